@@ -1,0 +1,24 @@
+PRESET ?= dev
+JOBS ?= $(shell nproc)
+BUILD_DIR := build/$(PRESET)
+
+.PHONY: deps configure build test run clean
+
+deps:
+	@bash scripts/deps
+
+configure: deps
+	cmake --preset $(PRESET)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
+
+run: build
+	@if [ -x $(BUILD_DIR)/zuna-app/tavro-zuna ]; then $(BUILD_DIR)/zuna-app/tavro-zuna; \
+	else echo "tavro-zuna is not built yet: the program lands with the start-up work"; fi
+
+clean:
+	rm -rf build

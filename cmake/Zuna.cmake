@@ -1,0 +1,40 @@
+# Shared build rules: one static library per folder from src/, one test executable from tests/.
+# Includes are written from the repository root ("zuna-base/src/log.hpp"), so no two
+# libraries' headers can shadow each other.
+
+set(ZUNA_WARNINGS -Wall -Wextra)
+if(ZUNA_WERROR)
+  list(APPEND ZUNA_WARNINGS -Werror)
+endif()
+
+# zuna_library(NAME [EXACT_FP] [PUBLIC deps...] [PRIVATE deps...])
+# EXACT_FP: numeric results must match to the bit, so no fused multiply-add contraction.
+function(zuna_library name)
+  cmake_parse_arguments(A "EXACT_FP" "" "PUBLIC;PRIVATE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_compile_options(${name} PRIVATE ${ZUNA_WARNINGS})
+  if(A_EXACT_FP)
+    target_compile_options(${name} PRIVATE -ffp-contract=off -fno-fast-math)
+  endif()
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+endfunction()
+
+# zuna_tests(LIB [ENV k=v...] [PRIVATE deps...]): tests/*.cpp -> LIB-tests, labelled LIB.
+function(zuna_tests lib)
+  cmake_parse_arguments(A "" "" "ENV;PRIVATE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${lib}-tests ${srcs})
+  target_compile_options(${lib}-tests PRIVATE ${ZUNA_WARNINGS})
+  target_compile_definitions(${lib}-tests PRIVATE
+      ZUNA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ZUNA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  target_link_libraries(${lib}-tests PRIVATE ${lib} ${A_PRIVATE} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${lib}-tests
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${lib} ENVIRONMENT "${A_ENV}")
+endfunction()
