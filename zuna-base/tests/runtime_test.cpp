@@ -158,13 +158,15 @@ TEST(Runtime, ThreadNamesFitTheKernelLimit) {
 
 TEST(Runtime, LastHandleDroppedOnItsOwnWorkerDoesNotHang) {
   auto rt = make_rt({.workers = 2});
-  std::promise<void> dropped;
+  std::promise<void> released, dropped;
   auto f = dropped.get_future();
-  auto& io = rt->io();
-  boost::asio::post(io, [rt = std::move(rt), &dropped]() mutable {
-    rt.reset();  // runs the destructor, and so shutdown, on a runtime thread
+  boost::asio::post(rt->io(), [rt, held = released.get_future(), &dropped]() mutable {
+    held.wait();
+    rt.reset();  // the last handle: runs the destructor, and so shutdown, on a runtime thread
     dropped.set_value();
   });
+  rt.reset();
+  released.set_value();
   EXPECT_EQ(f.wait_for(30s), std::future_status::ready);
 }
 
