@@ -221,10 +221,8 @@ void DeviceThread::pass() {
       input_.logged_error.reset();
       set_audio_error(*shared_, std::nullopt);
     } else {
-      if (input_.logged_error != opened.error()) {
+      if (input_.note_failure(opened.error()))
         log::warn(kTarget, "microfone não abriu: {}", opened.error());
-        input_.logged_error = opened.error();
-      }
       set_audio_error(*shared_, opened.error());
       input_.next_attempt = now + kRetry;
     }
@@ -245,10 +243,8 @@ void DeviceThread::pass() {
       output_.generation = out_gen;
       output_.logged_error.reset();
     } else {
-      if (output_.logged_error != opened.error()) {
+      if (output_.note_failure(opened.error()))
         log::warn(kTarget, "alto-falante não abriu: {}", opened.error());
-        output_.logged_error = opened.error();
-      }
       output_.next_attempt = now + kRetry;
     }
   }

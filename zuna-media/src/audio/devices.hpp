@@ -62,6 +62,12 @@ class DeviceThread {
     uint64_t generation = 0;
     Instant next_attempt;
     std::optional<std::string> logged_error;
+    // True when the code differs from the last one logged for this side.
+    bool note_failure(const std::string& code) {
+      if (logged_error == code) return false;
+      logged_error = code;
+      return true;
+    }
   };
   std::shared_ptr<EngineShared> shared_;
   std::shared_ptr<AudioBackend> host_;

@@ -138,30 +138,31 @@ void MediaEngine::set_mic_test(bool on) const {
   }
 }
 
-void MediaEngine::set_input_device(std::optional<std::string> name) const {
-  auto& s = *h_->shared;
+namespace {
+// Replaces a wanted device name and bumps its generation only when the name differs; the old
+// name is released after the lock.
+void replace_device(EngineShared& s, std::optional<std::string> EngineSettings::*device,
+                    uint64_t EngineSettings::*generation, std::optional<std::string> name) {
   std::optional<std::string> released;
   {
     auto st = s.settings.lock();
-    if (st->input_device != name) {
-      released = std::exchange(st->input_device, std::move(name));
-      ++st->input_generation;
+    if ((*st).*device != name) {
+      released = std::exchange((*st).*device, std::move(name));
+      ++((*st).*generation);
     }
   }
   s.wake_device_thread();
 }
+}  // namespace
+
+void MediaEngine::set_input_device(std::optional<std::string> name) const {
+  replace_device(*h_->shared, &EngineSettings::input_device, &EngineSettings::input_generation,
+                 std::move(name));
+}
 
 void MediaEngine::set_output_device(std::optional<std::string> name) const {
-  auto& s = *h_->shared;
-  std::optional<std::string> released;
-  {
-    auto st = s.settings.lock();
-    if (st->output_device != name) {
-      released = std::exchange(st->output_device, std::move(name));
-      ++st->output_generation;
-    }
-  }
-  s.wake_device_thread();
+  replace_device(*h_->shared, &EngineSettings::output_device, &EngineSettings::output_generation,
+                 std::move(name));
 }
 
 void MediaEngine::set_user_volume(const std::string& user, float volume) const {
