@@ -236,5 +236,26 @@ TEST_F(FileInputTest, TicksFollowAnAbsoluteTenMillisecondSchedule) {
   EXPECT_EQ(read_back(out).info.frames, 20 * 480);
 }
 
+TEST_F(FileInputTest, EnvironmentNamesTheFakeDevicesOnlyForAReadableInput) {
+  write_wav(dir / "in.wav", 48000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, ramp(10));
+  const std::string in = (dir / "in.wav").string();
+  const std::string out = (dir / "out.wav").string();
+  unsetenv("ZUNA_FAKE_AUDIO_IN");
+  unsetenv("ZUNA_FAKE_AUDIO_OUT");
+  EXPECT_EQ(fake_audio_from_env(), std::nullopt);
+  setenv("ZUNA_FAKE_AUDIO_IN", (dir / "missing.wav").c_str(), 1);
+  EXPECT_EQ(fake_audio_from_env(), std::nullopt);
+  setenv("ZUNA_FAKE_AUDIO_IN", in.c_str(), 1);
+  auto f = fake_audio_from_env();
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->input, in);
+  EXPECT_EQ(f->output, std::nullopt);
+  EXPECT_TRUE(f->looping);
+  setenv("ZUNA_FAKE_AUDIO_OUT", out.c_str(), 1);
+  EXPECT_EQ(fake_audio_from_env()->output, out);
+  unsetenv("ZUNA_FAKE_AUDIO_IN");
+  unsetenv("ZUNA_FAKE_AUDIO_OUT");
+}
+
 }  // namespace
 }  // namespace zuna::audio

@@ -6,13 +6,24 @@
 #include <sndfile.h>
 #include <soxr.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 namespace zuna::audio {
 
 namespace {
 constexpr auto kTick = std::chrono::milliseconds(10);
+}
+
+std::optional<FakeAudio> fake_audio_from_env() {
+  const char* in = std::getenv("ZUNA_FAKE_AUDIO_IN");
+  if (!in || ::access(in, R_OK) != 0) return std::nullopt;
+  FakeAudio f{in, std::nullopt, true};
+  if (const char* out = std::getenv("ZUNA_FAKE_AUDIO_OUT")) f.output = out;
+  return f;
 }
 
 std::vector<float> resample_to_48k(std::span<const float> mono, uint32_t from_rate) {

@@ -21,7 +21,12 @@ struct FakeAudio {
   std::string input;
   std::optional<std::string> output;
   bool looping = true;
+  bool operator==(const FakeAudio&) const = default;
 };
+
+// The fake devices the environment asks for: ZUNA_FAKE_AUDIO_IN when set and readable, with
+// ZUNA_FAKE_AUDIO_OUT when set; looping always.
+std::optional<FakeAudio> fake_audio_from_env();
 
 // Converts a whole mono signal from `from_rate` to 48000 Hz.
 using FileResampler = std::function<std::vector<float>(std::span<const float> mono, uint32_t from_rate)>;
