@@ -1,5 +1,6 @@
 #include "audio_fake_host.hpp"
 #include "audio_test_support.hpp"
+#include "zuna-base/src/log.hpp"
 #include "zuna-media/src/audio/devices.hpp"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,35 @@ TEST_F(DeviceThreadTest, ABusyMicIsReportedAndRetriedTwoSecondsLater) {
   EXPECT_TRUE(dt.input_is_open());
   EXPECT_EQ(error(), std::nullopt);
   EXPECT_EQ(shared->status.lock()->version, 2u);
+}
+
+size_t count(const std::string& hay, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(DeviceThreadTest, ARepeatedFailureIsLoggedOncePerChangeOfCode) {
+  std::string code = "busy";
+  host->fail_build = [&](const DeviceInfo&, Direction) -> std::optional<BackendError> {
+    if (code == "busy") return busy();
+    if (code == "error") return BackendError{BackendErrorKind::other, "x"};
+    return std::nullopt;
+  };
+  shared->in_call = true;
+  ::testing::internal::CaptureStdout();
+  for (const char* c : {"busy", "busy", "busy", "error", "error", "ok", "ok"}) {
+    code = c;
+    dt.pass();
+    clock->advance(2s);
+    if (code == "ok") host->live(Direction::input)[0]->error({BackendErrorKind::other, "gone"});
+  }
+  log::flush();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(count(out, "microfone não abriu: busy"), 1u);
+  EXPECT_EQ(count(out, "microfone não abriu: error"), 1u);
+  EXPECT_EQ(count(out, "alto-falante não abriu: busy"), 1u);
+  EXPECT_EQ(count(out, "microfone falhou"), 1u);
 }
 
 TEST_F(DeviceThreadTest, ASpeakerFailureIsRetriedButNeverTheAudioError) {
