@@ -2,6 +2,12 @@
 #include "audio_test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
 
 #include <cmath>
 #include <limits>
@@ -412,6 +418,64 @@ TEST(AudioEngineThreads, StartsTheDeviceThreadOrTheFileInputThreadInItsPlace) {
     }
     EXPECT_EQ(threads.names, std::vector<std::string>{r.name});
     EXPECT_TRUE(threads.wait_all_ended());
+  }
+}
+
+// The whole fake-device path on real threads: the file feeds the capture queue while the call
+// wants the microphone, and the recording is complete once the engine is gone.
+TEST(AudioEngineThreads, FakeAudioFeedsTheMicAndRecordsTheSpeaker) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("zuna-engine-fake-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto in = dir / "in.wav", out = dir / "out.wav";
+  {
+    SF_INFO info{0, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0};
+    SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> tone(4800, 0.25f);
+    sf_writef_float(f, tone.data(), static_cast<sf_count_t>(tone.size()));
+    sf_close(f);
+  }
+  ThreadTracker threads;
+  EngineOptions o;
+  o.start_thread = threads.starter();
+  std::vector<float> got;
+  {
+    auto engine = MediaEngine::create(nullptr, FakeAudio{in.string(), out.string(), true}, o);
+    engine.shared()->in_call = true;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (engine.shared()->io.lock()->capture_queue.size() >= 960) break;
+      std::this_thread::sleep_for(1ms);
+    }
+    got = engine.shared()->io.lock()->capture_queue.to_vector();
+    EXPECT_TRUE(engine.audio_stats().file_input_started.has_value());
+  }
+  ASSERT_TRUE(threads.wait_all_ended());
+  ASSERT_GE(got.size(), 960u);
+  EXPECT_EQ(got[0], 0.25f);
+  EXPECT_EQ(got[959], 0.25f);
+  SF_INFO info{};
+  SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_GT(info.frames, 0);
+  EXPECT_EQ(info.frames % 480, 0);
+  sf_close(f);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AudioEngineThreads, ThreadsCarryTheirNameCutTo15Bytes) {
+  for (std::string name : {std::string("zuna-aparelhos"), std::string("zuna-arquivos-e-mais")}) {
+    std::string seen;
+    auto t = start_named_thread(name, [&] {
+      char buf[32] = {};
+      pthread_getname_np(pthread_self(), buf, sizeof buf);
+      seen = buf;
+    });
+    ASSERT_TRUE(t.has_value());
+    t->join();
+    EXPECT_EQ(seen, name.substr(0, 15));
   }
 }
 

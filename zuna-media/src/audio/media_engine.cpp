@@ -93,7 +93,7 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
   auto parker = std::make_shared<Parker>();
   bool started;
   if (fake) {
-    started = h->start("zuna-arquivos", [shared, parker, cfg = *fake,
+    started = h->start("zuna-arquivos", [shared, cfg = *fake,
                                          resample = std::move(options.resample_file),
                                          sleep = std::move(options.sleep_until)]() mutable {
       run_file_input_thread(std::move(cfg), shared, std::move(resample), std::move(sleep));
