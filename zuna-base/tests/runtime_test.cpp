@@ -89,6 +89,14 @@ TEST(Runtime, BlockingCallRunsOffTheWorkersAndResumesOnThem) {
   EXPECT_EQ(job_thread.substr(0, 4), "zt-b");
   EXPECT_TRUE(resumed_on_worker);
 
+  // Move-only jobs and results come through. The job is named first: see spawn_blocking.
+  auto owned = run(*rt, [](Runtime& rt) -> awaitable<std::unique_ptr<int>> {
+    auto job = [p = std::make_unique<int>(5)]() mutable { return std::move(p); };
+    co_return co_await rt.spawn_blocking(std::move(job));
+  }(*rt));
+  ASSERT_TRUE(owned);
+  EXPECT_EQ(*owned, 5);
+
   // A throwing job reaches the awaiting task as its exception.
   EXPECT_THROW(run(*rt, [](Runtime& rt) -> awaitable<void> {
                  co_await rt.spawn_blocking([] { throw std::runtime_error("disk"); });
