@@ -2,7 +2,7 @@
 // by the output mix and a capture side run on the microphone blocks.
 //
 // Two processors are offered: speexdsp's MDF canceller with its residual-echo suppressor (the
-// default: it removed more of a synthetic echo, about 40 dB against 26 dB) and
+// default: it removed more of a synthetic echo, about 30 dB against 26 dB) and
 // webrtc-audio-processing's AEC (delay-agnostic, extended filter). The canceller locks itself, so the output and capture threads can
 // share one without further locking; neither side blocks the other for more than one frame.
 // Processor errors are ignored: the block then keeps what the processor left in it.
