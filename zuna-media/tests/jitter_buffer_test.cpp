@@ -34,7 +34,9 @@ class FakeBackend final : public zuna::opus::OpusDecodeBackend {
       std::fill(pcm, pcm + frame_size, 0.0f);
       return frame_size;
     }
-    log_->calls.push_back((fec ? "f" : "n") + std::to_string(data[0]));
+    std::string call(fec ? "f" : "n");
+    call += std::to_string(data[0]);
+    log_->calls.push_back(call);
     int n = fec ? frame_size : 960;
     std::fill(pcm, pcm + n, log_->amp);
     return n;
@@ -45,7 +47,11 @@ class FakeBackend final : public zuna::opus::OpusDecodeBackend {
     return log_->dred_available;
   }
   int dred_decode(int offset, float* pcm, int frame_size) override {
-    log_->calls.push_back("d" + std::to_string(last_) + "/" + std::to_string(offset / 960));
+    std::string call("d");
+    call += std::to_string(last_);
+    call += '/';
+    call += std::to_string(offset / 960);
+    log_->calls.push_back(call);
     std::fill(pcm, pcm + frame_size, 0.1f);
     return frame_size;
   }

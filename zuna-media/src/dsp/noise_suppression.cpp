@@ -19,7 +19,6 @@ class SpeexDenoiser final : public RecurrentSuppressor {
     int on = 1, off = 0;
     speex_preprocess_ctl(st_, SPEEX_PREPROCESS_SET_DENOISE, &on);
     speex_preprocess_ctl(st_, SPEEX_PREPROCESS_SET_AGC, &off);
-    speex_preprocess_ctl(st_, SPEEX_PREPROCESS_SET_VAD, &off);
     speex_preprocess_ctl(st_, SPEEX_PREPROCESS_SET_DEREVERB, &off);
   }
   ~SpeexDenoiser() override { speex_preprocess_state_destroy(st_); }
