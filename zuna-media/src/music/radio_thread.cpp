@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace zuna::music {
@@ -25,9 +26,10 @@ void stream_file(std::shared_ptr<PlayerShared> sh, std::string path, bool loopin
   if (info.frames > 0)
     sh->duration = uint64_t(double(info.frames) * 48000.0 / double(rate));
   if (start_s > 0 && info.frames > 0) {
-    auto frame = sf_count_t(start_s * double(rate));
-    if (looping) frame %= info.frames;
-    if (frame < info.frames) sf_seek(f, frame, SEEK_SET);
+    // In double until it is known to fit: a far-off start must not overflow the frame index.
+    double frame = start_s * double(rate);
+    if (looping) frame = std::fmod(frame, double(info.frames));
+    if (frame < double(info.frames)) sf_seek(f, sf_count_t(frame), SEEK_SET);
     else sf_seek(f, 0, SEEK_END);
   }
   dsp::Resampler rs(rate, 48000, 2);
