@@ -107,6 +107,11 @@ TEST(Wav, RejectsWhatIsNotAWaveFile) {
   EXPECT_FALSE(read_wav("/nonexistent/zuna.wav"));
 }
 
+TEST(Wav, MixDownDividesEveryGroupByTheChannelCount) {
+  EXPECT_EQ(zuna::dsp::mix_to_mono(std::vector<float>{1, 3, 2, 4, 6}, 2), (std::vector<float>{2, 3, 3}));
+  EXPECT_EQ(zuna::dsp::mix_to_mono(std::vector<float>{0.5f, -1}, 1), (std::vector<float>{0.5f, -1}));
+}
+
 TEST(Wav, FloatWriterMakesAFileOtherReadersAccept) {
   TempDir dir;
   fs::path p = dir.path / "out.wav";

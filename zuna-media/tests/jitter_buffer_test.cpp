@@ -344,6 +344,35 @@ TEST(JitterBuffer, DelaySpreadAfterWarmUpRaisesTheTarget) {
   EXPECT_GT(h.jb.jitter_ms, 40.0f);
 }
 
+TEST(JitterBuffer, ResumingAfterAnUnderrunDropsPacketsThatWaitedTooLong) {
+  Harness h;
+  uint64_t seq = 0;
+  // Three seconds of steady packets: the delay history is running.
+  for (int i = 0; i < 300; ++i) {
+    if (i % 2 == 0) h.push(seq++);
+    h.pull();
+    h.advance(10ms);
+  }
+  ASSERT_FALSE(h.jb.delay_history.empty());
+  // 100 ms of silence from the sender: four underruns and the buffer goes back to buffering.
+  for (int i = 0; i < 10; ++i) {
+    h.pull();
+    h.advance(10ms);
+  }
+  ASSERT_FALSE(h.jb.playing);
+  uint64_t dropped = h.jb.dropped, lost = h.jb.lost;
+  // The held-back packets of the last 300 ms arrive together.
+  for (int k = 0; k < 15; ++k) h.push(seq++);
+  h.calls();
+  h.pull();
+  EXPECT_TRUE(h.jb.playing);
+  uint64_t skipped = h.jb.dropped - dropped;
+  EXPECT_GE(skipped, 5u);
+  EXPECT_LT(skipped, 15u);
+  EXPECT_EQ(h.jb.lost - lost, skipped);  // slots passed while buffering count as lost
+  EXPECT_LE(h.jb.packet_age(h.jb.packets.begin()->second, h.now), h.jb.target_delay() + 40.0);
+}
+
 TEST(JitterBuffer, PlaysRealOpusPackets) {
   auto jb = JitterBuffer::create(Instant{} + 1h);
   ASSERT_TRUE(jb);

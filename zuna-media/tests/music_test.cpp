@@ -235,6 +235,22 @@ TEST(Music, RadioThreadStreamsARealFileAsStereoAt48k) {
   EXPECT_GT(n, 2u * 23000u);
   EXPECT_LE(n, 2u * 24000u);
 
+  // Looping from 0.4 s into the 0.5 s file: it wraps and fills the ring to its high mark.
+  MusicPlayer loop = spawn_radio_thread(path, true, 0.4);
+  for (int i = 0; i < 1000; ++i) {
+    {
+      std::lock_guard l(loop.shared->ring_mu);
+      if (loop.shared->ring.size() >= kRingHigh) break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  {
+    std::lock_guard l(loop.shared->ring_mu);
+    EXPECT_GE(loop.shared->ring.size(), kRingHigh);
+  }
+  EXPECT_FALSE(loop.shared->ended);
+  EXPECT_DOUBLE_EQ(loop.start_offset, 0.4);
+
   MusicPlayer bad = spawn_radio_thread((dir / "missing.ogg").string(), true, 0.0);
   for (int i = 0; i < 1000 && !bad.shared->ended; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(bad.shared->ended);
