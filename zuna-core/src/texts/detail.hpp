@@ -1,0 +1,62 @@
+#pragma once
+// Shared plumbing of the text functions; not for callers outside zuna-core/src/texts.
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "zuna-core/src/texts/lang.hpp"
+
+namespace zuna::texts::detail {
+
+constexpr std::string_view pick(Lang lang, std::string_view pt, std::string_view en) noexcept {
+  return lang == Lang::en ? en : pt;
+}
+
+// Formats the template of the language with the same arguments. Both templates are checked at
+// compile time; fmt writes into its inline buffer, so the only allocation is the result.
+template <typename... T>
+std::string say(Lang lang, fmt::format_string<T...> pt, fmt::format_string<T...> en, T&&... args) {
+  return fmt::format(lang == Lang::en ? en : pt, std::forward<T>(args)...);
+}
+
+// One row of a keyed lookup family.
+struct Row {
+  std::string_view key;
+  std::string_view pt;
+  std::string_view en;
+};
+
+// Keys are compared byte for byte over their whole length.
+constexpr const Row* find(std::span<const Row> rows, std::string_view key) noexcept {
+  for (const Row& r : rows)
+    if (r.key == key) return &r;
+  return nullptr;
+}
+
+constexpr std::string_view lookup(std::span<const Row> rows, std::string_view key, Lang lang,
+                                  std::string_view fallback_pt, std::string_view fallback_en) noexcept {
+  if (const Row* r = find(rows, key)) return pick(lang, r->pt, r->en);
+  return pick(lang, fallback_pt, fallback_en);
+}
+
+// Ceiling division that cannot overflow near the top of the range.
+template <typename U>
+constexpr U div_up(U a, U b) noexcept {
+  return a / b + (a % b != 0 ? 1 : 0);
+}
+
+constexpr std::int64_t saturate_mul(std::int64_t a, std::int64_t b) noexcept {
+  std::int64_t r;
+  if (__builtin_mul_overflow(a, b, &r))
+    return ((a < 0) != (b < 0)) ? std::numeric_limits<std::int64_t>::min()
+                                : std::numeric_limits<std::int64_t>::max();
+  return r;
+}
+
+}  // namespace zuna::texts::detail
