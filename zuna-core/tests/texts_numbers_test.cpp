@@ -1,32 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/tests/texts_case.hpp"
 
 using namespace zuna::texts;
 
-namespace {
-
-struct Case {
-  const char* what;
-  std::string pt;
-  std::string en;
-  std::function<std::string(Lang)> make;
-};
-
-void check(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.make(Lang::pt), c.pt) << c.what;
-    EXPECT_EQ(c.make(Lang::en), c.en) << c.what;
-  }
-}
-
-}  // namespace
+using texts_test::check;
 
 TEST(TextsNumbers, GroupingAndMoney) {
   const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();

@@ -25,6 +25,29 @@ std::string say(Lang lang, fmt::format_string<T...> pt, fmt::format_string<T...>
   return fmt::format(lang == Lang::en ? en : pt, std::forward<T>(args)...);
 }
 
+// Grouped decimal of n in a fixed buffer, so composite texts need no second allocation.
+struct Grouped {
+  char buf[32];
+  std::size_t len = 0;
+
+  constexpr Grouped(std::uint64_t n, char sep) noexcept : buf{} {
+    char digits[20]{};
+    std::size_t d = 0;
+    do {
+      digits[d++] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    for (std::size_t i = d; i-- > 0;) {
+      buf[len++] = digits[i];
+      if (i != 0 && i % 3 == 0) buf[len++] = sep;
+    }
+  }
+  constexpr std::string_view view() const noexcept { return {buf, len}; }
+};
+
+// "." between groups in Portuguese, "," in English.
+constexpr Grouped grouped(std::uint64_t n, Lang lang) noexcept { return Grouped(n, lang == Lang::en ? ',' : '.'); }
+
 // One row of a keyed lookup family.
 struct Row {
   std::string_view key;

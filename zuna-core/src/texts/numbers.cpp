@@ -14,27 +14,6 @@ using detail::say;
 
 namespace {
 
-// Grouped decimal of n into a caller's buffer (the largest u64 needs 26 bytes).
-struct Grouped {
-  char buf[32];
-  std::size_t len = 0;
-
-  Grouped(std::uint64_t n, char sep) noexcept {
-    char digits[20];
-    std::size_t d = 0;
-    do {
-      digits[d++] = static_cast<char>('0' + n % 10);
-      n /= 10;
-    } while (n != 0);
-    for (std::size_t i = d; i-- > 0;) {
-      buf[len++] = digits[i];
-      if (i != 0 && i % 3 == 0) buf[len++] = sep;
-    }
-  }
-  std::string_view view() const noexcept { return {buf, len}; }
-};
-
-char group_separator(Lang lang) noexcept { return is_en(lang) ? ',' : '.'; }
 char decimal_separator(Lang lang) noexcept { return is_en(lang) ? '.' : ','; }
 
 std::int64_t saturating_round(double v) noexcept {
@@ -57,7 +36,7 @@ std::string counted(const Counted& c, N n, Lang lang, bool grouped) {
   const std::string_view before = pick(lang, c.before_pt, c.before_en);
   const std::string_view after = pick(lang, c.after_pt, c.after_en);
   if constexpr (std::is_unsigned_v<N>) {
-    if (grouped) return fmt::format("{}{}{}", before, Grouped(n, group_separator(lang)).view(), after);
+    if (grouped) return fmt::format("{}{}{}", before, detail::grouped(n, lang).view(), after);
   }
   return fmt::format("{}{}{}", before, n, after);
 }
@@ -65,7 +44,7 @@ std::string counted(const Counted& c, N n, Lang lang, bool grouped) {
 }  // namespace
 
 std::string group_digits(std::uint64_t n, Lang lang) {
-  return std::string(Grouped(n, group_separator(lang)).view());
+  return std::string(detail::grouped(n, lang).view());
 }
 
 std::string format_grouped(std::uint64_t n, Lang lang) { return group_digits(n, lang); }
@@ -81,7 +60,7 @@ std::string format_one_decimal(double v, char separator) {
 
 std::string format_brl(std::int64_t cents, Lang lang) {
   const std::uint64_t amount = cents < 0 ? 0 : static_cast<std::uint64_t>(cents);
-  const Grouped reais(amount / 100, group_separator(lang));
+  const detail::Grouped reais = detail::grouped(amount / 100, lang);
   const unsigned c = static_cast<unsigned>(amount % 100);
   if (c == 0) return fmt::format("R$ {}", reais.view());
   return fmt::format("R$ {}{}{:02}", reais.view(), decimal_separator(lang), c);
@@ -91,7 +70,7 @@ std::string format_brl_signed(std::int64_t cents, Lang lang) {
   // The magnitude in unsigned arithmetic, so the most negative amount has one too.
   const std::uint64_t amount =
       cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-  const Grouped reais(amount / 100, group_separator(lang));
+  const detail::Grouped reais = detail::grouped(amount / 100, lang);
   return fmt::format("{}R$ {}{}{:02}", cents < 0 ? "-" : "", reais.view(), decimal_separator(lang),
                      static_cast<unsigned>(amount % 100));
 }
@@ -197,7 +176,7 @@ std::string voice_room_label(std::uint64_t n, Lang lang) {
 
 std::string members_with_count(std::uint64_t n, Lang lang) {
   const MainTexts& t = MainTexts::for_language(lang);
-  return fmt::format("{} {}", Grouped(n, group_separator(lang)).view(), n == 1 ? t.member : t.members);
+  return fmt::format("{} {}", detail::grouped(n, lang).view(), n == 1 ? t.member : t.members);
 }
 
 std::string people_typing(std::uint64_t n, Lang lang) {
