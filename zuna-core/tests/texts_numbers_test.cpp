@@ -23,6 +23,8 @@ TEST(TextsNumbers, GroupingAndMoney) {
        [=](Lang l) { return group_digits(max, l); }},
       {"brl 0", "R$ 0", "R$ 0", [](Lang l) { return format_brl(0, l); }},
       {"brl 1", "R$ 0,01", "R$ 0.01", [](Lang l) { return format_brl(1, l); }},
+      {"brl 5", "R$ 0,05", "R$ 0.05", [](Lang l) { return format_brl(5, l); }},
+      {"brl 500", "R$ 5", "R$ 5", [](Lang l) { return format_brl(500, l); }},
       {"brl 100", "R$ 1", "R$ 1", [](Lang l) { return format_brl(100, l); }},
       {"brl 123456", "R$ 1.234,56", "R$ 1,234.56", [](Lang l) { return format_brl(123456, l); }},
       {"brl 100000", "R$ 1.000", "R$ 1,000", [](Lang l) { return format_brl(100000, l); }},

@@ -5,7 +5,6 @@
 #include <boost/json/string.hpp>
 
 #include "zuna-core/src/texts/detail.hpp"
-#include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::texts {
 
@@ -54,16 +53,18 @@ constexpr Row kNoticeTargets[] = {
     {"comment", "um comentário seu", "one of your comments"},
 };
 
-std::string notice_target(std::string_view kind, std::string_view name, Lang lang) {
-  if (const Row* r = detail::find(kNoticeTargets, kind)) return std::string(pick(lang, r->pt, r->en));
+void append_notice_target(detail::Buffer& out, std::string_view kind, std::string_view name, Lang lang) {
+  if (const Row* r = detail::find(kNoticeTargets, kind)) return detail::put(out, pick(lang, r->pt, r->en));
   const bool named = !name.empty() && name != kind;
-  if (kind == "project")
-    return named ? say(lang, "o projeto \"{}\"", "your project \"{}\"", name)
-                 : std::string(pick(lang, "um projeto seu", "one of your projects"));
-  if (kind == "community")
-    return named ? say(lang, "a comunidade \"{}\"", "the community \"{}\"", name)
-                 : std::string(pick(lang, "uma comunidade sua", "one of your communities"));
-  return named ? std::string(name) : std::string(pick(lang, "um conteúdo seu", "some of your content"));
+  if (kind == "project") {
+    if (named) return detail::say_to(out, lang, "o projeto \"{}\"", "your project \"{}\"", name);
+    return detail::put(out, pick(lang, "um projeto seu", "one of your projects"));
+  }
+  if (kind == "community") {
+    if (named) return detail::say_to(out, lang, "a comunidade \"{}\"", "the community \"{}\"", name);
+    return detail::put(out, pick(lang, "uma comunidade sua", "one of your communities"));
+  }
+  detail::put(out, named ? name : pick(lang, "um conteúdo seu", "some of your content"));
 }
 
 }  // namespace
@@ -83,13 +84,16 @@ std::string_view report_target_label(std::string_view kind, Lang lang) {
 std::string notice_summary(std::string_view action, std::string_view target_kind, std::string_view target_name,
                            std::string_view reason_key, std::string_view review_until,
                            std::string_view suspended_until_text, Lang lang) {
-  const std::string reason = to_lower(moderation_reason_label(reason_key, lang));
+  detail::Buffer reason_buf, target_buf;
+  detail::append_lower(reason_buf, moderation_reason_label(reason_key, lang));
+  const std::string_view reason = detail::view(reason_buf);
   if (action == "suspend")
     return say(lang, "Sua conta está suspensa até {} por {}.", "Your account is suspended until {} for {}.",
                suspended_until_text, reason);
   if (action == "ban_account")
     return say(lang, "Sua conta foi banida por {}.", "Your account was banned for {}.", reason);
-  const std::string target = notice_target(target_kind, target_name, lang);
+  append_notice_target(target_buf, target_kind, target_name, lang);
+  const std::string_view target = detail::view(target_buf);
   if (action == "warn")
     return say(lang,
                "Você recebeu um aviso por {}, sobre {}. Se achar que foi um engano, você pode pedir revisão até {}.",
@@ -131,7 +135,9 @@ std::string suspended_until(std::optional<std::string_view> end_date, Lang lang)
 }
 
 std::string suspended_notice(std::optional<std::string_view> end_date, std::string_view reason_key, Lang lang) {
-  const std::string reason = to_lower(moderation_reason_label(reason_key, lang));
+  detail::Buffer reason_buf;
+  detail::append_lower(reason_buf, moderation_reason_label(reason_key, lang));
+  const std::string_view reason = detail::view(reason_buf);
   if (end_date)
     return say(lang, "Sua conta está suspensa até {} por {}.", "Your account is suspended until {} for {}.",
                *end_date, reason);

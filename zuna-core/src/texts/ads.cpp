@@ -1,7 +1,6 @@
 #include "zuna-core/src/texts/ads.hpp"
 
 #include "zuna-core/src/texts/detail.hpp"
-#include "zuna-core/src/texts/numbers.hpp"
 
 namespace zuna::texts {
 
@@ -96,10 +95,13 @@ std::string_view ad_error(std::string_view code, Lang lang) {
 }
 
 std::string ad_budget_summary(std::int64_t cents_per_day, std::int64_t days, Lang lang) {
-  const std::string price = format_brl_signed(cents_per_day, lang);
-  const std::string total = format_brl_signed(detail::saturate_mul(cents_per_day, days), lang);
-  if (days == 1) return say(lang, "{} por dia × 1 dia = {}", "{} per day × 1 day = {}", price, total);
-  return say(lang, "{} por dia × {} dias = {}", "{} per day × {} days = {}", price, days, total);
+  detail::Buffer price, total;
+  detail::append_brl_signed(price, cents_per_day, lang);
+  detail::append_brl_signed(total, detail::saturate_mul(cents_per_day, days), lang);
+  if (days == 1)
+    return say(lang, "{} por dia × 1 dia = {}", "{} per day × 1 day = {}", detail::view(price), detail::view(total));
+  return say(lang, "{} por dia × {} dias = {}", "{} per day × {} days = {}", detail::view(price), days,
+             detail::view(total));
 }
 
 std::string explore_views_label(std::uint64_t seen, std::uint64_t threshold, Lang lang) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <iterator>
 #include <utility>
 
 #include <fmt/format.h>
@@ -47,6 +48,25 @@ struct Grouped {
 
 // "." between groups in Portuguese, "," in English.
 constexpr Grouped grouped(std::uint64_t n, Lang lang) noexcept { return Grouped(n, lang == Lang::en ? ',' : '.'); }
+
+// Pieces of a composite text are written into a stack buffer (500 bytes inline), so that only
+// the final result is allocated.
+using Buffer = fmt::memory_buffer;
+
+inline std::string_view view(const Buffer& b) noexcept { return {b.data(), b.size()}; }
+inline void put(Buffer& out, std::string_view s) { out.append(s.data(), s.data() + s.size()); }
+
+template <typename... T>
+void say_to(Buffer& out, Lang lang, fmt::format_string<T...> pt, fmt::format_string<T...> en, T&&... args) {
+  fmt::format_to(std::back_inserter(out), lang == Lang::en ? en : pt, std::forward<T>(args)...);
+}
+
+// Money texts into a buffer (numbers.cpp).
+void append_brl(Buffer& out, std::int64_t cents, Lang lang);
+void append_brl_signed(Buffer& out, std::int64_t cents, Lang lang);
+
+// Full lower-casing with context into a buffer (unicode.cpp).
+void append_lower(Buffer& out, std::string_view utf8);
 
 // One row of a keyed lookup family.
 struct Row {

@@ -1,7 +1,6 @@
 #include "zuna-core/src/texts/events.hpp"
 
 #include "zuna-core/src/texts/detail.hpp"
-#include "zuna-core/src/texts/numbers.hpp"
 
 namespace zuna::texts {
 
@@ -75,14 +74,18 @@ std::string minutes_after(std::int64_t minutes, Lang lang) {
 }
 
 std::string ticket_room_opens(std::int64_t minutes_before_start, std::int64_t minutes_after_end, Lang lang) {
-  const std::string opens = minutes_before_start != 0
-                                ? say(lang, "{} min antes", "{} min before", minutes_before_start)
-                                : std::string(pick(lang, "na hora de começar", "at the start"));
-  const std::string closes = minutes_after_end != 0
-                                 ? say(lang, "{} min depois do fim", "{} min after the end", minutes_after_end)
-                                 : std::string(pick(lang, "no fim", "at the end"));
+  detail::Buffer opens, closes;
+  if (minutes_before_start != 0)
+    detail::say_to(opens, lang, "{} min antes", "{} min before", minutes_before_start);
+  else
+    detail::put(opens, pick(lang, "na hora de começar", "at the start"));
+  if (minutes_after_end != 0)
+    detail::say_to(closes, lang, "{} min depois do fim", "{} min after the end", minutes_after_end);
+  else
+    detail::put(closes, pick(lang, "no fim", "at the end"));
   return say(lang, "Ingresso para o ao vivo: a sala abre {} e fecha {}.",
-             "Ticket for the live session: the room opens {} and closes {}.", opens, closes);
+             "Ticket for the live session: the room opens {} and closes {}.", detail::view(opens),
+             detail::view(closes));
 }
 
 std::string tickets_count(std::uint64_t n, Lang lang) {
@@ -95,19 +98,35 @@ std::string subscribers_count(std::uint64_t n, Lang lang) {
   return say(lang, "{} assinantes", "{} subscribers", detail::grouped(n, lang).view());
 }
 
+namespace {
+
+void append_per_month(detail::Buffer& out, std::int64_t cents, Lang lang) {
+  detail::append_brl(out, cents, lang);
+  detail::put(out, pick(lang, " por mês", " a month"));
+}
+
+}  // namespace
+
 std::string per_month(std::int64_t cents, Lang lang) {
-  return say(lang, "{} por mês", "{} a month", format_brl(cents, lang));
+  detail::Buffer b;
+  append_per_month(b, cents, lang);
+  return fmt::to_string(b);
 }
 
 std::string buy_ticket(std::int64_t cents, Lang lang) {
-  return say(lang, "Comprar ingresso · {}", "Get a ticket · {}", format_brl(cents, lang));
+  detail::Buffer b;
+  detail::put(b, pick(lang, "Comprar ingresso · ", "Get a ticket · "));
+  detail::append_brl(b, cents, lang);
+  return fmt::to_string(b);
 }
 
 std::string checkout_notice(std::int64_t monthly_cents, Lang lang) {
+  detail::Buffer b;
+  append_per_month(b, monthly_cents, lang);
   return say(lang,
              "{}. Você vê a forma de pagamento no navegador antes de pagar, e pode cancelar quando quiser.",
              "{}. You'll see how to pay in your browser before paying, and you can cancel anytime.",
-             per_month(monthly_cents, lang));
+             detail::view(b));
 }
 
 std::string subscribed_notice(std::string_view community, Lang lang) {

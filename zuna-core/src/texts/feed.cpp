@@ -58,7 +58,7 @@ std::string_view string_of(const json::object& o, std::string_view key) {
   return {};
 }
 
-std::optional<std::string> friends_line(const json::object& o, Lang lang) {
+bool append_friends_line(detail::Buffer& out, const json::object& o, Lang lang) {
   std::string_view a, b;
   std::size_t k = 0;
   if (const json::value* v = o.if_contains("names"))
@@ -70,13 +70,55 @@ std::optional<std::string> friends_line(const json::object& o, Lang lang) {
           ++k;
         }
   const std::uint64_t n = count_of(o, "n");
-  if (k == 0) return std::nullopt;
-  if (k == 1) {
-    if (n == 1) return say(lang, "{} está aqui", "{} is here", a);
-    return say(lang, "{} e mais {} estão aqui", "{} and {} more are here", a, n == 0 ? 0 : n - 1);
+  if (k == 0) return false;
+  if (k == 1 && n == 1)
+    detail::say_to(out, lang, "{} está aqui", "{} is here", a);
+  else if (k == 1)
+    detail::say_to(out, lang, "{} e mais {} estão aqui", "{} and {} more are here", a, n == 0 ? 0 : n - 1);
+  else if (k == 2 && n == 2)
+    detail::say_to(out, lang, "{} e {} estão aqui", "{} and {} are here", a, b);
+  else
+    detail::say_to(out, lang, "{}, {} e mais {} estão aqui", "{}, {} and {} more are here", a, b, n < 2 ? 0 : n - 2);
+  return true;
+}
+
+bool append_call_card_line(detail::Buffer& out, const json::value& item, Lang lang) {
+  const json::object* o = item.if_object();
+  if (o == nullptr) return false;
+  const json::value* kv = o->if_contains("k");
+  const json::string* ks = kv != nullptr ? kv->if_string() : nullptr;
+  if (ks == nullptr || ks->size() < 4 || ks->size() > 8) return false;
+  const std::string_view k = *ks;
+  std::string_view fixed;
+  if (k == "focus")
+    fixed = pick(lang, "Sessão de foco rolando", "Focus session running");
+  else if (k == "screen")
+    fixed = pick(lang, "Tela compartilhada", "Screen sharing on");
+  else if (k == "member")
+    fixed = pick(lang, "Da sua comunidade", "From your community");
+  else if (k == "work")
+    fixed = pick(lang, "Sala de estudo e trabalho", "Study and work room");
+  if (!fixed.empty()) {
+    detail::put(out, fixed);
+    return true;
   }
-  if (k == 2 && n == 2) return say(lang, "{} e {} estão aqui", "{} and {} are here", a, b);
-  return say(lang, "{}, {} e mais {} estão aqui", "{}, {} and {} more are here", a, b, n < 2 ? 0 : n - 2);
+  if (k == "busy") {
+    const std::uint64_t n = count_of(*o, "n");
+    if (n == 1)
+      detail::put(out, pick(lang, "1 pessoa conversando", "1 person talking"));
+    else
+      detail::say_to(out, lang, "{} pessoas conversando", "{} people talking", n);
+    return true;
+  }
+  if (k == "friends") return append_friends_line(out, *o, lang);
+  if (k == "together") {
+    const std::string_view name = string_of(*o, "name");
+    if (name.empty()) return false;
+    detail::say_to(out, lang, "Você e {} já passaram {} juntos", "You and {} have spent {} together", name,
+                   duration(secs_of(*o), lang));
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -105,40 +147,19 @@ std::string downloading_version(std::string_view version, Lang lang) {
 }
 
 std::optional<std::string> call_card_line(const json::value& item, Lang lang) {
-  const json::object* o = item.if_object();
-  if (o == nullptr) return std::nullopt;
-  const json::value* kv = o->if_contains("k");
-  const json::string* ks = kv != nullptr ? kv->if_string() : nullptr;
-  if (ks == nullptr || ks->size() < 4 || ks->size() > 8) return std::nullopt;
-  const std::string_view k = *ks;
-  if (k == "focus") return std::string(pick(lang, "Sessão de foco rolando", "Focus session running"));
-  if (k == "screen") return std::string(pick(lang, "Tela compartilhada", "Screen sharing on"));
-  if (k == "member") return std::string(pick(lang, "Da sua comunidade", "From your community"));
-  if (k == "work") return std::string(pick(lang, "Sala de estudo e trabalho", "Study and work room"));
-  if (k == "busy") {
-    const std::uint64_t n = count_of(*o, "n");
-    if (n == 1) return std::string(pick(lang, "1 pessoa conversando", "1 person talking"));
-    return say(lang, "{} pessoas conversando", "{} people talking", n);
-  }
-  if (k == "friends") return friends_line(*o, lang);
-  if (k == "together") {
-    const std::string_view name = string_of(*o, "name");
-    if (name.empty()) return std::nullopt;
-    return say(lang, "Você e {} já passaram {} juntos", "You and {} have spent {} together", name,
-               duration(secs_of(*o), lang));
-  }
-  return std::nullopt;
+  detail::Buffer b;
+  if (!append_call_card_line(b, item, lang)) return std::nullopt;
+  return fmt::to_string(b);
 }
 
 std::string dot_join(std::span<const json::value> items, Lang lang) {
-  std::string out;
+  detail::Buffer b;
   for (const json::value& item : items) {
-    std::optional<std::string> line = call_card_line(item, lang);
-    if (!line) continue;
-    if (!out.empty()) out += " · ";
-    out += *line;
+    const std::size_t mark = b.size();
+    if (mark != 0) detail::put(b, " · ");
+    if (!append_call_card_line(b, item, lang)) b.resize(mark);
   }
-  return out;
+  return fmt::to_string(b);
 }
 
 ActivityLine names_and_others(std::int64_t secs, std::string_view room, std::span<const std::string> names,

@@ -58,21 +58,35 @@ std::string format_one_decimal(double v, char separator) {
   return s;
 }
 
-std::string format_brl(std::int64_t cents, Lang lang) {
+void detail::append_brl(detail::Buffer& out, std::int64_t cents, Lang lang) {
   const std::uint64_t amount = cents < 0 ? 0 : static_cast<std::uint64_t>(cents);
   const detail::Grouped reais = detail::grouped(amount / 100, lang);
   const unsigned c = static_cast<unsigned>(amount % 100);
-  if (c == 0) return fmt::format("R$ {}", reais.view());
-  return fmt::format("R$ {}{}{:02}", reais.view(), decimal_separator(lang), c);
+  if (c == 0)
+    fmt::format_to(std::back_inserter(out), "R$ {}", reais.view());
+  else
+    fmt::format_to(std::back_inserter(out), "R$ {}{}{:02}", reais.view(), decimal_separator(lang), c);
 }
 
-std::string format_brl_signed(std::int64_t cents, Lang lang) {
+void detail::append_brl_signed(detail::Buffer& out, std::int64_t cents, Lang lang) {
   // The magnitude in unsigned arithmetic, so the most negative amount has one too.
   const std::uint64_t amount =
       cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
   const detail::Grouped reais = detail::grouped(amount / 100, lang);
-  return fmt::format("{}R$ {}{}{:02}", cents < 0 ? "-" : "", reais.view(), decimal_separator(lang),
-                     static_cast<unsigned>(amount % 100));
+  fmt::format_to(std::back_inserter(out), "{}R$ {}{}{:02}", cents < 0 ? "-" : "", reais.view(),
+                 decimal_separator(lang), static_cast<unsigned>(amount % 100));
+}
+
+std::string format_brl(std::int64_t cents, Lang lang) {
+  detail::Buffer b;
+  detail::append_brl(b, cents, lang);
+  return fmt::to_string(b);
+}
+
+std::string format_brl_signed(std::int64_t cents, Lang lang) {
+  detail::Buffer b;
+  detail::append_brl_signed(b, cents, lang);
+  return fmt::to_string(b);
 }
 
 std::string format_percent(double percent, Lang lang) {

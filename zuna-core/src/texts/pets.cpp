@@ -2,7 +2,6 @@
 
 #include "zuna-core/src/texts/detail.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
-#include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::texts {
 
@@ -79,7 +78,9 @@ std::string_view pet_personality_label(std::string_view personality, Lang lang) 
 
 std::string pet_biome_label(std::string_view biome, Lang lang) {
   if (!is_en(lang)) return std::string(biome);
-  if (const detail::Row* r = detail::find(kBiomes, to_lower(biome))) return std::string(r->en);
+  detail::Buffer lower;
+  detail::append_lower(lower, biome);
+  if (const detail::Row* r = detail::find(kBiomes, detail::view(lower))) return std::string(r->en);
   return std::string(biome);
 }
 

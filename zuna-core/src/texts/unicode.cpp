@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "zuna-core/src/texts/detail.hpp"
 #include "zuna-core/src/texts/unicode_detail.hpp"
 
 namespace zuna::texts {
@@ -59,6 +60,24 @@ char32_t next_code_point(std::string_view s, std::size_t& i) noexcept {
 }
 
 void append_lower_alone(std::string& out, char32_t c) { append_mapped<false>(out, c); }
+
+namespace {
+class BufferSink final : public icu::ByteSink {
+ public:
+  explicit BufferSink(Buffer& out) : out_(out) {}
+  void Append(const char* bytes, int32_t n) override { out_.append(bytes, bytes + n); }
+
+ private:
+  Buffer& out_;
+};
+}  // namespace
+
+void append_lower(Buffer& out, std::string_view utf8) {
+  BufferSink sink(out);
+  UErrorCode ec = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), sink,
+                            nullptr, ec);
+}
 void append_upper_alone(std::string& out, char32_t c) { append_mapped<true>(out, c); }
 
 }  // namespace detail
