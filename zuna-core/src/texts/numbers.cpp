@@ -210,7 +210,7 @@ std::string by_name(std::string_view name, Lang lang) { return say(lang, "de {}"
 
 std::string capitalize_first(char32_t first, std::string_view rest) {
   std::string out;
-  out.reserve(4 + rest.size());
+  out.reserve(12 + rest.size());  // a full upper-case mapping is at most three characters
   if (first >= U'a' && first <= U'z')
     out += static_cast<char>(first - U'a' + U'A');
   else if (first <= 0xB4)
