@@ -8,8 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zuna::rtc {
+
+using Bytes = std::vector<uint8_t>;
 
 struct SocketAddr {
   bool v6 = false;
