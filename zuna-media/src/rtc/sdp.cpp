@@ -95,7 +95,8 @@ std::expected<void, std::string> media_attribute(MediaSection& m, std::string_vi
     for (char& c : v) c = char(std::toupper(static_cast<unsigned char>(c)));
     std::string alg(w[0]);
     for (char& c : alg) c = char(std::tolower(static_cast<unsigned char>(c)));
-    m.fingerprint = Fingerprint{alg, v};
+    // Several digests may be offered; SHA-256 is the one every peer has, so it wins.
+    if (!m.fingerprint || m.fingerprint->algorithm != "sha-256") m.fingerprint = Fingerprint{alg, v};
   } else if (name == "setup") {
     if (value == "actpass") m.setup = Setup::actpass;
     else if (value == "active") m.setup = Setup::active;
