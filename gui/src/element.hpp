@@ -140,7 +140,17 @@ class Div : public Element, public StyleMethods<Div> {
   GUI_BUILDER(Div, id, (std::string v), id_ = std::move(v))
   GUI_BUILDER(Div, group, (std::string name), group_ = std::move(name))
   GUI_BUILDER(Div, child, (AnyElement e), if (e) children_.push_back(std::move(e)))
-  GUI_BUILDER(Div, child, (std::optional<AnyElement> e), if (e && *e) children_.push_back(std::move(*e)))
+  // Optional children (`std::optional<E>`): nothing is added when empty.
+  template <class E>
+  Div& child(std::optional<E> e) & {
+    if (e) child(AnyElement(std::move(*e)));
+    return *this;
+  }
+  template <class E>
+  Div&& child(std::optional<E> e) && {
+    if (e) child(AnyElement(std::move(*e)));
+    return std::move(*this);
+  }
   template <class Range, class F>
   Div& children(const Range& r, F&& f) & {
     for (const auto& item : r) child(AnyElement(f(item)));
