@@ -2,8 +2,9 @@
 // shaped layouts keyed by (text, style, runs, width).
 //
 // Decisions:
-// - Font sizes are fractional px: layouts are made against a 72-dpi paint device, so Qt's
-//   point sizes equal our pixel sizes on every screen.
+// - Font sizes are fractional px: the point size is derived from Qt's font DPI, so N px is N
+//   logical pixels on every screen. (Laying out against a 72-dpi device instead would lose
+//   absolute letter spacing in Qt 6.4.)
 // - Families fall back to Noto Color Emoji for emoji and then to a system sans.
 // - A text whose natural width fits the offered width reuses its unwrapped layout, so most
 //   texts are shaped once however often layout asks.
