@@ -47,6 +47,11 @@ std::optional<size_t> ShapedText::byte_at(Point p) const {
 
 TextSystem::TextSystem() = default;
 
+TextSystem& text_system() {
+  static TextSystem* ts = new TextSystem();  // lives to the end of the process
+  return *ts;
+}
+
 bool TextSystem::add_font(std::span<const uint8_t> bytes) {
   QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
   return QFontDatabase::addApplicationFontFromData(data) >= 0;

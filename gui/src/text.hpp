@@ -109,6 +109,9 @@ class TextSystem {
   uint64_t generation_ = 1;
 };
 
+// The process-wide text system (fonts are registered process-wide by Qt).
+TextSystem& text_system();
+
 // UTF-8 byte offsets to UTF-16 indices (size + 1 entries; continuation bytes map to the
 // index of their character).
 std::vector<int> utf8_to_utf16_map(const std::string& s);
