@@ -5,6 +5,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -73,22 +74,75 @@ State& state() {
   return *s;
 }
 
+// Our level names (spdlog would say "warning" and "critical"), padded to one width.
+class LevelFlag final : public spdlog::custom_flag_formatter {
+ public:
+  void format(const spdlog::details::log_msg& msg, const std::tm&,
+              spdlog::memory_buf_t& dest) override {
+    std::string_view name = "TRACE";
+    switch (msg.level) {
+      case spdlog::level::err:
+      case spdlog::level::critical: name = "ERROR"; break;
+      case spdlog::level::warn: name = " WARN"; break;
+      case spdlog::level::info: name = " INFO"; break;
+      case spdlog::level::debug: name = "DEBUG"; break;
+      default: break;
+    }
+    dest.append(name.data(), name.data() + name.size());
+  }
+  std::unique_ptr<custom_flag_formatter> clone() const override {
+    return std::make_unique<LevelFlag>();
+  }
+};
+
 std::shared_ptr<spdlog::logger> make_logger() {
   const char* nc = std::getenv("NO_COLOR");
   bool colour = !(nc && *nc);
   std::shared_ptr<spdlog::sinks::sink> sink;
   if (colour) {
+    // Automatic: escape sequences only when standard output is a terminal.
     sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic);
   } else {
     sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
   }
-  auto logger = std::make_shared<spdlog::logger>("zuna", sink);
+  auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
   // Time, level, then the already-built "target: message fields" text.
-  logger->set_pattern(colour ? "%Y-%m-%dT%H:%M:%S.%fZ %^%5l%$ %v" : "%Y-%m-%dT%H:%M:%S.%fZ %5l %v",
-                      spdlog::pattern_time_type::utc);
+  formatter->add_flag<LevelFlag>('L').set_pattern(colour ? "%Y-%m-%dT%H:%M:%S.%fZ %^%L%$ %v"
+                                                         : "%Y-%m-%dT%H:%M:%S.%fZ %L %v");
+  sink->set_formatter(std::move(formatter));
+  auto logger = std::make_shared<spdlog::logger>("zuna", sink);
   logger->set_level(spdlog::level::trace);
   logger->flush_on(spdlog::level::warn);
   return logger;
+}
+
+// A value with a space, quote, '=' or control character is quoted and escaped, so one record
+// stays one line and its fields stay separable.
+void append_field_value(std::string& line, std::string_view v) {
+  bool plain = !v.empty();
+  for (unsigned char c : v)
+    if (c <= ' ' || c == '"' || c == '=' || c == '\\' || c == 0x7f) plain = false;
+  if (plain) {
+    line.append(v);
+    return;
+  }
+  line.push_back('"');
+  for (unsigned char c : v) {
+    switch (c) {
+      case '"': line.append("\\\""); break;
+      case '\\': line.append("\\\\"); break;
+      case '\n': line.append("\\n"); break;
+      case '\r': line.append("\\r"); break;
+      case '\t': line.append("\\t"); break;
+      default:
+        if (c < ' ' || c == 0x7f) {
+          line.append(fmt::format("\\x{:02x}", c));
+        } else {
+          line.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  line.push_back('"');
 }
 
 }  // namespace
@@ -187,7 +241,7 @@ void write(Level level, std::string_view target, std::string_view message,
   for (const auto& f : fields) {
     line.push_back(' ');
     line.append(f.name).push_back('=');
-    line.append(f.value);
+    append_field_value(line, f.value);
   }
   logger->log(to_spd(level), "{}", line);
 }

@@ -6,12 +6,15 @@
 // empty or unparsable ZUNA_LOG gives the default directives as a whole: a half-applied
 // filter would hide exactly the logs someone asked for.
 //
-// Lines go to standard output on spdlog: time, level, target, message, then fields as
-// key=value. Colours only when NO_COLOR is unset or empty.
+// Lines go to standard output on spdlog: UTC time, level, target, message, then fields as
+// key=value (a value with white space, quotes, '=' or control characters is quoted and
+// escaped, so a record is always one line). Colours only when NO_COLOR is unset or empty and
+// standard output is a terminal.
 #pragma once
 
 #include <fmt/format.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,0 +1,215 @@
+#include "zuna-base/src/runtime.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "zuna-base/src/log.hpp"
+
+namespace zuna {
+
+namespace {
+constexpr std::string_view kTarget = "zuna_base::runtime";
+
+std::string thread_name(const std::string& prefix, char kind, unsigned index) {
+  std::string suffix = fmt::format("-{}{}", kind, index);
+  constexpr size_t kMax = 15;  // the kernel's limit, without the terminator
+  return prefix.substr(0, kMax - std::min(kMax, suffix.size())) + suffix;
+}
+}  // namespace
+
+namespace detail {
+
+void log_task_failure(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    log::error(kTarget, "task ended with an exception: {}", ex.what());
+  } catch (...) {
+    log::error(kTarget, "task ended with an unknown exception");
+  }
+}
+
+struct RuntimeShared {
+  explicit RuntimeShared(unsigned workers) : io(static_cast<int>(workers)) {}
+
+  boost::asio::io_context io;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work{
+      io.get_executor()};
+
+  std::mutex mu;
+  std::condition_variable jobs_cv;   // blocking threads wait for jobs here
+  std::condition_variable exit_cv;   // shutdown waits for threads here
+  std::deque<std::move_only_function<void()>> jobs;
+  bool stopping = false;
+  unsigned running = 0;              // threads that have not yet ended
+  std::vector<bool> ended;           // per thread, indexed as `threads`
+  std::vector<std::thread> threads;  // touched only by create and shutdown
+  std::vector<std::thread::id> ids;
+  std::optional<bool> shutdown_result;
+  std::mutex shutdown_mu;  // one shutdown at a time
+
+  void thread_ended(size_t index) {
+    std::lock_guard l(mu);
+    ended[index] = true;
+    --running;
+    exit_cv.notify_all();
+  }
+
+  void run_worker() {
+    while (true) {
+      try {
+        io.run();
+        return;
+      } catch (const std::exception& e) {
+        log::error(kTarget, "handler threw on a worker: {}", e.what());
+      } catch (...) {
+        log::error(kTarget, "handler threw an unknown exception on a worker");
+      }
+    }
+  }
+
+  void run_blocking() {
+    while (true) {
+      std::move_only_function<void()> job;
+      {
+        std::unique_lock l(mu);
+        jobs_cv.wait(l, [&] { return stopping || !jobs.empty(); });
+        if (jobs.empty()) return;  // stopping and drained
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      try {
+        job();
+      } catch (const std::exception& e) {
+        log::error(kTarget, "blocking job threw: {}", e.what());
+      } catch (...) {
+        log::error(kTarget, "blocking job threw an unknown exception");
+      }
+    }
+  }
+};
+
+}  // namespace detail
+
+std::expected<std::shared_ptr<Runtime>, std::string> Runtime::create(Options o) {
+  unsigned workers = o.workers;
+  if (workers == 0) workers = std::max(2u, std::thread::hardware_concurrency());
+  unsigned blocking = std::max(1u, o.blocking_threads);
+
+  auto s = std::make_shared<detail::RuntimeShared>(workers);
+  std::shared_ptr<Runtime> rt(new Runtime(s));
+  s->ended.assign(workers + blocking, false);
+  auto start = [&](char kind, unsigned i, size_t index) {
+    std::string name = thread_name(o.name, kind, i);
+    {
+      std::lock_guard l(s->mu);
+      ++s->running;
+    }
+    try {
+      // Each thread keeps the shared block alive, so a detached straggler stays safe.
+      s->threads.emplace_back([s, name, kind, index] {
+        pthread_setname_np(pthread_self(), name.c_str());
+        if (kind == 'w') {
+          s->run_worker();
+        } else {
+          s->run_blocking();
+        }
+        s->thread_ended(index);
+      });
+      s->ids.push_back(s->threads.back().get_id());
+    } catch (const std::system_error&) {
+      std::lock_guard l(s->mu);
+      --s->running;
+      s->ended[index] = true;
+      throw;
+    }
+  };
+  try {
+    for (unsigned i = 0; i < workers; ++i) start('w', i, i);
+    for (unsigned i = 0; i < blocking; ++i) start('b', i, workers + i);
+  } catch (const std::system_error& e) {
+    rt->shutdown(std::chrono::seconds(2));
+    return std::unexpected(fmt::format("cannot start runtime threads: {}", e.what()));
+  }
+  return rt;
+}
+
+Runtime::Runtime(std::shared_ptr<detail::RuntimeShared> s) : s_(std::move(s)) {}
+
+Runtime::~Runtime() { shutdown(std::chrono::seconds(2)); }
+
+boost::asio::io_context& Runtime::io() { return s_->io; }
+
+boost::asio::any_io_executor Runtime::executor() { return s_->io.get_executor(); }
+
+void Runtime::enqueue(std::move_only_function<void()> job) {
+  {
+    std::lock_guard l(s_->mu);
+    if (s_->stopping) return;
+    s_->jobs.push_back(std::move(job));
+  }
+  s_->jobs_cv.notify_one();
+}
+
+void Runtime::post_blocking(std::function<void()> f) { enqueue(std::move(f)); }
+
+bool Runtime::shutdown(std::chrono::milliseconds bound) {
+  auto& s = *s_;
+  std::lock_guard once(s.shutdown_mu);
+  if (s.shutdown_result) return *s.shutdown_result;
+
+  auto deadline = std::chrono::steady_clock::now() + bound;
+  auto self = std::find(s.ids.begin(), s.ids.end(), std::this_thread::get_id());
+  unsigned own = self != s.ids.end() ? 1 : 0;  // a runtime thread cannot wait for itself
+  {
+    std::lock_guard l(s.mu);
+    s.stopping = true;
+  }
+  s.jobs_cv.notify_all();
+  s.work.reset();
+  s.io.stop();
+
+  bool all_ended;
+  {
+    std::unique_lock l(s.mu);
+    all_ended = s.exit_cv.wait_until(l, deadline, [&] { return s.running <= own; });
+  }
+  std::vector<bool> ended;
+  {
+    std::lock_guard l(s.mu);
+    ended = s.ended;
+  }
+  unsigned detached = 0;
+  for (size_t i = 0; i < s.threads.size(); ++i) {
+    auto& t = s.threads[i];
+    if (!t.joinable()) continue;
+    bool is_self = t.get_id() == std::this_thread::get_id();
+    if (ended[i] && !is_self) {
+      t.join();
+    } else {
+      t.detach();
+      if (!is_self) ++detached;
+    }
+  }
+  if (detached > 0) {
+    log::warn(kTarget, "runtime shutdown left {} thread(s) running past {} ms", detached,
+              bound.count());
+  }
+  s.shutdown_result = all_ended && detached == 0;
+  return *s.shutdown_result;
+}
+
+boost::asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration d) {
+  boost::asio::steady_timer t(co_await boost::asio::this_coro::executor, d);
+  co_await t.async_wait(boost::asio::use_awaitable);
+}
+
+}  // namespace zuna

@@ -1,0 +1,156 @@
+// The async runtime: one Asio io_context run by a fixed set of worker threads, plus a pool of
+// threads for calls that block (secret store, hashing, file writes). Coroutine tasks are
+// spawned detached; an exception that escapes a task is logged, never fatal.
+//
+// Decisions:
+// - The blocking pool is our own, not asio::thread_pool: a stuck job must not keep shutdown
+//   from returning, and asio's pool only offers an unbounded join.
+// - All thread state lives in a block shared with the threads, so a thread still running after
+//   the shutdown bound can be detached and finish safely on its own.
+// - Jobs already queued on the blocking pool still run after shutdown starts (they may be
+//   writes someone is waiting for); nothing new is accepted.
+// - Dropping the last handle from one of the runtime's own threads shuts down without waiting
+//   for that thread.
+#pragma once
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+
+#include <chrono>
+#include <exception>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "zuna-base/src/channel.hpp"
+
+namespace zuna {
+
+namespace detail {
+struct RuntimeShared;
+void log_task_failure(std::exception_ptr e);
+}  // namespace detail
+
+// Declared outside Runtime so it can be a defaulted argument of Runtime::create.
+struct RuntimeOptions {
+  unsigned workers = 0;  // 0: one per hardware thread, at least 2
+  unsigned blocking_threads = 4;
+  std::string name = "zuna-rt";  // thread name prefix; names are cut to 15 bytes
+};
+
+class Runtime : public std::enable_shared_from_this<Runtime> {
+ public:
+  using Options = RuntimeOptions;
+
+  static std::expected<std::shared_ptr<Runtime>, std::string> create(Options o = {});
+
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime();
+
+  boost::asio::io_context& io();
+  boost::asio::any_io_executor executor();
+
+  // Runs the task detached on the workers; its result is dropped.
+  template <typename T>
+  void spawn(boost::asio::awaitable<T> task) {
+    boost::asio::co_spawn(io(), std::move(task), [](std::exception_ptr e, auto&&...) {
+      if (e) detail::log_task_failure(e);
+    });
+  }
+
+  // Runs f on the blocking pool and resumes the awaiting task on its own executor with f's
+  // result (or f's exception). A job still queued when the runtime is destroyed never resumes.
+  template <typename F>
+  auto spawn_blocking(F f) -> boost::asio::awaitable<std::invoke_result_t<F>> {
+    using R = std::invoke_result_t<F>;
+    if constexpr (std::is_void_v<R>) {
+      co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
+                                           void(std::exception_ptr)>(
+          [this, f = std::move(f)](auto handler) mutable {
+            auto ex = boost::asio::get_associated_executor(handler, executor());
+            enqueue([f = std::move(f), h = std::move(handler), ex]() mutable {
+              std::exception_ptr e;
+              try {
+                f();
+              } catch (...) {
+                e = std::current_exception();
+              }
+              boost::asio::post(ex, [h = std::move(h), e]() mutable { std::move(h)(e); });
+            });
+          },
+          boost::asio::use_awaitable);
+    } else {
+      auto r = co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
+                                                    void(std::exception_ptr, std::optional<R>)>(
+          [this, f = std::move(f)](auto handler) mutable {
+            auto ex = boost::asio::get_associated_executor(handler, executor());
+            enqueue([f = std::move(f), h = std::move(handler), ex]() mutable {
+              std::exception_ptr e;
+              std::optional<R> out;
+              try {
+                out.emplace(f());
+              } catch (...) {
+                e = std::current_exception();
+              }
+              boost::asio::post(ex, [h = std::move(h), e, out = std::move(out)]() mutable {
+                std::move(h)(e, std::move(out));
+              });
+            });
+          },
+          boost::asio::use_awaitable);
+      co_return std::move(*r);
+    }
+  }
+
+  // Fire and forget on the blocking pool. Ignored once shutdown has begun.
+  void post_blocking(std::function<void()> f);
+
+  // Stops the workers and the pool. True when every thread ended within the bound; threads
+  // still busy then are detached. Later calls return the first answer.
+  bool shutdown(std::chrono::milliseconds bound);
+
+ private:
+  explicit Runtime(std::shared_ptr<detail::RuntimeShared> s);
+  void enqueue(std::move_only_function<void()> job);
+
+  std::shared_ptr<detail::RuntimeShared> s_;
+};
+
+// Suspends the calling task for d on its own executor.
+boost::asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration d);
+
+// Waits on a task for the next batch from a channel: every value queued, in send order, at
+// least one; empty once every sender is gone and nothing is left. Takes the receiver's waker
+// slot while waiting, so a receiver is awaited by one task at a time and not also woken by a
+// UI loop.
+template <typename T>
+boost::asio::awaitable<std::vector<T>> async_drain(Receiver<T>& rx) {
+  using Notify = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+  auto notify = std::make_shared<Notify>(co_await boost::asio::this_coro::executor, 1);
+  struct ClearWaker {
+    Receiver<T>& rx;
+    ~ClearWaker() { rx.set_waker(nullptr); }
+  } clear{rx};
+  // The waker may be copied by a sender before it is cleared, so it owns its notifier.
+  rx.set_waker([notify] { notify->try_send(boost::system::error_code{}); });
+  while (true) {
+    auto batch = rx.drain();
+    if (!batch.empty() || rx.is_finished()) co_return batch;
+    co_await notify->async_receive(boost::asio::use_awaitable);
+  }
+}
+
+}  // namespace zuna

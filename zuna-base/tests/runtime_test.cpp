@@ -1,0 +1,192 @@
+#include "zuna-base/src/runtime.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+using namespace std::chrono_literals;
+using boost::asio::awaitable;
+using zuna::Runtime;
+
+namespace {
+
+std::shared_ptr<Runtime> make_rt(Runtime::Options o = {}) {
+  auto rt = Runtime::create(std::move(o));
+  EXPECT_TRUE(rt.has_value()) << rt.error();
+  return *rt;
+}
+
+// Runs a task on the runtime and waits for its value on the test thread.
+template <typename T>
+T run(Runtime& rt, awaitable<T> task) {
+  std::promise<T> p;
+  auto f = p.get_future();
+  rt.spawn([](awaitable<T> t, std::promise<T>& p) -> awaitable<void> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(t);
+        p.set_value();
+      } else {
+        p.set_value(co_await std::move(t));
+      }
+    } catch (...) {
+      p.set_exception(std::current_exception());
+    }
+  }(std::move(task), p));
+  if (f.wait_for(30s) != std::future_status::ready) throw std::runtime_error("task never ended");
+  return f.get();
+}
+
+std::string current_thread_name() {
+  char buf[64] = {};
+  pthread_getname_np(pthread_self(), buf, sizeof buf);
+  return buf;
+}
+
+}  // namespace
+
+TEST(Runtime, RunsManyTasksAcrossWorkersAndSurvivesAThrowingOne) {
+  auto rt = make_rt({.workers = 3});
+  rt->spawn([]() -> awaitable<void> {
+    throw std::runtime_error("boom");
+    co_return;
+  }());
+  std::atomic<int> done = 0;
+  std::promise<void> all;
+  for (int i = 0; i < 200; ++i) {
+    rt->spawn([](std::atomic<int>& done, std::promise<void>& all) -> awaitable<int> {
+      co_await zuna::sleep_for(1ms);
+      if (++done == 200) all.set_value();
+      co_return 7;  // a value no one reads is dropped
+    }(done, all));
+  }
+  ASSERT_EQ(all.get_future().wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(run(*rt, []() -> awaitable<int> { co_return 42; }()), 42);
+  EXPECT_TRUE(rt->shutdown(5s));
+}
+
+TEST(Runtime, SleepWaitsAtLeastItsDuration) {
+  auto rt = make_rt();
+  auto elapsed = run(*rt, []() -> awaitable<std::chrono::steady_clock::duration> {
+    auto t0 = std::chrono::steady_clock::now();
+    co_await zuna::sleep_for(60ms);
+    co_return std::chrono::steady_clock::now() - t0;
+  }());
+  EXPECT_GE(elapsed, 60ms);
+}
+
+TEST(Runtime, BlockingCallRunsOffTheWorkersAndResumesOnThem) {
+  auto rt = make_rt({.workers = 2, .blocking_threads = 2, .name = "zt"});
+  auto [job_thread, resumed_on_worker] =
+      run(*rt, [](Runtime& rt) -> awaitable<std::pair<std::string, bool>> {
+        auto name = co_await rt.spawn_blocking([] { return current_thread_name(); });
+        co_return std::pair{name, rt.io().get_executor().running_in_this_thread()};
+      }(*rt));
+  EXPECT_EQ(job_thread.substr(0, 4), "zt-b");
+  EXPECT_TRUE(resumed_on_worker);
+
+  // A throwing job reaches the awaiting task as its exception.
+  EXPECT_THROW(run(*rt, [](Runtime& rt) -> awaitable<void> {
+                 co_await rt.spawn_blocking([] { throw std::runtime_error("disk"); });
+               }(*rt)),
+               std::runtime_error);
+}
+
+TEST(Runtime, StuckBlockingJobDoesNotStallTasks) {
+  auto rt = make_rt({.workers = 2, .blocking_threads = 1});
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  rt->post_blocking([released] { released.wait(); });
+  EXPECT_EQ(run(*rt, []() -> awaitable<int> {
+              co_await zuna::sleep_for(1ms);
+              co_return 1;
+            }()),
+            1);
+  release.set_value();
+  EXPECT_TRUE(rt->shutdown(10s));
+}
+
+TEST(Runtime, ShutdownReturnsWithinItsBoundDespiteAStuckJob) {
+  auto rt = make_rt({.workers = 2, .blocking_threads = 2});
+  auto gate = std::make_shared<std::promise<void>>();
+  auto left = std::make_shared<std::promise<void>>();
+  std::promise<void> started;
+  rt->post_blocking([opened = gate->get_future().share(), left, &started] {
+    started.set_value();
+    opened.wait();
+    left->set_value();
+  });
+  started.get_future().wait();
+
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(rt->shutdown(200ms));
+  // Generous: the point is that it returned at all.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 20s);
+  EXPECT_FALSE(rt->shutdown(10s)) << "a later call repeats the first answer";
+  rt.reset();
+
+  // The detached straggler still finishes cleanly once unstuck.
+  gate->set_value();
+  EXPECT_EQ(left->get_future().wait_for(30s), std::future_status::ready);
+}
+
+TEST(Runtime, QueuedBlockingJobsStillRunAtShutdownAndLaterOnesAreRefused) {
+  auto rt = make_rt({.workers = 2, .blocking_threads = 1});
+  std::atomic<int> ran = 0;
+  for (int i = 0; i < 20; ++i) rt->post_blocking([&] {
+      std::this_thread::sleep_for(1ms);
+      ++ran;
+    });
+  EXPECT_TRUE(rt->shutdown(30s));
+  EXPECT_EQ(ran, 20);
+  rt->post_blocking([&] { ++ran; });
+  std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(ran, 20);
+}
+
+TEST(Runtime, ThreadNamesFitTheKernelLimit) {
+  auto rt = make_rt({.workers = 12, .blocking_threads = 1, .name = "a-rather-long-runtime"});
+  auto name = run(*rt, []() -> awaitable<std::string> { co_return current_thread_name(); }());
+  EXPECT_LE(name.size(), 15u);
+  EXPECT_EQ(name.substr(0, 2), "a-");
+  EXPECT_NE(name.find("-w"), std::string::npos);
+}
+
+TEST(Runtime, LastHandleDroppedOnItsOwnWorkerDoesNotHang) {
+  auto rt = make_rt({.workers = 2});
+  std::promise<void> dropped;
+  auto f = dropped.get_future();
+  auto& io = rt->io();
+  boost::asio::post(io, [rt = std::move(rt), &dropped]() mutable {
+    rt.reset();  // runs the destructor, and so shutdown, on a runtime thread
+    dropped.set_value();
+  });
+  EXPECT_EQ(f.wait_for(30s), std::future_status::ready);
+}
+
+TEST(Runtime, AsyncDrainDeliversBatchesInOrderThenTheEnd) {
+  auto rt = make_rt();
+  auto [tx, rx] = zuna::channel<int>();
+  std::thread producer([tx = std::move(tx)] {
+    for (int i = 0; i < 500; ++i) {
+      tx.send(i);
+      if (i % 50 == 0) std::this_thread::sleep_for(1ms);
+    }
+  });
+  auto got = run(*rt, [](zuna::Receiver<int>& rx) -> awaitable<std::vector<int>> {
+    std::vector<int> all;
+    while (true) {
+      auto batch = co_await zuna::async_drain(rx);
+      if (batch.empty()) break;
+      all.insert(all.end(), batch.begin(), batch.end());
+    }
+    co_return all;
+  }(rx));
+  producer.join();
+  ASSERT_EQ(got.size(), 500u);
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(got[i], i);
+}
