@@ -18,12 +18,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <random>
 
 #include "zuna-base/src/log.hpp"
-#if __has_include("zuna-base/src/tls_roots.hpp")
 #include "zuna-base/src/tls_roots.hpp"
-#define ZUNA_HAVE_TLS_ROOTS 1
-#endif
 
 namespace zuna {
 
@@ -124,9 +122,7 @@ std::expected<Url, std::string> parse_url(std::string_view url) {
 std::shared_ptr<ssl::context> builtin_tls_context() {
   auto ctx = std::make_shared<ssl::context>(ssl::context::tls_client);
   ctx->set_verify_mode(ssl::verify_peer);
-#ifdef ZUNA_HAVE_TLS_ROOTS
-  zuna::tls::load_builtin_roots(ctx->native_handle());
-#endif
+  tls::load_builtin_roots(ctx->native_handle());
   return ctx;
 }
 
@@ -241,9 +237,15 @@ bool end_of_stream(const error_code& ec) {
          ec == beast::http::error::end_of_stream || ec == ssl::error::stream_truncated;
 }
 
+// Which ready wait goes first needs no reproducible source: tests look at outcomes, not order.
+size_t pick_index(size_t n) {
+  thread_local std::minstd_rand gen{std::random_device{}()};
+  return std::uniform_int_distribution<size_t>(0, n - 1)(gen);
+}
+
 template <class Ws>
 asio::awaitable<std::string> pump(std::shared_ptr<Ws> ws, Receiver<GatewayOutbound>& rx,
-                                  const GatewayReport& report, Sleeper& sleeper, Random& random) {
+                                  const GatewayReport& report, Sleeper& sleeper) {
   auto slot = std::make_shared<ReadSlot>();
   WaitClock* clock = &sleeper.clock();
   slot->last_received = clock->now();
@@ -278,7 +280,7 @@ asio::awaitable<std::string> pump(std::shared_ptr<Ws> ws, Receiver<GatewayOutbou
       co_await sleeper.wait_until(next_tick);
       continue;
     }
-    int pick = ready[random.next_u64() % n];
+    int pick = ready[pick_index(n)];
     if (pick == 0) {
       auto item = rx.try_recv();
       if (!item) co_return finish("fim");
@@ -361,11 +363,13 @@ asio::awaitable<Session> connect_and_pump(Task& t, const Url& url,
   // Whatever was queued before this socket existed was meant for no one.
   while (t.rx.try_recv()) {
   }
-  t.shared->open.store(true);
-  t.report(GatewayEvent{GatewayEvent::Opened{}});
+  // The open time is noted before the report goes out, so no observer of Opened can act
+  // before the connection's age starts counting.
   Session session;
   session.opened_at = sleeper.now();
-  session.reason = co_await pump(ws, t.rx, t.report, sleeper, *t.options.random);
+  t.shared->open.store(true);
+  t.report(GatewayEvent{GatewayEvent::Opened{}});
+  session.reason = co_await pump(ws, t.rx, t.report, sleeper);
   co_return session;
 }
 
@@ -383,10 +387,11 @@ asio::awaitable<void> run_on_strand(Task t) {
       log::warn_fields(kLogTarget, "gateway não abriu", {{"error", url.error()}});
       t.report(GatewayEvent{GatewayEvent::Closed{}});
     } else if (url->tls) {
-      session = co_await connect_and_pump(t, *url, std::make_shared<TlsWs>(strand, *t.options.tls),
-                                          sleeper, start);
+      auto ws = std::make_shared<TlsWs>(strand, *t.options.tls);
+      session = co_await connect_and_pump(t, *url, ws, sleeper, start);
     } else {
-      session = co_await connect_and_pump(t, *url, std::make_shared<PlainWs>(strand), sleeper, start);
+      auto ws = std::make_shared<PlainWs>(strand);
+      session = co_await connect_and_pump(t, *url, ws, sleeper, start);
     }
     if (session.reason) {
       t.shared->open.store(false);
@@ -428,10 +433,11 @@ asio::awaitable<void> run(std::string url, Receiver<GatewayOutbound> outbound,
   if (!options.random) options.random = default_random();
   if (!options.tls) options.tls = builtin_tls_context();
   auto strand = asio::make_strand(co_await asio::this_coro::executor);
-  co_await asio::co_spawn(strand,
-                          run_on_strand(Task{std::move(url), std::move(outbound), std::move(shared),
-                                             std::move(report), std::move(options)}),
-                          asio::use_awaitable);
+  // Named locals, not temporaries, inside co_await: g++ 12 may destroy such temporaries twice.
+  Task task{std::move(url), std::move(outbound), std::move(shared), std::move(report),
+            std::move(options)};
+  auto body = run_on_strand(std::move(task));
+  co_await asio::co_spawn(strand, std::move(body), asio::use_awaitable);
 }
 
 }  // namespace gateway

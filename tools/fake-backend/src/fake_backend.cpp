@@ -219,7 +219,9 @@ struct FakeBackend::Impl {
       }
       co_await serve_http(stream);
     } else {
-      co_await serve_http(std::make_shared<beast::tcp_stream>(std::move(sock)));
+      // Named, not a temporary inside co_await: g++ 12 may destroy such temporaries twice.
+      auto plain = std::make_shared<beast::tcp_stream>(std::move(sock));
+      co_await serve_http(plain);
     }
   }
 
@@ -254,7 +256,8 @@ struct FakeBackend::Impl {
           observe({{"kind", "gateway-rejected"}});
           co_return;
         }
-        co_await serve_gateway(std::make_shared<websocket::stream<Stream>>(std::move(*stream)), std::move(req));
+        auto ws = std::make_shared<websocket::stream<Stream>>(std::move(*stream));
+        co_await serve_gateway(ws, std::move(req));
         co_return;
       }
       HttpRequest record{std::string(req.method_string()), target, {}, req.body()};
@@ -312,6 +315,7 @@ struct FakeBackend::Impl {
     explicit Conn(std::shared_ptr<Ws> w) : ws(std::move(w)) {}
     std::shared_ptr<Ws> ws;
     std::deque<std::variant<std::string, uint16_t, std::monostate>> out;
+    bool ready = false;
     bool writing = false;
     bool done = false;
     size_t seen_from = 0;  // index into impl->frames where this connection's frames begin
@@ -320,11 +324,14 @@ struct FakeBackend::Impl {
     void push(std::variant<std::string, uint16_t, std::monostate> item) override {
       asio::post(ws->get_executor(), [self = this->shared_from_this(), item = std::move(item)]() mutable {
         self->out.push_back(std::move(item));
-        if (!self->writing) {
-          self->writing = true;
-          asio::co_spawn(self->ws->get_executor(), self->write_loop(), asio::detached);
-        }
+        self->flush();
       });
+    }
+    // Items pushed while the handshake is still under way wait for it.
+    void flush() {
+      if (!ready || writing || out.empty()) return;
+      writing = true;
+      asio::co_spawn(ws->get_executor(), write_loop(), asio::detached);
     }
 
     asio::awaitable<void> write_loop() {
@@ -351,17 +358,21 @@ struct FakeBackend::Impl {
   template <class Ws>
   asio::awaitable<void> serve_gateway(std::shared_ptr<Ws> ws, http::request<http::string_body> req) {
     error_code ec;
+    // Known before the handshake ends, so what a test sends as soon as the client reports the
+    // opening is not lost.
+    auto conn = std::make_shared<Conn<Ws>>(ws);
+    bump([&] { gateways.push_back(conn); });
     co_await ws->async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
-    auto conn = std::make_shared<Conn<Ws>>(ws);
     bool silent;
     std::vector<GatewayStep> steps;
     bump([&] {
       ++opened;
-      gateways.push_back(conn);
       silent = switches.silent;
       steps = script;
     });
+    conn->ready = true;
+    conn->flush();
     observe({{"kind", "gateway-open"}});
     if (!steps.empty()) asio::co_spawn(io, play(conn, std::move(steps)), asio::detached);
     if (silent) {
