@@ -73,15 +73,21 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
 
   // Runs f on the blocking pool and resumes the awaiting task on its own executor with f's
   // result (or f's exception). A job still queued when the runtime is destroyed never resumes.
+  //
+  // g++ 12 destroys a lambda twice when it is written inside a co_await expression and has a
+  // capture with a destructor (`co_await rt.spawn_blocking([s = std::string(x)] {...})`).
+  // Name such a lambda first and pass it with std::move; captureless or trivially
+  // destructible lambdas are fine in place.
   template <typename F>
   auto spawn_blocking(F f) -> boost::asio::awaitable<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
+    F job = std::move(f);  // the initiation below captures it by reference (see above)
     if constexpr (std::is_void_v<R>) {
       co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
                                            void(std::exception_ptr)>(
-          [this, f = std::move(f)](auto handler) mutable {
+          [this, &job](auto handler) mutable {
             auto ex = boost::asio::get_associated_executor(handler, executor());
-            enqueue([f = std::move(f), h = std::move(handler), ex]() mutable {
+            enqueue([f = std::move(job), h = std::move(handler), ex]() mutable {
               std::exception_ptr e;
               try {
                 f();
@@ -95,9 +101,9 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
     } else {
       auto r = co_await boost::asio::async_initiate<const boost::asio::use_awaitable_t<>&,
                                                     void(std::exception_ptr, std::optional<R>)>(
-          [this, f = std::move(f)](auto handler) mutable {
+          [this, &job](auto handler) mutable {
             auto ex = boost::asio::get_associated_executor(handler, executor());
-            enqueue([f = std::move(f), h = std::move(handler), ex]() mutable {
+            enqueue([f = std::move(job), h = std::move(handler), ex]() mutable {
               std::exception_ptr e;
               std::optional<R> out;
               try {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "zuna-base/tests/env_var.hpp"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -12,29 +14,7 @@ using zuna::log::Level;
 
 namespace {
 
-// Sets or unsets an environment variable for one scope.
-class EnvVar {
- public:
-  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value->c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvVar() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using zuna::test_support::EnvVar;
 
 struct Case {
   std::optional<std::string> zuna_log;  // nothing: unset

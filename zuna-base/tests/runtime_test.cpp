@@ -89,6 +89,14 @@ TEST(Runtime, BlockingCallRunsOffTheWorkersAndResumesOnThem) {
   EXPECT_EQ(job_thread.substr(0, 4), "zt-b");
   EXPECT_TRUE(resumed_on_worker);
 
+  // Move-only jobs and results come through. The job is named first: see spawn_blocking.
+  auto owned = run(*rt, [](Runtime& rt) -> awaitable<std::unique_ptr<int>> {
+    auto job = [p = std::make_unique<int>(5)]() mutable { return std::move(p); };
+    co_return co_await rt.spawn_blocking(std::move(job));
+  }(*rt));
+  ASSERT_TRUE(owned);
+  EXPECT_EQ(*owned, 5);
+
   // A throwing job reaches the awaiting task as its exception.
   EXPECT_THROW(run(*rt, [](Runtime& rt) -> awaitable<void> {
                  co_await rt.spawn_blocking([] { throw std::runtime_error("disk"); });
@@ -158,13 +166,15 @@ TEST(Runtime, ThreadNamesFitTheKernelLimit) {
 
 TEST(Runtime, LastHandleDroppedOnItsOwnWorkerDoesNotHang) {
   auto rt = make_rt({.workers = 2});
-  std::promise<void> dropped;
+  std::promise<void> released, dropped;
   auto f = dropped.get_future();
-  auto& io = rt->io();
-  boost::asio::post(io, [rt = std::move(rt), &dropped]() mutable {
-    rt.reset();  // runs the destructor, and so shutdown, on a runtime thread
+  boost::asio::post(rt->io(), [rt, held = released.get_future(), &dropped]() mutable {
+    held.wait();
+    rt.reset();  // the last handle: runs the destructor, and so shutdown, on a runtime thread
     dropped.set_value();
   });
+  rt.reset();
+  released.set_value();
   EXPECT_EQ(f.wait_for(30s), std::future_status::ready);
 }
 

@@ -1,0 +1,62 @@
+#include "zuna-media/src/audio/engine_shared.hpp"
+
+#include <cmath>
+
+namespace zuna::audio {
+
+EngineShared::EngineShared(std::shared_ptr<Clock> clock_, ChangeCallback on_change_,
+                           std::unique_ptr<MusicControl> music_)
+    : clock(clock_ ? std::move(clock_) : system_clock()),
+      started(clock->now()),
+      on_change(std::move(on_change_)) {
+  *music.lock() = music_ ? std::move(music_) : std::make_unique<NoMusic>();
+}
+
+uint64_t engine_time_ms(Instant started, Instant t) {
+  if (t < started) return 1;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - started).count();
+  return static_cast<uint64_t>(ms) + 1;
+}
+
+uint64_t EngineShared::now_ms() const { return engine_time_ms(started, clock->now()); }
+
+void EngineShared::wake_device_thread() {
+  auto t = device_thread.lock();
+  if (*t) (*t)->unpark();
+}
+
+void EngineShared::send_voice(VoicePacket packet) {
+  auto tx = audio_tx.lock();
+  if (*tx) (*tx)->send(std::move(packet));
+}
+
+void set_audio_error(EngineShared& shared, std::optional<std::string> error) {
+  std::optional<std::string> released;
+  shared.announce([&](MediaSnapshot& s) {
+    if (s.audio_error == error) {
+      released = std::move(error);
+      return false;
+    }
+    released = std::exchange(s.audio_error, std::move(error));
+    return true;
+  });
+}
+
+void publish_mic_level(EngineShared& shared, bool speaking, float level) {
+  float rounded = std::round(level * 100.0f) / 100.0f;
+  shared.announce([&](MediaSnapshot& s) {
+    if (std::fabs(s.mic_level - rounded) < 0.005f && s.speaking == speaking) return false;
+    s.mic_level = rounded;
+    s.speaking = speaking;
+    return true;
+  });
+}
+
+void encode_screen_audio(EngineShared& shared, std::span<const float> interleaved,
+                         int32_t sample_rate, uint16_t channels) {
+  if (sample_rate != 48000 || channels == 0) return;
+  auto enc = shared.screen_audio.lock();
+  if (*enc) (*enc)->encode(interleaved);
+}
+
+}  // namespace zuna::audio

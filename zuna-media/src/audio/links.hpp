@@ -1,0 +1,133 @@
+// The faces of neighbouring components that the engine's shared state holds: receive buffers,
+// music players, the video engine, the network runtime, the screen-audio encoder and the
+// session's command and voice channels. Each is the least the engine calls on; the components
+// themselves (jitter buffer, players, video engine, media session) implement these faces where
+// they live, so the engine core builds and is tested without them.
+#pragma once
+
+#include <boost/json/value.hpp>
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace zuna::audio {
+
+// Lifetime receive totals the output thread publishes for the statistics.
+struct RecvStats {
+  uint64_t lost = 0;
+  uint64_t concealed = 0;
+  uint64_t fec_rebuilt = 0;
+  uint64_t dred_rebuilt = 0;
+  uint64_t dropped = 0;
+};
+
+// What the statistics read of one receive buffer.
+struct ReceiveBufferStats {
+  uint64_t pushed = 0;
+  uint64_t late = 0;
+  float jitter_ms = 0;
+  float delay_spread_ms = 0;
+  float late_boost_ms = 0;
+  uint32_t frame_samples = 0;    // samples per packet at 48 kHz
+  size_t queued_packets = 0;
+  size_t decoded_samples = 0;    // decoded samples waiting to be played
+};
+
+// One remote audio source's receive buffer as the engine's control operations see it.
+class ReceiveBuffer {
+ public:
+  virtual ~ReceiveBuffer() = default;
+  virtual void set_gain(float gain) = 0;
+  virtual void set_muted(bool muted) = 0;
+  virtual ReceiveBufferStats stats() const = 0;
+};
+
+// The multi-threaded runtime the media session and the music streams run on.
+class NetworkRuntime {
+ public:
+  virtual ~NetworkRuntime() = default;
+  // Stops without waiting for the tasks still running.
+  virtual void shutdown_background() = 0;
+};
+
+// The lobby, radio and ambience players.
+class MusicControl {
+ public:
+  virtual ~MusicControl() = default;
+  virtual void play_lobby(std::optional<std::string> path, bool looping, float fade_in_s,
+                          float fade_out_s, const std::shared_ptr<NetworkRuntime>& runtime) = 0;
+  virtual void play_radio(std::optional<std::string> path,
+                          const std::shared_ptr<NetworkRuntime>& runtime, double start_s) = 0;
+  virtual void set_ambient(const std::string& path, const std::shared_ptr<NetworkRuntime>& runtime,
+                           float volume) = 0;
+  // Any player, including one still fading out, or any ambience layer.
+  virtual bool holds_player() const = 0;
+};
+
+// Players that hold nothing: the state before the real players are wired in.
+class NoMusic final : public MusicControl {
+ public:
+  void play_lobby(std::optional<std::string>, bool, float, float,
+                  const std::shared_ptr<NetworkRuntime>&) override {}
+  void play_radio(std::optional<std::string>, const std::shared_ptr<NetworkRuntime>&,
+                  double) override {}
+  void set_ambient(const std::string&, const std::shared_ptr<NetworkRuntime>&, float) override {}
+  bool holds_player() const override { return false; }
+};
+
+// The screen-audio encoder of the running session (48 kHz stereo, 20 ms frames).
+class ScreenAudioEncoder {
+ public:
+  virtual ~ScreenAudioEncoder() = default;
+  virtual void encode(std::span<const float> interleaved) = 0;
+};
+
+// The video engine's encoded-frame record; the audio engine passes it on without looking inside.
+using EncodedVideoFrame = std::any;
+using EncodedFrameCallback = std::function<void(EncodedVideoFrame)>;
+using ScreenAudioCallback =
+    std::function<void(std::span<const float> interleaved, int32_t sample_rate, uint16_t channels)>;
+
+// The two callback slots of the video engine that the audio engine fills.
+class VideoEngineLink {
+ public:
+  virtual ~VideoEngineLink() = default;
+  virtual void set_encoded_frame_callback(EncodedFrameCallback cb) = 0;
+  virtual void set_screen_audio_callback(ScreenAudioCallback cb) = 0;
+};
+
+// One encoded 20 ms voice frame on its way to the session.
+struct VoicePacket {
+  std::vector<uint8_t> data;
+  uint32_t rtp_ts = 0;
+  bool speaking = false;
+  float level_dbov = 0;
+};
+
+struct IceServer {
+  std::vector<std::string> urls;
+  std::string username;
+  std::string credential;
+};
+
+// Commands from the engine to the running media session.
+struct SessionCmd {
+  struct VideoFrame {
+    EncodedVideoFrame frame;
+  };
+  struct Sync {};
+  struct Rtc {
+    std::string from;
+    boost::json::value data;
+  };
+  std::variant<VideoFrame, Sync, Rtc> value;
+};
+
+}  // namespace zuna::audio

@@ -1,0 +1,338 @@
+#include "zuna-media/src/audio/media_engine.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+namespace zuna::audio {
+
+struct MediaEngine::Handle {
+  std::shared_ptr<EngineShared> shared;
+  std::shared_ptr<std::atomic<uint64_t>> session_seq = std::make_shared<std::atomic<uint64_t>>(0);
+  Guarded<std::shared_ptr<NetworkRuntime>> runtime;
+  Guarded<std::optional<std::function<void()>>> session_stop;
+  Guarded<std::vector<std::thread>> threads;
+  bool fake_audio = false;
+  std::shared_ptr<AudioBackend> host;
+  ThreadStarter start_thread;
+
+  ~Handle() {
+    // Ending the session: its stop signal fires once; the session clears its own links.
+    std::optional<std::function<void()>> stop;
+    {
+      auto s = session_stop.lock();
+      stop = std::exchange(*s, std::nullopt);
+    }
+    if (stop && *stop) (*stop)();
+    shared->shutdown = true;
+    shared->wake_device_thread();
+    std::shared_ptr<NetworkRuntime> rt;
+    {
+      auto r = runtime.lock();
+      rt = std::exchange(*r, nullptr);
+    }
+    if (rt) rt->shutdown_background();
+    auto t = threads.lock();
+    for (auto& th : *t)
+      if (th.joinable()) th.detach();
+  }
+
+  bool start(const std::string& name, std::function<void()> body) {
+    auto th = start_thread(name, std::move(body));
+    if (!th) return false;
+    threads.lock()->push_back(std::move(*th));
+    return true;
+  }
+};
+
+std::optional<std::thread> start_named_thread(const std::string& name, std::function<void()> body) {
+  try {
+    return std::thread([name, body = std::move(body)] {
+      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      body();
+    });
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+float clamp_volume(float v) {
+  if (std::isnan(v) || v < 0.0f) return 0.0f;
+  return v > 2.0f ? 2.0f : v;
+}
+
+MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudio> fake,
+                                EngineOptions options) {
+  auto h = std::make_shared<Handle>();
+  h->fake_audio = fake.has_value();
+  h->start_thread = options.start_thread ? std::move(options.start_thread) : start_named_thread;
+  h->host = options.host ? std::move(options.host) : make_alsa_backend();
+
+  auto music = options.make_music ? options.make_music() : nullptr;
+  h->shared = std::make_shared<EngineShared>(std::move(options.clock), std::move(on_change),
+                                             std::move(music));
+  auto& shared = h->shared;
+  if (options.make_video) shared->video = options.make_video();
+
+  if (shared->video) {
+    std::weak_ptr<EngineShared> weak = shared;
+    shared->video->set_encoded_frame_callback([weak](EncodedVideoFrame frame) {
+      auto s = weak.lock();
+      if (!s) return;
+      auto cmds = s->session_cmds.lock();
+      if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::VideoFrame{std::move(frame)}});
+    });
+    shared->video->set_screen_audio_callback(
+        [weak](std::span<const float> samples, int32_t rate, uint16_t channels) {
+          if (auto s = weak.lock()) encode_screen_audio(*s, samples, rate, channels);
+        });
+  }
+
+  auto parker = std::make_shared<Parker>();
+  bool started;
+  if (fake) {
+    started = h->start("zuna-arquivos", [shared, cfg = *fake,
+                                         resample = std::move(options.resample_file),
+                                         sleep = std::move(options.sleep_until)]() mutable {
+      run_file_input_thread(std::move(cfg), shared, std::move(resample), std::move(sleep));
+    });
+  } else {
+    started = h->start("zuna-aparelhos", [shared, parker, host = h->host] {
+      run_device_thread(shared, host, parker);
+    });
+  }
+  if (started) *shared->device_thread.lock() = parker;
+
+  if (options.make_runtime) *h->runtime.lock() = options.make_runtime();
+  return MediaEngine(std::move(h));
+}
+
+MediaSnapshot MediaEngine::snapshot() const { return h_->shared->status.copy(); }
+
+void MediaEngine::set_muted(bool muted) const {
+  auto& s = *h_->shared;
+  s.muted = muted;
+  s.announce([&](MediaSnapshot& st) { return std::exchange(st.muted, muted) != muted; });
+  notify_session();
+}
+
+void MediaEngine::set_deafened(bool deafened) const {
+  auto& s = *h_->shared;
+  s.deafened = deafened;
+  s.announce([&](MediaSnapshot& st) { return std::exchange(st.deafened, deafened) != deafened; });
+  notify_session();
+}
+
+void MediaEngine::set_mic_test(bool on) const {
+  auto& s = *h_->shared;
+  s.mic_test = on;
+  s.wake_device_thread();
+  if (!on && !s.in_call.load()) {
+    s.announce([](MediaSnapshot& st) {
+      st.mic_level = 0;
+      st.speaking = false;
+      return true;
+    });
+  }
+}
+
+namespace {
+// Replaces a wanted device name and bumps its generation only when the name differs; the old
+// name is released after the lock.
+void replace_device(EngineShared& s, std::optional<std::string> EngineSettings::*device,
+                    uint64_t EngineSettings::*generation, std::optional<std::string> name) {
+  std::optional<std::string> released;
+  {
+    auto st = s.settings.lock();
+    if ((*st).*device != name) {
+      released = std::exchange((*st).*device, std::move(name));
+      ++((*st).*generation);
+    }
+  }
+  s.wake_device_thread();
+}
+}  // namespace
+
+void MediaEngine::set_input_device(std::optional<std::string> name) const {
+  replace_device(*h_->shared, &EngineSettings::input_device, &EngineSettings::input_generation,
+                 std::move(name));
+}
+
+void MediaEngine::set_output_device(std::optional<std::string> name) const {
+  replace_device(*h_->shared, &EngineSettings::output_device, &EngineSettings::output_generation,
+                 std::move(name));
+}
+
+void MediaEngine::set_user_volume(const std::string& user, float volume) const {
+  auto& s = *h_->shared;
+  const float v = clamp_volume(volume);
+  s.settings.lock()->user_volumes[user] = v;
+  auto peers = s.peers.lock();
+  if (auto it = peers->find(user); it != peers->end() && it->second) it->second->set_gain(v);
+}
+
+void MediaEngine::set_stream_volume(const std::string& user, float volume) const {
+  auto& s = *h_->shared;
+  const float v = clamp_volume(volume);
+  s.settings.lock()->stream_volumes[user] = v;
+  auto streams = s.streams.lock();
+  if (auto it = streams->find(user); it != streams->end() && it->second) it->second->set_gain(v);
+}
+
+void MediaEngine::set_peer_muted(const std::string& user, bool muted) const {
+  auto& s = *h_->shared;
+  {
+    auto st = s.settings.lock();
+    if (muted) {
+      st->muted_peers.insert(user);
+    } else {
+      st->muted_peers.erase(user);
+    }
+  }
+  auto peers = s.peers.lock();
+  if (auto it = peers->find(user); it != peers->end() && it->second) it->second->set_muted(muted);
+}
+
+void MediaEngine::set_video_layer(const std::string& user, uint8_t source,
+                                  std::optional<uint8_t> layer) const {
+  bool changed;
+  {
+    auto layers = h_->shared->video_layers.lock();
+    auto [it, inserted] = layers->try_emplace(VideoLayerKey{user, source}, layer);
+    changed = inserted || it->second != layer;
+    it->second = layer;
+  }
+  if (changed) notify_session();
+}
+
+void MediaEngine::on_join_room() const {
+  auto& s = *h_->shared;
+  s.warmup_until_ms = s.now_ms() + 8000;
+  if (auto rt = runtime()) {
+    auto music = s.music.lock();
+    if (*music) (*music)->play_lobby(std::nullopt, false, 0.0f, 0.25f, rt);
+  }
+  s.wake_device_thread();
+}
+
+void MediaEngine::play_lobby_music(std::optional<std::string> path, float fade_in_s,
+                                   float fade_out_s, bool looping) const {
+  auto& s = *h_->shared;
+  if (path) {
+    if (s.in_call.load()) return;
+    const uint64_t warmup = s.warmup_until_ms.load();
+    if (warmup != 0 && s.now_ms() < warmup) return;
+  }
+  auto rt = runtime();
+  if (!rt) return;
+  {
+    auto music = s.music.lock();
+    if (*music) (*music)->play_lobby(std::move(path), looping, fade_in_s, fade_out_s, rt);
+  }
+  s.wake_device_thread();
+}
+
+void MediaEngine::play_radio_track(std::optional<std::string> path, double start_s) const {
+  auto& s = *h_->shared;
+  auto rt = runtime();
+  if (!rt) return;
+  if (path && path->empty()) path.reset();
+  // max() would keep a NaN start; a start that is not a number begins at 0 too.
+  const double start = start_s > 0.0 ? start_s : 0.0;
+  {
+    auto music = s.music.lock();
+    if (*music) (*music)->play_radio(std::move(path), rt, start);
+  }
+  s.wake_device_thread();
+}
+
+void MediaEngine::set_ambient_layer(const std::string& path, float volume) const {
+  auto& s = *h_->shared;
+  auto rt = runtime();
+  if (!rt) return;
+  {
+    auto music = s.music.lock();
+    if (*music) (*music)->set_ambient(path, rt, volume);
+  }
+  s.wake_device_thread();
+}
+
+AudioStats MediaEngine::audio_stats() const {
+  auto& s = *h_->shared;
+  AudioStats a;
+  {
+    RecvStats r = s.playout_stats.copy();
+    a.lost = r.lost;
+    a.concealed = r.concealed;
+    a.fec_rebuilt = r.fec_rebuilt;
+    a.dred_rebuilt = r.dred_rebuilt;
+    a.dropped = r.dropped;
+  }
+  auto keep_max = [](float& m, float v) {
+    if (!std::isnan(v) && v > m) m = v;
+  };
+  {
+    auto peers = s.peers.lock();
+    for (const auto& [user, buf] : *peers) {
+      if (!buf) continue;
+      ReceiveBufferStats b = buf->stats();
+      const float frame_ms = static_cast<float>(b.frame_samples) / 48.0f;
+      const float decoded_ms = static_cast<float>(b.decoded_samples) / 48.0f;
+      const float target =
+          std::min(std::max(b.delay_spread_ms + 10.0f, std::max(frame_ms + 10.0f, 40.0f)), 400.0f) +
+          b.late_boost_ms;
+      const float buffered = static_cast<float>(b.queued_packets) * frame_ms + decoded_ms;
+      keep_max(a.max_jitter_ms, b.jitter_ms);
+      keep_max(a.max_target_ms, target);
+      keep_max(a.max_buffered_ms, buffered);
+      keep_max(a.max_frame_ms, frame_ms);
+      a.voice_pushed += b.pushed;
+      a.voice_late += b.late;
+    }
+  }
+  {
+    auto io = s.io.lock();
+    a.underruns = io->underruns;
+    a.frames_played = io->frames_played;
+    a.frames_captured = io->frames_captured;
+  }
+  a.audio_written = s.audio_written.load();
+  a.media_written = s.media_written.load();
+  {
+    auto streams = s.streams.lock();
+    for (const auto& [user, buf] : *streams)
+      if (buf) a.stream_pushed += buf->stats().pushed;
+  }
+  a.frames_sent = s.frames_sent.load();
+  a.process_ms = s.process_ns.load() / 1'000'000;
+  a.file_input_started = s.file_input_started.copy();
+  return a;
+}
+
+AudioDeviceList MediaEngine::list_audio_devices() const {
+  if (h_->fake_audio) return {};
+  return audio::list_audio_devices(*h_->host);
+}
+
+void MediaEngine::notify_session() const {
+  auto cmds = h_->shared->session_cmds.lock();
+  if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::Sync{}});
+}
+
+bool MediaEngine::start_engine_thread(const std::string& name, std::function<void()> body) const {
+  return h_->start(name, std::move(body));
+}
+
+const std::shared_ptr<EngineShared>& MediaEngine::shared() const { return h_->shared; }
+const std::shared_ptr<std::atomic<uint64_t>>& MediaEngine::session_seq() const {
+  return h_->session_seq;
+}
+std::shared_ptr<NetworkRuntime> MediaEngine::runtime() const { return h_->runtime.copy(); }
+Guarded<std::optional<std::function<void()>>>& MediaEngine::session_stop() const {
+  return h_->session_stop;
+}
+bool MediaEngine::fake_audio() const { return h_->fake_audio; }
+
+}  // namespace zuna::audio

@@ -1,0 +1,113 @@
+// The audio engine handle. The store creates one at start-up and calls it on the UI thread;
+// every operation returns at once, never fails, and reaches the engine threads only through
+// EngineShared. Copies of the handle share one engine; the last copy going away shuts the
+// engine threads down (they end at their next check and are never joined).
+//
+// Everything the engine starts goes through EngineOptions: the clock, the audio host, the thread
+// starter, the video engine, the music players and the network runtime. Left empty they are the
+// system clock, ALSA, named std::threads, no video engine, players that hold nothing and no
+// runtime (the media session brings its own). The capture and output threads are started by
+// their owners through start_engine_thread once they exist, after the device thread.
+#pragma once
+
+#include "zuna-media/src/audio/backend.hpp"
+#include "zuna-media/src/audio/devices.hpp"
+#include "zuna-media/src/audio/engine_shared.hpp"
+#include "zuna-media/src/audio/file_input.hpp"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace zuna::audio {
+
+// Starts a thread with the given name (at most 15 bytes) running body; nothing when it could not.
+using ThreadStarter =
+    std::function<std::optional<std::thread>(const std::string& name, std::function<void()> body)>;
+std::optional<std::thread> start_named_thread(const std::string& name, std::function<void()> body);
+
+struct EngineOptions {
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<AudioBackend> host;
+  ThreadStarter start_thread;
+  std::function<std::shared_ptr<VideoEngineLink>()> make_video;
+  std::function<std::unique_ptr<MusicControl>()> make_music;
+  std::function<std::shared_ptr<NetworkRuntime>()> make_runtime;
+  FileResampler resample_file;  // file-input conversion to 48 kHz
+  SleepUntil sleep_until;       // file-input schedule
+};
+
+struct AudioStats {
+  std::optional<Instant> file_input_started;
+  uint64_t audio_written = 0;
+  uint64_t voice_pushed = 0;
+  uint64_t lost = 0;
+  uint64_t voice_late = 0;
+  uint64_t concealed = 0;
+  uint64_t fec_rebuilt = 0;
+  uint64_t dred_rebuilt = 0;
+  uint64_t dropped = 0;
+  uint64_t media_written = 0;
+  uint64_t stream_pushed = 0;
+  uint64_t frames_sent = 0;
+  uint64_t underruns = 0;
+  uint64_t frames_played = 0;
+  uint64_t frames_captured = 0;
+  uint64_t process_ms = 0;
+  float max_jitter_ms = 0;
+  float max_target_ms = 0;
+  float max_buffered_ms = 0;
+  float max_frame_ms = 0;
+};
+
+// A volume limited to 0..2; below 0 or not a number gives 0.
+float clamp_volume(float v);
+
+class MediaEngine {
+ public:
+  // The engine's constructor (`new` in the design).
+  static MediaEngine create(ChangeCallback on_change, std::optional<FakeAudio> fake = std::nullopt,
+                            EngineOptions options = {});
+
+  MediaSnapshot snapshot() const;
+
+  void set_muted(bool muted) const;
+  void set_deafened(bool deafened) const;
+  void set_mic_test(bool on) const;
+  void set_input_device(std::optional<std::string> name) const;
+  void set_output_device(std::optional<std::string> name) const;
+  void set_user_volume(const std::string& user, float volume) const;
+  void set_stream_volume(const std::string& user, float volume) const;
+  void set_peer_muted(const std::string& user, bool muted) const;
+  void set_video_layer(const std::string& user, uint8_t source, std::optional<uint8_t> layer) const;
+  void on_join_room() const;
+  void play_lobby_music(std::optional<std::string> path, float fade_in_s, float fade_out_s,
+                        bool looping) const;
+  void play_radio_track(std::optional<std::string> path, double start_s) const;
+  void set_ambient_layer(const std::string& path, float volume) const;
+  AudioStats audio_stats() const;
+  AudioDeviceList list_audio_devices() const;
+
+  // Sends SessionCmd::Sync to the running session; nothing when none runs.
+  void notify_session() const;
+
+  // Starts one more engine thread through the engine's starter and keeps its handle; false
+  // when it could not start.
+  bool start_engine_thread(const std::string& name, std::function<void()> body) const;
+
+  const std::shared_ptr<EngineShared>& shared() const;
+  const std::shared_ptr<std::atomic<uint64_t>>& session_seq() const;
+  std::shared_ptr<NetworkRuntime> runtime() const;
+  Guarded<std::optional<std::function<void()>>>& session_stop() const;
+  bool fake_audio() const;
+
+ private:
+  struct Handle;
+  explicit MediaEngine(std::shared_ptr<Handle> h) : h_(std::move(h)) {}
+  std::shared_ptr<Handle> h_;
+};
+
+}  // namespace zuna::audio

@@ -1,0 +1,495 @@
+#include "audio_fake_host.hpp"
+#include "audio_test_support.hpp"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include <cmath>
+#include <limits>
+
+namespace zuna::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::EventLog;
+using testing::FakeHost;
+using testing::RecordingMusic;
+using testing::StubBuffer;
+using testing::StubRuntime;
+using testing::ThreadTracker;
+
+// An engine without threads (the starter refuses), on a fake clock, with recording stand-ins;
+// the device thread's parker is installed by hand so wakes can be observed.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { build(true); }
+
+  void build(bool with_runtime) {
+    RecordingMusic music;
+    calls = music.calls;
+    EngineOptions o;
+    o.clock = clock;
+    o.host = std::make_shared<FakeHost>();
+    o.start_thread = [](const std::string&, std::function<void()>) { return std::nullopt; };
+    o.make_music = [music]() mutable { return std::make_unique<RecordingMusic>(music); };
+    if (with_runtime) o.make_runtime = [this] { return runtime; };
+    engine.emplace(MediaEngine::create(events.callback(), std::nullopt, std::move(o)));
+    *engine->shared()->device_thread.lock() = parker;
+    auto [tx, rx] = channel<SessionCmd>();
+    *engine->shared()->session_cmds.lock() = tx;
+    session = std::move(rx);
+  }
+
+  bool woken() { return parker->park_timeout(0ms); }
+  size_t syncs() {
+    size_t n = 0;
+    for (auto& c : session.drain()) n += std::holds_alternative<SessionCmd::Sync>(c.value);
+    return n;
+  }
+  EngineShared& shared() { return *engine->shared(); }
+
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  std::shared_ptr<StubRuntime> runtime = std::make_shared<StubRuntime>();
+  std::shared_ptr<Parker> parker = std::make_shared<Parker>();
+  std::shared_ptr<std::vector<RecordingMusic::Call>> calls;
+  EventLog events;
+  std::optional<MediaEngine> engine;
+  Receiver<SessionCmd> session;
+};
+
+TEST_F(EngineTest, StartsAtRest) {
+  EXPECT_EQ(engine->snapshot(), MediaSnapshot{});
+  EXPECT_FALSE(engine->fake_audio());
+  EXPECT_EQ(engine->session_seq()->load(), 0u);
+  EXPECT_EQ(shared().sfx_volume.load(), 0.7f);
+  EXPECT_TRUE(shared().echo_cancel.load());
+  EXPECT_EQ(shared().duck_gain.copy(), 1.0f);
+  EXPECT_EQ(events.status_changes(), 0u);
+}
+
+TEST_F(EngineTest, EngineTimeIsNeverZero) {
+  EXPECT_EQ(shared().now_ms(), 1u);
+  clock->advance(999us);
+  EXPECT_EQ(shared().now_ms(), 1u);
+  clock->advance(1us);
+  EXPECT_EQ(shared().now_ms(), 2u);
+  EXPECT_EQ(engine_time_ms(shared().started, shared().started - 5s), 1u);
+}
+
+TEST_F(EngineTest, MuteAndDeafenAnnounceOnlyChangesButAlwaysTellTheSession) {
+  struct Step {
+    bool deafen;
+    bool value;
+    bool bumps;
+  };
+  const Step steps[] = {{false, true, true}, {false, true, false}, {true, true, true},
+                        {true, true, false}, {false, false, true}, {true, false, true}};
+  uint64_t version = 0;
+  for (const auto& s : steps) {
+    s.deafen ? engine->set_deafened(s.value) : engine->set_muted(s.value);
+    version += s.bumps;
+    auto snap = engine->snapshot();
+    EXPECT_EQ(snap.version, version);
+    EXPECT_EQ(events.status_changes(), version);
+    EXPECT_EQ(syncs(), 1u);
+    EXPECT_EQ(s.deafen ? snap.deafened : snap.muted, s.value);
+    EXPECT_EQ(s.deafen ? shared().deafened.load() : shared().muted.load(), s.value);
+  }
+}
+
+TEST_F(EngineTest, MicTestOffResetsLevelsOutsideACallOnly) {
+  engine->set_mic_test(true);
+  EXPECT_TRUE(shared().mic_test.load());
+  EXPECT_TRUE(woken());
+  EXPECT_EQ(engine->snapshot().version, 0u);
+
+  engine->set_mic_test(false);  // already at rest: still announced
+  EXPECT_TRUE(woken());
+  EXPECT_EQ(engine->snapshot().version, 1u);
+  EXPECT_EQ(events.status_changes(), 1u);
+
+  publish_mic_level(shared(), true, 0.456f);
+  EXPECT_EQ(engine->snapshot().mic_level, 0.46f);
+  shared().in_call = true;
+  engine->set_mic_test(false);
+  auto in_call = engine->snapshot();
+  EXPECT_EQ(in_call.version, 2u);
+  EXPECT_TRUE(in_call.speaking);
+
+  shared().in_call = false;
+  engine->set_mic_test(false);
+  auto after = engine->snapshot();
+  EXPECT_EQ(after.version, 3u);
+  EXPECT_EQ(after.mic_level, 0.0f);
+  EXPECT_FALSE(after.speaking);
+}
+
+TEST_F(EngineTest, DeviceChoiceBumpsGenerationOnlyOnChangeAndAlwaysWakes) {
+  for (bool input : {true, false}) {
+    SCOPED_TRACE(input);
+    auto set = [&](std::optional<std::string> n) {
+      input ? engine->set_input_device(std::move(n)) : engine->set_output_device(std::move(n));
+    };
+    auto state = [&] {
+      EngineSettings s = [&] {
+        auto l = shared().settings.lock();
+        return EngineSettings{l->input_device, l->output_device, {}, {}, {},
+                              l->input_generation, l->output_generation};
+      }();
+      return input ? std::pair(s.input_device, s.input_generation)
+                   : std::pair(s.output_device, s.output_generation);
+    };
+    set(std::nullopt);
+    EXPECT_EQ(state(), std::pair(std::optional<std::string>(), uint64_t{0}));
+    EXPECT_TRUE(woken());
+    set("USB Mic");
+    EXPECT_EQ(state(), std::pair(std::optional<std::string>("USB Mic"), uint64_t{1}));
+    EXPECT_TRUE(woken());
+    set("USB Mic");
+    EXPECT_EQ(state().second, 1u);
+    EXPECT_TRUE(woken());
+    set(std::nullopt);
+    EXPECT_EQ(state(), std::pair(std::optional<std::string>(), uint64_t{2}));
+  }
+  EXPECT_EQ(engine->snapshot().version, 0u);
+}
+
+TEST_F(EngineTest, VolumesAreLimitedAndReachLiveBuffers) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, float> rows[] = {{3.5f, 2.0f}, {-1.0f, 0.0f}, {nan, 0.0f},
+                                          {0.5f, 0.5f}, {inf, 2.0f},   {2.0f, 2.0f}};
+  auto voice = std::make_unique<StubBuffer>();
+  auto stream = std::make_unique<StubBuffer>();
+  StubBuffer* v = voice.get();
+  StubBuffer* s = stream.get();
+  shared().peers.lock()->emplace("ana", std::move(voice));
+  shared().streams.lock()->emplace("ana", std::move(stream));
+  for (auto [in, out] : rows) {
+    SCOPED_TRACE(in);
+    engine->set_user_volume("ana", in);
+    engine->set_stream_volume("ana", in * 0.5f);
+    EXPECT_EQ(v->gain, out);
+    EXPECT_EQ(s->gain, clamp_volume(in * 0.5f));
+    auto st = shared().settings.lock();
+    EXPECT_EQ(st->user_volumes.at("ana"), out);
+    EXPECT_EQ(st->stream_volumes.at("ana"), clamp_volume(in * 0.5f));
+  }
+  engine->set_user_volume("bia", 1.5f);  // no buffer yet: only the setting
+  EXPECT_EQ(shared().settings.lock()->user_volumes.at("bia"), 1.5f);
+  EXPECT_EQ(events.status_changes(), 0u);
+  EXPECT_EQ(syncs(), 0u);
+}
+
+TEST_F(EngineTest, PeerMuteUpdatesSettingAndBufferSilently) {
+  auto buf = std::make_unique<StubBuffer>();
+  StubBuffer* b = buf.get();
+  shared().peers.lock()->emplace("ana", std::move(buf));
+  engine->set_peer_muted("ana", true);
+  engine->set_peer_muted("caio", true);
+  EXPECT_TRUE(b->muted);
+  EXPECT_EQ(shared().settings.lock()->muted_peers, (std::set<std::string>{"ana", "caio"}));
+  engine->set_peer_muted("ana", false);
+  engine->set_peer_muted("nobody", false);
+  EXPECT_FALSE(b->muted);
+  EXPECT_EQ(shared().settings.lock()->muted_peers, (std::set<std::string>{"caio"}));
+  EXPECT_EQ(events.status_changes(), 0u);
+  EXPECT_EQ(syncs(), 0u);
+}
+
+TEST_F(EngineTest, VideoLayerTellsTheSessionOnlyWhenTheWishChanges) {
+  struct Step {
+    uint8_t source;
+    std::optional<uint8_t> layer;
+    size_t syncs;
+  };
+  const Step steps[] = {{0, 1, 1}, {0, 1, 0}, {0, std::nullopt, 1}, {0, std::nullopt, 0},
+                        {0, 2, 1}, {1, 2, 1}, {1, std::nullopt, 1}};
+  for (const auto& s : steps) {
+    engine->set_video_layer("ana", s.source, s.layer);
+    EXPECT_EQ(syncs(), s.syncs);
+  }
+  // a first request that wants nothing is still news to the session
+  engine->set_video_layer("bia", 0, std::nullopt);
+  EXPECT_EQ(syncs(), 1u);
+  EXPECT_EQ(shared().video_layers.lock()->at({"ana", 0}), std::optional<uint8_t>(2));
+}
+
+TEST_F(EngineTest, JoiningARoomHoldsTheMicAndFadesLobbyMusic) {
+  clock->advance(100ms);
+  engine->on_join_room();
+  EXPECT_EQ(shared().warmup_until_ms.load(), 101u + 8000u);
+  EXPECT_TRUE(woken());
+  ASSERT_EQ(calls->size(), 1u);
+  EXPECT_EQ((*calls)[0].what, "lobby");
+  EXPECT_EQ((*calls)[0].path, std::nullopt);
+  EXPECT_EQ((*calls)[0].a, 0.0);
+  EXPECT_EQ((*calls)[0].b, 0.25f);
+  EXPECT_FALSE((*calls)[0].looping);
+}
+
+TEST_F(EngineTest, LobbyMusicIsRefusedDuringTheJoinHoldAndCallsButStopsAlways) {
+  engine->on_join_room();
+  calls->clear();
+  engine->play_lobby_music("lobby.ogg", 3.0f, 0.5f, true);
+  EXPECT_TRUE(calls->empty());
+  engine->play_lobby_music(std::nullopt, 0.0f, 0.5f, false);
+  ASSERT_EQ(calls->size(), 1u);
+  EXPECT_EQ((*calls)[0].path, std::nullopt);
+
+  clock->advance(8000ms);
+  engine->play_lobby_music("lobby.ogg", 3.0f, 0.5f, true);
+  ASSERT_EQ(calls->size(), 2u);
+  EXPECT_EQ((*calls)[1].path, "lobby.ogg");
+  EXPECT_TRUE((*calls)[1].looping);
+  EXPECT_TRUE(woken());
+
+  shared().in_call = true;
+  engine->play_lobby_music("lobby.ogg", 3.0f, 0.5f, true);
+  EXPECT_EQ(calls->size(), 2u);
+}
+
+TEST_F(EngineTest, RadioAndAmbience) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  engine->play_radio_track("song.ogg", -3.0);
+  engine->play_radio_track("song.ogg", nan);
+  engine->play_radio_track("song.ogg", 12.5);
+  engine->play_radio_track("", 4.0);
+  engine->set_ambient_layer("rain.ogg", 0.0f);
+  ASSERT_EQ(calls->size(), 5u);
+  EXPECT_EQ((*calls)[0].a, 0.0);
+  EXPECT_EQ((*calls)[1].a, 0.0);
+  EXPECT_EQ((*calls)[2].a, 12.5);
+  EXPECT_EQ((*calls)[3].path, std::nullopt);
+  EXPECT_EQ((*calls)[4].what, "ambient");
+  EXPECT_EQ((*calls)[4].path, "rain.ogg");
+  EXPECT_TRUE(woken());
+}
+
+TEST_F(EngineTest, MusicCallsDoNothingWithoutARuntime) {
+  build(false);
+  engine->on_join_room();
+  engine->play_lobby_music(std::nullopt, 0, 0.5f, false);
+  engine->play_radio_track("song.ogg", 0);
+  engine->set_ambient_layer("rain.ogg", 1);
+  EXPECT_TRUE(calls->empty());
+  EXPECT_EQ(shared().warmup_until_ms.load(), 8001u);  // the hold itself does not need it
+}
+
+TEST_F(EngineTest, AudioStatsWithoutPeersIsAllZero) {
+  AudioStats a = engine->audio_stats();
+  EXPECT_EQ(a.voice_pushed + a.voice_late + a.stream_pushed + a.underruns + a.process_ms, 0u);
+  EXPECT_EQ(a.max_jitter_ms + a.max_target_ms + a.max_buffered_ms + a.max_frame_ms, 0.0f);
+  EXPECT_FALSE(a.file_input_started.has_value());
+}
+
+TEST_F(EngineTest, AudioStatsSumsAndMaxima) {
+  auto a = std::make_unique<StubBuffer>();
+  a->s = {10, 2, 12.0f, 5.0f, 0.0f, 960, 3, 480, };
+  auto b = std::make_unique<StubBuffer>();
+  b->s = {5, 1, std::numeric_limits<float>::quiet_NaN(), 500.0f, 20.0f, 480, 1, 0};
+  auto st = std::make_unique<StubBuffer>();
+  st->s.pushed = 7;
+  shared().peers.lock()->emplace("a", std::move(a));
+  shared().peers.lock()->emplace("b", std::move(b));
+  shared().streams.lock()->emplace("a", std::move(st));
+  *shared().playout_stats.lock() = RecvStats{1, 2, 3, 4, 5};
+  {
+    auto io = shared().io.lock();
+    io->underruns = 6;
+    io->frames_played = 7;
+    io->frames_captured = 8;
+  }
+  shared().process_ns = 2'999'999;
+  shared().audio_written = 11;
+  shared().media_written = 12;
+  shared().frames_sent = 13;
+
+  AudioStats s = engine->audio_stats();
+  EXPECT_EQ(s.voice_pushed, 15u);
+  EXPECT_EQ(s.voice_late, 3u);
+  EXPECT_EQ(s.stream_pushed, 7u);
+  EXPECT_EQ(s.max_jitter_ms, 12.0f);        // the NaN never wins
+  EXPECT_EQ(s.max_frame_ms, 20.0f);
+  EXPECT_EQ(s.max_target_ms, 400.0f + 20.0f);  // capped spread plus the late boost
+  EXPECT_EQ(s.max_buffered_ms, 3 * 20.0f + 10.0f);
+  EXPECT_EQ(std::tuple(s.lost, s.concealed, s.fec_rebuilt, s.dred_rebuilt, s.dropped),
+            std::tuple(1u, 2u, 3u, 4u, 5u));
+  EXPECT_EQ(std::tuple(s.underruns, s.frames_played, s.frames_captured), std::tuple(6u, 7u, 8u));
+  EXPECT_EQ(std::tuple(s.process_ms, s.audio_written, s.media_written, s.frames_sent),
+            std::tuple(2u, 11u, 12u, 13u));
+}
+
+TEST_F(EngineTest, AudioErrorAnnouncesOnlyChanges) {
+  const std::optional<std::string> seq[] = {std::nullopt, "busy", "busy", "format", std::nullopt,
+                                            std::nullopt};
+  const uint64_t versions[] = {0, 1, 1, 2, 3, 3};
+  for (size_t i = 0; i < std::size(seq); ++i) {
+    set_audio_error(shared(), seq[i]);
+    EXPECT_EQ(engine->snapshot().audio_error, seq[i]);
+    EXPECT_EQ(engine->snapshot().version, versions[i]);
+    EXPECT_EQ(events.status_changes(), versions[i]);
+  }
+}
+
+TEST_F(EngineTest, TeardownStopsTheSessionRuntimeAndThreads) {
+  bool stopped = false;
+  *engine->session_stop().lock() = [&] { stopped = true; };
+  auto keep = engine->shared();
+  {
+    MediaEngine copy = *engine;
+    engine.reset();
+    EXPECT_FALSE(keep->shutdown.load());  // a copy still holds the engine
+    EXPECT_FALSE(stopped);
+  }
+  EXPECT_TRUE(keep->shutdown.load());
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(runtime->stopped);
+  EXPECT_TRUE(woken());
+}
+
+struct RecordingVideo final : VideoEngineLink {
+  EncodedFrameCallback frame;
+  ScreenAudioCallback audio;
+  void set_encoded_frame_callback(EncodedFrameCallback cb) override { frame = std::move(cb); }
+  void set_screen_audio_callback(ScreenAudioCallback cb) override { audio = std::move(cb); }
+};
+
+struct CountingEncoder final : ScreenAudioEncoder {
+  std::shared_ptr<size_t> samples = std::make_shared<size_t>(0);
+  void encode(std::span<const float> s) override { *samples += s.size(); }
+};
+
+TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter) {
+  auto video = std::make_shared<RecordingVideo>();
+  EngineOptions o;
+  o.host = std::make_shared<FakeHost>();
+  o.start_thread = [](const std::string&, std::function<void()>) { return std::nullopt; };
+  o.make_video = [video] { return video; };
+  CountingEncoder enc;
+  auto counted = enc.samples;
+  auto [tx, rx] = channel<SessionCmd>();
+  {
+    auto engine = MediaEngine::create(nullptr, std::nullopt, o);
+    *engine.shared()->session_cmds.lock() = tx;
+    *engine.shared()->screen_audio.lock() = std::make_unique<CountingEncoder>(enc);
+    ASSERT_TRUE(video->frame && video->audio);
+    video->frame(EncodedVideoFrame(42));
+    std::vector<float> block(960, 0.1f);
+    video->audio(block, 48000, 2);
+    video->audio(block, 44100, 2);
+    video->audio(block, 48000, 0);
+    EXPECT_EQ(*counted, 960u);
+    auto cmds = rx.drain();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(std::any_cast<int>(std::get<SessionCmd::VideoFrame>(cmds[0].value).frame), 42);
+  }
+  tx.reset();
+  video->frame(EncodedVideoFrame(7));
+  std::vector<float> block(960);
+  video->audio(block, 48000, 2);
+  EXPECT_TRUE(rx.drain().empty());
+  EXPECT_EQ(*counted, 960u);
+}
+
+TEST(AudioEngineThreads, StartsTheDeviceThreadOrTheFileInputThreadInItsPlace) {
+  struct Row {
+    bool fake;
+    const char* name;
+  };
+  for (Row r : {Row{false, "zuna-aparelhos"}, Row{true, "zuna-arquivos"}}) {
+    SCOPED_TRACE(r.name);
+    ThreadTracker threads;
+    EngineOptions o;
+    o.host = std::make_shared<FakeHost>();
+    o.start_thread = threads.starter();
+    std::optional<FakeAudio> fake;
+    if (r.fake) fake = FakeAudio{"/nonexistent/mic.wav", std::nullopt, true};
+    {
+      auto engine = MediaEngine::create(nullptr, fake, o);
+      EXPECT_EQ(engine.fake_audio(), r.fake);
+      EXPECT_NE(*engine.shared()->device_thread.lock(), nullptr);
+      EXPECT_EQ(engine.list_audio_devices() == AudioDeviceList{}, r.fake);
+    }
+    EXPECT_EQ(threads.names, std::vector<std::string>{r.name});
+    EXPECT_TRUE(threads.wait_all_ended());
+  }
+}
+
+// The whole fake-device path on real threads: the file feeds the capture queue while the call
+// wants the microphone, and the recording is complete once the engine is gone.
+TEST(AudioEngineThreads, FakeAudioFeedsTheMicAndRecordsTheSpeaker) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("zuna-engine-fake-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto in = dir / "in.wav", out = dir / "out.wav";
+  {
+    SF_INFO info{0, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0};
+    SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> tone(4800, 0.25f);
+    sf_writef_float(f, tone.data(), static_cast<sf_count_t>(tone.size()));
+    sf_close(f);
+  }
+  ThreadTracker threads;
+  EngineOptions o;
+  o.start_thread = threads.starter();
+  std::vector<float> got;
+  {
+    auto engine = MediaEngine::create(nullptr, FakeAudio{in.string(), out.string(), true}, o);
+    engine.shared()->in_call = true;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (engine.shared()->io.lock()->capture_queue.size() >= 960) break;
+      std::this_thread::sleep_for(1ms);
+    }
+    got = engine.shared()->io.lock()->capture_queue.to_vector();
+    EXPECT_TRUE(engine.audio_stats().file_input_started.has_value());
+  }
+  ASSERT_TRUE(threads.wait_all_ended());
+  ASSERT_GE(got.size(), 960u);
+  EXPECT_EQ(got[0], 0.25f);
+  EXPECT_EQ(got[959], 0.25f);
+  SF_INFO info{};
+  SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(info.channels, 2);
+  EXPECT_GT(info.frames, 0);
+  EXPECT_EQ(info.frames % 480, 0);
+  sf_close(f);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(AudioEngineThreads, ThreadsCarryTheirNameCutTo15Bytes) {
+  for (std::string name : {std::string("zuna-aparelhos"), std::string("zuna-arquivos-e-mais")}) {
+    std::string seen;
+    auto t = start_named_thread(name, [&] {
+      char buf[32] = {};
+      pthread_getname_np(pthread_self(), buf, sizeof buf);
+      seen = buf;
+    });
+    ASSERT_TRUE(t.has_value());
+    t->join();
+    EXPECT_EQ(seen, name.substr(0, 15));
+  }
+}
+
+TEST(AudioEngineThreads, AThreadThatCannotStartIsSkipped) {
+  ThreadTracker threads;
+  threads.refuse = true;
+  EngineOptions o;
+  o.host = std::make_shared<FakeHost>();
+  o.start_thread = threads.starter();
+  auto engine = MediaEngine::create(nullptr, std::nullopt, o);
+  EXPECT_EQ(*engine.shared()->device_thread.lock(), nullptr);
+  engine.set_mic_test(true);  // waking nobody is fine
+  EXPECT_TRUE(engine.shared()->mic_test.load());
+}
+
+}  // namespace
+}  // namespace zuna::audio
