@@ -1,0 +1,2 @@
+#include "gui/gallery/page.hpp"
+int main() { return 0; }

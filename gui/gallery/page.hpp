@@ -1,0 +1,5 @@
+#pragma once
+#include "gui/src/element.hpp"
+namespace gallery {
+gui::AnyElement page();
+}

@@ -1,0 +1,311 @@
+#include "gui/src/app.hpp"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include "gui/src/window.hpp"
+
+namespace gui {
+namespace {
+App* g_app = nullptr;
+int g_argc = 1;
+char g_arg0[] = "gui";
+char* g_argv[] = {g_arg0, nullptr};
+}  // namespace
+
+struct Poster::State {
+  std::mutex mu;
+  std::vector<std::function<void(App&)>> queue;
+  bool wake_pending = false;
+  QObject* receiver = nullptr;  // null once the app is gone
+  App* app = nullptr;
+};
+
+void Poster::post(std::function<void(App&)> fn) const {
+  if (!state) return;
+  std::lock_guard lock(state->mu);
+  if (!state->receiver) return;
+  state->queue.push_back(std::move(fn));
+  if (state->wake_pending) return;
+  state->wake_pending = true;
+  auto st = state;
+  QMetaObject::invokeMethod(
+      state->receiver, [st] { if (st->app) st->app->drain_posted(); }, Qt::QueuedConnection);
+}
+
+detail::SlotBase::~SlotBase() {
+  if (app && g_app == app) app->entity_dropped(id);
+}
+
+App::App(int argc, char** argv) {
+  if (!QGuiApplication::instance()) {
+    if (argc > 0 && argv) {
+      static int s_argc;
+      s_argc = argc;
+      owned_qapp_ = std::make_unique<QGuiApplication>(s_argc, argv);
+    } else {
+      owned_qapp_ = std::make_unique<QGuiApplication>(g_argc, g_argv);
+    }
+  }
+  g_app = this;
+  receiver_ = std::make_unique<QObject>();
+  poster_.state = std::make_shared<Poster::State>();
+  poster_.state->receiver = receiver_.get();
+  poster_.state->app = this;
+  timer_ = std::make_unique<QTimer>();
+  timer_->setSingleShot(true);
+  timer_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer_.get(), &QTimer::timeout, [this] { run_due_timers(); });
+}
+
+App::~App() {
+  {
+    std::lock_guard lock(poster_.state->mu);
+    poster_.state->receiver = nullptr;
+    poster_.state->app = nullptr;
+    poster_.state->queue.clear();
+  }
+  windows_.clear();
+  timers_.clear();
+  observers_.clear();
+  subscribers_.clear();
+  effects_.clear();
+  globals_.clear();
+  g_app = nullptr;
+  timer_.reset();
+  receiver_.reset();
+}
+
+App* App::current() { return g_app; }
+
+int App::run(std::function<void(App&)> setup) {
+  batch([&](App& a) { setup(a); });
+  return QGuiApplication::exec();
+}
+
+void App::quit() {
+  batch([&](App& a) {
+    for (auto& h : quit_handlers_) h(a);
+  });
+  QCoreApplication::exit(0);
+}
+
+void App::reopen() {
+  batch([&](App& a) {
+    for (auto& h : reopen_handlers_) h(a);
+  });
+}
+
+void App::open_urls(const std::vector<std::string>& urls) {
+  batch([&](App& a) {
+    for (auto& h : open_urls_handlers_) h(a, urls);
+  });
+}
+
+bool App::open_url(const std::string& url) {
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+void App::write_clipboard(const std::string& text) {
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+std::string App::read_clipboard() const {
+  return QGuiApplication::clipboard()->text().toStdString();
+}
+
+Subscription App::add_observer(EntityId target, std::function<void(App&)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  observers_[target].push_back({rec, std::move(fn)});
+  return Subscription(rec);
+}
+
+Subscription App::add_subscriber(EntityId emitter, std::type_index type,
+                                 std::function<void(App&, const void*)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  subscribers_[emitter].push_back({rec, type, std::move(fn)});
+  return Subscription(rec);
+}
+
+void App::entity_dropped(EntityId id) {
+  observers_.erase(id);
+  subscribers_.erase(id);
+}
+
+void App::notify(EntityId id) {
+  if (!pending_notifies_.insert(id).second) return;
+  push_effect({Effect::Notify, id, typeid(void), nullptr, {}});
+}
+
+void App::defer(std::function<void(App&)> fn) {
+  push_effect({Effect::Deferred, 0, typeid(void), nullptr, std::move(fn)});
+}
+
+void App::push_effect(Effect e) {
+  effects_.push_back(std::move(e));
+  if (update_depth_ == 0) flush_effects();
+}
+
+void App::flush_effects() {
+  if (flushing_) return;
+  flushing_ = true;
+  ++update_depth_;
+  while (!effects_.empty()) {
+    Effect e = std::move(effects_.front());
+    effects_.pop_front();
+    switch (e.kind) {
+      case Effect::Notify: {
+        pending_notifies_.erase(e.id);
+        for (auto& w : windows_) w->entity_notified(e.id);
+        auto it = observers_.find(e.id);
+        if (it == observers_.end()) break;
+        std::erase_if(it->second, [](const Observer& o) { return !o.rec->alive; });
+        auto copy = it->second;
+        for (auto& o : copy)
+          if (o.rec->alive) o.fn(*this);
+        break;
+      }
+      case Effect::Emit: {
+        auto it = subscribers_.find(e.id);
+        if (it == subscribers_.end()) break;
+        std::erase_if(it->second, [](const Subscriber& s) { return !s.rec->alive; });
+        auto copy = it->second;
+        for (auto& s : copy)
+          if (s.rec->alive && s.type == e.type) s.fn(*this, e.event.get());
+        break;
+      }
+      case Effect::Deferred:
+        e.fn(*this);
+        break;
+    }
+  }
+  --update_depth_;
+  flushing_ = false;
+}
+
+void App::drain_posted() {
+  std::vector<std::function<void(App&)>> batch_fns;
+  {
+    std::lock_guard lock(poster_.state->mu);
+    batch_fns.swap(poster_.state->queue);
+    poster_.state->wake_pending = false;
+  }
+  UpdateScope scope(*this);
+  for (auto& f : batch_fns) f(*this);
+}
+
+Instant App::now() const { return fake_now_ ? *fake_now_ : Clock::now(); }
+
+Task App::after(Duration delay, std::function<void(App&)> fn) {
+  auto t = std::make_shared<detail::TimerRec>();
+  t->deadline = now() + delay;
+  t->fn = std::move(fn);
+  schedule_timer(t);
+  return Task(t);
+}
+
+Task App::every(Duration interval, std::function<void(App&)> fn) {
+  auto t = std::make_shared<detail::TimerRec>();
+  t->interval = std::max<Duration>(interval, std::chrono::milliseconds(1));
+  t->deadline = now() + t->interval;
+  t->fn = std::move(fn);
+  schedule_timer(t);
+  return Task(t);
+}
+
+size_t App::pending_timers() const {
+  size_t n = 0;
+  for (auto& [_, t] : timers_) n += !t->cancelled;
+  return n;
+}
+
+void App::schedule_timer(std::shared_ptr<detail::TimerRec> t) {
+  timers_.emplace(t->deadline, std::move(t));
+  rearm_timer();
+}
+
+void App::rearm_timer() {
+  while (!timers_.empty() && timers_.begin()->second->cancelled) timers_.erase(timers_.begin());
+  if (fake_now_ || timers_.empty()) {
+    timer_->stop();
+    return;
+  }
+  auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(timers_.begin()->first - Clock::now());
+  timer_->start(std::max<int64_t>(0, wait.count() + 1));
+}
+
+void App::run_due_timers() {
+  UpdateScope scope(*this);
+  Instant t_now = now();
+  while (!timers_.empty() && timers_.begin()->first <= t_now) {
+    auto t = timers_.begin()->second;
+    timers_.erase(timers_.begin());
+    if (t->cancelled) continue;
+    if (t->interval.count() > 0) {
+      t->deadline += t->interval;
+      if (t->deadline <= t_now) t->deadline = t_now + t->interval;
+      timers_.emplace(t->deadline, t);
+    } else {
+      t->cancelled = true;
+    }
+    t->fn(*this);
+  }
+  rearm_timer();
+}
+
+void App::use_fake_clock(Instant start) {
+  fake_now_ = start;
+  rearm_timer();
+}
+
+void App::advance_clock(Duration d) {
+  assert(fake_now_);
+  Instant target = *fake_now_ + d;
+  // Step through deadlines so each timer sees its own instant.
+  while (true) {
+    while (!timers_.empty() && timers_.begin()->second->cancelled) timers_.erase(timers_.begin());
+    if (timers_.empty() || timers_.begin()->first > target) break;
+    fake_now_ = std::max(*fake_now_, timers_.begin()->first);
+    run_due_timers();
+  }
+  fake_now_ = target;
+  for (auto& w : windows_) w->clock_advanced();
+}
+
+void App::background(std::function<void()> work, std::function<void(App&)> done) {
+  Poster p = poster_;
+  QThreadPool::globalInstance()->start([p, work = std::move(work), done = std::move(done)] {
+    work();
+    if (done) p.post(done);
+  });
+}
+
+Window& App::open_window(const WindowOptions& options,
+                         std::function<AnyView(Window&, App&)> build_root) {
+  windows_.push_back(std::unique_ptr<Window>(new Window(*this, options)));
+  Window& w = *windows_.back();
+  batch([&](App& a) { w.set_root(build_root(w, a)); });
+  return w;
+}
+
+void App::close_window(Window& w) {
+  std::erase_if(windows_, [&](const std::unique_ptr<Window>& p) { return p.get() == &w; });
+}
+
+std::vector<App::Display> App::displays() const {
+  std::vector<Display> out;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  uint64_t i = 0;
+  for (QScreen* s : QGuiApplication::screens()) {
+    QRect g = s->geometry();
+    out.push_back({++i, float(g.x()), float(g.y()), float(g.width()), float(g.height()), s == primary});
+  }
+  return out;
+}
+
+}  // namespace gui

@@ -1,0 +1,104 @@
+// Our flexbox engine. Nodes are added children-first for each frame; `compute` then sizes and
+// places the whole tree. It implements the CSS flexbox subset the views use (direction, wrap,
+// gap, padding, borders, margins incl. negative and auto, grow, shrink, basis, min/max incl. the
+// automatic content minimum, percentages, aspect ratio, align/justify/self/content, baseline),
+// absolute positioning with insets against the padding box, and simple grids of N equal columns
+// with column spans.
+//
+// Decisions:
+// - Sizes are border-box. Percent padding/margins resolve against the container's width.
+// - Content sizing (no definite size) is fit-content: max-content clamped to the space offered;
+//   min-content is measured by offering 0 width (text then breaks at every opportunity).
+// - An absolutely positioned child without insets sits at the container's content-box start.
+// - Measurements are memoised per node and input within one compute, so a deep tree is measured
+//   a bounded number of times instead of once per ancestor pass.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "gui/src/geometry.hpp"
+#include "gui/src/style.hpp"
+
+namespace gui {
+
+using LayoutId = uint32_t;
+
+struct MeasureResult {
+  Size size;
+  std::optional<float> baseline;  // from the top of the content box
+};
+
+// A leaf whose size comes from its content (text, images).
+class Measurer {
+ public:
+  virtual ~Measurer() = default;
+  // known_*: the content-box size imposed on the leaf, if any; avail_width: the content width
+  // it may use (infinity when unbounded, 0 for the min-content size).
+  virtual MeasureResult measure(std::optional<float> known_width, std::optional<float> known_height,
+                                float avail_width) = 0;
+};
+
+class LayoutEngine {
+ public:
+  static constexpr float kInf = std::numeric_limits<float>::infinity();
+
+  void clear();
+  LayoutId add(const Style& style, std::span<const LayoutId> children, Measurer* measurer = nullptr);
+  void compute(LayoutId root, Size available);
+
+  // Border box relative to the parent's border box.
+  Bounds bounds(LayoutId id) const { return nodes_[id].bounds; }
+  std::optional<float> baseline(LayoutId id) const { return nodes_[id].baseline; }
+  // Extent of the children (for scroll containers), measured from the border box origin.
+  Size content_size(LayoutId id) const { return nodes_[id].content; }
+  size_t node_count() const { return nodes_.size(); }
+
+ private:
+  struct CacheEntry {
+    std::optional<float> kw, kh, pw, ph;
+    float aw, ah;
+    Size size;
+    std::optional<float> baseline;
+  };
+  struct Node {
+    const Style* style;
+    uint32_t first_child, child_count;
+    Measurer* measurer;
+    Bounds bounds;
+    std::optional<float> baseline;
+    Size content;
+    CacheEntry cache[4];
+    uint8_t cache_len = 0, cache_next = 0;
+  };
+  struct Result {
+    Size size;
+    std::optional<float> baseline;
+  };
+
+  Result layout(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
+                std::optional<float> pct_w, std::optional<float> pct_h, float avail_w,
+                float avail_h, bool perform);
+  Result layout_uncached(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
+                         std::optional<float> pct_w, std::optional<float> pct_h, float avail_w,
+                         float avail_h, bool perform);
+  Size flex_container(Node& n, std::optional<float> inner_w, std::optional<float> inner_h,
+                      float avail_w, float avail_h, Edges<float> pad, Edges<float> brd,
+                      bool perform, std::optional<float>& baseline);
+  Size grid_container(Node& n, std::optional<float> inner_w, std::optional<float> inner_h,
+                      float avail_w, Edges<float> pad, Edges<float> brd, bool perform,
+                      std::optional<float>& baseline);
+  void place_absolute(Node& n, Size outer, Edges<float> brd, Edges<float> pad, bool perform);
+  void zero_subtree(LayoutId id);
+  std::span<const LayoutId> children(const Node& n) const {
+    return {child_ids_.data() + n.first_child, n.child_count};
+  }
+
+  std::vector<Node> nodes_;
+  std::vector<LayoutId> child_ids_;
+};
+
+}  // namespace gui

@@ -1,0 +1,115 @@
+// Text: fonts registered from bytes, shaping and wrapping through QTextLayout, and a cache of
+// shaped layouts keyed by (text, style, runs, width).
+//
+// Decisions:
+// - Font sizes are fractional px: layouts are made against a 72-dpi paint device, so Qt's
+//   point sizes equal our pixel sizes on every screen.
+// - Families fall back to Noto Color Emoji for emoji and then to a system sans.
+// - A text whose natural width fits the offered width reuses its unwrapped layout, so most
+//   texts are shaped once however often layout asks.
+// - Line boxes are `line_height` tall with the glyphs centred (half-leading above and below).
+// - Wrapping breaks at word boundaries (long words overflow, as in CSS); `truncate` keeps one
+//   line and ends it with an ellipsis; `line_clamp(n)` keeps n lines, the last one elided.
+// - Rich runs are byte ranges of the UTF-8 text.
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gui/src/color.hpp"
+#include "gui/src/geometry.hpp"
+#include "gui/src/style.hpp"
+
+namespace gui {
+
+struct TextRun {
+  size_t start = 0, length = 0;  // bytes
+  std::optional<Hsla> color;
+  std::optional<int> weight;
+  std::optional<bool> italic;
+  std::optional<Hsla> background;
+  bool underline = false;
+  std::optional<Hsla> underline_color;
+  float underline_thickness = 1;
+  bool wavy = false;
+  bool strikethrough = false;
+  friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+
+struct ShapedText {
+  struct Glyphs {
+    QGlyphRun run;
+    std::optional<Hsla> color;  // none: the element's colour
+  };
+  struct Decoration {
+    Bounds rect;  // relative to the line's left edge at x = 0
+    Hsla color;
+    bool use_text_color = false;
+    bool wavy = false;
+  };
+  struct Line {
+    float top = 0, baseline = 0, width = 0;
+    std::vector<Glyphs> glyphs;            // positions relative to the text box at x = 0
+    std::vector<Decoration> backgrounds;   // run backgrounds, drawn under glyphs
+    std::vector<Decoration> decorations;   // underlines and strikethroughs
+  };
+  std::vector<Line> lines;
+  Size size;
+  float first_baseline = 0;
+  bool truncated = false;
+  std::shared_ptr<QTextLayout> layout;  // for hit testing
+  std::vector<int> utf16_to_byte;       // index map for hit testing (empty when elided)
+
+  // Byte offset of the character under `p` (relative to the text box), if any.
+  std::optional<size_t> byte_at(Point p) const;
+};
+
+class TextSystem {
+ public:
+  TextSystem();
+  // Registers a font file's bytes; false when Qt cannot read it.
+  bool add_font(std::span<const uint8_t> bytes);
+  QFont font(const ResolvedTextStyle& s) const;
+
+  std::shared_ptr<const ShapedText> shape(const std::string& text, const ResolvedTextStyle& style,
+                                          std::span<const TextRun> runs,
+                                          std::optional<float> width);
+  // Drops layouts not used since the previous call.
+  void end_frame();
+  size_t cache_size() const { return cache_.size(); }
+
+ private:
+  struct Key {
+    std::string text;
+    ResolvedTextStyle style;
+    std::vector<TextRun> runs;
+    float width;  // infinity: unwrapped
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    std::shared_ptr<const ShapedText> value;
+    uint64_t used;
+  };
+  std::shared_ptr<const ShapedText> shape_uncached(const std::string& text,
+                                                   const ResolvedTextStyle& style,
+                                                   std::span<const TextRun> runs, float width);
+  std::unordered_map<Key, Entry, KeyHash> cache_;
+  uint64_t generation_ = 1;
+};
+
+// UTF-8 byte offsets to UTF-16 indices (size + 1 entries; continuation bytes map to the
+// index of their character).
+std::vector<int> utf8_to_utf16_map(const std::string& s);
+
+}  // namespace gui

@@ -1,0 +1,741 @@
+#include "gui/src/window.hpp"
+
+#include <QBackingStore>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyleHints>
+#include <QSvgRenderer>
+#include <QWheelEvent>
+#include <QWindow>
+#include <cmath>
+
+#include "gui/src/assets.hpp"
+#include "gui/src/renderer.hpp"
+
+namespace gui {
+namespace {
+
+uint64_t mix_id(uint64_t parent, uint64_t v) {
+  uint64_t h = parent ^ (v + 0x9e3779b97f4a7c15ULL + (parent << 6) + (parent >> 2));
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+uint64_t hash_str(const std::string& s) {
+  uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ULL;
+  return h;
+}
+
+Qt::CursorShape qt_cursor(Cursor c) {
+  switch (c) {
+    case Cursor::Arrow: return Qt::ArrowCursor;
+    case Cursor::PointingHand: return Qt::PointingHandCursor;
+    case Cursor::IBeam: return Qt::IBeamCursor;
+    case Cursor::OpenHand: return Qt::OpenHandCursor;
+    case Cursor::ClosedHand: return Qt::ClosedHandCursor;
+    case Cursor::ResizeLeftRight: return Qt::SizeHorCursor;
+    case Cursor::ResizeUpDown: return Qt::SizeVerCursor;
+    case Cursor::Crosshair: return Qt::CrossCursor;
+    case Cursor::NotAllowed: return Qt::ForbiddenCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
+MouseButton from_qt(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::RightButton: return MouseButton::Right;
+    case Qt::MiddleButton: return MouseButton::Middle;
+    case Qt::BackButton: return MouseButton::Back;
+    case Qt::ForwardButton: return MouseButton::Forward;
+    default: return MouseButton::Left;
+  }
+}
+
+Modifiers from_qt(Qt::KeyboardModifiers m) {
+  return {m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier), m.testFlag(Qt::ShiftModifier),
+          m.testFlag(Qt::MetaModifier)};
+}
+
+}  // namespace
+
+class NativeWindow final : public QWindow {
+ public:
+  explicit NativeWindow(gui::Window& w) : w_(w) {}
+
+ protected:
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::UpdateRequest:
+        w_.present();
+        return true;
+      case QEvent::Expose:
+        if (isExposed()) {
+          w_.dirty_ = true;
+          w_.present();
+        }
+        return true;
+      case QEvent::Resize:
+        w_.on_native_resize();
+        break;
+      case QEvent::Move:
+        w_.on_native_resize();
+        break;
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate:
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+        w_.on_native_activation();
+        break;
+      case QEvent::Close:
+        if (!w_.on_native_close()) {
+          e->ignore();
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        w_.dispatch_mouse_down({from_qt(m->button()), {float(m->position().x()), float(m->position().y())},
+                                from_qt(m->modifiers()), 1});
+        return true;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        w_.dispatch_mouse_up({from_qt(m->button()), {float(m->position().x()), float(m->position().y())},
+                              from_qt(m->modifiers()), w_.click_count_});
+        return true;
+      }
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        std::optional<MouseButton> pressed;
+        if (m->buttons() != Qt::NoButton) pressed = from_qt(Qt::MouseButton(int(m->buttons()) & -int(m->buttons())));
+        w_.dispatch_mouse_move({{float(m->position().x()), float(m->position().y())}, pressed, from_qt(m->modifiers())});
+        return true;
+      }
+      case QEvent::Leave:
+        w_.dispatch_mouse_exit();
+        break;
+      case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(e);
+        Point d;
+        bool precise = !we->pixelDelta().isNull();
+        if (precise) d = {float(-we->pixelDelta().x()), float(-we->pixelDelta().y())};
+        else d = {float(-we->angleDelta().x()) / 120.f * 48.f, float(-we->angleDelta().y()) / 120.f * 48.f};
+        if (we->modifiers().testFlag(Qt::ShiftModifier) && d.x == 0) std::swap(d.x, d.y);
+        w_.dispatch_scroll_wheel({{float(we->position().x()), float(we->position().y())}, d, precise,
+                                  from_qt(we->modifiers())});
+        return true;
+      }
+      default:
+        break;
+    }
+    return QWindow::event(e);
+  }
+
+ private:
+  gui::Window& w_;
+};
+
+Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
+  renderer_ = std::make_unique<QPainterRenderer>();
+  native_ = std::make_unique<NativeWindow>(*this);
+  native_->setSurfaceType(QSurface::RasterSurface);
+  native_->setTitle(QString::fromStdString(o.title));
+  Qt::WindowFlags flags = Qt::Window;
+  if (o.kind == WindowKind::Popup) flags = Qt::Popup;
+  if (o.kind == WindowKind::Overlay)
+    flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput |
+            Qt::WindowDoesNotAcceptFocus;
+  if (o.client_decorations) flags |= Qt::FramelessWindowHint;
+  if (!o.focus) flags |= Qt::WindowDoesNotAcceptFocus;
+  native_->setFlags(flags);
+  if (o.transparent) {
+    QSurfaceFormat f = native_->format();
+    f.setAlphaBufferSize(8);
+    native_->setFormat(f);
+  }
+  if (o.min_size.width > 0 || o.min_size.height > 0)
+    native_->setMinimumSize(QSize(int(o.min_size.width), int(o.min_size.height)));
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (o.display_id) {
+    auto screens = QGuiApplication::screens();
+    if (*o.display_id >= 1 && *o.display_id <= uint64_t(screens.size())) screen = screens[int(*o.display_id - 1)];
+  }
+  if (screen) native_->setScreen(screen);
+  if (o.bounds) {
+    native_->setGeometry(QRect(int(o.bounds->left()), int(o.bounds->top()), int(o.bounds->size.width),
+                               int(o.bounds->size.height)));
+  } else if (screen) {
+    QRect g = screen->availableGeometry();
+    QSize s(std::min(1280, g.width()), std::min(800, g.height()));
+    native_->setGeometry(QRect(g.center() - QPoint(s.width() / 2, s.height() / 2), s));
+  }
+  if (!o.app_id.empty()) QGuiApplication::setDesktopFileName(QString::fromStdString(o.app_id));
+  if (o.show) {
+    backing_ = std::make_unique<QBackingStore>(native_.get());
+    native_->show();
+    if (o.focus) native_->requestActivate();
+  }
+}
+
+Window::~Window() {
+  tree_ = {};
+  previous_tree_ = {};
+  backing_.reset();
+  native_.reset();
+}
+
+void Window::set_root(AnyView root) {
+  root_ = std::move(root);
+  refresh();
+}
+
+Bounds Window::bounds() const {
+  QRect g = native_->geometry();
+  return {{float(g.x()), float(g.y())}, {float(g.width()), float(g.height())}};
+}
+
+void Window::set_bounds(Bounds b) {
+  native_->setGeometry(QRect(int(b.left()), int(b.top()), int(b.size.width), int(b.size.height)));
+}
+
+Size Window::viewport_size() const {
+  if (test_size_) return *test_size_;
+  return {float(native_->width()), float(native_->height())};
+}
+
+float Window::scale_factor() const {
+  if (test_size_) return test_scale_;
+  return float(native_->devicePixelRatio());
+}
+
+WindowState Window::state() const {
+  Qt::WindowStates s = native_->windowStates();
+  if (s.testFlag(Qt::WindowMinimized)) return WindowState::Minimized;
+  if (s.testFlag(Qt::WindowFullScreen)) return WindowState::Fullscreen;
+  if (s.testFlag(Qt::WindowMaximized)) return WindowState::Maximized;
+  return WindowState::Windowed;
+}
+
+void Window::toggle_fullscreen() {
+  if (state() == WindowState::Fullscreen) native_->showNormal();
+  else native_->showFullScreen();
+}
+void Window::minimize() { native_->showMinimized(); }
+void Window::maximize() { native_->showMaximized(); }
+void Window::activate() { native_->requestActivate(); }
+bool Window::is_active() const { return native_->isActive(); }
+void Window::set_title(const std::string& t) { native_->setTitle(QString::fromStdString(t)); }
+QWindow* Window::qwindow() const { return native_.get(); }
+
+std::optional<uint64_t> Window::native_x11_id() const {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+  return uint64_t(native_->winId());
+}
+
+Subscription Window::observe_bounds(std::function<void(Window&, App&)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  bounds_observers_.push_back({rec, std::move(fn)});
+  return Subscription(rec);
+}
+
+Subscription Window::observe_activation(std::function<void(Window&, App&)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  activation_observers_.push_back({rec, std::move(fn)});
+  return Subscription(rec);
+}
+
+void Window::on_native_resize() {
+  refresh();
+  std::erase_if(bounds_observers_, [](auto& o) { return !o.first->alive; });
+  auto copy = bounds_observers_;
+  app_.batch([&](App& a) {
+    for (auto& [rec, fn] : copy)
+      if (rec->alive) fn(*this, a);
+  });
+}
+
+void Window::on_native_activation() {
+  std::erase_if(activation_observers_, [](auto& o) { return !o.first->alive; });
+  auto copy = activation_observers_;
+  app_.batch([&](App& a) {
+    for (auto& [rec, fn] : copy)
+      if (rec->alive) fn(*this, a);
+  });
+}
+
+bool Window::on_native_close() {
+  if (!should_close_) return true;
+  return app_.batch([&](App& a) { return should_close_(*this, a); });
+}
+
+void Window::refresh() {
+  dirty_ = true;
+  if (native_ && native_->isExposed()) native_->requestUpdate();
+}
+
+void Window::request_animation_frame() {
+  animation_requested_ = true;
+  refresh();
+}
+
+void Window::on_next_frame(std::function<void(Window&, App&)> fn) {
+  next_frame_.push_back(std::move(fn));
+  refresh();
+}
+
+void Window::entity_notified(EntityId id) {
+  if (reads_.count(id)) refresh();
+}
+
+void Window::clock_advanced() {
+  if (animation_requested_) refresh();
+}
+
+void Window::set_test_size(Size logical, float scale) {
+  test_size_ = logical;
+  test_scale_ = scale;
+  refresh();
+}
+
+TextSystem& Window::text_system() {
+  static TextSystem* ts = new TextSystem();  // shared by all windows; fonts are process-wide
+  return *ts;
+}
+
+uint64_t Window::enter_element(const std::string* id) {
+  IdLevel& parent = id_stack_.back();
+  uint64_t gid = id ? mix_id(parent.id, hash_str(*id)) : mix_id(parent.id, 0x5bd1e995ULL + parent.next_child);
+  ++parent.next_child;
+  id_stack_.push_back({gid, 0});
+  if (id) id_frame_ids_[*id] = gid;
+  return gid;
+}
+
+void Window::exit_element() { id_stack_.pop_back(); }
+
+bool Window::group_hovered(const std::string& g) {
+  referenced_groups_.insert(g);
+  return hovered_groups_.count(g) != 0;
+}
+
+bool Window::group_active(const std::string& g) {
+  referenced_groups_.insert(g);
+  return active_groups_.count(g) != 0;
+}
+
+HitId Window::insert_hit(HitArea area) {
+  if (!clips_.empty()) area.bounds = area.bounds.intersect(clips_.back());
+  if (area.div) {
+    if (area.div->has_hover_style() || !area.div->listeners().hover.empty() ||
+        (!area.div->group_name().empty()))
+      hover_sensitive_.insert(area.frame_id);
+    if (area.div->has_active_style() || !area.div->group_name().empty()) active_sensitive_.insert(area.frame_id);
+  }
+  hits_.push_back(std::move(area));
+  return hits_.size() - 1;
+}
+
+HitId Window::insert_hitbox(Bounds b, bool occlude) {
+  HitArea h;
+  h.bounds = b;
+  h.occlude = occlude;
+  h.frame_id = mix_id(id_stack_.back().id, 0xC0FFEEULL + hits_.size());
+  return insert_hit(h);
+}
+
+bool Window::is_hitbox_hovered(HitId id) const {
+  return id < hits_.size() && mouse_inside_ && hits_[id].bounds.contains(mouse_);
+}
+
+std::optional<Bounds> Window::element_bounds(const std::string& id) const {
+  auto it = id_bounds_.find(id);
+  if (it == id_bounds_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<Point> Window::scroll_offset(const std::string& id) const {
+  auto it = id_frame_ids_.find(id);
+  if (it == id_frame_ids_.end()) return std::nullopt;
+  auto st = state_.find(it->second);
+  if (st == state_.end() || st->second.value.type() != typeid(Point)) return std::nullopt;
+  return std::any_cast<Point>(st->second.value);
+}
+
+std::shared_ptr<const QImage> Window::asset_image(const std::string& path) {
+  std::string key = "img:" + path;
+  auto it = images_.find(key);
+  if (it != images_.end()) {
+    it->second.used = frame_;
+    return it->second.image;
+  }
+  std::shared_ptr<const QImage> img;
+  if (AssetSource* src = app_.asset_source()) {
+    auto r = src->load(path);
+    if (r && *r) {
+      if (auto d = ImageData::decode(**r)) img = std::shared_ptr<const QImage>(d, &d->image);
+    }
+  }
+  images_[key] = {img, frame_};
+  return img;
+}
+
+std::shared_ptr<const QImage> Window::svg_image(const std::string& path, Size px, Hsla tint) {
+  int w = std::max(1, int(std::lround(px.width))), h = std::max(1, int(std::lround(px.height)));
+  Rgba c = tint.to_rgba();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "|%dx%d|%02x%02x%02x%02x", w, h, c.r, c.g, c.b, c.a);
+  std::string key = "svg:" + path + buf;
+  auto it = images_.find(key);
+  if (it != images_.end()) {
+    it->second.used = frame_;
+    return it->second.image;
+  }
+  std::shared_ptr<QImage> img;
+  if (AssetSource* src = app_.asset_source()) {
+    auto r = src->load(path);
+    if (r && *r) {
+      QByteArray data(reinterpret_cast<const char*>((*r)->data()), qsizetype((*r)->size()));
+      QSvgRenderer svg(data);
+      if (svg.isValid()) {
+        img = std::make_shared<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+        img->fill(Qt::transparent);
+        QPainter p(img.get());
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p, QRectF(0, 0, w, h));
+        // Single-colour mask: keep the drawing's coverage, take the tint's colour.
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(QRect(0, 0, w, h), QColor(c.r, c.g, c.b, c.a));
+        p.end();
+      }
+    }
+  }
+  images_[key] = {img, frame_};
+  return img;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+void Window::build_frame() {
+  ++frame_;
+  Size vp = viewport_size();
+  // Hover and press states for this frame come from the last frame's hit areas.
+  update_hover(false);
+  previous_tree_ = std::move(tree_);
+  hits_.clear();
+  hover_sensitive_.clear();
+  active_sensitive_.clear();
+  referenced_groups_.clear();
+  id_bounds_.clear();
+  id_frame_ids_.clear();
+  layout_.clear();
+  scene_.clear();
+  id_stack_.assign(1, {0x1234567ULL, 0});
+  text_styles_.assign(1, TextStyle{});
+  clips_.clear();
+
+  app_.batch([&](App& a) {
+    std::unordered_set<EntityId> reads;
+    auto* old = a.swap_read_tracker(&reads);
+    if (root_) {
+      reads.insert(root_.entity_id());
+      tree_ = root_.render(*this, a);
+    }
+    if (!tree_) tree_ = Div();
+    LayoutId root = tree_->request_layout(*this);
+    a.swap_read_tracker(old);
+    reads_ = std::move(reads);
+    layout_.compute(root, vp);
+    tree_->prepaint(*this, {0, 0});
+    tree_->paint(*this);
+  });
+  previous_tree_ = {};
+  std::erase_if(state_, [&](const auto& kv) { return kv.second.frame != frame_; });
+  std::erase_if(images_, [&](const auto& kv) { return kv.second.used + 1 < frame_; });
+  text_system().end_frame();
+
+  // Rasterise.
+  float scale = scale_factor();
+  QSize px(std::max(1, int(std::ceil(vp.width * scale))), std::max(1, int(std::ceil(vp.height * scale))));
+  if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+  image_.setDevicePixelRatio(1);
+  renderer_->draw(scene_, image_, scale, options_.background);
+  dirty_ = false;
+
+  // The new hit areas may put something else under a pointer that did not move.
+  std::unordered_set<uint64_t> before = hovered_;
+  update_hover(true);
+  if (before != hovered_) {
+    bool matters = false;
+    for (uint64_t id : before) matters |= !hovered_.count(id) && hover_sensitive_.count(id);
+    for (uint64_t id : hovered_) matters |= !before.count(id) && hover_sensitive_.count(id);
+    if (matters) refresh();
+  }
+
+  bool anim = animation_requested_;
+  animation_requested_ = false;
+  auto callbacks = std::move(next_frame_);
+  next_frame_.clear();
+  if (!callbacks.empty())
+    app_.batch([&](App& a) {
+      for (auto& f : callbacks) f(*this, a);
+    });
+  if (anim) refresh();
+}
+
+void Window::draw() {
+  dirty_ = true;
+  build_frame();
+}
+
+bool Window::draw_if_needed() {
+  if (!dirty_) return false;
+  build_frame();
+  return true;
+}
+
+void Window::present() {
+  if (!native_->isExposed() || !backing_) return;
+  if (dirty_) build_frame();
+  QSize sz = native_->size();
+  backing_->resize(sz);
+  QRect r(QPoint(0, 0), sz);
+  backing_->beginPaint(r);
+  QPaintDevice* dev = backing_->paintDevice();
+  {
+    QPainter p(dev);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    QImage view = image_;
+    view.setDevicePixelRatio(scale_factor());
+    p.drawImage(QPointF(0, 0), view);
+  }
+  backing_->endPaint();
+  backing_->flush(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+std::vector<size_t> Window::hit_test(Point p) const {
+  std::vector<size_t> out;
+  if (!mouse_inside_) return out;
+  for (size_t i = hits_.size(); i-- > 0;) {
+    const HitArea& h = hits_[i];
+    if (!h.bounds.contains(p)) continue;
+    out.push_back(i);
+    if (h.occlude) break;
+  }
+  return out;
+}
+
+void Window::update_hover(bool dispatch_hover_events) {
+  std::unordered_set<uint64_t> now;
+  std::unordered_set<std::string> groups;
+  std::optional<Cursor> cursor;
+  for (size_t i : hit_test(mouse_)) {
+    const HitArea& h = hits_[i];
+    now.insert(h.frame_id);
+    if (h.div && !h.div->group_name().empty()) groups.insert(h.div->group_name());
+    if (!cursor && h.cursor) cursor = h.cursor;
+  }
+  if (dispatch_hover_events) {
+    std::vector<std::pair<const HitArea*, bool>> changes;
+    for (const HitArea& h : hits_) {
+      if (!h.div || h.div->listeners().hover.empty()) continue;
+      bool was = hovered_.count(h.frame_id) != 0, is = now.count(h.frame_id) != 0;
+      if (was != is) changes.push_back({&h, is});
+    }
+    hovered_ = std::move(now);
+    hovered_groups_ = std::move(groups);
+    if (!changes.empty())
+      app_.batch([&](App& a) {
+        for (auto& [h, is] : changes)
+          for (auto& f : h->div->listeners().hover) f(is, *this, a);
+      });
+  } else {
+    hovered_ = std::move(now);
+    hovered_groups_ = std::move(groups);
+  }
+  if (cursor != cursor_) {
+    cursor_ = cursor;
+    if (native_) native_->setCursor(QCursor(qt_cursor(cursor.value_or(Cursor::Arrow))));
+  }
+}
+
+void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
+  mouse_ = e.position;
+  mouse_inside_ = true;
+  std::unordered_set<uint64_t> before = hovered_;
+  auto groups_before = hovered_groups_;
+  update_hover(true);
+  bool matters = false;
+  for (uint64_t id : before) matters |= !hovered_.count(id) && hover_sensitive_.count(id);
+  for (uint64_t id : hovered_) matters |= !before.count(id) && hover_sensitive_.count(id);
+  if (groups_before != hovered_groups_)
+    for (auto& g : referenced_groups_)
+      matters |= groups_before.count(g) != hovered_groups_.count(g);
+  if (matters) refresh();
+
+  propagate_ = true;
+  auto hovered = hit_test(mouse_);
+  app_.batch([&](App& a) {
+    for (size_t i : hovered) {
+      if (!propagate_) break;
+      if (auto* d = hits_[i].div)
+        for (auto& f : d->listeners().move) f(e, *this, a);
+    }
+    // A pressed element keeps receiving moves while the button is held (drags).
+    if (pressed_button_ && propagate_)
+      for (const HitArea& h : hits_)
+        if (h.div && pressed_.count(h.frame_id) && std::find_if(hovered.begin(), hovered.end(), [&](size_t i) {
+              return hits_[i].frame_id == h.frame_id;
+            }) == hovered.end())
+          for (auto& f : h.div->listeners().move) f(e, *this, a);
+  });
+}
+
+void Window::dispatch_mouse_exit() {
+  mouse_inside_ = false;
+  std::unordered_set<uint64_t> before = hovered_;
+  update_hover(true);
+  if (!before.empty()) refresh();
+}
+
+void Window::dispatch_mouse_down(const MouseDownEvent& in) {
+  MouseDownEvent e = in;
+  mouse_ = e.position;
+  mouse_inside_ = true;
+  update_hover(true);
+  // Click counting.
+  Instant t = app_.now();
+  auto interval = std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  float dist = float(QGuiApplication::styleHints()->mouseDoubleClickDistance());
+  if (click_count_ > 0 && e.button == last_press_button_ && t - last_press_time_ <= interval &&
+      std::abs(e.position.x - last_press_pos_.x) <= dist && std::abs(e.position.y - last_press_pos_.y) <= dist)
+    ++click_count_;
+  else
+    click_count_ = 1;
+  e.click_count = click_count_;
+  last_press_time_ = t;
+  last_press_pos_ = e.position;
+  last_press_button_ = e.button;
+
+  auto hovered = hit_test(mouse_);
+  std::unordered_set<uint64_t> under;
+  for (size_t i : hovered) under.insert(hits_[i].frame_id);
+  app_.batch([&](App& a) {
+    // Press outside runs first, before any click or press handler.
+    for (const HitArea& h : hits_)
+      if (h.div && !h.div->listeners().down_out.empty() && !under.count(h.frame_id))
+        for (auto& f : h.div->listeners().down_out) f(e, *this, a);
+    propagate_ = true;
+    for (size_t k = hovered.size(); k-- > 0 && propagate_;)
+      if (auto* d = hits_[hovered[k]].div)
+        for (auto& l : d->listeners().down)
+          if (propagate_ && l.phase == DispatchPhase::Capture && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
+    for (size_t k = 0; k < hovered.size() && propagate_; ++k)
+      if (auto* d = hits_[hovered[k]].div)
+        for (auto& l : d->listeners().down)
+          if (propagate_ && l.phase == DispatchPhase::Bubble && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
+  });
+  pressed_button_ = e.button;
+  press_position_ = e.position;
+  pressed_ = under;
+  active_.clear();
+  active_groups_.clear();
+  bool matters = false;
+  if (e.button == MouseButton::Left) {
+    active_ = under;
+    for (size_t i : hovered) {
+      matters |= active_sensitive_.count(hits_[i].frame_id) != 0;
+      if (hits_[i].div && !hits_[i].div->group_name().empty()) active_groups_.insert(hits_[i].div->group_name());
+    }
+  }
+  if (matters) refresh();
+}
+
+void Window::dispatch_mouse_up(const MouseUpEvent& in) {
+  MouseUpEvent e = in;
+  e.click_count = click_count_;
+  mouse_ = e.position;
+  mouse_inside_ = true;
+  update_hover(true);
+  auto hovered = hit_test(mouse_);
+  app_.batch([&](App& a) {
+    propagate_ = true;
+    for (size_t k = hovered.size(); k-- > 0 && propagate_;)
+      if (auto* d = hits_[hovered[k]].div)
+        for (auto& l : d->listeners().up)
+          if (propagate_ && l.phase == DispatchPhase::Capture && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
+    for (size_t k = 0; k < hovered.size() && propagate_; ++k)
+      if (auto* d = hits_[hovered[k]].div)
+        for (auto& l : d->listeners().up)
+          if (propagate_ && l.phase == DispatchPhase::Bubble && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
+    // Clicks: pressed and released on the same element, innermost first.
+    if (pressed_button_ == e.button) {
+      ClickEvent c{e.button, press_position_, e.position, e.modifiers, click_count_, false};
+      propagate_ = true;
+      for (size_t k = 0; k < hovered.size() && propagate_; ++k) {
+        const HitArea& h = hits_[hovered[k]];
+        if (!pressed_.count(h.frame_id)) continue;
+        if (h.text && h.text->run_click()) {
+          if (auto run = h.text->run_at(e.position)) h.text->run_click()(*run, c, *this, a);
+          continue;
+        }
+        if (!h.div) continue;
+        for (auto& l : h.div->listeners().click)
+          if (propagate_ && l.button == e.button) l.fn(c, *this, a);
+      }
+    }
+  });
+  bool had_active = false;
+  for (uint64_t id : active_) had_active |= active_sensitive_.count(id) != 0;
+  pressed_button_.reset();
+  pressed_.clear();
+  active_.clear();
+  if (!active_groups_.empty()) had_active = true;
+  active_groups_.clear();
+  if (had_active) refresh();
+}
+
+void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {
+  mouse_ = e.position;
+  mouse_inside_ = true;
+  update_hover(true);
+  auto hovered = hit_test(mouse_);
+  app_.batch([&](App& a) {
+    propagate_ = true;
+    for (size_t k = 0; k < hovered.size() && propagate_; ++k) {
+      const HitArea& h = hits_[hovered[k]];
+      if (h.div)
+        for (auto& f : h.div->listeners().scroll)
+          if (propagate_) f(e, *this, a);
+    }
+    if (!propagate_) return;
+    // The innermost scroll container that can move in the wheel's direction takes it.
+    for (size_t i : hovered) {
+      const HitArea& h = hits_[i];
+      if (!h.scroll) continue;
+      Point& off = element_state<Point>(h.frame_id);
+      state_[h.frame_id].frame = frame_;
+      Point before = off;
+      float max_x = std::max(0.f, h.scroll->size.width - h.div->bounds().size.width);
+      float max_y = std::max(0.f, h.scroll->size.height - h.div->bounds().size.height);
+      if (h.scroll_x) off.x = std::clamp(off.x + e.delta.x, 0.f, max_x);
+      if (h.scroll_y) off.y = std::clamp(off.y + e.delta.y, 0.f, max_y);
+      if (off != before) {
+        refresh();
+        break;
+      }
+    }
+  });
+}
+
+}  // namespace gui

@@ -1,0 +1,274 @@
+// A window: a Qt window whose content is the element tree of its root view. Each frame
+// renders the root, lays it out, prepaints (bounds, hit areas, element state) and paints into a
+// Scene, which QPainterRenderer draws. Input is routed through the hit areas of the last frame.
+//
+// Decisions:
+// - Frames are drawn only on demand (a notify of an entity the window read, a hover change
+//   that a style depends on, a resize, an animation frame request); nothing runs while idle.
+// - The previous frame's element tree is kept until the next one is built, because its
+//   listeners are what input dispatch calls.
+// - Element state (scroll offsets and anything an element keeps) lives in a map keyed by frame
+//   identity; an entry the last frame did not reach is dropped.
+// - Hit testing walks hit areas from the top; every area under the pointer is hovered down to
+//   the first occluding one. Capture listeners run top-level first, bubble listeners innermost
+//   first; `stop_propagation` ends the phase.
+// - Clicks need press and release on the same element; the click count follows the platform's
+//   double-click interval and distance.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+#include "gui/src/layout.hpp"
+#include "gui/src/scene.hpp"
+#include "gui/src/text.hpp"
+
+class QWindow;
+class QBackingStore;
+
+namespace gui {
+
+class QPainterRenderer;
+class NativeWindow;
+
+enum class WindowKind : uint8_t { Normal, Popup, Overlay };
+enum class WindowState : uint8_t { Windowed, Maximized, Fullscreen, Minimized };
+
+struct WindowOptions {
+  std::string title;
+  std::string app_id;
+  std::optional<Bounds> bounds;        // logical px; centred on the display when absent
+  std::optional<uint64_t> display_id;  // from App::displays()
+  Size min_size{};
+  WindowKind kind = WindowKind::Normal;
+  bool client_decorations = false;
+  bool transparent = false;
+  bool focus = true;
+  bool show = true;
+  Hsla background = black();
+};
+
+struct HitArea {
+  Bounds bounds;  // already clipped to the enclosing clip
+  uint64_t frame_id = 0;
+  Div* div = nullptr;    // listeners, group, styles
+  Text* text = nullptr;  // run clicks
+  std::optional<Cursor> cursor;
+  bool occlude = false;
+  std::optional<Bounds> scroll;  // set for scroll containers: content size in `scroll->size`
+  bool scroll_x = false, scroll_y = false;
+};
+
+using HitId = size_t;
+
+class Window {
+ public:
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  App& app() { return app_; }
+  void set_root(AnyView root);
+
+  // Geometry and state.
+  Bounds bounds() const;
+  void set_bounds(Bounds b);
+  Size viewport_size() const;
+  float scale_factor() const;
+  WindowState state() const;
+  void toggle_fullscreen();
+  void minimize();
+  void maximize();
+  void activate();
+  bool is_active() const;
+  bool focused() const { return is_active(); }
+  void set_title(const std::string& t);
+  std::optional<uint64_t> native_x11_id() const;
+  QWindow* qwindow() const;
+
+  void on_should_close(std::function<bool(Window&, App&)> fn) { should_close_ = std::move(fn); }
+  Subscription observe_bounds(std::function<void(Window&, App&)> fn);
+  Subscription observe_activation(std::function<void(Window&, App&)> fn);
+
+  // Frames.
+  void refresh();
+  void request_animation_frame();
+  void on_next_frame(std::function<void(Window&, App&)> fn);
+  bool needs_frame() const { return dirty_; }
+  // Renders the frame now when something asked for one; returns whether it drew.
+  bool draw_if_needed();
+  // Always renders a frame into the window's image.
+  void draw();
+  const QImage& frame_image() const { return image_; }
+  uint64_t frame_count() const { return frame_; }
+  const Scene& scene() const { return scene_; }
+
+  // Input, in logical window coordinates.
+  void dispatch_mouse_down(const MouseDownEvent& e);
+  void dispatch_mouse_up(const MouseUpEvent& e);
+  void dispatch_mouse_move(const MouseMoveEvent& e);
+  void dispatch_scroll_wheel(const ScrollWheelEvent& e);
+  void dispatch_mouse_exit();
+  void stop_propagation() { propagate_ = false; }
+  Point mouse_position() const { return mouse_; }
+  std::optional<Cursor> current_cursor() const { return cursor_; }
+
+  // Element bounds recorded by the last frame, by explicit element id.
+  std::optional<Bounds> element_bounds(const std::string& id) const;
+  // Scroll offset of a scroll container by explicit id (for tests and views).
+  std::optional<Point> scroll_offset(const std::string& id) const;
+
+  // --- Used by elements while a frame is built. ---
+  uint64_t enter_element(const std::string* id);
+  void exit_element();
+  const TextStyle& text_style() const { return text_styles_.back(); }
+  void push_text_style(TextStyle s) { text_styles_.push_back(std::move(s)); }
+  void pop_text_style() { text_styles_.pop_back(); }
+  bool is_hovered(uint64_t frame_id) const { return hovered_.count(frame_id) != 0; }
+  bool is_active(uint64_t frame_id) const { return active_.count(frame_id) != 0; }
+  bool group_hovered(const std::string& g);
+  bool group_active(const std::string& g);
+  LayoutEngine& layout_engine() { return layout_; }
+  TextSystem& text_system();
+  template <class S>
+  S& element_state(uint64_t frame_id) {
+    auto& e = state_[frame_id];
+    e.frame = frame_;
+    if (!e.value.has_value() || e.value.type() != typeid(S)) e.value = S{};
+    return std::any_cast<S&>(e.value);
+  }
+  void record_bounds(const std::string& id, Bounds b) { id_bounds_[id] = b; }
+  HitId insert_hit(HitArea area);
+  // A plain hit area (canvases); hovered when the pointer is inside it and the clip.
+  HitId insert_hitbox(Bounds b, bool occlude = false);
+  bool is_hitbox_hovered(HitId id) const;
+  void push_clip(Bounds b) { clips_.push_back(clips_.empty() ? b : clips_.back().intersect(b)); }
+  void pop_clip() { clips_.pop_back(); }
+  std::optional<Bounds> current_clip() const {
+    return clips_.empty() ? std::nullopt : std::optional<Bounds>(clips_.back());
+  }
+  std::shared_ptr<const QImage> asset_image(const std::string& path);
+  std::shared_ptr<const QImage> svg_image(const std::string& path, Size px_size, Hsla tint);
+  void note_layout_id(LayoutId) {}
+
+  // Painting (elements and canvases).
+  void paint_quad(QuadPrim q) { scene_.push(std::move(q)); }
+  void paint_shadow(ShadowPrim s) { scene_.push(std::move(s)); }
+  void paint_path(PathPrim p) { scene_.push(std::move(p)); }
+  void paint_image(ImagePrim i) { scene_.push(std::move(i)); }
+  void paint_text(TextPrim t) { scene_.push(std::move(t)); }
+  void paint_backdrop_blur(BackdropBlurPrim b) { scene_.push(std::move(b)); }
+  void push_layer_clip(Bounds b, Corners r) { scene_.push(ClipPush{b, r}); }
+  void pop_layer_clip() { scene_.push(ClipPop{}); }
+  void push_opacity(float a) { scene_.push(OpacityPush{a}); }
+  void pop_opacity() { scene_.push(OpacityPop{}); }
+
+  // Test hooks.
+  void set_test_size(Size logical, float scale);
+
+ private:
+  friend class App;
+  friend class NativeWindow;
+  Window(App& app, const WindowOptions& o);
+  void entity_notified(EntityId id);
+  void clock_advanced();
+  void build_frame();
+  std::vector<size_t> hit_test(Point p) const;
+  void update_hover(bool dispatch_hover_events);
+  void present();
+  void on_native_resize();
+  void on_native_activation();
+  bool on_native_close();
+  void dispatch_click_count(const MouseDownEvent& e, int& count);
+
+  App& app_;
+  WindowOptions options_;
+  std::unique_ptr<NativeWindow> native_;
+  std::unique_ptr<QBackingStore> backing_;
+  std::unique_ptr<QPainterRenderer> renderer_;
+  AnyView root_;
+  AnyElement tree_, previous_tree_;
+  LayoutEngine layout_;
+  Scene scene_;
+  QImage image_;
+  uint64_t frame_ = 0;
+  bool dirty_ = true;
+  bool animation_requested_ = false;
+  std::vector<std::function<void(Window&, App&)>> next_frame_;
+  std::unordered_set<EntityId> reads_;
+
+  // element identities
+  struct IdLevel {
+    uint64_t id;
+    uint32_t next_child;
+  };
+  std::vector<IdLevel> id_stack_;
+  std::vector<TextStyle> text_styles_;
+  std::vector<Bounds> clips_;
+  struct StateEntry {
+    std::any value;
+    uint64_t frame = 0;
+  };
+  std::unordered_map<uint64_t, StateEntry> state_;
+  std::unordered_map<std::string, Bounds> id_bounds_;
+  std::unordered_map<std::string, uint64_t> id_frame_ids_;
+
+  // hit testing and input
+  std::vector<HitArea> hits_;
+  std::unordered_set<uint64_t> hovered_, active_;
+  std::unordered_set<std::string> hovered_groups_, active_groups_, referenced_groups_;
+  std::unordered_set<uint64_t> hover_sensitive_, active_sensitive_;
+  Point mouse_{-1e9f, -1e9f};
+  bool mouse_inside_ = false;
+  bool propagate_ = true;
+  std::optional<Cursor> cursor_;
+  std::optional<MouseButton> pressed_button_;
+  Point press_position_;
+  std::unordered_set<uint64_t> pressed_;
+  int click_count_ = 0;
+  Instant last_press_time_{};
+  Point last_press_pos_{};
+  MouseButton last_press_button_ = MouseButton::Left;
+
+  // images rasterised for this window, retired one frame after their last use
+  struct CachedImage {
+    std::shared_ptr<const QImage> image;
+    uint64_t used;
+  };
+  std::unordered_map<std::string, CachedImage> images_;
+
+  std::function<bool(Window&, App&)> should_close_;
+  std::vector<std::pair<std::shared_ptr<detail::ListenerRec>, std::function<void(Window&, App&)>>>
+      bounds_observers_, activation_observers_;
+  std::optional<Size> test_size_;
+  float test_scale_ = 1;
+};
+
+template <class S>
+LayoutId Canvas<S>::request_layout(Window& w) {
+  lid_ = w.layout_engine().add(style_, {});
+  return lid_;
+}
+
+template <class S>
+void Canvas<S>::prepaint(Window& w, Point origin) {
+  Bounds b = w.layout_engine().bounds(lid_);
+  bounds_ = {origin + b.origin, b.size};
+  state_.emplace(pre_(bounds_, w, w.app()));
+}
+
+template <class S>
+void Canvas<S>::paint(Window& w) {
+  if (state_) paint_(bounds_, *state_, w, w.app());
+}
+
+}  // namespace gui

@@ -1,0 +1,197 @@
+// Entities, effects queue, timers, posting across threads and globals.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <thread>
+
+#include "gui/src/testing.hpp"
+
+namespace gui {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Counter {
+  int value = 0;
+};
+struct Changed {
+  int to;
+};
+struct Other {
+  std::string note;
+};
+
+struct Reader {
+  Entity<Counter> source;
+  bool read_it = true;
+  AnyElement render(Window&, Context<Reader>& cx) {
+    if (read_it) return text(std::to_string(source.read(cx).value));
+    return text("static");
+  }
+};
+
+TEST(Entities, ObserversRunAfterTheOutermostUpdate) {
+  TestApp t;
+  App& app = t.app();
+  auto a = app.new_entity<Counter>();
+  auto b = app.new_entity<Counter>();
+  std::vector<std::string> log;
+  auto sub = app.observe(b, [&](App& ap) { log.push_back("observer sees a=" + std::to_string(a.read(ap).value)); });
+  a.update(app, [&](Counter& ca, Context<Counter>&) {
+    b.update(app, [&](Counter& cb, Context<Counter>& cx) {
+      cb.value = 1;
+      cx.notify();
+    });
+    log.push_back("nested update returned");
+    ca.value = 7;  // still inside the outer update: the observer must see this
+  });
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "nested update returned");
+  EXPECT_EQ(log[1], "observer sees a=7");
+}
+
+TEST(Entities, SubscribeEmitAndRaiiUnsubscribe) {
+  TestApp t;
+  App& app = t.app();
+  auto src = app.new_entity<Counter>();
+  auto listener = app.new_entity<Other>();
+  Subscription sub = listener.update(app, [&](Other&, Context<Other>& cx) {
+    return cx.subscribe(src, [](Other& o, const Changed& ev, Context<Other>&) { o.note += std::to_string(ev.to); });
+  });
+  auto emit = [&](int v) {
+    src.update(app, [&](Counter& c, Context<Counter>& cx) {
+      c.value = v;
+      cx.emit(Changed{v});
+      cx.emit(Other{"ignored: another event type"});
+    });
+  };
+  emit(1);
+  emit(2);
+  EXPECT_EQ(listener.read(app).note, "12");
+  sub.reset();
+  emit(3);
+  EXPECT_EQ(listener.read(app).note, "12");
+}
+
+TEST(Entities, WeakHandlesAndDroppedObservers) {
+  TestApp t;
+  App& app = t.app();
+  auto src = app.new_entity<Counter>();
+  int calls = 0;
+  WeakEntity<Other> weak;
+  Subscription sub;
+  {
+    auto obs = app.new_entity<Other>();
+    weak = obs.downgrade();
+    sub = obs.update(app, [&](Other&, Context<Other>& cx) {
+      return cx.observe(src, [&](Other&, Context<Other>&) { ++calls; });
+    });
+    src.update(app, [](Counter&, Context<Counter>& cx) { cx.notify(); });
+    EXPECT_EQ(calls, 1);
+  }
+  EXPECT_FALSE(weak.alive());
+  EXPECT_FALSE(weak.update(app, [](Other&, Context<Other>&) {}));
+  src.update(app, [](Counter&, Context<Counter>& cx) { cx.notify(); });
+  EXPECT_EQ(calls, 1);  // the observing entity is gone
+}
+
+TEST(Entities, NotifiesAreCoalescedAndDeferRunsAfterDispatch) {
+  TestApp t;
+  App& app = t.app();
+  auto e = app.new_entity<Counter>();
+  int notified = 0;
+  auto sub = app.observe(e, [&](App&) { ++notified; });
+  std::vector<int> order;
+  e.update(app, [&](Counter&, Context<Counter>& cx) {
+    cx.notify();
+    cx.notify();
+    app.defer([&](App&) { order.push_back(2); });
+    order.push_back(1);
+  });
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(Entities, NotifyRedrawsOnlyWindowsThatReadTheEntity) {
+  TestApp t;
+  App& app = t.app();
+  auto counter = app.new_entity<Counter>();
+  auto reading = app.new_entity<Reader>(Reader{counter, true});
+  auto not_reading = app.new_entity<Reader>(Reader{counter, false});
+  TestWindow w1 = t.open_window({100, 40}, [&](Window&, App&) { return AnyView(reading); });
+  TestWindow w2 = t.open_window({100, 40}, [&](Window&, App&) { return AnyView(not_reading); });
+  EXPECT_FALSE(w1.window().needs_frame());
+  EXPECT_FALSE(w2.window().needs_frame());
+  counter.update(app, [](Counter& c, Context<Counter>& cx) {
+    c.value = 5;
+    cx.notify();
+  });
+  EXPECT_TRUE(w1.window().needs_frame());
+  EXPECT_FALSE(w2.window().needs_frame());
+  // The embedded view's own notify redraws its window too.
+  w1.draw_if_needed();
+  reading.update(app, [](Reader&, Context<Reader>& cx) { cx.notify(); });
+  EXPECT_TRUE(w1.window().needs_frame());
+}
+
+TEST(Timers, FakeClockRunsTimersInOrderAndTasksCancelOnDrop) {
+  TestApp t;
+  App& app = t.app();
+  std::vector<std::string> log;
+  Task a = app.after(30ms, [&](App&) { log.push_back("a"); });
+  Task b = app.after(10ms, [&](App&) { log.push_back("b"); });
+  Task c = app.after(20ms, [&](App&) { log.push_back("never"); });
+  Task tick = app.every(25ms, [&](App&) { log.push_back("tick"); });
+  c.cancel();
+  t.advance(60ms);
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "tick", "a", "tick"}));
+  { Task dropped = app.after(1ms, [&](App&) { log.push_back("dropped"); }); }
+  tick = Task();
+  t.advance(100ms);
+  EXPECT_EQ(log.size(), 4u);
+  EXPECT_EQ(app.pending_timers(), 0u);
+}
+
+TEST(Timers, ContextTaskSkipsAGoneEntity) {
+  TestApp t;
+  App& app = t.app();
+  int ran = 0;
+  Task task;
+  {
+    auto e = app.new_entity<Counter>();
+    task = e.update(app, [&](Counter&, Context<Counter>& cx) {
+      return cx.after(5ms, [&](Counter&, Context<Counter>&) { ++ran; });
+    });
+  }
+  t.advance(10ms);
+  EXPECT_EQ(ran, 0);
+}
+
+TEST(Posting, PostFromAnotherThreadWakesTheLoop) {
+  TestApp t;
+  App& app = t.app();
+  auto e = app.new_entity<Counter>();
+  Poster poster = app.poster();
+  std::thread th([poster, weak = e.downgrade()] {
+    for (int i = 0; i < 100; ++i)
+      poster.post([weak](App& a) { weak.update(a, [](Counter& c, Context<Counter>&) { ++c.value; }); });
+  });
+  th.join();
+  for (int i = 0; i < 500 && e.read(app).value < 100; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(e.read(app).value, 100);
+}
+
+TEST(Globals, SetReadAndReplace) {
+  TestApp t;
+  App& app = t.app();
+  EXPECT_FALSE(app.has_global<Counter>());
+  EXPECT_EQ(app.try_global<Counter>(), nullptr);
+  app.set_global(Counter{3});
+  app.global<Counter>().value += 1;
+  EXPECT_EQ(app.global<Counter>().value, 4);
+  app.set_global(Counter{9});
+  EXPECT_EQ(app.global<Counter>().value, 9);
+}
+
+}  // namespace
+}  // namespace gui

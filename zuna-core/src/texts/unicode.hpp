@@ -1,0 +1,17 @@
+#pragma once
+// Case mapping and white space for the text functions, all through ICU's root-locale data so
+// that every text is mapped the same way whatever the machine's locale is.
+
+#include <string>
+#include <string_view>
+
+namespace zuna::texts {
+
+// Full Unicode lower-casing of a UTF-8 text, with context (a final capital sigma becomes ς).
+// Ill-formed UTF-8 bytes pass through unchanged.
+std::string to_lower(std::string_view utf8);
+
+// The text without the leading and trailing characters that have the White_Space property.
+std::string_view trim_white_space(std::string_view utf8) noexcept;
+
+}  // namespace zuna::texts

@@ -1,0 +1,49 @@
+// CPU cost of the capture chain per 10 ms block: 10 s of 44.1 kHz microphone audio resampled to
+// 48 kHz, echo-cancelled against a far end, filtered, denoised, gated and Opus-encoded.
+// Budget: under 0.2 ms per block on one core.
+#include "zuna-media/src/dsp/capture_chain.hpp"
+#include "zuna-media/src/dsp/resampler.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace zuna::dsp;
+
+static void CaptureChainPerBlock(benchmark::State& state) {
+  std::mt19937 rng(1);
+  std::normal_distribution<float> noise(0.0f, 0.01f);
+  std::vector<float> mic(441000), far(480000);
+  for (size_t i = 0; i < mic.size(); ++i)
+    mic[i] = 0.2f * std::sin(float(i) * 0.0427f) * std::sin(float(i) * 0.0003f) + noise(rng);
+  for (auto& x : far) x = 4.0f * noise(rng);
+
+  auto enc = zuna::opus::VoiceEncoder::create();
+  auto aec = EchoCanceller::create();
+  CaptureChain chain(std::move(*enc), NoiseSuppression::setup(std::make_shared<zuna::FakeClock>()), *aec,
+                     std::nullopt);
+  ChainInputs in;
+  in.noise_mode = 0;  // the neural model is absent: the light suppressor runs
+  std::array<float, 480> block;
+  size_t blocks = 0;
+  for (auto _ : state) {
+    Resampler rs(44100, 48000, 1);
+    size_t far_pos = 0;
+    for (size_t pos = 0; pos < mic.size(); pos += 441 * 3) {
+      rs.push(std::span<const float>(mic.data() + pos, std::min<size_t>(441 * 3, mic.size() - pos)));
+      while (rs.output.size() >= 480) {
+        rs.output.pop_front(block);
+        (*aec)->process_render(std::span<const float>(far.data() + far_pos, 480));
+        far_pos = (far_pos + 480) % far.size();
+        auto r = chain.process(block, in);
+        benchmark::DoNotOptimize(r);
+        ++blocks;
+      }
+    }
+  }
+  state.counters["per_block"] =
+      benchmark::Counter(double(blocks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(CaptureChainPerBlock)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,0 +1,1018 @@
+#include "zuna-media/src/rtc/connection.hpp"
+
+#include "zuna-base/src/log.hpp"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace zuna::rtc {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr std::string_view kLog = "zuna_media::rtc";
+constexpr size_t kMaxPacketPayload = 1200;
+constexpr size_t kMaxEarlyDtls = 8;
+constexpr uint16_t kSctpPort = 5000;
+constexpr uint32_t kMaxMessageSize = 262144;
+
+template <typename T>
+T random_value() {
+  T v{};
+  RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v);
+  return v;
+}
+
+std::string random_id(size_t n) {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s.push_back(kAlphabet[random_value<uint8_t>() % 36]);
+  return s;
+}
+
+std::optional<MediaKind> parse_kind(std::string_view k) {
+  if (k == "audio") return MediaKind::audio;
+  if (k == "video") return MediaKind::video;
+  if (k == "application") return MediaKind::application;
+  return std::nullopt;
+}
+
+Direction intersect(Direction a, Direction b) {
+  bool s = sends(a) && sends(b);
+  bool r = receives(a) && receives(b);
+  return s && r ? Direction::sendrecv : s ? Direction::sendonly : r ? Direction::recvonly : Direction::inactive;
+}
+
+bool same_codec(const Codec& ours, const Codec& theirs) {
+  if (!ours.is(theirs.name) || ours.clock_rate != theirs.clock_rate) return false;
+  if (ours.is("opus")) return theirs.channels == 2;
+  if (ours.is("H264")) {
+    auto mode = theirs.param("packetization-mode");
+    auto profile = theirs.param("profile-level-id");
+    return mode == "1" && profile && profile->size() == 6 && profile->substr(0, 2) == "42";
+  }
+  return true;
+}
+
+std::string strip_paused(std::string_view rid) {
+  return std::string(rid.starts_with('~') ? rid.substr(1) : rid);
+}
+
+}  // namespace
+
+std::string_view to_string(MediaKind k) {
+  switch (k) {
+    case MediaKind::audio: return "audio";
+    case MediaKind::video: return "video";
+    case MediaKind::application: return "application";
+  }
+  return "audio";
+}
+
+std::expected<std::unique_ptr<Connection>, std::string> Connection::create(ConnectionConfig config) {
+  auto cert = Certificate::generate();
+  if (!cert) return std::unexpected(cert.error());
+  return std::unique_ptr<Connection>(new Connection(std::move(config), *cert));
+}
+
+Connection::Connection(ConnectionConfig config, std::shared_ptr<Certificate> cert)
+    : config_(std::move(config)),
+      cert_(std::move(cert)),
+      ice_(IceCredentials::random(), true, random_value<uint64_t>()) {
+  session_id_ = random_value<uint64_t>() >> 2;
+  cname_ = random_id(16);
+  stream_id_ = random_id(12);
+  receiver_ssrc_ = random_value<uint32_t>() | 1;
+}
+
+Connection::~Connection() = default;
+
+Connection::Transceiver* Connection::find(std::string_view mid) {
+  for (auto& t : transceivers_)
+    if (t.config.mid == mid) return &t;
+  return nullptr;
+}
+
+const Connection::Transceiver* Connection::find(std::string_view mid) const {
+  for (const auto& t : transceivers_)
+    if (t.config.mid == mid) return &t;
+  return nullptr;
+}
+
+std::expected<void, std::string> Connection::add_media(const MediaConfig& media) {
+  if (media.mid.empty() || media.mid.find_first_of(" \t\r\n") != std::string::npos)
+    return std::unexpected("a mid must be a non-empty token");
+  if (find(media.mid)) return std::unexpected("mid " + media.mid + " already exists");
+  Transceiver t;
+  t.config = media;
+  t.local = true;
+  t.direction = media.kind == MediaKind::application ? Direction::sendrecv : media.direction;
+  t.msid = random_id(12);
+  transceivers_.push_back(std::move(t));
+  return {};
+}
+
+std::vector<Codec> Connection::local_codecs(MediaKind kind, bool stereo) const {
+  std::vector<Codec> out;
+  if (kind == MediaKind::audio && config_.opus) {
+    Codec opus;
+    opus.payload_type = 111;
+    opus.name = "opus";
+    opus.clock_rate = 48000;
+    opus.channels = 2;
+    opus.fmtp = stereo ? "minptime=10;useinbandfec=1;stereo=1;sprop-stereo=1" : "minptime=10;useinbandfec=1";
+    opus.rtcp_fb = {"transport-cc"};
+    out.push_back(opus);
+  }
+  if (kind == MediaKind::video) {
+    const std::vector<std::string> fb = {"transport-cc", "ccm fir", "nack", "nack pli"};
+    auto video = [&](uint8_t pt, const char* name, const char* fmtp) {
+      Codec c;
+      c.payload_type = pt;
+      c.name = name;
+      c.clock_rate = 90000;
+      c.fmtp = fmtp;
+      c.rtcp_fb = fb;
+      out.push_back(c);
+    };
+    if (config_.vp8) video(96, "VP8", "");
+    if (config_.h264)
+      video(102, "H264", "level-asymmetry-allowed=1;packetization-mode=1;profile-level-id=42e01f");
+    if (config_.av1) video(45, "AV1", "");
+  }
+  return out;
+}
+
+std::vector<Extmap> Connection::local_extmaps(MediaKind kind) const {
+  if (kind == MediaKind::audio)
+    return {{1, std::string(ext::audio_level), {}}, {3, std::string(ext::transport_cc), {}},
+            {4, std::string(ext::mid), {}}};
+  if (kind == MediaKind::video)
+    return {{3, std::string(ext::transport_cc), {}}, {4, std::string(ext::mid), {}},
+            {10, std::string(ext::rid), {}}, {11, std::string(ext::repaired_rid), {}}};
+  return {};
+}
+
+void Connection::ensure_send_streams(Transceiver& t) {
+  if (t.config.kind == MediaKind::application || !sends(t.direction)) return;
+  auto add = [&](std::optional<std::string> rid) {
+    SendStream s;
+    s.rid = std::move(rid);
+    do s.ssrc = random_value<uint32_t>();
+    while (s.ssrc == 0 || send_index_.contains(s.ssrc) || recv_.contains(s.ssrc));
+    s.sequence = random_value<uint16_t>() & 0x7fff;
+    s.timestamp_offset = random_value<uint32_t>();
+    t.send.push_back(s);
+  };
+  if (t.send.empty()) {
+    if (t.config.send_rids.empty()) add(std::nullopt);
+    for (const auto& r : t.config.send_rids) add(r);
+  }
+}
+
+MediaSection Connection::section_for(const Transceiver& t, bool offer, Setup setup) const {
+  MediaSection m;
+  m.kind = std::string(to_string(t.config.kind));
+  m.mid = t.config.mid;
+  m.ice_ufrag = ice_.local_credentials().ufrag;
+  m.ice_pwd = ice_.local_credentials().pwd;
+  m.ice_options = {"trickle"};
+  m.fingerprint = cert_->fingerprint();
+  m.setup = setup;
+  if (t.stopped) m.port = 0;
+  if (t.config.kind == MediaKind::application) {
+    m.protocol = "UDP/DTLS/SCTP";
+    m.formats = {"webrtc-datachannel"};
+    m.sctp_port = kSctpPort;
+    m.max_message_size = kMaxMessageSize;
+    return m;
+  }
+  m.rtcp_mux = true;
+  m.rtcp_rsize = true;
+  m.direction = t.direction;
+  m.codecs = t.codecs;
+  for (const auto& c : m.codecs) m.formats.push_back(std::to_string(c.payload_type));
+  m.extmaps = t.extmaps;
+  if (sends(t.direction)) m.msid = stream_id_ + " " + t.msid;
+  const auto& send_rids = offer && !t.negotiated ? t.config.send_rids : t.send_rids;
+  if (!send_rids.empty() && sends(t.direction)) {
+    Simulcast sc;
+    for (const auto& r : send_rids) {
+      m.rids.push_back({r, true, ""});
+      sc.send.push_back(r);
+    }
+    m.simulcast = sc;
+  } else if (sends(t.direction) && !t.send.empty()) {
+    m.ssrcs.push_back({t.send[0].ssrc, "cname", cname_});
+    m.ssrcs.push_back({t.send[0].ssrc, "msid", *m.msid});
+  }
+  if (!t.receive_rids.empty() && receives(t.direction)) {
+    Simulcast sc = m.simulcast.value_or(Simulcast{});
+    for (const auto& r : t.receive_rids) {
+      m.rids.push_back({r, false, ""});
+      sc.recv.push_back(r);
+    }
+    m.simulcast = sc;
+  }
+  return m;
+}
+
+std::expected<Candidate, std::string> Connection::add_local_candidate(Candidate c) {
+  return ice_.add_local_candidate(std::move(c));
+}
+
+std::expected<void, std::string> Connection::add_remote_candidate(const Candidate& c) {
+  if (!ice_.add_remote_candidate(c)) return std::unexpected("unusable remote candidate " + c.to_sdp());
+  return {};
+}
+
+std::expected<void, std::string> Connection::add_remote_candidate(std::string_view sdp_candidate) {
+  auto c = Candidate::parse(sdp_candidate);
+  if (!c) return std::unexpected(c.error());
+  return add_remote_candidate(*c);
+}
+
+void Connection::remote_end_of_candidates() { ice_.remote_end_of_candidates(); }
+
+std::expected<std::string, std::string> Connection::create_offer() {
+  if (closed_ || failed_) return std::unexpected("connection is closed");
+  if (transceivers_.empty()) return std::unexpected("no media to offer");
+  if (!ice_role_set_) ice_.set_controlling(true);
+  Setup setup = !dtls_client_ ? Setup::actpass : *dtls_client_ ? Setup::active : Setup::passive;
+  SessionDescription sd;
+  sd.session_id = session_id_;
+  sd.session_version = ++session_version_;
+  sd.msid_semantic = "WMS " + stream_id_;
+  std::vector<std::string> bundle;
+  bool first = true;
+  for (auto& t : transceivers_) {
+    if (!t.negotiated) {
+      t.codecs = local_codecs(t.config.kind, t.config.stereo);
+      t.extmaps = local_extmaps(t.config.kind);
+      if (t.local) t.direction = t.config.kind == MediaKind::application ? Direction::sendrecv : t.config.direction;
+    }
+    ensure_send_streams(t);
+    for (size_t i = 0; i < t.send.size(); ++i) send_index_[t.send[i].ssrc] = {size_t(&t - transceivers_.data()), i};
+    MediaSection m = section_for(t, true, setup);
+    if (!t.stopped) {
+      bundle.push_back(t.config.mid);
+      if (first) {
+        m.candidates = ice_.local_candidates();
+        first = false;
+      }
+    }
+    sd.media.push_back(std::move(m));
+  }
+  sd.bundle_groups.push_back(bundle);
+  have_local_offer_ = true;
+  return sd.to_string();
+}
+
+std::expected<void, std::string> Connection::apply_remote(const SessionDescription& sd) {
+  const MediaSection* first = nullptr;
+  for (const auto& m : sd.media)
+    if (!m.disabled()) {
+      first = &m;
+      break;
+    }
+  if (!first) return std::unexpected("remote description has no active media");
+  if (first->ice_ufrag.empty() || first->ice_pwd.empty())
+    return std::unexpected("remote description has no ICE credentials");
+  if (!first->fingerprint) return std::unexpected("remote description has no DTLS fingerprint");
+  IceCredentials creds{first->ice_ufrag, first->ice_pwd};
+  if (remote_ice_ && (remote_ice_->ufrag != creds.ufrag || remote_ice_->pwd != creds.pwd))
+    return std::unexpected("ICE restart is not supported");
+  if (!remote_ice_) {
+    remote_ice_ = creds;
+    ice_.set_remote_credentials(creds, sd.ice_lite);
+  }
+  if (remote_fp_ && (remote_fp_->algorithm != first->fingerprint->algorithm ||
+                     remote_fp_->value != first->fingerprint->value) && dtls_ &&
+      dtls_->state() != DtlsTransport::State::idle)
+    return std::unexpected("the remote certificate changed during the session");
+  remote_fp_ = first->fingerprint;
+  if (dtls_) dtls_->set_remote_fingerprint(*remote_fp_);
+  bool end = false;
+  for (const auto& m : sd.media) {
+    for (const auto& c : m.candidates) ice_.add_remote_candidate(c);
+    end = end || m.end_of_candidates;
+    if (Transceiver* t = find(m.mid)) {
+      t->remote_ssrcs.clear();
+      for (const auto& s : m.ssrcs)
+        if (std::find(t->remote_ssrcs.begin(), t->remote_ssrcs.end(), s.ssrc) == t->remote_ssrcs.end())
+          t->remote_ssrcs.push_back(s.ssrc);
+    }
+    if (m.rtcp_rsize) rtcp_rsize_ = true;
+  }
+  if (end) ice_.remote_end_of_candidates();
+  mid_ext_ = rid_ext_ = level_ext_ = twcc_ext_ = 0;
+  for (const auto& t : transceivers_) {
+    if (t.stopped) continue;
+    for (const auto& e : t.extmaps) {
+      if (e.uri == ext::mid && !mid_ext_) mid_ext_ = e.id;
+      if (e.uri == ext::rid && !rid_ext_) rid_ext_ = e.id;
+      if (e.uri == ext::audio_level && !level_ext_) level_ext_ = e.id;
+      if (e.uri == ext::transport_cc && !twcc_ext_) twcc_ext_ = e.id;
+    }
+  }
+  // Streams of lines that were stopped are routed no more.
+  for (auto it = recv_.begin(); it != recv_.end();) {
+    const Transceiver* t = find(it->second.mid);
+    if (!t || t->stopped) it = recv_.erase(it);
+    else ++it;
+  }
+  send_index_.clear();
+  for (size_t i = 0; i < transceivers_.size(); ++i)
+    if (!transceivers_[i].stopped)
+      for (size_t j = 0; j < transceivers_[i].send.size(); ++j) send_index_[transceivers_[i].send[j].ssrc] = {i, j};
+  negotiated_once_ = true;
+  return {};
+}
+
+std::expected<void, std::string> Connection::accept_answer(std::string_view text) {
+  if (closed_ || failed_) return std::unexpected("connection is closed");
+  if (!have_local_offer_) return std::unexpected("no offer is waiting for an answer");
+  auto sd = SessionDescription::parse(text);
+  if (!sd) return std::unexpected("sdp: " + sd.error());
+  for (const auto& m : sd->media) {
+    Transceiver* t = find(m.mid);
+    if (!t) return std::unexpected("answer has unknown mid " + m.mid);
+    if (!m.disabled() && !m.setup) return std::unexpected("answer has no DTLS setup");
+    if (!m.disabled() && m.setup == Setup::actpass)
+      return std::unexpected("answer setup must be active or passive");
+  }
+  for (const auto& m : sd->media) {
+    Transceiver& t = *find(m.mid);
+    t.negotiated = true;
+    if (m.disabled()) {
+      t.stopped = true;
+      t.direction = Direction::inactive;
+      continue;
+    }
+    if (!dtls_client_) dtls_client_ = m.setup == Setup::passive;
+    if (t.config.kind == MediaKind::application) continue;
+    std::vector<Codec> codecs;
+    for (const auto& c : m.codecs)
+      for (const auto& ours : local_codecs(t.config.kind, t.config.stereo))
+        if (ours.payload_type == c.payload_type && same_codec(ours, c)) {
+          Codec n = c;
+          codecs.push_back(n);
+        }
+    t.codecs = codecs;
+    t.extmaps.clear();
+    for (const auto& e : m.extmaps)
+      for (const auto& ours : local_extmaps(t.config.kind))
+        if (ours.uri == e.uri) t.extmaps.push_back({e.id, e.uri, {}});
+    t.direction = intersect(t.local ? t.config.direction : Direction::recvonly, reverse(m.direction));
+    t.send_rids.clear();
+    if (m.simulcast)
+      for (const auto& r : t.config.send_rids)
+        for (const auto& a : m.simulcast->recv)
+          if (strip_paused(a) == r) t.send_rids.push_back(r);
+    t.receive_rids.clear();
+    if (m.simulcast)
+      for (const auto& r : m.simulcast->send) t.receive_rids.push_back(strip_paused(r));
+    // Keep one stream per negotiated layer, or a single stream without a rid.
+    if (t.send_rids.empty()) {
+      if (t.send.size() > 1) t.send.resize(1);
+      if (!t.send.empty()) t.send[0].rid.reset();
+    } else {
+      std::erase_if(t.send, [&](const SendStream& s) {
+        return !s.rid || std::find(t.send_rids.begin(), t.send_rids.end(), *s.rid) == t.send_rids.end();
+      });
+    }
+  }
+  if (!ice_role_set_) {
+    ice_.set_controlling(true);
+    ice_role_set_ = true;
+  }
+  if (auto r = apply_remote(*sd); !r) return r;
+  have_local_offer_ = false;
+  start_transport();
+  return {};
+}
+
+std::expected<std::string, std::string> Connection::accept_offer(std::string_view text) {
+  if (closed_ || failed_) return std::unexpected("connection is closed");
+  auto sd = SessionDescription::parse(text);
+  if (!sd) return std::unexpected("sdp: " + sd.error());
+  for (const auto& m : sd->media) {
+    if (m.mid.empty()) return std::unexpected("offer has a media line without a mid");
+    if (!parse_kind(m.kind)) return std::unexpected("offer has unknown media kind " + m.kind);
+    if (!m.disabled() && m.kind != "application" && !m.rtcp_mux)
+      return std::unexpected("offer media " + m.mid + " has no rtcp-mux");
+  }
+  if (!ice_role_set_) {
+    ice_.set_controlling(sd->ice_lite);
+    ice_role_set_ = true;
+  }
+  if (!dtls_client_) {
+    for (const auto& m : sd->media)
+      if (!m.disabled() && m.setup) {
+        dtls_client_ = *m.setup != Setup::active;
+        break;
+      }
+    if (!dtls_client_) dtls_client_ = true;
+  }
+  SessionDescription answer;
+  answer.session_id = session_id_;
+  answer.session_version = ++session_version_;
+  answer.msid_semantic = "WMS " + stream_id_;
+  Setup setup = *dtls_client_ ? Setup::active : Setup::passive;
+  std::vector<std::string> accepted;
+  for (const auto& m : sd->media) {
+    Transceiver* t = find(m.mid);
+    if (!t) {
+      Transceiver n;
+      n.config.kind = *parse_kind(m.kind);
+      n.config.mid = m.mid;
+      n.config.direction = Direction::recvonly;
+      n.msid = random_id(12);
+      transceivers_.push_back(std::move(n));
+      t = &transceivers_.back();
+    }
+    t->negotiated = true;
+    t->stopped = m.disabled();
+    if (!t->stopped && t->config.kind == MediaKind::application) {
+      t->direction = Direction::sendrecv;
+    } else if (!t->stopped) {
+      std::vector<Codec> codecs;
+      for (const auto& c : m.codecs)
+        for (const auto& ours : local_codecs(t->config.kind, t->config.stereo))
+          if (same_codec(ours, c)) {
+            Codec n = c;
+            std::vector<std::string> fb;
+            for (const auto& f : c.rtcp_fb)
+              if (std::find(ours.rtcp_fb.begin(), ours.rtcp_fb.end(), f) != ours.rtcp_fb.end())
+                fb.push_back(f);
+            n.rtcp_fb = fb;
+            codecs.push_back(n);
+            break;
+          }
+      t->codecs = codecs;
+      if (codecs.empty()) t->stopped = true;
+      t->extmaps.clear();
+      for (const auto& e : m.extmaps)
+        for (const auto& ours : local_extmaps(t->config.kind))
+          if (ours.uri == e.uri) t->extmaps.push_back({e.id, e.uri, {}});
+      t->direction = intersect(t->local ? t->config.direction : Direction::recvonly, reverse(m.direction));
+      t->receive_rids.clear();
+      t->send_rids.clear();
+      if (m.simulcast) {
+        for (const auto& r : m.simulcast->send) t->receive_rids.push_back(strip_paused(r));
+        for (const auto& r : t->config.send_rids)
+          for (const auto& a : m.simulcast->recv)
+            if (strip_paused(a) == r) t->send_rids.push_back(r);
+      }
+      if (!receives(t->direction)) t->receive_rids.clear();
+      if (t->send_rids.empty()) {
+        if (t->send.size() > 1) t->send.resize(1);
+        if (!t->send.empty()) t->send[0].rid.reset();
+        if (t->send.empty()) {
+          std::vector<std::string> keep = std::move(t->config.send_rids);
+          t->config.send_rids.clear();
+          ensure_send_streams(*t);
+          t->config.send_rids = std::move(keep);
+        }
+      } else {
+        ensure_send_streams(*t);
+      }
+    }
+    if (t->stopped) t->direction = Direction::inactive;
+    MediaSection a = section_for(*t, false, setup);
+    if (!t->stopped) accepted.push_back(t->config.mid);
+    answer.media.push_back(std::move(a));
+  }
+  // Our order follows the negotiated lines, so a later offer of ours lists them the same way.
+  std::stable_sort(transceivers_.begin(), transceivers_.end(), [&](const Transceiver& x, const Transceiver& y) {
+    auto pos = [&](const Transceiver& t) {
+      for (size_t i = 0; i < sd->media.size(); ++i)
+        if (sd->media[i].mid == t.config.mid) return i;
+      return sd->media.size();
+    };
+    return pos(x) < pos(y);
+  });
+  if (auto r = apply_remote(*sd); !r) return std::unexpected(r.error());
+  std::vector<std::string> bundle;
+  const std::vector<std::string>* offered = sd->bundle_groups.empty() ? nullptr : &sd->bundle_groups[0];
+  for (const auto& mid : offered ? *offered : accepted)
+    if (std::find(accepted.begin(), accepted.end(), mid) != accepted.end()) bundle.push_back(mid);
+  answer.bundle_groups.push_back(bundle);
+  for (auto& m : answer.media)
+    if (!m.disabled()) {
+      m.candidates = ice_.local_candidates();
+      break;
+    }
+  start_transport();
+  return answer.to_string();
+}
+
+void Connection::start_transport() {
+  if (dtls_ || !dtls_client_) return;
+  dtls_ = std::make_unique<DtlsTransport>(cert_, *dtls_client_, config_.srtp_profiles);
+  if (remote_fp_) dtls_->set_remote_fingerprint(*remote_fp_);
+  for (auto& e : early_dtls_) {
+    dtls_peer_ = e.source;
+    dtls_local_ = e.destination;
+    dtls_->handle_datagram(now_, e.data);
+  }
+  early_dtls_.clear();
+  drive(now_);
+}
+
+void Connection::fail(std::string why) {
+  if (failed_) return;
+  failed_ = true;
+  log::warn(kLog, "connection failed: {}", why);
+  events_.push_back(event::Error{std::move(why), true});
+}
+
+void Connection::send_datagram(Bytes data) {
+  if (auto sel = ice_.selected()) {
+    out_.push_back({sel->local, sel->remote, std::move(data)});
+  } else if (dtls_peer_ && dtls_local_) {
+    out_.push_back({*dtls_local_, *dtls_peer_, std::move(data)});
+  }
+}
+
+void Connection::drive(Instant now) {
+  while (auto t = ice_.poll_transmit()) out_.push_back(std::move(*t));
+  while (auto e = ice_.poll_event()) {
+    if (auto* s = std::get_if<IceStateChanged>(&*e)) {
+      events_.push_back(event::IceStateChanged{s->state});
+      if (s->state == IceState::failed && !failed_ && !closed_) fail("ICE failed");
+    }
+  }
+  if (!dtls_ || failed_) return;
+  if (ice_.state() == IceState::connected && dtls_->client() && dtls_->state() == DtlsTransport::State::idle)
+    dtls_->start(now);
+  while (auto d = dtls_->poll_transmit()) send_datagram(std::move(*d));
+  while (dtls_->poll_data()) {
+  }
+  if (dtls_->state() == DtlsTransport::State::failed) {
+    fail("DTLS: " + dtls_->error());
+    return;
+  }
+  if (dtls_->state() == DtlsTransport::State::connected && !srtp_out_) {
+    const auto& keys = *dtls_->srtp_keys();
+    auto out = SrtpSession::create(keys.profile, keys.local, true);
+    auto in = SrtpSession::create(keys.profile, keys.remote, false);
+    if (!out || !in) {
+      fail("SRTP: " + (out ? in.error() : out.error()));
+      return;
+    }
+    srtp_out_ = std::move(*out);
+    srtp_in_ = std::move(*in);
+    next_report_ = now + 500ms;
+    next_stats_ = now + config_.stats_interval;
+    log::info(kLog, "connection up");
+    events_.push_back(event::Connected{});
+  }
+}
+
+void Connection::handle_timeout(Instant now) {
+  now_ = now;
+  if (closed_) return;
+  ice_.handle_timeout(now);
+  if (dtls_) dtls_->handle_timeout(now);
+  if (srtp_out_ && !failed_) {
+    if (now >= next_report_) {
+      send_reports(now);
+      next_report_ = now + 1s;
+    }
+    if (now >= next_stats_) {
+      emit_stats();
+      next_stats_ = now + config_.stats_interval;
+    }
+  }
+  drive(now);
+}
+
+void Connection::handle_receive(Instant now, std::span<const uint8_t> data, const SocketAddr& source,
+                                const SocketAddr& destination) {
+  now_ = now;
+  if (closed_ || data.empty()) return;
+  uint8_t b = data[0];
+  if (b < 4) {
+    ice_.handle_stun(now, data, source, destination);
+  } else if (b >= 20 && b < 64) {
+    if (!dtls_) {
+      if (early_dtls_.size() < kMaxEarlyDtls)
+        early_dtls_.push_back({Bytes(data.begin(), data.end()), source, destination});
+    } else {
+      if (!ice_.selected()) {
+        dtls_peer_ = source;
+        dtls_local_ = destination;
+      }
+      dtls_->handle_datagram(now, data);
+    }
+  } else if (b >= 128 && b < 192 && srtp_in_ && !failed_) {
+    if (looks_like_rtcp(data)) handle_rtcp(now, data, source);
+    else handle_rtp(now, data, source);
+  }
+  drive(now);
+}
+
+Connection::RecvStream* Connection::route(const RtpHeader& h) {
+  if (auto it = recv_.find(h.ssrc); it != recv_.end()) return &it->second;
+  Transceiver* t = nullptr;
+  std::optional<std::string> rid;
+  if (mid_ext_)
+    if (const auto* e = h.extension(mid_ext_)) t = find(extension_text(*e));
+  if (rid_ext_)
+    if (const auto* e = h.extension(rid_ext_)) rid = std::string(extension_text(*e));
+  if (!t)
+    for (auto& x : transceivers_)
+      if (std::find(x.remote_ssrcs.begin(), x.remote_ssrcs.end(), h.ssrc) != x.remote_ssrcs.end()) t = &x;
+  if (!t) {
+    Transceiver* only = nullptr;
+    int count = 0;
+    for (auto& x : transceivers_)
+      if (!x.stopped && receives(x.direction))
+        for (const auto& c : x.codecs)
+          if (c.payload_type == h.payload_type) {
+            only = &x;
+            ++count;
+            break;
+          }
+    if (count == 1) t = only;
+  }
+  if (!t || t->stopped || !receives(t->direction)) return nullptr;
+  RecvStream s;
+  s.mid = t->config.mid;
+  s.rid = rid;
+  s.ssrc = h.ssrc;
+  for (const auto& c : t->codecs)
+    if (c.payload_type == h.payload_type) s.clock_rate = c.clock_rate;
+  log::debug(kLog, "receiving SSRC {} on mid {}{}", h.ssrc, s.mid, rid ? " rid " + *rid : "");
+  return &recv_.emplace(h.ssrc, s).first->second;
+}
+
+void Connection::handle_rtp(Instant now, std::span<const uint8_t> data, const SocketAddr& source) {
+  auto plain = srtp_in_->unprotect_rtp(data);
+  if (!plain) {
+    log::debug(kLog, "SRTP packet dropped: {}", plain.error());
+    return;
+  }
+  ice_.note_traffic(now, source);
+  auto pkt = parse_rtp(*plain);
+  if (!pkt) return;
+  const RtpHeader& h = pkt->header;
+  RecvStream* s = route(h);
+  if (!s) return;
+  Transceiver* t = find(s->mid);
+  if (!t) return;
+  const Codec* codec = nullptr;
+  for (const auto& c : t->codecs)
+    if (c.payload_type == h.payload_type) codec = &c;
+  if (!codec) return;
+  s->clock_rate = codec->clock_rate;
+
+  bool contiguous = true;
+  if (!s->started) {
+    s->started = true;
+    s->base_seq = h.sequence;
+    s->max_seq = h.sequence;
+  } else if (seq_newer(h.sequence, s->max_seq)) {
+    contiguous = uint16_t(h.sequence - s->max_seq) == 1;
+    if (h.sequence < s->max_seq) s->cycles += 65536;
+    s->max_seq = h.sequence;
+  } else {
+    contiguous = false;  // late or duplicate
+  }
+  ++s->received;
+  s->bytes += pkt->payload.size();
+  // RFC 3550 A.8 interarrival jitter, in RTP units.
+  auto arrival = int64_t(std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() *
+                         int64_t(s->clock_rate) / 1'000'000);
+  int64_t transit = arrival - int64_t(h.timestamp);
+  if (s->last_transit) {
+    double d = std::abs(double(int32_t(uint32_t(transit - *s->last_transit))));
+    s->jitter += (d - s->jitter) / 16.0;
+  }
+  s->last_transit = transit;
+
+  event::MediaReceived m;
+  m.mid = s->mid;
+  m.rid = s->rid;
+  m.payload_type = h.payload_type;
+  m.codec = codec->name;
+  m.clock_rate = codec->clock_rate;
+  m.rtp_time = h.timestamp;
+  m.ssrc = h.ssrc;
+  m.marker = h.marker;
+  m.contiguous = contiguous;
+  if (level_ext_)
+    if (const auto* e = h.extension(level_ext_)) m.audio_level = parse_audio_level(*e);
+  m.arrival = now;
+  m.payload.assign(pkt->payload.begin(), pkt->payload.end());
+  events_.push_back(std::move(m));
+}
+
+void Connection::handle_rtcp(Instant now, std::span<const uint8_t> data, const SocketAddr& source) {
+  auto plain = srtp_in_->unprotect_rtcp(data);
+  if (!plain) {
+    log::debug(kLog, "SRTCP packet dropped: {}", plain.error());
+    return;
+  }
+  ice_.note_traffic(now, source);
+  auto packets = parse_rtcp(*plain);
+  if (!packets) {
+    log::debug(kLog, "RTCP dropped: {}", packets.error());
+    return;
+  }
+  auto reports = [&](const std::vector<ReportBlock>& blocks) {
+    for (const auto& rb : blocks) {
+      auto it = send_index_.find(rb.ssrc);
+      if (it == send_index_.end()) continue;
+      SendStream& s = transceivers_[it->second.first].send[it->second.second];
+      s.remote_lost = rb.cumulative_lost;
+      s.remote_fraction_lost = rb.fraction_lost / 256.0;
+      if (auto r = rtt_from_report(rb, ntp(now))) {
+        auto us = std::chrono::microseconds(int64_t(*r) * 1'000'000 / 65536);
+        rtt_ = us;
+        events_.push_back(event::RoundTripTime{transceivers_[it->second.first].config.mid, us});
+      }
+    }
+  };
+  auto keyframe = [&](uint32_t ssrc, KeyframeKind kind) {
+    auto it = send_index_.find(ssrc);
+    if (it == send_index_.end()) return;
+    const Transceiver& t = transceivers_[it->second.first];
+    events_.push_back(event::KeyframeRequest{t.config.mid, t.send[it->second.second].rid, kind});
+  };
+  for (const auto& p : *packets) {
+    if (const auto* sr = std::get_if<SenderReport>(&p)) {
+      if (auto it = recv_.find(sr->ssrc); it != recv_.end()) {
+        it->second.last_sr = ntp_middle(sr->ntp_time);
+        it->second.last_sr_arrival = now;
+      }
+      reports(sr->reports);
+    } else if (const auto* rr = std::get_if<ReceiverReport>(&p)) {
+      reports(rr->reports);
+    } else if (const auto* pli = std::get_if<Pli>(&p)) {
+      keyframe(pli->media_ssrc, KeyframeKind::pli);
+    } else if (const auto* fir = std::get_if<Fir>(&p)) {
+      for (const auto& e : fir->entries) keyframe(e.ssrc, KeyframeKind::fir);
+    }
+  }
+}
+
+uint64_t Connection::ntp(Instant t) const {
+  auto d = t.time_since_epoch();
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d - secs).count();
+  return (uint64_t(secs.count()) << 32) | uint64_t((uint64_t(ns) << 32) / 1'000'000'000ull);
+}
+
+uint32_t Connection::primary_ssrc() const {
+  for (const auto& t : transceivers_)
+    if (!t.stopped && !t.send.empty()) return t.send[0].ssrc;
+  return receiver_ssrc_;
+}
+
+void Connection::send_reports(Instant now) {
+  std::vector<ReportBlock> blocks;
+  for (auto& [ssrc, s] : recv_) {
+    if (!s.started || blocks.size() >= 31) continue;
+    ReportBlock rb;
+    rb.ssrc = ssrc;
+    uint32_t extended = s.cycles + s.max_seq;
+    uint32_t expected = extended - s.base_seq + 1;
+    int64_t lost = int64_t(expected) - int64_t(s.received);
+    rb.cumulative_lost = int32_t(std::clamp<int64_t>(lost, -0x800000, 0x7fffff));
+    uint32_t expected_interval = expected - s.expected_prior;
+    uint32_t received_interval = uint32_t(s.received) - s.received_prior;
+    int64_t lost_interval = int64_t(expected_interval) - int64_t(received_interval);
+    s.expected_prior = expected;
+    s.received_prior = uint32_t(s.received);
+    rb.fraction_lost = expected_interval == 0 || lost_interval <= 0
+                           ? 0
+                           : uint8_t(std::min<int64_t>(255, (lost_interval << 8) / expected_interval));
+    s.fraction_lost = rb.fraction_lost;
+    rb.highest_sequence = extended;
+    rb.jitter = uint32_t(s.jitter);
+    if (s.last_sr_arrival) {
+      rb.last_sr = s.last_sr;
+      auto held = now - *s.last_sr_arrival;
+      rb.delay_since_last_sr =
+          uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(held).count() * 65536 / 1'000'000);
+    }
+    blocks.push_back(rb);
+  }
+  std::vector<RtcpPacket> packets;
+  Sdes sdes;
+  for (const auto& t : transceivers_) {
+    if (t.stopped) continue;
+    for (const auto& s : t.send) {
+      if (s.packets == 0) continue;
+      SenderReport sr;
+      sr.ssrc = s.ssrc;
+      sr.ntp_time = ntp(now);
+      auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - s.last_write).count();
+      sr.rtp_time = s.timestamp_offset + s.last_rtp_time.value_or(0) +
+                    uint32_t(since * int64_t(s.clock_rate) / 1'000'000);
+      sr.packet_count = uint32_t(s.packets);
+      sr.octet_count = uint32_t(s.bytes);
+      if (packets.empty()) sr.reports = blocks;
+      packets.push_back(std::move(sr));
+      sdes.chunks.push_back({s.ssrc, cname_});
+    }
+  }
+  if (packets.empty()) {
+    if (blocks.empty()) return;
+    packets.push_back(ReceiverReport{receiver_ssrc_, blocks});
+    sdes.chunks.push_back({receiver_ssrc_, cname_});
+  }
+  packets.push_back(std::move(sdes));
+  send_rtcp(std::move(packets), true);
+}
+
+void Connection::send_rtcp(std::vector<RtcpPacket> packets, bool reduced) {
+  if (!srtp_out_) return;
+  bool starts_with_report = !packets.empty() && (std::holds_alternative<SenderReport>(packets[0]) ||
+                                                 std::holds_alternative<ReceiverReport>(packets[0]));
+  if (!reduced && !starts_with_report) {
+    packets.insert(packets.begin(), ReceiverReport{primary_ssrc(), {}});
+    packets.push_back(Sdes{{{primary_ssrc(), cname_}}});
+  }
+  Bytes raw = write_rtcp(packets);
+  auto protected_ = srtp_out_->protect_rtcp(raw);
+  if (!protected_) {
+    log::warn(kLog, "SRTCP protect failed: {}", protected_.error());
+    return;
+  }
+  send_datagram(std::move(*protected_));
+}
+
+std::expected<void, std::string> Connection::write_media(Instant now, std::string_view mid, uint8_t payload_type,
+                                                         uint32_t rtp_time, std::span<const uint8_t> frame,
+                                                         std::optional<std::string_view> rid,
+                                                         std::optional<AudioLevel> audio_level) {
+  now_ = now;
+  if (closed_ || failed_) return std::unexpected("connection is closed");
+  if (!srtp_out_) return std::unexpected("not connected");
+  Transceiver* t = find(mid);
+  if (!t) return std::unexpected("unknown mid " + std::string(mid));
+  if (!t->negotiated || t->stopped) return std::unexpected("mid " + std::string(mid) + " is not negotiated");
+  if (!sends(t->direction)) return std::unexpected("mid " + std::string(mid) + " does not send");
+  const Codec* codec = nullptr;
+  for (const auto& c : t->codecs)
+    if (c.payload_type == payload_type) codec = &c;
+  if (!codec) return std::unexpected(fmt::format("payload type {} is not negotiated on mid {}", payload_type, mid));
+  if (!codec->is("opus")) return std::unexpected("no packetizer for " + codec->name);
+  if (frame.size() > kMaxPacketPayload) return std::unexpected("frame does not fit one packet");
+  SendStream* s = nullptr;
+  for (auto& x : t->send)
+    if ((!rid && (!x.rid || t->send.size() == 1)) || (rid && x.rid && *x.rid == *rid)) s = &x;
+  if (!s) return std::unexpected(rid ? "unknown rid " + std::string(*rid) : std::string("a rid is required"));
+
+  RtpHeader h;
+  h.payload_type = payload_type;
+  h.sequence = s->sequence++;
+  h.timestamp = rtp_time + s->timestamp_offset;
+  h.ssrc = s->ssrc;
+  auto has = [&](std::string_view uri) -> uint8_t {
+    for (const auto& e : t->extmaps)
+      if (e.uri == uri) return e.id;
+    return 0;
+  };
+  if (uint8_t id = has(ext::mid)) h.extensions.push_back(text_extension(id, t->config.mid));
+  if (uint8_t id = has(ext::rid); id && s->rid) h.extensions.push_back(text_extension(id, *s->rid));
+  if (uint8_t id = has(ext::audio_level); id && audio_level)
+    h.extensions.push_back(audio_level_extension(id, *audio_level));
+  if (uint8_t id = has(ext::transport_cc)) h.extensions.push_back(transport_sequence_extension(id, twcc_seq_++));
+  auto srtp = srtp_out_->protect_rtp(write_rtp(h, frame));
+  if (!srtp) return std::unexpected("SRTP: " + srtp.error());
+  send_datagram(std::move(*srtp));
+  ++s->packets;
+  s->bytes += frame.size();
+  s->last_rtp_time = rtp_time;
+  s->last_write = now;
+  s->clock_rate = codec->clock_rate;
+  return {};
+}
+
+std::expected<void, std::string> Connection::request_keyframe(std::string_view mid, std::optional<std::string_view> rid,
+                                                              KeyframeKind kind) {
+  if (!srtp_out_) return std::unexpected("not connected");
+  if (!find(mid)) return std::unexpected("unknown mid " + std::string(mid));
+  std::vector<RtcpPacket> packets;
+  Fir fir{primary_ssrc(), {}};
+  for (auto& [ssrc, s] : recv_) {
+    if (s.mid != mid || (rid && s.rid != std::optional<std::string>(std::string(*rid)))) continue;
+    if (kind == KeyframeKind::pli) packets.push_back(Pli{primary_ssrc(), ssrc});
+    else fir.entries.push_back({ssrc, ++s.fir_sequence});
+  }
+  if (!fir.entries.empty()) packets.push_back(fir);
+  if (packets.empty()) return std::unexpected("nothing received on mid " + std::string(mid) + " yet");
+  send_rtcp(std::move(packets), rtcp_rsize_);
+  return {};
+}
+
+void Connection::emit_stats() {
+  event::Stats st;
+  for (const auto& t : transceivers_) {
+    if (t.stopped) continue;
+    for (const auto& s : t.send) {
+      MediaStats m;
+      m.mid = t.config.mid;
+      m.rid = s.rid;
+      m.ssrc = s.ssrc;
+      m.outbound = true;
+      m.packets = s.packets;
+      m.bytes = s.bytes;
+      m.lost = s.remote_lost;
+      m.fraction_lost = s.remote_fraction_lost;
+      m.rtt = rtt_;
+      st.media.push_back(m);
+    }
+  }
+  for (const auto& [ssrc, s] : recv_) {
+    MediaStats m;
+    m.mid = s.mid;
+    m.rid = s.rid;
+    m.ssrc = ssrc;
+    m.packets = s.received;
+    m.bytes = s.bytes;
+    uint32_t expected = s.cycles + s.max_seq - s.base_seq + 1;
+    m.lost = int64_t(expected) - int64_t(s.received);
+    m.fraction_lost = s.fraction_lost / 256.0;
+    m.jitter_ms = s.clock_rate ? s.jitter * 1000.0 / s.clock_rate : 0;
+    m.rtt = rtt_;
+    st.media.push_back(m);
+  }
+  events_.push_back(std::move(st));
+}
+
+Output Connection::poll_output() {
+  if (!out_.empty()) {
+    Transmit t = std::move(out_.front());
+    out_.pop_front();
+    return t;
+  }
+  if (!events_.empty()) {
+    Event e = std::move(events_.front());
+    events_.pop_front();
+    return e;
+  }
+  std::optional<Instant> at;
+  auto consider = [&](std::optional<Instant> x) {
+    if (x && (!at || *x < *at)) at = x;
+  };
+  if (!closed_) {
+    consider(ice_.next_timeout());
+    if (dtls_) consider(dtls_->next_timeout());
+    if (srtp_out_ && !failed_) {
+      consider(next_report_);
+      consider(next_stats_);
+    }
+  }
+  return Timeout{at.value_or(now_ + 1s)};
+}
+
+void Connection::close() {
+  if (closed_) return;
+  if (dtls_ && dtls_->state() == DtlsTransport::State::connected) {
+    dtls_->close();
+    while (auto d = dtls_->poll_transmit()) send_datagram(std::move(*d));
+  }
+  ice_.close();
+  closed_ = true;
+}
+
+std::vector<NegotiatedMedia> Connection::media() const {
+  std::vector<NegotiatedMedia> out;
+  for (const auto& t : transceivers_) out.push_back(*media(t.config.mid));
+  return out;
+}
+
+std::optional<NegotiatedMedia> Connection::media(std::string_view mid) const {
+  const Transceiver* t = find(mid);
+  if (!t) return std::nullopt;
+  NegotiatedMedia m;
+  m.mid = t->config.mid;
+  m.kind = t->config.kind;
+  m.direction = t->negotiated ? t->direction : Direction::inactive;
+  m.stopped = t->stopped;
+  if (t->negotiated) {
+    m.codecs = t->codecs;
+    m.extmaps = t->extmaps;
+    m.send_rids = t->send_rids;
+    m.receive_rids = t->receive_rids;
+  }
+  return m;
+}
+
+std::optional<uint8_t> Connection::payload_type(std::string_view mid, std::string_view codec) const {
+  const Transceiver* t = find(mid);
+  if (!t || !t->negotiated || t->stopped) return std::nullopt;
+  for (const auto& c : t->codecs)
+    if (c.is(codec)) return c.payload_type;
+  return std::nullopt;
+}
+
+}  // namespace zuna::rtc

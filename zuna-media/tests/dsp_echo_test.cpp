@@ -1,0 +1,79 @@
+#include "zuna-media/src/dsp/echo_canceller.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <deque>
+#include <random>
+#include <vector>
+
+using zuna::dsp::EchoCanceller;
+
+namespace {
+
+// Far-end "speech": noise shaped by a syllable-rate envelope. The microphone hears it 30 ms
+// later through a short decaying echo path, plus faint noise of its own.
+double erle_db(EchoCanceller::Backend backend, double seconds) {
+  auto aec = EchoCanceller::create(backend);
+  EXPECT_TRUE(aec);
+  std::mt19937 rng(42);
+  std::normal_distribution<float> n(0.0f, 1.0f);
+  const size_t delay = 1440;
+  const std::array<float, 4> path{0.5f, 0.0f, -0.2f, 0.1f};
+  std::deque<float> history(delay + path.size() * 48, 0.0f);
+  size_t blocks = size_t(seconds * 100);
+  double in_e = 0, out_e = 0;
+  std::array<float, 480> far, mic, out;
+  for (size_t b = 0; b < blocks; ++b) {
+    for (size_t i = 0; i < 480; ++i) {
+      double t = double(b * 480 + i) / 48000.0;
+      float env = float(0.5 + 0.5 * std::sin(2 * M_PI * 3.0 * t));
+      far[i] = 0.2f * env * n(rng);
+      history.push_back(far[i]);
+      history.pop_front();
+      float echo = 0.0f;
+      for (size_t k = 0; k < path.size(); ++k) echo += path[k] * history[history.size() - 1 - delay - k * 48];
+      mic[i] = echo + 0.0005f * n(rng);
+    }
+    (*aec)->process_render(far);
+    (*aec)->process_capture(mic, out);
+    if (b >= blocks / 2) {
+      for (size_t i = 0; i < 480; ++i) {
+        in_e += double(mic[i]) * mic[i];
+        out_e += double(out[i]) * out[i];
+      }
+    }
+  }
+  return 10 * std::log10(in_e / std::max(out_e, 1e-20));
+}
+
+}  // namespace
+
+TEST(EchoCanceller, RemovesASyntheticEcho) {
+  double webrtc = erle_db(EchoCanceller::Backend::webrtc, 10);
+  double speex = erle_db(EchoCanceller::Backend::speex, 10);
+  std::printf("ERLE webrtc %.1f dB, speex %.1f dB\n", webrtc, speex);
+  EXPECT_GT(webrtc, 20.0);
+  EXPECT_GT(speex, 25.0);
+}
+
+TEST(EchoCanceller, PassesNearSpeechWithoutFarEnd) {
+  for (auto backend : {EchoCanceller::Backend::webrtc, EchoCanceller::Backend::speex}) {
+    auto aec = EchoCanceller::create(backend);
+    ASSERT_TRUE(aec);
+    std::array<float, 480> far{}, mic, out;
+    double in_e = 0, out_e = 0;
+    for (int b = 0; b < 300; ++b) {
+      for (size_t i = 0; i < 480; ++i) mic[i] = 0.3f * float(std::sin(2 * M_PI * 440.0 * double(b * 480 + i) / 48000.0));
+      (*aec)->process_render(far);
+      (*aec)->process_capture(mic, out);
+      if (b >= 100)
+        for (size_t i = 0; i < 480; ++i) {
+          in_e += double(mic[i]) * mic[i];
+          out_e += double(out[i]) * out[i];
+        }
+    }
+    EXPECT_NEAR(10 * std::log10(out_e / in_e), 0.0, 1.0) << int(backend);
+  }
+}

@@ -1,0 +1,340 @@
+#include "zuna-media/tests/rtc_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zuna::rtc {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Harness;
+using testing::Peer;
+
+// The forwarding unit's four lines: microphone, camera and screen with simulcast, screen audio.
+void add_session_media(Connection& c) {
+  ASSERT_TRUE(c.add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false}));
+  ASSERT_TRUE(c.add_media({MediaKind::video, "1", Direction::sendrecv, {"h", "m", "l"}, false}));
+  ASSERT_TRUE(c.add_media({MediaKind::video, "2", Direction::sendrecv, {"h", "m", "l"}, false}));
+  ASSERT_TRUE(c.add_media({MediaKind::audio, "3", Direction::sendrecv, {}, true}));
+}
+
+struct Connected : ::testing::Test {
+  Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
+  void SetUp() override {
+    h.memory_link(20ms);
+    add_session_media(*h.a.conn);
+    ASSERT_TRUE(h.b.conn->add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false}));
+    h.negotiate();
+    h.run_for(2s);
+    ASSERT_TRUE(h.a.connected) << h.a.fatal.value_or("");
+    ASSERT_TRUE(h.b.connected) << h.b.fatal.value_or("");
+  }
+  void send_opus(Peer& p, int frames, uint32_t start) {
+    uint8_t pt = *p.conn->payload_type("0", "opus");
+    for (int i = 0; i < frames; ++i) {
+      Bytes frame(40 + i, uint8_t(i));
+      auto r = p.conn->write_media(h.now, "0", pt, start + 960 * uint32_t(i), frame, std::nullopt,
+                                   AudioLevel{i % 2 == 0, uint8_t(30 + i)});
+      ASSERT_TRUE(r) << r.error();
+      h.run_for(20ms);
+    }
+  }
+};
+
+TEST(ConnectionSdp, OfferCarriesWhatTheSessionNeeds) {
+  auto c = std::move(*Connection::create());
+  add_session_media(*c);
+  ASSERT_TRUE(c->add_media({MediaKind::application, "4", Direction::sendrecv, {}, false}));
+  Candidate host;
+  host.address = *SocketAddr::parse("192.168.0.5:40000");
+  ASSERT_TRUE(c->add_local_candidate(host));
+  auto text = c->create_offer();
+  ASSERT_TRUE(text) << text.error();
+  auto sd = SessionDescription::parse(*text);
+  ASSERT_TRUE(sd) << sd.error();
+  EXPECT_EQ(sd->bundle_groups.at(0), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+  ASSERT_EQ(sd->media.size(), 5u);
+  for (const auto& m : sd->media) {
+    EXPECT_FALSE(m.ice_ufrag.empty());
+    EXPECT_GE(m.ice_pwd.size(), 22u);
+    EXPECT_EQ(m.ice_options, std::vector<std::string>{"trickle"});
+    EXPECT_EQ(m.setup, Setup::actpass);
+    ASSERT_TRUE(m.fingerprint);
+    EXPECT_EQ(m.fingerprint->algorithm, "sha-256");
+    EXPECT_EQ(m.fingerprint->value, c->local_fingerprint().value);
+  }
+  const auto& mic = sd->media[0];
+  EXPECT_TRUE(mic.rtcp_mux);
+  EXPECT_TRUE(mic.rtcp_rsize);
+  EXPECT_TRUE(mic.msid);
+  ASSERT_EQ(mic.candidates.size(), 1u);
+  EXPECT_EQ(mic.candidates[0].address.to_string(), "192.168.0.5:40000");
+  const Codec* opus = mic.codec(*mic.first_payload_type("opus"));
+  EXPECT_EQ(opus->param("minptime"), "10");
+  EXPECT_EQ(opus->param("useinbandfec"), "1");
+  EXPECT_FALSE(opus->param("stereo"));
+  EXPECT_TRUE(mic.extmap_id(ext::audio_level));
+  EXPECT_TRUE(mic.extmap_id(ext::mid));
+  EXPECT_FALSE(mic.ssrcs.empty());
+  EXPECT_EQ(sd->media[3].codec(*sd->media[3].first_payload_type("opus"))->param("stereo"), "1");
+
+  const auto& cam = sd->media[1];
+  auto h264 = cam.first_payload_type("H264");
+  ASSERT_TRUE(h264);
+  EXPECT_EQ(cam.codec(*h264)->param("packetization-mode"), "1");
+  EXPECT_EQ(cam.codec(*h264)->param("profile-level-id"), "42e01f");
+  EXPECT_TRUE(cam.first_payload_type("VP8"));
+  EXPECT_TRUE(cam.first_payload_type("AV1"));
+  for (const char* fb : {"nack", "nack pli", "ccm fir", "transport-cc"})
+    EXPECT_NE(std::find(cam.codec(*h264)->rtcp_fb.begin(), cam.codec(*h264)->rtcp_fb.end(), fb),
+              cam.codec(*h264)->rtcp_fb.end())
+        << fb;
+  ASSERT_EQ(cam.rids.size(), 3u);
+  EXPECT_TRUE(cam.rids[0].send);
+  ASSERT_TRUE(cam.simulcast);
+  EXPECT_EQ(cam.simulcast->send, (std::vector<std::string>{"h", "m", "l"}));
+  EXPECT_TRUE(cam.ssrcs.empty());  // layers are told apart by rid
+  EXPECT_TRUE(cam.extmap_id(ext::rid));
+
+  const auto& app = sd->media[4];
+  EXPECT_EQ(app.protocol, "UDP/DTLS/SCTP");
+  EXPECT_EQ(app.formats, std::vector<std::string>{"webrtc-datachannel"});
+  EXPECT_EQ(app.sctp_port, 5000);
+}
+
+TEST(ConnectionSdp, AnswerNegotiatesCodecsSimulcastAndRejectsWhatItCannotCarry) {
+  // A forwarding-unit style offer: it receives our simulcast, offers only a codec we lack on
+  // one line and has a line disabled.
+  auto remote = std::move(*Connection::create());
+  add_session_media(*remote);
+  auto offer_text = *remote->create_offer();
+  auto offer = *SessionDescription::parse(offer_text);
+  // Remote wants to receive the camera layers: flip its simulcast to recv.
+  offer.media[1].simulcast = Simulcast{{}, {"h", "m", "l"}};
+  for (auto& r : offer.media[1].rids) r.send = false;
+  offer.media[1].direction = Direction::recvonly;
+  offer.media[2].codecs = {Codec{98, "VP9", 90000, 1, "", {}}};
+  offer.media[2].formats = {"98"};
+  offer.media[3].port = 0;
+
+  auto c = std::move(*Connection::create());
+  add_session_media(*c);
+  auto answer_text = c->accept_offer(offer.to_string());
+  ASSERT_TRUE(answer_text) << answer_text.error();
+  auto answer = *SessionDescription::parse(*answer_text);
+  ASSERT_EQ(answer.media.size(), 4u);
+  EXPECT_EQ(answer.bundle_groups.at(0), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(answer.media[0].setup, Setup::active);
+  EXPECT_EQ(answer.media[0].direction, Direction::sendrecv);
+  // Payload types are the offerer's.
+  EXPECT_EQ(answer.media[0].first_payload_type("opus"), offer.media[0].first_payload_type("opus"));
+  EXPECT_EQ(answer.media[1].direction, Direction::sendonly);
+  ASSERT_TRUE(answer.media[1].simulcast);
+  EXPECT_EQ(answer.media[1].simulcast->send, (std::vector<std::string>{"h", "m", "l"}));
+  EXPECT_TRUE(answer.media[2].disabled());
+  EXPECT_TRUE(answer.media[3].disabled());
+
+  auto cam = c->media("1");
+  ASSERT_TRUE(cam);
+  EXPECT_EQ(cam->send_rids, (std::vector<std::string>{"h", "m", "l"}));
+  EXPECT_EQ(c->payload_type("1", "h264"), offer.media[1].first_payload_type("H264"));
+  EXPECT_TRUE(c->media("2")->stopped);
+  EXPECT_FALSE(c->payload_type("2", "VP8"));
+}
+
+TEST(ConnectionSdp, BadRemoteDescriptionsAreRefused) {
+  auto remote = std::move(*Connection::create());
+  add_session_media(*remote);
+  auto offer = *SessionDescription::parse(*remote->create_offer());
+  struct Case {
+    const char* why;
+    std::function<void(SessionDescription&)> edit;
+  } cases[] = {
+      {"no ICE credentials", [](SessionDescription& s) { for (auto& m : s.media) m.ice_pwd.clear(); }},
+      {"no fingerprint", [](SessionDescription& s) { for (auto& m : s.media) m.fingerprint.reset(); }},
+      {"no mid", [](SessionDescription& s) { s.media[1].mid.clear(); }},
+      {"no rtcp-mux", [](SessionDescription& s) { s.media[0].rtcp_mux = false; }},
+  };
+  for (const auto& c : cases) {
+    auto sd = offer;
+    c.edit(sd);
+    auto conn = std::move(*Connection::create());
+    EXPECT_FALSE(conn->accept_offer(sd.to_string())) << c.why;
+  }
+  auto conn = std::move(*Connection::create());
+  EXPECT_FALSE(conn->accept_offer("v=0\r\nnonsense"));
+  EXPECT_FALSE(conn->accept_answer(offer.to_string())) << "no offer pending";
+}
+
+TEST_F(Connected, OpusFramesFlowBothWaysWithAudioLevels) {
+  send_opus(h.a, 5, 1000);
+  send_opus(h.b, 5, 7000);
+  h.run_for(100ms);
+  for (Peer* p : {&h.a, &h.b}) {
+    ASSERT_EQ(p->media.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+      const auto& m = p->media[size_t(i)];
+      EXPECT_EQ(m.mid, "0");
+      EXPECT_EQ(m.codec, "opus");
+      EXPECT_EQ(m.clock_rate, 48000u);
+      EXPECT_EQ(m.payload, Bytes(size_t(40 + i), uint8_t(i)));
+      EXPECT_TRUE(m.contiguous);
+      ASSERT_TRUE(m.audio_level);
+      EXPECT_EQ(m.audio_level->voice, i % 2 == 0);
+      EXPECT_EQ(m.audio_level->level, 30 + i);
+      if (i) {
+        EXPECT_EQ(m.rtp_time - p->media[size_t(i - 1)].rtp_time, 960u);
+      }
+    }
+  }
+}
+
+TEST_F(Connected, LostPacketMarksTheNextOneNotContiguous) {
+  h.cut = false;
+  uint8_t pt = *h.a.conn->payload_type("0", "opus");
+  Bytes f(10, 1);
+  ASSERT_TRUE(h.a.conn->write_media(h.now, "0", pt, 0, f));
+  h.run_for(50ms);
+  h.cut = true;
+  ASSERT_TRUE(h.a.conn->write_media(h.now, "0", pt, 960, f));
+  h.run_for(1ms);
+  h.cut = false;
+  ASSERT_TRUE(h.a.conn->write_media(h.now, "0", pt, 1920, f));
+  h.run_for(50ms);
+  ASSERT_EQ(h.b.media.size(), 2u);
+  EXPECT_TRUE(h.b.media[0].contiguous);
+  EXPECT_FALSE(h.b.media[1].contiguous);
+}
+
+TEST_F(Connected, KeyframeRequestsReachTheSender) {
+  send_opus(h.a, 1, 0);
+  auto r = h.b.conn->request_keyframe("0");
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(h.b.conn->request_keyframe("0", std::nullopt, KeyframeKind::fir));
+  h.run_for(100ms);
+  auto reqs = h.a.all<event::KeyframeRequest>();
+  ASSERT_EQ(reqs.size(), 2u);
+  EXPECT_EQ(reqs[0].mid, "0");
+  EXPECT_EQ(reqs[0].kind, KeyframeKind::pli);
+  EXPECT_EQ(reqs[1].kind, KeyframeKind::fir);
+  // Nothing received on mid 1 yet, so there is no SSRC to ask.
+  EXPECT_FALSE(h.b.conn->request_keyframe("1"));
+}
+
+TEST_F(Connected, RoundTripTimeComesFromReports) {
+  for (int i = 0; i < 3; ++i) {
+    send_opus(h.a, 1, uint32_t(i) * 960);
+    send_opus(h.b, 1, uint32_t(i) * 960);
+    h.run_for(1s);
+  }
+  auto rtts = h.a.all<event::RoundTripTime>();
+  ASSERT_FALSE(rtts.empty());
+  // 20 ms each way.
+  EXPECT_NEAR(double(rtts.back().rtt.count()), 40'000.0, 1'000.0);
+  ASSERT_TRUE(h.a.conn->rtt());
+  auto stats = h.a.all<event::Stats>();
+  ASSERT_FALSE(stats.empty());
+  bool outbound = false;
+  for (const auto& m : stats.back().media)
+    if (m.outbound && m.mid == "0") {
+      outbound = true;
+      EXPECT_EQ(m.packets, 3u);
+    }
+  EXPECT_TRUE(outbound);
+}
+
+TEST_F(Connected, SilenceShowsDisconnectedAndRecovers) {
+  h.cut = true;
+  h.run_for(3s);
+  auto has = [](const Peer& p, IceState s) {
+    return std::find(p.ice_states.begin(), p.ice_states.end(), s) != p.ice_states.end();
+  };
+  EXPECT_TRUE(has(h.a, IceState::disconnected));
+  EXPECT_TRUE(has(h.b, IceState::disconnected));
+  h.cut = false;
+  h.run_for(2s);
+  EXPECT_EQ(h.a.conn->ice_state(), IceState::connected);
+  EXPECT_EQ(h.b.conn->ice_state(), IceState::connected);
+}
+
+TEST_F(Connected, WritesThatCannotGoOutAreRefused) {
+  uint8_t pt = *h.a.conn->payload_type("0", "opus");
+  Bytes f(10, 1);
+  EXPECT_FALSE(h.a.conn->write_media(h.now, "9", pt, 0, f));                 // unknown mid
+  EXPECT_FALSE(h.a.conn->write_media(h.now, "0", 77, 0, f));                 // unknown payload type
+  EXPECT_FALSE(h.a.conn->write_media(h.now, "0", pt, 0, Bytes(1500, 0)));    // too big
+  // b added only the microphone, so it merely receives the screen audio line.
+  auto b_pt = h.b.conn->payload_type("3", "opus");
+  ASSERT_TRUE(b_pt);
+  auto refused = h.b.conn->write_media(h.now, "3", *b_pt, 0, f);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "mid 3 does not send");
+  auto vp8 = h.a.conn->payload_type("1", "VP8");
+  ASSERT_TRUE(vp8);
+  auto r = h.a.conn->write_media(h.now, "1", *vp8, 0, f, "h");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "no packetizer for VP8");
+}
+
+TEST(ConnectionDtls, WrongFingerprintFailsTheConnection) {
+  Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
+  h.memory_link(5ms);
+  add_session_media(*h.a.conn);
+  auto other = *Certificate::generate();
+  h.negotiate([&](std::string& answer) {
+    auto sd = *SessionDescription::parse(answer);
+    for (auto& m : sd.media) m.fingerprint = other->fingerprint();
+    answer = sd.to_string();
+  });
+  h.run_for(3s);
+  EXPECT_FALSE(h.a.connected);
+  EXPECT_FALSE(h.b.connected);
+  ASSERT_TRUE(h.a.fatal);
+  EXPECT_NE(h.a.fatal->find("fingerprint"), std::string::npos) << *h.a.fatal;
+}
+
+TEST(ConnectionRenegotiation, RemoteOffersAddChangeAndDisableLines) {
+  Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
+  h.memory_link(5ms);
+  add_session_media(*h.a.conn);
+  h.negotiate();
+  h.run_for(2s);
+  ASSERT_TRUE(h.a.connected);
+
+  // b (the forwarding unit here) adds a line that sends a participant's microphone.
+  ASSERT_TRUE(h.b.conn->add_media({MediaKind::audio, "4", Direction::sendonly, {}, false}));
+  auto offer = h.b.conn->create_offer();
+  ASSERT_TRUE(offer) << offer.error();
+  auto answer = h.a.conn->accept_offer(*offer);
+  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_TRUE(h.b.conn->accept_answer(*answer));
+  auto sd = *SessionDescription::parse(*answer);
+  ASSERT_EQ(sd.media.size(), 5u);
+  EXPECT_EQ(sd.media[4].mid, "4");
+  EXPECT_EQ(sd.media[4].direction, Direction::recvonly);
+  EXPECT_EQ(sd.media[0].setup, Setup::passive);  // roles stay as first negotiated
+  auto line = h.a.conn->media("4");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->direction, Direction::recvonly);
+  ASSERT_TRUE(h.a.conn->payload_type("4", "opus"));
+
+  uint8_t pt = *h.b.conn->payload_type("4", "opus");
+  ASSERT_TRUE(h.b.conn->write_media(h.now, "4", pt, 0, Bytes(20, 4)));
+  h.run_for(50ms);
+  ASSERT_EQ(h.a.media.size(), 1u);
+  EXPECT_EQ(h.a.media[0].mid, "4");
+
+  // The next offer disables the line and changes the microphone line to send only.
+  auto next = *SessionDescription::parse(*h.b.conn->create_offer());
+  next.media[4].port = 0;
+  next.media[0].direction = Direction::sendonly;
+  auto answer2 = h.a.conn->accept_offer(next.to_string());
+  ASSERT_TRUE(answer2) << answer2.error();
+  EXPECT_TRUE(h.a.conn->media("4")->stopped);
+  EXPECT_EQ(h.a.conn->media("0")->direction, Direction::recvonly);
+  auto sd2 = *SessionDescription::parse(*answer2);
+  EXPECT_TRUE(sd2.media[4].disabled());
+  EXPECT_EQ(sd2.bundle_groups.at(0), (std::vector<std::string>{"0", "1", "2", "3"}));
+}
+
+}  // namespace
+}  // namespace zuna::rtc

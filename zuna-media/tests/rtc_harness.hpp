@@ -1,0 +1,141 @@
+// Drives two connections under one virtual clock: outputs are drained, datagrams go through a
+// transport the test picks, and time jumps to the earliest timeout.
+#pragma once
+
+#include "zuna-media/src/rtc/connection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace zuna::rtc::testing {
+
+using namespace std::chrono_literals;
+
+struct Peer {
+  std::unique_ptr<Connection> conn;
+  SocketAddr addr;
+  std::vector<Event> events;
+  std::vector<event::MediaReceived> media;
+  std::vector<IceState> ice_states;
+  bool connected = false;
+  std::optional<std::string> fatal;
+
+  template <typename T>
+  std::vector<T> all() const {
+    std::vector<T> out;
+    for (const auto& e : events)
+      if (auto* x = std::get_if<T>(&e)) out.push_back(*x);
+    return out;
+  }
+};
+
+class Harness {
+ public:
+  Peer a, b;
+  Instant now = Instant{} + 1h;
+  // Carries one datagram; returns false when it was lost.
+  std::function<void(Peer& to, Transmit t)> send;
+  std::function<void()> poll_network;  // receives from real sockets, if any
+
+  Harness(SocketAddr a_addr, SocketAddr b_addr) {
+    a.conn = std::move(*Connection::create());
+    b.conn = std::move(*Connection::create());
+    a.addr = a_addr;
+    b.addr = b_addr;
+    Candidate ca, cb;
+    ca.address = a_addr;
+    cb.address = b_addr;
+    EXPECT_TRUE(a.conn->add_local_candidate(ca));
+    EXPECT_TRUE(b.conn->add_local_candidate(cb));
+  }
+
+  Peer& other(Peer& p) { return &p == &a ? b : a; }
+
+  // Drains both until each returns a timeout; returns the earliest.
+  Instant drain() {
+    Instant next = now + 1h;
+    for (int round = 0; round < 2; ++round) {
+      for (Peer* p : {&a, &b}) {
+        while (true) {
+          Output o = p->conn->poll_output();
+          if (auto* t = std::get_if<Transmit>(&o)) {
+            send(other(*p), std::move(*t));
+          } else if (auto* e = std::get_if<Event>(&o)) {
+            record(*p, std::move(*e));
+          } else {
+            next = std::min(next, std::get<Timeout>(o).at);
+            break;
+          }
+        }
+      }
+    }
+    return next;
+  }
+
+  void run_for(Instant::duration d) {
+    Instant end = now + d;
+    while (true) {
+      a.conn->handle_timeout(now);
+      b.conn->handle_timeout(now);
+      Instant next = drain();
+      if (poll_network) {
+        poll_network();
+        next = std::min(next, drain());
+      }
+      next = std::min(next, pending_at());
+      if (now >= end) break;
+      now = std::clamp(next, now + 1ms, end);
+      deliver_due();
+    }
+  }
+
+  // Delayed in-memory delivery.
+  void memory_link(Instant::duration latency) {
+    send = [this, latency](Peer& to, Transmit t) {
+      if (cut) return;
+      queue_.emplace(now + latency, Pending{&to, std::move(t)});
+    };
+  }
+  bool cut = false;
+
+  // Offer from a, answer from b, optionally edited on the way.
+  void negotiate(std::function<void(std::string&)> edit_answer = {}) {
+    auto offer = a.conn->create_offer();
+    ASSERT_TRUE(offer) << offer.error();
+    auto answer = b.conn->accept_offer(*offer);
+    ASSERT_TRUE(answer) << answer.error();
+    if (edit_answer) edit_answer(*answer);
+    auto r = a.conn->accept_answer(*answer);
+    ASSERT_TRUE(r) << r.error();
+  }
+
+ private:
+  struct Pending {
+    Peer* to;
+    Transmit t;
+  };
+  std::multimap<Instant, Pending> queue_;
+
+  Instant pending_at() const { return queue_.empty() ? now + 1h : queue_.begin()->first; }
+  void deliver_due() {
+    while (!queue_.empty() && queue_.begin()->first <= now) {
+      auto node = queue_.extract(queue_.begin());
+      Pending& p = node.mapped();
+      p.to->conn->handle_receive(now, p.t.data, p.t.source, p.t.destination);
+    }
+  }
+
+  void record(Peer& p, Event e) {
+    if (auto* s = std::get_if<event::IceStateChanged>(&e)) p.ice_states.push_back(s->state);
+    if (std::holds_alternative<event::Connected>(e)) p.connected = true;
+    if (auto* err = std::get_if<event::Error>(&e); err && err->fatal) p.fatal = err->message;
+    if (auto* m = std::get_if<event::MediaReceived>(&e)) p.media.push_back(*m);
+    else p.events.push_back(std::move(e));
+  }
+};
+
+}  // namespace zuna::rtc::testing

@@ -1,0 +1,193 @@
+#include "zuna-media/src/rtc/sdp.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zuna::rtc {
+namespace {
+
+// A remote offer in the shape browsers and forwarding units send: session-level ICE and DTLS
+// attributes, wildcard rtcp-fb, simulcast receive, a disabled line and a data channel line.
+constexpr std::string_view kOffer =
+    "v=0\r\n"
+    "o=- 4611731400430051336 2 IN IP4 127.0.0.1\r\n"
+    "s=-\r\n"
+    "t=0 0\r\n"
+    "a=group:BUNDLE 0 1 3\r\n"
+    "a=extmap-allow-mixed\r\n"
+    "a=msid-semantic: WMS stream\r\n"
+    "a=ice-ufrag:Fr0g\r\n"
+    "a=ice-pwd:0123456789abcdefghijklmn\r\n"
+    "a=ice-options:trickle\r\n"
+    "a=fingerprint:sha-256 ab:cd:EF:01\r\n"
+    "a=setup:actpass\r\n"
+    "m=audio 9 UDP/TLS/RTP/SAVPF 111 0\r\n"
+    "c=IN IP4 0.0.0.0\r\n"
+    "a=rtcp:9 IN IP4 0.0.0.0\r\n"
+    "a=mid:0\r\n"
+    "a=extmap:1 urn:ietf:params:rtp-hdrext:ssrc-audio-level\r\n"
+    "a=extmap:4/recvonly urn:ietf:params:rtp-hdrext:sdes:mid\r\n"
+    "a=sendrecv\r\n"
+    "a=msid:stream track0\r\n"
+    "a=rtcp-mux\r\n"
+    "a=rtpmap:111 opus/48000/2\r\n"
+    "a=rtcp-fb:111 transport-cc\r\n"
+    "a=fmtp:111 minptime=10;useinbandfec=1\r\n"
+    "a=rtpmap:0 PCMU/8000\r\n"
+    "a=ssrc:1111 cname:abc\r\n"
+    "a=candidate:1 1 UDP 2122260223 192.168.1.2 50000 typ host generation 0\r\n"
+    "a=candidate:2 1 udp 1686052607 203.0.113.9 40000 typ srflx raddr 192.168.1.2 rport 50000\r\n"
+    "a=candidate:3 1 udp 2122260223 abcd.local 50000 typ host\r\n"
+    "m=video 9 UDP/TLS/RTP/SAVPF 96 102\r\n"
+    "c=IN IP4 0.0.0.0\r\n"
+    "a=mid:1\r\n"
+    "a=recvonly\r\n"
+    "a=rtcp-mux\r\n"
+    "a=rtcp-rsize\r\n"
+    "a=rtpmap:96 VP8/90000\r\n"
+    "a=rtpmap:102 H264/90000\r\n"
+    "a=rtcp-fb:* nack\r\n"
+    "a=rtcp-fb:102 nack pli\r\n"
+    "a=fmtp:102 level-asymmetry-allowed=1;packetization-mode=1;profile-level-id=42e01f\r\n"
+    "a=rid:h recv\r\n"
+    "a=rid:m recv\r\n"
+    "a=rid:l recv max-width=320\r\n"
+    "a=simulcast:recv h;m;l\r\n"
+    "a=x-google-flag:conference\r\n"
+    "m=video 0 UDP/TLS/RTP/SAVPF 96\r\n"
+    "c=IN IP4 0.0.0.0\r\n"
+    "a=mid:2\r\n"
+    "a=inactive\r\n"
+    "a=rtpmap:96 VP8/90000\r\n"
+    "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
+    "c=IN IP4 0.0.0.0\r\n"
+    "a=mid:3\r\n"
+    "a=sctp-port:5000\r\n"
+    "a=max-message-size:262144\r\n";
+
+TEST(Sdp, ParsesBrowserShapedOffer) {
+  auto sd = SessionDescription::parse(kOffer);
+  ASSERT_TRUE(sd) << sd.error();
+  ASSERT_EQ(sd->bundle_groups.size(), 1u);
+  EXPECT_EQ(sd->bundle_groups[0], (std::vector<std::string>{"0", "1", "3"}));
+  EXPECT_TRUE(sd->extmap_allow_mixed);
+  ASSERT_EQ(sd->media.size(), 4u);
+
+  const MediaSection& a = sd->media[0];
+  EXPECT_EQ(a.mid, "0");
+  // Session-level ICE and DTLS attributes apply to every section.
+  EXPECT_EQ(a.ice_ufrag, "Fr0g");
+  EXPECT_EQ(sd->media[3].ice_pwd, "0123456789abcdefghijklmn");
+  ASSERT_TRUE(a.fingerprint);
+  EXPECT_EQ(a.fingerprint->value, "AB:CD:EF:01");
+  EXPECT_EQ(a.setup, Setup::actpass);
+  EXPECT_TRUE(a.rtcp_mux);
+  EXPECT_FALSE(a.rtcp_rsize);
+  EXPECT_EQ(a.msid, "stream track0");
+  EXPECT_EQ(a.extmap_id(ext::audio_level), 1);
+  EXPECT_EQ(a.extmaps[1].direction, Direction::recvonly);
+  ASSERT_EQ(a.codecs.size(), 2u);
+  EXPECT_EQ(a.first_payload_type("OPUS"), 111);
+  const Codec* opus = a.codec(111);
+  ASSERT_TRUE(opus);
+  EXPECT_EQ(opus->channels, 2);
+  EXPECT_EQ(opus->param("useinbandfec"), "1");
+  EXPECT_EQ(opus->param("minptime"), "10");
+  EXPECT_EQ(opus->rtcp_fb, std::vector<std::string>{"transport-cc"});
+  EXPECT_EQ(a.ssrcs.at(0).ssrc, 1111u);
+  EXPECT_EQ(a.ssrcs.at(0).value, "abc");
+  // The mDNS candidate is skipped; transport names are lower-cased.
+  ASSERT_EQ(a.candidates.size(), 2u);
+  EXPECT_EQ(a.candidates[0].transport, "udp");
+  EXPECT_EQ(a.candidates[1].type, CandidateType::srflx);
+  EXPECT_EQ(a.candidates[1].related, SocketAddr::parse("192.168.1.2:50000"));
+
+  const MediaSection& v = sd->media[1];
+  EXPECT_EQ(v.direction, Direction::recvonly);
+  EXPECT_TRUE(v.rtcp_rsize);
+  ASSERT_EQ(v.codecs.size(), 2u);
+  EXPECT_EQ(v.codecs[0].rtcp_fb, std::vector<std::string>{"nack"});
+  EXPECT_EQ(v.codecs[1].rtcp_fb, (std::vector<std::string>{"nack pli", "nack"}));
+  EXPECT_EQ(v.codecs[1].param("packetization-mode"), "1");
+  ASSERT_EQ(v.rids.size(), 3u);
+  EXPECT_FALSE(v.rids[2].send);
+  EXPECT_EQ(v.rids[2].params, "max-width=320");
+  ASSERT_TRUE(v.simulcast);
+  EXPECT_EQ(v.simulcast->recv, (std::vector<std::string>{"h", "m", "l"}));
+  EXPECT_EQ(v.other, std::vector<std::string>{"x-google-flag:conference"});
+
+  EXPECT_TRUE(sd->media[2].disabled());
+  EXPECT_EQ(sd->media[3].kind, "application");
+  EXPECT_EQ(sd->media[3].sctp_port, 5000);
+  EXPECT_EQ(sd->media[3].max_message_size, 262144u);
+}
+
+TEST(Sdp, WriteThenParseKeepsEverything) {
+  auto sd = SessionDescription::parse(kOffer);
+  ASSERT_TRUE(sd);
+  std::string text = sd->to_string();
+  auto again = SessionDescription::parse(text);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->to_string(), text);
+  EXPECT_NE(text.find("a=simulcast:recv h;m;l\r\n"), std::string::npos);
+  EXPECT_NE(text.find("a=rid:l recv max-width=320\r\n"), std::string::npos);
+  EXPECT_NE(text.find("a=extmap:4/recvonly urn:ietf:params:rtp-hdrext:sdes:mid\r\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("m=video 0 UDP/TLS/RTP/SAVPF 96\r\n"), std::string::npos);
+  EXPECT_NE(text.find("a=candidate:2 1 udp 1686052607 203.0.113.9 40000 typ srflx raddr "
+                      "192.168.1.2 rport 50000\r\n"),
+            std::string::npos);
+}
+
+TEST(Sdp, ParsesBareLineFeedsAndRefusesGarbage) {
+  std::string lf(kOffer);
+  for (size_t p; (p = lf.find("\r\n")) != std::string::npos;) lf.replace(p, 2, "\n");
+  auto sd = SessionDescription::parse(lf);
+  ASSERT_TRUE(sd) << sd.error();
+  EXPECT_EQ(sd->media.size(), 4u);
+
+  struct Case {
+    const char* text;
+    const char* why;
+  } bad[] = {
+      {"", "empty"},
+      {"o=- 1 2 IN IP4 1.2.3.4\r\n", "no version"},
+      {"v=1\r\n", "wrong version"},
+      {"v=0\r\nm=audio\r\n", "short m-line"},
+      {"v=0\r\nm=audio x UDP 111\r\n", "bad port"},
+      {"v=0\r\nm=audio 9 UDP 111\r\na=rtpmap:111\r\n", "bad rtpmap"},
+      {"v=0\r\nm=audio 9 UDP 111\r\na=extmap:0 urn:x\r\n", "extmap id 0"},
+      {"v=0\r\nm=audio 9 UDP 111\r\na=setup:sideways\r\n", "bad setup"},
+      {"v=0\r\ngarbage\r\n", "not a line"},
+  };
+  for (const auto& c : bad) EXPECT_FALSE(SessionDescription::parse(c.text)) << c.why;
+}
+
+TEST(SdpCandidate, ParsesAndWrites) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* written;
+  } cases[] = {
+      {"candidate:1 1 udp 2122260223 10.0.0.1 5000 typ host", true,
+       "candidate:1 1 udp 2122260223 10.0.0.1 5000 typ host"},
+      {"a=candidate:x 1 UDP 1 ::1 9 typ relay raddr 1.2.3.4 rport 7 generation 0", true,
+       "candidate:x 1 udp 1 ::1 9 typ relay raddr 1.2.3.4 rport 7 generation 0"},
+      {"  candidate:1 1 udp 5 1.1.1.1 1 typ prflx\r\n", true,
+       "candidate:1 1 udp 5 1.1.1.1 1 typ prflx"},
+      {"candidate:1 1 udp 1 host.local 1 typ host", false, ""},
+      {"candidate:1 1 udp 1 1.1.1.1 1 typ weird", false, ""},
+      {"candidate:1 1 udp 1 1.1.1.1 70000 typ host", false, ""},
+      {"candidate:1 1 udp", false, ""},
+      {"foo", false, ""},
+  };
+  for (const auto& c : cases) {
+    auto cand = Candidate::parse(c.text);
+    ASSERT_EQ(cand.has_value(), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(cand->to_sdp(), c.written);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zuna::rtc

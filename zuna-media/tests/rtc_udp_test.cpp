@@ -1,0 +1,139 @@
+// Two connections over real UDP sockets on 127.0.0.1 that the test owns, under a virtual clock:
+// loopback delivery is complete when sendto returns, so reading right after each drain sees
+// every datagram and the run does not depend on real time.
+#include "zuna-media/tests/rtc_harness.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace zuna::rtc {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Harness;
+using testing::Peer;
+
+struct UdpSocket {
+  int fd = -1;
+  SocketAddr addr;
+  UdpSocket() {
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    addr = SocketAddr::v4(127, 0, 0, 1, ntohs(sa.sin_port));
+  }
+  ~UdpSocket() { ::close(fd); }
+  void send_to(const SocketAddr& to, const Bytes& data) const {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(to.port);
+    std::memcpy(&sa.sin_addr, to.ip.data(), 4);
+    ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  }
+  // Every datagram waiting, with its source.
+  std::vector<std::pair<SocketAddr, Bytes>> receive_all() const {
+    std::vector<std::pair<SocketAddr, Bytes>> out;
+    uint8_t buf[2048];
+    while (true) {
+      sockaddr_in sa{};
+      socklen_t len = sizeof sa;
+      ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&sa), &len);
+      if (n < 0) break;
+      SocketAddr from;
+      std::memcpy(from.ip.data(), &sa.sin_addr, 4);
+      from.port = ntohs(sa.sin_port);
+      out.emplace_back(from, Bytes(buf, buf + n));
+    }
+    return out;
+  }
+};
+
+struct UdpHarness {
+  UdpSocket sa, sb;
+  Harness h{sa.addr, sb.addr};
+  bool unplugged = false;
+
+  UdpHarness() {
+    h.send = [this](Peer& to, Transmit t) {
+      if (unplugged) return;
+      const UdpSocket& from = &to == &h.b ? sa : sb;
+      EXPECT_EQ(t.source, from.addr);
+      from.send_to(t.destination, t.data);
+    };
+    h.poll_network = [this] {
+      for (auto [sock, peer] : {std::pair{&sa, &h.a}, std::pair{&sb, &h.b}})
+        for (auto& [src, data] : sock->receive_all())
+          if (!unplugged) peer->conn->handle_receive(h.now, data, src, sock->addr);
+    };
+  }
+};
+
+TEST(ConnectionUdp, LoopbackCallEndToEnd) {
+  UdpHarness u;
+  Harness& h = u.h;
+  for (Peer* p : {&h.a, &h.b})
+    ASSERT_TRUE(p->conn->add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false}));
+  ASSERT_TRUE(h.a.conn->add_media({MediaKind::video, "1", Direction::sendrecv, {"h", "m", "l"}, false}));
+  h.negotiate();
+  h.run_for(2s);
+  ASSERT_TRUE(h.a.connected) << h.a.fatal.value_or("");
+  ASSERT_TRUE(h.b.connected) << h.b.fatal.value_or("");
+  EXPECT_EQ(h.a.conn->ice_state(), IceState::connected);
+
+  for (int i = 0; i < 50; ++i) {
+    for (Peer* p : {&h.a, &h.b}) {
+      uint8_t pt = *p->conn->payload_type("0", "opus");
+      ASSERT_TRUE(p->conn->write_media(h.now, "0", pt, uint32_t(i) * 960, Bytes(60, uint8_t(i)),
+                                       std::nullopt, AudioLevel{true, 40}));
+    }
+    h.run_for(20ms);
+  }
+  for (Peer* p : {&h.a, &h.b}) {
+    ASSERT_EQ(p->media.size(), 50u);
+    EXPECT_EQ(p->media.back().payload, Bytes(60, 49));
+    EXPECT_EQ(p->media.back().audio_level, (AudioLevel{true, 40}));
+  }
+
+  ASSERT_TRUE(h.b.conn->request_keyframe("0"));
+  h.run_for(1s);
+  EXPECT_EQ(h.a.all<event::KeyframeRequest>().size(), 1u);
+  EXPECT_FALSE(h.a.all<event::RoundTripTime>().empty());
+  EXPECT_FALSE(h.b.all<event::RoundTripTime>().empty());
+
+  u.unplugged = true;
+  h.run_for(3s);
+  EXPECT_EQ(h.a.conn->ice_state(), IceState::disconnected);
+  EXPECT_EQ(h.b.conn->ice_state(), IceState::disconnected);
+  u.unplugged = false;
+  h.run_for(2s);
+  EXPECT_EQ(h.a.conn->ice_state(), IceState::connected);
+}
+
+TEST(ConnectionUdp, WrongFingerprintFails) {
+  UdpHarness u;
+  Harness& h = u.h;
+  ASSERT_TRUE(h.a.conn->add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false}));
+  auto other = *Certificate::generate();
+  h.negotiate([&](std::string& answer) {
+    auto sd = *SessionDescription::parse(answer);
+    for (auto& m : sd.media) m.fingerprint = other->fingerprint();
+    answer = sd.to_string();
+  });
+  h.run_for(3s);
+  EXPECT_FALSE(h.a.connected);
+  ASSERT_TRUE(h.a.fatal);
+  EXPECT_NE(h.a.fatal->find("fingerprint"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zuna::rtc
