@@ -902,8 +902,13 @@ std::expected<void, std::string> Connection::request_keyframe(std::string_view m
   if (!find(mid)) return std::unexpected("unknown mid " + std::string(mid));
   std::vector<RtcpPacket> packets;
   Fir fir{primary_ssrc(), {}};
+  // A rid picks that layer; a forwarding unit that sends one layer without a rid gets the
+  // request on the stream it sends.
+  bool rid_known = false;
+  for (const auto& [ssrc, s] : recv_)
+    if (s.mid == mid && rid && s.rid && *s.rid == *rid) rid_known = true;
   for (auto& [ssrc, s] : recv_) {
-    if (s.mid != mid || (rid && s.rid != std::optional<std::string>(std::string(*rid)))) continue;
+    if (s.mid != mid || (rid_known && (!s.rid || *s.rid != *rid))) continue;
     if (kind == KeyframeKind::pli) packets.push_back(Pli{primary_ssrc(), ssrc});
     else fir.entries.push_back({ssrc, ++s.fir_sequence});
   }
