@@ -357,9 +357,9 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
     std::vector<Codec> codecs;
     for (const auto& c : m.codecs)
       for (const auto& ours : local_codecs(t.config.kind, t.config.stereo))
-        if (ours.payload_type == c.payload_type && same_codec(ours, c)) {
-          Codec n = c;
-          codecs.push_back(n);
+        if (same_codec(ours, c)) {
+          codecs.push_back(c);  // the answer's payload type is what we send with
+          break;
         }
     t.codecs = codecs;
     t.extmaps.clear();
@@ -409,6 +409,8 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
     ice_.set_controlling(sd->ice_lite);
     ice_role_set_ = true;
   }
+  // Glare: the remote offer wins and ours is dropped.
+  have_local_offer_ = false;
   if (!dtls_client_) {
     for (const auto& m : sd->media)
       if (!m.disabled() && m.setup) {
@@ -425,6 +427,12 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
   std::vector<std::string> accepted;
   for (const auto& m : sd->media) {
     Transceiver* t = find(m.mid);
+    if (t && t->config.kind != *parse_kind(m.kind)) {
+      if (!t->stopped) return std::unexpected("offer changes the kind of mid " + m.mid);
+      // A stopped line's mid may be reused for media of another kind.
+      std::erase_if(transceivers_, [&](const Transceiver& x) { return x.config.mid == m.mid; });
+      t = nullptr;
+    }
     if (!t) {
       Transceiver n;
       n.config.kind = *parse_kind(m.kind);
