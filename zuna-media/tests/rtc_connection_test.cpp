@@ -275,6 +275,15 @@ TEST_F(Connected, WritesThatCannotGoOutAreRefused) {
   EXPECT_EQ(r.error(), "no packetizer for VP8");
 }
 
+TEST_F(Connected, ClosingTellsThePeer) {
+  h.a.conn->close();
+  h.run_for(100ms);
+  ASSERT_TRUE(h.b.fatal);
+  EXPECT_EQ(*h.b.fatal, "closed by the peer");
+  EXPECT_FALSE(h.a.conn->write_media(h.now, "0", 111, 0, Bytes(10, 1)));
+  EXPECT_FALSE(h.b.conn->write_media(h.now, "0", 111, 0, Bytes(10, 1)));
+}
+
 TEST(ConnectionDtls, WrongFingerprintFailsTheConnection) {
   Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
   h.memory_link(5ms);

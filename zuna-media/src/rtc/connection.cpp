@@ -564,6 +564,10 @@ void Connection::drive(Instant now) {
     fail("DTLS: " + dtls_->error());
     return;
   }
+  if (dtls_->state() == DtlsTransport::State::closed && !closed_) {
+    fail("closed by the peer");
+    return;
+  }
   if (dtls_->state() == DtlsTransport::State::connected && !srtp_out_) {
     const auto& keys = *dtls_->srtp_keys();
     auto out = SrtpSession::create(keys.profile, keys.local, true);
