@@ -131,6 +131,7 @@ TEST(ConnectionSdp, AnswerNegotiatesCodecsSimulcastAndRejectsWhatItCannotCarry) 
   ASSERT_TRUE(answer.media[1].simulcast);
   EXPECT_EQ(answer.media[1].simulcast->send, (std::vector<std::string>{"h", "m", "l"}));
   EXPECT_TRUE(answer.media[2].disabled());
+  EXPECT_EQ(answer.media[2].formats, std::vector<std::string>{"98"});
   EXPECT_TRUE(answer.media[3].disabled());
 
   auto cam = c->media("1");

@@ -195,6 +195,7 @@ MediaSection Connection::section_for(const Transceiver& t, bool offer, Setup set
   m.direction = t.direction;
   m.codecs = t.codecs;
   for (const auto& c : m.codecs) m.formats.push_back(std::to_string(c.payload_type));
+  if (m.formats.empty()) m.formats = {"0"};  // an m-line needs a format even when rejected
   m.extmaps = t.extmaps;
   if (sends(t.direction)) m.msid = stream_id_ + " " + t.msid;
   const auto& send_rids = offer && !t.negotiated ? t.config.send_rids : t.send_rids;
@@ -491,6 +492,7 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
     }
     if (t->stopped) t->direction = Direction::inactive;
     MediaSection a = section_for(*t, false, setup);
+    if (t->stopped && !m.formats.empty()) a.formats = m.formats;  // a rejected line echoes the offer
     if (!t->stopped) accepted.push_back(t->config.mid);
     answer.media.push_back(std::move(a));
   }
