@@ -105,7 +105,8 @@ boost::asio::awaitable<RawResponse> HttpClient::perform(RawRequest request) {
   if (!rt) co_return RawResponse{};
   // Awaited calls go through named locals: g++ 12 can destroy by-value arguments and
   // temporaries of a co_await expression twice.
-  auto job = [this, request = std::move(request)] { return perform_blocking(request); };
+  // The job keeps the client alive: the awaiting task may be gone before the transfer ends.
+  auto job = [self = shared_from_this(), request = std::move(request)] { return self->perform_blocking(request); };
   auto transfer = rt->spawn_blocking(std::move(job));
   co_return co_await std::move(transfer);
 }

@@ -56,9 +56,9 @@ struct RawRequest {
 };
 
 // A shared libcurl client: settings, the connection pool and the runtime it runs transfers on.
-class HttpClient {
+class HttpClient : public std::enable_shared_from_this<HttpClient> {
  public:
-  // Never fails: without a pool it still applies the settings.
+  // Never fails: without a pool it still applies the settings. Always held by a shared_ptr.
   HttpClient(std::weak_ptr<Runtime> runtime, ClientSettings settings);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
