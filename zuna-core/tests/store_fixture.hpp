@@ -37,6 +37,8 @@ class StoreTest : public ::testing::Test {
 
   // The system locale rule used when no language is saved; English unless set.
   bool locale_english = true;
+  // Interface sounds the trigger let through, in order.
+  std::vector<uint8_t> played;
 
   void build() {
     if (!runtime) runtime = *Runtime::create({.workers = 1, .blocking_threads = 2, .name = "st"});
@@ -47,6 +49,7 @@ class StoreTest : public ::testing::Test {
       return std::optional<std::thread>();
     };
     o.system_prefers_english = [this] { return locale_english; };
+    o.sfx_player = [this](uint8_t kind) { played.push_back(kind); };
     auto [s, rx] = Store::create(runtime, std::move(o));
     store = std::move(s);
     events = std::move(rx);

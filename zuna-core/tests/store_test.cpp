@@ -176,3 +176,53 @@ TEST_F(StoreTest, EngineEventsArriveAsStoreEvents) {
 
 }  // namespace
 }  // namespace zuna::test
+
+namespace zuna::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(StoreTest, SendSoundFollowsItsSwitch) {
+  struct Case {
+    const char* prefs;
+    std::vector<uint8_t> played;
+  };
+  const Case cases[] = {
+      {"{}", {}},  // the message-sent sound is off by default
+      {R"({"send_sound":true})", {4}},
+      {R"({"send_sound":true,"sounds":false})", {}},
+  };
+  for (const auto& c : cases) {
+    TempDir d;
+    ScopedEnv env("ZUNA_DATA_DIR", d.path().c_str());
+    d.write("me.json", kMeJson);
+    d.write("prefs.json", c.prefs);
+    played.clear();
+    build();
+    store->send_message("tavro/pt-chat", "oi", std::nullopt);
+    EXPECT_EQ(played, c.played) << c.prefs;
+    store.reset();
+  }
+}
+
+TEST_F(StoreTest, NoticeExpiryIsADeadlineOfTheStore) {
+  build();
+  EXPECT_EQ(store->next_deadline(clock->now()), std::nullopt);
+  const Instant pushed = clock->now();
+  store->push_toast("Oi", "corpo");
+  EXPECT_EQ(store->next_deadline(clock->now()), pushed + 4s);
+  clock->advance(4s);
+  EXPECT_TRUE(store->tick());
+  EXPECT_TRUE(store->notices.queue().empty());
+  EXPECT_EQ(store->next_deadline(clock->now()), std::nullopt);
+}
+
+TEST_F(StoreTest, OfficialCommunityIsTavro) {
+  build();
+  ASSERT_EQ(store->official.size(), 1u);
+  EXPECT_EQ(store->official[0].id, "tavro");
+  EXPECT_FALSE(store->official[0].hosted);
+}
+
+}  // namespace
+}  // namespace zuna::test

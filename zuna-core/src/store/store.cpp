@@ -22,8 +22,10 @@ MixSettings mix_settings_of(const Prefs& prefs) {
 }
 
 Store::Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
-             std::shared_ptr<Random> random, StoreEventSender events, audio::MediaEngine engine)
-    : runtime_(std::move(runtime)),
+             std::shared_ptr<Random> random, StoreEventSender events, audio::MediaEngine engine,
+             store::SfxTrigger::Player sfx_player)
+    : sfx(std::move(sfx_player)),
+      runtime_(std::move(runtime)),
       clock_(std::move(clock)),
       random_(std::move(random)),
       events_(std::move(events)),
@@ -66,7 +68,8 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   for (const auto& [user, volume] : prefs.stream_volumes) engine.set_stream_volume(user, volume);
 
   std::unique_ptr<Store> s(
-      new Store(std::move(runtime), std::move(clock), std::move(random), tx, std::move(engine)));
+      new Store(std::move(runtime), std::move(clock), std::move(random), tx, std::move(engine),
+                std::move(o.sfx_player)));
   s->data_dir = dir;
   s->vault = std::move(vault);
 
@@ -88,7 +91,11 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
                                           : locale::system_prefers_english();
   }
 
-  // 13-14. Defaults, then the saved place when its channel is known.
+  // 13-14. Defaults and the official community, then the saved place when its channel is
+  // known.
+  for (auto& c : store::official_channels()) {
+    if (c.id == kDefaultCommunity) s->official.push_back(std::move(c));
+  }
   const std::string community =
       prefs.last_community ? *prefs.last_community : std::string(kDefaultCommunity);
   if (auto it = prefs.last_channel.find(community); it != prefs.last_channel.end()) {
@@ -134,8 +141,20 @@ void Store::set_language(bool en) {
   // Slot: the rankings module refreshes every board here while the rankings page is open.
 }
 
-void Store::play_sfx(uint8_t) {
-  // Slot: the sound-effect trigger decides and plays here.
+bool Store::play_sfx(uint8_t kind) {
+  return sfx.play_sfx(kind, store::SfxSwitches{prefs.sounds, prefs.send_sound}, clock_->now());
+}
+
+uint64_t Store::push_toast(std::string title, std::string body,
+                           std::optional<store::NoticeAction> action, uint8_t duration_class) {
+  return notices.push_toast(std::move(title), std::move(body), std::move(action), duration_class,
+                            clock_->now());
+}
+
+void Store::dismiss_notice(uint64_t id) { notices.dismiss_notice(id, clock_->now()); }
+
+void Store::notice_hover(uint64_t id, bool entered) {
+  notices.notice_hover(id, entered, clock_->now());
 }
 
 std::optional<Instant> Store::next_deadline(Instant) const {
@@ -143,6 +162,7 @@ std::optional<Instant> Store::next_deadline(Instant) const {
   auto take = [&](std::optional<Instant> t) {
     if (t && (!best || *t < *best)) best = t;
   };
+  take(notices.next_deadline());
   if (gateway_state == GatewayState::ready) take(pending.next_due());
   take(prefs_save.deadline());
   return best;
@@ -155,6 +175,7 @@ bool Store::tick() {
     auto failed = pending.resend_due(now, [&](const boost::json::value& m) { send_value(m); });
     for (const auto& f : failed) redraw |= set_message_failed(f.channel, f.id, true);
   }
+  redraw |= notices.expire(now);
   if (prefs_save.due(now)) flush_prefs(false);
   return redraw;
 }

@@ -16,6 +16,10 @@
 //   is the earliest of them, and tick() serves exactly those that are due.
 // - Field groups that later modules fill are present with their defaults; groups whose types
 //   come with modules still being built are marked "slot" below.
+// - The gateway link is held as a GatewayPort (store::LinkPort wraps the running connection's
+//   GatewayLink), so the send rules can be exercised with a recording port.
+// - Interface sounds go through the trigger to a player handed in at construction; until the
+//   sounds module hands in its synthesized player, accepted sounds are dropped.
 #pragma once
 
 #include <boost/json/value.hpp>
@@ -39,10 +43,14 @@
 #include "zuna-core/src/identity.hpp"
 #include "zuna-core/src/prefs.hpp"
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/community.hpp"
 #include "zuna-core/src/store/gateway_port.hpp"
 #include "zuna-core/src/store/json_util.hpp"
+#include "zuna-core/src/store/notices.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
 #include "zuna-core/src/store/send_path.hpp"
+#include "zuna-core/src/store/sfx_trigger.hpp"
 #include "zuna-core/src/store_event.hpp"
 #include "zuna-media/src/audio/media_engine.hpp"
 
@@ -127,6 +135,9 @@ struct StoreOptions {
   std::shared_ptr<Vault> vault;    // default: Vault::from_env()
   // Whether the desktop session prefers English; default: the system locale rule.
   std::function<bool()> system_prefers_english;
+  // Plays an accepted interface sound. Default: nothing yet; the sounds module hands in its
+  // synthesized player bound to the engine.
+  store::SfxTrigger::Player sfx_player;
 };
 
 class Store {
@@ -181,8 +192,15 @@ class Store {
   // Serves every due deadline; true when views must redraw.
   bool tick();
 
-  // --- feedback (wired by the notices and sound modules) ---
-  void play_sfx(uint8_t kind);
+  // --- feedback ---
+  // Asks the sound trigger for an interface sound; true when it was played.
+  bool play_sfx(uint8_t kind);
+  // Queues a notice (title and body already in the store's language); returns its id.
+  uint64_t push_toast(std::string title, std::string body,
+                      std::optional<store::NoticeAction> action = std::nullopt,
+                      uint8_t duration_class = 0);
+  void dismiss_notice(uint64_t id);
+  void notice_hover(uint64_t id, bool entered);
 
   // --- gateway link ---
   void set_link(std::shared_ptr<store::GatewayPort> link) { link_ = std::move(link); }
@@ -223,7 +241,8 @@ class Store {
 
   // Conversation and chat.
   Place place = place::Channel{std::string(kDefaultCommunity), std::string(kDefaultChannel)};
-  // Slot: the built-in official community "tavro" comes with the built-in tables.
+  // The built-in official community "tavro" (a list of that one record).
+  std::vector<store::Community> official;
   std::unordered_map<std::string, std::vector<records::Msg>> messages;
   std::unordered_map<std::string, int64_t> read_marks;
   std::unordered_map<std::string, uint32_t> unread;
@@ -234,8 +253,8 @@ class Store {
   store::HistoryOutbox outbox;
 
   // Feedback.
-  // Slot: the notice queue, its id counter and the held notice come with the notices module.
-  // Slot: the sound-effect throttle comes with the sound trigger.
+  store::Notices notices;
+  store::SfxTrigger sfx;
   std::deque<RecentReaction> recent_reactions;
   uint64_t reaction_seq = 0;
 
@@ -248,7 +267,8 @@ class Store {
 
  private:
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
-        std::shared_ptr<Random> random, StoreEventSender events, audio::MediaEngine engine);
+        std::shared_ptr<Random> random, StoreEventSender events, audio::MediaEngine engine,
+        store::SfxTrigger::Player sfx_player);
 
   std::shared_ptr<Runtime> runtime_;
   std::shared_ptr<Clock> clock_;
