@@ -113,7 +113,7 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
     std::unique_ptr<QPainter> painter;
     float opacity;
   };
-  std::vector<Layer> layers;
+  std::vector<std::unique_ptr<Layer>> layers;  // stable addresses: painters point at them
   auto painter = std::make_unique<QPainter>(&target);
   QPainter* p = painter.get();
   QImage* surface = &target;
@@ -149,30 +149,28 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
           } else if constexpr (std::is_same_v<T, ClipPop>) {
             p->restore();
           } else if constexpr (std::is_same_v<T, OpacityPush>) {
-            Layer l;
-            l.image = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
-            l.image.fill(Qt::transparent);
-            l.painter = std::make_unique<QPainter>(&l.image);
-            setup(*l.painter);
+            auto l = std::make_unique<Layer>();
+            l->image = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+            l->image.fill(Qt::transparent);
+            l->painter = std::make_unique<QPainter>(&l->image);
+            setup(*l->painter);
             // Keep the clip in force inside the layer.
-            if (p->hasClipping()) {
-              l.painter->setClipPath(p->clipPath());
-            }
-            l.opacity = v.opacity;
+            if (p->hasClipping()) l->painter->setClipPath(p->clipPath());
+            l->opacity = v.opacity;
+            p = l->painter.get();
+            surface = &l->image;
             layers.push_back(std::move(l));
-            p = layers.back().painter.get();
-            surface = &layers.back().image;
           } else if constexpr (std::is_same_v<T, OpacityPop>) {
             if (layers.empty()) return;
-            Layer l = std::move(layers.back());
+            std::unique_ptr<Layer> l = std::move(layers.back());
             layers.pop_back();
-            l.painter->end();
-            p = layers.empty() ? painter.get() : layers.back().painter.get();
-            surface = layers.empty() ? &target : &layers.back().image;
+            l->painter->end();
+            p = layers.empty() ? painter.get() : layers.back()->painter.get();
+            surface = layers.empty() ? &target : &layers.back()->image;
             p->save();
             p->resetTransform();
-            p->setOpacity(l.opacity);
-            p->drawImage(0, 0, l.image);
+            p->setOpacity(l->opacity);
+            p->drawImage(0, 0, l->image);
             p->restore();
           }
         },

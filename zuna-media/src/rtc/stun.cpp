@@ -182,7 +182,8 @@ std::optional<Message> decode_message(std::span<const uint8_t> data) {
     uint16_t t = rd16(&data[off]);
     size_t len = rd16(&data[off + 2]);
     if (off + 4 + len > data.size()) break;
-    m.attributes.push_back({t, Bytes(&data[off + 4], &data[off + 4] + len)});
+    auto v = data.subspan(off + 4, len);
+    m.attributes.push_back({t, Bytes(v.begin(), v.end())});
     off += 4 + ((len + 3) & ~size_t(3));
   }
   return m;
