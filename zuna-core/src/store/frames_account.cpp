@@ -156,6 +156,7 @@ void app(Store& s, const value& frame) {
 
 void Store::on_session_refused(std::string_view reason, bool has_wait, uint64_t wait_s) {
   gateway_state = GatewayState::offline;
+  if (!frames.offline_since) frames.offline_since = clock_->now();
   const bool crowded = reason == "busy" || reason == "limit";
   uint64_t delay = 600;
   if (crowded) delay = has_wait ? std::min<uint64_t>(wait_s, 3600) : (reason == "busy" ? 30 : 300);
