@@ -74,6 +74,16 @@ TEST_F(RefusalTest, AccountModuleMayTakeTheCodeOver) {
   EXPECT_TRUE(store->notices.queue().empty());
 }
 
+TEST_F(RefusalTest, ConnectWithALinkAsksThatLinkForAFreshConnection) {
+  build_ready();
+  attach_link();
+  feed("{'t':'denied','reason':'limit','retryAfter':45}");
+  const auto shared = store->frames.gateway_link->shared();
+  store->connect();  // no second task: the same link, its server wait cleared
+  EXPECT_EQ(store->frames.gateway_link->shared(), shared);
+  EXPECT_EQ(shared->retry_after_ms.load(), 0u);
+}
+
 TEST_F(RefusalTest, WithoutLinkOnlyStateAndNotice) {
   build_ready();
   feed("{'t':'denied','reason':'limit','retryAfter':10}");
