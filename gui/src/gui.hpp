@@ -9,3 +9,4 @@
 #include "gui/src/style.hpp"
 #include "gui/src/text.hpp"
 #include "gui/src/window.hpp"
+#include "gui/src/animation.hpp"
