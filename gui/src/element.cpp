@@ -112,7 +112,7 @@ void Div::prepaint(Window& w, Point parent_origin) {
   }
   if (s.visible) {
     bool wants_hit = !l_.empty() || !hover_.empty() || !active_.empty() || s.cursor || occlude_ ||
-                     !group_.empty() || scroll_x || scroll_y || id_;
+                     !group_.empty() || scroll_x || scroll_y || id_ || focus_;
     if (wants_hit) {
       HitArea h;
       h.bounds = bounds_;
@@ -131,8 +131,10 @@ void Div::prepaint(Window& w, Point parent_origin) {
   clip_ = s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible;
   if (clip_) w.push_clip(bounds_);
   Point child_origin = bounds_.origin - scroll_;
+  w.push_div(this);
   if (s.visible)
     for (auto& c : children_) c->prepaint(w, child_origin);
+  w.pop_div();
   if (clip_) w.pop_clip();
 }
 

@@ -10,3 +10,4 @@
 #include "gui/src/text.hpp"
 #include "gui/src/window.hpp"
 #include "gui/src/animation.hpp"
+#include "gui/src/keys.hpp"

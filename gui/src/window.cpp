@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -60,6 +61,35 @@ MouseButton from_qt(Qt::MouseButton b) {
 Modifiers from_qt(Qt::KeyboardModifiers m) {
   return {m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier), m.testFlag(Qt::ShiftModifier),
           m.testFlag(Qt::MetaModifier)};
+}
+
+std::string key_name(const QKeyEvent& e) {
+  int k = e.key();
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return "f" + std::to_string(k - Qt::Key_F1 + 1);
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return std::string(1, char('a' + (k - Qt::Key_A)));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return std::string(1, char('0' + (k - Qt::Key_0)));
+  switch (k) {
+    case Qt::Key_Return: case Qt::Key_Enter: return "enter";
+    case Qt::Key_Escape: return "escape";
+    case Qt::Key_Tab: case Qt::Key_Backtab: return "tab";
+    case Qt::Key_Backspace: return "backspace";
+    case Qt::Key_Delete: return "delete";
+    case Qt::Key_Up: return "up";
+    case Qt::Key_Down: return "down";
+    case Qt::Key_Left: return "left";
+    case Qt::Key_Right: return "right";
+    case Qt::Key_Home: return "home";
+    case Qt::Key_End: return "end";
+    case Qt::Key_PageUp: return "pageup";
+    case Qt::Key_PageDown: return "pagedown";
+    case Qt::Key_Space: return "space";
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta: return "";
+    default: break;
+  }
+  QString t = e.text();
+  if (t.size() == 1 && t[0].isPrint()) return t.toLower().toStdString();
+  if (k > 0 && k < 0x7f) return std::string(1, char(std::tolower(k)));
+  return "";
 }
 
 }  // namespace
@@ -121,6 +151,15 @@ class NativeWindow final : public QWindow {
       case QEvent::Leave:
         w_.dispatch_mouse_exit();
         break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        Keystroke k{key_name(*ke), from_qt(ke->modifiers())};
+        if (k.key.empty()) break;
+        if (e->type() == QEvent::KeyPress) w_.dispatch_key_down({k, ke->isAutoRepeat()});
+        else w_.dispatch_key_up({k});
+        return true;
+      }
       case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(e);
         Point d;
@@ -432,6 +471,9 @@ void Window::build_frame() {
   referenced_groups_.clear();
   id_bounds_.clear();
   id_frame_ids_.clear();
+  div_stack_.clear();
+  focus_path_.clear();
+  root_div_ = nullptr;
   layout_.clear();
   scene_.clear();
   id_stack_.assign(1, {0x1234567ULL, 0});
@@ -515,6 +557,113 @@ void Window::present() {
   }
   backing_->endPaint();
   backing_->flush(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Focus, keys and actions
+
+void Window::push_div(Div* d) {
+  if (!root_div_) root_div_ = d;
+  div_stack_.push_back(d);
+  if (focused_ && d->focus_id() == focused_) focus_path_ = div_stack_;
+}
+
+std::vector<Div*> Window::dispatch_path() const {
+  if (!focus_path_.empty()) return focus_path_;
+  if (root_div_) return {root_div_};
+  return {};
+}
+
+void Window::focus(uint64_t id) {
+  if (id == focused_) return;
+  uint64_t old = focused_;
+  focused_ = id;
+  refresh();
+  std::erase_if(focus_listeners_, [](const FocusListener& l) { return !l.rec->alive; });
+  auto copy = focus_listeners_;
+  app_.defer([this, copy, old, id](App& a) {
+    for (auto& l : copy)
+      if (l.rec->alive && ((!l.in && l.id == old) || (l.in && l.id == id))) l.fn(*this, a);
+  });
+}
+
+void Window::blur() { focus(0); }
+
+Subscription Window::on_focus_in(const FocusHandle& h, std::function<void(Window&, App&)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  focus_listeners_.push_back({rec, h.id(), true, std::move(fn)});
+  return Subscription(rec);
+}
+
+Subscription Window::on_focus_out(const FocusHandle& h, std::function<void(Window&, App&)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  focus_listeners_.push_back({rec, h.id(), false, std::move(fn)});
+  return Subscription(rec);
+}
+
+bool Window::dispatch_action(const AnyAction& a) {
+  auto path = dispatch_path();
+  return app_.batch([&](App& app) {
+    bool ran = false;
+    propagate_ = true;
+    for (size_t i = 0; i < path.size() && propagate_; ++i)
+      for (auto& l : path[i]->listeners().actions)
+        if (propagate_ && l.phase == DispatchPhase::Capture && l.type == a.type) {
+          l.fn(a, *this, app);
+          ran = true;
+        }
+    for (size_t i = path.size(); i-- > 0 && propagate_;)
+      for (auto& l : path[i]->listeners().actions)
+        if (propagate_ && l.phase == DispatchPhase::Bubble && l.type == a.type) {
+          l.fn(a, *this, app);
+          ran = true;
+        }
+    propagate_ = true;
+    if (!ran) ran = keymap(app).run_app_handlers(a, app);
+    return ran;
+  });
+}
+
+bool Window::dispatch_action(std::string_view name) {
+  auto a = keymap(app_).build(name);
+  return a && dispatch_action(*a);
+}
+
+void Window::dispatch_key_down(const KeyDownEvent& e) {
+  auto path = dispatch_path();
+  app_.batch([&](App& app) {
+    propagate_ = true;
+    for (size_t i = 0; i < path.size() && propagate_; ++i)
+      for (auto& l : path[i]->listeners().key_down)
+        if (propagate_ && l.phase == DispatchPhase::Capture) l.fn(e, *this, app);
+    if (!propagate_) return;
+    std::vector<std::string_view> contexts;
+    for (Div* d : path)
+      if (!d->key_context().empty()) contexts.push_back(d->key_context());
+    const auto& bindings = keymap(app).bindings();
+    for (size_t i = bindings.size(); i-- > 0;) {
+      const auto& b = bindings[i];
+      if (!(b.keystroke == e.keystroke)) continue;
+      if (!b.context.empty() && std::find(contexts.begin(), contexts.end(), b.context) == contexts.end()) continue;
+      if (auto a = keymap(app).build(b.action)) {
+        if (dispatch_action(*a)) return;
+      }
+      break;
+    }
+    propagate_ = true;
+    for (size_t i = path.size(); i-- > 0 && propagate_;)
+      for (auto& l : path[i]->listeners().key_down)
+        if (propagate_ && l.phase == DispatchPhase::Bubble) l.fn(e, *this, app);
+  });
+}
+
+void Window::dispatch_key_up(const KeyUpEvent& e) {
+  auto path = dispatch_path();
+  app_.batch([&](App& app) {
+    propagate_ = true;
+    for (size_t i = path.size(); i-- > 0 && propagate_;)
+      for (auto& f : path[i]->listeners().key_up) f(e, *this, app);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -642,6 +791,11 @@ void Window::dispatch_mouse_down(const MouseDownEvent& in) {
         for (auto& l : d->listeners().down)
           if (propagate_ && l.phase == DispatchPhase::Bubble && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
   });
+  for (size_t i : hovered)
+    if (hits_[i].div && hits_[i].div->focus_id()) {
+      focus(hits_[i].div->focus_id());
+      break;
+    }
   pressed_button_ = e.button;
   press_position_ = e.position;
   pressed_ = under;

@@ -118,6 +118,18 @@ class Window {
   void dispatch_mouse_move(const MouseMoveEvent& e);
   void dispatch_scroll_wheel(const ScrollWheelEvent& e);
   void dispatch_mouse_exit();
+  void dispatch_key_down(const KeyDownEvent& e);
+  void dispatch_key_up(const KeyUpEvent& e);
+  // Dispatches along the focus path; false when nothing (element or app handler) took it.
+  bool dispatch_action(const AnyAction& a);
+  bool dispatch_action(std::string_view name);
+
+  // Focus.
+  void focus(uint64_t focus_id);
+  void blur();
+  uint64_t focused_id() const { return focused_; }
+  Subscription on_focus_in(const FocusHandle& h, std::function<void(Window&, App&)> fn);
+  Subscription on_focus_out(const FocusHandle& h, std::function<void(Window&, App&)> fn);
   void stop_propagation() { propagate_ = false; }
   Point mouse_position() const { return mouse_; }
   std::optional<Cursor> current_cursor() const { return cursor_; }
@@ -221,6 +233,22 @@ class Window {
   std::unordered_map<uint64_t, StateEntry> state_;
   std::unordered_map<std::string, Bounds> id_bounds_;
   std::unordered_map<std::string, uint64_t> id_frame_ids_;
+
+  // focus
+  uint64_t focused_ = 0;
+  std::vector<Div*> div_stack_, focus_path_;
+  Div* root_div_ = nullptr;
+  struct FocusListener {
+    std::shared_ptr<detail::ListenerRec> rec;
+    uint64_t id;
+    bool in;
+    std::function<void(Window&, App&)> fn;
+  };
+  std::vector<FocusListener> focus_listeners_;
+  std::vector<Div*> dispatch_path() const;
+  void push_div(Div* d);
+  void pop_div() { div_stack_.pop_back(); }
+  friend class Div;
 
   // hit testing and input
   std::vector<HitArea> hits_;
