@@ -11,3 +11,4 @@
 #include "gui/src/window.hpp"
 #include "gui/src/animation.hpp"
 #include "gui/src/keys.hpp"
+#include "gui/src/overlay.hpp"

@@ -492,8 +492,15 @@ void Window::build_frame() {
     a.swap_read_tracker(old);
     reads_ = std::move(reads);
     layout_.compute(root, vp);
+    deferred_.clear();
     tree_->prepaint(*this, {0, 0});
+    // Deferred elements go on top: prepainted (hit areas) and painted after the page, lower
+    // priorities first; ones deferred while prepainting these follow in arrival order.
+    std::stable_sort(deferred_.begin(), deferred_.end(),
+                     [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
+    for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i].element->prepaint(*this, deferred_[i].origin);
     tree_->paint(*this);
+    for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i].element->paint(*this);
   });
   previous_tree_ = {};
   std::erase_if(state_, [&](const auto& kv) { return kv.second.frame != frame_; });

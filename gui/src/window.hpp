@@ -171,6 +171,10 @@ class Window {
   std::shared_ptr<const QImage> asset_image(const std::string& path);
   std::shared_ptr<const QImage> svg_image(const std::string& path, Size px_size, Hsla tint);
   void note_layout_id(LayoutId) {}
+  // Queues an element to be prepainted and painted after the main tree.
+  void defer_element(Element* e, Point origin, int priority) {
+    deferred_.push_back({priority, deferred_.size(), e, origin});
+  }
 
   // Painting (elements and canvases).
   void paint_quad(QuadPrim q) { scene_.push(std::move(q)); }
@@ -234,6 +238,13 @@ class Window {
   std::unordered_map<std::string, Bounds> id_bounds_;
   std::unordered_map<std::string, uint64_t> id_frame_ids_;
 
+  struct DeferredDraw {
+    int priority;
+    size_t seq;
+    Element* element;
+    Point origin;
+  };
+  std::vector<DeferredDraw> deferred_;
   // focus
   uint64_t focused_ = 0;
   std::vector<Div*> div_stack_, focus_path_;
