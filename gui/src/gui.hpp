@@ -12,3 +12,4 @@
 #include "gui/src/animation.hpp"
 #include "gui/src/keys.hpp"
 #include "gui/src/overlay.hpp"
+#include "gui/src/list.hpp"

@@ -356,6 +356,27 @@ uint64_t Window::enter_element(const std::string* id) {
 
 void Window::exit_element() { id_stack_.pop_back(); }
 
+uint64_t Window::peek_element_id(const std::string& id) const { return mix_id(id_stack_.back().id, hash_str(id)); }
+
+Size Window::measure_element(AnyElement& e, float width) {
+  LayoutEngine saved = std::move(layout_);
+  layout_ = LayoutEngine();
+  auto ids = id_stack_;
+  id_stack_.push_back({0x9e3779b9ULL, 0});  // rows measured here keep no state
+  LayoutId root = e->request_layout(*this);
+  id_stack_ = std::move(ids);
+  Style wrap;
+  wrap.width = width;
+  wrap.align_items = Align::Start;
+  wrap.direction = FlexDirection::Column;
+  LayoutId kids[1] = {root};
+  LayoutId w = layout_.add(wrap, kids);
+  layout_.compute(w, {width, LayoutEngine::kInf});
+  Size s = layout_.bounds(root).size;
+  layout_ = std::move(saved);
+  return s;
+}
+
 bool Window::group_hovered(const std::string& g) {
   referenced_groups_.insert(g);
   return hovered_groups_.count(g) != 0;
