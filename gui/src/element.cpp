@@ -112,7 +112,7 @@ void Div::prepaint(Window& w, Point parent_origin) {
   }
   if (s.visible) {
     bool wants_hit = !l_.empty() || !hover_.empty() || !active_.empty() || s.cursor || occlude_ ||
-                     !group_.empty() || scroll_x || scroll_y || id_ || focus_;
+                     !group_.empty() || scroll_x || scroll_y || id_ || focus_ || tooltip_;
     if (wants_hit) {
       HitArea h;
       h.bounds = bounds_;

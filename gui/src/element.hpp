@@ -237,6 +237,9 @@ class Div : public Element, public StyleMethods<Div> {
     add_action<A>(DispatchPhase::Capture, std::move(f));
     return *this;
   }
+  // A view shown after the pointer rests on this element (see Window for the delay); it is
+  // not hoverable and goes when the pointer leaves.
+  GUI_BUILDER(Div, tooltip, (std::function<AnyView(Window&, App&)> f), tooltip_ = std::move(f))
   // Blocks hover and mouse events from reaching what lies under this element.
   GUI_BUILDER(Div, occlude, (), occlude_ = true)
 
@@ -253,6 +256,7 @@ class Div : public Element, public StyleMethods<Div> {
   bool has_active_style() const { return !active_.empty(); }
   const Bounds& bounds() const { return bounds_; }
   uint64_t focus_id() const { return focus_; }
+  const std::function<AnyView(Window&, App&)>& tooltip_builder() const { return tooltip_; }
   const std::string& key_context() const { return key_context_; }
 
  protected:
@@ -264,6 +268,7 @@ class Div : public Element, public StyleMethods<Div> {
   }
   uint64_t focus_ = 0;
   std::string key_context_;
+  std::function<AnyView(Window&, App&)> tooltip_;
   Style style_;
   std::optional<std::string> id_;
   std::string group_;

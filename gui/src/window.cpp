@@ -224,6 +224,8 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
 }
 
 Window::~Window() {
+  tooltip_timer_.cancel();
+  tooltip_tree_ = {};
   tree_ = {};
   previous_tree_ = {};
   backing_.reset();
@@ -520,8 +522,35 @@ void Window::build_frame() {
     std::stable_sort(deferred_.begin(), deferred_.end(),
                      [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
     for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i].element->prepaint(*this, deferred_[i].origin);
+    // The tooltip: laid out on its own, placed by the pointer inside the window, no hit areas.
+    tooltip_tree_ = {};
+    std::optional<Point> tip_at;
+    if (tooltip_) {
+      tooltip_tree_ = tooltip_->view.render(*this, a);
+      if (tooltip_tree_) {
+        Size ts = measure_element(tooltip_tree_, vp.width);
+        LayoutEngine saved = std::move(layout_);
+        layout_ = LayoutEngine();
+        LayoutId tid = tooltip_tree_->request_layout(*this);
+        layout_.compute(tid, ts);
+        Point at{tooltip_->at.x + 12, tooltip_->at.y + 16};
+        at.x = std::max(0.f, std::min(at.x, vp.width - ts.width));
+        at.y = std::max(0.f, std::min(at.y, vp.height - ts.height));
+        size_t n = hits_.size();
+        tooltip_tree_->prepaint(*this, at);
+        hits_.resize(n);
+        tip_at = at;
+        tooltip_layout_ = std::move(layout_);
+        layout_ = std::move(saved);
+      }
+    }
     tree_->paint(*this);
     for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i].element->paint(*this);
+    if (tip_at) {
+      std::swap(layout_, tooltip_layout_);
+      tooltip_tree_->paint(*this);
+      std::swap(layout_, tooltip_layout_);
+    }
   });
   previous_tree_ = {};
   std::erase_if(state_, [&](const auto& kv) { return kv.second.frame != frame_; });
@@ -743,12 +772,39 @@ void Window::update_hover(bool dispatch_hover_events) {
   }
 }
 
+void Window::update_tooltip_owner() {
+  uint64_t owner = 0;
+  for (size_t i : hit_test(mouse_))
+    if (hits_[i].div && hits_[i].div->tooltip_builder()) {
+      owner = hits_[i].frame_id;
+      break;
+    }
+  if (owner == tooltip_owner_) return;
+  tooltip_owner_ = owner;
+  tooltip_timer_.cancel();
+  if (tooltip_) {
+    tooltip_.reset();
+    refresh();
+  }
+  if (!owner) return;
+  tooltip_timer_ = app_.after(tooltip_delay_, [this, owner](App& a) {
+    if (tooltip_owner_ != owner) return;
+    for (const HitArea& h : hits_)
+      if (h.frame_id == owner && h.div && h.div->tooltip_builder()) {
+        tooltip_ = TooltipState{owner, h.div->tooltip_builder()(*this, a), mouse_};
+        refresh();
+        return;
+      }
+  });
+}
+
 void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
   mouse_ = e.position;
   mouse_inside_ = true;
   std::unordered_set<uint64_t> before = hovered_;
   auto groups_before = hovered_groups_;
   update_hover(true);
+  update_tooltip_owner();
   bool matters = false;
   for (uint64_t id : before) matters |= !hovered_.count(id) && hover_sensitive_.count(id);
   for (uint64_t id : hovered_) matters |= !before.count(id) && hover_sensitive_.count(id);
@@ -777,6 +833,7 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
 
 void Window::dispatch_mouse_exit() {
   mouse_inside_ = false;
+  update_tooltip_owner();
   std::unordered_set<uint64_t> before = hovered_;
   update_hover(true);
   if (!before.empty()) refresh();

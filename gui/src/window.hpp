@@ -192,6 +192,10 @@ class Window {
   void push_opacity(float a) { scene_.push(OpacityPush{a}); }
   void pop_opacity() { scene_.push(OpacityPop{}); }
 
+  // Tooltips appear after the pointer rests this long on their element.
+  void set_tooltip_delay(Duration d) { tooltip_delay_ = d; }
+  bool tooltip_visible() const { return tooltip_.has_value(); }
+
   // Test hooks.
   void set_test_size(Size logical, float scale);
 
@@ -242,6 +246,18 @@ class Window {
   std::unordered_map<std::string, Bounds> id_bounds_;
   std::unordered_map<std::string, uint64_t> id_frame_ids_;
 
+  Duration tooltip_delay_ = std::chrono::milliseconds(500);
+  uint64_t tooltip_owner_ = 0;
+  Task tooltip_timer_;
+  struct TooltipState {
+    uint64_t owner;
+    AnyView view;
+    Point at;
+  };
+  std::optional<TooltipState> tooltip_;
+  AnyElement tooltip_tree_;
+  LayoutEngine tooltip_layout_;
+  void update_tooltip_owner();
   struct DeferredDraw {
     int priority;
     size_t seq;

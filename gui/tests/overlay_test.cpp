@@ -47,3 +47,44 @@ TEST(Overlay, AnchoredStaysInsideTheWindow) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+struct Tip {
+  std::string text;
+  AnyElement render(Window&, Context<Tip>&) { return div().id("tip").p(6).bg(rgb(0xffffff)).text_color(black()).child(text); }
+};
+
+TEST(Tooltip, AppearsAfterTheDelayAndGoesWithThePointer) {
+  TestApp t;
+  int built = 0;
+  auto w = test::open_probe(t, {300, 200}, [&](Window&, Context<test::Probe>&) {
+    return div().size_full().flex_row()
+        .child(div().id("tile").size(60).bg(rgb(0x333333)).tooltip([&](Window&, App& app) {
+          ++built;
+          return AnyView(app.new_entity<Tip>(Tip{"Criar ou entrar"}));
+        }))
+        .child(div().id("elsewhere").size(60));
+  });
+  w.move_to("tile");
+  t.advance(std::chrono::milliseconds(300));
+  EXPECT_FALSE(w.window().tooltip_visible());
+  t.advance(std::chrono::milliseconds(250));
+  ASSERT_TRUE(w.window().tooltip_visible());
+  EXPECT_EQ(built, 1);
+  Bounds tip = w.bounds_of("tip");
+  EXPECT_EQ(tip.origin, (Point{42, 46}));  // by the pointer at (30, 30)
+  EXPECT_EQ(w.pixel({tip.left() + 2, tip.top() + 2}), rgb(0xffffff).to_rgba());
+  // Not hoverable: the pointer over it still hovers what is beneath.
+  w.move_to(Point{44, 50});
+  EXPECT_TRUE(w.window().tooltip_visible());
+  w.move_to("elsewhere");
+  EXPECT_FALSE(w.window().tooltip_visible());
+  EXPECT_FALSE(w.bounds("tip"));
+  t.advance(std::chrono::seconds(1));
+  EXPECT_FALSE(w.window().tooltip_visible());
+}
+
+}  // namespace
+}  // namespace gui
