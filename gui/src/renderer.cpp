@@ -368,26 +368,31 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
   for (int y = area.top(); y <= area.bottom(); ++y) {
     auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y));
     auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y - oy)) - ox;
-    int f0 = 1, f1 = 0;
-    if (m) full_span(*m, y, f0, f1);
-    for (int x = area.left(); x <= area.right(); ++x) {
-      uint32_t sp = src[x];
-      if (!sp) continue;
+    // Mask spans of this row: full cover in [f0, f1), partial in [z0, f0) and [f1, z1).
+    int f0 = 1, f1 = 0, z0 = 1, z1 = 0;
+    if (m) row_spans(*m, y, f0, f1, z0, z1);
+    int x = area.left(), end = area.right() + 1;
+    if (m && !outside) {
+      x = std::max(x, z0);
+      end = std::min(end, z1);
+    }
+    for (; x < end; ++x) {
       uint32_t k = op;
       if (m) {
         bool full = x >= f0 && x < f1;
+        bool partial = !full && x >= z0 && x < z1;
         if (outside) {
           if (full) {
-            x = std::min(f1, area.right() + 1) - 1;
+            x = std::min(f1, end) - 1;
             continue;
           }
-          float cov = 1 - coverage(*m, x, y);
-          k = uint32_t(float(k) * cov + 0.5f);
-        } else if (!full) {
+          if (partial) k = uint32_t(float(k) * (1 - coverage(*m, x, y)) + 0.5f);
+        } else if (partial) {
           k = uint32_t(float(k) * coverage(*m, x, y) + 0.5f);
         }
       }
-      if (k == 0) continue;
+      uint32_t sp = src[x];
+      if (!sp || k == 0) continue;
       if (k < 256) sp = scale_px(sp, k);
       row[x] = blend_px(row[x], sp, sp >> 24);
     }
