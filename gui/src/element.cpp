@@ -72,6 +72,10 @@ LayoutId Div::request_layout(Window& w) {
     for (auto& f : active_) refine(f);
   for (auto& [g, f] : group_active_)
     if (w.group_active(g)) refine(f);
+  if (!drag_over_.empty() && w.is_hovered(gid_))
+    if (auto t = w.active_drag_type())
+      for (auto& [type, f] : drag_over_)
+        if (type == *t) refine(f);
   eff_ = refined ? &resolved_ : &style_;
 
   text_ = eff_->text;
@@ -112,7 +116,7 @@ void Div::prepaint(Window& w, Point parent_origin) {
   }
   if (s.visible) {
     bool wants_hit = !l_.empty() || !hover_.empty() || !active_.empty() || s.cursor || occlude_ ||
-                     !group_.empty() || scroll_x || scroll_y || id_ || focus_ || tooltip_;
+                     !group_.empty() || scroll_x || scroll_y || id_ || focus_ || tooltip_ || drag_ || !drops_.empty();
     if (wants_hit) {
       HitArea h;
       h.bounds = bounds_;

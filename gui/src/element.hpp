@@ -237,6 +237,37 @@ class Div : public Element, public StyleMethods<Div> {
     add_action<A>(DispatchPhase::Capture, std::move(f));
     return *this;
   }
+  // Internal drag and drop: this element can be dragged (after a small movement) carrying a
+  // copy of `value`, shown under the pointer by `preview`; drop targets take payloads by type.
+  template <class T, class F>
+  Div&& on_drag(T value, F preview) && {
+    auto v = std::make_shared<T>(std::move(value));
+    drag_ = DragSource{typeid(T), v, [v, preview = std::move(preview)](Window& w, App& a) { return preview(*v, w, a); }};
+    return std::move(*this);
+  }
+  template <class T>
+  Div&& on_drop(std::function<void(const T&, Window&, App&)> f) && {
+    drops_.push_back({typeid(T), [f = std::move(f)](const void* v, Window& w, App& a) { f(*static_cast<const T*>(v), w, a); }});
+    return std::move(*this);
+  }
+  // Style while a drag of T is over this element.
+  template <class T>
+  Div&& drag_over(Refine f) && {
+    drag_over_.push_back({typeid(T), std::move(f)});
+    return std::move(*this);
+  }
+  struct DragSource {
+    std::type_index type;
+    std::shared_ptr<void> value;
+    std::function<AnyView(Window&, App&)> preview;
+  };
+  struct DropTarget {
+    std::type_index type;
+    std::function<void(const void*, Window&, App&)> fn;
+  };
+  const std::optional<DragSource>& drag_source() const { return drag_; }
+  const std::vector<DropTarget>& drop_targets() const { return drops_; }
+
   // A view shown after the pointer rests on this element (see Window for the delay); it is
   // not hoverable and goes when the pointer leaves.
   GUI_BUILDER(Div, tooltip, (std::function<AnyView(Window&, App&)> f), tooltip_ = std::move(f))
@@ -266,6 +297,9 @@ class Div : public Element, public StyleMethods<Div> {
                             f(*a.as<A>(), w, app);
                           }});
   }
+  std::optional<DragSource> drag_;
+  std::vector<DropTarget> drops_;
+  std::vector<std::pair<std::type_index, Refine>> drag_over_;
   uint64_t focus_ = 0;
   std::string key_context_;
   std::function<AnyView(Window&, App&)> tooltip_;

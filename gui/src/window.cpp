@@ -525,15 +525,17 @@ void Window::build_frame() {
     // The tooltip: laid out on its own, placed by the pointer inside the window, no hit areas.
     tooltip_tree_ = {};
     std::optional<Point> tip_at;
-    if (tooltip_) {
-      tooltip_tree_ = tooltip_->view.render(*this, a);
+    std::optional<TooltipState> overlay = tooltip_;
+    if (drag_) overlay = TooltipState{0, drag_->preview, mouse_};
+    if (overlay) {
+      tooltip_tree_ = overlay->view.render(*this, a);
       if (tooltip_tree_) {
         Size ts = measure_element(tooltip_tree_, vp.width);
         LayoutEngine saved = std::move(layout_);
         layout_ = LayoutEngine();
         LayoutId tid = tooltip_tree_->request_layout(*this);
         layout_.compute(tid, ts);
-        Point at{tooltip_->at.x + 12, tooltip_->at.y + 16};
+        Point at{overlay->at.x + 12, overlay->at.y + 16};
         at.x = std::max(0.f, std::min(at.x, vp.width - ts.width));
         at.y = std::max(0.f, std::min(at.y, vp.height - ts.height));
         size_t n = hits_.size();
@@ -805,6 +807,17 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
   auto groups_before = hovered_groups_;
   update_hover(true);
   update_tooltip_owner();
+  if (drag_candidate_ && pressed_button_ == MouseButton::Left && !drag_ &&
+      (std::abs(e.position.x - press_position_.x) > kDragThreshold ||
+       std::abs(e.position.y - press_position_.y) > kDragThreshold)) {
+    drag_ = ActiveDrag{drag_candidate_->type, drag_candidate_->value, {}};
+    auto preview = drag_candidate_->preview;
+    drag_candidate_.reset();
+    app_.batch([&](App& a) { drag_->preview = preview(*this, a); });
+    pressed_.clear();  // a drag is not a click
+    refresh();
+  }
+  if (drag_) refresh();  // the preview follows the pointer
   bool matters = false;
   for (uint64_t id : before) matters |= !hovered_.count(id) && hover_sensitive_.count(id);
   for (uint64_t id : hovered_) matters |= !before.count(id) && hover_sensitive_.count(id);
@@ -881,6 +894,13 @@ void Window::dispatch_mouse_down(const MouseDownEvent& in) {
       focus(hits_[i].div->focus_id());
       break;
     }
+  drag_candidate_.reset();
+  if (e.button == MouseButton::Left)
+    for (size_t i : hovered)
+      if (hits_[i].div && hits_[i].div->drag_source()) {
+        drag_candidate_ = hits_[i].div->drag_source();
+        break;
+      }
   pressed_button_ = e.button;
   press_position_ = e.position;
   pressed_ = under;
@@ -904,6 +924,26 @@ void Window::dispatch_mouse_up(const MouseUpEvent& in) {
   mouse_inside_ = true;
   update_hover(true);
   auto hovered = hit_test(mouse_);
+  drag_candidate_.reset();
+  if (drag_ && e.button == MouseButton::Left) {
+    ActiveDrag d = std::move(*drag_);
+    drag_.reset();
+    app_.batch([&](App& a) {
+      for (size_t i : hovered)
+        if (hits_[i].div)
+          for (auto& t : hits_[i].div->drop_targets())
+            if (t.type == d.type) {
+              t.fn(d.value.get(), *this, a);
+              return;
+            }
+    });
+    pressed_button_.reset();
+    pressed_.clear();
+    active_.clear();
+    active_groups_.clear();
+    refresh();
+    return;
+  }
   app_.batch([&](App& a) {
     propagate_ = true;
     for (size_t k = hovered.size(); k-- > 0 && propagate_;)

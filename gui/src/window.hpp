@@ -192,6 +192,13 @@ class Window {
   void push_opacity(float a) { scene_.push(OpacityPush{a}); }
   void pop_opacity() { scene_.push(OpacityPop{}); }
 
+  // Internal drags.
+  std::optional<std::type_index> active_drag_type() const {
+    return drag_ ? std::optional<std::type_index>(drag_->type) : std::nullopt;
+  }
+  bool dragging() const { return drag_.has_value(); }
+  static constexpr float kDragThreshold = 4;
+
   // Tooltips appear after the pointer rests this long on their element.
   void set_tooltip_delay(Duration d) { tooltip_delay_ = d; }
   bool tooltip_visible() const { return tooltip_.has_value(); }
@@ -255,6 +262,13 @@ class Window {
     Point at;
   };
   std::optional<TooltipState> tooltip_;
+  struct ActiveDrag {
+    std::type_index type;
+    std::shared_ptr<void> value;
+    AnyView preview;
+  };
+  std::optional<ActiveDrag> drag_;
+  std::optional<Div::DragSource> drag_candidate_;
   AnyElement tooltip_tree_;
   LayoutEngine tooltip_layout_;
   void update_tooltip_owner();
