@@ -24,6 +24,8 @@ std::shared_ptr<TokenSource> ApiContext::token_source() const {
 
 boost::json::value error_object(std::string_view code) { return boost::json::object{{"erro", code}}; }
 
+ReplyPair network_error() { return {error_object("rede"), 0}; }
+
 
 namespace {
 // Visible ASCII and tabs only, and "json" somewhere (so "+json" media types count).
@@ -48,7 +50,7 @@ boost::asio::awaitable<ReplyPair> send(ApiContext ctx, std::string method, std::
   // temporaries of a co_await expression twice.
   auto transfer = ctx.http->perform(std::move(req));
   auto raw = co_await std::move(transfer);
-  if (!raw.responded) co_return ReplyPair{error_object("rede"), 0};
+  if (!raw.responded) co_return network_error();
   ReplyPair out{nullptr, raw.status};
   if (raw.body_complete && announces_json(raw.content_type)) {
     if (auto v = json::parse(raw.body)) out.value = std::move(*v);

@@ -45,8 +45,10 @@ struct ReplyPair {
   uint16_t status = 0;
 };
 
-// {"erro": code}. The "rede" object alone is also store::apps' tavro_api::network_error.
+// {"erro": code}.
 boost::json::value error_object(std::string_view code);
+// ({"erro": "rede"}, 0): no response arrived.
+ReplyPair network_error();
 
 // Sends without checking the path. The body counts as JSON only when the response's
 // content-type is visible ASCII (and tabs) and contains "json".
