@@ -294,11 +294,14 @@ TEST_F(GatewayTest, FailedOpeningsAreReportedAsClosed) {
   EXPECT_TRUE(logged("conexão TCP")) << logs();
   link_.reset();
 
-  start("https://127.0.0.1/gateway");
+  start("https://127.0.0.1/gateway", 9);
   expect_closed();
   EXPECT_TRUE(logged("esquema não suportado")) << logs();
-  // Still a failed attempt like any other: the task tries again within the first backoff.
-  clock_->advance(3900ms);
+  // Still a failed attempt like any other: the task waits out the backoff and tries again.
+  SeededRandom mirror(9);
+  auto delay = std::chrono::milliseconds(gateway::reconnect_delay_ms(0, mirror));
+  expect_wait_until(clock_->now() + delay);
+  clock_->advance(delay);
   expect_closed();
 }
 
