@@ -52,6 +52,8 @@
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
 #include "zuna-core/src/store_event.hpp"
+#include "zuna-core/src/tavro.hpp"
+#include "zuna-core/src/tavro_api.hpp"
 #include "zuna-media/src/audio/media_engine.hpp"
 
 namespace zuna {
@@ -222,7 +224,8 @@ class Store {
   std::shared_ptr<std::mutex> bridge_clear_mu = std::make_shared<std::mutex>();
   std::shared_ptr<std::optional<std::filesystem::path>> bridge_clear_dir =
       std::make_shared<std::optional<std::filesystem::path>>();
-  // Slot: the two backend HTTP clients (20 s and 30 s) come with the HTTP module.
+  tavro::Backend http;            // 20 s
+  tavro_api::ApiContext http_alt;  // 30 s
   // Slot: the radio and lobby-music controllers and the sound assets come with the sounds
   // module, which wires them into construction.
 
