@@ -115,6 +115,26 @@ TEST_F(StoreTest, MissingDataDirectoryIsCreatedPrivate) {
   EXPECT_EQ(store->prefs, Prefs::defaults());
 }
 
+TEST_F(StoreTest, UnusableFilesLeaveDefaults) {
+  dir.write("blocker", "a file where a directory should be");
+  {
+    auto inside_file = dir / "blocker" / "data";
+    ScopedEnv env("ZUNA_DATA_DIR", inside_file.c_str());
+    build();
+    EXPECT_FALSE(store->me);
+    EXPECT_EQ(store->prefs, Prefs::defaults());
+    store->prefs.sfx_volume = 0.1f;
+    store->mark_prefs_changed();
+    store.reset();  // the failed write is dropped
+  }
+  dir.write("me.json", R"({"name":"no id"})");
+  dir.write("prefs.json", "[1,");
+  build();
+  EXPECT_FALSE(store->me);
+  EXPECT_EQ(store->prefs, Prefs::defaults());
+  EXPECT_EQ(store->place, Place(place::Channel{"tavro", "tavro/pt-chat"}));
+}
+
 TEST_F(StoreTest, RevisionsStartAtOne) {
   build();
   EXPECT_EQ(store->bump_rev("tavro/pt-chat"), 1u);
