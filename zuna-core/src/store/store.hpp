@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,6 +131,13 @@ MixSettings mix_settings_of(const Prefs& prefs);
 // 0..1; below 0 or not a number gives 0.
 float clamp_unit(float v);
 
+// The data directory whose bridge account is cleared after the vault's next successful save;
+// shared with the vault jobs.
+struct BridgeClearSlot {
+  std::mutex mu;
+  std::optional<std::filesystem::path> dir;
+};
+
 struct StoreOptions {
   std::shared_ptr<Clock> clock;    // default: the process clock
   std::shared_ptr<Random> random;  // default: the OS-seeded source
@@ -220,10 +228,7 @@ class Store {
   std::string gateway_url;
   std::filesystem::path data_dir;
   std::shared_ptr<Vault> vault;
-  // Data directory whose bridge account is cleared after the vault's next successful save.
-  std::shared_ptr<std::mutex> bridge_clear_mu = std::make_shared<std::mutex>();
-  std::shared_ptr<std::optional<std::filesystem::path>> bridge_clear_dir =
-      std::make_shared<std::optional<std::filesystem::path>>();
+  std::shared_ptr<BridgeClearSlot> bridge_clear = std::make_shared<BridgeClearSlot>();
   tavro::Backend http;            // 20 s
   tavro_api::ApiContext http_alt;  // 30 s
   // Slot: the radio and lobby-music controllers and the sound assets come with the sounds
