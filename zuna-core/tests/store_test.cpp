@@ -31,6 +31,22 @@ TEST_F(StoreTest, LanguageFromSavedChoiceElseSystemLocale) {
   }
 }
 
+TEST_F(StoreTest, SystemLocaleDecidesWithoutASavedChoice) {
+  struct Case {
+    const char* lc_all;
+    bool english;
+  };
+  const Case cases[] = {{"pt_BR.UTF-8", false}, {"en_US.UTF-8", true}, {nullptr, true}};
+  use_system_locale = true;
+  for (const auto& c : cases) {
+    ScopedEnv language("LANGUAGE", nullptr), all("LC_ALL", c.lc_all),
+        messages("LC_MESSAGES", nullptr), lang("LANG", nullptr);
+    build();
+    EXPECT_EQ(store->english, c.english) << (c.lc_all ? c.lc_all : "no locale");
+    store.reset();
+  }
+}
+
 TEST_F(StoreTest, PreferencesReachTheEngineClamped) {
   dir.write("prefs.json", R"({"sfx_volume":1.7,"music_volume":1.7,"ambient_volume":-0.4,
       "duck":false,"noise":"Off","noise_max":true,"echo_cancel":false,
