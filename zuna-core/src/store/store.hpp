@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
 #include "zuna-core/src/store_event.hpp"
+#include "zuna-core/src/tavro.hpp"
+#include "zuna-core/src/tavro_api.hpp"
 #include "zuna-media/src/audio/media_engine.hpp"
 
 namespace zuna {
@@ -127,6 +130,13 @@ struct MixSettings {
 MixSettings mix_settings_of(const Prefs& prefs);
 // 0..1; below 0 or not a number gives 0.
 float clamp_unit(float v);
+
+// The data directory whose bridge account is cleared after the vault's next successful save;
+// shared with the vault jobs.
+struct BridgeClearSlot {
+  std::mutex mu;
+  std::optional<std::filesystem::path> dir;
+};
 
 struct StoreOptions {
   std::shared_ptr<Clock> clock;    // default: the process clock
@@ -218,11 +228,9 @@ class Store {
   std::string gateway_url;
   std::filesystem::path data_dir;
   std::shared_ptr<Vault> vault;
-  // Data directory whose bridge account is cleared after the vault's next successful save.
-  std::shared_ptr<std::mutex> bridge_clear_mu = std::make_shared<std::mutex>();
-  std::shared_ptr<std::optional<std::filesystem::path>> bridge_clear_dir =
-      std::make_shared<std::optional<std::filesystem::path>>();
-  // Slot: the two backend HTTP clients (20 s and 30 s) come with the HTTP module.
+  std::shared_ptr<BridgeClearSlot> bridge_clear = std::make_shared<BridgeClearSlot>();
+  tavro::Backend http;            // 20 s
+  tavro_api::ApiContext http_alt;  // 30 s
   // Slot: the radio and lobby-music controllers and the sound assets come with the sounds
   // module, which wires them into construction.
 
