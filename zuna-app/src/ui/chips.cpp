@@ -46,7 +46,7 @@ gui::Div round_control_button(std::string id, uint8_t kind, gui::AnyElement cont
   if (kind == 1) d.bg(danger.alpha(0.20f));
   if (kind == 2) d.bg(paper);
   d.hover([kind](StyleEdit& s) {
-    s.top(px(-1));
+    shift_y(s, -1);
     if (kind == 0) s.bg(white_a(0.10f));
   });
   d.active([](StyleEdit& s) { s.size(px(41.4f)).m(px(2.3f)); });
@@ -174,8 +174,9 @@ std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
   std::vector<gui::AnyElement> out;
   for (unsigned i = first; i < last; ++i) {
     float v = typing_bump(typing_phase(animation_clock("typing-dot-" + std::to_string(i), 1200), i));
-    out.push_back(gui::div().size(px(5)).rounded_full().bg(text_muted).relative().top(px(-2 * v))
-                      .opacity(0.25f + 0.75f * v));
+    auto dot = gui::div().size(px(5)).rounded_full().bg(text_muted).relative().opacity(0.25f + 0.75f * v);
+    shift_y(dot, -2 * v);
+    out.push_back(std::move(dot));
   }
   return out;
 }
