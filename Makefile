@@ -1,6 +1,8 @@
 PRESET ?= dev
 JOBS ?= $(shell nproc)
 BUILD_DIR := build/$(PRESET)
+# Sanitizer builds: leaks that system libraries keep are not ours.
+export LSAN_OPTIONS ?= suppressions=$(CURDIR)/cmake/lsan.supp
 
 .PHONY: deps configure build test run clean
 

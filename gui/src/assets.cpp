@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gui/src/text.hpp"
+
 namespace gui {
 
 std::optional<EmbeddedFile> EmbeddedAssets::lookup(std::string_view path) const {
@@ -25,6 +27,18 @@ std::expected<std::vector<std::string>, std::string> EmbeddedAssets::list(std::s
                              [](const EmbeddedFile& f, std::string_view k) { return f.path < k; });
   for (; it != table_.end() && it->path.starts_with(prefix); ++it) out.emplace_back(it->path);
   return out;
+}
+
+size_t register_fonts(const AssetSource& src, std::string_view prefix) {
+  size_t n = 0;
+  auto names = src.list(prefix);
+  if (!names) return 0;
+  for (const std::string& name : *names) {
+    if (!name.ends_with(".ttf") && !name.ends_with(".otf")) continue;
+    auto bytes = src.load(name);
+    if (bytes && *bytes && text_system().add_font(**bytes)) ++n;
+  }
+  return n;
 }
 
 }  // namespace gui

@@ -41,4 +41,8 @@ class EmbeddedAssets final : public AssetSource {
   std::span<const EmbeddedFile> table_;
 };
 
+// Registers every font file (.ttf, .otf) under `prefix` with the text system; returns how many
+// Qt accepted.
+size_t register_fonts(const AssetSource& src, std::string_view prefix = "fonts/");
+
 }  // namespace gui

@@ -8,18 +8,12 @@
 #include <cmath>
 #include <functional>
 
+// Qt's font resolution DPI; exported by QtGui. Point sizes are set from it so that a
+// font of N points is exactly N logical pixels.
+int qt_defaultDpiY();
+
 namespace gui {
 namespace {
-
-QPaintDevice* layout_device() {
-  static QImage* img = [] {
-    auto* i = new QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-    i->setDotsPerMeterX(2835);  // 72 dpi: one point is one pixel
-    i->setDotsPerMeterY(2835);
-    return i;
-  }();
-  return img;
-}
 
 void hash_mix(size_t& h, size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); }
 
@@ -53,6 +47,11 @@ std::optional<size_t> ShapedText::byte_at(Point p) const {
 
 TextSystem::TextSystem() = default;
 
+TextSystem& text_system() {
+  static TextSystem* ts = new TextSystem();  // lives to the end of the process
+  return *ts;
+}
+
 bool TextSystem::add_font(std::span<const uint8_t> bytes) {
   QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
   return QFontDatabase::addApplicationFontFromData(data) >= 0;
@@ -62,7 +61,7 @@ QFont TextSystem::font(const ResolvedTextStyle& s) const {
   QFont f;
   f.setFamilies({QString::fromStdString(s.family), QStringLiteral("Noto Color Emoji"),
                  QStringLiteral("DejaVu Sans")});
-  f.setPointSizeF(std::max(0.5f, s.size));
+  f.setPointSizeF(std::max(0.5, double(s.size) * 72.0 / double(qt_defaultDpiY())));
   f.setWeight(QFont::Weight(std::clamp(s.weight, 1, 1000)));
   f.setItalic(s.italic);
   f.setHintingPreference(QFont::PreferNoHinting);
@@ -135,7 +134,7 @@ std::shared_ptr<const ShapedText> TextSystem::shape_uncached(const std::string& 
   const float lh = style.line_height.resolve(style.size);
 
   auto build = [&](const QString& str, bool with_runs, float wrap_width) {
-    auto layout = std::make_shared<QTextLayout>(str, f, layout_device());
+    auto layout = std::make_shared<QTextLayout>(str, f);
     QTextOption opt;
     opt.setWrapMode(wrap_width < 1e30f ? QTextOption::WordWrap : QTextOption::NoWrap);
     opt.setUseDesignMetrics(true);
@@ -192,7 +191,7 @@ std::shared_ptr<const ShapedText> TextSystem::shape_uncached(const std::string& 
         rest_from = l.textStart() + l.textLength();
       }
     }
-    QFontMetricsF fm(f, layout_device());
+    QFontMetricsF fm(f);
     QString rest = text.mid(rest_from);
     rest.replace(QChar::LineSeparator, QChar(' '));
     QString last = fm.elidedText(rest, Qt::ElideRight, width);
@@ -239,7 +238,7 @@ std::shared_ptr<const ShapedText> TextSystem::shape_uncached(const std::string& 
     segs.push_back({0, int(layout->text().size()), nullptr});
   }
 
-  QFontMetricsF fm(f, layout_device());
+  QFontMetricsF fm(f);
   float max_w = 0;
   for (int i = 0; i < layout->lineCount(); ++i) {
     QTextLine l = layout->lineAt(i);

@@ -2,8 +2,9 @@
 // shaped layouts keyed by (text, style, runs, width).
 //
 // Decisions:
-// - Font sizes are fractional px: layouts are made against a 72-dpi paint device, so Qt's
-//   point sizes equal our pixel sizes on every screen.
+// - Font sizes are fractional px: the point size is derived from Qt's font DPI, so N px is N
+//   logical pixels on every screen. (Laying out against a 72-dpi device instead would lose
+//   absolute letter spacing in Qt 6.4.)
 // - Families fall back to Noto Color Emoji for emoji and then to a system sans.
 // - A text whose natural width fits the offered width reuses its unwrapped layout, so most
 //   texts are shaped once however often layout asks.
@@ -107,6 +108,9 @@ class TextSystem {
   std::unordered_map<Key, Entry, KeyHash> cache_;
   uint64_t generation_ = 1;
 };
+
+// The process-wide text system (fonts are registered process-wide by Qt).
+TextSystem& text_system();
 
 // UTF-8 byte offsets to UTF-16 indices (size + 1 entries; continuation bytes map to the
 // index of their character).

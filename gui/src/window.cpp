@@ -304,10 +304,7 @@ void Window::set_test_size(Size logical, float scale) {
   refresh();
 }
 
-TextSystem& Window::text_system() {
-  static TextSystem* ts = new TextSystem();  // shared by all windows; fonts are process-wide
-  return *ts;
-}
+TextSystem& Window::text_system() { return gui::text_system(); }
 
 uint64_t Window::enter_element(const std::string* id) {
   IdLevel& parent = id_stack_.back();

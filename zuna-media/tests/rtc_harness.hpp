@@ -4,7 +4,14 @@
 
 #include "zuna-media/src/rtc/connection.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <functional>
 #include <map>
@@ -29,6 +36,46 @@ struct Peer {
     std::vector<T> out;
     for (const auto& e : events)
       if (auto* x = std::get_if<T>(&e)) out.push_back(*x);
+    return out;
+  }
+};
+
+// A non-blocking UDP socket on 127.0.0.1 with an ephemeral port.
+struct UdpSocket {
+  int fd = -1;
+  SocketAddr addr;
+  UdpSocket() {
+    fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    addr = SocketAddr::v4(127, 0, 0, 1, ntohs(sa.sin_port));
+  }
+  ~UdpSocket() { ::close(fd); }
+  void send_to(const SocketAddr& to, const Bytes& data) const {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(to.port);
+    std::memcpy(&sa.sin_addr, to.ip.data(), 4);
+    ::sendto(fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  }
+  // Every datagram waiting, with its source.
+  std::vector<std::pair<SocketAddr, Bytes>> receive_all() const {
+    std::vector<std::pair<SocketAddr, Bytes>> out;
+    uint8_t buf[2048];
+    while (true) {
+      sockaddr_in sa{};
+      socklen_t len = sizeof sa;
+      ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&sa), &len);
+      if (n < 0) break;
+      SocketAddr from;
+      std::memcpy(from.ip.data(), &sa.sin_addr, 4);
+      from.port = ntohs(sa.sin_port);
+      out.emplace_back(from, Bytes(buf, buf + n));
+    }
     return out;
   }
 };

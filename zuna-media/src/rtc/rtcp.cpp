@@ -113,7 +113,7 @@ std::expected<RtcpPacket, std::string> parse_one(uint8_t type, uint8_t count,
           if (off + 2 > body.size() || off + 2 + body[off + 1] > body.size()) return too_short;
           size_t len = body[off + 1];
           if (item == 1)
-            chunk.cname.assign(reinterpret_cast<const char*>(&body[off + 2]), len);
+            chunk.cname.assign(body.begin() + long(off + 2), body.begin() + long(off + 2 + len));
           off += 2 + len;
         }
         s.chunks.push_back(std::move(chunk));

@@ -64,7 +64,8 @@ std::optional<RtpPacket> parse_rtp(std::span<const uint8_t> d) {
         size_t l = (b & 0x0f) + 1u;
         if (id == 15) break;
         if (i + 1 + l > end) return std::nullopt;
-        h.extensions.push_back({id, Bytes(&d[i + 1], &d[i + 1] + l)});
+        auto v = d.subspan(i + 1, l);
+        h.extensions.push_back({id, Bytes(v.begin(), v.end())});
         i += 1 + l;
       }
     } else if ((profile & 0xfff0) == 0x1000) {
@@ -77,7 +78,8 @@ std::optional<RtpPacket> parse_rtp(std::span<const uint8_t> d) {
         if (i + 2 > end) return std::nullopt;
         size_t l = d[i + 1];
         if (i + 2 + l > end) return std::nullopt;
-        h.extensions.push_back({id, Bytes(&d[i + 2], &d[i + 2] + l)});
+        auto v = d.subspan(i + 2, l);
+        h.extensions.push_back({id, Bytes(v.begin(), v.end())});
         i += 2 + l;
       }
     }

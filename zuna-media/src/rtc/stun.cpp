@@ -172,7 +172,6 @@ Bytes encode(const Message& m, std::span<const uint8_t> integrity_key, bool fing
 std::optional<Message> decode_message(std::span<const uint8_t> data) {
   if (data.size() < kHeaderSize || rd32(&data[4]) != kMagicCookie) return std::nullopt;
   uint16_t type = rd16(&data[0]);
-  if (type & 0xc000) return std::nullopt;
   Message m;
   m.method = uint16_t((type & 0x000f) | ((type >> 1) & 0x0070) | ((type >> 2) & 0x0f80));
   m.cls = Class(((type >> 4) & 1) | ((type >> 7) & 2));
@@ -182,7 +181,8 @@ std::optional<Message> decode_message(std::span<const uint8_t> data) {
     uint16_t t = rd16(&data[off]);
     size_t len = rd16(&data[off + 2]);
     if (off + 4 + len > data.size()) break;
-    m.attributes.push_back({t, Bytes(&data[off + 4], &data[off + 4] + len)});
+    auto v = data.subspan(off + 4, len);
+    m.attributes.push_back({t, Bytes(v.begin(), v.end())});
     off += 4 + ((len + 3) & ~size_t(3));
   }
   return m;
@@ -248,9 +248,9 @@ std::optional<SocketAddr> decode_plain_address(std::span<const uint8_t> v) {
   if (v.size() < 8) return std::nullopt;
   SocketAddr a;
   a.port = rd16(&v[2]);
-  if (v[1] == 1 && v.size() == 8) {
+  if (v[1] == 1) {
     std::memcpy(a.ip.data(), &v[4], 4);
-  } else if (v[1] == 2 && v.size() == 20) {
+  } else if (v[1] == 2 && v.size() >= 20) {
     a.v6 = true;
     std::memcpy(a.ip.data(), &v[4], 16);
   } else {

@@ -1,0 +1,11 @@
+// The UI layer in one include, for views.
+#pragma once
+
+#include "gui/src/app.hpp"
+#include "gui/src/assets.hpp"
+#include "gui/src/color.hpp"
+#include "gui/src/element.hpp"
+#include "gui/src/input.hpp"
+#include "gui/src/style.hpp"
+#include "gui/src/text.hpp"
+#include "gui/src/window.hpp"

@@ -1,0 +1,190 @@
+// Painting through the QPainter renderer: fills, borders, radii, shadows, gradients, images,
+// tinted icons, canvases, opacity and clipping, checked on pixels of the frame.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "gui/src/assets.hpp"
+#include "gui/src/renderer.hpp"
+#include "gui/tests/support.hpp"
+
+std::span<const gui::EmbeddedFile> gui_test_assets();
+
+namespace gui {
+namespace {
+
+using test::open_probe;
+using test::Probe;
+
+const Hsla kRed = rgb(0xff0000), kBlue = rgb(0x0000ff), kWhite = white();
+
+class PaintTest : public ::testing::Test {
+ protected:
+  void SetUp() override { t.app().set_asset_source(std::make_shared<EmbeddedAssets>(gui_test_assets())); }
+  TestApp t;
+};
+
+TEST_F(PaintTest, RoundedCornersBordersAndClipping) {
+  auto w = open_probe(t, {100, 100}, [](Window&, Context<Probe>&) {
+    return div().size_full().p(10).child(
+        div().id("box").size(80).rounded(20).bg(kRed).border(4).border_color(kBlue).overflow_hidden().child(
+            div().size(200).bg(kWhite).ml(30).mt(30)));
+  });
+  EXPECT_EQ(w.pixel({12, 12}), black().to_rgba());   // outside the rounded corner
+  EXPECT_EQ(w.pixel({50, 12}), kBlue.to_rgba());     // top border
+  EXPECT_EQ(w.pixel({30, 30}), kRed.to_rgba());      // fill
+  EXPECT_EQ(w.pixel({60, 60}), kWhite.to_rgba());    // child inside the clip
+  EXPECT_EQ(w.pixel({87, 87}), black().to_rgba());   // child clipped by the rounded corner
+}
+
+TEST_F(PaintTest, ShadowsOutsetInsetAndCache) {
+  auto w = open_probe(t, {120, 120}, [](Window&, Context<Probe>&) {
+    return div().size_full().p(30).child(
+        div().size(60).bg(kRed).shadow({kBlue, {0, 8}, 0, 4, false}).shadow({kWhite, {0, 0}, 0, 6, true}));
+  });
+  EXPECT_EQ(w.pixel({60, 96}), kBlue.to_rgba());  // below: offset 8 + spread 4
+  EXPECT_EQ(w.pixel({60, 26}), black().to_rgba());  // above: the offset hides it
+  EXPECT_EQ(w.pixel({60, 33}), kWhite.to_rgba());   // inset band
+  EXPECT_EQ(w.pixel({60, 60}), kRed.to_rgba());
+  // A blurred shadow fades: darker far from the box than close to it.
+  auto w2 = open_probe(t, {120, 120}, [](Window&, Context<Probe>&) {
+    return div().size_full().p(30).child(div().size(60).bg(kRed).shadow({kWhite, {0, 0}, 20, 0, false}));
+  });
+  EXPECT_GT(w2.pixel({60, 28}).r, w2.pixel({60, 12}).r);
+  EXPECT_GT(w2.pixel({60, 12}).r, 0);
+}
+
+TEST_F(PaintTest, GradientRunsAlongItsAngle) {
+  auto w = open_probe(t, {100, 100}, [](Window&, Context<Probe>&) {
+    return div().size_full().bg(linear_gradient(180, kRed, kBlue));
+  });
+  Rgba top = w.pixel({50, 1}), bottom = w.pixel({50, 98}), mid = w.pixel({50, 50});
+  EXPECT_GT(top.r, 240);
+  EXPECT_GT(bottom.b, 240);
+  EXPECT_NEAR(mid.r, 128, 6);
+  EXPECT_NEAR(mid.b, 128, 6);
+}
+
+TEST_F(PaintTest, ImagesCoverContainAndDecodedFrames) {
+  std::vector<uint8_t> bgra(4 * 2 * 1);
+  // Two pixels: blue then green, as B, G, R, A bytes.
+  bgra = {255, 0, 0, 255, 0, 255, 0, 255};
+  auto frame = ImageData::from_bgra(2, 1, bgra);
+  ASSERT_TRUE(frame);
+  auto w = open_probe(t, {100, 100}, [frame](Window&, Context<Probe>&) {
+    return div().size_full().flex_col()
+        .child(img(std::string("pics/halves.png")).id("cover").size(20).cover())      // 40 x 20 picture
+        .child(img(std::string("pics/halves.png")).id("contain").size(40, 40).contain())
+        .child(img(frame).id("frame").size(20, 10))
+        .child(div().flex_row().items_start().child(img(std::string("pics/halves.png")).id("natural")))
+        .child(img(std::string("pics/missing.png")).id("missing").size(10));
+  });
+  // Cover keeps the centre: left half red, right half blue within 20 x 20.
+  EXPECT_EQ(w.pixel({2, 10}), kRed.to_rgba());
+  EXPECT_EQ(w.pixel({18, 10}), kBlue.to_rgba());
+  // Contain letterboxes: 40 x 20 centred in 40 x 40.
+  EXPECT_EQ(w.pixel({20, 25}), black().to_rgba());
+  EXPECT_EQ(w.pixel({5, 40}), kRed.to_rgba());
+  Bounds fb = w.bounds_of("frame");
+  EXPECT_EQ(w.pixel({fb.left() + 2, fb.top() + 5}), kBlue.to_rgba());
+  EXPECT_EQ(w.pixel({fb.left() + 17, fb.top() + 5}), rgb(0x00ff00).to_rgba());
+  EXPECT_EQ(w.bounds_of("natural").size, (Size{40, 20}));  // intrinsic size
+  EXPECT_EQ(w.bounds_of("missing").size, (Size{10, 10}));
+}
+
+TEST_F(PaintTest, SvgIconsTakeTheTextColour) {
+  auto w = open_probe(t, {60, 30}, [](Window&, Context<Probe>&) {
+    return div().size_full().flex_row().text_color(kRed)
+        .child(svg().path("icons/square.svg").id("inherits").size(16))
+        .child(svg().path("icons/square.svg").size(16).text_color(kBlue))
+        .child(svg().path("icons/nope.svg").id("absent").size(16));
+  });
+  EXPECT_EQ(w.pixel({8, 8}), kRed.to_rgba());
+  EXPECT_EQ(w.pixel({24, 8}), kBlue.to_rgba());
+  EXPECT_EQ(w.bounds_of("absent").size, (Size{16, 16}));  // occupies its square, draws nothing
+  EXPECT_EQ(w.pixel({40, 8}), black().to_rgba());
+}
+
+TEST_F(PaintTest, SvgIsRasterisedAtTheScaleFactor) {
+  auto w = open_probe(t, {20, 20}, [](Window&, Context<Probe>&) {
+    return div().size_full().child(svg().path("icons/square.svg").size(10).text_color(kWhite));
+  }, nullptr, 2);
+  EXPECT_EQ(w.image().size(), QSize(40, 40));
+  EXPECT_EQ(w.image().pixelColor(19, 19), QColor(255, 255, 255));
+  EXPECT_EQ(w.image().pixelColor(21, 21), QColor(0, 0, 0));
+}
+
+TEST_F(PaintTest, CanvasPaintsPathsAndRegistersHitboxes) {
+  bool hovered_in_paint = false;
+  auto w = open_probe(t, {100, 100}, [&](Window&, Context<Probe>&) {
+    return div().size_full().child(canvas(
+        [](Bounds b, Window& win, App&) { return win.insert_hitbox(b); },
+        [&](Bounds b, HitId& hit, Window& win, App&) {
+          hovered_in_paint = win.is_hitbox_hovered(hit);
+          QPainterPath p;
+          p.addEllipse(QRectF(b.left(), b.top(), b.size.width, b.size.height));
+          win.paint_path({p, kRed, std::nullopt});
+        }).size(50));
+  });
+  EXPECT_EQ(w.pixel({25, 25}), kRed.to_rgba());
+  EXPECT_EQ(w.pixel({2, 2}), black().to_rgba());
+  EXPECT_FALSE(hovered_in_paint);
+  w.move_to(Point{25, 25});
+  w.window().refresh();
+  w.draw_if_needed();
+  EXPECT_TRUE(hovered_in_paint);
+}
+
+TEST_F(PaintTest, OpacityLayerCompositesChildrenOnce) {
+  auto w = open_probe(t, {100, 100}, [](Window&, Context<Probe>&) {
+    return div().size_full().bg(kWhite).child(
+        div().opacity(0.5f).relative().size(60)
+            .child(div().absolute().size(40).bg(black()))
+            .child(div().absolute().left(20).size(40).bg(black())));
+  });
+  // The overlap is as grey as the rest: the group fades as one.
+  EXPECT_EQ(w.pixel({10, 10}), w.pixel({30, 10}));
+  EXPECT_NEAR(w.pixel({30, 10}).r, 128, 2);
+}
+
+TEST_F(PaintTest, BackdropBlurSoftensWhatIsBehind) {
+  auto w = open_probe(t, {100, 100}, [](Window&, Context<Probe>&) {
+    return div().size_full().relative()
+        .child(div().absolute().left(0).top(0).w(50).h_full().bg(kWhite))
+        .child(div().absolute().left(25).top(25).size(50).rounded(5).backdrop_blur(14));
+  });
+  Rgba edge = w.pixel({50, 50});
+  EXPECT_GT(edge.r, 40);
+  EXPECT_LT(edge.r, 215);
+  EXPECT_EQ(w.pixel({10, 50}), kWhite.to_rgba());  // outside the blurred shape
+}
+
+TEST(Idle, AnIdleWindowDrawsNothingAndArmsNoTimer) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  App app;
+  struct Still {
+    AnyElement render(Window&, Context<Still>&) {
+      return div().size_full().flex_col().child(div().id("b").size(40).bg(rgb(0xff0000)).hover([](StyleEdit& s) { s.bg(white()); })).child("parado");
+    }
+  };
+  auto view = app.new_entity<Still>();
+  WindowOptions o;
+  o.bounds = Bounds{{0, 0}, {200, 100}};
+  Window& w = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  QElapsedTimer timer;
+  timer.start();
+  while (w.frame_count() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_GT(w.frame_count(), 0u);
+  timer.restart();
+  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  uint64_t frames = w.frame_count();
+  timer.restart();
+  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(w.frame_count(), frames);
+  EXPECT_EQ(app.pending_timers(), 0u);
+  EXPECT_FALSE(w.needs_frame());
+}
+
+}  // namespace
+}  // namespace gui

@@ -1,0 +1,127 @@
+// A stand-in for the backend on 127.0.0.1, for tests and for running the client by hand: the
+// gateway WebSocket (records every text frame it receives, sends what it is told, and has
+// switches for the failure cases), the HTTP API with canned or scripted replies, an upload PUT
+// target and a static file server for media assets. One port serves everything; with `tls` it is
+// all behind a self-signed certificate made at start-up.
+//
+// Paths: "/gateway" (WebSocket), "/upload/<name>" (PUT, bodies kept), "/media/<file>" (files of
+// `media_root`), anything else through the route table (404 {"error":"nao_encontrado"} when no
+// route matches). Routes match the path without its query.
+//
+// Every method is thread-safe; the server runs on its own thread.
+#pragma once
+
+#include <boost/json/value.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zuna::fake {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpReply {
+  unsigned status = 200;
+  std::string body;
+  std::string content_type = "application/json";  // empty: no content-type header
+  Headers headers;
+  std::chrono::milliseconds delay{0};  // wait this long before answering
+
+  static HttpReply json(unsigned status, const boost::json::value& body);
+  static HttpReply empty(unsigned status);
+};
+
+struct HttpRequest {
+  std::string method;
+  std::string target;  // as sent, with the query
+  Headers headers;     // in the order received, names in lower case
+  std::string body;
+  // Values of every header with this (lower-case) name.
+  std::vector<std::string> header(std::string_view name) const;
+};
+
+struct GatewaySwitches {
+  int reject_handshakes = 0;     // answer this many upgrade requests with 503, then accept again
+  bool stall_handshake = false;  // accept TCP connections, then never answer anything
+  bool silent = false;           // open, then never read: pings go unanswered, frames unseen
+};
+
+// Played on every gateway connection once it is open.
+struct GatewayStep {
+  enum class Kind { send, wait_frame, sleep, close, drop };
+  Kind kind = Kind::send;
+  std::string text;  // send: the frame; wait_frame: the "t" to wait for
+  uint16_t code = 1000;
+  std::chrono::milliseconds duration{0};
+};
+
+struct Options {
+  bool tls = false;
+  std::vector<std::string> cert_names{"localhost"};  // DNS names of the certificate
+  uint16_t port = 0;
+  std::string media_root;  // empty: no media files
+};
+
+class FakeBackend {
+ public:
+  static std::expected<std::unique_ptr<FakeBackend>, std::string> start(Options options = {});
+  ~FakeBackend();
+  FakeBackend(const FakeBackend&) = delete;
+  FakeBackend& operator=(const FakeBackend&) = delete;
+
+  uint16_t port() const;
+  std::string gateway_url() const;  // ws://127.0.0.1:port/gateway (wss with tls)
+  std::string http_url() const;     // http://127.0.0.1:port (https with tls)
+  const std::string& certificate_pem() const;
+
+  // Gateway.
+  void set_switches(GatewaySwitches switches);
+  void set_script(std::vector<GatewayStep> steps);
+  std::vector<std::string> frames() const;  // every text frame received, all connections, in order
+  size_t tcp_connections() const;           // TCP connections accepted
+  size_t gateway_opened() const;            // WebSocket handshakes completed
+  size_t gateway_ended() const;             // gateway connections that have ended
+  bool wait_frames(size_t n, std::chrono::milliseconds timeout) const;
+  bool wait_tcp(size_t n, std::chrono::milliseconds timeout) const;
+  bool wait_opened(size_t n, std::chrono::milliseconds timeout) const;
+  bool wait_ended(size_t n, std::chrono::milliseconds timeout) const;
+  // These act on the newest open gateway connection; no-ops when there is none.
+  void send(std::string text);
+  void close_gateway(uint16_t code = 1000);  // a close frame with this status
+  void drop_gateway();                       // the TCP connection closes (end of stream)
+
+  // HTTP.
+  // Replies given in order; the last one repeats.
+  void route(std::string method, std::string path, std::vector<HttpReply> replies);
+  std::vector<HttpRequest> requests() const;
+  bool wait_requests(size_t n, std::chrono::milliseconds timeout) const;
+  std::map<std::string, std::string> uploads() const;  // upload name -> body
+
+  // Called on the server thread with one JSON object per thing seen.
+  void set_observer(std::function<void(const boost::json::object&)> observer);
+
+  struct Impl;
+
+ private:
+  explicit FakeBackend(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+  std::shared_ptr<Impl> impl_;
+};
+
+// A script file for the command-line program:
+// {"gateway": {"reject_handshakes": 0, "stall_handshake": false, "silent": false,
+//              "steps": [{"send": {...}} | {"wait_frame": "hello"} | {"sleep_ms": 100} |
+//                        {"close": 1000} | {"drop": true}]},
+//  "http": [{"method": "GET", "path": "/api/zuna/conta", "status": 200, "body": {...},
+//            "content_type": "application/json", "delay_ms": 0, "headers": {"k": "v"}}
+//           | {"method": ..., "path": ..., "replies": [{"status": ...}, ...]}]}
+// A "body" that is a string is sent as it stands; any other value as compact JSON.
+std::expected<void, std::string> apply_script(FakeBackend& backend, const boost::json::value& script);
+
+}  // namespace zuna::fake

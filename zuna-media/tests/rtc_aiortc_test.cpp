@@ -1,0 +1,235 @@
+// Interop with an independent WebRTC implementation: aiortc (Debian's python3-aiortc) answers
+// our offer over real UDP on 127.0.0.1, and Opus frames must arrive on both sides. aiortc runs
+// on real time, so this test does too; it is skipped when aiortc is not installed.
+#include "zuna-media/tests/rtc_harness.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <opus.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace zuna::rtc {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr const char* kPython = "/usr/bin/python3";
+
+bool have_aiortc() {
+  std::string cmd = std::string(kPython) + " -c 'import aiortc' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string json_escape(std::string_view s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '"' || c == '\\') o += '\\', o += c;
+    else if (c == '\n') o += "\\n";
+    else if (c == '\r') o += "\\r";
+    else o += c;
+  }
+  return o;
+}
+
+// The string value of `key` in one line of JSON as Python writes it.
+std::optional<std::string> json_string(std::string_view line, std::string_view key) {
+  std::string k = "\"" + std::string(key) + "\": \"";
+  size_t p = line.find(k);
+  if (p == std::string_view::npos) return std::nullopt;
+  std::string out;
+  for (size_t i = p + k.size(); i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '"') return out;
+    if (c != '\\' || i + 1 >= line.size()) {
+      out += c;
+      continue;
+    }
+    char e = line[++i];
+    if (e == 'n') out += '\n';
+    else if (e == 'r') out += '\r';
+    else if (e == 't') out += '\t';
+    else if (e == 'u' && i + 4 < line.size()) {
+      out += char(std::stoi(std::string(line.substr(i + 1, 4)), nullptr, 16));
+      i += 4;
+    } else out += e;
+  }
+  return std::nullopt;
+}
+
+struct Child {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  std::string buf;
+  ~Child() {
+    if (in >= 0) ::close(in);  // end of input also tells the peer to quit
+    if (pid > 0) {
+      bool gone = false;
+      for (int i = 0; i < 50 && !gone; ++i) {
+        read_lines();  // keep its output pipe from filling while it shuts down
+        gone = ::waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!gone) ::usleep(100'000);
+      }
+      if (!gone) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+    if (out >= 0) ::close(out);
+  }
+  void start(const std::string& script, const char* mode) {
+    int to[2], from[2];
+    ASSERT_EQ(::pipe(to), 0);
+    ASSERT_EQ(::pipe(from), 0);
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(to[0], 0);
+      ::dup2(from[1], 1);
+      ::close(to[1]);
+      ::close(from[0]);
+      ::execl(kPython, kPython, script.c_str(), mode, nullptr);
+      ::_exit(127);
+    }
+    ::close(to[0]);
+    ::close(from[1]);
+    in = to[1];
+    out = from[0];
+    ::fcntl(out, F_SETFL, O_NONBLOCK);
+  }
+  void write_line(const std::string& s) {
+    std::string l = s + "\n";
+    ASSERT_EQ(::write(in, l.data(), l.size()), ssize_t(l.size()));
+  }
+  std::vector<std::string> read_lines() {
+    char tmp[65536];
+    ssize_t n;
+    while ((n = ::read(out, tmp, sizeof tmp)) > 0) buf.append(tmp, size_t(n));
+    std::vector<std::string> lines;
+    size_t p;
+    while ((p = buf.find('\n')) != std::string::npos) {
+      lines.push_back(buf.substr(0, p));
+      buf.erase(0, p + 1);
+    }
+    return lines;
+  }
+};
+
+// Our offer and aiortc's answer, or the other way round; then Opus both ways.
+void run_call(bool we_offer) {
+  testing::UdpSocket sock;
+  int fd = sock.fd;
+  SocketAddr local = sock.addr;
+
+  auto conn = std::move(*Connection::create());
+  // aiortc names its lines "0", "1", ...: as answerer ours takes the place of its audio line.
+  const std::string mid = "0";
+  ASSERT_TRUE(conn->add_media({MediaKind::audio, mid, Direction::sendrecv, {}, false}));
+  Candidate host;
+  host.address = local;
+  ASSERT_TRUE(conn->add_local_candidate(host));
+  Child py;
+  py.start(std::string(ZUNA_TEST_DIR) + "/rtc_interop/aiortc_peer.py", we_offer ? "answer" : "offer");
+  if (we_offer) {
+    auto offer = conn->create_offer();
+    ASSERT_TRUE(offer);
+    py.write_line("{\"sdp\": \"" + json_escape(*offer) + "\"}");
+  }
+
+  int err = 0;
+  OpusEncoder* enc = opus_encoder_create(48000, 2, OPUS_APPLICATION_VOIP, &err);
+  ASSERT_EQ(err, OPUS_OK);
+  std::vector<int16_t> pcm(960 * 2);
+
+  bool answered = false, connected = false, peer_received = false;
+  size_t received = 0, with_level = 0;
+  uint32_t rtp_time = 0;
+  Instant start = std::chrono::steady_clock::now();
+  Instant next_frame = start;
+  Instant next_timeout = start;
+  while (std::chrono::steady_clock::now() - start < 30s && !(peer_received && received >= 25)) {
+    Instant now = std::chrono::steady_clock::now();
+    for (auto& line : py.read_lines()) {
+      if (auto sdp = json_string(line, "sdp"); sdp && !answered) {
+        if (we_offer) {
+          auto r = conn->accept_answer(*sdp);
+          ASSERT_TRUE(r) << r.error() << "\n" << *sdp;
+        } else {
+          auto answer = conn->accept_offer(*sdp);
+          ASSERT_TRUE(answer) << answer.error() << "\n" << *sdp;
+          py.write_line("{\"sdp\": \"" + json_escape(*answer) + "\"}");
+        }
+        answered = true;
+      }
+      if (line.find("\"received\"") != std::string::npos) peer_received = true;
+      if (line.find("\"failed\"") != std::string::npos) FAIL() << "aiortc: " << line;
+    }
+    if (now >= next_timeout) conn->handle_timeout(now);
+    if (connected && now >= next_frame) {
+      for (size_t i = 0; i < 960; ++i) {
+        auto v = int16_t(8000 * std::sin(2 * M_PI * 440 * double(rtp_time + i) / 48000));
+        pcm[2 * i] = pcm[2 * i + 1] = v;
+      }
+      uint8_t packet[1000];
+      int n = opus_encode(enc, pcm.data(), 960, packet, sizeof packet);
+      ASSERT_GT(n, 0);
+      auto w = conn->write_media(now, mid, *conn->payload_type(mid, "opus"), rtp_time,
+                                 std::span<const uint8_t>(packet, size_t(n)), std::nullopt,
+                                 AudioLevel{true, 20});
+      ASSERT_TRUE(w) << w.error();
+      rtp_time += 960;
+      next_frame += 20ms;
+    }
+    while (true) {
+      Output o = conn->poll_output();
+      if (auto* t = std::get_if<Transmit>(&o)) {
+        sock.send_to(t->destination, t->data);
+      } else if (auto* e = std::get_if<Event>(&o)) {
+        if (std::holds_alternative<event::Connected>(*e)) connected = true;
+        if (auto* m = std::get_if<event::MediaReceived>(&*e); m && m->mid == mid && m->codec == "opus") {
+          ++received;
+          if (m->audio_level) ++with_level;
+        }
+        if (auto* er = std::get_if<event::Error>(&*e); er && er->fatal) FAIL() << er->message;
+      } else {
+        next_timeout = std::get<Timeout>(o).at;
+        break;
+      }
+    }
+    auto wait = std::min(next_timeout, connected ? next_frame : next_timeout) - std::chrono::steady_clock::now();
+    int ms = int(std::clamp<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count(), 0, 20));
+    pollfd fds[2] = {{fd, POLLIN, 0}, {py.out, POLLIN, 0}};
+    ::poll(fds, 2, ms);
+    for (auto& [src, data] : sock.receive_all())
+      conn->handle_receive(std::chrono::steady_clock::now(), data, src, local);
+  }
+  opus_encoder_destroy(enc);
+  py.write_line("{\"quit\": true}");
+  conn->close();
+
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(connected);
+  EXPECT_GE(received, 25u);
+  EXPECT_TRUE(peer_received) << "aiortc decoded fewer than 25 of our frames";
+}
+
+TEST(ConnectionInterop, AiortcAnswersOurOfferAndOpusFlowsBothWays) {
+  if (!have_aiortc()) GTEST_SKIP() << "python3-aiortc is not installed";
+  run_call(true);
+}
+
+TEST(ConnectionInterop, WeAnswerAiortcsOfferAndOpusFlowsBothWays) {
+  if (!have_aiortc()) GTEST_SKIP() << "python3-aiortc is not installed";
+  run_call(false);
+}
+
+}  // namespace
+}  // namespace zuna::rtc
