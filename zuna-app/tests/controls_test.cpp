@@ -115,3 +115,32 @@ TEST(Button, GlassBlursOnlyAtRest) {
 
 }  // namespace
 }  // namespace zuna::ui
+
+#include "zuna-core/src/store/sfx_trigger.hpp"
+
+namespace zuna::ui {
+namespace {
+
+TEST(Button, PrimaryHoverSoundIsThrottledByTheStoreTrigger) {
+  test::Fixture f;
+  std::vector<uint8_t> played;
+  store::SfxTrigger trigger([&](uint8_t k) { played.push_back(k); });
+  f.t.app().set_global(HoverSound{[&](gui::App& app, uint8_t s) { trigger.play_sfx(s, {}, app.now()); }});
+  auto w = f.open({300, 100}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().p(gui::px(20)).child(button("p", ButtonKind::Primary, "Entrar")));
+  });
+  auto hover_once = [&] {
+    w.move_to("p");
+    w.leave();
+  };
+  hover_once();
+  f.t.advance(std::chrono::milliseconds(1500));
+  hover_once();  // within 2 s of the first: dropped
+  EXPECT_EQ(played, std::vector<uint8_t>{0});
+  f.t.advance(std::chrono::milliseconds(600));
+  hover_once();
+  EXPECT_EQ(played, (std::vector<uint8_t>{0, 0}));
+}
+
+}  // namespace
+}  // namespace zuna::ui

@@ -23,8 +23,9 @@ std::optional<std::string> hovered_tooltip() { return hovered_tip(); }
 gui::Div tooltip_owned(gui::Div element, std::string text) {
   auto shared = std::make_shared<const std::string>(std::move(text));
   return std::move(element).on_hover([shared](bool hovered, gui::Window&, gui::App&) {
+    // Entering the next element may be reported before leaving this one.
     if (hovered) hovered_tip() = *shared;
-    else hovered_tip().reset();
+    else if (hovered_tip() == *shared) hovered_tip().reset();
   });
 }
 
