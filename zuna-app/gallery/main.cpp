@@ -16,32 +16,34 @@ struct Page {
   gui::AnyElement render(gui::Window& w, gui::Context<Page>&) { return kit_gallery::page(w); }
 };
 
-void load_fonts(gui::Window& w) {
+void load_fonts() {
   auto fonts = zuna::assets::Assets().list("fonts/");
   for (const auto& path : *fonts)
-    if (auto f = zuna::assets::lookup(path)) w.text_system().add_font(f->data);
+    if (auto f = zuna::assets::lookup(path)) gui::text_system().add_font(f->data);
 }
 
 int screenshot(const std::string& file) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   gui::TestApp t;
   t.app().set_asset_source(zuna::assets::source());
+  load_fonts();
   auto page = t.app().new_entity<Page>();
   auto w = t.open_window({float(kit_gallery::kWidth), float(kit_gallery::kHeight)},
                          [page](gui::Window&, gui::App&) { return gui::AnyView(page); });
-  load_fonts(w.window());
   w.draw();
   t.advance(std::chrono::milliseconds(400));  // entrance and switch animations settle
   w.draw();
   QImage out = w.image().copy();
   for (const char* id : kit_gallery::kHoverIds) {
+    int left_margin = id == kit_gallery::kHoverIds[0] ? 28 : 5;  // room for the primary glow
     gui::Bounds b = w.bounds_of(id);
     w.move_to(id);
     w.draw();
     gui::Bounds hb = w.bounds_of(id);
     // The hovered button and its glow, from the frame drawn with the pointer over it.
-    QRect r(int(std::min(b.left(), hb.left())) - 24, int(std::min(b.top(), hb.top())) - 12,
-            int(b.size.width) + 48, int(b.size.height) + 48);
+    // Half the row's gap to each side, so neighbours keep their own pixels.
+    QRect r(int(std::min(b.left(), hb.left())) - left_margin, int(std::min(b.top(), hb.top())) - 6,
+            int(b.size.width) + 5 + left_margin, int(b.size.height) + 56);
     QPainter p(&out);
     p.drawImage(r.topLeft(), w.image(), r);
   }
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
     gui::WindowOptions o;
     o.title = "Kit";
     o.bounds = gui::Bounds{{0, 0}, {float(kit_gallery::kWidth), float(kit_gallery::kHeight)}};
-    auto& w = a.open_window(o, [page](gui::Window&, gui::App&) { return gui::AnyView(page); });
-    load_fonts(w);
+    load_fonts();
+    a.open_window(o, [page](gui::Window&, gui::App&) { return gui::AnyView(page); });
   });
 }

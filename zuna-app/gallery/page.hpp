@@ -5,7 +5,7 @@
 
 namespace kit_gallery {
 
-inline constexpr int kWidth = 1280, kHeight = 1040;
+inline constexpr int kWidth = 1280, kHeight = 1330;
 // Ids of the buttons that the screenshot shows hovered, one per kind.
 inline constexpr const char* kHoverIds[] = {"hv-0", "hv-1", "hv-2", "hv-3", "hv-4"};
 gui::AnyElement page(gui::Window& w);
