@@ -228,6 +228,24 @@ TEST(Options, FeedKindsAndHighlightCtas) {
   EXPECT_EQ(all[3].second, "Buy");
 }
 
+TEST(Options, ChannelListsKeepTheCommunityOrder) {
+  store::Community empty;
+  EXPECT_TRUE(room_options(false, empty).empty());
+  auto channel = [](const char* id, const char* name, bool voice) {
+    store::Channel ch;
+    ch.id = id;
+    ch.name = name;
+    ch.voice = voice;
+    return ch;
+  };
+  store::Community c;
+  c.categories.resize(2);
+  c.categories[0].channels = {channel("t1", "geral", false), channel("v1", "Sala 1", true)};
+  c.categories[1].channels = {channel("v2", "Sala 2", true)};
+  EXPECT_EQ(room_options(true, c), (std::vector<Option>{{"v1", "Sala 1"}, {"v2", "Sala 2"}}));
+  EXPECT_EQ(text_channel_options(false, c), (std::vector<Option>{{"t1", "#geral"}}));
+}
+
 TEST(Swatch, TypingDotPhases) {
   EXPECT_NEAR(typing_bump(typing_phase(0.15f, 0)), 0.5f, 1e-5);
   EXPECT_NEAR(typing_bump(typing_phase(0.15f, 1)), 0, 1e-5);
