@@ -136,3 +136,45 @@ TEST(DropRefresh, RerendersAfter160msUnlessGone) {
 
 }  // namespace
 }  // namespace zuna::ui
+
+namespace zuna::ui {
+namespace {
+
+TEST(Entrances, SlideInRisesIntoPlace) {
+  test::Fixture f;
+  auto w = f.open({200, 200}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().flex_col().items_start()
+                               .child(slide_in("enter", 300, gui::div().id("card").size(gui::px(40)), 6))
+                               .child(gui::div().id("below").size(gui::px(10))));
+  });
+  EXPECT_NEAR(w.bounds_of("card").origin.y, 6, 1e-3);
+  EXPECT_NEAR(w.bounds_of("below").origin.y, 40, 1e-3);  // siblings stay where they are
+  f.t.advance(std::chrono::milliseconds(150));
+  EXPECT_NEAR(w.bounds_of("card").origin.y, 6 * (1 - ease_cubic_bezier(kStandardCurve, 0.5f)), 1e-3);
+  f.t.advance(std::chrono::milliseconds(200));
+  EXPECT_EQ(w.bounds_of("card").origin.y, 0);
+  EXPECT_FALSE(w.draw_if_needed());  // finished: no more frames
+}
+
+TEST(Probes, BoundsProbeTickerAndViewportTracker) {
+  test::Fixture f;
+  auto cell = std::make_shared<gui::Bounds>(gui::Bounds{{-1, -1}, {0, 0}});
+  bool ticking = true;
+  auto w = f.open({120, 90}, [&](gui::Window& win, gui::Context<test::Probe>&) {
+    track_viewport_size(win);
+    auto d = gui::div().pl(gui::px(30)).pt(gui::px(20))
+                 .child(gui::div().size(gui::px(50)).child(bounds_probe(cell)));
+    d.child(frame_ticker("tick", ticking));
+    return gui::AnyElement(std::move(d));
+  });
+  EXPECT_EQ(cell->origin, (gui::Point{30, 20}));
+  EXPECT_EQ(viewport_size_cell(), (gui::Size{120, 90}));
+  EXPECT_TRUE(w.draw_if_needed());  // the ticker keeps frames coming
+  EXPECT_TRUE(w.draw_if_needed());
+  ticking = false;
+  w.draw();
+  EXPECT_FALSE(w.draw_if_needed());  // a steady viewport asks for nothing more
+}
+
+}  // namespace
+}  // namespace zuna::ui
