@@ -257,3 +257,47 @@ TEST(Swatch, TypingDotPhases) {
 
 }  // namespace
 }  // namespace zuna::ui
+
+namespace zuna::ui {
+namespace {
+
+TEST(RoundControl, LiftsOnHoverAndOnlyKindZeroGainsTheWhiteFill) {
+  for (uint8_t kind : {0, 2}) {
+    test::Fixture f;
+    auto w = f.open({120, 120}, [&](gui::Window&, gui::Context<test::Probe>&) {
+      return gui::AnyElement(gui::div().p(gui::px(30)).items_start()
+                                 .child(round_control_button("rc", kind, gui::div(), "Microfone")));
+    });
+    gui::Bounds rest = w.bounds_of("rc");
+    gui::Rgba fill_rest = w.pixel(rest.center());
+    w.move_to("rc");
+    w.draw_if_needed();
+    EXPECT_EQ(w.bounds_of("rc").origin.y, rest.origin.y - 1) << int(kind);
+    gui::Rgba fill_hover = w.pixel(w.bounds_of("rc").center());
+    if (kind == 0) EXPECT_GT(int(fill_hover.r), int(fill_rest.r));
+    else EXPECT_EQ(fill_hover, fill_rest);
+    EXPECT_EQ(hovered_tooltip(), "Microfone");
+  }
+}
+
+TEST(Swatch, SelectedShowsTheGapRingInsideTheLightRing) {
+  test::Fixture f;
+  auto w = f.open({100, 60}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().p(gui::px(20)).flex_row().gap(gui::px(20)).items_start()
+                               .child(color_swatch("s1", Rgb8{255, 0, 0}, true, "Vermelho"))
+                               .child(color_swatch("s2", std::nullopt, false, "Sem cor")));
+  });
+  gui::Bounds b = w.bounds_of("s1");
+  float cy = b.center().y;
+  EXPECT_EQ(w.pixel({b.center().x, cy}), (gui::Rgba{255, 0, 0, 255}));
+  auto near = [](gui::Rgba a, gui::Rgba e) {
+    return std::abs(a.r - e.r) <= 16 && std::abs(a.g - e.g) <= 16 && std::abs(a.b - e.b) <= 16;
+  };
+  EXPECT_TRUE(near(w.pixel({b.left() - 1.5f, cy}), packed_rgb(0x151514).to_rgba()));
+  EXPECT_TRUE(near(w.pixel({b.left() - 3.5f, cy}), text_primary.to_rgba()));
+  gui::Bounds plain = w.bounds_of("s2");
+  EXPECT_EQ(w.pixel({plain.left() - 2.5f, plain.center().y}), gui::black().to_rgba());  // no shadow
+}
+
+}  // namespace
+}  // namespace zuna::ui
