@@ -31,7 +31,7 @@ int screenshot(const std::string& file) {
   auto w = t.open_window({float(kit_gallery::kWidth), float(kit_gallery::kHeight)},
                          [page](gui::Window&, gui::App&) { return gui::AnyView(page); });
   w.draw();
-  t.advance(std::chrono::milliseconds(400));  // entrance and switch animations settle
+  t.advance(std::chrono::milliseconds(1200));  // entrance and switch animations settle
   w.draw();
   QImage out = w.image().copy();
   for (const char* id : kit_gallery::kHoverIds) {

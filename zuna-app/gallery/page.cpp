@@ -9,6 +9,7 @@
 #include "zuna-app/src/ui/fields.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/images.hpp"
+#include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
@@ -49,6 +50,9 @@ gui::AnyElement controls() {
       .child(round_control_button("rc-0", 0, icon("mic", text_primary, 20), "Mic"))
       .child(round_control_button("rc-1", 1, icon("phone-off", danger, 20), "Sair"))
       .child(round_control_button("rc-2", 2, icon("video", on_paper, 20), "Video"))
+      .child(channel_icon("", true, text_muted, 16))
+      .child(channel_icon("", false, text_muted, 16))
+      .child(channel_icon("🎮", false, text_muted, 16))
       .child(toggle_switch("gal-sw-on", true))
       .child(toggle_switch("gal-sw-off", false));
 }
@@ -73,6 +77,8 @@ gui::AnyElement chips() {
   for (auto& d : typing_dots(0, 3)) dots.child(std::move(d));
   r3.child(std::move(dots));
   r3.child(gui::div().w(px(200)).child(menu_item("mm-react", "smile", "Reações")));
+  for (unsigned i = 0; i < 3; ++i)
+    r3.child(stagger_in("gal-st-" + std::to_string(i), i, tag("Entrada " + std::to_string(i + 1), std::nullopt, i == 0)));
   return gui::div().flex_col().gap(px(12)).child(std::move(r1)).child(std::move(r2)).child(std::move(r3));
 }
 
