@@ -57,7 +57,7 @@ AnyElement rail_tile(const std::string& id, const std::string& icon_name, const 
 }
 
 AnyElement rail() {
-  auto photo1 = photo(112, 112, 0.55f), photo2 = photo(112, 112, 0.02f), photo3 = photo(112, 112, 0.8f);
+  static auto photo1 = photo(112, 112, 0.55f), photo2 = photo(112, 112, 0.02f), photo3 = photo(112, 112, 0.8f);
   Div list = div().id("rail-list").w_full().h_full().overflow_y_scroll().flex_col().items_center().pt(2).pb(18);
   int n = 0;
   for (auto& p : {photo1, photo2, photo3}) {
@@ -105,7 +105,7 @@ AnyElement buttons() {
     return std::move(div().id(id).group("btn-" + id).h(40).px(18).rounded(12).flex_row().items_center().justify_center().gap(8)
                          .flex_none().cursor_pointer().relative().text_size(14).font_weight(600).child(std::move(label)));
   };
-  auto backdrop = photo(520, 70, 0.62f);
+  static auto backdrop = photo(520, 70, 0.62f);
   return section("Botões")
       .child(div().flex_row().gap(12).items_center().flex_wrap()
                  .child(btn("primary", "Entrar na sala").bg(kLime).text_color(kDeepLime)
@@ -194,7 +194,7 @@ AnyElement texts() {
 }
 
 AnyElement images_and_canvas() {
-  auto p = photo(160, 100, 0.08f);
+  static auto p = photo(160, 100, 0.08f);
   return section("Imagens, ícones e canvas")
       .child(div().flex_row().gap(14).items_center()
                  .child(img(p).size(76).rounded(20).cover())

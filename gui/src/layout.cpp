@@ -214,6 +214,7 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
     float cross;
     Opt baseline;
     float pos_main, pos_cross;
+    float unclamped;
     float outer_target() const { return target + m_main_s + m_main_e; }
     float outer_hypo() const { return hypo + m_main_s + m_main_e; }
   };
@@ -369,7 +370,6 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
       if (sum_factor < 1 && std::abs(initial_free * sum_factor) < std::abs(remaining))
         remaining = initial_free * sum_factor;
       float total_violation = 0;
-      std::vector<float> unclamped(k, 0);
       for (size_t i = ln.begin; i < ln.end; ++i) {
         Item& it = items[i];
         if (it.frozen) continue;
@@ -379,7 +379,7 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
         } else if (sum_scaled > 0) {
           t = it.base + remaining * (it.s->shrink * it.base) / sum_scaled;
         }
-        unclamped[i - ln.begin] = t;
+        it.unclamped = t;
         float lo = it.min_main.value_or(0);
         if (it.min_auto && (!it.content_basis || t < it.hypo)) {
           float cm = content_min(it);
@@ -395,7 +395,7 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
       for (size_t i = ln.begin; i < ln.end; ++i) {
         Item& it = items[i];
         if (it.frozen) continue;
-        float t = unclamped[i - ln.begin];
+        float t = it.unclamped;
         if (total_violation == 0 || (total_violation > 0 && it.target > t) ||
             (total_violation < 0 && it.target < t))
           it.frozen = true;

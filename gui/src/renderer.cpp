@@ -128,13 +128,13 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
           if constexpr (std::is_same_v<T, QuadPrim>) {
-            draw_quad(*p, v);
+            draw_quad(*p, *surface, v);
           } else if constexpr (std::is_same_v<T, ShadowPrim>) {
-            draw_shadow(*p, v, scale);
+            draw_shadow(*p, *surface, v, scale);
           } else if constexpr (std::is_same_v<T, TextPrim>) {
             draw_text(*p, v);
           } else if constexpr (std::is_same_v<T, ImagePrim>) {
-            draw_image(*p, v);
+            draw_image(*p, *surface, v);
           } else if constexpr (std::is_same_v<T, PathPrim>) {
             if (v.fill) p->fillPath(v.path, qcolor(*v.fill));
             if (v.stroke) {
@@ -145,8 +145,18 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
             draw_backdrop(*p, *surface, v, scale);
           } else if constexpr (std::is_same_v<T, ClipPush>) {
             p->save();
-            p->setClipPath(rounded_path(v.bounds, v.radii), Qt::IntersectClip);
+            QTransform t = p->transform();
+            if (v.radii.is_zero() && t.type() <= QTransform::TxScale) {
+              QRect r = t.mapRect(QRectF(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height)).toAlignedRect();
+              if (!clips_.empty()) r = clips_.back() ? r.intersected(*clips_.back()) : r;
+              clips_.push_back((!clips_.empty() && !clips_.back()) ? std::nullopt : std::optional<QRect>(r));
+              p->setClipRect(QRectF(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height), Qt::IntersectClip);
+            } else {
+              clips_.push_back(std::nullopt);
+              p->setClipPath(rounded_path(v.bounds, v.radii), Qt::IntersectClip);
+            }
           } else if constexpr (std::is_same_v<T, ClipPop>) {
+            if (!clips_.empty()) clips_.pop_back();
             p->restore();
           } else if constexpr (std::is_same_v<T, OpacityPush>) {
             auto l = std::make_unique<Layer>();
@@ -177,16 +187,265 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
         prim);
   }
   layers.clear();
+  clips_.clear();
   painter->end();
   std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
+  std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
 }
 
-void QPainterRenderer::draw_quad(QPainter& p, const QuadPrim& q) {
-  QPainterPath outer = rounded_path(q.bounds, q.radii);
-  if (q.fill) p.fillPath(outer, fill_brush(*q.fill, q.bounds));
+namespace {
+
+struct RRect {
+  float l, t, r, b;
+  float tl, tr, br, bl;
+};
+
+float overlap(float a0, float a1, float b0, float b1) {
+  return std::clamp(std::min(a1, b1) - std::max(a0, b0), 0.f, 1.f);
+}
+
+float corner_cov(float x, float y, float cx, float cy, float rad) {
+  float d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy)) - rad;
+  return std::clamp(0.5f - d, 0.f, 1.f);
+}
+
+float coverage(const RRect& r, int px, int py) {
+  float c = overlap(float(px), float(px + 1), r.l, r.r) * overlap(float(py), float(py + 1), r.t, r.b);
+  if (c <= 0) return 0;
+  float x = float(px) + 0.5f, y = float(py) + 0.5f;
+  if (r.tl > 0 && x < r.l + r.tl && y < r.t + r.tl) c = std::min(c, corner_cov(x, y, r.l + r.tl, r.t + r.tl, r.tl));
+  if (r.tr > 0 && x > r.r - r.tr && y < r.t + r.tr) c = std::min(c, corner_cov(x, y, r.r - r.tr, r.t + r.tr, r.tr));
+  if (r.br > 0 && x > r.r - r.br && y > r.b - r.br) c = std::min(c, corner_cov(x, y, r.r - r.br, r.b - r.br, r.br));
+  if (r.bl > 0 && x < r.l + r.bl && y > r.b - r.bl) c = std::min(c, corner_cov(x, y, r.l + r.bl, r.b - r.bl, r.bl));
+  return c;
+}
+
+// Horizontal inset of a corner arc of radius `rad` at vertical distance `dy` from its centre.
+float arc_inset(float rad, float dy) {
+  if (dy <= 0) return 0;
+  if (dy >= rad) return rad;
+  return rad - std::sqrt(rad * rad - dy * dy);
+}
+
+// Pixels of row `py` where `r` covers fully: [x0, x1); and where it may cover at all: [z0, z1).
+void row_spans(const RRect& r, int py, int& x0, int& x1, int& z0, int& z1) {
+  float top = float(py), bot = float(py + 1);
+  z0 = int(std::floor(r.l)), z1 = int(std::ceil(r.r));
+  x0 = 1, x1 = 0;
+  if (bot <= r.t || top >= r.b) {
+    z0 = 1, z1 = 0;
+    return;
+  }
+  // Insets at the row's far edge (for full coverage) and near edge (for any coverage).
+  float far_l = 0, far_r = 0, near_l = 0, near_r = 0;
+  auto corner = [&](float rad, float cy, bool upper, float& far, float& near) {
+    if (rad <= 0) return;
+    if (upper && top < cy) {
+      far = std::max(far, arc_inset(rad, cy - top));
+      near = std::max(near, arc_inset(rad, cy - std::min(bot, cy)));
+    } else if (!upper && bot > cy) {
+      far = std::max(far, arc_inset(rad, bot - cy));
+      near = std::max(near, arc_inset(rad, std::max(top, cy) - cy));
+    }
+  };
+  corner(r.tl, r.t + r.tl, true, far_l, near_l);
+  corner(r.bl, r.b - r.bl, false, far_l, near_l);
+  corner(r.tr, r.t + r.tr, true, far_r, near_r);
+  corner(r.br, r.b - r.br, false, far_r, near_r);
+  z0 = int(std::floor(r.l + near_l)) - 1;
+  z1 = int(std::ceil(r.r - near_r)) + 1;
+  if (top < r.t || bot > r.b) return;
+  x0 = int(std::ceil(r.l + far_l)) + (far_l > 0 ? 1 : 0);
+  x1 = int(std::floor(r.r - far_r)) - (far_r > 0 ? 1 : 0);
+}
+
+void full_span(const RRect& r, int py, int& x0, int& x1) {
+  int z0, z1;
+  row_spans(r, py, x0, x1, z0, z1);
+}
+
+inline uint32_t blend_px(uint32_t d, uint32_t src, uint32_t a) {  // src premultiplied, a = its alpha
+  if (a >= 255) return src;
+  uint32_t inv = 255 - a;
+  uint32_t rb = ((d & 0x00ff00ff) * inv + 0x00800080) >> 8 & 0x00ff00ff;
+  uint32_t ag = ((d >> 8 & 0x00ff00ff) * inv + 0x00800080) & 0xff00ff00;
+  return src + (rb | ag);
+}
+
+inline uint32_t scale_px(uint32_t src, uint32_t k) {  // k in 0..256
+  uint32_t rb = ((src & 0x00ff00ff) * k >> 8) & 0x00ff00ff;
+  uint32_t ag = ((src >> 8 & 0x00ff00ff) * k) & 0xff00ff00;
+  return rb | ag;
+}
+
+}  // namespace
+
+bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& ob, const Corners& orad,
+                                    const Bounds* ib, const Corners* irad, Hsla color) {
+  if (!clips_.empty() && !clips_.back()) return false;
+  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  QTransform t = p.transform();
+  if (t.type() > QTransform::TxScale) return false;
+  float sx = float(t.m11()), sy = float(t.m22()), dx = float(t.dx()), dy = float(t.dy());
+  if (std::abs(sx - sy) > 1e-4f) return false;
+  auto dev = [&](const Bounds& b, const Corners& c0) {
+    Corners c = c0.clamped(b.size);
+    return RRect{b.left() * sx + dx, b.top() * sy + dy, b.right() * sx + dx, b.bottom() * sy + dy,
+                 c.top_left * sx, c.top_right * sx, c.bottom_right * sx, c.bottom_left * sx};
+  };
+  RRect o = dev(ob, orad);
+  std::optional<RRect> in;
+  if (ib && !ib->empty()) in = dev(*ib, *irad);
+  Rgba c = color.to_rgba();
+  if (c.a == 0) return true;
+  auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
+  uint32_t src = uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
+  QRect area(QPoint(int(std::floor(o.l)), int(std::floor(o.t))), QPoint(int(std::ceil(o.r)) - 1, int(std::ceil(o.b)) - 1));
+  area = area.intersected(surface.rect());
+  if (!clips_.empty()) area = area.intersected(*clips_.back());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y));
+    int f0, f1, z0, z1, s0 = 1, s1 = 0;
+    row_spans(o, y, f0, f1, z0, z1);
+    if (in) full_span(*in, y, s0, s1);  // fully inside the hole: nothing to paint
+    for (int x = std::max(area.left(), z0); x <= std::min(area.right(), z1); ++x) {
+      if (x >= s0 && x < s1) {
+        x = s1 - 1;
+        continue;
+      }
+      float cov;
+      if (x >= f0 && x < f1) {
+        if (!in) {
+          int end = std::min(f1, area.right() + 1);
+          if (c.a == 255) std::fill(row + x, row + end, src);
+          else
+            for (int k = x; k < end; ++k) row[k] = blend_px(row[k], src, c.a);
+          x = end - 1;
+          continue;
+        }
+        cov = 1;
+      } else {
+        cov = coverage(o, x, y);
+      }
+      if (in) cov -= coverage(*in, x, y);
+      if (cov <= 0.002f) continue;
+      uint32_t k = uint32_t(cov * 256 + 0.5f);
+      uint32_t s = k >= 256 ? src : scale_px(src, k);
+      row[x] = blend_px(row[x], s, s >> 24);
+    }
+  }
+  return true;
+}
+
+bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPointF pos, const Bounds* mask,
+                            const Corners* mask_r, bool outside, float opacity) {
+  if (!clips_.empty() && !clips_.back()) return false;
+  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied ||
+      img.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  QTransform t = p.transform();
+  if (t.type() > QTransform::TxScale) return false;
+  QPointF d = t.map(pos);
+  if (std::abs(d.x() - std::round(d.x())) > 0.01 || std::abs(d.y() - std::round(d.y())) > 0.01) return false;
+  int ox = int(std::round(d.x())), oy = int(std::round(d.y()));
+  QRect area = QRect(ox, oy, img.width(), img.height()).intersected(surface.rect());
+  if (!clips_.empty()) area = area.intersected(*clips_.back());
+  std::optional<RRect> m;
+  if (mask) {
+    float sx = float(t.m11()), sy = float(t.m22()), dx = float(t.dx()), dy = float(t.dy());
+    Corners c = mask_r->clamped(mask->size);
+    m = RRect{mask->left() * sx + dx, mask->top() * sy + dy, mask->right() * sx + dx, mask->bottom() * sy + dy,
+              c.top_left * sx, c.top_right * sx, c.bottom_right * sx, c.bottom_left * sx};
+  }
+  uint32_t op = uint32_t(std::clamp(opacity, 0.f, 1.f) * 256 + 0.5f);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y));
+    auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y - oy)) - ox;
+    int f0 = 1, f1 = 0;
+    if (m) full_span(*m, y, f0, f1);
+    for (int x = area.left(); x <= area.right(); ++x) {
+      uint32_t sp = src[x];
+      if (!sp) continue;
+      uint32_t k = op;
+      if (m) {
+        bool full = x >= f0 && x < f1;
+        if (outside) {
+          if (full) {
+            x = std::min(f1, area.right() + 1) - 1;
+            continue;
+          }
+          float cov = 1 - coverage(*m, x, y);
+          k = uint32_t(float(k) * cov + 0.5f);
+        } else if (!full) {
+          k = uint32_t(float(k) * coverage(*m, x, y) + 0.5f);
+        }
+      }
+      if (k == 0) continue;
+      if (k < 256) sp = scale_px(sp, k);
+      row[x] = blend_px(row[x], sp, sp >> 24);
+    }
+  }
+  return true;
+}
+
+bool QPainterRenderer::fast_fill(QPainter& p, QImage& surface, const Bounds& b, Hsla color) {
+  if (!clips_.empty() && !clips_.back()) return false;
+  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  QTransform t = p.transform();
+  if (t.type() > QTransform::TxScale) return false;
+  QRectF r = t.mapRect(QRectF(b.left(), b.top(), b.size.width, b.size.height));
+  auto integral = [](qreal v) { return std::abs(v - std::round(v)) < 0.01; };
+  if (!integral(r.left()) || !integral(r.top()) || !integral(r.right()) || !integral(r.bottom())) return false;
+  QRect dev(QPoint(int(std::round(r.left())), int(std::round(r.top()))),
+            QPoint(int(std::round(r.right())) - 1, int(std::round(r.bottom())) - 1));
+  dev = dev.intersected(surface.rect());
+  if (!clips_.empty()) dev = dev.intersected(*clips_.back());
+  if (dev.isEmpty()) return true;
+  Rgba c = color.to_rgba();
+  if (c.a == 0) return true;
+  auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
+  uint32_t src = uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
+  uint32_t inv = 255 - c.a;
+  for (int y = dev.top(); y <= dev.bottom(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y)) + dev.left();
+    if (c.a == 255) {
+      std::fill_n(row, dev.width(), src);
+      continue;
+    }
+    for (int x = 0; x < dev.width(); ++x) {
+      uint32_t d = row[x];
+      auto ch = [&](int shift) {
+        uint32_t dv = (d >> shift) & 0xff, sv = (src >> shift) & 0xff;
+        return std::min<uint32_t>(255, sv + (dv * inv + 127) / 255) << shift;
+      };
+      row[x] = ch(24) | ch(16) | ch(8) | ch(0);
+    }
+  }
+  return true;
+}
+
+void QPainterRenderer::draw_quad(QPainter& p, QImage& surface, const QuadPrim& q) {
   const Edges<float>& bw = q.border;
+  bool square = q.radii.is_zero();
+  if (q.fill) {
+    bool done = !q.fill->gradient && (square ? fast_fill(p, surface, q.bounds, q.fill->color)
+                                             : fill_rounded(p, surface, q.bounds, q.radii, nullptr, nullptr, q.fill->color));
+    if (!done) p.fillPath(rounded_path(q.bounds, q.radii), fill_brush(*q.fill, q.bounds));
+  }
   if (bw.top <= 0 && bw.right <= 0 && bw.bottom <= 0 && bw.left <= 0) return;
   QColor bc = qcolor(q.border_color);
+  if (square && !q.dashed) {
+    const Bounds& b = q.bounds;
+    float x = b.left(), y = b.top(), w = b.size.width, h = b.size.height;
+    Bounds sides[4] = {{{x, y}, {w, bw.top}}, {{x, y + h - bw.bottom}, {w, bw.bottom}},
+                       {{x, y + bw.top}, {bw.left, h - bw.top - bw.bottom}},
+                       {{x + w - bw.right, y + bw.top}, {bw.right, h - bw.top - bw.bottom}}};
+    for (const Bounds& sb : sides)
+      if (!sb.empty() && !fast_fill(p, surface, sb, q.border_color))
+        p.fillRect(QRectF(sb.left(), sb.top(), sb.size.width, sb.size.height), bc);
+    return;
+  }
+  QPainterPath outer = rounded_path(q.bounds, q.radii);
   if (q.dashed) {
     float wv = std::max({bw.top, bw.right, bw.bottom, bw.left});
     QPen pen(bc, wv);
@@ -203,6 +462,7 @@ void QPainterRenderer::draw_quad(QPainter& p, const QuadPrim& q) {
              std::max(0.f, r.top_right - std::max(bw.top, bw.right)),
              std::max(0.f, r.bottom_right - std::max(bw.bottom, bw.right)),
              std::max(0.f, r.bottom_left - std::max(bw.bottom, bw.left))};
+  if (fill_rounded(p, surface, q.bounds, q.radii, &inner, &ir, q.border_color)) return;
   QPainterPath ring = outer;
   ring.addPath(rounded_path(inner, ir));
   ring.setFillRule(Qt::OddEvenFill);
@@ -266,14 +526,15 @@ std::shared_ptr<QImage> QPainterRenderer::shadow_image(const ShadowPrim& s, floa
   return img;
 }
 
-void QPainterRenderer::draw_shadow(QPainter& p, const ShadowPrim& s, float scale) {
+void QPainterRenderer::draw_shadow(QPainter& p, QImage& surface, const ShadowPrim& s, float scale) {
   if (s.shadow.color.is_transparent()) return;
   QPointF origin;
   auto img = shadow_image(s, scale, origin);
   QPointF at = QPointF(s.bounds.left(), s.bounds.top()) + origin;
   QRectF dst(at, QSizeF(img->width() / scale, img->height() / scale));
+  if (!s.shadow.inset) dst.translate(s.shadow.offset.x, s.shadow.offset.y);
+  if (blit(p, surface, *img, dst.topLeft(), &s.bounds, &s.radii, !s.shadow.inset, 1)) return;
   if (!s.shadow.inset) {
-    dst.translate(s.shadow.offset.x, s.shadow.offset.y);
     // The box itself covers its shadow; clip it out so translucent boxes stay clean.
     p.save();
     QPainterPath outside;
@@ -323,7 +584,28 @@ void QPainterRenderer::draw_text(QPainter& p, const TextPrim& t) {
   }
 }
 
-void QPainterRenderer::draw_image(QPainter& p, const ImagePrim& i) {
+void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim& i) {
+  QTransform t = p.transform();
+  if (i.rotation_deg == 0 && !i.grayscale && t.type() <= QTransform::TxScale && i.image->format() == QImage::Format_ARGB32_Premultiplied) {
+    // Scale once to the device size (cached), then composite with the rounded mask.
+    QRectF dev = t.mapRect(QRectF(i.bounds.left(), i.bounds.top(), i.bounds.size.width, i.bounds.size.height));
+    int w = int(std::round(dev.width())), h = int(std::round(dev.height()));
+    if (w > 0 && h > 0) {
+      char key[160];
+      std::snprintf(key, sizeof key, "%llx|%.2f,%.2f,%.2f,%.2f|%dx%d", (unsigned long long)i.image->cacheKey(),
+                    i.source.x(), i.source.y(), i.source.width(), i.source.height(), w, h);
+      auto it = scaled_.find(key);
+      if (it == scaled_.end()) {
+        QImage part = i.source == QRectF(i.image->rect()) ? *i.image : i.image->copy(i.source.toAlignedRect());
+        QImage sc = part.size() == QSize(w, h) ? part : part.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        it = scaled_.emplace(key, ScaledImage{sc.convertToFormat(QImage::Format_ARGB32_Premultiplied), frame_}).first;
+      }
+      it->second.used = frame_;
+      if (blit(p, surface, it->second.image, QPointF(i.bounds.left(), i.bounds.top()),
+               i.radii.is_zero() ? nullptr : &i.bounds, &i.radii, false, i.opacity))
+        return;
+    }
+  }
   p.save();
   p.setOpacity(p.opacity() * i.opacity);
   QRectF dst(i.bounds.left(), i.bounds.top(), i.bounds.size.width, i.bounds.size.height);

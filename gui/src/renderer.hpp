@@ -7,6 +7,10 @@
 //   inset) and reused; the blur is three box blurs, close to a Gaussian of sigma = blur / 2.
 // - Opacity layers paint into an offscreen image that is composited once, so overlapping
 //   children do not show through each other.
+// - Solid rectangles, rounded rectangles and border rings are filled directly into the image
+//   with analytic coverage (signed distance at the corners): Qt's raster engine hands every
+//   fill of more than about a hundred spans to its thread pool, which costs more in thread
+//   wake-ups than the fill itself. Gradients, dashes and rounded clips still go through QPainter.
 // - Backdrop blur copies the already painted pixels under the shape, blurs them (downscaled for
 //   large radii) and draws them back clipped to the rounded shape.
 #pragma once
@@ -37,10 +41,19 @@ class QPainterRenderer {
 
  private:
   std::shared_ptr<QImage> shadow_image(const ShadowPrim& s, float scale, QPointF& origin);
-  void draw_quad(QPainter& p, const QuadPrim& q);
-  void draw_shadow(QPainter& p, const ShadowPrim& s, float scale);
+  void draw_quad(QPainter& p, QImage& surface, const QuadPrim& q);
+  bool fast_fill(QPainter& p, QImage& surface, const Bounds& b, Hsla color);
+  // Anti-aliased rounded rectangle (or ring, when `inner` is given) filled straight into the
+  // image; false when the painter state does not allow it (rounded clips, rotation, layers).
+  bool fill_rounded(QPainter& p, QImage& surface, const Bounds& outer, const Corners& outer_r,
+                    const Bounds* inner, const Corners* inner_r, Hsla color);
+  void draw_shadow(QPainter& p, QImage& surface, const ShadowPrim& s, float scale);
   void draw_text(QPainter& p, const TextPrim& t);
-  void draw_image(QPainter& p, const ImagePrim& i);
+  void draw_image(QPainter& p, QImage& surface, const ImagePrim& i);
+  // Composites a device-resolution image at an integral device position, optionally masked by
+  // a rounded rectangle (kept inside it, or outside when `outside`). False: use QPainter.
+  bool blit(QPainter& p, QImage& surface, const QImage& img, QPointF logical_pos, const Bounds* mask,
+            const Corners* mask_r, bool outside, float opacity);
   void draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale);
 
   struct CachedShadow {
@@ -49,6 +62,13 @@ class QPainterRenderer {
     uint64_t used;
   };
   std::unordered_map<std::string, CachedShadow> shadows_;
+  struct ScaledImage {
+    QImage image;
+    uint64_t used;
+  };
+  std::unordered_map<std::string, ScaledImage> scaled_;
+  // Device-space clip rectangles; nullopt marks a rounded clip (no fast fills beneath it).
+  std::vector<std::optional<QRect>> clips_;
   uint64_t frame_ = 0;
 };
 

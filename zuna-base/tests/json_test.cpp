@@ -360,3 +360,18 @@ TEST(JsonFraming, CropRect) {
   // zoom 2 on a square: drawn 200x200, focus centred
   EXPECT_EQ((zj::Framing{0.5f, 0.5f, 2}.crop_rect(100, 100, 100, 100, 1)), (R{-50, -50, 200, 200}));
 }
+
+TEST(JsonText, FractionalNumbersAreCorrectlyRounded) {
+  // Each text must give exactly the double the C++ library's conversion gives.
+  for (const char* t : {"2.50e300", "2.4999999999999998e300", "0.1", "1.7976931348623157e308",
+                        "5e-324", "123456789012345678901234567890.5", "0.30000000000000004", "-1.5E+2"}) {
+    auto v = zj::parse(t);
+    ASSERT_TRUE(v) << t;
+    EXPECT_EQ(v->as_double(), std::strtod(t, nullptr)) << t;
+    EXPECT_EQ(zj::parse(zj::format_f64(v->as_double()))->as_double(), v->as_double()) << t;
+  }
+  EXPECT_TRUE(std::isinf(zj::parse("1e400")->as_double()));
+  EXPECT_EQ(zj::parse("1e-400")->as_double(), 0.0);
+  EXPECT_EQ(zj::to_compact(*zj::parse("[1,-2,18446744073709551615,\"s\",{\"k\":[true,null]}]")),
+            "[1,-2,18446744073709551615,\"s\",{\"k\":[true,null]}]");
+}

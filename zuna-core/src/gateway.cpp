@@ -12,14 +12,14 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <random>
 
+#include "zuna-base/src/json/text.hpp"
+#include "zuna-base/src/json/write.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/tls_roots.hpp"
 
@@ -50,7 +50,7 @@ GatewayLink GatewayLink::start(asio::any_io_executor ex, std::string url, Gatewa
 
 void GatewayLink::send(const boost::json::value& message) const {
   if (!shared_->open.load()) return;
-  (void)tx_.send(GatewayOutbound{GatewayOutbound::Text{boost::json::serialize(message)}});
+  (void)tx_.send(GatewayOutbound{GatewayOutbound::Text{json::to_compact(message)}});
 }
 
 void GatewayLink::request_reconnect(uint64_t wait_ms) const {
@@ -304,11 +304,9 @@ asio::awaitable<std::string> pump(std::shared_ptr<Ws> ws, Receiver<GatewayOutbou
       slot->last_received = clock->now();
       if (slot->ec) co_return finish(end_of_stream(slot->ec) ? "servidor fechou" : "erro de leitura");
       if (slot->text) {
-        error_code ec;
         auto data = slot->buffer.data();
-        auto value = boost::json::parse(
-            std::string_view(static_cast<const char*>(data.data()), data.size()), ec);
-        if (!ec) report(GatewayEvent{GatewayEvent::Frame{std::move(value)}});
+        auto value = json::parse(std::string_view(static_cast<const char*>(data.data()), data.size()));
+        if (value) report(GatewayEvent{GatewayEvent::Frame{std::move(*value)}});
       }
       slot->buffer.consume(slot->buffer.size());
     } else {
@@ -347,7 +345,8 @@ asio::awaitable<Session> connect_and_pump(Task& t, const Url& url,
                                                              std::shared_ptr<Ws> ws, Sleeper& sleeper,
                                                              Instant start) {
   std::string error;
-  auto opening = co_await open_ws(ws, url, sleeper, start + kOpenDeadline, error);
+  auto opening_task = open_ws(ws, url, sleeper, start + kOpenDeadline, error);
+  auto opening = co_await std::move(opening_task);
   if (opening == Opening::timed_out) {
     log::warn(kLogTarget, "gateway demorou para abrir");
     t.report(GatewayEvent{GatewayEvent::Closed{}});
@@ -369,7 +368,8 @@ asio::awaitable<Session> connect_and_pump(Task& t, const Url& url,
   session.opened_at = sleeper.now();
   t.shared->open.store(true);
   t.report(GatewayEvent{GatewayEvent::Opened{}});
-  session.reason = co_await pump(ws, t.rx, t.report, sleeper);
+  auto pumping = pump(ws, t.rx, t.report, sleeper);
+  session.reason = co_await std::move(pumping);
   co_return session;
 }
 
@@ -388,10 +388,12 @@ asio::awaitable<void> run_on_strand(Task t) {
       t.report(GatewayEvent{GatewayEvent::Closed{}});
     } else if (url->tls) {
       auto ws = std::make_shared<TlsWs>(strand, *t.options.tls);
-      session = co_await connect_and_pump(t, *url, ws, sleeper, start);
+      auto attempt = connect_and_pump(t, *url, ws, sleeper, start);
+      session = co_await std::move(attempt);
     } else {
       auto ws = std::make_shared<PlainWs>(strand);
-      session = co_await connect_and_pump(t, *url, ws, sleeper, start);
+      auto attempt = connect_and_pump(t, *url, ws, sleeper, start);
+      session = co_await std::move(attempt);
     }
     if (session.reason) {
       t.shared->open.store(false);
@@ -433,7 +435,8 @@ asio::awaitable<void> run(std::string url, Receiver<GatewayOutbound> outbound,
   if (!options.random) options.random = default_random();
   if (!options.tls) options.tls = builtin_tls_context();
   auto strand = asio::make_strand(co_await asio::this_coro::executor);
-  // Named locals, not temporaries, inside co_await: g++ 12 may destroy such temporaries twice.
+  // Throughout this module an awaited call is made into a named awaitable first: g++ 12 can
+  // destroy by-value arguments and temporaries of a co_await expression twice.
   Task task{std::move(url), std::move(outbound), std::move(shared), std::move(report),
             std::move(options)};
   auto body = run_on_strand(std::move(task));

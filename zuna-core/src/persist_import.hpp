@@ -24,6 +24,7 @@ void sort_scan_paths(std::vector<std::filesystem::path>& paths);
 // The last valid identity (non-empty `id`) found in the folder's files, an empty secret
 // replaced by a new one; none when the folder cannot be listed or holds none.
 std::optional<Me> scan_local_storage(const std::filesystem::path& folder);
+inline std::optional<Me> scan_dir(const std::filesystem::path& folder) { return scan_local_storage(folder); }
 // The same scan over one file's bytes (the last valid identity in it).
 std::optional<Me> scan_bytes(std::string_view bytes);
 

@@ -131,6 +131,12 @@ const json::Spec<Prefs>& Prefs::json_spec() {
   return s;
 }
 
+std::string_view Prefs::effective_screen_preset() const {
+  for (std::string_view known : {"720p30", "1080p30", "1080p60", "1440p60", "source"})
+    if (screen_preset == known) return known;
+  return "1080p30";
+}
+
 json::Result<Prefs> Prefs::deserialize(std::string_view text) {
   return json::read_record_text<Prefs>(text);
 }

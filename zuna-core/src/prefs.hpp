@@ -64,6 +64,9 @@ struct Prefs {
   static const json::Spec<Prefs>& json_spec();
 
   static Prefs defaults() { return Prefs{}; }
+  // The preset the screen share uses: `screen_preset` when it is one of "720p30", "1080p30",
+  // "1080p60", "1440p60" or "source", else "1080p30". The file keeps whatever was stored.
+  std::string_view effective_screen_preset() const;
   // Text reader of prefs.json (object or array form; a repeated key fails).
   static json::Result<Prefs> deserialize(std::string_view text);
   // The `prefs` member of the bridge object; none when missing, not an object or failing.

@@ -259,3 +259,13 @@ TEST(PrefsFile, BridgePreferencesOnlyWhenTheFileIsMissing) {
   EXPECT_EQ(Prefs::from_value(*v)->lang, Lang::en);
   EXPECT_FALSE(Prefs::from_value(*zuna::json::parse(R"({"v":1,"prefs":[]})")));
 }
+
+TEST(PrefsFile, UnknownScreenPresetIsKeptButPlaysAs1080p30) {
+  auto p = Prefs::deserialize(R"({"screen_preset":"4k120"})");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->screen_preset, "4k120");
+  EXPECT_EQ(p->effective_screen_preset(), "1080p30");
+  p->screen_preset = "source";
+  EXPECT_EQ(p->effective_screen_preset(), "source");
+  EXPECT_NE(p->to_json().find("\"screen_preset\": \"source\""), std::string::npos);
+}

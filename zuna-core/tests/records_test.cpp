@@ -434,3 +434,22 @@ TEST(FrameFields, UrlRadioFocusAndWallIds) {
   EXPECT_EQ(wall_post_ids(posts), (std::unordered_set<std::string>{"a", "b"}));
   EXPECT_TRUE(wall_post_ids(std::vector<Post>{}).empty());
 }
+
+#include "zuna-core/src/records/ordering.hpp"
+
+TEST(Ordering, SetFirstIsStable) {
+  struct Case {
+    std::unordered_set<std::string> set;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{"z"}, {"z", "x", "y"}},
+      {{"x", "z"}, {"x", "z", "y"}},
+      {{}, {"x", "y", "z"}},
+      {{"x", "y", "z"}, {"x", "y", "z"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> ids{"x", "y", "z"};
+    set_first(ids, c.set);
+    EXPECT_EQ(ids, c.want);
+  }
+}

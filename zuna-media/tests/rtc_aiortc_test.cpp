@@ -86,7 +86,7 @@ struct Child {
     }
     if (out >= 0) ::close(out);
   }
-  void start(const std::string& script) {
+  void start(const std::string& script, const char* mode) {
     int to[2], from[2];
     ASSERT_EQ(::pipe(to), 0);
     ASSERT_EQ(::pipe(from), 0);
@@ -96,7 +96,7 @@ struct Child {
       ::dup2(from[1], 1);
       ::close(to[1]);
       ::close(from[0]);
-      ::execl(kPython, kPython, script.c_str(), nullptr);
+      ::execl(kPython, kPython, script.c_str(), mode, nullptr);
       ::_exit(127);
     }
     ::close(to[0]);
@@ -123,24 +123,26 @@ struct Child {
   }
 };
 
-TEST(ConnectionInterop, AiortcAnswersAndOpusFlowsBothWays) {
-  if (!have_aiortc()) GTEST_SKIP() << "python3-aiortc is not installed";
-
+// Our offer and aiortc's answer, or the other way round; then Opus both ways.
+void run_call(bool we_offer) {
   testing::UdpSocket sock;
   int fd = sock.fd;
   SocketAddr local = sock.addr;
 
   auto conn = std::move(*Connection::create());
-  ASSERT_TRUE(conn->add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false}));
+  // aiortc names its lines "0", "1", ...: as answerer ours takes the place of its audio line.
+  const std::string mid = "0";
+  ASSERT_TRUE(conn->add_media({MediaKind::audio, mid, Direction::sendrecv, {}, false}));
   Candidate host;
   host.address = local;
   ASSERT_TRUE(conn->add_local_candidate(host));
-  auto offer = conn->create_offer();
-  ASSERT_TRUE(offer);
-
   Child py;
-  py.start(std::string(ZUNA_TEST_DIR) + "/rtc_interop/aiortc_peer.py");
-  py.write_line("{\"sdp\": \"" + json_escape(*offer) + "\"}");
+  py.start(std::string(ZUNA_TEST_DIR) + "/rtc_interop/aiortc_peer.py", we_offer ? "answer" : "offer");
+  if (we_offer) {
+    auto offer = conn->create_offer();
+    ASSERT_TRUE(offer);
+    py.write_line("{\"sdp\": \"" + json_escape(*offer) + "\"}");
+  }
 
   int err = 0;
   OpusEncoder* enc = opus_encoder_create(48000, 2, OPUS_APPLICATION_VOIP, &err);
@@ -157,8 +159,14 @@ TEST(ConnectionInterop, AiortcAnswersAndOpusFlowsBothWays) {
     Instant now = std::chrono::steady_clock::now();
     for (auto& line : py.read_lines()) {
       if (auto sdp = json_string(line, "sdp"); sdp && !answered) {
-        auto r = conn->accept_answer(*sdp);
-        ASSERT_TRUE(r) << r.error() << "\n" << *sdp;
+        if (we_offer) {
+          auto r = conn->accept_answer(*sdp);
+          ASSERT_TRUE(r) << r.error() << "\n" << *sdp;
+        } else {
+          auto answer = conn->accept_offer(*sdp);
+          ASSERT_TRUE(answer) << answer.error() << "\n" << *sdp;
+          py.write_line("{\"sdp\": \"" + json_escape(*answer) + "\"}");
+        }
         answered = true;
       }
       if (line.find("\"received\"") != std::string::npos) peer_received = true;
@@ -173,7 +181,7 @@ TEST(ConnectionInterop, AiortcAnswersAndOpusFlowsBothWays) {
       uint8_t packet[1000];
       int n = opus_encode(enc, pcm.data(), 960, packet, sizeof packet);
       ASSERT_GT(n, 0);
-      auto w = conn->write_media(now, "0", *conn->payload_type("0", "opus"), rtp_time,
+      auto w = conn->write_media(now, mid, *conn->payload_type(mid, "opus"), rtp_time,
                                  std::span<const uint8_t>(packet, size_t(n)), std::nullopt,
                                  AudioLevel{true, 20});
       ASSERT_TRUE(w) << w.error();
@@ -186,7 +194,7 @@ TEST(ConnectionInterop, AiortcAnswersAndOpusFlowsBothWays) {
         sock.send_to(t->destination, t->data);
       } else if (auto* e = std::get_if<Event>(&o)) {
         if (std::holds_alternative<event::Connected>(*e)) connected = true;
-        if (auto* m = std::get_if<event::MediaReceived>(&*e); m && m->mid == "0" && m->codec == "opus") {
+        if (auto* m = std::get_if<event::MediaReceived>(&*e); m && m->mid == mid && m->codec == "opus") {
           ++received;
           if (m->audio_level) ++with_level;
         }
@@ -211,6 +219,16 @@ TEST(ConnectionInterop, AiortcAnswersAndOpusFlowsBothWays) {
   EXPECT_TRUE(connected);
   EXPECT_GE(received, 25u);
   EXPECT_TRUE(peer_received) << "aiortc decoded fewer than 25 of our frames";
+}
+
+TEST(ConnectionInterop, AiortcAnswersOurOfferAndOpusFlowsBothWays) {
+  if (!have_aiortc()) GTEST_SKIP() << "python3-aiortc is not installed";
+  run_call(true);
+}
+
+TEST(ConnectionInterop, WeAnswerAiortcsOfferAndOpusFlowsBothWays) {
+  if (!have_aiortc()) GTEST_SKIP() << "python3-aiortc is not installed";
+  run_call(false);
 }
 
 }  // namespace

@@ -131,6 +131,7 @@ TEST(ConnectionSdp, AnswerNegotiatesCodecsSimulcastAndRejectsWhatItCannotCarry) 
   ASSERT_TRUE(answer.media[1].simulcast);
   EXPECT_EQ(answer.media[1].simulcast->send, (std::vector<std::string>{"h", "m", "l"}));
   EXPECT_TRUE(answer.media[2].disabled());
+  EXPECT_EQ(answer.media[2].formats, std::vector<std::string>{"98"});
   EXPECT_TRUE(answer.media[3].disabled());
 
   auto cam = c->media("1");
@@ -273,6 +274,15 @@ TEST_F(Connected, WritesThatCannotGoOutAreRefused) {
   auto r = h.a.conn->write_media(h.now, "1", *vp8, 0, f, "h");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "no packetizer for VP8");
+}
+
+TEST_F(Connected, ClosingTellsThePeer) {
+  h.a.conn->close();
+  h.run_for(100ms);
+  ASSERT_TRUE(h.b.fatal);
+  EXPECT_EQ(*h.b.fatal, "closed by the peer");
+  EXPECT_FALSE(h.a.conn->write_media(h.now, "0", 111, 0, Bytes(10, 1)));
+  EXPECT_FALSE(h.b.conn->write_media(h.now, "0", 111, 0, Bytes(10, 1)));
 }
 
 TEST(ConnectionDtls, WrongFingerprintFailsTheConnection) {

@@ -33,11 +33,13 @@ struct DtlsPair {
       moved = false;
       while (auto d = client->poll_transmit()) {
         moved = true;
-        if (!(drop && drop(true, sent[0]++))) server->handle_datagram(now, *d);
+        int i = sent[0]++;
+        if (!(drop && drop(true, i))) server->handle_datagram(now, *d);
       }
       while (auto d = server->poll_transmit()) {
         moved = true;
-        if (!(drop && drop(false, sent[1]++))) client->handle_datagram(now, *d);
+        int i = sent[1]++;
+        if (!(drop && drop(false, i))) client->handle_datagram(now, *d);
       }
     }
   }
@@ -94,6 +96,24 @@ TEST(Dtls, LostFlightsAreResentOnTheCallersClock) {
   EXPECT_EQ(p.client->state(), DtlsTransport::State::connected) << p.client->error();
   EXPECT_EQ(p.server->state(), DtlsTransport::State::connected) << p.server->error();
   EXPECT_FALSE(p.client->next_timeout());
+}
+
+TEST(Dtls, LostFinalFlightIsResentWhenTheClientRepeatsItself) {
+  // The server is done once its last flight is out; if that is lost, only the client's
+  // retransmission can make the server send it again.
+  int server_datagrams = 0;
+  {
+    DtlsPair clean;
+    clean.run_for(1s);
+    server_datagrams = clean.sent[1];
+  }
+  DtlsPair p;
+  p.drop = [&](bool from_client, int i) { return !from_client && i == server_datagrams - 1; };
+  p.run_for(300ms);
+  EXPECT_EQ(p.server->state(), DtlsTransport::State::connected);
+  EXPECT_EQ(p.client->state(), DtlsTransport::State::handshaking);
+  p.run_for(2s);
+  EXPECT_EQ(p.client->state(), DtlsTransport::State::connected) << p.client->error();
 }
 
 TEST(Dtls, SilentPeerTimesOut) {

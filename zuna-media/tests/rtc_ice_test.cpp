@@ -41,9 +41,16 @@ TEST(IceCandidates, UnusableAddressesAreRefused) {
   Candidate tcp = host("10.0.0.1:9");
   tcp.transport = "tcp";
   EXPECT_FALSE(a.add_local_candidate(tcp));
+  Candidate srflx = host("203.0.113.5:9");
+  srflx.type = CandidateType::srflx;
+  EXPECT_FALSE(a.add_local_candidate(srflx)) << "no base";
+  srflx.related = SocketAddr::parse("[2001:db8::2]:9");
+  EXPECT_FALSE(a.add_local_candidate(srflx)) << "IPv6 base";
+  srflx.related = SocketAddr::parse("10.0.0.1:9");
+  EXPECT_TRUE(a.add_local_candidate(srflx));
   auto ok = a.add_local_candidate(host("10.0.0.1:9"));
   ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->priority, candidate_priority(CandidateType::host, 65535));
+  EXPECT_EQ(ok->priority, candidate_priority(CandidateType::host, 65534));  // second candidate
   EXPECT_TRUE(a.add_remote_candidate(host("[2001:db8::1]:9")));
 }
 
@@ -108,6 +115,24 @@ TEST(IceAgentPair, HostCandidatesConnectAndSelectTheSamePath) {
   EXPECT_EQ(p.a.selected()->remote, p.b.selected()->local);
   EXPECT_EQ(p.b.selected()->remote, p.a.selected()->local);
   EXPECT_EQ(p.a_states, (std::vector<IceState>{IceState::checking, IceState::connected}));
+}
+
+TEST(IceAgentPair, RelayedCandidateIsItsOwnBase) {
+  // The app carries a's datagrams through TURN: they leave from and arrive at the relayed
+  // address, and the agent treats them like any other.
+  IcePair p;
+  Candidate relay = host("198.51.100.7:49152");
+  relay.type = CandidateType::relay;
+  relay.related = SocketAddr::parse("10.0.0.1:1000");
+  ASSERT_TRUE(p.a.add_local_candidate(relay));
+  ASSERT_TRUE(p.b.add_local_candidate(host("10.0.0.2:2000")));
+  p.exchange_credentials();
+  for (const auto& c : p.a.local_candidates()) p.b.add_remote_candidate(c);
+  for (const auto& c : p.b.local_candidates()) p.a.add_remote_candidate(c);
+  p.run_for(2s);
+  ASSERT_EQ(p.a.state(), IceState::connected);
+  EXPECT_EQ(p.a.selected()->local.to_string(), "198.51.100.7:49152");
+  EXPECT_EQ(p.b.selected()->remote.to_string(), "198.51.100.7:49152");
 }
 
 TEST(IceAgentPair, PeerReflexiveRemoteIsLearntFromChecks) {

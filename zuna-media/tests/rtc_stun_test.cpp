@@ -141,7 +141,11 @@ TEST(StunCodec, MessageTypeBitsInterleave) {
                {method::binding, Class::indication, 0x0011},
                {method::allocate, Class::error, 0x0113},
                {method::send, Class::indication, 0x0016},
-               {method::channel_bind, Class::success, 0x0109}};
+               {method::channel_bind, Class::success, 0x0109},
+               {method::channel_bind, Class::request, 0x0009},
+               {method::allocate, Class::success, 0x0103},
+               {method::data, Class::indication, 0x0017},
+               {method::create_permission, Class::error, 0x0118}};
   for (const auto& c : cases) {
     EXPECT_EQ(message_type(c.method, c.cls), c.type);
     auto raw = encode_message(c.method, c.cls, {}, {});
@@ -150,6 +154,27 @@ TEST(StunCodec, MessageTypeBitsInterleave) {
     EXPECT_EQ(m->method, c.method);
     EXPECT_EQ(m->cls, c.cls);
   }
+}
+
+TEST(StunCodec, XorAddressesAndPadding) {
+  // XOR-PEER-ADDRESS of 192.0.2.1:3478.
+  EXPECT_EQ(encode_xor_address(*SocketAddr::parse("192.0.2.1:3478"), {}),
+            (B{0x00, 0x01, 0x2C, 0x84, 0xE1, 0x12, 0xA6, 0x43}));
+  EXPECT_FALSE(decode_xor_address(B{0, 1, 0, 0, 0, 0, 0}, {}));         // short
+  EXPECT_FALSE(decode_xor_address(B{0, 2, 0, 0, 0, 0, 0, 0}, {}));      // IPv6 needs 20
+  EXPECT_FALSE(decode_xor_address(B{0, 3, 0, 0, 0, 0, 0, 0}, {}));      // unknown family
+  B buf;
+  append_attribute(buf, attr::username, B{1, 2, 3, 4, 5});
+  EXPECT_EQ(buf, (B{0x00, 0x06, 0x00, 0x05, 1, 2, 3, 4, 5, 0, 0, 0}));
+  buf.clear();
+  append_attribute(buf, attr::data, B(8, 7));
+  EXPECT_EQ(buf.size(), 12u);
+  // With long-term credentials the length field counts MESSAGE-INTEGRITY.
+  LongTermCredentials lt{"user", long_term_key("user", "realm", "pass"), B{'r'}, B{'n'}};
+  B raw = encode_message(method::allocate, Class::request, new_transaction_id(),
+                         {u32_attribute(attr::requested_transport, 0x11000000)}, &lt);
+  EXPECT_EQ(size_t((raw[2] << 8) | raw[3]), raw.size() - 20);
+  EXPECT_TRUE(check_integrity(raw, lt.key));
 }
 
 TEST(StunCodec, MalformedInputIsRefused) {

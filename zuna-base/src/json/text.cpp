@@ -1,10 +1,12 @@
 #include "zuna-base/src/json/text.hpp"
 
-#include <boost/json/parser.hpp>
+#include <boost/json/basic_parser_impl.hpp>
+#include <boost/json/value_stack.hpp>
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 
 namespace zuna::json {
 
@@ -30,6 +32,83 @@ std::string syntax_message(const boost::json::error_code& ec, bool at_end) {
   return fmt::format("{}", ec.message());
 }
 
+// Boost.JSON's own builder, except that fractional numbers are converted again from their text
+// with std::from_chars: Boost 1.81 can miss the nearest double by an ulp ("2.50e300").
+struct ExactHandler {
+  static constexpr std::size_t max_object_size = boost::json::object::max_size();
+  static constexpr std::size_t max_array_size = boost::json::array::max_size();
+  static constexpr std::size_t max_key_size = boost::json::string::max_size();
+  static constexpr std::size_t max_string_size = boost::json::string::max_size();
+  using sv = boost::json::string_view;
+  using ec_t = boost::json::error_code;
+
+  boost::json::value_stack st;
+  std::string num;
+
+  bool on_document_begin(ec_t&) { return true; }
+  bool on_document_end(ec_t&) { return true; }
+  bool on_object_begin(ec_t&) { return true; }
+  bool on_object_end(std::size_t n, ec_t&) {
+    st.push_object(n);
+    return true;
+  }
+  bool on_array_begin(ec_t&) { return true; }
+  bool on_array_end(std::size_t n, ec_t&) {
+    st.push_array(n);
+    return true;
+  }
+  bool on_key_part(sv s, std::size_t, ec_t&) {
+    st.push_chars(s);
+    return true;
+  }
+  bool on_key(sv s, std::size_t, ec_t&) {
+    st.push_key(s);
+    return true;
+  }
+  bool on_string_part(sv s, std::size_t, ec_t&) {
+    st.push_chars(s);
+    return true;
+  }
+  bool on_string(sv s, std::size_t, ec_t&) {
+    st.push_string(s);
+    return true;
+  }
+  bool on_number_part(sv s, ec_t&) {
+    num.append(s.data(), s.size());
+    return true;
+  }
+  bool on_int64(int64_t i, sv, ec_t&) {
+    num.clear();
+    st.push_int64(i);
+    return true;
+  }
+  bool on_uint64(uint64_t u, sv, ec_t&) {
+    num.clear();
+    st.push_uint64(u);
+    return true;
+  }
+  bool on_double(double d, sv s, ec_t&) {
+    num.append(s.data(), s.size());
+    double exact = 0;
+    auto [ptr, err] = std::from_chars(num.data(), num.data() + num.size(), exact);
+    // Out of range keeps Boost's infinity or zero.
+    if (err == std::errc() && ptr == num.data() + num.size()) d = exact;
+    num.clear();
+    st.push_double(d);
+    return true;
+  }
+  bool on_bool(bool b, ec_t&) {
+    st.push_bool(b);
+    return true;
+  }
+  bool on_null(ec_t&) {
+    st.push_null();
+    return true;
+  }
+  bool on_comment_part(sv, ec_t&) { return true; }
+  bool on_comment(sv, ec_t&) { return true; }
+};
+
 struct Parsed {
   Value value;
   size_t end;  // absolute, trailing white space excluded
@@ -39,15 +118,16 @@ struct Parsed {
 Result<Parsed> parse_one(std::string_view text, size_t pos, size_t max_depth) {
   boost::json::parse_options opt;
   opt.max_depth = max_depth;
-  boost::json::parser p({}, opt);
+  boost::json::basic_parser<ExactHandler> p(opt);
+  p.handler().st.reset();
   boost::json::error_code ec;
-  size_t n = p.write_some(text.data() + pos, text.size() - pos, ec);
+  size_t n = p.write_some(false, text.data() + pos, text.size() - pos, ec);
   if (ec) {
     size_t at_byte = std::min(text.size(), pos + n + 1);
     return std::unexpected(
         at(Error{syntax_message(ec, pos + n >= text.size())}, text, at_byte));
   }
-  return Parsed{p.release(), trim_back(text, pos, pos + n)};
+  return Parsed{p.handler().st.release(), trim_back(text, pos, pos + n)};
 }
 
 Error syntax(std::string_view msg, std::string_view text, size_t pos) {

@@ -9,16 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "zuna-core/src/store/community.hpp"
+
 namespace zuna::store {
 
 inline constexpr std::string_view kLogTarget = "zuna_core::store";
-
-// A Portuguese and an English text.
-struct TextPair {
-  std::string pt;
-  std::string en;
-  bool operator==(const TextPair&) const = default;
-};
 
 // Each member's value when it is a non-negative integer, else 0.
 std::map<std::string, uint64_t> counts_of(const boost::json::object& entries);

@@ -5,48 +5,21 @@
 
 #include <algorithm>
 
+#include "zuna-core/src/texts/unicode.hpp"
+
 namespace zuna::store {
 
 namespace {
 
-// One code point of valid or invalid UTF-8; an invalid lead byte counts as one character.
-size_t utf8_len(unsigned char b) {
-  if (b < 0x80) return 1;
-  if ((b & 0xE0) == 0xC0) return 2;
-  if ((b & 0xF0) == 0xE0) return 3;
-  if ((b & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-char32_t decode_at(std::string_view s, size_t i, size_t n) {
-  auto b = static_cast<unsigned char>(s[i]);
-  if (n == 1) return b;
-  char32_t c = b & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return c;
-}
-
-// Unicode White_Space.
-bool is_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-struct CodePoint {
-  size_t at;
-  size_t len;
-  char32_t value;
-};
-
-std::vector<CodePoint> code_points(std::string_view s) {
-  std::vector<CodePoint> out;
-  for (size_t i = 0; i < s.size();) {
-    size_t n = std::min(utf8_len(static_cast<unsigned char>(s[i])), s.size() - i);
-    out.push_back({i, n, decode_at(s, i, n)});
-    i += n;
+// The byte length of the first `chars` code points (a continuation byte never starts one).
+size_t prefix_of_chars(std::string_view s, size_t chars) {
+  size_t seen = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (seen == chars) return i;
+    ++seen;
   }
-  return out;
+  return s.size();
 }
 
 }  // namespace
@@ -127,15 +100,11 @@ std::optional<boost::json::value> HistoryOutbox::release(Instant now) {
 }
 
 std::string prepare_chat_text(std::string_view text) {
-  auto cps = code_points(text);
-  size_t first = 0;
-  while (first < cps.size() && is_space(cps[first].value)) ++first;
-  size_t end = std::min(cps.size(), first + kMaxTextChars);
-  while (end > first && is_space(cps[end - 1].value)) --end;
-  if (end == first) return {};
-  size_t from = cps[first].at;
-  size_t to = cps[end - 1].at + cps[end - 1].len;
-  return std::string(text.substr(from, to - from));
+  // Trimming both ends first gives the same result: trailing space of the whole text is either
+  // cut off with the rest or trimmed after the cut anyway.
+  std::string_view t = texts::trim_white_space(text);
+  t = texts::trim_white_space(t.substr(0, prefix_of_chars(t, kMaxTextChars)));
+  return std::string(t);
 }
 
 std::string uuid_v4(Random& random) {

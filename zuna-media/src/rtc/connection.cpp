@@ -195,6 +195,7 @@ MediaSection Connection::section_for(const Transceiver& t, bool offer, Setup set
   m.direction = t.direction;
   m.codecs = t.codecs;
   for (const auto& c : m.codecs) m.formats.push_back(std::to_string(c.payload_type));
+  if (m.formats.empty()) m.formats = {"0"};  // an m-line needs a format even when rejected
   m.extmaps = t.extmaps;
   if (sends(t.direction)) m.msid = stream_id_ + " " + t.msid;
   const auto& send_rids = offer && !t.negotiated ? t.config.send_rids : t.send_rids;
@@ -357,9 +358,9 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
     std::vector<Codec> codecs;
     for (const auto& c : m.codecs)
       for (const auto& ours : local_codecs(t.config.kind, t.config.stereo))
-        if (ours.payload_type == c.payload_type && same_codec(ours, c)) {
-          Codec n = c;
-          codecs.push_back(n);
+        if (same_codec(ours, c)) {
+          codecs.push_back(c);  // the answer's payload type is what we send with
+          break;
         }
     t.codecs = codecs;
     t.extmaps.clear();
@@ -409,6 +410,8 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
     ice_.set_controlling(sd->ice_lite);
     ice_role_set_ = true;
   }
+  // Glare: the remote offer wins and ours is dropped.
+  have_local_offer_ = false;
   if (!dtls_client_) {
     for (const auto& m : sd->media)
       if (!m.disabled() && m.setup) {
@@ -425,6 +428,12 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
   std::vector<std::string> accepted;
   for (const auto& m : sd->media) {
     Transceiver* t = find(m.mid);
+    if (t && t->config.kind != *parse_kind(m.kind)) {
+      if (!t->stopped) return std::unexpected("offer changes the kind of mid " + m.mid);
+      // A stopped line's mid may be reused for media of another kind.
+      std::erase_if(transceivers_, [&](const Transceiver& x) { return x.config.mid == m.mid; });
+      t = nullptr;
+    }
     if (!t) {
       Transceiver n;
       n.config.kind = *parse_kind(m.kind);
@@ -483,6 +492,7 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
     }
     if (t->stopped) t->direction = Direction::inactive;
     MediaSection a = section_for(*t, false, setup);
+    if (t->stopped && !m.formats.empty()) a.formats = m.formats;  // a rejected line echoes the offer
     if (!t->stopped) accepted.push_back(t->config.mid);
     answer.media.push_back(std::move(a));
   }
@@ -554,6 +564,10 @@ void Connection::drive(Instant now) {
   }
   if (dtls_->state() == DtlsTransport::State::failed) {
     fail("DTLS: " + dtls_->error());
+    return;
+  }
+  if (dtls_->state() == DtlsTransport::State::closed && !closed_) {
+    fail("closed by the peer");
     return;
   }
   if (dtls_->state() == DtlsTransport::State::connected && !srtp_out_) {
@@ -902,8 +916,13 @@ std::expected<void, std::string> Connection::request_keyframe(std::string_view m
   if (!find(mid)) return std::unexpected("unknown mid " + std::string(mid));
   std::vector<RtcpPacket> packets;
   Fir fir{primary_ssrc(), {}};
+  // A rid picks that layer; a forwarding unit that sends one layer without a rid gets the
+  // request on the stream it sends.
+  bool rid_known = false;
+  for (const auto& [ssrc, s] : recv_)
+    if (s.mid == mid && rid && s.rid && *s.rid == *rid) rid_known = true;
   for (auto& [ssrc, s] : recv_) {
-    if (s.mid != mid || (rid && s.rid != std::optional<std::string>(std::string(*rid)))) continue;
+    if (s.mid != mid || (rid_known && (!s.rid || *s.rid != *rid))) continue;
     if (kind == KeyframeKind::pli) packets.push_back(Pli{primary_ssrc(), ssrc});
     else fir.entries.push_back({ssrc, ++s.fir_sequence});
   }

@@ -62,11 +62,13 @@ struct DtlsBio {
   static int write(BIO* b, const char* data, int len) {
     DtlsTransport* t = self(b);
     Bytes d(data, data + len);
-    if (!t->collecting_) {
-      t->flight_.clear();
-      t->collecting_ = true;
+    if (t->state_ == DtlsTransport::State::handshaking) {
+      if (!t->collecting_) {
+        t->flight_.clear();
+        t->collecting_ = true;
+      }
+      t->flight_.push_back(d);
     }
-    t->flight_.push_back(d);
     t->out_.push_back(std::move(d));
     return len;
   }
@@ -280,12 +282,18 @@ void DtlsTransport::finish_handshake() {
 }
 
 void DtlsTransport::handle_datagram(Instant now, std::span<const uint8_t> data) {
-  if (state_ == State::failed || state_ == State::closed) return;
+  if (state_ == State::failed || state_ == State::closed || data.empty()) return;
   if (state_ == State::idle) {
     // The peer's hello may arrive before we were told to start.
     if (client_) return;
     state_ = State::handshaking;
   }
+  // The peer repeating a handshake flight after we finished means our last flight was lost.
+  // Resent flights are byte-identical, so OpenSSL's replay window would drop the repeat
+  // without answering: answer it here (RFC 6347 section 4.2.4).
+  constexpr uint8_t kHandshakeRecord = 22;
+  if (state_ == State::connected && data[0] == kHandshakeRecord)
+    for (const auto& d : flight_) out_.push_back(d);
   inbox_.emplace_back(data.begin(), data.end());
   drive(now);
 }

@@ -95,13 +95,15 @@ std::expected<Candidate, std::string> IceAgent::add_local_candidate(Candidate c)
   uint16_t local_pref = uint16_t(65535 - locals_.size());
   if (c.priority == 0) c.priority = candidate_priority(c.type, local_pref);
   if (c.foundation.empty()) c.foundation = std::to_string(locals_.size() + 1);
+  if (c.type == CandidateType::srflx) {
+    if (!c.related) return std::unexpected("server-reflexive candidate without its base");
+    if (c.related->v6 != c.address.v6)
+      return std::unexpected("server-reflexive candidate and its base differ in address family");
+  }
   for (const auto& l : locals_)
     if (l.address == c.address && l.type == c.type) return l;
   locals_.push_back(c);
-  if (c.type == CandidateType::srflx) {
-    if (!c.related) return std::unexpected("server-reflexive candidate without its base");
-    return c;  // checks leave from the host base
-  }
+  if (c.type == CandidateType::srflx) return c;  // checks leave from the host base
   bases_.push_back({c, c.address});
   for (size_t r = 0; r < remotes_.size(); ++r) pair_up(bases_.size() - 1, r);
   return c;

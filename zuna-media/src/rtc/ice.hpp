@@ -7,9 +7,10 @@
 // - Checks retransmit after 250 ms, doubling up to 1.6 s, seven sends in all.
 // - Regular nomination: the controlling agent nominates the best valid pair once no pair of
 //   higher priority is still pending, or 500 ms after the first pair became valid.
-// - Consent (RFC 7675) is checked every second (jittered by up to 20 %); a pair that has had
-//   no authenticated STUN from the peer for 2.5 s is Disconnected, for 30 s Failed. That makes
-//   a silent peer show as disconnected within 2-3 s.
+// - Consent (RFC 7675) is checked every second (jittered by up to 20 %); a selected pair that
+//   has had nothing authenticated from the peer (STUN, or SRTP the connection vouches for
+//   through `note_traffic`) for 2.5 s is Disconnected, for 30 s Failed. A silent peer thus
+//   shows as disconnected within 2-3 s.
 // - Local server-reflexive candidates are only signalled; checks are sent from their base.
 //   A relayed candidate is its own base: the app carries its datagrams through TURN.
 // - A success response's mapped address does not create a separate local candidate: the

@@ -123,7 +123,8 @@ struct MediaSection {
   std::optional<uint32_t> max_message_size;
   std::vector<std::string> other;  // unmodelled attribute lines without "a="
 
-  bool disabled() const { return port == 0; }
+  // Port 0 rejects a line, unless it is bundle-only (RFC 8843): then it rides the bundle.
+  bool disabled() const { return port == 0 && !bundle_only; }
   const Codec* codec(uint8_t pt) const;
   std::optional<uint8_t> extmap_id(std::string_view uri) const;
   std::optional<uint8_t> first_payload_type(std::string_view codec_name) const;

@@ -172,7 +172,6 @@ Bytes encode(const Message& m, std::span<const uint8_t> integrity_key, bool fing
 std::optional<Message> decode_message(std::span<const uint8_t> data) {
   if (data.size() < kHeaderSize || rd32(&data[4]) != kMagicCookie) return std::nullopt;
   uint16_t type = rd16(&data[0]);
-  if (type & 0xc000) return std::nullopt;
   Message m;
   m.method = uint16_t((type & 0x000f) | ((type >> 1) & 0x0070) | ((type >> 2) & 0x0f80));
   m.cls = Class(((type >> 4) & 1) | ((type >> 7) & 2));
@@ -249,9 +248,9 @@ std::optional<SocketAddr> decode_plain_address(std::span<const uint8_t> v) {
   if (v.size() < 8) return std::nullopt;
   SocketAddr a;
   a.port = rd16(&v[2]);
-  if (v[1] == 1 && v.size() == 8) {
+  if (v[1] == 1) {
     std::memcpy(a.ip.data(), &v[4], 4);
-  } else if (v[1] == 2 && v.size() == 20) {
+  } else if (v[1] == 2 && v.size() >= 20) {
     a.v6 = true;
     std::memcpy(a.ip.data(), &v[4], 16);
   } else {

@@ -1,8 +1,10 @@
-"""Remote peer for the interop test: answers an offer read from stdin and reports on stdout.
+"""Remote peer for the interop test, reporting on stdout one JSON object per line.
 
-Protocol, one JSON object per line: in {"sdp": offer}, then {"quit": true}; out {"sdp": answer},
-{"state": connection state} and {"received": frames} once 25 audio frames were decoded.
-Only 127.0.0.1 is used and no STUN server is asked.
+"answer" mode (the default): reads {"sdp": offer} from stdin and writes {"sdp": answer}.
+"offer" mode: writes {"sdp": offer} and reads {"sdp": answer}.
+Then it writes {"state": connection state} on changes and {"received": 25} once 25 audio frames
+were decoded, until stdin gives {"quit": true} or ends. Only 127.0.0.1 is used and no STUN
+server is asked.
 """
 import asyncio
 import json
@@ -49,11 +51,18 @@ async def main():
     def on_state():
         emit({"state": pc.connectionState})
 
-    offer = await readline()
-    await pc.setRemoteDescription(RTCSessionDescription(offer["sdp"], "offer"))
-    pc.addTrack(AudioStreamTrack())
-    await pc.setLocalDescription(await pc.createAnswer())
-    emit({"sdp": pc.localDescription.sdp})
+    if len(sys.argv) > 1 and sys.argv[1] == "offer":
+        pc.addTrack(AudioStreamTrack())
+        await pc.setLocalDescription(await pc.createOffer())
+        emit({"sdp": pc.localDescription.sdp})
+        answer = await readline()
+        await pc.setRemoteDescription(RTCSessionDescription(answer["sdp"], "answer"))
+    else:
+        offer = await readline()
+        await pc.setRemoteDescription(RTCSessionDescription(offer["sdp"], "offer"))
+        pc.addTrack(AudioStreamTrack())
+        await pc.setLocalDescription(await pc.createAnswer())
+        emit({"sdp": pc.localDescription.sdp})
     while not (await readline()).get("quit"):
         pass
     await pc.close()

@@ -1,0 +1,84 @@
+// Motion: the cubic-bezier easing, keyed element animations, the entrance wrappers, the frame
+// ticker and the per-thread animation clock of looping effects with its 33 ms frame driver.
+//
+// Decisions:
+// - Time is the app's clock (`gui::App::now`), so tests that advance a fake clock drive every
+//   animation here; with no app on the thread the steady clock is used.
+// - `animated` is the keyed animation element: its start instant lives in the window's element
+//   state under the id, so re-rendering continues it and a new id restarts it. (Written here
+//   until the layer's own `with_animation` lands; fold into gui then.)
+// - The clock registry is swept by the root view at the start of each render
+//   (`begin_animation_frame`) and, after the render, `end_animation_frame` starts the frame
+//   driver when some clock was read; the driver re-renders every 33 ms while clocks keep being
+//   read and stops at the first tick after a frame that read none.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gui/src/element.hpp"
+#include "gui/src/window.hpp"
+
+namespace zuna::ui {
+
+struct CubicBezier {
+  float x1, y1, x2, y2;
+};
+inline constexpr CubicBezier kStandardCurve{0.16f, 1.f, 0.3f, 1.f};
+
+// The eased value at progress x, clamped to 0..1; x <= 0 gives 0 and x >= 1 gives 1.
+float ease_cubic_bezier(CubicBezier c, float x);
+
+gui::Instant now();
+
+struct Animation {
+  gui::Duration duration;
+  bool repeat = false;
+  std::function<float(float)> easing;  // empty: linear
+};
+inline Animation one_shot(gui::Duration d, CubicBezier c = kStandardCurve) {
+  return {d, false, [c](float x) { return ease_cubic_bezier(c, x); }};
+}
+
+// An element rebuilt every frame from the eased progress p of an animation keyed by `id`.
+gui::AnyElement animated(std::string id, Animation a, std::function<gui::AnyElement(float p)> frame);
+
+// Fades in while rising `offset_px` to its place over `ms`.
+gui::AnyElement slide_in(std::string id, uint32_t ms, gui::Div element, float offset_px);
+// List entrance: item i waits 80 i ms, then arrives over 900 ms from 18 px below.
+gui::AnyElement stagger_in(std::string id, unsigned index, gui::AnyElement element);
+// Timing of `stagger_in` for index i: delay and total in ms, and the eased progress at linear t.
+struct StaggerTiming {
+  float delay_ms;
+  uint32_t total_ms;
+  float progress(float t) const;
+};
+StaggerTiming stagger_timing(unsigned index);
+// A 0 x 0 box that keeps the window drawing frames while shown; nothing when inactive.
+std::optional<gui::AnyElement> frame_ticker(std::string id, bool active);
+
+// Phase in [0, 1) of the looping effect `key` with the given period (0 counts as 1 ms).
+float animation_clock(std::string_view key, uint64_t period_ms);
+// Root-view duties around its render.
+void begin_animation_frame();
+// `rerender` marks the root view changed; it returns false when the view is gone.
+void end_animation_frame(gui::App& app, std::function<bool(gui::App&)> rerender);
+template <class V>
+void end_animation_frame(gui::Context<V>& cx) {
+  end_animation_frame(cx.app(), [w = cx.weak_entity()](gui::App& app) {
+    return w.update(app, [](V&, gui::Context<V>& c) { c.notify(); });
+  });
+}
+// For tests and diagnostics.
+struct AnimationClockStats {
+  size_t keys;
+  uint64_t generation;
+  bool drawn;
+  bool driver_running;
+};
+AnimationClockStats animation_clock_stats();
+
+}  // namespace zuna::ui

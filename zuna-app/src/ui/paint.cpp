@@ -1,0 +1,254 @@
+#include "zuna-app/src/ui/paint.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/surfaces.hpp"
+
+namespace zuna::ui {
+
+using gui::px;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// SVG elliptical arc (circular radii here) from the path's current point to (x, y), x-axis
+// rotation 0; with y downwards sweep 1 runs clockwise on screen.
+void svg_arc(QPainterPath& p, double r, bool large, bool sweep, double x, double y) {
+  QPointF a = p.currentPosition();
+  double x1 = a.x(), y1 = a.y();
+  if ((x1 == x && y1 == y) || r <= 0) {
+    p.lineTo(x, y);
+    return;
+  }
+  double dx = (x1 - x) / 2, dy = (y1 - y) / 2;
+  double d2 = dx * dx + dy * dy;
+  double rr = std::max(r, std::sqrt(d2));  // radii too small are scaled up
+  double f = std::sqrt(std::max(0.0, (rr * rr - d2) / d2));
+  if (large == sweep) f = -f;
+  double cx = f * dy + (x1 + x) / 2, cy = -f * dx + (y1 + y) / 2;
+  double t1 = std::atan2(y1 - cy, x1 - cx), t2 = std::atan2(y - cy, x - cx);
+  double dt = t2 - t1;
+  if (sweep && dt < 0) dt += 2 * kPi;
+  if (!sweep && dt > 0) dt -= 2 * kPi;
+  // Qt's angles grow counter-clockwise on screen: the opposite sign of ours.
+  p.arcTo(QRectF(cx - rr, cy - rr, 2 * rr, 2 * rr), -t1 * 180 / kPi, -dt * 180 / kPi);
+}
+
+struct Grid {
+  gui::Point o;
+  double k;
+  QPointF at(double u, double v) const { return {o.x + u * k, o.y + v * k}; }
+};
+
+void paint_strokes(gui::Window& w, const std::vector<IconStroke>& strokes, gui::Hsla color) {
+  for (const auto& s : strokes) {
+    if (s.path.isEmpty()) continue;
+    w.paint_path({s.path, std::nullopt, gui::Stroke{color, s.width, s.cap, Qt::MiterJoin}});
+  }
+}
+
+}  // namespace
+
+std::vector<IconStroke> clock_paths(gui::Point o, float s) {
+  Grid g{o, s / 24.0};
+  float sw = s / 12;
+  QPainterPath face;
+  face.moveTo(g.at(22, 12));
+  svg_arc(face, 10 * g.k, false, true, g.at(2, 12).x(), g.at(2, 12).y());
+  svg_arc(face, 10 * g.k, false, true, g.at(22, 12).x(), g.at(22, 12).y());
+  QPainterPath hands;
+  hands.moveTo(g.at(12, 6));
+  hands.lineTo(g.at(12, 12));
+  hands.lineTo(g.at(16.5, 12));
+  QPainterPath all = face;
+  all.addPath(hands);
+  return {{all, sw}};
+}
+
+std::vector<IconStroke> add_reaction_paths(gui::Point o, float s) {
+  Grid g{o, s / 24.0};
+  float sw = s / 12;
+  QPainterPath p;
+  p.moveTo(g.at(22, 11));
+  p.lineTo(g.at(22, 12));
+  svg_arc(p, 10 * g.k, true, true, g.at(13, 2).x(), g.at(13, 2).y());
+  p.moveTo(g.at(8, 14));
+  svg_arc(p, 5 * g.k, false, false, g.at(16, 14).x(), g.at(16, 14).y());
+  p.moveTo(g.at(16, 5));
+  p.lineTo(g.at(22, 5));
+  p.moveTo(g.at(19, 2));
+  p.lineTo(g.at(19, 8));
+  QPainterPath eyes;
+  eyes.moveTo(g.at(9, 9));
+  eyes.lineTo(g.at(9.01, 9));
+  eyes.moveTo(g.at(15, 9));
+  eyes.lineTo(g.at(15.01, 9));
+  return {{p, sw}, {eyes, sw, Qt::RoundCap}};
+}
+
+std::vector<IconStroke> pin_paths(gui::Point o, float s) {
+  Grid g{o, s / 24.0};
+  float sw = s / 12;
+  double r2 = 2 * g.k, r1 = 1 * g.k;
+  QPainterPath p;
+  p.moveTo(g.at(12, 17));
+  p.lineTo(g.at(12, 22));
+  auto L = [&](double u, double v) { p.lineTo(g.at(u, v)); };
+  auto A = [&](double r, bool sweep, double u, double v) {
+    QPointF q = g.at(u, v);
+    svg_arc(p, r, false, sweep, q.x(), q.y());
+  };
+  p.moveTo(g.at(9, 10.76));
+  A(r2, true, 7.89, 12.55);
+  L(6.11, 13.45);
+  A(r2, false, 5, 15.24);
+  L(5, 16);
+  A(r1, false, 6, 17);
+  L(18, 17);
+  A(r1, false, 19, 16);
+  L(19, 15.24);
+  A(r2, false, 17.89, 13.45);
+  L(16.11, 12.55);
+  A(r2, true, 15, 10.76);
+  L(15, 7);
+  A(r1, true, 16, 6);
+  A(r2, false, 16, 2);
+  L(8, 2);
+  A(r2, false, 8, 6);
+  A(r1, true, 9, 7);
+  p.closeSubpath();
+  return {{p, sw}};
+}
+
+void paint_clock(gui::Window& w, gui::Bounds b, gui::Hsla c, float s) { paint_strokes(w, clock_paths(b.origin, s), c); }
+void paint_add_reaction(gui::Window& w, gui::Bounds b, gui::Hsla c, float s) {
+  paint_strokes(w, add_reaction_paths(b.origin, s), c);
+}
+void paint_pin(gui::Window& w, gui::Bounds b, gui::Hsla c, float s) { paint_strokes(w, pin_paths(b.origin, s), c); }
+
+namespace {
+template <class P>
+gui::AnyElement icon_canvas(gui::Hsla color, float s, P painter) {
+  auto c = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                       [color, s, painter](gui::Bounds b, int&, gui::Window& w, gui::App&) { painter(w, b, color, s); });
+  return std::move(c).size(px(s)).flex_none();
+}
+}  // namespace
+
+gui::AnyElement clock_icon(gui::Hsla c, float s) { return icon_canvas(c, s, paint_clock); }
+gui::AnyElement add_reaction_icon(gui::Hsla c, float s) { return icon_canvas(c, s, paint_add_reaction); }
+gui::AnyElement pin_icon(gui::Hsla c, float s) { return icon_canvas(c, s, paint_pin); }
+
+namespace {
+std::optional<gui::Instant>& spinner_start() {
+  thread_local std::optional<gui::Instant> t;
+  return t;
+}
+}  // namespace
+
+float spinner_angle(gui::Instant t) {
+  if (!spinner_start()) spinner_start() = t;
+  auto d = t - *spinner_start();
+  if (d.count() < 0) d = gui::Duration(0);
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
+  float e = float(secs.count()) + float((d - secs).count()) / 1e9f;
+  float q = e / 0.8f;
+  float phase = q - std::trunc(q);
+  return phase * 2 * float(kPi);
+}
+
+void paint_spinner(gui::Window& w, gui::Bounds b, float d) {
+  float th = spinner_angle(w.app().now());
+  double cx = b.origin.x + b.size.width * 0.5, cy = b.origin.y + b.size.height * 0.5, r = d * 0.5 - 1;
+  QPainterPath track;
+  track.moveTo(cx + r, cy);
+  svg_arc(track, r, false, true, cx - r, cy);
+  svg_arc(track, r, false, true, cx + r, cy);
+  w.paint_path({track, std::nullopt, gui::Stroke{white_a(0.25f), 2}});
+  QPainterPath head;
+  head.moveTo(cx + r * std::cos(th), cy + r * std::sin(th));
+  svg_arc(head, r, false, true, cx + r * std::cos(th + kPi / 2), cy + r * std::sin(th + kPi / 2));
+  w.paint_path({head, std::nullopt, gui::Stroke{white_a(1), 2}});
+}
+
+gui::AnyElement spinner(float d) {
+  auto c = gui::canvas([](gui::Bounds, gui::Window& w, gui::App&) {
+                         w.request_animation_frame();
+                         return 0;
+                       },
+                       [d](gui::Bounds b, int&, gui::Window& w, gui::App&) { paint_spinner(w, b, d); });
+  return std::move(c).size(px(d)).flex_none();
+}
+
+gui::AnyElement bounds_probe(std::shared_ptr<gui::Bounds> cell) {
+  return gui::canvas(
+      [cell = std::move(cell)](gui::Bounds b, gui::Window&, gui::App&) mutable {
+        if (cell) *cell = b;
+        cell.reset();
+        return 0;
+      },
+      [](gui::Bounds, int&, gui::Window&, gui::App&) {});
+}
+
+void rail_corner_masks(gui::Bounds b, gui::Window& w) {
+  paint_corner_rings(w, b, {true, true, true, true}, on_paper, 16, 18.3f);
+}
+
+void shell_corner_mask(gui::Bounds b, gui::Window& w) {
+  gui::Bounds box{b.origin, {17, 17}};
+  paint_corner_rings(w, box, {true, false, false, false}, gui::hsla(0.666667f, 0.0153846f, 0.127451f, 1), 15, 16);
+  paint_corner_rings(w, box, {true, false, false, false}, on_paper, 16, 32);
+}
+
+GlowParams glow_params(float level, float tile_w, float tile_h) {
+  float l = std::clamp(level, 0.f, 1.f);
+  float e = 40 * l + 20, m = 1.5f * e;
+  return {m, m / 12, 0.2f * l + 0.08f, 20 * l + 10, tile_w, tile_h, 0.5f * l + 0.25f};
+}
+
+float glow_ring_opacity(const GlowParams& g, int k) {
+  double u = (k - 0.5) * g.step / (g.sigma * 1.4142135);
+  double au = std::fabs(u), t = 1 / (1 + 0.3275911 * au);
+  double e = t * (0.2548296 + t * (-0.2844967 + t * (1.4214138 + t * (-1.4531521 + 1.0614054 * t)))) *
+             std::exp(-u * u);
+  if (u < 0) e = 2 - e;
+  return float(g.peak / 2 * e);
+}
+
+void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
+  gui::Hsla green = gui::hsla(0.399854f, 0.934426f, 0.478431f, 1);
+  gui::Bounds tile{{canvas.origin.x + g.inset, canvas.origin.y + g.inset}, {g.width, g.height}};
+  for (int k = 12; k >= 1; --k) {
+    float v = glow_ring_opacity(g, k);
+    if (v < 0.002f) continue;
+    float grow = k * g.step;
+    gui::Bounds r{{tile.origin.x - grow, tile.origin.y - grow}, {tile.size.width + 2 * grow, tile.size.height + 2 * grow}};
+    w.paint_quad({r, gui::Corners::all(grow + 20), std::nullopt, gui::Edges<float>::all(g.step), green.alpha(v)});
+  }
+  gui::Bounds o{{tile.origin.x - 1, tile.origin.y - 1}, {tile.size.width + 2, tile.size.height + 2}};
+  w.paint_quad({o, gui::Corners::all(21), std::nullopt, gui::Edges<float>::all(1), green.alpha(g.outline)});
+}
+
+namespace {
+gui::Size& viewport_cell() {
+  thread_local gui::Size s{0, 0};
+  return s;
+}
+}  // namespace
+
+gui::Size viewport_size_cell() { return viewport_cell(); }
+
+void track_viewport_size(gui::Window& w) {
+  gui::Size now_size = w.viewport_size(), &cell = viewport_cell();
+  bool changed = now_size.width != cell.width || now_size.height != cell.height;
+  cell = now_size;
+  if (changed) w.request_animation_frame();
+}
+
+}  // namespace zuna::ui

@@ -1,0 +1,59 @@
+// Canvas-drawn icons (clock, add-reaction face, push-pin), the spinner ring, the bounds probe
+// and the shared paint callbacks (corner masks, glow rings, viewport tracking).
+//
+// Icons are drawn on a 24-unit grid scaled to the size s from the element's top-left corner,
+// stroked 2 units wide; only the origin of the bounds is read, never their size.
+#pragma once
+
+#include <QPainterPath>
+#include <memory>
+#include <vector>
+
+#include "gui/src/element.hpp"
+#include "gui/src/window.hpp"
+
+namespace zuna::ui {
+
+struct IconStroke {
+  QPainterPath path;
+  float width;
+  Qt::PenCapStyle cap = Qt::FlatCap;
+};
+std::vector<IconStroke> clock_paths(gui::Point origin, float s);
+std::vector<IconStroke> add_reaction_paths(gui::Point origin, float s);
+std::vector<IconStroke> pin_paths(gui::Point origin, float s);
+
+void paint_clock(gui::Window& w, gui::Bounds b, gui::Hsla color, float s);
+void paint_add_reaction(gui::Window& w, gui::Bounds b, gui::Hsla color, float s);
+void paint_pin(gui::Window& w, gui::Bounds b, gui::Hsla color, float s);
+// s x s canvas elements carrying those painters.
+gui::AnyElement clock_icon(gui::Hsla color, float s);
+gui::AnyElement add_reaction_icon(gui::Hsla color, float s);
+gui::AnyElement pin_icon(gui::Hsla color, float s);
+
+// Angle in radians of the spinner head's start at time t (one turn per 0.8 s).
+float spinner_angle(gui::Instant t);
+void paint_spinner(gui::Window& w, gui::Bounds b, float d);
+gui::AnyElement spinner(float d);
+
+// The probe stores its laid-out bounds into the cell at every prepaint.
+gui::AnyElement bounds_probe(std::shared_ptr<gui::Bounds> cell);
+
+// Rail: all four corners, ring 16 to 18.3, in on_paper. Shell root: top-left of a 17 x 17 box.
+void rail_corner_masks(gui::Bounds b, gui::Window& w);
+void shell_corner_mask(gui::Bounds b, gui::Window& w);
+
+struct GlowParams {
+  float inset, step, peak, sigma, width, height, outline;
+};
+GlowParams glow_params(float level, float tile_w, float tile_h);
+// Opacity of ring k (1..12); below 0.002 the ring is skipped.
+float glow_ring_opacity(const GlowParams& g, int k);
+void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w);
+
+// The viewport size last seen at paint (0, 0 before the first).
+gui::Size viewport_size_cell();
+// Stores the window's viewport size; asks for another frame when it changed.
+void track_viewport_size(gui::Window& w);
+
+}  // namespace zuna::ui

@@ -1,0 +1,30 @@
+// Re-encoding of a picked picture for upload: the centred square, 512 x 512 with a Lanczos-3
+// filter, 8-bit RGB, JPEG quality 86. Blocking: callers run it off the UI thread.
+//
+// Decisions:
+// - The format is decided by the file's content, never its extension.
+// - Decoding refuses pictures wider or higher than 12000 px, or needing more than 256 MiB.
+// - The result is written to a temporary sibling and renamed into place, so a failure at any
+//   step (the write included) leaves the destination as it was.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include <QImage>
+
+namespace zuna::ui::images {
+
+struct CropRect {
+  int left, top, side;
+};
+// The centred square of a w x h picture; an odd remainder stays on the right or bottom.
+CropRect centre_square(int w, int h);
+// Resamples `src` to w x h with a Lanczos window of 3 (both directions).
+QImage lanczos3(const QImage& src, int w, int h);
+
+std::expected<void, std::string> resize_and_encode_jpeg(const std::filesystem::path& source,
+                                                        const std::filesystem::path& destination);
+
+}  // namespace zuna::ui::images

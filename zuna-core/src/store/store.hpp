@@ -1,0 +1,287 @@
+// The client's whole state in one value, owned by Core and touched only on the UI thread.
+// Background work never sees the Store: it gets clones of the event sender and of the shared
+// handles it needs, and reports back as StoreEvent values.
+//
+// Decisions:
+// - Store::create returns the store behind a unique_ptr (it is never copied or moved once
+//   built; tasks and engine callbacks hold no pointer into it) beside the receiver of its
+//   event channel.
+// - Construction reads time and randomness only through the injected Clock and Random, and the
+//   engine is built from injected EngineOptions, so every timing rule runs under a fake clock.
+// - The vault is created before the identity is read (the identity's secret lives in it);
+//   otherwise construction follows the documented order.
+// - The data directory is created private (0700), not world-readable: it holds the identity
+//   and the account's bridge data.
+// - Every timed rule keeps its deadline as an absolute instant in the store; next_deadline()
+//   is the earliest of them, and tick() serves exactly those that are due.
+// - Field groups that later modules fill are present with their defaults; groups whose types
+//   come with modules still being built are marked "slot" below.
+// - The gateway link is held as a GatewayPort (store::LinkPort wraps the running connection's
+//   GatewayLink), so the send rules can be exercised with a recording port.
+// - Interface sounds go through the trigger to a player handed in at construction; until the
+//   sounds module hands in its synthesized player, accepted sounds are dropped.
+#pragma once
+
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "zuna-base/src/clock.hpp"
+#include "zuna-base/src/runtime.hpp"
+#include "zuna-core/src/identity.hpp"
+#include "zuna-core/src/prefs.hpp"
+#include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/community.hpp"
+#include "zuna-core/src/store/gateway_port.hpp"
+#include "zuna-core/src/store/json_util.hpp"
+#include "zuna-core/src/store/notices.hpp"
+#include "zuna-core/src/store/prefs_save.hpp"
+#include "zuna-core/src/store/send_path.hpp"
+#include "zuna-core/src/store/sfx_trigger.hpp"
+#include "zuna-core/src/store_event.hpp"
+#include "zuna-media/src/audio/media_engine.hpp"
+
+namespace zuna {
+
+class Vault;
+
+// 0 while a connection is being set up (also at start), 1 after "welcome", 2 after a close.
+enum class GatewayState : uint8_t { connecting = 0, ready = 1, offline = 2 };
+
+namespace place {
+struct Home {
+  bool operator==(const Home&) const = default;
+};
+struct Channel {
+  std::string community;
+  std::string channel;
+  bool operator==(const Channel&) const = default;
+};
+struct Dm {
+  std::optional<std::string> peer;  // none: the direct-message page
+  bool operator==(const Dm&) const = default;
+};
+struct Explore {
+  bool operator==(const Explore&) const = default;
+};
+struct Rankings {
+  bool operator==(const Rankings&) const = default;
+};
+}  // namespace place
+using Place = std::variant<place::Home, place::Channel, place::Dm, place::Explore, place::Rankings>;
+
+inline constexpr std::string_view kDefaultCommunity = "tavro";
+inline constexpr std::string_view kDefaultChannel = "tavro/pt-chat";
+
+struct DesktopRequest {
+  uint8_t kind = 0;  // 0 community opened, 1 unread total, 2 call or reminder, 3 purchase
+  std::string payload;
+  bool operator==(const DesktopRequest&) const = default;
+};
+
+struct RecentReaction {
+  std::string channel;
+  std::string emoji;
+  std::optional<std::string> label;
+  Instant at{};
+  uint64_t seq = 0;
+};
+inline constexpr size_t kMaxRecentReactions = 15;
+
+struct VersionNotice {
+  std::string version;
+  std::string address;
+  bool operator==(const VersionNotice&) const = default;
+};
+
+// What the rankings page caches; the rankings module fills it. A language switch makes every
+// cached board stale and drops the language-dependent entry.
+struct RankingsState {
+  std::string board = "projetos";
+  std::optional<boost::json::value> lang_entry;
+  std::map<std::string, Instant> boards_fetched;
+  std::map<std::string, Instant> details_fetched;
+};
+inline constexpr std::chrono::seconds kRankingsStaleAge{70};
+
+// The engine's mix volumes as the preferences give them, clamped to 0..1.
+struct MixSettings {
+  float music = 0;
+  float ambient = 0;
+  bool duck = false;
+  bool operator==(const MixSettings&) const = default;
+};
+MixSettings mix_settings_of(const Prefs& prefs);
+// 0..1; below 0 or not a number gives 0.
+float clamp_unit(float v);
+
+struct StoreOptions {
+  std::shared_ptr<Clock> clock;    // default: the process clock
+  std::shared_ptr<Random> random;  // default: the OS-seeded source
+  audio::EngineOptions engine;     // passed to MediaEngine::create
+  std::shared_ptr<Vault> vault;    // default: Vault::from_env()
+  // Whether the desktop session prefers English; default: the system locale rule.
+  std::function<bool()> system_prefers_english;
+  // Plays an accepted interface sound. Default: nothing yet; the sounds module hands in its
+  // synthesized player bound to the engine.
+  store::SfxTrigger::Player sfx_player;
+};
+
+class Store {
+ public:
+  static std::pair<std::unique_ptr<Store>, StoreEventReceiver> create(
+      std::shared_ptr<Runtime> runtime, StoreOptions options = {});
+
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+  // Writes a marked preference change synchronously.
+  ~Store();
+
+  // --- store-wide operations ---
+  uint64_t bump_rev(std::string_view key);
+  void log_reaction(std::string_view channel, std::string_view emoji,
+                    std::optional<std::string> label);
+  void set_language(bool english);
+
+  // --- send path ---
+  void send_value(const boost::json::value& message);
+  void send_message(std::string_view channel, std::string_view text,
+                    std::optional<std::string> reply_to);
+  void record_pending_send(std::string_view channel, std::string id, boost::json::value message);
+  // The throttled sender every history request goes through.
+  void queue_pending_send(const boost::json::value& request);
+  void flush_outbox();
+  // Sets a message's failed mark and bumps its channel; false when there is no such message.
+  bool set_message_failed(std::string_view channel, std::string_view id, bool failed);
+
+  // --- what the frame handlers call ---
+  // "welcome": state 1, every live pending message sent again.
+  void on_gateway_ready();
+  // The connection closed: state 2, the outbox emptied.
+  void on_gateway_closed();
+  // A new connection opened: state 0.
+  void on_gateway_opened();
+  // "msg:failed" {id, retryAfter}.
+  void on_message_refused(std::string_view id, const boost::json::value* retry_after);
+  // The server's copy of a chat message; true when it settled a pending entry.
+  bool settle_pending(std::string_view id, std::string_view channel, std::string_view author);
+  // "history": the throttle restarts and the next queued request goes out.
+  void on_history_page();
+
+  // --- preferences ---
+  // Every preference setter calls this after changing `prefs`.
+  void mark_prefs_changed();
+  void flush_prefs(bool synchronous);
+
+  // --- timers ---
+  // The earliest instant at which tick() has work; none when nothing is timed. Pure.
+  std::optional<Instant> next_deadline(Instant now) const;
+  // Serves every due deadline; true when views must redraw.
+  bool tick();
+
+  // --- feedback ---
+  // Asks the sound trigger for an interface sound; true when it was played.
+  bool play_sfx(uint8_t kind);
+  // Queues a notice (title and body already in the store's language); returns its id.
+  uint64_t push_toast(std::string title, std::string body,
+                      std::optional<store::NoticeAction> action = std::nullopt,
+                      uint8_t duration_class = 0);
+  void dismiss_notice(uint64_t id);
+  void notice_hover(uint64_t id, bool entered);
+
+  // --- gateway link ---
+  void set_link(std::shared_ptr<store::GatewayPort> link) { link_ = std::move(link); }
+  const std::shared_ptr<store::GatewayPort>& link() const { return link_; }
+
+  const Clock& clock() const { return *clock_; }
+  Random& random() { return *random_; }
+  const std::shared_ptr<Runtime>& runtime() const { return runtime_; }
+  const StoreEventSender& events() const { return events_; }
+  const audio::MediaEngine& engine() const { return engine_; }
+
+  // ===== state =====
+
+  // Services and channels.
+  std::string gateway_url;
+  std::filesystem::path data_dir;
+  std::shared_ptr<Vault> vault;
+  // Data directory whose bridge account is cleared after the vault's next successful save.
+  std::shared_ptr<std::mutex> bridge_clear_mu = std::make_shared<std::mutex>();
+  std::shared_ptr<std::optional<std::filesystem::path>> bridge_clear_dir =
+      std::make_shared<std::optional<std::filesystem::path>>();
+  // Slot: the two backend HTTP clients (20 s and 30 s) come with the HTTP module.
+  // Slot: the radio and lobby-music controllers and the sound assets come with the sounds
+  // module, which wires them into construction.
+
+  // Identity, preferences and language.
+  Prefs prefs;
+  store::PrefsSaveState prefs_save;
+  std::optional<Me> me;
+  std::optional<std::string> imported_name;
+  std::optional<std::string> pending_invite;
+  bool english = true;
+  RankingsState rankings;
+  // Slot: the account and sign-in state comes with the account module.
+
+  // Connection.
+  GatewayState gateway_state = GatewayState::connecting;
+
+  // Conversation and chat.
+  Place place = place::Channel{std::string(kDefaultCommunity), std::string(kDefaultChannel)};
+  // The built-in official community "tavro" (a list of that one record).
+  std::vector<store::Community> official;
+  std::unordered_map<std::string, std::vector<records::Msg>> messages;
+  std::unordered_map<std::string, int64_t> read_marks;
+  std::unordered_map<std::string, uint32_t> unread;
+  std::unordered_map<std::string, uint32_t> mentions;
+  std::deque<DesktopRequest> desktop_requests;
+  std::unordered_map<std::string, uint64_t> revs;
+  store::PendingSends pending;
+  store::HistoryOutbox outbox;
+
+  // Feedback.
+  store::Notices notices;
+  store::SfxTrigger sfx;
+  std::deque<RecentReaction> recent_reactions;
+  uint64_t reaction_seq = 0;
+
+  // Window, idle time and updates.
+  bool window_focused = false;
+  bool window_seen = false;
+  uint64_t idle_secs = 0;
+  bool updater_available = false;
+  std::optional<VersionNotice> version_notice;
+
+ private:
+  Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
+        std::shared_ptr<Random> random, StoreEventSender events, audio::MediaEngine engine,
+        store::SfxTrigger::Player sfx_player);
+
+  std::shared_ptr<Runtime> runtime_;
+  std::shared_ptr<Clock> clock_;
+  std::shared_ptr<Random> random_;
+  StoreEventSender events_;
+  audio::MediaEngine engine_;
+  std::shared_ptr<store::GatewayPort> link_;
+};
+
+namespace store {
+// Writes the snapshot unless a newer generation is already on disk.
+void prefs_write_job(Prefs snapshot, uint64_t generation, std::filesystem::path data_dir,
+                     std::shared_ptr<PrefsGeneration> last_written);
+}  // namespace store
+
+}  // namespace zuna

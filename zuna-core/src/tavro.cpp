@@ -1,0 +1,242 @@
+#include "zuna-core/src/tavro.hpp"
+
+#include <curl/curl.h>
+
+#include <boost/asio/ip/address.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "zuna-base/src/json/text.hpp"
+#include "zuna-base/src/json/write.hpp"
+#include "zuna-base/src/runtime.hpp"
+#include "zuna-base/src/tls_roots.hpp"
+#include "zuna-core/src/endpoints.hpp"
+
+namespace zuna::tavro {
+
+namespace {
+
+void global_init() {
+  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!ok) {
+    // Without libcurl no client can be built at all.
+    std::fputs("Client::new()\n", stderr);
+    std::abort();
+  }
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct Collect {
+  RawResponse* out;
+  bool saw_status = false;
+};
+
+size_t on_body(char* data, size_t size, size_t n, void* user) {
+  static_cast<std::string*>(user)->append(data, size * n);
+  return size * n;
+}
+
+// Keeps the content-type of the final response only: each status line starts a new head.
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+  auto* c = static_cast<Collect*>(user);
+  std::string_view line(data, size * n);
+  if (line.starts_with("HTTP/")) {
+    c->saw_status = true;
+    c->out->content_type.reset();
+    return size * n;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return size * n;
+  if (lower(line.substr(0, colon)) == "content-type") {
+    std::string_view v = line.substr(colon + 1);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t'))
+      v.remove_suffix(1);
+    c->out->content_type = std::string(v);
+  }
+  return size * n;
+}
+
+}  // namespace
+
+struct HttpClient::Locks {
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> mu;
+};
+
+HttpClient::HttpClient(std::weak_ptr<Runtime> runtime, ClientSettings settings)
+    : runtime_(std::move(runtime)), settings_(std::move(settings)), locks_(std::make_unique<Locks>()) {
+  global_init();
+  CURLSH* sh = curl_share_init();
+  if (!sh) return;
+  bool ok = curl_share_setopt(sh, CURLSHOPT_LOCKFUNC,
+                              +[](CURL*, curl_lock_data d, curl_lock_access, void* u) {
+                                static_cast<Locks*>(u)->mu[d].lock();
+                              }) == CURLSHE_OK &&
+            curl_share_setopt(sh, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data d, void* u) {
+              static_cast<Locks*>(u)->mu[d].unlock();
+            }) == CURLSHE_OK &&
+            curl_share_setopt(sh, CURLSHOPT_USERDATA, locks_.get()) == CURLSHE_OK &&
+            curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
+            curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+            curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+  if (!ok) {
+    curl_share_cleanup(sh);
+    return;
+  }
+  share_ = sh;
+}
+
+HttpClient::~HttpClient() {
+  if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
+}
+
+boost::asio::awaitable<RawResponse> HttpClient::perform(RawRequest request) {
+  auto rt = runtime_.lock();
+  if (!rt) co_return RawResponse{};
+  // Awaited calls go through named locals: g++ 12 can destroy by-value arguments and
+  // temporaries of a co_await expression twice.
+  // The job keeps the client alive: the awaiting task may be gone before the transfer ends.
+  auto job = [self = shared_from_this(), request = std::move(request)] { return self->perform_blocking(request); };
+  auto transfer = rt->spawn_blocking(std::move(job));
+  co_return co_await std::move(transfer);
+}
+
+RawResponse HttpClient::perform_blocking(const RawRequest& req) {
+  RawResponse out;
+  CURL* h = curl_easy_init();
+  if (!h) return out;
+  Collect collect{&out};
+  curl_slist* headers = nullptr;
+  auto add = [&](const std::string& line) { headers = curl_slist_append(headers, line.c_str()); };
+  add("accept: application/json");
+  if (req.token) add("authorization: Bearer " + *req.token);
+  add("Expect:");
+  if (req.body) {
+    add("content-type: application/json");
+  } else {
+    add("Content-Type:");
+  }
+
+  bool ok = true;
+  auto set = [&](CURLoption o, auto v) { ok = ok && curl_easy_setopt(h, o, v) == CURLE_OK; };
+  set(CURLOPT_URL, req.url.c_str());
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  if (!settings_.user_agent.empty()) set(CURLOPT_USERAGENT, settings_.user_agent.c_str());
+  if (settings_.timeout.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout.count()));
+  if (share_) set(CURLOPT_SHARE, static_cast<CURLSH*>(share_));
+  set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
+  set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  auto roots = tls::builtin_roots_pem();
+  curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+  set(CURLOPT_CAINFO_BLOB, &blob);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_HTTPHEADER, headers);
+  set(CURLOPT_WRITEFUNCTION, &on_body);
+  set(CURLOPT_WRITEDATA, &out.body);
+  set(CURLOPT_HEADERFUNCTION, &on_header);
+  set(CURLOPT_HEADERDATA, &collect);
+
+  const std::string method = req.method.empty() ? "GET" : req.method;
+  if (method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else if (req.body) {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body->size()));
+    set(CURLOPT_POSTFIELDS, req.body->c_str());
+    if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "POST") {
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    set(CURLOPT_POSTFIELDS, "");
+  } else if (method != "GET") {
+    set(CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+
+  if (ok) {
+    CURLcode rc = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    out.status = static_cast<uint16_t>(std::clamp<long>(status, 0, 65535));
+    bool answered = collect.saw_status && status > 0;
+    if (rc == CURLE_OK) {
+      out.responded = answered;
+      out.body_complete = answered;
+    } else {
+      out.responded = answered && rc != CURLE_OPERATION_TIMEDOUT;
+      out.body_complete = false;
+    }
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(h);
+  return out;
+}
+
+Backend make_backend(std::string base, std::weak_ptr<Runtime> runtime, ClientSettings settings) {
+  return Backend{std::move(base), std::make_shared<HttpClient>(std::move(runtime), std::move(settings))};
+}
+
+Backend client(std::weak_ptr<Runtime> runtime) {
+  return make_backend(endpoints::base_url(), std::move(runtime), ClientSettings{});
+}
+
+bool is_method(std::string_view m) {
+  if (m.empty()) return false;
+  return std::ranges::all_of(m, [](unsigned char c) {
+    return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+  });
+}
+
+boost::asio::awaitable<std::optional<Reply>> request(Backend backend, std::string method, std::string path,
+                                                     std::optional<std::string> token,
+                                                     std::optional<boost::json::value> body) {
+  if (!endpoints::is_api_path(path)) co_return Reply{400, boost::json::object{{"error", "caminho_invalido"}}};
+  RawRequest req;
+  req.method = is_method(method) ? std::move(method) : "GET";
+  req.url = backend.base + path;
+  req.token = std::move(token);
+  if (body) req.body = json::to_compact(*body);
+  auto transfer = backend.http->perform(std::move(req));
+  auto raw = co_await std::move(transfer);
+  if (!raw.responded) co_return std::nullopt;
+  Reply reply{raw.status, nullptr};
+  if (raw.body_complete) {
+    if (auto v = json::parse(raw.body)) reply.body = std::move(*v);
+  }
+  co_return reply;
+}
+
+bool upload_url_allowed(std::string_view url) {
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return false;
+  std::string scheme = lower(url.substr(0, scheme_end));
+  if (scheme == "https") return true;
+  if (scheme != "http") return false;
+  std::string_view rest = url.substr(scheme_end + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.find('@') != std::string_view::npos) return false;
+  std::string host;
+  if (authority.starts_with('[')) {
+    auto close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = std::string(authority.substr(1, close - 1));
+  } else {
+    host = std::string(authority.substr(0, authority.find(':')));
+  }
+  if (lower(host) == "localhost") return true;
+  boost::system::error_code ec;
+  auto addr = boost::asio::ip::make_address(host, ec);
+  return !ec && addr.is_loopback();
+}
+
+}  // namespace zuna::tavro

@@ -1,0 +1,111 @@
+// The backend HTTP client: requests to the API under /api/zuna/ on libcurl.
+//
+// Decisions:
+// - Transfers are blocking libcurl easy calls run on the runtime's blocking pool and awaited
+//   from tasks, never on the UI thread. One share handle per client value pools connections,
+//   DNS and TLS sessions across all of its requests, so copies of a Backend reuse connections.
+// - Redirects are never followed: an API reply that redirects is handed back as it came, so a
+//   bearer token cannot travel to a host the request was not meant for. Only http and https.
+// - TLS trusts the built-in public roots only (no system store).
+// - When the share handle cannot be made, the fallback client still carries the user agent and
+//   the time limit; it only loses pooling. A request that runs without a limit could hang an
+//   account task for ever.
+// - A transfer that ends with an error after the status line arrived counts as no response when
+//   the time limit ran out (the request as a whole failed), else as a reply with a null body.
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/value.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zuna {
+class Runtime;
+}
+
+namespace zuna::tavro {
+
+inline constexpr std::string_view kUserAgent = "TavroZuna/0.3.20";
+
+struct ClientSettings {
+  std::string user_agent{kUserAgent};
+  std::chrono::milliseconds timeout{20000};  // the whole request: send, head and body
+};
+
+// What one transfer brought back, before any reading of the body.
+struct RawResponse {
+  bool responded = false;  // a status line arrived and the transfer counts as answered
+  uint16_t status = 0;
+  std::optional<std::string> content_type;  // the raw value of the last content-type header
+  bool body_complete = false;
+  std::string body;
+};
+
+struct RawRequest {
+  std::string method;  // already checked; GET when empty
+  std::string url;
+  std::optional<std::string> token;
+  std::optional<std::string> body;  // JSON text
+};
+
+// A shared libcurl client: settings, the connection pool and the runtime it runs transfers on.
+class HttpClient : public std::enable_shared_from_this<HttpClient> {
+ public:
+  // Never fails: without a pool it still applies the settings. Always held by a shared_ptr.
+  HttpClient(std::weak_ptr<Runtime> runtime, ClientSettings settings);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  const ClientSettings& settings() const { return settings_; }
+  bool pooled() const { return share_ != nullptr; }
+
+  // Runs one transfer on the blocking pool. Not responded when the runtime is gone.
+  boost::asio::awaitable<RawResponse> perform(RawRequest request);
+
+ private:
+  RawResponse perform_blocking(const RawRequest& request);
+  std::weak_ptr<Runtime> runtime_;
+  ClientSettings settings_;
+  void* share_ = nullptr;  // CURLSH*
+  struct Locks;
+  std::unique_ptr<Locks> locks_;
+};
+
+struct Backend {
+  std::string base;  // no trailing slash
+  std::shared_ptr<HttpClient> http;
+};
+
+struct Reply {
+  uint16_t status = 0;
+  boost::json::value body;  // null when unreadable or not JSON
+};
+
+// The address from endpoints::base_url and a 20 s client.
+Backend client(std::weak_ptr<Runtime> runtime);
+Backend make_backend(std::string base, std::weak_ptr<Runtime> runtime, ClientSettings settings);
+
+// Whether a method text is an HTTP method token (RFC 9110 tchar characters, not empty).
+bool is_method(std::string_view method);
+
+// One request. Nothing when no response arrived. A path that breaks the API path rule
+// (endpoints::is_api_path) gives
+// 400 {"error": "caminho_invalido"} without touching the network.
+boost::asio::awaitable<std::optional<Reply>> request(Backend backend, std::string method,
+                                                     std::string path,
+                                                     std::optional<std::string> token,
+                                                     std::optional<boost::json::value> body);
+
+// Upload PUT addresses must be https, except loopback hosts (127.0.0.0/8, ::1, localhost),
+// which tests use over plain http.
+bool upload_url_allowed(std::string_view url);
+
+}  // namespace zuna::tavro

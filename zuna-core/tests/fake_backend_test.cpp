@@ -1,0 +1,113 @@
+// The loopback backend's own behaviour that other tests lean on: scripts, uploads and media.
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+#include <boost/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-base/src/runtime.hpp"
+#include "zuna-core/src/gateway.hpp"
+#include "zuna-core/src/tavro_api.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+namespace json = boost::json;
+
+class FakeBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override { rt_ = *Runtime::create({.workers = 2, .blocking_threads = 2, .name = "fake-test"}); }
+  void TearDown() override { rt_->shutdown(5s); }
+  template <typename T>
+  T run(boost::asio::awaitable<T> task) {
+    auto f = boost::asio::co_spawn(rt_->executor(), std::move(task), boost::asio::use_future);
+    EXPECT_EQ(f.wait_for(20s), std::future_status::ready);
+    return f.get();
+  }
+  tavro_api::ApiContext api(const fake::FakeBackend& f) {
+    return tavro::make_api_context(f.http_url(), rt_, tavro::ClientSettings{});
+  }
+  std::shared_ptr<Runtime> rt_;
+};
+
+TEST_F(FakeBackendTest, ScriptDrivesTheGatewayAndTheRoutes) {
+  auto backend = std::move(*fake::FakeBackend::start());
+  auto script = json::parse(R"({
+    "gateway": {"steps": [{"send": {"t": "welcome"}}, {"wait_frame": "hello"},
+                          {"send": "{\"t\":\"ack\"}"}, {"close": 4000}]},
+    "http": [{"method": "GET", "path": "/api/zuna/conta", "status": 200, "body": {"id": "u1"}},
+             {"method": "POST", "path": "/api/zuna/token",
+              "replies": [{"status": 429, "body": {"error": "devagar"}}, {"status": 200, "body": {}}]}]
+  })");
+  ASSERT_TRUE(fake::apply_script(*backend, script));
+
+  auto [tx, rx] = store_event_channel();
+  auto link = GatewayLink::start(rt_->executor(), backend->gateway_url(), forward_gateway_event(tx));
+  auto next = [&rx] {
+    auto e = rx.recv_for(10s);
+    EXPECT_TRUE(e);
+    return e ? std::get<StoreEvent::Gateway>(e->kind).event : GatewayEvent{GatewayEvent::Closed{}};
+  };
+  EXPECT_TRUE(next().is_opened());
+  auto welcome = next();
+  ASSERT_TRUE(welcome.frame());
+  EXPECT_EQ(welcome.frame()->at("t"), "welcome");
+  link.send(json::parse(R"({"t":"hello","token":"x"})"));
+  auto ack = next();
+  ASSERT_TRUE(ack.frame());
+  EXPECT_EQ(ack.frame()->at("t"), "ack");
+  EXPECT_TRUE(next().is_closed());
+
+  auto conta = run(tavro_api::send(api(*backend), "GET", "/api/zuna/conta?x=1", {}, {}));
+  EXPECT_EQ(conta.status, 200);
+  EXPECT_EQ(conta.value, json::parse(R"({"id":"u1"})"));
+  std::vector<uint16_t> statuses;
+  for (int i = 0; i < 3; ++i)
+    statuses.push_back(run(tavro_api::send(api(*backend), "POST", "/api/zuna/token", {}, {})).status);
+  EXPECT_EQ(statuses, (std::vector<uint16_t>{429, 200, 200}));  // the last reply repeats
+}
+
+TEST_F(FakeBackendTest, ScriptErrorsAreNamed) {
+  auto backend = std::move(*fake::FakeBackend::start());
+  struct Case {
+    const char* script;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"[]", "the script must be a JSON object"},
+      {R"({"gateway": {"steps": [{"jump": 1}]}})", "unknown step \"jump\""},
+      {R"({"http": [{"path": "/api/zuna/x"}]})", "a route needs \"method\" and \"path\""},
+      {R"({"http": [{"method": "GET", "path": "/x", "status": "200"}]})", "status must be a number"},
+  };
+  for (const auto& c : cases) {
+    auto r = fake::apply_script(*backend, json::parse(c.script));
+    ASSERT_FALSE(r) << c.script;
+    EXPECT_EQ(r.error(), c.error);
+  }
+}
+
+TEST_F(FakeBackendTest, KeepsUploadsAndServesMediaFiles) {
+  auto dir = std::filesystem::temp_directory_path() / ("zuna-fake-media-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "chuva.ogg", std::ios::binary) << "OggS-bytes";
+  fake::Options o;
+  o.media_root = dir.string();
+  auto backend = std::move(*fake::FakeBackend::start(o));
+  auto ctx = api(*backend);
+
+  auto put = run(tavro_api::send(ctx, "PUT", "/upload/avatar.png", {}, json::parse(R"({"x":1})")));
+  EXPECT_EQ(put.status, 200);
+  EXPECT_EQ(backend->uploads().at("avatar.png"), R"({"x":1})");
+
+  EXPECT_EQ(run(tavro_api::send(ctx, "GET", "/media/chuva.ogg", {}, {})).status, 200);
+  EXPECT_EQ(run(tavro_api::send(ctx, "GET", "/media/nada.ogg", {}, {})).status, 404);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zuna
