@@ -17,13 +17,12 @@
 #include <string>
 #include <variant>
 
+#include "zuna-core/src/tavro.hpp"
+
 namespace zuna::account {
 
 // A backend reply that arrived: status and body (null when the body was not JSON).
-struct Reply {
-  uint16_t status = 0;
-  boost::json::value body;
-};
+using Reply = tavro::Reply;
 
 struct DeviceCodeInfo {
   std::string device_code;

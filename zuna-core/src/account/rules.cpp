@@ -260,41 +260,7 @@ bool external_url_allowed(std::string_view url) {
   return url.starts_with("https://") || url.starts_with("http://");
 }
 
-bool secure_page_allowed(std::string_view url) {
-  if (url.starts_with("https://")) return url.size() > 8;
-  if (!url.starts_with("http://")) return false;
-  std::string_view rest = url.substr(7);
-  auto end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, end);
-  if (authority.find('@') != std::string_view::npos) return false;  // no user part tricks
-  std::string_view host = authority;
-  if (host.starts_with("[")) {
-    auto close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    std::string_view after = host.substr(close + 1);
-    if (!after.empty() && !after.starts_with(":")) return false;
-    return host.substr(0, close + 1) == "[::1]";
-  }
-  host = host.substr(0, host.find(':'));
-  if (host == "localhost") return true;
-  if (!host.starts_with("127.")) return false;
-  // A dotted IPv4 address: four numbers of at most three digits.
-  int parts = 0;
-  size_t i = 0;
-  while (i <= host.size()) {
-    size_t j = host.find('.', i);
-    if (j == std::string_view::npos) j = host.size();
-    std::string_view part = host.substr(i, j - i);
-    if (part.empty() || part.size() > 3 ||
-        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-        std::stoi(std::string(part)) > 255) {
-      return false;
-    }
-    ++parts;
-    i = j + 1;
-  }
-  return parts == 4;
-}
+bool secure_page_allowed(std::string_view url) { return tavro::upload_url_allowed(url); }
 
 std::string_view first_chars(std::string_view s, size_t n) {
   size_t i = 0;

@@ -79,7 +79,7 @@ std::optional<std::chrono::milliseconds> suspension_wait(int64_t until, int64_t 
 
 // Starts with "https://" or "http://", exactly.
 bool external_url_allowed(std::string_view url);
-// https, or http to a loopback host (127.0.0.0/8, localhost, [::1]).
+// https, or http to a loopback host (the rule upload addresses follow).
 bool secure_page_allowed(std::string_view url);
 
 // --- texts typed by the user ---
