@@ -1,4 +1,5 @@
 #include "zuna-core/src/store/apps_urls.hpp"
+#include "zuna-core/src/tavro_api.hpp"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +134,7 @@ TEST(AppsEncodingTest, JsonSizeAndNetworkError) {
   ASSERT_TRUE(v);
   EXPECT_EQ(json_size(*v), std::string(R"({"a":1,"b":"é","c":[true,null]})").size());
   EXPECT_EQ(json_size(json::Value(nullptr)), 4u);
-  EXPECT_EQ(json::to_compact(tavro_api::network_error()), R"({"erro":"rede"})");
+  EXPECT_EQ(json::to_compact(tavro_api::network_error().value), R"({"erro":"rede"})");
 }
 
 TEST(AppsEncodingTest, TokenClaims) {

@@ -209,8 +209,3 @@ std::string invite_link(std::string_view code) {
 
 }  // namespace zuna::store
 
-namespace zuna::tavro_api {
-
-json::Value network_error() { return json::Object{{"erro", "rede"}}; }
-
-}  // namespace zuna::tavro_api

@@ -62,9 +62,3 @@ std::string invite_link(std::string_view code);
 
 }  // namespace zuna::store
 
-namespace zuna::tavro_api {
-
-// {"erro": "rede"}: what the backend request function gives for a failed request.
-json::Value network_error();
-
-}  // namespace zuna::tavro_api
