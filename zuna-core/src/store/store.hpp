@@ -46,6 +46,8 @@
 #include "zuna-core/src/records/chat.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/community.hpp"
+#include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/gateway_port.hpp"
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/notices.hpp"
@@ -242,7 +244,10 @@ class Store {
   std::optional<std::string> pending_invite;
   bool english = true;
   RankingsState rankings;
-  // Slot: the account and sign-in state comes with the account module.
+  // Account and sign-in (account/state.hpp), and what the account side needs of the store:
+  // the backend clients, the shared token, the ticker and the browser requests.
+  account::AccountState account;
+  store::AccountIo account_io;
 
   // Connection.
   GatewayState gateway_state = GatewayState::connecting;
