@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/json_util.hpp"
@@ -181,6 +182,10 @@ bool Store::handle_event(StoreEvent event) {
       return true;
     }
     bool operator()(StoreEvent::CaptureStarted& c) { return on_capture(s, c); }
+    bool operator()(StoreEvent::Account& a) {
+      store::handle_account_event(s, std::move(a.event));
+      return true;
+    }
     bool operator()(StoreEvent::FileHashed& h) {
       auto it = s.frames.hash_waiting.find(h.key);
       if (it == s.frames.hash_waiting.end()) return true;

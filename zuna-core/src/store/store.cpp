@@ -103,8 +103,11 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   }
   s->prefs = std::move(prefs);
 
-  // 15. The gateway address; the connection itself starts later, from the identity code.
+  // 15. The gateway address and the HTTP clients; the connection itself starts later, from the
+  // identity code.
   s->gateway_url = endpoints::gateway_url();
+  s->http = tavro::client(s->runtime_);
+  s->http_alt = tavro::client_alt(s->runtime_);
   s->gateway_state = GatewayState::connecting;
 
   // 16. Slot: the vault read task reports through the account event once it is part of

@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@
 #include "zuna-core/src/records/chat.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/community.hpp"
+#include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_state.hpp"
 #include "zuna-core/src/store/gateway_port.hpp"
 #include "zuna-core/src/store/json_util.hpp"
@@ -53,6 +56,8 @@
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
 #include "zuna-core/src/store_event.hpp"
+#include "zuna-core/src/tavro.hpp"
+#include "zuna-core/src/tavro_api.hpp"
 #include "zuna-media/src/audio/media_engine.hpp"
 
 namespace zuna {
@@ -128,6 +133,13 @@ struct MixSettings {
 MixSettings mix_settings_of(const Prefs& prefs);
 // 0..1; below 0 or not a number gives 0.
 float clamp_unit(float v);
+
+// The data directory whose bridge account is cleared after the vault's next successful save;
+// shared with the vault jobs.
+struct BridgeClearSlot {
+  std::mutex mu;
+  std::optional<std::filesystem::path> dir;
+};
 
 struct StoreOptions {
   std::shared_ptr<Clock> clock;    // default: the process clock
@@ -241,11 +253,9 @@ class Store {
   std::string gateway_url;
   std::filesystem::path data_dir;
   std::shared_ptr<Vault> vault;
-  // Data directory whose bridge account is cleared after the vault's next successful save.
-  std::shared_ptr<std::mutex> bridge_clear_mu = std::make_shared<std::mutex>();
-  std::shared_ptr<std::optional<std::filesystem::path>> bridge_clear_dir =
-      std::make_shared<std::optional<std::filesystem::path>>();
-  // Slot: the two backend HTTP clients (20 s and 30 s) come with the HTTP module.
+  std::shared_ptr<BridgeClearSlot> bridge_clear = std::make_shared<BridgeClearSlot>();
+  tavro::Backend http;            // 20 s
+  tavro_api::ApiContext http_alt;  // 30 s
   // Slot: the radio and lobby-music controllers and the sound assets come with the sounds
   // module, which wires them into construction.
 
@@ -257,7 +267,10 @@ class Store {
   std::optional<std::string> pending_invite;
   bool english = true;
   RankingsState rankings;
-  // Slot: the account and sign-in state comes with the account module.
+  // Account and sign-in (account/state.hpp), and what the account side needs of the store:
+  // the backend clients, the shared token, the ticker and the browser requests.
+  account::AccountState account;
+  store::AccountIo account_io;
 
   // Connection.
   GatewayState gateway_state = GatewayState::connecting;
