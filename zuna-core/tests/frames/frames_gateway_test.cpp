@@ -38,6 +38,7 @@ TEST_F(StoreGatewayTest, ConnectHelloWelcomeEchoCloseAndReconnect) {
 
   dir.write("me.json", kMeJson);
   build();
+  store->account.session_state = account::SessionState::identity_only;
   store->gateway_url = backend->gateway_url();
   store->connect();
   ASSERT_TRUE(pump_until([&] { return store->gateway_state == GatewayState::ready; }));

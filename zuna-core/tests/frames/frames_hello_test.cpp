@@ -15,6 +15,9 @@ class HelloTest : public FramesTest {};
 
 TEST_F(HelloTest, LocalIdentityForm) {
   build_ready();
+  store->send_hello();  // still checking the account: nothing
+  EXPECT_TRUE(sent_of("hello").empty());
+  store->account.session_state = account::SessionState::identity_only;
   link->sent.clear();
   store->send_hello();
   ASSERT_EQ(link->sent.size(), 1u);
@@ -26,15 +29,15 @@ TEST_F(HelloTest, SignedInFormWithLegacyLastAndTheTwentySecondRule) {
   build_ready();
   int refreshes = 0;
   store->frames.hooks.start_token_refresh = [&](Store&) { ++refreshes; };
-  store->frames.account_state = store::kSignedIn;
-  store->frames.access_token = {{"tok", clock->now() + 20s}};  // exactly 20 s away: not valid
+  store->account.session_state = account::SessionState::signed_in;
+  store->account.access_token = account::AccessToken{"tok", clock->now() + 20s};  // not valid
   link->sent.clear();
   store->send_hello();
   EXPECT_TRUE(link->sent.empty());
   EXPECT_EQ(refreshes, 1);
-  EXPECT_TRUE(store->frames.hello_after_refresh);
+  EXPECT_TRUE(store->account.hello_waits_for_token);
 
-  store->frames.access_token = {{"tok", clock->now() + 1h}};
+  store->account.access_token = account::AccessToken{"tok", clock->now() + 1h};
   store->send_hello();
   ASSERT_EQ(link->sent.size(), 1u);
   EXPECT_EQ(link->sent[0], "{\"t\":\"hello\",\"v\":3,\"token\":\"tok\"," + std::string(kClient) + "," +
@@ -44,6 +47,7 @@ TEST_F(HelloTest, SignedInFormWithLegacyLastAndTheTwentySecondRule) {
 TEST_F(HelloTest, OpeningSendsTheHelloEvenBeforeReady) {
   dir.write("me.json", kMeJson);
   build();
+  store->account.session_state = account::SessionState::identity_only;
   EXPECT_TRUE(store->handle_event(StoreEvent::Gateway{GatewayEvent{GatewayEvent::Opened{}}}));
   EXPECT_EQ(store->gateway_state, GatewayState::connecting);
   EXPECT_EQ(sent_of("hello").size(), 1u);
