@@ -9,6 +9,7 @@
 //   cmake --preset asan -DZUNA_FUZZ=ON && cmake --build build/asan --target frames-fuzz
 //   build/asan/zuna-core/frames-fuzz zuna-core/fuzz/frames_corpus/*
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -37,7 +38,12 @@ struct Live {
     ::setenv("ZUNA_DATA_DIR", dir.c_str(), 1);
     ::setenv("ZUNA_VAULT", "memory", 1);
     ::unsetenv("ZUNA_FAKE_AUDIO_IN");
-    runtime = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "fz"});
+    auto rt = Runtime::create({.workers = 1, .blocking_threads = 1, .name = "fz"});
+    if (!rt) {
+      std::fprintf(stderr, "runtime: %s\n", rt.error().c_str());
+      std::abort();
+    }
+    runtime = std::move(*rt);
   }
 
   // A fresh store per input, so inputs do not depend on each other.
