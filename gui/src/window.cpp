@@ -3,7 +3,10 @@
 #include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -151,6 +154,29 @@ class NativeWindow final : public QWindow {
       case QEvent::Leave:
         w_.dispatch_mouse_exit();
         break;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: {
+        auto* de = static_cast<QDropEvent*>(e);
+        std::vector<std::string> paths;
+        if (de->mimeData())
+          for (const QUrl& u : de->mimeData()->urls())
+            if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+        if (paths.empty()) return QWindow::event(e);
+        ExternalDragEvent x;
+        x.kind = e->type() == QEvent::DragEnter ? ExternalDragEvent::Enter
+                 : e->type() == QEvent::Drop    ? ExternalDragEvent::Drop
+                                                : ExternalDragEvent::Move;
+        x.position = {float(de->position().x()), float(de->position().y())};
+        x.count = paths.size();
+        if (x.kind != ExternalDragEvent::Move) x.paths = std::move(paths);
+        w_.dispatch_external_drag(x);
+        de->acceptProposedAction();
+        return true;
+      }
+      case QEvent::DragLeave:
+        w_.dispatch_external_drag({ExternalDragEvent::Leave, {}, 0, {}});
+        return true;
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(e);
@@ -772,6 +798,40 @@ void Window::update_hover(bool dispatch_hover_events) {
     cursor_ = cursor;
     if (native_) native_->setCursor(QCursor(qt_cursor(cursor.value_or(Cursor::Arrow))));
   }
+}
+
+Subscription Window::on_external_drag(std::function<void(const ExternalDragEvent&, Window&, App&)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  external_drag_observers_.push_back({rec, std::move(fn)});
+  return Subscription(rec);
+}
+
+void Window::dispatch_external_drag(const ExternalDragEvent& e) {
+  mouse_ = e.position;
+  mouse_inside_ = e.kind != ExternalDragEvent::Leave;
+  if (e.kind == ExternalDragEvent::Enter) {
+    auto paths = std::make_shared<ExternalPaths>(ExternalPaths{e.paths});
+    drag_ = ActiveDrag{typeid(ExternalPaths), paths, {}};
+  }
+  update_hover(true);
+  std::erase_if(external_drag_observers_, [](auto& o) { return !o.first->alive; });
+  auto observers = external_drag_observers_;
+  app_.batch([&](App& a) {
+    for (auto& [rec, fn] : observers)
+      if (rec->alive) fn(e, *this, a);
+    if (e.kind == ExternalDragEvent::Drop && drag_ && drag_->type == typeid(ExternalPaths)) {
+      ExternalPaths dropped{e.paths};
+      for (size_t i : hit_test(mouse_))
+        if (hits_[i].div)
+          for (auto& t : hits_[i].div->drop_targets())
+            if (t.type == typeid(ExternalPaths)) {
+              t.fn(&dropped, *this, a);
+              return;
+            }
+    }
+  });
+  if (e.kind == ExternalDragEvent::Leave || e.kind == ExternalDragEvent::Drop) drag_.reset();
+  refresh();
 }
 
 void Window::update_tooltip_owner() {

@@ -57,6 +57,18 @@ struct WindowOptions {
   Hsla background = black();
 };
 
+// Files dragged in from the desktop; drop targets take them as `on_drop<ExternalPaths>`.
+struct ExternalPaths {
+  std::vector<std::string> paths;
+};
+
+struct ExternalDragEvent {
+  enum Kind : uint8_t { Enter, Move, Leave, Drop } kind = Move;
+  Point position;
+  size_t count = 0;                // paths being dragged
+  std::vector<std::string> paths;  // on Enter and Drop
+};
+
 struct HitArea {
   Bounds bounds;  // already clipped to the enclosing clip
   uint64_t frame_id = 0;
@@ -198,6 +210,9 @@ class Window {
   }
   bool dragging() const { return drag_.has_value(); }
   static constexpr float kDragThreshold = 4;
+  // Desktop file drags over this window (the native glue and tests feed these in).
+  void dispatch_external_drag(const ExternalDragEvent& e);
+  Subscription on_external_drag(std::function<void(const ExternalDragEvent&, Window&, App&)> fn);
 
   // Tooltips appear after the pointer rests this long on their element.
   void set_tooltip_delay(Duration d) { tooltip_delay_ = d; }
@@ -269,6 +284,8 @@ class Window {
   };
   std::optional<ActiveDrag> drag_;
   std::optional<Div::DragSource> drag_candidate_;
+  std::vector<std::pair<std::shared_ptr<detail::ListenerRec>, std::function<void(const ExternalDragEvent&, Window&, App&)>>>
+      external_drag_observers_;
   AnyElement tooltip_tree_;
   LayoutEngine tooltip_layout_;
   void update_tooltip_owner();
