@@ -590,7 +590,7 @@ void Window::build_frame() {
   QSize px(std::max(1, int(std::ceil(vp.width * scale))), std::max(1, int(std::ceil(vp.height * scale))));
   if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
   image_.setDevicePixelRatio(1);
-  renderer_->draw(scene_, image_, scale, options_.background);
+  if (rasterize_) renderer_->draw(scene_, image_, scale, options_.background);
   dirty_ = false;
 
   // The new hit areas may put something else under a pointer that did not move.
@@ -666,7 +666,8 @@ void Window::focus(uint64_t id) {
   refresh();
   std::erase_if(focus_listeners_, [](const FocusListener& l) { return !l.rec->alive; });
   auto copy = focus_listeners_;
-  app_.defer([this, copy, old, id](App& a) {
+  app_.defer([this, alive = std::weak_ptr<bool>(alive_), copy, old, id](App& a) {
+    if (alive.expired()) return;  // the window closed in the meantime
     for (auto& l : copy)
       if (l.rec->alive && ((!l.in && l.id == old) || (l.in && l.id == id))) l.fn(*this, a);
   });

@@ -220,6 +220,8 @@ class Window {
 
   // Test hooks.
   void set_test_size(Size logical, float scale);
+  // Benchmarks: build frames (render, layout, prepaint, scene) without rasterising them.
+  void set_rasterize(bool on) { rasterize_ = on; }
 
  private:
   friend class App;
@@ -340,6 +342,8 @@ class Window {
   std::vector<std::pair<std::shared_ptr<detail::ListenerRec>, std::function<void(Window&, App&)>>>
       bounds_observers_, activation_observers_;
   std::optional<Size> test_size_;
+  bool rasterize_ = true;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for deferred calls
   float test_scale_ = 1;
 };
 
