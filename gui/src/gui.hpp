@@ -14,3 +14,4 @@
 #include "gui/src/overlay.hpp"
 #include "gui/src/list.hpp"
 #include "gui/src/menu.hpp"
+#include "gui/src/text_input.hpp"

@@ -42,6 +42,7 @@ struct Keystroke {
 struct KeyDownEvent {
   Keystroke keystroke;
   bool is_held = false;  // auto-repeat
+  std::string text;      // characters the key types, if any (UTF-8)
 };
 
 struct KeyUpEvent {

@@ -182,7 +182,10 @@ class NativeWindow final : public QWindow {
         auto* ke = static_cast<QKeyEvent*>(e);
         Keystroke k{key_name(*ke), from_qt(ke->modifiers())};
         if (k.key.empty()) break;
-        if (e->type() == QEvent::KeyPress) w_.dispatch_key_down({k, ke->isAutoRepeat()});
+        std::string typed;
+        if (!ke->text().isEmpty() && ke->text()[0].isPrint() && !ke->modifiers().testFlag(Qt::ControlModifier))
+          typed = ke->text().toStdString();
+        if (e->type() == QEvent::KeyPress) w_.dispatch_key_down({k, ke->isAutoRepeat(), typed});
         else w_.dispatch_key_up({k});
         return true;
       }
