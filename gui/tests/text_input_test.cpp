@@ -95,3 +95,20 @@ TEST_F(TextInputTest, BlurWhenFocusMoves) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST_F(TextInputTest, CaretAndSelectionAreDrawnWhileFocused) {
+  EXPECT_EQ(w->pixel({0, 15}), white().to_rgba());  // caret at the start of the empty input
+  w->type("abc");
+  w->press("ctrl-a");
+  Rgba sel = w->pixel({2, 15});
+  EXPECT_GT(sel.b, sel.r);  // selection tint behind the text
+  w->window().blur();
+  w->draw_if_needed();
+  EXPECT_EQ(w->pixel({0, 15}), black().to_rgba());
+}
+
+}  // namespace
+}  // namespace gui
