@@ -45,6 +45,12 @@ struct KeyDownEvent {
   std::string text;      // characters the key types, if any (UTF-8)
 };
 
+// Input-method text: the composition in progress (preedit) or committed text.
+struct TextInputEvent {
+  std::string commit;
+  std::string preedit;  // empty when the composition ended
+};
+
 struct KeyUpEvent {
   Keystroke keystroke;
 };

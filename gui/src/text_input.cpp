@@ -176,9 +176,14 @@ AnyElement TextInput::render(Window& w, Context<TextInput>& cx) {
     });
   }
   bool focused = focus_.is_focused(w);
-  bool empty = text_.empty();
+  bool empty = text_.empty() && preedit_.empty();
   auto weak = cx.weak_entity();
   std::string shown = empty ? placeholder_ : text_;
+  if (!preedit_.empty()) {
+    shown = text_;
+    shown.insert(std::min(caret_, shown.size()), preedit_);
+    empty = false;
+  }
   auto [sa, sb] = selection();
   size_t caret = caret_;
   Hsla sel = selection_color_, caret_c = caret_color_;
@@ -186,6 +191,13 @@ AnyElement TextInput::render(Window& w, Context<TextInput>& cx) {
       .overflow_hidden().whitespace_nowrap()
       .on_key_down([weak](const KeyDownEvent& e, Window& win, App& a) {
         weak.update(a, [&](TextInput& t, Context<TextInput>& c) { t.key_down(e, win, c); });
+      })
+      .on_text_input([weak](const TextInputEvent& e, Window&, App& a) {
+        weak.update(a, [&](TextInput& t, Context<TextInput>& c) {
+          if (!e.commit.empty()) t.insert(e.commit, c);
+          t.preedit_ = e.preedit;
+          c.notify();
+        });
       })
       .child(div().relative().text_color(empty ? placeholder_color_ : color_).child(shown)
                  .child(canvas([](Bounds b, Window&, App&) { return b; },

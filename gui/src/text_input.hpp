@@ -7,6 +7,8 @@
 // - The buffer is a plain string: single-line inputs hold short texts, where a rope would only
 //   add cost. Undo keeps whole snapshots, merging consecutive typing into one step.
 // - Pasted or typed line breaks become spaces.
+// - Input-method compositions are shown at the caret (not part of the text) until committed;
+//   a commit inserts like typing.
 // - Events: TextInputChange, TextInputEnter (with the secondary-modifier flag), TextInputFocus,
 //   TextInputBlur, emitted through the entity so views `cx.subscribe` to them.
 #pragma once
@@ -35,6 +37,7 @@ class TextInput {
   std::pair<size_t, size_t> selection() const { return {std::min(anchor_, caret_), std::max(anchor_, caret_)}; }
   const FocusHandle& focus_handle() const { return focus_; }
   const std::string& placeholder() const { return placeholder_; }
+  const std::string& preedit() const { return preedit_; }
 
   void set_text(std::string t, Context<TextInput>& cx);
   void set_placeholder(std::string p, Context<TextInput>& cx);
@@ -62,7 +65,7 @@ class TextInput {
   void push_undo();
   bool step(std::vector<Snapshot>& from, std::vector<Snapshot>& to, Context<TextInput>& cx);
 
-  std::string text_, placeholder_;
+  std::string text_, placeholder_, preedit_;
   size_t caret_ = 0, anchor_ = 0;
   std::vector<Snapshot> undo_, redo_;
   bool last_was_typing_ = false;

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -172,6 +173,17 @@ class NativeWindow final : public QWindow {
         if (x.kind != ExternalDragEvent::Move) x.paths = std::move(paths);
         w_.dispatch_external_drag(x);
         de->acceptProposedAction();
+        return true;
+      }
+      case QEvent::InputMethodQuery: {
+        auto* q = static_cast<QInputMethodQueryEvent*>(e);
+        if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, w_.accepts_text_input());
+        q->accept();
+        return true;
+      }
+      case QEvent::InputMethod: {
+        auto* im = static_cast<QInputMethodEvent*>(e);
+        w_.dispatch_text_input({im->commitString().toStdString(), im->preeditString().toStdString()});
         return true;
       }
       case QEvent::DragLeave:
@@ -743,6 +755,23 @@ void Window::dispatch_key_down(const KeyDownEvent& e) {
     for (size_t i = path.size(); i-- > 0 && propagate_;)
       for (auto& l : path[i]->listeners().key_down)
         if (propagate_ && l.phase == DispatchPhase::Bubble) l.fn(e, *this, app);
+  });
+}
+
+bool Window::accepts_text_input() const {
+  for (Div* d : focus_path_)
+    if (!d->listeners().text_input.empty()) return true;
+  return false;
+}
+
+void Window::dispatch_text_input(const TextInputEvent& e) {
+  auto path = dispatch_path();
+  app_.batch([&](App& app) {
+    for (size_t i = path.size(); i-- > 0;)
+      if (!path[i]->listeners().text_input.empty()) {
+        for (auto& f : path[i]->listeners().text_input) f(e, *this, app);
+        return;
+      }
   });
 }
 

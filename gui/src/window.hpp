@@ -132,6 +132,9 @@ class Window {
   void dispatch_mouse_exit();
   void dispatch_key_down(const KeyDownEvent& e);
   void dispatch_key_up(const KeyUpEvent& e);
+  // Input-method text for the focused element (innermost listener on the focus path).
+  void dispatch_text_input(const TextInputEvent& e);
+  bool accepts_text_input() const;
   // Dispatches along the focus path; false when nothing (element or app handler) took it.
   bool dispatch_action(const AnyAction& a);
   bool dispatch_action(std::string_view name);

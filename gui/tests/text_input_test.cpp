@@ -112,3 +112,24 @@ TEST_F(TextInputTest, CaretAndSelectionAreDrawnWhileFocused) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST_F(TextInputTest, InputMethodPreeditThenCommit) {
+  EXPECT_TRUE(w->window().accepts_text_input());
+  w->type("p");
+  w->window().dispatch_text_input({"", "~"});
+  w->draw_if_needed();
+  EXPECT_EQ(input().text(), "p");  // the composition is shown, not yet in the text
+  EXPECT_EQ(input().preedit(), "~");
+  w->window().dispatch_text_input({"ã", ""});
+  w->type("o");
+  EXPECT_EQ(input().text(), "pão");
+  EXPECT_EQ(input().preedit(), "");
+  w->press("ctrl-z");
+  EXPECT_EQ(input().text(), "");  // one typing run
+}
+
+}  // namespace
+}  // namespace gui
