@@ -87,6 +87,11 @@ TEST(Disabled, SwallowsHoverAndClicks) {
         button("b", ButtonKind::Outline, "Salvar").on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++clicks; }),
         disabled)));
   });
+  gui::Point corner = w.bounds_of("b").origin + gui::Point{6, 20};
+  gui::Rgba rest = w.pixel(corner);
+  w.move_to("b");
+  w.draw_if_needed();
+  EXPECT_EQ(w.pixel(corner), rest);  // no hover fill through the cover
   w.click("b");
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(w.window().current_cursor(), gui::Cursor::Arrow);
@@ -95,6 +100,8 @@ TEST(Disabled, SwallowsHoverAndClicks) {
   w.click("b");
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(w.window().current_cursor(), gui::Cursor::PointingHand);
+  w.draw_if_needed();
+  EXPECT_NE(w.pixel(corner), rest);  // enabled, it takes the hover fill
 }
 
 TEST(Badges, UnknownKindTakesNoSpaceAndEarlyHasNoIconWhenFull) {
