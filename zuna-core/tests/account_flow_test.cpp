@@ -3,6 +3,12 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <thread>
+
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-core/src/vault.hpp"
 #include "zuna-core/tests/store_fixture.hpp"
@@ -258,6 +264,107 @@ TEST_F(AccountFlow, UnreachableBackendRetries) {
   EXPECT_EQ(acc().account_notice, std::nullopt);
   auto saved = vault->read_entry();
   EXPECT_TRUE(saved && *saved);  // kept all along
+}
+
+// Two processes on one private session bus with gnome-keyring: the first signs in, the second
+// finds the sign-in in the keyring and signs out. The phases run only inside that session.
+class AccountKeyringPhase : public AccountFlow {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("ZUNA_KEYRING_ROOT");
+    if (!root) GTEST_SKIP() << "runs inside AccountKeyring.SignInSurvivesARestart";
+    data = std::string(root) + "/d";
+    data_env = std::make_unique<ScopedEnv>("ZUNA_DATA_DIR", data.c_str());
+    // The keyring daemon may still be starting (or still making its login keyring): wait
+    // until it takes a secret.
+    auto probe = vault::libsecret_store();
+    for (int i = 0; i < 100; ++i) {
+      if (probe->write("zuna-probe", "x")) {
+        (void)probe->erase("zuna-probe");
+        break;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    vault = keyring_vault();
+  }
+  std::shared_ptr<Vault> keyring_vault() const {
+    return std::make_shared<Vault>(vault::entry_name_for(data.c_str()), Vault::Mode::secret_store,
+                                   vault::libsecret_store());
+  }
+  std::string data;
+  std::unique_ptr<ScopedEnv> data_env;
+};
+
+TEST_F(AccountKeyringPhase, SignIn) {
+  route_sign_in();
+  backend->route("POST", "/api/zuna/device/token",
+                 {HttpReply::json(200, {{"refresh_token", "rt-k"}, {"aparelho_id", "ap-k"}})});
+  start_store();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_out; }));
+  store::StoreAccountHost host(*store);
+  account::start_sign_in(acc(), host);
+  ASSERT_TRUE(pump_until([&] { return acc().device_login.has_value(); }));
+  fire<account::timer::DeviceTokenPoll>();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_in; }));
+  auto stored = keyring_vault()->read_entry();
+  ASSERT_TRUE(stored && *stored) << (stored ? "none" : stored.error());
+  EXPECT_EQ(**stored, (Refresh{"rt-k", "ap-k"}));
+  EXPECT_TRUE(store->notices.queue().empty());  // the keyring kept it: no "this run only" notice
+}
+
+TEST_F(AccountKeyringPhase, Restore) {
+  backend->route("POST", "/api/zuna/token", {HttpReply::json(200, {{"access_token", "at-k"}})});
+  start_store();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_in; }));
+  EXPECT_EQ(json::parse(backend->requests().front().body),
+            json::parse(R"({"refresh_token":"rt-k"})"));
+  store::StoreAccountHost host(*store);
+  account::sign_out(acc(), host);
+  ASSERT_TRUE(pump_until([&] {
+    auto e = keyring_vault()->read_entry();
+    return e && !*e;
+  }));
+}
+
+TEST(AccountKeyring, SignInSurvivesARestart) {
+  if (std::getenv("ZUNA_KEYRING_ROOT")) GTEST_SKIP() << "already inside the session";
+  TempDir root;
+  std::filesystem::create_directories(root.path() / "run");
+  std::filesystem::permissions(root.path() / "run", std::filesystem::perms::owner_all);
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string script = R"(set -e
+export HOME="$ZUNA_KEYRING_ROOT" XDG_DATA_HOME="$ZUNA_KEYRING_ROOT/data" XDG_RUNTIME_DIR="$ZUNA_KEYRING_ROOT/run"
+printf zuna-test | gnome-keyring-daemon --foreground --components=secrets --unlock >/dev/null 2>&1 &
+keyring=$!
+trap 'kill $keyring 2>/dev/null; wait $keyring 2>/dev/null || true' EXIT
+"$1" --gtest_filter=AccountKeyringPhase.SignIn
+"$1" --gtest_filter=AccountKeyringPhase.Restore
+)";
+  std::ofstream(root.path() / "run.sh") << script;
+  const std::string root_env = "ZUNA_KEYRING_ROOT=" + root.path().string();
+  std::vector<std::string> args{"dbus-run-session", "--", "sh", (root.path() / "run.sh").string(), exe};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e; ++e) {
+    std::string_view kv(*e);
+    if (!kv.starts_with("ZUNA_VAULT=") && !kv.starts_with("DBUS_SESSION_BUS_ADDRESS=")) {
+      env_store.emplace_back(kv);
+    }
+  }
+  env_store.push_back(root_env);
+  std::vector<char*> envp;
+  for (auto& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "dbus-run-session", nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    GTEST_SKIP() << "dbus-run-session is not installed";
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a phase failed; see its output above";
 }
 
 }  // namespace
