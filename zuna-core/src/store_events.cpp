@@ -179,6 +179,10 @@ bool Store::handle_event(StoreEvent event) {
       return true;
     }
     bool operator()(StoreEvent::CaptureStarted& c) { return on_capture(s, c); }
+    bool operator()(StoreEvent::Account& a) {
+      store::handle_account_event(s, std::move(a.event));
+      return true;
+    }
     bool operator()(StoreEvent::FileHashed& h) {
       auto it = s.frames.hash_waiting.find(h.key);
       if (it == s.frames.hash_waiting.end()) return true;
