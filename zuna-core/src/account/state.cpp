@@ -544,6 +544,7 @@ void reset_account(AccountState& s, AccountHost& h) {
   s.report.reset();
   s.account_info.reset();
   s.restriction.reset();
+  s.verify_prompt_requested = false;
   s.hello_waits_for_token = false;
   s.session_state = SessionState::signed_out;
 }

@@ -145,6 +145,8 @@ struct AccountState {
   std::optional<PendingReport> report;
   std::optional<Restriction> restriction;
   std::deque<Instant> token_rejections;
+  // The shell shows the age-verification prompt and clears this.
+  bool verify_prompt_requested = false;
 };
 
 inline constexpr uint8_t kSoundFailure = 17;

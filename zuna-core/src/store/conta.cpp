@@ -7,6 +7,7 @@
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/identity.hpp"
 #include "zuna-core/src/ponte.hpp"
+#include "zuna-core/src/store/conta_marks.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -83,6 +84,10 @@ void wire_account(Store& s) {
   hooks.apply_account = [](Store& st) {
     st.account.account_value = st.frames.account_value;
     with_account(st, [](auto& a, auto& h) { account::apply_account(a, h); });
+  };
+  hooks.note_verify_prompt = [](Store& st) { note_verify_prompt(st); };
+  hooks.on_update_notice = [](Store& st, std::string version, std::string address) {
+    on_update_notice(st, version, std::move(address));
   };
   hooks.start_token_refresh = [](Store& st) {
     with_account(st, [](auto& a, auto& h) { account::start_refresh(a, h); });
