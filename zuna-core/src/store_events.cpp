@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/json_util.hpp"

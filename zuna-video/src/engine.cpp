@@ -74,7 +74,7 @@ struct VideoEngine::Shared {
   }
 
   VideoEngineOptions options;
-  std::shared_ptr<EncoderStart::SinkSlot> video_sink = std::make_shared<EncoderStart::SinkSlot>();
+  std::shared_ptr<EncodedSinkSlot> video_sink = std::make_shared<EncodedSinkSlot>();
   RemoteStreams remote;
   std::shared_ptr<std::atomic<uint64_t>> image_counter = std::make_shared<std::atomic<uint64_t>>(0);
   std::mutex audio_sink_mu;

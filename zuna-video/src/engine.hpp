@@ -38,16 +38,19 @@ class LocalCapture {
   virtual ~LocalCapture() = default;
 };
 
+// The engine's encoded-video sink slot. An encoder thread takes a new reference to the sink under
+// the lock and calls it outside.
+struct EncodedSinkSlot {
+  std::mutex mu;
+  std::shared_ptr<const EncodedVideoSink> sink;
+};
+
 // What the encoder thread of a starting source is given.
 struct EncoderStart {
-  struct SinkSlot {
-    std::mutex mu;
-    std::shared_ptr<const EncodedVideoSink> sink;
-  };
   VideoSource source = VideoSource::camera;
   LayerTable layers{};
   EncoderProfile profile;
-  std::shared_ptr<SinkSlot> sink;
+  std::shared_ptr<EncodedSinkSlot> sink;
   std::shared_ptr<std::atomic<uint64_t>> image_counter;  // ids of preview images
 };
 
@@ -74,6 +77,7 @@ bool fake_camera_requested();
 
 class VideoEngine {
  public:
+  // The engine's constructor (`new` in the design); never fails.
   static VideoEngine create(VideoEngineOptions options = {});
 
   std::expected<void, std::string> start_camera(const std::string& device) const;

@@ -25,10 +25,8 @@ constexpr int32_t kYr = 11966, kYg = 40254, kYb = 4064;
 constexpr int32_t kUr = -6596, kUg = -22188, kUb = 28784;
 constexpr int32_t kVr = 28784, kVg = -26145, kVb = -2639;
 
-uint8_t clamp_byte(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
-
 uint8_t luma_of(int32_t b, int32_t g, int32_t r) {
-  return clamp_byte(16 + ((kYr * r + kYg * g + kYb * b + 32768) >> 16));
+  return static_cast<uint8_t>(16 + ((kYr * r + kYg * g + kYb * b + 32768) >> 16));
 }
 
 }  // namespace
@@ -66,25 +64,31 @@ void resize_plane(std::span<const uint8_t> src, uint32_t src_width, uint32_t src
   if (src.size() < size_t{src_width} * src_height) return;
   if (dst.size() < size_t{dst_width} * dst_height) return;
   const uint64_t sw = src_width, sh = src_height, dw = dst_width, dh = dst_height;
+  // Source [from, to) of destination cell i along one axis; each cell covers at least one.
   auto span_of = [](uint64_t s, uint64_t d, uint64_t i) {
     uint64_t from = (s * i) / d;
     uint64_t to = std::min(s, std::max(from + 1, (s * (i + 1)) / d));
-    return std::pair{from, to};
+    return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(from), static_cast<uint32_t>(to));
   };
+  std::vector<std::pair<uint32_t, uint32_t>> columns(dw);
+  for (uint64_t x = 0; x < dw; ++x) columns[x] = span_of(sw, dw, x);
+  // Per destination row: the column sums of its source rows, then their running total, so each
+  // cell's sum is one difference. Unsigned wrap-around leaves every difference exact.
+  std::vector<uint32_t> colsum(sw);
+  std::vector<uint32_t> prefix(sw + 1);
   for (uint64_t d = 0; d < dh; ++d) {
     auto [y0, y1] = span_of(sh, dh, d);
+    std::fill(colsum.begin(), colsum.end(), 0u);
+    for (uint32_t row = y0; row < y1; ++row) {
+      const uint8_t* p = src.data() + size_t{row} * sw;
+      for (uint64_t x = 0; x < sw; ++x) colsum[x] += p[x];
+    }
+    for (uint64_t x = 0; x < sw; ++x) prefix[x + 1] = prefix[x] + colsum[x];
+    uint8_t* out = dst.data() + d * dw;
+    const uint32_t rows = y1 - y0;
     for (uint64_t x = 0; x < dw; ++x) {
-      auto [x0, x1] = span_of(sw, dw, x);
-      uint32_t sum = 0;
-      for (uint64_t row = y0; row < y1; ++row) {
-        const uint8_t* p = src.data() + row * sw + x0;
-        const uint8_t* end = src.data() + row * sw + x1;
-        for (; end - p >= 8; p += 8)
-          sum += uint32_t{p[0]} + p[1] + p[2] + p[3] + p[4] + p[5] + p[6] + p[7];
-        for (; p < end; ++p) sum += *p;
-      }
-      auto count = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
-      dst[d * dw + x] = static_cast<uint8_t>(sum / count);
+      auto [x0, x1] = columns[x];
+      out[x] = static_cast<uint8_t>((prefix[x1] - prefix[x0]) / (rows * (x1 - x0)));
     }
   }
 }
@@ -129,30 +133,44 @@ BgraImage i420_to_bgra(const I420Frame& frame, uint64_t id) {
   return img;
 }
 
+namespace {
+
+// One pair of source rows into two luma rows and one row of each chroma plane. Built for AVX2
+// as well, where the compiler vectorises the 32-bit products; baseline x86-64 has no 32-bit
+// vector multiply.
+__attribute__((target_clones("avx2", "default"))) void bgra_rows_to_i420(
+    const uint8_t* __restrict top, const uint8_t* __restrict bottom, uint8_t* __restrict y0,
+    uint8_t* __restrict y1, uint8_t* __restrict u, uint8_t* __restrict v, uint32_t w) {
+  for (uint32_t c = 0; c < w; ++c) {
+    const uint8_t* a = top + size_t{4} * c;
+    const uint8_t* b = bottom + size_t{4} * c;
+    y0[c] = luma_of(a[0], a[1], a[2]);
+    y1[c] = luma_of(b[0], b[1], b[2]);
+  }
+  for (uint32_t c = 0; c < w / 2; ++c) {
+    const uint8_t* a = top + size_t{8} * c;
+    const uint8_t* b = bottom + size_t{8} * c;
+    const int32_t bl = (a[0] + a[4] + b[0] + b[4] + 2) >> 2;
+    const int32_t gr = (a[1] + a[5] + b[1] + b[5] + 2) >> 2;
+    const int32_t rd = (a[2] + a[6] + b[2] + b[6] + 2) >> 2;
+    u[c] = static_cast<uint8_t>(128 + ((kUr * rd + kUg * gr + kUb * bl + 32768) >> 16));
+    v[c] = static_cast<uint8_t>(128 + ((kVr * rd + kVg * gr + kVb * bl + 32768) >> 16));
+  }
+}
+
+}  // namespace
+
 I420Frame bgra_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                        size_t stride) {
   I420Frame out = new_black_i420_frame(width, height);
   const uint32_t w = out.width, h = out.height;
   if (stride < size_t{w} * 4 || pixels.size() / stride < h) return out;
-  for (uint32_t r = 0; r < h; ++r) {
-    const uint8_t* row = pixels.data() + r * stride;
-    uint8_t* y = out.y.data() + size_t{r} * w;
-    for (uint32_t c = 0; c < w; ++c) y[c] = luma_of(row[4 * c], row[4 * c + 1], row[4 * c + 2]);
-  }
-  for (uint32_t r = 0; r < h / 2; ++r) {
-    const uint8_t* top = pixels.data() + size_t{2} * r * stride;
-    const uint8_t* bottom = top + stride;
-    for (uint32_t c = 0; c < w / 2; ++c) {
-      int32_t mean[3];
-      for (int k = 0; k < 3; ++k) {
-        size_t a = size_t{8} * c + k, b = a + 4;
-        mean[k] = (top[a] + top[b] + bottom[a] + bottom[b] + 2) >> 2;
-      }
-      const int32_t bl = mean[0], gr = mean[1], rd = mean[2];
-      size_t i = size_t{r} * (w / 2) + c;
-      out.u[i] = clamp_byte(128 + ((kUr * rd + kUg * gr + kUb * bl + 32768) >> 16));
-      out.v[i] = clamp_byte(128 + ((kVr * rd + kVg * gr + kVb * bl + 32768) >> 16));
-    }
+  // The coefficients keep every result inside 16..235 (Y) and 16..240 (Cb, Cr), so no clamp.
+  for (uint32_t r = 0; r < h; r += 2) {
+    const uint8_t* top = pixels.data() + size_t{r} * stride;
+    uint8_t* y0 = out.y.data() + size_t{r} * w;
+    bgra_rows_to_i420(top, top + stride, y0, y0 + w, out.u.data() + size_t{r / 2} * (w / 2),
+                      out.v.data() + size_t{r / 2} * (w / 2), w);
   }
   return out;
 }

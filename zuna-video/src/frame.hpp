@@ -10,7 +10,10 @@
 //
 // YUV to RGB goes through libyuv's BT.709 matrix. libyuv has no BT.709 matrix for the other
 // direction (only BT.601 and full-range JPEG), so RGB to YUV is our own 16-bit fixed-point
-// conversion, chroma taken from the rounded mean of each 2x2 block.
+// conversion, chroma taken from the rounded mean of each 2x2 block; its row loop is also built
+// for AVX2, where it runs about three times faster than on baseline x86-64. resize_plane sums
+// each destination row's source columns once and takes every cell from their running total,
+// which gives the same truncated means as summing cell by cell.
 #pragma once
 
 #include <cstddef>

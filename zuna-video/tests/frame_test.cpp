@@ -97,6 +97,39 @@ TEST(PlaneHelpers, ResizeAveragesCellsAndRepeatsOnEnlargement) {
   resize_plane(rows[0].src, 3, 1, none, 0, 1);  // zero size: nothing written, no fault
 }
 
+// The cell rule written out directly, one cell at a time.
+std::vector<uint8_t> resize_by_cells(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh,
+                                     uint32_t dw, uint32_t dh) {
+  std::vector<uint8_t> out(size_t{dw} * dh);
+  for (uint32_t d = 0; d < dh; ++d) {
+    uint32_t y0 = sh * d / dh, y1 = std::min(sh, std::max(y0 + 1, sh * (d + 1) / dh));
+    for (uint32_t x = 0; x < dw; ++x) {
+      uint32_t x0 = sw * x / dw, x1 = std::min(sw, std::max(x0 + 1, sw * (x + 1) / dw));
+      uint32_t sum = 0;
+      for (uint32_t r = y0; r < y1; ++r)
+        for (uint32_t c = x0; c < x1; ++c) sum += src[size_t{r} * sw + c];
+      out[size_t{d} * dw + x] = static_cast<uint8_t>(sum / ((y1 - y0) * (x1 - x0)));
+    }
+  }
+  return out;
+}
+
+TEST(PlaneHelpers, ResizeMatchesTheCellRuleAcrossShrinksAndEnlargements) {
+  struct Row {
+    uint32_t sw, sh, dw, dh;
+  };
+  uint32_t seed = 1;
+  for (Row r : {Row{37, 23, 10, 7}, Row{10, 7, 37, 23}, Row{64, 36, 63, 35}, Row{5, 40, 17, 3},
+                Row{1, 1, 3, 2}, Row{200, 1, 1, 1}}) {
+    std::vector<uint8_t> src(size_t{r.sw} * r.sh);
+    for (auto& b : src) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    std::vector<uint8_t> dst(size_t{r.dw} * r.dh);
+    resize_plane(src, r.sw, r.sh, dst, r.dw, r.dh);
+    EXPECT_EQ(dst, resize_by_cells(src, r.sw, r.sh, r.dw, r.dh))
+        << r.sw << "x" << r.sh << " to " << r.dw << "x" << r.dh;
+  }
+}
+
 TEST(FrameScaling, HalfSizeOfAnOddHalfWidthDropsTheExtraColumns) {
   I420Frame src = new_black_i420_frame(1366, 768);
   for (uint32_t r = 0; r < 768; ++r) {
