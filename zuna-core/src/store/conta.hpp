@@ -23,6 +23,7 @@
 #include "zuna-core/src/account/events.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/account/tasks.hpp"
+#include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/tavro.hpp"
 #include "zuna-core/src/tavro_api.hpp"
 
@@ -63,6 +64,7 @@ struct AccountIo {
   std::optional<account::ActivityTicker> ticker;
   std::deque<std::string> open_urls;  // addresses the shell opens in the system browser
   bool shell_active = false;
+  Market market;
   AccountHooks hooks;
 
   AccountIo() = default;
