@@ -72,6 +72,10 @@ LayoutId Div::request_layout(Window& w) {
     for (auto& f : active_) refine(f);
   for (auto& [g, f] : group_active_)
     if (w.group_active(g)) refine(f);
+  if (!drag_over_.empty() && w.is_hovered(gid_))
+    if (auto t = w.active_drag_type())
+      for (auto& [type, f] : drag_over_)
+        if (type == *t) refine(f);
   eff_ = refined ? &resolved_ : &style_;
 
   text_ = eff_->text;
@@ -112,7 +116,7 @@ void Div::prepaint(Window& w, Point parent_origin) {
   }
   if (s.visible) {
     bool wants_hit = !l_.empty() || !hover_.empty() || !active_.empty() || s.cursor || occlude_ ||
-                     !group_.empty() || scroll_x || scroll_y || id_;
+                     !group_.empty() || scroll_x || scroll_y || id_ || focus_ || tooltip_ || drag_ || !drops_.empty();
     if (wants_hit) {
       HitArea h;
       h.bounds = bounds_;
@@ -131,8 +135,10 @@ void Div::prepaint(Window& w, Point parent_origin) {
   clip_ = s.overflow_x != Overflow::Visible || s.overflow_y != Overflow::Visible;
   if (clip_) w.push_clip(bounds_);
   Point child_origin = bounds_.origin - scroll_;
+  w.push_div(this);
   if (s.visible)
     for (auto& c : children_) c->prepaint(w, child_origin);
+  w.pop_div();
   if (clip_) w.pop_clip();
 }
 

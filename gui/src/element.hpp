@@ -24,6 +24,7 @@
 
 #include "gui/src/app.hpp"
 #include "gui/src/input.hpp"
+#include "gui/src/keys.hpp"
 #include "gui/src/layout.hpp"
 #include "gui/src/style.hpp"
 #include "gui/src/text.hpp"
@@ -102,6 +103,9 @@ using MouseMoveHandler = std::function<void(const MouseMoveEvent&, Window&, App&
 using ScrollHandler = std::function<void(const ScrollWheelEvent&, Window&, App&)>;
 using HoverHandler = std::function<void(bool hovered, Window&, App&)>;
 using Refine = std::function<void(StyleEdit&)>;
+using KeyDownHandler = std::function<void(const KeyDownEvent&, Window&, App&)>;
+using KeyUpHandler = std::function<void(const KeyUpEvent&, Window&, App&)>;
+using ActionHandler = std::function<void(const AnyAction&, Window&, App&)>;
 
 struct Listeners {
   struct Down {
@@ -125,9 +129,21 @@ struct Listeners {
   std::vector<MouseDownHandler> down_out;
   std::vector<HoverHandler> hover;
   std::vector<ScrollHandler> scroll;
+  struct KeyDown {
+    DispatchPhase phase;
+    KeyDownHandler fn;
+  };
+  struct Action {
+    std::type_index type;
+    DispatchPhase phase;
+    ActionHandler fn;
+  };
+  std::vector<KeyDown> key_down;
+  std::vector<KeyUpHandler> key_up;
+  std::vector<Action> actions;
   bool empty() const {
     return click.empty() && down.empty() && up.empty() && move.empty() && down_out.empty() &&
-           hover.empty() && scroll.empty();
+           hover.empty() && scroll.empty() && key_down.empty() && key_up.empty() && actions.empty();
   }
 };
 
@@ -195,6 +211,66 @@ class Div : public Element, public StyleMethods<Div> {
   GUI_BUILDER(Div, on_mouse_down_out, (MouseDownHandler f), l_.down_out.push_back(std::move(f)))
   GUI_BUILDER(Div, on_hover, (HoverHandler f), l_.hover.push_back(std::move(f)))
   GUI_BUILDER(Div, on_scroll_wheel, (ScrollHandler f), l_.scroll.push_back(std::move(f)))
+  // Keys and actions (see keys.hpp for the dispatch order).
+  GUI_BUILDER(Div, track_focus, (const FocusHandle& h), focus_ = h.id())
+  GUI_BUILDER(Div, key_context, (std::string c), key_context_ = std::move(c))
+  GUI_BUILDER(Div, on_key_down, (KeyDownHandler f), l_.key_down.push_back({DispatchPhase::Bubble, std::move(f)}))
+  GUI_BUILDER(Div, capture_key_down, (KeyDownHandler f), l_.key_down.push_back({DispatchPhase::Capture, std::move(f)}))
+  GUI_BUILDER(Div, on_key_up, (KeyUpHandler f), l_.key_up.push_back(std::move(f)))
+  template <class A>
+  Div&& on_action(std::function<void(const A&, Window&, App&)> f) && {
+    add_action<A>(DispatchPhase::Bubble, std::move(f));
+    return std::move(*this);
+  }
+  template <class A>
+  Div& on_action(std::function<void(const A&, Window&, App&)> f) & {
+    add_action<A>(DispatchPhase::Bubble, std::move(f));
+    return *this;
+  }
+  template <class A>
+  Div&& capture_action(std::function<void(const A&, Window&, App&)> f) && {
+    add_action<A>(DispatchPhase::Capture, std::move(f));
+    return std::move(*this);
+  }
+  template <class A>
+  Div& capture_action(std::function<void(const A&, Window&, App&)> f) & {
+    add_action<A>(DispatchPhase::Capture, std::move(f));
+    return *this;
+  }
+  // Internal drag and drop: this element can be dragged (after a small movement) carrying a
+  // copy of `value`, shown under the pointer by `preview`; drop targets take payloads by type.
+  template <class T, class F>
+  Div&& on_drag(T value, F preview) && {
+    auto v = std::make_shared<T>(std::move(value));
+    drag_ = DragSource{typeid(T), v, [v, preview = std::move(preview)](Window& w, App& a) { return preview(*v, w, a); }};
+    return std::move(*this);
+  }
+  template <class T>
+  Div&& on_drop(std::function<void(const T&, Window&, App&)> f) && {
+    drops_.push_back({typeid(T), [f = std::move(f)](const void* v, Window& w, App& a) { f(*static_cast<const T*>(v), w, a); }});
+    return std::move(*this);
+  }
+  // Style while a drag of T is over this element.
+  template <class T>
+  Div&& drag_over(Refine f) && {
+    drag_over_.push_back({typeid(T), std::move(f)});
+    return std::move(*this);
+  }
+  struct DragSource {
+    std::type_index type;
+    std::shared_ptr<void> value;
+    std::function<AnyView(Window&, App&)> preview;
+  };
+  struct DropTarget {
+    std::type_index type;
+    std::function<void(const void*, Window&, App&)> fn;
+  };
+  const std::optional<DragSource>& drag_source() const { return drag_; }
+  const std::vector<DropTarget>& drop_targets() const { return drops_; }
+
+  // A view shown after the pointer rests on this element (see Window for the delay); it is
+  // not hoverable and goes when the pointer leaves.
+  GUI_BUILDER(Div, tooltip, (std::function<AnyView(Window&, App&)> f), tooltip_ = std::move(f))
   // Blocks hover and mouse events from reaching what lies under this element.
   GUI_BUILDER(Div, occlude, (), occlude_ = true)
 
@@ -210,8 +286,23 @@ class Div : public Element, public StyleMethods<Div> {
   bool has_hover_style() const { return !hover_.empty(); }
   bool has_active_style() const { return !active_.empty(); }
   const Bounds& bounds() const { return bounds_; }
+  uint64_t focus_id() const { return focus_; }
+  const std::function<AnyView(Window&, App&)>& tooltip_builder() const { return tooltip_; }
+  const std::string& key_context() const { return key_context_; }
 
  protected:
+  template <class A>
+  void add_action(DispatchPhase phase, std::function<void(const A&, Window&, App&)> f) {
+    l_.actions.push_back({typeid(A), phase, [f = std::move(f)](const AnyAction& a, Window& w, App& app) {
+                            f(*a.as<A>(), w, app);
+                          }});
+  }
+  std::optional<DragSource> drag_;
+  std::vector<DropTarget> drops_;
+  std::vector<std::pair<std::type_index, Refine>> drag_over_;
+  uint64_t focus_ = 0;
+  std::string key_context_;
+  std::function<AnyView(Window&, App&)> tooltip_;
   Style style_;
   std::optional<std::string> id_;
   std::string group_;

@@ -9,3 +9,7 @@
 #include "gui/src/style.hpp"
 #include "gui/src/text.hpp"
 #include "gui/src/window.hpp"
+#include "gui/src/animation.hpp"
+#include "gui/src/keys.hpp"
+#include "gui/src/overlay.hpp"
+#include "gui/src/list.hpp"

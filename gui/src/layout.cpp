@@ -42,6 +42,49 @@ Margins resolve_margins(const Style& s, Opt base) {
 
 bool same(Opt a, Opt b) { return a.has_value() == b.has_value() && (!a || *a == *b); }
 
+struct Item {
+  LayoutId id;
+  const Style* s;
+  Margins m;
+  float m_main_s, m_main_e, m_cross_s, m_cross_e;
+  bool auto_main_s, auto_main_e, auto_cross_s, auto_cross_e;
+  Align align;
+  Opt size_main, size_cross;
+  float base, hypo, target;
+  Opt min_main;
+  float max_main;
+  Opt min_cross, max_cross;
+  bool content_basis, min_auto, frozen;
+  float cross;
+  Opt baseline;
+  float pos_main, pos_cross;
+  float unclamped;
+  float outer_target() const { return target + m_main_s + m_main_e; }
+  float outer_hypo() const { return hypo + m_main_s + m_main_e; }
+};
+struct Line {
+  size_t begin, end;
+  float cross = 0, max_above = 0, offset = 0;
+};
+
+// Scratch vectors reused across calls (layout recurses, so each call leases its own).
+template <class T>
+struct Scratch {
+  static std::vector<std::vector<T>>& pool() {
+    thread_local std::vector<std::vector<T>> p;
+    return p;
+  }
+  Scratch() {
+    auto& p = pool();
+    if (!p.empty()) {
+      v = std::move(p.back());
+      p.pop_back();
+      v.clear();
+    }
+  }
+  ~Scratch() { pool().push_back(std::move(v)); }
+  std::vector<T> v;
+};
 }  // namespace
 
 void LayoutEngine::clear() {
@@ -198,27 +241,8 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
   float gap_cross = resolve(row ? cs.gap_y : cs.gap_x, inner_cross).value_or(0);
   const Align align_items = cs.align_items.value_or(Align::Stretch);
 
-  struct Item {
-    LayoutId id;
-    const Style* s;
-    Margins m;
-    float m_main_s, m_main_e, m_cross_s, m_cross_e;
-    bool auto_main_s, auto_main_e, auto_cross_s, auto_cross_e;
-    Align align;
-    Opt size_main, size_cross;
-    float base, hypo, target;
-    Opt min_main;
-    float max_main;
-    Opt min_cross, max_cross;
-    bool content_basis, min_auto, frozen;
-    float cross;
-    Opt baseline;
-    float pos_main, pos_cross;
-    float unclamped;
-    float outer_target() const { return target + m_main_s + m_main_e; }
-    float outer_hypo() const { return hypo + m_main_s + m_main_e; }
-  };
-  std::vector<Item> items;
+  Scratch<Item> item_scratch;
+  std::vector<Item>& items = item_scratch.v;
   items.reserve(node.child_count);
 
   auto kmain = [&](Opt main, Opt cross) -> std::pair<Opt, Opt> {
@@ -297,11 +321,8 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
   };
 
   // Lines.
-  struct Line {
-    size_t begin, end;
-    float cross = 0, max_above = 0, offset = 0;
-  };
-  std::vector<Line> lines;
+  Scratch<Line> line_scratch;
+  std::vector<Line>& lines = line_scratch.v;
   float line_limit = inner_main ? *inner_main : avail_main;
   {
     size_t start = 0;

@@ -107,7 +107,14 @@ void blur_image(QImage& img, float radius) {
 
 void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsla background) {
   ++frame_;
-  target.fill(qcolor(background));
+  // Skip clearing when the first primitive is an opaque box over the whole frame.
+  bool covered = false;
+  if (!scene.primitives().empty())
+    if (auto* q = std::get_if<QuadPrim>(&scene.primitives().front()))
+      covered = q->fill && !q->fill->gradient && q->fill->color.to_rgba().a == 255 && q->radii.is_zero() &&
+                q->bounds.left() <= 0 && q->bounds.top() <= 0 && q->bounds.right() * scale >= float(target.width()) &&
+                q->bounds.bottom() * scale >= float(target.height());
+  if (!covered) target.fill(qcolor(background));
   struct Layer {
     QImage image;
     std::unique_ptr<QPainter> painter;
@@ -338,7 +345,7 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
 }
 
 bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPointF pos, const Bounds* mask,
-                            const Corners* mask_r, bool outside, float opacity) {
+                            const Corners* mask_r, bool outside, float opacity, bool snap) {
   if (!clips_.empty() && !clips_.back()) return false;
   if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied ||
       img.format() != QImage::Format_ARGB32_Premultiplied)
@@ -346,7 +353,7 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
   QTransform t = p.transform();
   if (t.type() > QTransform::TxScale) return false;
   QPointF d = t.map(pos);
-  if (std::abs(d.x() - std::round(d.x())) > 0.01 || std::abs(d.y() - std::round(d.y())) > 0.01) return false;
+  if (!snap && (std::abs(d.x() - std::round(d.x())) > 0.01 || std::abs(d.y() - std::round(d.y())) > 0.01)) return false;
   int ox = int(std::round(d.x())), oy = int(std::round(d.y()));
   QRect area = QRect(ox, oy, img.width(), img.height()).intersected(surface.rect());
   if (!clips_.empty()) area = area.intersected(*clips_.back());
@@ -361,26 +368,31 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
   for (int y = area.top(); y <= area.bottom(); ++y) {
     auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y));
     auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y - oy)) - ox;
-    int f0 = 1, f1 = 0;
-    if (m) full_span(*m, y, f0, f1);
-    for (int x = area.left(); x <= area.right(); ++x) {
-      uint32_t sp = src[x];
-      if (!sp) continue;
+    // Mask spans of this row: full cover in [f0, f1), partial in [z0, f0) and [f1, z1).
+    int f0 = 1, f1 = 0, z0 = 1, z1 = 0;
+    if (m) row_spans(*m, y, f0, f1, z0, z1);
+    int x = area.left(), end = area.right() + 1;
+    if (m && !outside) {
+      x = std::max(x, z0);
+      end = std::min(end, z1);
+    }
+    for (; x < end; ++x) {
       uint32_t k = op;
       if (m) {
         bool full = x >= f0 && x < f1;
+        bool partial = !full && x >= z0 && x < z1;
         if (outside) {
           if (full) {
-            x = std::min(f1, area.right() + 1) - 1;
+            x = std::min(f1, end) - 1;
             continue;
           }
-          float cov = 1 - coverage(*m, x, y);
-          k = uint32_t(float(k) * cov + 0.5f);
-        } else if (!full) {
+          if (partial) k = uint32_t(float(k) * (1 - coverage(*m, x, y)) + 0.5f);
+        } else if (partial) {
           k = uint32_t(float(k) * coverage(*m, x, y) + 0.5f);
         }
       }
-      if (k == 0) continue;
+      uint32_t sp = src[x];
+      if (!sp || k == 0) continue;
       if (k < 256) sp = scale_px(sp, k);
       row[x] = blend_px(row[x], sp, sp >> 24);
     }
@@ -533,7 +545,8 @@ void QPainterRenderer::draw_shadow(QPainter& p, QImage& surface, const ShadowPri
   QPointF at = QPointF(s.bounds.left(), s.bounds.top()) + origin;
   QRectF dst(at, QSizeF(img->width() / scale, img->height() / scale));
   if (!s.shadow.inset) dst.translate(s.shadow.offset.x, s.shadow.offset.y);
-  if (blit(p, surface, *img, dst.topLeft(), &s.bounds, &s.radii, !s.shadow.inset, 1)) return;
+  // A blurred shadow may snap to the pixel grid; a sharp one must line up with its box.
+  if (blit(p, surface, *img, dst.topLeft(), &s.bounds, &s.radii, !s.shadow.inset, 1, s.shadow.blur >= 2)) return;
   if (!s.shadow.inset) {
     // The box itself covers its shadow; clip it out so translucent boxes stay clean.
     p.save();

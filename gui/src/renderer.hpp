@@ -53,7 +53,7 @@ class QPainterRenderer {
   // Composites a device-resolution image at an integral device position, optionally masked by
   // a rounded rectangle (kept inside it, or outside when `outside`). False: use QPainter.
   bool blit(QPainter& p, QImage& surface, const QImage& img, QPointF logical_pos, const Bounds* mask,
-            const Corners* mask_r, bool outside, float opacity);
+            const Corners* mask_r, bool outside, float opacity, bool snap = false);
   void draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale);
 
   struct CachedShadow {

@@ -47,6 +47,18 @@ void TestWindow::scroll(const std::string& id, Point delta) {
   w_->draw_if_needed();
 }
 
+void TestWindow::press(std::string_view keystroke, bool held) {
+  auto k = Keystroke::parse(keystroke);
+  if (!k) {
+    std::fprintf(stderr, "bad keystroke \"%.*s\"\n", int(keystroke.size()), keystroke.data());
+    std::abort();
+  }
+  w_->draw_if_needed();
+  w_->dispatch_key_down({*k, held});
+  w_->dispatch_key_up({*k});
+  w_->draw_if_needed();
+}
+
 void TestWindow::leave() {
   w_->dispatch_mouse_exit();
   w_->draw_if_needed();

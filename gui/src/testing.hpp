@@ -34,6 +34,8 @@ class TestWindow {
     click(center_of(id), b, m);
   }
   void scroll(const std::string& id, Point delta);
+  // Presses and releases a keystroke written as in bindings ("ctrl-k", "enter").
+  void press(std::string_view keystroke, bool held = false);
   void leave();
 
   QImage image() const { return w_->frame_image(); }

@@ -70,8 +70,13 @@ QFont TextSystem::font(const ResolvedTextStyle& s) const {
   return f;
 }
 
-size_t TextSystem::KeyHash::operator()(const Key& k) const {
-  size_t h = std::hash<std::string>{}(k.text);
+size_t TextSystem::KeyHash::operator()(const KeyView& kv) const {
+  struct {
+    const ResolvedTextStyle& style;
+    float width;
+    std::span<const TextRun> runs;
+  } k{*kv.style, kv.width, kv.runs};
+  size_t h = std::hash<std::string_view>{}(kv.text);
   hash_mix(h, std::hash<std::string>{}(k.style.family));
   hash_mix(h, std::hash<float>{}(k.style.size));
   hash_mix(h, size_t(k.style.weight) * 3 + k.style.italic);
@@ -92,16 +97,14 @@ std::shared_ptr<const ShapedText> TextSystem::shape(const std::string& text,
   ResolvedTextStyle ks = style;
   ks.color = {};
   ks.align = TextAlign::Left;
-  Key key{text, ks, {runs.begin(), runs.end()}, std::numeric_limits<float>::infinity()};
   auto lookup = [&](float w) -> std::shared_ptr<const ShapedText> {
-    key.width = w;
-    auto it = cache_.find(key);
+    auto it = cache_.find(KeyView{text, &ks, runs, w});
     if (it != cache_.end()) {
       it->second.used = generation_;
       return it->second.value;
     }
     auto v = shape_uncached(text, ks, runs, w);
-    cache_.emplace(key, Entry{v, generation_});
+    cache_.emplace(Key{text, ks, {runs.begin(), runs.end()}, w}, Entry{v, generation_});
     return v;
   };
   auto natural = lookup(std::numeric_limits<float>::infinity());

@@ -95,8 +95,28 @@ class TextSystem {
     float width;  // infinity: unwrapped
     bool operator==(const Key&) const = default;
   };
+  struct KeyView {
+    std::string_view text;
+    const ResolvedTextStyle* style;
+    std::span<const TextRun> runs;
+    float width;
+  };
+  // Lookups hash and compare a view of the request, so a cache hit allocates nothing.
   struct KeyHash {
-    size_t operator()(const Key& k) const;
+    using is_transparent = void;
+    size_t operator()(const Key& k) const { return (*this)(KeyView{k.text, &k.style, k.runs, k.width}); }
+    size_t operator()(const KeyView& k) const;
+  };
+  struct KeyEq {
+    using is_transparent = void;
+    static bool eq(const KeyView& a, const KeyView& b) {
+      return a.width == b.width && a.text == b.text && *a.style == *b.style &&
+             std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(), b.runs.end());
+    }
+    static KeyView view(const Key& k) { return {k.text, &k.style, k.runs, k.width}; }
+    bool operator()(const Key& a, const Key& b) const { return eq(view(a), view(b)); }
+    bool operator()(const KeyView& a, const Key& b) const { return eq(a, view(b)); }
+    bool operator()(const Key& a, const KeyView& b) const { return eq(view(a), b); }
   };
   struct Entry {
     std::shared_ptr<const ShapedText> value;
@@ -105,7 +125,7 @@ class TextSystem {
   std::shared_ptr<const ShapedText> shape_uncached(const std::string& text,
                                                    const ResolvedTextStyle& style,
                                                    std::span<const TextRun> runs, float width);
-  std::unordered_map<Key, Entry, KeyHash> cache_;
+  std::unordered_map<Key, Entry, KeyHash, KeyEq> cache_;
   uint64_t generation_ = 1;
 };
 

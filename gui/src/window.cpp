@@ -3,6 +3,7 @@
 #include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -60,6 +61,35 @@ MouseButton from_qt(Qt::MouseButton b) {
 Modifiers from_qt(Qt::KeyboardModifiers m) {
   return {m.testFlag(Qt::ControlModifier), m.testFlag(Qt::AltModifier), m.testFlag(Qt::ShiftModifier),
           m.testFlag(Qt::MetaModifier)};
+}
+
+std::string key_name(const QKeyEvent& e) {
+  int k = e.key();
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return "f" + std::to_string(k - Qt::Key_F1 + 1);
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return std::string(1, char('a' + (k - Qt::Key_A)));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return std::string(1, char('0' + (k - Qt::Key_0)));
+  switch (k) {
+    case Qt::Key_Return: case Qt::Key_Enter: return "enter";
+    case Qt::Key_Escape: return "escape";
+    case Qt::Key_Tab: case Qt::Key_Backtab: return "tab";
+    case Qt::Key_Backspace: return "backspace";
+    case Qt::Key_Delete: return "delete";
+    case Qt::Key_Up: return "up";
+    case Qt::Key_Down: return "down";
+    case Qt::Key_Left: return "left";
+    case Qt::Key_Right: return "right";
+    case Qt::Key_Home: return "home";
+    case Qt::Key_End: return "end";
+    case Qt::Key_PageUp: return "pageup";
+    case Qt::Key_PageDown: return "pagedown";
+    case Qt::Key_Space: return "space";
+    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Alt: case Qt::Key_Meta: return "";
+    default: break;
+  }
+  QString t = e.text();
+  if (t.size() == 1 && t[0].isPrint()) return t.toLower().toStdString();
+  if (k > 0 && k < 0x7f) return std::string(1, char(std::tolower(k)));
+  return "";
 }
 
 }  // namespace
@@ -121,6 +151,15 @@ class NativeWindow final : public QWindow {
       case QEvent::Leave:
         w_.dispatch_mouse_exit();
         break;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        Keystroke k{key_name(*ke), from_qt(ke->modifiers())};
+        if (k.key.empty()) break;
+        if (e->type() == QEvent::KeyPress) w_.dispatch_key_down({k, ke->isAutoRepeat()});
+        else w_.dispatch_key_up({k});
+        return true;
+      }
       case QEvent::Wheel: {
         auto* we = static_cast<QWheelEvent*>(e);
         Point d;
@@ -185,6 +224,8 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
 }
 
 Window::~Window() {
+  tooltip_timer_.cancel();
+  tooltip_tree_ = {};
   tree_ = {};
   previous_tree_ = {};
   backing_.reset();
@@ -317,6 +358,27 @@ uint64_t Window::enter_element(const std::string* id) {
 
 void Window::exit_element() { id_stack_.pop_back(); }
 
+uint64_t Window::peek_element_id(const std::string& id) const { return mix_id(id_stack_.back().id, hash_str(id)); }
+
+Size Window::measure_element(AnyElement& e, float width) {
+  LayoutEngine saved = std::move(layout_);
+  layout_ = LayoutEngine();
+  auto ids = id_stack_;
+  id_stack_.push_back({0x9e3779b9ULL, 0});  // rows measured here keep no state
+  LayoutId root = e->request_layout(*this);
+  id_stack_ = std::move(ids);
+  Style wrap;
+  wrap.width = width;
+  wrap.align_items = Align::Start;
+  wrap.direction = FlexDirection::Column;
+  LayoutId kids[1] = {root};
+  LayoutId w = layout_.add(wrap, kids);
+  layout_.compute(w, {width, LayoutEngine::kInf});
+  Size s = layout_.bounds(root).size;
+  layout_ = std::move(saved);
+  return s;
+}
+
 bool Window::group_hovered(const std::string& g) {
   referenced_groups_.insert(g);
   return hovered_groups_.count(g) != 0;
@@ -432,6 +494,9 @@ void Window::build_frame() {
   referenced_groups_.clear();
   id_bounds_.clear();
   id_frame_ids_.clear();
+  div_stack_.clear();
+  focus_path_.clear();
+  root_div_ = nullptr;
   layout_.clear();
   scene_.clear();
   id_stack_.assign(1, {0x1234567ULL, 0});
@@ -450,8 +515,44 @@ void Window::build_frame() {
     a.swap_read_tracker(old);
     reads_ = std::move(reads);
     layout_.compute(root, vp);
+    deferred_.clear();
     tree_->prepaint(*this, {0, 0});
+    // Deferred elements go on top: prepainted (hit areas) and painted after the page, lower
+    // priorities first; ones deferred while prepainting these follow in arrival order.
+    std::stable_sort(deferred_.begin(), deferred_.end(),
+                     [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
+    for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i].element->prepaint(*this, deferred_[i].origin);
+    // The tooltip: laid out on its own, placed by the pointer inside the window, no hit areas.
+    tooltip_tree_ = {};
+    std::optional<Point> tip_at;
+    std::optional<TooltipState> overlay = tooltip_;
+    if (drag_) overlay = TooltipState{0, drag_->preview, mouse_};
+    if (overlay) {
+      tooltip_tree_ = overlay->view.render(*this, a);
+      if (tooltip_tree_) {
+        Size ts = measure_element(tooltip_tree_, vp.width);
+        LayoutEngine saved = std::move(layout_);
+        layout_ = LayoutEngine();
+        LayoutId tid = tooltip_tree_->request_layout(*this);
+        layout_.compute(tid, ts);
+        Point at{overlay->at.x + 12, overlay->at.y + 16};
+        at.x = std::max(0.f, std::min(at.x, vp.width - ts.width));
+        at.y = std::max(0.f, std::min(at.y, vp.height - ts.height));
+        size_t n = hits_.size();
+        tooltip_tree_->prepaint(*this, at);
+        hits_.resize(n);
+        tip_at = at;
+        tooltip_layout_ = std::move(layout_);
+        layout_ = std::move(saved);
+      }
+    }
     tree_->paint(*this);
+    for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i].element->paint(*this);
+    if (tip_at) {
+      std::swap(layout_, tooltip_layout_);
+      tooltip_tree_->paint(*this);
+      std::swap(layout_, tooltip_layout_);
+    }
   });
   previous_tree_ = {};
   std::erase_if(state_, [&](const auto& kv) { return kv.second.frame != frame_; });
@@ -518,6 +619,113 @@ void Window::present() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Focus, keys and actions
+
+void Window::push_div(Div* d) {
+  if (!root_div_) root_div_ = d;
+  div_stack_.push_back(d);
+  if (focused_ && d->focus_id() == focused_) focus_path_ = div_stack_;
+}
+
+std::vector<Div*> Window::dispatch_path() const {
+  if (!focus_path_.empty()) return focus_path_;
+  if (root_div_) return {root_div_};
+  return {};
+}
+
+void Window::focus(uint64_t id) {
+  if (id == focused_) return;
+  uint64_t old = focused_;
+  focused_ = id;
+  refresh();
+  std::erase_if(focus_listeners_, [](const FocusListener& l) { return !l.rec->alive; });
+  auto copy = focus_listeners_;
+  app_.defer([this, copy, old, id](App& a) {
+    for (auto& l : copy)
+      if (l.rec->alive && ((!l.in && l.id == old) || (l.in && l.id == id))) l.fn(*this, a);
+  });
+}
+
+void Window::blur() { focus(0); }
+
+Subscription Window::on_focus_in(const FocusHandle& h, std::function<void(Window&, App&)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  focus_listeners_.push_back({rec, h.id(), true, std::move(fn)});
+  return Subscription(rec);
+}
+
+Subscription Window::on_focus_out(const FocusHandle& h, std::function<void(Window&, App&)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  focus_listeners_.push_back({rec, h.id(), false, std::move(fn)});
+  return Subscription(rec);
+}
+
+bool Window::dispatch_action(const AnyAction& a) {
+  auto path = dispatch_path();
+  return app_.batch([&](App& app) {
+    bool ran = false;
+    propagate_ = true;
+    for (size_t i = 0; i < path.size() && propagate_; ++i)
+      for (auto& l : path[i]->listeners().actions)
+        if (propagate_ && l.phase == DispatchPhase::Capture && l.type == a.type) {
+          l.fn(a, *this, app);
+          ran = true;
+        }
+    for (size_t i = path.size(); i-- > 0 && propagate_;)
+      for (auto& l : path[i]->listeners().actions)
+        if (propagate_ && l.phase == DispatchPhase::Bubble && l.type == a.type) {
+          l.fn(a, *this, app);
+          ran = true;
+        }
+    propagate_ = true;
+    if (!ran) ran = keymap(app).run_app_handlers(a, app);
+    return ran;
+  });
+}
+
+bool Window::dispatch_action(std::string_view name) {
+  auto a = keymap(app_).build(name);
+  return a && dispatch_action(*a);
+}
+
+void Window::dispatch_key_down(const KeyDownEvent& e) {
+  auto path = dispatch_path();
+  app_.batch([&](App& app) {
+    propagate_ = true;
+    for (size_t i = 0; i < path.size() && propagate_; ++i)
+      for (auto& l : path[i]->listeners().key_down)
+        if (propagate_ && l.phase == DispatchPhase::Capture) l.fn(e, *this, app);
+    if (!propagate_) return;
+    std::vector<std::string_view> contexts;
+    for (Div* d : path)
+      if (!d->key_context().empty()) contexts.push_back(d->key_context());
+    const auto& bindings = keymap(app).bindings();
+    for (size_t i = bindings.size(); i-- > 0;) {
+      const auto& b = bindings[i];
+      if (!(b.keystroke == e.keystroke)) continue;
+      if (!b.context.empty() && std::find(contexts.begin(), contexts.end(), b.context) == contexts.end()) continue;
+      if (auto a = keymap(app).build(b.action)) {
+        if (dispatch_action(*a)) return;
+      }
+      break;
+    }
+    propagate_ = true;
+    for (size_t i = path.size(); i-- > 0 && propagate_;)
+      for (auto& l : path[i]->listeners().key_down)
+        if (propagate_ && l.phase == DispatchPhase::Bubble) l.fn(e, *this, app);
+  });
+}
+
+void Window::dispatch_key_up(const KeyUpEvent& e) {
+  auto path = dispatch_path();
+  app_.batch([&](App& app) {
+    propagate_ = true;
+    for (size_t i = path.size(); i-- > 0 && propagate_;)
+      for (auto& f : path[i]->listeners().key_up) f(e, *this, app);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Input
 
 std::vector<size_t> Window::hit_test(Point p) const {
@@ -566,12 +774,50 @@ void Window::update_hover(bool dispatch_hover_events) {
   }
 }
 
+void Window::update_tooltip_owner() {
+  uint64_t owner = 0;
+  for (size_t i : hit_test(mouse_))
+    if (hits_[i].div && hits_[i].div->tooltip_builder()) {
+      owner = hits_[i].frame_id;
+      break;
+    }
+  if (owner == tooltip_owner_) return;
+  tooltip_owner_ = owner;
+  tooltip_timer_.cancel();
+  if (tooltip_) {
+    tooltip_.reset();
+    refresh();
+  }
+  if (!owner) return;
+  tooltip_timer_ = app_.after(tooltip_delay_, [this, owner](App& a) {
+    if (tooltip_owner_ != owner) return;
+    for (const HitArea& h : hits_)
+      if (h.frame_id == owner && h.div && h.div->tooltip_builder()) {
+        tooltip_ = TooltipState{owner, h.div->tooltip_builder()(*this, a), mouse_};
+        refresh();
+        return;
+      }
+  });
+}
+
 void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
   mouse_ = e.position;
   mouse_inside_ = true;
   std::unordered_set<uint64_t> before = hovered_;
   auto groups_before = hovered_groups_;
   update_hover(true);
+  update_tooltip_owner();
+  if (drag_candidate_ && pressed_button_ == MouseButton::Left && !drag_ &&
+      (std::abs(e.position.x - press_position_.x) > kDragThreshold ||
+       std::abs(e.position.y - press_position_.y) > kDragThreshold)) {
+    drag_ = ActiveDrag{drag_candidate_->type, drag_candidate_->value, {}};
+    auto preview = drag_candidate_->preview;
+    drag_candidate_.reset();
+    app_.batch([&](App& a) { drag_->preview = preview(*this, a); });
+    pressed_.clear();  // a drag is not a click
+    refresh();
+  }
+  if (drag_) refresh();  // the preview follows the pointer
   bool matters = false;
   for (uint64_t id : before) matters |= !hovered_.count(id) && hover_sensitive_.count(id);
   for (uint64_t id : hovered_) matters |= !before.count(id) && hover_sensitive_.count(id);
@@ -600,6 +846,7 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
 
 void Window::dispatch_mouse_exit() {
   mouse_inside_ = false;
+  update_tooltip_owner();
   std::unordered_set<uint64_t> before = hovered_;
   update_hover(true);
   if (!before.empty()) refresh();
@@ -642,6 +889,18 @@ void Window::dispatch_mouse_down(const MouseDownEvent& in) {
         for (auto& l : d->listeners().down)
           if (propagate_ && l.phase == DispatchPhase::Bubble && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
   });
+  for (size_t i : hovered)
+    if (hits_[i].div && hits_[i].div->focus_id()) {
+      focus(hits_[i].div->focus_id());
+      break;
+    }
+  drag_candidate_.reset();
+  if (e.button == MouseButton::Left)
+    for (size_t i : hovered)
+      if (hits_[i].div && hits_[i].div->drag_source()) {
+        drag_candidate_ = hits_[i].div->drag_source();
+        break;
+      }
   pressed_button_ = e.button;
   press_position_ = e.position;
   pressed_ = under;
@@ -665,6 +924,26 @@ void Window::dispatch_mouse_up(const MouseUpEvent& in) {
   mouse_inside_ = true;
   update_hover(true);
   auto hovered = hit_test(mouse_);
+  drag_candidate_.reset();
+  if (drag_ && e.button == MouseButton::Left) {
+    ActiveDrag d = std::move(*drag_);
+    drag_.reset();
+    app_.batch([&](App& a) {
+      for (size_t i : hovered)
+        if (hits_[i].div)
+          for (auto& t : hits_[i].div->drop_targets())
+            if (t.type == d.type) {
+              t.fn(d.value.get(), *this, a);
+              return;
+            }
+    });
+    pressed_button_.reset();
+    pressed_.clear();
+    active_.clear();
+    active_groups_.clear();
+    refresh();
+    return;
+  }
   app_.batch([&](App& a) {
     propagate_ = true;
     for (size_t k = hovered.size(); k-- > 0 && propagate_;)

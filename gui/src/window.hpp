@@ -118,6 +118,18 @@ class Window {
   void dispatch_mouse_move(const MouseMoveEvent& e);
   void dispatch_scroll_wheel(const ScrollWheelEvent& e);
   void dispatch_mouse_exit();
+  void dispatch_key_down(const KeyDownEvent& e);
+  void dispatch_key_up(const KeyUpEvent& e);
+  // Dispatches along the focus path; false when nothing (element or app handler) took it.
+  bool dispatch_action(const AnyAction& a);
+  bool dispatch_action(std::string_view name);
+
+  // Focus.
+  void focus(uint64_t focus_id);
+  void blur();
+  uint64_t focused_id() const { return focused_; }
+  Subscription on_focus_in(const FocusHandle& h, std::function<void(Window&, App&)> fn);
+  Subscription on_focus_out(const FocusHandle& h, std::function<void(Window&, App&)> fn);
   void stop_propagation() { propagate_ = false; }
   Point mouse_position() const { return mouse_; }
   std::optional<Cursor> current_cursor() const { return cursor_; }
@@ -129,6 +141,10 @@ class Window {
 
   // --- Used by elements while a frame is built. ---
   uint64_t enter_element(const std::string* id);
+  // The identity an element with `id` would get at this point, without entering it.
+  uint64_t peek_element_id(const std::string& id) const;
+  // Lays an element out on its own at `width` and returns its size (for measuring rows).
+  Size measure_element(AnyElement& e, float width);
   void exit_element();
   const TextStyle& text_style() const { return text_styles_.back(); }
   void push_text_style(TextStyle s) { text_styles_.push_back(std::move(s)); }
@@ -159,6 +175,10 @@ class Window {
   std::shared_ptr<const QImage> asset_image(const std::string& path);
   std::shared_ptr<const QImage> svg_image(const std::string& path, Size px_size, Hsla tint);
   void note_layout_id(LayoutId) {}
+  // Queues an element to be prepainted and painted after the main tree.
+  void defer_element(Element* e, Point origin, int priority) {
+    deferred_.push_back({priority, deferred_.size(), e, origin});
+  }
 
   // Painting (elements and canvases).
   void paint_quad(QuadPrim q) { scene_.push(std::move(q)); }
@@ -171,6 +191,17 @@ class Window {
   void pop_layer_clip() { scene_.push(ClipPop{}); }
   void push_opacity(float a) { scene_.push(OpacityPush{a}); }
   void pop_opacity() { scene_.push(OpacityPop{}); }
+
+  // Internal drags.
+  std::optional<std::type_index> active_drag_type() const {
+    return drag_ ? std::optional<std::type_index>(drag_->type) : std::nullopt;
+  }
+  bool dragging() const { return drag_.has_value(); }
+  static constexpr float kDragThreshold = 4;
+
+  // Tooltips appear after the pointer rests this long on their element.
+  void set_tooltip_delay(Duration d) { tooltip_delay_ = d; }
+  bool tooltip_visible() const { return tooltip_.has_value(); }
 
   // Test hooks.
   void set_test_size(Size logical, float scale);
@@ -221,6 +252,48 @@ class Window {
   std::unordered_map<uint64_t, StateEntry> state_;
   std::unordered_map<std::string, Bounds> id_bounds_;
   std::unordered_map<std::string, uint64_t> id_frame_ids_;
+
+  Duration tooltip_delay_ = std::chrono::milliseconds(500);
+  uint64_t tooltip_owner_ = 0;
+  Task tooltip_timer_;
+  struct TooltipState {
+    uint64_t owner;
+    AnyView view;
+    Point at;
+  };
+  std::optional<TooltipState> tooltip_;
+  struct ActiveDrag {
+    std::type_index type;
+    std::shared_ptr<void> value;
+    AnyView preview;
+  };
+  std::optional<ActiveDrag> drag_;
+  std::optional<Div::DragSource> drag_candidate_;
+  AnyElement tooltip_tree_;
+  LayoutEngine tooltip_layout_;
+  void update_tooltip_owner();
+  struct DeferredDraw {
+    int priority;
+    size_t seq;
+    Element* element;
+    Point origin;
+  };
+  std::vector<DeferredDraw> deferred_;
+  // focus
+  uint64_t focused_ = 0;
+  std::vector<Div*> div_stack_, focus_path_;
+  Div* root_div_ = nullptr;
+  struct FocusListener {
+    std::shared_ptr<detail::ListenerRec> rec;
+    uint64_t id;
+    bool in;
+    std::function<void(Window&, App&)> fn;
+  };
+  std::vector<FocusListener> focus_listeners_;
+  std::vector<Div*> dispatch_path() const;
+  void push_div(Div* d);
+  void pop_div() { div_stack_.pop_back(); }
+  friend class Div;
 
   // hit testing and input
   std::vector<HitArea> hits_;

@@ -225,3 +225,31 @@ TEST(Scroll, WheelListenerCanStopTheScroll) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Click, RunClicksReportTheRunUnderThePointer) {
+  TestApp t;
+  std::vector<size_t> clicked;
+  const std::string s = "veja o link aqui";
+  TextRun link;
+  link.start = s.find("link");
+  link.length = 4;
+  link.underline = true;
+  auto w = test::open_probe(t, {300, 40}, [&](Window&, Context<test::Probe>&) {
+    return div().id("p").size_full().font_family("DejaVu Sans").child(
+        styled_text(s, {link}).on_run_click([&](size_t run, const ClickEvent&, Window&, App&) { clicked.push_back(run); }));
+  });
+  TextSystem& ts = text_system();
+  ResolvedTextStyle st;
+  st.family = "DejaVu Sans";
+  float before = ts.shape("veja o ", st, {}, std::nullopt)->size.width;
+  float with_link = ts.shape("veja o link", st, {}, std::nullopt)->size.width;
+  w.click(Point{(before + with_link) / 2, 8});
+  w.click(Point{2, 8});  // plain text: no run
+  EXPECT_EQ(clicked, (std::vector<size_t>{0}));
+}
+
+}  // namespace
+}  // namespace gui

@@ -251,7 +251,9 @@ asio::awaitable<std::string> pump(std::shared_ptr<Ws> ws, Receiver<GatewayOutbou
   slot->last_received = clock->now();
   Instant next_tick = slot->last_received + kPingPeriod;
   std::weak_ptr<ReadSlot> weak_slot = slot;
-  ws->control_callback([weak_slot, clock](websocket::frame_type, beast::string_view) {
+  // Pings, pongs and close frames count as signs of life too. The callback can outlive this
+  // call (it lives in the stream), so it owns what it touches.
+  ws->control_callback([weak_slot, clock = sleeper.clock_handle()](websocket::frame_type, beast::string_view) {
     if (auto s = weak_slot.lock()) s->last_received = clock->now();
   });
   auto wake = sleeper.waker();

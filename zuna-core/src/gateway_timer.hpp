@@ -90,6 +90,7 @@ class Sleeper {
   std::function<void()> waker() const;
   Instant now() const { return clock_->now(); }
   WaitClock& clock() const { return *clock_; }
+  const std::shared_ptr<WaitClock>& clock_handle() const { return clock_; }
 
  private:
   std::shared_ptr<WaitClock> clock_;

@@ -1,7 +1,7 @@
 // What background work tells the store: one StoreEvent per report, moved through the store's
 // event channel (unbounded, many senders, one receiver on the UI thread).
 //
-// Kinds whose payload types live in later modules (the account events, the apps and rankings
+// Kinds whose payload types live in later modules (the apps and rankings
 // replies) join the variant when those modules land. The upload, invite and capture kinds are the
 // ones the store core calls UploadDone, InviteTitle and the video-start result; the aliases below
 // keep both names pointing at one type.
@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "zuna-base/src/channel.hpp"
+#include "zuna-core/src/account/events.hpp"
 
 namespace zuna {
 
@@ -74,6 +75,9 @@ struct StoreEvent {
     std::optional<std::string> error;
     CaptureSource source = CaptureSource::camera;
   };
+  struct Account {
+    account::AccountEvent event;
+  };
   struct FileHashed {
     bool failed = false;
     std::string text;  // lower-case hex SHA-256, or the error text when failed
@@ -89,7 +93,7 @@ struct StoreEvent {
   using VideoStarted = CaptureStarted;
 
   using Kind = std::variant<Gateway, Media, UploadProgress, UploadFinished, CaptureStarted,
-                            FileHashed, InviteLookup>;
+                            Account, FileHashed, InviteLookup>;
   Kind kind;
 
   template <typename T>

@@ -26,6 +26,7 @@ boost::json::value error_object(std::string_view code) { return boost::json::obj
 
 ReplyPair network_error() { return {error_object("rede"), 0}; }
 
+
 namespace {
 // Visible ASCII and tabs only, and "json" somewhere (so "+json" media types count).
 bool announces_json(const std::optional<std::string>& content_type) {

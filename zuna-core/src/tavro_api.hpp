@@ -47,7 +47,7 @@ struct ReplyPair {
 
 // {"erro": code}.
 boost::json::value error_object(std::string_view code);
-// ({"erro": "rede"}, 0).
+// ({"erro": "rede"}, 0): no response arrived.
 ReplyPair network_error();
 
 // Sends without checking the path. The body counts as JSON only when the response's

@@ -1,14 +1,13 @@
 // The loopback backend's own behaviour that other tests lean on: scripts, uploads and media.
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <boost/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/tests/loopback_support.hpp"
 #include "zuna-base/src/runtime.hpp"
 #include "zuna-core/src/gateway.hpp"
 #include "zuna-core/src/tavro_api.hpp"
@@ -25,9 +24,7 @@ class FakeBackendTest : public ::testing::Test {
   void TearDown() override { rt_->shutdown(5s); }
   template <typename T>
   T run(boost::asio::awaitable<T> task) {
-    auto f = boost::asio::co_spawn(rt_->executor(), std::move(task), boost::asio::use_future);
-    EXPECT_EQ(f.wait_for(20s), std::future_status::ready);
-    return f.get();
+    return testing::run_task(*rt_, std::move(task));
   }
   tavro_api::ApiContext api(const fake::FakeBackend& f) {
     return tavro::make_api_context(f.http_url(), rt_, tavro::ClientSettings{});

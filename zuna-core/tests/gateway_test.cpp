@@ -278,7 +278,7 @@ TEST_F(GatewayTest, HandshakeThatNeverAnswersHitsTheOpenDeadline) {
 }
 
 TEST_F(GatewayTest, FailedOpeningsAreReportedAsClosed) {
-  // A refused upgrade, and a port nobody listens on.
+  // A refused upgrade, a port nobody listens on, and an address that is no WebSocket URL.
   serve();
   fake_->set_switches({.reject_handshakes = 1});
   start(fake_->gateway_url());
@@ -292,6 +292,17 @@ TEST_F(GatewayTest, FailedOpeningsAreReportedAsClosed) {
   start(url);
   expect_closed();
   EXPECT_TRUE(logged("conexão TCP")) << logs();
+  link_.reset();
+
+  start("https://127.0.0.1/gateway", 9);
+  expect_closed();
+  EXPECT_TRUE(logged("esquema não suportado")) << logs();
+  // Still a failed attempt like any other: the task waits out the backoff and tries again.
+  SeededRandom mirror(9);
+  auto delay = std::chrono::milliseconds(gateway::reconnect_delay_ms(0, mirror));
+  expect_wait_until(clock_->now() + delay);
+  clock_->advance(delay);
+  expect_closed();
 }
 
 TEST_F(GatewayTest, UnknownCertificateFailsWithTheBuiltInRoots) {

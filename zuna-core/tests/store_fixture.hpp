@@ -37,6 +37,7 @@ class StoreTest : public ::testing::Test {
 
   // The system locale rule used when no language is saved; English unless set.
   bool locale_english = true;
+  bool use_system_locale = false;  // the real rule on the environment instead
   // Interface sounds the trigger let through, in order.
   std::vector<uint8_t> played;
 
@@ -48,7 +49,7 @@ class StoreTest : public ::testing::Test {
     o.engine.start_thread = [](const std::string&, std::function<void()>) {
       return std::optional<std::thread>();
     };
-    o.system_prefers_english = [this] { return locale_english; };
+    if (!use_system_locale) o.system_prefers_english = [this] { return locale_english; };
     o.sfx_player = [this](uint8_t kind) { played.push_back(kind); };
     auto [s, rx] = Store::create(runtime, std::move(o));
     store = std::move(s);

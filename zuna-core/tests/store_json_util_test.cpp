@@ -43,3 +43,30 @@ TEST(PickText, EnglishFallsBackToPortugueseWhenEmpty) {
 
 }  // namespace
 }  // namespace zuna::store
+
+#include "zuna-base/src/log.hpp"
+#include "zuna-core/tests/temp_dir.hpp"
+
+namespace zuna::store {
+namespace {
+
+TEST(TraceGatewayOpened, DebugEventOfTheStoreTarget) {
+  test::ScopedEnv colour("NO_COLOR", "1");
+  test::ScopedEnv filter("ZUNA_LOG", "zuna_core::store=debug");
+  log::init();
+  struct Restore {
+    ~Restore() { log::set_filter(log::Filter::default_filter()); }
+  } restore;
+  testing::internal::CaptureStdout();
+  trace_gateway_opened(true);
+  log::set_filter(*log::Filter::parse("zuna_core::store=info"));
+  trace_gateway_opened(false);  // filtered out
+  log::flush();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("zuna_core::store"), std::string::npos) << out;
+  EXPECT_NE(out.find("gateway abriu me=true"), std::string::npos) << out;
+  EXPECT_EQ(out.find("me=false"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace zuna::store

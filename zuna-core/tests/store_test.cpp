@@ -31,6 +31,22 @@ TEST_F(StoreTest, LanguageFromSavedChoiceElseSystemLocale) {
   }
 }
 
+TEST_F(StoreTest, SystemLocaleDecidesWithoutASavedChoice) {
+  struct Case {
+    const char* lc_all;
+    bool english;
+  };
+  const Case cases[] = {{"pt_BR.UTF-8", false}, {"en_US.UTF-8", true}, {nullptr, true}};
+  use_system_locale = true;
+  for (const auto& c : cases) {
+    ScopedEnv language("LANGUAGE", nullptr), all("LC_ALL", c.lc_all),
+        messages("LC_MESSAGES", nullptr), lang("LANG", nullptr);
+    build();
+    EXPECT_EQ(store->english, c.english) << (c.lc_all ? c.lc_all : "no locale");
+    store.reset();
+  }
+}
+
 TEST_F(StoreTest, PreferencesReachTheEngineClamped) {
   dir.write("prefs.json", R"({"sfx_volume":1.7,"music_volume":1.7,"ambient_volume":-0.4,
       "duck":false,"noise":"Off","noise_max":true,"echo_cancel":false,
@@ -113,6 +129,26 @@ TEST_F(StoreTest, MissingDataDirectoryIsCreatedPrivate) {
   EXPECT_EQ(perms & std::filesystem::perms::others_all, std::filesystem::perms::none);
   EXPECT_FALSE(store->me);
   EXPECT_EQ(store->prefs, Prefs::defaults());
+}
+
+TEST_F(StoreTest, UnusableFilesLeaveDefaults) {
+  dir.write("blocker", "a file where a directory should be");
+  {
+    auto inside_file = dir / "blocker" / "data";
+    ScopedEnv env("ZUNA_DATA_DIR", inside_file.c_str());
+    build();
+    EXPECT_FALSE(store->me);
+    EXPECT_EQ(store->prefs, Prefs::defaults());
+    store->prefs.sfx_volume = 0.1f;
+    store->mark_prefs_changed();
+    store.reset();  // the failed write is dropped
+  }
+  dir.write("me.json", R"({"name":"no id"})");
+  dir.write("prefs.json", "[1,");
+  build();
+  EXPECT_FALSE(store->me);
+  EXPECT_EQ(store->prefs, Prefs::defaults());
+  EXPECT_EQ(store->place, Place(place::Channel{"tavro", "tavro/pt-chat"}));
 }
 
 TEST_F(StoreTest, RevisionsStartAtOne) {

@@ -1,13 +1,12 @@
 // The backend HTTP client and the JSON request helper against the loopback backend.
 #include <gtest/gtest.h>
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <boost/json.hpp>
 
 #include <deque>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/tests/loopback_support.hpp"
 #include "zuna-base/src/runtime.hpp"
 #include "zuna-core/src/tavro.hpp"
 #include "zuna-core/src/tavro_api.hpp"
@@ -30,9 +29,7 @@ class HttpTest : public ::testing::Test {
 
   template <typename T>
   T run(boost::asio::awaitable<T> task) {
-    auto f = boost::asio::co_spawn(rt_->executor(), std::move(task), boost::asio::use_future);
-    EXPECT_EQ(f.wait_for(20s), std::future_status::ready);
-    return f.get();
+    return testing::run_task(*rt_, std::move(task));
   }
   tavro::Backend backend(std::chrono::milliseconds timeout = 20s, std::string base = {}) {
     return tavro::make_backend(base.empty() ? fake_->http_url() : base, rt_,

@@ -353,46 +353,53 @@ TEST_F(EngineTest, TeardownStopsTheSessionRuntimeAndThreads) {
   EXPECT_TRUE(woken());
 }
 
-struct RecordingVideo final : VideoEngineLink {
-  EncodedFrameCallback frame;
-  ScreenAudioCallback audio;
-  void set_encoded_frame_callback(EncodedFrameCallback cb) override { frame = std::move(cb); }
-  void set_screen_audio_callback(ScreenAudioCallback cb) override { audio = std::move(cb); }
-};
-
 struct CountingEncoder final : ScreenAudioEncoder {
   std::shared_ptr<size_t> samples = std::make_shared<size_t>(0);
   void encode(std::span<const float> s) override { *samples += s.size(); }
 };
 
 TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter) {
-  auto video = std::make_shared<RecordingVideo>();
+  int made = 0;
   EngineOptions o;
   o.host = std::make_shared<FakeHost>();
   o.start_thread = [](const std::string&, std::function<void()>) { return std::nullopt; };
-  o.make_video = [video] { return video; };
+  o.make_video = [&made] {
+    ++made;
+    return video::VideoEngine::create();
+  };
   CountingEncoder enc;
   auto counted = enc.samples;
   auto [tx, rx] = channel<SessionCmd>();
+  std::shared_ptr<const video::EncodedVideoSink> frame_sink;
+  std::shared_ptr<const video::ScreenAudioSink> audio_sink;
   {
     auto engine = MediaEngine::create(nullptr, std::nullopt, o);
+    EXPECT_EQ(made, 1);
     *engine.shared()->session_cmds.lock() = tx;
     *engine.shared()->screen_audio.lock() = std::make_unique<CountingEncoder>(enc);
-    ASSERT_TRUE(video->frame && video->audio);
-    video->frame(EncodedVideoFrame(42));
+    // The sinks as the video engine's own threads take them out of its slots.
+    frame_sink = engine.shared()->video.encoded_video_sink();
+    audio_sink = engine.shared()->video.screen_audio_sink();
+    ASSERT_TRUE(frame_sink && audio_sink);
+    EncodedVideoFrame frame;
+    frame.payload = {0, 0, 1, 0x65};
+    frame.layer = 1;
+    (*frame_sink)(frame);
     std::vector<float> block(960, 0.1f);
-    video->audio(block, 48000, 2);
-    video->audio(block, 44100, 2);
-    video->audio(block, 48000, 0);
+    (*audio_sink)(block, 48000, 2);
+    (*audio_sink)(block, 44100, 2);
+    (*audio_sink)(block, 48000, 0);
     EXPECT_EQ(*counted, 960u);
     auto cmds = rx.drain();
     ASSERT_EQ(cmds.size(), 1u);
-    EXPECT_EQ(std::any_cast<int>(std::get<SessionCmd::VideoFrame>(cmds[0].value).frame), 42);
+    const auto& sent = std::get<SessionCmd::VideoFrame>(cmds[0].value).frame;
+    EXPECT_EQ(sent.payload, frame.payload);
+    EXPECT_EQ(sent.layer, 1);
   }
   tx.reset();
-  video->frame(EncodedVideoFrame(7));
+  (*frame_sink)(EncodedVideoFrame{});
   std::vector<float> block(960);
-  video->audio(block, 48000, 2);
+  (*audio_sink)(block, 48000, 2);
   EXPECT_TRUE(rx.drain().empty());
   EXPECT_EQ(*counted, 960u);
 }

@@ -1,6 +1,6 @@
 // Shared pieces of the audio engine tests: an event recorder, a thread starter that lets a test
-// wait for the engine's threads to end, and recording stand-ins for the music players, receive
-// buffers and the video engine.
+// wait for the engine's threads to end, and recording stand-ins for the music players and receive
+// buffers.
 #pragma once
 
 #include "zuna-media/src/audio/media_engine.hpp"

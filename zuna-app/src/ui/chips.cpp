@@ -23,8 +23,9 @@ std::optional<std::string> hovered_tooltip() { return hovered_tip(); }
 gui::Div tooltip_owned(gui::Div element, std::string text) {
   auto shared = std::make_shared<const std::string>(std::move(text));
   return std::move(element).on_hover([shared](bool hovered, gui::Window&, gui::App&) {
+    // Entering the next element may be reported before leaving this one.
     if (hovered) hovered_tip() = *shared;
-    else hovered_tip().reset();
+    else if (hovered_tip() == *shared) hovered_tip().reset();
   });
 }
 
@@ -46,7 +47,7 @@ gui::Div round_control_button(std::string id, uint8_t kind, gui::AnyElement cont
   if (kind == 1) d.bg(danger.alpha(0.20f));
   if (kind == 2) d.bg(paper);
   d.hover([kind](StyleEdit& s) {
-    s.top(px(-1));
+    shift_y(s, -1);
     if (kind == 0) s.bg(white_a(0.10f));
   });
   d.active([](StyleEdit& s) { s.size(px(41.4f)).m(px(2.3f)); });
@@ -174,8 +175,9 @@ std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
   std::vector<gui::AnyElement> out;
   for (unsigned i = first; i < last; ++i) {
     float v = typing_bump(typing_phase(animation_clock("typing-dot-" + std::to_string(i), 1200), i));
-    out.push_back(gui::div().size(px(5)).rounded_full().bg(text_muted).relative().top(px(-2 * v))
-                      .opacity(0.25f + 0.75f * v));
+    auto dot = gui::div().size(px(5)).rounded_full().bg(text_muted).relative().opacity(0.25f + 0.75f * v);
+    shift_y(dot, -2 * v);
+    out.push_back(std::move(dot));
   }
   return out;
 }

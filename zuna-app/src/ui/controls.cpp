@@ -21,7 +21,8 @@ gui::Div button(std::string id, ButtonKind kind, std::string label) {
   switch (kind) {
     case ButtonKind::Primary:
       d.bg(lime).text_color(on_lime).hover([](StyleEdit& s) {
-        s.top(px(-1)).shadow({lime.alpha(0.22f), {0, 8}, 28, 0});
+        s.shadow({lime.alpha(0.22f), {0, 8}, 28, 0});
+        shift_y(s, -1);
       });
       d.on_hover([](bool hovered, gui::Window&, gui::App& app) {
         if (!hovered) return;
@@ -29,7 +30,8 @@ gui::Div button(std::string id, ButtonKind kind, std::string label) {
       });
       return std::move(d).child(std::move(label));
     case ButtonKind::Light:
-      d.bg(paper).text_color(on_paper).hover([](StyleEdit& s) { s.bg(gui::white()).top(px(-1)); });
+      d.bg(paper).text_color(on_paper).hover([](StyleEdit& s) { s.bg(gui::white());
+        shift_y(s, -1); });
       return std::move(d).child(std::move(label));
     case ButtonKind::Outline:
       d.text_color(text_primary).border_1().border_color(white_a(0.10f))

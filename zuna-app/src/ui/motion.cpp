@@ -104,7 +104,9 @@ gui::AnyElement slide_in(std::string id, uint32_t ms, gui::Div element, float of
   return animated(std::move(id), one_shot(std::chrono::milliseconds(ms)), [shared, offset](float p) {
     gui::Div d = std::move(*shared);
     *shared = gui::Div();
-    return gui::AnyElement(std::move(d).relative().opacity(p).top(gui::px((1 - p) * offset)));
+    d.relative().opacity(p);
+    shift_y(d, (1 - p) * offset);
+    return gui::AnyElement(std::move(d));
   });
 }
 
@@ -128,8 +130,9 @@ gui::AnyElement stagger_in(std::string id, unsigned index, gui::AnyElement eleme
   return animated(std::move(id), {std::chrono::milliseconds(timing.total_ms), false, {}},
                   [shared, timing](float t) {
                     float p = timing.progress(t);
-                    return gui::AnyElement(gui::div().relative().opacity(p).top(gui::px((1 - p) * 18)).child(
-                        std::move(*shared)));
+                    auto d = gui::div().relative().opacity(p).child(std::move(*shared));
+                    shift_y(d, (1 - p) * 18);
+                    return gui::AnyElement(std::move(d));
                   });
 }
 

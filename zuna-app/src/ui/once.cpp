@@ -19,7 +19,7 @@ class OncePerKey final : public gui::Element {
     fresh_ = !m.seen;
     m.seen = true;
     w.exit_element();
-    lid_ = w.layout_engine().add(gui::Style{}, {});
+    lid_ = w.layout_engine().add(style_, {});  // the engine keeps a pointer to the style
     return lid_;
   }
   void prepaint(gui::Window& w, gui::Point) override {
@@ -31,6 +31,7 @@ class OncePerKey final : public gui::Element {
  private:
   std::string key_;
   std::function<void(gui::Window&, gui::App&)> action_;
+  gui::Style style_;
   bool fresh_ = false;
   gui::LayoutId lid_ = 0;
 };

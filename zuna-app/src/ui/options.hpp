@@ -6,7 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "zuna-core/src/store/community.hpp"
+
 namespace zuna::ui {
+
+using Option = std::pair<std::string, std::string>;
+
+// A channel's label: the built-in official name when the channel is one, else its own name.
+std::string channel_label(const store::Channel& channel, bool english);
+// (room id, label) of every voice room, categories and channels in the community's order.
+std::vector<Option> room_options(bool english, const store::Community& community);
+// (channel id, "#" + label) of every text channel; the key stays the bare id.
+std::vector<Option> text_channel_options(bool english, const store::Community& community);
 
 std::string_view feed_kind_label(bool english, std::string_view kind);
 // (key, label) of the call-to-action keys offered by the highlight editor: only "learn" and

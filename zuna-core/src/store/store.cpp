@@ -103,8 +103,11 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   }
   s->prefs = std::move(prefs);
 
-  // 15. The gateway address; the connection itself starts later, from the identity code.
+  // 15. The gateway address and the HTTP clients; the connection itself starts later, from the
+  // identity code.
   s->gateway_url = endpoints::gateway_url();
+  s->http = tavro::client(s->runtime_);
+  s->http_alt = tavro::client_alt(s->runtime_);
   s->gateway_state = GatewayState::connecting;
 
   // 16. Slot: the vault read task reports through the account event once it is part of
@@ -157,27 +160,10 @@ void Store::notice_hover(uint64_t id, bool entered) {
   notices.notice_hover(id, entered, clock_->now());
 }
 
-std::optional<Instant> Store::next_deadline(Instant) const {
-  std::optional<Instant> best;
-  auto take = [&](std::optional<Instant> t) {
-    if (t && (!best || *t < *best)) best = t;
-  };
-  take(notices.next_deadline());
-  if (gateway_state == GatewayState::ready) take(pending.next_due());
-  take(prefs_save.deadline());
-  return best;
+std::optional<Instant> Store::next_deadline(Instant now) const {
+  return store::tick_deadline(*this, now);
 }
 
-bool Store::tick() {
-  const Instant now = clock_->now();
-  bool redraw = false;
-  if (gateway_state == GatewayState::ready) {
-    auto failed = pending.resend_due(now, [&](const boost::json::value& m) { send_value(m); });
-    for (const auto& f : failed) redraw |= set_message_failed(f.channel, f.id, true);
-  }
-  redraw |= notices.expire(now);
-  if (prefs_save.due(now)) flush_prefs(false);
-  return redraw;
-}
+bool Store::tick() { return store::run_tick(*this); }
 
 }  // namespace zuna

@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@
 #include "zuna-core/src/records/chat.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/community.hpp"
+#include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/frames_state.hpp"
 #include "zuna-core/src/store/gateway_port.hpp"
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/notices.hpp"
@@ -52,6 +56,8 @@
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
 #include "zuna-core/src/store_event.hpp"
+#include "zuna-core/src/tavro.hpp"
+#include "zuna-core/src/tavro_api.hpp"
 #include "zuna-media/src/audio/media_engine.hpp"
 
 namespace zuna {
@@ -127,6 +133,13 @@ struct MixSettings {
 MixSettings mix_settings_of(const Prefs& prefs);
 // 0..1; below 0 or not a number gives 0.
 float clamp_unit(float v);
+
+// The data directory whose bridge account is cleared after the vault's next successful save;
+// shared with the vault jobs.
+struct BridgeClearSlot {
+  std::mutex mu;
+  std::optional<std::filesystem::path> dir;
+};
 
 struct StoreOptions {
   std::shared_ptr<Clock> clock;    // default: the process clock
@@ -206,6 +219,28 @@ class Store {
   void set_link(std::shared_ptr<store::GatewayPort> link) { link_ = std::move(link); }
   const std::shared_ptr<store::GatewayPort>& link() const { return link_; }
 
+  // --- gateway frames (store_events.cpp, store/frames_*.cpp) ---
+  // Applies one event of the channel; true when views must render again.
+  bool handle_event(StoreEvent event);
+  void handle_frame(boost::json::value frame);
+  // Starts the gateway task, or asks the running one for a fresh connection.
+  void connect();
+  void send_hello();
+  void setup_account(std::string_view name, std::optional<std::string> photo,
+                     std::optional<std::string> building);
+  void apply_snapshot(const boost::json::value& frame);
+  void apply_history(const boost::json::value& frame);
+  void on_call_frame(const boost::json::value& frame);
+  void on_session_refused(std::string_view reason, bool has_wait, uint64_t wait_s);
+  void refresh_channel_unread(std::string_view channel);
+  void remember_authors(const std::vector<records::Msg>& list);
+  void queue_notification(std::string title, std::string_view text, store::NoticeAction action);
+  void end_call(std::optional<std::string> notice);
+  void mark_read(std::string_view channel, int64_t at);
+  // The conversation shown, as a chat id; none for pages without one.
+  std::optional<std::string> current_chat_id() const;
+  std::string my_id() const { return me ? me->id : std::string(); }
+
   const Clock& clock() const { return *clock_; }
   Random& random() { return *random_; }
   const std::shared_ptr<Runtime>& runtime() const { return runtime_; }
@@ -218,11 +253,9 @@ class Store {
   std::string gateway_url;
   std::filesystem::path data_dir;
   std::shared_ptr<Vault> vault;
-  // Data directory whose bridge account is cleared after the vault's next successful save.
-  std::shared_ptr<std::mutex> bridge_clear_mu = std::make_shared<std::mutex>();
-  std::shared_ptr<std::optional<std::filesystem::path>> bridge_clear_dir =
-      std::make_shared<std::optional<std::filesystem::path>>();
-  // Slot: the two backend HTTP clients (20 s and 30 s) come with the HTTP module.
+  std::shared_ptr<BridgeClearSlot> bridge_clear = std::make_shared<BridgeClearSlot>();
+  tavro::Backend http;            // 20 s
+  tavro_api::ApiContext http_alt;  // 30 s
   // Slot: the radio and lobby-music controllers and the sound assets come with the sounds
   // module, which wires them into construction.
 
@@ -234,7 +267,10 @@ class Store {
   std::optional<std::string> pending_invite;
   bool english = true;
   RankingsState rankings;
-  // Slot: the account and sign-in state comes with the account module.
+  // Account and sign-in (account/state.hpp), and what the account side needs of the store:
+  // the backend clients, the shared token, the ticker and the browser requests.
+  account::AccountState account;
+  store::AccountIo account_io;
 
   // Connection.
   GatewayState gateway_state = GatewayState::connecting;
@@ -264,6 +300,9 @@ class Store {
   uint64_t idle_secs = 0;
   bool updater_available = false;
   std::optional<VersionNotice> version_notice;
+
+  // Gateway frames.
+  store::FrameState frames;
 
  private:
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,

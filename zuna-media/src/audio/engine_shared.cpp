@@ -5,10 +5,12 @@
 namespace zuna::audio {
 
 EngineShared::EngineShared(std::shared_ptr<Clock> clock_, ChangeCallback on_change_,
-                           std::unique_ptr<MusicControl> music_)
+                           std::unique_ptr<MusicControl> music_,
+                           std::optional<video::VideoEngine> video_)
     : clock(clock_ ? std::move(clock_) : system_clock()),
       started(clock->now()),
-      on_change(std::move(on_change_)) {
+      on_change(std::move(on_change_)),
+      video(video_ ? std::move(*video_) : video::VideoEngine::create()) {
   *music.lock() = music_ ? std::move(music_) : std::make_unique<NoMusic>();
 }
 

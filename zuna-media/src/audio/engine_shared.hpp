@@ -11,6 +11,7 @@
 #include "zuna-media/src/audio/guarded.hpp"
 #include "zuna-media/src/audio/links.hpp"
 #include "zuna-media/src/audio/sample_queue.hpp"
+#include "zuna-video/src/engine.hpp"
 
 #include <boost/json/value.hpp>
 
@@ -108,8 +109,10 @@ struct SfxVoice {
 using VideoLayerKey = std::pair<std::string, uint8_t>;
 
 struct EngineShared {
+  // Without a video engine, a new one is made.
   EngineShared(std::shared_ptr<Clock> clock, ChangeCallback on_change,
-               std::unique_ptr<MusicControl> music = nullptr);
+               std::unique_ptr<MusicControl> music = nullptr,
+               std::optional<video::VideoEngine> video = std::nullopt);
   EngineShared(const EngineShared&) = delete;
   EngineShared& operator=(const EngineShared&) = delete;
 
@@ -117,7 +120,7 @@ struct EngineShared {
   std::shared_ptr<Clock> clock;
   Instant started;
   ChangeCallback on_change;
-  std::shared_ptr<VideoEngineLink> video;                  // absent until a video engine exists
+  video::VideoEngine video;                                // the process's one video engine
   Guarded<std::shared_ptr<Parker>> device_thread;          // device or file-input thread
 
   // Status and audio data.

@@ -1,13 +1,14 @@
 // The faces of neighbouring components that the engine's shared state holds: receive buffers,
-// music players, the video engine, the network runtime, the screen-audio encoder and the
+// music players, the network runtime, the screen-audio encoder and the
 // session's command and voice channels. Each is the least the engine calls on; the components
-// themselves (jitter buffer, players, video engine, media session) implement these faces where
+// themselves (jitter buffer, players, media session) implement these faces where
 // they live, so the engine core builds and is tested without them.
 #pragma once
 
+#include "zuna-video/src/encoder_types.hpp"
+
 #include <boost/json/value.hpp>
 
-#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -90,18 +91,7 @@ class ScreenAudioEncoder {
 };
 
 // The video engine's encoded-frame record; the audio engine passes it on without looking inside.
-using EncodedVideoFrame = std::any;
-using EncodedFrameCallback = std::function<void(EncodedVideoFrame)>;
-using ScreenAudioCallback =
-    std::function<void(std::span<const float> interleaved, int32_t sample_rate, uint16_t channels)>;
-
-// The two callback slots of the video engine that the audio engine fills.
-class VideoEngineLink {
- public:
-  virtual ~VideoEngineLink() = default;
-  virtual void set_encoded_frame_callback(EncodedFrameCallback cb) = 0;
-  virtual void set_screen_audio_callback(ScreenAudioCallback cb) = 0;
-};
+using EncodedVideoFrame = video::EncodedLayer;
 
 // One encoded 20 ms voice frame on its way to the session.
 struct VoicePacket {

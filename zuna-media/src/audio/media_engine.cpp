@@ -71,24 +71,23 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
   h->host = options.host ? std::move(options.host) : make_alsa_backend();
 
   auto music = options.make_music ? options.make_music() : nullptr;
+  auto video = options.make_video ? options.make_video() : video::VideoEngine::create();
   h->shared = std::make_shared<EngineShared>(std::move(options.clock), std::move(on_change),
-                                             std::move(music));
+                                             std::move(music), video);
   auto& shared = h->shared;
-  if (options.make_video) shared->video = options.make_video();
 
-  if (shared->video) {
-    std::weak_ptr<EngineShared> weak = shared;
-    shared->video->set_encoded_frame_callback([weak](EncodedVideoFrame frame) {
-      auto s = weak.lock();
-      if (!s) return;
-      auto cmds = s->session_cmds.lock();
-      if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::VideoFrame{std::move(frame)}});
-    });
-    shared->video->set_screen_audio_callback(
-        [weak](std::span<const float> samples, int32_t rate, uint16_t channels) {
-          if (auto s = weak.lock()) encode_screen_audio(*s, samples, rate, channels);
-        });
-  }
+  // The sinks hold the engine weakly: the video engine's threads may outlive it.
+  std::weak_ptr<EngineShared> weak = shared;
+  video.set_encoded_video_sink([weak](EncodedVideoFrame frame) {
+    auto s = weak.lock();
+    if (!s) return;
+    auto cmds = s->session_cmds.lock();
+    if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::VideoFrame{std::move(frame)}});
+  });
+  video.set_screen_audio_sink([weak](std::span<const float> samples, int32_t rate,
+                                     uint16_t channels) {
+    if (auto s = weak.lock()) encode_screen_audio(*s, samples, rate, channels);
+  });
 
   auto parker = std::make_shared<Parker>();
   bool started;

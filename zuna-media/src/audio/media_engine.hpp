@@ -5,7 +5,7 @@
 //
 // Everything the engine starts goes through EngineOptions: the clock, the audio host, the thread
 // starter, the video engine, the music players and the network runtime. Left empty they are the
-// system clock, ALSA, named std::threads, no video engine, players that hold nothing and no
+// system clock, ALSA, named std::threads, a video engine of its own, players that hold nothing and no
 // runtime (the media session brings its own). The capture and output threads are started by
 // their owners through start_engine_thread once they exist, after the device thread.
 #pragma once
@@ -33,7 +33,7 @@ struct EngineOptions {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<AudioBackend> host;
   ThreadStarter start_thread;
-  std::function<std::shared_ptr<VideoEngineLink>()> make_video;
+  std::function<video::VideoEngine()> make_video;
   std::function<std::unique_ptr<MusicControl>()> make_music;
   std::function<std::shared_ptr<NetworkRuntime>()> make_runtime;
   FileResampler resample_file;  // file-input conversion to 48 kHz

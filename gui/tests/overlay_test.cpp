@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "gui/src/overlay.hpp"
+#include "gui/tests/support.hpp"
+
+namespace gui {
+namespace {
+
+TEST(Overlay, DeferredPaintsOnTopAndTakesTheClickFirst) {
+  TestApp t;
+  std::vector<std::string> log;
+  auto w = test::open_probe(t, {200, 200}, [&](Window&, Context<test::Probe>&) {
+    return div().size_full().relative()
+        .child(deferred(div().id("popover").absolute().left(0).top(0).size(80).bg(rgb(0x0000ff)).occlude()
+                            .on_click([&](const ClickEvent&, Window&, App&) { log.push_back("popover"); })))
+        .child(div().id("page").size(120).bg(rgb(0xff0000))
+                   .on_click([&](const ClickEvent&, Window&, App&) { log.push_back("page"); }));
+  });
+  EXPECT_EQ(w.pixel({40, 40}), rgb(0x0000ff).to_rgba());  // later in the tree, still under it
+  EXPECT_EQ(w.pixel({100, 100}), rgb(0xff0000).to_rgba());
+  w.click(Point{40, 40});
+  w.click(Point{100, 100});
+  EXPECT_EQ(log, (std::vector<std::string>{"popover", "page"}));
+}
+
+TEST(Overlay, AnchoredStaysInsideTheWindow) {
+  TestApp t;
+  struct Case {
+    Point at;
+    Corner corner;
+    Point want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{20, 30}, Corner::TopLeft, {20, 30}},
+           {{180, 30}, Corner::TopLeft, {146, 30}},       // pushed back from the right edge
+           {{180, 190}, Corner::TopLeft, {146, 146}},
+           {{180, 100}, Corner::TopRight, {130, 100}},    // the point is its top-right corner
+           {{10, 10}, Corner::BottomRight, {4, 4}},       // would leave at the top left
+       }) {
+    auto w = test::open_probe(t, {200, 200}, [c](Window&, Context<test::Probe>&) {
+      return div().size_full().child(deferred(anchored().position(c.at).anchor(c.corner).edge_margin(4).child(
+          div().id("menu").size(50))));
+    });
+    EXPECT_EQ(w.bounds_of("menu").origin, c.want) << c.at.x << "," << c.at.y;
+  }
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+struct Tip {
+  std::string text;
+  AnyElement render(Window&, Context<Tip>&) { return div().id("tip").p(6).bg(rgb(0xffffff)).text_color(black()).child(text); }
+};
+
+TEST(Tooltip, AppearsAfterTheDelayAndGoesWithThePointer) {
+  TestApp t;
+  int built = 0;
+  auto w = test::open_probe(t, {300, 200}, [&](Window&, Context<test::Probe>&) {
+    return div().size_full().flex_row()
+        .child(div().id("tile").size(60).bg(rgb(0x333333)).tooltip([&](Window&, App& app) {
+          ++built;
+          return AnyView(app.new_entity<Tip>(Tip{"Criar ou entrar"}));
+        }))
+        .child(div().id("elsewhere").size(60));
+  });
+  w.move_to("tile");
+  t.advance(std::chrono::milliseconds(300));
+  EXPECT_FALSE(w.window().tooltip_visible());
+  t.advance(std::chrono::milliseconds(250));
+  ASSERT_TRUE(w.window().tooltip_visible());
+  EXPECT_EQ(built, 1);
+  Bounds tip = w.bounds_of("tip");
+  EXPECT_EQ(tip.origin, (Point{42, 46}));  // by the pointer at (30, 30)
+  EXPECT_EQ(w.pixel({tip.left() + 2, tip.top() + 2}), rgb(0xffffff).to_rgba());
+  // Not hoverable: the pointer over it still hovers what is beneath.
+  w.move_to(Point{44, 50});
+  EXPECT_TRUE(w.window().tooltip_visible());
+  w.move_to("elsewhere");
+  EXPECT_FALSE(w.window().tooltip_visible());
+  EXPECT_FALSE(w.bounds("tip"));
+  t.advance(std::chrono::seconds(1));
+  EXPECT_FALSE(w.window().tooltip_visible());
+}
+
+}  // namespace
+}  // namespace gui

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "support.hpp"
+#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/ui/sidebar.hpp"
+#include "zuna-app/src/ui/surfaces.hpp"
+
+namespace zuna::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CanvasIcons, ClockGeometryAt12px) {
+  auto strokes = clock_paths({100, 50}, 12);
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_FLOAT_EQ(strokes[0].width, 1);
+  QRectF r = strokes[0].path.boundingRect();
+  EXPECT_NEAR(r.left(), 101, 0.05);  // face radius 5 around (106, 56)
+  EXPECT_NEAR(r.top(), 51, 0.05);
+  EXPECT_NEAR(r.right(), 111, 0.05);
+  EXPECT_NEAR(r.bottom(), 61, 0.05);
+  EXPECT_TRUE(strokes[0].path.contains(QPointF(106, 56)));  // closed face encloses its centre
+  // The hands end at (8.25, 6) from the corner.
+  QPainterPath p = strokes[0].path;
+  QPointF end = p.elementAt(p.elementCount() - 1);
+  EXPECT_NEAR(end.x(), 108.25, 1e-4);
+  EXPECT_NEAR(end.y(), 56, 1e-4);
+}
+
+TEST(CanvasIcons, ReactionEyesAreRoundDots) {
+  auto s = add_reaction_paths({0, 0}, 24);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[1].cap, Qt::RoundCap);
+  EXPECT_NEAR(s[1].path.elementAt(0).x, 9, 1e-5);
+  EXPECT_NEAR(s[1].path.elementAt(2).x, 15, 1e-5);
+  QRectF face = s[0].path.boundingRect();
+  EXPECT_NEAR(face.left(), 2, 0.05);
+  EXPECT_NEAR(face.bottom(), 22, 0.1);
+  QRectF pin = pin_paths({0, 0}, 24)[0].path.boundingRect();
+  EXPECT_NEAR(pin.top(), 2, 0.05);
+  EXPECT_NEAR(pin.bottom(), 22, 0.05);
+}
+
+TEST(Spinner, TurnsOncePer800ms) {
+  gui::Instant t0 = gui::Instant{} + 5h;
+  EXPECT_NEAR(spinner_angle(t0), 0, 1e-5);                     // the first paint starts the clock
+  EXPECT_NEAR(spinner_angle(t0 + 400ms), float(M_PI), 1e-4);   // 9 o'clock
+  EXPECT_NEAR(spinner_angle(t0 + 800ms), 0, 1e-4);
+  EXPECT_NEAR(spinner_angle(t0 - 1s), 0, 1e-5);                // clock before the start counts as 0
+}
+
+TEST(CornerRings, EmptyCasesAndBrackets) {
+  EXPECT_TRUE(corner_rings_path({{0, 0}, {100, 60}}, {false, false, false, false}, 14, 16).isEmpty());
+  EXPECT_TRUE(corner_rings_path({{0, 0}, {-1, 60}}, {true, true, true, true}, 14, 16).isEmpty());
+  QPainterPath all = corner_rings_path({{10, 20}, {100, 60}}, {true, true, true, true}, 14, 16);
+  QRectF r = all.boundingRect();
+  EXPECT_NEAR(r.left(), 10, 1e-4);  // touches the box edges
+  EXPECT_NEAR(r.top(), 20, 1e-4);
+  EXPECT_NEAR(r.right(), 110, 1e-4);
+  EXPECT_NEAR(r.bottom(), 80, 1e-4);
+  EXPECT_TRUE(all.contains(QPointF(10 + 16 - 15 * std::cos(M_PI / 4), 20 + 16 - 15 * std::sin(M_PI / 4))));
+  EXPECT_FALSE(all.contains(QPointF(60, 50)));
+}
+
+TEST(GlowRings, OpacitiesAtBothEndsOfTheLevel) {
+  GlowParams lo = glow_params(0, 100, 80);
+  EXPECT_FLOAT_EQ(lo.inset, 30);
+  EXPECT_FLOAT_EQ(lo.step, 2.5f);
+  for (int k = 9; k <= 12; ++k) EXPECT_LT(glow_ring_opacity(lo, k), 0.002f) << k;
+  EXPECT_NEAR(glow_ring_opacity(lo, 8), 0.0024f, 0.0002f);
+  EXPECT_NEAR(glow_ring_opacity(lo, 1), 0.036f, 0.001f);
+  GlowParams hi = glow_params(1.7f, 100, 80);  // clamped to 1
+  EXPECT_FLOAT_EQ(hi.inset, 90);
+  EXPECT_LT(glow_ring_opacity(hi, 11), 0.002f);
+  EXPECT_GE(glow_ring_opacity(hi, 10), 0.002f);
+  EXPECT_NEAR(glow_ring_opacity(hi, 1), 0.126f, 0.002f);
+}
+
+TEST(Sidebar, EasedToggleLegs) {
+  test::Fixture f;
+  bool frame = true;
+  EXPECT_EQ(sidebar::eased_toggle("k-off", false, 200, &frame), 0);
+  EXPECT_FALSE(frame);
+  EXPECT_FALSE(sidebar::has_toggle("k-off"));
+
+  EXPECT_EQ(sidebar::eased_toggle("k", true, 200, &frame), 0);
+  EXPECT_TRUE(frame);
+  f.t.advance(100ms);
+  float half = sidebar::eased_toggle("k", true, 200, &frame);
+  EXPECT_NEAR(half, ease_cubic_bezier(kStandardCurve, 0.5f), 1e-5);
+  // Flipping half-way starts down from there and takes the whole duration.
+  EXPECT_NEAR(sidebar::eased_toggle("k", false, 200, &frame), half, 1e-5);
+  f.t.advance(100ms);
+  EXPECT_NEAR(sidebar::eased_toggle("k", false, 200, &frame), half * (1 - ease_cubic_bezier(kStandardCurve, 0.5f)), 1e-5);
+  EXPECT_TRUE(frame);
+  f.t.advance(100ms);
+  EXPECT_EQ(sidebar::eased_toggle("k", false, 200, &frame), 0);
+  EXPECT_FALSE(sidebar::has_toggle("k"));
+
+  sidebar::eased_toggle("menu", true, 200, &frame);
+  f.t.advance(300ms);
+  EXPECT_EQ(sidebar::eased_toggle("menu", true, 200, &frame), 1);
+  EXPECT_FALSE(frame);
+  sidebar::reset_toggle("menu");
+  EXPECT_EQ(sidebar::eased_toggle("menu", true, 200, &frame), 0);  // the entrance plays again
+
+  sidebar::set_open("side", true);
+  sidebar::set_open("side", true);
+  EXPECT_TRUE(sidebar::is_open("side"));
+  sidebar::set_open("side", false);
+  EXPECT_FALSE(sidebar::is_open("side"));
+}
+
+TEST(DropRefresh, RerendersAfter160msUnlessGone) {
+  test::Fixture f;
+  int renders = 0;
+  f.open({50, 50}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    ++renders;
+    return gui::AnyElement(gui::div());
+  });
+  int base = renders;
+  soltar::schedule_refresh(f.t.app(), f.probe.downgrade());
+  f.t.advance(50ms);
+  soltar::schedule_refresh(f.t.app(), f.probe.downgrade());
+  f.t.advance(100ms);
+  EXPECT_EQ(renders, base);
+  f.t.advance(20ms);
+  EXPECT_EQ(renders, base + 1);
+  f.t.advance(50ms);
+  EXPECT_EQ(renders, base + 2);
+}
+
+}  // namespace
+}  // namespace zuna::ui
+
+namespace zuna::ui {
+namespace {
+
+TEST(Entrances, SlideInRisesIntoPlace) {
+  test::Fixture f;
+  auto w = f.open({200, 200}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().flex_col().items_start()
+                               .child(slide_in("enter", 300, gui::div().id("card").size(gui::px(40)), 6))
+                               .child(gui::div().id("below").size(gui::px(10))));
+  });
+  EXPECT_NEAR(w.bounds_of("card").origin.y, 6, 1e-3);
+  EXPECT_NEAR(w.bounds_of("below").origin.y, 40, 1e-3);  // siblings stay where they are
+  f.t.advance(std::chrono::milliseconds(150));
+  EXPECT_NEAR(w.bounds_of("card").origin.y, 6 * (1 - ease_cubic_bezier(kStandardCurve, 0.5f)), 1e-3);
+  f.t.advance(std::chrono::milliseconds(200));
+  EXPECT_EQ(w.bounds_of("card").origin.y, 0);
+  EXPECT_FALSE(w.draw_if_needed());  // finished: no more frames
+}
+
+TEST(Probes, BoundsProbeTickerAndViewportTracker) {
+  test::Fixture f;
+  auto cell = std::make_shared<gui::Bounds>(gui::Bounds{{-1, -1}, {0, 0}});
+  bool ticking = true;
+  auto w = f.open({120, 90}, [&](gui::Window& win, gui::Context<test::Probe>&) {
+    track_viewport_size(win);
+    auto d = gui::div().pl(gui::px(30)).pt(gui::px(20))
+                 .child(gui::div().size(gui::px(50)).child(bounds_probe(cell)));
+    d.child(frame_ticker("tick", ticking));
+    return gui::AnyElement(std::move(d));
+  });
+  EXPECT_EQ(cell->origin, (gui::Point{30, 20}));
+  EXPECT_EQ(viewport_size_cell(), (gui::Size{120, 90}));
+  EXPECT_TRUE(w.draw_if_needed());  // the ticker keeps frames coming
+  EXPECT_TRUE(w.draw_if_needed());
+  ticking = false;
+  w.draw();
+  EXPECT_FALSE(w.draw_if_needed());  // a steady viewport asks for nothing more
+}
+
+}  // namespace
+}  // namespace zuna::ui

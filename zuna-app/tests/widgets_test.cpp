@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "support.hpp"
+#include "zuna-app/src/ui/actions.hpp"
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/fields.hpp"
+#include "zuna-app/src/ui/images.hpp"
+#include "zuna-app/src/ui/once.hpp"
+#include "zuna-app/src/ui/options.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/text.hpp"
+
+namespace zuna::ui {
+namespace {
+
+TEST(Text, FullStopOnlyAfterLettersAndDigits) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"", ""},           {"Olá", "Olá."},        {"Ação", "Ação."},     {"Nível 3", "Nível 3."},
+               {"Pronto!", "Pronto!"}, {"Quem?", "Quem?"}, {"Fim.", "Fim."},      {"Festa 🎉", "Festa 🎉"},
+               {"Espaço ", "Espaço "}, {"日本", "日本."},     {"x)", "x)"}};
+  for (const auto& c : cases) EXPECT_EQ(with_full_stop(c.in), c.out) << c.in;
+}
+
+TEST(Text, DisplayUrlKeepsTheBareHost) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"https://www.exemplo.com.br/caminho?q=1#x", "exemplo.com.br"},
+      {"https://https://site.dev/a", "site.dev"},
+      {"http://www.site.dev/a", "site.dev"},  // plain http is stripped too
+      {"http://https://site.dev", "site.dev"},
+      {"exemplo.com", "exemplo.com"},
+      {"www.www.site.dev?x", "site.dev"},
+      {"site.dev#top", "site.dev"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(display_url(c.in), c.out) << c.in;
+}
+
+TEST(Text, SectionLabelUpperCasesEveryScript) {
+  EXPECT_EQ(to_upper("ação e canções"), "AÇÃO E CANÇÕES");
+  EXPECT_EQ(to_upper("straße"), "STRASSE");
+}
+
+TEST(Actions, OnlyWebLinksReachTheOpener) {
+  struct Case {
+    const char* link;
+    bool opens;
+  } cases[] = {{"https://exemplo.com", true}, {"http://exemplo.com/a", true}, {"HTTPS://EXEMPLO.COM", true},
+               {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"zuna://join/abc", false},
+               {"ftp://host/x", false},       {"https:/broken", false},       {"", false},
+               {" https://x.dev", false}};
+  for (const auto& c : cases) EXPECT_EQ(is_web_link(c.link), c.opens) << c.link;
+  EXPECT_TRUE(site_url(false).ends_with("/pt-br"));
+  EXPECT_FALSE(site_url(true).ends_with("/pt-br"));
+  EXPECT_TRUE(web_app_url().ends_with("/"));
+}
+
+TEST(Actions, StopClickKeepsTheBackdropListenerOut) {
+  test::Fixture f;
+  int backdrop = 0, panel = 0;
+  auto w = f.open({200, 200}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    auto count = [&panel](const gui::ClickEvent&, gui::Window&, gui::App&) { ++panel; };
+    return gui::AnyElement(
+        gui::div().id("backdrop").size_full().on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++backdrop; })
+            .child(gui::div().id("panel").size(gui::px(80)).on_click(count).on_click(stop_click())));
+  });
+  w.click("panel");
+  EXPECT_EQ(panel, 1);
+  EXPECT_EQ(backdrop, 0);
+  w.click(gui::Point{150, 150});
+  EXPECT_EQ(backdrop, 1);
+}
+
+TEST(Disabled, SwallowsHoverAndClicks) {
+  test::Fixture f;
+  int clicks = 0;
+  bool disabled = true;
+  auto w = f.open({300, 100}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().p(gui::px(10)).child(disabled_if(
+        button("b", ButtonKind::Outline, "Salvar").on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++clicks; }),
+        disabled)));
+  });
+  w.click("b");
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(w.window().current_cursor(), gui::Cursor::Arrow);
+  disabled = false;
+  w.draw();
+  w.click("b");
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(w.window().current_cursor(), gui::Cursor::PointingHand);
+}
+
+TEST(Badges, UnknownKindTakesNoSpaceAndEarlyHasNoIconWhenFull) {
+  test::Fixture f;
+  auto w = f.open({400, 60}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().flex_row().items_start()
+                               .child(profile_badge("veteran", false, false, "b-x"))
+                               .child(profile_badge("early", false, false, "b-e"))
+                               .child(profile_badge("early", false, true, "b-c")));
+  });
+  EXPECT_EQ(w.bounds("b-x").value_or(gui::Bounds{}).size.width, 0);
+  EXPECT_EQ(w.bounds_of("b-e").origin.x, 0);
+  EXPECT_EQ(w.bounds_of("b-c").size, (gui::Size{18, 18}));
+  int images = 0;
+  for (const auto& p : w.window().scene().primitives()) images += std::holds_alternative<gui::ImagePrim>(p);
+  EXPECT_EQ(images, 1);  // only the compact badge draws the flag
+  w.move_to("b-c");
+  EXPECT_EQ(hovered_tooltip(), "Desde o começo");
+  w.move_to("b-e");
+  EXPECT_EQ(hovered_tooltip(), "Entrou na Fanu antes de março de 2027.");
+  w.leave();
+  EXPECT_FALSE(hovered_tooltip());
+}
+
+TEST(Chips, SelectedChipIgnoresHover) {
+  test::Fixture f;
+  auto w = f.open({300, 60}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().flex_row().gap(gui::px(10)).items_start()
+                               .child(chip("on", "Todos", true)).child(chip("off", "Jogos", false)));
+  });
+  gui::Point on_corner = w.bounds_of("on").origin + gui::Point{16, 3};
+  gui::Point off_corner = w.bounds_of("off").origin + gui::Point{16, 3};
+  gui::Rgba on_rest = w.pixel(on_corner), off_rest = w.pixel(off_corner);
+  w.move_to("on");
+  w.draw_if_needed();
+  EXPECT_EQ(w.pixel(on_corner), on_rest);
+  w.move_to("off");
+  w.draw_if_needed();
+  EXPECT_GT(int(w.pixel(off_corner).r), int(off_rest.r));  // brightens
+}
+
+TEST(Ticket, PresetsExtraChipAndClicks) {
+  test::Fixture f;
+  uint64_t price = 2000;
+  std::vector<uint64_t> picks;
+  auto w = f.open({700, 120}, [&](gui::Window&, gui::Context<test::Probe>& cx) {
+    return gui::AnyElement(ticket_price_field(price, texts::Lang::pt, [&, weak = cx.weak_entity()](gui::App& app, uint64_t a) {
+      picks.push_back(a);
+      price = a;
+      weak.update(app, [](test::Probe&, gui::Context<test::Probe>& c) { c.notify(); });
+    }));
+  });
+  for (uint64_t a : kTicketPresets) EXPECT_TRUE(w.bounds("evf-tkp-" + std::to_string(a))) << a;
+  w.click("evf-tkp-2000");  // already selected: nothing
+  EXPECT_TRUE(picks.empty());
+  w.click("evf-tkp-10000");
+  EXPECT_EQ(picks, std::vector<uint64_t>{10000});
+  w.draw_if_needed();
+  EXPECT_EQ(w.pixel(w.bounds_of("evf-tkp-10000").origin + gui::Point{5, 15}), paper.to_rgba());
+  // A price outside the presets adds a seventh chip in the selected look, after the sixth.
+  price = 4500;
+  w.draw();
+  gui::Bounds last = w.bounds_of("evf-tkp-20000");
+  EXPECT_EQ(w.pixel({last.right() + 6 + 5, last.top() + 15}), paper.to_rgba());
+}
+
+TEST(Outlined, AccentRule) {
+  EXPECT_EQ(outlined_accent(true, true), danger);
+  EXPECT_EQ(outlined_accent(false, true), danger);
+  EXPECT_EQ(outlined_accent(true, false), lime);
+  EXPECT_EQ(outlined_accent(false, false), white_a(0.70f));
+}
+
+TEST(Images, ZoomedCoverGrowsAroundTheCentre) {
+  test::Fixture f;
+  float zoom = 1;
+  auto w = f.open({300, 300}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().id("box").relative().size(gui::px(200)).overflow_hidden()
+                               .child(zoomed_cover(std::string("photos/moon.jpg"), gui::Corners::all(12), zoom).id("pic")));
+  });
+  EXPECT_EQ(w.bounds_of("pic"), (gui::Bounds{{0, 0}, {200, 200}}));
+  zoom = 1.5f;
+  w.draw();
+  EXPECT_EQ(w.bounds_of("pic"), (gui::Bounds{{-50, -50}, {300, 300}}));
+  EXPECT_EQ(zoomed_cover(std::string("x"), gui::Corners::all(12), 1.5f).style().radius, gui::Corners{});
+  EXPECT_EQ(zoomed_cover(std::string("x"), gui::Corners::all(12), 1.f).style().radius, gui::Corners::all(12));
+}
+
+TEST(Images, JsonStringList) {
+  EXPECT_TRUE(json_string_list({}).as_array().empty());
+  auto v = json_string_list({"b", "a"});
+  ASSERT_EQ(v.as_array().size(), 2u);
+  EXPECT_EQ(v.as_array()[0].as_string(), "b");
+  EXPECT_EQ(v.as_array()[1].as_string(), "a");
+}
+
+TEST(OncePerKey, RunsOnAppearanceAndOnANewKey) {
+  test::Fixture f;
+  bool shown = true;
+  std::string key = "cs-gen-1";
+  std::vector<std::string> runs;
+  auto w = f.open({100, 100}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    auto d = gui::div();
+    if (shown) d.child(once_per_key(key, [&, k = key](gui::Window&, gui::App&) { runs.push_back(k); }));
+    return gui::AnyElement(std::move(d));
+  });
+  w.draw();
+  w.draw();
+  EXPECT_EQ(runs, std::vector<std::string>{"cs-gen-1"});
+  key = "cs-gen-2";
+  w.draw();
+  EXPECT_EQ(runs.size(), 2u);
+  shown = false;
+  w.draw();
+  shown = true;
+  w.draw();
+  EXPECT_EQ(runs, (std::vector<std::string>{"cs-gen-1", "cs-gen-2", "cs-gen-2"}));
+}
+
+TEST(Options, FeedKindsAndHighlightCtas) {
+  EXPECT_EQ(feed_kind_label(false, "live"), "Ao vivo");
+  EXPECT_EQ(feed_kind_label(false, "Live"), "Comunidade");
+  EXPECT_EQ(feed_kind_label(true, ""), "Community");
+  auto minor = highlight_cta_options(kHighlightCtaKeys, true, "project", false);
+  ASSERT_EQ(minor.size(), 2u);
+  EXPECT_EQ(minor[0], (std::pair<std::string, std::string>{"learn", "Conhecer"}));
+  EXPECT_EQ(minor[1], (std::pair<std::string, std::string>{"join", "Participar"}));
+  EXPECT_EQ(highlight_cta_options(kHighlightCtaKeys, false, "community", true).size(), 2u);
+  auto all = highlight_cta_options(kHighlightCtaKeys, false, "project", true);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[3].second, "Buy");
+}
+
+TEST(Options, ChannelListsKeepTheCommunityOrder) {
+  store::Community empty;
+  EXPECT_TRUE(room_options(false, empty).empty());
+  auto channel = [](const char* id, const char* name, bool voice) {
+    store::Channel ch;
+    ch.id = id;
+    ch.name = name;
+    ch.voice = voice;
+    return ch;
+  };
+  store::Community c;
+  c.categories.resize(2);
+  c.categories[0].channels = {channel("t1", "geral", false), channel("v1", "Sala 1", true)};
+  c.categories[1].channels = {channel("v2", "Sala 2", true)};
+  EXPECT_EQ(room_options(true, c), (std::vector<Option>{{"v1", "Sala 1"}, {"v2", "Sala 2"}}));
+  EXPECT_EQ(text_channel_options(false, c), (std::vector<Option>{{"t1", "#geral"}}));
+}
+
+TEST(Swatch, TypingDotPhases) {
+  EXPECT_NEAR(typing_bump(typing_phase(0.15f, 0)), 0.5f, 1e-5);
+  EXPECT_NEAR(typing_bump(typing_phase(0.15f, 1)), 0, 1e-5);
+  EXPECT_NEAR(typing_phase(0.15f, 2), 0.85f, 1e-5);
+  EXPECT_EQ(typing_bump(0.85f), 0);
+  EXPECT_EQ(typing_bump(0.6f), 0);
+  EXPECT_NEAR(typing_bump(0.45f), 0.5f, 1e-5);
+}
+
+}  // namespace
+}  // namespace zuna::ui
+
+namespace zuna::ui {
+namespace {
+
+TEST(RoundControl, LiftsOnHoverAndOnlyKindZeroGainsTheWhiteFill) {
+  for (uint8_t kind : {0, 2}) {
+    test::Fixture f;
+    auto w = f.open({120, 120}, [&](gui::Window&, gui::Context<test::Probe>&) {
+      return gui::AnyElement(gui::div().p(gui::px(30)).items_start()
+                                 .child(round_control_button("rc", kind, gui::div(), "Microfone")));
+    });
+    gui::Bounds rest = w.bounds_of("rc");
+    gui::Rgba fill_rest = w.pixel(rest.center());
+    w.move_to("rc");
+    w.draw_if_needed();
+    EXPECT_EQ(w.bounds_of("rc").origin.y, rest.origin.y - 1) << int(kind);
+    gui::Rgba fill_hover = w.pixel(w.bounds_of("rc").center());
+    if (kind == 0) EXPECT_GT(int(fill_hover.r), int(fill_rest.r));
+    else EXPECT_EQ(fill_hover, fill_rest);
+    EXPECT_EQ(hovered_tooltip(), "Microfone");
+  }
+}
+
+TEST(Swatch, SelectedShowsTheGapRingInsideTheLightRing) {
+  test::Fixture f;
+  auto w = f.open({100, 60}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().p(gui::px(20)).flex_row().gap(gui::px(20)).items_start()
+                               .child(color_swatch("s1", Rgb8{255, 0, 0}, true, "Vermelho"))
+                               .child(color_swatch("s2", std::nullopt, false, "Sem cor")));
+  });
+  gui::Bounds b = w.bounds_of("s1");
+  float cy = b.center().y;
+  EXPECT_EQ(w.pixel({b.center().x, cy}), (gui::Rgba{255, 0, 0, 255}));
+  auto near = [](gui::Rgba a, gui::Rgba e) {
+    return std::abs(a.r - e.r) <= 16 && std::abs(a.g - e.g) <= 16 && std::abs(a.b - e.b) <= 16;
+  };
+  EXPECT_TRUE(near(w.pixel({b.left() - 1.5f, cy}), packed_rgb(0x151514).to_rgba()));
+  EXPECT_TRUE(near(w.pixel({b.left() - 3.5f, cy}), text_primary.to_rgba()));
+  gui::Bounds plain = w.bounds_of("s2");
+  EXPECT_EQ(w.pixel({plain.left() - 2.5f, plain.center().y}), gui::black().to_rgba());  // no shadow
+}
+
+}  // namespace
+}  // namespace zuna::ui

@@ -1,0 +1,177 @@
+// Account, moderation and service-notice frames, and the refused gateway session.
+//
+// The account record itself (applying it, the verification prompt, the account-state codes,
+// the update notice) belongs to the account module and is reached through its hooks; until it
+// lands those steps do nothing.
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include <algorithm>
+
+#include "zuna-core/src/store/frames_arms.hpp"
+#include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/json_util.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/account.hpp"
+#include "zuna-core/src/store/helpers.hpp"
+
+namespace zuna {
+
+namespace {
+namespace fr = store::fr;
+using boost::json::value;
+using namespace std::chrono_literals;
+
+// A setting: where the newer desktop client is offered when the frame names no address.
+constexpr std::string_view kDownloadPage = "https://tavro.app/baixar";
+
+std::optional<std::string> verify_state(const value& account) {
+  auto s = fr::str(fr::field(account, "verify"), "state");
+  return s ? std::optional<std::string>(std::string(*s)) : std::nullopt;
+}
+
+void apply_account(Store& s) {
+  if (s.frames.hooks.apply_account) s.frames.hooks.apply_account(s);
+}
+void ask_invite(Store& s) {
+  if (s.frames.hooks.ask_pending_invite) s.frames.hooks.ask_pending_invite(s);
+}
+
+}  // namespace
+
+namespace store::arms {
+
+void account_follow_up(Store& s) {
+  auto& f = s.frames;
+  if (f.hooks.on_account_limits) f.hooks.on_account_limits(s, f.account_value);
+  if (f.account_value.is_object()) {
+    f.last_account = f.account_value;
+    for (const auto& [channel, list] : s.messages) s.bump_rev(channel);
+  }
+}
+
+void account(Store& s, const value& frame) {
+  auto& f = s.frames;
+  const auto before = verify_state(f.account_value);
+  merge_fields(f.account_value, frame);
+  apply_account(s);
+  const auto now_state = verify_state(f.account_value);
+  if (now_state == "requested" && before != "requested" && f.hooks.note_verify_prompt)
+    f.hooks.note_verify_prompt(s);
+  ask_invite(s);
+}
+
+void account_username(Store&, const value&) {
+  // Slot: the username check and claim belong to the account module's set-up form.
+}
+
+void setup_ok(Store& s, const value& frame) {
+  auto& f = s.frames;
+  const auto& acc = fr::field(frame, "account");
+  if (acc.is_object()) {
+    merge_fields(f.account_value, acc);
+    apply_account(s);
+  }
+  if (f.hooks.sync_local_profile) f.hooks.sync_local_profile(s);
+  ask_invite(s);
+}
+
+void setup_error(Store& s, const value&) { play_direct(s, 17); }
+
+void denied(Store& s, const value& frame) {
+  const std::string reason = fr::str_or(frame, "reason", "identity");
+  if (s.frames.hooks.on_account_state && s.frames.hooks.on_account_state(s, reason, frame)) return;
+  const auto wait = fr::u64(fr::field(frame, "retryAfter"));
+  s.on_session_refused(reason, wait && *wait > 0, wait.value_or(0));
+}
+
+void notice(Store& s, const value& frame) {
+  const auto* o = frame.if_object();
+  auto id = fr::str(frame, "id");
+  if (!o || !id) return;
+  boost::json::object n = *o;
+  n.erase("t");
+  auto& list = s.frames.mod_notices;
+  for (auto it = list.begin(); it != list.end();) {
+    it = fr::str(*it, "id") == id ? list.erase(it) : std::next(it);
+  }
+  list.push_back(std::move(n));
+  s.play_sfx(17);
+}
+
+void prepass_notice(Store& s, std::string_view type, const value& frame) {
+  const bool en = s.english;
+  if (type == "report:ok" || type == "report:denied") {
+    // Slot: the apps module's set of app report references decides; none is held yet.
+    return;
+  }
+  if (type == "msg:denied") {
+    auto channel = fr::str(frame, "channel");
+    const auto current = s.current_chat_id();
+    if (fr::str_or(frame, "reason", "") == "ai_off" && (!channel || (current && *current == *channel)))
+      s.push_toast("Tavro",
+                   fr::pick(en, "O dono desta comunidade desligou o @Tavro aqui.",
+                            "The owner of this community turned off @Tavro here."),
+                   std::nullopt, 1);
+    return;
+  }
+  s.push_toast(fr::pick(en, "Destaques do perfil", "Profile highlights"),
+               fr::pick(en, "Destaques salvos no perfil.", "Highlights saved to your profile."));
+}
+
+void report_ok(Store&, const value&) {}  // Slot: the report dialog's pending report.
+void report_denied(Store&, const value&) {}
+
+void appeal_ok(Store& s, const value&) {
+  s.push_toast(fr::pick(s.english, "Pedido de revisão enviado", "Review request sent"),
+               fr::pick(s.english, "A equipe responde em até 7 dias.", "The team answers within 7 days."));
+}
+
+void appeal_result(Store& s, const value& frame) {
+  const bool reverted = fr::str_or(frame, "state", "") == "revertido";
+  s.push_toast(fr::pick(s.english, "Revisão concluída", "Review done"),
+               reverted ? fr::pick(s.english, "A decisão foi revertida.", "The decision was reversed.")
+                        : fr::pick(s.english, "A decisão foi mantida.", "The decision stands."));
+}
+
+void referral(Store& s, const value& frame) {
+  auto cap = [&](std::string_view key) {
+    return static_cast<uint32_t>(std::min<uint64_t>(fr::u64(fr::field(frame, key)).value_or(0), UINT32_MAX));
+  };
+  s.frames.referral = {cap("joins"), cap("joins30")};
+}
+
+void app(Store& s, const value& frame) {
+  const auto& native = fr::field(frame, "native");
+  const value& src = native.is_object() ? native : frame;
+  const std::string latest = fr::str_or(src, "latest", "");
+  std::string address(fr::str(src, "url").value_or(fr::str(frame, "url").value_or(kDownloadPage)));
+  if (!texts::is_newer_version(latest)) return;
+  if (s.frames.announced_version && s.frames.announced_version->first == latest) return;
+  s.frames.announced_version = {latest, address};
+  if (s.frames.hooks.on_update_notice) s.frames.hooks.on_update_notice(s, latest, address);
+}
+
+}  // namespace store::arms
+
+void Store::on_session_refused(std::string_view reason, bool has_wait, uint64_t wait_s) {
+  gateway_state = GatewayState::offline;
+  const bool crowded = reason == "busy" || reason == "limit";
+  uint64_t delay = 600;
+  if (crowded) delay = has_wait ? std::min<uint64_t>(wait_s, 3600) : (reason == "busy" ? 30 : 300);
+  if (frames.gateway_link) frames.gateway_link->request_reconnect(delay * 1000);
+
+  const Instant now = clock_->now();
+  if (auto last = frames.last_refusal_notice; last && (now < *last || now - *last <= 120s)) return;
+  frames.last_refusal_notice = now;
+  push_toast(store::fr::pick(english, "Sem conexão", "Offline"),
+             crowded ? store::fr::pick(english,
+                                       "Muitas conexões desta rede agora. Tentando de novo em instantes.",
+                                       "Too many connections from this network right now. Retrying shortly.")
+                     : store::fr::pick(english,
+                                       "Não deu para confirmar sua conta no Tavro Fanu. Tente reconectar mais tarde.",
+                                       "Couldn't confirm your account on Tavro Fanu. Try reconnecting later."),
+             std::nullopt, 1);
+}
+
+}  // namespace zuna

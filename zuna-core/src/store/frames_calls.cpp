@@ -1,0 +1,103 @@
+// Direct-call frames: the incoming ring, glare between two callers, and the peer's answers.
+//
+// Decisions:
+// - A ring is taken only when it names its caller and its room, the caller is not blocked, and
+//   the room is the direct-call room of the caller and this user; anything else is dropped
+//   without an answer, so no overlay can offer to join a room the caller chose freely.
+#include <boost/json/object.hpp>
+
+#include "zuna-base/src/log.hpp"
+#include "zuna-core/src/store/frames_arms.hpp"
+#include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/json_util.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+
+namespace {
+namespace fr = store::fr;
+using namespace std::chrono_literals;
+
+void reply(Store& s, std::string_view to, std::string_view kind, std::string_view room) {
+  boost::json::object m;
+  m["t"] = "call";
+  m["to"] = to;
+  m["kind"] = kind;
+  m["room"] = room;
+  s.send_value(m);
+}
+}  // namespace
+
+void Store::on_call_frame(const boost::json::value& frame) {
+  const std::string from = fr::str_or(frame, "from", "");
+  const std::string room = fr::str_or(frame, "room", "");
+  const std::string kind = fr::str_or(frame, "kind", "");
+  std::string name;
+  if (auto n = fr::str(fr::field(frame, "user"), "name")) {
+    name = std::string(*n);
+  } else {
+    name = store::arms::user_name(*this, from);
+  }
+  const Instant now = clock_->now();
+  auto& f = frames;
+  const bool en = english;
+
+  if (kind == "ring") {
+    if (!fr::str(frame, "from") || !fr::str(frame, "room") || from.empty() ||
+        store::arms::is_blocked(*this, from) || room != store::pair_id("call:", my_id(), from)) {
+      log::debug(store::kLogTarget, "chamada ignorada from={}", from);
+      return;
+    }
+    if (f.call) {
+      if (f.call->peer == from && f.call->room == room && f.call->outgoing) {
+        f.call->answered = true;
+        f.ring_at.reset();
+        f.call_timeout.reset();
+        reply(*this, from, "accept", room);
+      } else {
+        reply(*this, from, "busy", room);
+      }
+      return;
+    }
+    const bool video = fr::flag(frame, "video");
+    f.call = store::CallRecord{from, name, room, now, false, false, video};
+    f.ring_at = now;
+    f.call_timeout = now + 40s;
+    if (!window_focused) {
+      desktop_requests.push_back(DesktopRequest{2, from});
+      std::string title = video ? (en ? "Video call from " : "Chamada de vídeo de ") + name
+                                : name + (en ? " is calling you" : " está te ligando");
+      queue_notification(std::move(title), "", store::NoticeAction{"call", from});
+    }
+    return;
+  }
+  if (!f.call || f.call->peer != from) return;
+  if (kind == "accept") {
+    f.ring_at.reset();
+    f.call_timeout.reset();
+    f.call->answered = true;
+    f.call->started = now;
+  } else if (kind == "decline") {
+    end_call(name + (en ? " declined the call" : " recusou a chamada"));
+  } else if (kind == "busy") {
+    end_call(name + (en ? " is on another call" : " já está em outra chamada"));
+  } else if (kind == "end") {
+    end_call(fr::pick(en, "Chamada encerrada", "Call ended"));
+  }
+}
+
+void Store::end_call(std::optional<std::string> notice) {
+  frames.ring_at.reset();
+  frames.call_timeout.reset();
+  if (!frames.call) return;
+  store::CallRecord call = std::move(*frames.call);
+  frames.call.reset();
+  if (frames.voice_room && *frames.voice_room == call.room) {
+    if (frames.hooks.leave_voice) frames.hooks.leave_voice(*this);
+    frames.voice_room.reset();
+  }
+  play_sfx(23);
+  if (notice) push_toast(call.name, std::move(*notice));
+}
+
+}  // namespace zuna

@@ -1,0 +1,245 @@
+// Community, directory, friend, block and upload frames.
+//
+// Decisions:
+// - An upload grant whose address is not https (plain http only to a loopback host) fails the
+//   upload instead of sending the file in the clear or to an unexpected scheme.
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include <algorithm>
+
+#include "zuna-core/src/records/community.hpp"
+#include "zuna-core/src/store/frames_arms.hpp"
+#include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/account.hpp"
+
+namespace zuna::store {
+
+// Whether an upload may go to `put`.
+bool upload_address_allowed(std::string_view put) {
+  if (fr::starts_with(put, "https://")) return put.size() > 8;
+  if (!fr::starts_with(put, "http://")) return false;
+  std::string_view rest = put.substr(7);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (auto at = rest.rfind('@'); at != std::string_view::npos) return false;
+  std::string_view host = rest;
+  if (fr::starts_with(host, "[")) {
+    host = host.substr(0, host.find(']') + 1);
+  } else if (auto colon = host.find(':'); colon != std::string_view::npos) {
+    host = host.substr(0, colon);
+  }
+  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
+namespace arms {
+
+namespace {
+using boost::json::value;
+
+void apply_directory(Store& s) {
+  if (s.frames.hooks.apply_community_directory) s.frames.hooks.apply_community_directory(s);
+}
+
+void leave_if_prefixed(Store& s, const std::string& prefix) {
+  if (s.frames.voice_room && fr::starts_with(*s.frames.voice_room, prefix)) {
+    if (s.frames.hooks.leave_voice) s.frames.hooks.leave_voice(s);
+    s.frames.voice_room.reset();
+  }
+}
+
+template <typename Map>
+void erase_prefixed(Map& m, const std::string& prefix) {
+  std::erase_if(m, [&](const auto& kv) { return fr::starts_with(kv.first, prefix); });
+}
+
+}  // namespace
+
+void communities(Store& s, const value& frame) {
+  s.frames.communities = records::RelayCommunity::read_items(fr::field(frame, "communities"));
+  apply_directory(s);
+}
+
+void community(Store& s, const value& frame) {
+  auto read = records::RelayCommunity::from_value(fr::field(frame, "community"));
+  if (!read) return;
+  records::RelayCommunity rec = std::move(*read);
+  auto& list = s.frames.communities;
+  auto mine = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.id == rec.id; });
+  if (!rec.rulesAccepted && mine != list.end()) rec.rulesAccepted = mine->rulesAccepted;
+  for (auto& d : s.frames.directory)
+    if (d.id == rec.id) d = rec;
+  const bool member_change = mine != list.end() && (mine->members.size() != rec.members.size() ||
+                                                    mine->memberCount != rec.memberCount);
+  if (mine != list.end()) list.erase(mine);
+  list.push_back(rec);
+  apply_directory(s);
+  (void)member_change;  // Slot: the community store's apply_member_change takes it.
+}
+
+namespace {
+void joined_or_created(Store& s, const value& frame, bool joined) {
+  auto& f = s.frames;
+  const std::string id = fr::str_or(frame, "id", "");
+  f.join_failed = false;
+  f.join_error.reset();
+  f.join_from_link = false;
+  f.creating = false;
+  f.create_error.reset();
+  if (!joined && f.cover_waiting) {
+    f.cover_waiting.reset();  // Slot: the community store uploads it as the cover.
+  }
+  f.open_after_join = {id, joined};
+}
+}  // namespace
+
+void community_joined(Store& s, const value& frame) { joined_or_created(s, frame, true); }
+void community_created(Store& s, const value& frame) { joined_or_created(s, frame, false); }
+
+void community_member(Store& s, const value& frame) {
+  if (s.frames.hooks.community_joined) s.frames.hooks.community_joined(s, frame);
+}
+
+void join_failed(Store& s, const value& frame) {
+  auto& f = s.frames;
+  s.play_sfx(17);
+  f.join_failed = true;
+  auto reason = fr::str(frame, "reason");
+  f.join_error = reason ? std::optional<std::string>(std::string(*reason)) : std::nullopt;
+  if (f.join_from_link) {
+    f.join_from_link = false;
+    // Slot: the social texts give the reason's own body.
+    s.push_toast(fr::pick(s.english, "Não deu para entrar", "Couldn't join"), std::string(reason.value_or("")),
+                 std::nullopt, 1);
+  }
+}
+
+void create_failed(Store& s, const value& frame) {
+  s.play_sfx(17);
+  s.frames.creating = false;
+  s.frames.create_error = fr::str_or(frame, "reason", "limit");
+}
+
+void community_remove(Store& s, const value& frame) {
+  if (s.frames.hooks.on_community_removed) s.frames.hooks.on_community_removed(s, frame);
+  const std::string id = fr::str_or(frame, "id", "");
+  const std::string prefix = id + "/";
+  leave_if_prefixed(s, prefix);
+  std::erase_if(s.frames.communities, [&](const auto& c) { return c.id == id; });
+  for (auto it = s.messages.begin(); it != s.messages.end();) {
+    if (fr::starts_with(it->first, prefix)) {
+      s.bump_rev(it->first);
+      it = s.messages.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  erase_prefixed(s.unread, prefix);
+  erase_prefixed(s.mentions, prefix);
+  erase_prefixed(s.frames.pings, prefix);
+  erase_prefixed(s.frames.typing, prefix);
+  erase_prefixed(s.frames.unread_summary, prefix);
+  std::erase_if(s.frames.more, [&](const auto& c) { return fr::starts_with(c, prefix); });
+  std::erase_if(s.frames.history_loaded, [&](const auto& c) { return fr::starts_with(c, prefix); });
+  apply_directory(s);
+}
+
+void directory(Store& s, const value& frame) {
+  auto& f = s.frames;
+  if (auto id = fr::str(frame, "id"); id && !id->empty()) {
+    if (const auto& h = f.hooks.fallback[static_cast<size_t>(Fallback::directory)]) (void)h(s, "directory", frame);
+    return;
+  }
+  if (auto q = fr::str(frame, "q")) {
+    auto topic = fr::str(frame, "topic");
+    auto country = fr::str(frame, "country");
+    auto same = [](std::optional<std::string_view> a, const std::optional<std::string>& b) {
+      return a.has_value() == b.has_value() && (!a || *a == *b);
+    };
+    if (*q != f.directory_q || !same(topic, f.directory_topic) || !same(country, f.directory_country)) return;
+  }
+  f.directory = records::RelayCommunity::read_items(fr::field(frame, "communities"));
+  f.directory_loaded = true;
+  for (const auto& c : f.directory) {
+    if (c.requested.value_or(false))
+      f.join_requests.insert(c.id);
+    else
+      f.join_requests.erase(c.id);
+  }
+}
+
+void friend_(Store& s, const value& frame) {
+  auto& f = s.frames;
+  const std::string id = fr::str_or(frame, "id", "");
+  const std::string state = fr::str_or(frame, "state", "none");
+  std::optional<records::FriendUser> user;
+  if (auto u = records::FriendUser::from_value(fr::field(frame, "user")); u && !u->id.empty()) user = *u;
+  std::optional<records::FriendUser> old;
+  if (auto it = std::find_if(f.friends.begin(), f.friends.end(), [&](const auto& e) { return e.id == id; });
+      it != f.friends.end()) {
+    old = it->user;
+    f.friends.erase(it);
+  }
+  if (state != "none" && !id.empty()) f.friends.push_back(FriendEntry{id, state, user ? user : old});
+  if (state == "accepted") f.friends_set.insert(id); else f.friends_set.erase(id);
+  if (state == "incoming") {
+    s.play_sfx(1);
+    const auto& card = user ? user : old;
+    s.push_toast(texts::friend_request_notice(card ? card->name : "", texts::lang_of(s.english)),
+                 fr::pick(s.english, "Aceite ou recuse em Mensagens.", "Accept or decline in Messages."));
+  }
+}
+
+void friend_denied(Store& s, const value& frame) {
+  play_direct(s, 17);
+  const std::string reason = fr::str_or(frame, "reason", "");
+  const bool en = s.english;
+  std::string body = reason == "limit"      ? fr::pick(en, "Você chegou ao limite de pedidos de hoje.", "You hit today's friend request limit.")
+                     : reason == "notfound" ? fr::pick(en, "Ninguém com esse nome de usuário.", "Nobody has that username.")
+                                            : fr::pick(en, "Essa pessoa não recebe pedidos de amizade seus.", "This person doesn't take friend requests from you.");
+  s.push_toast(fr::pick(en, "Amigos", "Friends"), std::move(body), std::nullopt, 1);
+}
+
+void blocks(Store& s, const value& frame) {
+  std::vector<std::string> list;
+  if (const auto* a = fr::field(frame, "list").if_array()) {
+    for (const auto& v : *a) {
+      const auto* id = v.if_string();
+      if (!id) {
+        list.clear();  // a list that does not read is empty
+        break;
+      }
+      list.emplace_back(*id);
+    }
+  }
+  s.frames.blocked = list;
+  s.frames.blocked_set = {list.begin(), list.end()};
+}
+
+void upload_ok(Store& s, const value& frame) {
+  auto& f = s.frames;
+  auto it = f.uploads_awaiting.find(fr::str_or(frame, "ref", ""));
+  if (it == f.uploads_awaiting.end()) return;
+  value job = std::move(it->second.first);
+  f.uploads_awaiting.erase(it);
+  const std::string put = fr::str_or(frame, "put", "");
+  if (!upload_address_allowed(put)) {
+    if (f.hooks.on_upload_result) f.hooks.on_upload_result(s, job, "upload");
+    return;
+  }
+  if (f.hooks.apply_profile_upload)
+    f.hooks.apply_profile_upload(s, job, fr::str_or(frame, "id", ""), put, fr::str_or(frame, "url", ""),
+                                 fr::field(frame, "headers"));
+}
+
+void upload_denied(Store& s, const value& frame) {
+  auto& f = s.frames;
+  auto it = f.uploads_awaiting.find(fr::str_or(frame, "ref", ""));
+  if (it == f.uploads_awaiting.end()) return;
+  value job = std::move(it->second.first);
+  f.uploads_awaiting.erase(it);
+  if (f.hooks.on_upload_result) f.hooks.on_upload_result(s, job, fr::str_or(frame, "reason", ""));
+}
+
+}  // namespace arms
+}  // namespace zuna::store

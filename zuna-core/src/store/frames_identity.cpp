@@ -1,0 +1,185 @@
+// The gateway connection of the store, the hello, and the first-run identity.
+//
+// Decisions:
+// - A first-run identity whose me.json write fails stays the identity of this run, the user is
+//   told once, and the timer step writes it again every 5 s until a write succeeds, so the
+//   identity is not lost at the next start.
+// - The hello goes to the link without looking at the gateway state: it is the first message of
+//   a connection.
+#include <boost/json/object.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/helpers.hpp"
+#include "zuna-core/src/store/link_port.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/vault.hpp"
+
+namespace zuna {
+
+namespace {
+namespace fr = store::fr;
+using namespace std::chrono_literals;
+
+constexpr std::array<std::string_view, 5> kTones = {"#dbff5a", "#08ec63", "#d0f4ec", "#f0f0f0", "#fc4f48"};
+constexpr auto kIdentityRetry = 5s;
+
+boost::json::object identity_block(const Me& me) {
+  boost::json::object u;
+  u["id"] = me.id;
+  u["name"] = me.name;
+  if (me.photo && !me.photo->empty()) u["photo"] = *me.photo;
+  u["tone"] = me.tone;
+  u["building"] = me.building.value_or("");
+  return u;
+}
+
+bool default_save(Store& s, const Me& me) {
+  Me::save(s.data_dir, me, s.vault.get());
+  std::ifstream in(s.data_dir / "me.json");
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  auto back = Me::from_json(text.str());
+  return back && back->id == me.id && back->name == me.name;
+}
+
+std::string trim(std::string_view s) {
+  auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && ws(s.front())) s.remove_prefix(1);
+  while (!s.empty() && ws(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string first_chars(std::string_view s, size_t n) {
+  size_t i = 0, chars = 0;
+  while (i < s.size() && chars < n) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    ++chars;
+  }
+  return std::string(s.substr(0, std::min(i, s.size())));
+}
+
+}  // namespace
+
+namespace store {
+
+bool save_identity(Store& s, const Me& me) {
+  return s.frames.hooks.save_identity ? s.frames.hooks.save_identity(s, me) : default_save(s, me);
+}
+
+// The timer step's identity retry; true when it changed what the views show.
+bool retry_identity_save(Store& s, Instant now) {
+  auto& at = s.frames.identity_retry_at;
+  if (!at || now < *at || !s.me) return false;
+  if (save_identity(s, *s.me)) {
+    at.reset();
+    return false;
+  }
+  at = now + kIdentityRetry;
+  return false;
+}
+
+}  // namespace store
+
+void Store::connect() {
+  if (frames.gateway_link) {
+    frames.gateway_link->reconnect();
+    return;
+  }
+  GatewayLink link = GatewayLink::start(runtime_->executor(), gateway_url, forward_gateway_event(events_));
+  frames.gateway_link = link;
+  link_ = std::make_shared<store::LinkPort>(std::move(link));
+  gateway_state = GatewayState::connecting;
+}
+
+void Store::send_hello() {
+  if (!me) return;
+  boost::json::object m;
+  if (frames.account_state == store::kSignedIn) {
+    const auto& tok = frames.access_token;
+    if (!tok || tok->second <= clock_->now() + 20s) {
+      frames.hello_after_refresh = true;
+      if (frames.hooks.start_token_refresh) frames.hooks.start_token_refresh(*this);
+      return;
+    }
+    m["t"] = "hello";
+    m["v"] = 3;
+    m["token"] = tok->first;
+    m["client"] = texts::client_info();
+    m["user"] = identity_block(*me);
+    if (!me->secret.empty()) {
+      boost::json::object legacy;
+      legacy["id"] = me->id;
+      legacy["secret"] = me->secret;
+      m["legacy"] = std::move(legacy);
+    }
+  } else if (frames.account_state == store::kLocalOnly) {
+    if (me->secret.empty()) {
+      Me next = *me;
+      next.secret = persist::new_secret();
+      next.secret_known = true;
+      (void)store::save_identity(*this, next);
+      me = std::move(next);
+    }
+    m["t"] = "hello";
+    m["user"] = identity_block(*me);
+    m["secret"] = me->secret;
+    m["client"] = texts::client_info();
+  } else {
+    return;
+  }
+  frames.hello_sent_at = static_cast<uint64_t>(std::max<int64_t>(clock_->wall_ms(), 0));
+  if (link_) link_->send(m);
+}
+
+void Store::setup_account(std::string_view name_in, std::optional<std::string> photo,
+                          std::optional<std::string> building) {
+  const std::string name = first_chars(trim(name_in), 32);
+  if (building && trim(*building).empty()) building.reset();
+  const bool had = me.has_value();
+  Me next;
+  if (had) {
+    next = *me;
+  } else {
+    next.id = store::uuid_v4(*random_);
+    next.tone = std::string(kTones[random_->next_u64() % kTones.size()]);
+    next.secret = persist::new_secret();
+  }
+  next.name = name;
+  next.photo = std::move(photo);
+  next.building = std::move(building);
+  const bool saved = store::save_identity(*this, next);
+  me = next;
+  if (!saved) {
+    if (!frames.identity_retry_at)
+      push_toast(fr::pick(english, "Perfil", "Profile"),
+                 fr::pick(english, "Não deu para salvar seu perfil neste computador. Tentando de novo.",
+                          "Couldn't save your profile on this computer. Trying again."),
+                 std::nullopt, 1);
+    frames.identity_retry_at = clock_->now() + kIdentityRetry;
+  } else {
+    frames.identity_retry_at.reset();
+  }
+  if (had) {
+    boost::json::object user;
+    user["id"] = next.id;
+    user["name"] = next.name;
+    user["photo"] = next.photo.value_or("");
+    user["tone"] = next.tone;
+    user["building"] = next.building.value_or("");
+    boost::json::object m;
+    m["t"] = "profile";
+    m["user"] = std::move(user);
+    send_value(m);
+    return;
+  }
+  // Slot: a pending import from the earlier app is finished here once the import module lands.
+  connect();
+}
+
+}  // namespace zuna

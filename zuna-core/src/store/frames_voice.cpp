@@ -1,0 +1,266 @@
+// Presence, voice-room and voice-side frames: who is online, who sits in which room, the media
+// server and peer signalling, room statuses, calls into a room and reactions in it.
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+
+#include "zuna-base/src/log.hpp"
+#include "zuna-core/src/records/users.hpp"
+#include "zuna-core/src/store/frames_arms.hpp"
+#include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/helpers.hpp"
+#include "zuna-core/src/store/json_util.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/calls.hpp"
+
+
+namespace zuna::store::arms {
+
+namespace {
+using boost::json::value;
+using namespace std::chrono_literals;
+
+std::string room_label(const Store& s, std::string_view room) {
+  return channel_name(s, room).value_or("");
+}
+
+bool ago_within(Instant now, const std::unordered_map<std::string, Instant>& m,
+                const std::string& key, std::chrono::seconds window) {
+  auto it = m.find(key);
+  return it != m.end() && now >= it->second && now - it->second < window;
+}
+
+void end_voice(Store& s) {
+  if (s.frames.hooks.leave_voice) s.frames.hooks.leave_voice(s);
+  if (s.frames.voice_room) s.frames.room_left_at[*s.frames.voice_room] = s.clock().now();
+  s.frames.voice_room.reset();
+  s.frames.screen_on = false;
+  s.frames.camera_on = false;
+  s.frames.watchers.clear();
+}
+
+}  // namespace
+
+void presence(Store& s, const value& frame) {
+  std::map<std::string, records::LiveUser> next;
+  for (auto& u : records::LiveUser::read_items(fr::field(frame, "presence"))) next[u.id] = std::move(u);
+  s.frames.presence = std::move(next);
+}
+
+void presence_batch(Store& s, const value& frame) {
+  if (const auto* rm = fr::field(frame, "remove").if_array())
+    for (const auto& v : *rm)
+      if (const auto* id = v.if_string()) s.frames.presence.erase(std::string(*id));
+  for (auto& u : records::LiveUser::read_items(fr::field(frame, "add"))) s.frames.presence[u.id] = std::move(u);
+}
+
+void speaking(Store& s, const value& frame) {
+  auto user = fr::str(frame, "user");
+  if (!user) return;
+  s.frames.speaking[std::string(*user)] = fr::flag(frame, "on");
+}
+
+void counts(Store& s, const value& frame) {
+  if (s.frames.hooks.on_voice_map) s.frames.hooks.on_voice_map(s, "counts", frame);
+  s.frames.online = fr::u64(fr::field(frame, "online")).value_or(0);
+  s.frames.community_online.clear();
+  if (const auto* o = fr::field(frame, "communities").if_object())
+    s.frames.community_online = store::counts_of(*o);
+}
+
+void voice(Store& s, const value& frame) {
+  auto& f = s.frames;
+  const std::string user = fr::str_or(frame, "user", "");
+  auto channel_v = fr::str(frame, "channel");
+  auto from_v = fr::str(frame, "from");
+  std::optional<std::string> channel = channel_v ? std::optional(std::string(*channel_v)) : std::nullopt;
+  std::optional<std::string> from = from_v ? std::optional(std::string(*from_v)) : std::nullopt;
+  const Instant now = s.clock().now();
+
+  for (auto it = f.voice.begin(); it != f.voice.end();) {
+    it->second.erase(user);
+    it = it->second.empty() ? f.voice.erase(it) : std::next(it);
+  }
+  auto state = records::VoiceFlags::from_value(fr::field(frame, "state"));
+  if (channel && state) f.voice[*channel][user] = *state;
+  if (!channel) f.speaking.erase(user);
+  if (from) f.voice_counts.erase(*from);
+  if (channel) f.voice_counts.erase(*channel);
+
+  const bool self = !user.empty() && user == s.my_id();
+  if (self) {
+    if (fr::flag(frame, "forced") && f.voice_room && from && *from == *f.voice_room) {
+      end_voice(s);
+      s.play_sfx(8);
+      const std::string reason = fr::str_or(frame, "reason", "");
+      const bool en = s.english;
+      std::string body =
+          reason == "staff"    ? fr::pick(en, "A equipe da Tavro encerrou esta sala.", "The Tavro team closed this room.")
+          : reason == "paid"   ? fr::pick(en, "Sua assinatura terminou, então você saiu da sala.", "Your subscription ended, so you left the room.")
+          : reason == "ticket" ? fr::pick(en, "Começou um evento com ingresso nesta sala.", "A ticketed event started in this room.")
+                               : fr::pick(en, "A sala ou a comunidade não existe mais, ou você saiu dela.", "The room or community no longer exists, or you left it.");
+      s.push_toast(fr::pick(en, "Você saiu da sala", "You left the room"), std::move(body), std::nullopt, 1);
+    } else if (f.voice_room) {
+      const bool switch_asked = f.room_switch && channel && f.room_switch->first == *channel &&
+                                now - f.room_switch->second <= 5s;
+      const bool moved = (channel && *channel != *f.voice_room && !switch_asked) ||
+                         (!channel && from && *from == *f.voice_room &&
+                          !(f.room_switch && f.room_switch->first == *from));
+      if (moved) {
+        const std::string body = "#" + room_label(s, *f.voice_room);
+        end_voice(s);
+        s.push_toast(fr::pick(s.english, "Sua voz foi para outro aparelho", "Your voice moved to another device"), body);
+      }
+    }
+  } else if (f.voice_room) {
+    if (channel && *channel == *f.voice_room && from != channel) s.play_sfx(9);
+    if (from && *from == *f.voice_room && channel != from) s.play_sfx(10);
+  }
+
+  if (!self && channel && channel != from) {
+    f.room_called_at.erase(*channel);
+    auto room = f.voice.find(*channel);
+    const bool alone = room != f.voice.end() && room->second.size() == 1;
+    if (alone && channel_name(s, *channel) && !f.voice_room && !f.call && !s.window_focused &&
+        s.prefs.notify && s.idle_secs <= 600 && !is_blocked(s, user) && !f.suppressed.contains(user) &&
+        !ago_within(now, f.room_left_at, *channel, 600s) &&
+        !ago_within(now, f.room_alert_at, *channel, 7200s)) {
+      f.room_alert_at[*channel] = now;
+      log::info(kLogTarget, "sala acesa: aviso room={}", *channel);
+      s.queue_notification(texts::format_pair_a(user_name(s, user), room_label(s, *channel), texts::lang_of(s.english)), "",
+                           NoticeAction{"room", *channel});
+    }
+  }
+
+  if (f.call && user == f.call->peer) {
+    const bool in_room = channel && *channel == f.call->room;
+    if (f.call->answered && !in_room) {
+      s.end_call(fr::pick(s.english, "Chamada encerrada", "Call ended"));
+    } else if (f.call->outgoing && !f.call->answered && in_room) {
+      f.call->answered = true;
+      f.call->started = now;
+      f.ring_at.reset();
+      f.call_timeout.reset();
+    }
+  }
+}
+
+void voice_rooms(Store& s, const value& frame) {
+  const std::string prefix = fr::str_or(frame, "community", "") + "/";
+  std::erase_if(s.frames.voice, [&](const auto& kv) { return fr::starts_with(kv.first, prefix); });
+  std::erase_if(s.frames.voice_counts, [&](const auto& kv) { return fr::starts_with(kv.first, prefix); });
+  if (const auto* rooms = fr::field(frame, "voice").if_object()) {
+    for (const auto& r : *rooms) {
+      const auto* users = r.value().if_object();
+      if (!users) continue;
+      auto& dst = s.frames.voice[std::string(r.key())];
+      for (const auto& u : *users)
+        if (auto flags = records::VoiceFlags::from_value(u.value())) dst[std::string(u.key())] = *flags;
+      if (dst.empty()) s.frames.voice.erase(std::string(r.key()));
+    }
+  }
+}
+
+void voice_full(Store& s, const value& frame) {
+  const std::string channel = fr::str_or(frame, "channel", "");
+  play_direct(s, 17);
+  s.push_toast(fr::pick(s.english, "Sala cheia", "Room full"), "#" + room_label(s, channel), std::nullopt, 1);
+  if (s.frames.voice_room && *s.frames.voice_room == channel) end_voice(s);
+}
+
+void voice_server(Store& s, const value& frame) {
+  auto channel = fr::str(frame, "channel");
+  auto url = fr::str(frame, "url");
+  auto token = fr::str(frame, "token");
+  if (!channel || !url || !token || !s.frames.voice_room || *s.frames.voice_room != *channel) return;
+  if (s.frames.hooks.connect_sfu) s.frames.hooks.connect_sfu(s, *url, *token);
+}
+
+void ice(Store& s, const value& frame) {
+  const auto& servers = fr::field(frame, "servers");
+  if (servers.is_array() && s.frames.hooks.set_ice_servers) s.frames.hooks.set_ice_servers(s, servers);
+}
+
+void rtc(Store& s, const value& frame) {
+  auto from = fr::str(frame, "from");
+  auto room = fr::str(frame, "room");
+  if (!from || !room) return;
+  if (s.frames.hooks.forward_rtc_signal) s.frames.hooks.forward_rtc_signal(s, *from, *room, fr::field(frame, "data"));
+}
+
+void room(Store& s, const value& frame) {
+  auto by = fr::str(frame, "by");
+  const auto& room_v = fr::field(frame, "room");
+  if (by && *by == s.my_id() && s.frames.radio_sent_at) {
+    s.frames.radio_sent_at.reset();
+    // Slot: the server clock takes a sample from room.radio.startedAt once it lands.
+  }
+  if (auto channel = fr::str(frame, "channel")) s.frames.rooms[std::string(*channel)] = room_v;
+}
+
+void room_call(Store& s, const value& frame) {
+  auto& f = s.frames;
+  const std::string from = fr::str_or(frame, "from", "");
+  const std::string channel = fr::str_or(frame, "channel", "");
+  if (from.empty() || from == s.my_id() || f.voice_room || f.call || is_blocked(s, from) ||
+      f.suppressed.contains(from) || s.idle_secs > 600 || !channel_name(s, channel))
+    return;
+  const Instant now = s.clock().now();
+  f.room_alert_at[channel] = now;
+  const std::string text = texts::format_pair_b(user_name(s, from), room_label(s, channel), texts::lang_of(s.english));
+  log::info(kLogTarget, "chamado para a sala from={} room={}", from, channel);
+  s.play_sfx(22);
+  if (s.window_focused) {
+    const uint64_t id = s.push_toast(text, "", NoticeAction{"room", channel});
+    if (auto* n = s.notices.find(id)) {
+      n->channel = channel;
+      n->expires = now + 12s;
+    }
+  } else if (s.prefs.notify) {
+    s.desktop_requests.push_back(DesktopRequest{2, channel});
+    s.queue_notification(text, "", NoticeAction{"room", channel});
+  }
+}
+
+void call_denied(Store& s, const value&) {
+  play_direct(s, 17);
+  if (s.frames.call) {
+    boost::json::object m;
+    m["t"] = "call";
+    m["to"] = s.frames.call->peer;
+    m["kind"] = "end";
+    m["room"] = s.frames.call->room;
+    s.send_value(m);
+    s.end_call(std::nullopt);
+  }
+  s.push_toast(fr::pick(s.english, "Ligar", "Call"),
+               fr::pick(s.english, "Essa pessoa não recebe chamadas suas.", "This person doesn't take calls from you."),
+               std::nullopt, 1);
+}
+
+void watch(Store& s, const value& frame) {
+  auto from = fr::str(frame, "from");
+  if (!from) return;
+  if (fr::flag(frame, "on") && s.frames.voice_room && s.frames.screen_on)
+    s.frames.watchers.insert(std::string(*from));
+  else
+    s.frames.watchers.erase(std::string(*from));
+}
+
+void vreact(Store& s, const value& frame) {
+  auto by = fr::str(frame, "by");
+  auto emoji = fr::str(frame, "emoji");
+  if (!by || by->empty() || *by == s.my_id() || !emoji || emoji->empty()) return;
+  s.play_sfx(14);
+  s.log_reaction(*by, *emoji, std::nullopt);
+}
+
+void sfx(Store& s, const value& frame) {
+  auto by = fr::str(frame, "by");
+  if (!by || by->empty() || *by == s.my_id()) return;
+  const std::string name = fr::str_or(frame, "name", "");
+  // Slot: the soundboard sound of `name` plays once the sounds module maps names to kinds.
+  auto label = texts::instrument_label(name, texts::lang_of(s.english));
+  s.log_reaction(*by, "🔊", label ? std::optional<std::string>(std::string(*label)) : std::nullopt);
+}
+
+}  // namespace zuna::store::arms

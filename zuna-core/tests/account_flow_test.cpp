@@ -1,0 +1,264 @@
+// The account flows end to end: a real Store, the real tasks and HTTP client, the loopback
+// backend, the memory vault, and account timers held under the fake clock.
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/src/vault.hpp"
+#include "zuna-core/tests/store_fixture.hpp"
+
+namespace zuna::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace json = boost::json;
+using fake::HttpReply;
+
+struct HeldTimer {
+  std::chrono::nanoseconds delay;
+  account::TimerKind kind;
+  uint64_t generation;
+};
+
+class AccountFlow : public StoreTest {
+ protected:
+  std::unique_ptr<fake::FakeBackend> backend = *fake::FakeBackend::start();
+  std::shared_ptr<Vault> vault =
+      std::make_shared<Vault>("conta", Vault::Mode::memory, nullptr);
+  std::vector<HeldTimer> timers;
+
+  void start_store() {
+    if (!runtime) runtime = *Runtime::create({.workers = 2, .blocking_threads = 2, .name = "af"});
+    StoreOptions o;
+    o.clock = clock;
+    o.random = std::make_shared<SeededRandom>(7);
+    o.vault = vault;
+    o.engine.start_thread = [](const std::string&, std::function<void()>) {
+      return std::optional<std::thread>();
+    };
+    o.system_prefers_english = [] { return false; };
+    o.sfx_player = [this](uint8_t kind) { played.push_back(kind); };
+    auto [s, rx] = Store::create(runtime, std::move(o));
+    store = std::move(s);
+    events = std::move(rx);
+    timers.clear();
+    store->account_io.hooks.schedule = [this](std::chrono::nanoseconds d, account::TimerKind k,
+                                              uint64_t g) {
+      timers.push_back({d, std::move(k), g});
+    };
+    store::start_account(*store, backend->http_url());
+  }
+
+  // Applies account events until the condition holds.
+  template <typename Pred>
+  bool pump_until(Pred done, std::chrono::milliseconds timeout = 10s) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      auto e = events.recv_for(50ms);
+      if (!e) continue;
+      if (auto* a = std::get_if<StoreEvent::Account>(&e->kind)) {
+        store::handle_account_event(*store, std::move(a->event));
+      }
+    }
+    return true;
+  }
+
+  // Lets the oldest held timer of this kind fire after its delay.
+  template <typename K>
+  std::chrono::nanoseconds fire() {
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [](const HeldTimer& t) { return std::holds_alternative<K>(t.kind); });
+    EXPECT_NE(it, timers.end());
+    if (it == timers.end()) return {};
+    HeldTimer t = std::move(*it);
+    timers.erase(it);
+    clock->advance(t.delay);
+    store::handle_account_event(*store, account::ev::Timer{t.generation, std::move(t.kind)});
+    return t.delay;
+  }
+
+  template <typename K>
+  std::optional<std::chrono::nanoseconds> held() const {
+    for (const auto& t : timers) {
+      if (std::holds_alternative<K>(t.kind)) return t.delay;
+    }
+    return std::nullopt;
+  }
+
+  size_t count(std::string_view method, std::string_view target) const {
+    size_t n = 0;
+    for (const auto& r : backend->requests()) n += r.method == method && r.target == target;
+    return n;
+  }
+
+  void route_sign_in() {
+    json::object code{{"device_code", "dc-1"},
+                      {"verification_uri_complete", backend->http_url() + "/device?c=AB"},
+                      {"user_code", "AB-CD"},
+                      {"interval", 3}};
+    backend->route("GET", "/api/zuna/device/code", {HttpReply::json(405, json::object())});
+    backend->route("POST", "/api/zuna/device/code", {HttpReply::json(200, code)});
+    backend->route("POST", "/api/zuna/device/token",
+                   {HttpReply::json(400, {{"error", "authorization_pending"}}),
+                    HttpReply::json(400, {{"error", "slow_down"}}),
+                    HttpReply::json(200, {{"refresh_token", "rt-1"}, {"aparelho_id", "ap-1"}})});
+    backend->route("POST", "/api/zuna/token",
+                   {HttpReply::json(200, json::parse(R"({"access_token":"at-1","expires_in":3600,
+                       "conta":{"sub":"u-1","nome":"  Ana Lima ","idioma":"pt"}})"))});
+    backend->route("POST", "/api/zuna/sair", {HttpReply::json(200, json::object())});
+  }
+
+  account::AccountState& acc() { return store->account; }
+};
+
+TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
+  route_sign_in();
+  start_store();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_out; }));
+  EXPECT_FALSE(acc().device_sign_in_unavailable);
+
+  store::StoreAccountHost host(*store);
+  account::start_sign_in(acc(), host);
+  account::start_sign_in(acc(), host);  // already signing in: nothing more
+  ASSERT_TRUE(pump_until([&] { return acc().user_code.has_value(); }));
+  EXPECT_EQ(*acc().user_code, "AB-CD");
+  ASSERT_EQ(store->account_io.open_urls.size(), 1u);
+  EXPECT_EQ(store->account_io.open_urls[0], backend->http_url() + "/device?c=AB");
+  EXPECT_EQ(count("POST", "/api/zuna/device/code"), 1u);
+  auto code_body = json::parse(backend->requests().back().body);
+  EXPECT_EQ(code_body.at("aparelho").at("sistema"), "linux");
+  EXPECT_EQ(code_body.at("aparelho").at("versao"), "0.3.20");
+
+  // "interval" 3 polls every 5 s; slow_down adds 5.
+  EXPECT_EQ(fire<account::timer::DeviceTokenPoll>(), 5s);
+  ASSERT_TRUE(pump_until([&] { return held<account::timer::DeviceTokenPoll>().has_value(); }));
+  EXPECT_EQ(fire<account::timer::DeviceTokenPoll>(), 5s);
+  ASSERT_TRUE(pump_until([&] { return held<account::timer::DeviceTokenPoll>().has_value(); }));
+  EXPECT_EQ(fire<account::timer::DeviceTokenPoll>(), 10s);
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_in; }));
+
+  EXPECT_EQ(count("POST", "/api/zuna/device/token"), 3u);
+  EXPECT_FALSE(acc().signing_in);
+  EXPECT_EQ(acc().sign_in_error, std::nullopt);
+  ASSERT_TRUE(acc().access_token);
+  EXPECT_EQ(acc().access_token->token, "at-1");
+  EXPECT_EQ(held<account::timer::RefreshDue>(), std::chrono::nanoseconds(3510s));
+  EXPECT_EQ(store->account_io.token->get(), "at-1");
+  EXPECT_FALSE(store->english);  // idioma "pt" with no saved choice
+  ASSERT_TRUE(store->me);
+  EXPECT_EQ(store->me->name, "Ana Lima");
+  EXPECT_EQ(std::count(played.begin(), played.end(), account::kSoundSignedIn), 1);
+  auto saved = vault->read_entry();
+  ASSERT_TRUE(saved && *saved);
+  EXPECT_EQ(**saved, (Refresh{"rt-1", "ap-1"}));
+  // The refresh token travelled only to the token endpoint.
+  auto token_body = json::parse(backend->requests().back().body);
+  EXPECT_EQ(token_body, json::parse(R"({"refresh_token":"rt-1"})"));
+
+  // A new store on the same vault restores the session without signing in.
+  store.reset();
+  backend->route("POST", "/api/zuna/token",
+                 {HttpReply::json(200, {{"access_token", "at-2"}, {"expires_in", 100}})});
+  start_store();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_in; }));
+  EXPECT_EQ(acc().access_token->token, "at-2");
+  EXPECT_EQ(held<account::timer::RefreshDue>(), std::chrono::nanoseconds(30s));
+  EXPECT_EQ(count("POST", "/api/zuna/device/code"), 1u);
+
+  // Sign-out: the server is told with the bearer token, the entry goes, the link drops.
+  store->set_link(link);
+  store::StoreAccountHost host2(*store);
+  uint64_t generation = acc().account_generation;
+  account::sign_out(acc(), host2);
+  EXPECT_EQ(acc().session_state, account::SessionState::signed_out);
+  EXPECT_EQ(store->link(), nullptr);
+  EXPECT_EQ(store->gateway_state, GatewayState::offline);
+  EXPECT_EQ(store->account_io.token->get(), std::nullopt);
+  ASSERT_TRUE(backend->wait_requests(backend->requests().size() + 1, 5s));
+  const auto sair = backend->requests().back();
+  EXPECT_EQ(sair.target, "/api/zuna/sair");
+  EXPECT_EQ(sair.header("authorization"), std::vector<std::string>{"Bearer at-2"});
+  EXPECT_EQ(sair.body, "{}");
+  ASSERT_TRUE(pump_until([&] {
+    auto e = vault->read_entry();
+    return e && !*e;
+  }));
+  // The refresh timer of the signed-out session does nothing.
+  size_t before = count("POST", "/api/zuna/token");
+  fire<account::timer::RefreshDue>();
+  EXPECT_FALSE(acc().refresh_in_flight);
+  EXPECT_GT(acc().account_generation, generation);
+  EXPECT_EQ(count("POST", "/api/zuna/token"), before);
+}
+
+TEST_F(AccountFlow, ExpiredCodeAndDeniedSignIn) {
+  route_sign_in();
+  json::object code{{"device_code", "dc-1"}, {"interval", 7}, {"expires_in", 10}};
+  backend->route("POST", "/api/zuna/device/code", {HttpReply::json(200, code)});
+  backend->route("POST", "/api/zuna/device/token",
+                 {HttpReply::json(400, {{"error", "authorization_pending"}})});
+  start_store();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_out; }));
+  store::StoreAccountHost host(*store);
+  account::start_sign_in(acc(), host);
+  ASSERT_TRUE(pump_until([&] { return acc().device_login.has_value(); }));
+  EXPECT_TRUE(store->account_io.open_urls.empty());  // no address: nothing opened
+  EXPECT_EQ(fire<account::timer::DeviceTokenPoll>(), 7s);
+  ASSERT_TRUE(pump_until([&] { return held<account::timer::DeviceTokenPoll>().has_value(); }));
+  EXPECT_EQ(fire<account::timer::DeviceTokenPoll>(), 7s);  // 14 s > 10 s: no request
+  EXPECT_EQ(acc().sign_in_error, "expired");
+  EXPECT_FALSE(acc().signing_in);
+  EXPECT_EQ(count("POST", "/api/zuna/device/token"), 1u);
+
+  backend->route("POST", "/api/zuna/device/token",
+                 {HttpReply::json(400, {{"error", "access_denied"}})});
+  account::start_sign_in(acc(), host);
+  ASSERT_TRUE(pump_until([&] { return acc().device_login.has_value(); }));
+  fire<account::timer::DeviceTokenPoll>();
+  ASSERT_TRUE(pump_until([&] { return !acc().signing_in; }));
+  EXPECT_EQ(acc().sign_in_error, "denied");
+  EXPECT_EQ(std::count(played.begin(), played.end(), account::kSoundFailure), 1);
+}
+
+TEST_F(AccountFlow, BackendWithoutDeviceSignIn) {
+  // No route: the probe's GET is answered 404, so only the local identity is used.
+  dir.write("me.json", kMeJson);
+  bool connected = false;
+  start_store();
+  store->account_io.hooks.connect = [&] { connected = true; };
+  ASSERT_TRUE(pump_until([&] { return acc().session_state != account::SessionState::checking; }));
+  EXPECT_EQ(acc().session_state, account::SessionState::identity_only);
+  EXPECT_TRUE(acc().device_sign_in_unavailable);
+  EXPECT_TRUE(connected);
+}
+
+TEST_F(AccountFlow, RefusedRefreshTokenSignsOut) {
+  ASSERT_TRUE(vault->save(Refresh{"old", std::nullopt}));
+  backend->route("POST", "/api/zuna/token", {HttpReply::json(401, {{"error", "x"}})});
+  start_store();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_out; }));
+  ASSERT_TRUE(pump_until([&] {
+    auto e = vault->read_entry();
+    return e && !*e;
+  }));
+}
+
+TEST_F(AccountFlow, UnreachableBackendRetries) {
+  ASSERT_TRUE(vault->save(Refresh{"rt", std::nullopt}));
+  backend->route("POST", "/api/zuna/token", {HttpReply::json(503, nullptr)});
+  start_store();
+  ASSERT_TRUE(pump_until([&] { return held<account::timer::AccountRetry>().has_value(); }));
+  EXPECT_EQ(held<account::timer::AccountRetry>(), std::chrono::nanoseconds(15s));
+  EXPECT_EQ(acc().account_notice->code, "offline");
+  EXPECT_EQ(acc().session_state, account::SessionState::checking);
+  backend->route("POST", "/api/zuna/token", {HttpReply::json(200, {{"access_token", "ok"}})});
+  fire<account::timer::AccountRetry>();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_in; }));
+  EXPECT_EQ(acc().account_notice, std::nullopt);
+  auto saved = vault->read_entry();
+  EXPECT_TRUE(saved && *saved);  // kept all along
+}
+
+}  // namespace
+}  // namespace zuna::test
