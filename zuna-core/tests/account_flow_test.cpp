@@ -154,8 +154,8 @@ TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
   ASSERT_TRUE(store->me);
   EXPECT_EQ(store->me->name, "Ana Lima");
   EXPECT_EQ(std::count(played.begin(), played.end(), account::kSoundSignedIn), 1);
-  EXPECT_EQ(store->frames.account_state, store::kSignedIn);
-  EXPECT_EQ(store->frames.access_token->first, "at-1");
+  EXPECT_EQ(acc().session_state, account::SessionState::signed_in);
+  EXPECT_EQ(acc().access_token->token, "at-1");
   EXPECT_TRUE(backend->wait_opened(1, 5s));  // the gateway connects once signed in
   auto saved = vault->read_entry();
   ASSERT_TRUE(saved && *saved);
@@ -179,7 +179,7 @@ TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
   const size_t requests_before = backend->requests().size();
   store::with_account(*store, [](auto& a, auto& h) { account::sign_out(a, h); });
   EXPECT_FALSE(store->frames.gateway_link);
-  EXPECT_FALSE(store->frames.access_token);
+  EXPECT_FALSE(acc().access_token);
   EXPECT_EQ(acc().session_state, account::SessionState::signed_out);
   EXPECT_EQ(store->link(), nullptr);
   EXPECT_EQ(store->gateway_state, GatewayState::offline);
