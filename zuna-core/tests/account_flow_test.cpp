@@ -3,6 +3,12 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <thread>
+
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-core/src/vault.hpp"
 #include "zuna-core/tests/store_fixture.hpp"
@@ -41,6 +47,7 @@ class AccountFlow : public StoreTest {
     auto [s, rx] = Store::create(runtime, std::move(o));
     store = std::move(s);
     events = std::move(rx);
+    store->gateway_url = backend->gateway_url();
     timers.clear();
     store->account_io.hooks.schedule = [this](std::chrono::nanoseconds d, account::TimerKind k,
                                               uint64_t g) {
@@ -49,7 +56,7 @@ class AccountFlow : public StoreTest {
     store::start_account(*store, backend->http_url());
   }
 
-  // Applies account events until the condition holds.
+  // Applies the store's events until the condition holds.
   template <typename Pred>
   bool pump_until(Pred done, std::chrono::milliseconds timeout = 10s) {
     auto end = std::chrono::steady_clock::now() + timeout;
@@ -57,9 +64,7 @@ class AccountFlow : public StoreTest {
       if (std::chrono::steady_clock::now() > end) return false;
       auto e = events.recv_for(50ms);
       if (!e) continue;
-      if (auto* a = std::get_if<StoreEvent::Account>(&e->kind)) {
-        store::handle_account_event(*store, std::move(a->event));
-      }
+      store->handle_event(std::move(*e));
     }
     return true;
   }
@@ -118,9 +123,9 @@ TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
   ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_out; }));
   EXPECT_FALSE(acc().device_sign_in_unavailable);
 
-  store::StoreAccountHost host(*store);
-  account::start_sign_in(acc(), host);
-  account::start_sign_in(acc(), host);  // already signing in: nothing more
+  auto sign_in = [&] { store::with_account(*store, [](auto& a, auto& h) { account::start_sign_in(a, h); }); };
+  sign_in();
+  sign_in();  // already signing in: nothing more
   ASSERT_TRUE(pump_until([&] { return acc().user_code.has_value(); }));
   EXPECT_EQ(*acc().user_code, "AB-CD");
   ASSERT_EQ(store->account_io.open_urls.size(), 1u);
@@ -149,6 +154,9 @@ TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
   ASSERT_TRUE(store->me);
   EXPECT_EQ(store->me->name, "Ana Lima");
   EXPECT_EQ(std::count(played.begin(), played.end(), account::kSoundSignedIn), 1);
+  EXPECT_EQ(acc().session_state, account::SessionState::signed_in);
+  EXPECT_EQ(acc().access_token->token, "at-1");
+  EXPECT_TRUE(backend->wait_opened(1, 5s));  // the gateway connects once signed in
   auto saved = vault->read_entry();
   ASSERT_TRUE(saved && *saved);
   EXPECT_EQ(**saved, (Refresh{"rt-1", "ap-1"}));
@@ -167,16 +175,21 @@ TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
   EXPECT_EQ(count("POST", "/api/zuna/device/code"), 1u);
 
   // Sign-out: the server is told with the bearer token, the entry goes, the link drops.
-  store->set_link(link);
-  store::StoreAccountHost host2(*store);
   uint64_t generation = acc().account_generation;
-  account::sign_out(acc(), host2);
+  const size_t requests_before = backend->requests().size();
+  store::with_account(*store, [](auto& a, auto& h) { account::sign_out(a, h); });
+  EXPECT_FALSE(store->frames.gateway_link);
+  EXPECT_FALSE(acc().access_token);
   EXPECT_EQ(acc().session_state, account::SessionState::signed_out);
   EXPECT_EQ(store->link(), nullptr);
   EXPECT_EQ(store->gateway_state, GatewayState::offline);
   EXPECT_EQ(store->account_io.token->get(), std::nullopt);
-  ASSERT_TRUE(backend->wait_requests(backend->requests().size() + 1, 5s));
-  const auto sair = backend->requests().back();
+  ASSERT_TRUE(pump_until([&] { return count("POST", "/api/zuna/sair") == 1; }));
+  ASSERT_GT(backend->requests().size(), requests_before);
+  fake::HttpRequest sair;
+  for (const auto& r : backend->requests()) {
+    if (r.target == "/api/zuna/sair") sair = r;
+  }
   EXPECT_EQ(sair.target, "/api/zuna/sair");
   EXPECT_EQ(sair.header("authorization"), std::vector<std::string>{"Bearer at-2"});
   EXPECT_EQ(sair.body, "{}");
@@ -200,8 +213,8 @@ TEST_F(AccountFlow, ExpiredCodeAndDeniedSignIn) {
                  {HttpReply::json(400, {{"error", "authorization_pending"}})});
   start_store();
   ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_out; }));
-  store::StoreAccountHost host(*store);
-  account::start_sign_in(acc(), host);
+  auto sign_in = [&] { store::with_account(*store, [](auto& a, auto& h) { account::start_sign_in(a, h); }); };
+  sign_in();
   ASSERT_TRUE(pump_until([&] { return acc().device_login.has_value(); }));
   EXPECT_TRUE(store->account_io.open_urls.empty());  // no address: nothing opened
   EXPECT_EQ(fire<account::timer::DeviceTokenPoll>(), 7s);
@@ -213,7 +226,7 @@ TEST_F(AccountFlow, ExpiredCodeAndDeniedSignIn) {
 
   backend->route("POST", "/api/zuna/device/token",
                  {HttpReply::json(400, {{"error", "access_denied"}})});
-  account::start_sign_in(acc(), host);
+  sign_in();
   ASSERT_TRUE(pump_until([&] { return acc().device_login.has_value(); }));
   fire<account::timer::DeviceTokenPoll>();
   ASSERT_TRUE(pump_until([&] { return !acc().signing_in; }));
@@ -224,13 +237,12 @@ TEST_F(AccountFlow, ExpiredCodeAndDeniedSignIn) {
 TEST_F(AccountFlow, BackendWithoutDeviceSignIn) {
   // No route: the probe's GET is answered 404, so only the local identity is used.
   dir.write("me.json", kMeJson);
-  bool connected = false;
   start_store();
-  store->account_io.hooks.connect = [&] { connected = true; };
   ASSERT_TRUE(pump_until([&] { return acc().session_state != account::SessionState::checking; }));
   EXPECT_EQ(acc().session_state, account::SessionState::identity_only);
   EXPECT_TRUE(acc().device_sign_in_unavailable);
-  EXPECT_TRUE(connected);
+  EXPECT_TRUE(store->frames.gateway_link.has_value());
+  EXPECT_TRUE(backend->wait_opened(1, 5s));
 }
 
 TEST_F(AccountFlow, RefusedRefreshTokenSignsOut) {
@@ -258,6 +270,105 @@ TEST_F(AccountFlow, UnreachableBackendRetries) {
   EXPECT_EQ(acc().account_notice, std::nullopt);
   auto saved = vault->read_entry();
   EXPECT_TRUE(saved && *saved);  // kept all along
+}
+
+// Two processes on one private session bus with gnome-keyring: the first signs in, the second
+// finds the sign-in in the keyring and signs out. The phases run only inside that session.
+class AccountKeyringPhase : public AccountFlow {
+ protected:
+  void SetUp() override {
+    const char* root = std::getenv("ZUNA_KEYRING_ROOT");
+    if (!root) GTEST_SKIP() << "runs inside AccountKeyring.SignInSurvivesARestart";
+    data = std::string(root) + "/d";
+    data_env = std::make_unique<ScopedEnv>("ZUNA_DATA_DIR", data.c_str());
+    // The keyring daemon may still be starting (or still making its login keyring): wait
+    // until it takes a secret.
+    auto probe = vault::libsecret_store();
+    for (int i = 0; i < 100; ++i) {
+      if (probe->write("zuna-probe", "x")) {
+        (void)probe->erase("zuna-probe");
+        break;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    vault = keyring_vault();
+  }
+  std::shared_ptr<Vault> keyring_vault() const {
+    return std::make_shared<Vault>(vault::entry_name_for(data.c_str()), Vault::Mode::secret_store,
+                                   vault::libsecret_store());
+  }
+  std::string data;
+  std::unique_ptr<ScopedEnv> data_env;
+};
+
+TEST_F(AccountKeyringPhase, SignIn) {
+  route_sign_in();
+  backend->route("POST", "/api/zuna/device/token",
+                 {HttpReply::json(200, {{"refresh_token", "rt-k"}, {"aparelho_id", "ap-k"}})});
+  start_store();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_out; }));
+  store::with_account(*store, [](auto& a, auto& h) { account::start_sign_in(a, h); });
+  ASSERT_TRUE(pump_until([&] { return acc().device_login.has_value(); }));
+  fire<account::timer::DeviceTokenPoll>();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_in; }));
+  auto stored = keyring_vault()->read_entry();
+  ASSERT_TRUE(stored && *stored) << (stored ? "none" : stored.error());
+  EXPECT_EQ(**stored, (Refresh{"rt-k", "ap-k"}));
+  EXPECT_TRUE(store->notices.queue().empty());  // the keyring kept it: no "this run only" notice
+}
+
+TEST_F(AccountKeyringPhase, Restore) {
+  backend->route("POST", "/api/zuna/token", {HttpReply::json(200, {{"access_token", "at-k"}})});
+  start_store();
+  ASSERT_TRUE(pump_until([&] { return acc().session_state == account::SessionState::signed_in; }));
+  EXPECT_EQ(json::parse(backend->requests().front().body),
+            json::parse(R"({"refresh_token":"rt-k"})"));
+  store::with_account(*store, [](auto& a, auto& h) { account::sign_out(a, h); });
+  ASSERT_TRUE(pump_until([&] {
+    auto e = keyring_vault()->read_entry();
+    return e && !*e;
+  }));
+}
+
+TEST(AccountKeyring, SignInSurvivesARestart) {
+  if (std::getenv("ZUNA_KEYRING_ROOT")) GTEST_SKIP() << "already inside the session";
+  TempDir root;
+  std::filesystem::create_directories(root.path() / "run");
+  std::filesystem::permissions(root.path() / "run", std::filesystem::perms::owner_all);
+  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string script = R"(set -e
+export HOME="$ZUNA_KEYRING_ROOT" XDG_DATA_HOME="$ZUNA_KEYRING_ROOT/data" XDG_RUNTIME_DIR="$ZUNA_KEYRING_ROOT/run"
+printf zuna-test | gnome-keyring-daemon --foreground --components=secrets --unlock >/dev/null 2>&1 &
+keyring=$!
+trap 'kill $keyring 2>/dev/null; wait $keyring 2>/dev/null || true' EXIT
+"$1" --gtest_filter=AccountKeyringPhase.SignIn
+"$1" --gtest_filter=AccountKeyringPhase.Restore
+)";
+  std::ofstream(root.path() / "run.sh") << script;
+  const std::string root_env = "ZUNA_KEYRING_ROOT=" + root.path().string();
+  std::vector<std::string> args{"dbus-run-session", "--", "sh", (root.path() / "run.sh").string(), exe};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_store;
+  for (char** e = environ; *e; ++e) {
+    std::string_view kv(*e);
+    if (!kv.starts_with("ZUNA_VAULT=") && !kv.starts_with("DBUS_SESSION_BUS_ADDRESS=")) {
+      env_store.emplace_back(kv);
+    }
+  }
+  env_store.push_back(root_env);
+  std::vector<char*> envp;
+  for (auto& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "dbus-run-session", nullptr, nullptr, argv.data(), envp.data()) != 0) {
+    GTEST_SKIP() << "dbus-run-session is not installed";
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a phase failed; see its output above";
 }
 
 }  // namespace

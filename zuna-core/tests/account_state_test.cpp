@@ -82,7 +82,16 @@ struct RecordingHost final : AccountHost {
   void ensure_identity(std::optional<std::string>) override { identity = true; }
   void reconcile_identity(const records::Account&) override {}
   void suggest_language(bool) override {}
-  void clear_account_lists() override {}
+  std::vector<std::string> friends, blocked;
+  void clear_account_lists() override {
+    friends.clear();
+    blocked.clear();
+  }
+  void remove_friend_entries(std::string_view id) override { std::erase(friends, std::string(id)); }
+  void add_blocked(std::string_view id) override {
+    if (std::find(blocked.begin(), blocked.end(), id) == blocked.end()) blocked.emplace_back(id);
+  }
+  void remove_blocked(std::string_view id) override { std::erase(blocked, std::string(id)); }
   void open_external_url(std::string u) override { opened.push_back(std::move(u)); }
   void play_sfx(uint8_t s) override { sounds.push_back(s); }
   void push_toast(uint8_t kind, std::string t, std::string b) override {
@@ -324,7 +333,9 @@ TEST_F(AccountHandlers, AccountStateCodes) {
         << c.code;
     auto timer = h.last_timer<timer::SuspensionCheck>();
     EXPECT_EQ(timer.has_value(), c.suspension_timer) << c.code << c.frame;
-    if (timer) EXPECT_EQ(timer->delay, 3602s);
+    if (timer) {
+      EXPECT_EQ(timer->delay, 3602s);
+    }
     EXPECT_EQ(h.refreshes, c.refreshes) << c.code;
     EXPECT_EQ(h.drops > 0, c.handled) << c.code;
     EXPECT_EQ(h.voice_ends, c.handled ? 1 : 0) << c.code;
@@ -459,8 +470,8 @@ TEST_F(AccountHandlers, Reports) {
 }
 
 TEST_F(AccountHandlers, BlocksAndFriendRemovalNeedTheGateway) {
-  s.friends = {{"f1", nullptr}, {"f2", nullptr}};
-  s.blocked = {"b1"};
+  h.friends = {"f1", "f2"};
+  h.blocked = {"b1"};
   struct Case {
     void (*action)(AccountState&, AccountHost&, std::string_view);
     const char* id;
@@ -468,8 +479,8 @@ TEST_F(AccountHandlers, BlocksAndFriendRemovalNeedTheGateway) {
   const Case cases[] = {{block_user, "f1"}, {unblock_user, "b1"}, {remove_friend, "f2"}};
   h.ready = false;
   for (const auto& c : cases) c.action(s, h, c.id);
-  EXPECT_EQ(s.friends.size(), 2u);
-  EXPECT_EQ(s.blocked, std::vector<std::string>{"b1"});
+  EXPECT_EQ(h.friends.size(), 2u);
+  EXPECT_EQ(h.blocked, std::vector<std::string>{"b1"});
   EXPECT_TRUE(h.sent.empty());
   EXPECT_EQ(h.toasts.size(), 3u);
   EXPECT_TRUE(h.toasts[0].starts_with("0|Offline|")) << h.toasts[0];
@@ -477,9 +488,8 @@ TEST_F(AccountHandlers, BlocksAndFriendRemovalNeedTheGateway) {
   h.ready = true;
   h.toasts.clear();
   for (const auto& c : cases) c.action(s, h, c.id);
-  EXPECT_TRUE(s.friends.empty());
-  EXPECT_TRUE(s.blocked.empty() || s.blocked == std::vector<std::string>{"f1"});
-  EXPECT_EQ(s.blocked, std::vector<std::string>{"f1"});
+  EXPECT_TRUE(h.friends.empty());
+  EXPECT_EQ(h.blocked, std::vector<std::string>{"f1"});
   EXPECT_EQ(h.sent, (std::vector<std::string>{R"({"t":"block","id":"f1"})",
                                               R"({"t":"unblock","id":"b1"})",
                                               R"({"t":"friend.remove","id":"f2"})"}));

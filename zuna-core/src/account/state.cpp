@@ -531,8 +531,6 @@ void reset_account(AccountState& s, AccountHost& h) {
   s.username_draft.clear();
   s.username_check.reset();
   s.username_change.reset();
-  s.friends.clear();
-  s.blocked.clear();
   h.clear_account_lists();
   clear_sign_in_display(s);
   s.sign_in_error.reset();
@@ -546,6 +544,7 @@ void reset_account(AccountState& s, AccountHost& h) {
   s.report.reset();
   s.account_info.reset();
   s.restriction.reset();
+  s.verify_prompt_requested = false;
   s.hello_waits_for_token = false;
   s.session_state = SessionState::signed_out;
 }
@@ -624,9 +623,9 @@ void accept_friend(AccountState&, AccountHost& h, std::string_view id) {
   h.send_when_ready(m);
 }
 
-void remove_friend(AccountState& s, AccountHost& h, std::string_view id) {
+void remove_friend(AccountState&, AccountHost& h, std::string_view id) {
   if (!online(h)) return needs_connection(h);
-  std::erase_if(s.friends, [&](const Friend& f) { return f.id == id; });
+  h.remove_friend_entries(id);
   json::object m = message("friend.remove");
   m["id"] = id;
   h.send_when_ready(m);
@@ -657,20 +656,18 @@ void request_friend_by_username(AccountState&, AccountHost& h, std::string_view 
   request_sent(h);
 }
 
-void block_user(AccountState& s, AccountHost& h, std::string_view id) {
+void block_user(AccountState&, AccountHost& h, std::string_view id) {
   if (!online(h)) return needs_connection(h);
-  if (std::find(s.blocked.begin(), s.blocked.end(), id) == s.blocked.end()) {
-    s.blocked.emplace_back(id);
-  }
-  std::erase_if(s.friends, [&](const Friend& f) { return f.id == id; });
+  h.add_blocked(id);
+  h.remove_friend_entries(id);
   json::object m = message("block");
   m["id"] = id;
   h.send_when_ready(m);
 }
 
-void unblock_user(AccountState& s, AccountHost& h, std::string_view id) {
+void unblock_user(AccountState&, AccountHost& h, std::string_view id) {
   if (!online(h)) return needs_connection(h);
-  std::erase(s.blocked, std::string(id));
+  h.remove_blocked(id);
   json::object m = message("unblock");
   m["id"] = id;
   h.send_when_ready(m);

@@ -96,11 +96,6 @@ struct PendingReport {
   bool block = false;
 };
 
-struct Friend {
-  std::string id;
-  boost::json::value record;
-};
-
 struct UsernameChange {
   std::string username;
   std::optional<std::string> status;  // "waiting", then the reply's result
@@ -146,12 +141,12 @@ struct AccountState {
   std::optional<FieldError> form_error;
   std::optional<PendingSetup> pending_setup;
 
-  // Reports, friends, blocks, restrictions.
+  // Reports and restrictions (the friends and block lists are the store's).
   std::optional<PendingReport> report;
-  std::vector<Friend> friends;
-  std::vector<std::string> blocked;
   std::optional<Restriction> restriction;
   std::deque<Instant> token_rejections;
+  // The shell shows the age-verification prompt and clears this.
+  bool verify_prompt_requested = false;
 };
 
 inline constexpr uint8_t kSoundFailure = 17;
@@ -206,7 +201,11 @@ class AccountHost {
   virtual void reconcile_identity(const records::Account& account) = 0;
   // Only when the user never chose a language.
   virtual void suggest_language(bool english) = 0;
-  virtual void clear_account_lists() = 0;  // moderation notices and other store-side lists
+  // The friends list, the block list and the moderation notices, emptied on reset.
+  virtual void clear_account_lists() = 0;
+  virtual void remove_friend_entries(std::string_view id) = 0;
+  virtual void add_blocked(std::string_view id) = 0;  // when absent
+  virtual void remove_blocked(std::string_view id) = 0;
 
   // Feedback.
   virtual void open_external_url(std::string url) = 0;

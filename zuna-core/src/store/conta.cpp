@@ -7,6 +7,7 @@
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/identity.hpp"
 #include "zuna-core/src/ponte.hpp"
+#include "zuna-core/src/store/conta_marks.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -58,14 +59,40 @@ void save_identity_later(Store& s, bool only_when_unreadable) {
 
 void start_account(Store& s) { start_account(s, endpoints::base_url()); }
 
+void with_account(Store& s,
+                  const std::function<void(account::AccountState&, account::AccountHost&)>& op) {
+  // The frame handlers read the account state directly, so nothing is mirrored.
+  StoreAccountHost host(s);
+  op(s.account, host);
+}
+
+void wire_account(Store& s) {
+  auto& hooks = s.frames.hooks;
+  hooks.on_account_state = [](Store& st, std::string_view code, const json::value& frame) {
+    bool handled = false;
+    with_account(st, [&](auto& a, auto& h) { handled = account::on_account_state(a, h, code, frame); });
+    return handled;
+  };
+  hooks.apply_account = [](Store& st) {
+    with_account(st, [](auto& a, auto& h) { account::apply_account(a, h); });
+  };
+  hooks.note_verify_prompt = [](Store& st) { note_verify_prompt(st); };
+  hooks.on_update_notice = [](Store& st, std::string version, std::string address) {
+    on_update_notice(st, version, std::move(address));
+  };
+  hooks.start_token_refresh = [](Store& st) {
+    with_account(st, [](auto& a, auto& h) { account::start_refresh(a, h); });
+  };
+}
+
 void start_account(Store& s, std::string backend_base) {
   make_clients(s, std::move(backend_base));
+  wire_account(s);
   s.runtime()->spawn(account::vault_check_task(s.runtime(), s.vault, s.data_dir, s.events()));
 }
 
 void handle_account_event(Store& s, account::AccountEvent event) {
-  StoreAccountHost host(s);
-  account::handle_account_event(s.account, host, std::move(event));
+  with_account(s, [&](auto& a, auto& h) { account::handle_account_event(a, h, std::move(event)); });
 }
 
 void ensure_activity_ticker(Store& s) {
@@ -139,8 +166,7 @@ void StoreAccountHost::stop_activity_ticker() {
 bool StoreAccountHost::gateway_ready() const { return s_.gateway_state == GatewayState::ready; }
 bool StoreAccountHost::has_link() const { return s_.link() != nullptr; }
 bool StoreAccountHost::link_open() const {
-  const auto& f = s_.account_io.hooks.link_open;
-  return f ? f() : s_.gateway_state != GatewayState::offline && has_link();
+  return s_.frames.gateway_link && s_.frames.gateway_link->is_open();
 }
 
 bool StoreAccountHost::send_when_ready(const json::value& message) {
@@ -149,24 +175,20 @@ bool StoreAccountHost::send_when_ready(const json::value& message) {
   return true;
 }
 
-void StoreAccountHost::connect() {
-  if (const auto& f = s_.account_io.hooks.connect) f();
-}
-void StoreAccountHost::send_hello() {
-  if (const auto& f = s_.account_io.hooks.send_hello) f();
-}
+void StoreAccountHost::connect() { s_.connect(); }
+
+void StoreAccountHost::send_hello() { s_.send_hello(); }
 
 void StoreAccountHost::drop_link() {
+  s_.frames.gateway_link.reset();
   s_.set_link(nullptr);
   s_.gateway_state = GatewayState::offline;
 }
 
-bool StoreAccountHost::in_voice() const {
-  const auto& f = s_.account_io.hooks.in_voice;
-  return f && f();
-}
+bool StoreAccountHost::in_voice() const { return s_.frames.voice_room.has_value(); }
+
 void StoreAccountHost::end_voice() {
-  if (const auto& f = s_.account_io.hooks.end_voice) f();
+  if (const auto& f = s_.frames.hooks.leave_voice) f(s_);
 }
 bool StoreAccountHost::shell_active() const { return s_.account_io.shell_active; }
 bool StoreAccountHost::has_identity() const { return s_.me.has_value(); }
@@ -216,7 +238,29 @@ void StoreAccountHost::suggest_language(bool english) {
 }
 
 void StoreAccountHost::clear_account_lists() {
-  if (const auto& f = s_.account_io.hooks.clear_lists) f();
+  auto& f = s_.frames;
+  f.friends.clear();
+  f.friends_set.clear();
+  f.blocked.clear();
+  f.blocked_set.clear();
+  f.mod_notices.clear();
+}
+
+void StoreAccountHost::remove_friend_entries(std::string_view id) {
+  auto& f = s_.frames;
+  std::erase_if(f.friends, [&](const FriendEntry& e) { return e.id == id; });
+  f.friends_set.erase(std::string(id));
+}
+
+void StoreAccountHost::add_blocked(std::string_view id) {
+  auto& f = s_.frames;
+  if (f.blocked_set.insert(std::string(id)).second) f.blocked.emplace_back(id);
+}
+
+void StoreAccountHost::remove_blocked(std::string_view id) {
+  auto& f = s_.frames;
+  std::erase(f.blocked, std::string(id));
+  f.blocked_set.erase(std::string(id));
 }
 
 void StoreAccountHost::open_external_url(std::string url) {

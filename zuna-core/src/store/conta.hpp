@@ -3,9 +3,11 @@
 // which the account handlers reach the store.
 //
 // Decisions:
-// - Services that modules still being built bring to the store (starting the gateway
-//   connection, the hello, the voice session, the moderation notices) are hooks here, set by
-//   those modules; left unset they do nothing, so the account flows run without them.
+// - The frame handlers keep their own copy of the account state byte, the access token and the
+//   hello-waits flag (they build the hello); every store-level entry point here copies the
+//   flag in before the account handlers run and all three out after, so the two never drift.
+// - The friends and block lists, the link and the voice room are the frame handlers'; the host
+//   works on those.
 // - A new identity's file is written on the blocking pool: me.json may touch the secret store.
 #pragma once
 
@@ -21,6 +23,7 @@
 #include "zuna-core/src/account/events.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/account/tasks.hpp"
+#include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/tavro.hpp"
 #include "zuna-core/src/tavro_api.hpp"
 
@@ -49,12 +52,6 @@ class StoreTokenSource final : public tavro_api::TokenSource {
 };
 
 struct AccountHooks {
-  std::function<void()> connect;
-  std::function<void()> send_hello;
-  std::function<bool()> link_open;
-  std::function<bool()> in_voice;
-  std::function<void()> end_voice;
-  std::function<void()> clear_lists;
   std::function<void(std::string_view)> ack_notice;
   // Account timers go here instead of the runtime's timer when set (a fake clock in tests).
   std::function<void(std::chrono::nanoseconds, account::TimerKind, uint64_t)> schedule;
@@ -67,6 +64,7 @@ struct AccountIo {
   std::optional<account::ActivityTicker> ticker;
   std::deque<std::string> open_urls;  // addresses the shell opens in the system browser
   bool shell_active = false;
+  Market market;
   AccountHooks hooks;
 
   AccountIo() = default;
@@ -84,6 +82,13 @@ void start_account(Store& s, std::string backend_base);
 
 // The account variant of the event entry.
 void handle_account_event(Store& s, account::AccountEvent event);
+
+// Sets the frame handlers' account hooks (state codes, account object, token refresh).
+void wire_account(Store& s);
+
+// Runs one account operation with the store's host, keeping the frame handlers' copies in
+// step: `with_account(s, [](auto& st, auto& h) { account::sign_out(st, h); })`.
+void with_account(Store& s, const std::function<void(account::AccountState&, account::AccountHost&)>& op);
 
 // Starts the activity ticker when none runs (the session snapshot calls it).
 void ensure_activity_ticker(Store& s);
@@ -124,6 +129,9 @@ class StoreAccountHost final : public account::AccountHost {
   void reconcile_identity(const records::Account& account) override;
   void suggest_language(bool english) override;
   void clear_account_lists() override;
+  void remove_friend_entries(std::string_view id) override;
+  void add_blocked(std::string_view id) override;
+  void remove_blocked(std::string_view id) override;
   void open_external_url(std::string url) override;
   void play_sfx(uint8_t sound) override;
   void push_toast(uint8_t kind, std::string title, std::string body) override;
