@@ -3,11 +3,8 @@
 // see whatever state the frames left). The first line with a leading '!' skips the welcome
 // that otherwise makes the store ready first.
 //
-// With clang (16 or later, for std::expected on libstdc++ 12) it is a libFuzzer program; with
-// g++ it replays the files named on its command line. Either way build it in the sanitized
-// tree so the store's own code is instrumented:
-//   cmake --preset asan -DZUNA_FUZZ=ON && cmake --build build/asan --target frames-fuzz
-//   build/asan/zuna-core/frames-fuzz zuna-core/fuzz/frames_corpus/*
+// Built by zuna_fuzz_target: a libFuzzer program with clang (`make fuzz`), a sanitized replay of
+// the named files with g++; the seed corpus in frames_corpus/ is replayed by `make test`.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
