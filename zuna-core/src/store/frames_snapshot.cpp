@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "zuna-core/src/conta_ui.hpp"
 #include "zuna-core/src/records/chat.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
@@ -103,8 +104,10 @@ void post_snapshot(Store& s, bool had_account) {
       f.hooks.note_verify_prompt(s);
     const bool full = fr::str_or(acc, "mode", "") == "completo";
     const bool active = fr::str_or(acc, "state", "") == "active";
-    if (!full && active && !f.protected_seen) {
-      f.protected_seen = true;
+    Marks marks = Marks::load(s.data_dir);
+    if (!full && active && !marks.protected_seen) {
+      marks.protected_seen = true;
+      Marks::save(s.data_dir, marks);
       s.push_toast(fr::pick(en, "Modo protegido", "Protected mode"),
                    fr::pick(en, "Algumas opções ficam fixas para proteger a sua conta.",
                             "Some options stay fixed to keep your account safe."));

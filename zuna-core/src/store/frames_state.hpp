@@ -12,7 +12,6 @@
 //   that lands sets its hook. The order of the fall-back chain is fixed by `Fallback`.
 // - Rooms, events and the account object are kept as the server sent them (JSON values) until
 //   their modules bring typed records.
-// - `protected_seen` is kept here until the account marks file is wired through its hook.
 #pragma once
 
 #include <boost/json/value.hpp>
@@ -174,7 +173,6 @@ struct FrameState {
   boost::json::array mod_notices;
   std::optional<std::pair<uint32_t, uint32_t>> referral;
   std::optional<std::pair<std::string, std::string>> announced_version;
-  bool protected_seen = false;
   std::unordered_set<std::string> suppressed;
 
   // People and rooms.

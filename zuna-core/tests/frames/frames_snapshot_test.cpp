@@ -1,4 +1,5 @@
 // The session snapshot and history pages.
+#include "zuna-core/src/conta_ui.hpp"
 #include "zuna-core/tests/frames_fixture.hpp"
 
 namespace zuna::test {
@@ -90,6 +91,7 @@ TEST_F(SnapshotTest, PostSnapshotRequestsInOrderAndPrefetchOnceNewestFirst) {
   feed(R"({'t':'welcome','account':{'state':'active'}})");
   EXPECT_TRUE(sent_of("history").empty());
   EXPECT_EQ(notice_titles(), (std::vector<std::string>{"Protected mode"}));
+  EXPECT_TRUE(Marks::load(dir.path()).protected_seen);  // once per data directory
 }
 
 TEST_F(SnapshotTest, HistoryPagesMerge) {
