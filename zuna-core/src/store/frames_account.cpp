@@ -72,13 +72,12 @@ void account_username(Store&, const value&) {
 }
 
 void setup_ok(Store& s, const value& frame) {
-  auto& f = s.frames;
   const auto& acc = fr::field(frame, "account");
   if (acc.is_object()) {
     merge_fields(s.account.account_value, acc);
     apply_account(s);
   }
-  if (f.hooks.sync_local_profile) f.hooks.sync_local_profile(s);
+  store::sync_local_profile(s);
   ask_invite(s);
 }
 

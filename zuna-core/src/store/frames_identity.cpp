@@ -8,10 +8,13 @@
 //   a connection.
 #include <boost/json/object.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
 #include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
@@ -83,6 +86,43 @@ bool retry_identity_save(Store& s, Instant now) {
   }
   at = now + kIdentityRetry;
   return false;
+}
+
+namespace {
+bool valid_photo_ref(std::string_view p) {
+  if (store::is_builtin_art(p) || store::parse_avatar_ref(p) || store::parse_char_ref(p)) return true;
+  if (p.size() != 37 || !fr::starts_with(p, "file:")) return false;
+  return std::all_of(p.begin() + 5, p.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+}  // namespace
+
+void sync_local_profile(Store& s) {
+  if (s.frames.hooks.sync_local_profile) {
+    s.frames.hooks.sync_local_profile(s);
+    return;
+  }
+  if (!s.me || !s.account.account || !s.account.account->username || s.frames.presence.empty()) return;
+  auto it = s.frames.presence.find(s.me->id);
+  if (it == s.frames.presence.end()) return;
+  const std::string& server = it->second.photo;
+  if (valid_photo_ref(server)) {
+    if (s.me->photo == server) return;
+    Me next = *s.me;
+    next.photo = server;
+    (void)save_identity(s, next);
+    s.me = std::move(next);
+  } else if (server.empty() && s.me->photo && valid_photo_ref(*s.me->photo)) {
+    boost::json::object user;
+    user["id"] = s.me->id;
+    user["name"] = s.me->name;
+    user["photo"] = *s.me->photo;
+    user["tone"] = s.me->tone;
+    user["building"] = s.me->building.value_or("");
+    boost::json::object m;
+    m["t"] = "profile";
+    m["user"] = std::move(user);
+    s.send_value(m);
+  }
 }
 
 }  // namespace store

@@ -11,6 +11,7 @@
 
 #include "zuna-core/src/conta_ui.hpp"
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
@@ -22,17 +23,10 @@ namespace {
 namespace fr = store::fr;
 using boost::json::value;
 
-bool is_builtin_art(std::string_view photo) {
-  // Built-in art names carry no scheme and no path; uploaded pictures are "file:..." or web
-  // addresses.
-  return !photo.empty() && photo.find(':') == std::string_view::npos &&
-         photo.find('/') == std::string_view::npos;
-}
-
 void profile_message(Store& s) {
   if (!s.me) return;
   const Me& me = *s.me;
-  const std::string photo = me.photo && is_builtin_art(*me.photo) ? *me.photo : std::string();
+  const std::string photo = me.photo && store::is_builtin_art(*me.photo) ? *me.photo : std::string();
   const std::string building = me.building.value_or("");
   if (auto it = s.frames.presence.find(me.id); it != s.frames.presence.end()) {
     const auto& card = it->second;
@@ -112,7 +106,7 @@ void post_snapshot(Store& s, bool had_account) {
                    fr::pick(en, "Algumas opções ficam fixas para proteger a sua conta.",
                             "Some options stay fixed to keep your account safe."));
     }
-    if (f.hooks.sync_local_profile) f.hooks.sync_local_profile(s);
+    store::sync_local_profile(s);
   }
   if (s.account.session_state == account::SessionState::signed_in) profile_message(s);
   if (f.hooks.ask_pending_invite) f.hooks.ask_pending_invite(s);

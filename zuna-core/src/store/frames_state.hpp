@@ -257,6 +257,9 @@ bool run_tick(Store& s);
 std::optional<Instant> tick_deadline(const Store& s, Instant now);
 // {t:"speaking", on} when the local state changed, the gateway is ready and 300 ms have passed.
 void send_speaking(Store& s, Instant now);
+// Brings the local identity's photo in line with my presence card (adopts a valid server photo,
+// pushes a valid local one the server lacks). The hook replaces it when set.
+void sync_local_profile(Store& s);
 // Whether an upload may be sent to `put`: https, or http to a loopback host.
 bool upload_address_allowed(std::string_view put);
 

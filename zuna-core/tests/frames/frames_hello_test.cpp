@@ -111,3 +111,33 @@ TEST_F(IdentityTest, AFailedIdentityWriteIsShownAndRetried) {
 
 }  // namespace
 }  // namespace zuna::test
+
+namespace zuna::test {
+namespace {
+
+class ProfileSyncTest : public FramesTest {
+ protected:
+  void my_card(const std::string& photo) {
+    feed("{'t':'presence','presence':[{'id':'u-me','name':'Ana','photo':'" + photo + "'}]}");
+    store::sync_local_profile(*store);
+  }
+};
+
+TEST_F(ProfileSyncTest, ServerPhotoAdoptedOnlyWhenValidAndLocalPresetPushed) {
+  build_ready();
+  store->account.account.emplace();
+  store->account.account->username = "ana";
+  const std::string hex32 = "0123456789abcdefABCDEF0123456789";
+  my_card("file:" + hex32.substr(0, 31));
+  EXPECT_EQ(store->me->photo, "avatar:3");
+  my_card("file:" + hex32.substr(0, 31) + "g");
+  EXPECT_EQ(store->me->photo, "avatar:3");
+  link->sent.clear();
+  my_card("");
+  EXPECT_EQ(sent_of("profile").size(), 1u);  // the local preset goes to the server
+  my_card("file:" + hex32);
+  EXPECT_EQ(store->me->photo, "file:" + hex32);
+}
+
+}  // namespace
+}  // namespace zuna::test
