@@ -242,6 +242,11 @@ void submit_birth_date(AccountState& s, AccountHost& h, std::string_view handle,
                        std::string_view name, std::optional<std::string> date);
 void send_account_setup(AccountHost& h, std::string_view handle, std::string_view name);
 
+// The gateway's answers: "report:ok" / "report:denied" for the pending report, and
+// "account.username" for a running check or claim.
+void on_report_answer(AccountState& s, AccountHost& h, bool ok, const boost::json::value& frame);
+void on_username_answer(AccountState& s, const boost::json::value& frame);
+
 // --- friends, blocks, account actions ---
 void accept_friend(AccountState& s, AccountHost& h, std::string_view id);
 void remove_friend(AccountState& s, AccountHost& h, std::string_view id);
