@@ -4,7 +4,7 @@ BUILD_DIR := build/$(PRESET)
 # Sanitizer builds: leaks that system libraries keep are not ours.
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/cmake/lsan.supp
 
-.PHONY: deps configure build test run clean
+.PHONY: deps configure build test run fuzz clean
 
 deps:
 	@bash scripts/deps
@@ -21,6 +21,11 @@ test: build
 run: build
 	@if [ -x $(BUILD_DIR)/zuna-app/tavro-zuna ]; then $(BUILD_DIR)/zuna-app/tavro-zuna; \
 	else echo "tavro-zuna is not built yet: the program lands with the start-up work"; fi
+
+# The fuzz targets as libFuzzer programs (clang 16, sanitizers) in build/fuzz; see the README.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build build/fuzz --target zuna-fuzz -j $(JOBS)
 
 clean:
 	rm -rf build

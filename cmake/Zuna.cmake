@@ -38,3 +38,36 @@ function(zuna_tests lib)
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${lib} ENVIRONMENT "${A_ENV}")
 endfunction()
+
+# Sanitizers for the fuzz targets and for sources compiled into them alone.
+set(ZUNA_FUZZ_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+
+# zuna_fuzz_target(NAME CORPUS dir SOURCES srcs... [LIBS deps...]): with clang a libFuzzer
+# program, with another compiler a program that runs the same entry point over the files (or
+# folders of files) named on its command line. Both run under the address and undefined-behaviour
+# sanitizers, and the test NAME-corpus replays the seed corpus through it, labelled fuzz.
+# `cmake --build <dir> --target zuna-fuzz` builds every target.
+function(zuna_fuzz_target name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT ZUNA_FUZZ)
+    return()
+  endif()
+  set(flags ${ZUNA_FUZZ_FLAGS})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND flags -fsanitize=fuzzer)
+    set(main)
+    set(replay -runs=0)
+  else()
+    set(main ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cc)
+    set(replay)
+  endif()
+  add_executable(${name} ${A_SOURCES} ${main})
+  target_compile_options(${name} PRIVATE ${ZUNA_WARNINGS} ${flags})
+  target_link_options(${name} PRIVATE ${flags})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  add_dependencies(zuna-fuzz ${name})
+  add_test(NAME ${name}-corpus COMMAND ${name} ${replay} ${A_CORPUS})
+  set_tests_properties(${name}-corpus PROPERTIES LABELS fuzz
+      ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()

@@ -53,6 +53,16 @@ void BM_MainWindowFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowFrame)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// The same frame without the raster step: what views and the layer cost before pixels.
+void BM_MainWindowFrameScene(benchmark::State& state) {
+  gui::Window& w = window(int(state.range(0)));
+  w.set_rasterize(false);
+  for (auto _ : state) w.draw();
+  state.counters["elements"] = double(w.layout_engine().node_count());
+  app().close_window(w);
+}
+BENCHMARK(BM_MainWindowFrameScene)->Arg(300)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

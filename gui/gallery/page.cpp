@@ -220,6 +220,28 @@ AnyElement images_and_canvas() {
                             .size(76)));
 }
 
+AnyElement lists_and_overlays() {
+  Div menu = div().flex_col().p(6).gap(2).rounded(10).bg(kRaised).border(1).border_color(white().alpha(0.08f))
+                 .shadow({black().alpha(0.5f), {0, 12}, 32, 0, false}).text_size(13).text_color(kNearWhite)
+                 .child(div().px(10).py(6).rounded(6).bg(white().alpha(0.06f)).child("Copiar link"))
+                 .child(div().px(10).py(6).child("Silenciar canal"))
+                 .child(div().px(10).py(6).text_color(kRed).child("Sair da comunidade"));
+  auto rows = [](size_t b, size_t e, Window&, App&) {
+    std::vector<AnyElement> out;
+    for (size_t i = b; i < e; ++i)
+      out.push_back(div().h(26).px(10).flex_row().items_center().gap(8).text_size(13)
+                        .when(i % 2 == 0, [](Div& d) { d.bg(white().alpha(0.03f)); })
+                        .child(icon("hash", 14, kIdle)).child("canal-" + std::to_string(i)));
+    return out;
+  };
+  return section("Listas e sobreposições")
+      .child(div().flex_row().gap(12).h(130)
+                 .child(uniform_list("gallery-rows", 10000, rows).item_height(26).flex_1().h_full().rounded(10).overflow_hidden().bg(kInk))
+                 .child(div().relative().w(200).h_full().rounded(10).bg(kInk).p(10).text_size(12).text_color(kIdle)
+                            .child("Um menu ancorado fica dentro da janela:")
+                            .child(deferred(anchored().position({1380, 400}).anchor(Corner::TopRight).edge_margin(8).child(std::move(menu))))));
+}
+
 AnyElement grid() {
   Div g = div().grid_cols(4).gap(8);
   g.child(div().col_span(2).h(36).rounded(10).bg(kLime.alpha(0.2f)).flex().items_center().px(12).text_color(kLime).child("duas colunas"));
@@ -235,7 +257,7 @@ AnyElement page() {
       .child(rail())
       .child(div().flex_1().min_w(0).h_full().overflow_y_scroll().id("content").p(20).flex_col().gap(16)
                  .child(div().flex_row().gap(16).child(div().flex_1().min_w(0).flex_col().gap(16).child(buttons()).child(boxes()))
-                            .child(div().w(520).flex_col().gap(16).child(images_and_canvas()).child(grid())))
+                            .child(div().w(520).flex_col().gap(16).child(images_and_canvas()).child(grid()).child(lists_and_overlays())))
                  .child(texts()));
 }
 

@@ -106,6 +106,7 @@ using Refine = std::function<void(StyleEdit&)>;
 using KeyDownHandler = std::function<void(const KeyDownEvent&, Window&, App&)>;
 using KeyUpHandler = std::function<void(const KeyUpEvent&, Window&, App&)>;
 using ActionHandler = std::function<void(const AnyAction&, Window&, App&)>;
+using TextInputHandler = std::function<void(const TextInputEvent&, Window&, App&)>;
 
 struct Listeners {
   struct Down {
@@ -141,9 +142,11 @@ struct Listeners {
   std::vector<KeyDown> key_down;
   std::vector<KeyUpHandler> key_up;
   std::vector<Action> actions;
+  std::vector<TextInputHandler> text_input;
   bool empty() const {
     return click.empty() && down.empty() && up.empty() && move.empty() && down_out.empty() &&
-           hover.empty() && scroll.empty() && key_down.empty() && key_up.empty() && actions.empty();
+           hover.empty() && scroll.empty() && key_down.empty() && key_up.empty() && actions.empty() &&
+           text_input.empty();
   }
 };
 
@@ -217,6 +220,8 @@ class Div : public Element, public StyleMethods<Div> {
   GUI_BUILDER(Div, on_key_down, (KeyDownHandler f), l_.key_down.push_back({DispatchPhase::Bubble, std::move(f)}))
   GUI_BUILDER(Div, capture_key_down, (KeyDownHandler f), l_.key_down.push_back({DispatchPhase::Capture, std::move(f)}))
   GUI_BUILDER(Div, on_key_up, (KeyUpHandler f), l_.key_up.push_back(std::move(f)))
+  // Input-method composition and commits while this element is on the focus path.
+  GUI_BUILDER(Div, on_text_input, (TextInputHandler f), l_.text_input.push_back(std::move(f)))
   template <class A>
   Div&& on_action(std::function<void(const A&, Window&, App&)> f) && {
     add_action<A>(DispatchPhase::Bubble, std::move(f));

@@ -13,3 +13,5 @@
 #include "gui/src/keys.hpp"
 #include "gui/src/overlay.hpp"
 #include "gui/src/list.hpp"
+#include "gui/src/menu.hpp"
+#include "gui/src/text_input.hpp"

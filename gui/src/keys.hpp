@@ -42,6 +42,13 @@ struct Keystroke {
 struct KeyDownEvent {
   Keystroke keystroke;
   bool is_held = false;  // auto-repeat
+  std::string text;      // characters the key types, if any (UTF-8)
+};
+
+// Input-method text: the composition in progress (preedit) or committed text.
+struct TextInputEvent {
+  std::string commit;
+  std::string preedit;  // empty when the composition ended
 };
 
 struct KeyUpEvent {

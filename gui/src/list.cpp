@@ -32,7 +32,7 @@ LayoutId UniformList::request_layout(Window& w) {
   d.child(div().w_full().h(float(count_) * h).flex_shrink_0());
   std::vector<AnyElement> rows = render_(first, last, w, w.app());
   for (size_t i = 0; i < rows.size(); ++i)
-    d.child(div().absolute().left(0).right(0).top(float(first + i) * h).h(h).child(std::move(rows[i])));
+    d.child(div().absolute().left(0).right(0).top(float(first + i) * h).h(h).flex_col().child(std::move(rows[i])));
   inner_.emplace(std::move(d));
   return inner_->request_layout(w);
 }

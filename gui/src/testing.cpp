@@ -54,8 +54,21 @@ void TestWindow::press(std::string_view keystroke, bool held) {
     std::abort();
   }
   w_->draw_if_needed();
-  w_->dispatch_key_down({*k, held});
+  w_->dispatch_key_down({*k, held, {}});
   w_->dispatch_key_up({*k});
+  w_->draw_if_needed();
+}
+
+void TestWindow::type(std::string_view text) {
+  w_->draw_if_needed();
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+    std::string ch(text.substr(i, len));
+    w_->dispatch_key_down({{ch == " " ? "space" : ch, {}}, false, ch});
+    i += len;
+  }
   w_->draw_if_needed();
 }
 

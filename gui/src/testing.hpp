@@ -36,6 +36,8 @@ class TestWindow {
   void scroll(const std::string& id, Point delta);
   // Presses and releases a keystroke written as in bindings ("ctrl-k", "enter").
   void press(std::string_view keystroke, bool held = false);
+  // Types text as key presses carrying characters.
+  void type(std::string_view text);
   void leave();
 
   QImage image() const { return w_->frame_image(); }

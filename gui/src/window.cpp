@@ -3,7 +3,11 @@
 #include <QBackingStore>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -151,12 +155,49 @@ class NativeWindow final : public QWindow {
       case QEvent::Leave:
         w_.dispatch_mouse_exit();
         break;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop: {
+        auto* de = static_cast<QDropEvent*>(e);
+        std::vector<std::string> paths;
+        if (de->mimeData())
+          for (const QUrl& u : de->mimeData()->urls())
+            if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+        if (paths.empty()) return QWindow::event(e);
+        ExternalDragEvent x;
+        x.kind = e->type() == QEvent::DragEnter ? ExternalDragEvent::Enter
+                 : e->type() == QEvent::Drop    ? ExternalDragEvent::Drop
+                                                : ExternalDragEvent::Move;
+        x.position = {float(de->position().x()), float(de->position().y())};
+        x.count = paths.size();
+        if (x.kind != ExternalDragEvent::Move) x.paths = std::move(paths);
+        w_.dispatch_external_drag(x);
+        de->acceptProposedAction();
+        return true;
+      }
+      case QEvent::InputMethodQuery: {
+        auto* q = static_cast<QInputMethodQueryEvent*>(e);
+        if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, w_.accepts_text_input());
+        q->accept();
+        return true;
+      }
+      case QEvent::InputMethod: {
+        auto* im = static_cast<QInputMethodEvent*>(e);
+        w_.dispatch_text_input({im->commitString().toStdString(), im->preeditString().toStdString()});
+        return true;
+      }
+      case QEvent::DragLeave:
+        w_.dispatch_external_drag({ExternalDragEvent::Leave, {}, 0, {}});
+        return true;
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(e);
         Keystroke k{key_name(*ke), from_qt(ke->modifiers())};
         if (k.key.empty()) break;
-        if (e->type() == QEvent::KeyPress) w_.dispatch_key_down({k, ke->isAutoRepeat()});
+        std::string typed;
+        if (!ke->text().isEmpty() && ke->text()[0].isPrint() && !ke->modifiers().testFlag(Qt::ControlModifier))
+          typed = ke->text().toStdString();
+        if (e->type() == QEvent::KeyPress) w_.dispatch_key_down({k, ke->isAutoRepeat(), typed});
         else w_.dispatch_key_up({k});
         return true;
       }
@@ -564,7 +605,7 @@ void Window::build_frame() {
   QSize px(std::max(1, int(std::ceil(vp.width * scale))), std::max(1, int(std::ceil(vp.height * scale))));
   if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
   image_.setDevicePixelRatio(1);
-  renderer_->draw(scene_, image_, scale, options_.background);
+  if (rasterize_) renderer_->draw(scene_, image_, scale, options_.background);
   dirty_ = false;
 
   // The new hit areas may put something else under a pointer that did not move.
@@ -640,7 +681,8 @@ void Window::focus(uint64_t id) {
   refresh();
   std::erase_if(focus_listeners_, [](const FocusListener& l) { return !l.rec->alive; });
   auto copy = focus_listeners_;
-  app_.defer([this, copy, old, id](App& a) {
+  app_.defer([this, alive = std::weak_ptr<bool>(alive_), copy, old, id](App& a) {
+    if (alive.expired()) return;  // the window closed in the meantime
     for (auto& l : copy)
       if (l.rec->alive && ((!l.in && l.id == old) || (l.in && l.id == id))) l.fn(*this, a);
   });
@@ -716,6 +758,23 @@ void Window::dispatch_key_down(const KeyDownEvent& e) {
   });
 }
 
+bool Window::accepts_text_input() const {
+  for (Div* d : focus_path_)
+    if (!d->listeners().text_input.empty()) return true;
+  return false;
+}
+
+void Window::dispatch_text_input(const TextInputEvent& e) {
+  auto path = dispatch_path();
+  app_.batch([&](App& app) {
+    for (size_t i = path.size(); i-- > 0;)
+      if (!path[i]->listeners().text_input.empty()) {
+        for (auto& f : path[i]->listeners().text_input) f(e, *this, app);
+        return;
+      }
+  });
+}
+
 void Window::dispatch_key_up(const KeyUpEvent& e) {
   auto path = dispatch_path();
   app_.batch([&](App& app) {
@@ -772,6 +831,40 @@ void Window::update_hover(bool dispatch_hover_events) {
     cursor_ = cursor;
     if (native_) native_->setCursor(QCursor(qt_cursor(cursor.value_or(Cursor::Arrow))));
   }
+}
+
+Subscription Window::on_external_drag(std::function<void(const ExternalDragEvent&, Window&, App&)> fn) {
+  auto rec = std::make_shared<detail::ListenerRec>();
+  external_drag_observers_.push_back({rec, std::move(fn)});
+  return Subscription(rec);
+}
+
+void Window::dispatch_external_drag(const ExternalDragEvent& e) {
+  mouse_ = e.position;
+  mouse_inside_ = e.kind != ExternalDragEvent::Leave;
+  if (e.kind == ExternalDragEvent::Enter) {
+    auto paths = std::make_shared<ExternalPaths>(ExternalPaths{e.paths});
+    drag_ = ActiveDrag{typeid(ExternalPaths), paths, {}};
+  }
+  update_hover(true);
+  std::erase_if(external_drag_observers_, [](auto& o) { return !o.first->alive; });
+  auto observers = external_drag_observers_;
+  app_.batch([&](App& a) {
+    for (auto& [rec, fn] : observers)
+      if (rec->alive) fn(e, *this, a);
+    if (e.kind == ExternalDragEvent::Drop && drag_ && drag_->type == typeid(ExternalPaths)) {
+      ExternalPaths dropped{e.paths};
+      for (size_t i : hit_test(mouse_))
+        if (hits_[i].div)
+          for (auto& t : hits_[i].div->drop_targets())
+            if (t.type == typeid(ExternalPaths)) {
+              t.fn(&dropped, *this, a);
+              return;
+            }
+    }
+  });
+  if (e.kind == ExternalDragEvent::Leave || e.kind == ExternalDragEvent::Drop) drag_.reset();
+  refresh();
 }
 
 void Window::update_tooltip_owner() {

@@ -57,6 +57,18 @@ struct WindowOptions {
   Hsla background = black();
 };
 
+// Files dragged in from the desktop; drop targets take them as `on_drop<ExternalPaths>`.
+struct ExternalPaths {
+  std::vector<std::string> paths;
+};
+
+struct ExternalDragEvent {
+  enum Kind : uint8_t { Enter, Move, Leave, Drop } kind = Move;
+  Point position;
+  size_t count = 0;                // paths being dragged
+  std::vector<std::string> paths;  // on Enter and Drop
+};
+
 struct HitArea {
   Bounds bounds;  // already clipped to the enclosing clip
   uint64_t frame_id = 0;
@@ -120,6 +132,9 @@ class Window {
   void dispatch_mouse_exit();
   void dispatch_key_down(const KeyDownEvent& e);
   void dispatch_key_up(const KeyUpEvent& e);
+  // Input-method text for the focused element (innermost listener on the focus path).
+  void dispatch_text_input(const TextInputEvent& e);
+  bool accepts_text_input() const;
   // Dispatches along the focus path; false when nothing (element or app handler) took it.
   bool dispatch_action(const AnyAction& a);
   bool dispatch_action(std::string_view name);
@@ -198,6 +213,9 @@ class Window {
   }
   bool dragging() const { return drag_.has_value(); }
   static constexpr float kDragThreshold = 4;
+  // Desktop file drags over this window (the native glue and tests feed these in).
+  void dispatch_external_drag(const ExternalDragEvent& e);
+  Subscription on_external_drag(std::function<void(const ExternalDragEvent&, Window&, App&)> fn);
 
   // Tooltips appear after the pointer rests this long on their element.
   void set_tooltip_delay(Duration d) { tooltip_delay_ = d; }
@@ -205,6 +223,8 @@ class Window {
 
   // Test hooks.
   void set_test_size(Size logical, float scale);
+  // Benchmarks: build frames (render, layout, prepaint, scene) without rasterising them.
+  void set_rasterize(bool on) { rasterize_ = on; }
 
  private:
   friend class App;
@@ -269,6 +289,8 @@ class Window {
   };
   std::optional<ActiveDrag> drag_;
   std::optional<Div::DragSource> drag_candidate_;
+  std::vector<std::pair<std::shared_ptr<detail::ListenerRec>, std::function<void(const ExternalDragEvent&, Window&, App&)>>>
+      external_drag_observers_;
   AnyElement tooltip_tree_;
   LayoutEngine tooltip_layout_;
   void update_tooltip_owner();
@@ -323,6 +345,8 @@ class Window {
   std::vector<std::pair<std::shared_ptr<detail::ListenerRec>, std::function<void(Window&, App&)>>>
       bounds_observers_, activation_observers_;
   std::optional<Size> test_size_;
+  bool rasterize_ = true;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for deferred calls
   float test_scale_ = 1;
 };
 

@@ -195,3 +195,22 @@ TEST(Globals, SetReadAndReplace) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(AppHandlers, QuitReopenAndOpenUrlsRunTheirHandlers) {
+  TestApp t;
+  App& app = t.app();
+  std::vector<std::string> log;
+  app.on_reopen([&](App&) { log.push_back("reopen"); });
+  app.on_open_urls([&](App&, const std::vector<std::string>& urls) { log.push_back("open " + urls.front()); });
+  app.on_quit([&](App&) { log.push_back("quit"); });
+  app.reopen();
+  app.open_urls({"tavro-zuna://c/abc"});
+  app.quit();  // outside a running loop only the handlers run
+  EXPECT_EQ(log, (std::vector<std::string>{"reopen", "open tavro-zuna://c/abc", "quit"}));
+}
+
+}  // namespace
+}  // namespace gui

@@ -60,3 +60,39 @@ TEST(Drag, PayloadGoesOnlyToAMatchingTargetAfterTheThreshold) {
 
 }  // namespace
 }  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Drag, ExternalFilesEnterMoveLeaveAndDrop) {
+  TestApp t;
+  std::vector<std::string> log;
+  auto w = test::open_probe(t, {200, 100}, [&](Window&, Context<test::Probe>&) {
+    return div().size_full().flex_row()
+        .child(div().id("zone").size(100).bg(rgb(0x000080))
+                   .drag_over<ExternalPaths>([](StyleEdit& s) { s.bg(rgb(0xff0000)); })
+                   .on_drop<ExternalPaths>([&](const ExternalPaths& p, Window&, App&) {
+                     log.push_back("dropped " + std::to_string(p.paths.size()) + " " + p.paths.front());
+                   }));
+  });
+  auto sub = w.window().on_external_drag([&](const ExternalDragEvent& e, Window&, App&) {
+    const char* k[] = {"enter", "move", "leave", "drop"};
+    log.push_back(std::string(k[e.kind]) + " " + std::to_string(e.count));
+  });
+  std::vector<std::string> files{"/tmp/a.png", "/tmp/b.png"};
+  auto& win = w.window();
+  win.dispatch_external_drag({ExternalDragEvent::Enter, {150, 50}, 2, files});
+  win.dispatch_external_drag({ExternalDragEvent::Move, {50, 50}, 2, {}});
+  w.draw_if_needed();
+  EXPECT_EQ(w.pixel({50, 50}), rgb(0xff0000).to_rgba());
+  win.dispatch_external_drag({ExternalDragEvent::Leave, {}, 0, {}});
+  w.draw_if_needed();
+  EXPECT_EQ(w.pixel({50, 50}), rgb(0x000080).to_rgba());
+  win.dispatch_external_drag({ExternalDragEvent::Enter, {50, 50}, 2, files});
+  win.dispatch_external_drag({ExternalDragEvent::Drop, {50, 50}, 2, files});
+  EXPECT_EQ(log, (std::vector<std::string>{"enter 2", "move 2", "leave 0", "enter 2", "drop 2", "dropped 2 /tmp/a.png"}));
+  EXPECT_FALSE(win.dragging());
+}
+
+}  // namespace
+}  // namespace gui

@@ -130,3 +130,23 @@ TEST_F(KeysTest, FocusMovesOnPressWithFocusInAndOutEvents) {
 
 }  // namespace
 }  // namespace gui
+
+#include "gui/src/menu.hpp"
+
+namespace gui {
+namespace {
+
+TEST(Menus, AppAndDockMenusAreKeptAsModels) {
+  TestApp t;
+  set_menus(t.app(), {{"Tavro", {MenuItem::action_item("Sobre", "zuna::About", MenuRole::About), MenuItem::separator(),
+                                 MenuItem::submenu("Mais", {MenuItem::action_item("Sair", "zuna::Quit", MenuRole::Quit)})}}});
+  set_dock_menu(t.app(), {MenuItem::action_item("Silenciar", "zuna::ToggleMute")});
+  const Menus& m = menus(t.app());
+  ASSERT_EQ(m.app_menus.size(), 1u);
+  EXPECT_EQ(m.app_menus[0].items[1].kind, MenuItem::Kind::Separator);
+  EXPECT_EQ(m.app_menus[0].items[2].items[0].role, MenuRole::Quit);
+  EXPECT_EQ(m.dock_menu[0].action, "zuna::ToggleMute");
+}
+
+}  // namespace
+}  // namespace gui

@@ -178,3 +178,50 @@ TEST(Probes, BoundsProbeTickerAndViewportTracker) {
 
 }  // namespace
 }  // namespace zuna::ui
+
+namespace zuna::ui {
+namespace {
+
+TEST(DropZone, RevealDrivesBlurAndAcceptingPicksTheLook) {
+  struct Case {
+    bool accepting;
+    float t;
+    int blurs;
+    float radius;
+  } cases[] = {{true, 0, 0, 0}, {true, 1, 1, 18}, {false, 0.5f, 1, 9}};
+  // One app for every case: the layer's text cache must not outlive the app that shaped it.
+  test::Fixture f;
+  const Case* current = &cases[0];
+  auto w = f.open({400, 300}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().relative().size_full().bg(gui::rgb(0x336699))
+                               .child(drop_zone_panel(current->accepting, "Solte aqui", "PNG ou JPEG", current->t, 14, 0)));
+  });
+  for (const auto& c : cases) {
+    current = &c;
+    w.draw();
+    int blurs = 0;
+    float radius = 0;
+    for (const auto& p : w.window().scene().primitives())
+      if (auto* b = std::get_if<gui::BackdropBlurPrim>(&p)) {
+        ++blurs;
+        radius = b->radius;
+      }
+    EXPECT_EQ(blurs, c.blurs) << c.t;
+    EXPECT_FLOAT_EQ(radius, c.radius) << c.t;
+    if (c.t == 0) {
+      EXPECT_EQ(w.pixel({200, 150}), gui::rgb(0x336699).to_rgba());  // fully transparent
+    }
+    // The dashed frame's top edge, 14 px in: lime when accepting, white at 18 % when refusing.
+    bool lime_dash = false;
+    for (float x = 60; x < 340; x += 1) {
+      gui::Rgba edge = w.pixel({x, 15});
+      lime_dash |= edge.g > edge.b + 40;
+    }
+    if (c.t > 0) {
+      EXPECT_EQ(lime_dash, c.accepting) << c.accepting;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zuna::ui

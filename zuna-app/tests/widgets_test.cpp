@@ -87,6 +87,11 @@ TEST(Disabled, SwallowsHoverAndClicks) {
         button("b", ButtonKind::Outline, "Salvar").on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++clicks; }),
         disabled)));
   });
+  gui::Point corner = w.bounds_of("b").origin + gui::Point{6, 20};
+  gui::Rgba rest = w.pixel(corner);
+  w.move_to("b");
+  w.draw_if_needed();
+  EXPECT_EQ(w.pixel(corner), rest);  // no hover fill through the cover
   w.click("b");
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(w.window().current_cursor(), gui::Cursor::Arrow);
@@ -95,6 +100,8 @@ TEST(Disabled, SwallowsHoverAndClicks) {
   w.click("b");
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(w.window().current_cursor(), gui::Cursor::PointingHand);
+  w.draw_if_needed();
+  EXPECT_NE(w.pixel(corner), rest);  // enabled, it takes the hover fill
 }
 
 TEST(Badges, UnknownKindTakesNoSpaceAndEarlyHasNoIconWhenFull) {
@@ -111,12 +118,16 @@ TEST(Badges, UnknownKindTakesNoSpaceAndEarlyHasNoIconWhenFull) {
   int images = 0;
   for (const auto& p : w.window().scene().primitives()) images += std::holds_alternative<gui::ImagePrim>(p);
   EXPECT_EQ(images, 1);  // only the compact badge draws the flag
+  // The compact badge's tooltip is its label, the full badge's its description.
   w.move_to("b-c");
-  EXPECT_EQ(hovered_tooltip(), "Desde o começo");
+  f.t.advance(std::chrono::milliseconds(600));
+  EXPECT_TRUE(w.window().tooltip_visible());
+  EXPECT_EQ(last_tooltip(), "Desde o começo");
   w.move_to("b-e");
-  EXPECT_EQ(hovered_tooltip(), "Entrou na Fanu antes de março de 2027.");
+  f.t.advance(std::chrono::milliseconds(600));
+  EXPECT_EQ(last_tooltip(), "Entrou na Fanu antes de março de 2027.");
   w.leave();
-  EXPECT_FALSE(hovered_tooltip());
+  EXPECT_FALSE(w.window().tooltip_visible());
 }
 
 TEST(Chips, SelectedChipIgnoresHover) {
@@ -214,6 +225,19 @@ TEST(OncePerKey, RunsOnAppearanceAndOnANewKey) {
   EXPECT_EQ(runs, (std::vector<std::string>{"cs-gen-1", "cs-gen-2", "cs-gen-2"}));
 }
 
+TEST(Tooltip, ASecondTextReplacesTheFirst) {
+  test::Fixture f;
+  auto w = f.open({200, 100}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    return gui::AnyElement(gui::div().items_start()
+                               .child(tooltip(tooltip(gui::div().id("t").size(gui::px(40)), "primeiro"), "segundo")));
+  });
+  w.move_to("t");
+  f.t.advance(std::chrono::milliseconds(600));
+  ASSERT_TRUE(w.window().tooltip_visible());
+  EXPECT_EQ(last_tooltip(), "segundo");
+  EXPECT_TRUE(w.bounds("ui-tip"));
+}
+
 TEST(Options, FeedKindsAndHighlightCtas) {
   EXPECT_EQ(feed_kind_label(false, "live"), "Ao vivo");
   EXPECT_EQ(feed_kind_label(false, "Live"), "Comunidade");
@@ -276,7 +300,8 @@ TEST(RoundControl, LiftsOnHoverAndOnlyKindZeroGainsTheWhiteFill) {
     gui::Rgba fill_hover = w.pixel(w.bounds_of("rc").center());
     if (kind == 0) EXPECT_GT(int(fill_hover.r), int(fill_rest.r));
     else EXPECT_EQ(fill_hover, fill_rest);
-    EXPECT_EQ(hovered_tooltip(), "Microfone");
+    f.t.advance(std::chrono::milliseconds(600));
+    EXPECT_EQ(last_tooltip(), "Microfone");
   }
 }
 

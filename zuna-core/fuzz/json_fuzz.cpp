@@ -1,12 +1,9 @@
-// libFuzzer target: arbitrary bytes to the JSON text readers and the Local Storage scan, and the
+// Fuzz target: arbitrary bytes to the JSON text readers and the Local Storage scan, and the
 // parsed value (when there is one) to every wire-record value reader and the writer.
 //
-//   CC=clang-16 CXX=clang++-16 cmake -B build/fuzz -G Ninja -DZUNA_FUZZ=ON \
-//     -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined,fuzzer-no-link \
-//       -Wno-builtin-macro-redefined -U__cpp_concepts -D__cpp_concepts=202002L"
-//   cmake --build build/fuzz --target json-fuzz && build/fuzz/zuna-core/json-fuzz -max_total_time=300
-// (clang 16 implements what libstdc++ 12's <expected> needs but does not announce it through
-// __cpp_concepts, hence the override.)
+//   make fuzz && build/fuzz/zuna-core/json-fuzz -max_total_time=300 WORK_DIR zuna-core/fuzz/corpus
+// (the fuzz preset builds with clang 16, which implements what libstdc++ 12's <expected> needs but
+// does not announce it through __cpp_concepts, hence the override in its flags.)
 #include "zuna-base/src/json/text.hpp"
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-core/src/conta_ui.hpp"

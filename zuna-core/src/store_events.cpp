@@ -67,6 +67,8 @@ bool on_gateway(Store& s, GatewayEvent ev) {
     const bool changed = s.gateway_state != GatewayState::offline;
     s.on_gateway_closed();
     s.frames.history_inflight.clear();
+    // The banner's 2 s count from the close itself, not from the next timer step.
+    if (!s.frames.offline_since) s.frames.offline_since = s.clock().now();
     return changed;
   }
   if (auto* f = std::get_if<GatewayEvent::Frame>(&ev.kind)) {

@@ -77,6 +77,19 @@ TEST(Rtp, PaddingAndTruncationAreHandled) {
   EXPECT_FALSE(seq_newer(65535, 1));
 }
 
+TEST(Rtp, OneByteIdZeroIsPaddingWhateverItsLength) {
+  // Audio level (id 1), then 0x01 (id 0 with a length nibble of 1), then a mid (id 4).
+  const Bytes raw = {0x90, 111, 0, 7, 0, 0, 3, 0xc0, 0, 0, 0, 5,
+                     0xbe, 0xde, 0, 2, 0x10, 0x83, 0x01, 0x40, '0', 0, 0, 0, 0xfc};
+  auto p = parse_rtp(raw);
+  ASSERT_TRUE(p);
+  const std::vector<HeaderExtension> want = {{1, {0x83}}, {4, {'0'}}};
+  EXPECT_EQ(p->header.extensions, want);
+  auto again = parse_rtp(write_rtp(p->header, p->payload));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->header.extensions, want);
+}
+
 TEST(Rtcp, CompoundRoundTrips) {
   ReportBlock rb{0xaabbccdd, 25, -3, 70000, 12, 0x12345678, 0x10000};
   std::vector<RtcpPacket> in = {

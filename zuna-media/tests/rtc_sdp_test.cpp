@@ -162,6 +162,22 @@ TEST(Sdp, ParsesBareLineFeedsAndRefusesGarbage) {
   for (const auto& c : bad) EXPECT_FALSE(SessionDescription::parse(c.text)) << c.why;
 }
 
+TEST(Sdp, PayloadTypeListedTwiceIsOneCodec) {
+  constexpr std::string_view text =
+      "v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111 111\r\nc=IN IP4 0.0.0.0\r\n"
+      "a=rtpmap:111 opus/48000/2\r\na=rtcp-fb:* nack\r\n";
+  auto sd = SessionDescription::parse(text);
+  ASSERT_TRUE(sd) << sd.error();
+  const auto& codecs = sd->media.at(0).codecs;
+  ASSERT_EQ(codecs.size(), 1u);
+  EXPECT_EQ(codecs[0].payload_type, 111);
+  EXPECT_EQ(codecs[0].rtcp_fb, std::vector<std::string>{"nack"});
+  std::string once = sd->to_string();
+  auto again = SessionDescription::parse(once);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->to_string(), once);
+}
+
 TEST(SdpCandidate, ParsesAndWrites) {
   struct Case {
     const char* text;
@@ -174,6 +190,9 @@ TEST(SdpCandidate, ParsesAndWrites) {
        "candidate:x 1 udp 1 ::1 9 typ relay raddr 1.2.3.4 rport 7 generation 0"},
       {"  candidate:1 1 udp 5 1.1.1.1 1 typ prflx\r\n", true,
        "candidate:1 1 udp 5 1.1.1.1 1 typ prflx"},
+      // Tabs and stray CRs separate words too; the unpaired last word is dropped.
+      {"candidate:1 1 udp 5 1.1.1.1 1 typ host generation\t0 ufrag a\r x", true,
+       "candidate:1 1 udp 5 1.1.1.1 1 typ host generation 0 ufrag a"},
       {"candidate:1 1 udp 1 host.local 1 typ host", false, ""},
       {"candidate:1 1 udp 1 1.1.1.1 1 typ weird", false, ""},
       {"candidate:1 1 udp 1 1.1.1.1 70000 typ host", false, ""},

@@ -12,20 +12,25 @@ using gui::px;
 using gui::StyleEdit;
 
 namespace {
-std::optional<std::string>& hovered_tip() {
+std::optional<std::string>& last_tip() {
   thread_local std::optional<std::string> t;
   return t;
 }
 }  // namespace
 
-std::optional<std::string> hovered_tooltip() { return hovered_tip(); }
+std::optional<std::string> last_tooltip() { return last_tip(); }
+
+gui::AnyElement TipView::render(gui::Window&, gui::Context<TipView>&) {
+  return gui::div().id("ui-tip").px(px(10)).py(px(6)).rounded(8).bg(packed_rgb(0x1C1C1B)).border_1()
+      .border_color(white_a(0.08f)).shadow({black_a(0.4f), {0, 6}, 18, 0}).text_size(12.5f)
+      .font_weight(500).text_color(text_primary).whitespace_nowrap().child(text);
+}
 
 gui::Div tooltip_owned(gui::Div element, std::string text) {
   auto shared = std::make_shared<const std::string>(std::move(text));
-  return std::move(element).on_hover([shared](bool hovered, gui::Window&, gui::App&) {
-    // Entering the next element may be reported before leaving this one.
-    if (hovered) hovered_tip() = *shared;
-    else if (hovered_tip() == *shared) hovered_tip().reset();
+  return std::move(element).tooltip([shared](gui::Window&, gui::App& app) {
+    last_tip() = *shared;
+    return gui::AnyView(app.new_entity<TipView>(TipView{*shared}));
   });
 }
 

@@ -1,9 +1,8 @@
 // Tooltips, menu rows, round controls, profile badges, pills, chips, tags, the colour swatch
 // and the typing dots. Callers attach the click handlers.
 //
-// Tooltips: the layer has no tooltip slot yet, so `tooltip` makes the element publish its text
-// while hovered (`hovered_tooltip`; of two texts on one element the last attached wins) for the
-// shell's tooltip view to show. Move onto the layer's tooltip builder when it lands.
+// Tooltips go into the element's tooltip slot (a later one replaces an earlier one); the layer
+// builds the kit's `TipView` when the pointer rests on the element. It is not hoverable.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +17,13 @@
 
 namespace zuna::ui {
 
-// The tooltip text of the element under the pointer, if it has one.
-std::optional<std::string> hovered_tooltip();
+// The small dark label shown by `tooltip`.
+struct TipView {
+  std::string text;
+  gui::AnyElement render(gui::Window& w, gui::Context<TipView>& cx);
+};
+// The text of the tooltip view built last on this thread (for tests and diagnostics).
+std::optional<std::string> last_tooltip();
 gui::Div tooltip(gui::Div element, std::string_view text);
 gui::Div tooltip_owned(gui::Div element, std::string text);
 

@@ -8,36 +8,7 @@
 
 namespace zuna::ui {
 
-float ease_cubic_bezier(CubicBezier c, float x) {
-  if (x <= 0) return 0;
-  if (x >= 1) return 1;
-  float cx = 3 * c.x1, bx = 3 * (c.x2 - c.x1) - cx, ax = 1 - cx - bx;
-  float cy = 3 * c.y1, by = 3 * (c.y2 - c.y1) - cy, ay = 1 - cy - by;
-  auto xt = [&](float t) { return ((ax * t + bx) * t + cx) * t; };
-  auto dxt = [&](float t) { return (3 * ax * t + 2 * bx) * t + cx; };
-  auto yt = [&](float t) { return ((ay * t + by) * t + cy) * t; };
-  float t = x;
-  bool solved = false;
-  for (int i = 0; i < 8; ++i) {
-    float err = xt(t) - x;
-    if (std::fabs(err) < 1e-6f) {
-      solved = true;
-      break;
-    }
-    float d = dxt(t);
-    if (std::fabs(d) < 1e-6f) break;
-    t -= err / d;
-  }
-  if (!solved) {
-    float lo = 0, hi = 1;
-    for (int i = 0; i < 32; ++i) {
-      t = (lo + hi) / 2;
-      if (x > xt(t)) lo = t; else hi = t;
-    }
-    t = (lo + hi) / 2;
-  }
-  return std::clamp(yt(t), 0.f, 1.f);
-}
+float ease_cubic_bezier(CubicBezier c, float x) { return gui::ease_cubic_bezier(c.x1, c.y1, c.x2, c.y2, x); }
 
 gui::Instant now() {
   if (auto* app = gui::App::current()) return app->now();
@@ -51,52 +22,15 @@ float seconds(gui::Duration d) {
   return float(s.count()) + float((d - s).count()) / 1e9f;
 }
 
-struct AnimStart {
-  std::optional<gui::Instant> start;
-};
-
-class Animated final : public gui::Element {
- public:
-  Animated(std::string id, Animation a, std::function<gui::AnyElement(float)> f)
-      : id_(std::move(id)), anim_(std::move(a)), frame_(std::move(f)) {}
-
-  gui::LayoutId request_layout(gui::Window& w) override {
-    uint64_t gid = w.enter_element(&id_);
-    auto& st = w.element_state<AnimStart>(gid);
-    gui::Instant t_now = w.app().now();
-    if (!st.start) st.start = t_now;
-    float total = std::max(seconds(anim_.duration), 1e-6f);
-    float t = std::max(0.f, seconds(t_now - *st.start)) / total;
-    if (anim_.repeat) {
-      t -= std::floor(t);
-      w.request_animation_frame();
-    } else if (t < 1) {
-      w.request_animation_frame();
-    } else {
-      t = 1;
-    }
-    float p = anim_.easing ? anim_.easing(t) : t;
-    child_ = frame_(p);
-    if (!child_) child_ = gui::div();
-    lid_ = child_->request_layout(w);
-    w.exit_element();
-    return lid_;
-  }
-  void prepaint(gui::Window& w, gui::Point origin) override { child_->prepaint(w, origin); }
-  void paint(gui::Window& w) override { child_->paint(w); }
-
- private:
-  std::string id_;
-  Animation anim_;
-  std::function<gui::AnyElement(float)> frame_;
-  gui::AnyElement child_;
-  gui::LayoutId lid_ = 0;
-};
-
 }  // namespace
 
 gui::AnyElement animated(std::string id, Animation a, std::function<gui::AnyElement(float)> frame) {
-  return Animated(std::move(id), std::move(a), std::move(frame));
+  if (!a.easing) a.easing = gui::linear;
+  return gui::with_animation(gui::AnyElement(), std::move(id), std::move(a),
+                             [frame = std::move(frame)](gui::AnyElement, float p) {
+                               gui::AnyElement e = frame(p);
+                               return e ? std::move(e) : gui::AnyElement(gui::div());
+                             });
 }
 
 gui::AnyElement slide_in(std::string id, uint32_t ms, gui::Div element, float offset) {

@@ -4,9 +4,8 @@
 // Decisions:
 // - Time is the app's clock (`gui::App::now`), so tests that advance a fake clock drive every
 //   animation here; with no app on the thread the steady clock is used.
-// - `animated` is the keyed animation element: its start instant lives in the window's element
-//   state under the id, so re-rendering continues it and a new id restarts it. (Written here
-//   until the layer's own `with_animation` lands; fold into gui then.)
+// - `animated` is the layer's keyed animation element (`gui::with_animation`) for frames that
+//   build a new element from the progress: re-rendering continues it, a new id restarts it.
 // - The clock registry is swept by the root view at the start of each render
 //   (`begin_animation_frame`) and, after the render, `end_animation_frame` starts the frame
 //   driver when some clock was read; the driver re-renders every 33 ms while clocks keep being
@@ -19,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "gui/src/animation.hpp"
 #include "gui/src/element.hpp"
 #include "gui/src/window.hpp"
 
@@ -43,13 +43,9 @@ void shift_y(S& s, float dy) {
 
 gui::Instant now();
 
-struct Animation {
-  gui::Duration duration;
-  bool repeat = false;
-  std::function<float(float)> easing;  // empty: linear
-};
+using gui::Animation;
 inline Animation one_shot(gui::Duration d, CubicBezier c = kStandardCurve) {
-  return {d, false, [c](float x) { return ease_cubic_bezier(c, x); }};
+  return {d, false, gui::cubic_bezier(c.x1, c.y1, c.x2, c.y2)};
 }
 
 // An element rebuilt every frame from the eased progress p of an animation keyed by `id`.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/json_util.hpp"
@@ -31,7 +32,12 @@ std::optional<std::string> verify_state(const value& account) {
 }
 
 void apply_account(Store& s) {
-  if (s.frames.hooks.apply_account) s.frames.hooks.apply_account(s);
+  if (s.frames.hooks.apply_account) {
+    s.frames.hooks.apply_account(s);
+    return;
+  }
+  store::StoreAccountHost host(s);
+  account::apply_account(s.account, host);
 }
 void ask_invite(Store& s) {
   if (s.frames.hooks.ask_pending_invite) s.frames.hooks.ask_pending_invite(s);
@@ -43,19 +49,19 @@ namespace store::arms {
 
 void account_follow_up(Store& s) {
   auto& f = s.frames;
-  if (f.hooks.on_account_limits) f.hooks.on_account_limits(s, f.account_value);
-  if (f.account_value.is_object()) {
-    f.last_account = f.account_value;
+  if (f.hooks.on_account_limits) f.hooks.on_account_limits(s, s.account.account_value);
+  if (s.account.account_value.is_object()) {
+    f.last_account = s.account.account_value;
     for (const auto& [channel, list] : s.messages) s.bump_rev(channel);
   }
 }
 
 void account(Store& s, const value& frame) {
   auto& f = s.frames;
-  const auto before = verify_state(f.account_value);
-  merge_fields(f.account_value, frame);
+  const auto before = verify_state(s.account.account_value);
+  merge_fields(s.account.account_value, frame);
   apply_account(s);
-  const auto now_state = verify_state(f.account_value);
+  const auto now_state = verify_state(s.account.account_value);
   if (now_state == "requested" && before != "requested" && f.hooks.note_verify_prompt)
     f.hooks.note_verify_prompt(s);
   ask_invite(s);
@@ -69,7 +75,7 @@ void setup_ok(Store& s, const value& frame) {
   auto& f = s.frames;
   const auto& acc = fr::field(frame, "account");
   if (acc.is_object()) {
-    merge_fields(f.account_value, acc);
+    merge_fields(s.account.account_value, acc);
     apply_account(s);
   }
   if (f.hooks.sync_local_profile) f.hooks.sync_local_profile(s);
@@ -80,7 +86,14 @@ void setup_error(Store& s, const value&) { play_direct(s, 17); }
 
 void denied(Store& s, const value& frame) {
   const std::string reason = fr::str_or(frame, "reason", "identity");
-  if (s.frames.hooks.on_account_state && s.frames.hooks.on_account_state(s, reason, frame)) return;
+  bool taken;
+  if (s.frames.hooks.on_account_state) {
+    taken = s.frames.hooks.on_account_state(s, reason, frame);
+  } else {
+    store::StoreAccountHost host(s);
+    taken = account::on_account_state(s.account, host, reason, frame);
+  }
+  if (taken) return;
   const auto wait = fr::u64(fr::field(frame, "retryAfter"));
   s.on_session_refused(reason, wait && *wait > 0, wait.value_or(0));
 }
@@ -160,6 +173,7 @@ void app(Store& s, const value& frame) {
 
 void Store::on_session_refused(std::string_view reason, bool has_wait, uint64_t wait_s) {
   gateway_state = GatewayState::offline;
+  if (!frames.offline_since) frames.offline_since = clock_->now();
   const bool crowded = reason == "busy" || reason == "limit";
   uint64_t delay = 600;
   if (crowded) delay = has_wait ? std::min<uint64_t>(wait_s, 3600) : (reason == "busy" ? 30 : 300);

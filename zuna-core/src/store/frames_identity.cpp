@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/link_port.hpp"
@@ -100,16 +101,21 @@ void Store::connect() {
 void Store::send_hello() {
   if (!me) return;
   boost::json::object m;
-  if (frames.account_state == store::kSignedIn) {
-    const auto& tok = frames.access_token;
-    if (!tok || tok->second <= clock_->now() + 20s) {
-      frames.hello_after_refresh = true;
-      if (frames.hooks.start_token_refresh) frames.hooks.start_token_refresh(*this);
+  if (account.session_state == account::SessionState::signed_in) {
+    const auto& tok = account.access_token;
+    if (!tok || tok->expiry <= clock_->now() + 20s) {
+      account.hello_waits_for_token = true;
+      if (frames.hooks.start_token_refresh) {
+        frames.hooks.start_token_refresh(*this);
+      } else {
+        store::StoreAccountHost host(*this);
+        account::start_refresh(account, host);
+      }
       return;
     }
     m["t"] = "hello";
     m["v"] = 3;
-    m["token"] = tok->first;
+    m["token"] = tok->token;
     m["client"] = texts::client_info();
     m["user"] = identity_block(*me);
     if (!me->secret.empty()) {
@@ -118,7 +124,7 @@ void Store::send_hello() {
       legacy["secret"] = me->secret;
       m["legacy"] = std::move(legacy);
     }
-  } else if (frames.account_state == store::kLocalOnly) {
+  } else if (account.session_state == account::SessionState::identity_only) {
     if (me->secret.empty()) {
       Me next = *me;
       next.secret = persist::new_secret();

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -86,8 +87,8 @@ void prefetch_histories(Store& s) {
 void post_snapshot(Store& s, bool had_account) {
   auto& f = s.frames;
   const bool en = s.english;
-  if (had_account && f.account_value.is_object()) {
-    const auto& acc = f.account_value;
+  if (had_account && s.account.account_value.is_object()) {
+    const auto& acc = s.account.account_value;
     const std::string legacy = fr::str_or(acc, "legacy", "");
     if (legacy == "linked")
       s.push_toast(fr::pick(en, "Conta", "Account"),
@@ -110,7 +111,7 @@ void post_snapshot(Store& s, bool had_account) {
     }
     if (f.hooks.sync_local_profile) f.hooks.sync_local_profile(s);
   }
-  if (f.account_state == store::kSignedIn) profile_message(s);
+  if (s.account.session_state == account::SessionState::signed_in) profile_message(s);
   if (f.hooks.ask_pending_invite) f.hooks.ask_pending_invite(s);
   if (f.hooks.after_snapshot) f.hooks.after_snapshot(s);
   prefetch_histories(s);
@@ -197,8 +198,8 @@ void Store::apply_snapshot(const value& frame) {
   f.online = fr::u64(fr::field(frame, "online")).value_or(f.presence.size());
 
   // 14-16.
-  const auto& account = fr::field(frame, "account");
-  if (account.is_object()) f.last_account = account; else f.last_account.reset();
+  const auto& account_v = fr::field(frame, "account");
+  if (account_v.is_object()) f.last_account = account_v; else f.last_account.reset();
   f.blocked_set.clear();
   if (const auto* b = fr::field(frame, "blocks").if_array())
     for (const auto& v : *b)
@@ -227,9 +228,14 @@ void Store::apply_snapshot(const value& frame) {
   pending.resend_all(clock_->now(), [&](const value& m) { send_value(m); });
 
   // 24.
-  if (account.is_object()) {
-    f.account_value = account;
-    if (f.hooks.apply_account) f.hooks.apply_account(*this);
+  if (account_v.is_object()) {
+    account.account_value = account_v;
+    if (f.hooks.apply_account) {
+      f.hooks.apply_account(*this);
+    } else {
+      store::StoreAccountHost host(*this);
+      account::apply_account(account, host);
+    }
     std::vector<store::FriendEntry> friends;
     bool ok = fr::field(frame, "friends").is_array();
     if (ok) {
@@ -269,7 +275,7 @@ void Store::apply_snapshot(const value& frame) {
     const auto& notices_v = fr::field(frame, "notices");
     f.mod_notices = notices_v.is_array() ? notices_v.as_array() : boost::json::array{};
   }
-  post_snapshot(*this, account.is_object());
+  post_snapshot(*this, account_v.is_object());
 }
 
 void Store::apply_history(const value& frame) {

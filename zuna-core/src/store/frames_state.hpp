@@ -72,7 +72,8 @@ struct FrameHooks {
   std::function<void(Store&, const boost::json::value&)> on_ai_flag;
   std::function<void(Store&)> open_after_join;
   std::function<void(Store&)> on_focus_frame;
-  // Account module: true when it took the refusal code over.
+  // Account module (default: its handlers on the store's account state): true when it took the
+  // refusal code over.
   std::function<bool(Store&, std::string_view reason, const boost::json::value&)> on_account_state;
   std::function<void(Store&)> apply_account;
   std::function<void(Store&)> note_verify_prompt;
@@ -105,10 +106,6 @@ struct FrameHooks {
   // Whether a `me.json` write succeeded; default: Me::save then a read-back check.
   std::function<bool(Store&, const Me&)> save_identity;
 };
-
-// Account states that send a hello.
-inline constexpr uint8_t kSignedIn = 2;
-inline constexpr uint8_t kLocalOnly = 3;
 
 struct CallRecord {
   std::string peer;
@@ -154,9 +151,6 @@ struct FrameState {
 
   // Connection and hello.
   std::optional<GatewayLink> gateway_link;
-  uint8_t account_state = kLocalOnly;
-  std::optional<std::pair<std::string, Instant>> access_token;
-  bool hello_after_refresh = false;
   std::optional<uint64_t> hello_sent_at;
   std::optional<int64_t> server_offset_ms;
   bool server_clock_synced = false;
@@ -169,7 +163,6 @@ struct FrameState {
   bool pending_import = false;
 
   // Account.
-  boost::json::value account_value;  // the object the account step applies
   std::optional<boost::json::value> last_account;
   std::vector<FriendEntry> friends;
   std::unordered_set<std::string> friends_set;

@@ -57,7 +57,7 @@ TEST_F(SnapshotTest, ServerOwnedCollectionsAreReplaced) {
 
 TEST_F(SnapshotTest, PostSnapshotRequestsInOrderAndPrefetchOnceNewestFirst) {
   build_ready();
-  store->frames.account_state = store::kSignedIn;
+  store->account.session_state = account::SessionState::signed_in;
   std::string channels;
   for (int i = 0; i < 35; ++i) {
     if (i) channels += ",";
@@ -114,6 +114,7 @@ TEST_F(SnapshotTest, HistoryPagesMerge) {
 
 TEST_F(SnapshotTest, ClockSampleUsesAtMostEightyMillisecondsBeforeArrival) {
   build_ready();
+  store->account.session_state = account::SessionState::identity_only;
   store->send_hello();  // records the hello time
   clock->advance(5s);
   const int64_t received = clock->wall_ms();

@@ -56,11 +56,13 @@ std::optional<RtpPacket> parse_rtp(std::span<const uint8_t> d) {
     if (profile == 0xBEDE) {
       while (i < end) {
         uint8_t b = d[i];
-        if (b == 0) {
+        uint8_t id = b >> 4;
+        // ID 0 is padding whatever its length nibble says; kept as an element, it would be
+        // written back as padding and shift every element after it.
+        if (id == 0) {
           ++i;
           continue;
         }
-        uint8_t id = b >> 4;
         size_t l = (b & 0x0f) + 1u;
         if (id == 15) break;
         if (i + 1 + l > end) return std::nullopt;

@@ -23,10 +23,18 @@ std::vector<std::string_view> split(std::string_view s, char sep) {
   }
 }
 
+// Separated by any whitespace, as trim() takes it: a word split at spaces alone could keep a
+// stray CR or tab that trim() later drops once the word ends a line, and writing and reading
+// back would not agree.
 std::vector<std::string_view> words(std::string_view s) {
   std::vector<std::string_view> out;
-  for (auto w : split(s, ' '))
-    if (!w.empty()) out.push_back(w);
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    size_t start = i;
+    while (i < s.size() && !std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
   return out;
 }
 
@@ -343,11 +351,14 @@ std::expected<SessionDescription, std::string> SessionDescription::parse(std::st
     for (const auto& [pt, fb] : fb_wild)
       for (auto& c : cur->codecs) c.rtcp_fb.push_back(fb);
     fb_wild.clear();
-    // Formats without rtpmap are static payload types; keep them listed in order.
+    // Formats without rtpmap are static payload types; keep them listed in order. A payload type
+    // listed twice is one codec: a copy would carry its feedback lines twice on writing.
     std::vector<Codec> ordered;
     for (const auto& f : cur->formats)
       if (auto pt = number<uint8_t>(f))
-        if (const Codec* c = cur->codec(*pt)) ordered.push_back(*c);
+        if (const Codec* c = cur->codec(*pt);
+            c && std::ranges::none_of(ordered, [&](const Codec& o) { return o.payload_type == *pt; }))
+          ordered.push_back(*c);
     if (cur->kind != "application") cur->codecs = std::move(ordered);
   };
   for (auto raw : split(text, '\n')) {

@@ -1,0 +1,60 @@
+// Native window plumbing on the offscreen platform: should-close, bounds observers, displays.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+
+#include "gui/tests/support.hpp"
+
+namespace gui {
+namespace {
+
+struct Empty {
+  AnyElement render(Window&, Context<Empty>&) { return div().size_full(); }
+};
+
+void pump_until(const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST(NativeWindow, ShouldCloseBoundsObserversAndDisplays) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  App app;
+  auto view = app.new_entity<Empty>();
+  WindowOptions o;
+  o.title = "janela";
+  o.bounds = Bounds{{10, 20}, {320, 240}};
+  o.min_size = {200, 100};
+  Window& w = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  pump_until([&] { return w.frame_count() > 0; });
+  EXPECT_EQ(w.viewport_size(), (Size{320, 240}));
+  EXPECT_GE(w.scale_factor(), 1);
+
+  int asked = 0;
+  bool allow = false;
+  w.on_should_close([&](Window&, App&) {
+    ++asked;
+    return allow;
+  });
+  w.qwindow()->close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(w.qwindow()->isVisible());
+
+  int resized = 0;
+  auto sub = w.observe_bounds([&](Window&, App&) { ++resized; });
+  w.set_bounds({{10, 20}, {400, 300}});
+  pump_until([&] { return resized > 0; });
+  EXPECT_GT(resized, 0);
+  EXPECT_EQ(w.viewport_size(), (Size{400, 300}));
+
+  auto displays = app.displays();
+  ASSERT_FALSE(displays.empty());
+  EXPECT_EQ(std::count_if(displays.begin(), displays.end(), [](const App::Display& d) { return d.primary; }), 1);
+  EXPECT_FALSE(w.native_x11_id());  // offscreen: no X11 window
+}
+
+}  // namespace
+}  // namespace gui
