@@ -154,9 +154,11 @@ TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
   ASSERT_TRUE(store->me);
   EXPECT_EQ(store->me->name, "Ana Lima");
   EXPECT_EQ(std::count(played.begin(), played.end(), account::kSoundSignedIn), 1);
-  EXPECT_EQ(store->frames.account_state, store::kSignedIn);
-  EXPECT_EQ(store->frames.access_token->first, "at-1");
-  EXPECT_TRUE(backend->wait_opened(1, 5s));  // the gateway connects once signed in
+  // The gateway connects once signed in, and its hello carries the new token.
+  ASSERT_TRUE(pump_until([&] { return !backend->frames().empty(); }));
+  auto hello = json::parse(backend->frames().front());
+  EXPECT_EQ(hello.at("t"), "hello");
+  EXPECT_EQ(hello.at("token"), "at-1");
   auto saved = vault->read_entry();
   ASSERT_TRUE(saved && *saved);
   EXPECT_EQ(**saved, (Refresh{"rt-1", "ap-1"}));
@@ -179,7 +181,6 @@ TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
   const size_t requests_before = backend->requests().size();
   store::with_account(*store, [](auto& a, auto& h) { account::sign_out(a, h); });
   EXPECT_FALSE(store->frames.gateway_link);
-  EXPECT_FALSE(store->frames.access_token);
   EXPECT_EQ(acc().session_state, account::SessionState::signed_out);
   EXPECT_EQ(store->link(), nullptr);
   EXPECT_EQ(store->gateway_state, GatewayState::offline);

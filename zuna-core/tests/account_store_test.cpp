@@ -30,7 +30,6 @@ TEST_F(StoreTest, RefusedSessionCodeReachesTheAccount) {
   build_ready();
   store::wire_account(*store);
   store->account.session_state = account::SessionState::signed_in;
-  store->frames.account_state = store::kSignedIn;
   store->handle_event(StoreEvent::Gateway{
       GatewayEvent{GatewayEvent::Frame{json::parse(R"({"t":"denied","reason":"banned","motivo":"spam"})")}}});
   ASSERT_TRUE(store->account.restriction);

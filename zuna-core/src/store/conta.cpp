@@ -61,36 +61,17 @@ void start_account(Store& s) { start_account(s, endpoints::base_url()); }
 
 void with_account(Store& s,
                   const std::function<void(account::AccountState&, account::AccountHost&)>& op) {
-  auto& f = s.frames;
-  s.account.hello_waits_for_token = f.hello_after_refresh;
   StoreAccountHost host(s);
   op(s.account, host);
-  f.account_state = static_cast<uint8_t>(s.account.session_state);
-  f.hello_after_refresh = s.account.hello_waits_for_token;
-  if (s.account.access_token) {
-    f.access_token = std::pair{s.account.access_token->token, s.account.access_token->expiry};
-  } else {
-    f.access_token.reset();
-  }
 }
 
 void wire_account(Store& s) {
+  // The state codes, the account object and the refresh reach the account handlers through
+  // the frame handlers' own defaults; these two need the marks file.
   auto& hooks = s.frames.hooks;
-  hooks.on_account_state = [](Store& st, std::string_view code, const json::value& frame) {
-    bool handled = false;
-    with_account(st, [&](auto& a, auto& h) { handled = account::on_account_state(a, h, code, frame); });
-    return handled;
-  };
-  hooks.apply_account = [](Store& st) {
-    st.account.account_value = st.frames.account_value;
-    with_account(st, [](auto& a, auto& h) { account::apply_account(a, h); });
-  };
   hooks.note_verify_prompt = [](Store& st) { note_verify_prompt(st); };
   hooks.on_update_notice = [](Store& st, std::string version, std::string address) {
     on_update_notice(st, version, std::move(address));
-  };
-  hooks.start_token_refresh = [](Store& st) {
-    with_account(st, [](auto& a, auto& h) { account::start_refresh(a, h); });
   };
 }
 
@@ -186,15 +167,7 @@ bool StoreAccountHost::send_when_ready(const json::value& message) {
 
 void StoreAccountHost::connect() { s_.connect(); }
 
-void StoreAccountHost::send_hello() {
-  // The hello reads the frame handlers' copy of the token, which is brought up to date only
-  // once the account operation ends; give it the current one now.
-  s_.frames.account_state = static_cast<uint8_t>(s_.account.session_state);
-  if (s_.account.access_token) {
-    s_.frames.access_token = std::pair{s_.account.access_token->token, s_.account.access_token->expiry};
-  }
-  s_.send_hello();
-}
+void StoreAccountHost::send_hello() { s_.send_hello(); }
 
 void StoreAccountHost::drop_link() {
   s_.frames.gateway_link.reset();
