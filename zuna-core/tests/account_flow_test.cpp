@@ -374,3 +374,28 @@ trap 'kill $keyring 2>/dev/null; wait $keyring 2>/dev/null || true' EXIT
 
 }  // namespace
 }  // namespace zuna::test
+
+namespace zuna::test {
+namespace {
+
+TEST(AccountVaultCheck, BridgeAccountTheKeyringRefusedIsReported) {
+  TempDir d;
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (d / "none").string()).c_str());
+  ScopedEnv display("DISPLAY", nullptr);
+  d.write("ponte.json", R"({"v":1,"conta":{"refresh_token":"t"}})");
+  auto rt = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "vc"});
+  auto vault = std::make_shared<Vault>("conta-test", Vault::Mode::secret_store,
+                                       vault::libsecret_store());
+  auto [tx, rx] = store_event_channel();
+  rt->spawn(account::vault_check_task(rt, vault, d.path(), tx));
+  auto e = rx.recv_for(10s);
+  ASSERT_TRUE(e);
+  auto& checked = std::get<account::ev::VaultChecked>(std::get<StoreEvent::Account>(e->kind).event.kind);
+  EXPECT_TRUE(checked.bridge_lost);
+  EXPECT_EQ(checked.state, account::ev::VaultState::has_account);  // usable for this run
+  EXPECT_EQ(d.read("ponte.json"), R"({"v":1,"conta":null})");
+  rt->shutdown(5s);
+}
+
+}  // namespace
+}  // namespace zuna::test

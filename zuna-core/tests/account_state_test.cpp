@@ -272,6 +272,13 @@ TEST_F(AccountHandlers, VaultCheck) {
   event(ev::VaultChecked{ev::VaultState::unreadable});
   EXPECT_EQ(h.refreshes, 1);
   EXPECT_EQ(h.probes, 1);
+  EXPECT_TRUE(h.toasts.empty());
+  // The earlier app's account that the keyring refused: still used now, and the user is told.
+  s.refresh_in_flight = false;
+  event(ev::VaultChecked{ev::VaultState::has_account, true});
+  EXPECT_EQ(h.refreshes, 2);
+  ASSERT_EQ(h.toasts.size(), 1u);
+  EXPECT_TRUE(h.toasts[0].starts_with("1|Account from the earlier app|")) << h.toasts[0];
 }
 
 TEST_F(AccountHandlers, AppliedSessionTellsTheGateway) {

@@ -71,6 +71,13 @@ void schedule_verification_poll(AccountState& s, AccountHost& h) {
 // --- events ---
 
 void on_vault_checked(AccountState& s, AccountHost& h, const ev::VaultChecked& e) {
+  if (e.bridge_lost) {
+    // The bridge file has been cleared by now, so this is said once.
+    toast(h, 1, "Conta do app antigo", "Account from the earlier app",
+          "O chaveiro do sistema não guardou a conta do app antigo; ela vale só nesta sessão.",
+          "The system keyring did not keep the account from the earlier app; it lasts only for "
+          "this run.");
+  }
   if (e.state == ev::VaultState::no_account) {
     h.start_device_probe();
   } else {

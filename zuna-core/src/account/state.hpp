@@ -11,6 +11,8 @@
 //   confirmed missing (or a refresh token the backend refused) signs the user out.
 // - A completed sign-in whose refresh record the secret store refused tells the user that the
 //   sign-in lasts only for this run.
+// - When the earlier app's account was brought over but the secret store did not keep it, the
+//   user is told (once: the bridge file is cleared on import).
 // - A report that could not be handed to the gateway ends at once with the error "offline".
 // - Block, unblock and remove-friend need a ready gateway: offline they change nothing and show
 //   a notice, since the next snapshot would silently undo a local-only change.
