@@ -181,6 +181,7 @@ TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
   const size_t requests_before = backend->requests().size();
   store::with_account(*store, [](auto& a, auto& h) { account::sign_out(a, h); });
   EXPECT_FALSE(store->frames.gateway_link);
+  EXPECT_FALSE(acc().access_token);
   EXPECT_EQ(acc().session_state, account::SessionState::signed_out);
   EXPECT_EQ(store->link(), nullptr);
   EXPECT_EQ(store->gateway_state, GatewayState::offline);

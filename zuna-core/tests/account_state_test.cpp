@@ -340,7 +340,9 @@ TEST_F(AccountHandlers, AccountStateCodes) {
         << c.code;
     auto timer = h.last_timer<timer::SuspensionCheck>();
     EXPECT_EQ(timer.has_value(), c.suspension_timer) << c.code << c.frame;
-    if (timer) EXPECT_EQ(timer->delay, 3602s);
+    if (timer) {
+      EXPECT_EQ(timer->delay, 3602s);
+    }
     EXPECT_EQ(h.refreshes, c.refreshes) << c.code;
     EXPECT_EQ(h.drops > 0, c.handled) << c.code;
     EXPECT_EQ(h.voice_ends, c.handled ? 1 : 0) << c.code;
