@@ -298,7 +298,8 @@ TEST_F(EngineTest, AudioStatsSumsAndMaxima) {
   shared().peers.lock()->emplace("a", std::move(a));
   shared().peers.lock()->emplace("b", std::move(b));
   shared().streams.lock()->emplace("a", std::move(st));
-  *shared().playout_stats.lock() = RecvStats{1, 2, 3, 4, 5};
+  *shared().playout_stats.lock() =
+      RecvStats{.lost = 1, .concealed = 2, .fec_rebuilt = 3, .dred_rebuilt = 4, .dropped = 5};
   {
     auto io = shared().io.lock();
     io->underruns = 6;

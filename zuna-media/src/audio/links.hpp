@@ -5,6 +5,8 @@
 // they live, so the engine core builds and is tested without them.
 #pragma once
 
+#include "zuna-media/src/jitter/jitter_buffer.hpp"
+#include "zuna-media/src/opus/voice_encoder.hpp"
 #include "zuna-video/src/encoder_types.hpp"
 
 #include <boost/json/value.hpp>
@@ -20,14 +22,9 @@
 
 namespace zuna::audio {
 
-// Lifetime receive totals the output thread publishes for the statistics.
-struct RecvStats {
-  uint64_t lost = 0;
-  uint64_t concealed = 0;
-  uint64_t fec_rebuilt = 0;
-  uint64_t dred_rebuilt = 0;
-  uint64_t dropped = 0;
-};
+// Lifetime receive totals the output thread publishes for the statistics: the jitter
+// buffers' own counters, summed.
+using RecvStats = jitter::RecvStats;
 
 // What the statistics read of one receive buffer.
 struct ReceiveBufferStats {
@@ -93,13 +90,8 @@ class ScreenAudioEncoder {
 // The video engine's encoded-frame record; the audio engine passes it on without looking inside.
 using EncodedVideoFrame = video::EncodedLayer;
 
-// One encoded 20 ms voice frame on its way to the session.
-struct VoicePacket {
-  std::vector<uint8_t> data;
-  uint32_t rtp_ts = 0;
-  bool speaking = false;
-  float level_dbov = 0;
-};
+// One encoded 20 ms voice frame on its way to the session, as the voice encoder makes it.
+using VoicePacket = opus::VoicePacket;
 
 struct IceServer {
   std::vector<std::string> urls;
