@@ -10,7 +10,7 @@
 #include "zuna-base/src/clock.hpp"
 #include "zuna-media/src/audio/guarded.hpp"
 #include "zuna-media/src/audio/links.hpp"
-#include "zuna-media/src/audio/sample_queue.hpp"
+#include "zuna-media/src/dsp/sample_queue.hpp"
 #include "zuna-video/src/engine.hpp"
 
 #include <boost/json/value.hpp>
@@ -84,8 +84,8 @@ struct EngineSettings {
 // output threads. The rates start at 48000 so a reader never divides by a rate of 0 before the
 // first stream has opened.
 struct AudioIo {
-  SampleQueue capture_queue;   // mono at input_rate, oldest first, at most one second
-  SampleQueue playback_queue;  // interleaved stereo at output_rate
+  dsp::SampleQueue capture_queue{1024};   // mono at input_rate, oldest first, at most one second
+  dsp::SampleQueue playback_queue{1024};  // interleaved stereo at output_rate
   uint64_t stream_epoch = 0;
   uint32_t input_rate = 48000;
   uint32_t output_rate = 48000;
