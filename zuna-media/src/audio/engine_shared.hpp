@@ -11,6 +11,7 @@
 #include "zuna-media/src/audio/guarded.hpp"
 #include "zuna-media/src/audio/links.hpp"
 #include "zuna-media/src/dsp/sample_queue.hpp"
+#include "zuna-media/src/music/mixer.hpp"
 #include "zuna-video/src/engine.hpp"
 
 #include <boost/json/value.hpp>
@@ -99,11 +100,8 @@ struct AudioIo {
   bool output_failed = false;
 };
 
-// One interface sound being played: shared 48 kHz interleaved stereo samples and a read position.
-struct SfxVoice {
-  std::shared_ptr<const std::vector<float>> samples;
-  size_t position = 0;
-};
+// One interface sound being played, in the form the output mixer reads it.
+using SfxVoice = music::SfxEntry;
 
 // (user id, video source) -> wanted layer; source 0 camera, 1 screen; layer 0 high .. 2 low.
 using VideoLayerKey = std::pair<std::string, uint8_t>;
