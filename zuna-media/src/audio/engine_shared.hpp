@@ -124,8 +124,8 @@ struct EngineShared {
   // Status and audio data.
   Guarded<MediaSnapshot> status;
   Guarded<AudioIo> io;
-  Guarded<std::map<std::string, std::unique_ptr<ReceiveBuffer>>> peers;
-  Guarded<std::map<std::string, std::unique_ptr<ReceiveBuffer>>> streams;
+  Guarded<jitter::BufferMap> peers;    // voice receive buffers by user id
+  Guarded<jitter::BufferMap> streams;  // screen-share audio receive buffers by user id
   Guarded<RecvStats> playout_stats;
   Guarded<EngineSettings> settings;
   Guarded<std::vector<SfxVoice>> sfx_queue;
