@@ -3,12 +3,10 @@
 // see whatever state the frames left). The first line with a leading '!' skips the welcome
 // that otherwise makes the store ready first.
 //
-// With clang (16 or later, for std::expected on libstdc++ 12) it is a libFuzzer program; with
-// g++ it replays the files named on its command line. Either way build it in the sanitized
-// tree so the store's own code is instrumented:
-//   cmake --preset asan -DZUNA_FUZZ=ON && cmake --build build/asan --target frames-fuzz
-//   build/asan/zuna-core/frames-fuzz zuna-core/fuzz/frames_corpus/*
+// Built by zuna_fuzz_target: a libFuzzer program with clang (`make fuzz`), a sanitized replay of
+// the named files with g++; the seed corpus in frames_corpus/ is replayed by `make test`.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -37,7 +35,12 @@ struct Live {
     ::setenv("ZUNA_DATA_DIR", dir.c_str(), 1);
     ::setenv("ZUNA_VAULT", "memory", 1);
     ::unsetenv("ZUNA_FAKE_AUDIO_IN");
-    runtime = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "fz"});
+    auto rt = Runtime::create({.workers = 1, .blocking_threads = 1, .name = "fz"});
+    if (!rt) {
+      std::fprintf(stderr, "runtime: %s\n", rt.error().c_str());
+      std::abort();
+    }
+    runtime = std::move(*rt);
   }
 
   // A fresh store per input, so inputs do not depend on each other.

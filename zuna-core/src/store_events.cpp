@@ -30,10 +30,11 @@ namespace {
 
 using store::fr::pick;
 
+// In 32-bit float arithmetic, as the progress values are: 0.02 is step 1.
 uint32_t progress_step(float p) {
-  double v = static_cast<double>(p) * 50.0;
+  const float v = p * 50.0f;
   if (!(v > 0)) return 0;
-  if (v >= 4294967295.0) return UINT32_MAX;
+  if (v >= 4294967295.0f) return UINT32_MAX;
   return static_cast<uint32_t>(v);
 }
 
@@ -91,7 +92,9 @@ bool on_media(Store& s, MediaEvent ev) {
     if (it == s.frames.speaking.end() && !sp->speaking) return false;
     if (it != s.frames.speaking.end() && it->second == sp->speaking) return false;
     s.frames.speaking[id] = sp->speaking;
-    return true;  // the timer step reports it, at most every 300 ms
+    // Held back by the 300 ms spacing, the change goes out at the timer step's deadline.
+    if (s.frames.voice_room) store::send_speaking(s, s.clock().now());
+    return true;
   }
   if (auto* sig = std::get_if<MediaEvent::Signal>(&ev.kind)) {
     boost::json::object m;
@@ -107,7 +110,10 @@ bool on_capture(Store& s, StoreEvent::CaptureStarted& c) {
   s.frames.capture_starting = false;
   const bool here = s.frames.voice_room && *s.frames.voice_room == c.room;
   if (!c.error) {
-    if (!here) return true;  // the capture is stopped by the video side when its room is gone
+    if (!here) {
+      if (s.frames.hooks.stop_capture) s.frames.hooks.stop_capture(s, c.source);
+      return true;
+    }
     if (c.source == CaptureSource::camera) {
       s.frames.camera_on = true;
       s.play_sfx(19);

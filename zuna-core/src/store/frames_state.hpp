@@ -35,6 +35,7 @@
 #include "zuna-core/src/records/community.hpp"
 #include "zuna-core/src/records/users.hpp"
 #include "zuna-core/src/store/notices.hpp"
+#include "zuna-core/src/store_event.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
 
 namespace zuna {
@@ -91,6 +92,8 @@ struct FrameHooks {
                      const boost::json::value& data)>
       forward_rtc_signal;
   std::function<void(Store&)> leave_voice;
+  // Stops a camera or screen capture that started for a room the user has left.
+  std::function<void(Store&, CaptureSource)> stop_capture;
   std::function<void(Store&, std::string_view frame_type, const boost::json::value&)> on_voice_map;
   // Uploads: (job, id, put, url, headers) and (target, local id, reason).
   std::function<void(Store&, const boost::json::value& job, std::string_view id,

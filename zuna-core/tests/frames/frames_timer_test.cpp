@@ -42,8 +42,8 @@ TEST_F(TimerTest, SpeakingChangesAreReportedThreeHundredMillisecondsApart) {
   build_ready();
   store->frames.voice_room = "c/sala";
   auto speak = [&](bool on) { store->handle_event(StoreEvent::Media{MediaEvent{MediaEvent::Speaking{on}}}); };
-  speak(true);
-  EXPECT_EQ(run_until(10ms), (std::vector<std::chrono::milliseconds>{0ms}));
+  speak(true);  // reported at once
+  EXPECT_EQ(link->sent.back(), R"({"t":"speaking","on":true})");
   clock->advance(10ms);
   speak(false);  // 10 ms after the last report: held back until 300 ms
   const auto at = run_until(1s);
