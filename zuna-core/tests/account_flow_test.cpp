@@ -400,3 +400,31 @@ TEST(AccountVaultCheck, BridgeAccountTheKeyringRefusedIsReported) {
 
 }  // namespace
 }  // namespace zuna::test
+
+namespace zuna::test {
+namespace {
+
+TEST(AccountTasks, TickerTicksAtOnceAndStopsAndTimersDeliver) {
+  auto rt = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "tk"});
+  auto [tx, rx] = store_event_channel();
+  auto ticker = account::ActivityTicker::start(*rt, tx, std::chrono::hours(1));
+  auto first = rx.recv_for(5s);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(std::holds_alternative<account::ev::ActivityTick>(
+      std::get<StoreEvent::Account>(first->kind).event.kind));
+  EXPECT_TRUE(ticker.running());
+  ticker.stop();
+  EXPECT_FALSE(ticker.running());
+
+  rt->spawn(account::delayed_event_task(std::chrono::nanoseconds(0), 4, account::timer::RefreshDue{}, tx));
+  auto timer = rx.recv_for(5s);
+  ASSERT_TRUE(timer);
+  const auto& t = std::get<account::ev::Timer>(std::get<StoreEvent::Account>(timer->kind).event.kind);
+  EXPECT_EQ(t.generation, 4u);
+  EXPECT_TRUE(std::holds_alternative<account::timer::RefreshDue>(t.kind));
+  EXPECT_FALSE(rx.try_recv());  // the stopped ticker sent nothing more
+  rt->shutdown(5s);
+}
+
+}  // namespace
+}  // namespace zuna::test
