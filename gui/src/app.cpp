@@ -3,6 +3,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
+
+#include "gui/src/text.hpp"
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
@@ -79,6 +81,8 @@ App::~App() {
   g_app = nullptr;
   timer_.reset();
   receiver_.reset();
+  // The Qt application (if ours) goes next, and with it the font engines cached layouts use.
+  if (owned_qapp_) text_system().clear();
 }
 
 App* App::current() { return g_app; }

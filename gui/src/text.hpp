@@ -85,6 +85,9 @@ class TextSystem {
                                           std::optional<float> width);
   // Drops layouts not used since the previous call.
   void end_frame();
+  // Drops every layout: they hold font engines of the application that shaped them, which
+  // go away with it.
+  void clear() { cache_.clear(); }
   size_t cache_size() const { return cache_.size(); }
 
  private:

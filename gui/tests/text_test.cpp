@@ -155,5 +155,21 @@ TEST(TextElement, TruncatedLabelInARowEllipsizes) {
   EXPECT_TRUE(found);
 }
 
+// Shaped text holds Qt font engines of the application that shaped it: a later application in
+// the same process must not be handed those layouts from the cache.
+TEST(TextElement, ASecondApplicationShapesTheSameTextAfresh) {
+  for (int round = 0; round < 2; ++round) {
+    TestApp t;
+    auto w = test::open_probe(t, {200, 40}, [](Window&, Context<test::Probe>&) {
+      return div().id("label").font_family("DejaVu Sans").child("Texto repetido");
+    });
+    bool found = false;
+    for (auto& p : w.window().scene().primitives())
+      if (std::get_if<TextPrim>(&p)) found = true;
+    EXPECT_TRUE(found) << round;
+    w.save_png(testing::TempDir() + "/second-app.png");  // paints the shaped glyphs
+  }
+}
+
 }  // namespace
 }  // namespace gui

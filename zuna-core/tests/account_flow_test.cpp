@@ -154,9 +154,11 @@ TEST_F(AccountFlow, DeviceCodeSignInThenRestartThenSignOut) {
   ASSERT_TRUE(store->me);
   EXPECT_EQ(store->me->name, "Ana Lima");
   EXPECT_EQ(std::count(played.begin(), played.end(), account::kSoundSignedIn), 1);
-  EXPECT_EQ(acc().session_state, account::SessionState::signed_in);
-  EXPECT_EQ(acc().access_token->token, "at-1");
-  EXPECT_TRUE(backend->wait_opened(1, 5s));  // the gateway connects once signed in
+  // The gateway connects once signed in, and its hello carries the new token.
+  ASSERT_TRUE(pump_until([&] { return !backend->frames().empty(); }));
+  auto hello = json::parse(backend->frames().front());
+  EXPECT_EQ(hello.at("t"), "hello");
+  EXPECT_EQ(hello.at("token"), "at-1");
   auto saved = vault->read_entry();
   ASSERT_TRUE(saved && *saved);
   EXPECT_EQ(**saved, (Refresh{"rt-1", "ap-1"}));
@@ -369,6 +371,59 @@ trap 'kill $keyring 2>/dev/null; wait $keyring 2>/dev/null || true' EXIT
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a phase failed; see its output above";
+}
+
+}  // namespace
+}  // namespace zuna::test
+
+namespace zuna::test {
+namespace {
+
+TEST(AccountVaultCheck, BridgeAccountTheKeyringRefusedIsReported) {
+  TempDir d;
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (d / "none").string()).c_str());
+  ScopedEnv display("DISPLAY", nullptr);
+  d.write("ponte.json", R"({"v":1,"conta":{"refresh_token":"t"}})");
+  auto rt = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "vc"});
+  auto vault = std::make_shared<Vault>("conta-test", Vault::Mode::secret_store,
+                                       vault::libsecret_store());
+  auto [tx, rx] = store_event_channel();
+  rt->spawn(account::vault_check_task(rt, vault, d.path(), tx));
+  auto e = rx.recv_for(10s);
+  ASSERT_TRUE(e);
+  auto& checked = std::get<account::ev::VaultChecked>(std::get<StoreEvent::Account>(e->kind).event.kind);
+  EXPECT_TRUE(checked.bridge_lost);
+  EXPECT_EQ(checked.state, account::ev::VaultState::has_account);  // usable for this run
+  EXPECT_EQ(d.read("ponte.json"), R"({"v":1,"conta":null})");
+  rt->shutdown(5s);
+}
+
+}  // namespace
+}  // namespace zuna::test
+
+namespace zuna::test {
+namespace {
+
+TEST(AccountTasks, TickerTicksAtOnceAndStopsAndTimersDeliver) {
+  auto rt = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "tk"});
+  auto [tx, rx] = store_event_channel();
+  auto ticker = account::ActivityTicker::start(*rt, tx, std::chrono::hours(1));
+  auto first = rx.recv_for(5s);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(std::holds_alternative<account::ev::ActivityTick>(
+      std::get<StoreEvent::Account>(first->kind).event.kind));
+  EXPECT_TRUE(ticker.running());
+  ticker.stop();
+  EXPECT_FALSE(ticker.running());
+
+  rt->spawn(account::delayed_event_task(std::chrono::nanoseconds(0), 4, account::timer::RefreshDue{}, tx));
+  auto timer = rx.recv_for(5s);
+  ASSERT_TRUE(timer);
+  const auto& t = std::get<account::ev::Timer>(std::get<StoreEvent::Account>(timer->kind).event.kind);
+  EXPECT_EQ(t.generation, 4u);
+  EXPECT_TRUE(std::holds_alternative<account::timer::RefreshDue>(t.kind));
+  EXPECT_FALSE(rx.try_recv());  // the stopped ticker sent nothing more
+  rt->shutdown(5s);
 }
 
 }  // namespace

@@ -272,6 +272,13 @@ TEST_F(AccountHandlers, VaultCheck) {
   event(ev::VaultChecked{ev::VaultState::unreadable});
   EXPECT_EQ(h.refreshes, 1);
   EXPECT_EQ(h.probes, 1);
+  EXPECT_TRUE(h.toasts.empty());
+  // The earlier app's account that the keyring refused: still used now, and the user is told.
+  s.refresh_in_flight = false;
+  event(ev::VaultChecked{ev::VaultState::has_account, true});
+  EXPECT_EQ(h.refreshes, 2);
+  ASSERT_EQ(h.toasts.size(), 1u);
+  EXPECT_TRUE(h.toasts[0].starts_with("1|Account from the earlier app|")) << h.toasts[0];
 }
 
 TEST_F(AccountHandlers, AppliedSessionTellsTheGateway) {
@@ -634,6 +641,39 @@ TEST_F(AccountHandlers, AppealsAndAddresses) {
     open_external_url(h, url);
   }
   EXPECT_TRUE(h.opened.empty());
+}
+
+}  // namespace
+}  // namespace zuna::account
+
+namespace zuna::account {
+namespace {
+
+TEST_F(AccountHandlers, GatewayAnswers) {
+  begin_report(s, h, ReportTarget{"user", "u9", std::nullopt, ""});
+  s.report->reason = "spam";
+  s.report->block = true;
+  submit_report(s, h, "");
+  on_report_answer(s, h, true, json::parse(R"({"ref":"other","id":"P1"})"));
+  EXPECT_TRUE(s.report->sending);
+  on_report_answer(s, h, true, json::parse(R"({"ref":"ref-1","id":"P1"})"));
+  EXPECT_FALSE(s.report->sending);
+  EXPECT_EQ(s.report->result, "P1");
+  EXPECT_EQ(h.blocked, std::vector<std::string>{"u9"});
+
+  begin_report(s, h, ReportTarget{"post", "p", std::nullopt, ""});
+  s.report->reason = "spam";
+  submit_report(s, h, "");
+  on_report_answer(s, h, false, json::parse(R"({"ref":"ref-2"})"));
+  EXPECT_EQ(s.report->error, "invalid");
+  EXPECT_EQ(h.sounds.back(), kSoundFailure);
+
+  set_username_draft(s, h, "bia.x");
+  on_username_answer(s, json::parse(R"({"username":" BIA.X ","available":false})"));
+  EXPECT_EQ(s.username_check, "taken");
+  change_username(s, h, "bia.y");
+  on_username_answer(s, json::parse(R"({"username":"bia.y","available":true})"));
+  EXPECT_EQ(s.username_change->status, "available");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using testing::EventLog;
 using testing::FakeHost;
 using testing::RecordingMusic;
-using testing::StubBuffer;
+using testing::receive_buffer;
 using testing::StubRuntime;
 using testing::ThreadTracker;
 
@@ -164,18 +164,14 @@ TEST_F(EngineTest, VolumesAreLimitedAndReachLiveBuffers) {
   const float inf = std::numeric_limits<float>::infinity();
   const std::pair<float, float> rows[] = {{3.5f, 2.0f}, {-1.0f, 0.0f}, {nan, 0.0f},
                                           {0.5f, 0.5f}, {inf, 2.0f},   {2.0f, 2.0f}};
-  auto voice = std::make_unique<StubBuffer>();
-  auto stream = std::make_unique<StubBuffer>();
-  StubBuffer* v = voice.get();
-  StubBuffer* s = stream.get();
-  shared().peers.lock()->emplace("ana", std::move(voice));
-  shared().streams.lock()->emplace("ana", std::move(stream));
+  shared().peers.lock()->emplace("ana", receive_buffer());
+  shared().streams.lock()->emplace("ana", receive_buffer());
   for (auto [in, out] : rows) {
     SCOPED_TRACE(in);
     engine->set_user_volume("ana", in);
     engine->set_stream_volume("ana", in * 0.5f);
-    EXPECT_EQ(v->gain, out);
-    EXPECT_EQ(s->gain, clamp_volume(in * 0.5f));
+    EXPECT_EQ(shared().peers.lock()->at("ana").gain, out);
+    EXPECT_EQ(shared().streams.lock()->at("ana").gain, clamp_volume(in * 0.5f));
     auto st = shared().settings.lock();
     EXPECT_EQ(st->user_volumes.at("ana"), out);
     EXPECT_EQ(st->stream_volumes.at("ana"), clamp_volume(in * 0.5f));
@@ -187,16 +183,15 @@ TEST_F(EngineTest, VolumesAreLimitedAndReachLiveBuffers) {
 }
 
 TEST_F(EngineTest, PeerMuteUpdatesSettingAndBufferSilently) {
-  auto buf = std::make_unique<StubBuffer>();
-  StubBuffer* b = buf.get();
-  shared().peers.lock()->emplace("ana", std::move(buf));
+  shared().peers.lock()->emplace("ana", receive_buffer());
+  auto muted = [&] { return shared().peers.lock()->at("ana").muted; };
   engine->set_peer_muted("ana", true);
   engine->set_peer_muted("caio", true);
-  EXPECT_TRUE(b->muted);
+  EXPECT_TRUE(muted());
   EXPECT_EQ(shared().settings.lock()->muted_peers, (std::set<std::string>{"ana", "caio"}));
   engine->set_peer_muted("ana", false);
   engine->set_peer_muted("nobody", false);
-  EXPECT_FALSE(b->muted);
+  EXPECT_FALSE(muted());
   EXPECT_EQ(shared().settings.lock()->muted_peers, (std::set<std::string>{"caio"}));
   EXPECT_EQ(events.status_changes(), 0u);
   EXPECT_EQ(syncs(), 0u);
@@ -289,16 +284,30 @@ TEST_F(EngineTest, AudioStatsWithoutPeersIsAllZero) {
 }
 
 TEST_F(EngineTest, AudioStatsSumsAndMaxima) {
-  auto a = std::make_unique<StubBuffer>();
-  a->s = {10, 2, 12.0f, 5.0f, 0.0f, 960, 3, 480, };
-  auto b = std::make_unique<StubBuffer>();
-  b->s = {5, 1, std::numeric_limits<float>::quiet_NaN(), 500.0f, 20.0f, 480, 1, 0};
-  auto st = std::make_unique<StubBuffer>();
-  st->s.pushed = 7;
+  // pushed, late, jitter, delay spread, late boost, samples per packet, packets, decoded samples
+  auto meters = [](jitter::JitterBuffer& jb, uint64_t pushed, uint64_t late, float jitter_ms,
+                   float spread_ms, float boost_ms, uint64_t frame_samples, uint64_t packets,
+                   size_t decoded) {
+    jb.pushed = pushed;
+    jb.late = late;
+    jb.jitter_ms = jitter_ms;
+    jb.delay_spread_ms = spread_ms;
+    jb.late_boost_ms = boost_ms;
+    jb.decoder.frame_samples = frame_samples;
+    for (uint64_t i = 0; i < packets; ++i) jb.packets.emplace(i, jitter::AudioPacket{});
+    jb.decoder.decoded.push_back(std::vector<float>(decoded, 0.0f));
+  };
+  auto a = receive_buffer();
+  meters(a, 10, 2, 12.0f, 5.0f, 0.0f, 960, 3, 480);
+  auto b = receive_buffer();
+  meters(b, 5, 1, std::numeric_limits<float>::quiet_NaN(), 500.0f, 20.0f, 480, 1, 0);
+  auto st = receive_buffer();
+  st.pushed = 7;
   shared().peers.lock()->emplace("a", std::move(a));
   shared().peers.lock()->emplace("b", std::move(b));
   shared().streams.lock()->emplace("a", std::move(st));
-  *shared().playout_stats.lock() = RecvStats{1, 2, 3, 4, 5};
+  *shared().playout_stats.lock() =
+      RecvStats{.lost = 1, .concealed = 2, .fec_rebuilt = 3, .dred_rebuilt = 4, .dropped = 5};
   {
     auto io = shared().io.lock();
     io->underruns = 6;

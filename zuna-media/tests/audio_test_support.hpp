@@ -1,6 +1,6 @@
 // Shared pieces of the audio engine tests: an event recorder, a thread starter that lets a test
-// wait for the engine's threads to end, and recording stand-ins for the music players and receive
-// buffers.
+// wait for the engine's threads to end, and recording stand-ins for the music players, and real receive
+// buffers to fill by hand.
 #pragma once
 
 #include "zuna-media/src/audio/media_engine.hpp"
@@ -89,13 +89,11 @@ struct StubRuntime final : NetworkRuntime {
   void shutdown_background() override { stopped = true; }
 };
 
-struct StubBuffer final : ReceiveBuffer {
-  float gain = 1;
-  bool muted = false;
-  ReceiveBufferStats s;
-  void set_gain(float g) override { gain = g; }
-  void set_muted(bool m) override { muted = m; }
-  ReceiveBufferStats stats() const override { return s; }
-};
+// A real, empty receive buffer; the tests set its meters by hand.
+inline jitter::JitterBuffer receive_buffer() {
+  auto jb = jitter::JitterBuffer::create(Instant{});
+  if (!jb) ADD_FAILURE() << jb.error();
+  return std::move(jb.value());
+}
 
 }  // namespace zuna::audio::testing

@@ -289,12 +289,7 @@ TEST(ConnectionDtls, WrongFingerprintFailsTheConnection) {
   Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
   h.memory_link(5ms);
   add_session_media(*h.a.conn);
-  auto other = *Certificate::generate();
-  h.negotiate([&](std::string& answer) {
-    auto sd = *SessionDescription::parse(answer);
-    for (auto& m : sd.media) m.fingerprint = other->fingerprint();
-    answer = sd.to_string();
-  });
+  h.negotiate_with_foreign_fingerprint();
   h.run_for(3s);
   EXPECT_FALSE(h.a.connected);
   EXPECT_FALSE(h.b.connected);

@@ -160,6 +160,16 @@ class Harness {
     ASSERT_TRUE(r) << r.error();
   }
 
+  // Negotiates with an answer whose media lines carry another certificate's fingerprint.
+  void negotiate_with_foreign_fingerprint() {
+    auto other = *Certificate::generate();
+    negotiate([&](std::string& answer) {
+      auto sd = *SessionDescription::parse(answer);
+      for (auto& m : sd.media) m.fingerprint = other->fingerprint();
+      answer = sd.to_string();
+    });
+  }
+
  private:
   struct Pending {
     Peer* to;

@@ -67,6 +67,17 @@ struct IcePair {
     a.set_remote_credentials(b.local_credentials(), false);
     b.set_remote_credentials(a.local_credentials(), false);
   }
+  // a's host candidate 10.0.0.1:1000, b's 10.0.0.2:2000.
+  [[nodiscard]] bool add_hosts() {
+    return a.add_local_candidate(host("10.0.0.1:1000")) &&
+           b.add_local_candidate(host("10.0.0.2:2000"));
+  }
+  void tell_a_about_b() {
+    for (const auto& c : b.local_candidates()) a.add_remote_candidate(c);
+  }
+  void tell_b_about_a() {
+    for (const auto& c : a.local_candidates()) b.add_remote_candidate(c);
+  }
   void step() {
     bool moved = true;
     while (moved) {
@@ -102,11 +113,10 @@ struct IcePair {
 
 TEST(IceAgentPair, HostCandidatesConnectAndSelectTheSamePath) {
   IcePair p;
-  ASSERT_TRUE(p.a.add_local_candidate(host("10.0.0.1:1000")));
-  ASSERT_TRUE(p.b.add_local_candidate(host("10.0.0.2:2000")));
+  ASSERT_TRUE(p.add_hosts());
   p.exchange_credentials();
-  for (const auto& c : p.a.local_candidates()) p.b.add_remote_candidate(c);
-  for (const auto& c : p.b.local_candidates()) p.a.add_remote_candidate(c);
+  p.tell_b_about_a();
+  p.tell_a_about_b();
   p.run_for(2s);
   EXPECT_EQ(p.a.state(), IceState::connected);
   EXPECT_EQ(p.b.state(), IceState::connected);
@@ -127,8 +137,8 @@ TEST(IceAgentPair, RelayedCandidateIsItsOwnBase) {
   ASSERT_TRUE(p.a.add_local_candidate(relay));
   ASSERT_TRUE(p.b.add_local_candidate(host("10.0.0.2:2000")));
   p.exchange_credentials();
-  for (const auto& c : p.a.local_candidates()) p.b.add_remote_candidate(c);
-  for (const auto& c : p.b.local_candidates()) p.a.add_remote_candidate(c);
+  p.tell_b_about_a();
+  p.tell_a_about_b();
   p.run_for(2s);
   ASSERT_EQ(p.a.state(), IceState::connected);
   EXPECT_EQ(p.a.selected()->local.to_string(), "198.51.100.7:49152");
@@ -138,10 +148,9 @@ TEST(IceAgentPair, RelayedCandidateIsItsOwnBase) {
 TEST(IceAgentPair, PeerReflexiveRemoteIsLearntFromChecks) {
   // b never hears of a's candidates (no trickle): it learns a's address from the checks.
   IcePair p;
-  ASSERT_TRUE(p.a.add_local_candidate(host("10.0.0.1:1000")));
-  ASSERT_TRUE(p.b.add_local_candidate(host("10.0.0.2:2000")));
+  ASSERT_TRUE(p.add_hosts());
   p.exchange_credentials();
-  for (const auto& c : p.b.local_candidates()) p.a.add_remote_candidate(c);
+  p.tell_a_about_b();
   p.run_for(2s);
   EXPECT_EQ(p.b.state(), IceState::connected);
   ASSERT_TRUE(p.b.selected());
@@ -153,11 +162,10 @@ TEST(IceAgentPair, RoleConflictEndsWithOneControllingAgent) {
     IcePair p;
     p.a.set_controlling(both_controlling);
     p.b.set_controlling(both_controlling);
-    ASSERT_TRUE(p.a.add_local_candidate(host("10.0.0.1:1000")));
-    ASSERT_TRUE(p.b.add_local_candidate(host("10.0.0.2:2000")));
+    ASSERT_TRUE(p.add_hosts());
     p.exchange_credentials();
-    for (const auto& c : p.a.local_candidates()) p.b.add_remote_candidate(c);
-    for (const auto& c : p.b.local_candidates()) p.a.add_remote_candidate(c);
+    p.tell_b_about_a();
+    p.tell_a_about_b();
     p.run_for(3s);
     EXPECT_NE(p.a.controlling(), p.b.controlling()) << both_controlling;
     // The larger tie-breaker (b's) controls.
@@ -169,10 +177,9 @@ TEST(IceAgentPair, RoleConflictEndsWithOneControllingAgent) {
 
 TEST(IceAgentPair, SilenceShowsDisconnectedWithinThreeSecondsAndRecovers) {
   IcePair p;
-  ASSERT_TRUE(p.a.add_local_candidate(host("10.0.0.1:1000")));
-  ASSERT_TRUE(p.b.add_local_candidate(host("10.0.0.2:2000")));
+  ASSERT_TRUE(p.add_hosts());
   p.exchange_credentials();
-  for (const auto& c : p.b.local_candidates()) p.a.add_remote_candidate(c);
+  p.tell_a_about_b();
   p.run_for(2s);
   ASSERT_EQ(p.a.state(), IceState::connected);
   p.run_for(10s);  // consent keeps it up
@@ -196,13 +203,12 @@ TEST(IceAgentPair, SilenceShowsDisconnectedWithinThreeSecondsAndRecovers) {
 
 TEST(IceAgentPair, WrongPasswordNeverConnects) {
   IcePair p;
-  ASSERT_TRUE(p.a.add_local_candidate(host("10.0.0.1:1000")));
-  ASSERT_TRUE(p.b.add_local_candidate(host("10.0.0.2:2000")));
+  ASSERT_TRUE(p.add_hosts());
   auto wrong = p.b.local_credentials();
   wrong.pwd += "x";
   p.a.set_remote_credentials(wrong, false);
   p.b.set_remote_credentials(p.a.local_credentials(), false);
-  for (const auto& c : p.b.local_candidates()) p.a.add_remote_candidate(c);
+  p.tell_a_about_b();
   p.a.remote_end_of_candidates();
   p.run_for(10s);
   EXPECT_NE(p.a.state(), IceState::connected);
@@ -214,12 +220,11 @@ TEST(IceAgentPair, SilentPeerLikeALiteAgentIsNominatedByUs) {
   // A lite peer answers checks but sends none: drop everything b originates as a request.
   IcePair p;
   p.a.set_controlling(false);  // the lite flag must make a take control
-  ASSERT_TRUE(p.a.add_local_candidate(host("10.0.0.1:1000")));
-  ASSERT_TRUE(p.b.add_local_candidate(host("10.0.0.2:2000")));
+  ASSERT_TRUE(p.add_hosts());
   p.a.set_remote_credentials(p.b.local_credentials(), true);
   p.b.set_remote_credentials(p.a.local_credentials(), false);
   p.b.set_controlling(false);
-  for (const auto& c : p.b.local_candidates()) p.a.add_remote_candidate(c);
+  p.tell_a_about_b();
   p.drop = [&](const Transmit& t) {
     auto m = stun::decode_message(t.data);
     return t.source.port == 2000 && m && m->cls == stun::Class::request;

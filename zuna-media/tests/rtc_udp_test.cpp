@@ -79,12 +79,7 @@ TEST(ConnectionUdp, WrongFingerprintFails) {
   UdpHarness u;
   Harness& h = u.h;
   ASSERT_TRUE(h.a.conn->add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false}));
-  auto other = *Certificate::generate();
-  h.negotiate([&](std::string& answer) {
-    auto sd = *SessionDescription::parse(answer);
-    for (auto& m : sd.media) m.fingerprint = other->fingerprint();
-    answer = sd.to_string();
-  });
+  h.negotiate_with_foreign_fingerprint();
   h.run_for(3s);
   EXPECT_FALSE(h.a.connected);
   ASSERT_TRUE(h.a.fatal);

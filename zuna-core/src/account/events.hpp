@@ -110,6 +110,8 @@ namespace ev {
 enum class VaultState : uint8_t { no_account, has_account, unreadable };
 struct VaultChecked {
   VaultState state = VaultState::no_account;
+  // The earlier app's account was brought over but the secret store did not keep it.
+  bool bridge_lost = false;
 };
 struct DeviceProbe {
   Probe probe = Probe::no_response;

@@ -71,6 +71,13 @@ void schedule_verification_poll(AccountState& s, AccountHost& h) {
 // --- events ---
 
 void on_vault_checked(AccountState& s, AccountHost& h, const ev::VaultChecked& e) {
+  if (e.bridge_lost) {
+    // The bridge file has been cleared by now, so this is said once.
+    toast(h, 1, "Conta do app antigo", "Account from the earlier app",
+          "O chaveiro do sistema não guardou a conta do app antigo; ela vale só nesta sessão.",
+          "The system keyring did not keep the account from the earlier app; it lasts only for "
+          "this run.");
+  }
   if (e.state == ev::VaultState::no_account) {
     h.start_device_probe();
   } else {
@@ -605,6 +612,43 @@ void submit_birth_date(AccountState& s, AccountHost& h, std::string_view handle,
   json::object body;
   body["nascimento"] = *date;
   spawn_api_call(s, h, {ApiKind::BirthDate, {}}, "POST", "/api/zuna/idade", json::value(std::move(body)));
+}
+
+namespace {
+std::optional<std::string> frame_text(const json::value& frame, std::string_view key) {
+  const auto* o = frame.if_object();
+  const auto* v = o ? o->if_contains(key) : nullptr;
+  if (!v || !v->is_string()) return std::nullopt;
+  return std::string(v->as_string());
+}
+}  // namespace
+
+void on_report_answer(AccountState& s, AccountHost& h, bool ok, const json::value& frame) {
+  if (!s.report || frame_text(frame, "ref") != s.report->reference) return;
+  auto& r = *s.report;
+  r.sending = false;
+  if (ok) {
+    r.result = frame_text(frame, "id").value_or("");
+    if (r.block && r.target.kind == "user") block_user(s, h, r.target.id);
+  } else {
+    r.error = frame_text(frame, "reason").value_or("invalid");
+    h.play_sfx(kSoundFailure);
+  }
+}
+
+void on_username_answer(AccountState& s, const json::value& frame) {
+  std::string name = normalise_handle(frame_text(frame, "username").value_or(""));
+  const auto* o = frame.if_object();
+  const auto* available = o ? o->if_contains("available") : nullptr;
+  std::string result = available && available->is_bool() && available->as_bool()
+                           ? "available"
+                           : frame_text(frame, "code").value_or("taken");
+  if (s.username_change && s.username_change->status == "waiting" &&
+      s.username_change->username == name) {
+    s.username_change->status = result;
+  } else if (s.username_check == "checking" && s.username_draft == name) {
+    s.username_check = result;
+  }
 }
 
 void send_account_setup(AccountHost& h, std::string_view handle, std::string_view name) {

@@ -11,6 +11,8 @@
 //   confirmed missing (or a refresh token the backend refused) signs the user out.
 // - A completed sign-in whose refresh record the secret store refused tells the user that the
 //   sign-in lasts only for this run.
+// - When the earlier app's account was brought over but the secret store did not keep it, the
+//   user is told (once: the bridge file is cleared on import).
 // - A report that could not be handed to the gateway ends at once with the error "offline".
 // - Block, unblock and remove-friend need a ready gateway: offline they change nothing and show
 //   a notice, since the next snapshot would silently undo a local-only change.
@@ -241,6 +243,11 @@ void submit_report(AccountState& s, AccountHost& h, std::string_view details);
 void submit_birth_date(AccountState& s, AccountHost& h, std::string_view handle,
                        std::string_view name, std::optional<std::string> date);
 void send_account_setup(AccountHost& h, std::string_view handle, std::string_view name);
+
+// The gateway's answers: "report:ok" / "report:denied" for the pending report, and
+// "account.username" for a running check or claim.
+void on_report_answer(AccountState& s, AccountHost& h, bool ok, const boost::json::value& frame);
+void on_username_answer(AccountState& s, const boost::json::value& frame);
 
 // --- friends, blocks, account actions ---
 void accept_friend(AccountState& s, AccountHost& h, std::string_view id);

@@ -24,19 +24,28 @@ void report(const StoreEventSender& tx, AccountEvent event) {
 asio::awaitable<void> vault_check_task(std::shared_ptr<Runtime> rt, std::shared_ptr<Vault> vault,
                                        std::filesystem::path data_dir, StoreEventSender tx) {
   auto job = [vault, data_dir = std::move(data_dir)] {
-    vault->load(data_dir);
+    ev::VaultChecked out;
+    const bool imported = vault->load(data_dir);
+    if (imported && vault->mode() == Vault::Mode::secret_store) {
+      // The vault caches what it was given; ask the secret store itself whether it kept it.
+      Vault fresh(vault->entry_name(), Vault::Mode::secret_store, vault::libsecret_store());
+      auto kept = fresh.read_entry();
+      out.bridge_lost = !kept || !*kept;
+    }
     auto entry = vault->read_entry();
-    if (!entry) return ev::VaultState::unreadable;
-    return *entry ? ev::VaultState::has_account : ev::VaultState::no_account;
+    out.state = !entry ? ev::VaultState::unreadable
+                : *entry ? ev::VaultState::has_account
+                         : ev::VaultState::no_account;
+    return out;
   };
-  ev::VaultState state = ev::VaultState::unreadable;
+  ev::VaultChecked checked{ev::VaultState::unreadable};
   try {
     auto run = rt->spawn_blocking(std::move(job));
-    state = co_await std::move(run);
+    checked = co_await std::move(run);
   } catch (const std::exception& e) {
     log::warn_fields(kLogTarget, "leitura do cofre falhou", {{"error", e.what()}});
   }
-  report(tx, ev::VaultChecked{state});
+  report(tx, checked);
 }
 
 asio::awaitable<void> device_code_probe(tavro::Backend backend, StoreEventSender tx) {

@@ -61,27 +61,17 @@ void start_account(Store& s) { start_account(s, endpoints::base_url()); }
 
 void with_account(Store& s,
                   const std::function<void(account::AccountState&, account::AccountHost&)>& op) {
-  // The frame handlers read the account state directly, so nothing is mirrored.
   StoreAccountHost host(s);
   op(s.account, host);
 }
 
 void wire_account(Store& s) {
+  // The state codes, the account object and the refresh reach the account handlers through
+  // the frame handlers' own defaults; these two need the marks file.
   auto& hooks = s.frames.hooks;
-  hooks.on_account_state = [](Store& st, std::string_view code, const json::value& frame) {
-    bool handled = false;
-    with_account(st, [&](auto& a, auto& h) { handled = account::on_account_state(a, h, code, frame); });
-    return handled;
-  };
-  hooks.apply_account = [](Store& st) {
-    with_account(st, [](auto& a, auto& h) { account::apply_account(a, h); });
-  };
   hooks.note_verify_prompt = [](Store& st) { note_verify_prompt(st); };
   hooks.on_update_notice = [](Store& st, std::string version, std::string address) {
     on_update_notice(st, version, std::move(address));
-  };
-  hooks.start_token_refresh = [](Store& st) {
-    with_account(st, [](auto& a, auto& h) { account::start_refresh(a, h); });
   };
 }
 

@@ -3,9 +3,6 @@
 // which the account handlers reach the store.
 //
 // Decisions:
-// - The frame handlers keep their own copy of the account state byte, the access token and the
-//   hello-waits flag (they build the hello); every store-level entry point here copies the
-//   flag in before the account handlers run and all three out after, so the two never drift.
 // - The friends and block lists, the link and the voice room are the frame handlers'; the host
 //   works on those.
 // - A new identity's file is written on the blocking pool: me.json may touch the secret store.
@@ -83,11 +80,11 @@ void start_account(Store& s, std::string backend_base);
 // The account variant of the event entry.
 void handle_account_event(Store& s, account::AccountEvent event);
 
-// Sets the frame handlers' account hooks (state codes, account object, token refresh).
+// Sets the frame handlers' hooks for the one-time account notices.
 void wire_account(Store& s);
 
-// Runs one account operation with the store's host, keeping the frame handlers' copies in
-// step: `with_account(s, [](auto& st, auto& h) { account::sign_out(st, h); })`.
+// Runs one account operation with the store's host:
+// `with_account(s, [](auto& st, auto& h) { account::sign_out(st, h); })`.
 void with_account(Store& s, const std::function<void(account::AccountState&, account::AccountHost&)>& op);
 
 // Starts the activity ticker when none runs (the session snapshot calls it).

@@ -67,8 +67,8 @@ void account(Store& s, const value& frame) {
   ask_invite(s);
 }
 
-void account_username(Store&, const value&) {
-  // Slot: the username check and claim belong to the account module's set-up form.
+void account_username(Store& s, const value& frame) {
+  store::with_account(s, [&](auto& a, auto&) { account::on_username_answer(a, frame); });
 }
 
 void setup_ok(Store& s, const value& frame) {
@@ -131,8 +131,12 @@ void prepass_notice(Store& s, std::string_view type, const value& frame) {
                fr::pick(en, "Destaques salvos no perfil.", "Highlights saved to your profile."));
 }
 
-void report_ok(Store&, const value&) {}  // Slot: the report dialog's pending report.
-void report_denied(Store&, const value&) {}
+void report_ok(Store& s, const value& frame) {
+  store::with_account(s, [&](auto& a, auto& h) { account::on_report_answer(a, h, true, frame); });
+}
+void report_denied(Store& s, const value& frame) {
+  store::with_account(s, [&](auto& a, auto& h) { account::on_report_answer(a, h, false, frame); });
+}
 
 void appeal_ok(Store& s, const value&) {
   s.push_toast(fr::pick(s.english, "Pedido de revisão enviado", "Review request sent"),

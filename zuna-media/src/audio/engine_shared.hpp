@@ -10,7 +10,8 @@
 #include "zuna-base/src/clock.hpp"
 #include "zuna-media/src/audio/guarded.hpp"
 #include "zuna-media/src/audio/links.hpp"
-#include "zuna-media/src/audio/sample_queue.hpp"
+#include "zuna-media/src/dsp/sample_queue.hpp"
+#include "zuna-media/src/music/mixer.hpp"
 #include "zuna-video/src/engine.hpp"
 
 #include <boost/json/value.hpp>
@@ -84,8 +85,8 @@ struct EngineSettings {
 // output threads. The rates start at 48000 so a reader never divides by a rate of 0 before the
 // first stream has opened.
 struct AudioIo {
-  SampleQueue capture_queue;   // mono at input_rate, oldest first, at most one second
-  SampleQueue playback_queue;  // interleaved stereo at output_rate
+  dsp::SampleQueue capture_queue{1024};   // mono at input_rate, oldest first, at most one second
+  dsp::SampleQueue playback_queue{1024};  // interleaved stereo at output_rate
   uint64_t stream_epoch = 0;
   uint32_t input_rate = 48000;
   uint32_t output_rate = 48000;
@@ -99,11 +100,8 @@ struct AudioIo {
   bool output_failed = false;
 };
 
-// One interface sound being played: shared 48 kHz interleaved stereo samples and a read position.
-struct SfxVoice {
-  std::shared_ptr<const std::vector<float>> samples;
-  size_t position = 0;
-};
+// One interface sound being played, in the form the output mixer reads it.
+using SfxVoice = music::SfxEntry;
 
 // (user id, video source) -> wanted layer; source 0 camera, 1 screen; layer 0 high .. 2 low.
 using VideoLayerKey = std::pair<std::string, uint8_t>;
@@ -126,8 +124,8 @@ struct EngineShared {
   // Status and audio data.
   Guarded<MediaSnapshot> status;
   Guarded<AudioIo> io;
-  Guarded<std::map<std::string, std::unique_ptr<ReceiveBuffer>>> peers;
-  Guarded<std::map<std::string, std::unique_ptr<ReceiveBuffer>>> streams;
+  Guarded<jitter::BufferMap> peers;    // voice receive buffers by user id
+  Guarded<jitter::BufferMap> streams;  // screen-share audio receive buffers by user id
   Guarded<RecvStats> playout_stats;
   Guarded<EngineSettings> settings;
   Guarded<std::vector<SfxVoice>> sfx_queue;

@@ -1,10 +1,12 @@
-// The faces of neighbouring components that the engine's shared state holds: receive buffers,
-// music players, the network runtime, the screen-audio encoder and the
+// The faces of neighbouring components that the engine's shared state holds: music players,
+// the network runtime, the screen-audio encoder and the
 // session's command and voice channels. Each is the least the engine calls on; the components
-// themselves (jitter buffer, players, media session) implement these faces where
+// themselves (players, media session) implement these faces where
 // they live, so the engine core builds and is tested without them.
 #pragma once
 
+#include "zuna-media/src/jitter/jitter_buffer.hpp"
+#include "zuna-media/src/opus/voice_encoder.hpp"
 #include "zuna-video/src/encoder_types.hpp"
 
 #include <boost/json/value.hpp>
@@ -20,35 +22,9 @@
 
 namespace zuna::audio {
 
-// Lifetime receive totals the output thread publishes for the statistics.
-struct RecvStats {
-  uint64_t lost = 0;
-  uint64_t concealed = 0;
-  uint64_t fec_rebuilt = 0;
-  uint64_t dred_rebuilt = 0;
-  uint64_t dropped = 0;
-};
-
-// What the statistics read of one receive buffer.
-struct ReceiveBufferStats {
-  uint64_t pushed = 0;
-  uint64_t late = 0;
-  float jitter_ms = 0;
-  float delay_spread_ms = 0;
-  float late_boost_ms = 0;
-  uint32_t frame_samples = 0;    // samples per packet at 48 kHz
-  size_t queued_packets = 0;
-  size_t decoded_samples = 0;    // decoded samples waiting to be played
-};
-
-// One remote audio source's receive buffer as the engine's control operations see it.
-class ReceiveBuffer {
- public:
-  virtual ~ReceiveBuffer() = default;
-  virtual void set_gain(float gain) = 0;
-  virtual void set_muted(bool muted) = 0;
-  virtual ReceiveBufferStats stats() const = 0;
-};
+// Lifetime receive totals the output thread publishes for the statistics: the jitter
+// buffers' own counters, summed.
+using RecvStats = jitter::RecvStats;
 
 // The multi-threaded runtime the media session and the music streams run on.
 class NetworkRuntime {
@@ -93,13 +69,8 @@ class ScreenAudioEncoder {
 // The video engine's encoded-frame record; the audio engine passes it on without looking inside.
 using EncodedVideoFrame = video::EncodedLayer;
 
-// One encoded 20 ms voice frame on its way to the session.
-struct VoicePacket {
-  std::vector<uint8_t> data;
-  uint32_t rtp_ts = 0;
-  bool speaking = false;
-  float level_dbov = 0;
-};
+// One encoded 20 ms voice frame on its way to the session, as the voice encoder makes it.
+using VoicePacket = opus::VoicePacket;
 
 struct IceServer {
   std::vector<std::string> urls;

@@ -169,7 +169,7 @@ void MediaEngine::set_user_volume(const std::string& user, float volume) const {
   const float v = clamp_volume(volume);
   s.settings.lock()->user_volumes[user] = v;
   auto peers = s.peers.lock();
-  if (auto it = peers->find(user); it != peers->end() && it->second) it->second->set_gain(v);
+  if (auto it = peers->find(user); it != peers->end()) it->second.gain = v;
 }
 
 void MediaEngine::set_stream_volume(const std::string& user, float volume) const {
@@ -177,7 +177,7 @@ void MediaEngine::set_stream_volume(const std::string& user, float volume) const
   const float v = clamp_volume(volume);
   s.settings.lock()->stream_volumes[user] = v;
   auto streams = s.streams.lock();
-  if (auto it = streams->find(user); it != streams->end() && it->second) it->second->set_gain(v);
+  if (auto it = streams->find(user); it != streams->end()) it->second.gain = v;
 }
 
 void MediaEngine::set_peer_muted(const std::string& user, bool muted) const {
@@ -191,7 +191,7 @@ void MediaEngine::set_peer_muted(const std::string& user, bool muted) const {
     }
   }
   auto peers = s.peers.lock();
-  if (auto it = peers->find(user); it != peers->end() && it->second) it->second->set_muted(muted);
+  if (auto it = peers->find(user); it != peers->end()) it->second.muted = muted;
 }
 
 void MediaEngine::set_video_layer(const std::string& user, uint8_t source,
@@ -274,19 +274,11 @@ AudioStats MediaEngine::audio_stats() const {
   };
   {
     auto peers = s.peers.lock();
-    for (const auto& [user, buf] : *peers) {
-      if (!buf) continue;
-      ReceiveBufferStats b = buf->stats();
-      const float frame_ms = static_cast<float>(b.frame_samples) / 48.0f;
-      const float decoded_ms = static_cast<float>(b.decoded_samples) / 48.0f;
-      const float target =
-          std::min(std::max(b.delay_spread_ms + 10.0f, std::max(frame_ms + 10.0f, 40.0f)), 400.0f) +
-          b.late_boost_ms;
-      const float buffered = static_cast<float>(b.queued_packets) * frame_ms + decoded_ms;
+    for (const auto& [user, b] : *peers) {
       keep_max(a.max_jitter_ms, b.jitter_ms);
-      keep_max(a.max_target_ms, target);
-      keep_max(a.max_buffered_ms, buffered);
-      keep_max(a.max_frame_ms, frame_ms);
+      keep_max(a.max_target_ms, b.target_delay());
+      keep_max(a.max_buffered_ms, b.buffered_ms());
+      keep_max(a.max_frame_ms, b.frame_ms());
       a.voice_pushed += b.pushed;
       a.voice_late += b.late;
     }
@@ -301,8 +293,7 @@ AudioStats MediaEngine::audio_stats() const {
   a.media_written = s.media_written.load();
   {
     auto streams = s.streams.lock();
-    for (const auto& [user, buf] : *streams)
-      if (buf) a.stream_pushed += buf->stats().pushed;
+    for (const auto& [user, buf] : *streams) a.stream_pushed += buf.pushed;
   }
   a.frames_sent = s.frames_sent.load();
   a.process_ms = s.process_ns.load() / 1'000'000;

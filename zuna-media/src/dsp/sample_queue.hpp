@@ -55,6 +55,11 @@ class SampleQueue {
     head_ = 0;
   }
   float operator[](size_t i) const { return buf_[(head_ + i) % buf_.size()]; }
+  std::vector<float> to_vector() const {
+    std::vector<float> v(size_);
+    for (size_t i = 0; i < size_; ++i) v[i] = (*this)[i];
+    return v;
+  }
 
  private:
   void reserve(size_t want) {

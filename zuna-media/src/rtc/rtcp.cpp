@@ -1,22 +1,12 @@
 #include "zuna-media/src/rtc/rtcp.hpp"
+#include "zuna-media/src/rtc/wire.hpp"
 
 #include <optional>
 
 namespace zuna::rtc {
 namespace {
 
-uint16_t rd16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t rd32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-void put16(Bytes& b, uint16_t v) {
-  b.push_back(uint8_t(v >> 8));
-  b.push_back(uint8_t(v));
-}
-void put32(Bytes& b, uint32_t v) {
-  put16(b, uint16_t(v >> 16));
-  put16(b, uint16_t(v));
-}
+using namespace wire;
 
 std::expected<std::vector<ReportBlock>, std::string> blocks(std::span<const uint8_t> b, size_t n) {
   if (b.size() < n * 24) return std::unexpected("report blocks exceed packet");

@@ -1,20 +1,8 @@
 #include "zuna-media/src/rtc/rtp.hpp"
+#include "zuna-media/src/rtc/wire.hpp"
 
 namespace zuna::rtc {
-namespace {
-uint16_t rd16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t rd32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-void put16(Bytes& b, uint16_t v) {
-  b.push_back(uint8_t(v >> 8));
-  b.push_back(uint8_t(v));
-}
-void put32(Bytes& b, uint32_t v) {
-  put16(b, uint16_t(v >> 16));
-  put16(b, uint16_t(v));
-}
-}  // namespace
+using namespace wire;
 
 const HeaderExtension* RtpHeader::extension(uint8_t id) const {
   for (const auto& e : extensions)

@@ -1,4 +1,5 @@
 #include "zuna-media/src/rtc/stun.hpp"
+#include "zuna-media/src/rtc/wire.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -11,18 +12,7 @@ namespace {
 
 constexpr uint32_t kFingerprintXor = 0x5354554e;
 
-uint16_t rd16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-uint32_t rd32(const uint8_t* p) {
-  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-void put16(Bytes& b, uint16_t v) {
-  b.push_back(uint8_t(v >> 8));
-  b.push_back(uint8_t(v));
-}
-void put32(Bytes& b, uint32_t v) {
-  put16(b, uint16_t(v >> 16));
-  put16(b, uint16_t(v));
-}
+using namespace wire;
 void set_length(Bytes& b, size_t len) {
   b[2] = uint8_t(len >> 8);
   b[3] = uint8_t(len);
