@@ -13,7 +13,8 @@
 namespace {
 
 struct Page {
-  gui::AnyElement render(gui::Window& w, gui::Context<Page>&) { return kit_gallery::page(w); }
+  kit_gallery::Inputs inputs;
+  gui::AnyElement render(gui::Window& w, gui::Context<Page>&) { return kit_gallery::page(w, inputs); }
 };
 
 void load_fonts() {
@@ -27,10 +28,12 @@ int screenshot(const std::string& file) {
   gui::TestApp t;
   t.app().set_asset_source(zuna::assets::source());
   load_fonts();
-  auto page = t.app().new_entity<Page>();
+  auto page = t.app().new_entity<Page>(Page{kit_gallery::make_inputs(t.app())});
   auto w = t.open_window({float(kit_gallery::kWidth), float(kit_gallery::kHeight)},
                          [page](gui::Window&, gui::App&) { return gui::AnyView(page); });
   w.draw();
+  gui::Bounds name = w.bounds_of(kit_gallery::kFocusedInputId);
+  w.click(gui::Point{name.center().x, name.bottom() - 18 - 21});  // into the input box, under the label
   t.advance(std::chrono::milliseconds(1200));  // entrance and switch animations settle
   w.draw();
   QImage out = w.image().copy();
@@ -62,7 +65,7 @@ int main(int argc, char** argv) {
   gui::App app(argc, argv);
   return app.run([](gui::App& a) {
     a.set_asset_source(zuna::assets::source());
-    auto page = a.new_entity<Page>();
+    auto page = a.new_entity<Page>(Page{kit_gallery::make_inputs(a)});
     gui::WindowOptions o;
     o.title = "Kit";
     o.bounds = gui::Bounds{{0, 0}, {float(kit_gallery::kWidth), float(kit_gallery::kHeight)}};
