@@ -1,5 +1,6 @@
 #include "page.hpp"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,32 @@ gui::AnyElement page(gui::Window& w, const Inputs& inputs) {
       .child(section("Campos", fields(w, inputs)))
       .child(section("Superfícies", surfaces()))
       .child(section("Arte", art()));
+}
+
+bool DropDemo::on_drag(const gui::ExternalDragEvent& e, gui::Instant now) {
+  if (e.kind == gui::ExternalDragEvent::Enter || e.kind == gui::ExternalDragEvent::Move) {
+    phase = Phase::Dragging;
+    return false;
+  }
+  if (phase != Phase::Dragging) return false;
+  phase = Phase::Closing;
+  since = now;
+  return true;
+}
+
+std::optional<float> DropDemo::reveal(gui::Instant now) {
+  constexpr auto kClosing = std::chrono::milliseconds(140);
+  if (phase == Phase::Dragging) return 1.f;
+  if (phase == Phase::Closing && now - since < kClosing)
+    return 1.f - std::chrono::duration<float>(now - since) / std::chrono::duration<float>(kClosing);
+  phase = Phase::Idle;
+  return std::nullopt;
+}
+
+gui::AnyElement with_drop_zone(gui::AnyElement content, std::optional<float> reveal) {
+  auto d = gui::div().relative().size_full().child(std::move(content));
+  if (reveal) d.child(drop_zone_panel(true, "Solte para enviar", "Arraste arquivos da área de trabalho", *reveal, 14, 0));
+  return d;
 }
 
 }  // namespace kit_gallery
