@@ -8,12 +8,30 @@
 
 #include "gui/src/testing.hpp"
 #include "page.hpp"
+#include "zuna-app/src/ui/sidebar.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 
 namespace {
 
 struct Page {
-  gui::AnyElement render(gui::Window& w, gui::Context<Page>&) { return kit_gallery::page(w); }
+  kit_gallery::Inputs inputs;
+  kit_gallery::DropDemo drop;
+  gui::Subscription drags;
+  gui::AnyElement render(gui::Window& w, gui::Context<Page>& cx) {
+    if (!drag_window) {
+      drag_window = &w;
+      drags = w.on_external_drag([weak = cx.weak_entity()](const gui::ExternalDragEvent& e, gui::Window&, gui::App& a) {
+        weak.update(a, [&](Page& p, gui::Context<Page>& c) {
+          if (p.drop.on_drag(e, a.now())) zuna::ui::soltar::schedule_refresh(a, c.weak_entity());
+          c.notify();
+        });
+      });
+    }
+    auto reveal = drop.reveal(cx.app().now());
+    if (reveal && drop.phase == kit_gallery::DropDemo::Phase::Closing) w.request_animation_frame();
+    return kit_gallery::with_drop_zone(kit_gallery::page(w, inputs), reveal);
+  }
+  gui::Window* drag_window = nullptr;
 };
 
 void load_fonts() {
@@ -27,10 +45,12 @@ int screenshot(const std::string& file) {
   gui::TestApp t;
   t.app().set_asset_source(zuna::assets::source());
   load_fonts();
-  auto page = t.app().new_entity<Page>();
+  auto page = t.app().new_entity<Page>(Page{kit_gallery::make_inputs(t.app()), {}, {}});
   auto w = t.open_window({float(kit_gallery::kWidth), float(kit_gallery::kHeight)},
                          [page](gui::Window&, gui::App&) { return gui::AnyView(page); });
   w.draw();
+  gui::Bounds name = w.bounds_of(kit_gallery::kFocusedInputId);
+  w.click(gui::Point{name.center().x, name.bottom() - 18 - 21});  // into the input box, under the label
   t.advance(std::chrono::milliseconds(1200));  // entrance and switch animations settle
   w.draw();
   QImage out = w.image().copy();
@@ -62,7 +82,7 @@ int main(int argc, char** argv) {
   gui::App app(argc, argv);
   return app.run([](gui::App& a) {
     a.set_asset_source(zuna::assets::source());
-    auto page = a.new_entity<Page>();
+    auto page = a.new_entity<Page>(Page{kit_gallery::make_inputs(a), {}, {}});
     gui::WindowOptions o;
     o.title = "Kit";
     o.bounds = gui::Bounds{{0, 0}, {float(kit_gallery::kWidth), float(kit_gallery::kHeight)}};

@@ -1,5 +1,6 @@
 #include "page.hpp"
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -82,12 +83,16 @@ gui::AnyElement chips() {
   return gui::div().flex_col().gap(px(12)).child(std::move(r1)).child(std::move(r2)).child(std::move(r3));
 }
 
-gui::AnyElement fields() {
+gui::AnyElement fields(gui::Window& w, const Inputs& in) {
+  const gui::App& app = w.app();
   auto left = gui::div().flex_col().gap(px(4)).w(px(300))
-                  .child(outlined_field("Data de nascimento", "12/08/1999", false, std::nullopt))
+                  .child(outlined_field("Data de nascimento", gui::view(in.birth),
+                                        in.birth.read(app).focus_handle().is_focused(w), std::nullopt))
                   .child(outlined_field("E-mail", "ana@exemplo.com", true, std::nullopt))
                   .child(outlined_field("Idade", "9", false, std::string("Você precisa ter 13 anos ou mais.")));
   auto mid = gui::div().flex_col().gap(px(6)).w(px(360))
+                 .child(gui::div().id(kFocusedInputId).flex_col().child(labeled_input("Nome de exibição", in.name, w.focused_id(), app)))
+                 .child(labeled_input("E-mail de contato", in.contact, w.focused_id(), app))
                  .child(setting_row("Sons da interface", std::string("Toca um som ao passar o mouse."),
                                     toggle_switch("gal-sw-row", true)))
                  .child(setting_row_hint("Modo compacto", "Mostra mais itens por tela.", toggle_switch("gal-sw-h", false)))
@@ -136,16 +141,55 @@ gui::AnyElement art() {
 
 }  // namespace
 
-gui::AnyElement page(gui::Window&) {
+Inputs make_inputs(gui::App& app) {
+  auto field = [&app](const char* text, const char* placeholder) {
+    auto e = app.new_entity<gui::TextInput>();
+    e.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) {
+      t.set_colors(text_primary, text_faint, lime.alpha(0.30f), lime);
+      t.set_text(text, cx);
+      t.set_placeholder(placeholder, cx);
+    });
+    return e;
+  };
+  return {field("Ana Luíza", "Como te chamam"), field("", "voce@exemplo.com"), field("12/08/1999", "dd/mm/aaaa")};
+}
+
+gui::AnyElement page(gui::Window& w, const Inputs& inputs) {
   return gui::div().size_full().bg(on_paper).text_color(text_primary).font_family("Geist").p(px(28)).flex_col()
       .gap(px(22))
       .child(title("Kit de interface", 28))
       .child(section("Botões", buttons()))
       .child(section("Controles", controls()))
       .child(section("Chips e selos", chips()))
-      .child(section("Campos", fields()))
+      .child(section("Campos", fields(w, inputs)))
       .child(section("Superfícies", surfaces()))
       .child(section("Arte", art()));
+}
+
+bool DropDemo::on_drag(const gui::ExternalDragEvent& e, gui::Instant now) {
+  if (e.kind == gui::ExternalDragEvent::Enter || e.kind == gui::ExternalDragEvent::Move) {
+    phase = Phase::Dragging;
+    return false;
+  }
+  if (phase != Phase::Dragging) return false;
+  phase = Phase::Closing;
+  since = now;
+  return true;
+}
+
+std::optional<float> DropDemo::reveal(gui::Instant now) {
+  constexpr auto kClosing = std::chrono::milliseconds(140);
+  if (phase == Phase::Dragging) return 1.f;
+  if (phase == Phase::Closing && now - since < kClosing)
+    return 1.f - std::chrono::duration<float>(now - since) / std::chrono::duration<float>(kClosing);
+  phase = Phase::Idle;
+  return std::nullopt;
+}
+
+gui::AnyElement with_drop_zone(gui::AnyElement content, std::optional<float> reveal) {
+  auto d = gui::div().relative().size_full().child(std::move(content));
+  if (reveal) d.child(drop_zone_panel(true, "Solte para enviar", "Arraste arquivos da área de trabalho", *reveal, 14, 0));
+  return d;
 }
 
 }  // namespace kit_gallery

@@ -223,5 +223,36 @@ TEST(DropZone, RevealDrivesBlurAndAcceptingPicksTheLook) {
   }
 }
 
+TEST(DropZone, ADragLeavingTheWindowAsksForAFrameEvenAfterThePanelWent) {
+  test::Fixture f;
+  bool shown = true;
+  auto w = f.open({300, 200}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    auto d = gui::div().relative().size_full();
+    if (shown) d.child(drop_zone_panel(true, "Solte aqui", "PNG ou JPEG", 1, 14, 0));
+    return gui::AnyElement(std::move(d));
+  });
+  gui::Window& win = w.window();
+  const std::vector<std::string> files{"/tmp/foto.png"};
+  win.dispatch_external_drag({gui::ExternalDragEvent::Enter, {150, 100}, 1, files});
+  win.dispatch_external_drag({gui::ExternalDragEvent::Move, {160, 110}, 1, {}});
+  w.draw_if_needed();
+  ASSERT_FALSE(w.draw_if_needed());
+  win.dispatch_external_drag({gui::ExternalDragEvent::Leave, {}, 0, {}});
+  EXPECT_TRUE(w.draw_if_needed());
+
+  // Once a frame without the panel is drawn its listener is gone; later drags must not reach it.
+  shown = false;
+  w.draw();
+  win.dispatch_external_drag({gui::ExternalDragEvent::Enter, {150, 100}, 1, files});
+  win.dispatch_external_drag({gui::ExternalDragEvent::Leave, {}, 0, {}});
+  EXPECT_TRUE(w.draw_if_needed());
+  shown = true;  // and a panel shown again listens afresh
+  w.draw();
+  win.dispatch_external_drag({gui::ExternalDragEvent::Enter, {150, 100}, 1, files});
+  w.draw_if_needed();
+  win.dispatch_external_drag({gui::ExternalDragEvent::Leave, {}, 0, {}});
+  EXPECT_TRUE(w.draw_if_needed());
+}
+
 }  // namespace
 }  // namespace zuna::ui

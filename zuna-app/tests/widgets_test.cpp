@@ -172,6 +172,52 @@ TEST(Ticket, PresetsExtraChipAndClicks) {
   EXPECT_EQ(w.pixel({last.right() + 6 + 5, last.top() + 15}), paper.to_rgba());
 }
 
+// The framed box of a labelled input, found in the last frame by its 42 px height and 1 px border.
+std::optional<gui::QuadPrim> input_box(gui::TestWindow& w) {
+  for (const auto& p : w.window().scene().primitives())
+    if (auto* q = std::get_if<gui::QuadPrim>(&p); q && q->bounds.size.height == 42 && q->border.top == 1) return *q;
+  return std::nullopt;
+}
+
+TEST(LabeledInput, TypingEditsCodeSetStaysQuietAndFocusLightsTheFrame) {
+  test::Fixture f;
+  auto input = f.t.app().new_entity<gui::TextInput>();
+  int changes = 0;
+  auto sub = f.t.app().subscribe<gui::TextInputChange>(input, [&](gui::App&, const gui::TextInputChange&) { ++changes; });
+  bool window_focus_known = true;
+  auto w = f.open({320, 120}, [&](gui::Window& win, gui::Context<test::Probe>& cx) {
+    std::optional<uint64_t> focused;
+    if (window_focus_known) focused = win.focused_id();
+    return gui::AnyElement(gui::div().p(gui::px(10)).font_family("DejaVu Sans")
+                               .child(labeled_input("Nome", input, focused, cx.app())));
+  });
+  auto box = input_box(w);
+  ASSERT_TRUE(box);
+  EXPECT_FLOAT_EQ(box->border_color.a, 0.10f);
+
+  w.click(box->bounds.center());
+  w.draw_if_needed();
+  ASSERT_TRUE(input_box(w));
+  EXPECT_FLOAT_EQ(input_box(w)->border_color.a, 0.28f);
+  w.type("Ana Luíza");
+  EXPECT_EQ(input.read(f.t.app()).text(), "Ana Luíza");
+  EXPECT_GT(changes, 0);
+
+  int before = changes;
+  input.update(f.t.app(), [](gui::TextInput& in, gui::Context<gui::TextInput>& cx) { in.set_text("Bia", cx); });
+  w.draw_if_needed();
+  EXPECT_EQ(input.read(f.t.app()).text(), "Bia");
+  EXPECT_EQ(changes, before);  // a value set from code is no edit
+
+  window_focus_known = false;  // without a known window focus the frame stays dim
+  w.draw();
+  EXPECT_FLOAT_EQ(input_box(w)->border_color.a, 0.10f);
+  window_focus_known = true;
+  w.window().blur();
+  w.draw_if_needed();
+  EXPECT_FLOAT_EQ(input_box(w)->border_color.a, 0.10f);
+}
+
 TEST(Outlined, AccentRule) {
   EXPECT_EQ(outlined_accent(true, true), danger);
   EXPECT_EQ(outlined_accent(false, true), danger);

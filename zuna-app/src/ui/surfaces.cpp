@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "zuna-app/src/ui/icon.hpp"
@@ -10,6 +11,43 @@
 namespace zuna::ui {
 
 using gui::px;
+
+namespace {
+
+// An empty layer that, while painted, asks its window to redraw when a desktop file drag leaves
+// it: nothing else marks the window then, and the closing drop zone must get its next frame.
+// The listener lives in the element's state, so it goes with the first frame that no longer
+// paints the layer.
+class DragLeaveRedraw final : public gui::Element {
+ public:
+  gui::LayoutId request_layout(gui::Window& w) override {
+    gid_ = w.enter_element(nullptr);
+    w.exit_element();
+    return w.layout_engine().add(style_, {});  // the engine keeps a pointer to the style
+  }
+  void prepaint(gui::Window&, gui::Point) override {}
+  void paint(gui::Window& w) override {
+    auto& hook = w.element_state<Hook>(gid_);
+    if (hook.sub) return;
+    hook.sub = std::make_shared<gui::Subscription>(
+        w.on_external_drag([](const gui::ExternalDragEvent& e, gui::Window& win, gui::App&) {
+          if (e.kind == gui::ExternalDragEvent::Leave) win.refresh();
+        }));
+  }
+
+ private:
+  struct Hook {
+    std::shared_ptr<gui::Subscription> sub;
+  };
+  gui::Style style_ = [] {
+    gui::Style s;
+    s.position = gui::Position::Absolute;
+    return s;
+  }();
+  uint64_t gid_ = 0;
+};
+
+}  // namespace
 
 GlassCard glass_card(gui::AnyElement child) {
   auto card = gui::div().relative().rounded(18).bg(gui::hsla(0.0833333f, 0.05f, 0.0784314f, 0.72f)).border_1()
@@ -75,11 +113,10 @@ gui::Div drop_zone_panel(bool accepting, std::string title, std::string subtitle
                    .justify_center().child(std::move(column));
   if (accepting) frame.border_color(lime.alpha(0.60f)).bg(lime.alpha(0.035f));
   else frame.border_color(white_a(0.18f));
-  // The drag-leave redraw hook needs the layer's file-drop events; until then the shell's own
-  // drop handling refreshes the window.
   return gui::div().absolute().inset(px(0)).opacity(t).bg(gui::hsla(0.6666667f, 0.0434783f, 0.045098f, 0.58f))
       .child(backdrop_blur(gui::Corners::all(0), 18 * t))
-      .child(std::move(frame));
+      .child(std::move(frame))
+      .child(DragLeaveRedraw());
 }
 
 }  // namespace zuna::ui

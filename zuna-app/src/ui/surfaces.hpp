@@ -25,6 +25,8 @@ struct CornerFlags {
 void paint_corner_rings(gui::Window& w, gui::Bounds bounds, CornerFlags flags, gui::Hsla color, float r, float R);
 // The ring as a path (empty when no corner is flagged or the bounds are negative).
 QPainterPath corner_rings_path(gui::Bounds bounds, CornerFlags flags, float r, float R);
+// The file-drop overlay. While it is painted, a desktop drag leaving the window asks for a
+// redraw, so the closing zone is drawn again with nothing else marking the window.
 gui::Div drop_zone_panel(bool accepting, std::string title, std::string subtitle, float t, float inset,
                          float offset);
 

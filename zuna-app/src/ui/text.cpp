@@ -93,6 +93,14 @@ gui::Div field_label(std::string text) {
   return gui::div().text_size(12.5f).font_weight(500).text_color(text_muted).mb(px(8)).child(std::move(text));
 }
 
+gui::Div labeled_input(std::string label, const gui::Entity<gui::TextInput>& input,
+                       std::optional<uint64_t> focused, const gui::App& app) {
+  bool has_focus = focused && *focused == input.read(app).focus_handle().id();
+  return gui::div().flex_col().mb(px(18)).child(field_label(std::move(label)))
+      .child(gui::div().flex_row().items_center().h(px(42)).px(px(14)).rounded(12).bg(field_fill).border_1()
+                 .border_color(white_a(has_focus ? 0.28f : 0.10f)).child(gui::view(input)));
+}
+
 gui::Div readonly_field(std::string label, std::string value) {
   return gui::div().flex_col().child(field_label(std::move(label)))
       .child(gui::div().py(px(10)).px(px(12)).rounded(10).bg(white_a(0.04f)).border_1()

@@ -1,13 +1,16 @@
 // Text, layout and form builders: setting rows, titles, tags, fine print, notice boxes, big
-// numbers, section labels, hints, field labels, read-only fields, channel icons, the short
-// link text and the disabled look. Styled from the palette and type scale.
+// numbers, section labels, hints, field labels, labelled inputs, read-only fields, channel
+// icons, the short link text and the disabled look. Styled from the palette and type scale.
 #pragma once
+
+#include <cstdint>
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "gui/src/element.hpp"
+#include "gui/src/text_input.hpp"
 
 namespace zuna::ui {
 
@@ -34,6 +37,11 @@ gui::Div section_label(std::string text);
 gui::Div display_title(std::string text, float size);
 gui::Div hint_text(std::string text);
 gui::Div field_label(std::string text);
+// The label over a framed single-line input bound to `input`. The frame brightens while the
+// input holds the window's focus: pass `w.focused_id()`, or nullopt when no window is known.
+// Reads the input entity, so the calling view renders again when the input changes.
+gui::Div labeled_input(std::string label, const gui::Entity<gui::TextInput>& input,
+                       std::optional<uint64_t> focused, const gui::App& app);
 gui::Div readonly_field(std::string label, std::string value);
 gui::Div labeled_stat(std::string label, std::string value, std::string unit);
 gui::Div setting_row_hint(std::string title, std::string hint, gui::AnyElement control);
