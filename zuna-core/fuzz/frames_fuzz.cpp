@@ -3,11 +3,9 @@
 // see whatever state the frames left). The first line with a leading '!' skips the welcome
 // that otherwise makes the store ready first.
 //
-// With clang (16 or later, for std::expected on libstdc++ 12) it is a libFuzzer program; with
-// g++ it replays the files named on its command line. Either way build it in the sanitized
-// tree so the store's own code is instrumented:
-//   cmake --preset asan -DZUNA_FUZZ=ON && cmake --build build/asan --target frames-fuzz
-//   build/asan/zuna-core/frames-fuzz zuna-core/fuzz/frames_corpus/*
+// `make fuzz` builds it as a libFuzzer program with the whole store instrumented:
+//   build/fuzz/zuna-core/frames-fuzz -max_total_time=300 WORK_DIR zuna-core/fuzz/frames_corpus
+// With g++ it replays the files named on its command line (the asan preset instruments the store).
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
