@@ -3,8 +3,9 @@
 // see whatever state the frames left). The first line with a leading '!' skips the welcome
 // that otherwise makes the store ready first.
 //
-// Built by zuna_fuzz_target: a libFuzzer program with clang (`make fuzz`), a sanitized replay of
-// the named files with g++; the seed corpus in frames_corpus/ is replayed by `make test`.
+// `make fuzz` builds it as a libFuzzer program with the whole store instrumented:
+//   build/fuzz/zuna-core/frames-fuzz -max_total_time=300 WORK_DIR zuna-core/fuzz/frames_corpus
+// With g++ it replays the files named on its command line (the asan preset instruments the store).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
