@@ -28,18 +28,19 @@ gui::App& app() {
   return *a;
 }
 
-gui::Window& window(int tiles) {
-  gui::App& a = app();
-  auto view = a.new_entity<Synthetic>(Synthetic{tiles});
+// A hidden window of `size` showing `view`, after two warm-up frames.
+gui::Window& open(gui::AnyView view, gui::Size size) {
   gui::WindowOptions o;
   o.show = false;
-  o.bounds = gui::Bounds{{0, 0}, {1400, 900}};
-  gui::Window& w = a.open_window(o, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  w.set_test_size({1400, 900}, 1);
+  o.bounds = gui::Bounds{{0, 0}, size};
+  gui::Window& w = app().open_window(o, [view](gui::Window&, gui::App&) { return view; });
+  w.set_test_size(size, 1);
   w.draw();
   w.draw();
   return w;
 }
+
+gui::Window& window(int tiles) { return open(app().new_entity<Synthetic>(Synthetic{tiles}), {1400, 900}); }
 
 void BM_MainWindowFrame(benchmark::State& state) {
   gui::Window& w = window(int(state.range(0)));
@@ -62,6 +63,40 @@ void BM_MainWindowFrameScene(benchmark::State& state) {
   app().close_window(w);
 }
 BENCHMARK(BM_MainWindowFrameScene)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A chat-like list of 10,000 messages of one to six lines, scrolled by 120 px per frame; the
+// figure is the cost of one frame including the rows that come into view (their first
+// measurement) and raster.
+struct Messages {
+  gui::ListState state{10000, gui::ListAlignment::Top, 800};
+  gui::AnyElement render(gui::Window&, gui::Context<Messages>&) {
+    return gui::list(state, [](size_t ix, gui::Window&, gui::App&) -> gui::AnyElement {
+             std::string body;
+             for (size_t l = 0; l <= ix % 6; ++l) body += "Message " + std::to_string(ix) + " line " + std::to_string(l) + " with some words. ";
+             return gui::div().flex_row().gap(8).p(6).child(gui::div().size(32).rounded_full().bg(gui::rgb(0x3a3a3a)))
+                 .child(gui::div().flex_1().flex_col().child(gui::div().text_color(gui::rgb(0xa8a6a0)).child("author " + std::to_string(ix % 17)))
+                            .child(std::move(body)));
+           })
+        .size_full();
+  }
+};
+
+void BM_ScrollMessageList(benchmark::State& state) {
+  gui::App& a = app();
+  auto view = a.new_entity<Messages>();
+  gui::Window& w = open(view, {900, 900});
+  gui::ListState ls = view.read(a).state;
+  float dir = 120;
+  for (auto _ : state) {
+    if (ls.logical_scroll_top().item_ix > 9000) dir = -120;
+    if (ls.logical_scroll_top().item_ix < 100 && dir < 0) dir = 120;
+    ls.scroll_by(dir);
+    w.draw();
+  }
+  state.counters["top_item"] = double(ls.logical_scroll_top().item_ix);
+  a.close_window(w);
+}
+BENCHMARK(BM_ScrollMessageList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -113,6 +113,7 @@ void Div::prepaint(Window& w, Point parent_origin) {
     off.x = std::clamp(off.x, 0.f, std::max(0.f, content.width - bounds_.size.width));
     off.y = std::clamp(off.y, 0.f, std::max(0.f, content.height - bounds_.size.height));
     scroll_ = off;
+    content_ = content;
   }
   if (s.visible) {
     bool wants_hit = !l_.empty() || !hover_.empty() || !active_.empty() || s.cursor || occlude_ ||
@@ -173,7 +174,20 @@ void Div::paint(Window& w) {
   if (clip_) w.push_layer_clip(bounds_, radii);
   for (auto& c : children_) c->paint(w);
   if (clip_) w.pop_layer_clip();
+  if (s.overflow_y == Overflow::Scroll)
+    paint_scrollbar(w, bounds_, content_.height, scroll_.y);
   if (layer) w.pop_opacity();
+}
+
+void paint_scrollbar(Window& w, Bounds box, float content_h, float offset) {
+  float view_h = box.size.height;
+  if (content_h <= view_h + 0.5f || view_h <= 0) return;
+  constexpr float kWidth = 4, kInset = 2, kMinThumb = 24;
+  float track = view_h - 2 * kInset;
+  float thumb = std::clamp(track * view_h / content_h, std::min(kMinThumb, track), track);
+  float frac = std::clamp(offset / (content_h - view_h), 0.f, 1.f);
+  Bounds t{{box.right() - kWidth - kInset, box.top() + kInset + frac * (track - thumb)}, {kWidth, thumb}};
+  w.paint_quad({t, Corners::all(kWidth / 2), Fill{white().alpha(0.18f), std::nullopt}, {}, {}});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -324,6 +324,7 @@ class Div : public Element, public StyleMethods<Div> {
   LayoutId lid_ = 0;
   Bounds bounds_;
   Point scroll_{};
+  Size content_{};
   bool clip_ = false;
   TextStyle text_;
 };
@@ -465,5 +466,9 @@ auto canvas(Pre pre, P paint) {
 }
 
 std::string element_id(std::string_view prefix, uint64_t n);
+
+// The thin vertical scrollbar thumb drawn over scroll containers whose content is taller than
+// `box`; nothing when it fits.
+void paint_scrollbar(Window& w, Bounds box, float content_h, float offset);
 
 }  // namespace gui

@@ -7,7 +7,8 @@
 //   registered with the app's key map so bindings and dispatch by name can make them.
 // - A key press runs capture key listeners from the root to the focused element, then the key
 //   map: among bindings for the keystroke the last registered one whose context (if any) is on
-//   the focus path wins, and its action is dispatched; then bubble key listeners run from the
+//   the focus path wins, and its action is dispatched (when no one takes it, the binding before
+//   it is tried, and so on); then bubble key listeners run from the
 //   focused element up. Action dispatch runs capture listeners root first, then bubble
 //   listeners innermost first, each phase stoppable; app-level handlers run only when no
 //   element listener took the action.

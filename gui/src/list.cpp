@@ -50,3 +50,211 @@ void UniformList::prepaint(Window& w, Point o) {
 }
 
 }  // namespace gui
+
+namespace gui {
+
+struct ListState::Inner {
+  std::vector<float> heights;  // < 0: not measured
+  ListOffset top;
+  ListAlignment alignment = ListAlignment::Top;
+  float overdraw = 0;
+  bool pinned = false, at_end = false, scrolled = false, report_scroll = false;
+  ListScrollHandler handler;
+  std::pair<size_t, size_t> visible{0, 0};
+  std::optional<ListScrollEvent> reported;
+  Size size{};  // the list's size in the last frame
+};
+
+ListState::ListState(size_t count, ListAlignment alignment, float overdraw_px) : inner_(std::make_shared<Inner>()) {
+  inner_->heights.assign(count, -1.f);
+  inner_->alignment = alignment;
+  inner_->overdraw = std::max(0.f, overdraw_px);
+}
+
+size_t ListState::item_count() const { return inner_->heights.size(); }
+
+void ListState::reset(size_t count) {
+  inner_->heights.assign(count, -1.f);
+  inner_->top = {};
+}
+
+void ListState::splice(size_t begin, size_t end, size_t count) {
+  auto& h = inner_->heights;
+  begin = std::min(begin, h.size());
+  end = std::clamp(end, begin, h.size());
+  h.erase(h.begin() + ptrdiff_t(begin), h.begin() + ptrdiff_t(end));
+  h.insert(h.begin() + ptrdiff_t(begin), count, -1.f);
+  ListOffset& t = inner_->top;
+  if (t.item_ix >= end) t.item_ix = t.item_ix - (end - begin) + count;
+  else if (t.item_ix >= begin) t = {begin, 0};
+}
+
+void ListState::scroll_to(ListOffset top) {
+  top.item_ix = std::min(top.item_ix, item_count());
+  inner_->top = top;
+  inner_->pinned = false;
+}
+
+void ListState::scroll_to_end() {
+  inner_->top = {item_count(), 0};
+  inner_->pinned = true;
+}
+
+void ListState::set_pinned_to_end(bool pinned) { inner_->pinned = pinned; }
+bool ListState::pinned_to_end() const { return inner_->pinned; }
+ListOffset ListState::logical_scroll_top() const { return inner_->top; }
+bool ListState::at_end() const { return inner_->at_end; }
+void ListState::remeasure() { remeasure_items(0, item_count()); }
+
+void ListState::remeasure_items(size_t begin, size_t end) {
+  end = std::min(end, item_count());
+  for (size_t i = begin; i < end; ++i) inner_->heights[i] = -1.f;
+}
+
+void ListState::scroll_by(float dy) {
+  if (dy == 0) return;
+  inner_->top.offset_in_item += dy;
+  if (dy < 0) inner_->pinned = false;
+  inner_->scrolled = true;
+}
+
+void ListState::set_scroll_handler(ListScrollHandler fn) { inner_->handler = std::move(fn); }
+std::pair<size_t, size_t> ListState::visible_range() const { return inner_->visible; }
+
+std::optional<float> ListState::item_height(size_t ix) const {
+  if (ix >= item_count() || inner_->heights[ix] < 0) return std::nullopt;
+  return inner_->heights[ix];
+}
+
+LayoutId List::request_layout(Window& w) {
+  ListState::Inner& s = *state_.inner_;
+  App& app = w.app();
+  Size vp = w.viewport_size();
+  float H = s.size.height > 0 ? s.size.height : vp.height;
+  float W = s.size.width > 0 ? s.size.width : vp.width;
+  size_t n = s.heights.size();
+  // Items rendered to be measured are kept for the frame's tree.
+  std::vector<std::pair<size_t, AnyElement>> made;
+  auto height_of = [&](size_t i) -> float {
+    if (s.heights[i] < 0) {
+      AnyElement e = render_(i, w, app);
+      s.heights[i] = e ? w.measure_element(e, W).height : 0.f;
+      made.emplace_back(i, std::move(e));
+    }
+    return s.heights[i];
+  };
+  auto end_position = [&]() -> ListOffset {
+    float acc = 0;
+    size_t i = n;
+    while (i > 0 && acc < H) acc += height_of(--i);
+    return acc < H ? ListOffset{0, 0} : ListOffset{i, acc - H};
+  };
+
+  ListOffset& top = s.top;
+  if (s.pinned || top.item_ix >= n) {
+    top = end_position();
+  } else {
+    while (top.offset_in_item < 0 && top.item_ix > 0) top.offset_in_item += height_of(--top.item_ix);
+    if (top.offset_in_item < 0) top.offset_in_item = 0;
+    while (top.item_ix < n && top.offset_in_item >= height_of(top.item_ix)) top.offset_in_item -= height_of(top.item_ix++);
+    float below = -top.offset_in_item;
+    for (size_t i = top.item_ix; i < n && below < H; ++i) below += height_of(i);
+    if (below < H) top = end_position();
+  }
+
+  size_t begin = std::min(top.item_ix, n);
+  for (float acc = 0; begin > 0 && acc < s.overdraw;) acc += height_of(--begin);
+  float above = 0;
+  for (size_t i = begin; i < top.item_ix && i < n; ++i) above += s.heights[i];
+  size_t end = std::min(top.item_ix, n), vis_end = end;
+  float y = -top.offset_in_item;
+  while (end < n && y < H + s.overdraw) {
+    y += height_of(end++);
+    if (y - s.heights[end - 1] < H) vis_end = end;
+  }
+  s.at_end = end == n && y <= H + 0.5f;
+  if (s.scrolled && s.at_end) s.pinned = true;
+  s.report_scroll = s.report_scroll || s.scrolled;
+  s.scrolled = false;
+  s.visible = {std::min(top.item_ix, n), vis_end};
+
+  float total_rendered = above + y + top.offset_in_item;
+  float col_top = -above - top.offset_in_item;
+  if (s.alignment == ListAlignment::Bottom && begin == 0 && end == n && total_rendered < H) col_top = H - total_rendered;
+
+  // Scrollbar from known heights, the average standing in for unmeasured items.
+  float known = 0, before = 0;
+  size_t known_n = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (s.heights[i] >= 0) known += s.heights[i], ++known_n;
+  float avg = known_n ? known / float(known_n) : 0;
+  for (size_t i = 0; i < top.item_ix && i < n; ++i) before += s.heights[i] >= 0 ? s.heights[i] : avg;
+  float content = known + avg * float(n - known_n);
+
+  rows_.clear();
+  Div col = div();
+  col.absolute().left(0).right(0).top(col_top).flex_col();
+  for (size_t i = begin; i < end; ++i) {
+    AnyElement item;
+    for (auto& [ix, e] : made)
+      if (ix == i && e) item = std::move(e);
+    if (!item) item = render_(i, w, app);
+    AnyElement row(div().flex_col().flex_shrink_0().child(std::move(item)));
+    rows_.emplace_back(i, static_cast<Div*>(row.get()));
+    col.child(std::move(row));
+  }
+  auto st = state_;
+  Div outer = div();
+  outer.style() = style_;
+  outer.id(id_).relative().overflow_hidden().child(std::move(col))
+      .on_scroll_wheel([st](const ScrollWheelEvent& e, Window& win, App&) mutable {
+        st.scroll_by(e.delta.y);
+        win.stop_propagation();
+        win.refresh();
+      })
+      .child(canvas([](Bounds b, Window&, App&) { return b; },
+                    [content, before, offset = top.offset_in_item](Bounds b, Bounds&, Window& win, App&) {
+                      paint_scrollbar(win, b, content, before + offset);
+                    })
+                 .absolute().inset(0));
+  outer_.emplace(std::move(outer));
+  return outer_->request_layout(w);
+}
+
+void List::prepaint(Window& w, Point o) {
+  outer_->prepaint(w, o);
+  ListState::Inner& s = *state_.inner_;
+  bool again = false;
+  Size size = outer_->bounds().size;
+  if (size != s.size) {
+    bool first = s.size.width == 0 && s.size.height == 0;
+    s.size = size;
+    if (!first || size.height != w.viewport_size().height || size.width != w.viewport_size().width) again = true;
+  }
+  for (auto& [ix, row] : rows_) {
+    float h = row->bounds().size.height;
+    if (ix < s.heights.size() && std::abs(h - s.heights[ix]) > 0.25f) {
+      s.heights[ix] = h;
+      again = true;
+    }
+  }
+  if (again) w.refresh();
+  if (!s.handler) return;
+  ListScrollEvent ev{s.visible.first, s.visible.second, s.heights.size(), s.at_end};
+  bool changed = !s.reported || s.reported->visible_begin != ev.visible_begin ||
+                 s.reported->visible_end != ev.visible_end || s.reported->count != ev.count;
+  if (!changed && !s.report_scroll) return;
+  s.reported = ev;
+  s.report_scroll = false;
+  std::weak_ptr<ListState::Inner> weak = state_.inner_;
+  Window* win = &w;
+  w.app().defer([weak, ev, win](App& a) {
+    if (auto in = weak.lock())
+      if (in->handler) {
+        auto fn = in->handler;
+        fn(ev, *win, a);
+      }
+  });
+}
+
+}  // namespace gui

@@ -3,9 +3,32 @@
 // range comes from the scroll offset and the size the list had in the previous frame (the
 // window on the first), and a frame is requested again when that size changed. The row height
 // is given, or measured from row 0 at the list's last width.
+//
+// `list(state, render_item)` is the variable-height list. Its `ListState` is a shared handle
+// (copies refer to one list) kept by the view that owns the items; it holds the item count,
+// the height of every item as it was last laid out, and the scroll position as a top item
+// with an offset into it, so that a splice before the top item leaves what is in view where
+// it was.
+//
+// Decisions:
+// - An item's height is known once it has been laid out in the list; an item never laid out is
+//   measured on its own at the list's width just before it is first needed. Heights are kept
+//   until the item is spliced out or re-measured, so a caller whose row changes its height
+//   splices it (or calls `remeasure_items`). After each frame the heights read from the laid
+//   out rows replace the kept ones, and a frame is requested when one changed.
+// - Rows are rendered from the top item down to the bottom of the list plus the overdraw, and
+//   up to the overdraw above it.
+// - Pinned to the end, the list shows its last item at its bottom edge on every frame, so it
+//   follows appended items. The wheel unpins it when it moves up, and scrolling back to the end
+//   pins it again.
+// - The scroll handler gets the visible range after every wheel event and whenever a frame lays
+//   out a different range; it runs after the frame (deferred), so it may update entities.
+// - A thin scrollbar thumb is drawn while the content is taller than the list; its size and
+//   place use the average known height for items not measured yet.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,5 +74,79 @@ class UniformList final : public Element, public StyleMethods<UniformList> {
 inline UniformList uniform_list(std::string id, size_t count, RenderRange render) {
   return UniformList(std::move(id), count, std::move(render));
 }
+
+enum class ListAlignment : uint8_t { Top, Bottom };
+
+// A scroll position: `item_ix` (== item count: the end) and the pixels of it above the top edge.
+struct ListOffset {
+  size_t item_ix = 0;
+  float offset_in_item = 0;
+  friend bool operator==(const ListOffset&, const ListOffset&) = default;
+};
+
+struct ListScrollEvent {
+  size_t visible_begin = 0, visible_end = 0;  // items at least partly in view
+  size_t count = 0;
+  bool at_end = false;
+};
+
+using ListScrollHandler = std::function<void(const ListScrollEvent&, Window&, App&)>;
+
+class ListState {
+ public:
+  ListState(size_t count = 0, ListAlignment alignment = ListAlignment::Top, float overdraw_px = 0);
+
+  size_t item_count() const;
+  // Forgets every item and its height; the scroll position goes to the top.
+  void reset(size_t count);
+  // Replaces items [begin, end) by `count` new ones (measured when next in view).
+  void splice(size_t begin, size_t end, size_t count);
+  void scroll_to(ListOffset top);
+  // Shows the end and follows appended items.
+  void scroll_to_end();
+  void set_pinned_to_end(bool pinned);
+  bool pinned_to_end() const;
+  ListOffset logical_scroll_top() const;
+  // Whether the last frame showed the end of the list.
+  bool at_end() const;
+  void remeasure();
+  void remeasure_items(size_t begin, size_t end);
+  // Scrolls by `dy` px (positive: towards the end), as the wheel does.
+  void scroll_by(float dy);
+  void set_scroll_handler(ListScrollHandler fn);
+  std::pair<size_t, size_t> visible_range() const;
+  // Known height of an item, if it was laid out or measured.
+  std::optional<float> item_height(size_t ix) const;
+
+  struct Inner;
+  std::shared_ptr<Inner> inner_;
+};
+
+using RenderItem = std::function<AnyElement(size_t ix, Window&, App&)>;
+
+class List final : public Element, public StyleMethods<List> {
+ public:
+  List(ListState state, RenderItem render) : state_(std::move(state)), render_(std::move(render)) {}
+  Style& style() { return style_; }
+  List&& id(std::string v) && {
+    id_ = std::move(v);
+    return std::move(*this);
+  }
+
+  LayoutId request_layout(Window& w) override;
+  void prepaint(Window& w, Point o) override;
+  void paint(Window& w) override { outer_->paint(w); }
+
+ private:
+  ListState state_;
+  RenderItem render_;
+  Style style_;
+  std::string id_ = "list";
+  std::optional<Div> outer_;
+  std::vector<std::pair<size_t, Div*>> rows_;
+  uint64_t memo_id_ = 0;
+};
+
+inline List list(ListState state, RenderItem render) { return List(std::move(state), std::move(render)); }
 
 }  // namespace gui

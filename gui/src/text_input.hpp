@@ -1,12 +1,24 @@
-// Single-line text input: an entity holding the text (UTF-8), caret and selection as byte
+// Text input, single-line or multi-line: an entity holding the text (UTF-8), caret and selection as byte
 // offsets, an undo history, and a view that draws the text or placeholder with the selection
 // and caret. Edits from keys and from code go through `replace_range`; `set_text` and
 // `set_placeholder` change the content without a Change event.
 //
 // Decisions:
-// - The buffer is a plain string: single-line inputs hold short texts, where a rope would only
-//   add cost. Undo keeps whole snapshots, merging consecutive typing into one step.
-// - Pasted or typed line breaks become spaces.
+// - The buffer is one string: inputs hold message-sized texts, where shaping dominates the
+//   cost of an edit. Undo keeps whole snapshots, merging consecutive typing into one step.
+// - A single-line input turns pasted or typed line breaks into spaces. A multi-line input keeps
+//   them, wraps at its width and grows from its minimum to its maximum number of rows, then
+//   scrolls; Shift+Enter there inserts a line break (and still reports Enter with the Shift
+//   flag, so a caller can tell it from a plain Enter, which inserts nothing).
+// - Up, Down, Tab, Escape and Ctrl+V are the actions `input::MoveUp`, `input::MoveDown`,
+//   `input::IndentInline`, `input::Escape` and `input::Paste`, bound in the "TextInput" key
+//   context when the first input renders, so an enclosing element can capture them first. The
+//   input itself moves the caret a line (to the start or end on the first or last line), indents
+//   a multi-line input with a tab, pastes, and leaves Escape and a single-line Tab to its parents.
+// - The view follows the caret: after a frame where the caret moved out of view, the text is
+//   scrolled (horizontally in a single-line input) just enough to show it.
+// - Mouse: a press puts the caret under the pointer (Shift extends the selection), dragging
+//   selects, a double press selects the word.
 // - Input-method compositions are shown at the caret (not part of the text) until committed;
 //   a commit inserts like typing.
 // - Events: TextInputChange, TextInputEnter (with the secondary-modifier flag), TextInputFocus,
@@ -25,13 +37,38 @@ namespace gui {
 struct TextInputChange {};
 struct TextInputEnter {
   bool secondary = false;
+  bool shift = false;
 };
+
+namespace input {
+struct MoveUp {
+  static constexpr std::string_view name = "input::MoveUp";
+};
+struct MoveDown {
+  static constexpr std::string_view name = "input::MoveDown";
+};
+struct IndentInline {
+  static constexpr std::string_view name = "input::IndentInline";
+};
+struct Paste {
+  static constexpr std::string_view name = "input::Paste";
+};
+struct Escape {
+  static constexpr std::string_view name = "input::Escape";
+};
+}  // namespace input
 struct TextInputFocus {};
 struct TextInputBlur {};
 
 class TextInput {
  public:
   TextInput() = default;
+  // A multi-line input showing between `min_rows` and `max_rows` lines.
+  TextInput(size_t min_rows, size_t max_rows) { set_multi_line(min_rows, max_rows); }
+  void set_multi_line(size_t min_rows, size_t max_rows);
+  bool is_multi_line() const { return max_rows_ > 0; }
+  // Registers the input actions and their default bindings (done by the first render).
+  static void bind_keys(App& app);
   const std::string& text() const { return text_; }
   size_t caret() const { return caret_; }
   std::pair<size_t, size_t> selection() const { return {std::min(anchor_, caret_), std::max(anchor_, caret_)}; }
@@ -58,6 +95,22 @@ class TextInput {
     size_t anchor, caret;
   };
   void key_down(const KeyDownEvent& e, Window& w, Context<TextInput>& cx);
+  void move_line(int dir, Window& w, Context<TextInput>& cx);
+  void paste(Context<TextInput>& cx);
+  std::string clean(std::string_view s) const;
+  // Geometry of the last frame, shared with the paint callbacks.
+  struct Geometry {
+    std::string shown;
+    Point text_origin;        // window position of the text box
+    std::optional<float> wrap;  // wrap width of a multi-line input
+    Bounds caret;             // in text-box coordinates
+    Point scroll{};
+    Point press_at{};
+    size_t followed_caret = size_t(-1);
+    ResolvedTextStyle style;
+    std::shared_ptr<const ShapedText> shaped;
+  };
+  size_t byte_at(Point window_pos) const;
   size_t prev_char(size_t i) const;
   size_t next_char(size_t i) const;
   size_t prev_word(size_t i) const;
@@ -72,6 +125,8 @@ class TextInput {
   FocusHandle focus_;
   Subscription focus_in_, focus_out_;
   Window* subscribed_window_ = nullptr;
+  size_t min_rows_ = 1, max_rows_ = 0;  // max 0: single-line
+  std::shared_ptr<Geometry> geo_ = std::make_shared<Geometry>();
   Hsla color_ = white(), placeholder_color_ = white().alpha(0.4f), selection_color_ = rgb(0x2f6feb).alpha(0.5f),
        caret_color_ = white();
 };

@@ -359,6 +359,7 @@ bool Window::on_native_close() {
 
 void Window::refresh() {
   dirty_ = true;
+  if (in_frame_) refresh_after_frame_ = true;
   if (native_ && native_->isExposed()) native_->requestUpdate();
 }
 
@@ -525,6 +526,10 @@ std::shared_ptr<const QImage> Window::svg_image(const std::string& path, Size px
 
 void Window::build_frame() {
   ++frame_;
+  // Elements that ask for another frame while this one is built (a size that changed, a
+  // scroll that follows a caret) get it.
+  in_frame_ = true;
+  refresh_after_frame_ = false;
   Size vp = viewport_size();
   // Hover and press states for this frame come from the last frame's hit areas.
   update_hover(false);
@@ -606,7 +611,8 @@ void Window::build_frame() {
   if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
   image_.setDevicePixelRatio(1);
   if (rasterize_) renderer_->draw(scene_, image_, scale, options_.background);
-  dirty_ = false;
+  in_frame_ = false;
+  dirty_ = refresh_after_frame_;
 
   // The new hit areas may put something else under a pointer that did not move.
   std::unordered_set<uint64_t> before = hovered_;
@@ -746,10 +752,10 @@ void Window::dispatch_key_down(const KeyDownEvent& e) {
       const auto& b = bindings[i];
       if (!(b.keystroke == e.keystroke)) continue;
       if (!b.context.empty() && std::find(contexts.begin(), contexts.end(), b.context) == contexts.end()) continue;
-      if (auto a = keymap(app).build(b.action)) {
+      // A binding whose action nobody on the path takes gives way to the one before it, so
+      // a widget's default binding does not hide an app-wide one for the same key.
+      if (auto a = keymap(app).build(b.action))
         if (dispatch_action(*a)) return;
-      }
-      break;
     }
     propagate_ = true;
     for (size_t i = path.size(); i-- > 0 && propagate_;)

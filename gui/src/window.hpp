@@ -253,6 +253,7 @@ class Window {
   QImage image_;
   uint64_t frame_ = 0;
   bool dirty_ = true;
+  bool in_frame_ = false, refresh_after_frame_ = false;
   bool animation_requested_ = false;
   std::vector<std::function<void(Window&, App&)>> next_frame_;
   std::unordered_set<EntityId> reads_;

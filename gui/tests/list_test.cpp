@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "gui/src/list.hpp"
 #include "gui/tests/support.hpp"
 
@@ -50,6 +52,111 @@ TEST(UniformList, MeasuresRowZeroWhenNoHeightIsGiven) {
   w.draw_if_needed();
   EXPECT_EQ(w.bounds_of("r3").origin.y, 75);
   EXPECT_FALSE(w.bounds("r10"));
+}
+
+// A list of keyed rows of varying heights in a 200 x 300 window.
+struct KeyedList {
+  TestApp t;
+  std::vector<int> keys;
+  ListState state;
+  std::set<int> rendered;
+  TestWindow w;
+  explicit KeyedList(int count, ListState st)
+      : state(std::move(st)), w(test::open_probe(t, {200, 300}, [this](Window&, Context<test::Probe>&) {
+          return list(state, [this](size_t ix, Window&, App&) -> AnyElement {
+                   int k = keys[ix];
+                   rendered.insert(k);
+                   return div().id(element_id("k", uint64_t(k))).h(float(20 + (k % 4) * 10));
+                 })
+              .id("msgs")
+              .size_full();
+        })) {
+    for (int i = 0; i < count; ++i) keys.push_back(i);
+    state.reset(keys.size());
+    settle();
+  }
+  void settle() {
+    w.window().refresh();
+    for (int i = 0; i < 5 && w.draw_if_needed(); ++i) {
+    }
+  }
+  void insert(size_t at, std::vector<int> ks, size_t remove = 0) {
+    keys.erase(keys.begin() + ptrdiff_t(at), keys.begin() + ptrdiff_t(at + remove));
+    keys.insert(keys.begin() + ptrdiff_t(at), ks.begin(), ks.end());
+    state.splice(at, at + remove, ks.size());
+    settle();
+  }
+  float top_of(int key) { return w.bounds_of(element_id("k", uint64_t(key))).top(); }
+  float bottom_of(int key) { return w.bounds_of(element_id("k", uint64_t(key))).bottom(); }
+};
+
+TEST(List, SpliceBeforeTheTopItemKeepsWhatIsInView) {
+  KeyedList l(200, ListState(0, ListAlignment::Top, 100));
+  l.state.scroll_to({50, 7});
+  l.settle();
+  l.rendered.clear();
+  EXPECT_FLOAT_EQ(l.top_of(50), -7);
+  float y51 = l.top_of(51);
+  l.insert(0, {1000, 1001, 1002});  // new items at the front
+  EXPECT_FLOAT_EQ(l.top_of(50), -7);
+  EXPECT_FLOAT_EQ(l.top_of(51), y51);
+  EXPECT_EQ(l.state.logical_scroll_top().item_ix, 53u);
+  l.insert(0, {2000}, 10);  // replace ten front items by one
+  EXPECT_FLOAT_EQ(l.top_of(50), -7);
+  EXPECT_EQ(l.state.logical_scroll_top().item_ix, 44u);
+  // Only rows near the view were rendered, with the overdraw either side.
+  EXPECT_FALSE(l.rendered.count(0));
+  EXPECT_FALSE(l.rendered.count(199));
+  EXPECT_FALSE(l.rendered.count(40));
+  EXPECT_TRUE(l.rendered.count(48));
+}
+
+TEST(List, PinnedToTheEndFollowsAppendedItemsUntilScrolledUp) {
+  KeyedList l(30, ListState());
+  l.state.scroll_to_end();
+  l.settle();
+  EXPECT_FLOAT_EQ(l.bottom_of(29), 300);
+  for (int k = 30; k < 40; ++k) {  // heights repeat, so the stack once fills the list exactly
+    l.insert(l.keys.size(), {k});
+    ASSERT_FLOAT_EQ(l.bottom_of(k), 300) << k;
+    EXPECT_TRUE(l.state.at_end());
+  }
+  l.w.scroll("msgs", {0, -100});
+  l.settle();
+  EXPECT_FALSE(l.state.pinned_to_end());
+  float y = l.top_of(35);
+  l.insert(l.keys.size(), {40});
+  EXPECT_FLOAT_EQ(l.top_of(35), y);
+  EXPECT_FALSE(l.state.at_end());
+  l.w.scroll("msgs", {0, 1e6f});  // back at the end: following again
+  l.settle();
+  EXPECT_TRUE(l.state.pinned_to_end());
+  l.insert(l.keys.size(), {41});
+  EXPECT_FLOAT_EQ(l.bottom_of(41), 300);
+}
+
+TEST(List, ReportsTheVisibleRangeAndKeepsHeightsAsLaidOut) {
+  KeyedList l(100, ListState(0, ListAlignment::Top, 0));
+  std::vector<ListScrollEvent> events;
+  l.state.set_scroll_handler([&](const ListScrollEvent& e, Window&, App&) { events.push_back(e); });
+  l.w.scroll("msgs", {0, 45});  // keys 0..3 are 20, 30, 40, 50 px tall
+  l.settle();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().visible_begin, 1u);
+  EXPECT_EQ(events.back().count, 100u);
+  EXPECT_FALSE(events.back().at_end);
+  EXPECT_EQ(l.state.logical_scroll_top(), (ListOffset{1, 25}));
+  EXPECT_EQ(l.state.item_height(3), 50.f);
+  EXPECT_FALSE(l.state.item_height(99));
+  size_t n = events.size();
+  l.w.scroll("msgs", {0, 1});  // every wheel event is reported, even within one range
+  l.settle();
+  EXPECT_EQ(events.size(), n + 1);
+  l.state.scroll_to({1000, 0});  // past the end clamps to the end
+  l.settle();
+  EXPECT_TRUE(events.back().at_end);
+  EXPECT_EQ(events.back().visible_end, 100u);
+  EXPECT_FLOAT_EQ(l.bottom_of(99), 300);
 }
 
 }  // namespace

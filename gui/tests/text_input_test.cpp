@@ -66,6 +66,11 @@ TEST_F(TextInputTest, PasteOfLinesBecomesOneLine) {
   t.app().write_clipboard("linha um\nlinha dois");
   w->press("ctrl-v");
   EXPECT_EQ(input().text(), "linha um linha dois");
+  t.app().write_clipboard("\r\nfim\r");
+  w->press("ctrl-v");
+  EXPECT_EQ(input().text(), "linha um linha dois fim ");
+  w->press("ctrl-z");
+  EXPECT_EQ(input().text(), "linha um linha dois");
   w->press("ctrl-a");
   w->press("ctrl-x");
   EXPECT_EQ(input().text(), "");
