@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     w.set_test_size(size, scale);
     w.draw();
     w.draw();  // second frame: hover-free state settled, caches warm
+    w.draw_if_needed();  // and the one lists ask for once their rows are measured at their width
     if (!w.frame_image().save(QString::fromStdString(shot), "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", shot.c_str());
       return 1;

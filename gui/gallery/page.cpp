@@ -242,6 +242,34 @@ AnyElement lists_and_overlays() {
                             .child(deferred(anchored().position({1380, 400}).anchor(Corner::TopRight).edge_margin(8).child(std::move(menu))))));
 }
 
+// A variable-height message list pinned to its end above a multi-line composer. The list state
+// and the input live as long as the gallery.
+AnyElement messages_and_composer() {
+  static ListState state = [] {
+    ListState s(300, ListAlignment::Bottom, 200);
+    s.scroll_to_end();
+    return s;
+  }();
+  static Entity<TextInput> input = [] {
+    auto e = App::current()->new_entity<TextInput>(size_t(1), size_t(4));
+    e.update(*App::current(), [](TextInput& in, Context<TextInput>& cx) {
+      in.set_colors(kNearWhite, kIdle, kLime.alpha(0.28f), kLime);
+      in.set_placeholder("Conversar em #geral", cx);
+    });
+    return e;
+  }();
+  auto row = [](size_t i, Window&, App&) -> AnyElement {
+    std::string body = "Mensagem " + std::to_string(i);
+    for (size_t k = 0; k < i % 4; ++k) body += " — com mais uma frase para quebrar a linha";
+    return div().px(10).py(4).flex_row().gap(8).text_size(13)
+        .child(div().size(20).rounded_full().bg(i % 3 ? kVoice : kLime).flex_none())
+        .child(div().flex_1().min_w(0).child(std::move(body)));
+  };
+  return section("Mensagens e composição")
+      .child(list(state, row).id("gallery-messages").h(180).rounded(10).bg(kInk))
+      .child(div().rounded(10).bg(kRaised).px(12).py(8).text_size(14).child(view(input)));
+}
+
 AnyElement grid() {
   Div g = div().grid_cols(4).gap(8);
   g.child(div().col_span(2).h(36).rounded(10).bg(kLime.alpha(0.2f)).flex().items_center().px(12).text_color(kLime).child("duas colunas"));
@@ -257,7 +285,7 @@ AnyElement page() {
       .child(rail())
       .child(div().flex_1().min_w(0).h_full().overflow_y_scroll().id("content").p(20).flex_col().gap(16)
                  .child(div().flex_row().gap(16).child(div().flex_1().min_w(0).flex_col().gap(16).child(buttons()).child(boxes()))
-                            .child(div().w(520).flex_col().gap(16).child(images_and_canvas()).child(grid()).child(lists_and_overlays())))
+                            .child(div().w(520).flex_col().gap(16).child(images_and_canvas()).child(grid()).child(lists_and_overlays()).child(messages_and_composer())))
                  .child(texts()));
 }
 

@@ -1,6 +1,12 @@
 #include "gui/src/app.hpp"
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QImage>
+#include <QMimeData>
 #include <QDesktopServices>
 #include <QGuiApplication>
 
@@ -10,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "gui/src/element.hpp"
 #include "gui/src/window.hpp"
 
 namespace gui {
@@ -88,6 +95,7 @@ App::~App() {
 App* App::current() { return g_app; }
 
 int App::run(std::function<void(App&)> setup) {
+  read_reduced_motion_setting();
   batch([&](App& a) { setup(a); });
   return QGuiApplication::exec();
 }
@@ -117,6 +125,67 @@ bool App::open_url(const std::string& url) {
 
 void App::write_clipboard(const std::string& text) {
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void App::write_clipboard_image(const QImage& image) {
+  auto* mime = new QMimeData();
+  mime->setImageData(image);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  image.save(&buf, "PNG");
+  mime->setData("image/png", png);
+  QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+std::shared_ptr<ImageData> App::read_clipboard_image() const {
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (!mime) return nullptr;
+  if (mime->hasFormat("image/png")) {
+    QByteArray png = mime->data("image/png");
+    if (auto d = ImageData::decode({reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size())})) return d;
+  }
+  if (mime->hasImage()) {
+    QImage img = qvariant_cast<QImage>(mime->imageData());
+    if (!img.isNull()) {
+      auto d = std::make_shared<ImageData>();
+      d->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      return d;
+    }
+  }
+  return nullptr;
+}
+
+void App::write_clipboard_files(const std::vector<std::string>& paths) {
+  auto* mime = new QMimeData();
+  QList<QUrl> urls;
+  for (const auto& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+  mime->setUrls(urls);
+  QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+std::vector<std::string> App::read_clipboard_files() const {
+  std::vector<std::string> out;
+  const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+  if (!mime || !mime->hasUrls()) return out;
+  for (const QUrl& u : mime->urls())
+    if (u.isLocalFile()) out.push_back(u.toLocalFile().toStdString());
+  return out;
+}
+
+void App::read_reduced_motion_setting() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return;
+  QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                                  "org.freedesktop.portal.Settings", "Read");
+  m << QString("org.gnome.desktop.interface") << QString("enable-animations");
+  // Start-up must not wait long on a desktop without the portal.
+  QDBusMessage r = bus.call(m, QDBus::Block, 300);
+  if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty()) return;
+  QVariant v = r.arguments().front();
+  // The reply nests the value in one or two variants depending on the portal version.
+  for (int i = 0; i < 2 && v.canConvert<QDBusVariant>(); ++i) v = v.value<QDBusVariant>().variant();
+  if (v.typeId() == QMetaType::Bool) reduced_motion_ = !v.toBool();
 }
 
 std::string App::read_clipboard() const {

@@ -34,7 +34,11 @@ class QGuiApplication;
 class QTimer;
 class QObject;
 
+class QImage;
+
 namespace gui {
+
+struct ImageData;
 
 class App;
 class Window;
@@ -204,6 +208,12 @@ class App {
 
   void write_clipboard(const std::string& text);
   std::string read_clipboard() const;
+  // Images go to the clipboard as PNG and image data; nullptr when it holds none.
+  void write_clipboard_image(const QImage& image);
+  std::shared_ptr<ImageData> read_clipboard_image() const;
+  // Local file paths as a URI list; empty when the clipboard holds no local files.
+  void write_clipboard_files(const std::vector<std::string>& paths);
+  std::vector<std::string> read_clipboard_files() const;
 
   // Entities.
   template <class T, class... A>
@@ -292,6 +302,10 @@ class App {
 
   bool reduced_motion() const { return reduced_motion_; }
   void set_reduced_motion(bool v) { reduced_motion_ = v; }
+  // Sets the flag from the desktop's animation setting (the settings portal's
+  // org.gnome.desktop.interface enable-animations); off when the desktop does not say. `run`
+  // does this before `setup`.
+  void read_reduced_motion_setting();
 
   static App* current();
 

@@ -63,6 +63,7 @@ struct ListState::Inner {
   std::pair<size_t, size_t> visible{0, 0};
   std::optional<ListScrollEvent> reported;
   Size size{};  // the list's size in the last frame
+  float layout_w = 0;  // the width the heights were measured at
 };
 
 ListState::ListState(size_t count, ListAlignment alignment, float overdraw_px) : inner_(std::make_shared<Inner>()) {
@@ -133,12 +134,13 @@ LayoutId List::request_layout(Window& w) {
   float H = s.size.height > 0 ? s.size.height : vp.height;
   float W = s.size.width > 0 ? s.size.width : vp.width;
   size_t n = s.heights.size();
+  s.layout_w = W;
   // Items rendered to be measured are kept for the frame's tree.
   std::vector<std::pair<size_t, AnyElement>> made;
   auto height_of = [&](size_t i) -> float {
     if (s.heights[i] < 0) {
       AnyElement e = render_(i, w, app);
-      s.heights[i] = e ? w.measure_element(e, W).height : 0.f;
+      s.heights[i] = e ? w.measure_element(e, W, true).height : 0.f;
       made.emplace_back(i, std::move(e));
     }
     return s.heights[i];
@@ -230,6 +232,12 @@ void List::prepaint(Window& w, Point o) {
     bool first = s.size.width == 0 && s.size.height == 0;
     s.size = size;
     if (!first || size.height != w.viewport_size().height || size.width != w.viewport_size().width) again = true;
+  }
+  if (std::abs(size.width - s.layout_w) > 0.25f) {
+    // Heights measured at another width (the first frame's guess, a resize) no longer hold.
+    std::fill(s.heights.begin(), s.heights.end(), -1.f);
+    rows_.clear();
+    again = true;
   }
   for (auto& [ix, row] : rows_) {
     float h = row->bounds().size.height;

@@ -402,7 +402,7 @@ void Window::exit_element() { id_stack_.pop_back(); }
 
 uint64_t Window::peek_element_id(const std::string& id) const { return mix_id(id_stack_.back().id, hash_str(id)); }
 
-Size Window::measure_element(AnyElement& e, float width) {
+Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
   LayoutEngine saved = std::move(layout_);
   layout_ = LayoutEngine();
   auto ids = id_stack_;
@@ -411,7 +411,7 @@ Size Window::measure_element(AnyElement& e, float width) {
   id_stack_ = std::move(ids);
   Style wrap;
   wrap.width = width;
-  wrap.align_items = Align::Start;
+  wrap.align_items = fill_width ? Align::Stretch : Align::Start;
   wrap.direction = FlexDirection::Column;
   LayoutId kids[1] = {root};
   LayoutId w = layout_.add(wrap, kids);

@@ -158,8 +158,9 @@ class Window {
   uint64_t enter_element(const std::string* id);
   // The identity an element with `id` would get at this point, without entering it.
   uint64_t peek_element_id(const std::string& id) const;
-  // Lays an element out on its own at `width` and returns its size (for measuring rows).
-  Size measure_element(AnyElement& e, float width);
+  // Lays an element out on its own within `width` (at exactly `width` with `fill_width`, as
+  // list rows are) and returns its size.
+  Size measure_element(AnyElement& e, float width, bool fill_width = false);
   void exit_element();
   const TextStyle& text_style() const { return text_styles_.back(); }
   void push_text_style(TextStyle s) { text_styles_.push_back(std::move(s)); }

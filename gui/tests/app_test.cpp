@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "gui/src/testing.hpp"
+#include "zuna-base/tests/env_var.hpp"
 
 namespace gui {
 namespace {
@@ -210,6 +211,37 @@ TEST(AppHandlers, QuitReopenAndOpenUrlsRunTheirHandlers) {
   app.open_urls({"tavro-zuna://c/abc"});
   app.quit();  // outside a running loop only the handlers run
   EXPECT_EQ(log, (std::vector<std::string>{"reopen", "open tavro-zuna://c/abc", "quit"}));
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST(Clipboard, ImagesAndFileListsRoundTrip) {
+  TestApp t;
+  QImage img(3, 2, QImage::Format_ARGB32_Premultiplied);
+  img.fill(qRgba(10, 200, 30, 255));
+  t.app().write_clipboard_image(img);
+  auto back = t.app().read_clipboard_image();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->size(), (Size{3, 2}));
+  EXPECT_EQ(back->image.pixel(1, 1), qRgba(10, 200, 30, 255));
+  EXPECT_TRUE(t.app().read_clipboard_files().empty());  // an image is no file list
+
+  t.app().write_clipboard_files({"/tmp/a b.png", "/tmp/ç.txt"});
+  EXPECT_EQ(t.app().read_clipboard_files(), (std::vector<std::string>{"/tmp/a b.png", "/tmp/ç.txt"}));
+  EXPECT_FALSE(t.app().read_clipboard_image());
+  t.app().write_clipboard("texto");
+  EXPECT_TRUE(t.app().read_clipboard_files().empty());
+}
+
+TEST(ReducedMotion, StaysOffWhenTheDesktopCannotBeAsked) {
+  TestApp t;
+  zuna::test_support::EnvVar bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+  t.app().read_reduced_motion_setting();
+  EXPECT_FALSE(t.app().reduced_motion());
 }
 
 }  // namespace

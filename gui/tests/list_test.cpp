@@ -159,5 +159,22 @@ TEST(List, ReportsTheVisibleRangeAndKeepsHeightsAsLaidOut) {
   EXPECT_FLOAT_EQ(l.bottom_of(99), 300);
 }
 
+TEST(List, WrappedRowsAreMeasuredAgainAtTheListsOwnWidth) {
+  TestApp t;
+  ListState state(50, ListAlignment::Bottom, 100);
+  state.scroll_to_end();
+  auto w = test::open_probe(t, {1000, 600}, [&](Window&, Context<test::Probe>&) {
+    return div().size_full().font_family("DejaVu Sans").child(
+        list(state, [](size_t i, Window&, App&) -> AnyElement {
+          // A row whose text takes what is left beside an avatar: its width comes from the list.
+          return div().id(element_id("m", i)).flex_row().child(div().size(10).flex_none())
+              .child(div().flex_1().min_w(0).child("palavra palavra palavra palavra palavra " + std::to_string(i)));
+        }).w(150).h(180));
+  });
+  for (int i = 0; i < 3; ++i) w.draw_if_needed();
+  EXPECT_FLOAT_EQ(w.bounds_of("m49").bottom(), 180);
+  EXPECT_GT(w.bounds_of("m49").size.height, 30);  // wrapped at 150 px, not at the window's width
+}
+
 }  // namespace
 }  // namespace gui
