@@ -207,6 +207,7 @@ LayoutEngine::Result LayoutEngine::layout_uncached(LayoutId id, Opt kw, Opt kh, 
       else
         flex_container(me, iw, ih, *iw, *ih, pad, brd, true, baseline);
       place_absolute(nodes_[id], {out_w, out_h}, brd, pad, true);
+      offset_relative(nodes_[id], *iw, *ih);
     }
     Node& me2 = nodes_[id];
     float ex = 0, ey = 0;
@@ -672,6 +673,19 @@ Size LayoutEngine::grid_container(Node& node, Opt inner_w, Opt inner_h, float av
     }
   }
   return {used_w, y};
+}
+
+// Insets on an in-flow box move it (and everything inside it) from where the flow put it,
+// without moving its siblings; left wins over right and top over bottom.
+void LayoutEngine::offset_relative(Node& node, float cb_w, float cb_h) {
+  for (LayoutId c : children(node)) {
+    const Style& s = *nodes_[c].style;
+    if (s.position != Position::Relative || s.display == Display::None) continue;
+    Opt l = resolve(s.inset.left, cb_w), r = resolve(s.inset.right, cb_w);
+    Opt t = resolve(s.inset.top, cb_h), b = resolve(s.inset.bottom, cb_h);
+    nodes_[c].bounds.origin.x += l ? *l : r ? -*r : 0;
+    nodes_[c].bounds.origin.y += t ? *t : b ? -*b : 0;
+  }
 }
 
 void LayoutEngine::place_absolute(Node& node, Size outer, Edges<float> brd, Edges<float> pad,

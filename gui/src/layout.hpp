@@ -92,6 +92,7 @@ class LayoutEngine {
                       float avail_w, Edges<float> pad, Edges<float> brd, bool perform,
                       std::optional<float>& baseline);
   void place_absolute(Node& n, Size outer, Edges<float> brd, Edges<float> pad, bool perform);
+  void offset_relative(Node& n, float cb_w, float cb_h);
   void zero_subtree(LayoutId id);
   std::span<const LayoutId> children(const Node& n) const {
     return {child_ids_.data() + n.first_child, n.child_count};
