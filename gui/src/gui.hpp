@@ -15,3 +15,4 @@
 #include "gui/src/list.hpp"
 #include "gui/src/menu.hpp"
 #include "gui/src/text_input.hpp"
+#include "gui/src/file_chooser.hpp"

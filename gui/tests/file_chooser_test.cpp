@@ -1,0 +1,137 @@
+// The chooser against a fake portal on a private bus of its own.
+#include "gui/src/file_chooser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <optional>
+
+#include "gui/src/testing.hpp"
+
+namespace {
+
+// Answers OpenFile the way the portal does: a request handle on the caller's path, then
+// `Response` on it. The signal goes out before the reply, as a fast portal's may.
+class FakePortal : public QDBusVirtualObject {
+ public:
+  uint code = 0;
+  QStringList uris;
+  QString title;
+  QVariantMap options;
+
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
+    if (m.interface() != "org.freedesktop.portal.FileChooser" || m.member() != "OpenFile" ||
+        m.arguments().size() != 3)
+      return false;
+    title = m.arguments()[1].toString();
+    options = qdbus_cast<QVariantMap>(m.arguments()[2]);
+    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+                             .arg(m.service().mid(1).replace('.', '_'), options.value("handle_token").toString());
+    QDBusMessage s = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
+    s << code << QVariantMap{{"uris", uris}};
+    bus.send(s);
+    bus.send(m.createReply(QVariant::fromValue(QDBusObjectPath(path))));
+    return true;
+  }
+};
+
+class FileChooserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    daemon_.start("dbus-daemon", {"--session", "--print-address", "--nofork"});
+    if (!daemon_.waitForStarted(5000)) GTEST_SKIP() << "dbus-daemon cannot start";
+    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {}
+    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (address.isEmpty()) GTEST_SKIP() << "dbus-daemon gave no address";
+    chooser_bus_.emplace(QDBusConnection::connectToBus(address, "chooser"));
+    portal_bus_.emplace(QDBusConnection::connectToBus(address, "portal"));
+    ASSERT_TRUE(chooser_bus_->isConnected());
+    ASSERT_TRUE(portal_bus_->isConnected());
+    portal_ = std::make_unique<FakePortal>();
+  }
+  void TearDown() override {
+    portal_.reset();
+    chooser_bus_.reset();
+    portal_bus_.reset();
+    QDBusConnection::disconnectFromBus("chooser");
+    QDBusConnection::disconnectFromBus("portal");
+    if (daemon_.state() != QProcess::NotRunning) {
+      daemon_.terminate();
+      if (!daemon_.waitForFinished(5000)) daemon_.kill();
+      daemon_.waitForFinished();
+    }
+  }
+
+  void serve() {
+    ASSERT_TRUE(portal_bus_->registerVirtualObject("/org/freedesktop/portal/desktop", portal_.get()));
+    ASSERT_TRUE(portal_bus_->registerService("org.freedesktop.portal.Desktop"));
+  }
+
+  // Runs the event loop until the callback has run; the guard only stops a hung test.
+  std::optional<gui::FileChooserResult> choose(const gui::FileChooserOptions& o) {
+    std::optional<gui::FileChooserResult> out;
+    QEventLoop loop;
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    gui::choose_files(*chooser_bus_, o, [&](gui::FileChooserResult r) {
+      out = std::move(r);
+      loop.quit();
+    });
+    if (!out) loop.exec();
+    return out;
+  }
+
+  gui::TestApp t_;
+  QProcess daemon_;
+  std::optional<QDBusConnection> chooser_bus_, portal_bus_;
+  std::unique_ptr<FakePortal> portal_;
+};
+
+TEST_F(FileChooserTest, ReturnsLocalPathsAndSendsOptions) {
+  serve();
+  portal_->uris = {"file:///home/ana/a%20b.png", "file:///tmp/c.txt", "https://example.org/x"};
+  gui::FileChooserOptions o;
+  o.title = "Upload a file";
+  o.multiple = true;
+  o.filters = {{"Images", {"*.png"}, {"image/jpeg"}}};
+  auto r = choose(o);
+  ASSERT_TRUE(r && r->has_value());
+  EXPECT_EQ(**r, (std::vector<std::string>{"/home/ana/a b.png", "/tmp/c.txt"}));
+  EXPECT_EQ(portal_->title, "Upload a file");
+  EXPECT_TRUE(portal_->options.value("multiple").toBool());
+  EXPECT_FALSE(portal_->options.value("directory").toBool());
+  const auto filters = portal_->options.value("filters").value<QDBusArgument>();
+  EXPECT_EQ(filters.currentSignature(), "a(sa(us))");
+}
+
+TEST_F(FileChooserTest, DismissedIsAnEmptyChoiceAndFailureIsAnError) {
+  serve();
+  portal_->code = 1;
+  auto r = choose({});
+  ASSERT_TRUE(r && r->has_value());
+  EXPECT_TRUE((*r)->empty());
+
+  portal_->code = 2;
+  gui::FileChooserOptions folders;
+  folders.directory = true;
+  r = choose(folders);
+  ASSERT_TRUE(r && !r->has_value());
+  EXPECT_EQ((*r).error().kind, gui::FileChooserError::Kind::Failed);
+  EXPECT_TRUE(portal_->options.value("directory").toBool());
+}
+
+TEST_F(FileChooserTest, NoPortalIsReported) {
+  auto r = choose({});
+  ASSERT_TRUE(r && !r->has_value());
+  EXPECT_EQ((*r).error().kind, gui::FileChooserError::Kind::NoPortal);
+}
+
+}  // namespace
+
