@@ -139,9 +139,23 @@ class Request final : public QObject {
     if (owner.isEmpty()) return;
     auto* watcher = new QDBusServiceWatcher(owner, bus_, QDBusServiceWatcher::WatchForUnregistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-      finish(std::unexpected(
-          gui::FileChooserError{gui::FileChooserError::Kind::Failed, "the file chooser portal went away"}));
+      gone();
     });
+    // It may have left before the watcher existed.
+    QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", "NameHasOwner");
+    m << owner;
+    auto* w = new QDBusPendingCallWatcher(bus_.asyncCall(m), this);
+    connect(w, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+      w->deleteLater();
+      QDBusPendingReply<bool> r = *w;
+      if (!r.isError() && !r.value()) gone();
+    });
+  }
+
+  void gone() {
+    finish(std::unexpected(
+        gui::FileChooserError{gui::FileChooserError::Kind::Failed, "the file chooser portal went away"}));
   }
 
   void finish(gui::FileChooserResult r) {

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 #include "gui/src/testing.hpp"
@@ -25,6 +26,8 @@ class FakePortal : public QDBusVirtualObject {
   QStringList uris;
   QString title;
   QVariantMap options;
+  bool silent = false;  // hand out the handle but never answer on it
+  std::function<void()> on_silent;
 
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
@@ -37,8 +40,9 @@ class FakePortal : public QDBusVirtualObject {
                              .arg(m.service().mid(1).replace('.', '_'), options.value("handle_token").toString());
     QDBusMessage s = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
     s << code << QVariantMap{{"uris", uris}};
-    bus.send(s);
+    if (!silent) bus.send(s);
     bus.send(m.createReply(QVariant::fromValue(QDBusObjectPath(path))));
+    if (silent && on_silent) QTimer::singleShot(0, on_silent);
     return true;
   }
 };
@@ -125,6 +129,18 @@ TEST_F(FileChooserTest, DismissedIsAnEmptyChoiceAndFailureIsAnError) {
   ASSERT_TRUE(r && !r->has_value());
   EXPECT_EQ((*r).error().kind, gui::FileChooserError::Kind::Failed);
   EXPECT_TRUE(portal_->options.value("directory").toBool());
+}
+
+TEST_F(FileChooserTest, PortalLeavingBeforeAnsweringFails) {
+  serve();
+  portal_->silent = true;
+  portal_->on_silent = [this] {
+    portal_bus_.reset();
+    QDBusConnection::disconnectFromBus("portal");
+  };
+  auto r = choose({});
+  ASSERT_TRUE(r && !r->has_value());
+  EXPECT_EQ((*r).error().kind, gui::FileChooserError::Kind::Failed);
 }
 
 TEST_F(FileChooserTest, NoPortalIsReported) {
