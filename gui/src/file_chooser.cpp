@@ -104,7 +104,7 @@ class Request final : public QObject {
                             e.type() == QDBusError::NoReply || e.type() == QDBusError::Disconnected;
         finish(std::unexpected(gui::FileChooserError{
             absent ? gui::FileChooserError::Kind::NoPortal : gui::FileChooserError::Kind::Failed,
-            "no file chooser portal: " + e.message().toStdString()}));
+            (absent ? "no file chooser portal: " : "the file chooser failed: ") + e.message().toStdString()}));
         return;
       }
       if (r.value().path() != path_) listen(r.value().path());
