@@ -114,6 +114,25 @@ void post_snapshot(Store& s, bool had_account) {
   prefetch_histories(s);
 }
 
+// A channel's messages as the server sent them (authors remembered), and the list the store
+// held for it, taken out so the caller can merge the two.
+struct ChannelPage {
+  std::vector<records::Msg> fresh;
+  std::vector<records::Msg> old;
+};
+
+ChannelPage take_channel_page(Store& s, const std::string& channel, const value& list) {
+  ChannelPage page;
+  auto read = records::Msg::read_list(list);
+  if (read) page.fresh = std::move(*read);
+  s.remember_authors(page.fresh);
+  if (auto it = s.messages.find(channel); it != s.messages.end()) {
+    page.old = std::move(it->second);
+    s.messages.erase(it);
+  }
+  return page;
+}
+
 }  // namespace
 
 void Store::apply_snapshot(const value& frame) {
@@ -149,14 +168,7 @@ void Store::apply_snapshot(const value& frame) {
   if (const auto* msgs = fr::field(frame, "messages").if_object()) {
     for (const auto& kv : *msgs) {
       const std::string channel(kv.key());
-      auto read = records::Msg::read_list(kv.value());
-      std::vector<records::Msg> fresh = read ? std::move(*read) : std::vector<records::Msg>{};
-      remember_authors(fresh);
-      std::vector<records::Msg> old;
-      if (auto it = messages.find(channel); it != messages.end()) {
-        old = std::move(it->second);
-        messages.erase(it);
-      }
+      auto [fresh, old] = take_channel_page(*this, channel, kv.value());
       std::unordered_set<std::string> ids;
       for (const auto& m : fresh) ids.insert(m.id);
       for (auto& m : old)
@@ -281,14 +293,7 @@ void Store::apply_history(const value& frame) {
   const bool older = fr::flag(frame, "older");
   for (const auto& kv : *msgs) {
     const std::string channel(kv.key());
-    auto read = records::Msg::read_list(kv.value());
-    std::vector<records::Msg> fresh = read ? std::move(*read) : std::vector<records::Msg>{};
-    remember_authors(fresh);
-    std::vector<records::Msg> old;
-    if (auto it = messages.find(channel); it != messages.end()) {
-      old = std::move(it->second);
-      messages.erase(it);
-    }
+    auto [fresh, old] = take_channel_page(*this, channel, kv.value());
     frames.history_inflight.erase(channel);
     std::vector<records::Msg> result;
     if (older) {
