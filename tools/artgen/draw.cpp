@@ -153,17 +153,25 @@ QImage landscape(std::string_view seed, int w, int h, int palette) {
   return img;
 }
 
-QImage avatar(std::string_view seed, int size) {
-  Rng r(seed);
-  double hue = r.unit();
-  auto col = [&](double dh, double s, double l) {
-    return QColor::fromHslF(float(std::fmod(hue + dh + 1.0, 1.0)), float(s), float(l));
-  };
-  QImage img = blank(size, size);
-  QPainter p(&img);
+// A colour at an offset from the picture's base hue.
+static QColor hue_colour(double hue, double dh, double s, double l) {
+  return QColor::fromHslF(float(std::fmod(hue + dh + 1.0, 1.0)), float(s), float(l));
+}
+
+// Square pictures are drawn on a 100 x 100 canvas, smooth and without outlines.
+static void begin_square(QPainter& p, int size) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.scale(size / 100.0, size / 100.0);
+}
+
+QImage avatar(std::string_view seed, int size) {
+  Rng r(seed);
+  double hue = r.unit();
+  auto col = [&](double dh, double s, double l) { return hue_colour(hue, dh, s, l); };
+  QImage img = blank(size, size);
+  QPainter p(&img);
+  begin_square(p, size);
   p.fillRect(QRectF(0, 0, 100, 100), col(0, 0.55, 0.55));
   // A large disc, a diagonal bar and a triangle, in split-complementary colours.
   p.setBrush(col(0.42, 0.7, 0.62));
@@ -187,14 +195,10 @@ QImage avatar(std::string_view seed, int size) {
 QImage character(std::string_view seed, int size) {
   Rng r(seed);
   double hue = r.unit();
-  auto col = [&](double dh, double s, double l) {
-    return QColor::fromHslF(float(std::fmod(hue + dh + 1.0, 1.0)), float(s), float(l));
-  };
+  auto col = [&](double dh, double s, double l) { return hue_colour(hue, dh, s, l); };
   QImage img = blank(size, size);
   QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.scale(size / 100.0, size / 100.0);
+  begin_square(p, size);
   QLinearGradient bg(0, 0, 0, 100);
   bg.setColorAt(0, col(0.5, 0.5, 0.72));
   bg.setColorAt(1, col(0.55, 0.45, 0.45));
@@ -246,9 +250,7 @@ QImage pet(std::string_view name, int size) {
   QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   QPainter p(&img);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.scale(size / 100.0, size / 100.0);
+  begin_square(p, size);
   Rng r(name);
   if (name == "egg" || name == "egg_open") {
     QRadialGradient g(42, 40, 45);
