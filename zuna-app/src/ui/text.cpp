@@ -141,7 +141,9 @@ std::string display_url(std::string_view link) {
         again = true;
       }
   }
-  link = link.substr(0, link.find_first_of("/?#"));
+  link = link.substr(0, link.find_first_of("/?#\\"));
+  // A userinfo part ("bank.example@evil.example") would pass for the host: only the host shows.
+  if (const size_t at = link.rfind('@'); at != std::string_view::npos) link.remove_prefix(at + 1);
   while (link.starts_with("www.")) link.remove_prefix(4);
   return std::string(link);
 }
