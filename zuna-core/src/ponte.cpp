@@ -107,7 +107,7 @@ std::optional<Me> import_local_storage(const std::filesystem::path& data_dir) {
 }
 
 std::error_code finish_import(const std::filesystem::path& data_dir) {
-  (void)files::write_plain(data_dir / ".imported", "1");
+  (void)persist::write_atomic(data_dir / ".imported", "1");
   if (!files::can_examine(data_dir / "prefs.json")) {
     if (auto p = read_prefs(data_dir)) Prefs::save(data_dir, *p);
   }
