@@ -92,6 +92,9 @@ bool transport_allowed(std::string_view url, std::string_view secure, std::strin
   if (!iequals(scheme, plain)) return false;
   std::string_view rest = url.substr(scheme_end + 3);
   const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  // A userinfo part, even inside brackets, makes URL parsers take what follows it as the host;
+  // a zone id ("%") or a backslash has no place in a loopback address either.
+  if (authority.find_first_of("@%\\") != std::string_view::npos) return false;
   std::string_view host, port;
   if (authority.starts_with('[')) {
     const size_t close = authority.find(']');

@@ -138,6 +138,7 @@ TEST(Endpoints, TransportAllowsCleartextOnlyToThisMachine) {
       {"ftp://127.0.0.1/u", false},        {"127.0.0.1/upload", false},
       {"http://10.0.0.1/u", false},        {"http://0.0.0.0/u", false},
       {"http://[::ffff:10.0.0.1]/u", false}, {"http:///u", false},
+      {"http://[::1%@evil.example]/u", false}, {"http://[::1%25lo]/u", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(endpoints::transport_allowed(c.url, "https", "http"), c.allowed) << c.url;

@@ -5,22 +5,6 @@
 
 namespace zuna::ui {
 
-namespace {
-bool starts_ci(std::string_view link, std::string_view scheme) {
-  if (link.size() < scheme.size()) return false;
-  for (size_t i = 0; i < scheme.size(); ++i) {
-    char c = link[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != scheme[i]) return false;
-  }
-  return true;
-}
-}  // namespace
-
-bool is_web_link(std::string_view link) { return starts_ci(link, "https://") || starts_ci(link, "http://"); }
-
-bool is_secure_link(std::string_view link) { return starts_ci(link, "https://"); }
-
 std::string site_url(bool english) { return english ? endpoints::base_url() : endpoints::base_url() + "/pt-br"; }
 std::string web_app_url() { return endpoints::base_url() + "/app/"; }
 

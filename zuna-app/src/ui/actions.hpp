@@ -15,11 +15,10 @@
 #include <string_view>
 
 #include "gui/src/element.hpp"
+#include "zuna-app/src/ui/links.hpp"
 
 namespace zuna::ui {
 
-bool is_web_link(std::string_view link);
-bool is_secure_link(std::string_view link);  // https, scheme in any case
 std::string site_url(bool english);
 std::string web_app_url();
 
