@@ -376,7 +376,8 @@ struct ImageData {
   QImage image;
   static std::shared_ptr<ImageData> from_bgra(int width, int height, std::span<const uint8_t> bytes,
                                               int stride = 0);
-  // nullptr when the bytes are not a readable image.
+  // nullptr when the bytes are not a readable image, or one with more pixels than 256 MiB holds
+  // at 4 bytes each (known from the header, before decoding).
   static std::shared_ptr<ImageData> decode(std::span<const uint8_t> bytes);
   Size size() const { return {float(image.width()), float(image.height())}; }
 };

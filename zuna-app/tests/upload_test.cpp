@@ -96,5 +96,35 @@ TEST(Upload, RefusalsLeaveTheDestinationAsItWas) {
   EXPECT_EQ(files, 4u);  // the sources and the kept destination, no temporary
 }
 
+// Sides under the limit but more pixels than the allocation limit holds at 4 bytes each: refused
+// from the header, before a one-bit picture grows to a 32-bit copy and the resampler's.
+TEST(Upload, PicturesWithTooManyPixelsAreRefusedBeforeDecoding) {
+  TempDir t;
+  QImage mono(9000, 9000, QImage::Format_Mono);
+  mono.fill(0);
+  ASSERT_TRUE(mono.save(QString::fromStdString((t / "big.png").string()), "PNG"));
+  auto r = resize_and_encode_jpeg(t / "big.png", t / "out.jpg");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("9000x9000"), std::string::npos) << r.error();
+  EXPECT_FALSE(fs::exists(t / "out.jpg"));
+}
+
+// The two passes give the same pixels as a resampling written out in full: a flat picture stays
+// flat, and a vertical edge stays vertical with the same values on every row.
+TEST(Upload, ResamplerKeepsFlatAreasAndEdges) {
+  QImage src(300, 200, QImage::Format_RGBA8888);
+  src.fill(QColor(30, 60, 90, 255));
+  QImage flat = lanczos3(src, 64, 48);
+  ASSERT_EQ(flat.size(), QSize(64, 48));
+  for (QPoint p : {QPoint(0, 0), QPoint(63, 47), QPoint(31, 20)})
+    EXPECT_EQ(flat.pixelColor(p), QColor(30, 60, 90, 255)) << p.x() << "," << p.y();
+  QPainter(&src).fillRect(150, 0, 150, 200, QColor(250, 250, 250, 255));
+  QImage edge = lanczos3(src, 64, 48);
+  for (int y = 1; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(edge.pixel(x, y), edge.pixel(x, 0)) << x << "," << y;
+  EXPECT_EQ(edge.pixelColor(0, 0), QColor(30, 60, 90, 255));
+  EXPECT_EQ(edge.pixelColor(63, 0), QColor(250, 250, 250, 255));
+}
+
 }  // namespace
 }  // namespace zuna::ui::images

@@ -39,6 +39,11 @@ TEST(Text, DisplayUrlKeepsTheBareHost) {
       {"www.www.site.dev?x", "site.dev"},
       {"site.dev#top", "site.dev"},
       {"", ""},
+      // Only the host: a userinfo part would pass for it.
+      {"https://bank.example@evil.example/login", "evil.example"},
+      {"https://user:pw@www.site.dev", "site.dev"},
+      {"https://a@b@evil.example", "evil.example"},
+      {"http://evil.example\\@bank.example/", "evil.example"},
   };
   for (const auto& c : cases) EXPECT_EQ(display_url(c.in), c.out) << c.in;
 }
@@ -57,6 +62,11 @@ TEST(Actions, OnlyWebLinksReachTheOpener) {
                {"ftp://host/x", false},       {"https:/broken", false},       {"", false},
                {" https://x.dev", false}};
   for (const auto& c : cases) EXPECT_EQ(is_web_link(c.link), c.opens) << c.link;
+  // A download link from the server: https only.
+  for (const auto& c : cases) {
+    const bool https = c.opens && (c.link[4] == 's' || c.link[4] == 'S');
+    EXPECT_EQ(is_secure_link(c.link), https) << c.link;
+  }
   EXPECT_TRUE(site_url(false).ends_with("/pt-br"));
   EXPECT_FALSE(site_url(true).ends_with("/pt-br"));
   EXPECT_TRUE(web_app_url().ends_with("/"));

@@ -1,6 +1,7 @@
 #include "zuna-core/src/conta_ui.hpp"
 
 #include "zuna-base/src/json/write.hpp"
+#include "zuna-base/src/persist.hpp"
 #include "zuna-core/src/file_util.hpp"
 
 namespace zuna {
@@ -35,7 +36,8 @@ Marks Marks::load(const std::filesystem::path& data_dir) {
 }
 
 void Marks::save(const std::filesystem::path& data_dir, const Marks& marks) {
-  (void)files::write_plain(data_dir / "conta-ui.json", marks.to_json());
+  // Like every data file: replaced whole, mode 0600.
+  (void)persist::write_atomic(data_dir / "conta-ui.json", marks.to_json());
 }
 
 }  // namespace zuna

@@ -22,6 +22,7 @@
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/tls_roots.hpp"
+#include "zuna-core/src/endpoints.hpp"
 
 namespace zuna {
 
@@ -105,6 +106,9 @@ std::expected<Url, std::string> parse_url(std::string_view url) {
     if (colon != std::string_view::npos) port = authority.substr(colon + 1);
   }
   if (u.host.empty()) return std::unexpected("URL sem host");
+  // Tokens and the identity secret travel on the gateway: in clear only inside this machine.
+  if (!u.tls && !endpoints::is_loopback_host(u.host))
+    return std::unexpected("ws:// sem TLS só é aceito para este computador: " + u.host);
   if (port.empty()) {
     u.port = u.tls ? "443" : "80";
   } else {

@@ -122,6 +122,9 @@ std::optional<Me> scan_bytes(std::string_view b) {
   return found;
 }
 
+// Far above the table and log files of a Local Storage folder.
+constexpr size_t kMaxScanFileBytes = size_t{32} << 20;
+
 std::optional<Me> scan_local_storage(const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
@@ -134,7 +137,8 @@ std::optional<Me> scan_local_storage(const std::filesystem::path& folder) {
   sort_scan_paths(paths);
   std::optional<Me> found;
   for (const auto& p : paths) {
-    auto bytes = files::read_all(p);
+    // The folder belongs to another program: no links, FIFOs or devices, nothing huge.
+    auto bytes = files::read_regular(p, kMaxScanFileBytes);
     if (!bytes) continue;
     if (auto me = scan_bytes(*bytes)) found = std::move(me);
   }

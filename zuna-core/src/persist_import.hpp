@@ -22,7 +22,8 @@ namespace zuna::persist {
 void sort_scan_paths(std::vector<std::filesystem::path>& paths);
 
 // The last valid identity (non-empty `id`) found in the folder's files, an empty secret
-// replaced by a new one; none when the folder cannot be listed or holds none.
+// replaced by a new one; none when the folder cannot be listed or holds none. Only regular
+// files of at most 32 MiB are read: links, FIFOs and devices are skipped unopened or unread.
 std::optional<Me> scan_local_storage(const std::filesystem::path& folder);
 inline std::optional<Me> scan_dir(const std::filesystem::path& folder) { return scan_local_storage(folder); }
 // The same scan over one file's bytes (the last valid identity in it).

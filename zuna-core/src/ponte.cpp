@@ -93,7 +93,7 @@ std::optional<std::filesystem::path> local_storage_dir() {
   return dir;
 }
 
-std::optional<Me> import_local_storage(const std::filesystem::path& data_dir) {
+std::optional<Me> import_from_bridge(const std::filesystem::path& data_dir) {
   if (files::can_examine(data_dir / ".imported")) return std::nullopt;
   if (auto bridge = load(data_dir)) {
     if (const json::Value* me = json::find(*bridge, "me")) {
@@ -101,13 +101,23 @@ std::optional<Me> import_local_storage(const std::filesystem::path& data_dir) {
       if (r && !r->id.empty()) return std::move(*r);
     }
   }
-  auto dir = local_storage_dir();
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> pending_local_storage(const std::filesystem::path& data_dir) {
+  if (files::can_examine(data_dir / ".imported")) return std::nullopt;
+  return local_storage_dir();
+}
+
+std::optional<Me> import_local_storage(const std::filesystem::path& data_dir) {
+  if (auto me = import_from_bridge(data_dir)) return me;
+  auto dir = pending_local_storage(data_dir);
   if (!dir) return std::nullopt;
   return persist::scan_local_storage(*dir);
 }
 
 std::error_code finish_import(const std::filesystem::path& data_dir) {
-  (void)files::write_plain(data_dir / ".imported", "1");
+  (void)persist::write_atomic(data_dir / ".imported", "1");
   if (!files::can_examine(data_dir / "prefs.json")) {
     if (auto p = read_prefs(data_dir)) Prefs::save(data_dir, *p);
   }

@@ -25,8 +25,13 @@ std::optional<std::string> take_pending_invite(const std::filesystem::path& data
 // set; else $XDG_CONFIG_HOME (or $HOME/.config) + "Tavro Zuna/Local Storage/leveldb"; none when
 // that cannot be examined.
 std::optional<std::filesystem::path> local_storage_dir();
-// The identity to import, or none (always none once ".imported" exists).
+// The identity to import, or none (always none once ".imported" exists): the bridge's, else
+// the Local Storage folder's. The folder scan can take long: not for the UI thread.
 std::optional<Me> import_local_storage(const std::filesystem::path& data_dir);
+// The bridge's part of it alone (one small file of our own).
+std::optional<Me> import_from_bridge(const std::filesystem::path& data_dir);
+// The Local Storage folder still to be scanned, or none once ".imported" exists.
+std::optional<std::filesystem::path> pending_local_storage(const std::filesystem::path& data_dir);
 // Writes the ".imported" marker, carries the bridge's preferences into a missing prefs.json,
 // deletes ponte.json and gives the outcome of that delete.
 std::error_code finish_import(const std::filesystem::path& data_dir);

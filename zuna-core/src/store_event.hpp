@@ -88,12 +88,17 @@ struct StoreEvent {
     std::string code;
     std::optional<std::string> heading;
   };
+  // The start-up scan of the earlier app's Local Storage folder ended: the name of the
+  // identity found there, if any.
+  struct ImportScanned {
+    std::optional<std::string> name;
+  };
   using UploadDone = UploadFinished;
   using InviteTitle = InviteLookup;
   using VideoStarted = CaptureStarted;
 
   using Kind = std::variant<Gateway, Media, UploadProgress, UploadFinished, CaptureStarted,
-                            Account, FileHashed, InviteLookup>;
+                            Account, FileHashed, InviteLookup, ImportScanned>;
   Kind kind;
 
   template <typename T>

@@ -231,6 +231,12 @@ bool Store::handle_event(StoreEvent event) {
       s.frames.invite_heading = std::move(l.heading);
       return true;
     }
+    bool operator()(StoreEvent::ImportScanned& i) {
+      // An identity made or loaded meanwhile wins; the name only tells of the earlier app's.
+      if (s.me || !i.name) return false;
+      s.imported_name = std::move(i.name);
+      return true;
+    }
   };
   return std::visit(Visit{*this}, event.kind);
 }

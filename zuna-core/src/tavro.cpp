@@ -38,12 +38,41 @@ std::string lower(std::string_view s) {
 
 struct Collect {
   RawResponse* out;
+  size_t max_body;
   bool saw_status = false;
 };
 
+// A body past the limit ends the transfer: the reply then counts as one without a body.
 size_t on_body(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
+  auto* c = static_cast<Collect*>(user);
+  if (size * n > c->max_body - std::min(c->max_body, c->out->body.size())) return 0;
+  c->out->body.append(data, size * n);
   return size * n;
+}
+
+// CR, LF or any other control character would let a token write further header lines.
+bool header_safe(std::string_view value) {
+  return std::ranges::none_of(value, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+// One easy handle per thread, reset before each transfer: it keeps that thread's connection
+// cache, which libcurl does not support sharing between threads that run transfers at the same
+// time. DNS answers and TLS sessions still come from the client's share handle.
+struct ThreadHandle {
+  CURL* h = nullptr;
+  ~ThreadHandle() {
+    if (h) curl_easy_cleanup(h);
+  }
+};
+
+CURL* thread_handle() {
+  thread_local ThreadHandle t;
+  if (t.h) {
+    curl_easy_reset(t.h);
+  } else {
+    t.h = curl_easy_init();
+  }
+  return t.h;
 }
 
 // Keeps the content-type of the final response only: each status line starts a new head.
@@ -86,7 +115,6 @@ HttpClient::HttpClient(std::weak_ptr<Runtime> runtime, ClientSettings settings)
               static_cast<Locks*>(u)->mu[d].unlock();
             }) == CURLSHE_OK &&
             curl_share_setopt(sh, CURLSHOPT_USERDATA, locks_.get()) == CURLSHE_OK &&
-            curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
             curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
             curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
   if (!ok) {
@@ -113,9 +141,12 @@ boost::asio::awaitable<RawResponse> HttpClient::perform(RawRequest request) {
 
 RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   RawResponse out;
-  CURL* h = curl_easy_init();
+  // A bearer token goes out only over TLS or inside this machine, and only as one header line.
+  if (req.token && (!endpoints::transport_allowed(req.url, "https", "http") || !header_safe(*req.token)))
+    return out;
+  CURL* h = thread_handle();
   if (!h) return out;
-  Collect collect{&out};
+  Collect collect{&out, settings_.max_body};
   curl_slist* headers = nullptr;
   auto add = [&](const std::string& line) { headers = curl_slist_append(headers, line.c_str()); };
   add("accept: application/json");
@@ -145,7 +176,7 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   set(CURLOPT_HTTPHEADER, headers);
   set(CURLOPT_WRITEFUNCTION, &on_body);
-  set(CURLOPT_WRITEDATA, &out.body);
+  set(CURLOPT_WRITEDATA, &collect);
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_HEADERDATA, &collect);
 
@@ -177,8 +208,11 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
       out.body_complete = false;
     }
   }
+  // The handle outlives this client: it must not keep the share handle, nor point at the
+  // header list and the local buffers.
+  curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
+  curl_easy_reset(h);
   curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
   return out;
 }
 
@@ -216,27 +250,6 @@ boost::asio::awaitable<std::optional<Reply>> request(Backend backend, std::strin
   co_return reply;
 }
 
-bool upload_url_allowed(std::string_view url) {
-  auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return false;
-  std::string scheme = lower(url.substr(0, scheme_end));
-  if (scheme == "https") return true;
-  if (scheme != "http") return false;
-  std::string_view rest = url.substr(scheme_end + 3);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  if (authority.find('@') != std::string_view::npos) return false;
-  std::string host;
-  if (authority.starts_with('[')) {
-    auto close = authority.find(']');
-    if (close == std::string_view::npos) return false;
-    host = std::string(authority.substr(1, close - 1));
-  } else {
-    host = std::string(authority.substr(0, authority.find(':')));
-  }
-  if (lower(host) == "localhost") return true;
-  boost::system::error_code ec;
-  auto addr = boost::asio::ip::make_address(host, ec);
-  return !ec && addr.is_loopback();
-}
+bool upload_url_allowed(std::string_view url) { return endpoints::transport_allowed(url, "https", "http"); }
 
 }  // namespace zuna::tavro

@@ -2,8 +2,9 @@
 //
 // Decisions:
 // - Transfers are blocking libcurl easy calls run on the runtime's blocking pool and awaited
-//   from tasks, never on the UI thread. One share handle per client value pools connections,
-//   DNS and TLS sessions across all of its requests, so copies of a Backend reuse connections.
+//   from tasks, never on the UI thread. Each pool thread keeps one easy handle, so connections
+//   are reused by the later transfers of the same thread (libcurl cannot share a connection
+//   cache between threads); one share handle per client pools DNS and TLS sessions.
 // - Redirects are never followed: an API reply that redirects is handed back as it came, so a
 //   bearer token cannot travel to a host the request was not meant for. Only http and https.
 // - TLS trusts the built-in public roots only (no system store).
@@ -37,6 +38,7 @@ inline constexpr std::string_view kUserAgent = "TavroZuna/0.3.20";
 struct ClientSettings {
   std::string user_agent{kUserAgent};
   std::chrono::milliseconds timeout{20000};  // the whole request: send, head and body
+  size_t max_body = size_t{16} << 20;         // a longer body ends the transfer: no body
 };
 
 // What one transfer brought back, before any reading of the body.
@@ -67,11 +69,13 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
   const ClientSettings& settings() const { return settings_; }
   bool pooled() const { return share_ != nullptr; }
 
-  // Runs one transfer on the blocking pool. Not responded when the runtime is gone.
+  // Runs one transfer on the blocking pool. Not responded when the runtime is gone, nor when a
+  // token would travel in clear to another host or holds a control character.
   boost::asio::awaitable<RawResponse> perform(RawRequest request);
+  // The same transfer on the calling thread, which blocks until it ends.
+  RawResponse perform_blocking(const RawRequest& request);
 
  private:
-  RawResponse perform_blocking(const RawRequest& request);
   std::weak_ptr<Runtime> runtime_;
   ClientSettings settings_;
   void* share_ = nullptr;  // CURLSH*

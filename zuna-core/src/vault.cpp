@@ -195,12 +195,12 @@ std::expected<std::optional<Refresh>, std::string> Vault::read_entry() {
   return std::optional<Refresh>(std::move(*rec));
 }
 
+// Save and erase hold the lock across the keyring call: otherwise a sign-out's erase can reach
+// the keyring before a racing save's write and leave the refresh token stored.
 bool Vault::save(const Refresh& r) {
-  {
-    std::lock_guard lock(mu_);
-    cache_ = Cache::Holding;
-    held_ = r;
-  }
+  std::lock_guard lock(mu_);
+  cache_ = Cache::Holding;
+  held_ = r;
   if (mode_ == Mode::memory) return true;
   auto ok = store_->write(entry_, r.to_json());
   if (!ok) {
@@ -212,11 +212,9 @@ bool Vault::save(const Refresh& r) {
 }
 
 void Vault::erase() {
-  {
-    std::lock_guard lock(mu_);
-    cache_ = Cache::Empty;
-    held_ = Refresh{};
-  }
+  std::lock_guard lock(mu_);
+  cache_ = Cache::Empty;
+  held_ = Refresh{};
   if (mode_ == Mode::memory) return;
   (void)store_->erase(entry_);
 }

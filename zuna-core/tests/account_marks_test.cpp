@@ -1,5 +1,8 @@
 #include <boost/json/parse.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "zuna-core/src/store/conta_marks.hpp"
 #include "zuna-core/tests/store_fixture.hpp"
 
@@ -25,6 +28,19 @@ TEST_F(AccountOnceNotices, NewVersionNoticeOncePerVersion) {
                                    "update_told":"0.4.0","ready_told":""})"));
   store::on_update_notice(*store, "0.4.0", "x");
   EXPECT_EQ(shown(), 1u);
+}
+
+TEST_F(AccountOnceNotices, MarksFileIsReplacedWithTheDataFilesMode) {
+  dir.write("conta-ui.json", "{}");
+  ASSERT_EQ(::chmod((dir / "conta-ui.json").c_str(), 0644), 0);
+  // A hard link elsewhere must not see the new content: the file is replaced, not rewritten.
+  ASSERT_EQ(::link((dir / "conta-ui.json").c_str(), (dir / "other").c_str()), 0);
+  build();
+  store::on_update_notice(*store, "0.4.0", "https://dl.example/0.4.0");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "conta-ui.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(dir.read("other"), "{}");
 }
 
 TEST_F(AccountOnceNotices, UpdateReadyOnceUnlessForced) {

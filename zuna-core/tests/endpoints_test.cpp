@@ -33,7 +33,17 @@ TEST(Endpoints, OverridesAndTrailingSlashes) {
       {"TAVRO_ZUNA_RELAY", "ws://h/\xff", endpoints::gateway_url, gateway},  // not UTF-8
       {"TAVRO_ZUNA_TAVRO_URL", "http://127.0.0.1:8080///", endpoints::base_url,
        "http://127.0.0.1:8080"},
-      {"TAVRO_ZUNA_TAVRO_URL", "/", endpoints::base_url, ""},
+      {"TAVRO_ZUNA_TAVRO_URL", "https://h.example///", endpoints::base_url, "https://h.example"},
+      // Credentials travel on both: cleartext only to this machine, else the built-in address.
+      {"TAVRO_ZUNA_TAVRO_URL", "/", endpoints::base_url, base},
+      {"TAVRO_ZUNA_TAVRO_URL", "http://api.example", endpoints::base_url, base},
+      {"TAVRO_ZUNA_TAVRO_URL", "http://localhost@api.example", endpoints::base_url, base},
+      {"TAVRO_ZUNA_TAVRO_URL", "http://[::1]:8080/", endpoints::base_url, "http://[::1]:8080"},
+      {"TAVRO_ZUNA_TAVRO_URL", "ftp://127.0.0.1", endpoints::base_url, base},
+      {"TAVRO_ZUNA_RELAY", "ws://gateway.example/gateway", endpoints::gateway_url, gateway},
+      {"TAVRO_ZUNA_RELAY", "wss://gateway.example/g", endpoints::gateway_url, "wss://gateway.example/g"},
+      {"TAVRO_ZUNA_RELAY", "http://127.0.0.1:9/gateway", endpoints::gateway_url, gateway},
+      {"TAVRO_ZUNA_RELAY", "ws://localhost:9/gateway", endpoints::gateway_url, "ws://localhost:9/gateway"},
       {"TAVRO_ZUNA_TAVRO_URL", "", endpoints::base_url, base},
       {"ZUNA_MEDIA_BASE", "http://m/media/", [] { return endpoints::media_base(false); },
        "http://m/media"},
@@ -108,4 +118,28 @@ TEST(Endpoints, ApiPathCheck) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(endpoints::is_api_path(c.path), c.ok) << testing::PrintToString(c.path);
+}
+
+TEST(Endpoints, TransportAllowsCleartextOnlyToThisMachine) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"https://api.example/x", true},     {"HTTPS://api.example", true},
+      {"http://api.example/x", false},     {"http://127.0.0.1:8080/a", true},
+      {"http://127.9.9.9/a", true},        {"http://[::1]:99/a", true},
+      {"http://[::1]x/a", false},          {"http://[::1", false},
+      {"http://LOCALHOST:5000/u", true},   {"http://127.0.0.1.evil.example/u", false},
+      {"http://localhost@evil.example/u", false},
+      {"http://127.0.0.1:80@evil.example/u", false},
+      {"http://127.0.0.1\\@evil.example/u", false},
+      {"http://127.0.0.1:8a/u", false},    {"http://127.0.0.1:/u", true},
+      {"ftp://127.0.0.1/u", false},        {"127.0.0.1/upload", false},
+      {"http://10.0.0.1/u", false},        {"http://0.0.0.0/u", false},
+      {"http://[::ffff:10.0.0.1]/u", false}, {"http:///u", false},
+      {"http://[::1%@evil.example]/u", false}, {"http://[::1%25lo]/u", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(endpoints::transport_allowed(c.url, "https", "http"), c.allowed) << c.url;
 }

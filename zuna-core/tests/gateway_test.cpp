@@ -71,8 +71,12 @@ TEST(GatewayUrl, Parses) {
   EXPECT_EQ(u->port, "8080");
   EXPECT_EQ(u->target, "/");
   for (auto bad : {"", "http://x/gateway", "ws://:80/", "ws://host:99999/", "ws://user:pw@host/",
-                   "wss://host:12a/"})
+                   "wss://host:12a/",
+                   // Plain ws only inside this machine: tokens travel on the gateway.
+                   "ws://example.org/gateway", "ws://10.0.0.1:80/", "ws://127.0.0.1.evil.example/"})
     EXPECT_FALSE(gateway::parse_url(bad)) << bad;
+  for (auto good : {"ws://127.0.0.1:9/gateway", "ws://LocalHost:9/", "WSS://example.org/"})
+    EXPECT_TRUE(gateway::parse_url(good)) << good;
 }
 
 // The fixture captures standard output to read the log; failures go to standard error as well

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 using zuna::Me;
 using zuna::test::ScopedEnv;
 using zuna::test::TempDir;
@@ -64,8 +71,13 @@ TEST(Bridge, ImportOrderAndMarker) {
 
   data.write("prefs.json", R"({"lang":"pt"})");
   data.write("ponte.json", R"({"v":1,"prefs":{"lang":"en"}})");
+  const mode_t old_mask = ::umask(022);
   EXPECT_FALSE(zuna::ponte::finish_import(data.path()));
+  ::umask(old_mask);
   EXPECT_EQ(data.read(".imported"), "1");
+  struct stat st {};
+  ASSERT_EQ(::stat((data / ".imported").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // a data file like the others, whatever the umask
   EXPECT_EQ(data.read("prefs.json"), R"({"lang":"pt"})");
   EXPECT_FALSE(data.exists("ponte.json"));
   data.write("ponte.json", R"({"v":1,"me":{"id":"bridge","name":"B"}})");
@@ -152,6 +164,30 @@ TEST(LocalStorageScan, FolderOrderAndNewSecret) {
   EXPECT_EQ(me->secret.size(), 48u);
   EXPECT_EQ(me->secret.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_FALSE(zuna::persist::scan_local_storage(ls / "missing"));
+}
+
+// The folder belongs to another program: a link, a FIFO (which would block the opening for
+// ever) or a huge file is skipped, and the regular file's identity is the one found.
+TEST(LocalStorageScan, ReadsOnlyRegularFilesOfBoundedSize) {
+  TempDir ls, outside;
+  ls.write("000005.ldb", kMarker + R"({"id":"ldb","name":"n"})");
+  outside.write("secret", kMarker + R"({"id":"linked","name":"n"})");
+  fs::create_symlink(outside / "secret", ls / "000006.ldb");
+  ls.write("000007.ldb", kMarker + R"({"id":"huge","name":"n"})");
+  fs::resize_file(ls / "000007.ldb", (size_t{32} << 20) + 1);
+  ASSERT_EQ(::mkfifo((ls / "000009.log").c_str(), 0600), 0);
+
+  auto scan = std::async(std::launch::async, [&] { return zuna::persist::scan_local_storage(ls.path()); });
+  if (scan.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Let the blocked opening go so the test can end.
+    const int w = ::open((ls / "000009.log").c_str(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+    scan.wait();
+    FAIL() << "the scan blocked on a FIFO";
+  }
+  auto me = scan.get();
+  ASSERT_TRUE(me);
+  EXPECT_EQ(me->id, "ldb");
 }
 
 TEST(BridgeAccount, ClearKeepsPositionAndSkipsNull) {

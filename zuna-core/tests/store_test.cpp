@@ -119,6 +119,36 @@ TEST_F(StoreTest, ImportedIdentityKeepsOnlyItsNameAndTheInviteIsTaken) {
   EXPECT_EQ(dir.read("ponte.json").find("pending_invite"), std::string::npos);
 }
 
+// The earlier app's Local Storage folder is read off the UI thread: the name arrives as an
+// event, and an identity made meanwhile keeps it from showing.
+TEST_F(StoreTest, LocalStorageIsScannedOnTheBlockingPool) {
+  TempDir ls;
+  ls.write("000005.ldb", std::string("tz.me") + R"({"id":"u-ls","name":"Cia"})");
+  ScopedEnv from("ZUNA_IMPORT_FROM", ls.path().c_str());
+  build();
+  EXPECT_EQ(store->imported_name, std::nullopt);  // nothing read on this thread
+  auto scanned = [&]() -> std::optional<StoreEvent> {
+    for (int i = 0; i < 100; ++i)
+      if (auto e = events.recv_for(std::chrono::milliseconds(50));
+          e && std::holds_alternative<StoreEvent::ImportScanned>(e->kind))
+        return e;
+    return std::nullopt;
+  };
+  auto e = scanned();
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(store->handle_event(std::move(*e)));
+  EXPECT_EQ(store->imported_name, "Cia");
+
+  store.reset();
+  build();
+  store->me = Me{};
+  store->me->id = "u-new";
+  auto late = scanned();
+  ASSERT_TRUE(late);
+  EXPECT_FALSE(store->handle_event(std::move(*late)));
+  EXPECT_EQ(store->imported_name, std::nullopt);
+}
+
 TEST_F(StoreTest, MissingDataDirectoryIsCreatedPrivate) {
   auto nested = dir / "a" / "b";
   ScopedEnv env("ZUNA_DATA_DIR", nested.c_str());

@@ -4,6 +4,7 @@
 #include <boost/json.hpp>
 
 #include <deque>
+#include <thread>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-core/tests/loopback_support.hpp"
@@ -248,6 +249,75 @@ TEST_F(HttpTest, RequestNeedsAnAccountAndRetriesOnceWithAChangedToken) {
   EXPECT_EQ(fixed.value, json::parse(R"({"ok":1})"));
   ctx3.set_token_source(nullptr);
   EXPECT_EQ(run(tavro_api::request(ctx3, "GET", "/api/zuna/apps", {})).status, 401);
+}
+
+// An address this machine answers on but that the loopback rule does not name (an IPv4-mapped
+// IPv6 address): a request without a token reaches it, one with a token never leaves.
+TEST_F(HttpTest, TokensNeverTravelInClearToAnotherHost) {
+  fake_->route("GET", "/api/zuna/apps", {HttpReply::json(200, {{"ok", 1}})});
+  const std::string mapped = "http://[::ffff:127.0.0.1]:" + std::to_string(fake_->port());
+  auto anonymous = run(tavro::request(backend(5s, mapped), "GET", "/api/zuna/apps", {}, {}));
+  if (!anonymous) GTEST_SKIP() << "no IPv4-mapped IPv6 route here";
+  EXPECT_EQ(anonymous->status, 200);
+  EXPECT_FALSE(run(tavro::request(backend(5s, mapped), "GET", "/api/zuna/apps", "t", {})));
+  ASSERT_EQ(fake_->requests().size(), 1u);
+  EXPECT_TRUE(fake_->requests()[0].header("authorization").empty());
+  // The loopback address itself still carries it.
+  EXPECT_TRUE(run(tavro::request(backend(), "GET", "/api/zuna/apps", "t", {})));
+}
+
+TEST_F(HttpTest, TokensWithControlCharactersAreNeverSent) {
+  fake_->route("GET", "/api/zuna/apps", {HttpReply::json(200, {{"ok", 1}})});
+  for (const std::string& token :
+       {std::string("a\r\nX-Injected: 1"), std::string("a\0b", 3), std::string("a\tb"), std::string("a\x7f")})
+    EXPECT_FALSE(run(tavro::request(backend(), "GET", "/api/zuna/apps", token, {})))
+        << ::testing::PrintToString(token);
+  EXPECT_TRUE(fake_->requests().empty());
+  EXPECT_TRUE(run(tavro::request(backend(), "GET", "/api/zuna/apps", "ok.t-ken_é", {})));
+}
+
+TEST_F(HttpTest, BodiesPastTheLimitGiveAReplyWithoutBody) {
+  const std::string big = "\"" + std::string((size_t{16} << 20) + 16, 'x') + "\"";
+  fake_->route("GET", "/api/zuna/grande", {HttpReply{.status = 200, .body = big, .headers = {}}});
+  fake_->route("GET", "/api/zuna/cabe", {HttpReply{.status = 200, .body = "\"" + std::string(1000, 'x') + "\"", .headers = {}}});
+  auto huge = run(tavro::request(backend(), "GET", "/api/zuna/grande", {}, {}));
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->status, 200);
+  EXPECT_TRUE(huge->body.is_null());
+
+  auto small_limit = backend();
+  auto fits = run(tavro::request(small_limit, "GET", "/api/zuna/cabe", {}, {}));
+  ASSERT_TRUE(fits);
+  EXPECT_TRUE(fits->body.is_string());
+  auto tight = tavro::make_backend(fake_->http_url(), rt_, tavro::ClientSettings{.max_body = 999});
+  auto cut = run(tavro::request(tight, "GET", "/api/zuna/cabe", {}, {}));
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(cut->body.is_null());
+}
+
+// Each thread reuses its own connections; none is handed to a transfer on another thread,
+// which libcurl's connection cache does not support.
+TEST_F(HttpTest, ConnectionsAreReusedOnlyByTheirOwnThread) {
+  fake_->route("GET", "/api/zuna/apps", {HttpReply::json(200, {{"ok", 1}})});
+  auto http = backend().http;
+  tavro::RawRequest req{"GET", fake_->http_url() + "/api/zuna/apps", std::nullopt, std::nullopt};
+  auto on_new_thread = [&] {
+    tavro::RawResponse r;
+    std::thread([&] { r = http->perform_blocking(req); }).join();
+    return r;
+  };
+  // One thread keeps its handle alive across calls.
+  std::vector<tavro::RawResponse> first;
+  std::thread a([&] {
+    first.push_back(http->perform_blocking(req));
+    first.push_back(http->perform_blocking(req));
+  });
+  a.join();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[1].status, 200);
+  EXPECT_EQ(fake_->tcp_connections(), 1u);
+  EXPECT_EQ(on_new_thread().status, 200);
+  EXPECT_EQ(fake_->tcp_connections(), 2u);
 }
 
 TEST(UploadUrl, OnlyHttpsOrLoopback) {

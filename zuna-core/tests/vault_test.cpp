@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <cstring>
 #include <thread>
@@ -89,6 +92,58 @@ TEST(VaultCache, UnreachableStoreIsAnErrorNotNoAccount) {
   auto v3 = zuna::test::fake_vault(s3);
   EXPECT_FALSE(v3->save({"t", std::nullopt}));
   EXPECT_EQ(v3->read_entry().value(), (Refresh{"t", std::nullopt}));
+}
+
+// A store whose first write waits until the test lets it finish, so a sign-out can be made to
+// race a save that is already inside the keyring call.
+class SlowWriteStore final : public zuna::vault::SecretStore {
+ public:
+  std::map<std::string, std::string> entries;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool writing = false, release = false;
+
+  std::expected<std::string, zuna::vault::StoreError> read(const std::string& user) override {
+    std::lock_guard l(mu);
+    auto it = entries.find(user);
+    if (it == entries.end()) return std::unexpected(zuna::vault::StoreError{zuna::vault::Failure::no_entry, ""});
+    return it->second;
+  }
+  std::expected<void, std::string> write(const std::string& user, std::string_view secret) override {
+    std::unique_lock l(mu);
+    writing = true;
+    cv.notify_all();
+    cv.wait_for(l, std::chrono::seconds(5), [&] { return release; });
+    entries[user] = std::string(secret);
+    return {};
+  }
+  std::expected<void, zuna::vault::StoreError> erase(const std::string& user) override {
+    std::lock_guard l(mu);
+    if (!entries.erase(user)) return std::unexpected(zuna::vault::StoreError{zuna::vault::Failure::no_entry, ""});
+    return {};
+  }
+};
+
+TEST(VaultRace, SignOutDuringASaveLeavesNoToken) {
+  auto owned = std::make_unique<SlowWriteStore>();
+  SlowWriteStore* store = owned.get();
+  Vault v("conta", Vault::Mode::secret_store, std::move(owned));
+  std::thread saver([&] { v.save({"t", std::nullopt}); });
+  {
+    std::unique_lock l(store->mu);
+    ASSERT_TRUE(store->cv.wait_for(l, std::chrono::seconds(5), [&] { return store->writing; }));
+  }
+  std::thread signer_out([&] { v.erase(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let the erase run if it can
+  {
+    std::lock_guard l(store->mu);
+    store->release = true;
+  }
+  store->cv.notify_all();
+  saver.join();
+  signer_out.join();
+  EXPECT_FALSE(store->entries.contains("conta"));
+  EXPECT_EQ(v.read_entry().value(), std::nullopt);
 }
 
 TEST(VaultBridge, ImportsAndClearsTheAccount) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -194,4 +195,40 @@ TEST(TapSet, RefusesAFileOrALinkWhereTheFolderOrATapShouldBe) {
   std::string text;
   v >> text;
   EXPECT_EQ(text, "keep");
+}
+
+TEST(TapSet, ExistingFilesBecomePrivateAndHardLinksAreRefused) {
+  TempDir dir;
+  fs::path taps = dir.path / "taps";
+  fs::create_directory(taps);
+  std::ofstream(taps / "raw.wav") << "old";
+  fs::permissions(taps / "raw.wav", fs::perms(0644));
+  auto set = TapSet::open(taps);
+  ASSERT_TRUE(set);
+  set->finish();
+  struct stat st {};
+  ASSERT_EQ(::stat((taps / "raw.wav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(read_wav(taps / "raw.wav"));
+
+  // A hard link in place of a tap: the file it shares is left alone.
+  std::ofstream(dir.path / "victim") << "keep";
+  fs::remove(taps / "sent.wav");
+  fs::create_hard_link(dir.path / "victim", taps / "sent.wav");
+  EXPECT_FALSE(TapSet::open(taps));
+  EXPECT_EQ(fs::file_size(dir.path / "victim"), 4u);
+
+  // A FIFO there neither blocks the opening nor is taken for a file.
+  fs::remove(taps / "sent.wav");
+  ASSERT_EQ(::mkfifo((taps / "sent.wav").c_str(), 0600), 0);
+  EXPECT_FALSE(TapSet::open(taps));
+}
+
+TEST(TapSet, RefusesAFolderOfAnotherUser) {
+  TempDir dir;
+  fs::path taps = dir.path / "theirs";
+  fs::create_directory(taps);
+  if (::chown(taps.c_str(), ::geteuid() + 1, ::getegid()) != 0) GTEST_SKIP() << "cannot give a folder away here";
+  EXPECT_FALSE(TapSet::open(taps));
+  EXPECT_TRUE(fs::is_empty(taps));
 }

@@ -5,19 +5,6 @@
 
 namespace zuna::ui {
 
-bool is_web_link(std::string_view link) {
-  auto starts_ci = [&](std::string_view scheme) {
-    if (link.size() < scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-      char c = link[i];
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-      if (c != scheme[i]) return false;
-    }
-    return true;
-  };
-  return starts_ci("https://") || starts_ci("http://");
-}
-
 std::string site_url(bool english) { return english ? endpoints::base_url() : endpoints::base_url() + "/pt-br"; }
 std::string web_app_url() { return endpoints::base_url() + "/app/"; }
 
@@ -34,6 +21,12 @@ gui::ClickHandler open_link(std::string link) {
 gui::ClickHandler open_optional_link(std::optional<std::string> link) {
   return [link = std::move(link)](const gui::ClickEvent&, gui::Window&, gui::App& app) {
     if (link) open(app, *link);
+  };
+}
+
+gui::ClickHandler open_download_link(std::optional<std::string> link) {
+  return [link = std::move(link)](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    if (link && is_secure_link(*link)) app.open_url(*link);
   };
 }
 

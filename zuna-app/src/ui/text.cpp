@@ -131,21 +131,6 @@ gui::AnyElement channel_icon(std::string_view emoji, bool voice, gui::Hsla color
   return icon(voice ? "volume-2" : "hash", color, size);
 }
 
-std::string display_url(std::string_view link) {
-  // Both schemes go: a link shown as "http:" helps nobody.
-  for (bool again = true; again;) {
-    again = false;
-    for (std::string_view scheme : {"https://", "http://"})
-      while (link.starts_with(scheme)) {
-        link.remove_prefix(scheme.size());
-        again = true;
-      }
-  }
-  link = link.substr(0, link.find_first_of("/?#"));
-  while (link.starts_with("www.")) link.remove_prefix(4);
-  return std::string(link);
-}
-
 gui::Div disabled_if(gui::Div element, bool flag) {
   if (!flag) return element;
   return std::move(element).opacity(0.4f).cursor(gui::Cursor::Arrow)

@@ -46,8 +46,6 @@ gui::Div readonly_field(std::string label, std::string value);
 gui::Div labeled_stat(std::string label, std::string value, std::string unit);
 gui::Div setting_row_hint(std::string title, std::string hint, gui::AnyElement control);
 gui::AnyElement channel_icon(std::string_view emoji, bool voice, gui::Hsla color, float size);
-// The host part of a link without "https://", "http://" and "www.", for showing.
-std::string display_url(std::string_view link);
 // At 40 % opacity with an arrow cursor and a layer that takes every mouse event when `flag`.
 gui::Div disabled_if(gui::Div element, bool flag);
 

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace {
 constexpr int kMaxSide = 12000;
 constexpr int kAllocMiB = 256;
 constexpr int kOut = 512;
+// As many 32-bit pixels as the allocation limit holds.
+constexpr int64_t kMaxPixels = int64_t{kAllocMiB} * 1024 * 1024 / 4;
+
+bool too_big(int w, int h) { return w > kMaxSide || h > kMaxSide || int64_t{w} * h > kMaxPixels; }
 
 double lanczos(double x) {
   x = std::fabs(x);
@@ -24,39 +29,26 @@ double lanczos(double x) {
   return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
 }
 
-// One pass along rows (horizontal) of 4-channel float pixels.
-std::vector<float> resample_rows(const std::vector<float>& in, int w, int h, int out_w) {
-  std::vector<float> out(size_t(out_w) * h * 4);
-  double scale = double(w) / out_w, support = 3 * std::max(1.0, scale), fscale = std::max(1.0, scale);
-  for (int x = 0; x < out_w; ++x) {
-    double centre = (x + 0.5) * scale;
-    int lo = std::max(0, int(std::floor(centre - support))), hi = std::min(w - 1, int(std::ceil(centre + support)));
-    std::vector<double> wts;
-    double sum = 0;
-    for (int i = lo; i <= hi; ++i) {
-      double wt = lanczos((i + 0.5 - centre) / fscale);
-      wts.push_back(wt);
-      sum += wt;
-    }
-    if (sum == 0) sum = 1;
-    for (int y = 0; y < h; ++y) {
-      double acc[4] = {0, 0, 0, 0};
-      const float* row = &in[size_t(y) * w * 4];
-      for (int i = lo; i <= hi; ++i)
-        for (int c = 0; c < 4; ++c) acc[c] += wts[size_t(i - lo)] * row[size_t(i) * 4 + c];
-      float* o = &out[(size_t(y) * out_w + x) * 4];
-      for (int c = 0; c < 4; ++c) o[c] = float(acc[c] / sum);
-    }
-  }
-  return out;
-}
+// The Lanczos weights of one output position along an axis of `in` samples scaled to `out`.
+struct Taps {
+  int lo = 0;
+  std::vector<double> wts;
+  double sum = 0;
+};
 
-std::vector<float> transpose(const std::vector<float>& in, int w, int h) {
-  std::vector<float> out(in.size());
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 4; ++c) out[(size_t(x) * h + y) * 4 + c] = in[(size_t(y) * w + x) * 4 + c];
-  return out;
+Taps taps_for(int out_pos, int in, int out) {
+  const double scale = double(in) / out, support = 3 * std::max(1.0, scale), fscale = std::max(1.0, scale);
+  const double centre = (out_pos + 0.5) * scale;
+  Taps t;
+  t.lo = std::max(0, int(std::floor(centre - support)));
+  const int hi = std::min(in - 1, int(std::ceil(centre + support)));
+  for (int i = t.lo; i <= hi; ++i) {
+    const double wt = lanczos((i + 0.5 - centre) / fscale);
+    t.wts.push_back(wt);
+    t.sum += wt;
+  }
+  if (t.sum == 0) t.sum = 1;
+  return t;
 }
 
 }  // namespace
@@ -66,23 +58,36 @@ CropRect centre_square(int w, int h) {
   return {(w - m) / 2, (h - m) / 2, m};
 }
 
+// Rows straight from the 8-bit source into one float image of out_w x h, then columns
+// straight into the 8-bit result: one intermediate copy, none of the source in float.
 QImage lanczos3(const QImage& src, int out_w, int out_h) {
   QImage s = src.convertToFormat(QImage::Format_RGBA8888);
-  int w = s.width(), h = s.height();
-  std::vector<float> px(size_t(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    const uchar* row = s.constScanLine(y);
-    for (int i = 0; i < w * 4; ++i) px[size_t(y) * w * 4 + i] = row[i];
+  const int w = s.width(), h = s.height();
+  std::vector<float> mid(size_t(out_w) * h * 4);
+  for (int x = 0; x < out_w; ++x) {
+    const Taps t = taps_for(x, w, out_w);
+    for (int y = 0; y < h; ++y) {
+      double acc[4] = {0, 0, 0, 0};
+      const uchar* row = s.constScanLine(y);
+      for (size_t k = 0; k < t.wts.size(); ++k)
+        for (int c = 0; c < 4; ++c) acc[c] += t.wts[k] * float(row[(size_t(t.lo) + k) * 4 + c]);
+      float* o = &mid[(size_t(y) * out_w + x) * 4];
+      for (int c = 0; c < 4; ++c) o[c] = float(acc[c] / t.sum);
+    }
   }
-  auto a = resample_rows(px, w, h, out_w);              // out_w x h
-  auto t = transpose(a, out_w, h);                      // h x out_w
-  auto b = resample_rows(t, h, out_w, out_h);           // out_h x out_w
-  auto r = transpose(b, out_h, out_w);                  // out_w x out_h
   QImage out(out_w, out_h, QImage::Format_RGBA8888);
   for (int y = 0; y < out_h; ++y) {
+    const Taps t = taps_for(y, h, out_h);
     uchar* row = out.scanLine(y);
-    for (int i = 0; i < out_w * 4; ++i)
-      row[i] = uchar(std::clamp(std::lround(r[size_t(y) * out_w * 4 + i]), 0L, 255L));
+    for (int x = 0; x < out_w; ++x) {
+      double acc[4] = {0, 0, 0, 0};
+      for (size_t k = 0; k < t.wts.size(); ++k) {
+        const float* p = &mid[((size_t(t.lo) + k) * out_w + x) * 4];
+        for (int c = 0; c < 4; ++c) acc[c] += t.wts[k] * p[c];
+      }
+      for (int c = 0; c < 4; ++c)
+        row[size_t(x) * 4 + c] = uchar(std::clamp(std::lround(float(acc[c] / t.sum)), 0L, 255L));
+    }
   }
   return out;
 }
@@ -93,14 +98,15 @@ std::expected<void, std::string> resize_and_encode_jpeg(const std::filesystem::p
   QImageReader reader(QString::fromStdString(source.string()));
   reader.setDecideFormatFromContent(true);
   if (!reader.canRead()) return std::unexpected(reader.errorString().toStdString());
+  // The header's size decides before any pixel is decoded: a picture that is small in its
+  // file format (one bit a pixel) would still need 4 bytes a pixel once converted.
   QSize size = reader.size();
-  if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide))
+  if (size.isValid() && too_big(size.width(), size.height()))
     return std::unexpected("image exceeds the decoder's size limit (" + std::to_string(size.width()) + "x" +
                            std::to_string(size.height()) + ")");
   QImage img = reader.read();
   if (img.isNull()) return std::unexpected(reader.errorString().toStdString());
-  if (img.width() > kMaxSide || img.height() > kMaxSide)
-    return std::unexpected("image exceeds the decoder's size limit");
+  if (too_big(img.width(), img.height())) return std::unexpected("image exceeds the decoder's size limit");
   CropRect c = centre_square(img.width(), img.height());
   // Straight (not premultiplied) alpha, so dropping it keeps the stored colour.
   QImage square = img.copy(c.left, c.top, c.side, c.side).convertToFormat(QImage::Format_RGBA8888);

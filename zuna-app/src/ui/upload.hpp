@@ -3,7 +3,9 @@
 //
 // Decisions:
 // - The format is decided by the file's content, never its extension.
-// - Decoding refuses pictures wider or higher than 12000 px, or needing more than 256 MiB.
+// - Decoding refuses pictures wider or higher than 12000 px, or needing more than 256 MiB, or
+//   with more pixels than 256 MiB holds at 4 bytes each; the size is read from the header
+//   first, so such a picture is never decoded.
 // - The result is written to a temporary sibling and renamed into place, so a failure at any
 //   step (the write included) leaves the destination as it was.
 #pragma once

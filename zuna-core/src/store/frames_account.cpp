@@ -26,6 +26,13 @@ using namespace std::chrono_literals;
 // A setting: where the newer desktop client is offered when the frame names no address.
 constexpr std::string_view kDownloadPage = "https://tavro.app/baixar";
 
+bool ascii_starts_with_ci(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), s.begin(), [](char p, char c) {
+           return p == (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+         });
+}
+
 std::optional<std::string> verify_state(const value& account) {
   auto s = fr::str(fr::field(account, "verify"), "state");
   return s ? std::optional<std::string>(std::string(*s)) : std::nullopt;
@@ -162,6 +169,8 @@ void app(Store& s, const value& frame) {
   const value& src = native.is_object() ? native : frame;
   const std::string latest = fr::str_or(src, "latest", "");
   std::string address(fr::str(src, "url").value_or(fr::str(frame, "url").value_or(kDownloadPage)));
+  // The program is downloaded from this link: over https only, else the built-in page.
+  if (!ascii_starts_with_ci(address, "https://")) address = std::string(kDownloadPage);
   if (!texts::is_newer_version(latest)) return;
   if (s.frames.announced_version && s.frames.announced_version->first == latest) return;
   s.frames.announced_version = {latest, address};

@@ -5,6 +5,7 @@
 
 #include "zuna-base/src/persist.hpp"
 #include "zuna-core/src/endpoints.hpp"
+#include "zuna-core/src/persist_import.hpp"
 #include "zuna-core/src/ponte.hpp"
 #include "zuna-core/src/store/events.hpp"
 #include "zuna-core/src/texts/locale.hpp"
@@ -76,11 +77,19 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   // 10. The invite the earlier app left for us.
   s->pending_invite = ponte::take_pending_invite(dir);
 
-  // 11. Identity, or only the name of one the earlier app holds.
+  // 11. Identity, or only the name of one the earlier app holds. Its Local Storage folder is
+  // read on the blocking pool (files of another program, of any size) and the name arrives as
+  // an ImportScanned event.
   if (me) {
     s->me = std::move(me);
-  } else if (auto imported = ponte::import_local_storage(dir)) {
+  } else if (auto imported = ponte::import_from_bridge(dir)) {
     s->imported_name = imported->name;
+  } else if (auto folder = ponte::pending_local_storage(dir)) {
+    s->runtime_->post_blocking([folder = std::move(*folder), tx = s->events_] {
+      StoreEvent::ImportScanned scanned;
+      if (auto found = persist::scan_local_storage(folder)) scanned.name = std::move(found->name);
+      tx.send(std::move(scanned));
+    });
   }
 
   // 12. Language.

@@ -48,6 +48,31 @@ TEST_F(DispatchTest, AppFramesGoToTheAppModuleAndThenTheChain) {
   EXPECT_EQ(calls.front(), "0:app.state");
 }
 
+TEST_F(DispatchTest, UpdateLinksFromTheServerAreKeptOnlyOverHttps) {
+  struct Case {
+    const char* frame;
+    const char* link;  // empty: the built-in download page
+  } cases[] = {
+      {R"({'t':'app','native':{'latest':'9.0.1','url':'https://dl.example/9'}})", "https://dl.example/9"},
+      {R"({'t':'app','native':{'latest':'9.0.2','url':'HTTPS://dl.example/9'}})", "HTTPS://dl.example/9"},
+      {R"({'t':'app','native':{'latest':'9.0.3','url':'http://dl.example/9'}})", ""},
+      {R"({'t':'app','latest':'9.0.4','url':'file:///tmp/x'})", ""},
+      {R"({'t':'app','latest':'9.0.5','url':' https://dl.example/9'})", ""},
+  };
+  build_ready();
+  for (const auto& c : cases) {
+    std::string got;
+    store->frames.hooks.on_update_notice = [&](Store&, std::string, std::string link) { got = link; };
+    feed(c.frame);
+    if (*c.link) {
+      EXPECT_EQ(got, c.link) << c.frame;
+    } else {
+      EXPECT_TRUE(got.starts_with("https://") && got.find("dl.example") == std::string::npos)
+          << c.frame << " -> " << got;
+    }
+  }
+}
+
 TEST_F(DispatchTest, WelcomePrePassRunsBeforeTheSnapshot) {
   build_ready();
   bool ready_at_limits = true;

@@ -1,6 +1,7 @@
 #include "zuna-media/src/dsp/taps.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +22,12 @@ std::optional<TapSet> TapSet::open(const std::filesystem::path& dir) {
   // O_NOFOLLOW refuses a link as the folder itself; O_DIRECTORY anything but a directory.
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dfd < 0) return std::nullopt;
+  // Someone else's folder could be changed under us: only the user's own.
+  struct stat st;
+  if (::fstat(dfd, &st) != 0 || st.st_uid != ::geteuid()) {
+    ::close(dfd);
+    return std::nullopt;
+  }
   std::vector<WavWriter> made;
   for (const char* name : kNames) {
     auto w = WavWriter::create_at(dfd, name, 1, 48000);

@@ -1,8 +1,9 @@
 // Diagnostic recordings of the capture chain at four points, switched on by ZUNA_TAPS.
 //
-// The folder is created when missing but must then be a real directory: a symbolic link there is
-// refused, and so is a link in place of any tap file. Tap files are created 0600. Every failure
-// is silent and leaves the chain running without taps.
+// The folder is created when missing but must then be a real directory of the user's own: a
+// symbolic link there is refused, and so is a link (symbolic or hard) in place of any tap file.
+// Tap files get mode 0600, existing ones too. Every failure is silent and leaves the chain
+// running without taps.
 #pragma once
 
 #include "zuna-media/src/dsp/wav.hpp"

@@ -1,6 +1,7 @@
 #include "zuna-media/src/dsp/wav.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -137,8 +138,28 @@ std::expected<WavWriter, std::string> WavWriter::create(const std::filesystem::p
 
 std::expected<WavWriter, std::string> WavWriter::create_at(int dir_fd, const std::string& name,
                                                            uint16_t channels, uint32_t rate) {
-  int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // Not truncated on opening: an existing file is checked first. O_NONBLOCK keeps a FIFO from
+  // blocking the opening.
+  int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) return std::unexpected(name + ": " + std::strerror(errno));
+  struct stat st;
+  const char* refusal = nullptr;
+  if (::fstat(fd, &st) != 0) {
+    refusal = "cannot be examined";
+  } else if (!S_ISREG(st.st_mode)) {
+    refusal = "not a regular file";
+  } else if (st.st_nlink != 1) {
+    refusal = "has other hard links";  // writing would change a file elsewhere
+  } else if (st.st_uid != ::geteuid()) {
+    refusal = "belongs to another user";
+  } else if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0 ||
+             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    refusal = std::strerror(errno);
+  }
+  if (refusal) {
+    ::close(fd);
+    return std::unexpected(name + ": " + refusal);
+  }
   WavWriter w(fd, channels ? channels : 1, rate);
   w.buf_.reserve(kBufferBytes);
   if (!w.write_header(0)) return std::unexpected(name + ": header not written");

@@ -2,8 +2,9 @@
 // standard and the extensible format header; writing 32-bit IEEE float through an 8192-byte
 // buffer, with the chunk sizes completed by finish().
 //
-// Files are opened without following a symbolic link in the last path component and new files
-// are created 0600: recordings of a microphone are private to the user.
+// Files are opened without following a symbolic link in the last path component, and written
+// files have mode 0600: recordings of a microphone are private to the user. An existing file is
+// reused only when it is a regular file of the user's with no other hard link.
 #pragma once
 
 #include <sys/types.h>
@@ -35,7 +36,7 @@ class WavWriter {
  public:
   static constexpr size_t kBufferBytes = 8192;
 
-  // Creates or truncates path.
+  // Creates or truncates path (see above for what an existing file must be).
   static std::expected<WavWriter, std::string> create(const std::filesystem::path& path,
                                                       uint16_t channels, uint32_t sample_rate);
   // Creates or truncates name inside the open directory dir_fd.
