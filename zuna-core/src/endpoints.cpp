@@ -79,6 +79,13 @@ std::string base_url() {
 
 bool is_loopback_host(std::string_view host) {
   if (iequals(host, "localhost")) return true;
+  // Only what an address is written with: the parser below stops at a NUL and takes "%..."
+  // for a zone.
+  for (char c : host) {
+    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
+                    c == '.' || c == ':';
+    if (!ok) return false;
+  }
   boost::system::error_code ec;
   auto addr = boost::asio::ip::make_address(std::string(host), ec);
   return !ec && addr.is_loopback();

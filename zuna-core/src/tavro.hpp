@@ -9,8 +9,8 @@
 //   bearer token cannot travel to a host the request was not meant for. Only http and https.
 // - TLS trusts the built-in public roots only (no system store).
 // - When the share handle cannot be made, the fallback client still carries the user agent and
-//   the time limit; it only loses pooling. A request that runs without a limit could hang an
-//   account task for ever.
+//   the time limit; it only loses the shared DNS answers and TLS sessions. A request that runs
+//   without a limit could hang an account task for ever.
 // - A transfer that ends with an error after the status line arrived counts as no response when
 //   the time limit ran out (the request as a whole failed), else as a reply with a null body.
 #pragma once

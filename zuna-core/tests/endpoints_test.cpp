@@ -122,7 +122,7 @@ TEST(Endpoints, ApiPathCheck) {
 
 TEST(Endpoints, TransportAllowsCleartextOnlyToThisMachine) {
   struct Case {
-    const char* url;
+    std::string url;
     bool allowed;
   };
   const Case cases[] = {
@@ -139,7 +139,8 @@ TEST(Endpoints, TransportAllowsCleartextOnlyToThisMachine) {
       {"http://10.0.0.1/u", false},        {"http://0.0.0.0/u", false},
       {"http://[::ffff:10.0.0.1]/u", false}, {"http:///u", false},
       {"http://[::1%@evil.example]/u", false}, {"http://[::1%25lo]/u", false},
+      {std::string("http://[::1\0\t]:99/x", 19), false}, {std::string("http://127.0.0.1\0.evil.example/", 31), false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(endpoints::transport_allowed(c.url, "https", "http"), c.allowed) << c.url;
+    EXPECT_EQ(endpoints::transport_allowed(c.url, "https", "http"), c.allowed) << ::testing::PrintToString(c.url);
 }
