@@ -8,10 +8,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +18,7 @@
 #include "zuna-base/src/json/text.hpp"
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-base/src/log.hpp"
+#include "zuna-base/src/net/streams.hpp"
 #include "zuna-base/src/tls_roots.hpp"
 #include "zuna-core/src/endpoints.hpp"
 
@@ -132,8 +130,8 @@ std::shared_ptr<ssl::context> builtin_tls_context() {
 
 namespace {
 
-using PlainWs = websocket::stream<beast::tcp_stream>;
-using TlsWs = websocket::stream<ssl::stream<beast::tcp_stream>>;
+using net::PlainWs;
+using net::TlsWs;
 
 constexpr std::chrono::seconds kCloseAnswerLimit{1};
 
@@ -162,7 +160,7 @@ asio::awaitable<void> open_steps(std::shared_ptr<Ws> ws, std::shared_ptr<tcp::re
     st->error = "resolução de nome: " + ec.message();
     co_return;
   }
-  co_await beast::get_lowest_layer(*ws).async_connect(results, asio::redirect_error(asio::use_awaitable, ec));
+  co_await net::connect(beast::get_lowest_layer(*ws), results, ec);
   if (st->abandoned) co_return;
   if (ec) {
     st->error = "conexão TCP: " + ec.message();
@@ -177,8 +175,7 @@ asio::awaitable<void> open_steps(std::shared_ptr<Ws> ws, std::shared_ptr<tcp::re
       co_return;
     }
     ws->next_layer().set_verify_callback(ssl::host_name_verification(url.host));
-    co_await ws->next_layer().async_handshake(ssl::stream_base::client,
-                                              asio::redirect_error(asio::use_awaitable, ec));
+    co_await net::tls_handshake(ws->next_layer(), ssl::stream_base::client, ec);
     if (st->abandoned) co_return;
     if (ec) {
       st->error = "TLS: " + ec.message();
@@ -191,7 +188,7 @@ asio::awaitable<void> open_steps(std::shared_ptr<Ws> ws, std::shared_ptr<tcp::re
   bool default_port = url.port == (url.tls ? "443" : "80");
   std::string host = url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host;
   if (!default_port) host += ":" + url.port;
-  co_await ws->async_handshake(host, url.target, asio::redirect_error(asio::use_awaitable, ec));
+  co_await net::handshake(*ws, host, url.target, ec);
   if (st->abandoned) co_return;
   if (ec) st->error = "handshake: " + ec.message();
 }
@@ -269,7 +266,7 @@ asio::awaitable<std::string> pump(std::shared_ptr<Ws> ws, Receiver<GatewayOutbou
   for (;;) {
     if (!slot->in_flight && !slot->done) {
       slot->in_flight = true;
-      ws->async_read(slot->buffer, [slot, ws, wake](error_code ec, std::size_t) {
+      net::start_read(*ws, slot->buffer, [slot, ws, wake](error_code ec, std::size_t) {
         slot->in_flight = false;
         slot->done = true;
         slot->ec = ec;
@@ -292,8 +289,7 @@ asio::awaitable<std::string> pump(std::shared_ptr<Ws> ws, Receiver<GatewayOutbou
       if (!item) co_return finish("fim");
       if (auto* text = std::get_if<GatewayOutbound::Text>(&item->item)) {
         error_code ec;
-        ws->text(true);
-        co_await ws->async_write(asio::buffer(text->text), asio::redirect_error(asio::use_awaitable, ec));
+        co_await net::write_text(*ws, text->text, ec);
         if (ec) co_return finish("falha ao enviar");
       } else {
         error_code ec;
@@ -302,7 +298,7 @@ asio::awaitable<std::string> pump(std::shared_ptr<Ws> ws, Receiver<GatewayOutbou
         limits.idle_timeout = websocket::stream_base::none();
         limits.keep_alive_pings = false;
         ws->set_option(limits);
-        co_await ws->async_close(websocket::close_code::none, asio::redirect_error(asio::use_awaitable, ec));
+        co_await net::close(*ws, websocket::close_code::none, ec);
         co_return finish("reconnect");
       }
     } else if (pick == 1) {
@@ -321,7 +317,7 @@ asio::awaitable<std::string> pump(std::shared_ptr<Ws> ws, Receiver<GatewayOutbou
       if (now > slot->last_received && now - slot->last_received > kSilenceLimit)
         co_return finish("sem resposta");
       error_code ec;
-      co_await ws->async_ping({}, asio::redirect_error(asio::use_awaitable, ec));
+      co_await net::ping(*ws, ec);
       if (ec) co_return finish("falha no ping");
     }
   }

@@ -120,9 +120,9 @@ asio::awaitable<void> FakeBackend::Impl::serve(tcp::socket sock) {
     co_return;
   }
   if (tls) {
-    auto stream = std::make_shared<beast::ssl_stream<beast::tcp_stream>>(std::move(sock), *tls);
+    auto stream = std::make_shared<TlsStream>(std::move(sock), *tls);
     error_code ec;
-    co_await stream->async_handshake(ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
+    co_await net::tls_handshake(*stream, ssl::stream_base::server, ec);
     if (ec) {
       observe({{"kind", "tls-failed"}, {"error", ec.message()}});
       co_return;
@@ -130,7 +130,7 @@ asio::awaitable<void> FakeBackend::Impl::serve(tcp::socket sock) {
     co_await serve_http(stream);
   } else {
     // Named, not a temporary inside co_await: g++ 12 may destroy such temporaries twice.
-    auto plain = std::make_shared<beast::tcp_stream>(std::move(sock));
+    auto plain = std::make_shared<PlainStream>(std::move(sock));
     co_await serve_http(plain);
   }
 }

@@ -11,7 +11,6 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <boost/json/parse.hpp>
 
 #include <array>
@@ -54,10 +53,9 @@ struct Conn : GatewayConn, std::enable_shared_from_this<Conn<Ws>> {
       out.pop_front();
       error_code ec;
       if (auto* text = std::get_if<std::string>(&item)) {
-        ws->text(true);
-        co_await ws->async_write(asio::buffer(*text), asio::redirect_error(asio::use_awaitable, ec));
+        co_await net::write_text(*ws, *text, ec);
       } else if (auto* code = std::get_if<uint16_t>(&item)) {
-        co_await ws->async_close(websocket::close_reason(*code), asio::redirect_error(asio::use_awaitable, ec));
+        co_await net::close(*ws, websocket::close_reason(*code), ec);
       } else {
         beast::get_lowest_layer(*ws).socket().shutdown(tcp::socket::shutdown_both, ec);
         beast::get_lowest_layer(*ws).socket().close(ec);
@@ -78,7 +76,7 @@ asio::awaitable<void> serve_gateway_on(FakeBackend::Impl& impl, std::shared_ptr<
   // opening is not lost.
   auto conn = std::make_shared<Conn<Ws>>(ws);
   impl.bump([&] { impl.gateways.push_back(conn); });
-  co_await ws->async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
+  co_await net::accept(*ws, req, ec);
   if (ec) co_return;
   bool silent;
   std::vector<GatewayStep> steps;
@@ -101,7 +99,7 @@ asio::awaitable<void> serve_gateway_on(FakeBackend::Impl& impl, std::shared_ptr<
   } else {
     beast::flat_buffer buffer;
     for (;;) {
-      co_await ws->async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+      co_await net::read(*ws, buffer, ec);
       if (ec) break;
       if (ws->got_text()) {
         std::string text = beast::buffers_to_string(buffer.data());

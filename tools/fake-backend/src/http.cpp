@@ -6,8 +6,6 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 namespace zuna::fake {
@@ -20,10 +18,10 @@ template <class Stream>
 asio::awaitable<void> serve_http_on(FakeBackend::Impl& impl, std::shared_ptr<Stream> stream) {
   beast::flat_buffer buffer;
   for (;;) {
-    http::request_parser<http::string_body> parser;
+    net::RequestParser parser;
     parser.body_limit(256 * 1024 * 1024);
     error_code ec;
-    co_await http::async_read(*stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    co_await net::read_request(*stream, buffer, parser, ec);
     if (ec) co_return;
     auto req = parser.release();
     std::string target(req.target());
@@ -38,12 +36,12 @@ asio::awaitable<void> serve_http_on(FakeBackend::Impl& impl, std::shared_ptr<Str
         }
       }
       if (reject) {
-        http::response<http::string_body> res{http::status::service_unavailable, req.version()};
+        net::Response res{http::status::service_unavailable, req.version()};
         res.set(http::field::content_type, "text/plain");
         res.body() = "indisponivel";
         res.prepare_payload();
         res.keep_alive(false);
-        co_await http::async_write(*stream, res, asio::redirect_error(asio::use_awaitable, ec));
+        co_await net::write_response(*stream, res, ec);
         impl.observe({{"kind", "gateway-rejected"}});
         co_return;
       }
@@ -60,13 +58,13 @@ asio::awaitable<void> serve_http_on(FakeBackend::Impl& impl, std::shared_ptr<Str
       asio::steady_timer t(co_await asio::this_coro::executor, reply.delay);
       co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     }
-    http::response<http::string_body> res{static_cast<http::status>(reply.status), req.version()};
+    net::Response res{static_cast<http::status>(reply.status), req.version()};
     if (!reply.content_type.empty()) res.set(http::field::content_type, reply.content_type);
     for (auto& [k, v] : reply.headers) res.insert(k, v);
     res.body() = reply.body;
     res.prepare_payload();
     res.keep_alive(req.keep_alive());
-    co_await http::async_write(*stream, res, asio::redirect_error(asio::use_awaitable, ec));
+    co_await net::write_response(*stream, res, ec);
     if (ec || !req.keep_alive()) co_return;
   }
 }

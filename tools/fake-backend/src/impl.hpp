@@ -5,15 +5,12 @@
 #pragma once
 
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-base/src/net/streams.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/json/object.hpp>
 
 #include <condition_variable>
@@ -33,9 +30,9 @@ namespace json = boost::json;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-using PlainStream = beast::tcp_stream;
-using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-using Request = http::request<http::string_body>;
+using net::PlainStream;
+using net::Request;
+using net::TlsStream;
 
 // What a gateway connection is told to do next: send a text frame, close with a code, or drop.
 using GatewayItem = std::variant<std::string, uint16_t, std::monostate>;
