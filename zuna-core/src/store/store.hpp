@@ -291,6 +291,8 @@ class Store {
   void sync_conversation_focus();
   void load_history(std::string_view channel);
   void open_invite_link(std::string_view text);
+  // The channel's shown name: a built-in official channel's name in the language, else its own.
+  static std::string channel_name(const store::Channel& channel, bool english);
   // 0 all, 1 mentions, 2 none.
   uint8_t notify_level(std::string_view community) const;
   store::FeedSettings feed_settings_of(std::string_view wall) const;
