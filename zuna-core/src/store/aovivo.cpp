@@ -67,7 +67,7 @@ LivePoll live_poll_from_json(const value& v) {
   if (const auto* a = fr::field(v, "counts").if_array())
     for (const auto& c : *a) p.counts.push_back(u32_of(c, 0));
   p.total = u32_of(fr::field(v, "total"), 0);
-  if (auto m = fr::u64(fr::field(v, "mine"))) p.mine = static_cast<uint8_t>(*m);
+  if (auto m = fr::u64(fr::field(v, "mine")); m && *m <= UINT8_MAX) p.mine = static_cast<uint8_t>(*m);
   p.open = fr::flag(v, "open");
   return p;
 }
@@ -167,7 +167,8 @@ bool Store::on_live_frame(std::string_view type, const value& frame) {
   if (type == "poll:voted") {
     const std::string id = fr::str_or(frame, "id", "");
     std::optional<uint8_t> option;
-    if (auto o = fr::u64(fr::field(frame, "option"))) option = static_cast<uint8_t>(*o);
+    if (auto o = fr::u64(fr::field(frame, "option")); o && *o <= UINT8_MAX)
+      option = static_cast<uint8_t>(*o);
     for (auto& [room, list] : l.live_polls)
       for (auto& p : list)
         if (p.id == id) p.mine = option;
@@ -207,7 +208,7 @@ void Store::vote_poll(std::string_view poll_id, uint64_t option) {
   if (auto it = live.live_polls.find(*room); it != live.live_polls.end()) {
     for (auto& p : it->second) {
       if (p.id != poll_id) continue;
-      if (!p.open || p.mine || option >= p.options.size()) return;
+      if (!p.open || p.mine || option >= p.options.size() || option > UINT8_MAX) return;
       p.mine = static_cast<uint8_t>(option);
       break;
     }
