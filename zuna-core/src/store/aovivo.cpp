@@ -297,7 +297,8 @@ const store::LivePoll* Store::room_poll(std::string_view room) const {
     if (p->open) return &*p;
   const auto& newest = list.back();
   if (!newest.closed_at) return nullptr;
-  if (store::wall_now_ms(*this) - *newest.closed_at < 600'000) return &newest;
+  // On the server's clock, like every server time stamp.
+  if (server_now_ms() - *newest.closed_at < 600'000) return &newest;
   return nullptr;
 }
 

@@ -8,6 +8,8 @@ namespace zuna::store {
 void social_after_snapshot(Store& s) {
   s.mural.walls.clear();
   s.mural.posting = false;
+  // A new connection starts without a focus on the server's side: announce it again.
+  s.chatx.focus_community.reset();
   s.sync_conversation_focus();
 }
 

@@ -54,6 +54,16 @@ TEST_F(ChatFocusTest, OneFocusPerCommunityAndTheOldOnesHistoryIsForgotten) {
   EXPECT_EQ(sent_of("focus"), (std::vector<std::string>{R"({"t":"focus","community":"c"})"}));
 }
 
+TEST_F(ChatFocusTest, EveryWelcomeAnnouncesTheFocusOfTheNewConnection) {
+  store->place = place::Channel{"c", "c/k"};
+  feed("{'t':'welcome'}");
+  store->on_gateway_closed();
+  store->on_gateway_opened();
+  feed("{'t':'welcome'}");
+  EXPECT_EQ(sent_of("focus"), (std::vector<std::string>(2, R"({"t":"focus","community":"c"})")));
+  EXPECT_EQ(history_asked, (std::vector<std::string>(2, "c/k")));
+}
+
 TEST_F(ChatFocusTest, AFeedChannelListsTheWallUnlessLoadedOrLoading) {
   store->mural.unseen_walls = {"a"};
   open(place::Channel{"a", "a/~feed"});

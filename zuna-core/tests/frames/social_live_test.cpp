@@ -161,6 +161,11 @@ TEST_F(LiveTest, RoomPollShowsTheOpenOneOrARecentlyClosedNewest) {
     list = {store::LivePoll{.closed_at = now - c.closed_ago_ms, .id = "n"}};
     EXPECT_EQ(store->room_poll("r") != nullptr, c.shown) << c.closed_ago_ms;
   }
+  // The server's clock decides: 9 minutes ago locally is 11 on a server 2 minutes ahead.
+  store->frames.server_offset_ms = 120'000;
+  list = {store::LivePoll{.closed_at = now - 9 * 60'000, .id = "n"}};
+  EXPECT_EQ(store->room_poll("r"), nullptr);
+  store->frames.server_offset_ms.reset();
   list = {store::LivePoll{.closed_at = now - 1000, .id = "a"}, store::LivePoll{.id = "b"}};
   EXPECT_EQ(store->room_poll("r"), nullptr);
   EXPECT_EQ(store->room_poll("none"), nullptr);
