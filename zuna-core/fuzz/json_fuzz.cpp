@@ -19,6 +19,9 @@
 #include "zuna-core/src/records/notices.hpp"
 #include "zuna-core/src/records/stats.hpp"
 #include "zuna-core/src/records/users.hpp"
+#include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/store/mural.hpp"
+#include "zuna-core/src/store/pets.hpp"
 #include "zuna-core/src/vault.hpp"
 
 #include <cstdint>
@@ -64,6 +67,11 @@ void values(const json::Value& v) {
   (void)json::read_framing(v);
   (void)read_url_field(std::nullopt, v);
   (void)read_radio_by(true, 0, v, std::nullopt);
+  if (auto pet = zuna::store::read_pet(v)) (void)pet->art_for_mood("vacation");
+  (void)zuna::store::live_poll_from_json(v);
+  (void)zuna::store::wall_post_from_json(v);
+  (void)zuna::store::wall_comment_from_json(v);
+  (void)zuna::store::feed_settings_from_json(v);
   (void)FocusSession::from_value(false, 0, v, "me");
   (void)Prefs::from_value(v);
   (void)Me::from_value(v);

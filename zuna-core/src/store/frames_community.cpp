@@ -13,6 +13,7 @@
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/account.hpp"
+#include "zuna-core/src/texts/voice.hpp"
 
 namespace zuna::store {
 
@@ -108,9 +109,8 @@ void join_failed(Store& s, const value& frame) {
   f.join_error = reason ? std::optional<std::string>(std::string(*reason)) : std::nullopt;
   if (f.join_from_link) {
     f.join_from_link = false;
-    // Slot: the social texts give the reason's own body.
-    s.push_toast(fr::pick(s.english, "Não deu para entrar", "Couldn't join"), std::string(reason.value_or("")),
-                 std::nullopt, 1);
+    s.push_toast(fr::pick(s.english, "Não deu para entrar", "Couldn't join"),
+                 std::string(texts::join_denied_text(reason, texts::lang_of(s.english))), std::nullopt, 1);
   }
 }
 

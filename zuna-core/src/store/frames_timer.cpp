@@ -12,6 +12,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
+#include "zuna-core/src/store/aovivo.hpp"
 
 namespace zuna::store {
 
@@ -170,6 +171,10 @@ bool run_tick(Store& s) {
       redraw = true;
     }
   }
+  // The room state: the room mix on every step, and a focus session's end when it is due.
+  const auto announced = s.live.focus_done;
+  if (f.hooks.on_focus_frame) f.hooks.on_focus_frame(s);
+  redraw |= announced != s.live.focus_done;
   return redraw;
 }
 
@@ -197,6 +202,7 @@ std::optional<Instant> tick_deadline(const Store& s, Instant now) {
   if (ready) take(best, s.pending.next_due());
   take(best, s.prefs_save.deadline());
   take(best, f.identity_retry_at);
+  take(best, focus_deadline(s, now));
   return best;
 }
 

@@ -8,6 +8,7 @@
 #include "zuna-core/src/persist_import.hpp"
 #include "zuna-core/src/ponte.hpp"
 #include "zuna-core/src/store/events.hpp"
+#include "zuna-core/src/store/social_wiring.hpp"
 #include "zuna-core/src/texts/locale.hpp"
 #include "zuna-core/src/vault.hpp"
 
@@ -118,6 +119,7 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   s->http = tavro::client(s->runtime_);
   s->http_alt = tavro::client_alt(s->runtime_);
   s->gateway_state = GatewayState::connecting;
+  store::wire_social(*s);
 
   // 16. Slot: the vault read task reports through the account event once it is part of
   // StoreEvent.

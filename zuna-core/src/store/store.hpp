@@ -44,17 +44,21 @@
 #include "zuna-core/src/identity.hpp"
 #include "zuna-core/src/prefs.hpp"
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/chatx_focus.hpp"
 #include "zuna-core/src/store/community.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_state.hpp"
 #include "zuna-core/src/store/gateway_port.hpp"
 #include "zuna-core/src/store/json_util.hpp"
+#include "zuna-core/src/store/mural.hpp"
 #include "zuna-core/src/store/notices.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
+#include "zuna-core/src/store/social_hooks.hpp"
 #include "zuna-core/src/store_event.hpp"
 #include "zuna-core/src/tavro.hpp"
 #include "zuna-core/src/tavro_api.hpp"
@@ -241,6 +245,58 @@ class Store {
   std::optional<std::string> current_chat_id() const;
   std::string my_id() const { return me ? me->id : std::string(); }
 
+  // --- live room (store/aovivo.cpp) ---
+  // True for every live-room frame type, also when its content is ignored.
+  bool on_live_frame(std::string_view type, const boost::json::value& frame);
+  // True when the poll was sent.
+  bool create_poll(std::string_view question, const std::vector<std::string>& options);
+  void vote_poll(std::string_view poll_id, uint64_t option);
+  void close_poll(std::string_view poll_id);
+  void room_key_action(std::string_view key);
+  void show_room_effect(std::string_view user, const store::QuickReaction& reaction,
+                        std::optional<std::string> source);
+  // The room-state step: room mix and the focus session's end; after every handled frame and
+  // on every timer step.
+  void on_focus_frame();
+  const store::LivePoll* room_poll(std::string_view room) const;
+  int64_t server_now_ms() const;
+
+  // --- upload failures (store/upload_failures.cpp) ---
+  // The one end of a failed upload, routed by its target tag.
+  void on_upload_failed(std::string_view target, std::string_view upload_id,
+                        std::string_view code);
+
+  // --- wall (store/mural.cpp) ---
+  // True for every wall frame type, also when its content is ignored.
+  bool on_wall_frame(std::string_view type, const boost::json::value& frame);
+  void list_posts(std::string_view wall, std::string_view topic, bool material);
+  void load_older_posts(std::string_view wall);
+  void pin_post(std::string_view wall, std::string_view post, bool on);
+  void delete_post(std::string_view wall, std::string_view post);
+  void update_feed_settings(std::string_view wall, const boost::json::value& patch);
+  void create_post(std::string_view wall, std::string_view title, std::string_view text,
+                   std::string_view topic, bool material,
+                   const std::vector<std::filesystem::path>& files);
+  void notify_post_upload_failed(std::string_view code);
+  // The outcome of an attachment upload ("@post:" tag): a file id, or none when it failed.
+  // An upload that is not the one started for that slot of the held publication is ignored.
+  void apply_post_upload(std::string_view target, std::string_view upload_id,
+                         std::optional<std::string> file_id);
+  void create_comment(std::string_view wall, std::string_view post, std::string_view text);
+  void list_comments(std::string_view wall, std::string_view post);
+  void load_older_comments(std::string_view wall, std::string_view post);
+  void delete_comment(std::string_view wall, std::string_view post, std::string_view comment);
+
+  // --- conversation focus, history, invites and lookups (store/chatx_*.cpp) ---
+  void sync_conversation_focus();
+  void load_history(std::string_view channel);
+  void open_invite_link(std::string_view text);
+  // The channel's shown name: a built-in official channel's name in the language, else its own.
+  static std::string channel_name(const store::Channel& channel, bool english);
+  // 0 all, 1 mentions, 2 none.
+  uint8_t notify_level(std::string_view community) const;
+  store::FeedSettings feed_settings_of(std::string_view wall) const;
+
   const Clock& clock() const { return *clock_; }
   Random& random() { return *random_; }
   const std::shared_ptr<Runtime>& runtime() const { return runtime_; }
@@ -303,6 +359,14 @@ class Store {
 
   // Gateway frames.
   store::FrameState frames;
+
+  // Live rooms, walls and the conversation focus, with their calls into other modules.
+  store::Live live;
+  store::Mural mural;
+  store::ChatFocus chatx;
+  // A text the composer of a channel takes back: (channel id, text).
+  std::optional<std::pair<std::string, std::string>> draft_restore;
+  store::SocialHooks social_hooks;
 
  private:
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,

@@ -72,11 +72,13 @@ TEST_F(SnapshotTest, PostSnapshotRequestsInOrderAndPrefetchOnceNewestFirst) {
   feed(R"({'t':'welcome','account':{'state':'active'},'presence':[{'id':'u-me','name':'Ana','photo':'x'}],
             'communities':[{'id':'c','name':'C','channels':[)" + channels + "]}]}");
 
-  // Profile first (my card's photo differs), then one history request; the rest wait their turn.
-  ASSERT_GE(link->sent.size(), 2u);
+  // Profile first (my card's photo differs), the focus of the open conversation, then one
+  // history request; the rest wait their turn.
+  ASSERT_GE(link->sent.size(), 3u);
   EXPECT_EQ(link->sent[0],
             R"({"t":"profile","user":{"id":"u-me","name":"Ana","photo":"","tone":"lime","building":""}})");
-  EXPECT_EQ(link->sent[1], R"({"t":"history","channel":"c/k34"})");
+  EXPECT_EQ(link->sent[1], R"({"t":"focus","community":"c"})");
+  EXPECT_EQ(link->sent[2], R"({"t":"history","channel":"c/k34"})");
   EXPECT_EQ(store->outbox.size(), 29u);
   EXPECT_EQ(boost::json::serialize(store->outbox.queued().front()), R"({"t":"history","channel":"c/k33"})");
   EXPECT_EQ(boost::json::serialize(store->outbox.queued().back()), R"({"t":"history","channel":"c/k5"})");

@@ -1,0 +1,18 @@
+// Helpers of the upload failure step that the wall's publishing shares.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zuna {
+class Store;
+}
+
+namespace zuna::store {
+
+// The text of an upload refusal or failure in the store's language.
+std::string upload_error_text_of(const Store& s, std::string_view code);
+// The empty code, "upload", "timeout" and "offline": the transfer failed, nothing was refused.
+bool is_transport_failure(std::string_view code);
+
+}  // namespace zuna::store
