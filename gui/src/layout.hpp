@@ -9,7 +9,16 @@
 // - Sizes are border-box. Percent padding/margins resolve against the container's width.
 // - Content sizing (no definite size) is fit-content: max-content clamped to the space offered;
 //   min-content is measured by offering 0 width (text then breaks at every opportunity).
-// - An absolutely positioned child without insets sits at the container's content-box start.
+// - Every box is the containing block of its absolute children (there is no `position: static`).
+//   An absolute child with both insets of an axis auto sits where it would as the sole flex item
+//   of its parent (justify-content, align-self); in a grid, at the padding-box start.
+// - Definite sizes: a percentage height resolves only against a definite height (set, imposed as
+//   definite by the parent: a flexed item of a definite main size, a stretched item, a grid
+//   cell's width); a height measured from content is not, even in the placing pass. Widths keep
+//   resolving against the used width of the parent, which is known in the placing pass.
+// - The automatic minimum of a flex item is min(min-content of its content, its set size),
+//   measured with its own main size ignored; a scroll container (overflow not visible in either
+//   axis) has none.
 // - Measurements are memoised per node and input within one compute, so a deep tree is measured
 //   a bounded number of times instead of once per ancestor pass.
 #pragma once
@@ -58,9 +67,13 @@ class LayoutEngine {
   size_t node_count() const { return nodes_.size(); }
 
  private:
+  // Flags of a layout request: which imposed sizes are definite (percentage bases for the
+  // children), and which of the box's own sizes to ignore (content-only min-content sizing).
+  enum Flags : uint8_t { kDefW = 1, kDefH = 2, kNoSizeW = 4, kNoSizeH = 8 };
   struct CacheEntry {
     std::optional<float> kw, kh, pw, ph;
     float aw, ah;
+    uint8_t flags;
     Size size;
     std::optional<float> baseline;
   };
@@ -81,16 +94,18 @@ class LayoutEngine {
 
   Result layout(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                 std::optional<float> pct_w, std::optional<float> pct_h, float avail_w,
-                float avail_h, bool perform);
+                float avail_h, bool perform, uint8_t flags = 0);
   Result layout_uncached(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                          std::optional<float> pct_w, std::optional<float> pct_h, float avail_w,
-                         float avail_h, bool perform);
+                         float avail_h, bool perform, uint8_t flags);
+  // inner_*: the content-box size, when known; pct_*: the same when definite (percentage base).
   Size flex_container(Node& n, std::optional<float> inner_w, std::optional<float> inner_h,
-                      float avail_w, float avail_h, Edges<float> pad, Edges<float> brd,
-                      bool perform, std::optional<float>& baseline);
-  Size grid_container(Node& n, std::optional<float> inner_w, std::optional<float> inner_h,
-                      float avail_w, Edges<float> pad, Edges<float> brd, bool perform,
+                      std::optional<float> pct_w, std::optional<float> pct_h, float avail_w,
+                      float avail_h, Edges<float> pad, Edges<float> brd, bool perform,
                       std::optional<float>& baseline);
+  Size grid_container(Node& n, std::optional<float> inner_w, std::optional<float> inner_h,
+                      std::optional<float> pct_h, float avail_w, Edges<float> pad,
+                      Edges<float> brd, bool perform, std::optional<float>& baseline);
   void place_absolute(Node& n, Size outer, Edges<float> brd, Edges<float> pad, bool perform);
   void offset_relative(Node& n, float cb_w, float cb_h);
   void zero_subtree(LayoutId id);
