@@ -110,6 +110,11 @@ LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> childre
   n.first_child = static_cast<uint32_t>(child_ids_.size());
   n.child_count = static_cast<uint32_t>(children.size());
   n.measurer = m;
+  const Edges<Length>& pd = style.padding;
+  n.pb_pct = pd.top.kind == Length::Kind::Percent || pd.right.kind == Length::Kind::Percent ||
+             pd.bottom.kind == Length::Kind::Percent || pd.left.kind == Length::Kind::Percent;
+  n.pb_x = pb_x(style, std::nullopt);
+  n.pb_y = pb_y(style, std::nullopt);
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
   nodes_.push_back(n);
   return static_cast<LayoutId>(nodes_.size() - 1);
@@ -130,6 +135,15 @@ void LayoutEngine::compute(LayoutId root, Size available) {
   Result r = layout(root, w, h, pw, ph, w.value_or(available.width), h.value_or(available.height),
                     true, flags);
   nodes_[root].bounds = {{0, 0}, r.size};
+}
+
+float LayoutEngine::pb_x_of(LayoutId id, Opt base) const {
+  const Node& n = nodes_[id];
+  return n.pb_pct ? pb_x(*n.style, base) : n.pb_x;
+}
+float LayoutEngine::pb_y_of(LayoutId id, Opt base) const {
+  const Node& n = nodes_[id];
+  return n.pb_pct ? pb_y(*n.style, base) : n.pb_y;
 }
 
 void LayoutEngine::zero_subtree(LayoutId id) {
@@ -327,8 +341,8 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, Opt pct_
     it.max_main = resolve(row ? s.max_width : s.max_height, pct_main).value_or(kInf);
     it.min_cross = resolve(row ? s.min_height : s.min_width, pct_cross);
     it.max_cross = resolve(row ? s.max_height : s.max_width, pct_cross);
-    it.pb_main = row ? pb_x(s, inner_w) : pb_y(s, inner_w);
-    it.pb_cross = row ? pb_y(s, inner_w) : pb_x(s, inner_w);
+    it.pb_main = row ? pb_x_of(c, inner_w) : pb_y_of(c, inner_w);
+    it.pb_cross = row ? pb_y_of(c, inner_w) : pb_x_of(c, inner_w);
     if (it.size_cross) it.size_cross = std::max(clampf(*it.size_cross, it.min_cross, it.max_cross), it.pb_cross);
     // A scroll container has no automatic minimum, whichever axis scrolls.
     it.min_auto = !it.min_main && s.overflow_x == Overflow::Visible && s.overflow_y == Overflow::Visible;

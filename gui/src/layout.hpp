@@ -80,6 +80,9 @@ class LayoutEngine {
   struct Node {
     const Style* style;
     uint32_t first_child, child_count;
+    // Padding plus border along x and y, worked out once when no padding is a percentage.
+    float pb_x, pb_y;
+    bool pb_pct;
     Measurer* measurer;
     Bounds bounds;
     std::optional<float> baseline;
@@ -109,6 +112,8 @@ class LayoutEngine {
   void place_absolute(Node& n, Size outer, Edges<float> brd, Edges<float> pad, bool perform);
   void offset_relative(Node& n, float cb_w, float cb_h);
   void zero_subtree(LayoutId id);
+  float pb_x_of(LayoutId id, std::optional<float> base) const;
+  float pb_y_of(LayoutId id, std::optional<float> base) const;
   std::span<const LayoutId> children(const Node& n) const {
     return {child_ids_.data() + n.first_child, n.child_count};
   }
