@@ -104,12 +104,14 @@ void LayoutEngine::clear() {
   child_ids_.clear();
 }
 
-LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> children, Measurer* m) {
+LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> children, Measurer* m,
+                           bool replaced) {
   Node n{};
   n.style = &style;
   n.first_child = static_cast<uint32_t>(child_ids_.size());
   n.child_count = static_cast<uint32_t>(children.size());
   n.measurer = m;
+  n.replaced = replaced;
   const Edges<Length>& pd = style.padding;
   n.pb_pct = pd.top.kind == Length::Kind::Percent || pd.right.kind == Length::Kind::Percent ||
              pd.bottom.kind == Length::Kind::Percent || pd.left.kind == Length::Kind::Percent;
@@ -203,6 +205,7 @@ LayoutEngine::Result LayoutEngine::layout_uncached(LayoutId id, Opt kw, Opt kh, 
   Opt w = kw ? Opt(std::max(*kw, pb_w)) : std::nullopt;
   Opt h = kh ? Opt(std::max(*kh, pb_h)) : std::nullopt;
   bool def_w = w && (flags & kDefW), def_h = h && (flags & kDefH);
+  if (n.replaced) flags &= uint8_t(~(kNoSizeW | kNoSizeH));
   Opt own_w = flags & kNoSizeW ? std::nullopt : resolve(s.width, pw);
   Opt own_h = flags & kNoSizeH ? std::nullopt : resolve(s.height, ph);
   if (!w && own_w) w = std::max(clampf(*own_w, min_w, max_w), pb_w);

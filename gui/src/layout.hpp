@@ -56,7 +56,10 @@ class LayoutEngine {
   static constexpr float kInf = std::numeric_limits<float>::infinity();
 
   void clear();
-  LayoutId add(const Style& style, std::span<const LayoutId> children, Measurer* measurer = nullptr);
+  // `replaced`: an image, icon or canvas, whose content is its own size: with a set size its
+  // automatic minimum is that size, where an empty box's is 0.
+  LayoutId add(const Style& style, std::span<const LayoutId> children, Measurer* measurer = nullptr,
+               bool replaced = false);
   void compute(LayoutId root, Size available);
 
   // Border box relative to the parent's border box.
@@ -83,6 +86,7 @@ class LayoutEngine {
     // Padding plus border along x and y, worked out once when no padding is a percentage.
     float pb_x, pb_y;
     bool pb_pct;
+    bool replaced;
     Measurer* measurer;
     Bounds bounds;
     std::optional<float> baseline;

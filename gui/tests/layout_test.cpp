@@ -32,10 +32,17 @@ struct N {
   std::optional<Size> leaf;
   std::optional<float> baseline;
   int words = 1;
+  bool replaced = false;
 };
 
 N n(std::string name, std::function<void(StyleEdit&)> st, std::vector<N> kids = {}) {
   return {std::move(name), std::move(st), std::move(kids), std::nullopt, std::nullopt};
+}
+// An image or icon: no children, its content its own size.
+N replaced(std::string name, std::function<void(StyleEdit&)> st) {
+  N r{std::move(name), std::move(st), {}, std::nullopt, std::nullopt};
+  r.replaced = true;
+  return r;
 }
 N leaf(std::string name, Size s, std::function<void(StyleEdit&)> st = {}, std::optional<float> b = {}, int words = 1) {
   return {std::move(name), std::move(st), {}, s, b, words};
@@ -65,7 +72,7 @@ struct Tree {
       m = f.get();
       leaves.push_back(std::move(f));
     }
-    LayoutId id = e.add(*s, kids, m);
+    LayoutId id = e.add(*s, kids, m, node.replaced);
     styles.push_back(std::move(s));
     for (auto k : kids) parent[k] = id;
     ids[node.name] = id;
@@ -253,6 +260,14 @@ TEST(Layout, AutomaticMinimumSize) {
          {n("avatar", [](S& s) { s.size(32); }),
           n("text", [](S& s) { s.flex_1().flex_col(); }, {leaf("words", {150, 10}, {}, std::nullopt, 2)})}),
        {{"avatar", B(0, 0, 22, 32)}, {"text", B(30, 0, 150, 20)}}},
+      // The same row with an image avatar: a replaced box's min-content size is its set size,
+      // so its minimum is 32 and the text (minimum 150) overflows the 180 instead.
+      {"a set-size image avatar keeps its size",
+       {180, 100},
+       n("root", [](S& s) { s.flex_row().gap(8).items_start(); },
+         {replaced("avatar", [](S& s) { s.size(32); }),
+          n("text", [](S& s) { s.flex_1().flex_col(); }, {leaf("words", {150, 10}, {}, std::nullopt, 2)})}),
+       {{"avatar", B(0, 0, 32, 32)}, {"text", B(40, 0, 150, 20)}}},
       // Overflow hidden in y only still makes a scroll container (x computes to auto): no
       // automatic minimum, so both basis-0 items share 100 equally although a holds 120.
       {"a scroll container has no automatic minimum",
