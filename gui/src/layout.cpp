@@ -1,6 +1,7 @@
 #include "gui/src/layout.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace gui {
@@ -50,7 +51,8 @@ float pb_y(const Style& s, Opt base) {
          s.border.bottom;
 }
 
-bool same(Opt a, Opt b) { return a.has_value() == b.has_value() && (!a || *a == *b); }
+uint32_t key_bits(float v) { return std::bit_cast<uint32_t>(v); }
+uint32_t key_bits(Opt v) { return v ? std::bit_cast<uint32_t>(*v) : 0x7fc0beefu; }
 
 struct Item {
   LayoutId id;
@@ -158,12 +160,11 @@ void LayoutEngine::zero_subtree(LayoutId id) {
 LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, Opt ph, float aw,
                                           float ah, bool perform, uint8_t flags) {
   Node& n = nodes_[id];
+  const CacheKey key{key_bits(kw), key_bits(kh), key_bits(pw), key_bits(ph), key_bits(aw), key_bits(ah), flags};
   if (!perform) {
     for (int i = 0; i < n.cache_len; ++i) {
       const CacheEntry& e = n.cache[i];
-      if (same(e.kw, kw) && same(e.kh, kh) && same(e.pw, pw) && same(e.ph, ph) && e.aw == aw &&
-          e.ah == ah && e.flags == flags)
-        return {e.size, e.baseline};
+      if (e.key == key) return {e.size, e.baseline};
     }
   }
   if (perform && (!kw || !kh)) {
@@ -177,7 +178,7 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
   if (perform) {
     n2.baseline = r.baseline;
   } else {
-    n2.cache[n2.cache_next] = {kw, kh, pw, ph, aw, ah, flags, r.size, r.baseline};
+    n2.cache[n2.cache_next] = {key, r.size, r.baseline};
     n2.cache_next = (n2.cache_next + 1) % 4;
     n2.cache_len = std::min<uint8_t>(4, n2.cache_len + 1);
   }
@@ -202,8 +203,9 @@ LayoutEngine::Result LayoutEngine::layout_uncached(LayoutId id, Opt kw, Opt kh, 
   Opt min_w = resolve(s.min_width, pw), max_w = resolve(s.max_width, pw);
   Opt min_h = resolve(s.min_height, ph), max_h = resolve(s.max_height, ph);
   // Sizes the parent imposes are floored at padding plus border like the box's own.
-  Opt w = kw ? Opt(std::max(*kw, pb_w)) : std::nullopt;
-  Opt h = kh ? Opt(std::max(*kh, pb_h)) : std::nullopt;
+  Opt w, h;
+  if (kw) w = std::max(*kw, pb_w);
+  if (kh) h = std::max(*kh, pb_h);
   bool def_w = w && (flags & kDefW), def_h = h && (flags & kDefH);
   if (n.replaced) flags &= uint8_t(~(kNoSizeW | kNoSizeH));
   Opt own_w = flags & kNoSizeW ? std::nullopt : resolve(s.width, pw);

@@ -73,10 +73,15 @@ class LayoutEngine {
   // Flags of a layout request: which imposed sizes are definite (percentage bases for the
   // children), and which of the box's own sizes to ignore (content-only min-content sizing).
   enum Flags : uint8_t { kDefW = 1, kDefH = 2, kNoSizeW = 4, kNoSizeH = 8 };
-  struct CacheEntry {
-    std::optional<float> kw, kh, pw, ph;
-    float aw, ah;
+  // A measurement's inputs as bit patterns (an absent size is a NaN no sum produces), so
+  // a look-up compares plain words.
+  struct CacheKey {
+    uint32_t kw, kh, pw, ph, aw, ah;
     uint8_t flags;
+    friend bool operator==(const CacheKey&, const CacheKey&) = default;
+  };
+  struct CacheEntry {
+    CacheKey key;
     Size size;
     std::optional<float> baseline;
   };
