@@ -7,8 +7,11 @@
 //
 // Decisions:
 // - Sizes are border-box. Percent padding/margins resolve against the container's width.
-// - Content sizing (no definite size) is fit-content: max-content clamped to the space offered;
-//   min-content is measured by offering 0 width (text then breaks at every opportunity).
+// - Content sizing (no definite size) is fit-content: max-content clamped to the space offered,
+//   in both axes (CSS does not clamp a content height); min-content is measured by offering 0
+//   width (text then breaks at every opportunity) and unbounded height.
+// - Every size a container gives a box (flexed, stretched, grid cell) is at least the box's
+//   padding plus border.
 // - Every box is the containing block of its absolute children (there is no `position: static`).
 //   An absolute child with both insets of an axis auto sits where it would as the sole flex item
 //   of its parent (justify-content, align-self); in a grid, at the padding-box start.
@@ -17,8 +20,11 @@
 //   cell's width); a height measured from content is not, even in the placing pass. Widths keep
 //   resolving against the used width of the parent, which is known in the placing pass.
 // - The automatic minimum of a flex item is min(min-content of its content, its set size),
-//   measured with its own main size ignored; a scroll container (overflow not visible in either
-//   axis) has none.
+//   measured with its own main size ignored (an image, icon or canvas keeps its set size); a
+//   scroll container (overflow not visible in either axis) has none. It clamps the hypothetical
+//   size as well.
+// - A grid item with a set width keeps it at its cell's start; an auto width stretches. A grid
+//   without a given width is as wide as its items' contributions, within the space offered.
 // - Measurements are memoised per node and input within one compute, so a deep tree is measured
 //   a bounded number of times instead of once per ancestor pass.
 #pragma once
