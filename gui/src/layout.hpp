@@ -8,8 +8,8 @@
 // Decisions:
 // - Sizes are border-box. Percent padding/margins resolve against the container's width.
 // - Content sizing (no definite size) is fit-content: max-content clamped to the space offered,
-//   in both axes (CSS does not clamp a content height); min-content is measured by offering 0
-//   width (text then breaks at every opportunity) and unbounded height.
+//   a column's content height included (CSS does not clamp heights); min-content is measured
+//   by offering 0 width (text then breaks at every opportunity) and unbounded height.
 // - Every size a container gives a box (flexed, stretched, grid cell) is at least the box's
 //   padding plus border.
 // - Every box is the containing block of its absolute children (there is no `position: static`).
