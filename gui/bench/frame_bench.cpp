@@ -64,6 +64,19 @@ void BM_MainWindowFrameScene(benchmark::State& state) {
 }
 BENCHMARK(BM_MainWindowFrameScene)->Arg(300)->Unit(benchmark::kMillisecond);
 
+// The layout pass alone over the same frame's tree (the root is the last node added; the tree
+// and its text measurers stay alive until the next draw). Text shaping is cached, so this is
+// the flexbox engine's own cost.
+void BM_MainWindowLayout(benchmark::State& state) {
+  gui::Window& w = window(int(state.range(0)));
+  gui::LayoutEngine& e = w.layout_engine();
+  auto root = gui::LayoutId(e.node_count() - 1);
+  for (auto _ : state) e.compute(root, {1400, 900});
+  state.counters["elements"] = double(e.node_count());
+  app().close_window(w);
+}
+BENCHMARK(BM_MainWindowLayout)->Arg(300)->Unit(benchmark::kMicrosecond);
+
 // A chat-like list of 10,000 messages of one to six lines, scrolled by 120 px per frame; the
 // figure is the cost of one frame including the rows that come into view (their first
 // measurement) and raster.

@@ -287,7 +287,7 @@ LayoutId Img::request_layout(Window& w) {
     image_ = std::shared_ptr<const QImage>(d, &d->image);
   }
   bool sized = !style_.width.is_auto() && !style_.height.is_auto();
-  lid_ = w.layout_engine().add(style_, {}, sized ? nullptr : this);
+  lid_ = w.layout_engine().add(style_, {}, sized ? nullptr : this, true);
   w.exit_element();
   return lid_;
 }
@@ -331,7 +331,7 @@ LayoutId Svg::request_layout(Window& w) {
   TextStyle t = style_.text;
   w.text_style().inherit_into(t);
   color_ = t.color.value_or(white());
-  lid_ = w.layout_engine().add(style_, {});
+  lid_ = w.layout_engine().add(style_, {}, nullptr, true);
   w.exit_element();
   return lid_;
 }

@@ -1,6 +1,7 @@
 #include "gui/src/layout.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace gui {
@@ -40,7 +41,18 @@ Margins resolve_margins(const Style& s, Opt base) {
   return m;
 }
 
-bool same(Opt a, Opt b) { return a.has_value() == b.has_value() && (!a || *a == *b); }
+// Padding plus border of a box along x and y: the floor of any size given to it.
+float pb_x(const Style& s, Opt base) {
+  return s.padding.left.resolve_or(base, 0) + s.padding.right.resolve_or(base, 0) + s.border.left +
+         s.border.right;
+}
+float pb_y(const Style& s, Opt base) {
+  return s.padding.top.resolve_or(base, 0) + s.padding.bottom.resolve_or(base, 0) + s.border.top +
+         s.border.bottom;
+}
+
+uint32_t key_bits(float v) { return std::bit_cast<uint32_t>(v); }
+uint32_t key_bits(Opt v) { return v ? std::bit_cast<uint32_t>(*v) : 0x7fc0beefu; }
 
 struct Item {
   LayoutId id;
@@ -54,7 +66,9 @@ struct Item {
   Opt min_main;
   float max_main;
   Opt min_cross, max_cross;
-  bool content_basis, min_auto, frozen;
+  Opt stretch_cross;       // the definite cross size a stretch gives before layout
+  float pb_main, pb_cross;  // padding plus border: the floor of every size given
+  bool content_basis, set_basis, min_auto, frozen, stretched;
   float cross;
   Opt baseline;
   float pos_main, pos_cross;
@@ -92,12 +106,19 @@ void LayoutEngine::clear() {
   child_ids_.clear();
 }
 
-LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> children, Measurer* m) {
+LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> children, Measurer* m,
+                           bool replaced) {
   Node n{};
   n.style = &style;
   n.first_child = static_cast<uint32_t>(child_ids_.size());
   n.child_count = static_cast<uint32_t>(children.size());
   n.measurer = m;
+  n.replaced = replaced;
+  const Edges<Length>& pd = style.padding;
+  n.pb_pct = pd.top.kind == Length::Kind::Percent || pd.right.kind == Length::Kind::Percent ||
+             pd.bottom.kind == Length::Kind::Percent || pd.left.kind == Length::Kind::Percent;
+  n.pb_x = pb_x(style, std::nullopt);
+  n.pb_y = pb_y(style, std::nullopt);
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
   nodes_.push_back(n);
   return static_cast<LayoutId>(nodes_.size() - 1);
@@ -106,10 +127,27 @@ LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> childre
 void LayoutEngine::compute(LayoutId root, Size available) {
   for (auto& n : nodes_) n.cache_len = n.cache_next = 0;
   const Style& s = *nodes_[root].style;
-  Opt w = resolve(s.width, available.width).value_or(available.width);
-  Opt h = resolve(s.height, available.height).value_or(available.height);
-  nodes_[root].bounds = {{0, 0}, {*w, *h}};
-  layout(root, w, h, available.width, available.height, *w, *h, true);
+  // A finite viewport side is a definite size; an unbounded one leaves the root content-sized.
+  auto side = [](const Length& l, float avail) -> Opt {
+    if (auto v = l.resolve(std::isfinite(avail) ? Opt(avail) : std::nullopt)) return v;
+    return std::isfinite(avail) ? Opt(avail) : std::nullopt;
+  };
+  Opt w = side(s.width, available.width), h = side(s.height, available.height);
+  Opt pw = std::isfinite(available.width) ? Opt(available.width) : std::nullopt;
+  Opt ph = std::isfinite(available.height) ? Opt(available.height) : std::nullopt;
+  uint8_t flags = uint8_t((w ? kDefW : 0) | (h ? kDefH : 0));
+  Result r = layout(root, w, h, pw, ph, w.value_or(available.width), h.value_or(available.height),
+                    true, flags);
+  nodes_[root].bounds = {{0, 0}, r.size};
+}
+
+float LayoutEngine::pb_x_of(LayoutId id, Opt base) const {
+  const Node& n = nodes_[id];
+  return n.pb_pct ? pb_x(*n.style, base) : n.pb_x;
+}
+float LayoutEngine::pb_y_of(LayoutId id, Opt base) const {
+  const Node& n = nodes_[id];
+  return n.pb_pct ? pb_y(*n.style, base) : n.pb_y;
 }
 
 void LayoutEngine::zero_subtree(LayoutId id) {
@@ -120,27 +158,27 @@ void LayoutEngine::zero_subtree(LayoutId id) {
 }
 
 LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, Opt ph, float aw,
-                                          float ah, bool perform) {
+                                          float ah, bool perform, uint8_t flags) {
   Node& n = nodes_[id];
+  const CacheKey key{key_bits(kw), key_bits(kh), key_bits(pw), key_bits(ph), key_bits(aw), key_bits(ah), flags};
   if (!perform) {
     for (int i = 0; i < n.cache_len; ++i) {
       const CacheEntry& e = n.cache[i];
-      if (same(e.kw, kw) && same(e.kh, kh) && same(e.pw, pw) && same(e.ph, ph) && e.aw == aw &&
-          e.ah == ah)
-        return {e.size, e.baseline};
+      if (e.key == key) return {e.size, e.baseline};
     }
   }
   if (perform && (!kw || !kh)) {
-    Result r = layout(id, kw, kh, pw, ph, aw, ah, false);
+    // The measured sides are used sizes, not definite ones: the flags keep saying so.
+    Result r = layout(id, kw, kh, pw, ph, aw, ah, false, flags);
     kw = r.size.width;
     kh = r.size.height;
   }
-  Result r = layout_uncached(id, kw, kh, pw, ph, aw, ah, perform);
+  Result r = layout_uncached(id, kw, kh, pw, ph, aw, ah, perform, flags);
   Node& n2 = nodes_[id];
   if (perform) {
     n2.baseline = r.baseline;
   } else {
-    n2.cache[n2.cache_next] = {kw, kh, pw, ph, aw, ah, r.size, r.baseline};
+    n2.cache[n2.cache_next] = {key, r.size, r.baseline};
     n2.cache_next = (n2.cache_next + 1) % 4;
     n2.cache_len = std::min<uint8_t>(4, n2.cache_len + 1);
   }
@@ -148,7 +186,8 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
 }
 
 LayoutEngine::Result LayoutEngine::layout_uncached(LayoutId id, Opt kw, Opt kh, Opt pw, Opt ph,
-                                                   float aw, float ah, bool perform) {
+                                                   float aw, float ah, bool perform,
+                                                   uint8_t flags) {
   Node& n = nodes_[id];
   const Style& s = *n.style;
   if (s.display == Display::None) {
@@ -163,16 +202,26 @@ LayoutEngine::Result LayoutEngine::layout_uncached(LayoutId id, Opt kw, Opt kh, 
 
   Opt min_w = resolve(s.min_width, pw), max_w = resolve(s.max_width, pw);
   Opt min_h = resolve(s.min_height, ph), max_h = resolve(s.max_height, ph);
-  Opt w = kw, h = kh;
-  if (!w) {
-    if (auto v = resolve(s.width, pw)) w = std::max(clampf(*v, min_w, max_w), pb_w);
-  }
-  if (!h) {
-    if (auto v = resolve(s.height, ph)) h = std::max(clampf(*v, min_h, max_h), pb_h);
-  }
+  // Sizes the parent imposes are floored at padding plus border like the box's own.
+  Opt w, h;
+  if (kw) w = std::max(*kw, pb_w);
+  if (kh) h = std::max(*kh, pb_h);
+  bool def_w = w && (flags & kDefW), def_h = h && (flags & kDefH);
+  if (n.replaced) flags &= uint8_t(~(kNoSizeW | kNoSizeH));
+  Opt own_w = flags & kNoSizeW ? std::nullopt : resolve(s.width, pw);
+  Opt own_h = flags & kNoSizeH ? std::nullopt : resolve(s.height, ph);
+  if (!w && own_w) w = std::max(clampf(*own_w, min_w, max_w), pb_w);
+  if (!h && own_h) h = std::max(clampf(*own_h, min_h, max_h), pb_h);
+  def_w = def_w || own_w;
+  def_h = def_h || own_h;
   if (s.aspect_ratio && *s.aspect_ratio > 0) {
-    if (w && !h) h = clampf(*w / *s.aspect_ratio, min_h, max_h);
-    else if (h && !w) w = clampf(*h * *s.aspect_ratio, min_w, max_w);
+    if (w && !h) {
+      h = std::max(clampf(*w / *s.aspect_ratio, min_h, max_h), pb_h);
+      def_h = def_w;
+    } else if (h && !w) {
+      w = std::max(clampf(*h * *s.aspect_ratio, min_w, max_w), pb_w);
+      def_w = def_h;
+    }
   }
 
   Opt inner_w = w ? Opt(std::max(0.f, *w - pb_w)) : std::nullopt;
@@ -187,11 +236,12 @@ LayoutEngine::Result LayoutEngine::layout_uncached(LayoutId id, Opt kw, Opt kh, 
     content = m.size;
     if (m.baseline) baseline = *m.baseline + pad.top + brd.top;
   } else if (n.child_count > 0) {
-    Opt use_w = inner_w, use_h = inner_h;
+    Opt pct_h = def_h ? inner_h : std::nullopt;
     if (s.display == Display::Grid) {
-      content = grid_container(n, use_w, use_h, avail_w, pad, brd, false, baseline);
+      content = grid_container(n, inner_w, inner_h, pct_h, avail_w, pad, brd, false, baseline);
     } else {
-      content = flex_container(n, use_w, use_h, avail_w, avail_h, pad, brd, false, baseline);
+      content = flex_container(n, inner_w, inner_h, inner_w, pct_h, avail_w, avail_h, pad, brd,
+                               false, baseline);
     }
   }
   float out_w = w ? *w : std::max(clampf(content.width + pb_w, min_w, max_w), pb_w);
@@ -202,10 +252,11 @@ LayoutEngine::Result LayoutEngine::layout_uncached(LayoutId id, Opt kw, Opt kh, 
     Node& me = nodes_[id];
     if (!me.measurer && me.child_count > 0) {
       Opt iw = std::max(0.f, out_w - pb_w), ih = std::max(0.f, out_h - pb_h);
+      Opt pct_h = def_h ? ih : std::nullopt;
       if (s.display == Display::Grid)
-        grid_container(me, iw, ih, *iw, pad, brd, true, baseline);
+        grid_container(me, iw, ih, pct_h, *iw, pad, brd, true, baseline);
       else
-        flex_container(me, iw, ih, *iw, *ih, pad, brd, true, baseline);
+        flex_container(me, iw, ih, iw, pct_h, *iw, *ih, pad, brd, true, baseline);
       place_absolute(nodes_[id], {out_w, out_h}, brd, pad, true);
       offset_relative(nodes_[id], *iw, *ih);
     }
@@ -227,15 +278,20 @@ LayoutEngine::Result LayoutEngine::layout_uncached(LayoutId id, Opt kw, Opt kh, 
   return {{out_w, out_h}, baseline};
 }
 
-Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float avail_w,
-                                  float avail_h, Edges<float> pad, Edges<float> brd, bool perform,
-                                  Opt& baseline) {
+Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, Opt pct_w, Opt pct_h,
+                                  float avail_w, float avail_h, Edges<float> pad, Edges<float> brd,
+                                  bool perform, Opt& baseline) {
   const Style& cs = *node.style;
   const bool row = is_row(cs.direction);
   const bool reverse = is_reverse(cs.direction);
   const bool wrap = cs.wrap == FlexWrap::Wrap;
   Opt inner_main = row ? inner_w : inner_h;
   Opt inner_cross = row ? inner_h : inner_w;
+  // Definite sides: percentage bases for the items, and what makes their given sizes definite.
+  Opt pct_main = row ? pct_w : pct_h;
+  Opt pct_cross = row ? pct_h : pct_w;
+  const uint8_t def_main_flag = row ? kDefW : kDefH, def_cross_flag = row ? kDefH : kDefW;
+  const uint8_t no_main_flag = row ? kNoSizeW : kNoSizeH;
   float avail_main = row ? avail_w : avail_h;
   float avail_cross = row ? avail_h : avail_w;
   float gap_main = resolve(row ? cs.gap_x : cs.gap_y, inner_main).value_or(0);
@@ -250,11 +306,15 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
     return row ? std::pair{main, cross} : std::pair{cross, main};
   };
   auto child_layout = [&](const Item& it, Opt main, Opt cross, float a_main, float a_cross,
-                          bool perf) {
+                          bool perf, uint8_t flags) {
     auto [kw, kh] = kmain(main, cross);
     float aw = row ? a_main : a_cross, ah = row ? a_cross : a_main;
-    return layout(it.id, kw, kh, inner_w, inner_h, aw, ah, perf);
+    return layout(it.id, kw, kh, pct_w, pct_h, aw, ah, perf, flags);
   };
+  // A main size given after flexing is definite when the container's main size is; a cross
+  // size given by a stretch before layout is definite (it comes from a definite cross size).
+  const uint8_t main_def = pct_main ? def_main_flag : 0;
+  auto cross_def = [&](const Item& it) -> uint8_t { return it.stretch_cross ? def_cross_flag : 0; };
   auto main_of = [&](Size s) { return row ? s.width : s.height; };
   auto cross_of = [&](Size s) { return row ? s.height : s.width; };
 
@@ -280,46 +340,62 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
     }
     it.align = s.align_self.value_or(align_items);
     if (it.align == Align::Baseline && !row) it.align = Align::Start;
-    it.size_main = resolve(row ? s.width : s.height, inner_main);
-    it.size_cross = resolve(row ? s.height : s.width, inner_cross);
-    it.min_main = resolve(row ? s.min_width : s.min_height, inner_main);
-    it.max_main = resolve(row ? s.max_width : s.max_height, inner_main).value_or(kInf);
-    it.min_cross = resolve(row ? s.min_height : s.min_width, inner_cross);
-    it.max_cross = resolve(row ? s.max_height : s.max_width, inner_cross);
-    if (it.size_cross) it.size_cross = clampf(*it.size_cross, it.min_cross, it.max_cross);
-    Overflow ov = row ? s.overflow_x : s.overflow_y;
-    it.min_auto = !it.min_main && ov == Overflow::Visible;
+    it.size_main = resolve(row ? s.width : s.height, pct_main);
+    it.size_cross = resolve(row ? s.height : s.width, pct_cross);
+    it.min_main = resolve(row ? s.min_width : s.min_height, pct_main);
+    it.max_main = resolve(row ? s.max_width : s.max_height, pct_main).value_or(kInf);
+    it.min_cross = resolve(row ? s.min_height : s.min_width, pct_cross);
+    it.max_cross = resolve(row ? s.max_height : s.max_width, pct_cross);
+    it.pb_main = row ? pb_x_of(c, inner_w) : pb_y_of(c, inner_w);
+    it.pb_cross = row ? pb_y_of(c, inner_w) : pb_x_of(c, inner_w);
+    if (it.size_cross) it.size_cross = std::max(clampf(*it.size_cross, it.min_cross, it.max_cross), it.pb_cross);
+    // A scroll container has no automatic minimum, whichever axis scrolls.
+    it.min_auto = !it.min_main && s.overflow_x == Overflow::Visible && s.overflow_y == Overflow::Visible;
+    it.stretched = !it.size_cross && it.align == Align::Stretch && !it.auto_cross_s && !it.auto_cross_e;
 
-    // Cross size the item will be stretched to in a single-line container with a known cross.
-    Opt stretch_cross;
-    if (!it.size_cross && it.align == Align::Stretch && !it.auto_cross_s && !it.auto_cross_e &&
-        inner_cross && !wrap)
-      stretch_cross = clampf(*inner_cross - it.m_cross_s - it.m_cross_e, it.min_cross, it.max_cross);
-    Opt known_cross = it.size_cross ? it.size_cross : stretch_cross;
+    // Cross size the item will be stretched to in a single-line container with a definite cross.
+    if (it.stretched && pct_cross && inner_cross && !wrap)
+      it.stretch_cross = std::max(
+          clampf(*inner_cross - it.m_cross_s - it.m_cross_e, it.min_cross, it.max_cross), it.pb_cross);
+    Opt known_cross = it.size_cross ? it.size_cross : it.stretch_cross;
 
-    Opt b = resolve(s.basis, inner_main);
+    Opt b = resolve(s.basis, pct_main);
+    it.set_basis = b.has_value();
     if (!b) b = it.size_main;
     if (!b) {
       Result r = child_layout(it, std::nullopt, known_cross,
                               std::max(0.f, avail_main - it.m_main_s - it.m_main_e),
-                              inner_cross ? *inner_cross : avail_cross, false);
+                              inner_cross ? *inner_cross : avail_cross, false, cross_def(it));
       b = main_of(r.size);
       it.content_basis = true;
     }
     it.base = *b;
-    it.hypo = clampf(it.base, it.min_main.value_or(0), it.max_main);
     items.push_back(it);
   }
 
   auto content_min = [&](Item& it) -> float {
-    // The automatic minimum: min-content size, capped by a specified size.
-    Opt known_cross = it.size_cross;
-    Result r = child_layout(it, std::nullopt, known_cross, 0,
-                            inner_cross ? *inner_cross : avail_cross, false);
+    // The automatic minimum: the min-content size of the content (the item's own main size
+    // ignored, its definite cross size fed through an aspect ratio), capped by a set size. A
+    // height's min-content is its content height (nothing inside shrinks for lack of room),
+    // so a column offers unbounded height; a row offers no width.
+    Opt known_cross = it.size_cross ? it.size_cross : it.stretch_cross;
+    Result r = child_layout(it, std::nullopt, known_cross, row ? 0.f : kInf,
+                            inner_cross ? *inner_cross : avail_cross, false,
+                            uint8_t(no_main_flag | cross_def(it)));
     float v = main_of(r.size);
     if (it.size_main) v = std::min(v, *it.size_main);
     return std::min(v, it.max_main);
   };
+  // The hypothetical size is clamped by the automatic minimum too. Only a set basis can fall
+  // below it (a content basis is at least the min-content size, and the minimum is capped by a
+  // set size), so only such items are measured now; the others when they flex.
+  for (auto& it : items) {
+    if (it.min_auto && it.set_basis) {
+      it.min_main = content_min(it);
+      it.min_auto = false;
+    }
+    it.hypo = std::max(clampf(it.base, it.min_main.value_or(0), it.max_main), it.pb_main);
+  }
 
   // Lines.
   Scratch<Line> line_scratch;
@@ -409,8 +485,7 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
           it.min_auto = false;
           lo = cm;
         }
-        float c = clampf(t, lo, it.max_main);
-        c = std::max(c, 0.f);
+        float c = std::max(clampf(t, lo, it.max_main), it.pb_main);
         it.target = c;
         total_violation += c - t;
       }
@@ -440,13 +515,16 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
     if (it.size_cross) {
       it.cross = *it.size_cross;
       if (it.align == Align::Baseline || &it == &items.front())
-        it.baseline = child_layout(it, it.target, it.cross, it.target, a_cross, false).baseline;
+        it.baseline = child_layout(it, it.target, it.cross, it.target, a_cross, false, main_def).baseline;
     } else {
+      // Measured at the cross size a single-line stretch will give, even an indefinite one.
       Opt stretch_cross;
-      if (it.align == Align::Stretch && !it.auto_cross_s && !it.auto_cross_e && inner_cross && !wrap)
-        stretch_cross = clampf(*inner_cross - it.m_cross_s - it.m_cross_e, it.min_cross, it.max_cross);
-      Result r = child_layout(it, it.target, stretch_cross,
-                              it.target, std::max(0.f, a_cross - it.m_cross_s - it.m_cross_e), false);
+      if (it.stretched && inner_cross && !wrap)
+        stretch_cross = std::max(
+            clampf(*inner_cross - it.m_cross_s - it.m_cross_e, it.min_cross, it.max_cross), it.pb_cross);
+      Result r = child_layout(it, it.target, stretch_cross, it.target,
+                              std::max(0.f, a_cross - it.m_cross_s - it.m_cross_e), false,
+                              uint8_t(main_def | cross_def(it)));
       it.cross = cross_of(r.size);
       it.baseline = r.baseline;
     }
@@ -514,8 +592,8 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
       Item& it = items[i];
       used += it.outer_target();
       auto_count += int(it.auto_main_s) + int(it.auto_main_e);
-      if (it.align == Align::Stretch && !it.size_cross && !it.auto_cross_s && !it.auto_cross_e)
-        it.cross = std::max(0.f, clampf(ln.cross - it.m_cross_s - it.m_cross_e, it.min_cross, it.max_cross));
+      if (it.stretched)
+        it.cross = std::max(it.pb_cross, clampf(ln.cross - it.m_cross_s - it.m_cross_e, it.min_cross, it.max_cross));
     }
     float gaps = k > 1 ? gap_main * float(k - 1) : 0;
     float free = used_main - used - gaps;
@@ -588,17 +666,20 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, float av
       float y = row ? it.pos_cross : it.pos_main;
       float wv = row ? it.target : it.cross, hv = row ? it.cross : it.target;
       nodes_[it.id].bounds = {{pad.left + brd.left + x, pad.top + brd.top + y}, {wv, hv}};
-      layout(it.id, wv, hv, inner_w, inner_h, wv, hv, true);
+      // A stretched item's cross size is definite for its content once the lines are sized.
+      uint8_t f = uint8_t(main_def | (it.stretched ? def_cross_flag : 0));
+      layout(it.id, wv, hv, pct_w, pct_h, wv, hv, true, f);
     }
   }
   return row ? Size{used_main, used_cross} : Size{used_cross, used_main};
 }
 
-Size LayoutEngine::grid_container(Node& node, Opt inner_w, Opt inner_h, float avail_w,
+Size LayoutEngine::grid_container(Node& node, Opt inner_w, Opt inner_h, Opt pct_h, float avail_w,
                                   Edges<float> pad, Edges<float> brd, bool perform, Opt& baseline) {
   const Style& cs = *node.style;
   int cols = std::max(1, cs.grid_cols);
   float gx = resolve(cs.gap_x, inner_w).value_or(0), gy = resolve(cs.gap_y, inner_h).value_or(0);
+  float gaps_x = gx * float(cols - 1);
   std::vector<LayoutId> kids;
   for (LayoutId c : children(node)) {
     const Style& s = *nodes_[c].style;
@@ -611,22 +692,31 @@ Size LayoutEngine::grid_container(Node& node, Opt inner_w, Opt inner_h, float av
   float used_w;
   if (inner_w) {
     used_w = *inner_w;
-  } else if (std::isfinite(avail_w)) {
-    used_w = avail_w;
   } else {
-    float widest = 0;
-    for (LayoutId c : kids) {
-      Result r = layout(c, std::nullopt, std::nullopt, std::nullopt, inner_h, kInf, kInf, false);
-      widest = std::max(widest, r.size.width / float(std::clamp(nodes_[c].style->col_span, 1, cols)));
-    }
-    used_w = widest * float(cols) + gx * float(cols - 1);
+    // Sized by its content: equal columns as wide as the largest share of an item's
+    // contribution (a span shares it, less the gaps it crosses); the max-content width when it
+    // fits the space offered, else that space but not below the min-content width.
+    auto content_w = [&](float offer) {
+      float share = 0;
+      for (LayoutId c : kids) {
+        const Style& s = *nodes_[c].style;
+        int span = std::clamp(s.col_span, 1, cols);
+        Margins m = resolve_margins(s, std::nullopt);
+        float w = layout(c, std::nullopt, std::nullopt, std::nullopt, pct_h, offer, kInf, false).size.width;
+        share = std::max(share, (w + m.l + m.r - gx * float(span - 1)) / float(span));
+      }
+      return share * float(cols) + gaps_x;
+    };
+    used_w = content_w(kInf);
+    if (std::isfinite(avail_w) && used_w > avail_w) used_w = std::max(content_w(0), avail_w);
   }
-  float col_w = std::max(0.f, (used_w - gx * float(cols - 1)) / float(cols));
+  float col_w = std::max(0.f, (used_w - gaps_x) / float(cols));
   struct Cell {
     LayoutId id;
-    int row, col, span;
-    float w, h;
+    int row, col;
+    float area_w, w, h;
     Margins m;
+    bool def_h;
   };
   std::vector<Cell> cells;
   std::vector<float> row_h;
@@ -635,10 +725,21 @@ Size LayoutEngine::grid_container(Node& node, Opt inner_w, Opt inner_h, float av
     const Style& s = *nodes_[id].style;
     int span = std::clamp(s.col_span, 1, cols);
     if (c + span > cols) { ++r; c = 0; }
-    Cell cell{id, r, c, span, 0, 0, resolve_margins(s, inner_w)};
-    cell.w = std::max(0.f, col_w * float(span) + gx * float(span - 1) - cell.m.l - cell.m.r);
-    Opt hh = resolve(s.height, inner_h);
-    cell.h = hh ? *hh : layout(id, cell.w, std::nullopt, inner_w, inner_h, cell.w, kInf, false).size.height;
+    float area_w = col_w * float(span) + gx * float(span - 1);
+    Cell cell{id, r, c, area_w, 0, 0, resolve_margins(s, area_w), false};
+    // A set width is kept (the item then sits at its cell's start); only an auto width stretches.
+    Opt min_w = resolve(s.min_width, area_w), max_w = resolve(s.max_width, area_w);
+    Opt own_w = resolve(s.width, area_w);
+    float w = own_w ? *own_w : area_w - cell.m.l - cell.m.r;
+    cell.w = std::max(clampf(w, min_w, max_w), pb_x(s, area_w));
+    Opt hh = resolve(s.height, pct_h);
+    if (hh) {
+      cell.h = std::max(clampf(*hh, resolve(s.min_height, pct_h), resolve(s.max_height, pct_h)),
+                        pb_y(s, area_w));
+      cell.def_h = true;
+    } else {
+      cell.h = layout(id, cell.w, std::nullopt, area_w, pct_h, cell.w, kInf, false, kDefW).size.height;
+    }
     if (row_h.size() <= size_t(r)) row_h.resize(r + 1, 0);
     row_h[r] = std::max(row_h[r], cell.h + cell.m.t + cell.m.b);
     cells.push_back(cell);
@@ -658,18 +759,24 @@ Size LayoutEngine::grid_container(Node& node, Opt inner_w, Opt inner_h, float av
     float h = cell.h;
     float rh = row_h[cell.row] - cell.m.t - cell.m.b;
     float oy = 0;
-    if (a == Align::Stretch && s.height.is_auto()) h = rh;
-    else if (a == Align::Center) oy = (rh - h) / 2;
-    else if (a == Align::End) oy = rh - h;
+    if (a == Align::Stretch && s.height.is_auto()) {
+      h = std::max(clampf(rh, std::nullopt, resolve(s.max_height, pct_h)), pb_y(s, cell.area_w));
+      cell.def_h = true;
+    } else if (a == Align::Center) {
+      oy = (rh - h) / 2;
+    } else if (a == Align::End) {
+      oy = rh - h;
+    }
+    uint8_t f = uint8_t(kDefW | (cell.def_h ? kDefH : 0));
     if (&cell == &cells.front()) {
-      Result fr = layout(cell.id, cell.w, h, inner_w, inner_h, cell.w, h, false);
+      Result fr = layout(cell.id, cell.w, h, cell.area_w, pct_h, cell.w, h, false, f);
       baseline = pad.top + brd.top + oy + cell.m.t + fr.baseline.value_or(h);
     }
     if (perform) {
       float x = float(cell.col) * (col_w + gx) + cell.m.l;
       nodes_[cell.id].bounds = {{pad.left + brd.left + x, pad.top + brd.top + row_y[cell.row] + cell.m.t + oy},
                                 {cell.w, h}};
-      layout(cell.id, cell.w, h, inner_w, inner_h, cell.w, h, true);
+      layout(cell.id, cell.w, h, cell.area_w, pct_h, cell.w, h, true, f);
     }
   }
   return {used_w, y};
@@ -688,9 +795,52 @@ void LayoutEngine::offset_relative(Node& node, float cb_w, float cb_h) {
   }
 }
 
+namespace {
+// Where an absolute box with both insets of an axis auto sits along it: as the sole item of
+// the parent, its margin box aligned in the content box [lo, hi] (`at_end` flips start and end).
+float static_pos(float lo, float hi, float size, float m_s, float m_e, int where) {
+  float free = hi - lo - size - m_s - m_e;
+  if (where > 0) return lo + free + m_s;
+  if (where == 0) return lo + free / 2 + m_s;
+  return lo + m_s;
+}
+// Start (-1), centre (0) or end (1) of justify-content for a sole item.
+int justify_where(Justify j) {
+  switch (j) {
+    case Justify::End: return 1;
+    case Justify::Center:
+    case Justify::SpaceAround:
+    case Justify::SpaceEvenly: return 0;
+    default: return -1;
+  }
+}
+int align_where(Align a) {
+  if (a == Align::End) return 1;
+  if (a == Align::Center) return 0;
+  return -1;
+}
+// Auto margins of an axis with both insets and a definite size share what is left; in x a
+// negative share goes wholly to the right margin.
+void share_auto_margins(float left, float& ms, float& me, bool auto_s, bool auto_e, bool is_x) {
+  if (auto_s && auto_e) {
+    if (is_x && left < 0) {
+      ms = 0;
+      me = left;
+    } else {
+      ms = me = left / 2;
+    }
+  } else if (auto_s) {
+    ms = left;
+  } else if (auto_e) {
+    me = left;
+  }
+}
+}  // namespace
+
 void LayoutEngine::place_absolute(Node& node, Size outer, Edges<float> brd, Edges<float> pad,
                                   bool perform) {
   if (!perform) return;
+  const Style& ps = *node.style;
   float cb_w = std::max(0.f, outer.width - brd.left - brd.right);
   float cb_h = std::max(0.f, outer.height - brd.top - brd.bottom);
   std::vector<LayoutId> abs;
@@ -704,28 +854,45 @@ void LayoutEngine::place_absolute(Node& node, Size outer, Edges<float> brd, Edge
     Margins m = resolve_margins(s, cb_w);
     Opt min_w = resolve(s.min_width, cb_w), max_w = resolve(s.max_width, cb_w);
     Opt min_h = resolve(s.min_height, cb_h), max_h = resolve(s.max_height, cb_h);
+    float pbw = pb_x(s, cb_w), pbh = pb_y(s, cb_w);
     Opt w = resolve(s.width, cb_w), h = resolve(s.height, cb_h);
+    bool set_w = w.has_value(), set_h = h.has_value();
     if (!w && l && r) w = std::max(0.f, cb_w - *l - *r - m.l - m.r);
     if (!h && t && b) h = std::max(0.f, cb_h - *t - *b - m.t - m.b);
-    if (w) w = clampf(*w, min_w, max_w);
-    if (h) h = clampf(*h, min_h, max_h);
+    if (w) w = std::max(clampf(*w, min_w, max_w), pbw);
+    if (h) h = std::max(clampf(*h, min_h, max_h), pbh);
     if (s.aspect_ratio && *s.aspect_ratio > 0) {
-      if (w && !h) h = *w / *s.aspect_ratio;
-      else if (h && !w) w = *h * *s.aspect_ratio;
+      if (w && !h) h = std::max(*w / *s.aspect_ratio, pbh), set_h = set_w;
+      else if (h && !w) w = std::max(*h * *s.aspect_ratio, pbw), set_w = set_h;
     }
+    bool def_w = w.has_value(), def_h = h.has_value();
     if (!w || !h) {
       float aw = std::max(0.f, cb_w - l.value_or(0) - r.value_or(0) - m.l - m.r);
       float ah = std::max(0.f, cb_h - t.value_or(0) - b.value_or(0) - m.t - m.b);
-      Result res = layout(c, w, h, cb_w, cb_h, aw, ah, false);
+      Result res = layout(c, w, h, cb_w, cb_h, aw, ah, false,
+                          uint8_t((def_w ? kDefW : 0) | (def_h ? kDefH : 0)));
       w = res.size.width;
       h = res.size.height;
     }
-    float x = l ? brd.left + *l + m.l
-                : r ? brd.left + cb_w - *r - *w - m.r : brd.left + pad.left + m.l;
-    float y = t ? brd.top + *t + m.t
-                : b ? brd.top + cb_h - *b - *h - m.b : brd.top + pad.top + m.t;
+    if (l && r && set_w) share_auto_margins(cb_w - *l - *r - *w - m.l - m.r, m.l, m.r, m.auto_l, m.auto_r, true);
+    if (t && b && set_h) share_auto_margins(cb_h - *t - *b - *h - m.t - m.b, m.t, m.b, m.auto_t, m.auto_b, false);
+
+    // Static position, per axis with both insets auto.
+    float sx = brd.left + m.l, sy = brd.top + m.t;  // a grid's: its padding-box start
+    if (ps.display != Display::Grid && ((!l && !r) || (!t && !b))) {
+      bool row = is_row(ps.direction), rev = is_reverse(ps.direction);
+      int jw = justify_where(ps.justify.value_or(Justify::Start));
+      if (rev) jw = -jw;
+      int aw = align_where(s.align_self.value_or(ps.align_items.value_or(Align::Stretch)));
+      float x0 = brd.left + pad.left, x1 = outer.width - brd.right - pad.right;
+      float y0 = brd.top + pad.top, y1 = outer.height - brd.bottom - pad.bottom;
+      sx = static_pos(x0, x1, *w, m.l, m.r, row ? jw : aw);
+      sy = static_pos(y0, y1, *h, m.t, m.b, row ? aw : jw);
+    }
+    float x = l ? brd.left + *l + m.l : r ? brd.left + cb_w - *r - *w - m.r : sx;
+    float y = t ? brd.top + *t + m.t : b ? brd.top + cb_h - *b - *h - m.b : sy;
     nodes_[c].bounds = {{x, y}, {*w, *h}};
-    layout(c, *w, *h, cb_w, cb_h, *w, *h, true);
+    layout(c, *w, *h, cb_w, cb_h, *w, *h, true, uint8_t((def_w ? kDefW : 0) | (def_h ? kDefH : 0)));
   }
 }
 

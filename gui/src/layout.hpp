@@ -7,9 +7,24 @@
 //
 // Decisions:
 // - Sizes are border-box. Percent padding/margins resolve against the container's width.
-// - Content sizing (no definite size) is fit-content: max-content clamped to the space offered;
-//   min-content is measured by offering 0 width (text then breaks at every opportunity).
-// - An absolutely positioned child without insets sits at the container's content-box start.
+// - Content sizing (no definite size) is fit-content: max-content clamped to the space offered,
+//   a column's content height included (CSS does not clamp heights); min-content is measured
+//   by offering 0 width (text then breaks at every opportunity) and unbounded height.
+// - Every size a container gives a box (flexed, stretched, grid cell) is at least the box's
+//   padding plus border.
+// - Every box is the containing block of its absolute children (there is no `position: static`).
+//   An absolute child with both insets of an axis auto sits where it would as the sole flex item
+//   of its parent (justify-content, align-self); in a grid, at the padding-box start.
+// - Definite sizes: a percentage height resolves only against a definite height (set, imposed as
+//   definite by the parent: a flexed item of a definite main size, a stretched item, a grid
+//   cell's width); a height measured from content is not, even in the placing pass. Widths keep
+//   resolving against the used width of the parent, which is known in the placing pass.
+// - The automatic minimum of a flex item is min(min-content of its content, its set size),
+//   measured with its own main size ignored (an image, icon or canvas keeps its set size); a
+//   scroll container (overflow not visible in either axis) has none. It clamps the hypothetical
+//   size as well.
+// - A grid item with a set width keeps it at its cell's start; an auto width stretches. A grid
+//   without a given width is as wide as its items' contributions, within the space offered.
 // - Measurements are memoised per node and input within one compute, so a deep tree is measured
 //   a bounded number of times instead of once per ancestor pass.
 #pragma once
@@ -47,7 +62,10 @@ class LayoutEngine {
   static constexpr float kInf = std::numeric_limits<float>::infinity();
 
   void clear();
-  LayoutId add(const Style& style, std::span<const LayoutId> children, Measurer* measurer = nullptr);
+  // `replaced`: an image, icon or canvas, whose content is its own size: with a set size its
+  // automatic minimum is that size, where an empty box's is 0.
+  LayoutId add(const Style& style, std::span<const LayoutId> children, Measurer* measurer = nullptr,
+               bool replaced = false);
   void compute(LayoutId root, Size available);
 
   // Border box relative to the parent's border box.
@@ -58,15 +76,28 @@ class LayoutEngine {
   size_t node_count() const { return nodes_.size(); }
 
  private:
+  // Flags of a layout request: which imposed sizes are definite (percentage bases for the
+  // children), and which of the box's own sizes to ignore (content-only min-content sizing).
+  enum Flags : uint8_t { kDefW = 1, kDefH = 2, kNoSizeW = 4, kNoSizeH = 8 };
+  // A measurement's inputs as bit patterns (an absent size is a NaN no sum produces), so
+  // a look-up compares plain words.
+  struct CacheKey {
+    uint32_t kw, kh, pw, ph, aw, ah;
+    uint8_t flags;
+    friend bool operator==(const CacheKey&, const CacheKey&) = default;
+  };
   struct CacheEntry {
-    std::optional<float> kw, kh, pw, ph;
-    float aw, ah;
+    CacheKey key;
     Size size;
     std::optional<float> baseline;
   };
   struct Node {
     const Style* style;
     uint32_t first_child, child_count;
+    // Padding plus border along x and y, worked out once when no padding is a percentage.
+    float pb_x, pb_y;
+    bool pb_pct;
+    bool replaced;
     Measurer* measurer;
     Bounds bounds;
     std::optional<float> baseline;
@@ -81,19 +112,23 @@ class LayoutEngine {
 
   Result layout(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                 std::optional<float> pct_w, std::optional<float> pct_h, float avail_w,
-                float avail_h, bool perform);
+                float avail_h, bool perform, uint8_t flags = 0);
   Result layout_uncached(LayoutId id, std::optional<float> known_w, std::optional<float> known_h,
                          std::optional<float> pct_w, std::optional<float> pct_h, float avail_w,
-                         float avail_h, bool perform);
+                         float avail_h, bool perform, uint8_t flags);
+  // inner_*: the content-box size, when known; pct_*: the same when definite (percentage base).
   Size flex_container(Node& n, std::optional<float> inner_w, std::optional<float> inner_h,
-                      float avail_w, float avail_h, Edges<float> pad, Edges<float> brd,
-                      bool perform, std::optional<float>& baseline);
-  Size grid_container(Node& n, std::optional<float> inner_w, std::optional<float> inner_h,
-                      float avail_w, Edges<float> pad, Edges<float> brd, bool perform,
+                      std::optional<float> pct_w, std::optional<float> pct_h, float avail_w,
+                      float avail_h, Edges<float> pad, Edges<float> brd, bool perform,
                       std::optional<float>& baseline);
+  Size grid_container(Node& n, std::optional<float> inner_w, std::optional<float> inner_h,
+                      std::optional<float> pct_h, float avail_w, Edges<float> pad,
+                      Edges<float> brd, bool perform, std::optional<float>& baseline);
   void place_absolute(Node& n, Size outer, Edges<float> brd, Edges<float> pad, bool perform);
   void offset_relative(Node& n, float cb_w, float cb_h);
   void zero_subtree(LayoutId id);
+  float pb_x_of(LayoutId id, std::optional<float> base) const;
+  float pb_y_of(LayoutId id, std::optional<float> base) const;
   std::span<const LayoutId> children(const Node& n) const {
     return {child_ids_.data() + n.first_child, n.child_count};
   }

@@ -354,7 +354,7 @@ class Window {
 
 template <class S>
 LayoutId Canvas<S>::request_layout(Window& w) {
-  lid_ = w.layout_engine().add(style_, {});
+  lid_ = w.layout_engine().add(style_, {}, nullptr, true);
   return lid_;
 }
 

@@ -32,10 +32,17 @@ struct N {
   std::optional<Size> leaf;
   std::optional<float> baseline;
   int words = 1;
+  bool replaced = false;
 };
 
 N n(std::string name, std::function<void(StyleEdit&)> st, std::vector<N> kids = {}) {
   return {std::move(name), std::move(st), std::move(kids), std::nullopt, std::nullopt};
+}
+// An image or icon: no children, its content its own size.
+N replaced(std::string name, std::function<void(StyleEdit&)> st) {
+  N r{std::move(name), std::move(st), {}, std::nullopt, std::nullopt};
+  r.replaced = true;
+  return r;
 }
 N leaf(std::string name, Size s, std::function<void(StyleEdit&)> st = {}, std::optional<float> b = {}, int words = 1) {
   return {std::move(name), std::move(st), {}, s, b, words};
@@ -65,7 +72,7 @@ struct Tree {
       m = f.get();
       leaves.push_back(std::move(f));
     }
-    LayoutId id = e.add(*s, kids, m);
+    LayoutId id = e.add(*s, kids, m, node.replaced);
     styles.push_back(std::move(s));
     for (auto k : kids) parent[k] = id;
     ids[node.name] = id;
@@ -202,8 +209,8 @@ std::vector<Case> cases() {
   };
 }
 
-TEST(Layout, ExpectedBoxes) {
-  for (const Case& c : cases()) {
+void check(const std::vector<Case>& table) {
+  for (const Case& c : table) {
     Tree t;
     LayoutId root = t.add(c.root);
     t.e.compute(root, c.viewport);
@@ -215,6 +222,283 @@ TEST(Layout, ExpectedBoxes) {
       EXPECT_NEAR(got.size.height, want.size.height, 0.01) << c.what << ": " << name << ".h";
     }
   }
+}
+
+TEST(Layout, ExpectedBoxes) { check(cases()); }
+
+// The cases below follow the CSS texts (Flexible Box Layout 1, Box Sizing 3, Positioned Layout
+// 3, Grid Layout 1); each comment works the expected boxes out from them. Text leaves are
+// `words` boxes of the leaf width: min-content one word, max-content all on one line.
+using S = StyleEdit;
+
+// Automatic minimum size: min(content size suggestion, specified size suggestion); a scroll
+// container has none.
+TEST(Layout, AutomaticMinimumSize) {
+  check({
+      // Sidebar w 240 beside a flex_1 main whose content is 320 unbreakable, in 500. Main: basis
+      // 0, automatic minimum 320 (its content), so its hypothetical size is 320 and it is
+      // frozen there. Sidebar: minimum min(30 = its text's longest word, 240) = 30, so it takes
+      // the whole overflow 500 - 320 - 240 = -60 and ends at 180.
+      {"a fixed-width sidebar shrinks beside a flexible main column in a narrow window",
+       {500, 100},
+       n("root", [](S& s) { s.flex_row(); },
+         {n("sidebar", [](S& s) { s.w(240).flex_col(); }, {leaf("nav", {30, 10}, {}, std::nullopt, 6)}),
+          n("main", [](S& s) { s.flex_1(); }, {leaf("body", {320, 10})})}),
+       {{"sidebar", B(0, 0, 180, 100)}, {"nav", B(0, 0, 180, 10)}, {"main", B(180, 0, 320, 100)}}},
+      // Two empty boxes w 80 in 100: content suggestion 0, so each minimum is 0 and the -60
+      // is shared by equal bases: 50 each.
+      {"a box with a set width and no content shrinks below its width",
+       {100, 10},
+       n("root", [](S& s) { s.flex_row(); }, {n("a", [](S& s) { s.w(80); }), n("b", [](S& s) { s.w(80); })}),
+       {{"a", B(0, 0, 50, 10)}, {"b", B(50, 0, 50, 10)}}},
+      // Avatar 32 x 32, 8 gap, text flex_1 whose longest word is 150, in 180. Text: minimum
+      // 150, hypothetical 150, frozen; the avatar has no content (minimum 0) and takes the
+      // overflow 32 + 8 + 150 - 180 = 10: 22 wide, still 32 tall (its set height).
+      {"a chat row's set-size avatar gives way before the text's longest word",
+       {180, 100},
+       n("root", [](S& s) { s.flex_row().gap(8).items_start(); },
+         {n("avatar", [](S& s) { s.size(32); }),
+          n("text", [](S& s) { s.flex_1().flex_col(); }, {leaf("words", {150, 10}, {}, std::nullopt, 2)})}),
+       {{"avatar", B(0, 0, 22, 32)}, {"text", B(30, 0, 150, 20)}}},
+      // The same row with an image avatar: a replaced box's min-content size is its set size,
+      // so its minimum is 32 and the text (minimum 150) overflows the 180 instead.
+      {"a set-size image avatar keeps its size",
+       {180, 100},
+       n("root", [](S& s) { s.flex_row().gap(8).items_start(); },
+         {replaced("avatar", [](S& s) { s.size(32); }),
+          n("text", [](S& s) { s.flex_1().flex_col(); }, {leaf("words", {150, 10}, {}, std::nullopt, 2)})}),
+       {{"avatar", B(0, 0, 32, 32)}, {"text", B(40, 0, 150, 20)}}},
+      // Overflow hidden in y only still makes a scroll container (x computes to auto): no
+      // automatic minimum, so both basis-0 items share 100 equally although a holds 120.
+      {"a scroll container has no automatic minimum",
+       {100, 20},
+       n("root", [](S& s) { s.flex_row(); },
+         {n("a", [](S& s) { s.flex_1().overflow_y_hidden(); }, {leaf("a-content", {120, 20})}),
+          n("b", [](S& s) { s.flex_1(); })}),
+       {{"a", B(0, 0, 50, 20)}, {"b", B(50, 0, 50, 20)}}},
+      // A column's min-content height is its content height, nothing inside shrunk for lack
+      // of room: the flex_1 section (h 40 child, then a list h 180 that scrolls) has an
+      // automatic minimum of 40 + 180, so in 100 it is not crushed.
+      {"a column's automatic minimum is its content height, scroll containers included",
+       {100, 100},
+       n("root", [](S& s) { s.flex_col(); },
+         {n("section", [](S& s) { s.flex_1().flex_col(); },
+            {n("head", [](S& s) { s.h(40); }), n("list", [](S& s) { s.h(180).overflow_y_scroll(); })})}),
+       {{"section", B(0, 0, 100, 220)}, {"list", B(0, 40, 100, 180)}}},
+  });
+}
+
+// The automatic minimum clamps the hypothetical main size as well.
+TEST(Layout, HypotheticalSizeHonoursAutomaticMinimum) {
+  check({
+      // Basis 0, no grow: frozen at the hypothetical size, which is its min-content 30 (the
+      // leaf's longest word), not 0; stretched to the row's 20 height.
+      {"a basis-0 item that does not grow is its content's minimum",
+       {300, 20},
+       n("root", [](S& s) { s.flex_row(); },
+         {n("a", [](S& s) { s.flex_basis(0); }, {leaf("a-content", {30, 10}, {}, std::nullopt, 4)})}),
+       {{"a", B(0, 0, 30, 20)}}},
+      // Lines break on hypothetical sizes: 150 + 150 > 200, so b starts a second line.
+      {"wrapping uses hypothetical sizes clamped by the automatic minimum",
+       {200, 100},
+       n("root", [](S& s) { s.flex_row().flex_wrap().content_start().items_start(); },
+         {n("a", [](S& s) { s.flex_basis(0); }, {leaf("a-content", {150, 10})}),
+          n("b", [](S& s) { s.flex_basis(0); }, {leaf("b-content", {150, 10})})}),
+       {{"a", B(0, 0, 150, 10)}, {"b", B(0, 10, 150, 10)}}},
+  });
+}
+
+// Padding plus border floor every size the container gives.
+TEST(Layout, PaddingAndBorderAreAFloor) {
+  check({
+      // Each flex_1 gets 25 of 50, less than its 40 of padding: clamped to 40 and frozen.
+      {"a flexed size is at least the padding",
+       {50, 20},
+       n("root", [](S& s) { s.flex_row(); },
+         {n("a", [](S& s) { s.flex_1().min_w(0).px(20); }), n("b", [](S& s) { s.flex_1().min_w(0).px(20); })}),
+       {{"a", B(0, 0, 40, 20)}, {"b", B(40, 0, 40, 20)}}},
+      // A set height 4 under 6 + 6 padding and 1 + 1 border: its hypothetical size is 14.
+      {"a hypothetical size is at least padding plus border",
+       {100, 100},
+       n("root", [](S& s) { s.flex_col(); },
+         {n("a", [](S& s) { s.h(4).py(6).border(1); }), n("next", [](S& s) { s.h(10); })}),
+       {{"a", B(0, 0, 100, 14)}, {"next", B(0, 14, 100, 10)}}},
+      // Stretched to a 10 high row, but 8 + 8 + 1 + 1 is 18; its width is its 2 of border.
+      {"a stretched cross size is at least padding plus border",
+       {100, 10},
+       n("root", [](S& s) { s.flex_row(); }, {n("c", [](S& s) { s.py(8).border(1); })}),
+       {{"c", B(0, 0, 2, 18)}}},
+  });
+}
+
+// A percentage height resolves only against a definite height.
+TEST(Layout, DefiniteAndIndefiniteHeights) {
+  check({
+      // The box's height comes from its content (not stretched: items_start), so 50 % is auto:
+      // the half box is empty, 0 high.
+      {"a percentage of a content height behaves as auto",
+       {100, 300},
+       n("root", [](S& s) { s.flex_row().items_start(); },
+         {n("box", [](S& s) { s.flex_col().w(50); },
+            {n("half", [](S& s) { s.h(pct(50)); }), n("tall", [](S& s) { s.h(40); })})}),
+       {{"box", B(0, 0, 50, 40)}, {"half", B(0, 0, 50, 0)}, {"tall", B(0, 0, 50, 40)}}},
+      // The column's height is its content's, so its flexed item is not definite either.
+      {"a flexed item of a content-height column is not definite",
+       {200, 300},
+       n("root", [](S& s) { s.flex_row().items_start(); },
+         {n("col", [](S& s) { s.flex_col().w(100); },
+            {n("box", [](S& s) { s.flex_col(); },
+               {n("half", [](S& s) { s.h(pct(50)); }), n("tall", [](S& s) { s.h(30); })})})}),
+       {{"box", B(0, 0, 100, 30)}, {"half", B(0, 0, 100, 0)}}},
+      // Root height 80 is definite; a stretched item of a single-line row takes it: 40.
+      {"a stretched item of a definite single-line row is definite",
+       {100, 80},
+       n("root", [](S& s) { s.flex_row(); },
+         {n("box", [](S& s) { s.flex_col().w(50); }, {n("half", [](S& s) { s.h(pct(50)); })})}),
+       {{"half", B(0, 0, 50, 40)}}},
+      // Column 200 definite: the flex_1 box gets 150 after flexing and that is definite: 75.
+      {"a flexed item of a definite column is definite",
+       {100, 200},
+       n("root", [](S& s) { s.flex_col(); },
+         {n("top", [](S& s) { s.h(50); }),
+          n("box", [](S& s) { s.flex_1().flex_col(); }, {n("half", [](S& s) { s.h(pct(50)); })})}),
+       {{"half", B(0, 50, 100, 75)}}},
+      // The row's height is its content's (60); once lines are sized a stretched item's cross
+      // size is treated as definite for its content (Flexbox 9.4 step 11): h_full is 60.
+      {"a stretched item's final cross size is definite for its content",
+       {200, 300},
+       n("root", [](S& s) { s.flex_col().items_start(); },
+         {n("row", [](S& s) { s.flex_row(); },
+            {n("side", [](S& s) { s.flex_col().w(50); }, {n("fill", [](S& s) { s.h_full(); })}),
+             n("other", [](S& s) { s.size(50, 60); })})}),
+       {{"row", B(0, 0, 100, 60)}, {"fill", B(0, 0, 50, 60)}}},
+  });
+}
+
+// Both insets of an axis auto: the static position of the sole flex item of the parent.
+TEST(Layout, StaticPositionOfAbsoluteBoxes) {
+  check({
+      // justify centre and items centre in a 400 x 40 bar: (400 - 100) / 2, (40 - 16) / 2.
+      {"an absolute title without insets centres in a centring title bar",
+       {400, 40},
+       n("root", [](S& s) { s.flex_row().justify_center().items_center(); },
+         {n("title", [](S& s) { s.absolute().size(100, 16); })}),
+       {{"title", B(150, 12, 100, 16)}}},
+      // Content box 10..190 x 10..90; end alignment of the margin box: 190 - 5 - 40, 90 - 20.
+      {"end alignment of the margin box in the content box",
+       {200, 100},
+       n("root", [](S& s) { s.flex_row().justify_end().items_end().p(10); },
+         {n("abs", [](S& s) { s.absolute().size(40, 20).mr(5); })}),
+       {{"abs", B(145, 70, 40, 20)}}},
+      // In a column justify is vertical ((100 - 20) / 2 = 40) and align-self horizontal
+      // (end: 200 - 40); a set inset still wins in its axis.
+      {"per axis: justify along a column, align-self across, insets win",
+       {200, 100},
+       n("root", [](S& s) { s.flex_col().justify_center(); },
+         {n("a", [](S& s) { s.absolute().left(4).size(40, 20); }),
+          n("b", [](S& s) { s.absolute().top(4).size(40, 20).self_end(); })}),
+       {{"a", B(4, 40, 40, 20)}, {"b", B(160, 4, 40, 20)}}},
+      // Row-reverse packs from the right: justify start is the main-start edge, 200 - 40.
+      {"a reversed row's start is its right edge",
+       {200, 50},
+       n("root", [](S& s) { s.flex_row_reverse(); }, {n("abs", [](S& s) { s.absolute().size(40, 20); })}),
+       {{"abs", B(160, 0, 40, 20)}}},
+      // A grid's absolute child sits in an area the size of the padding box: its start.
+      {"in a grid the static position is the padding-box start",
+       {200, 100},
+       n("root", [](S& s) { s.grid_cols(2).p(10); }, {n("abs", [](S& s) { s.absolute().size(20); })}),
+       {{"abs", B(0, 0, 20, 20)}}},
+  });
+}
+
+// Both insets set and a definite size: auto margins share what is left.
+TEST(Layout, AutoMarginsOfAbsoluteBoxes) {
+  check({
+      // Between insets 80 and 80 of a 400 x 40 bar: (400 - 160 - 120) / 2 = 60 each side,
+      // so x = 80 + 60; vertically (40 - 20) / 2 = 10.
+      {"a title centred between absolute insets in a title bar",
+       {400, 40},
+       n("root", [](S& s) { s.flex_row(); },
+         {n("title", [](S& s) { s.absolute().left(80).right(80).top(0).bottom(0).size(120, 20).m(auto_len()); })}),
+       {{"title", B(140, 10, 120, 20)}}},
+      // One auto margin takes all that is left: 200 - 50 on the left.
+      {"a single auto margin takes the rest",
+       {200, 100},
+       n("root", [](S& s) { s.flex_row(); },
+         {n("abs", [](S& s) { s.absolute().left(0).right(0).top(0).size(50, 10).ml(auto_len()); })}),
+       {{"abs", B(150, 0, 50, 10)}}},
+      // Too wide by 100: across, the start margin is 0 and the end one takes the negative
+      // rest; down, both share it equally (-100 each).
+      {"a negative rest goes to the end margin across, is shared down",
+       {200, 100},
+       n("root", [](S& s) { s.flex_row(); },
+         {n("wide", [](S& s) { s.absolute().left(0).right(0).top(0).h(10).w(300).mx_auto(); }),
+          n("tall", [](S& s) { s.absolute().left(0).top(0).bottom(0).w(10).h(300).mt(auto_len()).mb(auto_len()); })}),
+       {{"wide", B(0, 0, 300, 10)}, {"tall", B(0, -100, 10, 300)}}},
+      // With a size from the insets (auto width) the auto margins are 0.
+      {"auto margins are 0 when the insets size the box",
+       {200, 100},
+       n("root", [](S& s) { s.flex_row(); },
+         {n("abs", [](S& s) { s.absolute().left(10).right(10).top(0).h(10).mx_auto(); })}),
+       {{"abs", B(10, 0, 180, 10)}}},
+  });
+}
+
+// A stretched cross size feeds the aspect ratio before the automatic minimum.
+TEST(Layout, AspectRatioWithStretchedCrossSize) {
+  check({
+      // Stretched to 200 wide, ratio 2: 100 high, and that is also its automatic minimum. The
+      // column of 150 is 50 short: the ratio box cannot shrink, the other (minimum 0, no
+      // content) gives the whole 50.
+      {"a ratio box stretched to a column's width keeps its ratio height",
+       {200, 150},
+       n("root", [](S& s) { s.flex_col(); },
+         {n("ratio", [](S& s) { s.aspect_ratio(2); }), n("other", [](S& s) { s.h(100); })}),
+       {{"ratio", B(0, 0, 200, 100)}, {"other", B(0, 100, 200, 50)}}},
+  });
+}
+
+// Grid items keep a set width; an auto-width grid sizes from its content.
+TEST(Layout, GridItemsAndAutoWidthGrids) {
+  check({
+      // Two columns of 100 with a 10 gap: a set width 40 sits at its cell's start, an auto
+      // width stretches, a percentage is of the cell (50 % of 100).
+      {"a grid item with a set width keeps it at its cell's start",
+       {210, 100},
+       n("root", [](S& s) { s.grid_cols(2).gap(10).items_start(); },
+         {n("a", [](S& s) { s.w(40).h(20); }), n("b", [](S& s) { s.h(20); }),
+          n("c", [](S& s) { s.w(pct(50)).h(10); })}),
+       {{"a", B(0, 0, 40, 20)}, {"b", B(110, 0, 100, 20)}, {"c", B(0, 30, 50, 10)}}},
+      // Cards of max-content 60 in three columns with 10 gaps: the grid is 3 x 60 + 20 = 200
+      // wide beside the 150 sidebar, not the 450 left over; rows 20 high, 10 apart.
+      {"an auto-width grid of cards beside a sidebar sizes from its cards",
+       {600, 300},
+       n("root", [](S& s) { s.flex_row().items_start(); },
+         {n("sidebar", [](S& s) { s.w(150); }),
+          n("grid", [](S& s) { s.grid_cols(3).gap(10); },
+            {leaf("c1", {60, 20}), leaf("c2", {60, 20}), leaf("c3", {60, 20}), leaf("c4", {60, 20})})}),
+       {{"grid", B(150, 0, 200, 50)}, {"c1", B(150, 0, 60, 20)}, {"c3", B(290, 0, 60, 20)},
+        {"c4", B(150, 30, 60, 20)}}},
+      // In 300 the two are 50 too wide: the grid's automatic minimum is its min-content
+      // width (also 200: unbreakable cards), the empty sidebar's is 0, so the sidebar gives
+      // way to 100.
+      {"in a narrow window the sidebar gives way to the grid's min-content width",
+       {300, 300},
+       n("root", [](S& s) { s.flex_row().items_start(); },
+         {n("sidebar", [](S& s) { s.w(150); }),
+          n("grid", [](S& s) { s.grid_cols(3).gap(10); },
+            {leaf("c1", {60, 20}), leaf("c2", {60, 20}), leaf("c3", {60, 20})})}),
+       {{"sidebar", B(0, 0, 100, 0)}, {"grid", B(100, 0, 200, 20)}}},
+      // Cards of two words (max-content 120, min-content 60) offered 300: the max-content
+      // grid (3 x 120 + 20 = 380) does not fit, so the grid takes the 300 offered.
+      {"a content-sized grid that does not fit takes the width offered",
+       {300, 300},
+       n("root", [](S& s) { s.flex_col().items_start(); },
+         {n("grid", [](S& s) { s.grid_cols(3).gap(10); },
+            {leaf("c1", {60, 20}, {}, std::nullopt, 2), leaf("c2", {60, 20}, {}, std::nullopt, 2),
+             leaf("c3", {60, 20}, {}, std::nullopt, 2)})}),
+       {{"grid", B(0, 0, 300, 40)}, {"c2", B(103.33f, 0, 93.33f, 40)}}},
+  });
 }
 
 TEST(Layout, ScrollContainerReportsContentExtent) {
