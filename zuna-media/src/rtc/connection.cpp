@@ -18,6 +18,8 @@ constexpr size_t kMaxPacketPayload = 1200;
 constexpr size_t kMaxEarlyDtls = 8;
 constexpr uint16_t kSctpPort = 5000;
 constexpr uint32_t kMaxMessageSize = 262144;
+constexpr auto kTransportFeedbackInterval = 100ms;
+constexpr size_t kMaxFeedbackPackets = 4096;
 
 template <typename T>
 T random_value() {
@@ -128,7 +130,8 @@ std::vector<Codec> Connection::local_codecs(MediaKind kind, bool stereo) const {
     out.push_back(opus);
   }
   if (kind == MediaKind::video) {
-    const std::vector<std::string> fb = {"transport-cc", "ccm fir", "nack", "nack pli"};
+    // No plain nack: nothing is retransmitted, lost video is recovered with PLI.
+    const std::vector<std::string> fb = {"transport-cc", "ccm fir", "nack pli"};
     auto video = [&](uint8_t pt, const char* name, const char* fmtp) {
       Codec c;
       c.payload_type = pt;
@@ -165,6 +168,7 @@ void Connection::ensure_send_streams(Transceiver& t) {
     while (s.ssrc == 0 || send_index_.contains(s.ssrc) || recv_.contains(s.ssrc));
     s.sequence = random_value<uint16_t>() & 0x7fff;
     s.timestamp_offset = random_value<uint32_t>();
+    s.picture_id = random_value<uint16_t>() & 0x7fff;
     t.send.push_back(s);
   };
   if (t.send.empty()) {
@@ -616,6 +620,43 @@ void Connection::drive(Instant now) {
   }
 }
 
+void Connection::handle_timeout(Instant now, std::chrono::system_clock::time_point wall) {
+  wall_offset_ = wall.time_since_epoch() - std::chrono::duration_cast<std::chrono::system_clock::duration>(now.time_since_epoch());
+  handle_timeout(now);
+}
+
+void Connection::send_transport_feedback(Instant now) {
+  if (twcc_received_.empty()) return;
+  // One feedback covers at most a window of sequence numbers; a peer jumping far ahead
+  // loses the report of what lies before the window.
+  uint64_t last = twcc_received_.rbegin()->first;
+  twcc_received_.erase(twcc_received_.begin(), twcc_received_.lower_bound(last > kMaxFeedbackPackets ? last - kMaxFeedbackPackets + 1 : 0));
+  uint64_t base = twcc_received_.begin()->first;
+  auto us = [](Instant t) { return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count(); };
+  TransportFeedback fb;
+  fb.sender_ssrc = primary_ssrc();
+  fb.media_ssrc = recv_.empty() ? 0 : recv_.begin()->first;
+  fb.base_sequence = uint16_t(base);
+  int64_t reference = us(twcc_received_.begin()->second) / 64'000;
+  fb.reference_time = int32_t(reference & 0xffffff);
+  fb.feedback_count = twcc_feedback_count_++;
+  int64_t previous = reference * 64'000;
+  auto it = twcc_received_.begin();
+  for (uint64_t seq = base; seq <= last; ++seq) {
+    if (it == twcc_received_.end() || it->first != seq) {
+      fb.deltas.push_back(std::nullopt);
+      continue;
+    }
+    int64_t ticks = std::clamp<int64_t>((us(it->second) - previous) / 250, INT16_MIN, INT16_MAX);
+    previous += ticks * 250;
+    fb.deltas.push_back(int16_t(ticks));
+    ++it;
+  }
+  twcc_received_.clear();
+  send_rtcp({write_transport_feedback(fb)}, rtcp_rsize_);
+  next_twcc_ = now + kTransportFeedbackInterval;
+}
+
 void Connection::handle_timeout(Instant now) {
   now_ = now;
   if (closed_) return;
@@ -630,6 +671,7 @@ void Connection::handle_timeout(Instant now) {
       emit_stats();
       next_stats_ = now + config_.stats_interval;
     }
+    if (!twcc_received_.empty() && now >= next_twcc_) send_transport_feedback(now);
   }
   drive(now);
 }
@@ -703,6 +745,15 @@ void Connection::handle_rtp(Instant now, std::span<const uint8_t> data, const So
   auto pkt = parse_rtp(*plain);
   if (!pkt) return;
   const RtpHeader& h = pkt->header;
+  if (twcc_ext_)
+    if (const auto* e = h.extension(twcc_ext_))
+      if (auto seq = parse_transport_sequence(*e)) {
+        uint64_t ext = extend_sequence(twcc_highest_, *seq);
+        twcc_highest_ = std::max(twcc_highest_.value_or(0), ext);
+        if (twcc_received_.empty()) next_twcc_ = now + kTransportFeedbackInterval;
+        twcc_received_.emplace(ext, now);
+        if (twcc_received_.size() >= kMaxFeedbackPackets) send_transport_feedback(now);
+      }
   RecvStream* s = route(h);
   if (!s) return;
   Transceiver* t = find(s->mid);
@@ -725,6 +776,8 @@ void Connection::handle_rtp(Instant now, std::span<const uint8_t> data, const So
   } else {
     contiguous = false;  // late or duplicate
   }
+  uint64_t extended = extend_sequence(s->highest, h.sequence);
+  s->highest = std::max(s->highest.value_or(0), extended);
   ++s->received;
   s->bytes += pkt->payload.size();
   // RFC 3550 A.8 interarrival jitter, in RTP units.
@@ -737,6 +790,26 @@ void Connection::handle_rtp(Instant now, std::span<const uint8_t> data, const So
   }
   s->last_transit = transit;
 
+  if (auto vc = video_codec(codec->name); vc && t->config.kind == MediaKind::video) {
+    if (!s->assembler || s->assembler->codec() != *vc) s->assembler = std::make_shared<FrameAssembler>(*vc);
+    for (auto& f : s->assembler->push(extended, h.timestamp, h.marker, pkt->payload)) {
+      event::VideoFrameReceived v;
+      v.mid = s->mid;
+      v.rid = s->rid;
+      v.payload_type = h.payload_type;
+      v.codec = codec->name;
+      v.clock_rate = codec->clock_rate;
+      v.rtp_time = f.rtp_time;
+      v.ssrc = h.ssrc;
+      v.keyframe = f.keyframe;
+      v.contiguous = f.contiguous;
+      v.arrival = now;
+      v.data = std::move(f.data);
+      events_.push_back(std::move(v));
+    }
+    return;
+  }
+
   event::MediaReceived m;
   m.mid = s->mid;
   m.rid = s->rid;
@@ -747,6 +820,7 @@ void Connection::handle_rtp(Instant now, std::span<const uint8_t> data, const So
   m.ssrc = h.ssrc;
   m.marker = h.marker;
   m.contiguous = contiguous;
+  m.sequence = extended;
   if (level_ext_)
     if (const auto* e = h.extension(level_ext_)) m.audio_level = parse_audio_level(*e);
   m.arrival = now;
@@ -791,6 +865,8 @@ void Connection::handle_rtcp(Instant now, std::span<const uint8_t> data, const S
       if (auto it = recv_.find(sr->ssrc); it != recv_.end()) {
         it->second.last_sr = ntp_middle(sr->ntp_time);
         it->second.last_sr_arrival = now;
+        it->second.sender_ntp = sr->ntp_time;
+        it->second.sender_rtp_time = sr->rtp_time;
       }
       reports(sr->reports);
     } else if (const auto* rr = std::get_if<ReceiverReport>(&p)) {
@@ -799,12 +875,20 @@ void Connection::handle_rtcp(Instant now, std::span<const uint8_t> data, const S
       keyframe(pli->media_ssrc, KeyframeKind::pli);
     } else if (const auto* fir = std::get_if<Fir>(&p)) {
       for (const auto& e : fir->entries) keyframe(e.ssrc, KeyframeKind::fir);
+    } else if (const auto* other = std::get_if<RtcpOther>(&p)) {
+      if (auto fb = parse_transport_feedback(*other)) {
+        peer_feedback_.push_back(std::move(*fb));
+        if (peer_feedback_.size() > 64) peer_feedback_.pop_front();
+      }
     }
   }
 }
 
 uint64_t Connection::ntp(Instant t) const {
-  auto d = t.time_since_epoch();
+  // NTP counts from 1900; the wall clock from 1970.
+  constexpr auto kNtpEpochOffset = std::chrono::seconds(2'208'988'800);
+  auto d = wall_offset_ ? std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch() + *wall_offset_) + kNtpEpochOffset
+                        : std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch());
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d - secs).count();
   return (uint64_t(secs.count()) << 32) | uint64_t((uint64_t(ns) << 32) / 1'000'000'000ull);
@@ -905,33 +989,47 @@ std::expected<void, std::string> Connection::write_media(Instant now, std::strin
   for (const auto& c : t->codecs)
     if (c.payload_type == payload_type) codec = &c;
   if (!codec) return std::unexpected(fmt::format("payload type {} is not negotiated on mid {}", payload_type, mid));
-  if (!codec->is("opus")) return std::unexpected("no packetizer for " + codec->name);
-  if (frame.size() > kMaxPacketPayload) return std::unexpected("frame does not fit one packet");
+  auto vc = video_codec(codec->name);
+  bool video = vc && t->config.kind == MediaKind::video && *vc != VideoCodec::av1;
+  if (!video && !codec->is("opus")) return std::unexpected("no packetizer for " + codec->name);
+  if (!video && frame.size() > kMaxPacketPayload) return std::unexpected("frame does not fit one packet");
+  if (video && (frame.empty() || frame.size() > kMaxFrameBytes))
+    return std::unexpected(fmt::format("a video frame of {} bytes cannot be sent", frame.size()));
   SendStream* s = nullptr;
   for (auto& x : t->send)
     if ((!rid && (!x.rid || t->send.size() == 1)) || (rid && x.rid && *x.rid == *rid)) s = &x;
   if (!s) return std::unexpected(rid ? "unknown rid " + std::string(*rid) : std::string("a rid is required"));
 
-  RtpHeader h;
-  h.payload_type = payload_type;
-  h.sequence = s->sequence++;
-  h.timestamp = rtp_time + s->timestamp_offset;
-  h.ssrc = s->ssrc;
+  std::vector<Bytes> payloads;
+  if (!video) payloads.emplace_back(frame.begin(), frame.end());
+  else if (*vc == VideoCodec::h264) payloads = packetize_h264(frame);
+  else payloads = packetize_vp8(frame, s->picture_id);
+  if (payloads.empty()) return std::unexpected("the frame holds no NAL unit");
+  if (video && *vc == VideoCodec::vp8) s->picture_id = (s->picture_id + 1) & 0x7fff;
+
   auto has = [&](std::string_view uri) -> uint8_t {
     for (const auto& e : t->extmaps)
       if (e.uri == uri) return e.id;
     return 0;
   };
-  if (uint8_t id = has(ext::mid)) h.extensions.push_back(text_extension(id, t->config.mid));
-  if (uint8_t id = has(ext::rid); id && s->rid) h.extensions.push_back(text_extension(id, *s->rid));
-  if (uint8_t id = has(ext::audio_level); id && audio_level)
-    h.extensions.push_back(audio_level_extension(id, *audio_level));
-  if (uint8_t id = has(ext::transport_cc)) h.extensions.push_back(transport_sequence_extension(id, twcc_seq_++));
-  auto srtp = srtp_out_->protect_rtp(write_rtp(h, frame));
-  if (!srtp) return std::unexpected("SRTP: " + srtp.error());
-  send_datagram(std::move(*srtp));
-  ++s->packets;
-  s->bytes += frame.size();
+  for (size_t i = 0; i < payloads.size(); ++i) {
+    RtpHeader h;
+    h.payload_type = payload_type;
+    h.sequence = s->sequence++;
+    h.timestamp = rtp_time + s->timestamp_offset;
+    h.ssrc = s->ssrc;
+    h.marker = video && i + 1 == payloads.size();
+    if (uint8_t id = has(ext::mid)) h.extensions.push_back(text_extension(id, t->config.mid));
+    if (uint8_t id = has(ext::rid); id && s->rid) h.extensions.push_back(text_extension(id, *s->rid));
+    if (uint8_t id = has(ext::audio_level); id && audio_level)
+      h.extensions.push_back(audio_level_extension(id, *audio_level));
+    if (uint8_t id = has(ext::transport_cc)) h.extensions.push_back(transport_sequence_extension(id, twcc_seq_++));
+    auto srtp = srtp_out_->protect_rtp(write_rtp(h, payloads[i]));
+    if (!srtp) return std::unexpected("SRTP: " + srtp.error());
+    send_datagram(std::move(*srtp));
+    ++s->packets;
+    s->bytes += payloads[i].size();
+  }
   s->last_rtp_time = rtp_time;
   s->last_write = now;
   s->clock_rate = codec->clock_rate;
@@ -990,6 +1088,10 @@ void Connection::emit_stats() {
     m.fraction_lost = s.fraction_lost / 256.0;
     m.jitter_ms = s.clock_rate ? s.jitter * 1000.0 / s.clock_rate : 0;
     m.rtt = rtt_;
+    if (s.last_sr_arrival) {
+      m.sender_ntp = s.sender_ntp;
+      m.sender_rtp_time = s.sender_rtp_time;
+    }
     st.media.push_back(m);
   }
   events_.push_back(std::move(st));
@@ -1016,6 +1118,7 @@ Output Connection::poll_output() {
     if (srtp_out_ && !failed_) {
       consider(next_report_);
       consider(next_stats_);
+      if (!twcc_received_.empty()) consider(next_twcc_);
     }
   }
   return Timeout{at.value_or(now_ + 1s)};

@@ -141,11 +141,11 @@ void edit(SessionDescription& sd, Reader& in, const Fingerprint& foreign) {
   if (what & 8) m.port = 0;
   if (what & 16) m.direction = Direction(arg % 4);
   if (what & 32) m.kind = m.kind == "audio" ? "video" : "audio";
-  if (what & 64) sd.media.push_back(m);  // the same mid twice
   if (what & 128) {
     m.codecs.clear();
     m.formats = {"0"};
   }
+  if (what & 64) sd.media.push_back(MediaSection(m));  // the same mid twice; `m` dangles after
 }
 
 void negotiate(Side& offerer, Side& answerer, Reader& in, const Fingerprint& foreign) {
