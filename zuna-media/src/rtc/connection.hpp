@@ -23,6 +23,8 @@
 //   monotonic clock, so LSR/DLSR round trips stay consistent); until it passes one they are
 //   the monotonic clock.
 // - Statistics are produced every second once connected.
+// - Data channels run on SCTP over the DTLS connection (sctp.hpp); they are pre-negotiated
+//   (DataChannelConfig) and carry text.
 // - A remote description is checked whole before anything changes, so a refused one leaves
 //   the connection as it was.
 // - DTLS is taken from the selected pair only; before one is selected, a few records from
@@ -34,6 +36,7 @@
 #include "zuna-media/src/rtc/ice.hpp"
 #include "zuna-media/src/rtc/rtcp.hpp"
 #include "zuna-media/src/rtc/rtp.hpp"
+#include "zuna-media/src/rtc/sctp.hpp"
 #include "zuna-media/src/rtc/sdp.hpp"
 #include "zuna-media/src/rtc/video.hpp"
 
@@ -69,6 +72,14 @@ struct ConnectionConfig {
 };
 
 enum class KeyframeKind { pli, fir };
+
+// A data channel negotiated out of band: both sides add it with the same stream id.
+struct DataChannelConfig {
+  std::string label;
+  uint16_t stream_id = 0;
+  bool ordered = true;
+  bool reliable = true;
+};
 
 // What the negotiation gave one mid: the payload types and parameters the app writes with.
 struct NegotiatedMedia {
@@ -144,6 +155,15 @@ struct KeyframeRequest {
 struct Stats {
   std::vector<MediaStats> media;
 };
+struct DataChannelOpen {
+  uint16_t stream_id = 0;
+  std::string label;
+};
+struct DataChannelMessage {
+  uint16_t stream_id = 0;
+  std::string label;
+  std::string text;
+};
 struct Error {
   std::string message;
   bool fatal = false;  // the connection is failed and stays so
@@ -152,7 +172,8 @@ struct Error {
 
 using Event = std::variant<event::IceStateChanged, event::Connected, event::RoundTripTime,
                            event::MediaReceived, event::VideoFrameReceived, event::KeyframeRequest,
-                           event::Stats, event::Error>;
+                           event::Stats, event::DataChannelOpen, event::DataChannelMessage,
+                           event::Error>;
 
 struct Timeout {
   Instant at;
@@ -196,6 +217,12 @@ class Connection {
                                                std::span<const uint8_t> frame,
                                                std::optional<std::string_view> rid = std::nullopt,
                                                std::optional<AudioLevel> audio_level = std::nullopt);
+  // A pre-negotiated data channel. Before the first offer it adds the application line; after
+  // a description that has one it opens once the association is up, without renegotiation.
+  std::expected<void, std::string> add_data_channel(const DataChannelConfig& channel);
+  // A text message (PPID 51); refused while the channel is not open.
+  std::expected<void, std::string> send_text(uint16_t stream_id, std::string_view text);
+
   // Asks the peer for a keyframe of what it sends on `mid` (one layer with `rid`).
   std::expected<void, std::string> request_keyframe(std::string_view mid,
                                                     std::optional<std::string_view> rid = std::nullopt,
@@ -294,6 +321,8 @@ class Connection {
   RecvStream* route(const RtpHeader& h);
   void send_reports(Instant now);
   void send_transport_feedback(Instant now);
+  void pump_sctp(Instant now);
+  const Transceiver* application_line() const;
   void send_rtcp(std::vector<RtcpPacket> packets, bool reduced);
   void emit_stats();
   uint64_t ntp(Instant t) const;
@@ -320,6 +349,13 @@ class Connection {
   uint8_t twcc_feedback_count_ = 0;
   Instant next_twcc_{};
   std::deque<TransportFeedback> peer_feedback_;
+  struct Channel {
+    DataChannelConfig config;
+    bool open = false;
+  };
+  std::map<uint16_t, Channel> channels_;
+  std::unique_ptr<SctpAssociation> sctp_;
+  uint32_t remote_max_message_size_ = 65536;
   std::optional<std::chrono::system_clock::duration> wall_offset_;  // wall minus monotonic
   bool rtcp_rsize_ = false;
   bool have_local_offer_ = false;

@@ -1,0 +1,97 @@
+#include "zuna-media/tests/rtc_harness.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zuna::rtc {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Harness;
+using testing::Peer;
+
+std::vector<std::string> texts(const Peer& p, uint16_t stream) {
+  std::vector<std::string> out;
+  for (const auto& m : p.all<event::DataChannelMessage>())
+    if (m.stream_id == stream) out.push_back(m.text);
+  return out;
+}
+
+// The offerer adds the channel before its offer; the answerer after accepting it.
+void open_zuna_channel(Harness& h, DataChannelConfig extra = {}) {
+  ASSERT_TRUE(h.a.conn->add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false}));
+  ASSERT_TRUE(h.a.conn->add_data_channel({"zuna", 0, true, true}));
+  if (!extra.label.empty()) {
+    ASSERT_TRUE(h.a.conn->add_data_channel(extra));
+  }
+  auto offer = h.a.conn->create_offer();
+  ASSERT_TRUE(offer) << offer.error();
+  EXPECT_NE(offer->find("m=application 9 UDP/DTLS/SCTP webrtc-datachannel"), std::string::npos);
+  auto answer = h.b.conn->accept_offer(*offer);
+  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_TRUE(h.b.conn->add_data_channel({"zuna", 0, true, true}));
+  if (!extra.label.empty()) {
+    ASSERT_TRUE(h.b.conn->add_data_channel(extra));
+  }
+  ASSERT_TRUE(h.a.conn->accept_answer(*answer));
+  EXPECT_FALSE(h.a.conn->send_text(0, "too early"));
+  h.run_for(3s);
+  ASSERT_TRUE(h.a.connected && h.b.connected);
+}
+
+TEST(DataChannel, PreNegotiatedChannelOpensOnBothSidesAndCarriesTextBothWays) {
+  Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
+  h.memory_link(10ms);
+  open_zuna_channel(h, {"lossy", 7, false, false});
+  for (Peer* p : {&h.a, &h.b}) {
+    auto opened = p->all<event::DataChannelOpen>();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].stream_id, 0);
+    EXPECT_EQ(opened[0].label, "zuna");
+  }
+  const std::string big(60'000, 'x');
+  const std::vector<std::string> from_a = {R"({"t":"layer","rid":"h"})", "", big, "é ünïcode"};
+  for (const auto& t : from_a) ASSERT_TRUE(h.a.conn->send_text(0, t));
+  ASSERT_TRUE(h.b.conn->send_text(0, R"({"t":"layer","rid":"l"})"));
+  ASSERT_TRUE(h.b.conn->send_text(7, "unordered"));
+  h.run_for(1s);
+  EXPECT_EQ(texts(h.b, 0), from_a);
+  EXPECT_EQ(texts(h.a, 0), (std::vector<std::string>{R"({"t":"layer","rid":"l"})"}));
+  EXPECT_EQ(texts(h.a, 7), (std::vector<std::string>{"unordered"}));
+  // Refusals: an unknown channel, a message over the peer's limit, a duplicate id.
+  EXPECT_FALSE(h.a.conn->send_text(3, "x"));
+  EXPECT_FALSE(h.a.conn->send_text(0, std::string(300'000, 'y')));
+  EXPECT_FALSE(h.a.conn->add_data_channel({"again", 0, true, true}));
+}
+
+TEST(DataChannel, SeveralConnectionsShareTheSctpStackWithoutCrossTalk) {
+  Harness one{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
+  Harness two{*SocketAddr::parse("10.0.1.1:5000"), *SocketAddr::parse("10.0.1.2:6000")};
+  one.memory_link(5ms);
+  two.memory_link(5ms);
+  open_zuna_channel(one);
+  open_zuna_channel(two);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(one.a.conn->send_text(0, "one " + std::to_string(i)));
+    ASSERT_TRUE(two.b.conn->send_text(0, "two " + std::to_string(i)));
+    one.run_for(20ms);
+    two.run_for(20ms);
+  }
+  one.run_for(300ms);
+  two.run_for(300ms);
+  EXPECT_EQ(texts(one.b, 0).size(), 5u);
+  EXPECT_TRUE(texts(one.a, 0).empty());
+  EXPECT_EQ(texts(two.a, 0).size(), 5u);
+  EXPECT_EQ(texts(two.a, 0).back(), "two 4");
+  EXPECT_TRUE(texts(two.b, 0).empty());
+}
+
+TEST(DataChannel, NoLineMeansNoChannelAfterNegotiation) {
+  Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
+  h.memory_link(5ms);
+  ASSERT_TRUE(h.a.conn->add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false}));
+  h.negotiate();
+  EXPECT_FALSE(h.b.conn->add_data_channel({"zuna", 0, true, true}));
+}
+
+}  // namespace
+}  // namespace zuna::rtc
