@@ -2,6 +2,7 @@
 // our offer over real UDP on 127.0.0.1, and Opus frames must arrive on both sides. aiortc runs
 // on real time, so this test does too; it is skipped when aiortc is not installed.
 #include "zuna-media/tests/rtc_harness.hpp"
+#include "zuna-media/src/rtc/video.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -252,14 +253,14 @@ std::vector<Bytes> read_ivf(const std::string& path) {
   return frames;
 }
 
-void write_ivf(const std::string& path, const std::vector<Bytes>& frames) {
+void write_ivf(const std::string& path, const std::vector<Bytes>& frames, const char* fourcc = "VP80") {
   auto le = [](Bytes& b, uint64_t v, int n) {
     for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
   };
   Bytes out{'D', 'K', 'I', 'F'};
   le(out, 0, 2);
   le(out, 32, 2);
-  out.insert(out.end(), {'V', 'P', '8', '0'});
+  out.insert(out.end(), fourcc, fourcc + 4);
   le(out, 320, 2);
   le(out, 240, 2);
   le(out, 30, 4);
@@ -278,7 +279,7 @@ void write_ivf(const std::string& path, const std::vector<Bytes>& frames) {
 }
 
 std::string run_tool(const std::string& args) {
-  std::string cmd = std::string(kPython) + " " + ZUNA_TEST_DIR + "/rtc_interop/vp8_tool.py " + args;
+  std::string cmd = std::string(kPython) + " " + ZUNA_TEST_DIR + "/rtc_interop/video_tool.py " + args;
   std::string out;
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -399,6 +400,54 @@ TEST(ConnectionInterop, Vp8AndTheDataChannelWithAiortc) {
   EXPECT_GE(frames, 30);
   write_ivf(dir + "/theirs.ivf", theirs);
   EXPECT_EQ(run_tool("decode " + dir + "/theirs.ivf"), std::to_string(theirs.size()) + "\n");
+  std::filesystem::remove_all(dir);
+}
+
+// Temporal units made by aomenc go through our AV1 packetizer (test tooling), the frame
+// assembler (reordered) and the depacketizer, and PyAV decodes what comes out.
+TEST(VideoInterop, AomencTemporalUnitsSurviveTheAv1Path) {
+  if (std::system("command -v aomenc >/dev/null 2>&1") != 0 || !have_pyav())
+    GTEST_SKIP() << "aom-tools or python3-av is not installed";
+  char dir_template[] = "/tmp/zuna-av1-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(dir_template));
+  const std::string dir = dir_template;
+  {
+    FILE* f = std::fopen((dir + "/in.y4m").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("YUV4MPEG2 W96 H64 F30:1 Ip A1:1 C420jpeg\n", f);
+    for (int i = 0; i < 12; ++i) {
+      std::fputs("FRAME\n", f);
+      for (int p = 0; p < 96 * 64 * 3 / 2; ++p) std::fputc((p / 5 + i * 9) & 0xff, f);
+    }
+    std::fclose(f);
+  }
+  std::string cmd = "aomenc --ivf --limit=12 --kf-max-dist=6 --cpu-used=9 --end-usage=q --cq-level=30 -q -o " + dir +
+                    "/av1.ivf " + dir + "/in.y4m >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto units = read_ivf(dir + "/av1.ivf");
+  ASSERT_EQ(units.size(), 12u);
+  FrameAssembler assembler(VideoCodec::av1);
+  std::vector<Bytes> out;
+  std::vector<bool> keys;
+  uint64_t seq = 1000;
+  for (size_t i = 0; i < units.size(); ++i) {
+    auto packets = packetize_av1(units[i], 300);  // small packets, so OBUs are fragmented
+    std::vector<size_t> order(packets.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    if (order.size() > 2) std::swap(order[0], order[1]);
+    for (size_t k : order)
+      for (auto& f : assembler.push(seq + k, uint32_t(3000 * i), k + 1 == packets.size(), packets[k])) {
+        EXPECT_TRUE(f.contiguous);
+        keys.push_back(f.keyframe);
+        out.push_back(std::move(f.data));
+      }
+    seq += packets.size();
+  }
+  ASSERT_EQ(out.size(), units.size());
+  EXPECT_TRUE(keys[0]);
+  EXPECT_FALSE(keys[1]);
+  write_ivf(dir + "/out.ivf", out, "AV01");
+  EXPECT_EQ(run_tool("decode " + dir + "/out.ivf"), "12\n");
   std::filesystem::remove_all(dir);
 }
 

@@ -1,7 +1,7 @@
-"""VP8 at test time with PyAV, an encoder and decoder independent of the stack under test.
+"""Video at test time with PyAV, an encoder and decoder independent of the stack under test.
 
 "encode PATH N": writes N frames of 320x240 VP8 (a keyframe every 10) to the IVF file PATH.
-"decode PATH": decodes the IVF file PATH and prints the number of frames decoded.
+"decode PATH": decodes the IVF file PATH (VP8 or AV1) and prints the number of frames decoded.
 """
 import sys
 
