@@ -294,21 +294,23 @@ bool have_pyav() {
   return std::system(cmd.c_str()) == 0;
 }
 
-// VP8 both ways and the channel "zuna" with aiortc answering; loss on our receive side is
-// mended by our PLI.
-TEST(ConnectionInterop, Vp8AndTheDataChannelWithAiortc) {
-  if (!have_aiortc() || !have_pyav()) GTEST_SKIP() << "python3-aiortc or python3-av is not installed";
+// Video of one codec both ways and the channel "zuna" with aiortc answering; loss on our
+// receive side is mended by our PLI.
+void run_video_call(const std::string& codec) {
+  const std::string tool_codec = codec == "H264" ? " h264" : "";
   char dir_template[] = "/tmp/zuna-interop-XXXXXX";
   ASSERT_TRUE(::mkdtemp(dir_template));
   const std::string dir = dir_template;
-  run_tool("encode " + dir + "/ours.ivf 60");
+  run_tool("encode " + dir + "/ours.ivf 60" + tool_codec);
   auto ours = read_ivf(dir + "/ours.ivf");
   ASSERT_EQ(ours.size(), 60u);
 
   testing::UdpSocket sock;
   SocketAddr local = sock.addr;
   ConnectionConfig cfg;
-  cfg.h264 = cfg.av1 = false;
+  cfg.vp8 = codec == "VP8";
+  cfg.h264 = codec == "H264";
+  cfg.av1 = false;
   auto conn = std::move(*Connection::create(cfg));
   ASSERT_TRUE(conn->add_media({MediaKind::video, "0", Direction::sendrecv, {}, false}));
   ASSERT_TRUE(conn->add_data_channel({"zuna", 0, true, true}));
@@ -341,7 +343,7 @@ TEST(ConnectionInterop, Vp8AndTheDataChannelWithAiortc) {
     }
     if (now >= next_timeout) conn->handle_timeout(now, std::chrono::system_clock::now());
     if (connected && now >= next_frame) {
-      auto pt = *conn->payload_type("0", "VP8");
+      auto pt = *conn->payload_type("0", codec);
       auto w = conn->write_media(now, "0", pt, uint32_t(3000 * next_ours), ours[next_ours % ours.size()]);
       ASSERT_TRUE(w) << w.error();
       next_ours = (next_ours + 1) % ours.size();  // the stream starts again at a keyframe
@@ -399,8 +401,18 @@ TEST(ConnectionInterop, Vp8AndTheDataChannelWithAiortc) {
   EXPECT_EQ(loss, mended) << "no keyframe came after our PLI";
   EXPECT_GE(frames, 30);
   write_ivf(dir + "/theirs.ivf", theirs);
-  EXPECT_EQ(run_tool("decode " + dir + "/theirs.ivf"), std::to_string(theirs.size()) + "\n");
+  EXPECT_EQ(run_tool("decode " + dir + "/theirs.ivf" + tool_codec), std::to_string(theirs.size()) + "\n");
   std::filesystem::remove_all(dir);
+}
+
+TEST(ConnectionInterop, Vp8AndTheDataChannelWithAiortc) {
+  if (!have_aiortc() || !have_pyav()) GTEST_SKIP() << "python3-aiortc or python3-av is not installed";
+  run_video_call("VP8");
+}
+
+TEST(ConnectionInterop, H264AndTheDataChannelWithAiortc) {
+  if (!have_aiortc() || !have_pyav()) GTEST_SKIP() << "python3-aiortc or python3-av is not installed";
+  run_video_call("H264");
 }
 
 // Temporal units made by aomenc go through our AV1 packetizer (test tooling), the frame
