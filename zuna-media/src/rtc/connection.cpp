@@ -214,9 +214,10 @@ MediaSection Connection::section_for(const Transceiver& t, bool offer, Setup set
     m.ssrcs.push_back({t.send[0].ssrc, "cname", cname_});
     m.ssrcs.push_back({t.send[0].ssrc, "msid", *m.msid});
   }
-  if (!t.receive_rids.empty() && receives(t.direction)) {
+  const auto& receive_rids = offer && !t.negotiated ? t.config.receive_rids : t.receive_rids;
+  if (!receive_rids.empty() && receives(t.direction)) {
     Simulcast sc = m.simulcast.value_or(Simulcast{});
-    for (const auto& r : t.receive_rids) {
+    for (const auto& r : receive_rids) {
       m.rids.push_back({r, false, ""});
       sc.recv.push_back(r);
     }
@@ -415,6 +416,12 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
       std::erase_if(t.send, [&](const SendStream& s) {
         return !s.rid || std::find(t.send_rids.begin(), t.send_rids.end(), *s.rid) == t.send_rids.end();
       });
+      if (t.send.empty() && sends(t.direction)) {  // a line that sent one stream takes layers now
+        std::vector<std::string> keep = std::move(t.config.send_rids);
+        t.config.send_rids = t.send_rids;
+        ensure_send_streams(t);
+        t.config.send_rids = std::move(keep);
+      }
     }
   }
   if (!ice_role_set_) {

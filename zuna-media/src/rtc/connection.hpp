@@ -62,6 +62,8 @@ struct MediaConfig {
   // Simulcast send layers ("h", "m", "l"); empty for a single stream.
   std::vector<std::string> send_rids;
   bool stereo = false;  // Opus stereo=1 on audio
+  // Simulcast layers an offer of ours asks the peer to send; empty for a single stream.
+  std::vector<std::string> receive_rids = {};
 };
 
 struct ConnectionConfig {
