@@ -191,6 +191,7 @@ TEST_F(Connected, OpusFramesFlowBothWaysWithAudioLevels) {
       EXPECT_EQ(m.audio_level->level, 30 + i);
       if (i) {
         EXPECT_EQ(m.rtp_time - p->media[size_t(i - 1)].rtp_time, 960u);
+        EXPECT_EQ(m.sequence - p->media[size_t(i - 1)].sequence, 1u);  // extended, for the jitter buffer
       }
     }
   }
