@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace zuna::rtc {
 namespace {
 
@@ -83,6 +85,31 @@ TEST(DataChannel, SeveralConnectionsShareTheSctpStackWithoutCrossTalk) {
   EXPECT_EQ(texts(two.a, 0).size(), 5u);
   EXPECT_EQ(texts(two.a, 0).back(), "two 4");
   EXPECT_TRUE(texts(two.b, 0).empty());
+}
+
+// Connections on two threads at once: every usrsctp call is serialised and callbacks only
+// touch the association they name.
+TEST(DataChannel, ConnectionsOnTwoThreadsAtOnce) {
+  auto call = [](int n, std::vector<std::string>* got) {
+    Harness h{*SocketAddr::parse(("10.0." + std::to_string(n) + ".1:5000").c_str()),
+              *SocketAddr::parse(("10.0." + std::to_string(n) + ".2:6000").c_str())};
+    h.memory_link(5ms);
+    open_zuna_channel(h);
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_TRUE(h.a.conn->send_text(0, std::to_string(n) + ":" + std::to_string(i)));
+      h.run_for(10ms);
+    }
+    h.run_for(500ms);
+    *got = texts(h.b, 0);
+  };
+  std::vector<std::string> one, two;
+  std::thread t1(call, 1, &one), t2(call, 2, &two);
+  t1.join();
+  t2.join();
+  ASSERT_EQ(one.size(), 50u);
+  ASSERT_EQ(two.size(), 50u);
+  EXPECT_EQ(one.back(), "1:49");
+  EXPECT_EQ(two.back(), "2:49");
 }
 
 TEST(DataChannel, NoLineMeansNoChannelAfterNegotiation) {

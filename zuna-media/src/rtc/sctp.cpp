@@ -60,12 +60,12 @@ int SctpAssociation::receive(struct socket*, union sctp_sockstore, void* data, s
       }
     } else {
       // A large message may come in pieces; one over the limit is dropped whole.
-      auto& buf = self->partial_[info.rcv_sid];
-      if (buf.size() + len <= self->max_message_size_ + 1) buf.insert(buf.end(), d, d + len);
-      else buf.assign(self->max_message_size_ + 2, 0);
+      auto& part = self->partial_[info.rcv_sid];
+      part.oversized = part.oversized || part.data.size() + len > self->max_message_size_;
+      if (part.oversized) part.data.clear();
+      else part.data.insert(part.data.end(), d, d + len);
       if (flags & MSG_EOR) {
-        if (buf.size() <= self->max_message_size_ + 1)
-          self->messages_.push_back({info.rcv_sid, ntohl(info.rcv_ppid), std::move(buf)});
+        if (!part.oversized) self->messages_.push_back({info.rcv_sid, ntohl(info.rcv_ppid), std::move(part.data)});
         self->partial_.erase(info.rcv_sid);
       }
     }

@@ -76,7 +76,11 @@ class SctpAssociation {
   // Filled by the callbacks, under the process-wide lock.
   std::deque<std::vector<uint8_t>> packets_;
   std::vector<Message> messages_;
-  std::map<uint16_t, std::vector<uint8_t>> partial_;  // per stream, until the end of a message
+  struct Partial {
+    std::vector<uint8_t> data;
+    bool oversized = false;
+  };
+  std::map<uint16_t, Partial> partial_;  // per stream, until the end of a message
   bool up_ = false;
   bool failed_ = false;
 };
