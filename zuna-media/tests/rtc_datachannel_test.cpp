@@ -1,6 +1,7 @@
 #include "zuna-media/tests/rtc_harness.hpp"
 
 #include <gtest/gtest.h>
+#include <usrsctp.h>
 
 #include <thread>
 
@@ -110,6 +111,35 @@ TEST(DataChannel, ConnectionsOnTwoThreadsAtOnce) {
   ASSERT_EQ(two.size(), 50u);
   EXPECT_EQ(one.back(), "1:49");
   EXPECT_EQ(two.back(), "2:49");
+}
+
+// An INIT whose parameter has length 0 (usrsctp would walk it for ever) is dropped, and the
+// association goes on.
+TEST(DataChannel, MalformedSctpPacketsAreDropped) {
+  auto a = std::move(*SctpAssociation::create(65536));
+  auto b = std::move(*SctpAssociation::create(65536));
+  const Bytes bad = {0x13, 0x88, 0x13, 0x88, 0, 0, 0, 0, 0, 0, 0, 0,                   // common header
+                     0x01, 0x00, 0x00, 0x18, 0x11, 0x22, 0x32, 0x44, 0, 2, 0, 0,       // INIT
+                     0x04, 0x00, 0x04, 0x00, 0, 0, 0, 1, 0xc0, 0x00, 0x00, 0x00};     // a 0-length parameter
+  auto pump = [&] {
+    for (int i = 0; i < 20; ++i) {
+      for (auto& p : a->take_packets()) b->handle_packet(p);
+      for (auto& p : b->take_packets()) a->handle_packet(p);
+    }
+  };
+  a->connect();
+  b->connect();
+  pump();
+  ASSERT_TRUE(a->up() && b->up());
+  usrsctp_enable_crc32c_offload();  // a checksum of 0 passes, as a peer's right one would
+  a->handle_packet(bad);
+  usrsctp_disable_crc32c_offload();
+  const Bytes hello = {'h', 'i'};
+  ASSERT_TRUE(b->send(0, kSctpPpidText, hello, true, true));
+  pump();
+  auto got = a->take_messages();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].data, hello);
 }
 
 TEST(DataChannel, NoLineMeansNoChannelAfterNegotiation) {

@@ -30,6 +30,51 @@ Shared& shared() {
   return s;
 }
 
+uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+// Whether the type-length-value list in [begin, end) is well formed: every length at least 4
+// and inside the list.
+bool tlvs_sane(std::span<const uint8_t> p, size_t begin, size_t end) {
+  while (begin + 4 <= end) {
+    size_t len = rd16(&p[begin + 2]);
+    if (len < 4 || begin + len > end) return false;
+    begin += (len + 3) & ~size_t(3);
+  }
+  return true;
+}
+
+// A packet whose chunks, or whose parameters and error causes, have impossible lengths. usrsctp
+// walks a parameter of length 0 for ever, so such packets never reach it.
+bool packet_sane(std::span<const uint8_t> p) {
+  if (p.size() < 12) return false;
+  size_t off = 12;
+  while (off + 4 <= p.size()) {
+    uint8_t type = p[off];
+    size_t len = rd16(&p[off + 2]);
+    if (len < 4 || off + len > p.size()) return false;
+    size_t end = off + len;
+    switch (type) {
+      case 1:    // INIT
+      case 2:    // INIT ACK
+        if (len < 20 || !tlvs_sane(p, off + 20, end)) return false;
+        break;
+      case 6:    // ABORT
+      case 9:    // ERROR
+      case 130:  // RE-CONFIG
+        if (!tlvs_sane(p, off + 4, end)) return false;
+        break;
+      case 0xc1:  // ASCONF
+      case 0x80:  // ASCONF ACK
+        if (len < 8 || !tlvs_sane(p, off + 8, end)) return false;
+        break;
+      default:
+        break;
+    }
+    off += (len + 3) & ~size_t(3);
+  }
+  return true;
+}
+
 }  // namespace
 
 int SctpAssociation::output(void* addr, void* buffer, size_t length, uint8_t, uint8_t) {
@@ -142,6 +187,10 @@ void SctpAssociation::connect() {
 }
 
 void SctpAssociation::handle_packet(std::span<const uint8_t> packet) {
+  if (!packet_sane(packet)) {
+    log::debug(kLog, "malformed SCTP packet dropped");
+    return;
+  }
   std::lock_guard g(shared().lock);
   usrsctp_conninput(this, packet.data(), packet.size(), 0);
 }

@@ -14,6 +14,8 @@
 //   delivered; other payloads are dropped.
 // - An unreliable channel gives up on a message after its first transmission (PR-SCTP with no
 //   retransmission).
+// - Packets with impossible chunk, parameter or error-cause lengths are dropped before usrsctp
+//   sees them: Debian's usrsctp loops for ever on an INIT parameter of length 0.
 #pragma once
 
 #include "zuna-base/src/clock.hpp"
