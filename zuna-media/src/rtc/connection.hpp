@@ -298,6 +298,8 @@ class Connection {
     std::string msid;
   };
 
+  static constexpr uint32_t kMaxMessageSize = 262144;  // data channel messages we take
+
   explicit Connection(ConnectionConfig config, std::shared_ptr<Certificate> cert);
 
   Transceiver* find(std::string_view mid);
