@@ -33,14 +33,14 @@ Shared& shared() {
 uint16_t rd16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 // Whether the type-length-value list in [begin, end) is well formed: every length at least 4
-// and inside the list.
+// and inside the list, and nothing left over that is too short to be one.
 bool tlvs_sane(std::span<const uint8_t> p, size_t begin, size_t end) {
   while (begin + 4 <= end) {
     size_t len = rd16(&p[begin + 2]);
     if (len < 4 || begin + len > end) return false;
     begin += (len + 3) & ~size_t(3);
   }
-  return true;
+  return begin >= end;
 }
 
 // A packet whose chunks, or whose parameters and error causes, have impossible lengths. usrsctp
@@ -52,7 +52,8 @@ bool packet_sane(std::span<const uint8_t> p) {
     uint8_t type = p[off];
     size_t len = rd16(&p[off + 2]);
     if (len < 4 || off + len > p.size()) return false;
-    size_t end = off + len;
+    // usrsctp walks parameters up to the padded end, so the padding is checked too.
+    size_t end = std::min(off + ((len + 3) & ~size_t(3)), p.size());
     switch (type) {
       case 1:    // INIT
       case 2:    // INIT ACK
