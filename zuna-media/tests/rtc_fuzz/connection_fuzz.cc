@@ -87,8 +87,11 @@ class Link {
     return next;
   }
 
+  // Virtual time one input may use, so that every input runs in bounded time.
+  const Instant budget_end = now + 20s;
+
   void run_for(Instant::duration d) {
-    Instant end = now + d;
+    Instant end = std::min(now + d, budget_end);
     for (int guard = 0; guard < 20000; ++guard) {
       a.conn->handle_timeout(now);
       b.conn->handle_timeout(now);
