@@ -2,6 +2,7 @@
 // our offer over real UDP on 127.0.0.1, and Opus frames must arrive on both sides. aiortc runs
 // on real time, so this test does too; it is skipped when aiortc is not installed.
 #include "zuna-media/tests/rtc_harness.hpp"
+#include "zuna-media/src/rtc/video.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -229,6 +232,235 @@ TEST(ConnectionInterop, AiortcAnswersOurOfferAndOpusFlowsBothWays) {
 TEST(ConnectionInterop, WeAnswerAiortcsOfferAndOpusFlowsBothWays) {
   if (!have_aiortc()) GTEST_SKIP() << "python3-aiortc is not installed";
   run_call(false);
+}
+
+// IVF files, the container the VP8 tool reads and writes.
+std::vector<Bytes> read_ivf(const std::string& path) {
+  std::vector<Bytes> frames;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return frames;
+  uint8_t header[32];
+  if (std::fread(header, 1, 32, f) == 32)
+    while (true) {
+      uint8_t fh[12];
+      if (std::fread(fh, 1, 12, f) != 12) break;
+      size_t n = size_t(fh[0]) | size_t(fh[1]) << 8 | size_t(fh[2]) << 16 | size_t(fh[3]) << 24;
+      Bytes d(n);
+      if (std::fread(d.data(), 1, n, f) != n) break;
+      frames.push_back(std::move(d));
+    }
+  std::fclose(f);
+  return frames;
+}
+
+void write_ivf(const std::string& path, const std::vector<Bytes>& frames, const char* fourcc = "VP80") {
+  auto le = [](Bytes& b, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  Bytes out{'D', 'K', 'I', 'F'};
+  le(out, 0, 2);
+  le(out, 32, 2);
+  out.insert(out.end(), fourcc, fourcc + 4);
+  le(out, 320, 2);
+  le(out, 240, 2);
+  le(out, 30, 4);
+  le(out, 1, 4);
+  le(out, frames.size(), 4);
+  le(out, 0, 4);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    le(out, frames[i].size(), 4);
+    le(out, i, 8);
+    out.insert(out.end(), frames[i].begin(), frames[i].end());
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+}
+
+std::string run_tool(const std::string& args) {
+  std::string cmd = std::string(kPython) + " " + ZUNA_TEST_DIR + "/rtc_interop/video_tool.py " + args;
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  ::pclose(p);
+  return out;
+}
+
+bool have_pyav() {
+  std::string cmd = std::string(kPython) + " -c 'import av' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// Video of one codec both ways and the channel "zuna" with aiortc answering; loss on our
+// receive side is mended by our PLI.
+void run_video_call(const std::string& codec) {
+  const std::string tool_codec = codec == "H264" ? " h264" : "";
+  char dir_template[] = "/tmp/zuna-interop-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(dir_template));
+  const std::string dir = dir_template;
+  run_tool("encode " + dir + "/ours.ivf 60" + tool_codec);
+  auto ours = read_ivf(dir + "/ours.ivf");
+  ASSERT_EQ(ours.size(), 60u);
+
+  testing::UdpSocket sock;
+  SocketAddr local = sock.addr;
+  ConnectionConfig cfg;
+  cfg.vp8 = codec == "VP8";
+  cfg.h264 = codec == "H264";
+  cfg.av1 = false;
+  auto conn = std::move(*Connection::create(cfg));
+  ASSERT_TRUE(conn->add_media({MediaKind::video, "0", Direction::sendrecv, {}, false}));
+  ASSERT_TRUE(conn->add_data_channel({"zuna", 0, true, true}));
+  Candidate host;
+  host.address = local;
+  ASSERT_TRUE(conn->add_local_candidate(host));
+  Child py;
+  py.start(std::string(ZUNA_TEST_DIR) + "/rtc_interop/aiortc_peer.py", "video");
+  py.write_line("{\"sdp\": \"" + json_escape(*conn->create_offer()) + "\"}");
+
+  bool answered = false, connected = false, peer_decoded = false, echoed = false, peer_text = false;
+  std::vector<Bytes> theirs;  // frames we assembled, decodable ones only
+  bool skipping = false;      // after a loss, until a keyframe
+  int frames = 0, dropped = 0;
+  enum { before, losing, asked, mended } loss = before;
+  size_t next_ours = 0;
+  Instant start = std::chrono::steady_clock::now();
+  Instant next_frame = start, next_timeout = start;
+  while (std::chrono::steady_clock::now() - start < 40s && !(peer_decoded && echoed && loss == mended && frames >= 30)) {
+    Instant now = std::chrono::steady_clock::now();
+    for (auto& line : py.read_lines()) {
+      if (auto sdp = json_string(line, "sdp"); sdp && !answered) {
+        auto r = conn->accept_answer(*sdp);
+        ASSERT_TRUE(r) << r.error() << "\n" << *sdp;
+        answered = true;
+      }
+      if (line.find("\"video\"") != std::string::npos) peer_decoded = true;
+      if (auto t = json_string(line, "text")) peer_text = *t == R"({"t":"layer","rid":"h"})";
+      if (line.find("\"failed\"") != std::string::npos) FAIL() << "aiortc: " << line;
+    }
+    if (now >= next_timeout) conn->handle_timeout(now, std::chrono::system_clock::now());
+    if (connected && now >= next_frame) {
+      auto pt = *conn->payload_type("0", codec);
+      auto w = conn->write_media(now, "0", pt, uint32_t(3000 * next_ours), ours[next_ours % ours.size()]);
+      ASSERT_TRUE(w) << w.error();
+      next_ours = (next_ours + 1) % ours.size();  // the stream starts again at a keyframe
+      next_frame += 33ms;
+    }
+    while (true) {
+      Output o = conn->poll_output();
+      if (auto* t = std::get_if<Transmit>(&o)) {
+        sock.send_to(t->destination, t->data);
+      } else if (auto* e = std::get_if<Event>(&o)) {
+        if (std::holds_alternative<event::Connected>(*e)) connected = true;
+        if (std::holds_alternative<event::DataChannelOpen>(*e)) {
+          ASSERT_TRUE(conn->send_text(0, R"({"t":"layer","rid":"h"})"));
+        }
+        if (auto* m = std::get_if<event::DataChannelMessage>(&*e)) echoed = m->text == R"(echo:{"t":"layer","rid":"h"})";
+        if (auto* v = std::get_if<event::VideoFrameReceived>(&*e)) {
+          ++frames;
+          if (!v->contiguous && !v->keyframe) skipping = true;
+          if (v->keyframe) skipping = false;
+          if (!skipping) theirs.push_back(v->data);
+          if (loss == before && frames == 10) loss = losing;
+          if (loss == losing && !v->contiguous) {
+            ASSERT_TRUE(conn->request_keyframe("0"));
+            loss = asked;
+          } else if (loss == asked && v->keyframe) {
+            loss = mended;
+          }
+        }
+        if (auto* er = std::get_if<event::Error>(&*e); er && er->fatal) FAIL() << er->message;
+      } else {
+        next_timeout = std::get<Timeout>(o).at;
+        break;
+      }
+    }
+    auto wait = std::min(next_timeout, connected ? next_frame : next_timeout) - std::chrono::steady_clock::now();
+    int ms = int(std::clamp<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count(), 0, 20));
+    pollfd fds[2] = {{sock.fd, POLLIN, 0}, {py.out, POLLIN, 0}};
+    ::poll(fds, 2, ms);
+    for (auto& [src, data] : sock.receive_all()) {
+      // Loss on our receive side: two media packets while in the losing phase.
+      bool rtp = !data.empty() && data[0] >= 128 && data[0] < 192 && !looks_like_rtcp(data);
+      if (loss == losing && rtp && dropped < 2) {
+        ++dropped;
+        continue;
+      }
+      conn->handle_receive(std::chrono::steady_clock::now(), data, src, local);
+    }
+  }
+  py.write_line("{\"quit\": true}");
+  conn->close();
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(peer_decoded) << "aiortc decoded fewer than 10 of our frames";
+  EXPECT_TRUE(peer_text);
+  EXPECT_TRUE(echoed);
+  EXPECT_EQ(loss, mended) << "no keyframe came after our PLI";
+  EXPECT_GE(frames, 30);
+  write_ivf(dir + "/theirs.ivf", theirs);
+  EXPECT_EQ(run_tool("decode " + dir + "/theirs.ivf" + tool_codec), std::to_string(theirs.size()) + "\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ConnectionInterop, Vp8AndTheDataChannelWithAiortc) {
+  if (!have_aiortc() || !have_pyav()) GTEST_SKIP() << "python3-aiortc or python3-av is not installed";
+  run_video_call("VP8");
+}
+
+TEST(ConnectionInterop, H264AndTheDataChannelWithAiortc) {
+  if (!have_aiortc() || !have_pyav()) GTEST_SKIP() << "python3-aiortc or python3-av is not installed";
+  run_video_call("H264");
+}
+
+// Temporal units made by aomenc go through our AV1 packetizer (test tooling), the frame
+// assembler (reordered) and the depacketizer, and PyAV decodes what comes out.
+TEST(VideoInterop, AomencTemporalUnitsSurviveTheAv1Path) {
+  if (std::system("command -v aomenc >/dev/null 2>&1") != 0 || !have_pyav())
+    GTEST_SKIP() << "aom-tools or python3-av is not installed";
+  char dir_template[] = "/tmp/zuna-av1-XXXXXX";
+  ASSERT_TRUE(::mkdtemp(dir_template));
+  const std::string dir = dir_template;
+  {
+    FILE* f = std::fopen((dir + "/in.y4m").c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("YUV4MPEG2 W96 H64 F30:1 Ip A1:1 C420jpeg\n", f);
+    for (int i = 0; i < 12; ++i) {
+      std::fputs("FRAME\n", f);
+      for (int p = 0; p < 96 * 64 * 3 / 2; ++p) std::fputc((p / 5 + i * 9) & 0xff, f);
+    }
+    std::fclose(f);
+  }
+  std::string cmd = "aomenc --ivf --limit=12 --kf-max-dist=6 --cpu-used=9 --end-usage=q --cq-level=30 -q -o " + dir +
+                    "/av1.ivf " + dir + "/in.y4m >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto units = read_ivf(dir + "/av1.ivf");
+  ASSERT_EQ(units.size(), 12u);
+  FrameAssembler assembler(VideoCodec::av1);
+  std::vector<Bytes> out;
+  std::vector<bool> keys;
+  uint64_t seq = 1000;
+  for (size_t i = 0; i < units.size(); ++i) {
+    auto packets = packetize_av1(units[i], 300);  // small packets, so OBUs are fragmented
+    std::vector<size_t> order(packets.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    if (order.size() > 2) std::swap(order[0], order[1]);
+    for (size_t k : order)
+      for (auto& f : assembler.push(seq + k, uint32_t(3000 * i), k + 1 == packets.size(), packets[k])) {
+        EXPECT_TRUE(f.contiguous);
+        keys.push_back(f.keyframe);
+        out.push_back(std::move(f.data));
+      }
+    seq += packets.size();
+  }
+  ASSERT_EQ(out.size(), units.size());
+  EXPECT_TRUE(keys[0]);
+  EXPECT_FALSE(keys[1]);
+  write_ivf(dir + "/out.ivf", out, "AV01");
+  EXPECT_EQ(run_tool("decode " + dir + "/out.ivf"), "12\n");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

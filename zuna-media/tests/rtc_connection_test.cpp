@@ -88,10 +88,13 @@ TEST(ConnectionSdp, OfferCarriesWhatTheSessionNeeds) {
   EXPECT_EQ(cam.codec(*h264)->param("profile-level-id"), "42e01f");
   EXPECT_TRUE(cam.first_payload_type("VP8"));
   EXPECT_TRUE(cam.first_payload_type("AV1"));
-  for (const char* fb : {"nack", "nack pli", "ccm fir", "transport-cc"})
+  for (const char* fb : {"nack pli", "ccm fir", "transport-cc"})
     EXPECT_NE(std::find(cam.codec(*h264)->rtcp_fb.begin(), cam.codec(*h264)->rtcp_fb.end(), fb),
               cam.codec(*h264)->rtcp_fb.end())
         << fb;
+  // Nothing is retransmitted, so no peer is led to wait for it.
+  EXPECT_EQ(std::find(cam.codec(*h264)->rtcp_fb.begin(), cam.codec(*h264)->rtcp_fb.end(), "nack"),
+            cam.codec(*h264)->rtcp_fb.end());
   ASSERT_EQ(cam.rids.size(), 3u);
   EXPECT_TRUE(cam.rids[0].send);
   ASSERT_TRUE(cam.simulcast);
@@ -188,6 +191,7 @@ TEST_F(Connected, OpusFramesFlowBothWaysWithAudioLevels) {
       EXPECT_EQ(m.audio_level->level, 30 + i);
       if (i) {
         EXPECT_EQ(m.rtp_time - p->media[size_t(i - 1)].rtp_time, 960u);
+        EXPECT_EQ(m.sequence - p->media[size_t(i - 1)].sequence, 1u);  // extended, for the jitter buffer
       }
     }
   }
@@ -273,11 +277,14 @@ TEST_F(Connected, WritesThatCannotGoOutAreRefused) {
   auto refused = h.b.conn->write_media(h.now, "3", *b_pt, 0, f);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "mid 3 does not send");
-  auto vp8 = h.a.conn->payload_type("1", "VP8");
-  ASSERT_TRUE(vp8);
-  auto r = h.a.conn->write_media(h.now, "1", *vp8, 0, f, "h");
+  auto av1 = h.a.conn->payload_type("1", "AV1");
+  ASSERT_TRUE(av1);
+  auto r = h.a.conn->write_media(h.now, "1", *av1, 0, f, "h");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "no packetizer for VP8");
+  EXPECT_EQ(r.error(), "no packetizer for AV1");  // AV1 is received only
+  auto vp8 = *h.a.conn->payload_type("1", "VP8");
+  EXPECT_FALSE(h.a.conn->write_media(h.now, "1", vp8, 0, Bytes{}, "h"));
+  EXPECT_FALSE(h.a.conn->write_media(h.now, "1", vp8, 0, f, "x"));  // not a negotiated layer
 }
 
 TEST_F(Connected, ClosingTellsThePeer) {

@@ -27,6 +27,7 @@ struct Peer {
   SocketAddr addr;
   std::vector<Event> events;
   std::vector<event::MediaReceived> media;
+  std::vector<event::VideoFrameReceived> video;
   std::vector<IceState> ice_states;
   bool connected = false;
   std::optional<std::string> fatal;
@@ -123,11 +124,21 @@ class Harness {
     return next;
   }
 
+  // When set, both are given the wall-clock time as well: this at the harness's start.
+  std::optional<std::chrono::system_clock::time_point> wall_at_start;
+  const Instant start = now;
+
   void run_for(Instant::duration d) {
     Instant end = now + d;
     while (true) {
-      a.conn->handle_timeout(now);
-      b.conn->handle_timeout(now);
+      if (wall_at_start) {
+        auto wall = *wall_at_start + std::chrono::duration_cast<std::chrono::system_clock::duration>(now - start);
+        a.conn->handle_timeout(now, wall);
+        b.conn->handle_timeout(now, wall);
+      } else {
+        a.conn->handle_timeout(now);
+        b.conn->handle_timeout(now);
+      }
       Instant next = drain();
       if (poll_network) {
         poll_network();
@@ -191,6 +202,7 @@ class Harness {
     if (std::holds_alternative<event::Connected>(e)) p.connected = true;
     if (auto* err = std::get_if<event::Error>(&e); err && err->fatal) p.fatal = err->message;
     if (auto* m = std::get_if<event::MediaReceived>(&e)) p.media.push_back(*m);
+    else if (auto* v = std::get_if<event::VideoFrameReceived>(&e)) p.video.push_back(std::move(*v));
     else p.events.push_back(std::move(e));
   }
 };

@@ -14,10 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr std::string_view kLog = "zuna_media::rtc";
-constexpr size_t kMaxPacketPayload = 1200;
 constexpr size_t kMaxEarlyDtls = 8;
-constexpr uint16_t kSctpPort = 5000;
-constexpr uint32_t kMaxMessageSize = 262144;
+constexpr auto kSctpTick = 25ms;
 
 template <typename T>
 T random_value() {
@@ -128,7 +126,8 @@ std::vector<Codec> Connection::local_codecs(MediaKind kind, bool stereo) const {
     out.push_back(opus);
   }
   if (kind == MediaKind::video) {
-    const std::vector<std::string> fb = {"transport-cc", "ccm fir", "nack", "nack pli"};
+    // No plain nack: nothing is retransmitted, lost video is recovered with PLI.
+    const std::vector<std::string> fb = {"transport-cc", "ccm fir", "nack pli"};
     auto video = [&](uint8_t pt, const char* name, const char* fmtp) {
       Codec c;
       c.payload_type = pt;
@@ -165,6 +164,7 @@ void Connection::ensure_send_streams(Transceiver& t) {
     while (s.ssrc == 0 || send_index_.contains(s.ssrc) || recv_.contains(s.ssrc));
     s.sequence = random_value<uint16_t>() & 0x7fff;
     s.timestamp_offset = random_value<uint32_t>();
+    s.picture_id = random_value<uint16_t>() & 0x7fff;
     t.send.push_back(s);
   };
   if (t.send.empty()) {
@@ -210,9 +210,10 @@ MediaSection Connection::section_for(const Transceiver& t, bool offer, Setup set
     m.ssrcs.push_back({t.send[0].ssrc, "cname", cname_});
     m.ssrcs.push_back({t.send[0].ssrc, "msid", *m.msid});
   }
-  if (!t.receive_rids.empty() && receives(t.direction)) {
+  const auto& receive_rids = offer && !t.negotiated ? t.config.receive_rids : t.receive_rids;
+  if (!receive_rids.empty() && receives(t.direction)) {
     Simulcast sc = m.simulcast.value_or(Simulcast{});
-    for (const auto& r : t.receive_rids) {
+    for (const auto& r : receive_rids) {
       m.rids.push_back({r, false, ""});
       sc.recv.push_back(r);
     }
@@ -317,6 +318,8 @@ void Connection::apply_remote(const SessionDescription& sd) {
           t->remote_ssrcs.push_back(s.ssrc);
     }
     if (m.rtcp_rsize) rtcp_rsize_ = true;
+    if (m.kind == "application" && !m.disabled())
+      remote_max_message_size_ = m.max_message_size.value_or(65536);
   }
   if (end) ice_.remote_end_of_candidates();
   mid_ext_ = rid_ext_ = level_ext_ = twcc_ext_ = 0;
@@ -409,6 +412,12 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
       std::erase_if(t.send, [&](const SendStream& s) {
         return !s.rid || std::find(t.send_rids.begin(), t.send_rids.end(), *s.rid) == t.send_rids.end();
       });
+      if (t.send.empty() && sends(t.direction)) {  // a line that sent one stream takes layers now
+        std::vector<std::string> keep = std::move(t.config.send_rids);
+        t.config.send_rids = t.send_rids;
+        ensure_send_streams(t);
+        t.config.send_rids = std::move(keep);
+      }
     }
   }
   if (!ice_role_set_) {
@@ -589,8 +598,9 @@ void Connection::drive(Instant now) {
   if (ice_.state() == IceState::connected && dtls_->client() && dtls_->state() == DtlsTransport::State::idle)
     dtls_->start(now);
   while (auto d = dtls_->poll_transmit()) send_datagram(std::move(*d));
-  while (dtls_->poll_data()) {
-  }
+  if (!application_line())
+    while (dtls_->poll_data()) {
+    }
   if (dtls_->state() == DtlsTransport::State::failed) {
     fail("DTLS: " + dtls_->error());
     return;
@@ -614,6 +624,12 @@ void Connection::drive(Instant now) {
     log::info(kLog, "connection up");
     events_.push_back(event::Connected{});
   }
+  pump_sctp(now);
+}
+
+void Connection::handle_timeout(Instant now, std::chrono::system_clock::time_point wall) {
+  wall_offset_ = wall.time_since_epoch() - std::chrono::duration_cast<std::chrono::system_clock::duration>(now.time_since_epoch());
+  handle_timeout(now);
 }
 
 void Connection::handle_timeout(Instant now) {
@@ -630,6 +646,7 @@ void Connection::handle_timeout(Instant now) {
       emit_stats();
       next_stats_ = now + config_.stats_interval;
     }
+    if (!twcc_received_.empty() && now >= next_twcc_) send_transport_feedback(now);
   }
   drive(now);
 }
@@ -658,343 +675,6 @@ void Connection::handle_receive(Instant now, std::span<const uint8_t> data, cons
   drive(now);
 }
 
-Connection::RecvStream* Connection::route(const RtpHeader& h) {
-  if (auto it = recv_.find(h.ssrc); it != recv_.end()) return &it->second;
-  Transceiver* t = nullptr;
-  std::optional<std::string> rid;
-  if (mid_ext_)
-    if (const auto* e = h.extension(mid_ext_)) t = find(extension_text(*e));
-  if (rid_ext_)
-    if (const auto* e = h.extension(rid_ext_)) rid = std::string(extension_text(*e));
-  if (!t)
-    for (auto& x : transceivers_)
-      if (std::find(x.remote_ssrcs.begin(), x.remote_ssrcs.end(), h.ssrc) != x.remote_ssrcs.end()) t = &x;
-  if (!t) {
-    Transceiver* only = nullptr;
-    int count = 0;
-    for (auto& x : transceivers_)
-      if (!x.stopped && receives(x.direction))
-        for (const auto& c : x.codecs)
-          if (c.payload_type == h.payload_type) {
-            only = &x;
-            ++count;
-            break;
-          }
-    if (count == 1) t = only;
-  }
-  if (!t || t->stopped || !receives(t->direction)) return nullptr;
-  RecvStream s;
-  s.mid = t->config.mid;
-  s.rid = rid;
-  s.ssrc = h.ssrc;
-  for (const auto& c : t->codecs)
-    if (c.payload_type == h.payload_type) s.clock_rate = c.clock_rate;
-  log::debug(kLog, "receiving SSRC {} on mid {}{}", h.ssrc, s.mid, rid ? " rid " + *rid : "");
-  return &recv_.emplace(h.ssrc, s).first->second;
-}
-
-void Connection::handle_rtp(Instant now, std::span<const uint8_t> data, const SocketAddr& source) {
-  auto plain = srtp_in_->unprotect_rtp(data);
-  if (!plain) {
-    log::debug(kLog, "SRTP packet dropped: {}", plain.error());
-    return;
-  }
-  ice_.note_traffic(now, source);
-  auto pkt = parse_rtp(*plain);
-  if (!pkt) return;
-  const RtpHeader& h = pkt->header;
-  RecvStream* s = route(h);
-  if (!s) return;
-  Transceiver* t = find(s->mid);
-  if (!t) return;
-  const Codec* codec = nullptr;
-  for (const auto& c : t->codecs)
-    if (c.payload_type == h.payload_type) codec = &c;
-  if (!codec) return;
-  s->clock_rate = codec->clock_rate;
-
-  bool contiguous = true;
-  if (!s->started) {
-    s->started = true;
-    s->base_seq = h.sequence;
-    s->max_seq = h.sequence;
-  } else if (seq_newer(h.sequence, s->max_seq)) {
-    contiguous = uint16_t(h.sequence - s->max_seq) == 1;
-    if (h.sequence < s->max_seq) s->cycles += 65536;
-    s->max_seq = h.sequence;
-  } else {
-    contiguous = false;  // late or duplicate
-  }
-  ++s->received;
-  s->bytes += pkt->payload.size();
-  // RFC 3550 A.8 interarrival jitter, in RTP units.
-  auto arrival = int64_t(std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() *
-                         int64_t(s->clock_rate) / 1'000'000);
-  int64_t transit = arrival - int64_t(h.timestamp);
-  if (s->last_transit) {
-    double d = std::abs(double(int32_t(uint32_t(transit - *s->last_transit))));
-    s->jitter += (d - s->jitter) / 16.0;
-  }
-  s->last_transit = transit;
-
-  event::MediaReceived m;
-  m.mid = s->mid;
-  m.rid = s->rid;
-  m.payload_type = h.payload_type;
-  m.codec = codec->name;
-  m.clock_rate = codec->clock_rate;
-  m.rtp_time = h.timestamp;
-  m.ssrc = h.ssrc;
-  m.marker = h.marker;
-  m.contiguous = contiguous;
-  if (level_ext_)
-    if (const auto* e = h.extension(level_ext_)) m.audio_level = parse_audio_level(*e);
-  m.arrival = now;
-  m.payload.assign(pkt->payload.begin(), pkt->payload.end());
-  events_.push_back(std::move(m));
-}
-
-void Connection::handle_rtcp(Instant now, std::span<const uint8_t> data, const SocketAddr& source) {
-  auto plain = srtp_in_->unprotect_rtcp(data);
-  if (!plain) {
-    log::debug(kLog, "SRTCP packet dropped: {}", plain.error());
-    return;
-  }
-  ice_.note_traffic(now, source);
-  auto packets = parse_rtcp(*plain);
-  if (!packets) {
-    log::debug(kLog, "RTCP dropped: {}", packets.error());
-    return;
-  }
-  auto reports = [&](const std::vector<ReportBlock>& blocks) {
-    for (const auto& rb : blocks) {
-      Transceiver* t = nullptr;
-      SendStream* s = send_stream(rb.ssrc, &t);
-      if (!s) continue;
-      s->remote_lost = rb.cumulative_lost;
-      s->remote_fraction_lost = rb.fraction_lost / 256.0;
-      if (auto r = rtt_from_report(rb, ntp(now))) {
-        auto us = std::chrono::microseconds(int64_t(*r) * 1'000'000 / 65536);
-        rtt_ = us;
-        events_.push_back(event::RoundTripTime{t->config.mid, us});
-      }
-    }
-  };
-  auto keyframe = [&](uint32_t ssrc, KeyframeKind kind) {
-    Transceiver* t = nullptr;
-    SendStream* s = send_stream(ssrc, &t);
-    if (!s) return;
-    events_.push_back(event::KeyframeRequest{t->config.mid, s->rid, kind});
-  };
-  for (const auto& p : *packets) {
-    if (const auto* sr = std::get_if<SenderReport>(&p)) {
-      if (auto it = recv_.find(sr->ssrc); it != recv_.end()) {
-        it->second.last_sr = ntp_middle(sr->ntp_time);
-        it->second.last_sr_arrival = now;
-      }
-      reports(sr->reports);
-    } else if (const auto* rr = std::get_if<ReceiverReport>(&p)) {
-      reports(rr->reports);
-    } else if (const auto* pli = std::get_if<Pli>(&p)) {
-      keyframe(pli->media_ssrc, KeyframeKind::pli);
-    } else if (const auto* fir = std::get_if<Fir>(&p)) {
-      for (const auto& e : fir->entries) keyframe(e.ssrc, KeyframeKind::fir);
-    }
-  }
-}
-
-uint64_t Connection::ntp(Instant t) const {
-  auto d = t.time_since_epoch();
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(d);
-  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d - secs).count();
-  return (uint64_t(secs.count()) << 32) | uint64_t((uint64_t(ns) << 32) / 1'000'000'000ull);
-}
-
-uint32_t Connection::primary_ssrc() const {
-  for (const auto& t : transceivers_)
-    if (!t.stopped && !t.send.empty()) return t.send[0].ssrc;
-  return receiver_ssrc_;
-}
-
-void Connection::send_reports(Instant now) {
-  std::vector<ReportBlock> blocks;
-  for (auto& [ssrc, s] : recv_) {
-    if (!s.started || blocks.size() >= 31) continue;
-    ReportBlock rb;
-    rb.ssrc = ssrc;
-    uint32_t extended = s.cycles + s.max_seq;
-    uint32_t expected = extended - s.base_seq + 1;
-    int64_t lost = int64_t(expected) - int64_t(s.received);
-    rb.cumulative_lost = int32_t(std::clamp<int64_t>(lost, -0x800000, 0x7fffff));
-    uint32_t expected_interval = expected - s.expected_prior;
-    uint32_t received_interval = uint32_t(s.received) - s.received_prior;
-    int64_t lost_interval = int64_t(expected_interval) - int64_t(received_interval);
-    s.expected_prior = expected;
-    s.received_prior = uint32_t(s.received);
-    rb.fraction_lost = expected_interval == 0 || lost_interval <= 0
-                           ? 0
-                           : uint8_t(std::min<int64_t>(255, (lost_interval << 8) / expected_interval));
-    s.fraction_lost = rb.fraction_lost;
-    rb.highest_sequence = extended;
-    rb.jitter = uint32_t(s.jitter);
-    if (s.last_sr_arrival) {
-      rb.last_sr = s.last_sr;
-      auto held = now - *s.last_sr_arrival;
-      rb.delay_since_last_sr =
-          uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(held).count() * 65536 / 1'000'000);
-    }
-    blocks.push_back(rb);
-  }
-  std::vector<RtcpPacket> packets;
-  Sdes sdes;
-  for (const auto& t : transceivers_) {
-    if (t.stopped) continue;
-    for (const auto& s : t.send) {
-      if (s.packets == 0) continue;
-      SenderReport sr;
-      sr.ssrc = s.ssrc;
-      sr.ntp_time = ntp(now);
-      auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - s.last_write).count();
-      sr.rtp_time = s.timestamp_offset + s.last_rtp_time.value_or(0) +
-                    uint32_t(since * int64_t(s.clock_rate) / 1'000'000);
-      sr.packet_count = uint32_t(s.packets);
-      sr.octet_count = uint32_t(s.bytes);
-      if (packets.empty()) sr.reports = blocks;
-      packets.push_back(std::move(sr));
-      sdes.chunks.push_back({s.ssrc, cname_});
-    }
-  }
-  if (packets.empty()) {
-    if (blocks.empty()) return;
-    packets.push_back(ReceiverReport{receiver_ssrc_, blocks});
-    sdes.chunks.push_back({receiver_ssrc_, cname_});
-  }
-  packets.push_back(std::move(sdes));
-  send_rtcp(std::move(packets), true);
-}
-
-void Connection::send_rtcp(std::vector<RtcpPacket> packets, bool reduced) {
-  if (!srtp_out_) return;
-  bool starts_with_report = !packets.empty() && (std::holds_alternative<SenderReport>(packets[0]) ||
-                                                 std::holds_alternative<ReceiverReport>(packets[0]));
-  if (!reduced && !starts_with_report) {
-    packets.insert(packets.begin(), ReceiverReport{primary_ssrc(), {}});
-    packets.push_back(Sdes{{{primary_ssrc(), cname_}}});
-  }
-  Bytes raw = write_rtcp(packets);
-  auto protected_ = srtp_out_->protect_rtcp(raw);
-  if (!protected_) {
-    log::warn(kLog, "SRTCP protect failed: {}", protected_.error());
-    return;
-  }
-  send_datagram(std::move(*protected_));
-}
-
-std::expected<void, std::string> Connection::write_media(Instant now, std::string_view mid, uint8_t payload_type,
-                                                         uint32_t rtp_time, std::span<const uint8_t> frame,
-                                                         std::optional<std::string_view> rid,
-                                                         std::optional<AudioLevel> audio_level) {
-  now_ = now;
-  if (closed_ || failed_) return std::unexpected("connection is closed");
-  if (!srtp_out_) return std::unexpected("not connected");
-  Transceiver* t = find(mid);
-  if (!t) return std::unexpected("unknown mid " + std::string(mid));
-  if (!t->negotiated || t->stopped) return std::unexpected("mid " + std::string(mid) + " is not negotiated");
-  if (!sends(t->direction)) return std::unexpected("mid " + std::string(mid) + " does not send");
-  const Codec* codec = nullptr;
-  for (const auto& c : t->codecs)
-    if (c.payload_type == payload_type) codec = &c;
-  if (!codec) return std::unexpected(fmt::format("payload type {} is not negotiated on mid {}", payload_type, mid));
-  if (!codec->is("opus")) return std::unexpected("no packetizer for " + codec->name);
-  if (frame.size() > kMaxPacketPayload) return std::unexpected("frame does not fit one packet");
-  SendStream* s = nullptr;
-  for (auto& x : t->send)
-    if ((!rid && (!x.rid || t->send.size() == 1)) || (rid && x.rid && *x.rid == *rid)) s = &x;
-  if (!s) return std::unexpected(rid ? "unknown rid " + std::string(*rid) : std::string("a rid is required"));
-
-  RtpHeader h;
-  h.payload_type = payload_type;
-  h.sequence = s->sequence++;
-  h.timestamp = rtp_time + s->timestamp_offset;
-  h.ssrc = s->ssrc;
-  auto has = [&](std::string_view uri) -> uint8_t {
-    for (const auto& e : t->extmaps)
-      if (e.uri == uri) return e.id;
-    return 0;
-  };
-  if (uint8_t id = has(ext::mid)) h.extensions.push_back(text_extension(id, t->config.mid));
-  if (uint8_t id = has(ext::rid); id && s->rid) h.extensions.push_back(text_extension(id, *s->rid));
-  if (uint8_t id = has(ext::audio_level); id && audio_level)
-    h.extensions.push_back(audio_level_extension(id, *audio_level));
-  if (uint8_t id = has(ext::transport_cc)) h.extensions.push_back(transport_sequence_extension(id, twcc_seq_++));
-  auto srtp = srtp_out_->protect_rtp(write_rtp(h, frame));
-  if (!srtp) return std::unexpected("SRTP: " + srtp.error());
-  send_datagram(std::move(*srtp));
-  ++s->packets;
-  s->bytes += frame.size();
-  s->last_rtp_time = rtp_time;
-  s->last_write = now;
-  s->clock_rate = codec->clock_rate;
-  return {};
-}
-
-std::expected<void, std::string> Connection::request_keyframe(std::string_view mid, std::optional<std::string_view> rid,
-                                                              KeyframeKind kind) {
-  if (!srtp_out_) return std::unexpected("not connected");
-  if (!find(mid)) return std::unexpected("unknown mid " + std::string(mid));
-  std::vector<RtcpPacket> packets;
-  Fir fir{primary_ssrc(), {}};
-  // A rid picks that layer; a forwarding unit that sends one layer without a rid gets the
-  // request on the stream it sends.
-  bool rid_known = false;
-  for (const auto& [ssrc, s] : recv_)
-    if (s.mid == mid && rid && s.rid && *s.rid == *rid) rid_known = true;
-  for (auto& [ssrc, s] : recv_) {
-    if (s.mid != mid || (rid_known && (!s.rid || *s.rid != *rid))) continue;
-    if (kind == KeyframeKind::pli) packets.push_back(Pli{primary_ssrc(), ssrc});
-    else fir.entries.push_back({ssrc, ++s.fir_sequence});
-  }
-  if (!fir.entries.empty()) packets.push_back(fir);
-  if (packets.empty()) return std::unexpected("nothing received on mid " + std::string(mid) + " yet");
-  send_rtcp(std::move(packets), rtcp_rsize_);
-  return {};
-}
-
-void Connection::emit_stats() {
-  event::Stats st;
-  for (const auto& t : transceivers_) {
-    if (t.stopped) continue;
-    for (const auto& s : t.send) {
-      MediaStats m;
-      m.mid = t.config.mid;
-      m.rid = s.rid;
-      m.ssrc = s.ssrc;
-      m.outbound = true;
-      m.packets = s.packets;
-      m.bytes = s.bytes;
-      m.lost = s.remote_lost;
-      m.fraction_lost = s.remote_fraction_lost;
-      m.rtt = rtt_;
-      st.media.push_back(m);
-    }
-  }
-  for (const auto& [ssrc, s] : recv_) {
-    MediaStats m;
-    m.mid = s.mid;
-    m.rid = s.rid;
-    m.ssrc = ssrc;
-    m.packets = s.received;
-    m.bytes = s.bytes;
-    uint32_t expected = s.cycles + s.max_seq - s.base_seq + 1;
-    m.lost = int64_t(expected) - int64_t(s.received);
-    m.fraction_lost = s.fraction_lost / 256.0;
-    m.jitter_ms = s.clock_rate ? s.jitter * 1000.0 / s.clock_rate : 0;
-    m.rtt = rtt_;
-    st.media.push_back(m);
-  }
-  events_.push_back(std::move(st));
-}
-
 Output Connection::poll_output() {
   if (!out_.empty()) {
     Transmit t = std::move(out_.front());
@@ -1016,6 +696,8 @@ Output Connection::poll_output() {
     if (srtp_out_ && !failed_) {
       consider(next_report_);
       consider(next_stats_);
+      if (sctp_) consider(now_ + kSctpTick);
+      if (!twcc_received_.empty()) consider(next_twcc_);
     }
   }
   return Timeout{at.value_or(now_ + 1s)};
@@ -1023,6 +705,7 @@ Output Connection::poll_output() {
 
 void Connection::close() {
   if (closed_) return;
+  sctp_.reset();
   if (dtls_ && dtls_->state() == DtlsTransport::State::connected) {
     dtls_->close();
     while (auto d = dtls_->poll_transmit()) send_datagram(std::move(*d));

@@ -8,15 +8,23 @@
 // - The offerer is ICE-controlling (the answerer too when the offerer is ICE-lite); the
 //   offerer's DTLS setup is actpass and the answerer takes the client (active) role unless the
 //   offer says active. Roles stay fixed through renegotiation.
-// - Media frames are written per mid; Opus frames go one per packet. The video packetizers,
-//   NACK, TWCC feedback and data channels are not built yet: a video write is refused with an
-//   error, and received video is delivered one RTP payload per event.
+// - Media frames are written per mid (and rid); Opus frames go one per packet, video frames
+//   through the packetizers of video.hpp (H.264 and VP8; AV1 is received only). Received
+//   audio is one event per packet with its 64-bit extended sequence number; received video
+//   is one event per complete frame (see FrameAssembler).
+// - Lost video is recovered with PLI: plain `nack` is not offered and nothing is
+//   retransmitted. Transport-wide feedback is sent every 100 ms while packets with the
+//   transport-wide sequence number arrive; the peer's feedback is accepted and ignored.
 // - RTP is routed by SSRC once known, else by the sdes:mid and rtp-stream-id extensions, else
 //   by the SSRCs the remote description lists, else by a payload type only one mid uses.
 // - RTCP goes once a second as a compound (SR for every sending SSRC, else RR, then SDES);
-//   keyframe requests go alone when rtcp-rsize was negotiated. NTP times in SR are the caller's
-//   monotonic clock: they only need to be consistent for LSR/DLSR round trips.
+//   keyframe requests go alone when rtcp-rsize was negotiated. NTP times in SR are wall-clock
+//   times, from the wall time the caller passes with `handle_timeout` (mapped onto the
+//   monotonic clock, so LSR/DLSR round trips stay consistent); until it passes one they are
+//   the monotonic clock.
 // - Statistics are produced every second once connected.
+// - Data channels run on SCTP over the DTLS connection (sctp.hpp); they are pre-negotiated
+//   (DataChannelConfig) and carry text.
 // - A remote description is checked whole before anything changes, so a refused one leaves
 //   the connection as it was.
 // - DTLS is taken from the selected pair only; before one is selected, a few records from
@@ -28,7 +36,9 @@
 #include "zuna-media/src/rtc/ice.hpp"
 #include "zuna-media/src/rtc/rtcp.hpp"
 #include "zuna-media/src/rtc/rtp.hpp"
+#include "zuna-media/src/rtc/sctp.hpp"
 #include "zuna-media/src/rtc/sdp.hpp"
+#include "zuna-media/src/rtc/video.hpp"
 
 #include <chrono>
 #include <deque>
@@ -52,6 +62,8 @@ struct MediaConfig {
   // Simulcast send layers ("h", "m", "l"); empty for a single stream.
   std::vector<std::string> send_rids;
   bool stereo = false;  // Opus stereo=1 on audio
+  // Simulcast layers an offer of ours asks the peer to send; empty for a single stream.
+  std::vector<std::string> receive_rids = {};
 };
 
 struct ConnectionConfig {
@@ -62,6 +74,14 @@ struct ConnectionConfig {
 };
 
 enum class KeyframeKind { pli, fir };
+
+// A data channel negotiated out of band: both sides add it with the same stream id.
+struct DataChannelConfig {
+  std::string label;
+  uint16_t stream_id = 0;
+  bool ordered = true;
+  bool reliable = true;
+};
 
 // What the negotiation gave one mid: the payload types and parameters the app writes with.
 struct NegotiatedMedia {
@@ -86,6 +106,9 @@ struct MediaStats {
   double fraction_lost = 0;        // last interval
   double jitter_ms = 0;            // inbound
   std::optional<std::chrono::microseconds> rtt;
+  // Inbound: the sender's last report, NTP and RTP time of one instant (for lip sync).
+  std::optional<uint64_t> sender_ntp;
+  uint32_t sender_rtp_time = 0;
 };
 
 namespace event {
@@ -107,9 +130,24 @@ struct MediaReceived {
   uint32_t ssrc = 0;
   bool marker = false;
   bool contiguous = true;  // no sequence gap before this packet
+  uint64_t sequence = 0;   // extended over the 16-bit wrap
   std::optional<AudioLevel> audio_level;
   Instant arrival{};
   Bytes payload;
+};
+// One complete video frame: Annex B for H.264, one frame for VP8, OBUs with size fields for AV1.
+struct VideoFrameReceived {
+  std::string mid;
+  std::optional<std::string> rid;
+  uint8_t payload_type = 0;
+  std::string codec;
+  uint32_t clock_rate = 90000;
+  uint32_t rtp_time = 0;
+  uint32_t ssrc = 0;
+  bool keyframe = false;
+  bool contiguous = true;  // nothing lost on this stream since the last frame delivered
+  Instant arrival{};       // of the packet that completed it
+  Bytes data;
 };
 struct KeyframeRequest {
   std::string mid;
@@ -119,6 +157,15 @@ struct KeyframeRequest {
 struct Stats {
   std::vector<MediaStats> media;
 };
+struct DataChannelOpen {
+  uint16_t stream_id = 0;
+  std::string label;
+};
+struct DataChannelMessage {
+  uint16_t stream_id = 0;
+  std::string label;
+  std::string text;
+};
 struct Error {
   std::string message;
   bool fatal = false;  // the connection is failed and stays so
@@ -126,7 +173,9 @@ struct Error {
 }  // namespace event
 
 using Event = std::variant<event::IceStateChanged, event::Connected, event::RoundTripTime,
-                           event::MediaReceived, event::KeyframeRequest, event::Stats, event::Error>;
+                           event::MediaReceived, event::VideoFrameReceived, event::KeyframeRequest,
+                           event::Stats, event::DataChannelOpen, event::DataChannelMessage,
+                           event::Error>;
 
 struct Timeout {
   Instant at;
@@ -156,16 +205,26 @@ class Connection {
   std::expected<std::string, std::string> accept_offer(std::string_view sdp);
 
   void handle_timeout(Instant now);
+  // As above, with the wall-clock time of `now`, which sender reports carry.
+  void handle_timeout(Instant now, std::chrono::system_clock::time_point wall);
   void handle_receive(Instant now, std::span<const uint8_t> data, const SocketAddr& source,
                       const SocketAddr& destination);
 
-  // One encoded frame on a mid (RTP time in the codec's clock). Refused before the
-  // connection is up, on a mid that does not send, or with a payload type not negotiated.
+  // One encoded frame on a mid (RTP time in the codec's clock): one Opus frame, one H.264
+  // access unit in Annex B or one VP8 frame, on the layer `rid` of a simulcast line. Refused
+  // before the connection is up, on a mid that does not send, or with a payload type not
+  // negotiated.
   std::expected<void, std::string> write_media(Instant now, std::string_view mid,
                                                uint8_t payload_type, uint32_t rtp_time,
                                                std::span<const uint8_t> frame,
                                                std::optional<std::string_view> rid = std::nullopt,
                                                std::optional<AudioLevel> audio_level = std::nullopt);
+  // A pre-negotiated data channel. Before the first offer it adds the application line; after
+  // a description that has one it opens once the association is up, without renegotiation.
+  std::expected<void, std::string> add_data_channel(const DataChannelConfig& channel);
+  // A text message (PPID 51); refused while the channel is not open.
+  std::expected<void, std::string> send_text(uint16_t stream_id, std::string_view text);
+
   // Asks the peer for a keyframe of what it sends on `mid` (one layer with `rid`).
   std::expected<void, std::string> request_keyframe(std::string_view mid,
                                                     std::optional<std::string_view> rid = std::nullopt,
@@ -184,6 +243,8 @@ class Connection {
   // First payload type negotiated on `mid` for a codec name ("opus", "H264").
   std::optional<uint8_t> payload_type(std::string_view mid, std::string_view codec) const;
   std::optional<std::chrono::microseconds> rtt() const { return rtt_; }
+  // The last transport-wide feedback packets the peer sent (at most 64), for inspection.
+  const std::deque<TransportFeedback>& peer_transport_feedback() const { return peer_feedback_; }
 
  private:
   struct SendStream {
@@ -196,6 +257,7 @@ class Connection {
     Instant last_write{};
     uint32_t clock_rate = 48000;
     uint8_t fir_sequence = 0;
+    uint16_t picture_id = 0;  // VP8
     int64_t remote_lost = 0;
     double remote_fraction_lost = 0;
   };
@@ -216,6 +278,10 @@ class Connection {
     std::optional<Instant> last_sr_arrival;
     uint8_t fraction_lost = 0;
     uint8_t fir_sequence = 0;
+    std::optional<uint64_t> highest;  // extended sequence number
+    uint64_t sender_ntp = 0;
+    uint32_t sender_rtp_time = 0;
+    std::shared_ptr<FrameAssembler> assembler;  // video
   };
   struct Transceiver {
     MediaConfig config;
@@ -231,6 +297,8 @@ class Connection {
     std::vector<SendStream> send;
     std::string msid;
   };
+
+  static constexpr uint32_t kMaxMessageSize = 262144;  // data channel messages we take
 
   explicit Connection(ConnectionConfig config, std::shared_ptr<Certificate> cert);
 
@@ -256,6 +324,9 @@ class Connection {
   void handle_rtcp(Instant now, std::span<const uint8_t> data, const SocketAddr& source);
   RecvStream* route(const RtpHeader& h);
   void send_reports(Instant now);
+  void send_transport_feedback(Instant now);
+  void pump_sctp(Instant now);
+  const Transceiver* application_line() const;
   void send_rtcp(std::vector<RtcpPacket> packets, bool reduced);
   void emit_stats();
   uint64_t ntp(Instant t) const;
@@ -277,6 +348,19 @@ class Connection {
   std::map<uint32_t, std::pair<size_t, size_t>> send_index_;  // ssrc -> transceiver, stream
   uint8_t mid_ext_ = 0, rid_ext_ = 0, level_ext_ = 0, twcc_ext_ = 0;
   uint16_t twcc_seq_ = 0;
+  std::map<uint64_t, Instant> twcc_received_;  // transport-wide sequence numbers not yet reported
+  std::optional<uint64_t> twcc_highest_;
+  uint8_t twcc_feedback_count_ = 0;
+  Instant next_twcc_{};
+  std::deque<TransportFeedback> peer_feedback_;
+  struct Channel {
+    DataChannelConfig config;
+    bool open = false;
+  };
+  std::map<uint16_t, Channel> channels_;
+  std::unique_ptr<SctpAssociation> sctp_;
+  uint32_t remote_max_message_size_ = 65536;
+  std::optional<std::chrono::system_clock::duration> wall_offset_;  // wall minus monotonic
   bool rtcp_rsize_ = false;
   bool have_local_offer_ = false;
   bool negotiated_once_ = false;

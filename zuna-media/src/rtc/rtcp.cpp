@@ -292,6 +292,76 @@ Bytes write_rtcp(std::span<const RtcpPacket> packets) {
   return o;
 }
 
+RtcpOther write_transport_feedback(const TransportFeedback& fb) {
+  Bytes o;
+  put32(o, fb.sender_ssrc);
+  put32(o, fb.media_ssrc);
+  put16(o, fb.base_sequence);
+  put16(o, uint16_t(fb.deltas.size()));
+  uint32_t ref = uint32_t(fb.reference_time) & 0xffffff;
+  o.push_back(uint8_t(ref >> 16));
+  o.push_back(uint8_t(ref >> 8));
+  o.push_back(uint8_t(ref));
+  o.push_back(fb.feedback_count);
+  auto symbol = [](const std::optional<int16_t>& d) { return !d ? 0 : (*d >= 0 && *d <= 255) ? 1 : 2; };
+  for (size_t i = 0; i < fb.deltas.size(); i += 7) {
+    uint16_t chunk = 0xc000;
+    for (size_t j = 0; j < 7 && i + j < fb.deltas.size(); ++j)
+      chunk |= uint16_t(symbol(fb.deltas[i + j]) << (12 - 2 * j));
+    put16(o, chunk);
+  }
+  for (const auto& d : fb.deltas) {
+    if (symbol(d) == 1) o.push_back(uint8_t(*d));
+    else if (symbol(d) == 2) put16(o, uint16_t(*d));
+  }
+  while (o.size() % 4) o.push_back(0);
+  return RtcpOther{rtcp_type::rtpfb, kTransportFeedbackFormat, std::move(o)};
+}
+
+std::optional<TransportFeedback> parse_transport_feedback(const RtcpOther& p) {
+  if (p.type != rtcp_type::rtpfb || p.count != kTransportFeedbackFormat || p.body.size() < 16) return std::nullopt;
+  const Bytes& b = p.body;
+  TransportFeedback fb;
+  fb.sender_ssrc = rd32(&b[0]);
+  fb.media_ssrc = rd32(&b[4]);
+  fb.base_sequence = rd16(&b[8]);
+  size_t count = rd16(&b[10]);
+  uint32_t ref = uint32_t(b[12]) << 16 | uint32_t(b[13]) << 8 | b[14];
+  fb.reference_time = int32_t(ref << 8) >> 8;
+  fb.feedback_count = b[15];
+  std::vector<int> symbols;
+  size_t pos = 16;
+  while (symbols.size() < count) {
+    if (pos + 2 > b.size()) return std::nullopt;
+    uint16_t c = rd16(&b[pos]);
+    pos += 2;
+    if (!(c & 0x8000)) {  // run length
+      int sym = (c >> 13) & 3;
+      size_t run = c & 0x1fff;
+      for (size_t i = 0; i < run && symbols.size() < count; ++i) symbols.push_back(sym);
+    } else if (!(c & 0x4000)) {  // 14 one-bit symbols
+      for (int j = 13; j >= 0 && symbols.size() < count; --j) symbols.push_back((c >> j) & 1);
+    } else {  // 7 two-bit symbols
+      for (int j = 6; j >= 0 && symbols.size() < count; --j) symbols.push_back((c >> (2 * j)) & 3);
+    }
+  }
+  for (int sym : symbols) {
+    if (sym == 0) {
+      fb.deltas.push_back(std::nullopt);
+    } else if (sym == 1) {
+      if (pos + 1 > b.size()) return std::nullopt;
+      fb.deltas.push_back(int16_t(b[pos++]));
+    } else if (sym == 2) {
+      if (pos + 2 > b.size()) return std::nullopt;
+      fb.deltas.push_back(int16_t(rd16(&b[pos])));
+      pos += 2;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return fb;
+}
+
 std::optional<uint32_t> rtt_from_report(const ReportBlock& rb, uint64_t ntp_now) {
   if (rb.last_sr == 0) return std::nullopt;
   uint32_t now = ntp_middle(ntp_now);

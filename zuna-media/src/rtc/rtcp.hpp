@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -107,6 +108,24 @@ using RtcpPacket = std::variant<SenderReport, ReceiverReport, Sdes, Bye, Nack, P
 std::expected<std::vector<RtcpPacket>, std::string> parse_rtcp(std::span<const uint8_t> data);
 void write_rtcp(const RtcpPacket& p, Bytes& out);
 Bytes write_rtcp(std::span<const RtcpPacket> packets);
+
+// Transport-wide congestion control feedback (RTPFB FMT 15), carried as an RtcpOther.
+struct TransportFeedback {
+  uint32_t sender_ssrc = 0;
+  uint32_t media_ssrc = 0;
+  uint16_t base_sequence = 0;
+  int32_t reference_time = 0;  // 24 bits, in 64 ms
+  uint8_t feedback_count = 0;
+  // One entry per sequence number from the base: the arrival delta in 250 us from the previous
+  // received packet (the first from the reference time), or nothing when not received.
+  std::vector<std::optional<int16_t>> deltas;
+  bool operator==(const TransportFeedback&) const = default;
+};
+inline constexpr uint8_t kTransportFeedbackFormat = 15;
+// Written with two-bit status vector chunks.
+RtcpOther write_transport_feedback(const TransportFeedback& fb);
+// Reads every chunk form; nothing when the body is short or inconsistent.
+std::optional<TransportFeedback> parse_transport_feedback(const RtcpOther& p);
 
 // NTP helpers: the middle 32 bits used by LSR, and the RTT from a report block.
 inline uint32_t ntp_middle(uint64_t ntp) { return uint32_t(ntp >> 16); }

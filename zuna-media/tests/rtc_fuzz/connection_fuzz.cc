@@ -5,7 +5,7 @@
 //
 // Input: byte 0 picks the media lines (bit 0: a simulcast audio line "0" with rids h, m, l,
 // else plain audio; bit 1: a simulcast video line "1"; bit 2: a second audio line "2"; bit 3:
-// do not connect before the script starts). Then operations, each an opcode byte (taken
+// do not connect before the script starts; bit 4: data channel 0 on both sides). Then operations, each an opcode byte (taken
 // modulo the number of operations) and its arguments; a missing argument reads as 0.
 #include "zuna-base/src/log.hpp"
 #include "zuna-media/src/rtc/connection.hpp"
@@ -87,8 +87,11 @@ class Link {
     return next;
   }
 
+  // Virtual time one input may use, so that every input runs in bounded time.
+  const Instant budget_end = now + 20s;
+
   void run_for(Instant::duration d) {
-    Instant end = now + d;
+    Instant end = std::min(now + d, budget_end);
     for (int guard = 0; guard < 20000; ++guard) {
       a.conn->handle_timeout(now);
       b.conn->handle_timeout(now);
@@ -141,11 +144,11 @@ void edit(SessionDescription& sd, Reader& in, const Fingerprint& foreign) {
   if (what & 8) m.port = 0;
   if (what & 16) m.direction = Direction(arg % 4);
   if (what & 32) m.kind = m.kind == "audio" ? "video" : "audio";
-  if (what & 64) sd.media.push_back(m);  // the same mid twice
   if (what & 128) {
     m.codecs.clear();
     m.formats = {"0"};
   }
+  if (what & 64) sd.media.push_back(MediaSection(m));  // the same mid twice; `m` dangles after
 }
 
 void negotiate(Side& offerer, Side& answerer, Reader& in, const Fingerprint& foreign) {
@@ -192,14 +195,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (setup & 2) (void)link.a.conn->add_media({MediaKind::video, "1", Direction::sendrecv, layers, false});
   if (setup & 4) (void)link.a.conn->add_media({MediaKind::audio, "2", Direction::sendrecv, {}, true});
   (void)link.b.conn->add_media({MediaKind::audio, "0", Direction::sendrecv, {}, false});
+  if (setup & 16) (void)link.a.conn->add_data_channel({"zuna", 0, true, true});
   if (!(setup & 8)) {
     Reader none{{}};
     negotiate(link.a, link.b, none, foreign->fingerprint());
+    if (setup & 16) (void)link.b.conn->add_data_channel({"zuna", 0, true, true});
     link.run_for(2s);
   }
   const SocketAddr stranger = *SocketAddr::parse("10.0.0.9:7000");
   for (int ops = 0; ops < 64 && !in.done(); ++ops) {
-    uint8_t op = in.u8() % 11;
+    uint8_t op = in.u8() % 13;
     Side& side = in.u8() & 1 ? link.b : link.a;
     switch (op) {
       case 0: negotiate(link.a, link.b, in, foreign->fingerprint()); break;
@@ -256,6 +261,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (k < 16) side.conn->close();
         else (void)side.conn->add_media({k & 1 ? MediaKind::video : MediaKind::audio, kMids[k % 5],
                                          Direction(k % 4), k & 2 ? layers : std::vector<std::string>{}, false});
+        break;
+      }
+      case 11: {
+        uint8_t k = in.u8();
+        (void)side.conn->add_data_channel({"c", uint16_t(k % 4), bool(k & 4), bool(k & 8)});
+        link.drain();
+        break;
+      }
+      case 12: {
+        uint8_t k = in.u8();
+        Bytes text = in.bytes(in.u8());
+        (void)side.conn->send_text(uint16_t(k % 4), std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        link.drain();
         break;
       }
     }
