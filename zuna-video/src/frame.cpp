@@ -135,44 +135,57 @@ BgraImage i420_to_bgra(const I420Frame& frame, uint64_t id) {
 
 namespace {
 
-// One pair of source rows into two luma rows and one row of each chroma plane. Built for AVX2
-// as well, where the compiler vectorises the 32-bit products; baseline x86-64 has no 32-bit
-// vector multiply.
-__attribute__((target_clones("avx2", "default"))) void bgra_rows_to_i420(
+// One pair of source rows into two luma rows and one row of each chroma plane; pixels of N bytes
+// with blue at byte B and red at byte R. Built for AVX2 as well, where the compiler vectorises the
+// 32-bit products; baseline x86-64 has no 32-bit vector multiply.
+template <size_t N, size_t B, size_t R>
+__attribute__((target_clones("avx2", "default"))) void rows_to_i420(
     const uint8_t* __restrict top, const uint8_t* __restrict bottom, uint8_t* __restrict y0,
     uint8_t* __restrict y1, uint8_t* __restrict u, uint8_t* __restrict v, uint32_t w) {
   for (uint32_t c = 0; c < w; ++c) {
-    const uint8_t* a = top + size_t{4} * c;
-    const uint8_t* b = bottom + size_t{4} * c;
-    y0[c] = luma_of(a[0], a[1], a[2]);
-    y1[c] = luma_of(b[0], b[1], b[2]);
+    const uint8_t* a = top + N * c;
+    const uint8_t* b = bottom + N * c;
+    y0[c] = luma_of(a[B], a[1], a[R]);
+    y1[c] = luma_of(b[B], b[1], b[R]);
   }
   for (uint32_t c = 0; c < w / 2; ++c) {
-    const uint8_t* a = top + size_t{8} * c;
-    const uint8_t* b = bottom + size_t{8} * c;
-    const int32_t bl = (a[0] + a[4] + b[0] + b[4] + 2) >> 2;
-    const int32_t gr = (a[1] + a[5] + b[1] + b[5] + 2) >> 2;
-    const int32_t rd = (a[2] + a[6] + b[2] + b[6] + 2) >> 2;
+    const uint8_t* a = top + 2 * N * c;
+    const uint8_t* b = bottom + 2 * N * c;
+    const int32_t bl = (a[B] + a[N + B] + b[B] + b[N + B] + 2) >> 2;
+    const int32_t gr = (a[1] + a[N + 1] + b[1] + b[N + 1] + 2) >> 2;
+    const int32_t rd = (a[R] + a[N + R] + b[R] + b[N + R] + 2) >> 2;
     u[c] = static_cast<uint8_t>(128 + ((kUr * rd + kUg * gr + kUb * bl + 32768) >> 16));
     v[c] = static_cast<uint8_t>(128 + ((kVr * rd + kVg * gr + kVb * bl + 32768) >> 16));
   }
+}
+
+template <size_t N, size_t B, size_t R>
+I420Frame packed_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                         size_t stride) {
+  I420Frame out = new_black_i420_frame(width, height);
+  const uint32_t w = out.width, h = out.height;
+  // An odd last column or row of the source is left out.
+  if (stride < size_t{w} * N || pixels.size() / stride < h) return out;
+  // The coefficients keep every result inside 16..235 (Y) and 16..240 (Cb, Cr), so no clamp.
+  for (uint32_t r = 0; r < h; r += 2) {
+    const uint8_t* top = pixels.data() + size_t{r} * stride;
+    uint8_t* y0 = out.y.data() + size_t{r} * w;
+    rows_to_i420<N, B, R>(top, top + stride, y0, y0 + w, out.u.data() + size_t{r / 2} * (w / 2),
+                          out.v.data() + size_t{r / 2} * (w / 2), w);
+  }
+  return out;
 }
 
 }  // namespace
 
 I420Frame bgra_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                        size_t stride) {
-  I420Frame out = new_black_i420_frame(width, height);
-  const uint32_t w = out.width, h = out.height;
-  if (stride < size_t{w} * 4 || pixels.size() / stride < h) return out;
-  // The coefficients keep every result inside 16..235 (Y) and 16..240 (Cb, Cr), so no clamp.
-  for (uint32_t r = 0; r < h; r += 2) {
-    const uint8_t* top = pixels.data() + size_t{r} * stride;
-    uint8_t* y0 = out.y.data() + size_t{r} * w;
-    bgra_rows_to_i420(top, top + stride, y0, y0 + w, out.u.data() + size_t{r / 2} * (w / 2),
-                      out.v.data() + size_t{r / 2} * (w / 2), w);
-  }
-  return out;
+  return packed_to_i420<4, 0, 2>(width, height, pixels, stride);
+}
+
+I420Frame rgb24_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                        size_t stride) {
+  return packed_to_i420<3, 2, 0>(width, height, pixels, stride);
 }
 
 BgraImage planes_to_bgra(uint32_t width, uint32_t height, PlaneView y, PlaneView u, PlaneView v,

@@ -68,6 +68,9 @@ BgraImage i420_to_bgra(const I420Frame& frame, uint64_t id);
 // height, or a stride too small for the width, gives a black frame.
 I420Frame bgra_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                        size_t stride);
+// The same for packed R, G, B bytes (what the camera facility gives).
+I420Frame rgb24_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                        size_t stride);
 
 struct PlaneView {
   std::span<const uint8_t> bytes;
