@@ -68,8 +68,9 @@ TEST(EngineSmoke, TheTestCameraFeedsThreeLayersThroughOpenH264AndDecodesAsARemot
     got->layers.push_back(std::move(l));
   });
   ASSERT_TRUE(engine.start_camera(""));
-  EXPECT_EQ(threads_named("zuna-camera-fal"), 1);
-  EXPECT_EQ(threads_named("zuna-enc-camera"), 1);
+  // A new thread names itself once it runs.
+  EXPECT_TRUE(eventually([] { return threads_named("zuna-camera-fal") == 1; }));
+  EXPECT_TRUE(eventually([] { return threads_named("zuna-enc-camera") == 1; }));
   ASSERT_TRUE(eventually([&] { return got->count() >= 60; }));
   auto stats = engine.sender_stats(VideoSource::camera);
   ASSERT_TRUE(stats);
@@ -120,7 +121,7 @@ TEST(EngineSmoke, TheTestCameraFeedsThreeLayersThroughOpenH264AndDecodesAsARemot
   auto changes = engine.take_showing_changes();
   ASSERT_GE(changes.size(), 1u);
   EXPECT_EQ(changes[0].user, "42");
-  EXPECT_EQ(threads_named("zuna-dec-42-cam"), 3);
+  EXPECT_TRUE(eventually([] { return threads_named("zuna-dec-42-cam") == 3; }));
 
   // A resync: the next frames up to a keyframe are dropped, with one keyframe request.
   engine.take_keyframe_requests();
