@@ -2,6 +2,7 @@
 #include "zuna-video/src/encode/pipeline.hpp"
 #include "zuna-video/src/engine.hpp"
 #include "zuna-video/src/linux/camera.hpp"
+#include "zuna-video/src/linux/screen_capture.hpp"
 
 namespace zuna::video {
 
@@ -18,6 +19,10 @@ VideoEngineOptions default_options() {
   };
   o.test_camera = [](const std::atomic<bool>& stop, FrameSink sink) {
     fake_camera_loop(stop, std::move(sink));
+  };
+  o.start_portal_capture = [](uint8_t preset, bool capture_audio, FrameSink sink,
+                              std::shared_ptr<const ScreenAudioSink> audio) {
+    return start_portal_capture(preset, capture_audio, std::move(sink), std::move(audio));
   };
   o.decoder_loop = make_decoder_loop();
   return o;

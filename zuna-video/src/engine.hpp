@@ -74,8 +74,8 @@ struct VideoEngineOptions {
   DecoderLoop decoder_loop;
 };
 
-// Every member real: the OpenH264/libvpx encoder pipeline, the V4L2 camera, the test camera
-// and the decoders. The screen capture is filled in where it is built.
+// Every member real: the OpenH264/libvpx encoder pipeline, the V4L2 camera, the test camera,
+// the portal and PipeWire screen capture and the decoders.
 VideoEngineOptions default_options();
 
 // ZUNA_FAKE_CAMERA set to anything but exactly "0" (empty included).
