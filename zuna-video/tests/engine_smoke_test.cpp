@@ -104,8 +104,10 @@ TEST(EngineSmoke, TheTestCameraFeedsThreeLayersThroughOpenH264AndDecodesAsARemot
   EXPECT_GT(per_layer[0], 0);
   EXPECT_NEAR(double(per_layer[2]) / per_layer[0], 0.5, 0.15);
 
-  // The same layers as user 42's camera, through the real decoders.
+  // Layer 0 as user 42's camera, through the real decoders. (With all three layers pushed at
+  // once, whichever decoder finishes its first picture first is shown, by design.)
   for (const auto& l : layers) {
+    if (l.layer != 0) continue;
     EncodedFrame f;
     f.payload = l.payload;
     f.keyframe = l.keyframe;
@@ -118,10 +120,9 @@ TEST(EngineSmoke, TheTestCameraFeedsThreeLayersThroughOpenH264AndDecodesAsARemot
     auto img = engine.remote_frame("42", VideoSource::camera);
     return img && img->width == 1280 && img->height == 720;
   }));
-  auto changes = engine.take_showing_changes();
-  ASSERT_GE(changes.size(), 1u);
-  EXPECT_EQ(changes[0].user, "42");
-  EXPECT_TRUE(eventually([] { return threads_named("zuna-dec-42-cam") == 3; }));
+  EXPECT_EQ(engine.take_showing_changes(),
+            (std::vector<RemoteLayerKey>{{"42", VideoSource::camera, 0}}));
+  EXPECT_TRUE(eventually([] { return threads_named("zuna-dec-42-cam") == 1; }));
 
   // A resync: the next frames up to a keyframe are dropped, with one keyframe request.
   engine.take_keyframe_requests();
