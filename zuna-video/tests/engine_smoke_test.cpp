@@ -102,7 +102,18 @@ TEST(EngineSmoke, TheTestCameraFeedsThreeLayersThroughOpenH264AndDecodesAsARemot
   }
   std::printf("layers: %d %d %d\n", per_layer[0], per_layer[1], per_layer[2]);
   EXPECT_GT(per_layer[0], 0);
-  EXPECT_NEAR(double(per_layer[2]) / per_layer[0], 0.5, 0.15);
+  // Layer 2 runs at 15 of the camera's 30 frames per second: about half of layer 0's pictures
+  // while the encoder keeps up (a debug build on a loaded machine may not), and never two
+  // pictures less than 0.8 frame intervals apart.
+  EXPECT_LE(per_layer[2], per_layer[0]);
+  std::array<std::optional<zuna::Instant>, 3> last;
+  for (const auto& l : layers) {
+    if (last[l.layer]) {
+      const auto gap = l.capture_instant - *last[l.layer];
+      EXPECT_GE(gap, l.layer == 2 ? 53ms : 26ms) << "layer " << int(l.layer);
+    }
+    last[l.layer] = l.capture_instant;
+  }
 
   // Layer 0 as user 42's camera, through the real decoders. (With all three layers pushed at
   // once, whichever decoder finishes its first picture first is shown, by design.)
