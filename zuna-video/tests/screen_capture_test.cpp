@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+
+#include "zuna-video/tests/codec_support.hpp"
+#include "zuna-video/tests/private_bus.hpp"
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -179,4 +185,71 @@ TEST(ScreenCapture, StoppingEndsTheStreamThreadQuicklyAndThenClosesTheSession) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 150ms);
   EXPECT_EQ(events, std::vector<std::string>{"close after"});
   ::close(sv[1]);
+}
+
+namespace {
+
+std::string run_output(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+// Against a real PipeWire daemon of the test's own (no session manager, so nothing links): the
+// stream "zuna-screen" appears with our format offer and goes away when the capture ends. The
+// picture path from a producer stays untested here.
+TEST(ScreenCapture, TheStreamRegistersWithARealPipeWireDaemonAndLeavesOnStop) {
+  if (!test::have_program("pipewire") || !test::have_program("pw-dump"))
+    GTEST_SKIP() << "pipewire and pipewire-bin are not installed";
+  test::TempDir dir;
+  for (const char* d : {"run", "state", "config"}) std::filesystem::create_directory(dir.path / d);
+  std::filesystem::permissions(dir.path / "run", std::filesystem::perms::owner_all);
+  const std::string env = "XDG_RUNTIME_DIR=" + (dir.path / "run").string() +
+                          " XDG_STATE_HOME=" + (dir.path / "state").string() +
+                          " XDG_CONFIG_HOME=" + (dir.path / "config").string() +
+                          " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent";
+  test::Child daemon({"pipewire"}, {"XDG_RUNTIME_DIR=" + (dir.path / "run").string(),
+                                    "XDG_STATE_HOME=" + (dir.path / "state").string(),
+                                    "XDG_CONFIG_HOME=" + (dir.path / "config").string(),
+                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
+  const auto socket_path = dir.path / "run" / "pipewire-0";
+  for (int i = 0; i < 500 && !std::filesystem::exists(socket_path); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(std::filesystem::exists(socket_path));
+  auto dump = [&] { return run_output(env + " pw-dump 2>/dev/null"); };
+
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EncoderParts parts = EncoderParts::make(std::chrono::steady_clock::now());
+  int closes = 0;
+  PortalCaptureDeps deps{[&] { return std::expected<ScreenCastGrant, ScreenCastError>(grant(4242, fd)); },
+                         [&](const std::string&) { ++closes; }};
+  auto r = start_portal_capture(0, false, FrameSink(parts), nullptr, deps);
+  ASSERT_TRUE(r) << r.error();
+  std::string seen;
+  for (int i = 0; i < 100; ++i) {
+    seen = dump();
+    if (seen.find("\"zuna-screen\"") != std::string::npos) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(seen.find("\"media.name\": \"zuna-screen\""), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\"node.target\": 4242"), std::string::npos);
+  EXPECT_NE(seen.find("\"media.role\": \"Screen\""), std::string::npos);
+  EXPECT_NE(seen.find("\"BGRx\""), std::string::npos);  // our format offer
+  r->capture.reset();
+  EXPECT_EQ(closes, 1);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = dump().find("\"zuna-screen\"") == std::string::npos;
+    if (!gone) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(gone);
 }
