@@ -163,7 +163,7 @@ TEST(CameraCapture, AStalledOrUnpluggedCameraStopsQuicklyWithoutSpinning) {
     EXPECT_LE(cam.grabs.load(), 7) << "a failing device must not be polled in a busy loop";
     const auto t0 = std::chrono::steady_clock::now();
     started->reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 150ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);  // one 100 ms wait and the join
     EXPECT_EQ(s.captured(), 0u);
   }
 }

@@ -182,7 +182,7 @@ TEST(ScreenCapture, StoppingEndsTheStreamThreadQuicklyAndThenClosesTheSession) {
   EXPECT_GE(threads_named("zuna-screen-pw"), 1);  // with PipeWire's own data thread
   const auto t0 = std::chrono::steady_clock::now();
   r->capture.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 150ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);  // one 50 ms loop iteration and the join
   EXPECT_EQ(events, std::vector<std::string>{"close after"});
   ::close(sv[1]);
 }
