@@ -124,6 +124,8 @@ struct VideoEngine::Shared {
   }
 };
 
+VideoEngine VideoEngine::create() { return create(default_options()); }
+
 VideoEngine VideoEngine::create(VideoEngineOptions options) {
   return VideoEngine(std::make_shared<Shared>(std::move(options)));
 }

@@ -11,10 +11,12 @@
 // is held only to take a source out, put one in or clone a reference from it; the preview slot's
 // and stats record's locks are taken inside it, never the other way round.
 //
-// The encoder thread, the camera and screen captures and the decoder threads are filled in
-// through VideoEngineOptions. Until they are given, a start fails with "codificador de vídeo
-// indisponível" (or, with an encoder but no capture, "captura de câmera indisponível" /
-// "captura de tela indisponível"), and remote frames are queued and dropped without decoding.
+// The encoder thread, the camera and screen captures and the decoder threads stand behind
+// VideoEngineOptions: create() fills every member with the real one (default_options()), and
+// create(options) uses what it is given. A member left empty fails its start with "codificador
+// de vídeo indisponível" (or, with an encoder but no capture, "captura de câmera indisponível" /
+// "captura de tela indisponível"), and without a decoder loop remote frames are queued and
+// dropped without decoding.
 #pragma once
 
 #include "zuna-video/src/encoder_handle.hpp"
@@ -72,13 +74,18 @@ struct VideoEngineOptions {
   DecoderLoop decoder_loop;
 };
 
+// Every member real: the OpenH264/libvpx encoder pipeline, the V4L2 camera, the test camera,
+// the portal and PipeWire screen capture and the decoders.
+VideoEngineOptions default_options();
+
 // ZUNA_FAKE_CAMERA set to anything but exactly "0" (empty included).
 bool fake_camera_requested();
 
 class VideoEngine {
  public:
-  // The engine's constructor (`new` in the design); never fails.
-  static VideoEngine create(VideoEngineOptions options = {});
+  // The engine's constructor (`new` in the design) with the real parts; never fails.
+  static VideoEngine create();
+  static VideoEngine create(VideoEngineOptions options);
 
   std::expected<void, std::string> start_camera(const std::string& device) const;
   // The no-audio flag on success. Blocks while the desktop's share dialog is open.

@@ -1,8 +1,7 @@
 #include "zuna-video/src/frame.hpp"
 
-#include <libyuv/convert_argb.h>
-
 #include <algorithm>
+#include <cstring>
 
 namespace zuna::video {
 
@@ -27,6 +26,39 @@ constexpr int32_t kVr = 28784, kVg = -26145, kVb = -2639;
 
 uint8_t luma_of(int32_t b, int32_t g, int32_t r) {
   return static_cast<uint8_t>(16 + ((kYr * r + kYg * g + kYb * b + 32768) >> 16));
+}
+
+// YUV to RGB, BT.709 limited range, gains scaled by 2^16: 1.164383 (Y), 1.792741 (Cr to R),
+// 0.213249 and 0.532909 (Cb and Cr to G), 2.112402 (Cb to B). libyuv's 8-bit path holds the
+// Cb-to-B gain at 2.0, which leaves saturated blue at about 243.
+constexpr int32_t kGainY = 76309, kCrR = 117489, kCbG = 13975, kCrG = 34925, kCbB = 138438;
+
+// One output row from a luma row and the chroma rows it shares with its neighbour: the chroma
+// terms once per pair of pixels. Built for AVX2 as well; with the vectoriser's dynamic cost model
+// (see CMakeLists.txt) a 4K picture takes about 1.2 times libyuv's time.
+__attribute__((target_clones("avx2", "default"))) void yuv_row_to_bgra(
+    const uint8_t* __restrict y, const uint8_t* __restrict u, const uint8_t* __restrict v,
+    uint8_t* __restrict out, uint32_t n) {
+  // Little-endian words: B, G, R, A in memory. n is even (frames and decoded pictures are).
+  uint32_t* words = reinterpret_cast<uint32_t*>(out);
+  auto pixel = [](int32_t yy, int32_t bt, int32_t gt, int32_t rt) {
+    const int32_t bl = std::clamp((yy + bt) >> 16, 0, 255);
+    const int32_t gr = std::clamp((yy + gt) >> 16, 0, 255);
+    const int32_t rd = std::clamp((yy + rt) >> 16, 0, 255);
+    return uint32_t(bl) | uint32_t(gr) << 8 | uint32_t(rd) << 16 | 0xff000000u;
+  };
+  for (uint32_t c = 0; c < n / 2; ++c) {
+    const int32_t cb = int32_t(u[c]) - 128, cr = int32_t(v[c]) - 128;
+    const int32_t rt = kCrR * cr + 32768, gt = 32768 - kCbG * cb - kCrG * cr, bt = kCbB * cb + 32768;
+    words[2 * c] = pixel((int32_t(y[2 * c]) - 16) * kGainY, bt, gt, rt);
+    words[2 * c + 1] = pixel((int32_t(y[2 * c + 1]) - 16) * kGainY, bt, gt, rt);
+  }
+}
+
+void planes_into_bgra(const uint8_t* y, size_t ys, const uint8_t* u, size_t us, const uint8_t* v,
+                      size_t vs, uint8_t* out, uint32_t w, uint32_t h) {
+  for (uint32_t r = 0; r < h; ++r)
+    yuv_row_to_bgra(y + ys * r, u + us * (r / 2), v + vs * (r / 2), out + size_t{w} * 4 * r, w);
 }
 
 }  // namespace
@@ -123,56 +155,64 @@ BgraImage i420_to_bgra(const I420Frame& frame, uint64_t id) {
   img.height = frame.height;
   img.pixels.assign(size_t{frame.width} * frame.height * 4, 0);
   if (!consistent(frame)) return img;
-  // libyuv's "ARGB" is a little-endian word, so its bytes are B, G, R, A.
-  int rc = libyuv::I420ToARGBMatrix(frame.y.data(), static_cast<int>(frame.width), frame.u.data(),
-                                    static_cast<int>(frame.width / 2), frame.v.data(),
-                                    static_cast<int>(frame.width / 2), img.pixels.data(),
-                                    static_cast<int>(frame.width * 4), &libyuv::kYuvH709Constants,
-                                    static_cast<int>(frame.width), static_cast<int>(frame.height));
-  if (rc != 0) std::fill(img.pixels.begin(), img.pixels.end(), uint8_t{0});
+  planes_into_bgra(frame.y.data(), frame.width, frame.u.data(), frame.width / 2, frame.v.data(),
+                   frame.width / 2, img.pixels.data(), frame.width, frame.height);
   return img;
 }
 
 namespace {
 
-// One pair of source rows into two luma rows and one row of each chroma plane. Built for AVX2
-// as well, where the compiler vectorises the 32-bit products; baseline x86-64 has no 32-bit
-// vector multiply.
-__attribute__((target_clones("avx2", "default"))) void bgra_rows_to_i420(
+// One pair of source rows into two luma rows and one row of each chroma plane; pixels of N bytes
+// with blue at byte B and red at byte R. Built for AVX2 as well, where the compiler vectorises the
+// 32-bit products; baseline x86-64 has no 32-bit vector multiply.
+template <size_t N, size_t B, size_t R>
+__attribute__((target_clones("avx2", "default"))) void rows_to_i420(
     const uint8_t* __restrict top, const uint8_t* __restrict bottom, uint8_t* __restrict y0,
     uint8_t* __restrict y1, uint8_t* __restrict u, uint8_t* __restrict v, uint32_t w) {
   for (uint32_t c = 0; c < w; ++c) {
-    const uint8_t* a = top + size_t{4} * c;
-    const uint8_t* b = bottom + size_t{4} * c;
-    y0[c] = luma_of(a[0], a[1], a[2]);
-    y1[c] = luma_of(b[0], b[1], b[2]);
+    const uint8_t* a = top + N * c;
+    const uint8_t* b = bottom + N * c;
+    y0[c] = luma_of(a[B], a[1], a[R]);
+    y1[c] = luma_of(b[B], b[1], b[R]);
   }
   for (uint32_t c = 0; c < w / 2; ++c) {
-    const uint8_t* a = top + size_t{8} * c;
-    const uint8_t* b = bottom + size_t{8} * c;
-    const int32_t bl = (a[0] + a[4] + b[0] + b[4] + 2) >> 2;
-    const int32_t gr = (a[1] + a[5] + b[1] + b[5] + 2) >> 2;
-    const int32_t rd = (a[2] + a[6] + b[2] + b[6] + 2) >> 2;
+    const uint8_t* a = top + 2 * N * c;
+    const uint8_t* b = bottom + 2 * N * c;
+    const int32_t bl = (a[B] + a[N + B] + b[B] + b[N + B] + 2) >> 2;
+    const int32_t gr = (a[1] + a[N + 1] + b[1] + b[N + 1] + 2) >> 2;
+    const int32_t rd = (a[R] + a[N + R] + b[R] + b[N + R] + 2) >> 2;
     u[c] = static_cast<uint8_t>(128 + ((kUr * rd + kUg * gr + kUb * bl + 32768) >> 16));
     v[c] = static_cast<uint8_t>(128 + ((kVr * rd + kVg * gr + kVb * bl + 32768) >> 16));
   }
+}
+
+template <size_t N, size_t B, size_t R>
+I420Frame packed_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                         size_t stride) {
+  I420Frame out = new_black_i420_frame(width, height);
+  const uint32_t w = out.width, h = out.height;
+  // An odd last column or row of the source is left out.
+  if (stride < size_t{w} * N || pixels.size() / stride < h) return out;
+  // The coefficients keep every result inside 16..235 (Y) and 16..240 (Cb, Cr), so no clamp.
+  for (uint32_t r = 0; r < h; r += 2) {
+    const uint8_t* top = pixels.data() + size_t{r} * stride;
+    uint8_t* y0 = out.y.data() + size_t{r} * w;
+    rows_to_i420<N, B, R>(top, top + stride, y0, y0 + w, out.u.data() + size_t{r / 2} * (w / 2),
+                          out.v.data() + size_t{r / 2} * (w / 2), w);
+  }
+  return out;
 }
 
 }  // namespace
 
 I420Frame bgra_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                        size_t stride) {
-  I420Frame out = new_black_i420_frame(width, height);
-  const uint32_t w = out.width, h = out.height;
-  if (stride < size_t{w} * 4 || pixels.size() / stride < h) return out;
-  // The coefficients keep every result inside 16..235 (Y) and 16..240 (Cb, Cr), so no clamp.
-  for (uint32_t r = 0; r < h; r += 2) {
-    const uint8_t* top = pixels.data() + size_t{r} * stride;
-    uint8_t* y0 = out.y.data() + size_t{r} * w;
-    bgra_rows_to_i420(top, top + stride, y0, y0 + w, out.u.data() + size_t{r / 2} * (w / 2),
-                      out.v.data() + size_t{r / 2} * (w / 2), w);
-  }
-  return out;
+  return packed_to_i420<4, 0, 2>(width, height, pixels, stride);
+}
+
+I420Frame rgb24_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                        size_t stride) {
+  return packed_to_i420<3, 2, 0>(width, height, pixels, stride);
 }
 
 BgraImage planes_to_bgra(uint32_t width, uint32_t height, PlaneView y, PlaneView u, PlaneView v,
@@ -186,12 +226,8 @@ BgraImage planes_to_bgra(uint32_t width, uint32_t height, PlaneView y, PlaneView
   if (!plane_fits(y.bytes.size(), y.stride, img.width, img.height) ||
       !plane_fits(u.bytes.size(), u.stride, cw, ch) || !plane_fits(v.bytes.size(), v.stride, cw, ch))
     return img;
-  int rc = libyuv::I420ToARGBMatrix(
-      y.bytes.data(), static_cast<int>(y.stride), u.bytes.data(), static_cast<int>(u.stride),
-      v.bytes.data(), static_cast<int>(v.stride), img.pixels.data(),
-      static_cast<int>(img.width * 4), &libyuv::kYuvH709Constants, static_cast<int>(img.width),
-      static_cast<int>(img.height));
-  if (rc != 0) std::fill(img.pixels.begin(), img.pixels.end(), uint8_t{0});
+  planes_into_bgra(y.bytes.data(), y.stride, u.bytes.data(), u.stride, v.bytes.data(), v.stride,
+                   img.pixels.data(), img.width, img.height);
   return img;
 }
 

@@ -8,10 +8,11 @@
 // width/2). The plane helpers write nothing when their buffers are too small for the sizes given,
 // rather than reading or writing past them.
 //
-// YUV to RGB goes through libyuv's BT.709 matrix. libyuv has no BT.709 matrix for the other
-// direction (only BT.601 and full-range JPEG), so RGB to YUV is our own 16-bit fixed-point
-// conversion, chroma taken from the rounded mean of each 2x2 block; its row loop is also built
-// for AVX2, where it runs about three times faster than on baseline x86-64. resize_plane sums
+// Both directions are our own 16-bit fixed-point BT.709 conversions (libyuv has no BT.709 matrix
+// from RGB, and its 8-bit path to RGB holds the Cb-to-blue gain at 2.0 instead of 2.112); RGB to
+// YUV takes chroma from the rounded mean of each 2x2 block. YUV to RGB is within ±1 of the
+// float formula. Both row loops are also built for AVX2, where they run several times faster
+// than on baseline x86-64. resize_plane sums
 // each destination row's source columns once and takes every cell from their running total,
 // which gives the same truncated means as summing cell by cell.
 #pragma once
@@ -68,6 +69,9 @@ BgraImage i420_to_bgra(const I420Frame& frame, uint64_t id);
 // height, or a stride too small for the width, gives a black frame.
 I420Frame bgra_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
                        size_t stride);
+// The same for packed R, G, B bytes (what the camera facility gives).
+I420Frame rgb24_to_i420(uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                        size_t stride);
 
 struct PlaneView {
   std::span<const uint8_t> bytes;

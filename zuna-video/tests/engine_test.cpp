@@ -122,7 +122,7 @@ class VideoEngineTest : public ::testing::Test {
 }  // namespace
 
 TEST(VideoEngineDefaults, StartsFailWhileNoEncoderIsGivenAndOffSourcesDoNothing) {
-  VideoEngine engine = VideoEngine::create();
+  VideoEngine engine = VideoEngine::create(VideoEngineOptions{});
   EXPECT_EQ(engine.start_camera("Webcam").error(), "codificador de vídeo indisponível");
   EXPECT_EQ(engine.start_screen_share(0x00020101).error(), "codificador de vídeo indisponível");
   for (VideoSource s : {VideoSource::camera, VideoSource::screen}) {
@@ -295,7 +295,7 @@ TEST(FrameSink, NewestFrameWinsAndReplacedFramesAreCounted) {
 }
 
 TEST(VideoEngineSinks, SettingASinkReplacesTheEarlierOne) {
-  VideoEngine engine = VideoEngine::create();
+  VideoEngine engine = VideoEngine::create(VideoEngineOptions{});
   std::vector<int> calls;
   engine.set_encoded_video_sink([&](EncodedLayer l) { calls.push_back(1 + l.layer); });
   auto first = engine.encoded_video_sink();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstdlib>
 #include <vector>
 
@@ -205,13 +208,35 @@ TEST(ColourConversion, Bt709CoefficientsBothWays) {
     EXPECT_NEAR(f.u[0], c.u, 1);
     EXPECT_NEAR(f.v[0], c.v, 1);
     BgraImage back = i420_to_bgra(f, 1);
-    // libyuv's 8-bit paths hold the Cb-to-blue gain at 2.0 rather than BT.709's 2.112, so blue
-    // may be off by up to 12 at the extremes; red and green come back within rounding.
-    EXPECT_NEAR(back.pixels[0], c.b, 12);
+    EXPECT_NEAR(back.pixels[0], c.b, 3);
     EXPECT_NEAR(back.pixels[1], c.g, 3);
     EXPECT_NEAR(back.pixels[2], c.r, 3);
     EXPECT_EQ(back.pixels[3], 255);
   }
+}
+
+TEST(ColourConversion, YuvToRgbIsWithinOneOfTheBt709Formula) {
+  // Saturated blue: a gain of 2.0 instead of 2.112 would give about 243.
+  BgraImage blue = i420_to_bgra(flat(2, 2, 32, 240, 118), 1);
+  EXPECT_EQ(blue.pixels[0], 255);
+  const double ky = 255.0 / 219.0, kc = 255.0 / 224.0;
+  const double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+  int worst = 0;
+  for (int y = 0; y < 256; y += 5)
+    for (int u = 0; u < 256; u += 15)
+      for (int v = 0; v < 256; v += 15) {
+        BgraImage img = i420_to_bgra(flat(2, 2, uint8_t(y), uint8_t(u), uint8_t(v)), 0);
+        const double yy = ky * (y - 16), cb = kc * (u - 128), cr = kc * (v - 128);
+        const double r = yy + 2 * (1 - kr) * cr;
+        const double b = yy + 2 * (1 - kb) * cb;
+        const double g = yy - (2 * kb * (1 - kb) * cb + 2 * kr * (1 - kr) * cr) / kg;
+        const double want[3] = {b, g, r};
+        for (int c = 0; c < 3; ++c) {
+          const int w = int(std::lround(std::clamp(want[c], 0.0, 255.0)));
+          worst = std::max(worst, std::abs(int(img.pixels[c]) - w));
+        }
+      }
+  EXPECT_LE(worst, 1);
 }
 
 TEST(ColourConversion, RefusedInputGivesBlackFrameOrZeroImage) {

@@ -210,7 +210,7 @@ TEST(RemoteStreams, RemovedStreamVanishesAtOnceWhileItsQueueDrains) {
 }
 
 TEST(RemoteStreams, WithoutDecodersFramesAreDroppedQuietly) {
-  VideoEngine engine = VideoEngine::create();
+  VideoEngine engine = VideoEngine::create(VideoEngineOptions{});
   for (int i = 0; i < 40; ++i) engine.push_remote_frame("ana", VideoSource::camera, frame(0, {1}));
   EXPECT_TRUE(engine.take_keyframe_requests().empty());
   EXPECT_EQ(engine.remote_frame("ana", VideoSource::camera), nullptr);
