@@ -162,6 +162,13 @@ struct FrameState {
   bool reconnect_banner = false;
   // A first-run identity whose file write failed: saved again at this instant.
   std::optional<Instant> identity_retry_at;
+  // The identity's secret could not be read from the secret store: no hello goes out and no
+  // secret is made until a later read (at `identity_read_at`) answers.
+  bool identity_unavailable = false;
+  std::optional<Instant> identity_read_at;
+  bool identity_read_running = false;
+  // A hello was held back for the secret; it goes out when the read answers.
+  bool hello_withheld = false;
   bool pending_import = false;
 
   // Account.

@@ -300,6 +300,8 @@ class Store {
   uint64_t idle_secs = 0;
   bool updater_available = false;
   std::optional<VersionNotice> version_notice;
+  // The user chose to restart into the ready update when the call ends.
+  bool update_after_call = false;
 
   // Gateway frames.
   store::FrameState frames;
