@@ -88,12 +88,18 @@ struct StoreEvent {
     std::string code;
     std::optional<std::string> heading;
   };
+  // The secret store's answer for the identity read at start (or a retry).
+  struct IdentityRead {
+    std::string id;
+    std::string secret;
+    bool known = false;
+  };
   using UploadDone = UploadFinished;
   using InviteTitle = InviteLookup;
   using VideoStarted = CaptureStarted;
 
   using Kind = std::variant<Gateway, Media, UploadProgress, UploadFinished, CaptureStarted,
-                            Account, FileHashed, InviteLookup>;
+                            Account, FileHashed, InviteLookup, IdentityRead>;
   Kind kind;
 
   template <typename T>

@@ -16,6 +16,7 @@
 namespace zuna::store {
 
 bool retry_identity_save(Store& s, Instant now);
+bool retry_identity_read(Store& s, Instant now);
 
 namespace {
 using namespace std::chrono_literals;
@@ -148,6 +149,7 @@ bool run_tick(Store& s) {
   // Preferences and identity file.
   if (s.prefs_save.due(now)) s.flush_prefs(false);
   redraw |= retry_identity_save(s, now);
+  redraw |= retry_identity_read(s, now);
 
   // Media status and the microphone warning.
   const auto snap = s.engine().snapshot();
@@ -197,6 +199,7 @@ std::optional<Instant> tick_deadline(const Store& s, Instant now) {
   if (ready) take(best, s.pending.next_due());
   take(best, s.prefs_save.deadline());
   take(best, f.identity_retry_at);
+  take(best, f.identity_read_at);
   return best;
 }
 
