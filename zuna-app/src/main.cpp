@@ -7,6 +7,7 @@
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/entry.hpp"
+#include "zuna-app/src/main_window.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-base/src/log.hpp"
 
@@ -22,7 +23,10 @@ int main(int argc, char** argv) {
         if (auto r = zuna::links::parse_launch_request(u)) (void)tx.send(std::move(*r));
       }
     });
-    app.run([&values](gui::App& a) { zuna::app_run_setup(a, std::move(values)); });
+    app.run([&values](gui::App& a) {
+      zuna::app_run_setup(a, std::move(values));
+      zuna::schedule_screenshot_from_env(a);
+    });
   };
   const auto outcome = zuna::entry::run_entry(args, run, std::cout);
   std::cout.flush();

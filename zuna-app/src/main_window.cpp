@@ -2,7 +2,11 @@
 
 #include <boost/json/parse.hpp>
 
+#include <QImage>
+#include <QString>
+
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -122,6 +126,21 @@ bool close_to_tray_notice(gui::Window& w, gui::App& app) {
     gui::post_notification(app, {std::string(kTrayNoticeId), n.title, n.body});
   }
   return true;
+}
+
+void schedule_screenshot_from_env(gui::App& app) {
+  const char* path = std::getenv("ZUNA_SCREENSHOT");
+  if (!path || !*path) return;
+  long after = 3000;
+  if (const char* ms = std::getenv("ZUNA_SCREENSHOT_AFTER_MS")) after = std::strtol(ms, nullptr, 10);
+  app.after(std::chrono::milliseconds(after), [file = std::string(path)](gui::App& a) {
+    for (const auto& w : a.windows()) {
+      if (!w->root_is<Shell>()) continue;
+      w->draw();
+      w->frame_image().save(QString::fromStdString(file), "PNG");
+      return;
+    }
+  }).detach();
 }
 
 void open_main_window(gui::Entity<Core> core, gui::App& app) {

@@ -61,4 +61,8 @@ struct TrayNotice {
 TrayNotice tray_notice(bool english);
 inline constexpr std::string_view kTrayNoticeId = "zuna-tray";
 
+// Development aid for demos and end-to-end runs: with ZUNA_SCREENSHOT set to a file, the main
+// window's frame is written there as PNG ZUNA_SCREENSHOT_AFTER_MS (default 3000) after start.
+void schedule_screenshot_from_env(gui::App& app);
+
 }  // namespace zuna
