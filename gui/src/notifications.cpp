@@ -24,7 +24,7 @@ class NotificationBridge final : public QObject {
   Q_OBJECT
 
  public:
-  explicit NotificationBridge(App& app) : app_(app), bus_(QDBusConnection::sessionBus()) {
+  NotificationBridge(App& app, QDBusConnection bus) : app_(app), bus_(std::move(bus)) {
     if (bus_.isConnected()) {
       bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                    SLOT(action_invoked(uint, QString)));
@@ -75,13 +75,19 @@ struct BridgeHolder {
 };
 
 NotificationBridge& bridge_of(App& app) {
-  if (!app.has_global<BridgeHolder>()) app.set_global(BridgeHolder{std::make_shared<NotificationBridge>(app)});
+  if (!app.has_global<BridgeHolder>())
+    app.set_global(BridgeHolder{std::make_shared<NotificationBridge>(app, QDBusConnection::sessionBus())});
   return *app.global<BridgeHolder>().bridge;
 }
 
 }  // namespace
 
 bool post_notification(App& app, const DesktopNotification& n) { return bridge_of(app).post(n); }
+
+void use_notification_bus(App& app, const std::string& address) {
+  auto bus = QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("gui-notifications"));
+  app.set_global(BridgeHolder{std::make_shared<NotificationBridge>(app, bus)});
+}
 
 void on_notification_clicked(App& app, std::function<void(App&, const std::string& id)> fn) {
   bridge_of(app).handlers.push_back(std::move(fn));

@@ -26,6 +26,8 @@ struct DesktopNotification {
 
 // Sends the notice; false when there is no session bus.
 bool post_notification(App& app, const DesktopNotification& n);
+// Posts on the bus at `address` instead of the session bus (tests with a private bus).
+void use_notification_bus(App& app, const std::string& address);
 // Called with our identifier when the user activates one of our notices.
 void on_notification_clicked(App& app, std::function<void(App&, const std::string& id)> fn);
 
