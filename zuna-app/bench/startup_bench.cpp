@@ -27,7 +27,12 @@ using namespace std::chrono_literals;
 
 pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& extra) {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    bool ours = false;
+    for (const auto& x : extra) ours = ours || s.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
+    if (!ours) env.push_back(s);
+  }
   for (const auto& e : extra) env.push_back(e);
   std::vector<char*> a, en;
   for (auto& s : argv) a.push_back(s.data());

@@ -27,10 +27,15 @@ using namespace std::chrono_literals;
 
 pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& extra_env) {
   std::vector<std::string> env;
+  // Ours replace inherited ones of the same name (getenv takes the first).
+  auto overridden = [&](const std::string& s) {
+    for (const auto& e : extra_env)
+      if (s.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0) return true;
+    return s.starts_with("QT_QPA_PLATFORM=") || s.starts_with("DISPLAY=");
+  };
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
-    if (s.starts_with("QT_QPA_PLATFORM=") || s.starts_with("DISPLAY=")) continue;
-    env.push_back(s);
+    if (!overridden(s)) env.push_back(s);
   }
   for (const auto& e : extra_env) env.push_back(e);
   std::vector<char*> a, en;
