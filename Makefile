@@ -4,7 +4,7 @@ BUILD_DIR := build/$(PRESET)
 # Sanitizer builds: leaks that system libraries keep are not ours.
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/cmake/lsan.supp
 
-.PHONY: deps configure build test run fuzz clean
+.PHONY: deps configure build test run demo fuzz clean
 
 deps:
 	@bash scripts/deps
@@ -18,9 +18,15 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
 
-run: build
-	@if [ -x $(BUILD_DIR)/zuna-app/tavro-zuna ]; then $(BUILD_DIR)/zuna-app/tavro-zuna; \
-	else echo "tavro-zuna is not built yet: the program lands with the start-up work"; fi
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tavro-zuna
+	$(BUILD_DIR)/zuna-app/tavro-zuna
+
+# The program against the loopback fake backend with the demo session (DEMO_FRESH=1: no
+# identity yet).
+demo: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tavro-zuna zuna-fake-backend
+	BUILD_DIR=$(BUILD_DIR) bash scripts/demo
 
 # The fuzz targets as libFuzzer programs (clang 16, sanitizers) in build/fuzz; see the README.
 fuzz: deps

@@ -62,6 +62,8 @@ App::App(int argc, char** argv) {
     }
   }
   g_app = this;
+  // Windows closing is the app's decision (window-closed observers), not Qt's.
+  QGuiApplication::setQuitOnLastWindowClosed(false);
   receiver_ = std::make_unique<QObject>();
   poster_.state = std::make_shared<Poster::State>();
   poster_.state->receiver = receiver_.get();
@@ -368,6 +370,50 @@ Window& App::open_window(const WindowOptions& options,
 
 void App::close_window(Window& w) {
   std::erase_if(windows_, [&](const std::unique_ptr<Window>& p) { return p.get() == &w; });
+}
+
+void App::window_closed_later(Window& w) {
+  w.hide();
+  std::weak_ptr<bool> alive = w.alive_;
+  Window* target = &w;
+  defer([alive, target](App& a) {
+    if (alive.expired()) return;
+    a.close_window(*target);
+    if (a.window_closed_handlers_.empty()) {
+      if (a.windows_.empty()) a.quit();
+      return;
+    }
+    auto handlers = a.window_closed_handlers_;
+    for (auto& h : handlers) h(a);
+  });
+}
+
+Window* App::active_window() const {
+  for (const auto& w : windows_) {
+    if (w->is_active()) return w.get();
+  }
+  return nullptr;
+}
+
+void App::activate() {
+  ++activations_;
+  Window* target = nullptr;
+  for (const auto& w : windows_) {
+    if (w->visible()) {
+      target = w.get();
+      break;
+    }
+  }
+  if (!target && !windows_.empty()) target = windows_.front().get();
+  if (target) target->activate();
+}
+
+void App::hide() {
+  for (const auto& w : windows_) w->hide();
+}
+
+void App::show_all() {
+  for (const auto& w : windows_) w->show();
 }
 
 std::vector<App::Display> App::displays() const {

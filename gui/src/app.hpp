@@ -290,6 +290,23 @@ class App {
                       std::function<class AnyView(Window&, App&)> build_root);
   const std::vector<std::unique_ptr<Window>>& windows() const { return windows_; }
   void close_window(Window& w);
+  // Called after any window has closed (it is already gone from `windows()`). Without an
+  // observer the app quits when the last window closes.
+  void on_window_closed(std::function<void(App&)> fn) { window_closed_handlers_.push_back(std::move(fn)); }
+  // Removes a window that has accepted its close after the current dispatch, then runs the
+  // window-closed observers (used by Window).
+  void window_closed_later(Window& w);
+  Window* active_window() const;
+  // Brings the app forward (raises and activates its first visible window, else its first).
+  void activate();
+  // Hides every window; `show_all` shows them again. Hiding other applications is no business
+  // of an X11 or Wayland client: `hide_others` only records the request.
+  void hide();
+  void hide_others() { ++hide_others_requests_; }
+  void show_all();
+  size_t hide_others_requests() const { return hide_others_requests_; }
+  // Counts for tests: how often activate and hide ran.
+  size_t activations() const { return activations_; }
   struct Display {
     uint64_t id;
     float x, y, width, height;
@@ -370,7 +387,8 @@ class App {
   std::multimap<Instant, std::shared_ptr<detail::TimerRec>> timers_;
   std::optional<Instant> fake_now_;
   std::vector<std::unique_ptr<Window>> windows_;
-  std::vector<std::function<void(App&)>> quit_handlers_, reopen_handlers_;
+  std::vector<std::function<void(App&)>> quit_handlers_, reopen_handlers_, window_closed_handlers_;
+  size_t hide_others_requests_ = 0, activations_ = 0;
   std::vector<std::function<void(App&, const std::vector<std::string>&)>> open_urls_handlers_;
   std::shared_ptr<AssetSource> assets_;
   bool reduced_motion_ = false;

@@ -12,6 +12,9 @@
 // - Listeners take (event, Window&, App&); `window.stop_propagation()` stops the phase.
 #pragma once
 
+#include <any>
+#include <typeindex>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,15 +72,25 @@ class AnyView {
   AnyView() = default;
   template <class T>
   AnyView(const Entity<T>& e)  // NOLINT
-      : id_(e.id()), render_([e](Window& w, App& app) {
+      : id_(e.id()), type_(typeid(T)), entity_(e), render_([e](Window& w, App& app) {
           return e.update(app, [&](T& v, Context<T>& cx) { return AnyElement(v.render(w, cx)); });
         }) {}
   EntityId entity_id() const { return id_; }
+  // The view's entity type; void for an empty view.
+  std::type_index type() const { return type_; }
+  // The root entity when it is a T.
+  template <class T>
+  std::optional<Entity<T>> entity_as() const {
+    if (auto* e = std::any_cast<Entity<T>>(&entity_)) return *e;
+    return std::nullopt;
+  }
   AnyElement render(Window& w, App& app) const;
   explicit operator bool() const { return bool(render_); }
 
  private:
   EntityId id_ = 0;
+  std::type_index type_ = typeid(void);
+  std::any entity_;
   std::function<AnyElement(Window&, App&)> render_;
 };
 

@@ -10,7 +10,7 @@
 
 namespace gui {
 
-enum class MenuRole : uint8_t { None, About, Preferences, Quit };
+enum class MenuRole : uint8_t { None, About, Preferences, Quit, Undo, Redo, Cut, Copy, Paste, SelectAll };
 
 struct MenuItem {
   enum class Kind : uint8_t { Action, Separator, Submenu } kind = Kind::Action;

@@ -87,11 +87,26 @@ void TextInput::bind_keys(App& app) {
   km.register_action<input::IndentInline>();
   km.register_action<input::Paste>();
   km.register_action<input::Escape>();
+  km.register_action<input::Undo>();
+  km.register_action<input::Redo>();
+  km.register_action<input::Cut>();
+  km.register_action<input::Copy>();
+  km.register_action<input::SelectAll>();
   km.bind({{"up", std::string(input::MoveUp::name), "TextInput"},
            {"down", std::string(input::MoveDown::name), "TextInput"},
            {"tab", std::string(input::IndentInline::name), "TextInput"},
            {"ctrl-v", std::string(input::Paste::name), "TextInput"},
            {"escape", std::string(input::Escape::name), "TextInput"}});
+}
+
+void TextInput::copy_selection(bool remove, Context<TextInput>& cx) {
+  auto [a, b] = selection();
+  if (a == b) return;
+  cx.app().write_clipboard(text_.substr(a, b - a));
+  if (remove) {
+    push_undo();
+    replace_range(a, b, "", cx);
+  }
 }
 
 void TextInput::paste(Context<TextInput>& cx) {
@@ -247,10 +262,7 @@ void TextInput::key_down(const KeyDownEvent& e, Window& w, Context<TextInput>& c
   } else if (m.control && k.key == "z") {
     undo(cx);
   } else if (m.control && (k.key == "c" || k.key == "x")) {
-    if (a != b) {
-      cx.app().write_clipboard(text_.substr(a, b - a));
-      if (k.key == "x") { push_undo(); replace_range(a, b, "", cx); }
-    }
+    copy_selection(k.key == "x", cx);
   } else if (!e.text.empty() && !m.control && e.text != "\t") {
     insert(e.text, cx);
   } else {
@@ -382,6 +394,26 @@ AnyElement TextInput::render(Window& w, Context<TextInput>& cx) {
       })
       .on_action<input::Paste>([weak](const input::Paste&, Window& win, App& a) {
         weak.update(a, [&](TextInput& t, Context<TextInput>& c) { t.paste(c); });
+        win.stop_propagation();
+      })
+      .on_action<input::Undo>([weak](const input::Undo&, Window& win, App& a) {
+        weak.update(a, [&](TextInput& t, Context<TextInput>& c) { t.undo(c); });
+        win.stop_propagation();
+      })
+      .on_action<input::Redo>([weak](const input::Redo&, Window& win, App& a) {
+        weak.update(a, [&](TextInput& t, Context<TextInput>& c) { t.redo(c); });
+        win.stop_propagation();
+      })
+      .on_action<input::Cut>([weak](const input::Cut&, Window& win, App& a) {
+        weak.update(a, [&](TextInput& t, Context<TextInput>& c) { t.copy_selection(true, c); });
+        win.stop_propagation();
+      })
+      .on_action<input::Copy>([weak](const input::Copy&, Window& win, App& a) {
+        weak.update(a, [&](TextInput& t, Context<TextInput>& c) { t.copy_selection(false, c); });
+        win.stop_propagation();
+      })
+      .on_action<input::SelectAll>([weak](const input::SelectAll&, Window& win, App& a) {
+        weak.update(a, [&](TextInput& t, Context<TextInput>& c) { t.select_all(c); });
         win.stop_propagation();
       })
       .when(multi, [&](Div& d) {

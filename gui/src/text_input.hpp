@@ -56,6 +56,22 @@ struct Paste {
 struct Escape {
   static constexpr std::string_view name = "input::Escape";
 };
+// The editing commands an application menu fires at the focused input.
+struct Undo {
+  static constexpr std::string_view name = "input::Undo";
+};
+struct Redo {
+  static constexpr std::string_view name = "input::Redo";
+};
+struct Cut {
+  static constexpr std::string_view name = "input::Cut";
+};
+struct Copy {
+  static constexpr std::string_view name = "input::Copy";
+};
+struct SelectAll {
+  static constexpr std::string_view name = "input::SelectAll";
+};
 }  // namespace input
 struct TextInputFocus {};
 struct TextInputBlur {};
@@ -86,6 +102,8 @@ class TextInput {
   bool redo(Context<TextInput>& cx);
   void select(size_t anchor, size_t caret, Context<TextInput>& cx);
   void select_all(Context<TextInput>& cx) { select(0, text_.size(), cx); }
+  // Copies the selection to the clipboard; with `remove`, deletes it too (cut).
+  void copy_selection(bool remove, Context<TextInput>& cx);
 
   AnyElement render(Window& w, Context<TextInput>& cx);
 

@@ -131,6 +131,7 @@ class NativeWindow final : public QWindow {
           e->ignore();
           return true;
         }
+        w_.app_.window_closed_later(w_);
         break;
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: {
@@ -351,6 +352,22 @@ void Window::on_native_activation() {
       if (rec->alive) fn(*this, a);
   });
 }
+
+bool Window::close() {
+  if (!on_native_close()) return false;
+  app_.window_closed_later(*this);
+  return true;
+}
+
+void Window::hide() {
+  if (native_) native_->hide();
+}
+
+void Window::show() {
+  if (native_) native_->show();
+}
+
+bool Window::visible() const { return native_ && native_->isVisible(); }
 
 bool Window::on_native_close() {
   if (!should_close_) return true;

@@ -90,6 +90,19 @@ class Window {
 
   App& app() { return app_; }
   void set_root(AnyView root);
+  // The root view's entity type (void before a root is set).
+  std::type_index root_type() const { return root_.type(); }
+  template <class T>
+  bool root_is() const {
+    return root_.type() == typeid(T);
+  }
+  const AnyView& root() const { return root_; }
+  // Closes as the close button does: the should-close callback decides; then the window is
+  // removed and the app's window-closed observers run. False when the callback kept it.
+  bool close();
+  void hide();
+  void show();
+  bool visible() const;
 
   // Geometry and state.
   Bounds bounds() const;

@@ -57,7 +57,30 @@ std::string Me::to_json(bool with_secret) const {
   return w.take();
 }
 
-std::optional<Me> Me::load(const std::filesystem::path& data_dir, Vault* vault) {
+namespace {
+
+bool secret_store_of(const Vault* vault) { return vault && vault->mode() == Vault::Mode::secret_store; }
+
+// Stores `secret` only where the entry was read first and is empty or already this secret.
+// True when the store holds it afterwards.
+bool store_after_read(Vault& vault, std::string_view id, std::string_view secret) {
+  auto existing = vault.read_identity_secret(id);
+  if (!existing) return false;
+  if (*existing == secret) return true;
+  if (!existing->empty()) {
+    log::warn(kTarget, "o cofre guarda outro segredo para esta identidade; ele fica como está");
+    return false;
+  }
+  return vault.store_identity_secret(id, secret);
+}
+
+}  // namespace
+
+bool Me::needs_secret_read(const Me& me, const Vault* vault) {
+  return secret_store_of(vault) && (!me.secret_known || !me.secret.empty());
+}
+
+std::optional<Me> Me::read_file(const std::filesystem::path& data_dir, const Vault* vault) {
   const auto path = data_dir / "me.json";
   auto text = files::read_all(path);
   if (!text) return std::nullopt;
@@ -67,34 +90,60 @@ std::optional<Me> Me::load(const std::filesystem::path& data_dir, Vault* vault) 
     return std::nullopt;
   }
   Me me = std::move(*r);
+  me.secret_known = !me.secret.empty() || !secret_store_of(vault);
+  if (!me.secret.empty() && !secret_store_of(vault)) warn_secret_in_file_once();
+  return me;
+}
+
+Me::SecretRead Me::read_secret(const std::filesystem::path& data_dir, const Me& me, Vault* vault,
+                               bool rewrite_file) {
+  if (!secret_store_of(vault)) return {me.secret, true};
   if (!me.secret.empty()) {
-    if (vault && vault->store_identity_secret(me.id, me.secret)) {
-      write_file(data_dir, me, false);
+    // A secret still in the file: the store's own entry, when it holds one, is the original.
+    auto existing = vault->read_identity_secret(me.id);
+    if (existing && !existing->empty() && *existing != me.secret) {
+      log::warn(kTarget, "o cofre guarda outro segredo para esta identidade; ele fica como está");
+      return {*existing, true};
+    }
+    if (existing && (*existing == me.secret || vault->store_identity_secret(me.id, me.secret))) {
+      if (rewrite_file) write_file(data_dir, me, false);
     } else {
       warn_secret_in_file_once();
     }
-    return me;
+    return {me.secret, true};
   }
-  if (vault) {
-    auto s = vault->read_identity_secret(me.id);
-    if (s) {
-      me.secret = std::move(*s);
-    } else {
-      me.secret_known = false;
-    }
-  }
+  auto s = vault->read_identity_secret(me.id);
+  if (!s) return {std::string(), false};
+  return {std::move(*s), true};
+}
+
+std::optional<Me> Me::load(const std::filesystem::path& data_dir, Vault* vault) {
+  auto me = read_file(data_dir, vault);
+  if (!me || !needs_secret_read(*me, vault)) return me;
+  SecretRead r = read_secret(data_dir, *me, vault);
+  me->secret = std::move(r.secret);
+  me->secret_known = r.known;
   return me;
 }
 
 void Me::save(const std::filesystem::path& data_dir, const Me& me, Vault* vault) {
   if (!me.secret.empty()) {
-    bool stored = vault && vault->store_identity_secret(me.id, me.secret);
+    const bool stored = secret_store_of(vault) && store_after_read(*vault, me.id, me.secret);
     if (!stored) warn_secret_in_file_once();
     write_file(data_dir, me, !stored);
     return;
   }
-  if (vault && me.secret_known) vault->clear_identity_secret(me.id);
+  if (secret_store_of(vault) && me.secret_known) vault->clear_identity_secret(me.id);
   write_file(data_dir, me, false);
+}
+
+void Me::forget_old_id(std::string_view old_id, const Me& me, Vault* vault) {
+  if (!secret_store_of(vault) || old_id.empty() || old_id == me.id || !me.secret_known) return;
+  if (!me.secret.empty()) {
+    auto now_held = vault->read_identity_secret(me.id);
+    if (!now_held || *now_held != me.secret) return;  // the secret would be lost with the entry
+  }
+  vault->clear_identity_secret(old_id);
 }
 
 }  // namespace zuna

@@ -8,6 +8,11 @@
 // is never dropped before the store holds it.
 //
 // An unreadable me.json is kept as me.json.bad, with a warning, before anything can replace it.
+//
+// The secret store's entry is never written before it was read: an entry that holds another
+// secret, or a store that does not answer the read, keeps its entry, and our secret stays in
+// me.json. (A secret made while the store was away must not replace the original.) With no
+// secret store at all (none given, memory mode) the file is the whole truth.
 #pragma once
 
 #include "zuna-core/src/records/common.hpp"
@@ -44,10 +49,29 @@ struct Me {
   // The pretty written form; `secret` only when asked for.
   std::string to_json(bool with_secret = false) const;
 
-  // None for a missing or unreadable file. `vault` may be null (no secret store).
+  // None for a missing or unreadable file. `vault` may be null (no secret store). Blocks.
   static std::optional<Me> load(const std::filesystem::path& data_dir, Vault* vault);
+  // me.json alone, without asking the secret store (UI thread). The secret is known when the
+  // file holds one or when there is no secret store to hold it; else `secret_known` is false
+  // until `read_secret` answers.
+  static std::optional<Me> read_file(const std::filesystem::path& data_dir, const Vault* vault);
+  // The secret store's answer for `me` as read_file gave it: a file secret moves into the
+  // store (read first); an unanswered read leaves `known` false. Blocks.
+  struct SecretRead {
+    std::string secret;
+    bool known = false;
+  };
+  // `rewrite_file` false: me.json has been written since `me` was read and stays as it is.
+  static SecretRead read_secret(const std::filesystem::path& data_dir, const Me& me, Vault* vault,
+                                bool rewrite_file = true);
+  // Whether read_file's result still needs read_secret.
+  static bool needs_secret_read(const Me& me, const Vault* vault);
   // A failed write is dropped; the store keeps the identity and the next save writes it again.
+  // Blocks.
   static void save(const std::filesystem::path& data_dir, const Me& me, Vault* vault);
+  // After the identity's id changed: the old id's entry goes once the new one holds the
+  // secret (or the secret was given up on purpose). Blocks.
+  static void forget_old_id(std::string_view old_id, const Me& me, Vault* vault);
 };
 
 }  // namespace zuna

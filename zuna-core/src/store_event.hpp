@@ -93,12 +93,18 @@ struct StoreEvent {
   struct ImportScanned {
     std::optional<std::string> name;
   };
+  // The secret store's answer for the identity read at start (or a retry).
+  struct IdentityRead {
+    std::string id;
+    std::string secret;
+    bool known = false;
+  };
   using UploadDone = UploadFinished;
   using InviteTitle = InviteLookup;
   using VideoStarted = CaptureStarted;
 
   using Kind = std::variant<Gateway, Media, UploadProgress, UploadFinished, CaptureStarted,
-                            Account, FileHashed, InviteLookup, ImportScanned>;
+                            Account, FileHashed, InviteLookup, ImportScanned, IdentityRead>;
   Kind kind;
 
   template <typename T>

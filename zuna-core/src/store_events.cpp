@@ -226,6 +226,7 @@ bool Store::handle_event(StoreEvent event) {
       s.send_value(m);
       return true;
     }
+    bool operator()(StoreEvent::IdentityRead& r) { return store::on_identity_read(s, std::move(r)); }
     bool operator()(StoreEvent::InviteLookup& l) {
       if (!s.pending_invite || *s.pending_invite != l.code || !l.heading) return false;
       s.frames.invite_heading = std::move(l.heading);

@@ -32,6 +32,36 @@ class FakeBackendTest : public ::testing::Test {
   std::shared_ptr<Runtime> rt_;
 };
 
+TEST(FakeReplyRules, AnswerByTheFramesTypeWithItsFieldsFilledIn) {
+  auto rules = fake::parse_reply_rules(json::parse(R"([
+    {"on": "history", "send": {"t": "history", "channel": "{{channel}}", "msgs": []}},
+    {"on": "ping", "send": [{"t": "pong"}, "{\"t\":\"pong2\"}"]}
+  ])"));
+  ASSERT_TRUE(rules);
+  EXPECT_EQ(fake::replies_for(*rules, R"({"t":"history","channel":"c-1/geral\"x"})"),
+            (std::vector<std::string>{R"({"t":"history","channel":"c-1/geral\"x","msgs":[]})"}));
+  EXPECT_EQ(fake::replies_for(*rules, R"({"t":"ping"})"),
+            (std::vector<std::string>{R"({"t":"pong"})", R"({"t":"pong2"})"}));
+  EXPECT_TRUE(fake::replies_for(*rules, R"({"t":"other"})").empty());
+  EXPECT_TRUE(fake::replies_for(*rules, "not json").empty());
+  EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": 3, "send": {}}])")));
+}
+
+TEST_F(FakeBackendTest, ReplyRulesAnswerOnTheGateway) {
+  auto backend = std::move(*fake::FakeBackend::start());
+  ASSERT_TRUE(fake::apply_script(*backend, json::parse(R"({"on": [{"on": "hello", "send": {"t": "welcome"}}]})")));
+  auto [tx, rx] = store_event_channel();
+  auto link = GatewayLink::start(rt_->executor(), backend->gateway_url(), forward_gateway_event(tx));
+  auto e = rx.recv_for(10s);
+  ASSERT_TRUE(e);
+  link.send(json::parse(R"({"t":"hello"})"));
+  auto w = rx.recv_for(10s);
+  ASSERT_TRUE(w);
+  auto ev = std::get<StoreEvent::Gateway>(w->kind).event;
+  ASSERT_TRUE(ev.frame());
+  EXPECT_EQ(ev.frame()->at("t"), "welcome");
+}
+
 TEST_F(FakeBackendTest, ScriptDrivesTheGatewayAndTheRoutes) {
   auto backend = std::move(*fake::FakeBackend::start());
   auto script = json::parse(R"({

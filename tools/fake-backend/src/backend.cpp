@@ -181,6 +181,9 @@ void FakeBackend::set_switches(GatewaySwitches s) {
 void FakeBackend::set_script(std::vector<GatewayStep> steps) {
   impl_->bump([&] { impl_->script = std::move(steps); });
 }
+void FakeBackend::set_reply_rules(std::vector<ReplyRule> rules) {
+  impl_->bump([&] { impl_->reply_rules = std::move(rules); });
+}
 std::vector<std::string> FakeBackend::frames() const {
   std::lock_guard l(impl_->mu);
   return impl_->frames;

@@ -62,6 +62,17 @@ struct GatewayStep {
   std::chrono::milliseconds duration{0};
 };
 
+// Answers the gateway sends whenever a client frame's "t" is `on`: each reply is a frame text in
+// which "{{key}}" stands for the client frame's top-level string member `key` (JSON-escaped).
+struct ReplyRule {
+  std::string on;
+  std::vector<std::string> replies;
+};
+// The replies the rules give for one client frame, in rule order.
+std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::string_view frame_text);
+// Reads `[{"on": "t", "send": frame or [frames]}, ...]`.
+std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const boost::json::value& rules);
+
 struct Options {
   bool tls = false;
   std::vector<std::string> cert_names{"localhost"};  // DNS names of the certificate
@@ -84,6 +95,7 @@ class FakeBackend {
   // Gateway.
   void set_switches(GatewaySwitches switches);
   void set_script(std::vector<GatewayStep> steps);
+  void set_reply_rules(std::vector<ReplyRule> rules);
   std::vector<std::string> frames() const;  // every text frame received, all connections, in order
   size_t tcp_connections() const;           // TCP connections accepted
   size_t gateway_opened() const;            // WebSocket handshakes completed
@@ -122,6 +134,7 @@ class FakeBackend {
 //            "content_type": "application/json", "delay_ms": 0, "headers": {"k": "v"}}
 //           | {"method": ..., "path": ..., "replies": [{"status": ...}, ...]}]}
 // A "body" that is a string is sent as it stands; any other value as compact JSON.
+// The script file: {"gateway": {switches, "steps": [...]}, "http": [...], "on": [reply rules]}.
 std::expected<void, std::string> apply_script(FakeBackend& backend, const boost::json::value& script);
 
 }  // namespace zuna::fake

@@ -108,6 +108,12 @@ asio::awaitable<void> serve_gateway_on(FakeBackend::Impl& impl, std::shared_ptr<
           conn->mine.push_back(text);
         });
         impl.observe({{"kind", "frame"}, {"text", text}});
+        std::vector<std::string> answers;
+        {
+          std::lock_guard l(impl.mu);
+          answers = replies_for(impl.reply_rules, text);
+        }
+        for (auto& a : answers) conn->push(std::move(a));
       }
       buffer.consume(buffer.size());
     }

@@ -65,6 +65,7 @@ struct FakeBackend::Impl {
   mutable std::condition_variable cv;
   GatewaySwitches switches;
   std::vector<GatewayStep> script;
+  std::vector<ReplyRule> reply_rules;
   std::vector<std::string> frames;
   size_t tcp_count = 0, opened = 0, ended = 0;
   std::vector<std::weak_ptr<GatewayConn>> gateways;

@@ -73,6 +73,11 @@ std::expected<void, std::string> apply_script(FakeBackend& backend, const json::
     }
     backend.set_script(std::move(steps));
   }
+  if (auto* on = root->if_contains("on")) {
+    auto rules = parse_reply_rules(*on);
+    if (!rules) return std::unexpected(rules.error());
+    backend.set_reply_rules(std::move(*rules));
+  }
   if (auto* h = root->if_contains("http")) {
     if (!h->is_array()) return std::unexpected("\"http\" must be an array");
     for (auto& item : h->get_array()) {

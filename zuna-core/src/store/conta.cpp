@@ -46,15 +46,6 @@ const tavro::Backend& backend_of(Store& s) {
   return *s.account_io.backend;
 }
 
-void save_identity_later(Store& s, bool only_when_unreadable) {
-  if (!s.me) return;
-  auto job = [me = *s.me, dir = s.data_dir, vault = s.vault, only_when_unreadable] {
-    if (only_when_unreadable && Me::load(dir, vault.get())) return;
-    Me::save(dir, me, vault.get());
-  };
-  s.runtime()->post_blocking(std::move(job));
-}
-
 }  // namespace
 
 void start_account(Store& s) { start_account(s, endpoints::base_url()); }
@@ -198,14 +189,16 @@ void StoreAccountHost::ensure_identity(std::optional<std::string> account_name) 
     s_.me = std::move(me);
   }
   s_.imported_name.reset();
-  save_identity_later(s_, false);
+  save_identity_later(s_);
 }
 
 void StoreAccountHost::reconcile_identity(const records::Account& account) {
   if (!s_.me) return;
   Me& me = *s_.me;
   bool changed = false;
+  std::optional<std::string> old_id;
   if (!account.id.empty() && account.id != me.id) {
+    old_id = me.id;
     me.id = account.id;
     changed = true;
   }
@@ -219,7 +212,7 @@ void StoreAccountHost::reconcile_identity(const records::Account& account) {
     me.secret.clear();
     changed = true;
   }
-  save_identity_later(s_, !changed);
+  save_identity_later(s_, std::move(old_id), !changed);
 }
 
 void StoreAccountHost::suggest_language(bool english) {

@@ -6,6 +6,11 @@
 //   identity is not lost at the next start.
 // - The hello goes to the link without looking at the gateway state: it is the first message of
 //   a connection.
+// - While the identity's secret is unknown (the secret store did not answer its read) no hello
+//   goes out and no secret is made: a new one would replace the original. The read is tried
+//   again every 5 s and the views say the identity is unavailable.
+// - Identity writes are numbered like the prefs writes and run under one lock shared with the
+//   jobs, so the newest identity is what stays on disk whatever order the jobs run in.
 #include <boost/json/object.hpp>
 
 #include <algorithm>
@@ -30,6 +35,17 @@ using namespace std::chrono_literals;
 
 constexpr std::array<std::string_view, 5> kTones = {"#dbff5a", "#08ec63", "#d0f4ec", "#f0f0f0", "#fc4f48"};
 constexpr auto kIdentityRetry = 5s;
+constexpr auto kIdentityReadRetry = 5s;
+
+// Runs `write` unless a newer identity write already ran.
+template <typename Write>
+bool write_in_order(store::IdentityWrites& gate, uint64_t generation, Write&& write) {
+  std::lock_guard lock(gate.mu);
+  if (generation <= gate.written) return false;
+  write();
+  gate.written = generation;
+  return true;
+}
 
 boost::json::object identity_block(const Me& me) {
   boost::json::object u;
@@ -42,7 +58,8 @@ boost::json::object identity_block(const Me& me) {
 }
 
 bool default_save(Store& s, const Me& me) {
-  Me::save(s.data_dir, me, s.vault.get());
+  const uint64_t generation = ++s.frames.identity_generation;
+  write_in_order(*s.frames.identity_writes, generation, [&] { Me::save(s.data_dir, me, s.vault.get()); });
   std::ifstream in(s.data_dir / "me.json");
   if (!in) return false;
   std::stringstream text;
@@ -85,6 +102,71 @@ bool retry_identity_save(Store& s, Instant now) {
     return false;
   }
   at = now + kIdentityRetry;
+  return false;
+}
+
+void save_identity_later(Store& s, std::optional<std::string> old_id, bool only_when_unreadable) {
+  if (!s.me) return;
+  const uint64_t generation = ++s.frames.identity_generation;
+  auto job = [me = *s.me, dir = s.data_dir, vault = s.vault, gate = s.frames.identity_writes,
+              old_id = std::move(old_id), only_when_unreadable, generation] {
+    write_in_order(*gate, generation, [&] {
+      if (only_when_unreadable && Me::read_file(dir, vault.get())) return;
+      Me::save(dir, me, vault.get());
+      if (old_id) Me::forget_old_id(*old_id, me, vault.get());
+    });
+  };
+  s.runtime()->post_blocking(std::move(job));
+}
+
+void start_identity_read(Store& s) {
+  auto& f = s.frames;
+  if (!s.me || f.identity_read_running || !Me::needs_secret_read(*s.me, s.vault.get())) return;
+  f.identity_read_running = true;
+  f.identity_read_at.reset();
+  // Under the write lock: a write that ran since this copy was taken keeps its me.json.
+  auto job = [me = *s.me, dir = s.data_dir, vault = s.vault, tx = s.events(),
+              gate = s.frames.identity_writes, generation = s.frames.identity_generation] {
+    StoreEvent::IdentityRead out{me.id, {}, false};
+    try {
+      std::lock_guard lock(gate->mu);
+      Me::SecretRead r = Me::read_secret(dir, me, vault.get(), gate->written <= generation);
+      out.secret = std::move(r.secret);
+      out.known = r.known;
+    } catch (const std::exception&) {
+      out.known = false;
+    }
+    tx.send(StoreEvent(std::move(out)));
+  };
+  s.runtime()->post_blocking(std::move(job));
+}
+
+bool on_identity_read(Store& s, StoreEvent::IdentityRead read) {
+  auto& f = s.frames;
+  f.identity_read_running = false;
+  if (!s.me || s.me->id != read.id) return false;
+  if (!read.known) {
+    f.identity_unavailable = true;
+    f.identity_read_at = s.clock().now() + kIdentityReadRetry;
+    return true;
+  }
+  s.me->secret = std::move(read.secret);
+  s.me->secret_known = true;
+  f.identity_unavailable = false;
+  f.identity_read_at.reset();
+  if (f.hello_withheld) {
+    f.hello_withheld = false;
+    if (s.link() && s.gateway_state == GatewayState::connecting) s.send_hello();
+  }
+  return true;
+}
+
+// The timer step's retry of an unanswered secret read.
+bool retry_identity_read(Store& s, Instant now) {
+  auto& at = s.frames.identity_read_at;
+  if (!at || now < *at) return false;
+  at.reset();
+  start_identity_read(s);
   return false;
 }
 
@@ -140,6 +222,11 @@ void Store::connect() {
 
 void Store::send_hello() {
   if (!me) return;
+  if (!me->secret_known) {
+    frames.hello_withheld = true;
+    if (!frames.identity_read_running && !frames.identity_read_at) store::start_identity_read(*this);
+    return;
+  }
   boost::json::object m;
   if (account.session_state == account::SessionState::signed_in) {
     const auto& tok = account.access_token;

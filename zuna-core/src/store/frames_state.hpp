@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -109,6 +111,12 @@ struct FrameHooks {
   std::function<bool(Store&, const Me&)> save_identity;
 };
 
+// Shared by the store and every identity write job (see frames_identity.cpp).
+struct IdentityWrites {
+  std::mutex mu;
+  uint64_t written = 0;
+};
+
 struct CallRecord {
   std::string peer;
   std::string name;
@@ -162,6 +170,16 @@ struct FrameState {
   bool reconnect_banner = false;
   // A first-run identity whose file write failed: saved again at this instant.
   std::optional<Instant> identity_retry_at;
+  // The identity's secret could not be read from the secret store: no hello goes out and no
+  // secret is made until a later read (at `identity_read_at`) answers.
+  bool identity_unavailable = false;
+  std::optional<Instant> identity_read_at;
+  bool identity_read_running = false;
+  // A hello was held back for the secret; it goes out when the read answers.
+  bool hello_withheld = false;
+  // Identity writes are numbered; a job writes only when no newer one already has.
+  uint64_t identity_generation = 0;
+  std::shared_ptr<IdentityWrites> identity_writes = std::make_shared<IdentityWrites>();
   bool pending_import = false;
 
   // Account.

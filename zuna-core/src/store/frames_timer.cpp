@@ -17,6 +17,7 @@
 namespace zuna::store {
 
 bool retry_identity_save(Store& s, Instant now);
+bool retry_identity_read(Store& s, Instant now);
 
 namespace {
 using namespace std::chrono_literals;
@@ -149,6 +150,7 @@ bool run_tick(Store& s) {
   // Preferences and identity file.
   if (s.prefs_save.due(now)) s.flush_prefs(false);
   redraw |= retry_identity_save(s, now);
+  redraw |= retry_identity_read(s, now);
 
   // Media status and the microphone warning.
   const auto snap = s.engine().snapshot();
@@ -203,6 +205,7 @@ std::optional<Instant> tick_deadline(const Store& s, Instant now) {
   take(best, s.prefs_save.deadline());
   take(best, f.identity_retry_at);
   take(best, focus_deadline(s, now));
+  take(best, f.identity_read_at);
   return best;
 }
 

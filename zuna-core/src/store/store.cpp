@@ -44,7 +44,8 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
 
   // 2. Identity and preferences (the identity's secret is read through the vault).
   auto vault = o.vault ? o.vault : Vault::from_env();
-  std::optional<Me> me = Me::load(dir, vault.get());
+  // Only the file here: the secret store may block, so its read runs on the pool (below).
+  std::optional<Me> me = Me::read_file(dir, vault.get());
   Prefs prefs = Prefs::load(dir);
 
   // 3-5. The event channel, the engine's sink on it, and the engine.
@@ -121,8 +122,8 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   s->gateway_state = GatewayState::connecting;
   store::wire_social(*s);
 
-  // 16. Slot: the vault read task reports through the account event once it is part of
-  // StoreEvent.
+  // 16. The identity's secret from the secret store; no hello goes out before it answers.
+  store::start_identity_read(*s);
   return {std::move(s), std::move(rx)};
 }
 

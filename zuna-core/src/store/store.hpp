@@ -356,6 +356,8 @@ class Store {
   uint64_t idle_secs = 0;
   bool updater_available = false;
   std::optional<VersionNotice> version_notice;
+  // The user chose to restart into the ready update when the call ends.
+  bool update_after_call = false;
 
   // Gateway frames.
   store::FrameState frames;
@@ -382,6 +384,19 @@ class Store {
 };
 
 namespace store {
+// The identity's secret read on the blocking pool (when the file's answer needs the secret
+// store); its answer comes back as StoreEvent::IdentityRead. Nothing when one is running.
+void start_identity_read(Store& s);
+// Applies the answer: the secret, or the unavailable state with a retry in 5 s. A hello held
+// back for the secret goes out now.
+bool on_identity_read(Store& s, StoreEvent::IdentityRead read);
+// Writes the identity on the blocking pool, ordered by generation; with `old_id`, that id's
+// secret-store entry goes once the new one holds the secret. `only_when_unreadable`: only
+// when me.json cannot be read back.
+void save_identity_later(Store& s, std::optional<std::string> old_id = std::nullopt,
+                         bool only_when_unreadable = false);
+// Writes the identity now (in the same order); true when me.json reads back as written.
+bool save_identity(Store& s, const Me& me);
 // Writes the snapshot unless a newer generation is already on disk.
 void prefs_write_job(Prefs snapshot, uint64_t generation, std::filesystem::path data_dir,
                      std::shared_ptr<PrefsGeneration> last_written);

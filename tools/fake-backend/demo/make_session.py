@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+"""Writes session.json, the demo session of `make demo`: after "hello" the gateway answers with
+a "welcome" full of made-up Brazilian communities, people and conversations, and replies to the
+requests the client makes afterwards. Deterministic (fixed seed), so the file only changes when
+this script does."""
+import json
+import random
+import sys
+
+rng = random.Random(20261219)
+NOW = 1_766_100_000_000  # ms; messages are spread over the days before it
+
+FIRST = ["Ana", "Bruno", "Carla", "Diego", "Eduarda", "Felipe", "Gabriela", "Heitor", "Isabela", "João",
+         "Larissa", "Marcos", "Natália", "Otávio", "Paula", "Rafael", "Sofia", "Thiago", "Vitória", "Wesley",
+         "Yasmin", "Caio", "Beatriz", "Lucas", "Mariana", "Pedro", "Lívia", "Gustavo", "Júlia", "Rodrigo"]
+LAST = ["Souza", "Oliveira", "Santos", "Lima", "Ferreira", "Almeida", "Costa", "Ribeiro", "Carvalho",
+        "Gomes", "Martins", "Araújo", "Barbosa", "Rocha", "Moreira"]
+TONES = ["#dbff5a", "#08ec63", "#d0f4ec", "#f0f0f0", "#fc4f48"]
+CITIES = ["São Paulo", "Recife", "Belo Horizonte", "Porto Alegre", "Salvador", "Fortaleza", "Curitiba",
+          "Manaus", "Belém", "Florianópolis", "Goiânia", "Natal"]
+
+COMMUNITIES = [
+    ("Devs do Nordeste", "Programação, vagas e café com tapioca", ["geral", "vagas", "rust", "front-end"]),
+    ("Forró & Código", "Música e tecnologia em Campina Grande", ["geral", "playlists", "eventos"]),
+    ("Clube do Livro BH", "Um livro por mês, conversa toda semana", ["geral", "leitura-do-mes", "indicações"]),
+    ("Futebol de Várzea SP", "Peladas, campeonatos e resenha", ["geral", "jogos", "resenha"]),
+    ("Fotografia Analógica", "Filme, revelação e scanner", ["geral", "fotos", "laboratório"]),
+    ("Jardinagem Urbana", "Hortas em apartamento e varanda", ["geral", "mudas", "pragas"]),
+    ("Gamers do Sul", "Campanhas, torneios e noites de jogo", ["geral", "torneios", "clipes"]),
+    ("Cozinha Mineira", "Pão de queijo, feijão tropeiro e doces", ["geral", "receitas", "fotos"]),
+    ("Startups Recife", "Porto Digital e redondezas", ["geral", "pitch", "investimento"]),
+    ("Surf Floripa", "Previsão, pranchas e caronas", ["geral", "previsão", "caronas"]),
+    ("Design Brasil", "UI, tipografia e portfólios", ["geral", "feedback", "inspiração"]),
+    ("Ciclistas de Curitiba", "Pedais de fim de semana", ["geral", "rotas", "manutenção"]),
+]
+
+LINES = [
+    "Bom dia, pessoal! Alguém vai no encontro de sábado?", "Acabei de ver isso, muito bom 😄",
+    "Concordo total. A gente podia marcar uma call pra discutir.", "Alguém tem indicação de curso?",
+    "Hoje o trânsito tava impossível, cheguei atrasado de novo", "Passando pra deixar o link da apresentação",
+    "Que demais! Parabéns pelo projeto 👏", "Vou testar hoje à noite e conto aqui",
+    "Alguém mais teve problema com a atualização?", "Eita, não sabia disso", "Boa! Valeu pela dica",
+    "Quem topa um café na sexta?", "Postei as fotos no canal certo agora, foi mal", "Kkkkkkk muito bom",
+    "Se precisar de ajuda, me chama no privado", "Essa semana tá corrida, mas sábado eu apareço",
+    "Acho que dá pra fazer isso em menos de uma hora", "Fechado então, te vejo lá",
+    "Alguém sabe se o evento vai ser presencial?", "Tô pensando em começar um projeto novo sobre isso",
+    "Obrigado, gente! Vocês são demais", "Chegou minha encomenda finalmente 🎉",
+    "Choveu o dia inteiro aqui em Recife", "Recomendo demais o livro do mês",
+]
+
+
+def person(i):
+    name = f"{FIRST[i % len(FIRST)]} {LAST[(i * 7) % len(LAST)]}"
+    return {"id": f"u-{i:03d}", "name": name, "photo": f"avatar:{i % 32 + 1}", "tone": TONES[i % 5],
+            "building": CITIES[i % len(CITIES)], "username": name.split()[0].lower() + str(i)}
+
+
+PEOPLE = [person(i) for i in range(60)]
+IDS = iter(range(1, 10**6))
+
+
+def community(n, spec):
+    name, tagline, texts = spec
+    cid = f"c-{n:010x}"
+    channels, cats = [], [{"id": f"{cid}/cat-texto", "name": "Texto"}, {"id": f"{cid}/cat-voz", "name": "Voz"}]
+    for t in texts:
+        channels.append({"id": f"{cid}/{t}", "name": t, "kind": "text", "cat": f"{cid}/cat-texto",
+                         "topic": f"Canal de {t}"})
+    for v in ["Sala de estar", "Trabalho focado"]:
+        slug = v.lower().replace(" ", "-")
+        channels.append({"id": f"{cid}/{slug}", "name": v, "kind": "voice", "cat": f"{cid}/cat-voz", "limit": 12})
+    members = [p["id"] for p in rng.sample(PEOPLE, 18)]
+    return {"id": cid, "name": name, "tagline": tagline, "owner": members[0], "members": members,
+            "memberCount": 40 + n * 13, "joined": True, "public": True, "channels": channels,
+            "categories": cats, "accent": TONES[n % 5], "welcome": f"Bem-vindo ao {name}!",
+            "roles": {members[0]: "owner", members[1]: "admin", members[2]: "mod"},
+            "customRoles": [{"id": "veterano", "name": "Veterano", "color": "#fc4f48"},
+                            {"id": "novato", "name": "Novato", "color": "#08ec63"}],
+            "memberRoles": {members[3]: ["veterano"], members[4]: ["novato"]}}
+
+
+def messages_for(channel, members, count):
+    out, at = [], NOW - count * 420_000
+    for k in range(count):
+        author = rng.choice(members)
+        p = PEOPLE[int(author[2:])]
+        at += rng.randint(60_000, 600_000)
+        out.append({"id": f"m-{next(IDS):06d}", "author": author, "text": rng.choice(LINES),
+                    "at": at, "name": p["name"], "photo": p["photo"]})
+    return out
+
+
+def main():
+    communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
+    messages = {}
+    for c in communities:
+        for ch in c["channels"]:
+            if ch["kind"] == "text":
+                messages[ch["id"]] = messages_for(ch["id"], c["members"], 12)
+    messages["tavro/pt-chat"] = messages_for("tavro/pt-chat", [p["id"] for p in PEOPLE[:25]], 30)
+    presence = [{k: p[k] for k in ("id", "name", "photo", "tone", "building", "username")} for p in PEOPLE[:35]]
+    friends = [{"id": p["id"], "state": "accepted", "user": {"id": p["id"], "name": p["name"], "photo": p["photo"]}}
+               for p in PEOPLE[1:9]]
+    voice = {communities[0]["channels"][-2]["id"]: {PEOPLE[2]["id"]: {"muted": False}, PEOPLE[5]["id"]: {"muted": True}}}
+    events = [{"id": f"ev-{i}", "title": t, "community": communities[i]["id"], "at": NOW + (i + 1) * 86_400_000,
+               "place": CITIES[i]} for i, t in enumerate(["Meetup de Rust no Porto Digital", "Forró de sexta",
+                                                           "Roda de leitura: Grande Sertão", "Final do campeonato"])]
+    welcome = {"t": "welcome", "now": NOW, "messages": messages, "presence": presence, "online": len(presence),
+               "voice": voice, "voiceCounts": {k: len(v) for k, v in voice.items()}, "communities": communities,
+               "friends": friends, "blocks": [], "events": events,
+               "posts": [{"id": f"p-{i}", "author": PEOPLE[i]["id"], "text": rng.choice(LINES), "at": NOW - i * 3_600_000}
+                         for i in range(20)],
+               "projects": [{"id": f"{i:016x}", "name": n, "owner": PEOPLE[i]["id"]} for i, n in
+                            enumerate(["Mapa das feiras livres", "Bot de previsão de ondas", "Catálogo de sementes"])],
+               "ads": {"sell": False, "items": [{"id": "ad-1", "title": "Curso de violão em Olinda"}]},
+               "pet": {"kind": "gato", "name": "Paçoca", "mood": "feliz"}}
+    session = {
+        "gateway": {"steps": []},
+        "on": [
+            {"on": "hello", "send": welcome},
+            {"on": "history", "send": {"t": "history", "channel": "{{channel}}", "msgs": []}},
+            {"on": "profile", "send": {"t": "profile:ok"}},
+            {"on": "ping", "send": {"t": "pong"}},
+        ],
+        "http": [{"method": "GET", "path": "/api/zuna/device/code", "status": 404, "body": {"error": "not_found"}}],
+    }
+    json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
+    sys.stdout.write("\n")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,69 @@
+// Reply rules: the gateway answers a client frame by its "t", so a demo or a hand-run session
+// gets history pages, profiles and acknowledgements without a script step per request.
+#include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
+
+#include "tools/fake-backend/src/fake_backend.hpp"
+
+namespace zuna::fake {
+
+namespace json = boost::json;
+
+std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::string_view frame_text) {
+  std::vector<std::string> out;
+  if (rules.empty()) return out;
+  boost::system::error_code ec;
+  json::value v = json::parse(frame_text, ec);
+  auto* o = ec ? nullptr : v.if_object();
+  auto* t = o ? o->if_contains("t") : nullptr;
+  if (!t || !t->is_string()) return out;
+  for (const auto& rule : rules) {
+    if (rule.on != t->get_string()) continue;
+    for (const auto& reply : rule.replies) {
+      std::string text;
+      size_t at = 0;
+      while (true) {
+        const size_t open = reply.find("{{", at);
+        const size_t close = open == std::string::npos ? open : reply.find("}}", open);
+        if (close == std::string::npos) {
+          text.append(reply, at);
+          break;
+        }
+        text.append(reply, at, open - at);
+        const std::string key = reply.substr(open + 2, close - open - 2);
+        if (auto* field = o->if_contains(key); field && field->is_string()) {
+          const std::string quoted = json::serialize(field->get_string());
+          text.append(quoted.substr(1, quoted.size() - 2));
+        }
+        at = close + 2;
+      }
+      out.push_back(std::move(text));
+    }
+  }
+  return out;
+}
+
+std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json::value& rules) {
+  auto* list = rules.if_array();
+  if (!list) return std::unexpected("\"on\" must be an array");
+  std::vector<ReplyRule> out;
+  for (const auto& item : *list) {
+    auto* o = item.if_object();
+    auto* on = o ? o->if_contains("on") : nullptr;
+    auto* send = o ? o->if_contains("send") : nullptr;
+    if (!on || !on->is_string() || !send) return std::unexpected("a reply rule needs \"on\" and \"send\"");
+    ReplyRule rule{std::string(on->get_string()), {}};
+    auto text_of = [](const json::value& f) {
+      return f.is_string() ? std::string(f.get_string()) : json::serialize(f);
+    };
+    if (auto* many = send->if_array()) {
+      for (const auto& f : *many) rule.replies.push_back(text_of(f));
+    } else {
+      rule.replies.push_back(text_of(*send));
+    }
+    out.push_back(std::move(rule));
+  }
+  return out;
+}
+
+}  // namespace zuna::fake

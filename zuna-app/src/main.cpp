@@ -1,0 +1,36 @@
+// tavro-zuna: the entry hands the arguments to run_entry with a callback that builds the app.
+#include <unistd.h>
+
+#include <iostream>
+
+#include "gui/src/app.hpp"
+#include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/atualizar.hpp"
+#include "zuna-app/src/entry.hpp"
+#include "zuna-app/src/main_window.hpp"
+#include "zuna-app/src/setup.hpp"
+#include "zuna-base/src/log.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto run = [argc, argv](zuna::entry::RunValues values) {
+    int qt_argc = argc > 0 ? 1 : 0;
+    gui::App app(qt_argc, argv);
+    app.set_asset_source(zuna::assets::source());
+    app.on_reopen([](gui::App& a) { zuna::atualizar::bring_to_front(a); });
+    app.on_open_urls([tx = values.url_sender](gui::App&, const std::vector<std::string>& urls) {
+      for (const auto& u : urls) {
+        if (auto r = zuna::links::parse_launch_request(u)) (void)tx.send(std::move(*r));
+      }
+    });
+    app.run([&values](gui::App& a) {
+      zuna::app_run_setup(a, std::move(values));
+      zuna::schedule_screenshot_from_env(a);
+    });
+  };
+  const auto outcome = zuna::entry::run_entry(args, run, std::cout);
+  std::cout.flush();
+  zuna::log::flush();
+  // Static destructors must not race engine threads that are still detached.
+  _exit(outcome.status);
+}

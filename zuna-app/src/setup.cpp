@@ -1,0 +1,232 @@
+#include "zuna-app/src/setup.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "gui/src/menu.hpp"
+#include "gui/src/text.hpp"
+#include "gui/src/text_input.hpp"
+#include "gui/src/window.hpp"
+#include "zuna-app/src/actions.hpp"
+#include "zuna-app/src/app_menu.hpp"
+#include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/atualizar.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/main_window.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/startup_tasks.hpp"
+#include "zuna-app/src/system/sistema.hpp"
+#include "zuna-app/src/ui/once.hpp"
+#include "zuna-base/src/log.hpp"
+#include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/store/conta.hpp"
+
+namespace zuna {
+
+namespace {
+
+constexpr std::string_view kTarget = "tavro_zuna";
+
+void register_fonts() {
+  static constexpr std::string_view kFonts[] = {"fonts/Geist-Regular.ttf", "fonts/Geist-Medium.ttf",
+                                                "fonts/Geist-SemiBold.ttf", "fonts/Geist-Bold.ttf",
+                                                "fonts/GeistMono-Regular.ttf"};
+  for (auto path : kFonts) {
+    auto file = assets::lookup(path);
+    if (!file) continue;
+    if (!gui::text_system().add_font(file->data)) {
+      log::warn_fields(kTarget, "fonte Geist não carregou", {{"error", std::string(path)}});
+    }
+  }
+}
+
+// The identity's secret read finished: the store's account and gateway may start.
+void wire_store(Store& s) {
+  auto chained = s.frames.hooks.after_snapshot;
+  s.frames.hooks.after_snapshot = [chained](Store& st) {
+    if (chained) chained(st);
+    store::ensure_activity_ticker(st);
+  };
+  store::start_account(s);
+}
+
+}  // namespace
+
+LaunchHooks& launch_hooks() {
+  static LaunchHooks hooks;
+  return hooks;
+}
+
+void run_launch_requests(gui::App& app, LaunchReceiver rx) {
+  auto holder = std::make_shared<LaunchReceiver>(std::move(rx));
+  gui::Poster poster = app.poster();
+  std::weak_ptr<LaunchReceiver> weak = holder;
+  holder->set_waker([poster, weak] {
+    poster.post([weak](gui::App& a) {
+      auto rx = weak.lock();
+      if (!rx) return;
+      for (auto& request : rx->drain()) {
+        if (std::holds_alternative<launch::Show>(request)) {
+          atualizar::bring_to_front(a);
+        } else if (const auto& dispatch = launch_hooks().dispatch) {
+          dispatch(a, std::move(request));
+        }
+      }
+      if (rx->is_finished()) rx->set_waker(nullptr);
+    });
+  });
+  app.set_global(std::shared_ptr<LaunchReceiver>(holder));
+}
+
+size_t clean_code_shares(const std::filesystem::path& data_dir, std::filesystem::file_time_type now) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(data_dir / "code-shares", ec);
+  if (ec) return 0;
+  size_t removed = 0;
+  for (const auto& entry : it) {
+    const auto status = entry.symlink_status(ec);
+    if (ec || std::filesystem::is_directory(status)) continue;
+    struct stat st;
+    if (::lstat(entry.path().c_str(), &st) != 0) continue;
+    const auto modified = std::filesystem::file_time_type::clock::from_sys(
+        std::chrono::system_clock::time_point(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                              std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (modified > now) continue;
+    if (now - modified > kCodeShareAge && std::filesystem::remove(entry.path(), ec)) ++removed;
+  }
+  return removed;
+}
+
+std::string os_label(std::string_view text) {
+  auto value_of = [&](std::string_view key) {
+    std::istringstream in{std::string(text)};
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.starts_with(key)) continue;
+      std::string v = line.substr(key.size());
+      while (!v.empty() && v.front() == '"') v.erase(v.begin());
+      while (!v.empty() && v.back() == '"') v.pop_back();
+      return v;
+    }
+    return std::string();
+  };
+  const std::string raw = "linux " + value_of("ID=") + " " + value_of("VERSION_ID=");
+  std::string label;
+  bool space = false;
+  for (char c : raw) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+      space = true;
+      continue;
+    }
+    if (space && !label.empty()) label.push_back(' ');
+    space = false;
+    label.push_back(c);
+  }
+  size_t i = 0, chars = 0;
+  while (i < label.size() && chars < 48) {
+    const auto c = static_cast<unsigned char>(label[i]);
+    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    ++chars;
+  }
+  return label.substr(0, std::min(i, label.size()));
+}
+
+void on_quit(gui::App& app) {
+  // Slot: the editor bridge's zuna.json is removed here once the desktop integration gives
+  // its runtime directory.
+  auto* g = app.try_global<UpdaterGlobal>();
+  if (!g || !g->updater) return;
+  if (auto error = g->updater->apply()) {
+    log::error_fields(kTarget, "atualização não aplicada", {{"error", *error}});
+  }
+}
+
+void on_window_closed(gui::App& app) {
+  for (const auto& w : app.windows()) {
+    // Slot: voice overlay windows (desktop integration) do not keep the app running.
+    (void)w;
+    return;
+  }
+  if (auto* s = app.try_global<Sistema>(); s && s->keeps_running_in_tray()) return;
+  app.quit();
+}
+
+void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options) {
+  // 1-2. The ready-made components and the fonts.
+  gui::TextInput::bind_keys(app);
+  register_fonts();
+  // 3-4. Globals.
+  app.set_global(Rt{values.runtime});
+  if (values.handover) app.set_global(Bridge{values.handover->token, values.handover->port, {}});
+  // 5. Old code shares.
+  const std::filesystem::path dir = persist::data_dir();
+  clean_code_shares(dir, std::filesystem::file_time_type::clock::now());
+
+  // 6-7. The Store and Core.
+  auto [store, events] = Store::create(values.runtime, std::move(options.store));
+  if (options.after_store) options.after_store(*store);
+  wire_store(*store);
+  audio::MediaSnapshot media = store->engine().snapshot();
+  gui::Entity<Core> core = app.new_entity<Core>(std::move(store), std::move(media));
+
+  // 8-10. The loops and the observer that wakes them.
+  Core::run_store_events(app, core.downgrade(), std::move(events));
+  auto [timer_tx, timer_rx] = channel<Wake>();
+  auto [media_tx, media_rx] = channel<Wake>();
+  register_core_observer(app, core, std::move(timer_tx), std::move(media_tx)).detach();
+  Core::run_store_timer(app, core.downgrade(), std::move(timer_rx));
+  Core::run_media_poll(app, core.downgrade(), std::move(media_rx));
+
+  // 11-14.
+  app.set_global(CoreHandle{core});
+  run_launch_requests(app, std::move(values.requests));
+  bind_keys_and_actions(app);
+  gui::set_menus(app, build_app_menu(core.read(app).store->english, false));
+
+  // 15. Desktop services. Slot: the desktop integration's system_start builds the tray and
+  // reads the close-to-tray setting.
+  if (!app.has_global<Sistema>()) app.set_global(Sistema{});
+
+  // 16. Performance sampler. Slot: perf::run_sampler (desktop integration) takes these.
+  {
+    std::ifstream in("/etc/os-release");
+    std::stringstream text;
+    text << in.rdbuf();
+    (void)os_label(text.str());
+  }
+
+  // 17-19. The updater and its tasks.
+  if (!app.has_global<UpdaterGlobal>()) app.set_global(UpdaterGlobal{std::make_shared<DisabledUpdater>()});
+  auto updater = app.global<UpdaterGlobal>().updater;
+  core.update(app, [&](Core& k, gui::Context<Core>&) {
+    k.store->updater_available = !std::holds_alternative<update::Disabled>(updater->snapshot());
+  });
+  auto [update_tx, update_rx] = channel<UpdateState>();
+  values.runtime->spawn(run_update_check(updater, std::move(update_tx)));
+  run_update_status(app, std::move(update_rx), core.downgrade());
+  run_idle_watch(app);
+
+  // 21. The application handlers.
+  app.on_quit(on_quit);
+  app.on_window_closed(on_window_closed);
+
+  // 22. Hidden rule and the main window.
+  const bool hidden = atualizar::started_hidden(values.args);
+  const auto& sistema = app.global<Sistema>();
+  if (hidden && sistema.keeps_running_in_tray()) {
+    core.update(app, [](Core& k, gui::Context<Core>&) {
+      k.store->window_focused = false;
+      k.store->window_seen = false;
+      // Slot: push-to-talk release and lobby music off (media session, sounds).
+    });
+    return;
+  }
+  open_main_window(core, app);
+  if (!hidden) app.activate();
+}
+
+}  // namespace zuna

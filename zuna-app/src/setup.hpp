@@ -1,0 +1,63 @@
+// The set-up run: on the UI thread, once, before any window exists, it builds everything the
+// running app consists of in a fixed order (fonts, globals, the Store and Core with its loops,
+// launch requests, actions and menus, desktop services, the updater and its tasks, the quit
+// and window-closed handlers) and opens the main window unless the start is hidden in the tray.
+//
+// Thread contract: UI thread. Nothing here waits for the network, the gateway or the secret
+// store; every failure is ignored or logged.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/src/app.hpp"
+#include "zuna-app/src/entry.hpp"
+#include "zuna-app/src/links.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+
+struct Rt {
+  std::shared_ptr<Runtime> runtime;
+};
+
+// The editor bridge's global: exists only with a hand-over listener.
+struct Bridge {
+  std::string key;
+  uint16_t port = 0;
+  std::string last_written;
+};
+
+// Hand-offs of a launch request other than Show. Slot: the desktop integration's dispatcher
+// fills it; without one an editor request goes unanswered (the listener then says busy).
+struct LaunchHooks {
+  std::function<void(gui::App&, LaunchRequest)> dispatch;
+};
+LaunchHooks& launch_hooks();
+
+// Test seams for the set-up run.
+struct SetupOptions {
+  StoreOptions store;
+  // Called with the Store right after it is made (tests point it at a fake backend).
+  std::function<void(Store&)> after_store;
+};
+
+void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options = {});
+
+// Drains the launch-request channel on the UI thread: Show brings the main window forward.
+void run_launch_requests(gui::App& app, LaunchReceiver rx);
+// Removes entries of "code-shares" older than 259,200 s; returns how many went.
+size_t clean_code_shares(const std::filesystem::path& data_dir,
+                         std::filesystem::file_time_type now);
+inline constexpr std::chrono::seconds kCodeShareAge{259200};
+// "linux ID VERSION_ID" from /etc/os-release text, white space collapsed, 48 characters.
+std::string os_label(std::string_view os_release);
+
+// The application handlers.
+void on_quit(gui::App& app);
+void on_window_closed(gui::App& app);
+
+}  // namespace zuna

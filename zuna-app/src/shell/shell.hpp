@@ -1,0 +1,65 @@
+// Shell: the main window's root view. This is the start-up placeholder: it holds the handles
+// and the overlay slots the actions use and draws the place and the connection state only.
+// The shell root and shell overlays work replace its render and complete its operations.
+//
+// Thread contract: UI thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+#include "gui/src/keys.hpp"
+#include "zuna-app/src/core.hpp"
+
+namespace zuna {
+
+// The modal kinds the Shell can host; the settings modal opens at a page (0 Profile, 6 App).
+enum class ModalKind : uint8_t { settings, profile, community, event, upload, confirm };
+struct Modal {
+  ModalKind kind = ModalKind::settings;
+  uint8_t page = 0;
+  bool operator==(const Modal&) const = default;
+};
+
+inline constexpr uint8_t kSettingsProfilePage = 0;
+inline constexpr uint8_t kSettingsAppPage = 6;
+
+class Shell {
+ public:
+  Shell(gui::Entity<Core> core) : core_(std::move(core)) {}  // NOLINT
+
+  gui::AnyElement render(gui::Window& w, gui::Context<Shell>& cx);
+
+  // Slot-and-flag forms; the shell overlays work draws them.
+  void open_modal(Modal m) { modal = m; }
+  void close_modal() { modal.reset(); }
+  void toggle_switcher() {
+    switcher_open = !switcher_open;
+    switcher_query.clear();
+  }
+  // Makes `chat` (a channel id or "dm:" chat id) the store's current place.
+  void open_chat(Store& store, std::string_view community, std::string_view channel);
+
+  const gui::Entity<Core>& core() const { return core_; }
+
+  std::optional<Modal> modal;
+  bool switcher_open = false;
+  std::string switcher_query;
+  bool room_chat_open = false;
+  bool confirm_update = false;     // the update prompt is open
+  bool update_indicator = false;   // the header's update mark is raised
+  gui::FocusHandle focus;
+  gui::FocusHandle switcher_focus;
+
+ private:
+  gui::Div render_placeholder(gui::Window& w, gui::Context<Shell>& cx);
+  gui::Entity<Core> core_;
+};
+
+// What the placeholder writes about the connection.
+std::string connection_label(const Store& s);
+
+}  // namespace zuna

@@ -1,0 +1,99 @@
+#include "zuna-app/src/startup_tasks.hpp"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "zuna-app/src/atualizar.hpp"
+#include "zuna-app/src/setup.hpp"
+#include "zuna-core/src/store/conta_marks.hpp"
+
+namespace zuna {
+
+IdleHooks& idle_hooks() {
+  static IdleHooks hooks;
+  return hooks;
+}
+
+boost::asio::awaitable<void> run_update_check(
+    std::shared_ptr<UpdaterPort> updater, UpdateSender tx,
+    std::function<boost::asio::awaitable<void>(std::chrono::seconds)> sleep) {
+  auto wait = [&](std::chrono::seconds d) -> boost::asio::awaitable<void> {
+    if (sleep) {
+      auto s = sleep(d);
+      co_await std::move(s);
+    } else {
+      auto s = sleep_for(d);
+      co_await std::move(s);
+    }
+  };
+  auto first = wait(kFirstUpdateCheck);
+  co_await std::move(first);
+  while (true) {
+    (void)tx.send(updater->check());
+    auto pause = wait(kUpdateCheckPause);
+    co_await std::move(pause);
+  }
+}
+
+namespace {
+
+struct StatusLoop {
+  UpdateReceiver rx;
+  gui::WeakEntity<Core> core;
+};
+
+void drain_states(gui::App& app, const std::shared_ptr<StatusLoop>& loop) {
+  for (auto& state : loop->rx.drain()) {
+    atualizar::apply_update_state(app, state, false);
+    std::optional<std::string> version;
+    if (auto* p = std::get_if<update::PackageManaged>(&state)) version = p->version;
+    if (auto* m = std::get_if<update::Manual>(&state)) version = m->version;
+    if (!version) continue;
+    loop->core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+      Store& s = *k.store;
+      s.updater_available = false;
+      const std::string address =
+          s.version_notice && !s.version_notice->address.empty() ? s.version_notice->address
+                                                                 : std::string(kDownloadPage);
+      store::on_update_notice(s, *version, address);
+      cx.notify();
+    });
+  }
+  if (loop->rx.is_finished()) loop->rx.set_waker(nullptr);
+}
+
+void idle_step(gui::App& app) {
+  auto* g = app.try_global<UpdaterGlobal>();
+  if (!g || !g->updater || !update_ready(g->updater->snapshot())) return;
+  if (!atualizar::restart_allowed(app)) return;
+  const auto& read = idle_hooks().read_idle_time;
+  if (!read || !app.has_global<Rt>()) return;
+  auto result = std::make_shared<std::optional<uint64_t>>();
+  app.background([read, result] { *result = read(); },
+                 [result](gui::App& a) {
+                   if (!*result || **result < kIdleRestartSecs) return;
+                   if (atualizar::restart_allowed(a)) atualizar::auto_restart(a);
+                 });
+}
+
+}  // namespace
+
+void run_update_status(gui::App& app, UpdateReceiver rx, gui::WeakEntity<Core> core) {
+  auto loop = std::make_shared<StatusLoop>(StatusLoop{std::move(rx), std::move(core)});
+  gui::Poster poster = app.poster();
+  loop->rx.set_waker([poster, loop] {
+    poster.post([loop](gui::App& a) { drain_states(a, loop); });
+  });
+}
+
+void run_idle_watch(gui::App& app) { app.every(kIdleWatchPeriod, idle_step).detach(); }
+
+bool dev_switch_value(const char* value) { return value && std::strcmp(value, "1") == 0; }
+
+bool dev_switch() {
+  static const bool on = dev_switch_value(std::getenv("TAVRO_VIMO_DEV"));
+  return on;
+}
+
+}  // namespace zuna

@@ -1,0 +1,51 @@
+// The long-lived start-up tasks: the update check (runtime) with its status task (UI), the
+// idle-restart watcher (UI), and the developer switch.
+//
+// Thread contract: `run_update_check` runs on the runtime's workers and reaches the UI only
+// through the update-state channel; the other two run on the UI thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "gui/src/app.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/updater_port.hpp"
+#include "zuna-base/src/runtime.hpp"
+
+namespace zuna {
+
+inline constexpr std::chrono::seconds kFirstUpdateCheck{10};
+inline constexpr std::chrono::seconds kUpdateCheckPause{3600};
+inline constexpr std::chrono::seconds kIdleWatchPeriod{60};
+inline constexpr uint64_t kIdleRestartSecs = 300;
+inline constexpr std::string_view kDownloadPage = "https://tavrofanu.com.br/fanu";
+
+using UpdateSender = Sender<UpdateState>;
+using UpdateReceiver = Receiver<UpdateState>;
+
+// Waits 10 s, then checks, sends, and pauses 3,600 s after each check; for ever.
+// `sleep` is the wait (tests shorten it).
+boost::asio::awaitable<void> run_update_check(
+    std::shared_ptr<UpdaterPort> updater, UpdateSender tx,
+    std::function<boost::asio::awaitable<void>(std::chrono::seconds)> sleep = {});
+// Shows each state; for the two self-update-less states, turns the store's updater flag off
+// and posts the version notice.
+void run_update_status(gui::App& app, UpdateReceiver rx, gui::WeakEntity<Core> core);
+// Every 60 s: with a ready update, a quiet moment and the session idle 300 s or more, restarts.
+void run_idle_watch(gui::App& app);
+
+// The session's idle time in seconds (blocking; runs on the background pool); none when no
+// idle monitor answers. Slot: the desktop integration fills it.
+struct IdleHooks {
+  std::function<std::optional<uint64_t>()> read_idle_time;
+};
+IdleHooks& idle_hooks();
+
+// TAVRO_VIMO_DEV exactly "1", read once per process.
+bool dev_switch();
+// The rule on one value (tests).
+bool dev_switch_value(const char* value);
+
+}  // namespace zuna

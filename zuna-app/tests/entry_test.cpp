@@ -1,0 +1,212 @@
+// The process entry: version flag, start request, the lock's start states and the hand-over.
+// A lock held through a second descriptor of app.lock stands in for a running instance.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "zuna-app/src/entry.hpp"
+
+namespace zuna::entry {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Dir {
+  fs::path path;
+  Dir() {
+    char tmpl[] = "/tmp/zuna-entry-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~Dir() { fs::remove_all(path); }
+  std::string read(const char* name) const {
+    std::ifstream in(path / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+struct Env {
+  const char* name;
+  std::optional<std::string> old;
+  Env(const char* n, const std::string& v) : name(n) {
+    if (const char* o = std::getenv(n)) old = o;
+    ::setenv(n, v.c_str(), 1);
+  }
+  ~Env() { old ? (void)::setenv(name, old->c_str(), 1) : (void)::unsetenv(name); }
+};
+
+// A fake running instance: holds the lock and listens, recording the first line.
+struct Running {
+  int lock_fd = -1, listen_fd = -1;
+  uint16_t port = 0;
+  explicit Running(const fs::path& dir, bool with_listener = true) {
+    lock_fd = ::open((dir / "app.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    EXPECT_EQ(::flock(lock_fd, LOCK_EX | LOCK_NB), 0);
+    std::string content = "4242";
+    if (with_listener) {
+      listen_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t len = sizeof a;
+      ::bind(listen_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      ::listen(listen_fd, 4);
+      ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&a), &len);
+      port = ntohs(a.sin_port);
+      content += " " + std::to_string(port) + " TOKEN";
+    }
+    (void)!::write(lock_fd, content.data(), content.size());
+  }
+  std::string accept_line() {
+    int c = ::accept(listen_fd, nullptr, nullptr);
+    std::string line;
+    char buf[128];
+    ssize_t n;
+    while ((n = ::recv(c, buf, sizeof buf, 0)) > 0) line.append(buf, size_t(n));
+    ::close(c);
+    return line;
+  }
+  ~Running() {
+    if (listen_fd >= 0) ::close(listen_fd);
+    ::close(lock_fd);
+  }
+};
+
+TEST(Entry, VersionAnywhereAnswersAndTouchesNothing) {
+  Dir d;
+  Env data("ZUNA_DATA_DIR", (d.path / "data").string());
+  std::ostringstream out;
+  bool ran = false;
+  auto o = run_entry({"tavrozuna://c/x", "--version"}, [&](RunValues) { ran = true; }, out);
+  EXPECT_EQ(out.str(), "0.3.20\n");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.state, StartState::version);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(fs::exists(d.path / "data"));
+}
+
+TEST(Entry, FirstParsableArgumentIsTheStartRequest) {
+  auto r = first_launch_request({"--hidden", "\xff\xfe", "tavrozuna://c/\xff" "ab", "tavrozuna://c/first",
+                                 "tavrozuna://c/second"});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(std::get<launch::Link>(*r).code, "first");
+  EXPECT_FALSE(first_launch_request({"\xc3", "--hidden"}));
+}
+
+TEST(Entry, TheWinnerTakesTheLockWritesItAndHandsTheRequestOver) {
+  Dir d;
+  Env data("ZUNA_DATA_DIR", (d.path / "data").string());
+  fs::create_directories(d.path / "data");
+  {
+    std::ofstream(d.path / "data" / "app.lock") << "999 1 oldtokenoldtokenoldtokenoldtoke";
+    std::ofstream(d.path / "data" / "open-link") << "x";
+    std::ofstream(d.path / "data" / "show.req") << "x";
+    ::chmod((d.path / "data" / "app.lock").c_str(), 0666);
+  }
+  std::ostringstream out;
+  std::optional<LaunchRequest> first;
+  std::optional<Handover> handover;
+  auto o = run_entry({"tavrozuna://c/abc"}, [&](RunValues v) {
+    first = v.requests.try_recv();
+    handover = v.handover;
+  }, out);
+  EXPECT_EQ(o.state, StartState::winner);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(std::get<launch::Link>(*first).code, "abc");
+  ASSERT_TRUE(handover);
+  EXPECT_EQ(handover->token.size(), 32u);
+  EXPECT_EQ(handover->token.find_first_not_of("0123456789abcdef"), std::string::npos);
+  const std::string lock = d.read("data/app.lock");
+  EXPECT_EQ(lock, std::to_string(::getpid()) + " " + std::to_string(handover->port) + " " + handover->token);
+  struct stat st;
+  ::stat((d.path / "data" / "app.lock").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(fs::exists(d.path / "data" / "open-link"));
+  EXPECT_FALSE(fs::exists(d.path / "data" / "show.req"));
+}
+
+TEST(Entry, TheDataDirectoryIsCreatedPrivate) {
+  Dir d;
+  Env data("ZUNA_DATA_DIR", (d.path / "a" / "b").string());
+  std::ostringstream out;
+  run_entry({}, [](RunValues) {}, out);
+  struct stat st;
+  ASSERT_EQ(::stat((d.path / "a" / "b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(Entry, SecondInstancesHandOverOneLineAndExitZero) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no arguments", {}, "TOKEN show\n"},
+      {"web request", {"tavrofanu://u/Ana"}, "TOKEN web u/ana\n"},
+      {"link", {"--hidden", "tavrozuna://c/Zz"}, "TOKEN link Zz\n"},
+  };
+  for (const auto& c : cases) {
+    Dir d;
+    Env data("ZUNA_DATA_DIR", d.path.string());
+    Running running(d.path);
+    std::ofstream(d.path / "open-link") << "x";
+    std::string got;
+    std::thread server([&] { got = running.accept_line(); });
+    std::ostringstream out;
+    bool ran = false;
+    const auto start = std::chrono::steady_clock::now();
+    auto o = run_entry(c.args, [&](RunValues) { ran = true; }, out);
+    server.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    EXPECT_EQ(o.state, StartState::second_instance) << c.name;
+    EXPECT_EQ(o.status, 0) << c.name;
+    EXPECT_FALSE(ran) << c.name;
+    EXPECT_EQ(got, c.line) << c.name;
+    EXPECT_TRUE(out.str().empty()) << c.name;
+    EXPECT_TRUE(fs::exists(d.path / "open-link")) << c.name;  // left to the running one
+  }
+}
+
+TEST(Entry, ALockWithOnlyAProcessIdEndsTheSecondStartSilently) {
+  Dir d;
+  Env data("ZUNA_DATA_DIR", d.path.string());
+  Running running(d.path, false);
+  std::ostringstream out;
+  auto o = run_entry({}, [](RunValues) {}, out);
+  EXPECT_EQ(o.state, StartState::second_instance);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_FALSE(hand_over("4242", std::nullopt));
+  EXPECT_FALSE(hand_over("4242 notaport TOKEN", std::nullopt));
+  EXPECT_FALSE(hand_over("4242 70000 TOKEN", std::nullopt));
+}
+
+TEST(Entry, AnUnopenableLockRunsUnlocked) {
+  Dir d;
+  fs::create_directories(d.path / "data" / "app.lock");  // a folder: opening it fails
+  Env data("ZUNA_DATA_DIR", (d.path / "data").string());
+  std::ostringstream out;
+  bool ran = false;
+  std::optional<Handover> handover;
+  auto o = run_entry({}, [&](RunValues v) {
+    ran = true;
+    handover = v.handover;
+  }, out);
+  EXPECT_EQ(o.state, StartState::unlocked);
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(handover);
+}
+
+}  // namespace
+}  // namespace zuna::entry

@@ -1,0 +1,191 @@
+// Launch-request parsers, the hand-over line, and the hand-over listener over loopback.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "zuna-app/src/links.hpp"
+
+namespace zuna::links {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string show(const std::optional<LaunchRequest>& r) {
+  if (!r) return "none";
+  struct V {
+    std::string operator()(const launch::Editor&) const { return "editor"; }
+    std::string operator()(const launch::Show&) const { return "show"; }
+    std::string operator()(const launch::Link& l) const { return "link " + l.code; }
+    std::string operator()(const launch::Trazer& t) const { return "trazer " + t.id; }
+    std::string operator()(const launch::Mostrar& m) const { return "mostrar " + m.id; }
+    std::string operator()(const launch::Web& w) const { return "web " + w.kind + " " + w.id; }
+  };
+  return std::visit(V{}, *r);
+}
+
+TEST(Links, ParseLaunchRequestTable) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const std::string uuid = "0123abcd-4567-89ab-cdef-0123456789ab";
+  std::string upper_uuid = uuid;
+  for (char& c : upper_uuid) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const Case cases[] = {
+      {"trimmed, case kept", "  tavrozuna://c/AbC-_x9 \n", "link AbC-_x9"},
+      {"disallowed skipped", "tavrozuna://c/a.b!c", "link abc"},
+      {"32 kept of 40", "tavrozuna://c/" + std::string(40, 'a'), "link " + std::string(32, 'a')},
+      {"empty code", "tavrozuna://c/", "none"},
+      {"no second segment", "tavrozuna://c", "none"},
+      {"only disallowed", "tavrozuna://c/!!!", "none"},
+      {"extra segments and query", "tavrozuna://c/abc/def?x=1#y", "link abc"},
+      {"https on the web host", "https://tavrofanu.com.br/c/xyz?ref=1", "link xyz"},
+      {"https host in capitals", "https://TAVROFANU.com.br/c/xyz", "none"},
+      {"https scheme in capitals", "HTTPS://tavrofanu.com.br/c/xyz", "none"},
+      {"https other segment", "https://tavrofanu.com.br/d/xyz", "none"},
+      {"old scheme in capitals", "TAVROVIMO://C/q", "link q"},
+      {"scheme without slashes", "tavrozuna:c/x", "link x"},
+      {"empty first segment", "tavrozuna:/c/x", "none"},
+      {"trazer lowered", "tavrozuna://trazer/0123456789ABCDEF", "trazer 0123456789abcdef"},
+      {"trazer 15", "tavrozuna://trazer/0123456789abcde", "none"},
+      {"trazer 17", "tavrozuna://trazer/0123456789abcdef0", "none"},
+      {"mostrar lower", "tavrozuna://mostrar/" + uuid, "mostrar " + uuid},
+      {"mostrar capitals", "tavrozuna://mostrar/" + upper_uuid, "none"},
+      {"community tavro", "tavrofanu://community/TAVRO", "web community tavro"},
+      {"community c-", "tavrofanu://community/c-0123456789", "web community c-0123456789"},
+      {"community other", "tavrofanu://community/other", "none"},
+      {"user lowered", "tavrozuna://u/Ana.Souza_1", "web u ana.souza_1"},
+      {"user with dash", "tavrozuna://u/ana-souza", "none"},
+      {"user of 33", "tavrozuna://u/" + std::string(33, 'a'), "none"},
+      {"user empty", "tavrozuna://u/", "none"},
+      {"project", "tavrozuna://project/00112233445566ff", "web project 00112233445566ff"},
+      {"not a link", "--hidden", "none"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(show(parse_launch_request(c.text)), c.want) << c.name;
+}
+
+TEST(Links, HandoverLines) {
+  EXPECT_EQ(handover_line("T", std::nullopt), "T show\n");
+  EXPECT_EQ(handover_line("T", launch::Link{"abc"}), "T link abc\n");
+  EXPECT_EQ(handover_line("T", launch::Web{"u", "ana"}), "T web u/ana\n");
+  EXPECT_EQ(handover_line("T", launch::Trazer{"0123456789abcdef"}), "T trazer 0123456789abcdef\n");
+}
+
+TEST(Links, IpcLinesAreJudgedByTokenCommandAndArgument) {
+  const std::string t = "0123456789abcdef0123456789abcdef";
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"show", t + " show", "show"},
+      {"show with words", t + " show now", "show"},
+      {"upper command", t + " SHOW", "none"},
+      {"link", t + " link abc", "link abc"},
+      {"link alone", t + " link", "none"},
+      {"web", t + " web community/tavro", "web community tavro"},
+      {"argument trimmed", t + " web  community/tavro", "web community tavro"},
+      {"two spaces after token", t + "  web community/tavro", "none"},
+      {"last character differs", t.substr(0, 31) + "0 show", "none"},
+      {"one character more", t + "0 show", "none"},
+      {"carriage return", t + " show\r", "show"},
+      {"empty", "", "none"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(show(judge_ipc_line(t, c.line).request), c.want) << c.name;
+  EXPECT_TRUE(judge_ipc_line(t, t + " json {nope").bad_json);
+  EXPECT_EQ(show(judge_ipc_line(t, t + " json {\"a\":1} ").request), "editor");
+}
+
+TEST(Links, TokenComparisonNeedsEveryByte) {
+  EXPECT_TRUE(token_matches("abc", "abc"));
+  EXPECT_FALSE(token_matches("abc", "abd"));
+  EXPECT_FALSE(token_matches("abc", "abcd"));
+  EXPECT_FALSE(token_matches("abc", ""));
+}
+
+// The listener on a real loopback socket.
+class Listener : public ::testing::Test {
+ protected:
+  std::string token = "0123456789abcdef0123456789abcdef";
+  int fd = -1;
+  uint16_t port = 0;
+  LaunchReceiver rx;
+  void SetUp() override {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 8), 0);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    auto [tx, r] = launch_request_channel();
+    rx = std::move(r);
+    std::thread([t = token, f = fd, tx = std::move(tx)] { handle_ipc_line(t, f, tx); }).detach();
+  }
+  // Sends bytes, optionally shuts the sending side, and reads the reply until the close.
+  std::string talk(std::string_view bytes, bool shutdown_write) {
+    int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    EXPECT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    size_t off = 0;
+    while (off < bytes.size()) {
+      ssize_t n = ::send(c, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      off += size_t(n);
+    }
+    if (shutdown_write) ::shutdown(c, SHUT_WR);
+    std::string reply;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::recv(c, buf, sizeof buf, 0)) > 0) reply.append(buf, size_t(n));
+    ::close(c);
+    return reply;
+  }
+};
+
+TEST_F(Listener, ALineWithoutLineFeedCountsWhenTheClientShutsDown) {
+  EXPECT_EQ(talk(token + " link abc", true), "");
+  auto r = rx.recv_for(2s);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(show(*r), "link abc");
+}
+
+TEST_F(Listener, AWrongTokenSendsNothingAndALongLineIsCutAtTheBuffer) {
+  talk("ffffffffffffffffffffffffffffffff show\n", false);
+  std::string huge = token + " link " + std::string(70000, 'a');
+  talk(huge, true);
+  auto r = rx.recv_for(3s);
+  ASSERT_TRUE(r);  // only the second one arrives
+  EXPECT_EQ(show(*r), "link " + std::string(32, 'a'));
+  EXPECT_FALSE(rx.recv_for(100ms));
+}
+
+TEST_F(Listener, EditorRequestsAreAnsweredOrToldBadOrBusy) {
+  EXPECT_EQ(talk(token + " json {oops\n", false), "{\"ok\":false,\"error\":\"bad\"}\n");
+  std::thread ui([&] {
+    auto r = rx.recv_for(2s);
+    ASSERT_TRUE(r);
+    auto* e = std::get_if<launch::Editor>(&*r);
+    ASSERT_TRUE(e);
+    e->reply.send("{\"ok\":true}");
+  });
+  EXPECT_EQ(talk(token + " json {\"t\":\"share.open\"}\n", false), "{\"ok\":true}\n");
+  ui.join();
+  // Nobody answers within 2 s.
+  EXPECT_EQ(talk(token + " json {}\n", false), "{\"ok\":false,\"error\":\"busy\"}\n");
+}
+
+}  // namespace
+}  // namespace zuna::links

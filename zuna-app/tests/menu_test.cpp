@@ -1,0 +1,90 @@
+// The application menu in both languages, with and without a ready update; the dock menu by
+// voice flags; and reinstalls only on a real change.
+#include "gui/src/menu.hpp"
+#include "zuna-app/src/app_menu.hpp"
+#include "zuna-app/src/updater_port.hpp"
+#include "zuna-app/tests/app_fixture.hpp"
+
+namespace zuna {
+namespace {
+
+std::vector<std::string> labels(const std::vector<gui::MenuItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& i : items) out.push_back(i.kind == gui::MenuItem::Kind::Separator ? "-" : i.label);
+  return out;
+}
+
+TEST(AppMenu, SixMenusInBothLanguagesAndTheRestartItemOnlyWhenReady) {
+  auto pt = build_app_menu(false, false);
+  ASSERT_EQ(pt.size(), 6u);
+  std::vector<std::string> names;
+  for (const auto& m : pt) names.push_back(m.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Editar", "Ir", "Voz", "Visualizar", "Janela", "Ajuda"}));
+  EXPECT_EQ(labels(pt[5].items), (std::vector<std::string>{"Abrir tavrofanu.com.br", "Comunidade no Discord", "-",
+                                                           "Procurar atualizações…"}));
+  EXPECT_EQ(pt[0].items[0].role, gui::MenuRole::Undo);
+  EXPECT_EQ(pt[0].items[6].role, gui::MenuRole::SelectAll);
+  EXPECT_EQ(pt[1].items[0].role, gui::MenuRole::None);
+  auto en = build_app_menu(true, true);
+  EXPECT_EQ(labels(en[5].items), (std::vector<std::string>{"Open tavrofanu.com.br", "Community on Discord", "-",
+                                                           "Check for Updates…", "Restart to Update"}));
+  EXPECT_EQ(en[5].items.back().action, "zuna::RestartToUpdate");
+  EXPECT_EQ(labels(en[4].items), (std::vector<std::string>{"Minimize", "Zoom"}));
+}
+
+TEST(AppMenu, DockMenuFollowsTheVoiceFlags) {
+  EXPECT_TRUE(dock_menu_items(true, 0).empty());
+  EXPECT_EQ(labels(dock_menu_items(true, 1)),
+            (std::vector<std::string>{"Mute microphone", "Deafen", "-", "Leave room"}));
+  EXPECT_EQ(labels(dock_menu_items(true, 1 | 1 << 8 | 1 << 16)),
+            (std::vector<std::string>{"Unmute microphone", "Undeafen", "-", "Leave room"}));
+  EXPECT_EQ(labels(dock_menu_items(false, 1 | 1 << 24)),
+            (std::vector<std::string>{"Silenciar microfone", "Desligar áudio", "Parar de compartilhar a tela", "-",
+                                      "Sair da sala"}));
+}
+
+class UpdaterScript final : public UpdaterPort {
+ public:
+  UpdateState state = update::Idle{};
+  UpdateState snapshot() const override { return state; }
+  UpdateState check() override { return state; }
+  std::optional<std::string> apply() override { return std::nullopt; }
+  void mark_restart(bool) override {}
+};
+
+class MenuRefresh : public test::CoreFixture {};
+
+TEST_F(MenuRefresh, ReinstallsOnlyWhenLanguageUpdateOrVoiceChange) {
+  auto updater = std::make_shared<UpdaterScript>();
+  app.set_global(UpdaterGlobal{updater});
+  start();
+  const auto& n = menu_installs(app);
+  update([](Store&) {});  // the first refresh installs both
+  EXPECT_EQ(n.app_menu, 1u);
+  EXPECT_EQ(n.dock_menu, 1u);
+  EXPECT_TRUE(gui::menus(app).dock_menu.empty());
+  update([](Store&) {});
+  update([](Store&) {});
+  EXPECT_EQ(n.app_menu, 1u);
+  EXPECT_EQ(n.dock_menu, 1u);
+  update([](Store& s) { s.set_language(true); });
+  EXPECT_EQ(n.app_menu, 2u);
+  EXPECT_EQ(n.dock_menu, 2u);
+  EXPECT_EQ(gui::menus(app).app_menus[0].name, "Edit");
+  update([](Store& s) { s.set_language(false); });
+  EXPECT_EQ(n.app_menu, 3u);
+  updater->state = update::Ready{"0.3.21"};
+  update([](Store&) {});
+  EXPECT_EQ(gui::menus(app).app_menus[5].items.back().label, "Reiniciar para atualizar");
+  updater->state = update::Idle{};
+  update([](Store&) {});
+  EXPECT_EQ(gui::menus(app).app_menus[5].items.back().label, "Procurar atualizações…");
+  update([](Store& s) { s.frames.voice_room = "tavro/voz"; });
+  EXPECT_EQ(labels(gui::menus(app).dock_menu), (std::vector<std::string>{"Silenciar microfone", "Desligar áudio", "-",
+                                                                          "Sair da sala"}));
+  update([](Store& s) { s.frames.voice_room.reset(); });
+  EXPECT_TRUE(gui::menus(app).dock_menu.empty());
+}
+
+}  // namespace
+}  // namespace zuna
