@@ -70,7 +70,7 @@ class FileChooserTest : public ::testing::Test {
     QDBusConnection::disconnectFromBus("portal");
     if (bus_) {
       bus_->stop();
-      EXPECT_EQ(bus_->real_home_changes(), "");
+      EXPECT_EQ(bus_->outer_home_changes(), "");
     }
   }
 

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -79,8 +80,6 @@ class PrivateBus {
  public:
   // `root` is an empty scratch folder that outlives the bus.
   explicit PrivateBus(std::filesystem::path root) : root_(std::move(root)) {
-    if (const char* h = std::getenv("HOME")) real_home_ = h;
-    if (!real_home_.empty()) real_traces_ = keyring_traces(real_home_);
     const auto home = root_ / "home";
     const std::pair<const char*, std::filesystem::path> dirs[] = {
         {"HOME", home},
@@ -105,10 +104,31 @@ class PrivateBus {
       if (!drop) env_.emplace_back(kv);
     }
     for (const auto& [name, dir] : dirs) env_.push_back(std::string(name) + "=" + dir.string());
+    // The test process itself gets a stand-in for the real home while the bus lives: whatever
+    // would have reached the real home through an inherited environment lands there instead,
+    // where outer_home_changes() finds it. (The real home itself cannot be watched reliably:
+    // other test runs on the machine may use it meanwhile.)
+    const auto outer = root_ / "outer-home";
+    std::filesystem::create_directories(outer);
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+      const char* old = std::getenv(name);
+      saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    ::setenv("HOME", outer.c_str(), 1);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) ::unsetenv(name);
   }
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
-  ~PrivateBus() { stop(); }
+  ~PrivateBus() {
+    stop();
+    for (const auto& [name, value] : saved_env_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
 
   // Starts the daemon; "" once it listens, else why not.
   std::string start() {
@@ -204,12 +224,11 @@ class PrivateBus {
     end(daemon_);
   }
 
-  // New keyring traces in the real home folder since this bus was made: "" when none.
-  std::string real_home_changes() const {
-    if (real_home_.empty()) return "";
+  // Keyring traces in the test's stand-in for the real home (see the constructor): "" when
+  // none, that is when nothing the test started used the home folder it was started from.
+  std::string outer_home_changes() const {
     std::string out;
-    for (const auto& t : keyring_traces(real_home_))
-      if (!real_traces_.contains(t)) out += (out.empty() ? "" : ", ") + t;
+    for (const auto& t : keyring_traces(root_ / "outer-home")) out += (out.empty() ? "" : ", ") + t;
     return out;
   }
 
@@ -290,8 +309,7 @@ class PrivateBus {
   }
 
   std::filesystem::path root_;
-  std::filesystem::path real_home_;
-  std::set<std::string> real_traces_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
   std::vector<std::string> env_;
   std::string address_;
   pid_t daemon_ = -1;

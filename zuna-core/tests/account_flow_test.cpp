@@ -356,7 +356,7 @@ TEST(AccountKeyring, SignInSurvivesARestart) {
         << phase << " failed (wait status " << status << "); see its output above";
   }
   bus.stop();
-  EXPECT_EQ(bus.real_home_changes(), "") << "the test reached the real home folder";
+  EXPECT_EQ(bus.outer_home_changes(), "") << "a process reached the home folder the test started from";
 }
 
 }  // namespace

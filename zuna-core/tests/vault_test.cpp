@@ -211,7 +211,7 @@ class VaultSecretService : public ::testing::Test {
     if (bus_conn_) g_object_unref(bus_conn_);
     if (bus_) {
       bus_->stop();
-      EXPECT_EQ(bus_->real_home_changes(), "") << "the test reached the real home folder";
+      EXPECT_EQ(bus_->outer_home_changes(), "") << "a process reached the home folder the test started from";
     }
     bus_env_.reset();
   }
@@ -270,4 +270,20 @@ TEST(VaultNoBus, UnreachableStoreFailsWithoutLosingTheRecord) {
   EXPECT_FALSE(v.save({"t", std::nullopt}));
   EXPECT_EQ(v.read_entry().value(), (Refresh{"t", std::nullopt}));  // kept for this run
   EXPECT_FALSE(v.store_identity_secret("a", "s"));
+}
+
+// The check the bus tests end with: a process that kept the test's own home would leave its
+// keyring traces in the stand-in home, and they are reported.
+TEST(VaultPrivateBus, TracesInTheStartingHomeAreReported) {
+  TempDir root;
+  const std::string before = std::getenv("HOME") ? std::getenv("HOME") : "";
+  {
+    zuna::test_support::PrivateBus bus(root / "bus");
+    EXPECT_EQ(bus.outer_home_changes(), "");
+    const std::filesystem::path home = std::getenv("HOME");
+    EXPECT_NE(home.string(), before);
+    std::filesystem::create_directories(home / ".cache/keyring-TEST01");
+    EXPECT_NE(bus.outer_home_changes().find("keyring-TEST01"), std::string::npos);
+  }
+  EXPECT_EQ(std::getenv("HOME") ? std::getenv("HOME") : "", before);
 }

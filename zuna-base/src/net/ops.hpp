@@ -41,12 +41,15 @@ asio::awaitable<void> ping(Ws& ws, error_code& ec) {
 
 }  // namespace zuna::net::ops
 
-// One stream type's WebSocket operations: the opening handshake on either side, then reading,
-// writing, closing and pings. Each half is compiled by one file per stream type.
-#define ZUNA_NET_WEBSOCKET_OPEN(Ws)                                                                       \
+// One stream type's WebSocket operations: the opening handshake on the client side, on the
+// server side, then reading, writing, closing and pings. Each part is compiled by one file per
+// stream type.
+#define ZUNA_NET_WEBSOCKET_HANDSHAKE(Ws)                                                                  \
   asio::awaitable<void> handshake(Ws& ws, std::string_view h, std::string_view t, error_code& ec) {      \
     return ops::handshake(ws, h, t, ec);                                                                  \
-  }                                                                                                       \
+  }
+
+#define ZUNA_NET_WEBSOCKET_ACCEPT(Ws) \
   asio::awaitable<void> accept(Ws& ws, const Request& r, error_code& ec) { return ops::accept(ws, r, ec); }
 
 #define ZUNA_NET_WEBSOCKET_IO(Ws)                                                                         \

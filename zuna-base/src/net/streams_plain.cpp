@@ -11,7 +11,8 @@ asio::awaitable<void> connect(PlainStream& s, const asio::ip::tcp::resolver::res
   co_await s.async_connect(e, ops::with(ec));
 }
 
-ZUNA_NET_WEBSOCKET_OPEN(PlainWs)
+ZUNA_NET_WEBSOCKET_HANDSHAKE(PlainWs)
+ZUNA_NET_WEBSOCKET_ACCEPT(PlainWs)
 ZUNA_NET_WEBSOCKET_IO(PlainWs)
 
 }  // namespace zuna::net
