@@ -665,7 +665,9 @@ void Window::present() {
   QSize sz = native_->size();
   if (backing_->size() != sz) unpresented_ = image_.rect();
   backing_->resize(sz);
-  // Only what changed since the last present goes to the screen (device pixels to logical).
+  // The frame image is kept between frames and repainted only where its scene changed (see
+  // damage.hpp); only what changed since the last present goes to the screen (device pixels
+  // to logical; all of it after an expose or a resize).
   float s = scale_factor();
   QRegion r;
   for (const QRect& d : unpresented_)
@@ -677,6 +679,7 @@ void Window::present() {
   QPaintDevice* dev = backing_->paintDevice();
   {
     QPainter p(dev);
+    p.setClipRegion(r);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     QImage view = image_;
     view.setDevicePixelRatio(scale_factor());
