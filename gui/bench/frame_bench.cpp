@@ -6,6 +6,7 @@
 
 #include "gui/gallery/page.hpp"
 #include "gui/src/gui.hpp"
+#include "gui/src/testing.hpp"
 
 std::span<const gui::EmbeddedFile> gui_gallery_assets();
 
@@ -53,6 +54,33 @@ void BM_MainWindowFrame(benchmark::State& state) {
   app().close_window(w);
 }
 BENCHMARK(BM_MainWindowFrame)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// The same frame repainted whole, as without damage tracking: the reference for the ratios.
+void BM_MainWindowFrameFullRaster(benchmark::State& state) {
+  gui::Window& w = window(int(state.range(0)));
+  w.set_damage_tracking(false);
+  for (auto _ : state) w.draw();
+  app().close_window(w);
+}
+BENCHMARK(BM_MainWindowFrameFullRaster)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// A pointer moving between two spots of the page: a hover change of one element per frame
+// where the page has hover styles, otherwise an unchanged frame.
+void BM_MainWindowHoverFrame(benchmark::State& state) {
+  gui::Window& w = window(int(state.range(0)));
+  gui::TestWindow tw(w);
+  bool a = false;
+  int64_t damaged = 0, frames = 0;
+  for (auto _ : state) {
+    tw.move_to(a ? gui::Point{700, 450} : gui::Point{60, 120});
+    a = !a;  // move_to draws the frame the move needs
+    for (const QRect& r : w.last_damage()) damaged += int64_t(r.width()) * r.height();
+    ++frames;
+  }
+  state.counters["damaged_px_per_frame"] = double(damaged) / double(std::max<int64_t>(1, frames));
+  app().close_window(w);
+}
+BENCHMARK(BM_MainWindowHoverFrame)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // The same frame without the raster step: what views and the layer cost before pixels.
 void BM_MainWindowFrameScene(benchmark::State& state) {

@@ -107,6 +107,24 @@ void blur_image(QImage& img, float radius) {
 
 void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsla background) {
   ++frame_;
+  paint(scene, target, scale, background, nullptr, nullptr);
+  evict();
+}
+
+void QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float scale, Hsla background,
+                                   const std::vector<QRect>& damage, const std::vector<DamageKey>& keys) {
+  ++frame_;
+  for (const QRect& r : damage) paint(scene, target, scale, background, &r, keys.size() == scene.size() ? &keys : nullptr);
+  evict();
+}
+
+void QPainterRenderer::evict() {
+  std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
+  std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
+}
+
+void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
+                             const std::vector<DamageKey>* keys) {
   // Skip clearing when the first primitive is an opaque box over the whole frame.
   bool covered = false;
   if (!scene.primitives().empty())
@@ -114,7 +132,13 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
       covered = q->fill && !q->fill->gradient && q->fill->color.to_rgba().a == 255 && q->radii.is_zero() &&
                 q->bounds.left() <= 0 && q->bounds.top() <= 0 && q->bounds.right() * scale >= float(target.width()) &&
                 q->bounds.bottom() * scale >= float(target.height());
-  if (!covered) target.fill(qcolor(background));
+  if (region) {
+    QPainter clear(&target);
+    clear.setCompositionMode(QPainter::CompositionMode_Source);
+    clear.fillRect(*region, qcolor(background));
+  } else if (!covered) {
+    target.fill(qcolor(background));
+  }
   struct Layer {
     QImage image;
     std::unique_ptr<QPainter> painter;
@@ -129,8 +153,16 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
     pp.setRenderHint(QPainter::SmoothPixmapTransform);
     pp.scale(scale, scale);
   };
+  if (region) {
+    p->setClipRect(*region);
+    clips_.push_back(*region);
+  }
   setup(*p);
-  for (const Primitive& prim : scene.primitives()) {
+  const auto& prims = scene.primitives();
+  for (size_t ix = 0; ix < prims.size(); ++ix) {
+    const Primitive& prim = prims[ix];
+    // Outside the repainted region nothing but the clip and layer markers matters.
+    if (keys && prim.index() < 6 && !(*keys)[ix].rect.intersects(*region)) continue;
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -196,8 +228,6 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
   layers.clear();
   clips_.clear();
   painter->end();
-  std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
-  std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
 }
 
 namespace {

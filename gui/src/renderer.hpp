@@ -13,6 +13,9 @@
 //   wake-ups than the fill itself. Gradients, dashes and rounded clips still go through QPainter.
 // - Backdrop blur copies the already painted pixels under the shape, blurs them (downscaled for
 //   large radii) and draws them back clipped to the rounded shape.
+// - A damaged frame repaints each damage rectangle as a pass over the whole scene under a
+//   device clip (the fast fills honour it as their outermost clip), skipping primitives whose
+//   reach misses it; the clip is pixel-aligned, so pixels inside equal a full repaint's.
 #pragma once
 
 #include <QImage>
@@ -22,6 +25,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "gui/src/damage.hpp"
 #include "gui/src/scene.hpp"
 
 class QPainter;
@@ -37,9 +41,16 @@ class QPainterRenderer {
   // Paints `scene` into `target` (logical coordinates scaled by `scale`), clearing it to
   // `background` first.
   void draw(const Scene& scene, QImage& target, float scale, Hsla background);
+  // Repaints only `damage` (device rectangles) of a target that holds the previous frame;
+  // `keys` (of this scene) let primitives outside each rectangle be skipped.
+  void draw_damage(const Scene& scene, QImage& target, float scale, Hsla background, const std::vector<QRect>& damage,
+                   const std::vector<DamageKey>& keys);
   size_t shadow_cache_size() const { return shadows_.size(); }
 
  private:
+  void paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
+             const std::vector<DamageKey>* keys);
+  void evict();
   std::shared_ptr<QImage> shadow_image(const ShadowPrim& s, float scale, QPointF& origin);
   void draw_quad(QPainter& p, QImage& surface, const QuadPrim& q);
   bool fast_fill(QPainter& p, QImage& surface, const Bounds& b, Hsla color);

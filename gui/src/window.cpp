@@ -111,6 +111,7 @@ class NativeWindow final : public QWindow {
       case QEvent::Expose:
         if (isExposed()) {
           w_.dirty_ = true;
+          w_.unpresented_ = QRect(QPoint(0, 0), w_.image_.size());
           w_.present();
         }
         return true;
@@ -561,6 +562,9 @@ void Window::build_frame() {
   focus_path_.clear();
   root_div_ = nullptr;
   layout_.clear();
+  // The last frame's scene stays alive while its damage keys are compared (they name its
+  // text and images by address).
+  std::swap(prev_scene_, scene_);
   scene_.clear();
   id_stack_.assign(1, {0x1234567ULL, 0});
   text_styles_.assign(1, TextStyle{});
@@ -625,9 +629,18 @@ void Window::build_frame() {
   // Rasterise.
   float scale = scale_factor();
   QSize px(std::max(1, int(std::ceil(vp.width * scale))), std::max(1, int(std::ceil(vp.height * scale))));
+  bool full = image_.size() != px || scale != drawn_scale_ || !damage_tracking_;
   if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
   image_.setDevicePixelRatio(1);
-  if (rasterize_) renderer_->draw(scene_, image_, scale, options_.background);
+  if (rasterize_) {
+    std::vector<DamageKey> keys = damage_keys(scene_, scale, px);
+    last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
+    if (full) renderer_->draw(scene_, image_, scale, options_.background);
+    else renderer_->draw_damage(scene_, image_, scale, options_.background, last_damage_, keys);
+    for (const QRect& r : last_damage_) unpresented_ += r;
+    drawn_keys_ = std::move(keys);
+    drawn_scale_ = scale;
+  }
   in_frame_ = false;
   dirty_ = refresh_after_frame_;
 
@@ -667,12 +680,23 @@ void Window::present() {
   if (!native_->isExposed() || !backing_) return;
   if (dirty_) build_frame();
   QSize sz = native_->size();
+  if (backing_->size() != sz) unpresented_ = image_.rect();
   backing_->resize(sz);
-  QRect r(QPoint(0, 0), sz);
+  // The frame image is kept between frames and repainted only where its scene changed (see
+  // damage.hpp); only what changed since the last present goes to the screen (device pixels
+  // to logical; all of it after an expose or a resize).
+  float s = scale_factor();
+  QRegion r;
+  for (const QRect& d : unpresented_)
+    r += QRectF(d.left() / s, d.top() / s, d.width() / s, d.height() / s).toAlignedRect();
+  r &= QRect(QPoint(0, 0), sz);
+  unpresented_ = QRegion();
+  if (r.isEmpty()) return;
   backing_->beginPaint(r);
   QPaintDevice* dev = backing_->paintDevice();
   {
     QPainter p(dev);
+    p.setClipRegion(r);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     QImage view = image_;
     view.setDevicePixelRatio(scale_factor());

@@ -26,7 +26,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <QRegion>
+
 #include "gui/src/app.hpp"
+#include "gui/src/damage.hpp"
 #include "gui/src/element.hpp"
 #include "gui/src/layout.hpp"
 #include "gui/src/scene.hpp"
@@ -134,6 +137,10 @@ class Window {
   // Always renders a frame into the window's image.
   void draw();
   const QImage& frame_image() const { return image_; }
+  // Device rectangles the last frame repainted (the whole image after a resize or rescale).
+  const std::vector<QRect>& last_damage() const { return last_damage_; }
+  // Off: every frame repaints the whole image (for comparisons).
+  void set_damage_tracking(bool on) { damage_tracking_ = on; }
   uint64_t frame_count() const { return frame_; }
   const Scene& scene() const { return scene_; }
 
@@ -263,8 +270,13 @@ class Window {
   AnyView root_;
   AnyElement tree_, previous_tree_;
   LayoutEngine layout_;
-  Scene scene_;
+  Scene scene_, prev_scene_;
   QImage image_;
+  std::vector<DamageKey> drawn_keys_;  // of the frame in image_
+  float drawn_scale_ = 0;
+  std::vector<QRect> last_damage_;
+  QRegion unpresented_;  // device pixels changed since the last present
+  bool damage_tracking_ = true;
   uint64_t frame_ = 0;
   bool dirty_ = true;
   bool in_frame_ = false, refresh_after_frame_ = false;

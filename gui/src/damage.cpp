@@ -1,0 +1,238 @@
+#include "gui/src/damage.hpp"
+
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
+
+#include "gui/src/text.hpp"
+
+namespace gui {
+namespace {
+
+struct Hasher {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  void bytes(const void* p, size_t n) {
+    auto* c = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 0x100000001b3ULL;
+  }
+  // Only for types without padding bytes (those are indeterminate): structs with a bool or
+  // an enum next to floats are hashed field by field.
+  template <class T>
+  void add(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    bytes(&v, sizeof v);
+  }
+  void add(const BoxShadow& s) { add(s.color), add(s.offset), add(s.blur), add(s.spread), add(s.inset); }
+  void add(const Fill& f) {
+    add(f.color);
+    add(bool(f.gradient));
+    if (f.gradient) {
+      add(f.gradient->angle_deg);
+      for (const GradientStop& s : f.gradient->stops) add(s);
+    }
+  }
+  void add(const QPainterPath& p) {
+    add(int(p.fillRule()));
+    for (int i = 0; i < p.elementCount(); ++i) {
+      QPainterPath::Element e = p.elementAt(i);
+      add(e.x), add(e.y), add(int(e.type));
+    }
+  }
+};
+
+// Device rectangle covering logical `r` grown by `pad` logical and one pixel for antialiasing.
+QRect device(QRectF r, float pad, float scale) {
+  QRectF d(r.left() * scale, r.top() * scale, r.width() * scale, r.height() * scale);
+  float p = pad * scale + 1;
+  return d.adjusted(-p, -p, p, p).toAlignedRect();
+}
+
+QRectF qrect(const Bounds& b) { return QRectF(b.left(), b.top(), b.size.width, b.size.height); }
+
+}  // namespace
+
+std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target) {
+  std::vector<DamageKey> keys;
+  keys.reserve(scene.size());
+  QRect frame(QPoint(0, 0), target);
+  // Per open clip or layer: the context hash and the device area primitives are cut to.
+  struct Ctx {
+    uint64_t hash;
+    QRect clip;
+  };
+  std::vector<Ctx> ctx{{0x9e3779b97f4a7c15ULL, frame}};
+  for (const Primitive& prim : scene.primitives()) {
+    Hasher h;
+    h.add(ctx.back().hash);
+    h.add(prim.index());
+    DamageKey k;
+    std::visit(
+        [&](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, QuadPrim>) {
+            h.add(v.bounds), h.add(v.radii), h.add(v.border), h.add(v.border_color), h.add(v.dashed);
+            h.add(bool(v.fill));
+            if (v.fill) h.add(*v.fill);
+            k.rect = device(qrect(v.bounds), 0, scale);
+          } else if constexpr (std::is_same_v<T, ShadowPrim>) {
+            h.add(v.bounds), h.add(v.radii), h.add(v.shadow);
+            const BoxShadow& s = v.shadow;
+            // The shadow image may snap by up to a pixel to the device grid.
+            k.rect = s.inset ? device(qrect(v.bounds), 0, scale)
+                             : device(qrect(v.bounds).translated(s.offset.x, s.offset.y),
+                                      std::max(0.f, s.spread) + s.blur + 2 + 1 / scale, scale);
+          } else if constexpr (std::is_same_v<T, TextPrim>) {
+            h.add(v.bounds), h.add(v.color), h.add(v.align);
+            h.add(static_cast<const void*>(v.text.get()));
+            QRectF r = qrect(v.bounds);
+            float line_h = 16;
+            if (v.text) {
+              float w = 0;
+              for (const auto& ln : v.text->lines) w = std::max(w, ln.width);
+              // Lines may be wider than the box and aligned anywhere across it.
+              float W = v.bounds.size.width, lo = std::min(0.f, W - w);
+              r = r.united(QRectF(v.bounds.left() + lo, v.bounds.top(), std::max(W, w) - lo, v.text->size.height));
+              if (!v.text->lines.empty()) line_h = v.text->size.height / float(v.text->lines.size());
+            }
+            // Glyphs overhang their line box (accents, italics, emoji, wavy underlines).
+            k.rect = device(r, std::max(4.f, line_h * 0.5f), scale);
+          } else if constexpr (std::is_same_v<T, ImagePrim>) {
+            h.add(v.bounds), h.add(v.radii), h.add(v.source), h.add(v.opacity), h.add(v.grayscale), h.add(v.rotation_deg);
+            h.add(static_cast<const void*>(v.image.get()));
+            if (v.image) h.add(v.image->cacheKey());
+            QRectF r = qrect(v.bounds);
+            if (v.rotation_deg != 0) {
+              float d = std::hypot(float(r.width()), float(r.height())) / 2;
+              QPointF c = r.center();
+              r = QRectF(c.x() - d, c.y() - d, 2 * d, 2 * d);
+            }
+            k.rect = device(r, 0, scale);
+          } else if constexpr (std::is_same_v<T, PathPrim>) {
+            h.add(v.path);
+            h.add(bool(v.fill));
+            if (v.fill) h.add(*v.fill);
+            h.add(bool(v.stroke));
+            float pad = 0;
+            if (v.stroke) {
+              h.add(v.stroke->color), h.add(v.stroke->width), h.add(v.stroke->cap), h.add(v.stroke->join);
+              pad = v.stroke->width * (v.stroke->join == Qt::MiterJoin ? 2.f : 1.f);
+            }
+            k.rect = device(v.path.controlPointRect(), pad, scale);
+          } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
+            h.add(v.bounds), h.add(v.radii), h.add(v.radius);
+            k.rect = device(qrect(v.bounds), 0, scale);
+            k.source = device(qrect(v.bounds), v.radius + 1 / scale, scale).intersected(frame);
+          } else if constexpr (std::is_same_v<T, ClipPush>) {
+            h.add(v.bounds), h.add(v.radii);
+            ctx.push_back({h.h, ctx.back().clip.intersected(device(qrect(v.bounds), 0, scale))});
+          } else if constexpr (std::is_same_v<T, OpacityPush>) {
+            h.add(v.opacity);
+            ctx.push_back({h.h, ctx.back().clip});
+          } else {
+            if (ctx.size() > 1) ctx.pop_back();
+          }
+        },
+        prim);
+    k.hash = h.h;
+    k.rect = k.rect.intersected(ctx.back().clip);
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+namespace {
+
+int64_t area(const QRect& r) { return r.isEmpty() ? 0 : int64_t(r.width()) * r.height(); }
+
+void merge(std::vector<QRect>& rs, size_t max_rects) {
+  std::erase_if(rs, [](const QRect& r) { return r.isEmpty(); });
+  if (rs.size() > 64) {
+    QRect all;
+    for (const QRect& r : rs) all = all.united(r);
+    rs.assign(1, all);
+    return;
+  }
+  for (;;) {
+    // Merge the pair whose union wastes least; stop when every pair is apart and few remain.
+    int64_t best = INT64_MAX;
+    size_t bi = 0, bj = 0;
+    for (size_t i = 0; i < rs.size(); ++i)
+      for (size_t j = i + 1; j < rs.size(); ++j) {
+        int64_t waste = area(rs[i].united(rs[j])) - area(rs[i]) - area(rs[j]) + area(rs[i].intersected(rs[j]));
+        if (waste < best) best = waste, bi = i, bj = j;
+      }
+    if (rs.size() < 2 || (best > 0 && rs.size() <= max_rects)) return;
+    rs[bi] = rs[bi].united(rs[bj]);
+    rs.erase(rs.begin() + ptrdiff_t(bj));
+  }
+}
+
+}  // namespace
+
+std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after, QSize target) {
+  QRect frame(QPoint(0, 0), target);
+  size_t pre = 0;
+  while (pre < before.size() && pre < after.size() && before[pre].hash == after[pre].hash) ++pre;
+  size_t suf = 0;
+  while (suf < before.size() - pre && suf < after.size() - pre &&
+         before[before.size() - 1 - suf].hash == after[after.size() - 1 - suf].hash)
+    ++suf;
+  std::vector<QRect> rects;
+  std::unordered_map<uint64_t, int> in_after;
+  for (size_t i = pre; i < after.size() - suf; ++i) ++in_after[after[i].hash];
+  std::unordered_map<uint64_t, int> in_before;
+  for (size_t i = pre; i < before.size() - suf; ++i) ++in_before[before[i].hash];
+  std::vector<uint64_t> kept_before, kept_after;
+  for (size_t i = pre; i < before.size() - suf; ++i) {
+    auto it = in_after.find(before[i].hash);
+    if (it != in_after.end() && it->second > 0) {
+      --it->second;
+      kept_before.push_back(before[i].hash);
+    } else {
+      rects.push_back(before[i].rect);
+    }
+  }
+  for (size_t i = pre; i < after.size() - suf; ++i) {
+    auto it = in_before.find(after[i].hash);
+    if (it != in_before.end() && it->second > 0) {
+      --it->second;
+      kept_after.push_back(after[i].hash);
+    } else {
+      rects.push_back(after[i].rect);
+    }
+  }
+  if (kept_before != kept_after) {
+    for (size_t i = pre; i < before.size() - suf; ++i) rects.push_back(before[i].rect);
+    for (size_t i = pre; i < after.size() - suf; ++i) rects.push_back(after[i].rect);
+  }
+  for (QRect& r : rects) r = r.intersected(frame);
+  merge(rects, 4);
+  if (rects.empty()) return {};
+  // A blur must read fresh pixels only: damage touching its source takes in all of it.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const std::vector<DamageKey>* keys : {&before, &after})
+      for (const DamageKey& k : *keys) {
+        if (k.source.isEmpty()) continue;
+        bool touches = false, inside = false;
+        for (const QRect& r : rects) {
+          touches |= r.intersects(k.source);
+          inside |= r.contains(k.source);
+        }
+        if (touches && !inside) {
+          rects.push_back(k.source);
+          merge(rects, 4);
+          grew = true;
+        }
+      }
+  }
+  int64_t total = 0;
+  for (const QRect& r : rects) total += area(r);
+  if (total * 2 > area(frame)) return {frame};
+  return rects;
+}
+
+}  // namespace gui

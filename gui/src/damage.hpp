@@ -1,0 +1,41 @@
+// Damage tracking: which device pixels of a kept frame image a new scene changes.
+//
+// Decisions:
+// - Each primitive gets a key: a hash of everything that decides its pixels (kind, bounds,
+//   paint parameters, the identity of its shaped text, image or path contents, and the clip
+//   and opacity layers it sits in) and the device rectangle it can touch (widened by
+//   antialiasing, shadow blur and spread, text overhang; cut to its clip).
+// - Text runs and images are keyed by their shared object's address. That is only sound while
+//   the previous scene is alive (no address can be reused by a new object), so the window keeps
+//   the previous scene with its keys.
+// - Two frames are compared after dropping the common prefix and suffix; the middle is matched
+//   as multisets. Unmatched keys of either frame damage their rectangles; a changed order of
+//   the matched ones (overlap may differ) damages the whole middle.
+// - Backdrop blur reads what lies under and around it: damage touching its source area takes in
+//   that whole area, so the blur never reads pixels left over from the last frame.
+// - Rectangles are merged into at most a few; more than half the frame repaints all of it.
+#pragma once
+
+#include <QRect>
+#include <QSize>
+#include <cstdint>
+#include <vector>
+
+#include "gui/src/scene.hpp"
+
+namespace gui {
+
+struct DamageKey {
+  uint64_t hash = 0;
+  QRect rect;         // device pixels the primitive can change; empty for push/pop markers
+  QRect source;       // backdrop blur only: the pixels it reads
+};
+
+std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target);
+
+// Device rectangles to repaint to turn `before`'s frame into `after`'s; empty when nothing
+// changed, the whole target when most of it did.
+std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after,
+                                QSize target);
+
+}  // namespace gui

@@ -1,0 +1,168 @@
+// Damage-tracked frames: for each kind of change the repainted image equals a full repaint of
+// the same scene, pixel for pixel, and the damage is about the size the change needs.
+#include <gtest/gtest.h>
+
+#include <QRegion>
+
+#include "gui/src/renderer.hpp"
+#include "gui/tests/support.hpp"
+
+namespace gui {
+namespace {
+
+using test::open_probe;
+using test::Probe;
+
+struct Page {
+  int step = 0;  // which change the table applies
+  std::string text = "caption";
+  float caret = 0, moved = 0, scroll = 0, dot = 0;
+  bool removed = false, popover = false;
+};
+
+AnyElement page(const Page& s) {
+  auto root = div().size_full().relative().bg(rgb(0x202020)).p(8).flex_col().gap(6);
+  auto row = div().flex_row().gap(6);
+  for (int i = 0; i < 4; ++i)
+    row.child(div().id("btn" + std::to_string(i)).w(60).h(24).rounded(6).bg(rgb(0x3a3a3a))
+                                   .hover([](StyleEdit& e) { e.bg(rgb(0x5a5a7a)); })
+                                   .shadow({rgba(0x00000080), {0, 2}, 4, 0, false})
+                                   .child("b" + std::to_string(i)));
+  root.child(std::move(row));
+  root.child(div().relative().h(20).child(div().text_color(white()).child(s.text))
+                                   .child(div().absolute().left(4 + s.caret * 7).top(2).w(1).h(16).bg(white())));
+  auto lane = div().relative().h(30);
+  lane.child(div().absolute().left(10 + s.moved).top(4).size(20).rounded(4).bg(rgb(0xff8800)));
+  if (!s.removed) lane.child(div().absolute().left(200).top(4).size(20).bg(rgb(0x00aaff)));
+  root.child(std::move(lane));
+  auto list = div().h(80).overflow_hidden().child([&] {
+    auto col = div().flex_col().mt(-s.scroll);
+    for (int i = 0; i < 12; ++i)
+      col.child(div().h(18).px(4).bg(i % 2 ? rgb(0x2a2a2a) : rgb(0x262626)).child("row " + std::to_string(i)));
+    return col;
+  }());
+  root.child(std::move(list));
+  // A spinner-like dot in a faded layer: one small animation.
+  root.child(div().relative().h(20).opacity(0.7f).child(
+      div().absolute().left(100 + 8 * std::cos(s.dot)).top(6 + 4 * std::sin(s.dot)).size(8).rounded_full().bg(white())));
+  if (s.popover)
+    root.child(div().absolute().left(40).top(30).w(120).h(70).rounded(8).bg(rgba(0x30303080))
+                                     .backdrop_blur(10).shadow({rgba(0x000000c0), {0, 6}, 12, 2, false}).child("menu"));
+  return root;
+}
+
+// The window's frame after the change, and the same scene drawn from scratch.
+void expect_equal_to_full_repaint(Window& w, const std::string& what) {
+  QImage full(w.frame_image().size(), QImage::Format_ARGB32_Premultiplied);
+  QPainterRenderer fresh;
+  fresh.draw(w.scene(), full, w.scale_factor(), black());
+  const QImage& img = w.frame_image();
+  int bad = 0;
+  QPoint first;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixel(x, y) != full.pixel(x, y) && bad++ == 0) first = {x, y};
+  EXPECT_EQ(bad, 0) << what << ": first stale pixel at " << first.x() << "," << first.y();
+}
+
+std::string rects(const Window& w) {
+  std::string out;
+  for (const QRect& r : w.last_damage())
+    out += " " + std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+  return out;
+}
+
+int64_t damaged_area(const Window& w) {
+  int64_t a = 0;
+  for (const QRect& r : w.last_damage()) a += int64_t(r.width()) * r.height();
+  return a;
+}
+
+class DamageTest : public ::testing::TestWithParam<float> {
+ protected:
+  TestApp t;
+};
+
+TEST_P(DamageTest, EachChangeRepaintsOnlyItsDamageAndMatchesAFullRepaint) {
+  auto state = std::make_shared<Page>();
+  auto w = open_probe(t, {300, 240}, [state](Window&, Context<Probe>&) { return page(*state); }, nullptr, GetParam());
+  Window& win = w.window();
+  int64_t whole = int64_t(win.frame_image().width()) * win.frame_image().height();
+  w.draw();
+  EXPECT_TRUE(win.last_damage().empty()) << "an unchanged frame paints nothing";
+
+  struct Case {
+    const char* what;
+    std::function<bool()> change;  // true: it drew the frame itself (pointer moves do)
+    double max_share;  // of the window's area
+  };
+  const Case cases[] = {
+      {"hover fill", [&] { return w.move_to("btn1"), true; }, 0.06},
+      {"hover leaves", [&] { return w.move_to(Point{290, 230}), true; }, 0.06},
+      {"caret move", [&] { state->caret = 3; return false; }, 0.02},
+      {"a text edit", [&] { state->text = "caption!"; return false; }, 0.06},
+      {"an element moving", [&] { state->moved = 40; return false; }, 0.06},
+      {"an element removed", [&] { state->removed = true; return false; }, 0.03},
+      {"a list scrolls", [&] { state->scroll = 9; return false; }, 0.2},
+      {"an animation frame", [&] { state->dot = 1.3f; return false; }, 0.03},
+      {"a popover opens over a blur", [&] { state->popover = true; return false; }, 0.35},
+      {"hover under the blurred popover", [&] { return w.move_to("btn1"), true; }, 0.35},
+      {"the popover closes", [&] { state->popover = false; return false; }, 0.35},
+  };
+  for (const Case& c : cases) {
+    if (!c.change()) w.draw();
+    expect_equal_to_full_repaint(win, c.what);
+    EXPECT_FALSE(win.last_damage().empty()) << c.what;
+    EXPECT_LE(double(damaged_area(win)), c.max_share * double(whole)) << c.what << ":" << rects(win);
+  }
+  w.draw();
+  EXPECT_TRUE(win.last_damage().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DamageTest, ::testing::Values(1.f, 2.f));
+
+TEST(DamageTest, ResizeAndRescaleRepaintAll) {
+  TestApp t;
+  auto state = std::make_shared<Page>();
+  auto w = open_probe(t, {200, 200}, [state](Window&, Context<Probe>&) { return page(*state); });
+  w.window().set_test_size({220, 200}, 1);
+  w.draw();
+  ASSERT_EQ(w.window().last_damage().size(), 1u);
+  EXPECT_EQ(w.window().last_damage()[0], w.window().frame_image().rect());
+  w.window().set_test_size({220, 200}, 2);
+  w.draw();
+  ASSERT_EQ(w.window().last_damage().size(), 1u);
+  EXPECT_EQ(w.window().last_damage()[0], w.window().frame_image().rect());
+  expect_equal_to_full_repaint(w.window(), "rescale");
+}
+
+TEST(FrameDamage, MergesIntoFewRectanglesAndTurnsLargeChangesIntoAFullRepaint) {
+  QSize target(1000, 1000);
+  auto key = [](uint64_t h, QRect r) { return DamageKey{h, r, {}}; };
+  std::vector<DamageKey> before, after;
+  for (int i = 0; i < 20; ++i) {
+    before.push_back(key(i, QRect(i * 40, 0, 10, 10)));
+    after.push_back(key(100 + i, QRect(i * 40, 0, 10, 10)));
+  }
+  auto d = frame_damage(before, after, target);
+  EXPECT_LE(d.size(), 4u);
+  for (int i = 0; i < 20; ++i) {
+    bool covered = false;
+    for (const QRect& r : d) covered |= r.contains(QRect(i * 40, 0, 10, 10));
+    EXPECT_TRUE(covered) << i;
+  }
+  // Swapping two overlapping primitives changes no key but does change the pixels.
+  std::vector<DamageKey> a{key(1, {0, 0, 10, 10}), key(2, {5, 5, 10, 10}), key(3, {500, 500, 5, 5})};
+  std::vector<DamageKey> b{key(2, {5, 5, 10, 10}), key(1, {0, 0, 10, 10}), key(3, {500, 500, 5, 5})};
+  d = frame_damage(a, b, target);
+  QRegion painted;
+  for (const QRect& r : d) painted += r;
+  EXPECT_TRUE(painted.contains(QRect(0, 0, 10, 10)) && painted.contains(QRect(5, 5, 10, 10)));
+  std::vector<DamageKey> big{key(9, {0, 0, 800, 800})};
+  d = frame_damage({}, big, target);
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0], QRect(QPoint(0, 0), target));
+}
+
+}  // namespace
+}  // namespace gui
