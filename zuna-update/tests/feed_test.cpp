@@ -163,6 +163,7 @@ struct FeedTest : ::testing::Test {
   std::unique_ptr<zuna::fake::FakeBackend> backend;
   std::shared_ptr<zuna::Runtime> rt;
   std::string stub = slurp(UPDATE_STUB_PATH);
+  int64_t last_issued = 0;
 
   void SetUp() override {
     char tmpl[] = "/tmp/zuna-feed-XXXXXX";
@@ -187,6 +188,7 @@ struct FeedTest : ::testing::Test {
                       int64_t issued = 0, int64_t expires = 0, std::string sha = "", std::string key = "") {
     spit(dir / "feed" / name, package);
     if (!issued) issued = now() - 10;
+    last_issued = issued;
     if (!expires) expires = now() + 3600;
     if (sha.empty()) sha = sha_hex(package);
     if (key.empty()) key = *platform_key({InstallKind::AppImage{}});
@@ -222,7 +224,7 @@ TEST_F(FeedTest, NewerAppImageIsStagedAndReused) {
   EXPECT_EQ(slurp(staged), stub);
   EXPECT_EQ(fs::status(staged).permissions(), fs::perms(0755));
   EXPECT_EQ(slurp(dir / "cache/0.3.21/ready"), staged.string());
-  EXPECT_EQ(read_issued_marker(dir / "cache"), now() - 10);
+  EXPECT_EQ(read_issued_marker(dir / "cache"), last_issued);
   EXPECT_EQ(backend->feed_requests("Tavro.AppImage"), 1u);
   EXPECT_EQ(backend->feed_requests("manifest.json.sig"), 1u);
 
@@ -345,7 +347,7 @@ TEST_F(FeedTest, VersionsAndKeptStates) {
     if (!c.newer) {
       EXPECT_TRUE(s.is<UpdateState::UpToDate>()) << c.version;
     }
-    EXPECT_EQ(read_issued_marker(dir / "cache"), now() - 10) << "the marker rises even when not newer";
+    EXPECT_EQ(read_issued_marker(dir / "cache"), last_issued) << "the marker rises even when not newer";
   }
   // No artifact for this key: up to date.
   fs::remove_all(dir / "cache");
