@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -386,4 +387,59 @@ TEST_F(FeedTest, TwoChecksAtOnceMakeOneRequestPair) {
   b.get();
   EXPECT_EQ(backend->feed_requests("manifest.json"), 1u);
   EXPECT_EQ(backend->feed_requests("manifest.json.sig"), 1u);
+}
+
+TEST_F(FeedTest, DownloadingStateCarriesTheTotal) {
+  // check() alone leaves the download's last progress state in place.
+  for (bool unsized : {false, true}) {
+    fs::remove_all(dir / "cache");
+    backend->set_feed_unsized(unsized);
+    std::string m = publish("0.3.21", stub);
+    // The manifest's size differs from the body, to tell the two totals apart.
+    std::string sized = m;
+    auto at = sized.find("\"size\":");
+    sized = sized.substr(0, at) + "\"size\":7}}}";
+    spit(dir / "feed/manifest.json", sized);
+    spit(dir / "feed/manifest.json.sig", keys.sign(sized));
+    auto u = updater();
+    auto r = run(*rt, zuna::update::check(*rt, u));
+    ASSERT_TRUE(r) << r.error().full();
+    auto* d = UpdateState::snapshot(*u).as<UpdateState::Downloading>();
+    ASSERT_TRUE(d) << unsized;
+    EXPECT_EQ(d->received, stub.size());
+    EXPECT_EQ(d->version, "0.3.21");
+    EXPECT_EQ(d->total, unsized ? std::optional<uint64_t>(7) : std::optional<uint64_t>(stub.size()));
+  }
+}
+
+TEST_F(FeedTest, UnreachableFeedKeepsTheChain) {
+  UpdaterOptions o;
+  o.feed = "http://127.0.0.1:1/feed/manifest.json";
+  o.cache_dir = dir / "cache";
+  o.install = {InstallKind::AppImage{dir / "app/Tavro.AppImage"}};
+  o.public_key = keys.pk_hex();
+  o.version = "0.3.20";
+  auto s = check(Updater::create(o));
+  EXPECT_TRUE(failed(s).starts_with("baixando http://127.0.0.1:1/feed/manifest.json: ")) << failed(s);
+  EXPECT_GT(failed(s).size(), std::string("baixando http://127.0.0.1:1/feed/manifest.json: ").size());
+}
+
+TEST(Cache, PruneKeepsTheMarkerAndLinkTargets) {
+  char tmpl[] = "/tmp/zuna-prune-XXXXXX";
+  fs::path d = ::mkdtemp(tmpl);
+  spit(d / "cache/0.3.18/x", "a");
+  spit(d / "cache/0.3.19/ready", "b");
+  spit(d / "cache/stray", "c");
+  spit(d / "cache/manifest-issued-at", "1");
+  spit(d / "cache/0.3.21/keep", "k");
+  spit(d / "outside/target", "t");
+  fs::create_directory_symlink(d / "outside", d / "cache/link");
+  prune_cache(d / "cache", "0.3.21");
+  std::set<std::string> left;
+  for (auto& e : fs::directory_iterator(d / "cache")) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"0.3.21", "manifest-issued-at"}));
+  EXPECT_EQ(slurp(d / "outside/target"), "t");
+  prune_cache(d / "missing", "1");  // nothing to list: nothing happens
+  EXPECT_EQ(to_hex(std::string("\x00\xab", 2)), "00ab");
+  fs::remove_all(d);
 }
