@@ -443,3 +443,29 @@ TEST(Cache, PruneKeepsTheMarkerAndLinkTargets) {
   EXPECT_EQ(to_hex(std::string("\x00\xab", 2)), "00ab");
   fs::remove_all(d);
 }
+
+TEST_F(FeedTest, RedirectsPassTheHostRuleAtEveryHop) {
+  publish("0.3.21", stub);
+  auto hop = [](std::string to) {
+    zuna::fake::HttpReply r;
+    r.status = 302;
+    r.content_type = "";
+    r.headers = {{"Location", std::move(to)}};
+    return r;
+  };
+  backend->route("GET", "/moved/manifest.json", {hop(url("manifest.json"))});
+  backend->route("GET", "/moved/manifest.json.sig", {hop(url("manifest.json.sig"))});
+  auto followed = updater();
+  followed->feed = backend->http_url() + "/moved/manifest.json";
+  EXPECT_TRUE(check(followed).is<UpdateState::Ready>());
+
+  backend->route("GET", "/away/manifest.json", {hop("https://evil.example/m.json")});
+  auto away = updater();
+  away->feed = backend->http_url() + "/away/manifest.json";
+  EXPECT_EQ(failed(check(away)), "endereço recusado: https://evil.example/m.json");
+
+  backend->route("GET", "/loop/manifest.json", {hop(backend->http_url() + "/loop/manifest.json")});
+  auto loop = updater();
+  loop->feed = backend->http_url() + "/loop/manifest.json";
+  EXPECT_EQ(failed(check(loop)), "redirecionamentos demais");
+}
