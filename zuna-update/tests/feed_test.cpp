@@ -12,6 +12,10 @@
 #include <fstream>
 #include <future>
 #include <set>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -468,4 +472,28 @@ TEST_F(FeedTest, RedirectsPassTheHostRuleAtEveryHop) {
   auto loop = updater();
   loop->feed = backend->http_url() + "/loop/manifest.json";
   EXPECT_EQ(failed(check(loop)), "redirecionamentos demais");
+}
+
+// From the feed to the new program: the check stages, a quitting child applies and asks for a
+// restart, and the served program starts once that child is gone.
+TEST_F(FeedTest, StagedAppImageIsInstalledAndStartedAfterQuit) {
+  publish("0.3.21", stub);
+  auto u = updater();
+  ASSERT_TRUE(check(u).is<UpdateState::Ready>());
+  u->restart_requested = true;
+  fs::path out = dir / "stub.out";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("UPDATE_STUB_OUT", out.c_str(), 1);
+    ::setenv("UPDATE_STUB_WATCH", std::to_string(::getpid()).c_str(), 1);
+    auto r = apply(*u);
+    ::_exit(r && *r == Applied::Applied ? 0 : 1);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  for (int i = 0; i < 250 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(slurp(out), "args=0\twatched=gone\n");
+  EXPECT_EQ(slurp(dir / "app/Tavro.AppImage"), stub);
 }
