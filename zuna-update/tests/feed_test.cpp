@@ -497,3 +497,13 @@ TEST_F(FeedTest, StagedAppImageIsInstalledAndStartedAfterQuit) {
   EXPECT_EQ(slurp(out), "args=0\twatched=gone\n");
   EXPECT_EQ(slurp(dir / "app/Tavro.AppImage"), stub);
 }
+
+TEST_F(FeedTest, SizeLimitsAreInclusive) {
+  std::string m = publish("0.3.21", stub);
+  m += std::string(1'048'576 - m.size(), ' ');  // white space after the object is allowed
+  spit(dir / "feed/manifest.json", m);
+  std::string sig = keys.sign(m);
+  spit(dir / "feed/manifest.json.sig", sig + std::string(255 - sig.size(), '\n'));
+  auto s = check(updater());
+  EXPECT_TRUE(s.is<UpdateState::Ready>()) << failed(s);
+}
