@@ -5,7 +5,7 @@
 // all behind a self-signed certificate made at start-up.
 //
 // Paths: "/gateway" (WebSocket), "/upload/<name>" (PUT, bodies kept), "/media/<file>" (files of
-// `media_root`), anything else through the route table (404 {"error":"nao_encontrado"} when no
+// `media_root`), "/feed/<file>" (files of `feed_root`, read afresh on every request), anything else through the route table (404 {"error":"nao_encontrado"} when no
 // route matches). Routes match the path without its query.
 //
 // Every method is thread-safe; the server runs on its own thread.
@@ -33,6 +33,7 @@ struct HttpReply {
   std::string content_type = "application/json";  // empty: no content-type header
   Headers headers;
   std::chrono::milliseconds delay{0};  // wait this long before answering
+  bool chunked = false;                // chunked transfer coding: no content-length
 
   static HttpReply json(unsigned status, const boost::json::value& body);
   static HttpReply empty(unsigned status);
@@ -78,6 +79,7 @@ struct Options {
   std::vector<std::string> cert_names{"localhost"};  // DNS names of the certificate
   uint16_t port = 0;
   std::string media_root;  // empty: no media files
+  std::string feed_root;   // empty: no update feed
 };
 
 class FakeBackend {
@@ -115,6 +117,9 @@ class FakeBackend {
   std::vector<HttpRequest> requests() const;
   bool wait_requests(size_t n, std::chrono::milliseconds timeout) const;
   std::map<std::string, std::string> uploads() const;  // upload name -> body
+  // Update feed: serve its files without a content-length; requests for one feed file.
+  void set_feed_unsized(bool unsized);
+  size_t feed_requests(std::string_view file) const;
 
   // Called on the server thread with one JSON object per thing seen.
   void set_observer(std::function<void(const boost::json::object&)> observer);

@@ -62,7 +62,10 @@ asio::awaitable<void> serve_http_on(FakeBackend::Impl& impl, std::shared_ptr<Str
     if (!reply.content_type.empty()) res.set(http::field::content_type, reply.content_type);
     for (auto& [k, v] : reply.headers) res.insert(k, v);
     res.body() = reply.body;
-    res.prepare_payload();
+    if (reply.chunked)
+      res.chunked(true);
+    else
+      res.prepare_payload();
     res.keep_alive(req.keep_alive());
     co_await net::write_response(*stream, res, ec);
     if (ec || !req.keep_alive()) co_return;
@@ -91,6 +94,7 @@ HttpReply FakeBackend::Impl::answer(const HttpRequest& req, const std::string& p
   }
   if (auto r = upload(req, path)) return *r;
   if (auto r = media_file(req, path)) return *r;
+  if (auto r = feed_file(req, path)) return *r;
   return HttpReply::json(404, {{"error", "nao_encontrado"}});
 }
 

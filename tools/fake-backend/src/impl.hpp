@@ -73,6 +73,7 @@ struct FakeBackend::Impl {
   std::vector<HttpRequest> requests;
   std::map<std::string, std::string> uploads;
   std::function<void(const json::object&)> observer;
+  bool feed_unsized = false;
 
   void observe(json::object o) {
     std::function<void(const json::object&)> f;
@@ -116,6 +117,7 @@ struct FakeBackend::Impl {
   // upload.cpp and media.cpp: nothing when the request is not theirs.
   std::optional<HttpReply> upload(const HttpRequest& req, const std::string& path);
   std::optional<HttpReply> media_file(const HttpRequest& req, const std::string& path);
+  std::optional<HttpReply> feed_file(const HttpRequest& req, const std::string& path);  // feed.cpp
 
   // gateway.cpp: the WebSocket handshake on `stream` for `req`, then the connection.
   asio::awaitable<void> serve_gateway(std::shared_ptr<PlainStream> stream, Request req);
