@@ -117,7 +117,7 @@ DeviceDemand device_demand(EngineShared& shared) {
   if (!d.speaker) d.speaker = !shared.sfx_queue.lock()->empty();
   if (!d.speaker) {
     auto music = shared.music.lock();
-    d.speaker = *music && (*music)->holds_player();
+    d.speaker = music->holds_player();
   }
   return d;
 }

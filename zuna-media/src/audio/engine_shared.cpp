@@ -5,13 +5,13 @@
 namespace zuna::audio {
 
 EngineShared::EngineShared(std::shared_ptr<Clock> clock_, ChangeCallback on_change_,
-                           std::unique_ptr<MusicControl> music_,
+                           music::Spawner spawn_music,
                            std::optional<video::VideoEngine> video_)
     : clock(clock_ ? std::move(clock_) : system_clock()),
       started(clock->now()),
       on_change(std::move(on_change_)),
       video(video_ ? std::move(*video_) : video::VideoEngine::create()) {
-  *music.lock() = music_ ? std::move(music_) : std::make_unique<NoMusic>();
+  if (spawn_music) *music.lock() = music::Music(std::move(spawn_music));
 }
 
 uint64_t engine_time_ms(Instant started, Instant t) {

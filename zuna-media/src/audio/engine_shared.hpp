@@ -12,6 +12,7 @@
 #include "zuna-media/src/audio/links.hpp"
 #include "zuna-media/src/dsp/sample_queue.hpp"
 #include "zuna-media/src/music/mixer.hpp"
+#include "zuna-media/src/music/music.hpp"
 #include "zuna-video/src/engine.hpp"
 
 #include <boost/json/value.hpp>
@@ -107,9 +108,9 @@ using SfxVoice = music::SfxEntry;
 using VideoLayerKey = std::pair<std::string, uint8_t>;
 
 struct EngineShared {
-  // Without a video engine, a new one is made.
+  // Without a video engine, a new one is made; without a spawner, players stream files.
   EngineShared(std::shared_ptr<Clock> clock, ChangeCallback on_change,
-               std::unique_ptr<MusicControl> music = nullptr,
+               music::Spawner spawn_music = nullptr,
                std::optional<video::VideoEngine> video = std::nullopt);
   EngineShared(const EngineShared&) = delete;
   EngineShared& operator=(const EngineShared&) = delete;
@@ -129,7 +130,7 @@ struct EngineShared {
   Guarded<RecvStats> playout_stats;
   Guarded<EngineSettings> settings;
   Guarded<std::vector<SfxVoice>> sfx_queue;
-  Guarded<std::unique_ptr<MusicControl>> music;
+  Guarded<music::Music> music;
   Guarded<float> duck_gain{std::in_place, 1.0f};
   Guarded<std::unique_ptr<ScreenAudioEncoder>> screen_audio;
   Guarded<std::optional<Instant>> file_input_started;

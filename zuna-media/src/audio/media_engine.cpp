@@ -1,5 +1,8 @@
 #include "zuna-media/src/audio/media_engine.hpp"
 
+#include "zuna-base/src/log.hpp"
+#include "zuna-media/src/audio/engine_threads.hpp"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -11,7 +14,7 @@ namespace zuna::audio {
 struct MediaEngine::Handle {
   std::shared_ptr<EngineShared> shared;
   std::shared_ptr<std::atomic<uint64_t>> session_seq = std::make_shared<std::atomic<uint64_t>>(0);
-  Guarded<std::shared_ptr<NetworkRuntime>> runtime;
+  Guarded<std::shared_ptr<Runtime>> runtime;
   Guarded<std::optional<std::function<void()>>> session_stop;
   Guarded<std::vector<std::thread>> threads;
   bool fake_audio = false;
@@ -28,12 +31,13 @@ struct MediaEngine::Handle {
     if (stop && *stop) (*stop)();
     shared->shutdown = true;
     shared->wake_device_thread();
-    std::shared_ptr<NetworkRuntime> rt;
+    std::shared_ptr<Runtime> rt;
     {
       auto r = runtime.lock();
       rt = std::exchange(*r, nullptr);
     }
-    if (rt) rt->shutdown_background();
+    // A short bound: a session task still running past it ends on its own.
+    if (rt) rt->shutdown(std::chrono::milliseconds(100));
     auto t = threads.lock();
     for (auto& th : *t)
       if (th.joinable()) th.detach();
@@ -41,7 +45,10 @@ struct MediaEngine::Handle {
 
   bool start(const std::string& name, std::function<void()> body) {
     auto th = start_thread(name, std::move(body));
-    if (!th) return false;
+    if (!th) {
+      log::error("zuna_media::audio", "a thread {} não iniciou", name);
+      return false;
+    }
     threads.lock()->push_back(std::move(*th));
     return true;
   }
@@ -70,10 +77,9 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
   h->start_thread = options.start_thread ? std::move(options.start_thread) : start_named_thread;
   h->host = options.host ? std::move(options.host) : make_alsa_backend();
 
-  auto music = options.make_music ? options.make_music() : nullptr;
   auto video = options.make_video ? options.make_video() : video::VideoEngine::create();
   h->shared = std::make_shared<EngineShared>(std::move(options.clock), std::move(on_change),
-                                             std::move(music), video);
+                                             std::move(options.spawn_music), video);
   auto& shared = h->shared;
 
   // The sinks hold the engine weakly: the video engine's threads may outlive it.
@@ -104,7 +110,25 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
   }
   if (started) *shared->device_thread.lock() = parker;
 
-  if (options.make_runtime) *h->runtime.lock() = options.make_runtime();
+  // One canceller for both threads: the output feeds its far end, the capture runs its near end.
+  std::shared_ptr<dsp::EchoCanceller> echo;
+  if (auto e = dsp::EchoCanceller::create()) {
+    echo = std::move(*e);
+  } else {
+    log::error("zuna_media::audio", "cancelamento de eco não iniciou: {}", e.error());
+  }
+  h->start("zuna-saida", [shared, echo] { run_output_thread(shared, echo); });
+  h->start("zuna-microfone", [shared, echo] { run_capture_thread(shared, echo); });
+
+  std::shared_ptr<Runtime> rt;
+  if (options.make_runtime) {
+    rt = options.make_runtime();
+  } else if (auto made = Runtime::create({.workers = 1, .blocking_threads = 1, .name = "zuna-rede"})) {
+    rt = std::move(*made);
+  } else {
+    log::error("zuna_media::audio", "a rede de mídia não iniciou: {}", made.error());
+  }
+  *h->runtime.lock() = std::move(rt);
   return MediaEngine(std::move(h));
 }
 
@@ -210,8 +234,7 @@ void MediaEngine::on_join_room() const {
   auto& s = *h_->shared;
   s.warmup_until_ms = s.now_ms() + 8000;
   if (auto rt = runtime()) {
-    auto music = s.music.lock();
-    if (*music) (*music)->play_lobby(std::nullopt, false, 0.0f, 0.25f, rt);
+    s.music.lock()->play_lobby(std::nullopt, false, 0.0f, 0.25f);
   }
   s.wake_device_thread();
 }
@@ -227,8 +250,7 @@ void MediaEngine::play_lobby_music(std::optional<std::string> path, float fade_i
   auto rt = runtime();
   if (!rt) return;
   {
-    auto music = s.music.lock();
-    if (*music) (*music)->play_lobby(std::move(path), looping, fade_in_s, fade_out_s, rt);
+    s.music.lock()->play_lobby(path, looping, fade_in_s, fade_out_s);
   }
   s.wake_device_thread();
 }
@@ -241,8 +263,7 @@ void MediaEngine::play_radio_track(std::optional<std::string> path, double start
   // max() would keep a NaN start; a start that is not a number begins at 0 too.
   const double start = start_s > 0.0 ? start_s : 0.0;
   {
-    auto music = s.music.lock();
-    if (*music) (*music)->play_radio(std::move(path), rt, start);
+    s.music.lock()->play_radio(path, start);
   }
   s.wake_device_thread();
 }
@@ -252,8 +273,7 @@ void MediaEngine::set_ambient_layer(const std::string& path, float volume) const
   auto rt = runtime();
   if (!rt) return;
   {
-    auto music = s.music.lock();
-    if (*music) (*music)->set_ambient(path, rt, volume);
+    s.music.lock()->set_ambient(path, volume);
   }
   s.wake_device_thread();
 }
@@ -319,7 +339,7 @@ const std::shared_ptr<EngineShared>& MediaEngine::shared() const { return h_->sh
 const std::shared_ptr<std::atomic<uint64_t>>& MediaEngine::session_seq() const {
   return h_->session_seq;
 }
-std::shared_ptr<NetworkRuntime> MediaEngine::runtime() const { return h_->runtime.copy(); }
+std::shared_ptr<Runtime> MediaEngine::runtime() const { return h_->runtime.copy(); }
 Guarded<std::optional<std::function<void()>>>& MediaEngine::session_stop() const {
   return h_->session_stop;
 }

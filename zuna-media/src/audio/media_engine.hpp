@@ -5,15 +5,16 @@
 //
 // Everything the engine starts goes through EngineOptions: the clock, the audio host, the thread
 // starter, the video engine, the music players and the network runtime. Left empty they are the
-// system clock, ALSA, named std::threads, a video engine of its own, players that hold nothing and no
-// runtime (the media session brings its own). The capture and output threads are started by
-// their owners through start_engine_thread once they exist, after the device thread.
+// system clock, ALSA, named std::threads, a video engine of its own, players that stream files
+// and a one-worker runtime "zuna-rede". The threads start in this order: device (or file
+// input), output, capture; a thread that cannot start is logged at error level.
 #pragma once
 
 #include "zuna-media/src/audio/backend.hpp"
 #include "zuna-media/src/audio/devices.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
 #include "zuna-media/src/audio/file_input.hpp"
+#include "zuna-base/src/runtime.hpp"
 
 #include <atomic>
 #include <functional>
@@ -34,8 +35,9 @@ struct EngineOptions {
   std::shared_ptr<AudioBackend> host;
   ThreadStarter start_thread;
   std::function<video::VideoEngine()> make_video;
-  std::function<std::unique_ptr<MusicControl>()> make_music;
-  std::function<std::shared_ptr<NetworkRuntime>()> make_runtime;
+  music::Spawner spawn_music;  // starts a music player (tests: in-memory players)
+  // The network runtime; returning null leaves the engine without one.
+  std::function<std::shared_ptr<Runtime>()> make_runtime;
   FileResampler resample_file;  // file-input conversion to 48 kHz
   SleepUntil sleep_until;       // file-input schedule
 };
@@ -100,7 +102,7 @@ class MediaEngine {
 
   const std::shared_ptr<EngineShared>& shared() const;
   const std::shared_ptr<std::atomic<uint64_t>>& session_seq() const;
-  std::shared_ptr<NetworkRuntime> runtime() const;
+  std::shared_ptr<Runtime> runtime() const;
   Guarded<std::optional<std::function<void()>>>& session_stop() const;
   bool fake_audio() const;
 
