@@ -401,7 +401,7 @@ TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter)
     EXPECT_EQ(*counted, 960u);
     auto cmds = rx.drain();
     ASSERT_EQ(cmds.size(), 1u);
-    const auto& sent = std::get<SessionCmd::VideoFrame>(cmds[0].value).frame;
+    const auto& sent = std::get<SessionCmd::Video>(cmds[0].value).frame;
     EXPECT_EQ(sent.payload, frame.payload);
     EXPECT_EQ(sent.layer, 1);
   }

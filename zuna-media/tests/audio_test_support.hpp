@@ -24,6 +24,10 @@ struct EventLog {
       events.push_back(e);
     };
   }
+  std::vector<MediaEvent> snapshot() {
+    std::lock_guard l(mu);
+    return events;
+  }
   size_t status_changes() {
     std::lock_guard l(mu);
     size_t n = 0;

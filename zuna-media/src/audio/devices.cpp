@@ -177,6 +177,7 @@ void on_input_stream_error(EngineShared& shared, const BackendError& e) {
 
 void on_output_stream_error(EngineShared& shared, const BackendError& e) {
   if (e.kind == BackendErrorKind::xrun) return;
+  shared.speaker_failures.fetch_add(1);
   shared.io.lock()->output_failed = true;
 }
 

@@ -55,6 +55,7 @@ struct MediaSnapshot {
   bool muted = false;
   bool deafened = false;
   bool screen_watching = false;
+  bool direct = false;  // media flows over a direct call rather than the forwarding unit
   bool operator==(const MediaSnapshot&) const = default;
 };
 
@@ -67,7 +68,9 @@ struct MediaEvent {
     std::string to;
     boost::json::value data;
   };
-  std::variant<StatusChanged, LocalSpeaking, DirectSignal> value;
+  // The session failed and waited out its back-off: the owner should ask for a new one.
+  struct Resync {};
+  std::variant<StatusChanged, LocalSpeaking, DirectSignal, Resync> value;
 };
 
 using ChangeCallback = std::function<void(const MediaEvent&)>;
@@ -156,6 +159,12 @@ struct EngineShared {
   std::atomic<uint32_t> encoder_loss_pct{0};
   std::atomic<uint32_t> server_loss_pct{0};
   std::atomic<float> sfx_volume{0.7f};
+  std::atomic<uint32_t> attempts{0};
+  std::atomic<uint64_t> speaker_failures{0};  // output streams that failed (not under/overruns)  // reconnect attempts since ICE last connected
+  std::atomic<uint64_t> direct_audio_frames{0};
+  std::atomic<uint64_t> direct_video_frames{0};
+  std::atomic<uint64_t> direct_screen_audio_frames{0};
+  float recv_loss = 0.0f;  // simulated receive loss, 0..1, fixed at creation
 
   // Flags.
   std::atomic<bool> muted{false};
@@ -164,7 +173,8 @@ struct EngineShared {
   std::atomic<uint8_t> noise_mode{0};
   std::atomic<bool> echo_cancel{true};
   std::atomic<bool> noise_max{false};
-  std::atomic<bool> in_call{false};
+  std::atomic<bool> in_call{false};  // a session is wanted
+  std::atomic<bool> direct_requested{false};
   std::atomic<bool> mic_test{false};
   std::atomic<bool> shutdown{false};
 

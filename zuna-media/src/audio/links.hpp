@@ -40,21 +40,29 @@ using VoicePacket = opus::VoicePacket;
 
 struct IceServer {
   std::vector<std::string> urls;
-  std::string username;
-  std::string credential;
+  std::optional<std::string> username;
+  std::optional<std::string> credential;
+  bool operator==(const IceServer&) const = default;
 };
 
-// Commands from the engine to the running media session.
+// Commands from the engine and its encoders to the running media session, in the order sent.
 struct SessionCmd {
-  struct VideoFrame {
+  struct Video {
     EncodedVideoFrame frame;
   };
+  // Mute, deafen or a wanted video layer changed: the session looks at them again.
   struct Sync {};
-  struct Rtc {
+  struct ScreenAudio {
+    std::vector<uint8_t> data;  // one Opus frame
+    uint64_t rtp_ts = 0;
+  };
+  // A peer's direct-call signal relayed by the gateway.
+  struct Signal {
     std::string from;
+    std::string room;
     boost::json::value data;
   };
-  std::variant<VideoFrame, Sync, Rtc> value;
+  std::variant<Video, Sync, ScreenAudio, Signal> value;
 };
 
 }  // namespace zuna::audio

@@ -2,6 +2,7 @@
 
 #include "zuna-base/src/log.hpp"
 #include "zuna-media/src/audio/engine_threads.hpp"
+#include "zuna-media/src/net/claims.hpp"
 
 #include <pthread.h>
 
@@ -20,6 +21,7 @@ struct MediaEngine::Handle {
   bool fake_audio = false;
   std::shared_ptr<AudioBackend> host;
   ThreadStarter start_thread;
+  SessionStarter start_session;
 
   ~Handle() {
     // Ending the session: its stop signal fires once; the session clears its own links.
@@ -76,11 +78,13 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
   h->fake_audio = fake.has_value();
   h->start_thread = options.start_thread ? std::move(options.start_thread) : start_named_thread;
   h->host = options.host ? std::move(options.host) : make_alsa_backend();
+  h->start_session = std::move(options.start_session);
 
   auto video = options.make_video ? options.make_video() : video::VideoEngine::create();
   h->shared = std::make_shared<EngineShared>(std::move(options.clock), std::move(on_change),
                                              std::move(options.spawn_music), video);
   auto& shared = h->shared;
+  shared->recv_loss = std::isnan(options.recv_loss) ? 0.0f : std::clamp(options.recv_loss, 0.0f, 1.0f);
 
   // The sinks hold the engine weakly: the video engine's threads may outlive it.
   std::weak_ptr<EngineShared> weak = shared;
@@ -88,7 +92,7 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
     auto s = weak.lock();
     if (!s) return;
     auto cmds = s->session_cmds.lock();
-    if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::VideoFrame{std::move(frame)}});
+    if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::Video{std::move(frame)}});
   });
   video.set_screen_audio_sink([weak](std::span<const float> samples, int32_t rate,
                                      uint16_t channels) {
@@ -329,6 +333,112 @@ AudioDeviceList MediaEngine::list_audio_devices() const {
 void MediaEngine::notify_session() const {
   auto cmds = h_->shared->session_cmds.lock();
   if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::Sync{}});
+}
+
+void MediaEngine::connect_sfu(const std::string& url, const std::string& token) const {
+  auto& s = *h_->shared;
+  stop_session();
+  const uint64_t generation = h_->session_seq->load();
+  s.in_call = true;
+  s.warmup_until_ms = 0;
+  s.wake_device_thread();
+  auto [voice_tx, voice_rx] = channel<VoicePacket>();
+  s.audio_tx.set(std::move(voice_tx));
+  auto [cmd_tx, cmd_rx] = channel<SessionCmd>();
+  s.session_cmds.set(std::move(cmd_tx));
+  auto [stop_tx, stop_rx] = channel<bool>();
+  h_->session_stop.set(std::function<void()>([stop_tx = std::move(stop_tx)] { stop_tx.send(true); }));
+  auto room = net::token_room(token);
+  s.announce([&](MediaSnapshot& st) {
+    st.connected = false;
+    st.connecting = true;
+    st.rtt_ms.reset();
+    st.peers.clear();
+    st.room = std::move(room);
+    st.session_seq = generation;
+    return true;
+  });
+  auto rt = h_->runtime.lock();
+  if (!*rt) {
+    log::error("zuna_media::audio", "sessão de mídia sem rede: nada foi iniciado");
+    return;
+  }
+  if (!h_->start_session) {
+    log::error("zuna_media::audio", "sessão de mídia indisponível nesta compilação");
+    return;
+  }
+  h_->start_session(**rt, SessionStart{url, token, h_->shared, std::move(voice_rx),
+                                       std::move(cmd_rx), std::move(stop_rx), h_->session_seq,
+                                       generation});
+}
+
+void MediaEngine::stop_session() const {
+  auto& s = *h_->shared;
+  h_->session_seq->fetch_add(1);
+  log_call_summary(s);
+  std::optional<std::function<void()>> stop;
+  {
+    auto st = h_->session_stop.lock();
+    stop = std::exchange(*st, std::nullopt);
+  }
+  if (stop && *stop) (*stop)();
+  s.audio_tx.set(std::nullopt);
+  s.session_cmds.set(std::nullopt);
+  s.peers.set({});
+  s.streams.set({});
+  s.speakers.set({});
+  s.watching.set(std::nullopt);
+  s.announce([](MediaSnapshot& st) { return std::exchange(st.screen_watching, false); });
+}
+
+void MediaEngine::leave() const {
+  auto& s = *h_->shared;
+  stop_session();
+  s.in_call = false;
+  s.warmup_until_ms = 0;
+  s.wake_device_thread();
+  const uint64_t seq = h_->session_seq->load();
+  s.announce([&](MediaSnapshot& st) {
+    st.connected = false;
+    st.connecting = false;
+    st.rtt_ms.reset();
+    st.peers.clear();
+    st.mic_level = 0;
+    st.speaking = false;
+    st.room.reset();
+    st.session_seq = seq;
+    return true;
+  });
+}
+
+void MediaEngine::forward_rtc_signal(const std::string& from, const std::string& room,
+                                     boost::json::value data) const {
+  auto cmds = h_->shared->session_cmds.lock();
+  if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::Signal{from, room, std::move(data)}});
+}
+
+void MediaEngine::set_ice_servers(std::vector<IceServer> servers) const {
+  h_->shared->ice_servers.set(std::move(servers));
+}
+
+void log_call_summary(EngineShared& s) {
+  constexpr std::string_view kImp = "zuna_media::imp";
+  auto peers = s.peers.lock();
+  if (peers->empty()) return;
+  const uint32_t mode = s.noise_mode.load();
+  const char* noise = mode == 0 ? "Strong" : mode == 1 ? "Light" : "Off";
+  const uint64_t failures = s.speaker_failures.load();
+  log::info(kImp, "fim da chamada: {} pessoa(s), ruído {}, VPIO {}, falhas do alto-falante {}",
+            peers->size(), noise, s.echo_cancel.load(), failures);
+  size_t i = 0;
+  for (const auto& [user, jb] : *peers) {
+    log::info(kImp,
+              "voz {}: recebidos {} perdidos {} atrasados {} plc {} fec {} dred {} descartados {} | "
+              "alvo {:.0f} ms, jitter {:.1f} ms, perda {:.1f}%, ressincronias {}, quadro {} ms",
+              i++, jb.pushed, jb.lost, jb.late, jb.concealed, jb.fec_rebuilt, jb.dred_rebuilt,
+              jb.dropped, jb.target_delay(), jb.jitter_ms, jb.loss_ratio * 100.0f, jb.resyncs,
+              jb.decoder.frame_samples / 48);
+  }
 }
 
 bool MediaEngine::start_engine_thread(const std::string& name, std::function<void()> body) const {

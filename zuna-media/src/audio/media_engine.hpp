@@ -30,6 +30,20 @@ using ThreadStarter =
     std::function<std::optional<std::thread>(const std::string& name, std::function<void()> body)>;
 std::optional<std::thread> start_named_thread(const std::string& name, std::function<void()> body);
 
+// What a media session is started with (see MediaEngine::connect_sfu).
+struct SessionStart {
+  std::string url;
+  std::string token;
+  std::shared_ptr<EngineShared> shared;
+  Receiver<VoicePacket> voice;
+  Receiver<SessionCmd> cmds;
+  Receiver<bool> stop;  // a value, or the sender gone, ends the session
+  std::shared_ptr<std::atomic<uint64_t>> seq;
+  uint64_t generation = 0;
+};
+// Spawns the session on the runtime; it is never awaited.
+using SessionStarter = std::function<void(Runtime& runtime, SessionStart start)>;
+
 struct EngineOptions {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<AudioBackend> host;
@@ -38,6 +52,8 @@ struct EngineOptions {
   music::Spawner spawn_music;  // starts a music player (tests: in-memory players)
   // The network runtime; returning null leaves the engine without one.
   std::function<std::shared_ptr<Runtime>()> make_runtime;
+  SessionStarter start_session;
+  float recv_loss = 0.0f;       // simulated receive loss for tests, 0..1
   FileResampler resample_file;  // file-input conversion to 48 kHz
   SleepUntil sleep_until;       // file-input schedule
 };
@@ -64,6 +80,9 @@ struct AudioStats {
   float max_buffered_ms = 0;
   float max_frame_ms = 0;
 };
+
+// Logs the receive figures of a call that had peers (nothing without).
+void log_call_summary(EngineShared& shared);
 
 // A volume limited to 0..2; below 0 or not a number gives 0.
 float clamp_volume(float v);
@@ -95,6 +114,14 @@ class MediaEngine {
 
   // Sends SessionCmd::Sync to the running session; nothing when none runs.
   void notify_session() const;
+
+  // Session control: every call returns at once and never fails.
+  void connect_sfu(const std::string& url, const std::string& token) const;
+  void stop_session() const;
+  void leave() const;
+  void forward_rtc_signal(const std::string& from, const std::string& room,
+                          boost::json::value data) const;
+  void set_ice_servers(std::vector<IceServer> servers) const;
 
   // Starts one more engine thread through the engine's starter and keeps its handle; false
   // when it could not start.
