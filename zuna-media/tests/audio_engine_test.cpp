@@ -2,6 +2,7 @@
 #include "audio_test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <opus/opus.h>
 #include <sndfile.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -362,11 +363,6 @@ TEST_F(EngineTest, TeardownStopsTheSessionRuntimeAndThreads) {
   EXPECT_TRUE(woken());
 }
 
-struct CountingEncoder final : ScreenAudioEncoder {
-  std::shared_ptr<size_t> samples = std::make_shared<size_t>(0);
-  void encode(std::span<const float> s) override { *samples += s.size(); }
-};
-
 TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter) {
   int made = 0;
   EngineOptions o;
@@ -376,8 +372,6 @@ TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter)
     ++made;
     return video::VideoEngine::create();
   };
-  CountingEncoder enc;
-  auto counted = enc.samples;
   auto [tx, rx] = channel<SessionCmd>();
   std::shared_ptr<const video::EncodedVideoSink> frame_sink;
   std::shared_ptr<const video::ScreenAudioSink> audio_sink;
@@ -385,7 +379,6 @@ TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter)
     auto engine = MediaEngine::create(nullptr, std::nullopt, o);
     EXPECT_EQ(made, 1);
     *engine.shared()->session_cmds.lock() = tx;
-    *engine.shared()->screen_audio.lock() = std::make_unique<CountingEncoder>(enc);
     // The sinks as the video engine's own threads take them out of its slots.
     frame_sink = engine.shared()->video.encoded_video_sink();
     audio_sink = engine.shared()->video.screen_audio_sink();
@@ -394,23 +387,64 @@ TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter)
     frame.payload = {0, 0, 1, 0x65};
     frame.layer = 1;
     (*frame_sink)(frame);
-    std::vector<float> block(960, 0.1f);
+    std::vector<float> block(1920, 0.1f);  // 20 ms of stereo
     (*audio_sink)(block, 48000, 2);
     (*audio_sink)(block, 44100, 2);
     (*audio_sink)(block, 48000, 0);
-    EXPECT_EQ(*counted, 960u);
     auto cmds = rx.drain();
-    ASSERT_EQ(cmds.size(), 1u);
+    ASSERT_EQ(cmds.size(), 2u);
     const auto& sent = std::get<SessionCmd::Video>(cmds[0].value).frame;
     EXPECT_EQ(sent.payload, frame.payload);
     EXPECT_EQ(sent.layer, 1);
+    EXPECT_EQ(std::get<SessionCmd::ScreenAudio>(cmds[1].value).rtp_ts, 0u);
   }
   tx.reset();
   (*frame_sink)(EncodedVideoFrame{});
-  std::vector<float> block(960);
+  std::vector<float> block(1920);
   (*audio_sink)(block, 48000, 2);
   EXPECT_TRUE(rx.drain().empty());
-  EXPECT_EQ(*counted, 960u);
+}
+
+// Screen audio with real libopus: a 1 kHz tone comes back as 1 kHz, frames are timed every
+// 960 samples, mono is doubled, and nothing is cut or timed while no session runs.
+TEST(ScreenAudioPath, ToneSurvivesAndFramesAreTimed) {
+  EngineShared s(std::make_shared<FakeClock>(), nullptr);
+  std::vector<float> tone(48000 / 2);  // 0.5 s mono
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * double(i) / 48000.0));
+  encode_screen_audio(s, tone, 48000, 1);  // no session: dropped
+  EXPECT_EQ(s.screen_audio.lock()->clock, 0u);
+  auto [tx, rx] = channel<SessionCmd>();
+  *s.session_cmds.lock() = tx;
+  encode_screen_audio(s, std::span<const float>(tone).first(1000), 48000, 1);
+  encode_screen_audio(s, std::span<const float>(tone).subspan(1000), 48000, 1);
+  auto cmds = rx.drain();
+  ASSERT_EQ(cmds.size(), 25u);  // 24000 samples = 25 frames of 960
+  int err = 0;
+  OpusDecoder* dec = opus_decoder_create(48000, 2, &err);
+  ASSERT_EQ(err, OPUS_OK);
+  std::vector<float> left;
+  for (size_t k = 0; k < cmds.size(); ++k) {
+    const auto& f = std::get<SessionCmd::ScreenAudio>(cmds[k].value);
+    EXPECT_EQ(f.rtp_ts, 960u * k);
+    std::vector<float> pcm(960 * 2);
+    int n = opus_decode_float(dec, f.data.data(), int(f.data.size()), pcm.data(), 960, 0);
+    ASSERT_EQ(n, 960);
+    for (int i = 0; i < n; ++i) left.push_back(pcm[2 * i]);
+  }
+  opus_decoder_destroy(dec);
+  // Goertzel power at 1 kHz against 2 kHz and 500 Hz, over the settled second half.
+  auto power = [&](double hz) {
+    double w = 2 * M_PI * hz / 48000.0, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+    for (size_t i = left.size() / 2; i < left.size(); ++i) {
+      double s0 = left[i] + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+  };
+  EXPECT_GT(power(1000), 100 * power(2000));
+  EXPECT_GT(power(1000), 100 * power(500));
 }
 
 TEST(AudioEngineThreads, StartsTheDeviceThreadOrTheFileInputThreadInItsPlace) {

@@ -110,6 +110,14 @@ using SfxVoice = music::SfxEntry;
 // (user id, video source) -> wanted layer; source 0 camera, 1 screen; layer 0 high .. 2 low.
 using VideoLayerKey = std::pair<std::string, uint8_t>;
 
+// The screen-share audio path: the encoder is made on the first block during a session (and
+// retried after a failure); frames are still cut and timed without it.
+struct ScreenAudioState {
+  std::optional<opus::ScreenAudioEncoder> encoder;
+  std::vector<float> pending;  // interleaved stereo
+  uint64_t clock = 0;          // RTP time of the next frame, 48 kHz
+};
+
 struct EngineShared {
   // Without a video engine, a new one is made; without a spawner, players stream files.
   EngineShared(std::shared_ptr<Clock> clock, ChangeCallback on_change,
@@ -135,7 +143,8 @@ struct EngineShared {
   Guarded<std::vector<SfxVoice>> sfx_queue;
   Guarded<music::Music> music;
   Guarded<float> duck_gain{std::in_place, 1.0f};
-  Guarded<std::unique_ptr<ScreenAudioEncoder>> screen_audio;
+  Guarded<ScreenAudioState> screen_audio;
+  std::atomic<bool> screen_rate_logged{false};
   Guarded<std::optional<Instant>> file_input_started;
 
   // Session links.
@@ -215,7 +224,8 @@ void set_audio_error(EngineShared& shared, std::optional<std::string> error);
 // only when either moved.
 void publish_mic_level(EngineShared& shared, bool speaking, float level);
 
-// Hands captured screen audio to the session's encoder; ignored unless 48 kHz with channels.
+// Encodes captured screen audio into 20 ms stereo frames for the running session; dropped
+// without a session, and unless 48 kHz with channels (another rate is logged once).
 void encode_screen_audio(EngineShared& shared, std::span<const float> interleaved,
                          int32_t sample_rate, uint16_t channels);
 

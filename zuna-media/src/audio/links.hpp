@@ -25,13 +25,6 @@ namespace zuna::audio {
 // buffers' own counters, summed.
 using RecvStats = jitter::RecvStats;
 
-// The screen-audio encoder of the running session (48 kHz stereo, 20 ms frames).
-class ScreenAudioEncoder {
- public:
-  virtual ~ScreenAudioEncoder() = default;
-  virtual void encode(std::span<const float> interleaved) = 0;
-};
-
 // The video engine's encoded-frame record; the audio engine passes it on without looking inside.
 using EncodedVideoFrame = video::EncodedLayer;
 

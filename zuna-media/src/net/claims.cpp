@@ -1,6 +1,6 @@
 #include "zuna-media/src/net/claims.hpp"
 
-#include <boost/json/parse.hpp>
+#include "zuna-base/src/json/text.hpp"
 
 #include <cstdint>
 
@@ -38,10 +38,9 @@ std::string base64_decode(std::string_view in) {
 
 std::optional<boost::json::value> decode_jwt_payload(std::string_view token) {
   auto bytes = base64_decode(token.substr(0, token.find('.')));
-  boost::system::error_code ec;
-  auto v = boost::json::parse(bytes, ec);
-  if (ec) return std::nullopt;
-  return v;
+  auto v = json::parse(bytes);
+  if (!v) return std::nullopt;
+  return std::move(*v);
 }
 
 std::optional<std::string> token_room(std::string_view token) {
