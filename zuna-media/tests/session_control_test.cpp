@@ -2,6 +2,7 @@
 #include "audio_test_support.hpp"
 #include "zuna-media/src/imp/session_task.hpp"
 #include "zuna-media/src/net/claims.hpp"
+#include "zuna-media/src/net/local_ip.hpp"
 #include "zuna-media/src/net/loss_sim.hpp"
 
 #include <boost/json/serialize.hpp>
@@ -98,6 +99,12 @@ TEST(LossSimTest, ZeroNeverDropsOrAdvancesAndDropsComeInShortBursts) {
   EXPECT_LT(dropped, 4300u);
   net::LossSim always;
   EXPECT_TRUE(always.should_drop(2.0f));
+}
+
+TEST(LocalIp, AnIPv4AddressEvenWithoutARoute) {
+  auto a = net::local_ip();
+  EXPECT_TRUE(a.is_v4());
+  EXPECT_FALSE(a.is_unspecified());
 }
 
 TEST(Backoff, DelayTable) {
