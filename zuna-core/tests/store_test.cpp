@@ -238,6 +238,34 @@ TEST_F(StoreTest, EngineEventsArriveAsStoreEvents) {
   auto* speaking = std::get_if<MediaEvent::Speaking>(&media->event.kind);
   ASSERT_NE(speaking, nullptr);
   EXPECT_TRUE(speaking->speaking);
+
+  store->engine().shared()->emit(audio::MediaEvent{audio::MediaEvent::Resync{}});
+  batch = events.drain();
+  ASSERT_EQ(batch.size(), 1u);
+  media = std::get_if<StoreEvent::Media>(&batch[0].kind);
+  ASSERT_NE(media, nullptr);
+  EXPECT_TRUE(std::holds_alternative<MediaEvent::Resync>(media->event.kind));
+}
+
+TEST_F(StoreTest, GatewayMediaFramesReachTheEngineByDefault) {
+  build();
+  auto& h = store->frames.hooks;
+  h.set_ice_servers(*store, boost::json::parse(
+      R"([{"urls":"stun:a"},{"urls":["turn:b","turn:c"],"username":"u","credential":"p"},
+          {"urls":5},{"username":"x"}])"));
+  auto servers = store->engine().shared()->ice_servers.copy();
+  ASSERT_EQ(servers.size(), 2u);
+  EXPECT_EQ(servers[0].urls, std::vector<std::string>{"stun:a"});
+  EXPECT_EQ(servers[0].username, std::nullopt);
+  EXPECT_EQ(servers[1].urls, (std::vector<std::string>{"turn:b", "turn:c"}));
+  EXPECT_EQ(servers[1].credential, "p");
+
+  h.connect_sfu(*store, "wss://sfu.example/ws", "e30.sig");
+  EXPECT_TRUE(store->engine().snapshot().connecting);
+  EXPECT_TRUE(store->engine().shared()->in_call.load());
+  h.leave_voice(*store);
+  EXPECT_FALSE(store->engine().snapshot().connecting);
+  EXPECT_FALSE(store->engine().shared()->in_call.load());
 }
 
 }  // namespace

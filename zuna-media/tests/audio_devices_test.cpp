@@ -12,21 +12,21 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeHost;
-using testing::RecordingMusic;
+using testing::RecordingSpawner;
 
 BackendError busy() { return {BackendErrorKind::device_busy, "Device or resource busy"}; }
 
 class DeviceThreadTest : public ::testing::Test {
  protected:
-  static std::shared_ptr<EngineShared> make(std::shared_ptr<FakeClock> clock, RecordingMusic m) {
-    return std::make_shared<EngineShared>(clock, nullptr, std::make_unique<RecordingMusic>(m));
+  static std::shared_ptr<EngineShared> make(std::shared_ptr<FakeClock> clock,
+                                            const RecordingSpawner& m) {
+    return std::make_shared<EngineShared>(clock, nullptr, m.spawner());
   }
   uint64_t epoch() { return shared->io.lock()->stream_epoch; }
   std::optional<std::string> error() { return shared->status.lock()->audio_error; }
 
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-  RecordingMusic music;
-  std::shared_ptr<bool> music_holds = music.holds;
+  RecordingSpawner music;
   std::shared_ptr<EngineShared> shared = make(clock, music);
   std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
   DeviceThread dt{shared, host};
@@ -67,7 +67,7 @@ TEST_F(DeviceThreadTest, DemandTable) {
     clk->advance(r.later);
     EXPECT_EQ(device_demand(s), r.want);
   }
-  *music_holds = true;
+  shared->music.lock()->set_ambient("rain.ogg", 0.5f);
   EXPECT_EQ(device_demand(*shared), (DeviceDemand{false, true}));
 }
 

@@ -2,6 +2,7 @@
 #include "audio_test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <opus/opus.h>
 #include <sndfile.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -18,9 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::EventLog;
 using testing::FakeHost;
-using testing::RecordingMusic;
+using testing::RecordingSpawner;
 using testing::receive_buffer;
-using testing::StubRuntime;
 using testing::ThreadTracker;
 
 // An engine without threads (the starter refuses), on a fake clock, with recording stand-ins;
@@ -30,14 +30,14 @@ class EngineTest : public ::testing::Test {
   void SetUp() override { build(true); }
 
   void build(bool with_runtime) {
-    RecordingMusic music;
+    RecordingSpawner music;
     calls = music.calls;
     EngineOptions o;
     o.clock = clock;
     o.host = std::make_shared<FakeHost>();
     o.start_thread = [](const std::string&, std::function<void()>) { return std::nullopt; };
-    o.make_music = [music]() mutable { return std::make_unique<RecordingMusic>(music); };
-    if (with_runtime) o.make_runtime = [this] { return runtime; };
+    o.spawn_music = music.spawner();
+    o.make_runtime = [this, with_runtime] { return with_runtime ? runtime : nullptr; };
     engine.emplace(MediaEngine::create(events.callback(), std::nullopt, std::move(o)));
     *engine->shared()->device_thread.lock() = parker;
     auto [tx, rx] = channel<SessionCmd>();
@@ -54,9 +54,9 @@ class EngineTest : public ::testing::Test {
   EngineShared& shared() { return *engine->shared(); }
 
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-  std::shared_ptr<StubRuntime> runtime = std::make_shared<StubRuntime>();
+  std::shared_ptr<Runtime> runtime = Runtime::create({.workers = 1, .blocking_threads = 1}).value();
   std::shared_ptr<Parker> parker = std::make_shared<Parker>();
-  std::shared_ptr<std::vector<RecordingMusic::Call>> calls;
+  std::shared_ptr<std::vector<RecordingSpawner::Call>> calls;
   EventLog events;
   std::optional<MediaEngine> engine;
   Receiver<SessionCmd> session;
@@ -216,53 +216,54 @@ TEST_F(EngineTest, VideoLayerTellsTheSessionOnlyWhenTheWishChanges) {
 }
 
 TEST_F(EngineTest, JoiningARoomHoldsTheMicAndFadesLobbyMusic) {
+  engine->play_lobby_music("lobby.ogg", 3.0f, 0.5f, true);
+  ASSERT_EQ(calls->size(), 1u);
+  woken();
   clock->advance(100ms);
   engine->on_join_room();
   EXPECT_EQ(shared().warmup_until_ms.load(), 101u + 8000u);
   EXPECT_TRUE(woken());
-  ASSERT_EQ(calls->size(), 1u);
-  EXPECT_EQ((*calls)[0].what, "lobby");
-  EXPECT_EQ((*calls)[0].path, std::nullopt);
-  EXPECT_EQ((*calls)[0].a, 0.0);
-  EXPECT_EQ((*calls)[0].b, 0.25f);
-  EXPECT_FALSE((*calls)[0].looping);
+  auto m = shared().music.lock();
+  EXPECT_FALSE(m->lobby.has_value());
+  EXPECT_EQ(m->lobby_fading.size(), 1u);
+  EXPECT_EQ(calls->size(), 1u);  // fading starts nothing new
 }
 
 TEST_F(EngineTest, LobbyMusicIsRefusedDuringTheJoinHoldAndCallsButStopsAlways) {
   engine->on_join_room();
-  calls->clear();
   engine->play_lobby_music("lobby.ogg", 3.0f, 0.5f, true);
   EXPECT_TRUE(calls->empty());
-  engine->play_lobby_music(std::nullopt, 0.0f, 0.5f, false);
-  ASSERT_EQ(calls->size(), 1u);
-  EXPECT_EQ((*calls)[0].path, std::nullopt);
 
   clock->advance(8000ms);
   engine->play_lobby_music("lobby.ogg", 3.0f, 0.5f, true);
-  ASSERT_EQ(calls->size(), 2u);
-  EXPECT_EQ((*calls)[1].path, "lobby.ogg");
-  EXPECT_TRUE((*calls)[1].looping);
+  ASSERT_EQ(calls->size(), 1u);
+  EXPECT_EQ((*calls)[0].path, "lobby.ogg");
+  EXPECT_TRUE((*calls)[0].looping);
   EXPECT_TRUE(woken());
 
   shared().in_call = true;
-  engine->play_lobby_music("lobby.ogg", 3.0f, 0.5f, true);
-  EXPECT_EQ(calls->size(), 2u);
+  engine->play_lobby_music("other.ogg", 3.0f, 0.5f, true);
+  EXPECT_EQ(calls->size(), 1u);
+  engine->play_lobby_music(std::nullopt, 0.0f, 0.5f, false);  // stopping is never refused
+  EXPECT_FALSE(shared().music.lock()->lobby.has_value());
 }
 
 TEST_F(EngineTest, RadioAndAmbience) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  engine->play_radio_track("song.ogg", -3.0);
-  engine->play_radio_track("song.ogg", nan);
-  engine->play_radio_track("song.ogg", 12.5);
-  engine->play_radio_track("", 4.0);
-  engine->set_ambient_layer("rain.ogg", 0.0f);
-  ASSERT_EQ(calls->size(), 5u);
-  EXPECT_EQ((*calls)[0].a, 0.0);
-  EXPECT_EQ((*calls)[1].a, 0.0);
-  EXPECT_EQ((*calls)[2].a, 12.5);
-  EXPECT_EQ((*calls)[3].path, std::nullopt);
-  EXPECT_EQ((*calls)[4].what, "ambient");
-  EXPECT_EQ((*calls)[4].path, "rain.ogg");
+  engine->play_radio_track("a.ogg", -3.0);
+  engine->play_radio_track("b.ogg", nan);
+  engine->play_radio_track("c.ogg", 12.5);
+  ASSERT_EQ(calls->size(), 3u);
+  EXPECT_EQ((*calls)[0].start, 0.0);
+  EXPECT_EQ((*calls)[1].start, 0.0);
+  EXPECT_EQ((*calls)[2].start, 12.5);
+  engine->play_radio_track("", 4.0);  // an empty path stops the radio
+  EXPECT_FALSE(shared().music.lock()->radio.has_value());
+  engine->set_ambient_layer("rain.ogg", 0.0f);  // silent: nothing to start
+  EXPECT_EQ(calls->size(), 3u);
+  engine->set_ambient_layer("rain.ogg", 0.5f);
+  ASSERT_EQ(calls->size(), 4u);
+  EXPECT_EQ((*calls)[3].path, "rain.ogg");
   EXPECT_TRUE(woken());
 }
 
@@ -358,14 +359,9 @@ TEST_F(EngineTest, TeardownStopsTheSessionRuntimeAndThreads) {
   }
   EXPECT_TRUE(keep->shutdown.load());
   EXPECT_TRUE(stopped);
-  EXPECT_TRUE(runtime->stopped);
+  EXPECT_TRUE(runtime->io().stopped());
   EXPECT_TRUE(woken());
 }
-
-struct CountingEncoder final : ScreenAudioEncoder {
-  std::shared_ptr<size_t> samples = std::make_shared<size_t>(0);
-  void encode(std::span<const float> s) override { *samples += s.size(); }
-};
 
 TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter) {
   int made = 0;
@@ -376,8 +372,6 @@ TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter)
     ++made;
     return video::VideoEngine::create();
   };
-  CountingEncoder enc;
-  auto counted = enc.samples;
   auto [tx, rx] = channel<SessionCmd>();
   std::shared_ptr<const video::EncodedVideoSink> frame_sink;
   std::shared_ptr<const video::ScreenAudioSink> audio_sink;
@@ -385,7 +379,6 @@ TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter)
     auto engine = MediaEngine::create(nullptr, std::nullopt, o);
     EXPECT_EQ(made, 1);
     *engine.shared()->session_cmds.lock() = tx;
-    *engine.shared()->screen_audio.lock() = std::make_unique<CountingEncoder>(enc);
     // The sinks as the video engine's own threads take them out of its slots.
     frame_sink = engine.shared()->video.encoded_video_sink();
     audio_sink = engine.shared()->video.screen_audio_sink();
@@ -394,23 +387,64 @@ TEST(AudioEngineVideoLink, CallbacksForwardWhileTheEngineLivesAndDoNothingAfter)
     frame.payload = {0, 0, 1, 0x65};
     frame.layer = 1;
     (*frame_sink)(frame);
-    std::vector<float> block(960, 0.1f);
+    std::vector<float> block(1920, 0.1f);  // 20 ms of stereo
     (*audio_sink)(block, 48000, 2);
     (*audio_sink)(block, 44100, 2);
     (*audio_sink)(block, 48000, 0);
-    EXPECT_EQ(*counted, 960u);
     auto cmds = rx.drain();
-    ASSERT_EQ(cmds.size(), 1u);
-    const auto& sent = std::get<SessionCmd::VideoFrame>(cmds[0].value).frame;
+    ASSERT_EQ(cmds.size(), 2u);
+    const auto& sent = std::get<SessionCmd::Video>(cmds[0].value).frame;
     EXPECT_EQ(sent.payload, frame.payload);
     EXPECT_EQ(sent.layer, 1);
+    EXPECT_EQ(std::get<SessionCmd::ScreenAudio>(cmds[1].value).rtp_ts, 0u);
   }
   tx.reset();
   (*frame_sink)(EncodedVideoFrame{});
-  std::vector<float> block(960);
+  std::vector<float> block(1920);
   (*audio_sink)(block, 48000, 2);
   EXPECT_TRUE(rx.drain().empty());
-  EXPECT_EQ(*counted, 960u);
+}
+
+// Screen audio with real libopus: a 1 kHz tone comes back as 1 kHz, frames are timed every
+// 960 samples, mono is doubled, and nothing is cut or timed while no session runs.
+TEST(ScreenAudioPath, ToneSurvivesAndFramesAreTimed) {
+  EngineShared s(std::make_shared<FakeClock>(), nullptr);
+  std::vector<float> tone(48000 / 2);  // 0.5 s mono
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.5f * static_cast<float>(std::sin(2 * M_PI * 1000.0 * double(i) / 48000.0));
+  encode_screen_audio(s, tone, 48000, 1);  // no session: dropped
+  EXPECT_EQ(s.screen_audio.lock()->clock, 0u);
+  auto [tx, rx] = channel<SessionCmd>();
+  *s.session_cmds.lock() = tx;
+  encode_screen_audio(s, std::span<const float>(tone).first(1000), 48000, 1);
+  encode_screen_audio(s, std::span<const float>(tone).subspan(1000), 48000, 1);
+  auto cmds = rx.drain();
+  ASSERT_EQ(cmds.size(), 25u);  // 24000 samples = 25 frames of 960
+  int err = 0;
+  OpusDecoder* dec = opus_decoder_create(48000, 2, &err);
+  ASSERT_EQ(err, OPUS_OK);
+  std::vector<float> left;
+  for (size_t k = 0; k < cmds.size(); ++k) {
+    const auto& f = std::get<SessionCmd::ScreenAudio>(cmds[k].value);
+    EXPECT_EQ(f.rtp_ts, 960u * k);
+    std::vector<float> pcm(960 * 2);
+    int n = opus_decode_float(dec, f.data.data(), int(f.data.size()), pcm.data(), 960, 0);
+    ASSERT_EQ(n, 960);
+    for (int i = 0; i < n; ++i) left.push_back(pcm[2 * i]);
+  }
+  opus_decoder_destroy(dec);
+  // Goertzel power at 1 kHz against 2 kHz and 500 Hz, over the settled second half.
+  auto power = [&](double hz) {
+    double w = 2 * M_PI * hz / 48000.0, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+    for (size_t i = left.size() / 2; i < left.size(); ++i) {
+      double s0 = left[i] + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+  };
+  EXPECT_GT(power(1000), 100 * power(2000));
+  EXPECT_GT(power(1000), 100 * power(500));
 }
 
 TEST(AudioEngineThreads, StartsTheDeviceThreadOrTheFileInputThreadInItsPlace) {
@@ -432,13 +466,14 @@ TEST(AudioEngineThreads, StartsTheDeviceThreadOrTheFileInputThreadInItsPlace) {
       EXPECT_NE(*engine.shared()->device_thread.lock(), nullptr);
       EXPECT_EQ(engine.list_audio_devices() == AudioDeviceList{}, r.fake);
     }
-    EXPECT_EQ(threads.names, std::vector<std::string>{r.name});
+    EXPECT_EQ(threads.names, (std::vector<std::string>{r.name, "zuna-saida", "zuna-microfone"}));
     EXPECT_TRUE(threads.wait_all_ended());
   }
 }
 
-// The whole fake-device path on real threads: the file feeds the capture queue while the call
-// wants the microphone, and the recording is complete once the engine is gone.
+// The whole fake-device path on real threads: the file feeds the capture chain while the call
+// wants the microphone, voice frames reach the session's channel, and the recording is
+// complete once the engine is gone.
 TEST(AudioEngineThreads, FakeAudioFeedsTheMicAndRecordsTheSpeaker) {
   const auto dir = std::filesystem::temp_directory_path() /
                    ("zuna-engine-fake-" + std::to_string(::getpid()));
@@ -455,22 +490,26 @@ TEST(AudioEngineThreads, FakeAudioFeedsTheMicAndRecordsTheSpeaker) {
   ThreadTracker threads;
   EngineOptions o;
   o.start_thread = threads.starter();
-  std::vector<float> got;
+  std::vector<VoicePacket> got;
+  uint64_t blocks = 0;
   {
     auto engine = MediaEngine::create(nullptr, FakeAudio{in.string(), out.string(), true}, o);
+    auto [tx, rx] = channel<VoicePacket>();
+    *engine.shared()->audio_tx.lock() = tx;
     engine.shared()->in_call = true;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (engine.shared()->io.lock()->capture_queue.size() >= 960) break;
+    while (std::chrono::steady_clock::now() < deadline && got.size() < 3) {
+      for (auto& p : rx.drain()) got.push_back(std::move(p));
       std::this_thread::sleep_for(1ms);
     }
-    got = engine.shared()->io.lock()->capture_queue.to_vector();
+    blocks = engine.shared()->frames_sent.load();
     EXPECT_TRUE(engine.audio_stats().file_input_started.has_value());
   }
   ASSERT_TRUE(threads.wait_all_ended());
-  ASSERT_GE(got.size(), 960u);
-  EXPECT_EQ(got[0], 0.25f);
-  EXPECT_EQ(got[959], 0.25f);
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_GE(blocks, 2 * got.size());
+  EXPECT_EQ(got[1].rtp_ts - got[0].rtp_ts, 960u);  // 20 ms frames at 48 kHz
+  EXPECT_FALSE(got[0].data.empty());
   SF_INFO info{};
   SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
   ASSERT_NE(f, nullptr);

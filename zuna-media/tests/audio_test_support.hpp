@@ -1,5 +1,5 @@
 // Shared pieces of the audio engine tests: an event recorder, a thread starter that lets a test
-// wait for the engine's threads to end, and recording stand-ins for the music players, and real receive
+// wait for the engine's threads to end, a recording music spawner, and real receive
 // buffers to fill by hand.
 #pragma once
 
@@ -23,6 +23,10 @@ struct EventLog {
       std::lock_guard l(mu);
       events.push_back(e);
     };
+  }
+  std::vector<MediaEvent> snapshot() {
+    std::lock_guard l(mu);
+    return events;
   }
   size_t status_changes() {
     std::lock_guard l(mu);
@@ -60,33 +64,21 @@ struct ThreadTracker {
   }
 };
 
-struct RecordingMusic final : MusicControl {
+// A music spawner that records what it was asked to play and hands out players with an empty
+// ring (they play silence and never run out on their own).
+struct RecordingSpawner {
   struct Call {
-    std::string what;
-    std::optional<std::string> path;
-    double a = 0, b = 0;
+    std::string path;
     bool looping = false;
+    double start = 0;
   };
   std::shared_ptr<std::vector<Call>> calls = std::make_shared<std::vector<Call>>();
-  std::shared_ptr<bool> holds = std::make_shared<bool>(false);
-  void play_lobby(std::optional<std::string> path, bool looping, float fade_in, float fade_out,
-                  const std::shared_ptr<NetworkRuntime>&) override {
-    calls->push_back({"lobby", std::move(path), fade_in, fade_out, looping});
+  music::Spawner spawner() const {
+    return [calls = calls](const std::string& path, bool looping, double start) {
+      calls->push_back({path, looping, start});
+      return music::MusicPlayer(std::make_shared<music::PlayerShared>(), start);
+    };
   }
-  void play_radio(std::optional<std::string> path, const std::shared_ptr<NetworkRuntime>&,
-                  double start) override {
-    calls->push_back({"radio", std::move(path), start, 0, false});
-  }
-  void set_ambient(const std::string& path, const std::shared_ptr<NetworkRuntime>&,
-                   float volume) override {
-    calls->push_back({"ambient", path, volume, 0, false});
-  }
-  bool holds_player() const override { return *holds; }
-};
-
-struct StubRuntime final : NetworkRuntime {
-  bool stopped = false;
-  void shutdown_background() override { stopped = true; }
 };
 
 // A real, empty receive buffer; the tests set its meters by hand.

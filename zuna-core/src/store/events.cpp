@@ -13,6 +13,9 @@ MediaEvent media_event_of(const audio::MediaEvent& e) {
     MediaEvent operator()(const audio::MediaEvent::DirectSignal& s) const {
       return MediaEvent{MediaEvent::Signal{s.to, s.data}};
     }
+    MediaEvent operator()(const audio::MediaEvent::Resync&) const {
+      return MediaEvent{MediaEvent::Resync{}};
+    }
   };
   return std::visit(Convert{}, e.value);
 }

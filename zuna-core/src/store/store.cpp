@@ -19,6 +19,38 @@ float clamp_unit(float v) {
   return std::min(v, 1.0f);
 }
 
+namespace {
+// The gateway's ICE list: "urls" one text or a list of texts (an entry with neither is skipped),
+// "username" and "credential" optional texts.
+std::vector<audio::IceServer> ice_servers_of(const boost::json::value& servers) {
+  std::vector<audio::IceServer> out;
+  if (!servers.is_array()) return out;
+  for (const auto& e : servers.as_array()) {
+    if (!e.is_object()) continue;
+    const auto& o = e.as_object();
+    audio::IceServer server;
+    const auto* urls = o.if_contains("urls");
+    if (urls && urls->is_string()) {
+      server.urls.emplace_back(urls->as_string());
+    } else if (urls && urls->is_array()) {
+      for (const auto& u : urls->as_array())
+        if (u.is_string()) server.urls.emplace_back(u.as_string());
+    } else {
+      continue;
+    }
+    auto text = [&](const char* key) -> std::optional<std::string> {
+      const auto* v = o.if_contains(key);
+      if (v && v->is_string()) return std::string(v->as_string());
+      return std::nullopt;
+    };
+    server.username = text("username");
+    server.credential = text("credential");
+    out.push_back(std::move(server));
+  }
+  return out;
+}
+}  // namespace
+
 MixSettings mix_settings_of(const Prefs& prefs) {
   return MixSettings{clamp_unit(prefs.music_volume), clamp_unit(prefs.ambient_volume), prefs.duck};
 }
@@ -31,7 +63,21 @@ Store::Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
       clock_(std::move(clock)),
       random_(std::move(random)),
       events_(std::move(events)),
-      engine_(std::move(engine)) {}
+      engine_(std::move(engine)) {
+  // The media session's hooks reach the engine unless a test replaces them.
+  auto& h = frames.hooks;
+  h.connect_sfu = [](Store& s, std::string_view url, std::string_view token) {
+    s.engine().connect_sfu(std::string(url), std::string(token));
+  };
+  h.set_ice_servers = [](Store& s, const boost::json::value& servers) {
+    s.engine().set_ice_servers(ice_servers_of(servers));
+  };
+  h.forward_rtc_signal = [](Store& s, std::string_view from, std::string_view room,
+                            const boost::json::value& data) {
+    s.engine().forward_rtc_signal(std::string(from), std::string(room), data);
+  };
+  h.leave_voice = [](Store& s) { s.engine().leave(); };
+}
 
 std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_ptr<Runtime> runtime,
                                                                     StoreOptions o) {
@@ -59,8 +105,13 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   shared->noise_max.store(prefs.noise_max);
   shared->echo_cancel.store(prefs.echo_cancel);
   shared->sfx_volume.store(clamp_unit(prefs.sfx_volume));
-  // Slot: the music and ambience volumes and ducking go under the engine's mix lock once the
-  // music players are part of the engine (mix_settings_of gives the clamped values).
+  {
+    const MixSettings mix = mix_settings_of(prefs);
+    auto music = shared->music.lock();
+    music->music_level = mix.music;
+    music->ambient_level = mix.ambient;
+    music->duck = mix.duck;
+  }
 
   // 7. Slot: radio, lobby music and sound assets (wired by the sounds module).
 

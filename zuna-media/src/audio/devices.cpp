@@ -117,7 +117,7 @@ DeviceDemand device_demand(EngineShared& shared) {
   if (!d.speaker) d.speaker = !shared.sfx_queue.lock()->empty();
   if (!d.speaker) {
     auto music = shared.music.lock();
-    d.speaker = *music && (*music)->holds_player();
+    d.speaker = music->holds_player();
   }
   return d;
 }
@@ -177,6 +177,7 @@ void on_input_stream_error(EngineShared& shared, const BackendError& e) {
 
 void on_output_stream_error(EngineShared& shared, const BackendError& e) {
   if (e.kind == BackendErrorKind::xrun) return;
+  shared.speaker_failures.fetch_add(1);
   shared.io.lock()->output_failed = true;
 }
 

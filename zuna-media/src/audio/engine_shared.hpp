@@ -12,6 +12,7 @@
 #include "zuna-media/src/audio/links.hpp"
 #include "zuna-media/src/dsp/sample_queue.hpp"
 #include "zuna-media/src/music/mixer.hpp"
+#include "zuna-media/src/music/music.hpp"
 #include "zuna-video/src/engine.hpp"
 
 #include <boost/json/value.hpp>
@@ -54,6 +55,7 @@ struct MediaSnapshot {
   bool muted = false;
   bool deafened = false;
   bool screen_watching = false;
+  bool direct = false;  // media flows over a direct call rather than the forwarding unit
   bool operator==(const MediaSnapshot&) const = default;
 };
 
@@ -66,7 +68,9 @@ struct MediaEvent {
     std::string to;
     boost::json::value data;
   };
-  std::variant<StatusChanged, LocalSpeaking, DirectSignal> value;
+  // The session failed and waited out its back-off: the owner should ask for a new one.
+  struct Resync {};
+  std::variant<StatusChanged, LocalSpeaking, DirectSignal, Resync> value;
 };
 
 using ChangeCallback = std::function<void(const MediaEvent&)>;
@@ -106,10 +110,18 @@ using SfxVoice = music::SfxEntry;
 // (user id, video source) -> wanted layer; source 0 camera, 1 screen; layer 0 high .. 2 low.
 using VideoLayerKey = std::pair<std::string, uint8_t>;
 
+// The screen-share audio path: the encoder is made on the first block during a session (and
+// retried after a failure); frames are still cut and timed without it.
+struct ScreenAudioState {
+  std::optional<opus::ScreenAudioEncoder> encoder;
+  std::vector<float> pending;  // interleaved stereo
+  uint64_t clock = 0;          // RTP time of the next frame, 48 kHz
+};
+
 struct EngineShared {
-  // Without a video engine, a new one is made.
+  // Without a video engine, a new one is made; without a spawner, players stream files.
   EngineShared(std::shared_ptr<Clock> clock, ChangeCallback on_change,
-               std::unique_ptr<MusicControl> music = nullptr,
+               music::Spawner spawn_music = nullptr,
                std::optional<video::VideoEngine> video = std::nullopt);
   EngineShared(const EngineShared&) = delete;
   EngineShared& operator=(const EngineShared&) = delete;
@@ -129,9 +141,10 @@ struct EngineShared {
   Guarded<RecvStats> playout_stats;
   Guarded<EngineSettings> settings;
   Guarded<std::vector<SfxVoice>> sfx_queue;
-  Guarded<std::unique_ptr<MusicControl>> music;
+  Guarded<music::Music> music;
   Guarded<float> duck_gain{std::in_place, 1.0f};
-  Guarded<std::unique_ptr<ScreenAudioEncoder>> screen_audio;
+  Guarded<ScreenAudioState> screen_audio;
+  std::atomic<bool> screen_rate_logged{false};
   Guarded<std::optional<Instant>> file_input_started;
 
   // Session links.
@@ -155,6 +168,12 @@ struct EngineShared {
   std::atomic<uint32_t> encoder_loss_pct{0};
   std::atomic<uint32_t> server_loss_pct{0};
   std::atomic<float> sfx_volume{0.7f};
+  std::atomic<uint32_t> attempts{0};
+  std::atomic<uint64_t> speaker_failures{0};  // output streams that failed (not under/overruns)  // reconnect attempts since ICE last connected
+  std::atomic<uint64_t> direct_audio_frames{0};
+  std::atomic<uint64_t> direct_video_frames{0};
+  std::atomic<uint64_t> direct_screen_audio_frames{0};
+  float recv_loss = 0.0f;  // simulated receive loss, 0..1, fixed at creation
 
   // Flags.
   std::atomic<bool> muted{false};
@@ -163,7 +182,8 @@ struct EngineShared {
   std::atomic<uint8_t> noise_mode{0};
   std::atomic<bool> echo_cancel{true};
   std::atomic<bool> noise_max{false};
-  std::atomic<bool> in_call{false};
+  std::atomic<bool> in_call{false};  // a session is wanted
+  std::atomic<bool> direct_requested{false};
   std::atomic<bool> mic_test{false};
   std::atomic<bool> shutdown{false};
 
@@ -204,7 +224,8 @@ void set_audio_error(EngineShared& shared, std::optional<std::string> error);
 // only when either moved.
 void publish_mic_level(EngineShared& shared, bool speaking, float level);
 
-// Hands captured screen audio to the session's encoder; ignored unless 48 kHz with channels.
+// Encodes captured screen audio into 20 ms stereo frames for the running session; dropped
+// without a session, and unless 48 kHz with channels (another rate is logged once).
 void encode_screen_audio(EngineShared& shared, std::span<const float> interleaved,
                          int32_t sample_rate, uint16_t channels);
 

@@ -29,6 +29,9 @@ class Guarded {
   explicit Guarded(std::in_place_t, Args&&... args) : value_(std::forward<Args>(args)...) {}
 
   Lock lock() { return Lock(mu_, value_); }
+  // For code that takes the lock itself, one field at a time (the output mixer).
+  std::mutex& mutex() { return mu_; }
+  T& unlocked() { return value_; }
   T copy() const {
     std::lock_guard l(mu_);
     return value_;

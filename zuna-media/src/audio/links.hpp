@@ -1,6 +1,5 @@
-// The faces of neighbouring components that the engine's shared state holds: music players,
-// the network runtime, the screen-audio encoder and the
-// session's command and voice channels. Each is the least the engine calls on; the components
+// The faces of neighbouring components that the engine's shared state holds: the screen-audio
+// encoder and the session's command and voice channels. Each is the least the engine calls on; the components
 // themselves (players, media session) implement these faces where
 // they live, so the engine core builds and is tested without them.
 #pragma once
@@ -26,46 +25,6 @@ namespace zuna::audio {
 // buffers' own counters, summed.
 using RecvStats = jitter::RecvStats;
 
-// The multi-threaded runtime the media session and the music streams run on.
-class NetworkRuntime {
- public:
-  virtual ~NetworkRuntime() = default;
-  // Stops without waiting for the tasks still running.
-  virtual void shutdown_background() = 0;
-};
-
-// The lobby, radio and ambience players.
-class MusicControl {
- public:
-  virtual ~MusicControl() = default;
-  virtual void play_lobby(std::optional<std::string> path, bool looping, float fade_in_s,
-                          float fade_out_s, const std::shared_ptr<NetworkRuntime>& runtime) = 0;
-  virtual void play_radio(std::optional<std::string> path,
-                          const std::shared_ptr<NetworkRuntime>& runtime, double start_s) = 0;
-  virtual void set_ambient(const std::string& path, const std::shared_ptr<NetworkRuntime>& runtime,
-                           float volume) = 0;
-  // Any player, including one still fading out, or any ambience layer.
-  virtual bool holds_player() const = 0;
-};
-
-// Players that hold nothing: the state before the real players are wired in.
-class NoMusic final : public MusicControl {
- public:
-  void play_lobby(std::optional<std::string>, bool, float, float,
-                  const std::shared_ptr<NetworkRuntime>&) override {}
-  void play_radio(std::optional<std::string>, const std::shared_ptr<NetworkRuntime>&,
-                  double) override {}
-  void set_ambient(const std::string&, const std::shared_ptr<NetworkRuntime>&, float) override {}
-  bool holds_player() const override { return false; }
-};
-
-// The screen-audio encoder of the running session (48 kHz stereo, 20 ms frames).
-class ScreenAudioEncoder {
- public:
-  virtual ~ScreenAudioEncoder() = default;
-  virtual void encode(std::span<const float> interleaved) = 0;
-};
-
 // The video engine's encoded-frame record; the audio engine passes it on without looking inside.
 using EncodedVideoFrame = video::EncodedLayer;
 
@@ -74,21 +33,29 @@ using VoicePacket = opus::VoicePacket;
 
 struct IceServer {
   std::vector<std::string> urls;
-  std::string username;
-  std::string credential;
+  std::optional<std::string> username;
+  std::optional<std::string> credential;
+  bool operator==(const IceServer&) const = default;
 };
 
-// Commands from the engine to the running media session.
+// Commands from the engine and its encoders to the running media session, in the order sent.
 struct SessionCmd {
-  struct VideoFrame {
+  struct Video {
     EncodedVideoFrame frame;
   };
+  // Mute, deafen or a wanted video layer changed: the session looks at them again.
   struct Sync {};
-  struct Rtc {
+  struct ScreenAudio {
+    std::vector<uint8_t> data;  // one Opus frame
+    uint64_t rtp_ts = 0;
+  };
+  // A peer's direct-call signal relayed by the gateway.
+  struct Signal {
     std::string from;
+    std::string room;
     boost::json::value data;
   };
-  std::variant<VideoFrame, Sync, Rtc> value;
+  std::variant<Video, Sync, ScreenAudio, Signal> value;
 };
 
 }  // namespace zuna::audio

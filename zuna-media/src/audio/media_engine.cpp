@@ -1,5 +1,9 @@
 #include "zuna-media/src/audio/media_engine.hpp"
 
+#include "zuna-base/src/log.hpp"
+#include "zuna-media/src/audio/engine_threads.hpp"
+#include "zuna-media/src/net/claims.hpp"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -11,12 +15,13 @@ namespace zuna::audio {
 struct MediaEngine::Handle {
   std::shared_ptr<EngineShared> shared;
   std::shared_ptr<std::atomic<uint64_t>> session_seq = std::make_shared<std::atomic<uint64_t>>(0);
-  Guarded<std::shared_ptr<NetworkRuntime>> runtime;
+  Guarded<std::shared_ptr<Runtime>> runtime;
   Guarded<std::optional<std::function<void()>>> session_stop;
   Guarded<std::vector<std::thread>> threads;
   bool fake_audio = false;
   std::shared_ptr<AudioBackend> host;
   ThreadStarter start_thread;
+  SessionStarter start_session;
 
   ~Handle() {
     // Ending the session: its stop signal fires once; the session clears its own links.
@@ -28,12 +33,13 @@ struct MediaEngine::Handle {
     if (stop && *stop) (*stop)();
     shared->shutdown = true;
     shared->wake_device_thread();
-    std::shared_ptr<NetworkRuntime> rt;
+    std::shared_ptr<Runtime> rt;
     {
       auto r = runtime.lock();
       rt = std::exchange(*r, nullptr);
     }
-    if (rt) rt->shutdown_background();
+    // A short bound: a session task still running past it ends on its own.
+    if (rt) rt->shutdown(std::chrono::milliseconds(100));
     auto t = threads.lock();
     for (auto& th : *t)
       if (th.joinable()) th.detach();
@@ -41,7 +47,10 @@ struct MediaEngine::Handle {
 
   bool start(const std::string& name, std::function<void()> body) {
     auto th = start_thread(name, std::move(body));
-    if (!th) return false;
+    if (!th) {
+      log::error("zuna_media::audio", "a thread {} não iniciou", name);
+      return false;
+    }
     threads.lock()->push_back(std::move(*th));
     return true;
   }
@@ -69,12 +78,13 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
   h->fake_audio = fake.has_value();
   h->start_thread = options.start_thread ? std::move(options.start_thread) : start_named_thread;
   h->host = options.host ? std::move(options.host) : make_alsa_backend();
+  h->start_session = std::move(options.start_session);
 
-  auto music = options.make_music ? options.make_music() : nullptr;
   auto video = options.make_video ? options.make_video() : video::VideoEngine::create();
   h->shared = std::make_shared<EngineShared>(std::move(options.clock), std::move(on_change),
-                                             std::move(music), video);
+                                             std::move(options.spawn_music), video);
   auto& shared = h->shared;
+  shared->recv_loss = std::isnan(options.recv_loss) ? 0.0f : std::clamp(options.recv_loss, 0.0f, 1.0f);
 
   // The sinks hold the engine weakly: the video engine's threads may outlive it.
   std::weak_ptr<EngineShared> weak = shared;
@@ -82,7 +92,7 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
     auto s = weak.lock();
     if (!s) return;
     auto cmds = s->session_cmds.lock();
-    if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::VideoFrame{std::move(frame)}});
+    if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::Video{std::move(frame)}});
   });
   video.set_screen_audio_sink([weak](std::span<const float> samples, int32_t rate,
                                      uint16_t channels) {
@@ -104,7 +114,25 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
   }
   if (started) *shared->device_thread.lock() = parker;
 
-  if (options.make_runtime) *h->runtime.lock() = options.make_runtime();
+  // One canceller for both threads: the output feeds its far end, the capture runs its near end.
+  std::shared_ptr<dsp::EchoCanceller> echo;
+  if (auto e = dsp::EchoCanceller::create()) {
+    echo = std::move(*e);
+  } else {
+    log::error("zuna_media::audio", "cancelamento de eco não iniciou: {}", e.error());
+  }
+  h->start("zuna-saida", [shared, echo] { run_output_thread(shared, echo); });
+  h->start("zuna-microfone", [shared, echo] { run_capture_thread(shared, echo); });
+
+  std::shared_ptr<Runtime> rt;
+  if (options.make_runtime) {
+    rt = options.make_runtime();
+  } else if (auto made = Runtime::create({.workers = 1, .blocking_threads = 1, .name = "zuna-rede"})) {
+    rt = std::move(*made);
+  } else {
+    log::error("zuna_media::audio", "a rede de mídia não iniciou: {}", made.error());
+  }
+  *h->runtime.lock() = std::move(rt);
   return MediaEngine(std::move(h));
 }
 
@@ -210,8 +238,7 @@ void MediaEngine::on_join_room() const {
   auto& s = *h_->shared;
   s.warmup_until_ms = s.now_ms() + 8000;
   if (auto rt = runtime()) {
-    auto music = s.music.lock();
-    if (*music) (*music)->play_lobby(std::nullopt, false, 0.0f, 0.25f, rt);
+    s.music.lock()->play_lobby(std::nullopt, false, 0.0f, 0.25f);
   }
   s.wake_device_thread();
 }
@@ -227,8 +254,7 @@ void MediaEngine::play_lobby_music(std::optional<std::string> path, float fade_i
   auto rt = runtime();
   if (!rt) return;
   {
-    auto music = s.music.lock();
-    if (*music) (*music)->play_lobby(std::move(path), looping, fade_in_s, fade_out_s, rt);
+    s.music.lock()->play_lobby(path, looping, fade_in_s, fade_out_s);
   }
   s.wake_device_thread();
 }
@@ -241,8 +267,7 @@ void MediaEngine::play_radio_track(std::optional<std::string> path, double start
   // max() would keep a NaN start; a start that is not a number begins at 0 too.
   const double start = start_s > 0.0 ? start_s : 0.0;
   {
-    auto music = s.music.lock();
-    if (*music) (*music)->play_radio(std::move(path), rt, start);
+    s.music.lock()->play_radio(path, start);
   }
   s.wake_device_thread();
 }
@@ -252,8 +277,7 @@ void MediaEngine::set_ambient_layer(const std::string& path, float volume) const
   auto rt = runtime();
   if (!rt) return;
   {
-    auto music = s.music.lock();
-    if (*music) (*music)->set_ambient(path, rt, volume);
+    s.music.lock()->set_ambient(path, volume);
   }
   s.wake_device_thread();
 }
@@ -311,6 +335,112 @@ void MediaEngine::notify_session() const {
   if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::Sync{}});
 }
 
+void MediaEngine::connect_sfu(const std::string& url, const std::string& token) const {
+  auto& s = *h_->shared;
+  stop_session();
+  const uint64_t generation = h_->session_seq->load();
+  s.in_call = true;
+  s.warmup_until_ms = 0;
+  s.wake_device_thread();
+  auto [voice_tx, voice_rx] = channel<VoicePacket>();
+  s.audio_tx.set(std::move(voice_tx));
+  auto [cmd_tx, cmd_rx] = channel<SessionCmd>();
+  s.session_cmds.set(std::move(cmd_tx));
+  auto [stop_tx, stop_rx] = channel<bool>();
+  h_->session_stop.set(std::function<void()>([stop_tx = std::move(stop_tx)] { stop_tx.send(true); }));
+  auto room = net::token_room(token);
+  s.announce([&](MediaSnapshot& st) {
+    st.connected = false;
+    st.connecting = true;
+    st.rtt_ms.reset();
+    st.peers.clear();
+    st.room = std::move(room);
+    st.session_seq = generation;
+    return true;
+  });
+  auto rt = h_->runtime.lock();
+  if (!*rt) {
+    log::error("zuna_media::audio", "sessão de mídia sem rede: nada foi iniciado");
+    return;
+  }
+  if (!h_->start_session) {
+    log::error("zuna_media::audio", "sessão de mídia indisponível nesta compilação");
+    return;
+  }
+  h_->start_session(**rt, SessionStart{url, token, h_->shared, std::move(voice_rx),
+                                       std::move(cmd_rx), std::move(stop_rx), h_->session_seq,
+                                       generation});
+}
+
+void MediaEngine::stop_session() const {
+  auto& s = *h_->shared;
+  h_->session_seq->fetch_add(1);
+  log_call_summary(s);
+  std::optional<std::function<void()>> stop;
+  {
+    auto st = h_->session_stop.lock();
+    stop = std::exchange(*st, std::nullopt);
+  }
+  if (stop && *stop) (*stop)();
+  s.audio_tx.set(std::nullopt);
+  s.session_cmds.set(std::nullopt);
+  s.peers.set({});
+  s.streams.set({});
+  s.speakers.set({});
+  s.watching.set(std::nullopt);
+  s.announce([](MediaSnapshot& st) { return std::exchange(st.screen_watching, false); });
+}
+
+void MediaEngine::leave() const {
+  auto& s = *h_->shared;
+  stop_session();
+  s.in_call = false;
+  s.warmup_until_ms = 0;
+  s.wake_device_thread();
+  const uint64_t seq = h_->session_seq->load();
+  s.announce([&](MediaSnapshot& st) {
+    st.connected = false;
+    st.connecting = false;
+    st.rtt_ms.reset();
+    st.peers.clear();
+    st.mic_level = 0;
+    st.speaking = false;
+    st.room.reset();
+    st.session_seq = seq;
+    return true;
+  });
+}
+
+void MediaEngine::forward_rtc_signal(const std::string& from, const std::string& room,
+                                     boost::json::value data) const {
+  auto cmds = h_->shared->session_cmds.lock();
+  if (*cmds) (*cmds)->send(SessionCmd{SessionCmd::Signal{from, room, std::move(data)}});
+}
+
+void MediaEngine::set_ice_servers(std::vector<IceServer> servers) const {
+  h_->shared->ice_servers.set(std::move(servers));
+}
+
+void log_call_summary(EngineShared& s) {
+  constexpr std::string_view kImp = "zuna_media::imp";
+  auto peers = s.peers.lock();
+  if (peers->empty()) return;
+  const uint32_t mode = s.noise_mode.load();
+  const char* noise = mode == 0 ? "Strong" : mode == 1 ? "Light" : "Off";
+  const uint64_t failures = s.speaker_failures.load();
+  log::info(kImp, "fim da chamada: {} pessoa(s), ruído {}, VPIO {}, falhas do alto-falante {}",
+            peers->size(), noise, s.echo_cancel.load(), failures);
+  size_t i = 0;
+  for (const auto& [user, jb] : *peers) {
+    log::info(kImp,
+              "voz {}: recebidos {} perdidos {} atrasados {} plc {} fec {} dred {} descartados {} | "
+              "alvo {:.0f} ms, jitter {:.1f} ms, perda {:.1f}%, ressincronias {}, quadro {} ms",
+              i++, jb.pushed, jb.lost, jb.late, jb.concealed, jb.fec_rebuilt, jb.dred_rebuilt,
+              jb.dropped, jb.target_delay(), jb.jitter_ms, jb.loss_ratio * 100.0f, jb.resyncs,
+              jb.decoder.frame_samples / 48);
+  }
+}
+
 bool MediaEngine::start_engine_thread(const std::string& name, std::function<void()> body) const {
   return h_->start(name, std::move(body));
 }
@@ -319,7 +449,7 @@ const std::shared_ptr<EngineShared>& MediaEngine::shared() const { return h_->sh
 const std::shared_ptr<std::atomic<uint64_t>>& MediaEngine::session_seq() const {
   return h_->session_seq;
 }
-std::shared_ptr<NetworkRuntime> MediaEngine::runtime() const { return h_->runtime.copy(); }
+std::shared_ptr<Runtime> MediaEngine::runtime() const { return h_->runtime.copy(); }
 Guarded<std::optional<std::function<void()>>>& MediaEngine::session_stop() const {
   return h_->session_stop;
 }

@@ -5,15 +5,16 @@
 //
 // Everything the engine starts goes through EngineOptions: the clock, the audio host, the thread
 // starter, the video engine, the music players and the network runtime. Left empty they are the
-// system clock, ALSA, named std::threads, a video engine of its own, players that hold nothing and no
-// runtime (the media session brings its own). The capture and output threads are started by
-// their owners through start_engine_thread once they exist, after the device thread.
+// system clock, ALSA, named std::threads, a video engine of its own, players that stream files
+// and a one-worker runtime "zuna-rede". The threads start in this order: device (or file
+// input), output, capture; a thread that cannot start is logged at error level.
 #pragma once
 
 #include "zuna-media/src/audio/backend.hpp"
 #include "zuna-media/src/audio/devices.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
 #include "zuna-media/src/audio/file_input.hpp"
+#include "zuna-base/src/runtime.hpp"
 
 #include <atomic>
 #include <functional>
@@ -29,13 +30,30 @@ using ThreadStarter =
     std::function<std::optional<std::thread>(const std::string& name, std::function<void()> body)>;
 std::optional<std::thread> start_named_thread(const std::string& name, std::function<void()> body);
 
+// What a media session is started with (see MediaEngine::connect_sfu).
+struct SessionStart {
+  std::string url;
+  std::string token;
+  std::shared_ptr<EngineShared> shared;
+  Receiver<VoicePacket> voice;
+  Receiver<SessionCmd> cmds;
+  Receiver<bool> stop;  // a value, or the sender gone, ends the session
+  std::shared_ptr<std::atomic<uint64_t>> seq;
+  uint64_t generation = 0;
+};
+// Spawns the session on the runtime; it is never awaited.
+using SessionStarter = std::function<void(Runtime& runtime, SessionStart start)>;
+
 struct EngineOptions {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<AudioBackend> host;
   ThreadStarter start_thread;
   std::function<video::VideoEngine()> make_video;
-  std::function<std::unique_ptr<MusicControl>()> make_music;
-  std::function<std::shared_ptr<NetworkRuntime>()> make_runtime;
+  music::Spawner spawn_music;  // starts a music player (tests: in-memory players)
+  // The network runtime; returning null leaves the engine without one.
+  std::function<std::shared_ptr<Runtime>()> make_runtime;
+  SessionStarter start_session;
+  float recv_loss = 0.0f;       // simulated receive loss for tests, 0..1
   FileResampler resample_file;  // file-input conversion to 48 kHz
   SleepUntil sleep_until;       // file-input schedule
 };
@@ -62,6 +80,9 @@ struct AudioStats {
   float max_buffered_ms = 0;
   float max_frame_ms = 0;
 };
+
+// Logs the receive figures of a call that had peers (nothing without).
+void log_call_summary(EngineShared& shared);
 
 // A volume limited to 0..2; below 0 or not a number gives 0.
 float clamp_volume(float v);
@@ -94,13 +115,21 @@ class MediaEngine {
   // Sends SessionCmd::Sync to the running session; nothing when none runs.
   void notify_session() const;
 
+  // Session control: every call returns at once and never fails.
+  void connect_sfu(const std::string& url, const std::string& token) const;
+  void stop_session() const;
+  void leave() const;
+  void forward_rtc_signal(const std::string& from, const std::string& room,
+                          boost::json::value data) const;
+  void set_ice_servers(std::vector<IceServer> servers) const;
+
   // Starts one more engine thread through the engine's starter and keeps its handle; false
   // when it could not start.
   bool start_engine_thread(const std::string& name, std::function<void()> body) const;
 
   const std::shared_ptr<EngineShared>& shared() const;
   const std::shared_ptr<std::atomic<uint64_t>>& session_seq() const;
-  std::shared_ptr<NetworkRuntime> runtime() const;
+  std::shared_ptr<Runtime> runtime() const;
   Guarded<std::optional<std::function<void()>>>& session_stop() const;
   bool fake_audio() const;
 

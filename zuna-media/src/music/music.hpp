@@ -81,6 +81,10 @@ class Music {
   void play_radio(const std::optional<std::string>& path, double start_s);
   void set_ambient(const std::string& path, float volume);
   std::optional<LobbyStatus> position() const;
+  // Any player, including one still fading out, or any ambience layer.
+  bool holds_player() const {
+    return radio || lobby || !radio_fading.empty() || !lobby_fading.empty() || !ambience.empty();
+  }
   void mix(std::span<float, kBlock> left, std::span<float, kBlock> right, bool speaking,
            bool suppress_lobby, bool deafened);
 

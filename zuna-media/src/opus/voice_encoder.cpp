@@ -135,7 +135,7 @@ std::expected<ScreenAudioEncoder, std::string> ScreenAudioEncoder::create() {
   opus_encoder_ctl(enc, OPUS_SET_BITRATE(kBitrate));
   opus_encoder_ctl(enc, OPUS_SET_SIGNAL(OPUS_SIGNAL_MUSIC));
   opus_encoder_ctl(enc, OPUS_SET_COMPLEXITY(kComplexity));
-  opus_encoder_ctl(enc, OPUS_SET_INBAND_FEC(0));
+  opus_encoder_ctl(enc, OPUS_SET_INBAND_FEC(1));
   opus_encoder_ctl(enc, OPUS_SET_DTX(0));
   ScreenAudioEncoder s;
   s.enc_ = enc;
@@ -171,14 +171,21 @@ std::vector<std::vector<uint8_t>> ScreenAudioEncoder::push(std::span<const float
   }
   size_t frames = pending_.size() / 2;
   size_t done = 0;
-  uint8_t buf[4000];
   while (frames - done >= kFrameFrames) {
-    opus_int32 n = opus_encode_float(enc_, pending_.data() + done * 2, int(kFrameFrames), buf, sizeof buf);
+    auto packet = encode_frame(std::span<const float>(pending_.data() + done * 2, kFrameFrames * 2));
     done += kFrameFrames;
-    if (n > 0) out.emplace_back(buf, buf + n);
+    if (packet) out.push_back(std::move(*packet));
   }
   pending_.erase(pending_.begin(), pending_.begin() + done * 2);
   return out;
+}
+
+std::optional<std::vector<uint8_t>> ScreenAudioEncoder::encode_frame(std::span<const float> stereo) {
+  if (stereo.size() != kFrameFrames * 2) return std::nullopt;
+  uint8_t buf[1500];
+  opus_int32 n = opus_encode_float(enc_, stereo.data(), int(kFrameFrames), buf, sizeof buf);
+  if (n <= 2) return std::nullopt;
+  return std::vector<uint8_t>(buf, buf + n);
 }
 
 }  // namespace zuna::opus

@@ -84,8 +84,8 @@ class VoiceEncoder {
 // is ignored; mono is duplicated to both sides and channels past the second are left out.
 class ScreenAudioEncoder {
  public:
-  static constexpr int kBitrate = 128000;
-  static constexpr int kComplexity = 9;
+  static constexpr int kBitrate = 96000;
+  static constexpr int kComplexity = 8;
   static constexpr size_t kFrameFrames = 960;
 
   static std::expected<ScreenAudioEncoder, std::string> create();
@@ -97,6 +97,9 @@ class ScreenAudioEncoder {
   std::vector<std::vector<uint8_t>> push(std::span<const float> interleaved, int32_t sample_rate,
                                          uint16_t channels);
   size_t pending_frames() const { return pending_.size() / 2; }
+  // Encodes one 20 ms frame of interleaved stereo (1920 values); none when libopus fails or
+  // has nothing worth sending (2 bytes or fewer).
+  std::optional<std::vector<uint8_t>> encode_frame(std::span<const float> stereo);
 
  private:
   ScreenAudioEncoder() = default;

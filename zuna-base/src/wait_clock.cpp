@@ -1,4 +1,4 @@
-#include "zuna-core/src/gateway_timer.hpp"
+#include "zuna-base/src/wait_clock.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace zuna::gateway {
+namespace zuna {
 
 namespace asio = boost::asio;
 
@@ -14,12 +14,12 @@ namespace {
 class SystemWaitClock final : public WaitClock {
  public:
   Instant now() const override { return std::chrono::steady_clock::now(); }
-  void arm(const std::shared_ptr<detail::SleepState>& s, std::optional<Instant> t) override {
+  void arm(const std::shared_ptr<wait_detail::SleepState>& s, std::optional<Instant> t) override {
     s->timer.expires_at(t ? *t : asio::steady_timer::time_point::max());
   }
 };
 
-void end_wait(const std::shared_ptr<detail::SleepState>& s) {
+void end_wait(const std::shared_ptr<wait_detail::SleepState>& s) {
   asio::post(s->timer.get_executor(), [s] { s->timer.cancel(); });
 }
 }  // namespace
@@ -36,7 +36,7 @@ Instant FakeWaitClock::now() const {
   return now_;
 }
 
-void FakeWaitClock::arm(const std::shared_ptr<detail::SleepState>& s, std::optional<Instant> t) {
+void FakeWaitClock::arm(const std::shared_ptr<wait_detail::SleepState>& s, std::optional<Instant> t) {
   s->timer.expires_at(asio::steady_timer::time_point::max());
   if (!t) return;
   bool due = false;
@@ -54,7 +54,7 @@ void FakeWaitClock::arm(const std::shared_ptr<detail::SleepState>& s, std::optio
 }
 
 void FakeWaitClock::advance(std::chrono::nanoseconds d) {
-  std::vector<std::shared_ptr<detail::SleepState>> due;
+  std::vector<std::shared_ptr<wait_detail::SleepState>> due;
   {
     std::lock_guard l(mu_);
     now_ += d;
@@ -99,7 +99,7 @@ std::optional<Instant> FakeWaitClock::wait_for_deadline(std::function<bool(Insta
 }
 
 Sleeper::Sleeper(asio::any_io_executor strand, std::shared_ptr<WaitClock> clock)
-    : clock_(std::move(clock)), core_(std::make_shared<detail::SleepCore>()) {
+    : clock_(std::move(clock)), core_(std::make_shared<wait_detail::SleepCore>()) {
   core_->strand = std::move(strand);
 }
 
@@ -113,7 +113,7 @@ asio::awaitable<void> Sleeper::wait_until(std::optional<Instant> t) {
     co_return;
   }
   if (t && clock_->now() >= *t) co_return;
-  auto s = std::make_shared<detail::SleepState>(core_->strand);
+  auto s = std::make_shared<wait_detail::SleepState>(core_->strand);
   core_->current = s;
   clock_->arm(s, t);
   boost::system::error_code ec;
@@ -123,7 +123,7 @@ asio::awaitable<void> Sleeper::wait_until(std::optional<Instant> t) {
 }
 
 std::function<void()> Sleeper::waker() const {
-  std::weak_ptr<detail::SleepCore> weak = core_;
+  std::weak_ptr<wait_detail::SleepCore> weak = core_;
   auto strand = core_->strand;
   return [weak, strand] {
     asio::post(strand, [weak] {
@@ -135,4 +135,4 @@ std::function<void()> Sleeper::waker() const {
   };
 }
 
-}  // namespace zuna::gateway
+}  // namespace zuna
