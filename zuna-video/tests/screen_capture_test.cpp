@@ -149,7 +149,7 @@ TEST(ScreenCapture, PortalFailuresAndEmptyGrantsFailTheStartAndCloseWhatWasOpene
   std::vector<std::string> closed;
   PortalCaptureDeps cancelled{
       [] { return std::expected<ScreenCastGrant, ScreenCastError>(std::unexpected(ScreenCastError{ScreenCastError::Kind::cancelled, {}, {}})); },
-      [&](const std::string& p) { closed.push_back(p); }};
+      [&](const std::string& p) { closed.push_back(p); }, {}};
   auto r = start_portal_capture(0, false, FrameSink(parts), nullptr, cancelled);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "portal: Portal request was cancelled");
@@ -157,7 +157,7 @@ TEST(ScreenCapture, PortalFailuresAndEmptyGrantsFailTheStartAndCloseWhatWasOpene
   EXPECT_EQ(threads_named("zuna-screen-pw"), 0);
 
   PortalCaptureDeps empty{[] { return std::expected<ScreenCastGrant, ScreenCastError>(grant(0, ::dup(0))); },
-                          [&](const std::string& p) { closed.push_back(p); }};
+                          [&](const std::string& p) { closed.push_back(p); }, {}};
   r = start_portal_capture(0, false, FrameSink(parts), nullptr, empty);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "portal: Portal request didn't succeed with no information");
@@ -174,7 +174,7 @@ TEST(ScreenCapture, StoppingEndsTheStreamThreadQuicklyAndThenClosesTheSession) {
                          [&](const std::string&) {
                            events.push_back(threads_named("zuna-screen-pw") == 0 ? "close after"
                                                                                  : "close during");
-                         }};
+                         }, {}};
   auto r = start_portal_capture(1, true, FrameSink(parts), nullptr, deps);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->no_audio);
@@ -231,7 +231,7 @@ TEST(ScreenCapture, TheStreamRegistersWithARealPipeWireDaemonAndLeavesOnStop) {
   EncoderParts parts = EncoderParts::make(std::chrono::steady_clock::now());
   int closes = 0;
   PortalCaptureDeps deps{[&] { return std::expected<ScreenCastGrant, ScreenCastError>(grant(4242, fd)); },
-                         [&](const std::string&) { ++closes; }};
+                         [&](const std::string&) { ++closes; }, {}};
   auto r = start_portal_capture(0, false, FrameSink(parts), nullptr, deps);
   ASSERT_TRUE(r) << r.error();
   std::string seen;
