@@ -90,6 +90,18 @@ TEST(AudioLinks, PlaybackStreamsOfOtherProcessesAreLinkedByChannel) {
            {"our own process's playback: never",
             [](Graph& g) { g.node(10, "Stream/Output/Audio", kPid); g.port(11, 10, "out", "FL"); },
             {}},
+           {"a node made by a client of our own process: never",
+            [](Graph& g) {
+              on_audio_global(g.state, g.maker, 8, "PipeWire:Interface:Client", {{"application.process.id", kPid}}, kPid);
+              on_audio_global(g.state, g.maker, 9, "PipeWire:Interface:Client", {{"pipewire.sec.pid", kPid}}, kPid);
+              on_audio_global(g.state, g.maker, 7, "PipeWire:Interface:Client", {{"application.process.id", "77"}}, kPid);
+              for (auto [node, client] : {std::pair{10, "8"}, {20, "9"}, {30, "7"}}) {
+                on_audio_global(g.state, g.maker, node, "PipeWire:Interface:Node",
+                                {{"media.class", "Stream/Output/Audio"}, {"client.id", client}}, kPid);
+                g.port(node + 1, node, "out", "FL");
+              }
+            },
+            {"31>51"}},
            {"no process id: linked",
             [](Graph& g) { g.node(10, "Stream/Output/Audio", std::nullopt); g.port(11, 10, "out", "FL"); },
             {"11>51"}},

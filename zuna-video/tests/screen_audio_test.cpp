@@ -1,6 +1,8 @@
 #include "zuna-video/src/linux_audio/screen_audio.hpp"
+#include "zuna-video/src/linux_audio/audio_pod.h"
 
 #include <gtest/gtest.h>
+#include <pipewire/pipewire.h>
 
 #include "zuna-video/tests/codec_support.hpp"
 #include "zuna-video/tests/private_bus.hpp"
@@ -149,6 +151,52 @@ int threads_named(const std::string& name) {
   return n;
 }
 
+// A playback stream of this very process (as the client's own sounds would be), linked to the
+// null sink by the session manager: a tone at full scale that must never be captured.
+class OwnPlayback {
+ public:
+  OwnPlayback() {
+    pw_init(nullptr, nullptr);
+    loop_ = pw_thread_loop_new("own-playback", nullptr);
+    pw_properties* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY,
+                                             "Playback", PW_KEY_NODE_NAME, "own-playback", nullptr);
+    events_.version = PW_VERSION_STREAM_EVENTS;
+    events_.process = [](void* data) {
+      auto* self = static_cast<OwnPlayback*>(data);
+      pw_buffer* b = pw_stream_dequeue_buffer(self->stream_);
+      if (b == nullptr) return;
+      spa_data& d = b->buffer->datas[0];
+      if (d.data != nullptr) {
+        auto* f = static_cast<float*>(d.data);
+        const uint32_t n = d.maxsize / 8;
+        for (uint32_t i = 0; i < n; ++i) f[2 * i] = f[2 * i + 1] = (i / 24) % 2 ? 1.0f : -1.0f;
+        d.chunk->offset = 0;
+        d.chunk->stride = 8;
+        d.chunk->size = n * 8;
+      }
+      pw_stream_queue_buffer(self->stream_, b);
+    };
+    stream_ = pw_stream_new_simple(pw_thread_loop_get_loop(loop_), "own-playback", props, &events_, this);
+    alignas(8) uint8_t buf[1024];
+    const spa_pod* params[1] = {zuna_audio_format_pod(buf, sizeof buf)};
+    pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+                      static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                                   PW_STREAM_FLAG_RT_PROCESS),
+                      params, 1);
+    pw_thread_loop_start(loop_);
+  }
+  ~OwnPlayback() {
+    pw_thread_loop_stop(loop_);
+    pw_stream_destroy(stream_);
+    pw_thread_loop_destroy(loop_);
+  }
+
+ private:
+  pw_thread_loop* loop_ = nullptr;
+  pw_stream* stream_ = nullptr;
+  pw_stream_events events_{};
+};
+
 bool have_daemon_tools() {
   return test::have_program("pipewire") && test::have_program("pw-cat") &&
          test::have_program("pw-cli") && test::have_program("pw-link") && test::have_program("wireplumber");
@@ -165,6 +213,7 @@ TEST(ScreenAudio, OtherProgramsPlaybackReachesTheSinkAsStereoFloatsAndStopRemove
     SCOPED_TRACE(channels);
     Daemon d;
     ASSERT_TRUE(d.up());
+    OwnPlayback own;
     Received got;
     auto started = start_screen_audio(got.sink());
     ASSERT_TRUE(started) << started.error();
@@ -183,8 +232,13 @@ TEST(ScreenAudio, OtherProgramsPlaybackReachesTheSinkAsStereoFloatsAndStopRemove
       EXPECT_EQ(got.channels, 2u);
       EXPECT_NEAR(crossings(got.samples, 2, 0), 200, 10);
       EXPECT_NEAR(crossings(got.samples, 2, 1), 200, 10);
+      // Our own full-scale square wave never mixed in: the tone stays near its half scale.
+      float peak = 0;
+      for (float v : got.samples) peak = std::max(peak, std::abs(v));
+      EXPECT_LT(peak, channels == 6 ? 1.5f : 0.55f);
     }
     // Only the player's ports feed us, FL/FR (or its one mono port) and never a monitor.
+    EXPECT_NE(links.find("own-playback:output_FL"), std::string::npos) << links;  // it does play
     const auto feeding = feeding_us(links);
     EXPECT_EQ(feeding.size(), 2u) << links;
     for (const auto& f : feeding) EXPECT_EQ(f.rfind("pw-cat:output_", 0), 0u) << links;

@@ -187,6 +187,41 @@ TEST(ScreenCapture, StoppingEndsTheStreamThreadQuicklyAndThenClosesTheSession) {
   ::close(sv[1]);
 }
 
+TEST(ScreenCapture, TheNoAudioFlagSaysWhetherScreenAudioRuns) {
+  EncoderParts parts = EncoderParts::make(std::chrono::steady_clock::now());
+  auto sink = std::make_shared<const ScreenAudioSink>([](std::span<const float>, int32_t, uint16_t) {});
+  struct Case {
+    const char* what;
+    bool asked;
+    std::shared_ptr<const ScreenAudioSink> sink;
+    bool audio_starts;
+    bool want_no_audio;
+    int want_starts;
+  };
+  for (const Case& c : std::vector<Case>{{"asked, started", true, sink, true, false, 1},
+                                         {"asked, failed", true, sink, false, true, 1},
+                                         {"not asked", false, sink, true, true, 0},
+                                         {"no sink", true, nullptr, true, true, 0}}) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    int starts = 0;
+    PortalCaptureDeps deps{
+        [&] { return std::expected<ScreenCastGrant, ScreenCastError>(grant(42, sv[0])); },
+        [](const std::string&) {},
+        [&](std::shared_ptr<const ScreenAudioSink>) -> std::optional<ScreenAudio> {
+          ++starts;
+          if (!c.audio_starts) return std::nullopt;
+          return ScreenAudio(std::make_shared<std::atomic<bool>>(false), std::thread());
+        }};
+    auto r = start_portal_capture(0, c.asked, FrameSink(parts), c.sink, deps);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->no_audio, c.want_no_audio) << c.what;
+    EXPECT_EQ(starts, c.want_starts) << c.what;
+    r->capture.reset();
+    ::close(sv[1]);
+  }
+}
+
 namespace {
 
 std::string run_output(const std::string& cmd) {

@@ -49,10 +49,18 @@ void on_audio_global(AudioLinkState& state, LinkMaker& maker, uint32_t id, const
       state.link_factory = name ? std::optional(*name) : std::nullopt;
     }
     link_app_audio_ports(state, maker);
+  } else if (type == "PipeWire:Interface:Client") {
+    const std::string* pid = find(props, "application.process.id");
+    const std::string* sec_pid = find(props, "pipewire.sec.pid");
+    state.own_clients[id] = (pid && *pid == own_pid) || (sec_pid && *sec_pid == own_pid);
   } else if (type == "PipeWire:Interface:Node") {
     const std::string* cls = find(props, "media.class");
     const std::string* pid = find(props, "application.process.id");
-    state.nodes[id] = cls && *cls == "Stream/Output/Audio" && (!pid || *pid != own_pid);
+    const std::string* client_text = find(props, "client.id");
+    const auto client = client_text ? parse_u32_id(*client_text) : std::nullopt;
+    const bool own_client = client && state.own_clients.contains(*client) && state.own_clients[*client];
+    state.nodes[id] =
+        cls && *cls == "Stream/Output/Audio" && (!pid || *pid != own_pid) && !own_client;
     link_app_audio_ports(state, maker);
   } else if (type == "PipeWire:Interface:Port") {
     const std::string* node_text = find(props, "node.id");
@@ -70,6 +78,7 @@ void on_audio_global(AudioLinkState& state, LinkMaker& maker, uint32_t id, const
 
 void on_audio_global_remove(AudioLinkState& state, LinkMaker& maker, uint32_t id) {
   state.nodes.erase(id);
+  state.own_clients.erase(id);
   if (state.ports.erase(id) > 0) drop_links_of_port(state, maker, id);
   std::vector<uint32_t> of_node;
   for (const auto& [port, info] : state.ports)

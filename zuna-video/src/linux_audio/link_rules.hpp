@@ -39,6 +39,9 @@ struct AudioLinkState {
   std::optional<std::string> link_factory;
   std::optional<uint32_t> own_node;
   std::map<uint32_t, bool> nodes;  // true: a playback stream of another process
+  // Clients of our own process. A node's global carries no process id of its own, only the id
+  // of the client that made it, whose global carries the process id.
+  std::map<uint32_t, bool> own_clients;
   std::map<uint32_t, PortInfo> ports;
   std::map<std::pair<uint32_t, uint32_t>, LinkHandle> links;  // (output, input) port ids
 };
