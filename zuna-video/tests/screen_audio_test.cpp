@@ -243,7 +243,9 @@ TEST(ScreenAudio, OtherProgramsPlaybackReachesTheSinkAsStereoFloatsAndStopRemove
     EXPECT_EQ(feeding.size(), 2u) << links;
     for (const auto& f : feeding) EXPECT_EQ(f.rfind("pw-cat:output_", 0), 0u) << links;
     EXPECT_EQ(links.find("monitor"), std::string::npos) << links;
+    const auto t0 = std::chrono::steady_clock::now();
     audio.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);  // one 50 ms iteration, with room for a loaded machine
     EXPECT_EQ(threads_named("zuna-screen-aud"), 0);
     std::string after;
     for (int i = 0; i < 50; ++i) {
