@@ -149,7 +149,7 @@ TEST(ScreenCapture, PortalFailuresAndEmptyGrantsFailTheStartAndCloseWhatWasOpene
   std::vector<std::string> closed;
   PortalCaptureDeps cancelled{
       [] { return std::expected<ScreenCastGrant, ScreenCastError>(std::unexpected(ScreenCastError{ScreenCastError::Kind::cancelled, {}, {}})); },
-      [&](const std::string& p) { closed.push_back(p); }};
+      [&](const std::string& p) { closed.push_back(p); }, {}};
   auto r = start_portal_capture(0, false, FrameSink(parts), nullptr, cancelled);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "portal: Portal request was cancelled");
@@ -157,7 +157,7 @@ TEST(ScreenCapture, PortalFailuresAndEmptyGrantsFailTheStartAndCloseWhatWasOpene
   EXPECT_EQ(threads_named("zuna-screen-pw"), 0);
 
   PortalCaptureDeps empty{[] { return std::expected<ScreenCastGrant, ScreenCastError>(grant(0, ::dup(0))); },
-                          [&](const std::string& p) { closed.push_back(p); }};
+                          [&](const std::string& p) { closed.push_back(p); }, {}};
   r = start_portal_capture(0, false, FrameSink(parts), nullptr, empty);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "portal: Portal request didn't succeed with no information");
@@ -174,7 +174,7 @@ TEST(ScreenCapture, StoppingEndsTheStreamThreadQuicklyAndThenClosesTheSession) {
                          [&](const std::string&) {
                            events.push_back(threads_named("zuna-screen-pw") == 0 ? "close after"
                                                                                  : "close during");
-                         }};
+                         }, {}};
   auto r = start_portal_capture(1, true, FrameSink(parts), nullptr, deps);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->no_audio);
@@ -185,6 +185,41 @@ TEST(ScreenCapture, StoppingEndsTheStreamThreadQuicklyAndThenClosesTheSession) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);  // one 50 ms loop iteration and the join
   EXPECT_EQ(events, std::vector<std::string>{"close after"});
   ::close(sv[1]);
+}
+
+TEST(ScreenCapture, TheNoAudioFlagSaysWhetherScreenAudioRuns) {
+  EncoderParts parts = EncoderParts::make(std::chrono::steady_clock::now());
+  auto sink = std::make_shared<const ScreenAudioSink>([](std::span<const float>, int32_t, uint16_t) {});
+  struct Case {
+    const char* what;
+    bool asked;
+    std::shared_ptr<const ScreenAudioSink> sink;
+    bool audio_starts;
+    bool want_no_audio;
+    int want_starts;
+  };
+  for (const Case& c : std::vector<Case>{{"asked, started", true, sink, true, false, 1},
+                                         {"asked, failed", true, sink, false, true, 1},
+                                         {"not asked", false, sink, true, true, 0},
+                                         {"no sink", true, nullptr, true, true, 0}}) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    int starts = 0;
+    PortalCaptureDeps deps{
+        [&] { return std::expected<ScreenCastGrant, ScreenCastError>(grant(42, sv[0])); },
+        [](const std::string&) {},
+        [&](std::shared_ptr<const ScreenAudioSink>) -> std::optional<ScreenAudio> {
+          ++starts;
+          if (!c.audio_starts) return std::nullopt;
+          return ScreenAudio(std::make_shared<std::atomic<bool>>(false), std::thread());
+        }};
+    auto r = start_portal_capture(0, c.asked, FrameSink(parts), c.sink, deps);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->no_audio, c.want_no_audio) << c.what;
+    EXPECT_EQ(starts, c.want_starts) << c.what;
+    r->capture.reset();
+    ::close(sv[1]);
+  }
 }
 
 namespace {
@@ -231,7 +266,7 @@ TEST(ScreenCapture, TheStreamRegistersWithARealPipeWireDaemonAndLeavesOnStop) {
   EncoderParts parts = EncoderParts::make(std::chrono::steady_clock::now());
   int closes = 0;
   PortalCaptureDeps deps{[&] { return std::expected<ScreenCastGrant, ScreenCastError>(grant(4242, fd)); },
-                         [&](const std::string&) { ++closes; }};
+                         [&](const std::string&) { ++closes; }, {}};
   auto r = start_portal_capture(0, false, FrameSink(parts), nullptr, deps);
   ASSERT_TRUE(r) << r.error();
   std::string seen;

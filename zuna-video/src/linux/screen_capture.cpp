@@ -3,6 +3,7 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-video/src/linux/screen_frames.hpp"
 #include "zuna-video/src/linux/screen_pod.h"
+#include "zuna-video/src/linux_audio/screen_audio.hpp"
 #include "zuna-video/src/thread.hpp"
 
 #include <pipewire/pipewire.h>
@@ -147,8 +148,10 @@ class ScreenCapture final : public LocalCapture {
   ~ScreenCapture() override {
     stop_->store(true);
     if (thread_.joinable()) thread_.join();
+    audio_.reset();
     if (close_) close_();
   }
+  std::optional<ScreenAudio> audio_;
 
  private:
   std::shared_ptr<std::atomic<bool>> stop_;
@@ -204,11 +207,15 @@ std::expected<ScreenCaptureStarted, std::string> start_portal_capture(
     close();
     return std::unexpected(std::move(result.error()));
   }
-  if (capture_audio && audio_sink)
-    log::warn("zuna_video::linux", "som da tela: {}", "captura de som da tela indisponível");
+  auto capture = std::make_unique<ScreenCapture>(std::move(stop), std::move(*th), std::move(close));
+  if (capture_audio && audio_sink) {
+    auto audio = deps.start_audio ? deps.start_audio(std::move(audio_sink))
+                                  : try_start_screen_audio(std::move(audio_sink));
+    if (audio) capture->audio_.emplace(std::move(*audio));
+  }
   ScreenCaptureStarted started;
-  started.capture = std::make_unique<ScreenCapture>(std::move(stop), std::move(*th), std::move(close));
-  started.no_audio = true;
+  started.no_audio = !capture->audio_.has_value();
+  started.capture = std::move(capture);
   return started;
 }
 
