@@ -37,15 +37,10 @@ namespace arms {
 namespace {
 using boost::json::value;
 
-void apply_directory(Store& s) {
-  if (s.frames.hooks.apply_community_directory) s.frames.hooks.apply_community_directory(s);
-}
+void apply_directory(Store& s) { s.apply_community_directory(); }
 
 void leave_if_prefixed(Store& s, const std::string& prefix) {
-  if (s.frames.voice_room && fr::starts_with(*s.frames.voice_room, prefix)) {
-    if (s.frames.hooks.leave_voice) s.frames.hooks.leave_voice(s);
-    s.frames.voice_room.reset();
-  }
+  if (s.voice_session && fr::starts_with(s.voice_session->channel, prefix)) s.leave_voice(true);
 }
 
 template <typename Map>
@@ -97,6 +92,7 @@ void community_joined(Store& s, const value& frame) { joined_or_created(s, frame
 void community_created(Store& s, const value& frame) { joined_or_created(s, frame, false); }
 
 void community_member(Store& s, const value& frame) {
+  s.on_community_member(frame);
   if (s.frames.hooks.community_joined) s.frames.hooks.community_joined(s, frame);
 }
 

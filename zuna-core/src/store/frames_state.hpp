@@ -90,7 +90,8 @@ struct FrameHooks {
   std::function<void(Store&, std::string_view from, std::string_view room,
                      const boost::json::value& data)>
       forward_rtc_signal;
-  std::function<void(Store&)> leave_voice;
+  // Whether the media session may use direct (peer-to-peer) calls; set before connect_sfu.
+  std::function<void(Store&, bool allowed)> set_direct_calls;
   // Stops a camera or screen capture that started for a room the user has left.
   std::function<void(Store&, CaptureSource)> stop_capture;
   std::function<void(Store&, std::string_view frame_type, const boost::json::value&)> on_voice_map;
@@ -107,16 +108,6 @@ struct FrameHooks {
   std::function<void(Store&, const boost::json::value& frame)> on_community_removed;
   // Whether a `me.json` write succeeded; default: Me::save then a read-back check.
   std::function<bool(Store&, const Me&)> save_identity;
-};
-
-struct CallRecord {
-  std::string peer;
-  std::string name;
-  std::string room;
-  Instant started{};
-  bool outgoing = false;
-  bool answered = false;
-  bool video = false;
 };
 
 struct NotificationRecord {
@@ -183,23 +174,14 @@ struct FrameState {
   std::map<std::string, uint64_t> voice_counts;
   std::map<std::string, boost::json::value> rooms;
   std::unordered_map<std::string, bool> speaking;
-  std::set<std::string> watchers;
   uint64_t online = 0;
   std::map<std::string, uint64_t> community_online;
-  std::optional<std::string> voice_room;
-  bool screen_on = false;
-  bool camera_on = false;
-  bool capture_starting = false;
   std::optional<std::pair<std::string, Instant>> room_switch;
   std::unordered_map<std::string, Instant> room_left_at;
   std::unordered_map<std::string, Instant> room_alert_at;
   std::unordered_map<std::string, Instant> room_called_at;
   std::optional<Instant> radio_sent_at;
 
-  // Direct call.
-  std::optional<CallRecord> call;
-  std::optional<Instant> ring_at;
-  std::optional<Instant> call_timeout;
 
   // Communities.
   std::vector<records::RelayCommunity> communities;
@@ -248,7 +230,6 @@ struct FrameState {
   // Speaking report and media status.
   std::optional<bool> last_speaking_sent;
   std::optional<Instant> last_speaking_at;
-  std::optional<Instant> mic_check_start;
   std::optional<audio::MediaSnapshot> media_copy;
 };
 

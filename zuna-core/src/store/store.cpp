@@ -110,6 +110,12 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   s->http_alt = tavro::client_alt(s->runtime_);
   s->gateway_state = GatewayState::connecting;
 
+  // The store modules fill the frame handlers' seams.
+  auto& h = s->frames.hooks;
+  h.apply_community_directory = [](Store& st) { st.apply_community_directory(); };
+  h.open_after_join = [](Store& st) { st.open_after_join(); };
+  h.ask_pending_invite = [](Store& st) { st.ask_pending_invite(); };
+
   // 16. Slot: the vault read task reports through the account event once it is part of
   // StoreEvent.
   return {std::move(s), std::move(rx)};
