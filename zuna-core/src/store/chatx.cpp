@@ -42,8 +42,20 @@ std::string chat_link_target(std::string_view text) {
   std::string lower(trimmed);
   for (auto& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (std::string_view pattern : {"tavrozuna://c/", "tavrovimo://c/", "tavrofanu://c/", "/c/"}) {
-    const size_t at = lower.find(pattern);
+  static constexpr std::array<std::string_view, 4> kPatterns{"tavrozuna://c/", "tavrovimo://c/",
+                                                              "tavrofanu://c/", "/c/"};
+  // Whether the occurrence of "/c/" at `at` is the tail of a scheme link tried before.
+  auto inside_scheme = [&](size_t at) {
+    for (size_t k = 0; k + 1 < kPatterns.size(); ++k) {
+      const size_t len = kPatterns[k].size();
+      if (at + 3 >= len && lower.compare(at + 3 - len, len, kPatterns[k]) == 0) return true;
+    }
+    return false;
+  };
+  for (std::string_view pattern : kPatterns) {
+    size_t at = lower.find(pattern);
+    if (pattern == "/c/")
+      while (at != std::string::npos && inside_scheme(at)) at = lower.find(pattern, at + 1);
     if (at == std::string::npos) continue;
     size_t i = at + pattern.size();
     const size_t start = i;

@@ -94,7 +94,9 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   // 13-14. Defaults and the official community, then the saved place when its channel is
   // known.
   for (auto& c : store::official_channels()) {
-    if (c.id == kDefaultCommunity) s->official.push_back(std::move(c));
+    if (c.id == kDefaultCommunity) s->official.push_back(c);
+    // Until the first snapshot the list holds the built-in communities only.
+    s->communities.push_back(std::move(c));
   }
   const std::string community =
       prefs.last_community ? *prefs.last_community : std::string(kDefaultCommunity);
