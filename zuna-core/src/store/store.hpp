@@ -389,6 +389,8 @@ class Store {
   uint32_t total_unread() const;
   uint32_t total_community_unread() const;
   uint8_t notify_level(std::string_view community) const;
+  // Whether a sender's messages are drawn blurred (store/readers.cpp).
+  bool blur_strangers(std::string_view user) const;
 
   const Clock& clock() const { return *clock_; }
   Random& random() { return *random_; }
