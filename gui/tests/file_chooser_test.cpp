@@ -9,12 +9,13 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QEventLoop>
-#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <optional>
 
 #include "gui/src/testing.hpp"
+#include "zuna-base/tests/private_bus.hpp"
 
 namespace {
 
@@ -50,11 +51,11 @@ class FakePortal : public QDBusVirtualObject {
 class FileChooserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    daemon_.start("dbus-daemon", {"--session", "--print-address", "--nofork"});
-    if (!daemon_.waitForStarted(5000)) GTEST_SKIP() << "dbus-daemon cannot start";
-    while (!daemon_.canReadLine() && daemon_.waitForReadyRead(10000)) {}
-    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
-    if (address.isEmpty()) GTEST_SKIP() << "dbus-daemon gave no address";
+    if (auto why = zuna::test_support::missing_tools({"dbus-daemon"}); !why.empty()) ZUNA_SKIP_OR_FAIL_IN_CI(why);
+    bus_.emplace(std::filesystem::path(root_.path().toStdString()));
+    const auto why = bus_->start();
+    ASSERT_EQ(why, "");
+    const QString address = QString::fromStdString(bus_->address());
     chooser_bus_.emplace(QDBusConnection::connectToBus(address, "chooser"));
     portal_bus_.emplace(QDBusConnection::connectToBus(address, "portal"));
     ASSERT_TRUE(chooser_bus_->isConnected());
@@ -67,10 +68,9 @@ class FileChooserTest : public ::testing::Test {
     portal_bus_.reset();
     QDBusConnection::disconnectFromBus("chooser");
     QDBusConnection::disconnectFromBus("portal");
-    if (daemon_.state() != QProcess::NotRunning) {
-      daemon_.terminate();
-      if (!daemon_.waitForFinished(5000)) daemon_.kill();
-      daemon_.waitForFinished();
+    if (bus_) {
+      bus_->stop();
+      EXPECT_EQ(bus_->real_home_changes(), "");
     }
   }
 
@@ -93,7 +93,8 @@ class FileChooserTest : public ::testing::Test {
   }
 
   gui::TestApp t_;
-  QProcess daemon_;
+  QTemporaryDir root_;
+  std::optional<zuna::test_support::PrivateBus> bus_;
   std::optional<QDBusConnection> chooser_bus_, portal_bus_;
   std::unique_ptr<FakePortal> portal_;
 };

@@ -3,13 +3,13 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <fstream>
 #include <thread>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-base/tests/private_bus.hpp"
 #include "zuna-core/src/vault.hpp"
 #include "zuna-core/tests/store_fixture.hpp"
 
@@ -286,13 +286,13 @@ class AccountKeyringPhase : public AccountFlow {
     // The keyring daemon may still be starting (or still making its login keyring): wait
     // until it takes a secret.
     auto probe = vault::libsecret_store();
-    for (int i = 0; i < 100; ++i) {
-      if (probe->write("zuna-probe", "x")) {
-        (void)probe->erase("zuna-probe");
-        break;
-      }
-      std::this_thread::sleep_for(100ms);
+    bool took = false;
+    for (int i = 0; i < 200 && !took; ++i) {
+      took = bool(probe->write("zuna-probe", "x"));
+      if (!took) std::this_thread::sleep_for(50ms);
     }
+    ASSERT_TRUE(took) << "the keyring took no secret within 10 s";
+    (void)probe->erase("zuna-probe");
     vault = keyring_vault();
   }
   std::shared_ptr<Vault> keyring_vault() const {
@@ -334,43 +334,29 @@ TEST_F(AccountKeyringPhase, Restore) {
 
 TEST(AccountKeyring, SignInSurvivesARestart) {
   if (std::getenv("ZUNA_KEYRING_ROOT")) GTEST_SKIP() << "already inside the session";
+  if (auto why = test_support::missing_tools({"dbus-daemon", "dbus-send", "gnome-keyring-daemon"});
+      !why.empty()) {
+    ZUNA_SKIP_OR_FAIL_IN_CI(why);
+  }
   TempDir root;
-  std::filesystem::create_directories(root.path() / "run");
-  std::filesystem::permissions(root.path() / "run", std::filesystem::perms::owner_all);
+  test_support::PrivateBus bus(root / "bus");
+  auto why = bus.start();
+  ASSERT_EQ(why, "");
+  // A login keyring needs a password to be made.
+  why = bus.start_service({"gnome-keyring-daemon", "--foreground", "--components=secrets", "--unlock"},
+                          "zuna-test");
+  ASSERT_EQ(why, "");
+  why = bus.wait_for_name("org.freedesktop.secrets");
+  ASSERT_EQ(why, "");
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string script = R"(set -e
-export HOME="$ZUNA_KEYRING_ROOT" XDG_DATA_HOME="$ZUNA_KEYRING_ROOT/data" XDG_RUNTIME_DIR="$ZUNA_KEYRING_ROOT/run"
-printf zuna-test | gnome-keyring-daemon --foreground --components=secrets --unlock >/dev/null 2>&1 &
-keyring=$!
-trap 'kill $keyring 2>/dev/null; wait $keyring 2>/dev/null || true' EXIT
-"$1" --gtest_filter=AccountKeyringPhase.SignIn
-"$1" --gtest_filter=AccountKeyringPhase.Restore
-)";
-  std::ofstream(root.path() / "run.sh") << script;
-  const std::string root_env = "ZUNA_KEYRING_ROOT=" + root.path().string();
-  std::vector<std::string> args{"dbus-run-session", "--", "sh", (root.path() / "run.sh").string(), exe};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_store;
-  for (char** e = environ; *e; ++e) {
-    std::string_view kv(*e);
-    if (!kv.starts_with("ZUNA_VAULT=") && !kv.starts_with("DBUS_SESSION_BUS_ADDRESS=")) {
-      env_store.emplace_back(kv);
-    }
+  const std::vector<std::string> env{"ZUNA_KEYRING_ROOT=" + root.path().string()};
+  for (const char* phase : {"AccountKeyringPhase.SignIn", "AccountKeyringPhase.Restore"}) {
+    const int status = bus.run({exe, std::string("--gtest_filter=") + phase}, env);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << phase << " failed (wait status " << status << "); see its output above";
   }
-  env_store.push_back(root_env);
-  std::vector<char*> envp;
-  for (auto& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "dbus-run-session", nullptr, nullptr, argv.data(), envp.data()) != 0) {
-    GTEST_SKIP() << "dbus-run-session is not installed";
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a phase failed; see its output above";
+  bus.stop();
+  EXPECT_EQ(bus.real_home_changes(), "") << "the test reached the real home folder";
 }
 
 }  // namespace

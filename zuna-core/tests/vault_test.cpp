@@ -3,6 +3,7 @@
 #include "zuna-core/src/identity.hpp"
 #include "zuna-core/tests/fake_store.hpp"
 #include "zuna-core/tests/temp_dir.hpp"
+#include "zuna-base/tests/private_bus.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -10,16 +11,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <cstring>
 #include <thread>
-
-extern char** environ;
 
 using zuna::Refresh;
 using zuna::Vault;
@@ -127,120 +126,50 @@ TEST(VaultBridge, ImportsAndClearsTheAccount) {
 
 namespace {
 
-pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& extra_env, int stdin_fd,
-            int out_fd, int out_as) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&fa, stdin_fd, 0);
-  if (out_fd >= 0) posix_spawn_file_actions_adddup2(&fa, out_fd, out_as);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string_view kv(*e);
-    bool replaced = false;
-    for (const auto& x : extra_env)
-      replaced = replaced || kv.substr(0, kv.find('=') + 1) == x.substr(0, x.find('=') + 1);
-    if (!replaced) env.emplace_back(kv);
-  }
-  for (const auto& x : extra_env) env.push_back(x);
-  std::vector<char*> cargv, cenv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  for (auto& e : env) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, cargv[0], &fa, nullptr, cargv.data(), cenv.data());
-  posix_spawn_file_actions_destroy(&fa);
-  return rc == 0 ? pid : -1;
-}
-
-void stop(pid_t& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  pid = -1;
-}
-
 // A private session bus with gnome-keyring's Secret Service on it, for this process only.
-class SecretServiceSession : public ::testing::Test {
+class VaultSecretService : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto run = root_ / "run";
-    std::filesystem::create_directories(run);
-    std::filesystem::permissions(run, std::filesystem::perms::owner_all);
-    int p[2];
-    ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
-    bus_ = spawn({"dbus-daemon", "--session", "--nofork", "--print-address=3"}, {}, -1, p[1], 3);
-    ::close(p[1]);
-    if (bus_ < 0) {
-      ::close(p[0]);
-      GTEST_SKIP() << "dbus-daemon could not start";
+    if (auto why = zuna::test_support::missing_tools({"dbus-daemon", "dbus-send", "gnome-keyring-daemon"});
+        !why.empty()) {
+      ZUNA_SKIP_OR_FAIL_IN_CI(why);
     }
-    std::string address;
-    char c;
-    while (::read(p[0], &c, 1) == 1 && c != '\n') address += c;
-    ::close(p[0]);
-    if (address.empty()) GTEST_SKIP() << "dbus-daemon gave no address";
-    bus_env_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", address.c_str());
-
-    int in[2];
-    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    keyring_ = spawn({"gnome-keyring-daemon", "--foreground", "--components=secrets", "--unlock"},
-                     {"HOME=" + root_.path().string(), "XDG_DATA_HOME=" + (root_ / "data").string(),
-                      "XDG_RUNTIME_DIR=" + run.string()},
-                     in[0], -1, -1);
-    ::close(in[0]);
-    ssize_t w = ::write(in[1], "zuna-test", 9);  // a login keyring needs a password to be made
-    (void)w;
-    ::close(in[1]);
-    if (keyring_ < 0) GTEST_SKIP() << "gnome-keyring-daemon could not start";
-
+    bus_.emplace(root_ / "bus");
+    auto why = bus_->start();
+    ASSERT_EQ(why, "");
+    // A login keyring needs a password to be made.
+    why = bus_->start_service({"gnome-keyring-daemon", "--foreground", "--components=secrets", "--unlock"},
+                              "zuna-test");
+    ASSERT_EQ(why, "");
+    why = bus_->wait_for_name("org.freedesktop.secrets");
+    ASSERT_EQ(why, "");
+    bus_env_ = std::make_unique<ScopedEnv>("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str());
     GError* err = nullptr;
     bus_conn_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &err);
-    if (!bus_conn_) {
-      g_clear_error(&err);
-      GTEST_SKIP() << "no session bus";
-    }
+    ASSERT_TRUE(bus_conn_) << "no connection to the private bus: " << (err ? err->message : "");
     // Killing the private bus at the end must not end this process.
     g_dbus_connection_set_exit_on_close(bus_conn_, FALSE);
-    for (int i = 0; i < 300 && !owned(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!owned()) GTEST_SKIP() << "the Secret Service did not appear on the bus";
   }
 
   void TearDown() override {
     secret_service_disconnect();
     if (bus_conn_) g_object_unref(bus_conn_);
-    stop(keyring_);
-    stop(bus_);
+    if (bus_) {
+      bus_->stop();
+      EXPECT_EQ(bus_->real_home_changes(), "") << "the test reached the real home folder";
+    }
     bus_env_.reset();
   }
 
-  bool owned() {
-    GError* err = nullptr;
-    GVariant* r = g_dbus_connection_call_sync(bus_conn_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                              "org.freedesktop.DBus", "NameHasOwner",
-                                              g_variant_new("(s)", "org.freedesktop.secrets"),
-                                              G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-                                              nullptr, &err);
-    if (!r) {
-      g_clear_error(&err);
-      return false;
-    }
-    gboolean has = FALSE;
-    g_variant_get(r, "(b)", &has);
-    g_variant_unref(r);
-    return has;
-  }
-
   TempDir root_;
-  pid_t bus_ = -1;
-  pid_t keyring_ = -1;
+  std::optional<zuna::test_support::PrivateBus> bus_;
   std::unique_ptr<ScopedEnv> bus_env_;
   GDBusConnection* bus_conn_ = nullptr;
 };
 
 }  // namespace
 
-TEST_F(SecretServiceSession, SaveReadAfterRestartAndDelete) {
+TEST_F(VaultSecretService, SaveReadAfterRestartAndDelete) {
   const std::string entry = zuna::vault::entry_name_for(root_.path().c_str());
   {
     Vault v(entry, Vault::Mode::secret_store, zuna::vault::libsecret_store());

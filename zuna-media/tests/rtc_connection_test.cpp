@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 namespace zuna::rtc {
 namespace {
 
@@ -339,6 +343,129 @@ TEST(ConnectionRenegotiation, RemoteOffersAddChangeAndDisableLines) {
   auto sd2 = *SessionDescription::parse(*answer2);
   EXPECT_TRUE(sd2.media[4].disabled());
   EXPECT_EQ(sd2.bundle_groups.at(0), (std::vector<std::string>{"0", "1", "2", "3"}));
+}
+
+// A refused description must leave the send streams and the index reports are looked up in as
+// they were: the peer's next reports and keyframe requests name the SSRCs it still receives.
+TEST(ConnectionRenegotiation, RefusedDescriptionsLeaveTheSendStreamsIntact) {
+  auto other_cert = *Certificate::generate();
+  auto recv_only_h = [](SessionDescription& sd) {
+    auto& m = sd.media[0];
+    ASSERT_TRUE(m.simulcast);
+    m.simulcast->recv = {"h"};
+    std::erase_if(m.rids, [](const Rid& r) { return !r.send && r.id != "h"; });
+  };
+  struct Case {
+    const char* why;
+    bool remote_offers;
+    std::function<void(SessionDescription&)> edit;
+  } cases[] = {
+      {"answer restarts ICE", false,
+       [&](SessionDescription& sd) {
+         recv_only_h(sd);
+         for (auto& m : sd.media) m.ice_ufrag = "changed";
+       }},
+      {"answer changes the certificate", false,
+       [&](SessionDescription& sd) {
+         recv_only_h(sd);
+         for (auto& m : sd.media) m.fingerprint = other_cert->fingerprint();
+       }},
+      {"offer changes the kind of a live line", true,
+       [&](SessionDescription& sd) {
+         recv_only_h(sd);
+         sd.media[1].kind = "audio";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
+    h.memory_link(5ms);
+    ASSERT_TRUE(h.a.conn->add_media({MediaKind::audio, "0", Direction::sendrecv, {"h", "m", "l"}, false}));
+    ASSERT_TRUE(h.a.conn->add_media({MediaKind::video, "1", Direction::sendrecv, {}, false}));
+    h.negotiate();
+    h.run_for(2s);
+    ASSERT_TRUE(h.a.connected && h.b.connected);
+    uint8_t pt = *h.a.conn->payload_type("0", "opus");
+    auto send_layers = [&](uint32_t ts) {
+      for (const char* rid : {"h", "m", "l"}) {
+        auto r = h.a.conn->write_media(h.now, "0", pt, ts, Bytes(30, 7), rid);
+        ASSERT_TRUE(r) << r.error();
+      }
+    };
+    send_layers(0);
+    h.run_for(50ms);
+
+    if (c.remote_offers) {
+      auto offer = *SessionDescription::parse(*h.b.conn->create_offer());
+      c.edit(offer);
+      EXPECT_FALSE(h.a.conn->accept_offer(offer.to_string()));
+    } else {
+      auto answer = *SessionDescription::parse(*h.b.conn->accept_offer(*h.a.conn->create_offer()));
+      c.edit(answer);
+      EXPECT_FALSE(h.a.conn->accept_answer(answer.to_string()));
+    }
+    EXPECT_EQ(h.a.conn->media("0")->send_rids, (std::vector<std::string>{"h", "m", "l"}));
+    h.a.events.clear();
+    send_layers(960);
+    ASSERT_TRUE(h.b.conn->request_keyframe("0"));
+    h.run_for(1200ms);  // the peer's receiver reports on all three layers
+    std::vector<std::string> asked;
+    for (const auto& k : h.a.all<event::KeyframeRequest>()) asked.push_back(k.rid.value_or("-"));
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::string>{"h", "l", "m"}));
+    EXPECT_FALSE(h.a.fatal);
+  }
+}
+
+TEST(ConnectionDtls, RecordsFromAStrangerAreDroppedUnanswered) {
+  Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
+  const SocketAddr stranger = *SocketAddr::parse("10.0.0.9:7000");
+  std::vector<SocketAddr> destinations;
+  h.memory_link(5ms);
+  auto link = h.send;
+  h.send = [&](Peer& to, Transmit t) {
+    destinations.push_back(t.destination);
+    link(to, std::move(t));
+  };
+  add_session_media(*h.a.conn);
+  h.negotiate();  // a is the DTLS server: b answers active
+  auto hello = [&] {
+    auto cert = *Certificate::generate();
+    DtlsTransport client(cert, true);
+    client.start(h.now);
+    return *client.poll_transmit();
+  }();
+  // Before ICE has selected a pair, and after.
+  h.a.conn->handle_receive(h.now, hello, stranger, h.a.addr);
+  h.run_for(2s);
+  ASSERT_TRUE(h.a.connected) << h.a.fatal.value_or("");
+  ASSERT_TRUE(h.b.connected) << h.b.fatal.value_or("");
+  h.a.conn->handle_receive(h.now, hello, stranger, h.a.addr);
+  h.run_for(1s);
+  EXPECT_FALSE(h.a.fatal);
+  EXPECT_EQ(std::count(destinations.begin(), destinations.end(), stranger), 0);
+}
+
+TEST(ConnectionDtls, OnlySha256OrStrongerFingerprintsAreAccepted) {
+  auto offerer = std::move(*Connection::create());
+  add_session_media(*offerer);
+  auto answerer = std::move(*Connection::create());
+  auto answer = *SessionDescription::parse(*answerer->accept_offer(*offerer->create_offer()));
+  // The certificate named by a SHA-1 digest alone.
+  for (auto& m : answer.media) m.fingerprint.reset();
+  std::string text = answer.to_string();
+  std::string digest;
+  for (int i = 0; i < 20; ++i) digest += fmt::format("{}{:02X}", i ? ":" : "", i);
+  text.insert(text.find("m="), "a=fingerprint:sha-1 " + digest + "\r\n");
+  auto r = offerer->accept_answer(text);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("SHA-256"), std::string::npos) << r.error();
+  // Offered beside a SHA-2 digest, SHA-1 is never the one taken, whatever the order.
+  auto both = *SessionDescription::parse(
+      "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+      "a=fingerprint:sha-384 AB:CD\r\na=fingerprint:sha-1 " + digest + "\r\na=mid:0\r\n");
+  ASSERT_TRUE(both.media.at(0).fingerprint);
+  EXPECT_EQ(both.media[0].fingerprint->algorithm, "sha-384");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 namespace zuna::rtc {
 namespace {
@@ -232,6 +234,69 @@ TEST(IceAgentPair, SilentPeerLikeALiteAgentIsNominatedByUs) {
   p.run_for(2s);
   EXPECT_TRUE(p.a.controlling());
   EXPECT_EQ(p.a.state(), IceState::connected);
+}
+
+TEST(IceCandidates, RemoteCandidatesAreCapped) {
+  IceAgent a(IceCredentials::random(), false, 1);
+  ASSERT_TRUE(a.add_local_candidate(host("10.0.0.1:1000")));
+  auto creds = IceCredentials::random();
+  a.set_remote_credentials(creds, false);
+  int accepted = 0;
+  for (int i = 0; i < 150; ++i)
+    accepted += a.add_remote_candidate(host(("10.1.0.1:" + std::to_string(2000 + i)).c_str()));
+  EXPECT_EQ(accepted, 100);
+  // Checks from further unknown addresses learn no more peer-reflexive candidates: none of
+  // them is answered with a check of ours.
+  const std::string& pwd = a.local_credentials().pwd;
+  Instant now = Instant{} + 1h;
+  for (int i = 0; i < 50; ++i) {
+    stun::Message m;
+    m.transaction = stun::new_transaction_id();
+    m.attributes.push_back(stun::text_attribute(stun::attr::username, a.local_credentials().ufrag + ":" + creds.ufrag));
+    m.attributes.push_back(stun::u64_attribute(stun::attr::ice_controlling, 99));
+    Bytes raw = stun::encode(m, {reinterpret_cast<const uint8_t*>(pwd.data()), pwd.size()}, true);
+    a.handle_stun(now, raw, *SocketAddr::parse(("10.2.0.1:" + std::to_string(3000 + i)).c_str()),
+                  *SocketAddr::parse("10.0.0.1:1000"));
+  }
+  std::set<std::string> checked;
+  for (int i = 0; i < 400; ++i) {
+    a.handle_timeout(now);
+    while (auto t = a.poll_transmit())
+      if (auto d = stun::decode_message(t->data); d && d->cls == stun::Class::request)
+        checked.insert(t->destination.to_string());
+    now += 50ms;
+  }
+  EXPECT_EQ(std::count_if(checked.begin(), checked.end(), [](const std::string& c) { return !c.starts_with("10.1.0.1:"); }), 0);
+  EXPECT_EQ(checked.size(), 100u);
+}
+
+// A USE-CANDIDATE after MESSAGE-INTEGRITY, added on the path, nominates nothing.
+TEST(IceAgentPair, UseCandidateAfterIntegrityIsIgnored) {
+  IcePair p;
+  ASSERT_TRUE(p.add_hosts());
+  p.exchange_credentials();
+  p.tell_b_about_a();
+  p.tell_a_about_b();
+  // a's own nominations are lost, so b's pair is valid but not selected.
+  p.drop = [](const Transmit& t) {
+    auto d = stun::decode_message(t.data);
+    return d && d->find(stun::attr::use_candidate);
+  };
+  p.run_for(1s);
+  ASSERT_FALSE(p.b.selected());
+  stun::Message m;
+  m.transaction = stun::new_transaction_id();
+  m.attributes.push_back(stun::text_attribute(stun::attr::username,
+                                              p.b.local_credentials().ufrag + ":" + p.a.local_credentials().ufrag));
+  m.attributes.push_back(stun::u64_attribute(stun::attr::ice_controlling, 1000));
+  const std::string& pwd = p.b.local_credentials().pwd;
+  Bytes raw = stun::encode(m, {reinterpret_cast<const uint8_t*>(pwd.data()), pwd.size()}, false);
+  stun::append_attribute(raw, stun::attr::use_candidate, {});
+  raw[2] = uint8_t((raw.size() - stun::kHeaderSize) >> 8);
+  raw[3] = uint8_t(raw.size() - stun::kHeaderSize);
+  ASSERT_TRUE(p.b.handle_stun(p.now, raw, *SocketAddr::parse("10.0.0.1:1000"), *SocketAddr::parse("10.0.0.2:2000")));
+  p.run_for(100ms);
+  EXPECT_FALSE(p.b.selected());
 }
 
 }  // namespace

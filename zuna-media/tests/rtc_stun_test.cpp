@@ -197,5 +197,32 @@ TEST(StunCodec, MalformedInputIsRefused) {
   EXPECT_FALSE(check_fingerprint(trailing, true));
 }
 
+// Only FINGERPRINT may follow MESSAGE-INTEGRITY: anything else there is not covered by it.
+TEST(StunCodec, AttributesAfterIntegrityAreDropped) {
+  const std::string pwd = "secret-password";
+  std::span<const uint8_t> key(reinterpret_cast<const uint8_t*>(pwd.data()), pwd.size());
+  stun::Message m;
+  m.transaction = stun::new_transaction_id();
+  m.attributes.push_back(stun::text_attribute(stun::attr::username, "a:b"));
+  Bytes raw = stun::encode(m, key, false);
+  stun::append_attribute(raw, stun::attr::use_candidate, {});
+  stun::append_attribute(raw, stun::attr::priority, Bytes{1, 2, 3, 4});
+  raw[2] = uint8_t((raw.size() - stun::kHeaderSize + 8) >> 8);
+  raw[3] = uint8_t(raw.size() - stun::kHeaderSize + 8);
+  uint32_t crc = stun::crc32(raw) ^ 0x5354554eu;
+  stun::append_attribute(raw, stun::attr::fingerprint,
+                         Bytes{uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+  ASSERT_TRUE(stun::is_well_formed(raw));
+  ASSERT_TRUE(stun::check_integrity(raw, key));
+  ASSERT_TRUE(stun::check_fingerprint(raw, true));
+  auto d = stun::decode_message(raw);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(d->find(stun::attr::username));
+  EXPECT_TRUE(d->find(stun::attr::message_integrity));
+  EXPECT_TRUE(d->find(stun::attr::fingerprint));
+  EXPECT_FALSE(d->find(stun::attr::use_candidate));
+  EXPECT_FALSE(d->find(stun::attr::priority));
+}
+
 }  // namespace
 }  // namespace zuna::rtc::stun

@@ -256,7 +256,6 @@ std::expected<std::string, std::string> Connection::create_offer() {
       if (t.local) t.direction = t.config.kind == MediaKind::application ? Direction::sendrecv : t.config.direction;
     }
     ensure_send_streams(t);
-    for (size_t i = 0; i < t.send.size(); ++i) send_index_[t.send[i].ssrc] = {size_t(&t - transceivers_.data()), i};
     MediaSection m = section_for(t, true, setup);
     if (!t.stopped) {
       bundle.push_back(t.config.mid);
@@ -268,32 +267,43 @@ std::expected<std::string, std::string> Connection::create_offer() {
     sd.media.push_back(std::move(m));
   }
   sd.bundle_groups.push_back(bundle);
+  rebuild_send_index();
   have_local_offer_ = true;
   return sd.to_string();
 }
 
-std::expected<void, std::string> Connection::apply_remote(const SessionDescription& sd) {
-  const MediaSection* first = nullptr;
+namespace {
+const MediaSection* first_active(const SessionDescription& sd) {
   for (const auto& m : sd.media)
-    if (!m.disabled()) {
-      first = &m;
-      break;
-    }
+    if (!m.disabled()) return &m;
+  return nullptr;
+}
+}  // namespace
+
+std::expected<void, std::string> Connection::check_remote(const SessionDescription& sd) const {
+  const MediaSection* first = first_active(sd);
   if (!first) return std::unexpected("remote description has no active media");
   if (first->ice_ufrag.empty() || first->ice_pwd.empty())
     return std::unexpected("remote description has no ICE credentials");
   if (!first->fingerprint) return std::unexpected("remote description has no DTLS fingerprint");
-  IceCredentials creds{first->ice_ufrag, first->ice_pwd};
-  if (remote_ice_ && (remote_ice_->ufrag != creds.ufrag || remote_ice_->pwd != creds.pwd))
+  if (!strong_fingerprint_algorithm(first->fingerprint->algorithm))
+    return std::unexpected("remote description has no SHA-256 or stronger DTLS fingerprint");
+  if (remote_ice_ && (remote_ice_->ufrag != first->ice_ufrag || remote_ice_->pwd != first->ice_pwd))
     return std::unexpected("ICE restart is not supported");
-  if (!remote_ice_) {
-    remote_ice_ = creds;
-    ice_.set_remote_credentials(creds, sd.ice_lite);
-  }
   if (remote_fp_ && (remote_fp_->algorithm != first->fingerprint->algorithm ||
                      remote_fp_->value != first->fingerprint->value) && dtls_ &&
       dtls_->state() != DtlsTransport::State::idle)
     return std::unexpected("the remote certificate changed during the session");
+  return {};
+}
+
+void Connection::apply_remote(const SessionDescription& sd) {
+  const MediaSection* first = first_active(sd);
+  IceCredentials creds{first->ice_ufrag, first->ice_pwd};
+  if (!remote_ice_) {
+    remote_ice_ = creds;
+    ice_.set_remote_credentials(creds, sd.ice_lite);
+  }
   remote_fp_ = first->fingerprint;
   if (dtls_) dtls_->set_remote_fingerprint(*remote_fp_);
   bool end = false;
@@ -325,12 +335,24 @@ std::expected<void, std::string> Connection::apply_remote(const SessionDescripti
     if (!t || t->stopped) it = recv_.erase(it);
     else ++it;
   }
+  rebuild_send_index();
+  negotiated_once_ = true;
+}
+
+void Connection::rebuild_send_index() {
   send_index_.clear();
   for (size_t i = 0; i < transceivers_.size(); ++i)
     if (!transceivers_[i].stopped)
       for (size_t j = 0; j < transceivers_[i].send.size(); ++j) send_index_[transceivers_[i].send[j].ssrc] = {i, j};
-  negotiated_once_ = true;
-  return {};
+}
+
+Connection::SendStream* Connection::send_stream(uint32_t ssrc, Transceiver** owner) {
+  auto it = send_index_.find(ssrc);
+  if (it == send_index_.end() || it->second.first >= transceivers_.size()) return nullptr;
+  Transceiver& t = transceivers_[it->second.first];
+  if (it->second.second >= t.send.size() || t.send[it->second.second].ssrc != ssrc) return nullptr;
+  if (owner) *owner = &t;
+  return &t.send[it->second.second];
 }
 
 std::expected<void, std::string> Connection::accept_answer(std::string_view text) {
@@ -345,6 +367,9 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
     if (!m.disabled() && m.setup == Setup::actpass)
       return std::unexpected("answer setup must be active or passive");
   }
+  // Everything that can refuse the answer is checked before any line changes, so a refused
+  // answer leaves the streams, and the index the reports are looked up in, as they were.
+  if (auto r = check_remote(*sd); !r) return r;
   for (const auto& m : sd->media) {
     Transceiver& t = *find(m.mid);
     t.negotiated = true;
@@ -390,7 +415,7 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
     ice_.set_controlling(true);
     ice_role_set_ = true;
   }
-  if (auto r = apply_remote(*sd); !r) return r;
+  apply_remote(*sd);
   have_local_offer_ = false;
   start_transport();
   return {};
@@ -405,7 +430,13 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
     if (!parse_kind(m.kind)) return std::unexpected("offer has unknown media kind " + m.kind);
     if (!m.disabled() && m.kind != "application" && !m.rtcp_mux)
       return std::unexpected("offer media " + m.mid + " has no rtcp-mux");
+    if (const Transceiver* t = find(m.mid); t && !t->stopped && t->config.kind != *parse_kind(m.kind))
+      return std::unexpected("offer changes the kind of mid " + m.mid);
+    if (std::count_if(sd->media.begin(), sd->media.end(), [&](const MediaSection& x) { return x.mid == m.mid; }) > 1)
+      return std::unexpected("offer has mid " + m.mid + " twice");
   }
+  // As for answers: nothing changes until the whole offer is known to be acceptable.
+  if (auto r = check_remote(*sd); !r) return std::unexpected(r.error());
   if (!ice_role_set_) {
     ice_.set_controlling(sd->ice_lite);
     ice_role_set_ = true;
@@ -429,7 +460,6 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
   for (const auto& m : sd->media) {
     Transceiver* t = find(m.mid);
     if (t && t->config.kind != *parse_kind(m.kind)) {
-      if (!t->stopped) return std::unexpected("offer changes the kind of mid " + m.mid);
       // A stopped line's mid may be reused for media of another kind.
       std::erase_if(transceivers_, [&](const Transceiver& x) { return x.config.mid == m.mid; });
       t = nullptr;
@@ -505,7 +535,7 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
     };
     return pos(x) < pos(y);
   });
-  if (auto r = apply_remote(*sd); !r) return std::unexpected(r.error());
+  apply_remote(*sd);
   std::vector<std::string> bundle;
   const std::vector<std::string>* offered = sd->bundle_groups.empty() ? nullptr : &sd->bundle_groups[0];
   for (const auto& mid : offered ? *offered : accepted)
@@ -524,13 +554,15 @@ void Connection::start_transport() {
   if (dtls_ || !dtls_client_) return;
   dtls_ = std::make_unique<DtlsTransport>(cert_, *dtls_client_, config_.srtp_profiles);
   if (remote_fp_) dtls_->set_remote_fingerprint(*remote_fp_);
-  for (auto& e : early_dtls_) {
-    dtls_peer_ = e.source;
-    dtls_local_ = e.destination;
-    dtls_->handle_datagram(now_, e.data);
-  }
-  early_dtls_.clear();
   drive(now_);
+}
+
+void Connection::feed_early_dtls(Instant now) {
+  auto sel = ice_.selected();
+  if (!dtls_ || !sel || early_dtls_.empty()) return;
+  for (auto& e : early_dtls_)
+    if (e.source == sel->remote) dtls_->handle_datagram(now, e.data);
+  early_dtls_.clear();
 }
 
 void Connection::fail(std::string why) {
@@ -541,11 +573,7 @@ void Connection::fail(std::string why) {
 }
 
 void Connection::send_datagram(Bytes data) {
-  if (auto sel = ice_.selected()) {
-    out_.push_back({sel->local, sel->remote, std::move(data)});
-  } else if (dtls_peer_ && dtls_local_) {
-    out_.push_back({*dtls_local_, *dtls_peer_, std::move(data)});
-  }
+  if (auto sel = ice_.selected()) out_.push_back({sel->local, sel->remote, std::move(data)});
 }
 
 void Connection::drive(Instant now) {
@@ -557,6 +585,7 @@ void Connection::drive(Instant now) {
     }
   }
   if (!dtls_ || failed_) return;
+  feed_early_dtls(now);
   if (ice_.state() == IceState::connected && dtls_->client() && dtls_->state() == DtlsTransport::State::idle)
     dtls_->start(now);
   while (auto d = dtls_->poll_transmit()) send_datagram(std::move(*d));
@@ -613,15 +642,14 @@ void Connection::handle_receive(Instant now, std::span<const uint8_t> data, cons
   if (b < 4) {
     ice_.handle_stun(now, data, source, destination);
   } else if (b >= 20 && b < 64) {
-    if (!dtls_) {
-      if (early_dtls_.size() < kMaxEarlyDtls)
-        early_dtls_.push_back({Bytes(data.begin(), data.end()), source, destination});
-    } else {
-      if (!ice_.selected()) {
-        dtls_peer_ = source;
-        dtls_local_ = destination;
-      }
-      dtls_->handle_datagram(now, data);
+    // DTLS is taken from the selected pair only. Before a pair is selected, records from an
+    // address that passed a check wait (a few of them); anything else is dropped unanswered,
+    // so a stranger can neither start a handshake nor end the connection.
+    auto sel = ice_.selected();
+    if (dtls_ && sel) {
+      if (source == sel->remote) dtls_->handle_datagram(now, data);
+    } else if ((!dtls_ || !sel) && ice_.verified(source) && early_dtls_.size() < kMaxEarlyDtls) {
+      early_dtls_.push_back({Bytes(data.begin(), data.end()), source, destination});
     }
   } else if (b >= 128 && b < 192 && srtp_in_ && !failed_) {
     if (looks_like_rtcp(data)) handle_rtcp(now, data, source);
@@ -740,23 +768,23 @@ void Connection::handle_rtcp(Instant now, std::span<const uint8_t> data, const S
   }
   auto reports = [&](const std::vector<ReportBlock>& blocks) {
     for (const auto& rb : blocks) {
-      auto it = send_index_.find(rb.ssrc);
-      if (it == send_index_.end()) continue;
-      SendStream& s = transceivers_[it->second.first].send[it->second.second];
-      s.remote_lost = rb.cumulative_lost;
-      s.remote_fraction_lost = rb.fraction_lost / 256.0;
+      Transceiver* t = nullptr;
+      SendStream* s = send_stream(rb.ssrc, &t);
+      if (!s) continue;
+      s->remote_lost = rb.cumulative_lost;
+      s->remote_fraction_lost = rb.fraction_lost / 256.0;
       if (auto r = rtt_from_report(rb, ntp(now))) {
         auto us = std::chrono::microseconds(int64_t(*r) * 1'000'000 / 65536);
         rtt_ = us;
-        events_.push_back(event::RoundTripTime{transceivers_[it->second.first].config.mid, us});
+        events_.push_back(event::RoundTripTime{t->config.mid, us});
       }
     }
   };
   auto keyframe = [&](uint32_t ssrc, KeyframeKind kind) {
-    auto it = send_index_.find(ssrc);
-    if (it == send_index_.end()) return;
-    const Transceiver& t = transceivers_[it->second.first];
-    events_.push_back(event::KeyframeRequest{t.config.mid, t.send[it->second.second].rid, kind});
+    Transceiver* t = nullptr;
+    SendStream* s = send_stream(ssrc, &t);
+    if (!s) return;
+    events_.push_back(event::KeyframeRequest{t->config.mid, s->rid, kind});
   };
   for (const auto& p : *packets) {
     if (const auto* sr = std::get_if<SenderReport>(&p)) {

@@ -17,6 +17,10 @@
 //   keyframe requests go alone when rtcp-rsize was negotiated. NTP times in SR are the caller's
 //   monotonic clock: they only need to be consistent for LSR/DLSR round trips.
 // - Statistics are produced every second once connected.
+// - A remote description is checked whole before anything changes, so a refused one leaves
+//   the connection as it was.
+// - DTLS is taken from the selected pair only; before one is selected, a few records from
+//   addresses that passed a check wait. Records from anywhere else are dropped unanswered.
 #pragma once
 
 #include "zuna-base/src/clock.hpp"
@@ -235,9 +239,17 @@ class Connection {
   std::vector<Codec> local_codecs(MediaKind kind, bool stereo) const;
   std::vector<Extmap> local_extmaps(MediaKind kind) const;
   MediaSection section_for(const Transceiver& t, bool offer, Setup setup) const;
-  std::expected<void, std::string> apply_remote(const SessionDescription& sd);
+  // Whether a remote description can be taken as it stands; nothing is changed.
+  std::expected<void, std::string> check_remote(const SessionDescription& sd) const;
+  // Takes a description `check_remote` accepted.
+  void apply_remote(const SessionDescription& sd);
+  // The index is rebuilt wherever a line's send streams change.
+  void rebuild_send_index();
+  // The send stream of an SSRC, or nothing when the index holds no live entry for it.
+  SendStream* send_stream(uint32_t ssrc, Transceiver** owner = nullptr);
   void ensure_send_streams(Transceiver& t);
   void start_transport();
+  void feed_early_dtls(Instant now);
   void drive(Instant now);
   void send_datagram(Bytes data);
   void handle_rtp(Instant now, std::span<const uint8_t> data, const SocketAddr& source);
@@ -260,7 +272,6 @@ class Connection {
   bool ice_role_set_ = false;
   std::optional<Fingerprint> remote_fp_;
   std::optional<IceCredentials> remote_ice_;
-  std::optional<SocketAddr> dtls_peer_, dtls_local_;  // before a pair is selected
   std::vector<Transceiver> transceivers_;
   std::map<uint32_t, RecvStream> recv_;
   std::map<uint32_t, std::pair<size_t, size_t>> send_index_;  // ssrc -> transceiver, stream
@@ -285,7 +296,7 @@ class Connection {
     Bytes data;
     SocketAddr source, destination;
   };
-  std::vector<EarlyDatagram> early_dtls_;  // DTLS that came before the remote description
+  std::vector<EarlyDatagram> early_dtls_;  // DTLS from checked addresses before a pair is selected
 
   std::deque<Transmit> out_;
   std::deque<Event> events_;

@@ -143,6 +143,10 @@ std::optional<std::string> certificate_fingerprint(X509* cert, std::string_view 
   return hex_colons(buf, len);
 }
 
+bool strong_fingerprint_algorithm(std::string_view algorithm) {
+  return algorithm == "sha-256" || algorithm == "sha-384" || algorithm == "sha-512";
+}
+
 size_t srtp_key_length(SrtpProfile) { return 16; }
 size_t srtp_salt_length(SrtpProfile p) { return p == SrtpProfile::aead_aes_128_gcm ? 12 : 14; }
 
@@ -189,7 +193,7 @@ int DtlsTransport::verify_cb(int, X509_STORE_CTX* store) {
 }
 
 bool DtlsTransport::verify_peer(X509* cert) {
-  if (!remote_fp_) {
+  if (!remote_fp_ || !strong_fingerprint_algorithm(remote_fp_->algorithm)) {
     fingerprint_mismatch_ = true;
     return false;
   }

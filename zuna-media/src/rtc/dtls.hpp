@@ -51,6 +51,9 @@ class Certificate {
 
 // Digest of a DER certificate in SDP form; nothing for an unknown algorithm.
 std::optional<std::string> certificate_fingerprint(X509* cert, std::string_view algorithm);
+// SHA-256 or stronger: the only digests a peer's certificate is accepted by. SHA-1 alone
+// would let a colliding certificate through, and every peer we talk to offers SHA-256.
+bool strong_fingerprint_algorithm(std::string_view algorithm);
 
 enum class SrtpProfile { aes128_cm_sha1_80, aead_aes_128_gcm };
 size_t srtp_key_length(SrtpProfile p);

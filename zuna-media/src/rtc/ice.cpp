@@ -18,6 +18,7 @@ constexpr auto kNominationWait = 500ms;
 constexpr auto kDisconnectedAfter = 2500ms;
 constexpr auto kFailedAfter = 30s;
 constexpr size_t kMaxConsentInFlight = 40;
+constexpr size_t kMaxRemoteCandidates = 100;
 constexpr std::string_view kLog = "zuna_media::rtc";
 
 uint8_t type_preference(CandidateType t) {
@@ -117,7 +118,12 @@ bool IceAgent::add_remote_candidate(const Candidate& c) {
       if (r.type == CandidateType::prflx) r = c;
       return true;
     }
+  if (remotes_.size() >= kMaxRemoteCandidates) {
+    log::debug(kLog, "ICE remote candidate {} dropped: too many candidates", c.address.to_string());
+    return false;
+  }
   remotes_.push_back(c);
+  remote_verified_.push_back(false);
   for (size_t b = 0; b < bases_.size(); ++b) pair_up(b, remotes_.size() - 1);
   return true;
 }
@@ -263,17 +269,19 @@ void IceAgent::handle_request(Instant now, const stun::Message& m, std::span<con
   for (size_t i = 0; i < remotes_.size(); ++i)
     if (remotes_[i].address == remote) r = i;
   if (r == SIZE_MAX) {
-    if (remote.is_unusable()) return;
+    if (remote.is_unusable() || remotes_.size() >= kMaxRemoteCandidates) return;
     Candidate c;
     c.foundation = "prflx" + std::to_string(remotes_.size());
     c.type = CandidateType::prflx;
     c.address = remote;
     c.priority = m.u32(stun::attr::priority).value_or(candidate_priority(CandidateType::prflx, 0));
     remotes_.push_back(c);
+    remote_verified_.push_back(false);
     r = remotes_.size() - 1;
     log::debug(kLog, "ICE peer-reflexive remote candidate {}", remote.to_string());
     for (size_t b = 0; b < bases_.size(); ++b) pair_up(b, r);
   }
+  remote_verified_[r] = true;
   size_t b = base_for(local);
   if (b == SIZE_MAX) return;
   size_t pi = SIZE_MAX;
@@ -468,6 +476,14 @@ std::optional<Instant> IceAgent::next_timeout() const {
     consider(last_alive_ + (state_ == IceState::connected ? kDisconnectedAfter : kFailedAfter));
   }
   return t;
+}
+
+bool IceAgent::verified(const SocketAddr& remote) const {
+  for (size_t i = 0; i < remotes_.size(); ++i)
+    if (remotes_[i].address == remote && remote_verified_[i]) return true;
+  for (const auto& p : pairs_)
+    if (p.state == PairState::succeeded && remotes_[p.remote].address == remote) return true;
+  return false;
 }
 
 void IceAgent::note_traffic(Instant now, const SocketAddr& remote) {

@@ -15,6 +15,9 @@
 //   A relayed candidate is its own base: the app carries its datagrams through TURN.
 // - A success response's mapped address does not create a separate local candidate: the
 //   datagrams leave from the same base either way.
+// - At most 100 remote candidates, signalled and peer-reflexive together, so a peer cannot make
+//   pairing and the checks grow without bound; later ones are dropped.
+// - Attributes after MESSAGE-INTEGRITY are not read (the decoder drops them).
 #pragma once
 
 #include "zuna-base/src/clock.hpp"
@@ -82,6 +85,9 @@ class IceAgent {
   // A STUN datagram received on `local` from `remote`. False when it was not for this agent.
   bool handle_stun(Instant now, std::span<const uint8_t> data, const SocketAddr& remote,
                    const SocketAddr& local);
+  // A remote address that passed a connectivity check: one of our checks to it succeeded, or it
+  // sent us a check that carried our password.
+  bool verified(const SocketAddr& remote) const;
   // Any other authenticated traffic (SRTP, DTLS) from the selected remote keeps it alive.
   void note_traffic(Instant now, const SocketAddr& remote);
   void handle_timeout(Instant now);
@@ -146,6 +152,7 @@ class IceAgent {
   std::vector<Candidate> locals_;  // as signalled
   std::vector<LocalCand> bases_;   // check bases (host and relay)
   std::vector<Candidate> remotes_;
+  std::vector<bool> remote_verified_;  // parallel to remotes_: sent us an authenticated check
   std::vector<Pair> pairs_;
   std::deque<size_t> triggered_;
   Instant next_pace_{};

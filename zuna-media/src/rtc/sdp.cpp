@@ -103,8 +103,12 @@ std::expected<void, std::string> media_attribute(MediaSection& m, std::string_vi
     for (char& c : v) c = char(std::toupper(static_cast<unsigned char>(c)));
     std::string alg(w[0]);
     for (char& c : alg) c = char(std::tolower(static_cast<unsigned char>(c)));
-    // Several digests may be offered; SHA-256 is the one every peer has, so it wins.
-    if (!m.fingerprint || m.fingerprint->algorithm != "sha-256") m.fingerprint = Fingerprint{alg, v};
+    // Several digests may be offered: SHA-256, which every peer has, wins, then the stronger
+    // SHA-2 digests, then anything else (which the connection refuses).
+    auto rank = [](std::string_view a) {
+      return a == "sha-256" ? 4 : a == "sha-384" ? 3 : a == "sha-512" ? 2 : a == "sha-1" ? 0 : 1;
+    };
+    if (!m.fingerprint || rank(alg) > rank(m.fingerprint->algorithm)) m.fingerprint = Fingerprint{alg, v};
   } else if (name == "setup") {
     if (value == "actpass") m.setup = Setup::actpass;
     else if (value == "active") m.setup = Setup::active;

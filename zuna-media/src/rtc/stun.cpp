@@ -167,12 +167,14 @@ std::optional<Message> decode_message(std::span<const uint8_t> data) {
   m.cls = Class(((type >> 4) & 1) | ((type >> 7) & 2));
   std::memcpy(m.transaction.data(), &data[8], 12);
   size_t off = kHeaderSize;
+  bool after_integrity = false;
   while (off + 4 <= data.size()) {
     uint16_t t = rd16(&data[off]);
     size_t len = rd16(&data[off + 2]);
     if (off + 4 + len > data.size()) break;
     auto v = data.subspan(off + 4, len);
-    m.attributes.push_back({t, Bytes(v.begin(), v.end())});
+    if (!after_integrity || t == attr::fingerprint) m.attributes.push_back({t, Bytes(v.begin(), v.end())});
+    after_integrity = after_integrity || t == attr::message_integrity;
     off += 4 + ((len + 3) & ~size_t(3));
   }
   return m;

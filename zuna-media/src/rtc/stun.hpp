@@ -107,6 +107,8 @@ Bytes encode_message(uint16_t method, Class cls, const TransactionId& id,
 // when asked. The short-term key of ICE is the password itself.
 Bytes encode(const Message& m, std::span<const uint8_t> integrity_key = {}, bool fingerprint = false);
 
+// Attributes after MESSAGE-INTEGRITY, except FINGERPRINT, are dropped: the integrity does not
+// cover them, so whoever is on the path could have added them.
 std::optional<Message> decode_message(std::span<const uint8_t> data);
 // Length field matches, attributes end exactly at the end, FINGERPRINT (if any) is last.
 bool is_well_formed(std::span<const uint8_t> data);

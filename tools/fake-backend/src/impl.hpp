@@ -1,0 +1,132 @@
+// The fake backend's shared state and the parts that serve it, one source file each: the server
+// and its accessors (backend.cpp), the HTTP loop and route table (http.cpp), the upload target
+// (upload.cpp), the media files (media.cpp), the gateway endpoint (gateway.cpp) and the script
+// reader (script.cpp). Internal to the fake backend.
+#pragma once
+
+#include "tools/fake-backend/src/fake_backend.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/json/object.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <variant>
+
+namespace zuna::fake {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+namespace json = boost::json;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+using PlainStream = beast::tcp_stream;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+using Request = http::request<http::string_body>;
+
+// What a gateway connection is told to do next: send a text frame, close with a code, or drop.
+using GatewayItem = std::variant<std::string, uint16_t, std::monostate>;
+
+// The gateway side of one connection, whatever its stream type.
+struct GatewayConn {
+  virtual ~GatewayConn() = default;
+  virtual void push(GatewayItem item) = 0;
+};
+
+std::string lower(std::string s);
+
+struct FakeBackend::Impl {
+  // The io_context goes first when the Impl ends, taking every pending coroutine (and so every
+  // socket) with it while the rest is still intact.
+  ~Impl() {
+    acceptor.reset();
+    io_holder.reset();
+  }
+  Options options;
+  std::unique_ptr<asio::io_context> io_holder = std::make_unique<asio::io_context>();
+  asio::io_context& io = *io_holder;
+  std::optional<tcp::acceptor> acceptor{std::in_place, io};
+  std::optional<ssl::context> tls;
+  std::string cert_pem;
+  uint16_t port = 0;
+  std::thread thread;
+
+  mutable std::mutex mu;
+  mutable std::condition_variable cv;
+  GatewaySwitches switches;
+  std::vector<GatewayStep> script;
+  std::vector<std::string> frames;
+  size_t tcp_count = 0, opened = 0, ended = 0;
+  std::vector<std::weak_ptr<GatewayConn>> gateways;
+  std::map<std::pair<std::string, std::string>, std::deque<HttpReply>> routes;
+  std::vector<HttpRequest> requests;
+  std::map<std::string, std::string> uploads;
+  std::function<void(const json::object&)> observer;
+
+  void observe(json::object o) {
+    std::function<void(const json::object&)> f;
+    {
+      std::lock_guard l(mu);
+      f = observer;
+    }
+    if (f) f(o);
+  }
+
+  template <class Pred>
+  bool wait(Pred pred, std::chrono::milliseconds timeout) const {
+    std::unique_lock l(mu);
+    return cv.wait_for(l, timeout, pred);
+  }
+
+  void bump(auto&& change) {
+    {
+      std::lock_guard l(mu);
+      change();
+    }
+    cv.notify_all();
+  }
+
+  std::shared_ptr<GatewayConn> newest() {
+    std::lock_guard l(mu);
+    for (auto it = gateways.rbegin(); it != gateways.rend(); ++it)
+      if (auto g = it->lock()) return g;
+    return nullptr;
+  }
+
+  // backend.cpp
+  asio::awaitable<void> accept_loop();
+  asio::awaitable<void> serve(tcp::socket sock);
+
+  // http.cpp: requests on one connection until it ends or turns into the gateway.
+  asio::awaitable<void> serve_http(std::shared_ptr<PlainStream> stream);
+  asio::awaitable<void> serve_http(std::shared_ptr<TlsStream> stream);
+  HttpReply answer(const HttpRequest& req, const std::string& path);
+
+  // upload.cpp and media.cpp: nothing when the request is not theirs.
+  std::optional<HttpReply> upload(const HttpRequest& req, const std::string& path);
+  std::optional<HttpReply> media_file(const HttpRequest& req, const std::string& path);
+
+  // gateway.cpp: the WebSocket handshake on `stream` for `req`, then the connection.
+  asio::awaitable<void> serve_gateway(std::shared_ptr<PlainStream> stream, Request req);
+  asio::awaitable<void> serve_gateway(std::shared_ptr<TlsStream> stream, Request req);
+};
+
+// A path that could leave the folder it names.
+inline bool unsafe_path(const std::string& path) {
+  return path.find("..") != std::string::npos || path.find('\\') != std::string::npos;
+}
+
+}  // namespace zuna::fake

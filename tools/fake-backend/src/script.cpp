@@ -1,0 +1,104 @@
+// The script file of the command-line program, read into routes, switches and gateway steps.
+#include "tools/fake-backend/src/impl.hpp"
+
+#include <boost/json/serialize.hpp>
+#include <boost/json/value.hpp>
+
+namespace zuna::fake {
+
+namespace {
+std::string body_text(const json::value& v) {
+  if (auto* s = v.if_string()) return std::string(*s);
+  return json::serialize(v);
+}
+
+std::expected<HttpReply, std::string> reply_of(const json::object& o) {
+  HttpReply r;
+  if (auto* s = o.if_contains("status")) {
+    if (!s->is_int64()) return std::unexpected("status must be a number");
+    r.status = static_cast<unsigned>(s->as_int64());
+  }
+  if (auto* b = o.if_contains("body")) r.body = body_text(*b);
+  if (auto* c = o.if_contains("content_type")) {
+    if (!c->is_string()) return std::unexpected("content_type must be a string");
+    r.content_type = std::string(c->get_string());
+  } else if (!o.contains("body")) {
+    r.content_type.clear();
+  }
+  if (auto* d = o.if_contains("delay_ms"); d && d->is_int64()) r.delay = std::chrono::milliseconds(d->as_int64());
+  if (auto* h = o.if_contains("headers"); h && h->is_object())
+    for (auto& [k, v] : h->get_object()) r.headers.emplace_back(std::string(k), body_text(v));
+  return r;
+}
+}  // namespace
+
+std::expected<void, std::string> apply_script(FakeBackend& backend, const json::value& script) {
+  auto* root = script.if_object();
+  if (!root) return std::unexpected("the script must be a JSON object");
+  if (auto* g = root->if_contains("gateway")) {
+    auto* go = g->if_object();
+    if (!go) return std::unexpected("\"gateway\" must be an object");
+    GatewaySwitches sw;
+    if (auto* v = go->if_contains("reject_handshakes"); v && v->is_int64()) sw.reject_handshakes = static_cast<int>(v->as_int64());
+    if (auto* v = go->if_contains("stall_handshake"); v && v->is_bool()) sw.stall_handshake = v->as_bool();
+    if (auto* v = go->if_contains("silent"); v && v->is_bool()) sw.silent = v->as_bool();
+    backend.set_switches(sw);
+    std::vector<GatewayStep> steps;
+    if (auto* s = go->if_contains("steps")) {
+      if (!s->is_array()) return std::unexpected("\"steps\" must be an array");
+      for (auto& item : s->get_array()) {
+        auto* o = item.if_object();
+        GatewayStep step;
+        if (!o || o->size() != 1) return std::unexpected("each step is an object with one key");
+        auto& [key, val] = *o->begin();
+        if (key == "send") {
+          step.kind = GatewayStep::Kind::send;
+          step.text = body_text(val);
+        } else if (key == "wait_frame" && val.is_string()) {
+          step.kind = GatewayStep::Kind::wait_frame;
+          step.text = std::string(val.get_string());
+        } else if (key == "sleep_ms" && val.is_int64()) {
+          step.kind = GatewayStep::Kind::sleep;
+          step.duration = std::chrono::milliseconds(val.as_int64());
+        } else if (key == "close" && val.is_int64()) {
+          step.kind = GatewayStep::Kind::close;
+          step.code = static_cast<uint16_t>(val.as_int64());
+        } else if (key == "drop") {
+          step.kind = GatewayStep::Kind::drop;
+        } else {
+          return std::unexpected("unknown step \"" + std::string(key) + "\"");
+        }
+        steps.push_back(std::move(step));
+      }
+    }
+    backend.set_script(std::move(steps));
+  }
+  if (auto* h = root->if_contains("http")) {
+    if (!h->is_array()) return std::unexpected("\"http\" must be an array");
+    for (auto& item : h->get_array()) {
+      auto* o = item.if_object();
+      if (!o) return std::unexpected("each route is an object");
+      auto* m = o->if_contains("method");
+      auto* p = o->if_contains("path");
+      if (!m || !m->is_string() || !p || !p->is_string()) return std::unexpected("a route needs \"method\" and \"path\"");
+      std::vector<HttpReply> replies;
+      if (auto* rs = o->if_contains("replies")) {
+        if (!rs->is_array()) return std::unexpected("\"replies\" must be an array");
+        for (auto& r : rs->get_array()) {
+          if (!r.is_object()) return std::unexpected("each reply is an object");
+          auto reply = reply_of(r.get_object());
+          if (!reply) return std::unexpected(reply.error());
+          replies.push_back(std::move(*reply));
+        }
+      } else {
+        auto reply = reply_of(*o);
+        if (!reply) return std::unexpected(reply.error());
+        replies.push_back(std::move(*reply));
+      }
+      backend.route(std::string(m->get_string()), std::string(p->get_string()), std::move(replies));
+    }
+  }
+  return {};
+}
+
+}  // namespace zuna::fake
