@@ -164,14 +164,23 @@ bool Store::handle_event(StoreEvent event) {
         }
         const bool step = progress_step(slot->second) != progress_step(p.progress);
         slot->second = p.progress;
+        m.upload_progress = p.progress;
         if (step) s.bump_rev(p.channel);
         return step;
       }
       return false;
     }
     bool operator()(StoreEvent::UploadFinished& u) {
-      if (s.frames.hooks.apply_upload_result)
+      if (s.frames.hooks.apply_upload_result) {
         s.frames.hooks.apply_upload_result(s, u.target, u.key, u.error);
+        return true;
+      }
+      // Only the transfer the store still waits for counts; a cancelled or replaced one's late
+      // outcome is dropped.
+      auto it = s.uploads.transfers.find(u.key);
+      if (it == s.uploads.transfers.end() || (u.transfer && it->second.serial != u.transfer)) return false;
+      s.uploads.transfers.erase(it);
+      s.apply_upload_result(u.target, u.key, u.error);
       return true;
     }
     bool operator()(StoreEvent::CaptureStarted& c) { return on_capture(s, c); }

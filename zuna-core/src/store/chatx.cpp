@@ -236,7 +236,12 @@ void Store::resend_pending(std::string_view chat, std::string_view id) {
 }
 
 void Store::delete_message(std::string_view chat, std::string_view id) {
-  if (hooks.cancel_message_upload) hooks.cancel_message_upload(*this, chat, id);
+  cancel_transfer(id);
+  auto belongs = [&](const boost::json::value& job) {
+    return fr::str(job, "id") == id && fr::str(job, "target") == chat;
+  };
+  std::erase_if(frames.hash_waiting, [&](const auto& kv) { return belongs(kv.second); });
+  std::erase_if(frames.uploads_awaiting, [&](const auto& kv) { return belongs(kv.second.first); });
   pending.erase(id);
   if (auto it = messages.find(std::string(chat)); it != messages.end())
     std::erase_if(it->second, [&](const auto& m) { return m.id == id; });

@@ -241,8 +241,6 @@ void send_speaking(Store& s, Instant now);
 // Brings the local identity's photo in line with my presence card (adopts a valid server photo,
 // pushes a valid local one the server lacks). The hook replaces it when set.
 void sync_local_profile(Store& s);
-// Whether an upload may be sent to `put`: https, or http to a loopback host.
-bool upload_address_allowed(std::string_view put);
 
 // "dm:" / "call:" followed by the two ids in byte order joined by "|".
 std::string pair_id(std::string_view prefix, std::string_view a, std::string_view b);

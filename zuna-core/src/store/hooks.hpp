@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zuna-base/src/json/framing.hpp"
+
 namespace zuna {
 class Store;
 }
@@ -36,10 +38,20 @@ struct StoreHooks {
   std::function<void(Store&, const boost::json::value& job)> upload_hash_job;
   // An upload that failed or was refused, routed by its tag.
   std::function<void(Store&, const boost::json::value& job, std::string_view reason)> on_upload_failed;
-  // Aborts a running upload of a chat message and forgets its upload records (uploads module).
-  std::function<void(Store&, std::string_view chat, std::string_view id)> cancel_message_upload;
   // Clears the live poll state of a room being left.
   std::function<void(Store&, std::string_view channel)> clear_room_polls;
+  // Social stores part 2: the feed settings of a community ({highlight: {cover}}).
+  std::function<void(Store&, std::string_view community, const boost::json::value& patch)>
+      update_feed_settings;
+  // Community stores: a project's image list and its update.
+  std::function<std::vector<std::string>(const Store&, std::string_view project)> project_images;
+  std::function<void(Store&, std::string_view project, const boost::json::value& patch)>
+      update_project;
+  // Replaces the slot request (hashing, then "upload"); default: the job waits under `ref` and
+  // upload_hash_job hashes it.
+  std::function<void(Store&, const std::string& ref, const boost::json::value& job)> start_upload;
+  // The banner framing of my own card in the profiles map.
+  std::function<void(Store&, const json::Framing&)> set_own_banner_frame;
   // Community stores.
   std::function<void(Store&, std::string_view community)> apply_member_change;
   std::function<void(Store&)> mark_pet_seen;

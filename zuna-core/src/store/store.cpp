@@ -7,6 +7,7 @@
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/ponte.hpp"
 #include "zuna-core/src/store/events.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/texts/locale.hpp"
 #include "zuna-core/src/vault.hpp"
 
@@ -117,6 +118,12 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   h.apply_community_directory = [](Store& st) { st.apply_community_directory(); };
   h.open_after_join = [](Store& st) { st.open_after_join(); };
   h.ask_pending_invite = [](Store& st) { st.ask_pending_invite(); };
+  h.apply_profile_upload = [](Store& st, const boost::json::value& job, std::string_view id,
+                              std::string_view put, std::string_view url,
+                              const boost::json::value& headers) {
+    st.begin_upload_transfer(store::PendingUpload::from_job(job), id, put, url,
+                             store::checksum_headers(headers));
+  };
 
   // 16. Slot: the vault read task reports through the account event once it is part of
   // StoreEvent.

@@ -53,6 +53,7 @@
 #include "zuna-core/src/store/frames_state.hpp"
 #include "zuna-core/src/store/gateway_port.hpp"
 #include "zuna-core/src/store/hooks.hpp"
+#include "zuna-core/src/store/uploads.hpp"
 #include "zuna-core/src/store/user_card.hpp"
 #include "zuna-core/src/store/voz.hpp"
 #include "zuna-core/src/store/json_util.hpp"
@@ -352,6 +353,28 @@ class Store {
   std::optional<std::pair<std::string, std::string>> voice_room_label(
       std::string_view channel) const;
 
+  // --- uploads (store/uploads.cpp) ---
+  void upload_avatar(const std::string& path);
+  void send_file_message(std::string_view channel, const std::string& path, std::string_view text,
+                         std::optional<std::string> reply_to);
+  void retry_message(std::string_view channel, std::string_view id);
+  // Hashes the file and asks the server for a slot under `ref`.
+  void start_upload(std::string ref, const store::PendingUpload& record);
+  void begin_upload_transfer(const store::PendingUpload& record, std::string_view media_id,
+                             std::string_view put, std::string_view url,
+                             std::vector<std::pair<std::string, std::string>> headers);
+  void apply_upload_result(std::string_view tag, std::string_view id,
+                           const std::optional<std::string>& error);
+  // A failure with a reason code ("offline", "invalid", "too-big", "upload").
+  void upload_failed(std::string_view tag, std::string_view id, std::string_view reason);
+  // Cancels a running transfer of the item and forgets it.
+  void cancel_transfer(std::string_view id);
+
+  // --- profile (store/perfil.cpp) ---
+  void apply_profile_frames(bool banner, json::Framing framing, bool send);
+  void load_identity();
+  void save_profile(std::string_view bio, std::optional<std::string> banner);
+
   // --- chat actions and window focus (store/chatx.cpp) ---
   void open_chat(Place next);
   std::string dm_channel_id(std::string_view peer) const;
@@ -465,6 +488,10 @@ class Store {
   std::optional<store::CallRecord> call;
   std::optional<Instant> ring_next_at;
   std::optional<Instant> ring_deadline;
+
+  // Uploads, and the clock their stall watchdog reads.
+  store::UploadState uploads;
+  std::shared_ptr<gateway::WaitClock> wait_clock;
 
   // Calls into modules built elsewhere.
   store::StoreHooks hooks;
