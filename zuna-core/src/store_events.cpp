@@ -223,8 +223,8 @@ bool Store::handle_event(StoreEvent event) {
       return true;
     }
     bool operator()(StoreEvent::InviteLookup& l) {
-      if (!s.pending_invite || *s.pending_invite != l.code || !l.heading) return false;
-      s.frames.invite_heading = std::move(l.heading);
+      if (!s.invite_preview || s.invite_preview->code != l.code || !l.heading) return false;
+      s.invite_preview->title = std::move(l.heading);
       return true;
     }
   };

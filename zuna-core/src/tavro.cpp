@@ -41,9 +41,22 @@ struct Collect {
   bool saw_status = false;
 };
 
+struct BodySink {
+  std::string* body;
+  std::optional<size_t> max;
+};
+
 size_t on_body(char* data, size_t size, size_t n, void* user) {
-  static_cast<std::string*>(user)->append(data, size * n);
-  return size * n;
+  auto* sink = static_cast<BodySink*>(user);
+  const size_t len = size * n;
+  if (sink->max) {
+    const size_t room = *sink->max > sink->body->size() ? *sink->max - sink->body->size() : 0;
+    sink->body->append(data, std::min(len, room));
+    if (len > room) return 0;  // enough read: the transfer stops here
+    return len;
+  }
+  sink->body->append(data, len);
+  return len;
 }
 
 // Keeps the content-type of the final response only: each status line starts a new head.
@@ -126,6 +139,15 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   } else {
     add("Content-Type:");
   }
+  for (const auto& [name, value] : req.headers) {
+    if (name.find_first_of(":\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+      curl_slist_free_all(headers);
+      curl_easy_cleanup(h);
+      return out;
+    }
+    add(name + ": " + value);
+  }
+  BodySink sink{&out.body, req.max_body};
 
   bool ok = true;
   auto set = [&](CURLoption o, auto v) { ok = ok && curl_easy_setopt(h, o, v) == CURLE_OK; };
@@ -145,7 +167,7 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   set(CURLOPT_HTTPHEADER, headers);
   set(CURLOPT_WRITEFUNCTION, &on_body);
-  set(CURLOPT_WRITEDATA, &out.body);
+  set(CURLOPT_WRITEDATA, &sink);
   set(CURLOPT_HEADERFUNCTION, &on_header);
   set(CURLOPT_HEADERDATA, &collect);
 

@@ -180,7 +180,6 @@ struct FrameState {
   std::unordered_map<std::string, Instant> room_left_at;
   std::unordered_map<std::string, Instant> room_alert_at;
   std::unordered_map<std::string, Instant> room_called_at;
-  std::optional<Instant> radio_sent_at;
 
 
   // Communities.

@@ -190,8 +190,8 @@ void rtc(Store& s, const value& frame) {
 void room(Store& s, const value& frame) {
   auto by = fr::str(frame, "by");
   const auto& room_v = fr::field(frame, "room");
-  if (by && *by == s.my_id() && s.frames.radio_sent_at) {
-    s.frames.radio_sent_at.reset();
+  if (by && *by == s.my_id() && s.room_change_sent_at) {
+    s.room_change_sent_at.reset();
     // Slot: the server clock takes a sample from room.radio.startedAt once it lands.
   }
   if (auto channel = fr::str(frame, "channel")) s.frames.rooms[std::string(*channel)] = room_v;

@@ -342,6 +342,12 @@ class Store {
   std::string effective_screen_preset() const;
   bool in_voice() const { return voice_session.has_value(); }
 
+  // --- room activities (store/voz_room.cpp) ---
+  void set_radio(std::optional<std::string> track);
+  void set_ambient(const std::map<std::string, float>& levels);
+  void set_focus(bool start, uint32_t minutes);
+  std::optional<std::string> room_status_text(std::string_view channel) const;
+
   // --- direct calls and room call-ins (store/voz_calls.cpp) ---
   void call_user(std::string_view user, bool video);
   void hang_up();
@@ -365,10 +371,16 @@ class Store {
                              std::vector<std::pair<std::string, std::string>> headers);
   void apply_upload_result(std::string_view tag, std::string_view id,
                            const std::optional<std::string>& error);
+  // The user ids a message text mentions: the one lookup text and file messages share.
+  std::vector<std::string> mentions_in(std::string_view chat, std::string_view text) const;
   // A failure with a reason code ("offline", "invalid", "too-big", "upload").
   void upload_failed(std::string_view tag, std::string_view id, std::string_view reason);
   // Cancels a running transfer of the item and forgets it.
   void cancel_transfer(std::string_view id);
+
+  // --- invite preview title (store/invite_title.cpp) ---
+  // Starts the title fetch for `code` when the gateway address gives a web origin.
+  void fetch_invite_title(std::string code);
 
   // --- profile (store/perfil.cpp) ---
   void apply_profile_frames(bool banner, json::Framing framing, bool send);
@@ -488,6 +500,8 @@ class Store {
   std::optional<store::CallRecord> call;
   std::optional<Instant> ring_next_at;
   std::optional<Instant> ring_deadline;
+  // Wall-clock ms of my last radio or focus change, taken back by its echo.
+  std::optional<int64_t> room_change_sent_at;
 
   // Uploads, and the clock their stall watchdog reads.
   store::UploadState uploads;
@@ -512,6 +526,8 @@ class Store {
   std::map<std::string, uint64_t> community_voice_counts;
   std::map<std::string, int64_t> official_member_counts;
   PurchasesState purchases;
+  // The invite page fetches' client (6 s for the whole request); made on first use.
+  std::shared_ptr<tavro::HttpClient> invite_http;
 
  private:
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,

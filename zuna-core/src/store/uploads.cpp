@@ -120,6 +120,10 @@ records::Msg* find_message(Store& s, std::string_view channel, std::string_view 
 }
 }  // namespace
 
+std::vector<std::string> Store::mentions_in(std::string_view chat, std::string_view text) const {
+  return hooks.mention_ids ? hooks.mention_ids(*this, chat, text) : std::vector<std::string>{};
+}
+
 void Store::start_upload(std::string ref, const store::PendingUpload& record) {
   const value job = record.to_job();
   if (hooks.start_upload) {
@@ -375,8 +379,7 @@ void Store::apply_upload_result(std::string_view tag, std::string_view id,
   m->uploading = true;
   m->upload_progress = 1;
   bump_rev(tag);
-  const std::vector<std::string> mentioned =
-      hooks.mention_ids ? hooks.mention_ids(*this, tag, m->text) : std::vector<std::string>{};
+  const std::vector<std::string> mentioned = mentions_in(tag, m->text);
   object inner;
   inner["id"] = m->id;
   inner["text"] = m->text;
