@@ -9,7 +9,20 @@
 namespace zuna {
 
 VoiceHooks& voice_hooks() {
-  static VoiceHooks hooks;
+  // The store's own actions unless a test puts others in.
+  static VoiceHooks hooks{
+      .toggle_mute = [](Store& s) { s.toggle_mute(); },
+      .toggle_deafen = [](Store& s) { s.toggle_deafen(); },
+      .stop_screen_share = [](Store& s) { s.stop_screen_share(); },
+      .leave_voice = [](Store& s, bool quiet) { s.leave_voice(quiet); },
+      .hang_up = [](Store& s) { s.hang_up(); },
+      .find_channel = [](const Store& s, std::string_view channel) -> std::optional<std::string> {
+        auto found = s.find_channel(channel);
+        if (!found) return std::nullopt;
+        return found->first->id;
+      },
+      .set_room_chat_open = {},
+  };
   return hooks;
 }
 
@@ -68,8 +81,8 @@ void toggle_room_chat(gui::App& app) {
     const auto& hooks = voice_hooks();
     Core& k = const_cast<Core&>(shell.core().read(cx));
     Store& s = *k.store;
-    if (!s.frames.voice_room || !hooks.find_channel) return;
-    const std::string room = *s.frames.voice_room;
+    if (!s.voice_room() || !hooks.find_channel) return;
+    const std::string room = *s.voice_room();
     auto community = hooks.find_channel(s, room);
     if (!community) return;
     auto* here = std::get_if<place::Channel>(&s.place);
@@ -158,31 +171,27 @@ void bind_keys_and_actions(gui::App& app) {
   deferred<actions::Switcher>(app, actions::toggle_switcher);
   handle<actions::ToggleMute>(app, [](gui::App& a) {
     with_store(a, [](Store& s) {
-      if (const auto& f = voice_hooks().toggle_mute; f && s.frames.voice_room) f(s);
+      if (const auto& f = voice_hooks().toggle_mute; f && s.voice_room()) f(s);
     });
   });
   handle<actions::ToggleDeafen>(app, [](gui::App& a) {
     with_store(a, [](Store& s) {
-      if (const auto& f = voice_hooks().toggle_deafen; f && s.frames.voice_room) f(s);
+      if (const auto& f = voice_hooks().toggle_deafen; f && s.voice_room()) f(s);
     });
   });
   deferred<actions::ToggleRoomChat>(app, actions::toggle_room_chat);
   handle<actions::StopShare>(app, [](gui::App& a) {
     with_store(a, [](Store& s) {
-      if (const auto& f = voice_hooks().stop_screen_share; f && s.frames.voice_room && s.frames.screen_on) f(s);
+      if (const auto& f = voice_hooks().stop_screen_share; f && s.voice_room() && s.sharing_screen()) f(s);
     });
   });
   handle<actions::LeaveVoice>(app, [](gui::App& a) {
     with_store(a, [](Store& s) {
       const auto& hooks = voice_hooks();
-      if (s.frames.call) {
+      if (s.call) {
         if (hooks.hang_up) hooks.hang_up(s);
-      } else if (s.frames.voice_room) {
-        if (hooks.leave_voice) {
-          hooks.leave_voice(s, false);
-        } else if (s.frames.hooks.leave_voice) {
-          s.frames.hooks.leave_voice(s);
-        }
+      } else if (s.voice_room()) {
+        if (hooks.leave_voice) hooks.leave_voice(s, false);
       }
     });
   });

@@ -65,13 +65,13 @@ std::vector<gui::Menu> build_app_menu(bool en, bool update_ready) {
 
 uint32_t voice_flags(const Core& core) {
   const Store& s = *core.store;
-  if (s.frames.voice_room) {
+  if (s.voice_room()) {
     // Slot: the voice session's own muted and deafened flags come with the store's voice
     // actions; until then the engine's status says them.
     return 1u | (uint32_t(core.media.muted) << 8) | (uint32_t(core.media.deafened) << 16) |
-           (uint32_t(s.frames.screen_on) << 24);
+           (uint32_t(s.sharing_screen()) << 24);
   }
-  return s.frames.call ? 1u : 0u;
+  return s.call ? 1u : 0u;
 }
 
 std::vector<gui::MenuItem> dock_menu_items(bool en, uint32_t flags) {

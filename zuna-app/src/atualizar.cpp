@@ -16,7 +16,7 @@ UpdaterPort* updater_of(gui::App& app) {
   return g ? g->updater.get() : nullptr;
 }
 
-bool in_room_or_call(const Store& s) { return s.frames.voice_room || s.frames.call; }
+bool in_room_or_call(const Store& s) { return s.voice_room() || s.call; }
 
 }  // namespace
 

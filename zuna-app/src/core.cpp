@@ -114,7 +114,7 @@ void media_check(gui::App& app, const std::shared_ptr<MediaPoll>& poll) {
   auto strong = poll->core.upgrade();
   if (!strong) return end_poll(poll);
   const Core& k = strong->read(app);
-  const bool active = k.media_watchers > 0 || k.store->frames.voice_room.has_value();
+  const bool active = k.media_watchers > 0 || k.store->voice_session.has_value();
   if (active) {
     std::weak_ptr<MediaPoll> weak = poll;
     poll->step = app.after(kMediaPollStep, [weak](gui::App& a) {

@@ -84,12 +84,12 @@ TEST_F(CoreFixture, APreferenceChangeIsSavedAt450MsAndASecondOneMovesIt) {
 TEST_F(CoreFixture, TheMediaPollStepsOnlyWhileARoomIsOpen) {
   start();
   EXPECT_EQ(app.pending_timers(), 0u);
-  update([](Store& s) { s.frames.voice_room = "tavro/voz"; });
+  update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
   const size_t with_room = app.pending_timers();
   EXPECT_GE(with_room, 1u);  // the 33 ms step (and the room's own deadlines)
   advance(33ms);
   EXPECT_GE(app.pending_timers(), 1u);  // stepping on
-  update([](Store& s) { s.frames.voice_room.reset(); });
+  update([](Store& s) { s.voice_session.reset(); });
   advance(33ms);  // at most one further step
   EXPECT_EQ(app.pending_timers(), 0u);
 }

@@ -79,10 +79,10 @@ TEST_F(MenuRefresh, ReinstallsOnlyWhenLanguageUpdateOrVoiceChange) {
   updater->state = update::Idle{};
   update([](Store&) {});
   EXPECT_EQ(gui::menus(app).app_menus[5].items.back().label, "Procurar atualizações…");
-  update([](Store& s) { s.frames.voice_room = "tavro/voz"; });
+  update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
   EXPECT_EQ(labels(gui::menus(app).dock_menu), (std::vector<std::string>{"Silenciar microfone", "Desligar áudio", "-",
                                                                           "Sair da sala"}));
-  update([](Store& s) { s.frames.voice_room.reset(); });
+  update([](Store& s) { s.voice_session.reset(); });
   EXPECT_TRUE(gui::menus(app).dock_menu.empty());
 }
 

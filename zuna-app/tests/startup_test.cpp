@@ -155,12 +155,12 @@ TEST_F(AppActions, SwitcherTogglesAndVoiceActionsReachTheirHooks) {
   dispatch("zuna::ToggleMute");  // no room: nothing, but Core is notified
   EXPECT_EQ(mutes, 0);
   EXPECT_GE(notifies, 1);
-  update([](Store& s) { s.frames.voice_room = "c-1/voz"; });
+  update([](Store& s) { s.voice_session = store::VoiceSession{"c-1/voz"}; });
   dispatch("zuna::ToggleMute");
   EXPECT_EQ(mutes, 1);
   dispatch("zuna::StopShare");  // a room without a share
   EXPECT_EQ(stops, 0);
-  update([](Store& s) { s.frames.call = store::CallRecord{"u-2", "Bia", "call:u-1|u-2"}; });
+  update([](Store& s) { s.call = store::CallRecord{"u-2", "Bia", "call:u-1|u-2"}; });
   dispatch("zuna::LeaveVoice");
   EXPECT_EQ(hang_ups, 1);
   EXPECT_EQ(leaves, 0);
@@ -175,7 +175,7 @@ TEST_F(AppActions, RoomChatSwitchesToTheRoomThenFlipsThePanel) {
     if (ch == "c-1/voz") return std::string("c-1");
     return std::nullopt;
   };
-  update([](Store& s) { s.frames.voice_room = "c-1/voz"; });
+  update([](Store& s) { s.voice_session = store::VoiceSession{"c-1/voz"}; });
   dispatch("zuna::ToggleRoomChat");
   EXPECT_EQ(store().place, Place(place::Channel{"c-1", "c-1/voz"}));
   EXPECT_TRUE(shell().room_chat_open);

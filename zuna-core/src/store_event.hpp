@@ -69,6 +69,7 @@ struct StoreEvent {
     std::string target;
     std::string key;
     std::optional<std::string> error;  // absent when the transfer succeeded
+    uint64_t transfer = 0;             // the serial of the transfer that reports
   };
   struct CaptureStarted {
     std::string room;

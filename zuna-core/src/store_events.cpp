@@ -38,29 +38,15 @@ uint32_t progress_step(float p) {
   return static_cast<uint32_t>(v);
 }
 
-void send_voice_state(Store& s, bool sfu) {
-  if (!s.frames.voice_room) return;
-  boost::json::object m;
-  m["t"] = "voice";
-  m["channel"] = *s.frames.voice_room;
-  boost::json::object state;
-  state["screen"] = s.frames.screen_on;
-  state["video"] = s.frames.camera_on;
-  m["state"] = std::move(state);
-  m["sfu"] = sfu;
-  s.send_value(m);
-}
-
 bool on_gateway(Store& s, GatewayEvent ev) {
   if (ev.is_opened()) {
     store::trace_gateway_opened(s.me.has_value());
     s.on_gateway_opened();
     if (!s.me) return true;
     s.send_hello();
-    if (s.frames.voice_room) {
-      const auto snap = s.engine().snapshot();
-      // The voice state waits for the welcome: the send gate drops it while connecting.
-      send_voice_state(s, !snap.connected);
+    if (s.voice_session) {
+      // Straight to the link: the send gate would drop it before the welcome.
+      s.send_voice_state(!s.engine().snapshot().connected);
     }
     return true;
   }
@@ -81,8 +67,7 @@ bool on_gateway(Store& s, GatewayEvent ev) {
 
 bool on_media(Store& s, MediaEvent ev) {
   if (std::holds_alternative<MediaEvent::Resync>(ev.kind)) {
-    if (!s.frames.voice_room) return false;
-    send_voice_state(s, false);
+    s.resend_voice_state();
     return true;
   }
   if (auto* sp = std::get_if<MediaEvent::Speaking>(&ev.kind)) {
@@ -93,7 +78,7 @@ bool on_media(Store& s, MediaEvent ev) {
     if (it != s.frames.speaking.end() && it->second == sp->speaking) return false;
     s.frames.speaking[id] = sp->speaking;
     // Held back by the 300 ms spacing, the change goes out at the timer step's deadline.
-    if (s.frames.voice_room) store::send_speaking(s, s.clock().now());
+    if (s.voice_session) s.send_speaking();
     return true;
   }
   if (auto* sig = std::get_if<MediaEvent::Signal>(&ev.kind)) {
@@ -107,21 +92,23 @@ bool on_media(Store& s, MediaEvent ev) {
 }
 
 bool on_capture(Store& s, StoreEvent::CaptureStarted& c) {
-  s.frames.capture_starting = false;
-  const bool here = s.frames.voice_room && *s.frames.voice_room == c.room;
+  s.video_start_pending = false;
+  const bool here = s.voice_session && s.voice_session->channel == c.room;
   if (!c.error) {
     if (!here) {
+      const auto& video = s.engine().shared()->video;
+      if (c.source == CaptureSource::camera) video.stop_camera(); else video.stop_screen_share();
       if (s.frames.hooks.stop_capture) s.frames.hooks.stop_capture(s, c.source);
       return true;
     }
     if (c.source == CaptureSource::camera) {
-      s.frames.camera_on = true;
+      s.voice_session->video = true;
       s.play_sfx(19);
     } else {
-      s.frames.screen_on = true;
+      s.voice_session->screen = true;
       s.play_sfx(20);
     }
-    send_voice_state(s, false);
+    s.send_value(s.voice_state_message(false));
     return true;
   }
   s.play_sfx(17);
@@ -177,14 +164,23 @@ bool Store::handle_event(StoreEvent event) {
         }
         const bool step = progress_step(slot->second) != progress_step(p.progress);
         slot->second = p.progress;
+        m.upload_progress = p.progress;
         if (step) s.bump_rev(p.channel);
         return step;
       }
       return false;
     }
     bool operator()(StoreEvent::UploadFinished& u) {
-      if (s.frames.hooks.apply_upload_result)
+      if (s.frames.hooks.apply_upload_result) {
         s.frames.hooks.apply_upload_result(s, u.target, u.key, u.error);
+        return true;
+      }
+      // Only the transfer the store still waits for counts; a cancelled or replaced one's late
+      // outcome is dropped.
+      auto it = s.uploads.transfers.find(u.key);
+      if (it == s.uploads.transfers.end() || (u.transfer && it->second.serial != u.transfer)) return false;
+      s.uploads.transfers.erase(it);
+      s.apply_upload_result(u.target, u.key, u.error);
       return true;
     }
     bool operator()(StoreEvent::CaptureStarted& c) { return on_capture(s, c); }
@@ -228,8 +224,8 @@ bool Store::handle_event(StoreEvent event) {
     }
     bool operator()(StoreEvent::IdentityRead& r) { return store::on_identity_read(s, std::move(r)); }
     bool operator()(StoreEvent::InviteLookup& l) {
-      if (!s.pending_invite || *s.pending_invite != l.code || !l.heading) return false;
-      s.frames.invite_heading = std::move(l.heading);
+      if (!s.invite_preview || s.invite_preview->code != l.code || !l.heading) return false;
+      s.invite_preview->title = std::move(l.heading);
       return true;
     }
     bool operator()(StoreEvent::ImportScanned& i) {

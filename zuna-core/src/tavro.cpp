@@ -39,15 +39,25 @@ std::string lower(std::string_view s) {
 struct Collect {
   RawResponse* out;
   size_t max_body;
+  // A request that wants only the start of a body: keep this many bytes, then stop reading.
+  std::optional<size_t> keep;
   bool saw_status = false;
 };
 
-// A body past the limit ends the transfer: the reply then counts as one without a body.
+// A body past the client's limit ends the transfer: the reply then counts as one without a body.
+// A request with its own limit keeps what fits and stops there (the body is then not complete).
 size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* c = static_cast<Collect*>(user);
-  if (size * n > c->max_body - std::min(c->max_body, c->out->body.size())) return 0;
-  c->out->body.append(data, size * n);
-  return size * n;
+  const size_t len = size * n;
+  std::string& body = c->out->body;
+  if (c->keep) {
+    const size_t room = *c->keep > body.size() ? *c->keep - body.size() : 0;
+    body.append(data, std::min(len, room));
+    return len > room ? 0 : len;
+  }
+  if (len > c->max_body - std::min(c->max_body, body.size())) return 0;
+  body.append(data, len);
+  return len;
 }
 
 // CR, LF or any other control character would let a token write further header lines.
@@ -146,7 +156,7 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
     return out;
   CURL* h = thread_handle();
   if (!h) return out;
-  Collect collect{&out, settings_.max_body};
+  Collect collect{&out, settings_.max_body, req.max_body};
   curl_slist* headers = nullptr;
   auto add = [&](const std::string& line) { headers = curl_slist_append(headers, line.c_str()); };
   add("accept: application/json");
@@ -156,6 +166,14 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
     add("content-type: application/json");
   } else {
     add("Content-Type:");
+  }
+  for (const auto& [name, value] : req.headers) {
+    if (name.find_first_of(":\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) {
+      // The handle is this thread's and stays for its next transfer.
+      curl_slist_free_all(headers);
+      return out;
+    }
+    add(name + ": " + value);
   }
 
   bool ok = true;

@@ -55,6 +55,10 @@ struct RawRequest {
   std::string url;
   std::optional<std::string> token;
   std::optional<std::string> body;  // JSON text
+  // Extra request headers, added after the client's own, in order.
+  std::vector<std::pair<std::string, std::string>> headers;
+  // Reading stops once this many body bytes arrived (the body is then not complete).
+  std::optional<size_t> max_body;
 };
 
 // A shared libcurl client: settings, the connection pool and the runtime it runs transfers on.

@@ -263,7 +263,7 @@ TEST_F(StoreTest, GatewayMediaFramesReachTheEngineByDefault) {
   h.connect_sfu(*store, "wss://sfu.example/ws", "e30.sig");
   EXPECT_TRUE(store->engine().snapshot().connecting);
   EXPECT_TRUE(store->engine().shared()->in_call.load());
-  h.leave_voice(*store);
+  store->hooks.media_leave(*store);
   EXPECT_FALSE(store->engine().snapshot().connecting);
   EXPECT_FALSE(store->engine().shared()->in_call.load());
 }

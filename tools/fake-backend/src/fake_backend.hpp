@@ -120,6 +120,18 @@ class FakeBackend {
   // Update feed: serve its files without a content-length; requests for one feed file.
   void set_feed_unsized(bool unsized);
   size_t feed_requests(std::string_view file) const;
+  // How the upload target treats PUT /upload/<name>: the status it answers, whether it stops
+  // reading after the request head (never answering), and whether it holds its answer, after
+  // the whole body, until release_uploads().
+  struct UploadBehaviour {
+    int status = 200;
+    bool stop_reading = false;
+    bool hold = false;
+  };
+  void set_upload(std::string name, UploadBehaviour behaviour);
+  void release_uploads();
+  // The request head of every upload PUT, in arrival order (kept also when the body is not read).
+  std::vector<HttpRequest> upload_heads() const;
 
   // Called on the server thread with one JSON object per thing seen.
   void set_observer(std::function<void(const boost::json::object&)> observer);

@@ -6,6 +6,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 namespace zuna::fake {
@@ -21,8 +22,49 @@ asio::awaitable<void> serve_http_on(FakeBackend::Impl& impl, std::shared_ptr<Str
     net::RequestParser parser;
     parser.body_limit(256 * 1024 * 1024);
     error_code ec;
-    co_await net::read_request(*stream, buffer, parser, ec);
+    co_await http::async_read_header(*stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
+    // The upload target's behaviour is decided by the request head, before any body is read.
+    std::optional<FakeBackend::UploadBehaviour> behaviour;
+    {
+      const auto& head = parser.get();
+      std::string target(head.target());
+      std::string path = target.substr(0, target.find('?'));
+      if (head.method() == http::verb::put && path.starts_with("/upload/")) {
+        HttpRequest record{"PUT", target, {}, {}};
+        for (auto& f : head) record.headers.emplace_back(lower(std::string(f.name_string())), std::string(f.value()));
+        std::lock_guard l(impl.mu);
+        impl.upload_heads.push_back(std::move(record));
+        if (auto it = impl.upload_behaviour.find(path.substr(8)); it != impl.upload_behaviour.end())
+          behaviour = it->second;
+      }
+      impl.cv.notify_all();
+    }
+    auto pause = [&](auto done) -> asio::awaitable<bool> {
+      asio::steady_timer t(co_await asio::this_coro::executor);
+      for (int i = 0; i < 12'000 && !done(); ++i) {
+        t.expires_after(std::chrono::milliseconds(10));
+        co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      }
+      co_return done();
+    };
+    if (behaviour && behaviour->stop_reading) {
+      // Never read the body and never answer; the client gives up on its own.
+      (void)co_await pause([&] {
+        std::lock_guard l(impl.mu);
+        return impl.uploads_released;
+      });
+      co_return;
+    }
+    co_await http::async_read(*stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return;
+    if (behaviour && behaviour->hold) {
+      if (!co_await pause([&] {
+            std::lock_guard l(impl.mu);
+            return impl.uploads_released;
+          }))
+        co_return;
+    }
     auto req = parser.release();
     std::string target(req.target());
     std::string path = target.substr(0, target.find('?'));

@@ -72,6 +72,9 @@ struct FakeBackend::Impl {
   std::map<std::pair<std::string, std::string>, std::deque<HttpReply>> routes;
   std::vector<HttpRequest> requests;
   std::map<std::string, std::string> uploads;
+  std::map<std::string, FakeBackend::UploadBehaviour> upload_behaviour;
+  std::vector<HttpRequest> upload_heads;
+  bool uploads_released = false;
   std::function<void(const json::object&)> observer;
   bool feed_unsized = false;
 

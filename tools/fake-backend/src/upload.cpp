@@ -5,8 +5,26 @@ namespace zuna::fake {
 
 std::optional<HttpReply> FakeBackend::Impl::upload(const HttpRequest& req, const std::string& path) {
   if (req.method != "PUT" || !path.starts_with("/upload/") || unsafe_path(path)) return std::nullopt;
-  bump([&] { uploads[path.substr(8)] = req.body; });
-  return HttpReply::empty(200);
+  int status = 200;
+  bump([&] {
+    const std::string name = path.substr(8);
+    uploads[name] = req.body;
+    if (auto it = upload_behaviour.find(name); it != upload_behaviour.end()) status = it->second.status;
+  });
+  return HttpReply::empty(status);
+}
+
+void FakeBackend::set_upload(std::string name, UploadBehaviour behaviour) {
+  impl_->bump([&] { impl_->upload_behaviour[std::move(name)] = behaviour; });
+}
+
+void FakeBackend::release_uploads() {
+  impl_->bump([&] { impl_->uploads_released = true; });
+}
+
+std::vector<HttpRequest> FakeBackend::upload_heads() const {
+  std::lock_guard l(impl_->mu);
+  return impl_->upload_heads;
 }
 
 }  // namespace zuna::fake

@@ -62,6 +62,10 @@ struct Msg {
   // Client-side only; no key sets them.
   bool pending = false;
   bool failed = false;
+  bool uploading = false;
+  float upload_progress = 0;  // 0..1 while uploading
+  // The file on this computer for a file message this client sent.
+  std::optional<std::string> local_path;
 
   bool operator==(const Msg&) const = default;
   static const json::Spec<Msg>& json_spec();

@@ -1,4 +1,6 @@
 #include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/store/chatx.hpp"
+#include "zuna-core/src/store/readers.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -72,31 +74,14 @@ LivePoll live_poll_from_json(const value& v) {
   return p;
 }
 
-std::optional<QuickReaction> quick_reaction(std::string_view key) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kKeys = {{
-      {"boa", "avatar:13"},
-      {"amei", "avatar:17"},
-      {"kkk", "avatar:03"},
-      {"uau", "avatar:07"},
-      {"mente", "avatar:21"},
-      {"bora", "avatar:24"},
-      {"brabo", "char:01"},
-      {"oxe", "char:12"},
-      {"valeu", "char:19"},
-      {"epico", "char:32"},
-  }};
-  for (const auto& [k, art] : kKeys)
-    if (k == key) return QuickReaction{std::string(k), std::string(art)};
-  return std::nullopt;
+std::optional<QuickReaction> live_reaction(std::string_view key) {
+  auto k = store::quick_reaction(key);
+  if (!k) return std::nullopt;
+  return QuickReaction{std::string(k->id), std::string(k->art)};
 }
 
-std::optional<std::string> gift_from_json(std::string_view src, const value& frame) {
-  if (src != "gift") return std::nullopt;
-  if (auto sku = fr::str(frame, "sku")) return std::string(*sku);
-  return std::nullopt;
-}
 
-std::optional<std::string> current_voice_room(const Store& s) { return s.frames.voice_room; }
+std::optional<std::string> current_voice_room(const Store& s) { return s.voice_room(); }
 
 std::optional<int64_t> pending_focus_end_ms(const Store& s) {
   const value* state = current_room_state(s);
@@ -132,7 +117,7 @@ bool Store::on_live_frame(std::string_view type, const value& frame) {
     auto room = store::current_voice_room(*this);
     if (!room || fr::str(frame, "room") != std::optional<std::string_view>(*room)) return true;
     if (by.empty() || by == my_id()) return true;
-    auto reaction = store::quick_reaction(fr::str(frame, "key").value_or(std::string_view()));
+    auto reaction = store::live_reaction(fr::str(frame, "key").value_or(std::string_view()));
     if (!fr::str(frame, "key") || !reaction) return true;
     show_room_effect(by, *reaction, store::gift_from_json(fr::str_or(frame, "src", ""), frame));
     return true;
@@ -228,7 +213,7 @@ void Store::close_poll(std::string_view poll_id) {
 }
 
 void Store::room_key_action(std::string_view key) {
-  auto reaction = store::quick_reaction(key);
+  auto reaction = store::live_reaction(key);
   if (!reaction || !store::current_voice_room(*this) || my_id().empty()) return;
   const Instant now = clock().now();
   double tokens = store::kReactionBucket;

@@ -43,10 +43,8 @@ struct QuickReaction {
   bool operator==(const QuickReaction&) const = default;
 };
 
-// Stand-in for the chat actions' room-key table, until that module lands with it.
-std::optional<QuickReaction> quick_reaction(std::string_view key);
-// Stand-in for the payload readers' gift rule: the frame's "sku" when src is "gift".
-std::optional<std::string> gift_from_json(std::string_view src, const boost::json::value& frame);
+// The room-key table's entry for `key` (store::quick_reaction), as a reaction.
+std::optional<QuickReaction> live_reaction(std::string_view key);
 
 struct QuickReactionBurst {
   std::string user;

@@ -115,16 +115,5 @@ void Store::open_invite_link(std::string_view text) {
     social_hooks.invite_title_task(*this, code, std::move(*origin));
 }
 
-uint8_t Store::notify_level(std::string_view community) const {
-  if (auto it = prefs.community_notify.find(std::string(community));
-      it != prefs.community_notify.end()) {
-    if (it->second == "all") return 0;
-    if (it->second == "mentions") return 1;
-    if (it->second == "none") return 2;
-  }
-  for (const auto& c : frames.communities)
-    if (c.id == community) return c.notify == "mentions" ? 1 : 0;
-  return 0;
-}
 
 }  // namespace zuna

@@ -7,8 +7,6 @@
 // `public` is a C++ keyword, so that flag is `is_public`. Every field starts empty, false or absent:
 // the defaults that replace an empty raw text ("lime", "all", "BR", "open") belong to the code
 // that builds a record from a raw one, because the built-in official records leave them empty.
-// The fields that need the wire records' types (custom roles, emojis, framings) join when the
-// code that fills them does.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +14,16 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <string_view>
 #include <vector>
 
+#include "zuna-base/src/json/framing.hpp"
+#include "zuna-core/src/records/community.hpp"
+
 namespace zuna::store {
+
+// Ordered: a higher level may act on every lower one.
+enum class RoleLevel : uint8_t { member = 0, moderator = 1, admin = 2, owner = 3 };
 
 // A text in Portuguese and in English.
 struct TextPair {
@@ -71,6 +76,10 @@ struct Community {
   std::map<std::string, std::string> roles;
   std::map<std::string, std::vector<std::string>> memberRoles;
   std::map<std::string, int64_t> timeouts;
+  std::vector<records::RoleDef> customRoles;
+  std::vector<records::CEmoji> emojis;
+  json::Framing coverFrame;
+  json::Framing iconFrame;
   std::optional<uint64_t> priceCents;
   uint64_t memberCount = 0;
   int64_t rulesAt = 0;
@@ -95,6 +104,27 @@ struct Community {
   std::vector<TextPair> labels;
   // True for communities from the server, false for the built-in official ones.
   bool hosted = false;
+
+  RoleLevel role_of(std::string_view user) const;
+  // The custom roles `user` holds, in the community's own order.
+  std::vector<records::RoleDef> member_roles(std::string_view user) const;
+  bool has_permission(std::string_view user, std::string_view perm) const;
+  bool can_manage(std::string_view actor, std::string_view target, std::string_view perm) const;
+  // 24-bit RGB of the first custom role with a colour; hosted communities only.
+  std::optional<uint32_t> member_color(std::string_view user) const;
+  // (timed out now, until) from `timeouts`; until is absent without an entry.
+  std::pair<bool, std::optional<int64_t>> timeout_of(std::string_view user, int64_t now_ms) const;
+  const Channel* find_channel(std::string_view channel_id) const;
+  // The first text channel in category order, else the first channel of the first non-empty
+  // category.
+  const Channel* first_channel() const;
 };
+
+// The store-side record of a raw community the user belongs to.
+Community build_community(const records::RelayCommunity& raw);
+// Whether a raw record belongs in the user's list: `joined`, else my id among its members.
+bool is_member_record(const records::RelayCommunity& raw, std::string_view me);
+// The picture reference that stands for the community.
+std::string community_image_ref(const Community& community);
 
 }  // namespace zuna::store

@@ -166,11 +166,9 @@ void StoreAccountHost::drop_link() {
   s_.gateway_state = GatewayState::offline;
 }
 
-bool StoreAccountHost::in_voice() const { return s_.frames.voice_room.has_value(); }
+bool StoreAccountHost::in_voice() const { return s_.voice_session.has_value(); }
 
-void StoreAccountHost::end_voice() {
-  if (const auto& f = s_.frames.hooks.leave_voice) f(s_);
-}
+void StoreAccountHost::end_voice() { s_.end_voice_for_account(); }
 bool StoreAccountHost::shell_active() const { return s_.account_io.shell_active; }
 bool StoreAccountHost::has_identity() const { return s_.me.has_value(); }
 

@@ -39,7 +39,6 @@ void Store::on_call_frame(const boost::json::value& frame) {
     name = store::arms::user_name(*this, from);
   }
   const Instant now = clock_->now();
-  auto& f = frames;
   const bool en = english;
 
   if (kind == "ring") {
@@ -48,11 +47,11 @@ void Store::on_call_frame(const boost::json::value& frame) {
       log::debug(store::kLogTarget, "chamada ignorada from={}", from);
       return;
     }
-    if (f.call) {
-      if (f.call->peer == from && f.call->room == room && f.call->outgoing) {
-        f.call->answered = true;
-        f.ring_at.reset();
-        f.call_timeout.reset();
+    if (call) {
+      if (call->peer == from && call->room == room && call->outgoing) {
+        call->answered = true;
+        ring_next_at.reset();
+        ring_deadline.reset();
         reply(*this, from, "accept", room);
       } else {
         reply(*this, from, "busy", room);
@@ -60,9 +59,9 @@ void Store::on_call_frame(const boost::json::value& frame) {
       return;
     }
     const bool video = fr::flag(frame, "video");
-    f.call = store::CallRecord{from, name, room, now, false, false, video};
-    f.ring_at = now;
-    f.call_timeout = now + 40s;
+    call = store::CallRecord{from, name, room, now, false, false, video};
+    ring_next_at = now;
+    ring_deadline = now + 40s;
     if (!window_focused) {
       desktop_requests.push_back(DesktopRequest{2, from});
       std::string title = video ? (en ? "Video call from " : "Chamada de vídeo de ") + name
@@ -71,33 +70,19 @@ void Store::on_call_frame(const boost::json::value& frame) {
     }
     return;
   }
-  if (!f.call || f.call->peer != from) return;
+  if (!call || call->peer != from) return;
   if (kind == "accept") {
-    f.ring_at.reset();
-    f.call_timeout.reset();
-    f.call->answered = true;
-    f.call->started = now;
+    ring_next_at.reset();
+    ring_deadline.reset();
+    call->answered = true;
+    call->since = now;
   } else if (kind == "decline") {
-    end_call(name + (en ? " declined the call" : " recusou a chamada"));
+    finish_call(name + (en ? " declined the call" : " recusou a chamada"));
   } else if (kind == "busy") {
-    end_call(name + (en ? " is on another call" : " já está em outra chamada"));
+    finish_call(name + (en ? " is on another call" : " já está em outra chamada"));
   } else if (kind == "end") {
-    end_call(fr::pick(en, "Chamada encerrada", "Call ended"));
+    finish_call(fr::pick(en, "Chamada encerrada", "Call ended"));
   }
-}
-
-void Store::end_call(std::optional<std::string> notice) {
-  frames.ring_at.reset();
-  frames.call_timeout.reset();
-  if (!frames.call) return;
-  store::CallRecord call = std::move(*frames.call);
-  frames.call.reset();
-  if (frames.voice_room && *frames.voice_room == call.room) {
-    if (frames.hooks.leave_voice) frames.hooks.leave_voice(*this);
-    frames.voice_room.reset();
-  }
-  play_sfx(23);
-  if (notice) push_toast(call.name, std::move(*notice));
 }
 
 }  // namespace zuna

@@ -258,22 +258,4 @@ void Store::queue_notification(std::string title, std::string_view text,
       std::move(title), std::string(text.substr(0, std::min(i, text.size()))), std::move(action)});
 }
 
-void Store::mark_read(std::string_view channel, int64_t at) {
-  if (channel.empty() || store::fr::starts_with(channel, "call:")) return;
-  const std::string key(channel);
-  auto& mark = read_marks[key];
-  if (at <= mark) return;
-  mark = at;
-  prefs.read_at[key] = at;
-  frames.read_outbox[key] = at;
-  mark_prefs_changed();
-}
-
-std::optional<std::string> Store::current_chat_id() const {
-  if (const auto* c = std::get_if<place::Channel>(&place)) return c->channel;
-  if (const auto* d = std::get_if<place::Dm>(&place); d && d->peer)
-    return store::pair_id("dm:", my_id(), *d->peer);
-  return std::nullopt;
-}
-
 }  // namespace zuna

@@ -17,36 +17,15 @@
 
 namespace zuna::store {
 
-// Whether an upload may go to `put`.
-bool upload_address_allowed(std::string_view put) {
-  if (fr::starts_with(put, "https://")) return put.size() > 8;
-  if (!fr::starts_with(put, "http://")) return false;
-  std::string_view rest = put.substr(7);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (auto at = rest.rfind('@'); at != std::string_view::npos) return false;
-  std::string_view host = rest;
-  if (fr::starts_with(host, "[")) {
-    host = host.substr(0, host.find(']') + 1);
-  } else if (auto colon = host.find(':'); colon != std::string_view::npos) {
-    host = host.substr(0, colon);
-  }
-  return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-}
-
 namespace arms {
 
 namespace {
 using boost::json::value;
 
-void apply_directory(Store& s) {
-  if (s.frames.hooks.apply_community_directory) s.frames.hooks.apply_community_directory(s);
-}
+void apply_directory(Store& s) { s.apply_community_directory(); }
 
 void leave_if_prefixed(Store& s, const std::string& prefix) {
-  if (s.frames.voice_room && fr::starts_with(*s.frames.voice_room, prefix)) {
-    if (s.frames.hooks.leave_voice) s.frames.hooks.leave_voice(s);
-    s.frames.voice_room.reset();
-  }
+  if (s.voice_session && fr::starts_with(s.voice_session->channel, prefix)) s.leave_voice(true);
 }
 
 template <typename Map>
@@ -98,6 +77,7 @@ void community_joined(Store& s, const value& frame) { joined_or_created(s, frame
 void community_created(Store& s, const value& frame) { joined_or_created(s, frame, false); }
 
 void community_member(Store& s, const value& frame) {
+  s.on_community_member(frame);
   if (s.frames.hooks.community_joined) s.frames.hooks.community_joined(s, frame);
 }
 
@@ -223,7 +203,7 @@ void upload_ok(Store& s, const value& frame) {
   value job = std::move(it->second.first);
   f.uploads_awaiting.erase(it);
   const std::string put = fr::str_or(frame, "put", "");
-  if (!upload_address_allowed(put)) {
+  if (!tavro::upload_url_allowed(put)) {
     if (f.hooks.on_upload_result) f.hooks.on_upload_result(s, job, "upload");
     return;
   }

@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/ponte.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
@@ -99,6 +100,11 @@ bool retry_identity_save(Store& s, Instant now) {
   if (!at || now < *at || !s.me) return false;
   if (save_identity(s, *s.me)) {
     at.reset();
+    // The earlier app's files go only once ours hold the identity.
+    if (s.frames.pending_import) {
+      s.frames.pending_import = false;
+      (void)ponte::finish_import(s.data_dir);
+    }
     return false;
   }
   at = now + kIdentityRetry;
@@ -311,7 +317,13 @@ void Store::setup_account(std::string_view name_in, std::optional<std::string> p
     send_value(m);
     return;
   }
-  // Slot: a pending import from the earlier app is finished here once the import module lands.
+  if (imported_name) {
+    imported_name.reset();
+    if (saved)
+      (void)ponte::finish_import(data_dir);
+    else
+      frames.pending_import = true;
+  }
   connect();
 }
 

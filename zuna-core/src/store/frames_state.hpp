@@ -92,7 +92,8 @@ struct FrameHooks {
   std::function<void(Store&, std::string_view from, std::string_view room,
                      const boost::json::value& data)>
       forward_rtc_signal;
-  std::function<void(Store&)> leave_voice;
+  // Whether the media session may use direct (peer-to-peer) calls; set before connect_sfu.
+  std::function<void(Store&, bool allowed)> set_direct_calls;
   // Stops a camera or screen capture that started for a room the user has left.
   std::function<void(Store&, CaptureSource)> stop_capture;
   std::function<void(Store&, std::string_view frame_type, const boost::json::value&)> on_voice_map;
@@ -115,16 +116,6 @@ struct FrameHooks {
 struct IdentityWrites {
   std::mutex mu;
   uint64_t written = 0;
-};
-
-struct CallRecord {
-  std::string peer;
-  std::string name;
-  std::string room;
-  Instant started{};
-  bool outgoing = false;
-  bool answered = false;
-  bool video = false;
 };
 
 struct NotificationRecord {
@@ -201,23 +192,13 @@ struct FrameState {
   std::map<std::string, uint64_t> voice_counts;
   std::map<std::string, boost::json::value> rooms;
   std::unordered_map<std::string, bool> speaking;
-  std::set<std::string> watchers;
   uint64_t online = 0;
   std::map<std::string, uint64_t> community_online;
-  std::optional<std::string> voice_room;
-  bool screen_on = false;
-  bool camera_on = false;
-  bool capture_starting = false;
   std::optional<std::pair<std::string, Instant>> room_switch;
   std::unordered_map<std::string, Instant> room_left_at;
   std::unordered_map<std::string, Instant> room_alert_at;
   std::unordered_map<std::string, Instant> room_called_at;
-  std::optional<Instant> radio_sent_at;
 
-  // Direct call.
-  std::optional<CallRecord> call;
-  std::optional<Instant> ring_at;
-  std::optional<Instant> call_timeout;
 
   // Communities.
   std::vector<records::RelayCommunity> communities;
@@ -266,7 +247,6 @@ struct FrameState {
   // Speaking report and media status.
   std::optional<bool> last_speaking_sent;
   std::optional<Instant> last_speaking_at;
-  std::optional<Instant> mic_check_start;
   std::optional<audio::MediaSnapshot> media_copy;
 };
 
@@ -278,8 +258,6 @@ void send_speaking(Store& s, Instant now);
 // Brings the local identity's photo in line with my presence card (adopts a valid server photo,
 // pushes a valid local one the server lacks). The hook replaces it when set.
 void sync_local_profile(Store& s);
-// Whether an upload may be sent to `put`: https, or http to a loopback host.
-bool upload_address_allowed(std::string_view put);
 
 // "dm:" / "call:" followed by the two ids in byte order joined by "|".
 std::string pair_id(std::string_view prefix, std::string_view a, std::string_view b);

@@ -34,7 +34,7 @@ void take(std::optional<Instant>& best, std::optional<Instant> t) {
 }
 
 bool want_speaking_report(const Store& s) {
-  if (!s.frames.voice_room || s.gateway_state != GatewayState::ready) return false;
+  if (!s.voice_session || s.gateway_state != GatewayState::ready) return false;
   auto it = s.frames.speaking.find(s.my_id());
   const bool value = it != s.frames.speaking.end() && it->second;
   return s.frames.last_speaking_sent != value;
@@ -97,22 +97,22 @@ bool run_tick(Store& s) {
   redraw |= banner_before != f.reconnect_banner;
 
   // Calls.
-  if (f.call && !f.call->answered) {
-    if (f.ring_at && *f.ring_at <= now) {
+  if (s.call && !s.call->answered) {
+    if (s.ring_next_at && *s.ring_next_at <= now) {
       s.play_sfx(22);
-      f.ring_at = now + (f.call->outgoing ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(2400));
+      s.ring_next_at = now + (s.call->outgoing ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(2400));
     }
-    if (f.call_timeout && *f.call_timeout <= now) {
-      if (f.call->outgoing) {
+    if (s.ring_deadline && *s.ring_deadline <= now) {
+      if (s.call->outgoing) {
         boost::json::object m;
         m["t"] = "call";
-        m["to"] = f.call->peer;
+        m["to"] = s.call->peer;
         m["kind"] = "end";
-        m["room"] = f.call->room;
+        m["room"] = s.call->room;
         s.send_value(m);
-        s.end_call(texts::no_answer(arms::user_name(s, f.call->peer), texts::lang_of(s.english)));
+        s.finish_call(texts::no_answer(s.user(s.call->peer).name, texts::lang_of(s.english)));
       } else {
-        s.end_call(std::nullopt);
+        s.finish_call(std::nullopt);
       }
       redraw = true;
     }
@@ -145,7 +145,7 @@ bool run_tick(Store& s) {
   }
 
   // Speaking.
-  if (f.voice_room) send_speaking(s, now);
+  if (s.voice_session) send_speaking(s, now);
 
   // Preferences and identity file.
   if (s.prefs_save.due(now)) s.flush_prefs(false);
@@ -160,11 +160,11 @@ bool run_tick(Store& s) {
     f.media_copy = snap;
     redraw = true;
   }
-  if (f.mic_check_start) {
-    if (!f.voice_room || now - *f.mic_check_start > kMicWindow) {
-      f.mic_check_start.reset();
+  if (s.join_check_at) {
+    if (!s.voice_session || now - *s.join_check_at > kMicWindow) {
+      s.join_check_at.reset();
     } else if (snap.audio_error) {
-      f.mic_check_start.reset();
+      s.join_check_at.reset();
       s.push_toast(fr::pick(s.english, "Só ouvindo", "Listening only"),
                    fr::pick(s.english,
                             "O microfone está bloqueado. Libere nos ajustes do sistema para falar. Você continua ouvindo a sala.",
@@ -187,9 +187,9 @@ std::optional<Instant> tick_deadline(const Store& s, Instant now) {
   for (const auto& [channel, users] : f.typing)
     for (const auto& [user, until] : users) take(best, until);
   take(best, s.notices.next_deadline());
-  if (f.call && !f.call->answered) {
-    take(best, f.ring_at);
-    take(best, f.call_timeout);
+  if (s.call && !s.call->answered) {
+    take(best, s.ring_next_at);
+    take(best, s.ring_deadline);
   }
   if (!f.reconnect_banner && f.was_ready && !ready)
     take(best, f.offline_since ? *f.offline_since + kBanner : now + 300ms);
@@ -197,7 +197,7 @@ std::optional<Instant> tick_deadline(const Store& s, Instant now) {
     take(best, f.last_read_flush ? *f.last_read_flush + kReadFlush : now);
   if (want_speaking_report(s))
     take(best, f.last_speaking_at ? *f.last_speaking_at + kSpeakingGap : now);
-  if (f.mic_check_start) take(best, *f.mic_check_start + kMicWindow + 1ms);
+  if (s.join_check_at) take(best, *s.join_check_at + kMicWindow + 1ms);
   for (const auto& [key, entry] : f.uploads_awaiting) take(best, entry.second + kUploadWait + 1ms);
   for (const auto& [channel, at] : f.history_inflight) take(best, at + kHistoryWait);
   for (const auto& r : s.recent_reactions) take(best, r.at + kReactionLife);

@@ -29,13 +29,10 @@ bool ago_within(Instant now, const std::unordered_map<std::string, Instant>& m,
   return it != m.end() && now >= it->second && now - it->second < window;
 }
 
+// The server took me out of my room: no voice state goes back, the session just ends.
 void end_voice(Store& s) {
-  if (s.frames.hooks.leave_voice) s.frames.hooks.leave_voice(s);
-  if (s.frames.voice_room) s.frames.room_left_at[*s.frames.voice_room] = s.clock().now();
-  s.frames.voice_room.reset();
-  s.frames.screen_on = false;
-  s.frames.camera_on = false;
-  s.frames.watchers.clear();
+  if (s.voice_session) s.frames.room_left_at[s.voice_session->channel] = s.clock().now();
+  s.end_voice_for_account();
 }
 
 }  // namespace
@@ -88,7 +85,7 @@ void voice(Store& s, const value& frame) {
 
   const bool self = !user.empty() && user == s.my_id();
   if (self) {
-    if (fr::flag(frame, "forced") && f.voice_room && from && *from == *f.voice_room) {
+    if (fr::flag(frame, "forced") && s.voice_session && from && *from == s.voice_session->channel) {
       end_voice(s);
       s.play_sfx(8);
       const std::string reason = fr::str_or(frame, "reason", "");
@@ -99,28 +96,30 @@ void voice(Store& s, const value& frame) {
           : reason == "ticket" ? fr::pick(en, "Começou um evento com ingresso nesta sala.", "A ticketed event started in this room.")
                                : fr::pick(en, "A sala ou a comunidade não existe mais, ou você saiu dela.", "The room or community no longer exists, or you left it.");
       s.push_toast(fr::pick(en, "Você saiu da sala", "You left the room"), std::move(body), std::nullopt, 1);
-    } else if (f.voice_room) {
+    } else if (s.voice_session) {
+      const std::string mine = s.voice_session->channel;
       const bool switch_asked = f.room_switch && channel && f.room_switch->first == *channel &&
                                 now - f.room_switch->second <= 5s;
-      const bool moved = (channel && *channel != *f.voice_room && !switch_asked) ||
-                         (!channel && from && *from == *f.voice_room &&
+      const bool moved = (channel && *channel != mine && !switch_asked) ||
+                         (!channel && from && *from == mine &&
                           !(f.room_switch && f.room_switch->first == *from));
       if (moved) {
-        const std::string body = "#" + room_label(s, *f.voice_room);
+        const std::string body = "#" + room_label(s, mine);
         end_voice(s);
         s.push_toast(fr::pick(s.english, "Sua voz foi para outro aparelho", "Your voice moved to another device"), body);
       }
     }
-  } else if (f.voice_room) {
-    if (channel && *channel == *f.voice_room && from != channel) s.play_sfx(9);
-    if (from && *from == *f.voice_room && channel != from) s.play_sfx(10);
+  } else if (s.voice_session) {
+    const std::string& mine = s.voice_session->channel;
+    if (channel && *channel == mine && from != channel) s.play_sfx(9);
+    if (from && *from == mine && channel != from) s.play_sfx(10);
   }
 
   if (!self && channel && channel != from) {
     f.room_called_at.erase(*channel);
     auto room = f.voice.find(*channel);
     const bool alone = room != f.voice.end() && room->second.size() == 1;
-    if (alone && channel_name(s, *channel) && !f.voice_room && !f.call && !s.window_focused &&
+    if (alone && channel_name(s, *channel) && !s.voice_session && !s.call && !s.window_focused &&
         s.prefs.notify && s.idle_secs <= 600 && !is_blocked(s, user) && !f.suppressed.contains(user) &&
         !ago_within(now, f.room_left_at, *channel, 600s) &&
         !ago_within(now, f.room_alert_at, *channel, 7200s)) {
@@ -131,15 +130,15 @@ void voice(Store& s, const value& frame) {
     }
   }
 
-  if (f.call && user == f.call->peer) {
-    const bool in_room = channel && *channel == f.call->room;
-    if (f.call->answered && !in_room) {
-      s.end_call(fr::pick(s.english, "Chamada encerrada", "Call ended"));
-    } else if (f.call->outgoing && !f.call->answered && in_room) {
-      f.call->answered = true;
-      f.call->started = now;
-      f.ring_at.reset();
-      f.call_timeout.reset();
+  if (s.call && user == s.call->peer) {
+    const bool in_room = channel && *channel == s.call->room;
+    if (s.call->answered && !in_room) {
+      s.finish_call(fr::pick(s.english, "Chamada encerrada", "Call ended"));
+    } else if (s.call->outgoing && !s.call->answered && in_room) {
+      s.call->answered = true;
+      s.call->since = now;
+      s.ring_next_at.reset();
+      s.ring_deadline.reset();
     }
   }
 }
@@ -164,14 +163,15 @@ void voice_full(Store& s, const value& frame) {
   const std::string channel = fr::str_or(frame, "channel", "");
   play_direct(s, 17);
   s.push_toast(fr::pick(s.english, "Sala cheia", "Room full"), "#" + room_label(s, channel), std::nullopt, 1);
-  if (s.frames.voice_room && *s.frames.voice_room == channel) end_voice(s);
+  if (s.voice_session && s.voice_session->channel == channel) end_voice(s);
 }
 
 void voice_server(Store& s, const value& frame) {
   auto channel = fr::str(frame, "channel");
   auto url = fr::str(frame, "url");
   auto token = fr::str(frame, "token");
-  if (!channel || !url || !token || !s.frames.voice_room || *s.frames.voice_room != *channel) return;
+  if (!channel || !url || !token || !s.voice_session || s.voice_session->channel != *channel) return;
+  if (s.frames.hooks.set_direct_calls) s.frames.hooks.set_direct_calls(s, s.direct_calls_allowed());
   if (s.frames.hooks.connect_sfu) s.frames.hooks.connect_sfu(s, *url, *token);
 }
 
@@ -190,8 +190,8 @@ void rtc(Store& s, const value& frame) {
 void room(Store& s, const value& frame) {
   auto by = fr::str(frame, "by");
   const auto& room_v = fr::field(frame, "room");
-  if (by && *by == s.my_id() && s.frames.radio_sent_at) {
-    s.frames.radio_sent_at.reset();
+  if (by && *by == s.my_id() && s.room_change_sent_at) {
+    s.room_change_sent_at.reset();
     // Slot: the server clock takes a sample from room.radio.startedAt once it lands.
   }
   if (auto channel = fr::str(frame, "channel")) s.frames.rooms[std::string(*channel)] = room_v;
@@ -201,7 +201,7 @@ void room_call(Store& s, const value& frame) {
   auto& f = s.frames;
   const std::string from = fr::str_or(frame, "from", "");
   const std::string channel = fr::str_or(frame, "channel", "");
-  if (from.empty() || from == s.my_id() || f.voice_room || f.call || is_blocked(s, from) ||
+  if (from.empty() || from == s.my_id() || s.voice_session || s.call || is_blocked(s, from) ||
       f.suppressed.contains(from) || s.idle_secs > 600 || !channel_name(s, channel))
     return;
   const Instant now = s.clock().now();
@@ -223,14 +223,14 @@ void room_call(Store& s, const value& frame) {
 
 void call_denied(Store& s, const value&) {
   play_direct(s, 17);
-  if (s.frames.call) {
+  if (s.call) {
     boost::json::object m;
     m["t"] = "call";
-    m["to"] = s.frames.call->peer;
+    m["to"] = s.call->peer;
     m["kind"] = "end";
-    m["room"] = s.frames.call->room;
+    m["room"] = s.call->room;
     s.send_value(m);
-    s.end_call(std::nullopt);
+    s.finish_call(std::nullopt);
   }
   s.push_toast(fr::pick(s.english, "Ligar", "Call"),
                fr::pick(s.english, "Essa pessoa não recebe chamadas suas.", "This person doesn't take calls from you."),
@@ -240,10 +240,10 @@ void call_denied(Store& s, const value&) {
 void watch(Store& s, const value& frame) {
   auto from = fr::str(frame, "from");
   if (!from) return;
-  if (fr::flag(frame, "on") && s.frames.voice_room && s.frames.screen_on)
-    s.frames.watchers.insert(std::string(*from));
+  if (fr::flag(frame, "on") && s.voice_session && s.voice_session->screen)
+    s.screen_watchers.insert(std::string(*from));
   else
-    s.frames.watchers.erase(std::string(*from));
+    s.screen_watchers.erase(std::string(*from));
 }
 
 void vreact(Store& s, const value& frame) {
@@ -258,7 +258,7 @@ void sfx(Store& s, const value& frame) {
   auto by = fr::str(frame, "by");
   if (!by || by->empty() || *by == s.my_id()) return;
   const std::string name = fr::str_or(frame, "name", "");
-  // Slot: the soundboard sound of `name` plays once the sounds module maps names to kinds.
+  if (auto kind = store::soundboard_kind(name)) s.play_sfx(*kind);
   auto label = texts::instrument_label(name, texts::lang_of(s.english));
   s.log_reaction(*by, "🔊", label ? std::optional<std::string>(std::string(*label)) : std::nullopt);
 }

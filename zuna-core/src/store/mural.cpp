@@ -62,23 +62,6 @@ bool newer_than(const WallPost& a, const WallPost& b) {
 
 }  // namespace
 
-WallPost wall_post_from_json(const value& v) {
-  WallPost p;
-  p.id = fr::str_or(v, "id", "");
-  p.topic = fr::str_or(v, "topic", "");
-  p.author = fr::str_or(v, "author", "");
-  p.name = fr::str_or(v, "name", "");
-  p.photo = photo_of(v);
-  p.at = i64_of(fr::field(v, "at")).value_or(0);
-  p.edited = i64_of(fr::field(v, "edited")).value_or(0);
-  p.material = fr::str(v, "kind") == std::optional<std::string_view>("material");
-  p.title = fr::str_or(v, "title", "");
-  p.text = fr::str_or(v, "text", "");
-  p.files = records::FileInfo::read_list_lenient(fr::field(v, "files"));
-  p.pinned = fr::flag(v, "pinned");
-  p.comments = fr::u64(fr::field(v, "comments")).value_or(0);
-  return p;
-}
 
 WallComment wall_comment_from_json(const value& v) {
   WallComment c;
@@ -456,7 +439,7 @@ void Store::create_post(std::string_view wall, std::string_view title, std::stri
     mu.posting = true;
     mu.pending_post_ref = keep_ref;
   }
-  store::PendingPost pp;
+  store::WallPendingPost pp;
   pp.slots.assign(n, std::nullopt);
   pp.done.assign(n, false);
   pp.uploads.assign(n, std::string());

@@ -14,27 +14,11 @@
 #include <vector>
 
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/store/readers.hpp"
 
 namespace zuna::store {
 
-// Stand-in for the payload readers' post record and reader, until that module lands with them.
-struct WallPost {
-  std::string id;
-  std::string topic;
-  std::string author;
-  std::string name;
-  std::optional<std::string> photo;
-  int64_t at = 0;
-  int64_t edited = 0;
-  bool material = false;
-  std::string title;
-  std::string text;
-  std::vector<records::FileInfo> files;
-  bool pinned = false;
-  uint64_t comments = 0;
-  bool operator==(const WallPost&) const = default;
-};
-WallPost wall_post_from_json(const boost::json::value& v);
+// Posts are the payload readers' WallPost (store/readers.hpp).
 
 // Stand-in for the chat store's comment record and reader; the reader always yields a record.
 struct WallComment {
@@ -82,7 +66,7 @@ struct WallFeed {
 
 // A "post:create" held back until its attachments are uploaded. Each slot remembers the
 // upload started for it, so an upload of an earlier publication can never fill it.
-struct PendingPost {
+struct WallPendingPost {
   std::vector<std::optional<std::string>> slots;
   std::vector<bool> done;
   std::vector<std::string> uploads;  // upload id per slot; empty until started
@@ -101,7 +85,7 @@ struct Mural {
 
   bool posting = false;
   std::optional<std::string> pending_post_ref;
-  std::optional<PendingPost> pending_post;
+  std::optional<WallPendingPost> pending_post;
   uint64_t posts_sent = 0;
   uint64_t comments_sent = 0;
   std::map<std::string, std::vector<WallComment>> comments;

@@ -33,6 +33,18 @@ PendingSend& PendingSends::record(std::string id, PendingSend entry) {
   return entries_.emplace(std::move(id), std::move(entry)).first->second;
 }
 
+PendingSend* PendingSends::find(std::string_view id) {
+  auto it = entries_.find(id);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool PendingSends::erase(std::string_view id) {
+  auto it = entries_.find(id);
+  if (it == entries_.end()) return false;
+  entries_.erase(it);
+  return true;
+}
+
 std::optional<Instant> PendingSends::next_due() const {
   std::optional<Instant> best;
   for (const auto& [id, e] : entries_) {

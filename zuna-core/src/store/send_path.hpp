@@ -103,6 +103,8 @@ class PendingSends {
   bool settle(std::string_view id, std::string_view channel, std::string_view author);
 
   const PendingSend* find(std::string_view id) const;
+  PendingSend* find(std::string_view id);
+  bool erase(std::string_view id);
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   const std::map<std::string, PendingSend, std::less<>>& entries() const { return entries_; }

@@ -30,8 +30,7 @@ void Store::send_message(std::string_view channel, std::string_view text,
   echo.text = body;
   echo.replyTo = reply_to;
   echo.pending = true;
-  // Slot: the mentions come from the social store's mention lookup for this channel.
-  std::vector<std::string> mention_ids;
+  std::vector<std::string> mention_ids = mentions_in(channel, body);
   echo.mentions = mention_ids;
   messages[std::string(channel)].push_back(std::move(echo));
   bump_rev(channel);

@@ -9,6 +9,7 @@
 #include "zuna-core/src/ponte.hpp"
 #include "zuna-core/src/store/events.hpp"
 #include "zuna-core/src/store/social_wiring.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/texts/locale.hpp"
 #include "zuna-core/src/vault.hpp"
 
@@ -76,7 +77,7 @@ Store::Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
                             const boost::json::value& data) {
     s.engine().forward_rtc_signal(std::string(from), std::string(room), data);
   };
-  h.leave_voice = [](Store& s) { s.engine().leave(); };
+  hooks.media_leave = [](Store& s) { s.engine().leave(); };
 }
 
 std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_ptr<Runtime> runtime,
@@ -156,7 +157,9 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   // 13-14. Defaults and the official community, then the saved place when its channel is
   // known.
   for (auto& c : store::official_channels()) {
-    if (c.id == kDefaultCommunity) s->official.push_back(std::move(c));
+    if (c.id == kDefaultCommunity) s->official.push_back(c);
+    // Until the first snapshot the list holds the built-in communities only.
+    s->communities.push_back(std::move(c));
   }
   const std::string community =
       prefs.last_community ? *prefs.last_community : std::string(kDefaultCommunity);
@@ -172,6 +175,18 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   s->http_alt = tavro::client_alt(s->runtime_);
   s->gateway_state = GatewayState::connecting;
   store::wire_social(*s);
+
+  // The store modules fill the frame handlers' seams.
+  auto& h = s->frames.hooks;
+  h.apply_community_directory = [](Store& st) { st.apply_community_directory(); };
+  h.open_after_join = [](Store& st) { st.open_after_join(); };
+  h.ask_pending_invite = [](Store& st) { st.ask_pending_invite(); };
+  h.apply_profile_upload = [](Store& st, const boost::json::value& job, std::string_view id,
+                              std::string_view put, std::string_view url,
+                              const boost::json::value& headers) {
+    st.begin_upload_transfer(store::PendingUpload::from_job(job), id, put, url,
+                             store::checksum_headers(headers));
+  };
 
   // 16. The identity's secret from the secret store; no hello goes out before it answers.
   store::start_identity_read(*s);

@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,11 +48,16 @@
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/chatx_focus.hpp"
+#include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/community.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_state.hpp"
 #include "zuna-core/src/store/gateway_port.hpp"
+#include "zuna-core/src/store/hooks.hpp"
+#include "zuna-core/src/store/uploads.hpp"
+#include "zuna-core/src/store/user_card.hpp"
+#include "zuna-core/src/store/voz.hpp"
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/mural.hpp"
 #include "zuna-core/src/store/notices.hpp"
@@ -126,6 +132,33 @@ struct RankingsState {
   std::map<std::string, Instant> details_fetched;
 };
 inline constexpr std::chrono::seconds kRankingsStaleAge{70};
+
+// The invite preview the overlay shows: a code and, once fetched, its page title.
+struct InvitePreview {
+  std::string code;
+  std::optional<std::string> title;
+  bool operator==(const InvitePreview&) const = default;
+};
+
+struct PurchaseReturn {
+  std::string kind;
+  std::string reference;
+  Instant at{};
+};
+
+// What the purchase handlers keep that the store modules read.
+struct PurchasesState {
+  bool on = false;
+  std::set<std::string> locked_rooms;
+  std::optional<PurchaseReturn> pending_return;
+};
+
+// One entry of the room-key table.
+struct QuickReaction {
+  std::string_view id;
+  std::string_view art;
+  bool operator==(const QuickReaction&) const = default;
+};
 
 // The engine's mix volumes as the preferences give them, clamped to 0..1.
 struct MixSettings {
@@ -239,7 +272,6 @@ class Store {
   void refresh_channel_unread(std::string_view channel);
   void remember_authors(const std::vector<records::Msg>& list);
   void queue_notification(std::string title, std::string_view text, store::NoticeAction action);
-  void end_call(std::optional<std::string> notice);
   void mark_read(std::string_view channel, int64_t at);
   // The conversation shown, as a chat id; none for pages without one.
   std::optional<std::string> current_chat_id() const;
@@ -293,9 +325,164 @@ class Store {
   void open_invite_link(std::string_view text);
   // The channel's shown name: a built-in official channel's name in the language, else its own.
   static std::string channel_name(const store::Channel& channel, bool english);
-  // 0 all, 1 mentions, 2 none.
-  uint8_t notify_level(std::string_view community) const;
   store::FeedSettings feed_settings_of(std::string_view wall) const;
+  // --- communities (store/comunidade.cpp) ---
+  void apply_community_directory();
+  void search_directory();
+  void join_community(std::string_view id);
+  void join_invite(std::string_view text);
+  void join_invite_link();
+  void ask_pending_invite();
+  void leave_community(std::string_view id);
+  // `image`: a local picture to upload as the cover once the server created the community.
+  void create_community(std::string_view name, std::string_view tagline, std::string_view photo,
+                        bool is_public, std::optional<std::string> image);
+  void delete_community(std::string_view id);
+  void accept_rules(std::string_view id);
+  void enter_community(std::string_view id);
+  void open_after_join();
+  void mark_community_read(std::string_view id);
+  void on_community_member(const boost::json::value& frame);
+  const store::Community* community(std::string_view id) const;
+  bool is_room_locked(std::string_view channel) const;
+  std::vector<std::pair<std::string, records::VoiceFlags>> room_participants(
+      std::string_view channel) const;
+  // Administration messages.
+  void ban_member(std::string_view id, std::string_view user);
+  void kick_member(std::string_view id, std::string_view user);
+  void unban_member(std::string_view id, std::string_view user);
+  void list_bans(std::string_view id);
+  void create_role(std::string_view id, std::string_view name, std::string_view color);
+  void delete_role(std::string_view id, std::string_view role);
+  void update_role(std::string_view id, std::string_view role, const boost::json::value& patch);
+  void delete_emoji(std::string_view id, std::string_view emoji);
+  void rename_emoji(std::string_view id, std::string_view emoji, std::string_view name);
+  void list_invites(std::string_view id);
+  void create_invite(std::string_view id, int64_t expires, int64_t max_uses);
+  void revoke_invite(std::string_view id, std::string_view code);
+  void list_members(std::string_view id, std::string_view q);
+  void list_members_page(std::string_view id, std::string_view q);
+  void delete_channel(std::string_view id, std::string_view channel);
+  void update_channel(std::string_view id, std::string_view channel, const boost::json::value& patch);
+  void update_category(std::string_view id, std::string_view category, std::string_view emoji);
+  void update_community(std::string_view id, const boost::json::value& patch);
+  void set_community_framing(std::string_view id, bool icon, json::Framing framing, bool send);
+
+  // --- voice session (store/voz.cpp) ---
+  void join_voice(std::string_view room);
+  void accept_call();
+  boost::json::value voice_state_message(bool sfu) const;
+  // Sent whenever a link exists, ready or not (right after the hello).
+  void send_voice_state(bool sfu);
+  // The media session asked for a new forwarding unit.
+  void resend_voice_state();
+  void toggle_mute();
+  void toggle_deafen();
+  void toggle_camera();
+  void start_screen_share(std::string_view source, bool flag);
+  void stop_screen_share();
+  void stop_local_video();
+  void leave_voice(bool quiet);
+  void end_voice_for_account();
+  void react_voice(std::string_view emoji);
+  void watch_stream(std::string_view user, bool on);
+  void set_voice_input(std::optional<std::string> device);
+  void set_voice_output(std::optional<std::string> device);
+  void send_speaking();
+  void play_soundboard(std::string_view name);
+  std::pair<bool, std::optional<int64_t>> timeout_until(std::string_view community) const;
+  uint8_t account_restriction() const;
+  std::string effective_screen_preset() const;
+  bool in_voice() const { return voice_session.has_value(); }
+  std::optional<std::string> voice_room() const {
+    return voice_session ? std::optional<std::string>(voice_session->channel) : std::nullopt;
+  }
+  bool sharing_screen() const { return voice_session && voice_session->screen; }
+
+  // --- room activities (store/voz_room.cpp) ---
+  void set_radio(std::optional<std::string> track);
+  void set_ambient(const std::map<std::string, float>& levels);
+  void set_focus(bool start, uint32_t minutes);
+  std::optional<std::string> room_status_text(std::string_view channel) const;
+
+  // --- direct calls and room call-ins (store/voz_calls.cpp) ---
+  void call_user(std::string_view user, bool video);
+  void hang_up();
+  void decline_call();
+  void finish_call(std::optional<std::string> notice);
+  void room_call(std::string_view channel);
+  bool room_call_recent(std::string_view channel) const;
+  std::vector<std::string> callable_members(std::string_view channel) const;
+  std::optional<std::pair<std::string, std::string>> voice_room_label(
+      std::string_view channel) const;
+
+  // --- uploads (store/uploads.cpp) ---
+  void upload_avatar(const std::string& path);
+  void send_file_message(std::string_view channel, const std::string& path, std::string_view text,
+                         std::optional<std::string> reply_to);
+  void retry_message(std::string_view channel, std::string_view id);
+  // Hashes the file and asks the server for a slot under `ref`.
+  void start_upload(std::string ref, const store::PendingUpload& record);
+  void begin_upload_transfer(const store::PendingUpload& record, std::string_view media_id,
+                             std::string_view put, std::string_view url,
+                             std::vector<std::pair<std::string, std::string>> headers);
+  void apply_upload_result(std::string_view tag, std::string_view id,
+                           const std::optional<std::string>& error);
+  // The user ids a message text mentions: the one lookup text and file messages share.
+  std::vector<std::string> mentions_in(std::string_view chat, std::string_view text) const;
+  // A failure with a reason code ("offline", "invalid", "too-big", "upload").
+  void upload_failed(std::string_view tag, std::string_view id, std::string_view reason);
+  // Cancels a running transfer of the item and forgets it.
+  void cancel_transfer(std::string_view id);
+
+  // --- invite preview title (store/invite_title.cpp) ---
+  // Starts the title fetch for `code` when the gateway address gives a web origin.
+  void fetch_invite_title(std::string code);
+
+  // --- profile (store/perfil.cpp) ---
+  void apply_profile_frames(bool banner, json::Framing framing, bool send);
+  void load_identity();
+  void save_profile(std::string_view bio, std::optional<std::string> banner);
+
+  // --- chat actions and window focus (store/chatx.cpp) ---
+  void open_chat(Place next);
+  std::string dm_channel_id(std::string_view peer) const;
+  bool can_dm(std::string_view peer) const;
+  void request_history(std::string_view channel);
+  void resend_pending(std::string_view chat, std::string_view id);
+  void delete_message(std::string_view chat, std::string_view id);
+  void set_window_focus(bool focused);
+  bool mentions_me(std::string_view text) const;
+  bool direct_calls_allowed() const;
+
+  // --- read marks (store/chatx.cpp) ---
+  // Marks the open conversation read up to its newest confirmed message.
+  void mark_current_read();
+  void clear_current_unread();
+  std::vector<store::RecentConversation> recent_conversations() const;
+
+  // --- lookups for views (store/lookups.cpp) ---
+  store::UserCard user(std::string_view id) const;
+  bool is_online(std::string_view id) const;
+  bool is_present(std::string_view id) const;
+  uint64_t online_count(const store::Community& community) const;
+  std::optional<std::string> dm_peer(std::string_view chat) const;
+  std::string call_room_id(std::string_view peer) const;
+  std::vector<std::string> typing_users(std::string_view chat) const;
+  int64_t channel_lookup(std::string_view channel) const;
+  uint64_t shell_summary(std::string_view community) const;
+  std::optional<int64_t> member_count(const store::Community& community) const;
+  std::optional<std::pair<const store::Community*, const store::Channel*>> find_channel(
+      std::string_view channel) const;
+  bool channel_unread(std::string_view chat) const;
+  uint32_t unread_of(std::string_view chat) const;
+  bool community_has_unread(std::string_view community) const;
+  uint32_t community_unread(std::string_view community) const;
+  uint32_t total_unread() const;
+  uint32_t total_community_unread() const;
+  uint8_t notify_level(std::string_view community) const;
+  // Whether a sender's messages are drawn blurred (store/readers.cpp).
+  bool blur_strangers(std::string_view user) const;
 
   const Clock& clock() const { return *clock_; }
   Random& random() { return *random_; }
@@ -319,6 +506,7 @@ class Store {
   Prefs prefs;
   store::PrefsSaveState prefs_save;
   std::optional<Me> me;
+  json::Framing my_photo_frame;
   std::optional<std::string> imported_name;
   std::optional<std::string> pending_invite;
   bool english = true;
@@ -361,6 +549,44 @@ class Store {
 
   // Gateway frames.
   store::FrameState frames;
+  // Voice session and the direct call.
+  std::optional<store::VoiceSession> voice_session;
+  bool video_start_pending = false;
+  bool mic_test = false;
+  std::set<std::string> screen_watchers;
+  std::optional<Instant> join_check_at;
+  std::optional<std::pair<std::string, Instant>> last_left_room;
+  std::optional<store::CallRecord> call;
+  std::optional<Instant> ring_next_at;
+  std::optional<Instant> ring_deadline;
+  // Wall-clock ms of my last radio or focus change, taken back by its echo.
+  std::optional<int64_t> room_change_sent_at;
+
+  // Uploads, and the clock their stall watchdog reads.
+  store::UploadState uploads;
+  std::shared_ptr<gateway::WaitClock> wait_clock;
+
+  // Calls into modules built elsewhere.
+  store::StoreHooks hooks;
+
+  // Communities: the built list (officials first), the official ids the server announced
+  // (absent: all), membership and administration bookkeeping.
+  std::vector<store::Community> communities;
+  std::optional<std::set<std::string>> official_ids;
+  bool pending_invite_asked = false;
+  std::optional<std::string> pending_voice_room;
+  std::optional<InvitePreview> invite_preview;
+  std::map<std::string, std::string> member_queries;
+  std::map<std::string, int64_t> member_cursors;
+  bool more_members_requested = false;
+  // Member pages held per community, with the total the server reported.
+  std::map<std::string, std::optional<int64_t>> member_pages;
+  std::map<std::string, uint32_t> join_request_counts;
+  std::map<std::string, uint64_t> community_voice_counts;
+  std::map<std::string, int64_t> official_member_counts;
+  PurchasesState purchases;
+  // The invite page fetches' client (6 s for the whole request); made on first use.
+  std::shared_ptr<tavro::HttpClient> invite_http;
 
   // Live rooms, walls and the conversation focus, with their calls into other modules.
   store::Live live;

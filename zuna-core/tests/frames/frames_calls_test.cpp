@@ -21,7 +21,7 @@ TEST_F(CallsTest, IncomingRingRingsAtOnceRepeatsAndGivesUpSilentlyAt40s) {
   store->window_focused = false;
   const Instant t0 = clock->now();
   ring();
-  ASSERT_TRUE(store->frames.call);
+  ASSERT_TRUE(store->call);
   EXPECT_EQ(store->frames.notifications.size(), 1u);
   EXPECT_EQ(store->frames.notifications[0].title, "Bia is calling you");
   EXPECT_EQ(store->next_deadline(clock->now()), t0);
@@ -29,7 +29,7 @@ TEST_F(CallsTest, IncomingRingRingsAtOnceRepeatsAndGivesUpSilentlyAt40s) {
   // Driven only by the timer's own deadlines.
   std::vector<std::chrono::milliseconds> rings;
   played.clear();
-  while (store->frames.call) {
+  while (store->call) {
     auto d = store->next_deadline(clock->now());
     ASSERT_TRUE(d);
     if (*d > clock->now()) clock->advance(*d - clock->now());
@@ -53,42 +53,43 @@ TEST_F(CallsTest, ThirdCallerAndRepeatedRingAreAnsweredBusy) {
   EXPECT_EQ(sent_of("call"), (std::vector<std::string>{
                                  R"({"t":"call","to":"u2","kind":"busy","room":"call:u-me|u2"})",
                                  R"({"t":"call","to":"u3","kind":"busy","room":"call:u-me|u3"})"}));
-  EXPECT_EQ(store->frames.call->peer, "u2");
+  EXPECT_EQ(store->call->peer, "u2");
 }
 
 TEST_F(CallsTest, GlareAcceptsAndTheOutgoingCallBecomesAnswered) {
   build_ready();
-  store->frames.call = store::CallRecord{"u2", "Bia", kRoom, clock->now(), true, false, false};
-  store->frames.ring_at = clock->now();
-  store->frames.call_timeout = clock->now() + 40s;
+  store->call = store::CallRecord{"u2", "Bia", kRoom, clock->now(), true, false, false};
+  store->ring_next_at = clock->now();
+  store->ring_deadline = clock->now() + 40s;
   ring();
-  EXPECT_TRUE(store->frames.call->answered);
-  EXPECT_FALSE(store->frames.ring_at);
+  EXPECT_TRUE(store->call->answered);
+  EXPECT_FALSE(store->ring_next_at);
   EXPECT_EQ(sent_of("call"), (std::vector<std::string>{R"({"t":"call","to":"u2","kind":"accept","room":"call:u-me|u2"})"}));
 }
 
 TEST_F(CallsTest, OutgoingTimeoutSendsEndAndSaysNoAnswer) {
   build_ready();
-  store->frames.call = store::CallRecord{"u2", "Bia", kRoom, clock->now(), true, false, false};
-  store->frames.call_timeout = clock->now() + 40s;
+  store->call = store::CallRecord{"u2", "Bia", kRoom, clock->now(), true, false, false};
+  store->ring_deadline = clock->now() + 40s;
   feed("{'t':'presence','presence':[{'id':'u2','name':'Bia'}]}");
   clock->advance(40s);
   store->tick();
-  EXPECT_FALSE(store->frames.call);
+  EXPECT_FALSE(store->call);
   EXPECT_EQ(sent_of("call").size(), 1u);
-  EXPECT_EQ(notice_bodies(), (std::vector<std::string>{"Bia didn't answer"}));
+  EXPECT_EQ(notice_titles(), (std::vector<std::string>{"Bia didn't answer"}));
+  EXPECT_EQ(notice_bodies(), (std::vector<std::string>{"Bia"}));
 }
 
 TEST_F(CallsTest, AnswersFromThePeerOnly) {
   build_ready();
   ring();
   feed("{'t':'call','kind':'decline','from':'u3','room':'x'}");
-  EXPECT_TRUE(store->frames.call);
+  EXPECT_TRUE(store->call);
   feed("{'t':'call','kind':'accept','from':'u2','room':'other'}");  // the room is not compared
-  EXPECT_TRUE(store->frames.call->answered);
+  EXPECT_TRUE(store->call->answered);
   feed("{'t':'call','kind':'end','from':'u2'}");
-  EXPECT_FALSE(store->frames.call);
-  EXPECT_EQ(notice_bodies(), (std::vector<std::string>{"Call ended"}));
+  EXPECT_FALSE(store->call);
+  EXPECT_EQ(notice_titles(), (std::vector<std::string>{"Call ended"}));
 }
 
 TEST_F(CallsTest, RingsThatCannotBeTakenAreDropped) {
@@ -100,7 +101,7 @@ TEST_F(CallsTest, RingsThatCannotBeTakenAreDropped) {
                               "{'t':'call','kind':'ring','from':'u2','room':'c/sala'}",
                               "{'t':'call','kind':'ring','from':'u2','room':'call:u2|u3'}"}) {
     feed(f);
-    EXPECT_FALSE(store->frames.call) << f;
+    EXPECT_FALSE(store->call) << f;
   }
   EXPECT_TRUE(sent_of("call").empty());
 }
@@ -109,9 +110,9 @@ TEST_F(CallsTest, CallDeniedEndsTheCallAndAlwaysSaysSo) {
   build_ready();
   feed("{'t':'call:denied'}");
   EXPECT_EQ(notice_bodies(), (std::vector<std::string>{"This person doesn't take calls from you."}));
-  store->frames.call = store::CallRecord{"u2", "Bia", kRoom, clock->now(), true, false, false};
+  store->call = store::CallRecord{"u2", "Bia", kRoom, clock->now(), true, false, false};
   feed("{'t':'call:denied'}");
-  EXPECT_FALSE(store->frames.call);
+  EXPECT_FALSE(store->call);
   EXPECT_EQ(sent_of("call"), (std::vector<std::string>{R"({"t":"call","to":"u2","kind":"end","room":"call:u-me|u2"})"}));
 }
 

@@ -43,9 +43,9 @@ TEST_F(EntryTest, CaptureResults) {
   EXPECT_EQ(stopped, (std::vector<CaptureSource>{CaptureSource::screen}));
   EXPECT_TRUE(link->sent.empty());
 
-  store->frames.voice_room = "c/sala";
+  store->voice_session = store::VoiceSession{"c/sala"};
   store->handle_event(StoreEvent::CaptureStarted{"c/sala", std::nullopt, CaptureSource::camera});
-  EXPECT_TRUE(store->frames.camera_on);
+  EXPECT_TRUE(store->voice_session->video);
   EXPECT_EQ(sent_of("voice").size(), 1u);
 
   // Refusals tell what applies on this desktop.

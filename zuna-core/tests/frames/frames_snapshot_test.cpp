@@ -70,7 +70,7 @@ TEST_F(SnapshotTest, PostSnapshotRequestsInOrderAndPrefetchOnceNewestFirst) {
   store->place = place::Channel{"c", "c/geral"};
   link->sent.clear();
   feed(R"({'t':'welcome','account':{'state':'active'},'presence':[{'id':'u-me','name':'Ana','photo':'x'}],
-            'communities':[{'id':'c','name':'C','channels':[)" + channels + "]}]}");
+            'communities':[{'id':'c','name':'C','joined':true,'channels':[)" + channels + "]}]}");
 
   // Profile first (my card's photo differs), the focus of the open conversation, then one
   // history request; the rest wait their turn.

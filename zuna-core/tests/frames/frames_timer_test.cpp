@@ -40,7 +40,7 @@ TEST_F(TimerTest, ReadMarksGoOutEightPerReportOneAndAHalfSecondsApart) {
 
 TEST_F(TimerTest, SpeakingChangesAreReportedThreeHundredMillisecondsApart) {
   build_ready();
-  store->frames.voice_room = "c/sala";
+  store->voice_session = store::VoiceSession{"c/sala"};
   auto speak = [&](bool on) { store->handle_event(StoreEvent::Media{MediaEvent{MediaEvent::Speaking{on}}}); };
   speak(true);  // reported at once
   EXPECT_EQ(link->sent.back(), R"({"t":"speaking","on":true})");
@@ -87,13 +87,13 @@ TEST_F(TimerTest, BannerRisesJustAfterTwoSecondsOnlyAfterHavingBeenReady) {
 
 TEST_F(TimerTest, MicrophoneWarningOnlyWithinEightSecondsAndTheWindowEndsByItself) {
   build_ready();
-  store->frames.voice_room = "c/sala";
-  store->frames.mic_check_start = clock->now();
+  store->voice_session = store::VoiceSession{"c/sala"};
+  store->join_check_at = clock->now();
   store->tick();  // the first speaking report of the room
   EXPECT_EQ(store->next_deadline(clock->now()), clock->now() + 8s + 1ms);
   clock->advance(8s + 1ms);
   store->tick();
-  EXPECT_FALSE(store->frames.mic_check_start);
+  EXPECT_FALSE(store->join_check_at);
 }
 
 TEST_F(TimerTest, UnansweredUploadsAndOldHistoryRequestsExpire) {

@@ -33,7 +33,7 @@ TEST_F(VoiceTest, MovesBetweenRoomsAndEmptyRoomsDisappear) {
 
 TEST_F(VoiceTest, JoinAndLeaveSoundsOfMyRoomOnly) {
   build_ready();
-  store->frames.voice_room = "c/a";
+  store->voice_session = store::VoiceSession{"c/a"};
   played.clear();
   voice("u2", "", "c/a");
   voice("u2", "c/a", "c/a");  // a state change inside the room
@@ -45,10 +45,10 @@ TEST_F(VoiceTest, JoinAndLeaveSoundsOfMyRoomOnly) {
 
 TEST_F(VoiceTest, ForcedOutByStaff) {
   build_ready();
-  store->frames.voice_room = "c/a";
+  store->voice_session = store::VoiceSession{"c/a"};
   played.clear();
   feed("{'t':'voice','user':'u-me','from':'c/a','forced':true,'reason':'staff'}");
-  EXPECT_FALSE(store->frames.voice_room);
+  EXPECT_FALSE(store->voice_session);
   EXPECT_EQ(played, (std::vector<uint8_t>{8}));
   EXPECT_EQ(notice_bodies(), (std::vector<std::string>{"The Tavro team closed this room."}));
 }
@@ -79,12 +79,15 @@ TEST_F(VoiceTest, CommunityPrefixesIncludeTheSlash) {
   store->messages["ab/g"] = {records::Msg{}};
   store->unread["a/g"] = 1;
   store->unread["ab/g"] = 1;
-  store->frames.voice_room = "ab/x";
+  feed("{'t':'communities','communities':[{'id':'ab','name':'AB','joined':true,"
+       "'channels':[{'id':'ab/x','name':'x','kind':'voice'}]}]}");
+  store->voice_session = store::VoiceSession{"ab/x"};
   feed("{'t':'community:remove','id':'a'}");
   EXPECT_FALSE(store->messages.contains("a/g"));
   EXPECT_TRUE(store->messages.contains("ab/g"));
   EXPECT_TRUE(store->unread.contains("ab/g"));
-  EXPECT_EQ(store->frames.voice_room, "ab/x");
+  ASSERT_TRUE(store->voice_session);
+  EXPECT_EQ(store->voice_session->channel, "ab/x");
 }
 
 TEST_F(VoiceTest, FriendStatesAndTheKeptCard) {

@@ -56,10 +56,13 @@ TEST_F(ChatFocusTest, OneFocusPerCommunityAndTheOldOnesHistoryIsForgotten) {
 
 TEST_F(ChatFocusTest, EveryWelcomeAnnouncesTheFocusOfTheNewConnection) {
   store->place = place::Channel{"c", "c/k"};
-  feed("{'t':'welcome'}");
+  const char* welcome =
+      "{'t':'welcome','communities':[{'id':'c','name':'C','joined':true,"
+      "'channels':[{'id':'c/k','name':'k','kind':'text'}]}]}";
+  feed(welcome);
   store->on_gateway_closed();
   store->on_gateway_opened();
-  feed("{'t':'welcome'}");
+  feed(welcome);
   EXPECT_EQ(sent_of("focus"), (std::vector<std::string>(2, R"({"t":"focus","community":"c"})")));
   EXPECT_EQ(history_asked, (std::vector<std::string>(2, "c/k")));
 }
@@ -134,7 +137,7 @@ TEST_F(ChatFocusTest, InviteLinks) {
 }
 
 TEST_F(ChatFocusTest, NotifyLevel) {
-  feed("{'t':'communities','communities':[{'id':'m','name':'M','notify':'mentions'},{'id':'a','name':'A','notify':'all'}]}");
+  feed("{'t':'communities','communities':[{'id':'m','name':'M','notify':'mentions','joined':true},{'id':'a','name':'A','notify':'all','joined':true}]}");
   store->prefs.community_notify["m"] = "none";
   store->prefs.community_notify["a"] = "loud";
   struct Case {

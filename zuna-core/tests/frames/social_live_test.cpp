@@ -12,7 +12,7 @@ class LiveTest : public FramesTest {
  protected:
   void SetUp() override {
     build_ready();
-    store->frames.voice_room = "c/sala";
+    store->voice_session = store::VoiceSession{"c/sala"};
     link->sent.clear();
     played.clear();
   }
@@ -106,7 +106,7 @@ TEST_F(LiveTest, OwnReactionsAreRateLimitedSixThenOneEveryPointFiveSeconds) {
   // Unknown keys and being out of a room send nothing.
   clock->advance(10s);
   store->room_key_action("nope");
-  store->frames.voice_room.reset();
+  store->voice_session.reset();
   store->room_key_action("boa");
   EXPECT_EQ(sent_of("vfx").size(), 7u);
 }
@@ -257,7 +257,7 @@ TEST_F(FocusTest, AnIdleStoreAnnouncesTheEndAtItsDeadline) {
 TEST_F(FocusTest, OutOfARoomTheRadioGetsAnEmptyMixOnEveryStep) {
   room("{'startedAt':" + started(60) + ",'by':'u-me'}");
   store->notices = {};
-  store->frames.voice_room.reset();
+  store->voice_session.reset();
   mixes.clear();
   store->tick();
   store->tick();

@@ -1,0 +1,227 @@
+// Read-only lookups the views call: user cards, presence, direct conversations, typing, voice
+// and member counts, and the unread badges of chats, communities and the whole application.
+#include <algorithm>
+#include <set>
+
+#include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+
+namespace {
+namespace fr = store::fr;
+
+std::optional<std::string> photo_rule(std::string_view photo) {
+  if (store::is_builtin_art(photo) || store::parse_avatar_ref(photo) ||
+      store::parse_char_ref(photo) || store::file_ref(photo))
+    return std::string(photo);
+  return std::nullopt;
+}
+
+std::optional<std::string> text_or_none(const std::string& s) {
+  return s.empty() ? std::nullopt : std::optional<std::string>(s);
+}
+}  // namespace
+
+store::UserCard Store::user(std::string_view id) const {
+  store::UserCard card;
+  card.id = std::string(id);
+  const std::string key(id);
+  if (me && me->id == id) {
+    card.name = me->name;
+    card.tone = me->tone;
+    card.photo = me->photo;
+    card.building = me->building;
+    if (auto it = frames.presence.find(key); it != frames.presence.end()) {
+      card.activity = it->second.activity;
+      card.frame = it->second.photoFrame;
+    } else {
+      card.frame = my_photo_frame;
+    }
+    card.online = true;
+  } else if (auto it = frames.presence.find(key); it != frames.presence.end()) {
+    const auto& u = it->second;
+    card.name = u.name;
+    card.tone = u.tone;
+    card.photo = photo_rule(u.photo);
+    card.building = text_or_none(u.building);
+    card.activity = u.activity;
+    card.frame = u.photoFrame;
+    card.online = true;
+  } else if (auto k = frames.known_users.find(key); k != frames.known_users.end()) {
+    card.name = k->second.name;
+    card.photo = photo_rule(k->second.photo);
+  } else {
+    card.name = english ? "Someone" : "Alguém";
+  }
+  return card;
+}
+
+bool Store::is_online(std::string_view id) const {
+  return id == my_id() || frames.presence.contains(std::string(id));
+}
+
+bool Store::is_present(std::string_view id) const {
+  const std::string key(id);
+  return (me && me->id == id) || frames.presence.contains(key) || frames.known_users.contains(key);
+}
+
+uint64_t Store::online_count(const store::Community& c) const {
+  if (!c.hosted) return std::max<uint64_t>(frames.online, frames.presence.size());
+  uint64_t n = 0;
+  for (const auto& m : c.members)
+    if (is_online(m)) ++n;
+  if (auto it = frames.community_online.find(c.id); it != frames.community_online.end())
+    n = std::max(n, it->second);
+  return n;
+}
+
+std::optional<std::string> Store::dm_peer(std::string_view chat) const {
+  return store::dm_peer(chat, my_id());
+}
+
+std::string Store::call_room_id(std::string_view peer) const {
+  return store::pair_id("call:", my_id(), peer);
+}
+
+std::vector<std::string> Store::typing_users(std::string_view chat) const {
+  std::vector<std::string> out;
+  auto it = frames.typing.find(std::string(chat));
+  if (it == frames.typing.end()) return out;
+  const Instant now = clock_->now();
+  const std::string me_id = my_id();
+  for (const auto& [user, until] : it->second)
+    if (until > now && user != me_id) out.push_back(user);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int64_t Store::channel_lookup(std::string_view channel) const {
+  const std::string key(channel);
+  if (auto it = frames.voice.find(key); it != frames.voice.end())
+    return static_cast<int64_t>(it->second.size());
+  if (auto it = frames.voice_counts.find(key); it != frames.voice_counts.end())
+    return static_cast<int64_t>(it->second);
+  return 0;
+}
+
+uint64_t Store::shell_summary(std::string_view community_id) const {
+  const store::Community* c = community(community_id);
+  if (!c) return 0;
+  uint64_t live = 0;
+  bool counted = false;
+  for (const auto& cat : c->categories)
+    for (const auto& ch : cat.channels) {
+      if (!ch.voice) continue;
+      if (auto it = frames.voice.find(ch.id); it != frames.voice.end()) live += it->second.size();
+      counted |= frames.voice_counts.contains(ch.id);
+    }
+  if (!counted && live > 0) return live;
+  if (auto it = community_voice_counts.find(c->id); it != community_voice_counts.end())
+    return std::max(it->second, live);
+  return live;
+}
+
+std::optional<int64_t> Store::member_count(const store::Community& c) const {
+  if (auto it = member_pages.find(c.id); it != member_pages.end() && it->second) return it->second;
+  if (c.hosted) return static_cast<int64_t>(c.memberCount);
+  if (auto it = official_member_counts.find(c.id); it != official_member_counts.end())
+    return it->second;
+  return std::nullopt;
+}
+
+std::optional<std::pair<const store::Community*, const store::Channel*>> Store::find_channel(
+    std::string_view channel) const {
+  for (const auto& c : communities)
+    if (const auto* ch = c.find_channel(channel)) return std::pair{&c, ch};
+  return std::nullopt;
+}
+
+uint8_t Store::notify_level(std::string_view community_id) const {
+  if (hooks.notify_level) return hooks.notify_level(*this, community_id);
+  if (auto it = prefs.community_notify.find(std::string(community_id));
+      it != prefs.community_notify.end()) {
+    if (it->second == "all") return 0;
+    if (it->second == "mentions") return 1;
+    if (it->second == "none") return 2;
+  }
+  // Not chosen here (or an unknown choice): the community's own default, where only
+  // "mentions" differs from all.
+  const auto* c = community(community_id);
+  return c && c->notify == "mentions" ? 1 : 0;
+}
+
+namespace {
+template <typename Map>
+uint32_t count_of(const Map& m, const std::string& key) {
+  auto it = m.find(key);
+  return it == m.end() ? 0 : it->second;
+}
+}  // namespace
+
+uint32_t Store::unread_of(std::string_view chat) const {
+  const std::string key(chat);
+  const uint32_t u = count_of(unread, key);
+  const uint32_t m = count_of(mentions, key);
+  const uint32_t t = count_of(frames.pings, key);
+  if (fr::starts_with(chat, "dm:")) {
+    auto peer = dm_peer(chat);
+    if (!peer || frames.blocked_set.contains(*peer)) return 0;
+    return std::max(u, m);
+  }
+  const uint8_t level = notify_level(store::community_of(chat));
+  if (level == 2) return 0;
+  if (prefs.muted_channels.contains(key)) return m;
+  if (level == 1) return t + m;
+  if (chat == "tavro/announcements") return std::max(t + m, u);
+  return t + m;
+}
+
+bool Store::channel_unread(std::string_view chat) const {
+  const std::string key(chat);
+  return count_of(unread, key) > 0 && !fr::starts_with(chat, "dm:") &&
+         !prefs.muted_channels.contains(key) && notify_level(store::community_of(chat)) == 0;
+}
+
+bool Store::community_has_unread(std::string_view community_id) const {
+  const std::string prefix = std::string(community_id) + "/";
+  for (const auto& [chat, n] : unread)
+    if (n > 0 && fr::starts_with(chat, prefix) && channel_unread(chat)) return true;
+  return false;
+}
+
+uint32_t Store::community_unread(std::string_view community_id) const {
+  const std::string prefix = std::string(community_id) + "/";
+  std::set<std::string_view> chats;
+  auto collect = [&](const auto& map) {
+    for (const auto& [k, v] : map)
+      if (fr::starts_with(k, prefix)) chats.insert(k);
+  };
+  collect(unread);
+  collect(mentions);
+  collect(frames.pings);
+  uint32_t total = 0;
+  for (auto chat : chats) total += unread_of(chat);
+  if (const auto* c = community(community_id); c && c->hosted && c->role_of(my_id()) >= store::RoleLevel::admin)
+    total += count_of(join_request_counts, std::string(community_id));
+  return total;
+}
+
+uint32_t Store::total_unread() const {
+  std::set<std::string_view> chats;
+  for (const auto* map : {&unread, &mentions})
+    for (const auto& [k, v] : *map)
+      if (fr::starts_with(k, "dm:")) chats.insert(k);
+  uint32_t total = 0;
+  for (auto chat : chats) total += unread_of(chat);
+  return total;
+}
+
+uint32_t Store::total_community_unread() const {
+  uint32_t total = total_unread();
+  for (const auto& c : communities) total += community_unread(c.id);
+  return total;
+}
+
+}  // namespace zuna
