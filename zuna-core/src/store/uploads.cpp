@@ -242,8 +242,11 @@ void Store::begin_upload_transfer(const store::PendingUpload& rec, std::string_v
   } else if (tag == "@adimg") {
     u.ad_media = std::string(media);
   } else if (fr::starts_with(tag, "@post:")) {
-    if (auto n = store::slot_index(rec.id); n && u.pending_post && *n < u.pending_post->slots.size())
+    if (mural.pending_post) {
+      u.post_media[rec.id] = std::string(media);
+    } else if (auto n = store::slot_index(rec.id); n && u.pending_post && *n < u.pending_post->slots.size()) {
       u.pending_post->slots[*n] = std::string(media);
+    }
   } else if (auto* m = find_message(*this, tag, rec.id)) {
     if (m->file) {
       m->file->id = std::string(media);
@@ -352,9 +355,15 @@ void Store::apply_upload_result(std::string_view tag, std::string_view id,
     return;
   }
   if (fr::starts_with(tag, "@post:")) {
+    auto media = u.post_media.extract(std::string(id));
     if (!ok) {
       warn("zuna_core::store::mural", "anexo do post não subiu", error);
       return upload_failed(tag, id, "upload");
+    }
+    // The wall's held publication takes its attachments by upload id.
+    if (mural.pending_post) {
+      if (media) apply_post_upload(tag, id, std::move(media.mapped()));
+      return;
     }
     if (!u.pending_post) return;
     auto& post = *u.pending_post;

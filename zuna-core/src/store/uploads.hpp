@@ -72,6 +72,8 @@ struct UploadState {
   std::optional<ProjectUpload> project_upload;
   std::optional<std::string> project_media;
   std::optional<PendingPost> pending_post;
+  // Media ids of the wall's held publication, by upload id, until their transfer ends.
+  std::map<std::string, std::string> post_media;
   bool ad_busy = false;
   std::optional<std::string> ad_media;
   std::optional<std::string> ad_result;

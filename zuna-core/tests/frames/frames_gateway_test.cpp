@@ -50,10 +50,11 @@ TEST_F(StoreGatewayTest, ConnectHelloWelcomeEchoCloseAndReconnect) {
 
   store->send_message("c/geral", "oi", std::nullopt);
   const std::string id = store->messages.at("c/geral").back().id;
-  // After the hello: the open conversation's community focus, then the message.
-  ASSERT_TRUE(backend->wait_frames(3, 10s));
+  // After the hello: the open conversation's community focus and its history, then the message.
+  ASSERT_TRUE(backend->wait_frames(4, 10s));
   EXPECT_EQ(backend->frames()[1], R"({"t":"focus","community":"tavro"})");
-  EXPECT_NE(backend->frames()[2].find(id), std::string::npos);
+  EXPECT_EQ(backend->frames()[2], R"({"t":"history","channel":"tavro/pt-chat"})");
+  EXPECT_NE(backend->frames()[3].find(id), std::string::npos);
   backend->send(R"({"t":"msg","channel":"c/geral","msg":{"id":")" + id + R"(","author":"u-me","text":"oi","at":5}})");
   ASSERT_TRUE(pump_until([&] { return store->pending.empty(); }));
   EXPECT_FALSE(store->messages.at("c/geral").back().pending);

@@ -72,19 +72,20 @@ TEST_F(SnapshotTest, PostSnapshotRequestsInOrderAndPrefetchOnceNewestFirst) {
   feed(R"({'t':'welcome','account':{'state':'active'},'presence':[{'id':'u-me','name':'Ana','photo':'x'}],
             'communities':[{'id':'c','name':'C','joined':true,'channels':[)" + channels + "]}]}");
 
-  // Profile first (my card's photo differs), the focus of the open conversation, then one
-  // history request; the rest wait their turn.
+  // Profile first (my card's photo differs), the focus of the open conversation (moved to the
+  // community's first channel, as "geral" is not one of its channels) and its history; the
+  // prefetch waits its turn behind it.
   ASSERT_GE(link->sent.size(), 3u);
   EXPECT_EQ(link->sent[0],
             R"({"t":"profile","user":{"id":"u-me","name":"Ana","photo":"","tone":"lime","building":""}})");
   EXPECT_EQ(link->sent[1], R"({"t":"focus","community":"c"})");
-  EXPECT_EQ(link->sent[2], R"({"t":"history","channel":"c/k34"})");
-  EXPECT_EQ(store->outbox.size(), 29u);
-  EXPECT_EQ(boost::json::serialize(store->outbox.queued().front()), R"({"t":"history","channel":"c/k33"})");
+  EXPECT_EQ(link->sent[2], R"({"t":"history","channel":"k0"})");
+  EXPECT_EQ(store->outbox.size(), 30u);
+  EXPECT_EQ(boost::json::serialize(store->outbox.queued().front()), R"({"t":"history","channel":"c/k34"})");
   EXPECT_EQ(boost::json::serialize(store->outbox.queued().back()), R"({"t":"history","channel":"c/k5"})");
   // Each history reply releases the next request.
-  feed(R"({'t':'history','messages':{'c/k34':[]}})");
-  EXPECT_EQ(link->sent.back(), R"({"t":"history","channel":"c/k33"})");
+  feed(R"({'t':'history','messages':{'k0':[]}})");
+  EXPECT_EQ(link->sent.back(), R"({"t":"history","channel":"c/k34"})");
   EXPECT_EQ(notice_titles(), (std::vector<std::string>{"Protected mode"}));
 
   // A second snapshot in the run prefetches nothing and shows the notice no more.
