@@ -221,9 +221,11 @@ TEST(ScreenAudio, OtherProgramsPlaybackReachesTheSinkAsStereoFloatsAndStopRemove
     audio.emplace(std::move(*started));
     EXPECT_GE(threads_named("zuna-screen-aud"), 1);  // with PipeWire's data thread, named after it
     const auto wav = d.dir.path / "tone.wav";
-    write_tone(wav, channels, 3);
+    // A long tone and a generous wait: on a loaded machine the session manager may take seconds
+    // to give the streams their ports; the loop ends as soon as a second of sound arrived.
+    write_tone(wav, channels, 20);
     test::Child player({"pw-cat", "--playback", wav.string()}, d.env);
-    for (int i = 0; i < 300 && got.count() < 48000 * 2; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 1500 && got.count() < 48000 * 2; ++i) std::this_thread::sleep_for(10ms);
     const std::string links = d.run("pw-link -l");
     {
       std::lock_guard l(got.m);
@@ -246,6 +248,8 @@ TEST(ScreenAudio, OtherProgramsPlaybackReachesTheSinkAsStereoFloatsAndStopRemove
     const auto t0 = std::chrono::steady_clock::now();
     audio.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);  // one 50 ms iteration, with room for a loaded machine
+    // PipeWire's data thread took our thread's name and ends on its own, just after.
+    for (int i = 0; i < 100 && threads_named("zuna-screen-aud") > 0; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(threads_named("zuna-screen-aud"), 0);
     std::string after;
     for (int i = 0; i < 50; ++i) {
