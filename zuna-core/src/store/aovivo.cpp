@@ -19,14 +19,6 @@ namespace {
 
 using boost::json::value;
 
-// An integer that fits a signed 64-bit number.
-std::optional<int64_t> i64_of(const value& v) {
-  if (const auto* i = v.if_int64()) return *i;
-  if (const auto* u = v.if_uint64(); u && *u <= static_cast<uint64_t>(INT64_MAX))
-    return static_cast<int64_t>(*u);
-  return std::nullopt;
-}
-
 uint32_t u32_of(const value& v, uint32_t dflt) {
   auto u = fr::u64(v);
   return u ? static_cast<uint32_t>(*u) : dflt;
@@ -38,9 +30,9 @@ int64_t wall_now_ms(const Store& s) { return std::max<int64_t>(s.clock().wall_ms
 std::optional<std::pair<int64_t, int64_t>> focus_of(const value& state) {
   const auto& focus = fr::field(state, "focus");
   if (!focus.is_object()) return std::nullopt;
-  auto started = i64_of(fr::field(focus, "startedAt"));
+  auto started = fr::i64(fr::field(focus, "startedAt"));
   if (!started) return std::nullopt;
-  int64_t minutes = i64_of(fr::field(focus, "minutes")).value_or(25);
+  int64_t minutes = fr::i64(fr::field(focus, "minutes")).value_or(25);
   minutes = std::max<int64_t>(minutes, 1);
   return std::pair{*started, minutes};
 }
@@ -58,7 +50,7 @@ void send_if_ready(Store& s, const boost::json::object& m) { s.send_value(m); }
 
 LivePoll live_poll_from_json(const value& v) {
   LivePoll p;
-  p.closed_at = i64_of(fr::field(v, "closedAt"));
+  p.closed_at = fr::i64(fr::field(v, "closedAt"));
   p.id = fr::str_or(v, "id", "");
   p.room = fr::str_or(v, "room", "");
   p.by = fr::str_or(v, "by", "");

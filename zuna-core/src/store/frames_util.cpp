@@ -32,6 +32,13 @@ std::optional<uint64_t> u64(const boost::json::value& v) {
   return std::nullopt;
 }
 
+std::optional<int64_t> i64(const boost::json::value& v) {
+  if (const auto* i = v.if_int64()) return *i;
+  if (const auto* u = v.if_uint64(); u && *u <= static_cast<uint64_t>(INT64_MAX))
+    return static_cast<int64_t>(*u);
+  return std::nullopt;
+}
+
 bool flag(const boost::json::value& frame, std::string_view key) {
   const auto* b = field(frame, key).if_bool();
   return b && *b;

@@ -14,6 +14,8 @@ const boost::json::value& field(const boost::json::value& frame, std::string_vie
 std::optional<std::string_view> str(const boost::json::value& frame, std::string_view key);
 std::string str_or(const boost::json::value& frame, std::string_view key, std::string_view dflt);
 std::optional<uint64_t> u64(const boost::json::value& v);
+// An integer that fits a signed 64-bit number.
+std::optional<int64_t> i64(const boost::json::value& v);
 bool flag(const boost::json::value& frame, std::string_view key);
 // The Portuguese or the English text.
 inline std::string pick(bool english, std::string_view pt, std::string_view en) {

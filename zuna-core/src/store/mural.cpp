@@ -20,13 +20,6 @@ namespace {
 
 using boost::json::value;
 
-std::optional<int64_t> i64_of(const value& v) {
-  if (const auto* i = v.if_int64()) return *i;
-  if (const auto* u = v.if_uint64(); u && *u <= static_cast<uint64_t>(INT64_MAX))
-    return static_cast<int64_t>(*u);
-  return std::nullopt;
-}
-
 std::optional<std::string> photo_of(const value& v) {
   auto p = fr::str(v, "photo");
   if (!p || p->empty()) return std::nullopt;
@@ -69,8 +62,8 @@ WallComment wall_comment_from_json(const value& v) {
   c.author = fr::str_or(v, "author", "");
   c.name = fr::str_or(v, "name", "");
   c.photo = photo_of(v);
-  c.at = i64_of(fr::field(v, "at")).value_or(0);
-  c.edited = i64_of(fr::field(v, "edited")).value_or(0);
+  c.at = fr::i64(fr::field(v, "at")).value_or(0);
+  c.edited = fr::i64(fr::field(v, "edited")).value_or(0);
   c.text = fr::str_or(v, "text", "");
   return c;
 }
@@ -281,7 +274,7 @@ void on_comments(Store& s, const value& frame) {
                 std::make_move_iterator(list.end()));
     list = std::move(page);
   }
-  if (auto next = i64_of(fr::field(frame, "next")))
+  if (auto next = fr::i64(fr::field(frame, "next")))
     s.mural.comment_cursors[post] = *next;
   else
     s.mural.comment_cursors.erase(post);

@@ -11,13 +11,6 @@ namespace {
 
 using boost::json::value;
 
-std::optional<int64_t> i64_of(const value& v) {
-  if (const auto* i = v.if_int64()) return *i;
-  if (const auto* u = v.if_uint64(); u && *u <= static_cast<uint64_t>(INT64_MAX))
-    return static_cast<int64_t>(*u);
-  return std::nullopt;
-}
-
 std::optional<double> number_of(const value& v) {
   if (const auto* d = v.if_double()) return *d;
   if (const auto* i = v.if_int64()) return static_cast<double>(*i);
@@ -82,14 +75,14 @@ std::optional<Pet> read_pet(const value& v) {
   p.genome.size = clamped(fr::field(g, "size"), 0.8, 1.2, 1);
   p.genome.eye = one_of(fr::field(g, "eye"), {"round", "sleepy", "soft"});
   p.nature = fr::str_or(v, "nature", "");
-  p.born = i64_of(fr::field(v, "born")).value_or(0);
-  p.died = i64_of(fr::field(v, "died"));
-  p.days = i64_of(fr::field(v, "days")).value_or(1);
+  p.born = fr::i64(fr::field(v, "born")).value_or(0);
+  p.died = fr::i64(fr::field(v, "died"));
+  p.days = fr::i64(fr::field(v, "days")).value_or(1);
   p.soulbound = bool_of(fr::field(v, "soulbound"));
   if (const auto* art = fr::field(v, "art").if_object())
     for (const auto& kv : *art)
       if (const auto* s = kv.value().if_string()) p.art[std::string(kv.key())] = std::string(*s);
-  p.vacationUntil = i64_of(fr::field(v, "vacationUntil"));
+  p.vacationUntil = fr::i64(fr::field(v, "vacationUntil"));
   p.cared = bool_of(fr::field(v, "cared"));
   return p;
 }
