@@ -2,23 +2,14 @@
 // test can change the manifest, its signature or a package between checks.
 #include "tools/fake-backend/src/impl.hpp"
 
-#include <fstream>
-#include <sstream>
 
 namespace zuna::fake {
 
 std::optional<HttpReply> FakeBackend::Impl::feed_file(const HttpRequest& req, const std::string& path) {
-  if (req.method != "GET" || !path.starts_with("/feed/") || unsafe_path(path) || options.feed_root.empty())
-    return std::nullopt;
-  std::ifstream f(options.feed_root + "/" + path.substr(6), std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  HttpReply r;
-  r.body = ss.str();
-  r.content_type = "application/octet-stream";
+  auto r = folder_file(req, path, "/feed/", options.feed_root);
+  if (!r) return r;
   std::lock_guard l(mu);
-  r.chunked = feed_unsized;
+  r->chunked = feed_unsized;
   return r;
 }
 

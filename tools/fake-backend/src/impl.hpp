@@ -132,4 +132,9 @@ inline bool unsafe_path(const std::string& path) {
   return path.find("..") != std::string::npos || path.find('\\') != std::string::npos;
 }
 
+// GET <prefix><file>: the file under `root` as octet-stream bytes; none for another request, an
+// unsafe path, no folder or no such file (media.cpp).
+std::optional<HttpReply> folder_file(const HttpRequest& req, const std::string& path,
+                                     std::string_view prefix, const std::string& root);
+
 }  // namespace zuna::fake

@@ -6,10 +6,11 @@
 
 namespace zuna::fake {
 
-std::optional<HttpReply> FakeBackend::Impl::media_file(const HttpRequest& req, const std::string& path) {
-  if (req.method != "GET" || !path.starts_with("/media/") || unsafe_path(path) || options.media_root.empty())
+std::optional<HttpReply> folder_file(const HttpRequest& req, const std::string& path,
+                                     std::string_view prefix, const std::string& root) {
+  if (req.method != "GET" || !path.starts_with(prefix) || unsafe_path(path) || root.empty())
     return std::nullopt;
-  std::ifstream f(options.media_root + "/" + path.substr(7), std::ios::binary);
+  std::ifstream f(root + "/" + path.substr(prefix.size()), std::ios::binary);
   if (!f) return std::nullopt;
   std::ostringstream ss;
   ss << f.rdbuf();
@@ -17,6 +18,10 @@ std::optional<HttpReply> FakeBackend::Impl::media_file(const HttpRequest& req, c
   r.body = ss.str();
   r.content_type = "application/octet-stream";
   return r;
+}
+
+std::optional<HttpReply> FakeBackend::Impl::media_file(const HttpRequest& req, const std::string& path) {
+  return folder_file(req, path, "/media/", options.media_root);
 }
 
 }  // namespace zuna::fake
