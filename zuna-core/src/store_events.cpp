@@ -229,6 +229,7 @@ bool Store::handle_event(StoreEvent event) {
       return true;
     }
     bool operator()(StoreEvent::ImportScanned& i) {
+      s.import_scanned = true;
       // An identity made or loaded meanwhile wins; the name only tells of the earlier app's.
       if (s.me || !i.name) return false;
       s.imported_name = std::move(i.name);

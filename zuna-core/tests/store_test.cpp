@@ -147,6 +147,17 @@ TEST_F(StoreTest, LocalStorageIsScannedOnTheBlockingPool) {
   ASSERT_TRUE(late);
   EXPECT_FALSE(store->handle_event(std::move(*late)));
   EXPECT_EQ(store->imported_name, std::nullopt);
+
+  // Adopting it later reads nothing more: the scan's identity is taken, not the folder again.
+  store.reset();
+  build();
+  auto again = scanned();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(store->handle_event(std::move(*again)));
+  std::filesystem::remove_all(ls.path());
+  store->load_identity();
+  ASSERT_TRUE(store->me);
+  EXPECT_EQ(store->me->id, "u-ls");
 }
 
 TEST_F(StoreTest, MissingDataDirectoryIsCreatedPrivate) {

@@ -174,7 +174,7 @@ bool StoreAccountHost::has_identity() const { return s_.me.has_value(); }
 
 void StoreAccountHost::ensure_identity(std::optional<std::string> account_name) {
   if (s_.me) return;
-  if (auto imported = ponte::import_local_storage(s_.data_dir)) {
+  if (auto imported = s_.take_imported_identity()) {
     s_.me = std::move(*imported);
     (void)ponte::finish_import(s_.data_dir);
   } else {

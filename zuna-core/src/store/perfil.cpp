@@ -74,7 +74,7 @@ void Store::apply_profile_frames(bool banner, json::Framing f, bool send) {
 
 void Store::load_identity() {
   if (me) return;
-  auto imported = ponte::import_local_storage(data_dir);
+  auto imported = take_imported_identity();
   if (!imported) {
     imported_name.reset();
     return;

@@ -139,9 +139,12 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   } else if (auto imported = ponte::import_from_bridge(dir)) {
     s->imported_name = imported->name;
   } else if (auto folder = ponte::pending_local_storage(dir)) {
-    s->runtime_->post_blocking([folder = std::move(*folder), tx = s->events_] {
+    s->runtime_->post_blocking([folder = std::move(*folder), tx = s->events_, slot = s->scanned_import] {
       StoreEvent::ImportScanned scanned;
-      if (auto found = persist::scan_local_storage(folder)) scanned.name = std::move(found->name);
+      if (auto found = persist::scan_local_storage(folder)) {
+        scanned.name = found->name;
+        *slot = std::move(found);
+      }
       tx.send(std::move(scanned));
     });
   }
@@ -243,5 +246,11 @@ std::optional<Instant> Store::next_deadline(Instant now) const {
 }
 
 bool Store::tick() { return store::run_tick(*this); }
+
+std::optional<Me> Store::take_imported_identity() {
+  if (auto bridged = ponte::import_from_bridge(data_dir)) return bridged;
+  if (!import_scanned || !*scanned_import) return std::nullopt;
+  return std::exchange(*scanned_import, std::nullopt);
+}
 
 }  // namespace zuna

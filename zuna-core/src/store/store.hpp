@@ -508,6 +508,13 @@ class Store {
   std::optional<Me> me;
   json::Framing my_photo_frame;
   std::optional<std::string> imported_name;
+  // The earlier app's identity as the start-up scan found it: written by the scan job before its
+  // ImportScanned event, read on this thread only once that event was handled.
+  std::shared_ptr<std::optional<Me>> scanned_import = std::make_shared<std::optional<Me>>();
+  bool import_scanned = false;
+  // The identity to adopt from the earlier app: its bridge file, else what the start-up scan of
+  // its Local Storage found (taken once). Reads no Local Storage file on this thread.
+  std::optional<Me> take_imported_identity();
   std::optional<std::string> pending_invite;
   bool english = true;
   RankingsState rankings;
