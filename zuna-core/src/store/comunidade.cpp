@@ -400,15 +400,7 @@ void Store::open_after_join() {
 }
 
 void Store::mark_community_read(std::string_view id) {
-  const std::string prefix = std::string(id) + "/";
-  std::set<std::string> chats;
-  auto collect = [&](const auto& map) {
-    for (const auto& [k, v] : map)
-      if (fr::starts_with(k, prefix)) chats.insert(k);
-  };
-  collect(unread);
-  collect(mentions);
-  collect(frames.pings);
+  const auto chats = counted_chats(id);
   if (chats.empty()) return;
   for (const auto& chat : chats) {
     int64_t at = 0;

@@ -191,9 +191,9 @@ bool Store::community_has_unread(std::string_view community_id) const {
   return false;
 }
 
-uint32_t Store::community_unread(std::string_view community_id) const {
+std::set<std::string> Store::counted_chats(std::string_view community_id) const {
   const std::string prefix = std::string(community_id) + "/";
-  std::set<std::string_view> chats;
+  std::set<std::string> chats;
   auto collect = [&](const auto& map) {
     for (const auto& [k, v] : map)
       if (fr::starts_with(k, prefix)) chats.insert(k);
@@ -201,8 +201,13 @@ uint32_t Store::community_unread(std::string_view community_id) const {
   collect(unread);
   collect(mentions);
   collect(frames.pings);
+  return chats;
+}
+
+uint32_t Store::community_unread(std::string_view community_id) const {
+  const auto chats = counted_chats(community_id);
   uint32_t total = 0;
-  for (auto chat : chats) total += unread_of(chat);
+  for (const auto& chat : chats) total += unread_of(chat);
   if (const auto* c = community(community_id); c && c->hosted && c->role_of(my_id()) >= store::RoleLevel::admin)
     total += count_of(join_request_counts, std::string(community_id));
   return total;
@@ -214,7 +219,7 @@ uint32_t Store::total_unread() const {
     for (const auto& [k, v] : *map)
       if (fr::starts_with(k, "dm:")) chats.insert(k);
   uint32_t total = 0;
-  for (auto chat : chats) total += unread_of(chat);
+  for (const auto& chat : chats) total += unread_of(chat);
   return total;
 }
 

@@ -478,6 +478,8 @@ class Store {
   uint32_t unread_of(std::string_view chat) const;
   bool community_has_unread(std::string_view community) const;
   uint32_t community_unread(std::string_view community) const;
+  // The community's chats with an unread, mention or ping count.
+  std::set<std::string> counted_chats(std::string_view community) const;
   uint32_t total_unread() const;
   uint32_t total_community_unread() const;
   uint8_t notify_level(std::string_view community) const;
