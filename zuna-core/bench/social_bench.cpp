@@ -54,7 +54,7 @@ struct Bench {
 void BM_OnFocusFrame(benchmark::State& state) {
   Bench b;
   auto& s = *b.store;
-  s.frames.voice_room = "c/sala";
+  s.voice_session = zuna::store::VoiceSession{.channel = "c/sala"};
   const int64_t start = s.server_now_ms();
   s.frames.rooms["c/sala"] = boost::json::parse(
       R"({"radio":{"track":"lofi","playing":true,"by":"u-x","ambient":{"chuva":0.4,"mar":0.2}},)"
