@@ -47,7 +47,7 @@ class UpdaterScript final : public UpdaterPort {
  public:
   UpdateState state = update::Idle{};
   UpdateState snapshot() const override { return state; }
-  UpdateState check() override { return state; }
+  boost::asio::awaitable<UpdateState> check(Runtime&) override { co_return state; }
   std::optional<std::string> apply() override { return std::nullopt; }
   void mark_restart(bool) override {}
 };
@@ -73,11 +73,9 @@ TEST_F(MenuRefresh, ReinstallsOnlyWhenLanguageUpdateOrVoiceChange) {
   EXPECT_EQ(gui::menus(app).app_menus[0].name, "Edit");
   update([](Store& s) { s.set_language(false); });
   EXPECT_EQ(n.app_menu, 3u);
-  updater->state = update::Ready{"0.3.21"};
-  update([](Store&) {});
+  update([](Store& s) { s.ready_version = "0.3.21"; });
   EXPECT_EQ(gui::menus(app).app_menus[5].items.back().label, "Reiniciar para atualizar");
-  updater->state = update::Idle{};
-  update([](Store&) {});
+  update([](Store& s) { s.ready_version.reset(); });
   EXPECT_EQ(gui::menus(app).app_menus[5].items.back().label, "Procurar atualizações…");
   update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
   EXPECT_EQ(labels(gui::menus(app).dock_menu), (std::vector<std::string>{"Silenciar microfone", "Desligar áudio", "-",
