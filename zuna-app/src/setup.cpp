@@ -17,6 +17,7 @@
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/main_window.hpp"
+#include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/startup_tasks.hpp"
 #include "zuna-app/src/system/runtime_dir.hpp"
@@ -201,12 +202,18 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   // reads the close-to-tray setting.
   if (!app.has_global<Sistema>()) app.set_global(Sistema{});
 
-  // 16. Performance sampler. Slot: perf::run_sampler (desktop integration) takes these.
+  // 16. Performance sampler.
   {
+    const audio::AudioStats stats = core.read(app).store->engine().audio_stats();
+    perf::start_recording(app.now(), {stats.process_ms, stats.underruns});
     std::ifstream in("/etc/os-release");
     std::stringstream text;
     text << in.rdbuf();
-    (void)os_label(text.str());
+    perf::SystemInfo sys;
+    sys.os = os_label(text.str());
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    sys.cpus = cpus > 0 ? unsigned(cpus) : 0;
+    perf::run_sampler(app, std::move(sys), app.now(), core.downgrade());
   }
 
   // 17-19. The updater and its tasks.
