@@ -230,6 +230,7 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   values.runtime->spawn(run_update_check(values.runtime, updater, std::move(update_tx)));
   run_update_status(app, std::move(update_rx), core.downgrade());
   run_idle_watch(app);
+  run_idle_poll(app);
 
   // 21. The application handlers.
   app.on_quit(on_quit);

@@ -95,6 +95,20 @@ void run_update_status(gui::App& app, UpdateReceiver rx, gui::WeakEntity<Core> c
 
 void run_idle_watch(gui::App& app) { app.every(kIdleWatchPeriod, idle_step).detach(); }
 
+void run_idle_poll(gui::App& app) {
+  app.every(kIdlePollPeriod, [](gui::App& a) {
+       const auto read = idle_hooks().read_idle_time;
+       auto* rt = a.try_global<Rt>();
+       if (!read || !rt || !rt->runtime) return;
+       gui::Poster poster = a.poster();
+       rt->runtime->post_blocking([read, poster] {
+         if (const std::optional<double> idle = read()) {
+           poster.post([secs = *idle](gui::App& b) { atualizar::set_idle_secs(b, secs); });
+         }
+       });
+     }).detach();
+}
+
 bool dev_switch_value(const char* value) { return value && std::strcmp(value, "1") == 0; }
 
 bool dev_switch() {

@@ -374,6 +374,24 @@ TEST_F(Updates, TheIdleWatcherRestartsOnlyAfterAMinuteOfAwayAndQuiet) {
   idle_hooks().read_idle_time = saved;
 }
 
+TEST_F(Updates, TheIdlePollKeepsTheStoresIdleTime) {
+  begin();
+  std::atomic<int> reads{0};
+  auto saved = idle_hooks().read_idle_time;
+  idle_hooks().read_idle_time = [&]() -> std::optional<double> {
+    if (++reads == 1) return 312.7;
+    return std::nullopt;
+  };
+  run_idle_poll(app);
+  advance(30s);
+  EXPECT_TRUE(pump_until([&] { return store().idle_secs == 312; }));
+  advance(30s);
+  EXPECT_TRUE(pump_until([&] { return reads.load() == 2; }));
+  pump();
+  EXPECT_EQ(store().idle_secs, 312u);  // unreadable: the last time stays
+  idle_hooks().read_idle_time = saved;
+}
+
 TEST(Hidden, OnlyTheExactArgumentCounts) {
   struct Case {
     std::vector<std::string> args;
