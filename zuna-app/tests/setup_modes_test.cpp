@@ -87,6 +87,14 @@ TEST_F(SetupRun, APlainStartOpensAndRaises) {
   EXPECT_EQ(app.activations(), 1u);
 }
 
+TEST_F(SetupRun, UpdatesSwitchedOffLeaveTheUpdaterFlagOff) {
+  update::UpdaterOptions o;  // no feed: off
+  o.install = update::InstallKind{update::InstallKind::AppImage{dir / "Tavro.AppImage"}};
+  run({}, Sistema{false, false}, std::make_shared<atualizar::LiveUpdater>(update::Updater::create(o)));
+  EXPECT_FALSE(store().updater_available);
+  EXPECT_TRUE(std::holds_alternative<update::Disabled>(app.global<UpdaterGlobal>().updater->snapshot()));
+}
+
 struct OverlayProbe {
   gui::AnyElement render(gui::Window&, gui::Context<OverlayProbe>&) { return gui::div(); }
 };
