@@ -4,7 +4,6 @@
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/core.hpp"
-#include "zuna-app/src/updater_port.hpp"
 
 namespace zuna {
 
@@ -20,11 +19,6 @@ std::string pick(bool en, std::string_view pt, std::string_view english) {
 template <class A>
 MenuItem item(bool en, std::string_view pt, std::string_view english, MenuRole role = MenuRole::None) {
   return MenuItem::action_item(pick(en, pt, english), std::string(A::name), role);
-}
-
-bool update_is_ready(gui::App& app) {
-  auto* g = app.try_global<UpdaterGlobal>();
-  return g && g->updater && update_ready(g->updater->snapshot());
 }
 
 }  // namespace
@@ -90,7 +84,7 @@ std::vector<gui::MenuItem> dock_menu_items(bool en, uint32_t flags) {
 
 void refresh_app_menu(Core& core, gui::App& app) {
   const bool en = core.store->english;
-  const MenuKey menu{en, update_is_ready(app)};
+  const MenuKey menu{en, core.store->ready_version.has_value()};
   if (core.menu_key != menu) {
     core.menu_key = menu;
     gui::set_menus(app, build_app_menu(menu.english, menu.update_ready));

@@ -1,5 +1,7 @@
 #include "zuna-app/src/core.hpp"
 
+#include "zuna-app/src/atualizar.hpp"
+
 #include "zuna-app/src/app_menu.hpp"
 
 namespace zuna {
@@ -141,7 +143,15 @@ CoreHooks& core_hooks() {
   return hooks;
 }
 
-void write_runtime_state(Core& core, gui::Context<Core>& cx) { refresh_app_menu(core, cx.app()); }
+void write_runtime_state(Core& core, gui::Context<Core>& cx) {
+  refresh_app_menu(core, cx.app());
+  // The user chose to update once the call ends: it has ended.
+  Store& s = *core.store;
+  if (s.update_after_call && s.ready_version && !s.voice_room() && !s.call) {
+    s.update_after_call = false;
+    atualizar::restart_now_deferred(cx.app());
+  }
+}
 
 void Core::run_store_events(gui::App& app, gui::WeakEntity<Core> core, StoreEventReceiver rx) {
   auto loop = std::make_shared<EventLoop>(EventLoop{std::move(core), std::move(rx)});

@@ -1,6 +1,19 @@
 #include "zuna-app/src/perf.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
 #include "gui/src/window.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-base/src/json/write.hpp"
+#include "zuna-base/src/log.hpp"
 
 namespace zuna::perf {
 
@@ -33,6 +46,215 @@ gui::AnyElement frame_probe_canvas() {
                      [](gui::Bounds, int&, gui::Window&, gui::App& app) { frame_probe(app); })
       .size(gui::px(0))
       .absolute();
+}
+
+}  // namespace zuna::perf
+
+// ---- the sampler ----
+
+namespace zuna::perf {
+
+namespace {
+
+double ms_of(gui::Duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double one_decimal(double x) { return double(std::round(float(x) * 10.0f) / 10.0f); }
+
+boost::json::value real(double x) {
+  if (!std::isfinite(float(x))) return nullptr;
+  return double(float(x));
+}
+
+}  // namespace
+
+std::optional<std::chrono::nanoseconds> process_cpu_time() {
+  struct rusage u;
+  if (::getrusage(RUSAGE_SELF, &u) != 0) return std::nullopt;
+  using namespace std::chrono;
+  return seconds(u.ru_utime.tv_sec) + microseconds(u.ru_utime.tv_usec) + seconds(u.ru_stime.tv_sec) +
+         microseconds(u.ru_stime.tv_usec);
+}
+
+uint64_t resident_mib(std::string_view statm, long page_size) {
+  if (page_size < 1) return 0;
+  size_t i = 0;
+  auto field = [&]() -> std::string_view {
+    while (i < statm.size() && std::isspace(static_cast<unsigned char>(statm[i]))) ++i;
+    const size_t b = i;
+    while (i < statm.size() && !std::isspace(static_cast<unsigned char>(statm[i]))) ++i;
+    return statm.substr(b, i - b);
+  };
+  field();
+  std::string_view pages = field();
+  if (!pages.empty() && pages.front() == '+') pages.remove_prefix(1);
+  uint64_t n = 0;
+  auto [end, ec] = std::from_chars(pages.data(), pages.data() + pages.size(), n);
+  if (pages.empty() || ec != std::errc() || end != pages.data() + pages.size()) return 0;
+  const unsigned __int128 bytes = static_cast<unsigned __int128>(n) * static_cast<uint64_t>(page_size);
+  return static_cast<uint64_t>(bytes >> 20);
+}
+
+Quantiles quantiles(std::vector<double> samples) {
+  if (samples.empty()) return {};
+  std::sort(samples.begin(), samples.end());
+  auto at = [&](float q) {
+    const auto idx = static_cast<size_t>(std::round(float(samples.size() - 1) * q));
+    return one_decimal(samples[std::min(idx, samples.size() - 1)]);
+  };
+  return {at(0.5f), at(0.95f), at(0.99f), one_decimal(samples.back())};
+}
+
+void start_recording(gui::Instant now, AudioTotals audio) {
+  PerfState& s = state();
+  s = {};
+  s.recording = true;
+  s.window_start = now;
+  s.cpu_start = process_cpu_time();
+  s.audio_ms_start = audio.process_ms;
+  s.underruns_start = audio.underruns;
+}
+
+std::optional<std::string_view> Sampler::tick(gui::Instant now, const Activity& a) {
+  const double lateness = now >= last_tick ? ms_of(now - last_tick) - ms_of(kTick) : -250.0;
+  last_tick = now;
+  PerfState& s = state();
+  if (s.recording && lateness > 100 && lateness < 10000) {
+    ++s.stalls;
+    s.stall_max = std::max(s.stall_max, lateness);
+  }
+  bool call_end = false;
+  if (s.recording) {
+    s.call = s.call || a.in_call;
+    s.tiles = std::max(s.tiles, a.tiles);
+    s.screen = s.screen || a.screen;
+    s.app_open = s.app_open || a.app_open;
+    call_end = was_in_call && !a.in_call && now - s.window_start >= kCallWindow;
+  }
+  was_in_call = a.in_call;
+  const bool periodic = now >= next_report;
+  if (!periodic && !call_end) return std::nullopt;
+  next_report = now + kReportPeriod;
+  return periodic ? std::string_view("periodic") : std::string_view("call_end");
+}
+
+std::optional<boost::json::object> take_report(const SystemInfo& sys, const ReportInputs& in) {
+  PerfState& s = state();
+  if (!s.recording) return std::nullopt;
+  PerfState old = std::move(s);
+  start_recording(in.now, in.audio);
+  s.cpu_start = in.cpu_now;
+  double secs = in.now > old.window_start ? std::chrono::duration<double>(in.now - old.window_start).count() : 0.001;
+  secs = std::max(secs, 0.001);
+  const Quantiles q = quantiles(old.samples);
+  double cpu = -1;
+  if (in.cpu_now && old.cpu_start) {
+    const double used = std::chrono::duration<double>(*in.cpu_now - *old.cpu_start).count();
+    cpu = double(std::round(float(used / secs * 100.0) * 1000.0f) / 10.0f);
+  }
+  const double dsp = double(in.audio.process_ms > old.audio_ms_start ? in.audio.process_ms - old.audio_ms_start : 0);
+  boost::json::object r;
+  r["t"] = "perf";
+  r["v"] = 1;
+  r["reason"] = in.reason;
+  r["os"] = sys.os;
+  r["arch"] = "x86_64";
+  r["cpus"] = sys.cpus;
+  r["gpu"] = sys.gpu;
+  r["gpuVendor"] = sys.gpu_vendor;
+  r["gpuSoft"] = sys.gpu_soft;
+  r["gpus"] = sys.gpus;
+  r["gpuDefault"] = sys.gpu_default;
+  r["hz"] = 0;
+  r["scale"] = real(one_decimal(in.scale));
+  r["size"] = boost::json::array{std::round(in.width), std::round(in.height)};
+  r["window"] = in.window_open;
+  r["secs"] = real(std::round(secs));
+  r["uptime"] = static_cast<uint64_t>(std::max(in.uptime_secs, 0.0));
+  r["frames"] = old.frames;
+  r["fps"] = real(one_decimal(double(old.frames) / secs));
+  r["p50"] = real(q.p50);
+  r["p95"] = real(q.p95);
+  r["p99"] = real(q.p99);
+  r["max"] = real(q.max);
+  r["slow"] = old.slow_frames;
+  r["stalls"] = old.stalls;
+  r["stallMax"] = real(std::round(old.stall_max));
+  r["cpu"] = real(cpu);
+  r["mem"] = in.mem_mib;
+  r["call"] = old.call;
+  r["tiles"] = old.tiles;
+  r["screen"] = old.screen;
+  r["app"] = old.app_open;
+  r["dsp"] = real(one_decimal(dsp / secs));
+  r["underruns"] = in.audio.underruns > old.underruns_start ? in.audio.underruns - old.underruns_start : 0;
+  return r;
+}
+
+SamplerHooks& sampler_hooks() {
+  static SamplerHooks h;
+  return h;
+}
+
+namespace {
+
+struct SamplerTask {
+  SystemInfo sys;
+  Sampler sampler;
+  gui::WeakEntity<Core> core;
+};
+
+uint64_t read_mem() {
+  std::ifstream in("/proc/self/statm");
+  std::stringstream text;
+  text << in.rdbuf();
+  return resident_mib(text.str(), ::sysconf(_SC_PAGESIZE));
+}
+
+void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
+  auto core = t->core.upgrade();
+  if (!core) return;  // the sampler ends with Core
+  const gui::Instant now = app.now();
+  const Store& s = *core->read(app).store;
+  const auto& hooks = sampler_hooks();
+  Activity a;
+  a.in_call = s.voice_room() || s.call;
+  a.screen = s.sharing_screen() || (hooks.screen_tile && hooks.screen_tile());
+  a.tiles = hooks.video_tiles ? hooks.video_tiles() : 0;
+  a.app_open = hooks.app_open && hooks.app_open();
+  if (auto reason = t->sampler.tick(now, a)) {
+    ReportInputs in;
+    in.reason = *reason;
+    in.now = now;
+    in.uptime_secs = std::chrono::duration<double>(now - t->sampler.start).count();
+    in.window_open = !app.windows().empty();
+    for (const auto& w : app.windows()) {
+      if (!w->root_is<Shell>()) continue;
+      in.width = w->bounds().size.width;
+      in.height = w->bounds().size.height;
+      in.scale = w->scale_factor();
+      break;
+    }
+    in.cpu_now = process_cpu_time();
+    const audio::AudioStats stats = s.engine().audio_stats();
+    in.audio = {stats.process_ms, stats.underruns};
+    in.mem_mib = read_mem();
+    if (auto report = take_report(t->sys, in)) {
+      boost::json::value v = std::move(*report);
+      log::info_fields("tavro_zuna::perf", "desempenho", {{"report", json::to_compact(v)}});
+      core->update(app, [&](Core& k, gui::Context<Core>&) {
+        Store& st = *k.store;
+        if (st.gateway_state == GatewayState::ready && st.link()) st.link()->send(v);
+      });
+    }
+  }
+  app.after(kTick, [t](gui::App& a) { sampler_tick(a, t); }).detach();
+}
+
+}  // namespace
+
+void run_sampler(gui::App& app, SystemInfo sys, gui::Instant start, gui::WeakEntity<Core> core) {
+  auto t = std::make_shared<SamplerTask>(SamplerTask{std::move(sys), Sampler(start), std::move(core)});
+  app.after(kTick, [t](gui::App& a) { sampler_tick(a, t); }).detach();
 }
 
 }  // namespace zuna::perf

@@ -17,13 +17,16 @@
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/main_window.hpp"
+#include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/startup_tasks.hpp"
+#include "zuna-app/src/system/runtime_dir.hpp"
 #include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/src/ui/once.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/persist.hpp"
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-update/src/update.hpp"
 
 namespace zuna {
 
@@ -136,8 +139,7 @@ std::string os_label(std::string_view text) {
 }
 
 void on_quit(gui::App& app) {
-  // Slot: the editor bridge's zuna.json is removed here once the desktop integration gives
-  // its runtime directory.
+  if (auto dir = sistema::runtime_dir()) sistema::remove_runtime_file(*dir, ::getpid());
   auto* g = app.try_global<UpdaterGlobal>();
   if (!g || !g->updater) return;
   if (auto error = g->updater->apply()) {
@@ -145,11 +147,20 @@ void on_quit(gui::App& app) {
   }
 }
 
+OverlayWindowType& overlay_window_type() {
+  static OverlayWindowType t;
+  return t;
+}
+
+bool is_overlay_window(const gui::Window& w) {
+  const auto& root = overlay_window_type().root;
+  return root && w.root_type() == *root;
+}
+
 void on_window_closed(gui::App& app) {
   for (const auto& w : app.windows()) {
-    // Slot: voice overlay windows (desktop integration) do not keep the app running.
-    (void)w;
-    return;
+    // The voice overlay window alone does not keep the app running.
+    if (!is_overlay_window(*w)) return;
   }
   if (auto* s = app.try_global<Sistema>(); s && s->keeps_running_in_tray()) return;
   app.quit();
@@ -191,24 +202,35 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   // reads the close-to-tray setting.
   if (!app.has_global<Sistema>()) app.set_global(Sistema{});
 
-  // 16. Performance sampler. Slot: perf::run_sampler (desktop integration) takes these.
+  // 16. Performance sampler.
   {
+    const audio::AudioStats stats = core.read(app).store->engine().audio_stats();
+    perf::start_recording(app.now(), {stats.process_ms, stats.underruns});
     std::ifstream in("/etc/os-release");
     std::stringstream text;
     text << in.rdbuf();
-    (void)os_label(text.str());
+    perf::SystemInfo sys;
+    sys.os = os_label(text.str());
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    sys.cpus = cpus > 0 ? unsigned(cpus) : 0;
+    perf::run_sampler(app, std::move(sys), app.now(), core.downgrade());
   }
 
   // 17-19. The updater and its tasks.
-  if (!app.has_global<UpdaterGlobal>()) app.set_global(UpdaterGlobal{std::make_shared<DisabledUpdater>()});
+  if (!app.has_global<UpdaterGlobal>()) {
+    app.set_global(UpdaterGlobal{options.make_updater
+                                     ? options.make_updater()
+                                     : std::make_shared<atualizar::LiveUpdater>(update::Updater::from_env())});
+  }
   auto updater = app.global<UpdaterGlobal>().updater;
   core.update(app, [&](Core& k, gui::Context<Core>&) {
     k.store->updater_available = !std::holds_alternative<update::Disabled>(updater->snapshot());
   });
   auto [update_tx, update_rx] = channel<UpdateState>();
-  values.runtime->spawn(run_update_check(updater, std::move(update_tx)));
+  values.runtime->spawn(run_update_check(values.runtime, updater, std::move(update_tx)));
   run_update_status(app, std::move(update_rx), core.downgrade());
   run_idle_watch(app);
+  run_idle_poll(app);
 
   // 21. The application handlers.
   app.on_quit(on_quit);
@@ -218,11 +240,7 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   const bool hidden = atualizar::started_hidden(values.args);
   const auto& sistema = app.global<Sistema>();
   if (hidden && sistema.keeps_running_in_tray()) {
-    core.update(app, [](Core& k, gui::Context<Core>&) {
-      k.store->window_focused = false;
-      k.store->window_seen = false;
-      // Slot: push-to-talk release and lobby music off (media session, sounds).
-    });
+    core.update(app, [](Core& k, gui::Context<Core>&) { atualizar::clear_window_state(*k.store); });
     return;
   }
   open_main_window(core, app);

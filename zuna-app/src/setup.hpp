@@ -10,12 +10,15 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <typeindex>
 #include <string>
 #include <vector>
 
 #include "gui/src/app.hpp"
 #include "zuna-app/src/entry.hpp"
 #include "zuna-app/src/links.hpp"
+#include "zuna-app/src/updater_port.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -43,6 +46,8 @@ struct SetupOptions {
   StoreOptions store;
   // Called with the Store right after it is made (tests point it at a fake backend).
   std::function<void(Store&)> after_store;
+  // The updater; the self-updater from the environment when empty.
+  std::function<std::shared_ptr<UpdaterPort>()> make_updater;
 };
 
 void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options = {});
@@ -55,6 +60,14 @@ size_t clean_code_shares(const std::filesystem::path& data_dir,
 inline constexpr std::chrono::seconds kCodeShareAge{259200};
 // "linux ID VERSION_ID" from /etc/os-release text, white space collapsed, 48 characters.
 std::string os_label(std::string_view os_release);
+
+// The voice overlay window: its root view type is registered by the overlay's owner, and
+// it alone never keeps the app running.
+struct OverlayWindowType {
+  std::optional<std::type_index> root;
+};
+bool is_overlay_window(const gui::Window& w);
+OverlayWindowType& overlay_window_type();
 
 // The application handlers.
 void on_quit(gui::App& app);

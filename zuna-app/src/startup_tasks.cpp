@@ -6,17 +6,18 @@
 
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/setup.hpp"
+#include "zuna-app/src/system/idle.hpp"
 #include "zuna-core/src/store/conta_marks.hpp"
 
 namespace zuna {
 
 IdleHooks& idle_hooks() {
-  static IdleHooks hooks;
+  static IdleHooks hooks{[] { return sistema::read_idle_time(); }};
   return hooks;
 }
 
 boost::asio::awaitable<void> run_update_check(
-    std::shared_ptr<UpdaterPort> updater, UpdateSender tx,
+    std::shared_ptr<Runtime> rt, std::shared_ptr<UpdaterPort> updater, UpdateSender tx,
     std::function<boost::asio::awaitable<void>(std::chrono::seconds)> sleep) {
   auto wait = [&](std::chrono::seconds d) -> boost::asio::awaitable<void> {
     if (sleep) {
@@ -30,7 +31,9 @@ boost::asio::awaitable<void> run_update_check(
   auto first = wait(kFirstUpdateCheck);
   co_await std::move(first);
   while (true) {
-    (void)tx.send(updater->check());
+    auto checked = updater->check(*rt);
+    UpdateState state = co_await std::move(checked);
+    (void)tx.send(std::move(state));
     auto pause = wait(kUpdateCheckPause);
     co_await std::move(pause);
   }
@@ -66,15 +69,18 @@ void drain_states(gui::App& app, const std::shared_ptr<StatusLoop>& loop) {
 void idle_step(gui::App& app) {
   auto* g = app.try_global<UpdaterGlobal>();
   if (!g || !g->updater || !update_ready(g->updater->snapshot())) return;
-  if (!atualizar::restart_allowed(app)) return;
-  const auto& read = idle_hooks().read_idle_time;
-  if (!read || !app.has_global<Rt>()) return;
-  auto result = std::make_shared<std::optional<uint64_t>>();
-  app.background([read, result] { *result = read(); },
-                 [result](gui::App& a) {
-                   if (!*result || **result < kIdleRestartSecs) return;
-                   if (atualizar::restart_allowed(a)) atualizar::auto_restart(a);
-                 });
+  if (!atualizar::restart_is_quiet(app)) return;
+  const auto read = idle_hooks().read_idle_time;
+  auto* rt = app.try_global<Rt>();
+  if (!read || !rt || !rt->runtime) return;
+  gui::Poster poster = app.poster();
+  rt->runtime->post_blocking([read, poster] {
+    const std::optional<double> idle = read();
+    if (!idle || !(*idle >= double(kIdleRestartSecs))) return;
+    poster.post([](gui::App& a) {
+      if (atualizar::restart_is_quiet(a)) atualizar::auto_restart(a);
+    });
+  });
 }
 
 }  // namespace
@@ -88,6 +94,20 @@ void run_update_status(gui::App& app, UpdateReceiver rx, gui::WeakEntity<Core> c
 }
 
 void run_idle_watch(gui::App& app) { app.every(kIdleWatchPeriod, idle_step).detach(); }
+
+void run_idle_poll(gui::App& app) {
+  app.every(kIdlePollPeriod, [](gui::App& a) {
+       const auto read = idle_hooks().read_idle_time;
+       auto* rt = a.try_global<Rt>();
+       if (!read || !rt || !rt->runtime) return;
+       gui::Poster poster = a.poster();
+       rt->runtime->post_blocking([read, poster] {
+         if (const std::optional<double> idle = read()) {
+           poster.post([secs = *idle](gui::App& b) { atualizar::set_idle_secs(b, secs); });
+         }
+       });
+     }).detach();
+}
 
 bool dev_switch_value(const char* value) { return value && std::strcmp(value, "1") == 0; }
 

@@ -28,18 +28,22 @@ using UpdateReceiver = Receiver<UpdateState>;
 // Waits 10 s, then checks, sends, and pauses 3,600 s after each check; for ever.
 // `sleep` is the wait (tests shorten it).
 boost::asio::awaitable<void> run_update_check(
-    std::shared_ptr<UpdaterPort> updater, UpdateSender tx,
+    std::shared_ptr<Runtime> rt, std::shared_ptr<UpdaterPort> updater, UpdateSender tx,
     std::function<boost::asio::awaitable<void>(std::chrono::seconds)> sleep = {});
 // Shows each state; for the two self-update-less states, turns the store's updater flag off
 // and posts the version notice.
 void run_update_status(gui::App& app, UpdateReceiver rx, gui::WeakEntity<Core> core);
 // Every 60 s: with a ready update, a quiet moment and the session idle 300 s or more, restarts.
 void run_idle_watch(gui::App& app);
+// Every 30 s: the session's idle time into the Store (`atualizar::set_idle_secs`); a time that
+// cannot be read leaves the last one.
+inline constexpr std::chrono::seconds kIdlePollPeriod{30};
+void run_idle_poll(gui::App& app);
 
-// The session's idle time in seconds (blocking; runs on the background pool); none when no
-// idle monitor answers. Slot: the desktop integration fills it.
+// The session's idle time in seconds (blocking; runs on the runtime's blocking pool); none
+// when no idle monitor answers. The session bus's monitor unless replaced.
 struct IdleHooks {
-  std::function<std::optional<uint64_t>()> read_idle_time;
+  std::function<std::optional<double>()> read_idle_time;
 };
 IdleHooks& idle_hooks();
 

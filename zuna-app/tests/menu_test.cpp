@@ -1,6 +1,11 @@
 // The application menu in both languages, with and without a ready update; the dock menu by
 // voice flags; and reinstalls only on a real change.
 #include "gui/src/menu.hpp"
+#include "gui/src/text_input.hpp"
+#include "gui/src/window.hpp"
+#include "zuna-app/src/actions.hpp"
+#include "zuna-app/src/main_window.hpp"
+#include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/app_menu.hpp"
 #include "zuna-app/src/updater_port.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
@@ -47,7 +52,7 @@ class UpdaterScript final : public UpdaterPort {
  public:
   UpdateState state = update::Idle{};
   UpdateState snapshot() const override { return state; }
-  UpdateState check() override { return state; }
+  boost::asio::awaitable<UpdateState> check(Runtime&) override { co_return state; }
   std::optional<std::string> apply() override { return std::nullopt; }
   void mark_restart(bool) override {}
 };
@@ -73,17 +78,38 @@ TEST_F(MenuRefresh, ReinstallsOnlyWhenLanguageUpdateOrVoiceChange) {
   EXPECT_EQ(gui::menus(app).app_menus[0].name, "Edit");
   update([](Store& s) { s.set_language(false); });
   EXPECT_EQ(n.app_menu, 3u);
-  updater->state = update::Ready{"0.3.21"};
-  update([](Store&) {});
+  update([](Store& s) { s.ready_version = "0.3.21"; });
   EXPECT_EQ(gui::menus(app).app_menus[5].items.back().label, "Reiniciar para atualizar");
-  updater->state = update::Idle{};
-  update([](Store&) {});
+  update([](Store& s) { s.ready_version.reset(); });
   EXPECT_EQ(gui::menus(app).app_menus[5].items.back().label, "Procurar atualizações…");
   update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
   EXPECT_EQ(labels(gui::menus(app).dock_menu), (std::vector<std::string>{"Silenciar microfone", "Desligar áudio", "-",
                                                                           "Sair da sala"}));
   update([](Store& s) { s.voice_session.reset(); });
   EXPECT_TRUE(gui::menus(app).dock_menu.empty());
+}
+
+TEST_F(MenuRefresh, ItemsShowTheirKeysAndRunTheirActionsThroughTheFocusedWindow) {
+  write("me.json", R"({"id":"u-1","name":"Ana","secret":"s"})");
+  start();
+  app.set_global(CoreHandle{core});
+  gui::TextInput::bind_keys(app);
+  bind_keys_and_actions(app);
+  update([](Store&) {});
+  const auto& m = gui::menus(app).app_menus;
+  EXPECT_EQ(m[1].items[0].keystroke, "ctrl-k");
+  EXPECT_EQ(m[3].items[0].keystroke, "f11");
+  EXPECT_FALSE(m[0].items[5].keystroke.empty()) << "the text input's paste key";
+  EXPECT_TRUE(m[5].items[0].keystroke.empty());
+
+  open_main_window(core, app);
+  gui::Window* w = app.windows().back().get();
+  w->activate();
+  ASSERT_TRUE(gui::activate_menu_item(app, m[1].items[0]));
+  pump();
+  EXPECT_TRUE(w->root().entity_as<Shell>()->read(app).switcher_open);
+  EXPECT_FALSE(gui::activate_menu_item(app, gui::MenuItem::separator()));
+  EXPECT_FALSE(gui::activate_menu_item(app, gui::MenuItem::action_item("x", "zuna::Unknown")));
 }
 
 }  // namespace

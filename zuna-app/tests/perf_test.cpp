@@ -3,6 +3,7 @@
 
 #include "zuna-app/src/perf.hpp"
 #include "gui/src/testing.hpp"
+#include "zuna-app/tests/app_fixture.hpp"
 
 namespace zuna::perf {
 namespace {
@@ -34,6 +35,116 @@ TEST(FrameProbe, WithoutARecordingNothingIsCounted) {
   EXPECT_EQ(state().frames, 2u);
   EXPECT_EQ(state().slow_frames, 1u);
   EXPECT_EQ(state().samples.front(), 0.0);
+}
+
+TEST(Sampler, QuantilesAndResidentMemory) {
+  const Quantiles q = quantiles({40, 10, 30, 20});
+  EXPECT_EQ(q.p50, 30);  // index round(1.5) = 2
+  EXPECT_EQ(q.p95, 40);
+  EXPECT_EQ(q.p99, 40);
+  EXPECT_EQ(q.max, 40);
+  const Quantiles none = quantiles({});
+  EXPECT_EQ(none.p50 + none.p95 + none.p99 + none.max, 0);
+  EXPECT_DOUBLE_EQ(quantiles({12.345}).max, double(12.3f));
+
+  struct Case {
+    std::string_view statm;
+    long page;
+    uint64_t mib;
+  };
+  const Case cases[] = {{"9000 2560 100 1 0 300 0\n", 4096, 10}, {"1 +2560", 4096, 10}, {"1 2559", 4096, 9},
+                        {"1 x", 4096, 0},  {"1", 4096, 0},  {"1 2560", 0, 0}, {"", 4096, 0}, {"1 -5", 4096, 0}};
+  for (const auto& c : cases) EXPECT_EQ(resident_mib(c.statm, c.page), c.mib) << c.statm;
+}
+
+TEST(Sampler, StallsCallEndsAndTheReportWindow) {
+  const gui::Instant t0 = gui::Instant{} + 1h;
+  start_recording(t0, {100, 4});
+  Sampler s(t0);
+  gui::Instant now = t0;
+  auto tick = [&](gui::Duration after, Activity a = {}) {
+    now += after;
+    return s.tick(now, a);
+  };
+  EXPECT_FALSE(tick(250ms));
+  EXPECT_FALSE(tick(3s));  // blocked for 3 s: one stall of 2,750 ms
+  EXPECT_FALSE(tick(12s));  // 12 s is a suspend, not a stall
+  EXPECT_EQ(state().stalls, 1u);
+  EXPECT_DOUBLE_EQ(state().stall_max, 2750);
+
+  // A call that ends 10 s into the window gives no report; one 30 s in does.
+  start_recording(now, {100, 4});
+  EXPECT_FALSE(tick(5s, {true}));
+  EXPECT_FALSE(tick(5s));
+  EXPECT_FALSE(tick(10s, {true, true, 2}));
+  auto reason = tick(10s);
+  ASSERT_TRUE(reason);
+  EXPECT_EQ(*reason, "call_end");
+  EXPECT_TRUE(state().call);
+  EXPECT_TRUE(state().screen);
+  EXPECT_EQ(state().tiles, 2u);
+
+  ReportInputs in;
+  in.reason = *reason;
+  in.now = now;
+  in.uptime_secs = 45.7;
+  in.window_open = true;
+  in.width = 1199.6f;
+  in.height = 800;
+  in.scale = 1.25f;
+  in.audio = {160, 3};  // fewer underruns than at the start: 0, never negative
+  in.mem_mib = 55;
+  auto r = take_report(SystemInfo{"linux debian 12", 8}, in);
+  ASSERT_TRUE(r);
+  std::vector<std::string> keys;
+  for (const auto& kv : *r) keys.emplace_back(kv.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"t", "v", "reason", "os", "arch", "cpus", "gpu", "gpuVendor", "gpuSoft",
+                                            "gpus", "gpuDefault", "hz", "scale", "size", "window", "secs", "uptime",
+                                            "frames", "fps", "p50", "p95", "p99", "max", "slow", "stalls",
+                                            "stallMax", "cpu", "mem", "call", "tiles", "screen", "app", "dsp",
+                                            "underruns"}));
+  EXPECT_EQ(r->at("reason"), "call_end");
+  EXPECT_EQ(r->at("frames"), 0u);
+  EXPECT_EQ(r->at("fps").as_double(), 0);
+  EXPECT_EQ(r->at("p50").as_double(), 0);
+  EXPECT_EQ(r->at("secs").as_double(), 30);
+  EXPECT_EQ(r->at("dsp").as_double(), 2);  // 60 ms over 30 s
+  EXPECT_EQ(r->at("underruns"), 0u);
+  EXPECT_EQ(r->at("uptime"), 45u);
+  EXPECT_EQ(r->at("size").as_array()[0].as_double(), 1200);
+  EXPECT_EQ(r->at("cpu").as_double(), -1);  // no CPU time given for the window's end
+  // The next window starts empty; the periodic report comes at 120 s, then 300 s later.
+  EXPECT_EQ(state().stalls, 0u);
+  EXPECT_FALSE(state().call);
+  Sampler p(t0);
+  EXPECT_FALSE(p.tick(t0 + 119s, {}));
+  EXPECT_EQ(p.tick(t0 + 120s, {}), "periodic");
+  EXPECT_FALSE(p.tick(t0 + 419s, {}));
+  EXPECT_EQ(p.tick(t0 + 420s, {}), "periodic");
+  state() = {};
+  EXPECT_FALSE(take_report({}, in));
+}
+
+class SamplerTask : public test::CoreFixture {};
+
+TEST_F(SamplerTask, ThePeriodicReportGoesOutOnceTheGatewayIsReady) {
+  start();
+  start_recording(app.now(), {});
+  run_sampler(app, SystemInfo{"linux", 4}, app.now(), core.downgrade());
+  for (int i = 0; i < 484; ++i) advance(250ms);  // 121 s of ticks
+  size_t reports = 0;
+  for (const auto& m : link->sent) reports += m.starts_with(R"({"t":"perf","v":1,"reason":"periodic")");
+  EXPECT_EQ(reports, 1u);
+  // Offline: the next report is only logged.
+  update([](Store& s) { s.gateway_state = GatewayState::offline; });
+  for (int i = 0; i < 1204; ++i) advance(250ms);
+  reports = 0;
+  for (const auto& m : link->sent) reports += m.starts_with(R"({"t":"perf")");
+  EXPECT_EQ(reports, 1u);
+  // The sampler ends with Core.
+  core = {};
+  advance(1s);
+  EXPECT_EQ(app.pending_timers(), 0u);
 }
 
 }  // namespace

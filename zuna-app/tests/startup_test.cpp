@@ -71,7 +71,7 @@ class ScriptedUpdater final : public UpdaterPort {
   std::vector<UpdateState> script;
   size_t checks = 0;
   UpdateState snapshot() const override { return update::Idle{}; }
-  UpdateState check() override { return script[std::min(checks++, script.size() - 1)]; }
+  boost::asio::awaitable<UpdateState> check(Runtime&) override { co_return script[std::min(checks++, script.size() - 1)]; }
   std::optional<std::string> apply() override { return std::nullopt; }
   void mark_restart(bool) override {}
 };
@@ -95,7 +95,7 @@ TEST_F(Tasks, UpdateChecksAtTenSecondsThenHourlyAndAPackageManagedVersionIsToldO
   run_update_status(app, std::move(rx), core.downgrade());
   // The check task with a recording sleep: three checks, then it would wait an hour again.
   auto ctx = std::make_shared<boost::asio::io_context>();
-  boost::asio::co_spawn(*ctx, run_update_check(updater, tx, sleep), boost::asio::detached);
+  boost::asio::co_spawn(*ctx, run_update_check(runtime, updater, tx, sleep), boost::asio::detached);
   ctx->run_for(20ms);
   ctx->stop();
   ASSERT_GE(waits.size(), 3u);

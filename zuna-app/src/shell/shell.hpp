@@ -49,8 +49,7 @@ class Shell {
   bool switcher_open = false;
   std::string switcher_query;
   bool room_chat_open = false;
-  bool confirm_update = false;     // the update prompt is open
-  bool update_indicator = false;   // the header's update mark is raised
+  bool update_prompt_open = false;  // the restart choice (leave the call for the update) is open
   gui::FocusHandle focus;
   gui::FocusHandle switcher_focus;
 

@@ -555,6 +555,8 @@ class Store {
   std::optional<VersionNotice> version_notice;
   // The user chose to restart into the ready update when the call ends.
   bool update_after_call = false;
+  // The version of the staged update waiting for a restart.
+  std::optional<std::string> ready_version;
 
   // Gateway frames.
   store::FrameState frames;
