@@ -152,7 +152,8 @@ TEST_F(PlayFixture, TwoDirectPlaysGiveTwoClips) {
 }
 
 TEST_F(PlayFixture, ARecordedSoundPlaysUnchanged) {
-  auto recorded = std::make_shared<const std::vector<float>>(std::vector<float>{0.5f, -0.5f, 0.25f, 0.0f});
+  // Long enough that the output thread is still playing it when the test looks.
+  auto recorded = std::make_shared<const std::vector<float>>(std::vector<float>(48000 * 20, 0.25f));
   table.insert(7, recorded);
   play(engine, 7, options());
   play(engine, 24, options());  // no recording for 24: synthesized

@@ -41,7 +41,7 @@ class EventSoundTable {
 EventSoundTable& event_sounds();
 
 // Decodes the local file at `path` whole into the table under `id`; the error text on failure
-// (the table keeps its earlier entry then). Blocks while it decodes.
+// (the table keeps its earlier entry then), empty on success. Blocks while it decodes.
 std::string load_event_sound(uint8_t id, const std::string& path, EventSoundTable& table = event_sounds());
 
 }  // namespace zuna::music
