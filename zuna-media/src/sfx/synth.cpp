@@ -7,12 +7,14 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <mutex>
 
 namespace zuna::sfx {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kFloor = 0.0001f;
+constexpr double kDbToLn = 0.11512925464970229;  // ln(10) / 20
 
 // Second-order section, transposed direct form II, in doubles.
 struct Biquad {
@@ -146,31 +148,78 @@ size_t next_pow2(size_t n) {
   return p;
 }
 
-// Full linear convolution of `a` with `b` through one real FFT of each.
-std::vector<float> convolve(const std::vector<float>& a, const std::vector<float>& b) {
-  const size_t out_len = a.size() + b.size();
-  const size_t n = next_pow2(out_len);
-  std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, decltype(&kiss_fftr_free)> fwd(
-      kiss_fftr_alloc(int(n), 0, nullptr, nullptr), &kiss_fftr_free);
-  std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, decltype(&kiss_fftr_free)> inv(
-      kiss_fftr_alloc(int(n), 1, nullptr, nullptr), &kiss_fftr_free);
-  std::vector<float> pa(n, 0.0f), pb(n, 0.0f);
-  std::copy(a.begin(), a.end(), pa.begin());
-  std::copy(b.begin(), b.end(), pb.begin());
-  std::vector<kiss_fft_cpx> fa(n / 2 + 1), fb(n / 2 + 1);
-  kiss_fftr(fwd.get(), pa.data(), fa.data());
-  kiss_fftr(fwd.get(), pb.data(), fb.data());
-  for (size_t i = 0; i < fa.size(); ++i) {
-    const std::complex<float> x(fa[i].r, fa[i].i), y(fb[i].r, fb[i].i);
-    const auto z = x * y;
-    fa[i].r = z.real();
-    fa[i].i = z.imag();
+using FftPlan = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, decltype(&kiss_fftr_free)>;
+struct PlanPair {
+  size_t n = 0;
+  FftPlan fwd{nullptr, &kiss_fftr_free}, inv{nullptr, &kiss_fftr_free};
+};
+
+// Making a plan of this size costs as much as the transforms, so finished plans wait here for
+// the next sound. A plan is used by one thread at a time (it holds scratch space).
+class PlanPool {
+ public:
+  PlanPair take(size_t n) {
+    {
+      std::lock_guard l(mu_);
+      for (auto it = free_.begin(); it != free_.end(); ++it)
+        if (it->n == n) {
+          PlanPair p = std::move(*it);
+          free_.erase(it);
+          return p;
+        }
+    }
+    PlanPair p;
+    p.n = n;
+    p.fwd.reset(kiss_fftr_alloc(int(n), 0, nullptr, nullptr));
+    p.inv.reset(kiss_fftr_alloc(int(n), 1, nullptr, nullptr));
+    return p;
   }
-  kiss_fftri(inv.get(), fa.data(), pa.data());
-  std::vector<float> out(out_len);
+  void give(PlanPair p) {
+    std::lock_guard l(mu_);
+    if (free_.size() >= 4) free_.erase(free_.begin());
+    free_.push_back(std::move(p));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<PlanPair> free_;
+};
+
+PlanPool& plans() {
+  static PlanPool pool;
+  return pool;
+}
+
+// Full linear convolutions of one signal with several responses: one forward transform of the
+// signal, one of each response, a complex product and one inverse transform each.
+std::vector<std::vector<float>> convolve(const std::vector<float>& a, const std::vector<std::vector<float>>& bs) {
+  const size_t out_len = a.size() + (bs.empty() ? 0 : bs[0].size());
+  const size_t n = next_pow2(out_len);
+  PlanPair plan = plans().take(n);
+  auto* fwd = plan.fwd.get();
+  auto* inv = plan.inv.get();
+  std::vector<float> pad(n, 0.0f);
+  std::copy(a.begin(), a.end(), pad.begin());
+  std::vector<kiss_fft_cpx> fa(n / 2 + 1), fb(n / 2 + 1);
+  kiss_fftr(fwd, pad.data(), fa.data());
+  std::vector<std::vector<float>> outs;
   const float scale = 1.0f / float(n);
-  for (size_t i = 0; i < out_len; ++i) out[i] = pa[i] * scale;
-  return out;
+  for (const auto& b : bs) {
+    std::fill(pad.begin(), pad.end(), 0.0f);
+    std::copy(b.begin(), b.end(), pad.begin());
+    kiss_fftr(fwd, pad.data(), fb.data());
+    for (size_t i = 0; i < fa.size(); ++i) {
+      const auto z = std::complex<float>(fa[i].r, fa[i].i) * std::complex<float>(fb[i].r, fb[i].i);
+      fb[i].r = z.real();
+      fb[i].i = z.imag();
+    }
+    kiss_fftri(inv, fb.data(), pad.data());
+    std::vector<float> out(out_len);
+    for (size_t i = 0; i < out_len; ++i) out[i] = pad[i] * scale;
+    outs.push_back(std::move(out));
+  }
+  plans().give(std::move(plan));
+  return outs;
 }
 
 }  // namespace
@@ -400,8 +449,9 @@ Stereo process(SfxBuffers& b, uint8_t id) {
     const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
     for (auto& r : ir)
       for (auto& s : r) s *= g;
+    const auto wets = convolve(b.send, {ir[0], ir[1]});
     for (size_t c = 0; c < 2; ++c) {
-      const auto wet = convolve(b.send, ir[c]);
+      const auto& wet = wets[c];
       Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543,
                 -1.671884735566632, 0.7579236427288981};
       auto& ch = c == 0 ? out.left : out.right;
@@ -421,7 +471,7 @@ Stereo process(SfxBuffers& b, uint8_t id) {
     else y = 0.25 * (level + 6) - 11.25;
     const double d = y - level;
     g = g > d ? d + (g - d) * 0.9930796 : d + (g - d) * 0.99991667;
-    const float k = float(std::pow(10.0, (g + 5.85) / 20));
+    const float k = float(std::exp((g + 5.85) * kDbToLn));
     out.left[i] *= k;
     out.right[i] *= k;
   }
