@@ -439,10 +439,12 @@ struct LobbyFixture : ::testing::Test {
   Instant t0 = Instant(std::chrono::hours(10));
   std::optional<std::filesystem::path> file = std::filesystem::path("/tmp/saguao.ogg");
   int downloads = 0;
+  std::chrono::milliseconds failed_at{0};  // when a download ends, from t0
   bool download_ok = false;
   std::vector<std::function<void()>> spawned;
   LobbyEnv env() {
-    LobbyEnv e{te.engine, {}, {}, {}};
+    LobbyEnv e{te.engine, {}, {}, {}, {}};
+    e.now = [this] { return t0 + failed_at; };
     e.present = [this] { return file; };
     e.ensure = [this]() -> std::expected<std::filesystem::path, std::string> {
       ++downloads;
@@ -516,15 +518,16 @@ TEST_F(LobbyFixture, AFailedDownloadRetriesAfterThirtySeconds) {
   ASSERT_EQ(spawned.size(), 1u);
   passes(e, 500ms, 2000ms);
   EXPECT_EQ(spawned.size(), 1u);  // one at a time
+  failed_at = 2000ms;             // the attempt took 2 s: the 30 s count from its failure
   spawned[0]();
   EXPECT_EQ(downloads, 1);
-  passes(e, 2500ms, 29'500ms);
+  passes(e, 2500ms, 31'500ms);
   EXPECT_EQ(spawned.size(), 1u);
-  passes(e, 30'000ms, 30'000ms);
+  passes(e, 32'000ms, 32'000ms);
   ASSERT_EQ(spawned.size(), 2u);
   download_ok = true;
   spawned[1]();
-  passes(e, 30'500ms, 30'500ms);
+  passes(e, 32'500ms, 32'500ms);
   EXPECT_TRUE(playing());
   EXPECT_EQ(te.engine.shared()->music.lock()->lobby->first, "/tmp/baixado.ogg");
 }

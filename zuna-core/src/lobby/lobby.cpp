@@ -61,8 +61,7 @@ void fetch_music(const std::shared_ptr<LobbyState>& state, const LobbyEnv& env, 
   state->downloading = false;
   if (!r) {
     log::warn("zuna_core::lobby", "saguão: não baixou: {}", r.error());
-    // From the moment the attempt began: the task's clock is the only one the state knows.
-    state->retry_after = started + kRetry;
+    state->retry_after = (env.now ? env.now() : started) + kRetry;
     return;
   }
   state->path = r->string();

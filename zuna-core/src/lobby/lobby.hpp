@@ -47,6 +47,8 @@ struct LobbyEnv {
   std::function<std::expected<std::filesystem::path, std::string>()> ensure;
   // Runs `fetch_music` off the task.
   std::function<void(std::function<void()>)> spawn;
+  // The task's monotonic clock, read when a download fails; none: the pass that started it.
+  std::function<Instant()> now;
 };
 
 // One pass of the task at `now` (the state's lock is taken inside); how long to wait before the

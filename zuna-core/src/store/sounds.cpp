@@ -43,8 +43,10 @@ void wire_sounds(Store& s, bool tasks) {
   };
   lenv.ensure = [env] { return radio::ensure_asset(env, "music", "saguao"); };
   lenv.spawn = [rt](std::function<void()> job) { rt->post_blocking(std::move(job)); };
+  auto wait_clock = system_wait_clock();
+  lenv.now = [wait_clock] { return wait_clock->now(); };
   boost::asio::co_spawn(boost::asio::make_strand(rt->io()),
-                        lobby::run(s.lobby->state, std::move(lenv), system_wait_clock()), boost::asio::detached);
+                        lobby::run(s.lobby->state, std::move(lenv), wait_clock), boost::asio::detached);
 }
 
 void observe_server_clock(Store& s, int64_t server, int64_t send, int64_t receive, bool fresh) {
