@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
       }
     });
     app.run([&values](gui::App& a) {
-      zuna::app_run_setup(a, std::move(values));
+      zuna::SetupOptions options;
+      options.store.sound_tasks = true;  // lobby music and the recorded event sounds
+      zuna::app_run_setup(a, std::move(values), std::move(options));
       zuna::schedule_screenshot_from_env(a);
     });
   };

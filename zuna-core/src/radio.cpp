@@ -7,6 +7,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "zuna-base/src/log.hpp"
 #include "zuna-media/src/audio/media_engine.hpp"
 
 namespace zuna::radio {
@@ -20,24 +21,9 @@ const boost::json::value& member(const boost::json::value& v, std::string_view k
   return it == o->end() ? kNull : it->value();
 }
 
-// Digests are those of the media the project publishes; left empty here until the media
-// deployment supplies them, which only makes every local name end in "--" and every download
-// fail its check rather than accept an unchecked file.
+// The project's own media set: sizes and digests of the files tools/audiogen synthesises.
 constexpr std::array<MediaAsset, 14> kAssets{{
-    {"music", "orbita", "orbita-v2.ogg", 3304339, false, ""},
-    {"music", "bossa", "bossa-v2.ogg", 2876750, false, ""},
-    {"music", "garoa", "garoa-v2.ogg", 3476483, false, ""},
-    {"music", "alcantara", "alcantara-v2.ogg", 3507296, false, ""},
-    {"music", "saguao", "saguao-v5.ogg", 873297, true, ""},
-    {"ambient", "chuva", "chuva-v2.ogg", 1595624, false, ""},
-    {"ambient", "mar", "mar-v2.ogg", 1481422, false, ""},
-    {"ambient", "floresta", "floresta-v2.ogg", 1364886, false, ""},
-    {"ambient", "vento", "vento-v2.ogg", 941033, false, ""},
-    {"ambient", "fogueira", "fogueira-v2.ogg", 1591006, false, ""},
-    {"sfx", "join", "join-v3.ogg", 18788, true, ""},
-    {"sfx", "launch", "launch-v3.ogg", 26993, true, ""},
-    {"sfx", "screen-on", "screen-on-v3.ogg", 16554, true, ""},
-    {"sfx", "focus-end", "focus-end-v3.ogg", 34935, true, ""},
+#include "zuna-media-set/catalogue.inc"
 }};
 }  // namespace
 
@@ -79,11 +65,13 @@ std::map<std::string, float> room_ambient_levels(const boost::json::value& room,
 
 std::span<const MediaAsset> assets() { return kAssets; }
 
-const MediaAsset* find_asset(std::string_view kind, std::string_view id) {
-  for (const auto& a : kAssets)
+const MediaAsset* find_asset_in(std::span<const MediaAsset> catalogue, std::string_view kind, std::string_view id) {
+  for (const auto& a : catalogue)
     if (a.kind == kind && a.id == id) return &a;
   return nullptr;
 }
+
+const MediaAsset* find_asset(std::string_view kind, std::string_view id) { return find_asset_in(kAssets, kind, id); }
 
 std::filesystem::path asset_path(const std::filesystem::path& data_dir, const MediaAsset& a) {
   const auto dot = a.file.rfind('.');
@@ -119,6 +107,129 @@ bool play_if_wanted(const audio::MediaEngine& engine, const RoomMix& mix, int64_
     return true;
   }
   return false;
+}
+
+// ---- server clock ----
+
+void ServerClock::observe(RadioShared& shared, int64_t server, int64_t send, int64_t receive) {
+  const int64_t diff = receive - send;
+  const int64_t rtt = std::max<int64_t>(diff, 0);
+  if (diff > 10'000) return;
+  if (has_sample && best_rtt <= rtt) return;
+  has_sample = true;
+  best_rtt = rtt;
+  const int64_t offset = server - (send + receive) / 2;
+  log::debug_fields("zuna_core::radio", "relógio do servidor",
+                    {{"off", std::to_string(offset)}, {"rtt", std::to_string(rtt)}});
+  std::lock_guard l(shared.mu);
+  shared.offset_ms = offset;
+}
+
+// ---- radio ----
+
+namespace {
+int64_t system_wall_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+Radio::Radio(audio::MediaEngine engine_, Options options_) : engine(std::move(engine_)), options(std::move(options_)) {
+  if (!options.wall_ms) options.wall_ms = system_wall_ms;
+  if (!options.spawn) {
+    auto rt = engine.runtime();
+    options.spawn = [rt](std::function<void()> job) {
+      if (rt) rt->post_blocking(std::move(job));
+    };
+  }
+}
+
+Radio Radio::create(audio::MediaEngine engine, Options options) { return Radio(std::move(engine), std::move(options)); }
+
+int64_t Radio::offset_ms() const {
+  std::lock_guard l(shared->mu);
+  return shared->offset_ms;
+}
+
+bool play_music(RadioShared& shared, const audio::MediaEngine& engine, int64_t now_ms, std::string_view kind,
+                std::string_view id, const std::filesystem::path& path) {
+  RoomMix mix;
+  int64_t offset;
+  {
+    std::lock_guard l(shared.mu);
+    mix = shared.mix;
+    offset = shared.offset_ms;
+  }
+  return play_if_wanted(engine, mix, offset, now_ms, kind, id, path);
+}
+
+void Radio::play_or_fetch(std::string_view kind, std::string_view id) {
+  const MediaAsset* asset = find_asset_in(options.assets.catalogue, kind, id);
+  if (!asset) return;
+  const auto path = asset_path(options.assets.data_dir, *asset);
+  std::error_code ec;
+  // A file already checked in this run starts at once; anything else goes through the task,
+  // which hashes a present file off this thread before trusting it.
+  if (options.assets.verified && options.assets.verified->contains(path) &&
+      std::filesystem::file_size(path, ec) == asset->size && !ec) {
+    play_music(*shared, engine, options.wall_ms(), kind, id, path);
+    return;
+  }
+  std::string key = std::string(kind) + "/" + std::string(id);
+  {
+    std::lock_guard l(shared->mu);
+    if (!shared->in_flight.insert(key).second) return;
+  }
+  options.spawn([shared = shared, engine = engine, env = options.assets, wall = options.wall_ms,
+                 kind = std::string(kind), id = std::string(id)] {
+    fetch_and_play(shared, engine, env, wall, kind, id);
+  });
+}
+
+void fetch_and_play(const std::shared_ptr<RadioShared>& shared, const audio::MediaEngine& engine,
+                    const AssetEnv& env, const std::function<int64_t()>& wall_ms, std::string kind,
+                    std::string id) {
+  auto path = ensure_asset(env, kind, id);
+  const std::string key = kind + "/" + id;
+  {
+    std::lock_guard l(shared->mu);
+    shared->in_flight.erase(key);
+  }
+  if (!path) {
+    log::warn_fields("zuna_core::radio", fmt::format("rádio: não baixou: {}", path.error()), {{"key", key}});
+    return;
+  }
+  play_music(*shared, engine, wall_ms ? wall_ms() : system_wall_ms(), kind, id, *path);
+}
+
+void Radio::apply_room_mix(RoomMix mix) {
+  if (mix == applied) return;
+  {
+    std::lock_guard l(shared->mu);
+    shared->mix = mix;
+  }
+  RoomMix old = std::exchange(applied, std::move(mix));
+  const RoomMix& now = applied;
+
+  if (!old.track && now.track) {
+    play_or_fetch("music", *now.track);
+  } else if (old.track && !now.track) {
+    engine.play_radio_track(std::nullopt, 0.0);
+  } else if (old.track && now.track && (*old.track != *now.track || old.started_at != now.started_at)) {
+    play_or_fetch("music", *now.track);
+  }
+
+  for (const auto& [layer, level] : now.ambient) {
+    auto it = std::find_if(old.ambient.begin(), old.ambient.end(), [&](const auto& e) { return e.first == layer; });
+    if (it == old.ambient.end() || it->second != level) play_or_fetch("ambient", layer);
+  }
+  for (const auto& [layer, level] : old.ambient) {
+    const bool kept = std::any_of(now.ambient.begin(), now.ambient.end(),
+                                  [&](const auto& e) { return e.first == layer && e.second > 0; });
+    if (kept) continue;
+    if (const MediaAsset* a = find_asset_in(options.assets.catalogue, "ambient", layer))
+      engine.set_ambient_layer(asset_path(options.assets.data_dir, *a).string(), 0.0f);
+  }
 }
 
 }  // namespace zuna::radio

@@ -5,7 +5,17 @@
 
 #include <boost/json/value.hpp>
 
+#include "zuna-media/src/audio/media_engine.hpp"
+#include "zuna-media/src/music/event_sounds.hpp"
+
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -15,10 +25,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-namespace zuna::audio {
-class MediaEngine;
-}
 
 namespace zuna::radio {
 
@@ -59,5 +65,112 @@ std::optional<std::filesystem::path> downloaded_asset(const std::filesystem::pat
 bool play_if_wanted(const audio::MediaEngine& engine, const RoomMix& mix, int64_t offset_ms,
                     int64_t now_ms, std::string_view kind, std::string_view id,
                     const std::filesystem::path& path);
+
+// ---- assets: download and check ----
+
+// The paths whose contents were hashed and found right in this run.
+struct VerifiedFiles {
+  std::mutex mu;
+  std::set<std::filesystem::path> paths;
+  bool contains(const std::filesystem::path& p) {
+    std::lock_guard l(mu);
+    return paths.contains(p);
+  }
+  void add(const std::filesystem::path& p) {
+    std::lock_guard l(mu);
+    paths.insert(p);
+  }
+};
+VerifiedFiles& verified_files();
+
+// Time limits of a media download: connecting, and a transfer that moves nothing.
+struct DownloadLimits {
+  std::chrono::milliseconds connect{10'000};
+  std::chrono::milliseconds stall{20'000};
+};
+
+// A whole GET body with libcurl; "HTTP <status>" for 400-599. Ends early when `stop` is set.
+std::expected<std::vector<uint8_t>, std::string> http_get(const std::string& url, const std::atomic<bool>* stop,
+                                                          DownloadLimits limits = {});
+// The engine's GET for http(s) radio tracks.
+music::HttpGet track_http_get(DownloadLimits limits = {});
+
+// Where and how assets come. Tests give their own catalogue and data directory.
+struct AssetEnv {
+  std::filesystem::path data_dir;
+  std::span<const MediaAsset> catalogue = assets();
+  DownloadLimits limits;
+  VerifiedFiles* verified = &verified_files();
+};
+
+// ZUNA_MEDIA_BASE when set and not empty, else the release storage of the asset's folder;
+// trailing "/" removed.
+std::string media_base(const MediaAsset& asset);
+// <media root>/<kind>/<file>
+std::string asset_url(const MediaAsset& asset);
+const MediaAsset* find_asset_in(std::span<const MediaAsset> catalogue, std::string_view kind, std::string_view id);
+
+// The local path of a present, checked file: a file of the right size is hashed once per run
+// (a mismatch deletes it) and a missing one is downloaded and checked. Blocks.
+std::expected<std::filesystem::path, std::string> ensure_asset(const AssetEnv& env, std::string_view kind,
+                                                               std::string_view id);
+// GET, check the SHA-256, then write "<path>.part", sync it and rename it over `path`.
+std::expected<void, std::string> download_asset(const AssetEnv& env, const MediaAsset& asset,
+                                                const std::filesystem::path& path, const std::string& url);
+// The recorded event sounds, one after the other, into `table`. Blocks.
+void preload_event_sounds(const AssetEnv& env, music::EventSoundTable& table = music::event_sounds());
+// Lower-case hex SHA-256.
+std::string sha256_hex(std::span<const uint8_t> bytes);
+
+// ---- server clock and radio ----
+
+struct RadioShared {
+  std::mutex mu;
+  RoomMix mix;                      // the mix applied last
+  std::set<std::string> in_flight;  // "<kind>/<name>" being fetched
+  int64_t offset_ms = 0;            // server time = local wall time + offset
+};
+
+struct ServerClock {
+  bool has_sample = false;
+  int64_t best_rtt = 0;
+  // One sample: kept when its round trip is at most 10 s and strictly better than the held one.
+  void observe(RadioShared& shared, int64_t server, int64_t send, int64_t receive);
+  void reset() { has_sample = false; }
+};
+
+class Radio {
+ public:
+  struct Options {
+    AssetEnv assets;
+    std::function<void(std::function<void()>)> spawn;  // runs a download task off the UI thread
+    std::function<int64_t()> wall_ms;                  // default: the system clock
+  };
+  // `Radio::new`: an empty mix, nothing in flight, offset 0 and no clock sample.
+  static Radio create(audio::MediaEngine engine, Options options);
+
+  // Tells the engine what changed since the mix applied last.
+  void apply_room_mix(RoomMix mix);
+  // Starts the asset at once when it is here and checked, else fetches it (once per key).
+  void play_or_fetch(std::string_view kind, std::string_view id);
+  int64_t offset_ms() const;
+
+  ServerClock clock;
+  RoomMix applied;
+  std::shared_ptr<RadioShared> shared = std::make_shared<RadioShared>();
+  audio::MediaEngine engine;
+  Options options;
+
+ private:
+  Radio(audio::MediaEngine engine, Options options);
+};
+
+// The download-then-start task of one in-flight key.
+void fetch_and_play(const std::shared_ptr<RadioShared>& shared, const audio::MediaEngine& engine,
+                    const AssetEnv& env, const std::function<int64_t()>& wall_ms, std::string kind,
+                    std::string id);
+// Starts the asset when the shared mix still wants it.
+bool play_music(RadioShared& shared, const audio::MediaEngine& engine, int64_t now_ms, std::string_view kind,
+                std::string_view id, const std::filesystem::path& path);
 
 }  // namespace zuna::radio

@@ -76,7 +76,7 @@ struct RecordingSpawner {
   music::Spawner spawner() const {
     return [calls = calls](const std::string& path, bool looping, double start) {
       calls->push_back({path, looping, start});
-      return music::MusicPlayer(std::make_shared<music::PlayerShared>(), start);
+      return music::TrackPlayer(std::make_shared<music::TrackShared>(), start);
     };
   }
 };

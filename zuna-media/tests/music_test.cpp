@@ -18,7 +18,7 @@ struct Spawned {
   std::string path;
   bool looping;
   double start;
-  std::shared_ptr<PlayerShared> shared;
+  std::shared_ptr<TrackShared> shared;
 };
 
 // Players whose rings hold `frames` frames of (1.0, 0.5) and never end on their own.
@@ -27,13 +27,13 @@ struct FakePlayers {
   size_t frames = 48000 * 5;
   Spawner spawner() {
     return [this](const std::string& path, bool looping, double start) {
-      auto sh = std::make_shared<PlayerShared>();
+      auto sh = std::make_shared<TrackShared>();
       for (size_t i = 0; i < frames; ++i) {
-        sh->ring.push_back(1.0f);
-        sh->ring.push_back(0.5f);
+        sh->queue.push_back(1.0f);
+        sh->queue.push_back(0.5f);
       }
       spawned.push_back({path, looping, start, sh});
-      return MusicPlayer(sh, start);
+      return TrackPlayer(sh, start);
     };
   }
 };
@@ -59,19 +59,19 @@ TEST(Music, NewLobbyTrackCrossFadesWithTheOldOne) {
   Music m(fp.spawner());
   m.play_lobby("a.ogg", true, 0.5f, 0.25f);
   mix(m, 50);
-  ASSERT_NEAR(m.lobby->second.volume, 1.0f, 1e-3f);  // f32 steps land a hair short of the end
+  ASSERT_NEAR(m.lobby->second.gain, 1.0f, 1e-3f);  // f32 steps land a hair short of the end
   m.play_lobby("b.ogg", false, 1.0f, 0.2f);
   ASSERT_EQ(m.lobby_fading.size(), 1u);
   EXPECT_EQ(m.lobby->first, "b.ogg");
   EXPECT_FALSE(fp.spawned[1].looping);
   mix(m, 10);  // 0.1 s: both are sounding
-  EXPECT_NEAR(m.lobby_fading[0].volume, 0.5f, 1e-3f);
-  EXPECT_NEAR(m.lobby->second.volume, 0.1f, 1e-3f);
+  EXPECT_NEAR(m.lobby_fading[0].gain, 0.5f, 1e-3f);
+  EXPECT_NEAR(m.lobby->second.gain, 0.1f, 1e-3f);
   mix(m, 11);
   EXPECT_TRUE(m.lobby_fading.empty());
   EXPECT_TRUE(fp.spawned[0].shared->stop);
   mix(m, 80);
-  EXPECT_NEAR(m.lobby->second.volume, 1.0f, 1e-3f);
+  EXPECT_NEAR(m.lobby->second.gain, 1.0f, 1e-3f);
 }
 
 TEST(Music, ZeroFadeInReachesFullVolumeWithinOneBlock) {
@@ -80,9 +80,9 @@ TEST(Music, ZeroFadeInReachesFullVolumeWithinOneBlock) {
   m.play_lobby("a.ogg", true, 0.0f, 0.0f);
   EXPECT_FLOAT_EQ(m.lobby->second.step, 1.0f / 480.0f);
   mix(m, 1);
-  EXPECT_NEAR(m.lobby->second.volume, 1.0f, 1e-5f);
+  EXPECT_NEAR(m.lobby->second.gain, 1.0f, 1e-5f);
   mix(m, 1);
-  EXPECT_EQ(m.lobby->second.volume, 1.0f);
+  EXPECT_EQ(m.lobby->second.gain, 1.0f);
 }
 
 TEST(Music, RadioRestartsOnlyWhenItDriftsMoreThanTwoSeconds) {
@@ -99,11 +99,11 @@ TEST(Music, RadioRestartsOnlyWhenItDriftsMoreThanTwoSeconds) {
   EXPECT_DOUBLE_EQ(fp.spawned[1].start, 13.5);
   EXPECT_TRUE(fp.spawned[0].shared->stop);  // replaced without overlap
   EXPECT_TRUE(m.radio_fading.empty());
-  EXPECT_NEAR(m.radio->second.volume, 0.5f, 1e-3f);
+  EXPECT_NEAR(m.radio->second.gain, 0.5f, 1e-3f);
   mix(m, 15);
-  EXPECT_NEAR(m.radio->second.volume, 0.75f, 1e-3f);
+  EXPECT_NEAR(m.radio->second.gain, 0.75f, 1e-3f);
   mix(m, 15);
-  EXPECT_NEAR(m.radio->second.volume, 1.0f, 3e-4f);
+  EXPECT_NEAR(m.radio->second.gain, 1.0f, 3e-4f);
 }
 
 TEST(Music, RadioDriftIsMeasuredWithinTheLoopButNotAroundIt) {
@@ -115,8 +115,8 @@ TEST(Music, RadioDriftIsMeasuredWithinTheLoopButNotAroundIt) {
     FakePlayers fp;
     Music m(fp.spawner());
     m.play_radio("r.ogg", 0.0);
-    fp.spawned[0].shared->duration = 60 * 48000;
-    m.radio->second.played = uint64_t(c.played_s * 48000);
+    fp.spawned[0].shared->length = 60 * 48000;
+    m.radio->second.frames_played = uint64_t(c.played_s * 48000);
     m.play_radio("r.ogg", c.wanted_s);
     EXPECT_EQ(fp.spawned.size(), c.restarts ? 2u : 1u) << c.played_s << " " << c.wanted_s;
   }
@@ -145,7 +145,7 @@ TEST(Music, AmbienceLayersStartLevelAndFadeOutToRemoval) {
   EXPECT_TRUE(fp.spawned.empty());
   m.set_ambient("rain.ogg", 0.6f);
   mix(m, 100);
-  EXPECT_NEAR(m.ambience.at("rain.ogg").volume, 0.6f, 1e-4f);
+  EXPECT_NEAR(m.ambience.at("rain.ogg").gain, 0.6f, 1e-4f);
   m.set_ambient("rain.ogg", 0.0f);
   mix(m, 99);
   ASSERT_EQ(m.ambience.size(), 1u);
@@ -161,7 +161,7 @@ TEST(Music, DuckingDeafenAndLevelsShapeTheGains) {
   Music m(fp.spawner());
   m.play_lobby("l.ogg", true, 0.0f, 0.0f);
   m.play_radio("r.ogg", 0.0);
-  m.radio->second.volume = m.radio->second.target = 1.0f;
+  m.radio->second.gain = m.radio->second.target = 1.0f;
   auto b = mix(m, 2);
   // Lobby at 0.9 x 0.5 plus radio at 0.5, both reading 1.0 on the left.
   EXPECT_NEAR(b.l[479], 0.95f, 1e-4f);
@@ -186,7 +186,7 @@ TEST(Music, SuppressionFadesTheLobbyOutAndTheNonLoopingTrackReportsFinished) {
   m.play_lobby("l.ogg", false, 0.0f, 0.0f);
   EXPECT_EQ(m.position()->path, "l.ogg");
   mix(m, 5);
-  fp.spawned[0].shared->ended = true;
+  fp.spawned[0].shared->finished = true;
   EXPECT_FALSE(m.position()->finished);
   mix(m, 6);
   auto st = m.position();
@@ -222,38 +222,38 @@ TEST(Music, RadioThreadStreamsARealFileAsStereoAt48k) {
   sf_write_float(f, tone.data(), sf_count_t(tone.size()));
   sf_close(f);
 
-  MusicPlayer p = spawn_radio_thread(path, false, 0.0);
-  for (int i = 0; i < 1000 && !p.shared->ended; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_TRUE(p.shared->ended);
-  EXPECT_EQ(p.shared->duration, 24000u);
+  TrackPlayer p = spawn_radio_thread(path, false, nullptr, 0.0);
+  for (int i = 0; i < 1000 && !p.shared->finished; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(p.shared->finished);
+  EXPECT_EQ(p.shared->length, 24000u);
   size_t n;
   {
-    std::lock_guard l(p.shared->ring_mu);
-    n = p.shared->ring.size();
-    EXPECT_NEAR(double(p.shared->ring[20000]), double(p.shared->ring[20001]), 1e-6);  // mono on both sides
+    std::lock_guard l(p.shared->queue_mu);
+    n = p.shared->queue.size();
+    EXPECT_NEAR(double(p.shared->queue[20000]), double(p.shared->queue[20001]), 1e-6);  // mono on both sides
   }
   EXPECT_GT(n, 2u * 23000u);
   EXPECT_LE(n, 2u * 24000u);
 
   // Looping from 0.4 s into the 0.5 s file: it wraps and fills the ring to its high mark.
-  MusicPlayer loop = spawn_radio_thread(path, true, 0.4);
+  TrackPlayer loop = spawn_radio_thread(path, true, nullptr, 0.4);
   for (int i = 0; i < 1000; ++i) {
     {
-      std::lock_guard l(loop.shared->ring_mu);
-      if (loop.shared->ring.size() >= kRingHigh) break;
+      std::lock_guard l(loop.shared->queue_mu);
+      if (loop.shared->queue.size() >= kRingHigh) break;
     }
     std::this_thread::sleep_for(10ms);
   }
   {
-    std::lock_guard l(loop.shared->ring_mu);
-    EXPECT_GE(loop.shared->ring.size(), kRingHigh);
+    std::lock_guard l(loop.shared->queue_mu);
+    EXPECT_GE(loop.shared->queue.size(), kRingHigh);
   }
-  EXPECT_FALSE(loop.shared->ended);
+  EXPECT_FALSE(loop.shared->finished);
   EXPECT_DOUBLE_EQ(loop.start_offset, 0.4);
 
-  MusicPlayer bad = spawn_radio_thread((dir / "missing.ogg").string(), true, 0.0);
-  for (int i = 0; i < 1000 && !bad.shared->ended; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(bad.shared->ended);
+  TrackPlayer bad = spawn_radio_thread((dir / "missing.ogg").string(), true, nullptr, 0.0);
+  for (int i = 0; i < 1000 && !bad.shared->finished; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(bad.shared->finished);
   EXPECT_TRUE(bad.ran_out());
   std::filesystem::remove_all(dir);
 }

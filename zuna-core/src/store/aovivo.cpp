@@ -1,3 +1,4 @@
+#include "zuna-core/src/store/sounds.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/readers.hpp"
@@ -280,7 +281,7 @@ const store::LivePoll* Store::room_poll(std::string_view room) const {
 }
 
 int64_t Store::server_now_ms() const {
-  return store::wall_now_ms(*this) + frames.server_offset_ms.value_or(0);
+  return store::wall_now_ms(*this) + store::server_offset_ms(*this);
 }
 
 }  // namespace zuna

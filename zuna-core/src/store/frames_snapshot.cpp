@@ -3,6 +3,7 @@
 // A snapshot makes the gateway ready before anything is sent; server-owned collections are
 // built in full and swapped in; each channel's message list is the server's page followed by
 // the user's unconfirmed local echoes (which are then sent again).
+#include "zuna-core/src/store/sounds.hpp"
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
@@ -150,7 +151,7 @@ void Store::apply_snapshot(const value& frame) {
     int64_t sent = f.hello_sent_at ? static_cast<int64_t>(*f.hello_sent_at) : received;
     f.hello_sent_at.reset();
     sent = std::min(std::max(sent, received - 80), received);
-    f.server_offset_ms = *now_v - (sent + received) / 2;
+    store::observe_server_clock(*this, *now_v, sent, received, true);
     f.server_clock_synced = true;
   }
 

@@ -153,7 +153,6 @@ struct FrameState {
   // Connection and hello.
   std::optional<GatewayLink> gateway_link;
   std::optional<uint64_t> hello_sent_at;
-  std::optional<int64_t> server_offset_ms;
   bool server_clock_synced = false;
   std::optional<Instant> last_refusal_notice;
   bool was_ready = false;

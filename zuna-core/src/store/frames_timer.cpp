@@ -13,6 +13,7 @@
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/store/sounds.hpp"
 
 namespace zuna::store {
 
@@ -173,6 +174,9 @@ bool run_tick(Store& s) {
       redraw = true;
     }
   }
+  // Lobby music.
+  lobby_step(s);
+
   // The room state: the room mix on every step, and a focus session's end when it is due.
   const auto announced = s.live.focus_done;
   if (f.hooks.on_focus_frame) f.hooks.on_focus_frame(s);

@@ -1,5 +1,6 @@
 // Presence, voice-room and voice-side frames: who is online, who sits in which room, the media
 // server and peer signalling, room statuses, calls into a room and reactions in it.
+#include "zuna-core/src/store/sounds.hpp"
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
@@ -191,8 +192,12 @@ void room(Store& s, const value& frame) {
   auto by = fr::str(frame, "by");
   const auto& room_v = fr::field(frame, "room");
   if (by && *by == s.my_id() && s.room_change_sent_at) {
+    const int64_t sent = *s.room_change_sent_at;
     s.room_change_sent_at.reset();
-    // Slot: the server clock takes a sample from room.radio.startedAt once it lands.
+    // Until a snapshot has set the clock, the echo of my own change is a sample.
+    if (const auto* at = fr::field(fr::field(room_v, "radio"), "startedAt").if_int64();
+        at && !s.frames.server_clock_synced)
+      observe_server_clock(s, *at, sent, std::max<int64_t>(s.clock().wall_ms(), 0), false);
   }
   if (auto channel = fr::str(frame, "channel")) s.frames.rooms[std::string(*channel)] = room_v;
 }

@@ -10,6 +10,8 @@
 #include "zuna-core/src/store/events.hpp"
 #include "zuna-core/src/store/social_wiring.hpp"
 #include "zuna-core/src/store/readers.hpp"
+#include "zuna-core/src/store/sounds.hpp"
+#include "zuna-media/src/sfx/play.hpp"
 #include "zuna-core/src/texts/locale.hpp"
 #include "zuna-core/src/vault.hpp"
 
@@ -97,6 +99,7 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
 
   // 3-5. The event channel, the engine's sink on it, and the engine.
   auto [tx, rx] = store_event_channel();
+  if (!o.engine.http_get) o.engine.http_get = radio::track_http_get();
   audio::MediaEngine engine = audio::MediaEngine::create(
       store::forward_media_event(tx), audio::fake_audio_from_env(), std::move(o.engine));
 
@@ -114,7 +117,7 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
     music->duck = mix.duck;
   }
 
-  // 7. Slot: radio, lobby music and sound assets (wired by the sounds module).
+  if (!o.sfx_player) o.sfx_player = [engine](uint8_t kind) { sfx::play(engine, kind); };
 
   // 8-9. Saved devices and per-user volumes.
   engine.set_input_device(prefs.input_device);
@@ -127,6 +130,9 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
                 std::move(o.sfx_player)));
   s->data_dir = dir;
   s->vault = std::move(vault);
+
+  // 7. The radio, and with the tasks switch the lobby task and the event-sound preload.
+  store::wire_sounds(*s, o.sound_tasks);
 
   // 10. The invite the earlier app left for us.
   s->pending_invite = ponte::take_pending_invite(dir);

@@ -43,6 +43,8 @@
 #include "zuna-base/src/clock.hpp"
 #include "zuna-base/src/runtime.hpp"
 #include "zuna-core/src/identity.hpp"
+#include "zuna-core/src/lobby/lobby.hpp"
+#include "zuna-core/src/radio.hpp"
 #include "zuna-core/src/prefs.hpp"
 #include "zuna-core/src/records/chat.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
@@ -185,9 +187,11 @@ struct StoreOptions {
   std::shared_ptr<Vault> vault;    // default: Vault::from_env()
   // Whether the desktop session prefers English; default: the system locale rule.
   std::function<bool()> system_prefers_english;
-  // Plays an accepted interface sound. Default: nothing yet; the sounds module hands in its
-  // synthesized player bound to the engine.
+  // Plays an accepted interface sound. Default: sfx::play on the store's engine.
   store::SfxTrigger::Player sfx_player;
+  // Start the lobby-music task and the event-sound preload (the program does; unit tests
+  // stay without tasks, and then the radio downloads nothing).
+  bool sound_tasks = false;
 };
 
 class Store {
@@ -487,6 +491,7 @@ class Store {
   bool blur_strangers(std::string_view user) const;
 
   const Clock& clock() const { return *clock_; }
+  const std::shared_ptr<Clock>& clock_handle() const { return clock_; }
   Random& random() { return *random_; }
   const std::shared_ptr<Runtime>& runtime() const { return runtime_; }
   const StoreEventSender& events() const { return events_; }
@@ -501,8 +506,9 @@ class Store {
   std::shared_ptr<BridgeClearSlot> bridge_clear = std::make_shared<BridgeClearSlot>();
   tavro::Backend http;            // 20 s
   tavro_api::ApiContext http_alt;  // 30 s
-  // Slot: the radio and lobby-music controllers and the sound assets come with the sounds
-  // module, which wires them into construction.
+  // The room radio with the server clock, and the lobby music switch (store/sounds.cpp).
+  std::unique_ptr<radio::Radio> radio;
+  std::unique_ptr<lobby::Lobby> lobby;
 
   // Identity, preferences and language.
   Prefs prefs;

@@ -124,7 +124,7 @@ TEST_F(SnapshotTest, ClockSampleUsesAtMostEightyMillisecondsBeforeArrival) {
   clock->advance(5s);
   const int64_t received = clock->wall_ms();
   feed("{'t':'welcome','now':" + std::to_string(received + 10'000) + "}");
-  EXPECT_EQ(store->frames.server_offset_ms, 10'000 + 40);
+  EXPECT_EQ(store->radio->offset_ms(), 10'000 + 40);
   EXPECT_FALSE(store->frames.hello_sent_at);
 }
 

@@ -162,10 +162,10 @@ TEST_F(LiveTest, RoomPollShowsTheOpenOneOrARecentlyClosedNewest) {
     EXPECT_EQ(store->room_poll("r") != nullptr, c.shown) << c.closed_ago_ms;
   }
   // The server's clock decides: 9 minutes ago locally is 11 on a server 2 minutes ahead.
-  store->frames.server_offset_ms = 120'000;
+  store->radio->shared->offset_ms = 120'000;
   list = {store::LivePoll{.closed_at = now - 9 * 60'000, .id = "n"}};
   EXPECT_EQ(store->room_poll("r"), nullptr);
-  store->frames.server_offset_ms.reset();
+  store->radio->shared->offset_ms = 0;
   list = {store::LivePoll{.closed_at = now - 1000, .id = "a"}, store::LivePoll{.id = "b"}};
   EXPECT_EQ(store->room_poll("r"), nullptr);
   EXPECT_EQ(store->room_poll("none"), nullptr);
@@ -236,7 +236,7 @@ TEST_F(FocusTest, AnnouncedOnceAndOnlyTheStarterEndsIt) {
 }
 
 TEST_F(FocusTest, AnIdleStoreAnnouncesTheEndAtItsDeadline) {
-  store->frames.server_offset_ms = 90'000;  // the server runs 90 s ahead
+  store->radio->shared->offset_ms = 90'000;  // the server runs 90 s ahead
   room("{'startedAt':" + started(0) + ",'minutes':1,'by':'u-me'}");
   EXPECT_TRUE(notice_titles().empty());
   const Instant now = clock->now();
@@ -268,7 +268,7 @@ TEST_F(FocusTest, OutOfARoomTheRadioGetsAnEmptyMixOnEveryStep) {
 TEST_F(LiveTest, ServerNowAddsTheClockOffset) {
   const int64_t wall = clock->wall_ms();
   EXPECT_EQ(store->server_now_ms(), wall);
-  store->frames.server_offset_ms = -2500;
+  store->radio->shared->offset_ms = -2500;
   EXPECT_EQ(store->server_now_ms(), wall - 2500);
 }
 

@@ -82,7 +82,9 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
 
   auto video = options.make_video ? options.make_video() : video::VideoEngine::create();
   h->shared = std::make_shared<EngineShared>(std::move(options.clock), std::move(on_change),
-                                             std::move(options.spawn_music), video);
+                                             options.spawn_music ? std::move(options.spawn_music)
+                                                                         : music::track_spawner(std::move(options.http_get)),
+                                             video);
   auto& shared = h->shared;
   shared->recv_loss = std::isnan(options.recv_loss) ? 0.0f : std::clamp(options.recv_loss, 0.0f, 1.0f);
 

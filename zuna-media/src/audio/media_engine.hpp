@@ -50,6 +50,7 @@ struct EngineOptions {
   ThreadStarter start_thread;
   std::function<video::VideoEngine()> make_video;
   music::Spawner spawn_music;  // starts a music player (tests: in-memory players)
+  music::HttpGet http_get;     // fetches http(s) tracks for the default players
   // The network runtime; returning null leaves the engine without one.
   std::function<std::shared_ptr<Runtime>()> make_runtime;
   SessionStarter start_session;

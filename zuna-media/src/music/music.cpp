@@ -8,65 +8,65 @@ namespace {
 
 float fade_step(float from, float to, float frames) { return std::fabs(to - from) / frames; }
 
-void remove_finished(std::vector<MusicPlayer>& v) {
-  std::erase_if(v, [](const MusicPlayer& p) { return p.finished(); });
+void remove_finished(std::vector<TrackPlayer>& v) {
+  std::erase_if(v, [](const TrackPlayer& p) { return p.done(); });
 }
 
 }  // namespace
 
-MusicPlayer::MusicPlayer(MusicPlayer&& o) noexcept
-    : shared(std::move(o.shared)), start_offset(o.start_offset), played(o.played),
-      volume(o.volume), target(o.target), step(o.step) {}
+TrackPlayer::TrackPlayer(TrackPlayer&& o) noexcept
+    : shared(std::move(o.shared)), start_offset(o.start_offset), frames_played(o.frames_played),
+      gain(o.gain), target(o.target), step(o.step) {}
 
-MusicPlayer& MusicPlayer::operator=(MusicPlayer&& o) noexcept {
+TrackPlayer& TrackPlayer::operator=(TrackPlayer&& o) noexcept {
   if (this != &o) {
     if (shared) shared->stop = true;
     shared = std::move(o.shared);
     start_offset = o.start_offset;
-    played = o.played;
-    volume = o.volume;
+    frames_played = o.frames_played;
+    gain = o.gain;
     target = o.target;
     step = o.step;
   }
   return *this;
 }
 
-MusicPlayer::~MusicPlayer() {
+TrackPlayer::~TrackPlayer() {
   if (shared) shared->stop = true;
 }
 
-void MusicPlayer::mix_into(std::span<float, kBlock> left, std::span<float, kBlock> right,
+void TrackPlayer::mix_into(std::span<float, kBlock> left, std::span<float, kBlock> right,
                            std::span<const float, kBlock> g) {
-  std::lock_guard lock(shared->ring_mu);
-  size_t n = std::min(shared->ring.size() / 2, kBlock);
+  std::lock_guard lock(shared->queue_mu);
+  size_t n = std::min(shared->queue.size() / 2, kBlock);
   for (size_t i = 0; i < n; ++i) {
-    float l = shared->ring.pop_front();
-    float r = shared->ring.pop_front();
-    if (target > volume)
-      volume = std::min(volume + step, target);
-    else if (target < volume)
-      volume = std::max(volume - step, target);
-    left[i] += l * g[i] * volume;
-    right[i] += r * g[i] * volume;
+    float l = shared->queue.pop_front();
+    float r = shared->queue.pop_front();
+    if (target > gain)
+      gain = std::min(gain + step, target);
+    else if (target < gain)
+      gain = std::max(gain - step, target);
+    left[i] += l * g[i] * gain;
+    right[i] += r * g[i] * gain;
   }
-  played += n;
+  frames_played += n;
 }
 
-bool MusicPlayer::ran_out() const {
-  if (!shared->ended) return false;
-  std::lock_guard lock(shared->ring_mu);
-  return shared->ring.empty();
+bool TrackPlayer::ran_out() const {
+  if (!shared->finished) return false;
+  std::lock_guard lock(shared->queue_mu);
+  return shared->queue.empty();
 }
 
-bool MusicPlayer::finished() const { return (volume <= 0.0f && target <= 0.0f) || ran_out(); }
+bool TrackPlayer::done() const { return (gain <= 0.0f && target <= 0.0f) || ran_out(); }
 
 Music::Music(Spawner spawn) : spawn_(std::move(spawn)) {}
 
 void Music::fade_out_lobby(float seconds) {
-  MusicPlayer p = std::move(lobby->second);
+  TrackPlayer p = std::move(lobby->second);
   lobby.reset();
   p.target = 0.0f;
-  p.step = std::fabs(p.volume) / (seconds * 48000.0f);
+  p.step = std::fabs(p.gain) / (seconds * 48000.0f);
   lobby_fading.push_back(std::move(p));
 }
 
@@ -74,42 +74,42 @@ void Music::play_lobby(const std::optional<std::string>& path, bool looping, flo
                        float fade_out_s) {
   if (lobby) fade_out_lobby(std::max(fade_out_s, 0.01f));
   if (!path) return;
-  MusicPlayer p = spawn_(*path, looping, 0.0);
+  TrackPlayer p = spawn_(*path, looping, 0.0);
   p.target = 1.0f;
-  p.step = fade_step(p.volume, 1.0f, std::max(fade_in_s, 0.01f) * 48000.0f);
+  p.step = fade_step(p.gain, 1.0f, std::max(fade_in_s, 0.01f) * 48000.0f);
   lobby.emplace(*path, std::move(p));
 }
 
 void Music::play_radio(const std::optional<std::string>& path, double start_s) {
   if (radio && path && radio->first == *path) {
-    MusicPlayer& cur = radio->second;
-    double position = double(cur.played) / 48000.0 + cur.start_offset;
+    TrackPlayer& cur = radio->second;
+    double position = double(cur.frames_played) / 48000.0 + cur.start_offset;
     double wanted = start_s;
-    if (uint64_t d = cur.shared->duration.load(); d > 0) {
+    if (uint64_t d = cur.shared->length.load(); d > 0) {
       double len = double(d) / 48000.0;
       position = std::fmod(position, len);
       wanted = std::fmod(wanted, len);
     }
     if (std::fabs(position - wanted) > 2.0) {
-      MusicPlayer next = spawn_(*path, true, start_s);
-      next.volume = cur.volume;
+      TrackPlayer next = spawn_(*path, true, start_s);
+      next.gain = cur.gain;
       next.target = 1.0f;
-      next.step = std::fabs(1.0f - next.volume) / 14400.001f;
+      next.step = std::fabs(1.0f - next.gain) / 14400.001f;
       radio->second = std::move(next);  // the old player stops here
     }
     return;
   }
   if (radio) {
-    MusicPlayer old = std::move(radio->second);
+    TrackPlayer old = std::move(radio->second);
     radio.reset();
     old.target = 0.0f;
-    old.step = std::fabs(old.volume) / 72000.0f;
+    old.step = std::fabs(old.gain) / 72000.0f;
     radio_fading.push_back(std::move(old));
   }
   if (!path) return;
-  MusicPlayer p = spawn_(*path, true, start_s);
+  TrackPlayer p = spawn_(*path, true, start_s);
   p.target = 1.0f;
-  p.step = std::fabs(1.0f - p.volume) / 96000.0f;
+  p.step = std::fabs(1.0f - p.gain) / 96000.0f;
   radio.emplace(*path, std::move(p));
 }
 
@@ -120,16 +120,16 @@ void Music::set_ambient(const std::string& path, float volume) {
   if (v > 0.0f && it == ambience.end()) it = ambience.insert_or_assign(path, spawn_(path, true, 0.0)).first;
   if (it != ambience.end()) {
     it->second.target = v;
-    it->second.step = std::fabs(v - it->second.volume) / 48000.0f;
+    it->second.step = std::fabs(v - it->second.gain) / 48000.0f;
   }
 }
 
 std::optional<LobbyStatus> Music::position() const {
   if (!lobby) return std::nullopt;
-  const MusicPlayer& p = lobby->second;
+  const TrackPlayer& p = lobby->second;
   LobbyStatus s;
-  s.position = double(p.played) / 48000.0 + p.start_offset;
-  if (uint64_t d = p.shared->duration.load(); d > 0) {
+  s.position = double(p.frames_played) / 48000.0 + p.start_offset;
+  if (uint64_t d = p.shared->length.load(); d > 0) {
     s.position = std::fmod(s.position, double(d) / 48000.0);
     s.duration = double(d) / 48000.0;
   }
@@ -141,10 +141,10 @@ std::optional<LobbyStatus> Music::position() const {
 void Music::mix(std::span<float, kBlock> left, std::span<float, kBlock> right, bool speaking,
                 bool suppress_lobby, bool deafened) {
   if (suppress_lobby && lobby) {
-    MusicPlayer p = std::move(lobby->second);
+    TrackPlayer p = std::move(lobby->second);
     lobby.reset();
     p.target = 0.0f;
-    p.step = std::fabs(p.volume) / 12000.0f;
+    p.step = std::fabs(p.gain) / 12000.0f;
     lobby_fading.push_back(std::move(p));
   }
 
@@ -174,7 +174,7 @@ void Music::mix(std::span<float, kBlock> left, std::span<float, kBlock> right, b
   for (auto& p : lobby_fading) p.mix_into(left, right, lobby_g_);
   remove_finished(lobby_fading);
   for (auto& [path, p] : ambience) p.mix_into(left, right, ambience_g_);
-  std::erase_if(ambience, [](const auto& kv) { return kv.second.finished(); });
+  std::erase_if(ambience, [](const auto& kv) { return kv.second.done(); });
 }
 
 }  // namespace zuna::music

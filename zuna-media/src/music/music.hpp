@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <expected>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,43 +28,55 @@ inline constexpr size_t kBlock = 480;
 inline constexpr size_t kRingCapacity = 104192;
 inline constexpr size_t kRingHigh = 96000;  // the player thread waits while this much is queued
 
-// What a player shares with its streaming thread.
-struct PlayerShared {
-  std::mutex ring_mu;
-  dsp::SampleQueue ring{kRingCapacity};  // interleaved stereo at 48 kHz
+// What a track player shares with its streaming thread.
+struct TrackShared {
+  std::mutex queue_mu;
+  dsp::SampleQueue queue{kRingCapacity};  // interleaved stereo at 48 kHz
   std::atomic<bool> stop{false};
-  std::atomic<bool> ended{false};
-  std::atomic<uint64_t> duration{0};  // frames, 0 while unknown
+  std::atomic<bool> finished{false};
+  std::atomic<uint64_t> length{0};  // frames at 48 kHz, 0 while unknown
 };
 
-class MusicPlayer {
+// The handle of one playing track. Dropping it stops the thread.
+class TrackPlayer {
  public:
-  MusicPlayer(std::shared_ptr<PlayerShared> shared, double start_offset)
+  TrackPlayer(std::shared_ptr<TrackShared> shared, double start_offset)
       : shared(std::move(shared)), start_offset(start_offset) {}
-  MusicPlayer(MusicPlayer&& o) noexcept;
-  MusicPlayer& operator=(MusicPlayer&& o) noexcept;
-  ~MusicPlayer();
+  TrackPlayer(TrackPlayer&& o) noexcept;
+  TrackPlayer& operator=(TrackPlayer&& o) noexcept;
+  ~TrackPlayer();
 
   // Adds up to one block of this player, weighted by the gain curve g.
   void mix_into(std::span<float, kBlock> left, std::span<float, kBlock> right,
                 std::span<const float, kBlock> g);
   // Faded out, or out of file with nothing left queued.
-  bool finished() const;
+  bool done() const;
   bool ran_out() const;
 
-  std::shared_ptr<PlayerShared> shared;
+  std::shared_ptr<TrackShared> shared;
   double start_offset = 0.0;
-  uint64_t played = 0;
-  float volume = 0.0f;
+  uint64_t frames_played = 0;
+  float gain = 0.0f;
   float target = 0.0f;
   float step = 0.0f;
 };
 
-using Spawner = std::function<MusicPlayer(const std::string& path, bool looping, double start_s)>;
+using Spawner = std::function<TrackPlayer(const std::string& path, bool looping, double start_s)>;
 
-// Streams a sound file (anything libsndfile reads) as 48 kHz stereo on a thread "zuna-radio".
-// A file that cannot be read ends at once, leaving the ring empty.
-MusicPlayer spawn_radio_thread(const std::string& path, bool looping, double start_s);
+// Fetches an http(s) track whole; stops early (with an error) once `stop` is set.
+using HttpGet = std::function<std::expected<std::vector<uint8_t>, std::string>(
+    const std::string& url, const std::atomic<bool>& stop)>;
+
+// Plays a track (a local path or an http(s) address; anything libsndfile reads) as 48 kHz
+// stereo on a detached thread "zuna-radio". Without `get`, http(s) addresses fail.
+TrackPlayer spawn_radio_thread(const std::string& address, bool looping, const HttpGet& get,
+                               double start_offset);
+// The spawner the engine uses by default.
+Spawner track_spawner(HttpGet get);
+
+// The thread body: the error text when the track could not be played to its end.
+std::expected<void, std::string> run_track(const std::string& address, bool looping,
+                                           const HttpGet& get, double start_offset, TrackShared& shared);
 
 struct LobbyStatus {
   std::optional<double> duration;
@@ -74,7 +87,7 @@ struct LobbyStatus {
 
 class Music {
  public:
-  explicit Music(Spawner spawn = spawn_radio_thread);
+  explicit Music(Spawner spawn = track_spawner(nullptr));
 
   void play_lobby(const std::optional<std::string>& path, bool looping, float fade_in_s,
                   float fade_out_s);
@@ -88,11 +101,11 @@ class Music {
   void mix(std::span<float, kBlock> left, std::span<float, kBlock> right, bool speaking,
            bool suppress_lobby, bool deafened);
 
-  std::vector<MusicPlayer> radio_fading;
-  std::vector<MusicPlayer> lobby_fading;
-  std::optional<std::pair<std::string, MusicPlayer>> radio;
-  std::optional<std::pair<std::string, MusicPlayer>> lobby;
-  std::map<std::string, MusicPlayer> ambience;
+  std::vector<TrackPlayer> radio_fading;
+  std::vector<TrackPlayer> lobby_fading;
+  std::optional<std::pair<std::string, TrackPlayer>> radio;
+  std::optional<std::pair<std::string, TrackPlayer>> lobby;
+  std::map<std::string, TrackPlayer> ambience;
   float music_level = 0.5f;
   float ambient_level = 0.6f;
   std::array<float, 4> gains{1.0f, 0.5f, 0.6f, 1.0f};  // duck, music level, ambience level, deafen

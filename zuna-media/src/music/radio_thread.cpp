@@ -1,84 +1,134 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-media/src/dsp/resampler.hpp"
+#include "zuna-media/src/music/decoder.hpp"
 #include "zuna-media/src/music/music.hpp"
 
 #include <pthread.h>
-#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 namespace zuna::music {
 namespace {
 
-void stream_file(std::shared_ptr<PlayerShared> sh, std::string path, bool looping, double start_s) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f || info.channels < 1 || info.samplerate < 1) {
-    if (f) sf_close(f);
-    log::warn("zuna_media::audio", "música não abriu: {}", path);
-    sh->ended = true;
-    return;
-  }
-  const uint32_t rate = uint32_t(info.samplerate);
-  const int ch = info.channels;
-  if (info.frames > 0)
-    sh->duration = uint64_t(double(info.frames) * 48000.0 / double(rate));
-  if (start_s > 0 && info.frames > 0) {
-    // In double until it is known to fit: a far-off start must not overflow the frame index.
-    double frame = start_s * double(rate);
-    if (looping) frame = std::fmod(frame, double(info.frames));
-    if (frame < double(info.frames)) sf_seek(f, sf_count_t(frame), SEEK_SET);
-    else sf_seek(f, 0, SEEK_END);
-  }
-  dsp::Resampler rs(rate, 48000, 2);
-  constexpr sf_count_t kChunk = 2048;
-  std::vector<float> raw(size_t(kChunk) * size_t(ch)), stereo(size_t(kChunk) * 2);
-  std::vector<float> out;
-  bool restarted_empty = false;
-  while (!sh->stop) {
-    size_t queued;
-    {
-      std::lock_guard l(sh->ring_mu);
-      queued = sh->ring.size();
-    }
-    if (queued >= kRingHigh) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      continue;
-    }
-    sf_count_t n = sf_readf_float(f, raw.data(), kChunk);
-    if (n <= 0) {
-      // A looping file that yields nothing even from its start would spin: end it instead.
-      if (!looping || restarted_empty) break;
-      sf_seek(f, 0, SEEK_SET);
-      restarted_empty = true;
-      continue;
-    }
-    restarted_empty = false;
-    for (sf_count_t i = 0; i < n; ++i) {
-      const float* fr = raw.data() + size_t(i) * size_t(ch);
-      stereo[size_t(i) * 2] = fr[0];
-      stereo[size_t(i) * 2 + 1] = ch >= 2 ? fr[1] : fr[0];
-    }
-    rs.push(std::span<const float>(stereo.data(), size_t(n) * 2));
-    out.resize(rs.output.size());
-    rs.output.pop_front(out);
-    std::lock_guard l(sh->ring_mu);
-    sh->ring.push_back(out);
-  }
-  sf_close(f);
-  sh->ended = true;
+bool is_url(std::string_view a) {
+  return (a.size() >= 7 && a.starts_with("http://")) || (a.size() > 7 && a.starts_with("https://"));
+}
+
+uint64_t saturating_frames(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= double(std::numeric_limits<uint64_t>::max())) return std::numeric_limits<uint64_t>::max();
+  return uint64_t(v);
 }
 
 }  // namespace
 
-MusicPlayer spawn_radio_thread(const std::string& path, bool looping, double start_s) {
-  auto sh = std::make_shared<PlayerShared>();
-  std::thread t(stream_file, sh, path, looping, start_s);
-  pthread_setname_np(t.native_handle(), "zuna-radio");
-  t.detach();
-  return MusicPlayer(std::move(sh), start_s);
+std::expected<void, std::string> run_track(const std::string& address, bool looping, const HttpGet& get,
+                                           double start_offset, TrackShared& sh) {
+  const std::string hint = address_hint(address);
+  std::optional<ByteSource> source;
+  if (is_url(address)) {
+    if (!get) return std::unexpected(std::string("baixar: sem cliente HTTP"));
+    auto body = get(address, sh.stop);
+    if (!body) return std::unexpected("baixar: " + body.error());
+    source = ByteSource::memory(std::move(*body));
+  } else {
+    auto f = ByteSource::file(address);
+    if (!f) return std::unexpected(f.error());
+    source = std::move(*f);
+  }
+  auto reader = Decoder::open(std::move(*source), hint);
+  if (!reader) return std::unexpected(reader.error());
+  auto track = reader->default_track();
+  if (!track) return std::unexpected(std::string("sem faixa de áudio"));
+  if (auto d = reader->make_decoder(); !d) return std::unexpected(d.error());
+
+  const uint32_t rate = track->rate.value_or(48000);
+  double len_s = 0;
+  if (track->frames) {
+    len_s = double(*track->frames) / double(rate);
+    sh.length = saturating_frames(len_s * 48000.0);
+  }
+  uint64_t skip = 0;
+  if (start_offset > 0) {
+    double t = start_offset;
+    if (track->frames && len_s > 0) t = std::fmod(t, len_s);
+    t = std::max(t, 0.0);
+    if (auto s = reader->seek(t)) skip = s->first > s->second ? s->first - s->second : 0;
+  }
+  dsp::Resampler rs(rate, 48000, 2);
+  if (sh.stop) return {};
+
+  std::vector<float> interleaved, stereo, out;
+  // A looping track whose restart yields nothing would spin for ever: it ends instead.
+  bool restarted_empty = false;
+  while (!sh.stop) {
+    auto packet = reader->next_packet();
+    if (!packet) {
+      if (!looping || restarted_empty) return {};
+      restarted_empty = true;
+      auto s = reader->seek(0.0);
+      skip = s && s->first > s->second ? s->first - s->second : 0;
+      reader->reset();
+      continue;
+    }
+    if (packet->track != track->id) continue;
+    auto block = reader->decode(*packet);
+    if (!block) continue;
+    restarted_empty = false;
+    const size_t ch = size_t(std::max(block->channels, 1));
+    const size_t copied = Decoder::copy_interleaved(*block, interleaved);
+    size_t frames = copied / ch;
+    const size_t drop = size_t(std::min<uint64_t>(frames, skip));
+    skip -= drop;
+    stereo.resize((frames - drop) * 2);
+    for (size_t i = drop; i < frames; ++i) {
+      const float* fr = interleaved.data() + i * ch;
+      stereo[(i - drop) * 2] = fr[0];
+      stereo[(i - drop) * 2 + 1] = ch > 1 ? fr[1] : fr[0];
+    }
+    out.clear();
+    if (!stereo.empty()) {
+      rs.push(stereo);
+      out.resize(rs.output.size());
+      rs.output.pop_front(out);
+    }
+    if (sh.stop) return {};
+    std::unique_lock l(sh.queue_mu);
+    while (sh.queue.size() >= kRingHigh) {
+      l.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (sh.stop) return {};
+      l.lock();
+    }
+    sh.queue.push_back(out);
+  }
+  return {};
+}
+
+TrackPlayer spawn_radio_thread(const std::string& address, bool looping, const HttpGet& get,
+                               double start_offset) {
+  auto sh = std::make_shared<TrackShared>();
+  try {
+    std::thread t([sh, address, looping, get, start_offset] {
+      if (auto r = run_track(address, looping, get, start_offset, *sh); !r)
+        log::warn("zuna_media::music", "rádio: {}: {}", address, r.error());
+      sh->finished = true;
+    });
+    pthread_setname_np(t.native_handle(), "zuna-radio");
+    t.detach();
+  } catch (const std::system_error&) {
+    // No thread: the player stays silent and never reports finished.
+  }
+  return TrackPlayer(std::move(sh), start_offset);
+}
+
+Spawner track_spawner(HttpGet get) {
+  return [get = std::move(get)](const std::string& path, bool looping, double start_s) {
+    return spawn_radio_thread(path, looping, get, start_s);
+  };
 }
 
 }  // namespace zuna::music

@@ -1,0 +1,27 @@
+// Playing an interface sound by number: a short thread "zuna-som" per request renders the clip
+// (the recorded one when downloaded, else synthesized) and hands it to the engine's clip list.
+#pragma once
+
+#include "zuna-media/src/audio/media_engine.hpp"
+#include "zuna-media/src/music/event_sounds.hpp"
+
+#include <cstdint>
+#include <functional>
+
+namespace zuna::sfx {
+
+struct PlayOptions {
+  audio::ThreadStarter start_thread;  // default: a named std::thread
+  std::function<uint64_t()> seed;     // default: wall-clock nanoseconds
+  music::EventSoundTable* table = nullptr;  // default: the process-wide table
+};
+
+// Returns at once; nothing for an effects gain of 0 or a silent id.
+void play(const audio::MediaEngine& engine, uint8_t id, const PlayOptions& options = {});
+// The body of one sound thread: appends the finished clip to the engine's clip list.
+void render(audio::EngineShared& shared, uint8_t id, uint64_t seed,
+            const music::EventSoundTable& table = music::event_sounds());
+// Wall-clock nanoseconds since the epoch with the lowest bit set (1 before the epoch).
+uint64_t wall_seed();
+
+}  // namespace zuna::sfx

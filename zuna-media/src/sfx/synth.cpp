@@ -1,0 +1,506 @@
+#include "zuna-media/src/sfx/synth.hpp"
+
+#include <kiss_fftr.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <mutex>
+
+namespace zuna::sfx {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kFloor = 0.0001f;
+constexpr double kDbToLn = 0.11512925464970229;  // ln(10) / 20
+
+// Second-order section, transposed direct form II, in doubles.
+struct Biquad {
+  double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
+  double run(double x) {
+    const double y = b0 * x + s1;
+    s1 = s2 + b1 * x - a1 * y;
+    s2 = b2 * x - a2 * y;
+    return y;
+  }
+  void lowpass(double f, double alpha_div) {
+    const double w0 = 2 * kPi * std::clamp(f, 1.0, 23952.0) / kRate;
+    const double alpha = std::sin(w0) / alpha_div;
+    const double c = std::cos(w0), n = 1 + alpha;
+    b0 = b2 = (1 - c) / 2 / n;
+    b1 = (1 - c) / n;
+    a1 = -2 * c / n;
+    a2 = (1 - alpha) / n;
+  }
+  void bandpass(double f, double q) {
+    const double w0 = 2 * kPi * std::clamp(f, 1.0, 23952.0) / kRate;
+    const double alpha = std::sin(w0) / (2 * std::max(q, 0.0001));
+    const double c = std::cos(w0), n = 1 + alpha;
+    b0 = alpha / n;
+    b1 = 0;
+    b2 = -alpha / n;
+    a1 = -2 * c / n;
+    a2 = (1 - alpha) / n;
+  }
+};
+
+constexpr double kToneLowpassDiv = 2.167853828042407;  // 2 * 10^(0.7/20)
+
+size_t to_samples(float seconds) {
+  const float v = seconds * float(kRate);
+  return v > 0 ? size_t(v) : 0;
+}
+
+float envelope(float t, float peak, float attack, float duration) {
+  if (t < attack) return kFloor + t * (peak - kFloor) / attack;
+  if (t < duration)
+    return peak * std::pow(kFloor / peak, (t - attack) / std::max(duration - attack, 0.0001f));
+  return kFloor;
+}
+
+// Builders for the voice table.
+struct T : ToneVoice {
+  T(Wave w, float f, float at, float p, float a, float d, float lp, bool rev) {
+    wave = w;
+    freq = f;
+    start = at;
+    peak = p;
+    attack = a;
+    duration = d;
+    cutoff = lp;
+    reverb = rev;
+  }
+  T& glide_to(float f1, std::optional<float> over = std::nullopt) {
+    glide = true;
+    end_freq = f1;
+    if (over) {
+      glide_time_set = true;
+      glide_time = *over;
+    }
+    return *this;
+  }
+  T& sweep_to(float c1) {
+    sweep = true;
+    end_cutoff = c1;
+    return *this;
+  }
+  T& with_fm(float ratio, float index) {
+    fm = true;
+    fm_ratio = ratio;
+    fm_index = index;
+    return *this;
+  }
+  T& with_vibrato(float rate, float depth) {
+    vibrato = true;
+    vib_rate = rate;
+    vib_depth = depth;
+    return *this;
+  }
+};
+
+NoiseVoice N(float at, float d, float p, float a, float f0, float f1, float q, uint8_t kind, bool rev) {
+  NoiseVoice v;
+  v.attack_set = true;
+  v.attack = a;
+  v.start = at;
+  v.duration = d;
+  v.peak = p;
+  v.start_freq = f0;
+  v.end_freq = f1;
+  v.q = q;
+  v.kind = kind;
+  v.reverb = rev;
+  return v;
+}
+constexpr uint8_t kLow = 1, kBand = 0;
+constexpr Wave kSin = Wave::sine, kTri = Wave::triangle, kSaw = Wave::sawtooth;
+
+void pluck(SfxBuffers& b, float at, float f, float p, float d, float k) {
+  const float lp = std::min(k * f, 3380.0f);
+  tone(b, T(kTri, f, at, p, 0.004f, d, lp, true).sweep_to(1.2f * f).with_fm(2, 0.35f));
+  tone(b, T(kSin, 2 * f, at, 0.12f * p, 0.003f, d / 2, 1.5f * lp, true));
+}
+
+void tick(SfxBuffers& b, float at, float f, float p, float d, float k) {
+  const float lp = k * f;
+  tone(b, T(kSin, f, at, p, 0.003f, d, lp, true).sweep_to(1.5f * f).with_fm(3, 0.22f));
+  tone(b, T(kSin, 2 * f, at, 0.08f * p, 0.003f, 0.45f * d, 1.5f * lp, true));
+}
+
+void bell(SfxBuffers& b, float at, float f, float p, float d, int partials, float detune) {
+  constexpr std::array<float, 4> ratio{1.0f, 4.0f / 3.0f, 2.0f, 8.0f / 3.0f};
+  for (int j = 0; j < partials; ++j) {
+    const float pj = p / (1 + 0.5f * float(j)), dj = d / (1 + 0.25f * float(j));
+    tone(b, T(kSin, ratio[size_t(j)] * f, at, pj, 0.003f, dj, 10000, true));
+    tone(b, T(kSin, ratio[size_t(j)] * f * (1 + detune), at + 0.004f, pj / 2, 0.003f, 0.8f * dj, 10000, true));
+  }
+}
+
+constexpr std::array<float, 28> kPeaks{-30, -21, -20, 0,   -25.5f, -21, -15, -14, -14, -19,
+                                       -19, -20, -20, 0,   -26,    0,   0,   -18, 0,   0,
+                                       -18, -18, -14, -16, -16,    -24.5f, -18, -18};
+
+using FftPlan = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, decltype(&kiss_fftr_free)>;
+struct PlanPair {
+  size_t n = 0;
+  FftPlan fwd{nullptr, &kiss_fftr_free}, inv{nullptr, &kiss_fftr_free};
+};
+
+// Making a plan of this size costs as much as the transforms, so finished plans wait here for
+// the next sound. A plan is used by one thread at a time (it holds scratch space).
+class PlanPool {
+ public:
+  PlanPair take(size_t n) {
+    {
+      std::lock_guard l(mu_);
+      for (auto it = free_.begin(); it != free_.end(); ++it)
+        if (it->n == n) {
+          PlanPair p = std::move(*it);
+          free_.erase(it);
+          return p;
+        }
+    }
+    PlanPair p;
+    p.n = n;
+    p.fwd.reset(kiss_fftr_alloc(int(n), 0, nullptr, nullptr));
+    p.inv.reset(kiss_fftr_alloc(int(n), 1, nullptr, nullptr));
+    return p;
+  }
+  void give(PlanPair p) {
+    std::lock_guard l(mu_);
+    if (free_.size() >= 4) free_.erase(free_.begin());
+    free_.push_back(std::move(p));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<PlanPair> free_;
+};
+
+PlanPool& plans() {
+  static PlanPool pool;
+  return pool;
+}
+
+// Full linear convolutions of one signal with several responses: one forward transform of the
+// signal, one of each response, a complex product and one inverse transform each. The size is
+// the next one the transform does quickly (factors 2, 3 and 5), not only a power of two: the
+// result is the same linear convolution and a third faster.
+std::vector<std::vector<float>> convolve(const std::vector<float>& a, const std::vector<std::vector<float>>& bs) {
+  const size_t out_len = a.size() + (bs.empty() ? 0 : bs[0].size());
+  const size_t n = size_t(kiss_fftr_next_fast_size_real(int(out_len)));
+  PlanPair plan = plans().take(n);
+  auto* fwd = plan.fwd.get();
+  auto* inv = plan.inv.get();
+  std::vector<float> pad(n, 0.0f);
+  std::copy(a.begin(), a.end(), pad.begin());
+  std::vector<kiss_fft_cpx> fa(n / 2 + 1), fb(n / 2 + 1);
+  kiss_fftr(fwd, pad.data(), fa.data());
+  std::vector<std::vector<float>> outs;
+  const float scale = 1.0f / float(n);
+  for (const auto& b : bs) {
+    std::fill(pad.begin(), pad.end(), 0.0f);
+    std::copy(b.begin(), b.end(), pad.begin());
+    kiss_fftr(fwd, pad.data(), fb.data());
+    for (size_t i = 0; i < fa.size(); ++i) {
+      const auto z = std::complex<float>(fa[i].r, fa[i].i) * std::complex<float>(fb[i].r, fb[i].i);
+      fb[i].r = z.real();
+      fb[i].i = z.imag();
+    }
+    kiss_fftri(inv, fb.data(), pad.data());
+    std::vector<float> out(out_len);
+    for (size_t i = 0; i < out_len; ++i) out[i] = pad[i] * scale;
+    outs.push_back(std::move(out));
+  }
+  plans().give(std::move(plan));
+  return outs;
+}
+
+}  // namespace
+
+std::optional<float> peak_db(uint8_t id) {
+  if (id >= kPeaks.size() || is_silent(id)) return std::nullopt;
+  return kPeaks[id];
+}
+
+void SfxBuffers::ensure_len(size_t n) {
+  if (dry.size() < n) {
+    dry.resize(n, 0.0f);
+    send.resize(n, 0.0f);
+  }
+}
+
+float SfxBuffers::uniform() {
+  state ^= state << 13;
+  state ^= state >> 7;
+  state ^= state << 17;
+  return float(state >> 40) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
+}
+
+void tone(SfxBuffers& b, const ToneVoice& v) {
+  const size_t offset = to_samples(v.start);
+  const size_t n = to_samples(v.duration + 0.05f);
+  b.ensure_len(offset + n);
+  b.voice_starts.push_back(v.start);
+  Biquad lp;
+  if (v.lowpass == 1) lp.lowpass(v.cutoff, kToneLowpassDiv);
+  double phase = 0, fm_phase = 0;
+  const float f0 = v.freq;
+  const float glide_t = v.glide_time_set ? v.glide_time : 0.6f * v.duration;
+  const float h = v.fm_index * f0;
+  for (size_t i = 0; i < n; ++i) {
+    const float t = float(i) / float(kRate);
+    float f = f0;
+    if (v.glide) f = t < glide_t ? f0 * std::pow(v.end_freq / f0, t / glide_t) : v.end_freq;
+    if (v.vibrato) f += float(std::sin(2 * kPi * double(v.vib_rate) * double(t))) * v.vib_depth;
+    if (v.fm) {
+      const float d = t < v.duration ? h * std::pow(1.0f / h, t / v.duration) : 1.0f;
+      f += float(std::sin(2 * kPi * fm_phase)) * d;
+      fm_phase += double(v.fm_ratio) * double(f0) / kRate;
+    }
+    phase += double(f) / kRate;
+    phase -= std::trunc(phase);
+    double w;
+    switch (v.wave) {
+      case Wave::triangle: w = 1 - 4 * std::fabs(phase - 0.5); break;
+      case Wave::sawtooth: w = 2 * phase - 1; break;
+      default: w = std::sin(2 * kPi * phase); break;
+    }
+    if (v.lowpass == 1) {
+      if (v.sweep && i % 32 == 0) {
+        const float c = v.cutoff * std::pow(v.end_cutoff / v.cutoff, std::min(t / (0.7f * v.duration), 1.0f));
+        lp.lowpass(c, kToneLowpassDiv);
+      }
+      w = lp.run(w);
+    }
+    const float s = float(w) * envelope(t, v.peak, v.attack, v.duration);
+    b.dry[offset + i] += s;
+    if (v.reverb) b.send[offset + i] += s;
+  }
+}
+
+void noise(SfxBuffers& b, const NoiseVoice& v) {
+  const size_t offset = to_samples(v.start);
+  const size_t n = to_samples(v.duration + 0.05f);
+  b.ensure_len(offset + n);
+  b.voice_starts.push_back(v.start);
+  const float attack = v.attack_set ? v.attack : 0.35f * v.duration;
+  Biquad filt;
+  const double lp_div = 2 * std::pow(10.0, double(v.q) / 20);
+  for (size_t i = 0; i < n; ++i) {
+    const float t = float(i) / float(kRate);
+    if (i % 32 == 0) {
+      const float f = v.start_freq * std::pow(v.end_freq / v.start_freq, std::min(t / (0.8f * v.duration), 1.0f));
+      if (v.kind == 1) filt.lowpass(f, lp_div);
+      else filt.bandpass(f, v.q);
+    }
+    const float u = b.uniform();
+    const float s = envelope(t, v.peak, attack, v.duration) * float(filt.run(u));
+    b.dry[offset + i] += s;
+    if (v.reverb) b.send[offset + i] += s;
+  }
+}
+
+void synthesize(uint8_t id, SfxBuffers& b) {
+  switch (id) {
+    case 0:
+      tone(b, T(kTri, 783.99f, 0, 0.012f, 0.07f, 0.68f, 2200, true));
+      tone(b, T(kSin, 1174.66f, 0.04f, 0.006f, 0.09f, 0.71f, 3000, true));
+      break;
+    case 1:
+      tone(b, T(kSin, 1046.5f, 0, 0.05f, 0.003f, 0.7f, 5000, true).with_fm(2, 0.12f));
+      tone(b, T(kSin, 2101.37f, 0, 0.012f, 0.003f, 0.45f, 6000, true));
+      break;
+    case 2: bell(b, 0, 2351.97f, 0.05f, 1.02f, 4, 0.003f); break;
+    case 4: tick(b, 0, 523.25f, 0.04f, 0.14f, 4.0f); break;
+    case 5:
+      pluck(b, 0, 466.16f, 0.06f, 0.26f, 3.9f);
+      pluck(b, 0.07f, 587.33f, 0.05f, 0.3f, 3.9f);
+      break;
+    case 6:
+      pluck(b, 0, 622.25f, 0.07f, 0.45f, 3.9f);
+      pluck(b, 0.08f, 932.33f, 0.07f, 0.55f, 3.9f);
+      tone(b, T(kSin, 1864.66f, 0.08f, 0.01f, 0.003f, 0.4f, 4000, true));
+      break;
+    case 7:
+      for (auto [at, f] : {std::pair{0.0f, 261.63f}, {0.09f, 392.0f}, {0.18f, 587.33f}})
+        pluck(b, at, f, 0.07f, 0.34f, 3.9f);
+      break;
+    case 8:
+      for (auto [at, f] : {std::pair{0.0f, 392.0f}, {0.09f, 311.13f}, {0.18f, 261.63f}})
+        pluck(b, at, f, 0.07f, 0.42f, 3.9f);
+      break;
+    case 9:
+      pluck(b, 0, 587.33f, 0.05f, 0.27f, 2.4f);
+      pluck(b, 0.08f, 783.99f, 0.045f, 0.31f, 2.4f);
+      break;
+    case 10:
+      pluck(b, 0, 392, 0.05f, 0.27f, 3.9f);
+      pluck(b, 0.08f, 293.66f, 0.045f, 0.31f, 3.9f);
+      break;
+    case 11: tone(b, T(kSin, 392, 0, 0.07f, 0.002f, 0.14f, 1100, false).glide_to(261.63f, 0.05f)); break;
+    case 12: tone(b, T(kTri, 261.63f, 0, 0.07f, 0.002f, 0.14f, 1200, false).glide_to(392, 0.05f)); break;
+    case 14: bell(b, 0, 2351.97f, 0.03f, 0.3f, 2, 0.005f); break;
+    case 17:
+      tone(b, T(kSin, 116.54f, 0, 0.09f, 0.002f, 0.16f, 360, false).glide_to(98, 0.05f));
+      tone(b, T(kSin, 98, 0.12f, 0.09f, 0.002f, 0.21f, 320, false).glide_to(87.31f, 0.06f));
+      break;
+    case 20:
+      for (auto [at, f] : {std::pair{0.0f, 261.63f}, {0.06f, 392.0f}, {0.12f, 587.33f}})
+        pluck(b, at, f, 0.06f, 0.58f, 3.9f);
+      break;
+    case 21:
+      for (auto [at, f] : {std::pair{0.0f, 587.33f}, {0.06f, 392.0f}, {0.12f, 261.63f}})
+        pluck(b, at, f, 0.06f, 0.45f, 3.0f);
+      break;
+    case 22:
+      for (auto [at, f] : {std::pair{0.0f, 523.25f}, {0.2f, 392.0f}, {0.4f, 622.25f}, {0.6f, 587.33f},
+                           {0.8f, 783.99f}})
+        tone(b, T(kTri, f, at, 0.08f, 0.004f, 0.48f, 2600, true).sweep_to(1.3f * f).with_fm(3, 0.6f));
+      break;
+    case 23:
+      pluck(b, 0, 392, 0.06f, 0.31f, 3.9f);
+      pluck(b, 0.12f, 261.63f, 0.06f, 0.41f, 3.9f);
+      break;
+    case 24:
+      for (auto [at, f] : {std::pair{0.0f, 261.63f}, {0.09f, 311.13f}, {0.18f, 392.0f}, {0.27f, 466.16f},
+                           {0.36f, 587.33f}})
+        pluck(b, at, f, 0.065f, 0.65f, 3.9f);
+      break;
+    case 25:
+      tone(b, T(kTri, 392, 0, 0.035f, 0.045f, 1.03f, 800, true));
+      tone(b, T(kTri, 523.25f, 0, 0.025f, 0.05f, 1.03f, 800, true));
+      break;
+    case 26:
+      for (auto [at, f, p] : {std::tuple{0.0f, 130.81f, 0.018f}, {0.12f, 196.0f, 0.05f},
+                              {0.24f, 293.66f, 0.05f}, {0.36f, 466.16f, 0.05f}})
+        tone(b, T(kSin, f, at, p, 0.3f, 1.2f, 1200, true));
+      break;
+    case 27:
+      for (auto [at, f] : {std::pair{0.0f, 261.63f}, {0.1f, 311.13f}, {0.2f, 392.0f}, {0.3f, 466.16f},
+                           {0.4f, 587.33f}})
+        tick(b, at, f, 0.05f, 0.45f, 3.2f);
+      bell(b, 0.45f, 2351.97f, 0.05f, 0.83f, 4, 0.005f);
+      break;
+    case 28:
+      for (int k = 0; k < 9; ++k) {
+        const float v = (b.uniform() + 1) / 2;
+        noise(b, N(0.11f * float(k) + 0.03f * v, 0.07f, 0.12f, 0.002f, 1400, 1100, 1.5f, kBand, true));
+      }
+      break;
+    case 29:
+      for (float at : {0.0f, 0.16f, 0.24f, 0.4f, 0.48f, 0.56f}) {
+        tone(b, T(kSin, 720, at, 0.08f, 0.001f, 0.09f, 3000, false).glide_to(560, 0.03f));
+        noise(b, N(at, 0.05f, 0.05f, 0.001f, 3500, 3000, 2, kBand, false));
+      }
+      break;
+    case 30:
+      for (auto [at, f] : {std::pair{0.0f, 784.0f}, {0.18f, 587.33f}, {0.36f, 587.33f}, {0.54f, 784.0f},
+                           {0.72f, 587.33f}})
+        tone(b, T(kSin, f, at, 0.09f, 0.002f, 0.45f, 4000, true).with_fm(3.5f, 0.9f));
+      break;
+    case 31:
+      tone(b, T(kSaw, 280, 0, 0.05f, 0.03f, 0.38f, 1400, true).glide_to(520, 0.18f).sweep_to(900));
+      tone(b, T(kSaw, 330, 0.42f, 0.05f, 0.03f, 0.38f, 1400, true).glide_to(620, 0.18f).sweep_to(900));
+      break;
+    case 32:
+      tone(b, T(kSin, 2600, 0, 0.05f, 0.01f, 0.22f, 6000, false).with_vibrato(38, 160));
+      tone(b, T(kSin, 2600, 0.28f, 0.05f, 0.01f, 0.6f, 6000, true).with_vibrato(38, 160));
+      break;
+    case 33:
+      for (auto [at, f] : {std::pair{0.0f, 58.0f}, {0.5f, 72.0f}, {0.75f, 58.0f}})
+        tone(b, T(kSin, f, at, 0.22f, 0.003f, 0.6f, 260, true).glide_to(42, 0.12f));
+      break;
+    case 34: tone(b, T(kSin, 523.25f, 0, 0.08f, 0.002f, 2.4f, 5000, true).with_fm(2.76f, 1.4f)); break;
+    case 35:
+      tone(b, T(kSin, 41.2f, 0, 0.16f, 0.5f, 2.6f, 180, true).glide_to(61.74f));
+      noise(b, N(0, 2.4f, 0.09f, 1.4f, 120, 2600, 1.4f, kLow, true));
+      noise(b, N(0.9f, 1.6f, 0.03f, 0.6f, 2000, 6000, 0.9f, kBand, true));
+      for (auto [at, f] : {std::pair{1.25f, 196.0f}, {1.34f, 293.66f}, {1.43f, 392.0f}, {1.52f, 587.33f}})
+        tone(b, T(kTri, f, at, 0.045f, 0.08f, 2.2f, 1800, true));
+      break;
+    default: break;
+  }
+}
+
+Stereo process(SfxBuffers& b, uint8_t id) {
+  const size_t n = b.dry.size();
+  const bool reverb = std::any_of(b.send.begin(), b.send.end(), [](float s) { return s != 0.0f; });
+  Stereo out;
+  out.left.assign(n + (reverb ? kReverbLen : 0), 0.0f);
+  std::copy(b.dry.begin(), b.dry.end(), out.left.begin());
+  out.right = out.left;
+
+  if (reverb) {
+    std::array<std::vector<float>, 2> ir{std::vector<float>(kReverbLen), std::vector<float>(kReverbLen)};
+    double energy = 0;
+    for (auto& r : ir)
+      for (size_t i = 0; i < kReverbLen; ++i) {
+        const float u = b.uniform();
+        r[i] = u * std::pow(1.0f - float(i) / float(kReverbLen), 3.6f);
+        energy += double(r[i]) * double(r[i]);
+      }
+    const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
+    for (auto& r : ir)
+      for (auto& s : r) s *= g;
+    const auto wets = convolve(b.send, {ir[0], ir[1]});
+    for (size_t c = 0; c < 2; ++c) {
+      const auto& wet = wets[c];
+      Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543,
+                -1.671884735566632, 0.7579236427288981};
+      auto& ch = c == 0 ? out.left : out.right;
+      for (size_t i = 0; i < ch.size() && i < wet.size(); ++i)
+        ch[i] += 0.22f * float(lp.run(wet[i]));
+    }
+  }
+
+  // Linked-stereo compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB.
+  double g = 0;
+  for (size_t i = 0; i < out.left.size(); ++i) {
+    const double level =
+        20 * std::log10(std::max({std::fabs(double(out.left[i])), std::fabs(double(out.right[i])), 0.000001}));
+    double y;
+    if (level < -20) y = level;
+    else if (level <= -6) y = level - 0.75 * (level + 20) * (level + 20) / 28;
+    else y = 0.25 * (level + 6) - 11.25;
+    const double d = y - level;
+    g = g > d ? d + (g - d) * 0.9930796 : d + (g - d) * 0.99991667;
+    const float k = float(std::exp((g + 5.85) * kDbToLn));
+    out.left[i] *= k;
+    out.right[i] *= k;
+  }
+
+  if (auto peak = peak_db(id)) {
+    float m = 0;
+    for (size_t i = 0; i < out.left.size(); ++i)
+      m = std::max({m, std::fabs(out.left[i]), std::fabs(out.right[i])});
+    if (m > 0.0001f) {
+      const float k = float(std::pow(10.0, double(*peak) / 20) / double(m));
+      for (auto& s : out.left) s *= k;
+      for (auto& s : out.right) s *= k;
+    }
+  }
+  return out;
+}
+
+std::vector<float> trim_interleave(Stereo s) {
+  size_t n = s.left.size();
+  while (n > 0 && std::fabs(s.left[n - 1]) < 0.00003f && std::fabs(s.right[n - 1]) < 0.00003f) --n;
+  std::vector<float> out(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    out[2 * i] = s.left[i];
+    out[2 * i + 1] = s.right[i];
+  }
+  return out;
+}
+
+std::vector<float> render_clip(uint8_t id, uint64_t seed) {
+  SfxBuffers b;
+  b.state = seed | 1;
+  synthesize(id, b);
+  return trim_interleave(process(b, id));
+}
+
+}  // namespace zuna::sfx

@@ -1,0 +1,230 @@
+#include "zuna-media/src/sfx/play.hpp"
+#include "zuna-media/src/sfx/synth.hpp"
+#include "zuna-media/tests/audio_fake_host.hpp"
+#include "zuna-media/tests/audio_test_support.hpp"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace zuna::sfx {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint64_t kSeed = 0x9e3779b97f4a7c15ull;
+
+float peak_of(const std::vector<float>& v) {
+  float m = 0;
+  for (float s : v) m = std::max(m, std::fabs(s));
+  return m;
+}
+
+TEST(SfxSynthesis, EverySoundingIdGivesAClipAndTheSilentOnesNone) {
+  for (int id = 0; id <= 35; ++id) {
+    SCOPED_TRACE(id);
+    const auto clip = render_clip(uint8_t(id), kSeed);
+    if (is_silent(uint8_t(id))) {
+      EXPECT_TRUE(clip.empty());
+      continue;
+    }
+    ASSERT_FALSE(clip.empty());
+    EXPECT_EQ(clip.size() % 2, 0u);
+    if (auto db = peak_db(uint8_t(id))) {
+      EXPECT_NEAR(20 * std::log10(peak_of(clip)), *db, 0.01);
+    }
+  }
+  EXPECT_TRUE(render_clip(36, kSeed).empty());
+}
+
+TEST(SfxSynthesis, ReverbLengthensTheSoundAndDryOnesKeepTheirLength) {
+  struct Case {
+    uint8_t id;
+    bool reverb;
+  };
+  for (auto c : {Case{11, false}, Case{12, false}, Case{17, false}, Case{0, true}, Case{7, true},
+                 Case{28, true}, Case{35, true}}) {
+    SCOPED_TRACE(int(c.id));
+    SfxBuffers b;
+    b.state = kSeed;
+    synthesize(c.id, b);
+    const size_t n = b.dry.size();
+    const auto s = process(b, c.id);
+    EXPECT_EQ(s.left.size(), n + (c.reverb ? kReverbLen : 0));
+    const auto clip = trim_interleave(s);
+    EXPECT_LE(clip.size() / 2, s.left.size());
+    if (!c.reverb) {
+      // The dry voices end 0.05 s after their duration: 0.14 s for 11 and 12, 0.12 + 0.21 for 17.
+      const double last_end = c.id == 17 ? 0.12 + 0.21 + 0.05 : 0.14 + 0.05;
+      EXPECT_LE(double(clip.size() / 2) / kRate, last_end + 1e-3);
+      EXPECT_GT(double(clip.size() / 2) / kRate, last_end - 0.1);
+    }
+  }
+}
+
+TEST(SfxSynthesis, OneSeedOneClipAndNoiseVariesWithTheSeed) {
+  EXPECT_EQ(render_clip(28, kSeed), render_clip(28, kSeed));
+  EXPECT_NE(render_clip(28, kSeed), render_clip(28, kSeed + 2));
+  // Tones without noise differ between seeds only in the reverb tail, whose level is low.
+  const auto a = render_clip(11, kSeed), b = render_clip(11, kSeed + 2);
+  EXPECT_EQ(a, b);
+}
+
+TEST(SfxSynthesis, ClapsStartWithinThirtyMillisecondsOfTheirBeat) {
+  for (uint64_t seed : {kSeed, uint64_t(12345), uint64_t(0xffffffffffffffffull), uint64_t(7)}) {
+    SfxBuffers b;
+    b.state = seed | 1;
+    synthesize(28, b);
+    ASSERT_EQ(b.voice_starts.size(), 9u);
+    bool some_late = false;
+    for (size_t k = 0; k < 9; ++k) {
+      const float beat = 0.11f * float(k);
+      EXPECT_GE(b.voice_starts[k], beat - 1e-6f);
+      EXPECT_LE(b.voice_starts[k], beat + 0.03f + 1e-6f);
+      some_late |= b.voice_starts[k] > beat + 1e-4f;
+    }
+    EXPECT_TRUE(some_late);
+  }
+}
+
+TEST(SfxSynthesis, GeneratorFollowsTheXorshiftSteps) {
+  SfxBuffers b;
+  b.state = 1;
+  // 1 ^ 1<<13 = 0x2001; ^ >>7 = 0x2001 ^ 0x40 = 0x2041; ^ <<17 = 0x2041 ^ 0x40820000.
+  const float u = b.uniform();
+  EXPECT_EQ(b.state, 0x40822041ull);
+  EXPECT_FLOAT_EQ(u, float(0x40822041ull >> 40) / 16777216.0f * 2 - 1);
+  EXPECT_GE(u, -1.0f);
+  EXPECT_LT(u, 1.0f);
+}
+
+// ---- play ----
+
+struct PlayFixture : ::testing::Test {
+  audio::testing::ThreadTracker threads;
+  audio::testing::ThreadTracker sound_threads;
+  audio::MediaEngine engine = make();
+  music::EventSoundTable table;
+  audio::MediaEngine make() {
+    audio::EngineOptions o;
+    o.host = std::make_shared<audio::testing::FakeHost>();
+    o.start_thread = threads.starter();
+    return audio::MediaEngine::create(nullptr, std::nullopt, o);
+  }
+  PlayOptions options() {
+    PlayOptions o;
+    o.start_thread = sound_threads.starter();
+    o.seed = [] { return kSeed; };
+    o.table = &table;
+    return o;
+  }
+  std::vector<audio::SfxVoice> queued() {
+    EXPECT_TRUE(sound_threads.wait_all_ended());
+    return *engine.shared()->sfx_queue.lock();
+  }
+};
+
+TEST_F(PlayFixture, GainZeroAndSilentIdsStartNoThread) {
+  engine.shared()->sfx_volume = 0.0f;
+  play(engine, 7, options());
+  engine.shared()->sfx_volume = 0.7f;
+  for (uint8_t id : {3, 13, 15, 16, 18, 19}) play(engine, id, options());
+  EXPECT_TRUE(sound_threads.names.empty());
+  EXPECT_EQ(engine.shared()->last_sfx_ms.load(), 0u);
+  play(engine, 7, options());  // raising the gain again plays
+  EXPECT_EQ(sound_threads.names, std::vector<std::string>{"zuna-som"});
+  EXPECT_EQ(queued().size(), 1u);
+  EXPECT_GT(engine.shared()->last_sfx_ms.load(), 0u);
+}
+
+TEST_F(PlayFixture, TwoDirectPlaysGiveTwoClips) {
+  play(engine, 14, options());
+  play(engine, 14, options());
+  const auto q = queued();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_NE(q[0].samples, q[1].samples);
+  EXPECT_EQ(*q[0].samples, render_clip(14, kSeed));
+}
+
+TEST_F(PlayFixture, ARecordedSoundPlaysUnchanged) {
+  // Long enough that the output thread is still playing it when the test looks.
+  auto recorded = std::make_shared<const std::vector<float>>(std::vector<float>(48000 * 20, 0.25f));
+  table.insert(7, recorded);
+  play(engine, 7, options());
+  play(engine, 24, options());  // no recording for 24: synthesized
+  const auto q = queued();
+  ASSERT_EQ(q.size(), 2u);
+  const auto& rec = q[0].samples == recorded ? q[0] : q[1];
+  const auto& syn = q[0].samples == recorded ? q[1] : q[0];
+  EXPECT_EQ(rec.samples, recorded);
+  EXPECT_EQ(*syn.samples, render_clip(24, kSeed));
+}
+
+TEST_F(PlayFixture, ARefusedThreadDropsTheSound) {
+  sound_threads.refuse = true;
+  play(engine, 7, options());
+  EXPECT_TRUE(engine.shared()->sfx_queue.lock()->empty());
+}
+
+// The whole path on real threads: outside a call the sound opens the output, and the recording
+// holds the clip times the effects gain.
+TEST(SfxPlayback, ASoundOutsideACallReachesTheSpeaker) {
+  const auto dir = std::filesystem::temp_directory_path() / ("zuna-sfx-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto in = dir / "in.wav", out = dir / "out.wav";
+  {
+    SF_INFO info{0, 48000, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0};
+    SNDFILE* f = sf_open(in.c_str(), SFM_WRITE, &info);
+    std::vector<float> silence(4800, 0.0f);
+    sf_writef_float(f, silence.data(), sf_count_t(silence.size()));
+    sf_close(f);
+  }
+  audio::testing::ThreadTracker threads;
+  const auto clip = render_clip(7, kSeed);
+  {
+    audio::EngineOptions o;
+    o.start_thread = threads.starter();
+    auto engine = audio::MediaEngine::create(nullptr, audio::FakeAudio{in.string(), out.string(), true}, o);
+    engine.shared()->sfx_volume = 0.5f;
+    PlayOptions po;
+    po.seed = [] { return kSeed; };
+    music::EventSoundTable empty;
+    po.table = &empty;
+    play(engine, 7, po);
+    // Queued by the sound thread, then played out by the output thread.
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const bool empty = engine.shared()->sfx_queue.lock()->empty();
+      if (seen && empty) break;
+      seen |= !empty;
+      std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(seen);
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(threads.wait_all_ended());
+  SF_INFO info{};
+  SNDFILE* f = sf_open(out.c_str(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(info.channels, 2);
+  std::vector<float> got(size_t(info.frames) * 2);
+  sf_readf_float(f, got.data(), info.frames);
+  sf_close(f);
+  const auto first = std::find_if(got.begin(), got.end(), [](float s) { return s != 0.0f; });
+  ASSERT_NE(first, got.end());
+  const size_t at = size_t(first - got.begin()) & ~size_t(1);
+  ASSERT_GE(got.size() - at, clip.size());
+  float worst = 0;
+  for (size_t i = 0; i < clip.size(); ++i) worst = std::max(worst, std::fabs(got[at + i] - clip[i] * 0.5f));
+  EXPECT_LT(worst, 1e-6f);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zuna::sfx
