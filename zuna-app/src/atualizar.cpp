@@ -144,7 +144,7 @@ void clear_window_state(Store& s) {
   s.window_seen = false;
   // 1: push-to-talk on with the key let go, so the microphone gate stays shut.
   if (s.prefs.push_to_talk) s.engine().shared()->ptt_state = 1;
-  if (const auto& off = hooks().lobby_off) off(s);
+  if (s.lobby) s.lobby->set_enabled(false);
 }
 
 void on_window_hidden(gui::App& app) {

@@ -68,8 +68,6 @@ bool composer_blank(const ComposerContent& c);
 struct Hooks {
   // The composers of the main windows (chat composer).
   std::function<std::vector<ComposerContent>(gui::App&)> composers;
-  // Turns the lobby music off (sounds); run inside an update of Core.
-  std::function<void(Store&)> lobby_off;
 };
 Hooks& hooks();
 

@@ -283,19 +283,20 @@ TEST_F(Updates, HidingRestartsOnlyWhenNothingWouldBeInterrupted) {
 
 TEST_F(Updates, TheHiddenStepReleasesPushToTalkAndTurnsTheLobbyOff) {
   begin();
-  int lobby_off = 0;
-  atualizar::hooks().lobby_off = [&](Store&) { ++lobby_off; };
+  auto& lobby = *store().lobby;
   update([](Store& s) { s.prefs.push_to_talk = false; });
+  lobby.set_enabled(true);
   atualizar::on_window_hidden(app);
   EXPECT_EQ(store().engine().shared()->ptt_state.load(), 0);
+  EXPECT_FALSE(lobby.state->enabled);
   update([](Store& s) { s.prefs.push_to_talk = true; });
   store().engine().shared()->ptt_state = 2;  // the key is held
+  lobby.set_enabled(true);
   atualizar::on_window_hidden(app);
   pump();
   EXPECT_EQ(store().engine().shared()->ptt_state.load(), 1);
-  EXPECT_EQ(lobby_off, 2);
+  EXPECT_FALSE(lobby.state->enabled);
   EXPECT_EQ(quits, 0);  // nothing ready: no restart
-  atualizar::hooks().lobby_off = nullptr;
 }
 
 TEST_F(Updates, AnAutomaticRestartComesBackAsTheWindowWas) {

@@ -36,12 +36,10 @@ class QuietPort final : public UpdaterPort {
 
 class SetupRun : public test::CoreFixture {
  protected:
-  int lobby_off = 0;
   int quits = 0;
   void run(std::vector<std::string> args, std::optional<Sistema> sistema,
            std::shared_ptr<UpdaterPort> port = std::make_shared<QuietPort>()) {
     if (sistema) app.set_global(*sistema);
-    atualizar::hooks().lobby_off = [this](Store&) { ++lobby_off; };
     app.on_quit([this](gui::App&) { ++quits; });
     auto [tx, rx] = channel<LaunchRequest>();
     entry::RunValues values{runtime, std::nullopt, std::move(rx), tx, std::move(args)};
@@ -54,7 +52,6 @@ class SetupRun : public test::CoreFixture {
     core = app.global<CoreHandle>().core;
     pump();
   }
-  ~SetupRun() override { atualizar::hooks().lobby_off = nullptr; }
 };
 
 TEST_F(SetupRun, HiddenWithATrayOpensNothingAndSilencesTheApp) {
@@ -65,14 +62,13 @@ TEST_F(SetupRun, HiddenWithATrayOpensNothingAndSilencesTheApp) {
   EXPECT_FALSE(store().window_focused);
   EXPECT_FALSE(store().window_seen);
   EXPECT_EQ(store().engine().shared()->ptt_state.load(), 1);  // the microphone stays gated
-  EXPECT_EQ(lobby_off, 1);
+  EXPECT_FALSE(store().lobby->state->enabled);
 }
 
 TEST_F(SetupRun, HiddenWithoutATrayOpensTheWindowWithoutRaisingIt) {
   run({"--hidden"}, Sistema{true, false});
   EXPECT_EQ(app.windows().size(), 1u);
   EXPECT_EQ(app.activations(), 0u);
-  EXPECT_EQ(lobby_off, 0);
 }
 
 TEST_F(SetupRun, HiddenWithCloseToTrayOffOpensTheWindow) {
