@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,7 +87,12 @@ class CapturedLog {
     log::set_filter(log::Filter::default_filter());
     return ::testing::internal::GetCapturedStdout();
   }
-  ~CapturedLog() { take(); }
+  // A failure inside the capture would be swallowed with it: shown again on standard error.
+  ~CapturedLog() {
+    if (taken_) return;
+    std::string out = take();
+    if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", out.c_str());
+  }
 
  private:
   bool taken_ = false;
