@@ -172,7 +172,9 @@ struct WsImpl final : Signalling::Impl {
     limits.idle_timeout = websocket::stream_base::none();
     limits.keep_alive_pings = false;
     ws->set_option(limits);
-    auto op = net::close(*ws, websocket::close_reason(websocket::close_code::normal), ec);
+    // Held here: the operation reads it after this call has returned.
+    const websocket::close_reason reason(websocket::close_code::normal);
+    auto op = net::close(*ws, reason, ec);
     co_await std::move(op);
   }
   void start_read(std::function<void()> wake) override {
