@@ -303,3 +303,58 @@ TEST(SfuSession, PlainWsToAnotherMachineIsRefused) {
 
 }  // namespace
 }  // namespace zuna::imp
+
+namespace zuna::imp {
+namespace {
+
+TEST_F(SfuFixture, TwoParticipantsHearEachOtherAndAskForLayers) {
+  SessionRun ana(sfu->url(), token_for("ana"));
+  ASSERT_TRUE(sfu->wait_ice("ana", 10s));
+  SessionRun bia(sfu->url(), token_for("bia"));
+  ASSERT_TRUE(sfu->wait_ice("bia", 10s));
+  // Each side answers the unit's offer of the other's four streams.
+  auto answered = [&](const std::string& user) {
+    for (const auto& m : sfu->messages(user))
+      if (m.starts_with(R"({"t":"answer")")) return true;
+    return false;
+  };
+  ASSERT_TRUE(eventually([&] { return answered("ana") && answered("bia"); }, 10s));
+  ASSERT_TRUE(eventually([&] { return bia.shared->peers.lock()->contains("ana"); }));
+  {
+    auto st = bia.shared->status.copy();
+    ASSERT_EQ(st.peers.size(), 1u);
+    EXPECT_EQ(st.peers[0].user, "ana");
+    EXPECT_TRUE(st.peers[0].listed);
+  }
+  // Ana's voice reaches Bia's receive state for Ana.
+  auto pushed = [&] {
+    auto peers = bia.shared->peers.lock();
+    auto it = peers->find("ana");
+    return it == peers->end() ? uint64_t{0} : it->second.pushed;
+  };
+  for (uint64_t i = 0; i < 20 && pushed() < 5; ++i) {
+    ana.voice.send(VoicePacket{{0xf8, 0xff, 0xfe}, i * 960, true, -20});
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_GE(pushed(), 5u);
+  EXPECT_TRUE(sfu->wait_packets("ana", "0", 5, 2s));
+
+  // Bia wants Ana's camera at "m", then no longer.
+  const size_t before = sfu->messages("bia").size();
+  bia.shared->video_layers.lock()->insert_or_assign(audio::VideoLayerKey{"ana", 0}, uint8_t{1});
+  bia.cmds.send(SessionCmd{SessionCmd::Sync{}});
+  ASSERT_TRUE(sfu->wait_messages("bia", before + 1, 5s));
+  EXPECT_EQ(sfu->messages("bia").back(), R"({"t":"showing","user":"ana","source":"camera","rid":"m"})");
+  bia.shared->video_layers.lock()->clear();
+  bia.cmds.send(SessionCmd{SessionCmd::Sync{}});
+  ASSERT_TRUE(sfu->wait_messages("bia", before + 2, 5s));
+  EXPECT_EQ(sfu->messages("bia").back(), R"({"t":"layer","user":"ana","source":"camera","rid":"off"})");
+
+  // Ana leaves: Bia's unit says so, and Ana's state and level go.
+  ana.stop.send(true);
+  ASSERT_TRUE(eventually([&] { return !bia.shared->peers.lock()->contains("ana"); }));
+  EXPECT_TRUE(bia.shared->status.copy().peers.empty());
+}
+
+}  // namespace
+}  // namespace zuna::imp
