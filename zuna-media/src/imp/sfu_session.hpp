@@ -1,0 +1,102 @@
+// One session with the forwarding unit: the signalling WebSocket, one WebRTC connection on the
+// rtc stack with four offered media lines (mic "0", camera "1", screen "2", screen audio "3"),
+// and one loop on the engine's network runtime that moves datagrams, frames and messages until
+// the engine stops the session or it fails with a reason text (session_task.hpp).
+//
+// The loop's places for the TCP relay and the direct call are marked "relay" and "direct" in
+// sfu_session.cpp; until they land the session reaches the unit over UDP only.
+#pragma once
+
+#include "zuna-base/src/wait_clock.hpp"
+#include "zuna-media/src/audio/media_engine.hpp"
+#include "zuna-media/src/imp/session_task.hpp"
+#include "zuna-media/src/net/loss_sim.hpp"
+#include "zuna-media/src/net/signalling.hpp"
+#include "zuna-media/src/rtc/connection.hpp"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/json/object.hpp>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace zuna::imp {
+
+struct SessionOptions {
+  std::shared_ptr<WaitClock> clock;                 // null: the steady clock
+  std::shared_ptr<boost::asio::ssl::context> tls;   // null: the built-in public roots
+};
+
+// The engine's session starter: one SfuSession task per connect_sfu, spawned on the runtime.
+audio::SessionStarter session_starter(SessionOptions options = {});
+
+// The layer rid of layer n (taken modulo 3): "h", "m", "l".
+std::string_view layer_rid_of(uint8_t layer);
+// The send layers of the camera and screen lines.
+std::vector<std::string> simulcast_send_layers();
+
+struct Track {
+  std::string user;
+  std::string source;  // "mic", "camera", "screen", "screenAudio"
+  bool operator==(const Track&) const = default;
+};
+
+class SfuSession {
+ public:
+  SfuSession(audio::SessionStart start, SessionOptions options);
+  ~SfuSession();
+
+  // The task body: the session once, then the failure steps and back-off.
+  boost::asio::awaitable<void> run_task();
+  // The session itself; none when it ended as asked.
+  boost::asio::awaitable<SessionOutcome> run();
+
+ private:
+  struct Udp;
+  using Outcome = std::optional<SessionOutcome>;  // set once the session is over
+
+  boost::asio::awaitable<Outcome> set_up();
+  boost::asio::awaitable<Outcome> pass();
+  boost::asio::awaitable<Outcome> send_json(const boost::json::object& message);
+  boost::asio::awaitable<Outcome> sync_audio_state();
+  boost::asio::awaitable<Outcome> sync_layer_wishes();
+  Outcome drain_media(Instant now);
+  Outcome check_ice_timers(Instant now);
+  void transmit(rtc::Transmit t);
+  void on_media(const rtc::event::MediaReceived& m);
+  void on_video(const rtc::event::VideoFrameReceived& v);
+  void on_voice_frame(audio::VoicePacket packet, Instant now);
+  void on_command(audio::SessionCmd cmd, Instant now);
+  void write_video(const audio::EncodedVideoFrame& frame, Instant now);
+  boost::asio::awaitable<Outcome> on_message(const std::string& text);
+  void send_screen_audio(const audio::SessionCmd::ScreenAudio& frame, Instant now);
+
+  audio::SessionStart start_;
+  SessionOptions options_;
+  audio::EngineShared& s_;
+  std::unique_ptr<Sleeper> sleeper_;
+  std::unique_ptr<net::Signalling> ws_;
+  std::unique_ptr<rtc::Connection> conn_;
+  std::unique_ptr<Udp> udp_;
+  rtc::SocketAddr local_{};
+  Instant started_{};
+  Instant next_ping_{};
+  bool connected_ = false;
+  std::optional<Instant> disconnected_since_;
+  bool force_relay_ = false;
+  std::map<std::string, Track> tracks_;  // mid -> track
+  std::pair<bool, bool> audio_sent_{true, true};
+  std::map<audio::VideoLayerKey, uint8_t> layers_acted_;
+  std::map<std::string, uint64_t> rtp_ext_;  // extended RTP time of the last packet per mid
+  Instant media_timeout_{};
+  std::optional<net::Incoming> pending_ws_;
+  net::LossSim loss_;
+  std::string you_;
+};
+
+}  // namespace zuna::imp
