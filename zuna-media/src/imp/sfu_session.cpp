@@ -28,6 +28,8 @@ constexpr std::string_view kNet = "zuna_media::net";
 constexpr auto kOpenDeadline = 10s;
 constexpr auto kKeepalive = 15s;
 constexpr auto kIceLimit = 15s;
+constexpr auto kRelayIceLimit = 20s;
+constexpr auto kRelayAfter = 3s;
 constexpr auto kDisconnectLimit = 4s;
 constexpr auto kMaxWait = 500ms;
 
@@ -49,6 +51,20 @@ uint8_t layer_of_rid(const std::optional<std::string>& rid) {
   if (*rid == "m") return 1;
   if (*rid == "l") return 2;
   return 0;
+}
+
+// The first UDP candidate of the unit's SDP: where the relay sends to.
+std::optional<rtc::SocketAddr> first_udp_candidate(std::string_view sdp) {
+  while (!sdp.empty()) {
+    auto nl = sdp.find('\n');
+    std::string_view line = sdp.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with("a=candidate:"))
+      if (auto c = rtc::Candidate::parse(line.substr(2)); c && c->transport == "udp") return c->address;
+    if (nl == std::string_view::npos) break;
+    sdp.remove_prefix(nl + 1);
+  }
+  return std::nullopt;
 }
 
 std::string string_or_empty(const bj::value* v) {
@@ -176,7 +192,12 @@ asio::awaitable<SfuSession::Outcome> SfuSession::set_up() {
   // 2. State; the keepalive's first tick is taken at once.
   audio_sent_ = {true, true};
   next_ping_ = sleeper_->now() + kKeepalive;
-  // relay: choose the TURN server from s_.ice_servers and create the pacer here.
+  {
+    auto servers = s_.ice_servers.lock();
+    turn_server_ = turn::TurnServer::from_ice_servers(*servers);
+  }
+  pacer_ = net::TcpPacer(sleeper_->now());
+  executor_ = co_await asio::this_coro::executor;
 
   // 3. direct: when s_.direct_requested, read the claims and build the direct-call object.
 
@@ -295,7 +316,12 @@ asio::awaitable<SfuSession::Outcome> SfuSession::sync_layer_wishes() {
 }
 
 void SfuSession::transmit(rtc::Transmit t) {
-  // relay: while a TURN relay is up, datagrams go through it ("relay -> " trace log).
+  if (relay_) {
+    log::trace(kNet, "relay -> {} ({} B)", t.destination.to_string(), t.data.size());
+    relay_->send(t.destination, std::move(t.data));
+    relay_used_ = true;
+    return;
+  }
   boost::system::error_code ec;
   udp_->socket.send_to(asio::buffer(t.data), to_asio(t.destination), 0, ec);
 }
@@ -387,12 +413,15 @@ SfuSession::Outcome SfuSession::drain_media(Instant now) {
 }
 
 SfuSession::Outcome SfuSession::check_ice_timers(Instant now) {
-  // relay: the limit is 20 s while a relay start is pending or a relay is up.
-  if (!connected_ && now - started_ > kIceLimit) return SessionOutcome{std::string(reason::ice_timeout)};
+  const bool relaying = pending_relay_.has_value() || relay_.has_value();
+  if (!connected_ && now - started_ > (relaying ? kRelayIceLimit : kIceLimit))
+    return SessionOutcome{std::string(reason::ice_timeout)};
   if (disconnected_since_ && now - *disconnected_since_ > kDisconnectLimit)
     return SessionOutcome{std::string(reason::ice_disconnected)};
-  // relay: without ICE after 3 s (or at once when forced) and with a TURN server known, log
-  // "sem UDP até o SFU: tentando TURN/TLS" and start the relay here.
+  if (!connected_ && !relaying && turn_server_ && sfu_addr_ && (force_relay_ || now - started_ > kRelayAfter)) {
+    log::info(kNet, "sem UDP até o SFU: tentando TURN/TLS");
+    pending_relay_ = start_turn_relay(*turn_server_, *sfu_addr_);
+  }
   return std::nullopt;
 }
 
@@ -411,7 +440,9 @@ void SfuSession::write_video(const audio::EncodedVideoFrame& f, Instant now) {
   if (!connected_) return;
   const std::string_view mid = f.source == 1 ? "2" : "1";
   const std::string_view codec = f.codec == 1 ? "VP8" : "H264";
-  // relay: while relayed, each frame first passes TcpPacer::admit.
+  if (relayed() && !pacer_.admit(static_cast<video::VideoSource>(f.source), f.layer, f.keyframe, f.payload.size(),
+                                 relay_->stats()->large_queued_bytes.load(), now))
+    return;
   auto pt = conn_->payload_type(mid, codec);
   if (!pt) {
     log::warn(kImp, "vídeo sem tipo de carga para {}", codec);
@@ -499,6 +530,7 @@ asio::awaitable<SfuSession::Outcome> SfuSession::on_message(const std::string& t
       auto source = video_source_of(track.source);
       if (source && !tracks_.contains(mid)) s_.video.remove_remote_stream(track.user, *source);
     }
+    if (!sfu_addr_) sfu_addr_ = first_udp_candidate(string_or_empty(o.if_contains("sdp")));
     auto answer = conn_->accept_offer(string_or_empty(o.if_contains("sdp")));
     if (!answer) co_return Outcome{SessionOutcome{"sdp: " + answer.error()}};
     bj::object msg;
@@ -516,6 +548,7 @@ asio::awaitable<SfuSession::Outcome> SfuSession::on_message(const std::string& t
   } else if (t == "answer") {
     const std::string sdp = string_or_empty(o.if_contains("sdp"));
     if (auto r = conn_->accept_answer(sdp); !r) co_return Outcome{SessionOutcome{"sdp: " + r.error()}};
+    if (!sfu_addr_) sfu_addr_ = first_udp_candidate(sdp);
     log::debug(kNet, "resposta do SFU:\n{}", net::redact_sdp(sdp));
   } else if (t == "error") {
     const bj::value* code = o.if_contains("code");
@@ -537,8 +570,20 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
   if (auto out = co_await std::move(audio_state)) co_return out;
   auto layers = sync_layer_wishes();
   if (auto out = co_await std::move(layers)) co_return out;
-  // 4. direct: layer requests through the direct call; relay: TcpPacer::tick / reset, their
-  //    actions applied to the video engine.
+  // 4. direct: layer requests through the direct call. While the media goes through the relay
+  //    the pacer ticks; the first pass after it no longer does resets it. Its actions go to the
+  //    video engine in order.
+  if (relayed()) {
+    std::vector<net::PacerAction> actions;
+    pacer_.tick(*relay_->stats(), now, actions);
+    pacer_running_ = true;
+    apply_pacer(actions);
+  } else if (pacer_running_) {
+    std::vector<net::PacerAction> actions;
+    pacer_.reset(actions);
+    pacer_running_ = false;
+    apply_pacer(actions);
+  }
   // 5. direct: poll the direct call (items, outbox signals, set_direct_peer, speaking, rtt).
   // 6. The media stack's outputs.
   if (auto out = drain_media(now)) co_return out;
@@ -554,13 +599,18 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
   auto wake = sleeper_->waker();
   udp_->arm(wake);
   ws_->arm_read(wake);
+  if (pending_relay_) pending_relay_->result.set_waker(wake);
+  if (relay_) relay_->received().set_waker(wake);
   enum Ev { stop, datagram, direct_datagram, voice, relay_start, relay_datagram, cmd, ws, ping, deadline };
   std::array<Ev, 10> ready{};
   for (;;) {
     size_t n = 0;
     if (!start_.stop.empty() || start_.stop.is_finished()) ready[n++] = stop;
     if (udp_->slot->done) ready[n++] = datagram;
-    // direct: the direct call's own socket (2); relay: the start result (4) and its datagrams (5).
+    // direct: the direct call's own socket (2).
+    if (pending_relay_ && (!pending_relay_->result.empty() || pending_relay_->result.is_finished()))
+      ready[n++] = relay_start;
+    if (relay_ && (!relay_->received().empty() || relay_->received().is_finished())) ready[n++] = relay_datagram;
     if (!start_.voice.empty() || start_.voice.is_finished()) ready[n++] = voice;
     if (!start_.cmds.empty()) ready[n++] = cmd;
     if (auto peeked = ws_->take()) {
@@ -600,6 +650,25 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
         if (auto c = start_.cmds.try_recv()) on_command(std::move(*c), now);
         co_return std::nullopt;
       }
+      case relay_start: {
+        auto result = pending_relay_->result.try_recv();
+        pending_relay_.reset();
+        if (result) on_relay_result(std::move(*result));
+        else log::warn(kNet, "relay TURN: a alocação terminou sem resultado");
+        co_return std::nullopt;
+      }
+      case relay_datagram: {
+        auto d = relay_->received().try_recv();
+        if (!d) {
+          // The relay ended (the server closed or the connection failed).
+          log::warn(kNet, "relay TURN fechado");
+          relay_.reset();
+          co_return std::nullopt;
+        }
+        log::trace(kNet, "relay <- {} ({} B)", d->addr.to_string(), d->data.size());
+        conn_->handle_receive(now, d->data, d->addr, local_);
+        co_return std::nullopt;
+      }
       case ws: {
         net::Incoming in = std::move(*pending_ws_);
         pending_ws_.reset();
@@ -624,6 +693,31 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
       }
       default: co_return std::nullopt;
     }
+  }
+}
+
+turn::PendingRelay SfuSession::start_turn_relay(const turn::TurnServer& server, rtc::SocketAddr sfu) {
+  turn::AllocateOptions o;
+  o.clock = sleeper_->clock_handle();
+  o.tls = options_.turn_tls;
+  return turn::start_allocation(executor_, server, sfu, std::move(o));
+}
+
+void SfuSession::on_relay_result(turn::AllocateResult result) {
+  if (!result) {
+    log::warn(kNet, "{}", result.error());
+    return;
+  }
+  log::info_fields(kNet, "relay TURN aberto",
+                   {{"relay", result->relayed_address().to_string()},
+                    {"sfu", sfu_addr_ ? sfu_addr_->to_string() : std::string()}});
+  relay_ = std::move(*result);
+}
+
+void SfuSession::apply_pacer(const std::vector<net::PacerAction>& actions) {
+  for (const auto& a : actions) {
+    if (a.kind == net::PacerAction::Kind::set_layer_active) s_.video.set_layer_active(a.source, a.layer_command());
+    else s_.video.request_keyframe(a.source, a.layer);
   }
 }
 

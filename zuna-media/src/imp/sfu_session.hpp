@@ -11,8 +11,10 @@
 #include "zuna-media/src/audio/media_engine.hpp"
 #include "zuna-media/src/imp/session_task.hpp"
 #include "zuna-media/src/net/loss_sim.hpp"
+#include "zuna-media/src/net/tcp_pacer.hpp"
 #include "zuna-media/src/net/signalling.hpp"
 #include "zuna-media/src/rtc/connection.hpp"
+#include "zuna-media/src/turn/relay.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -30,6 +32,7 @@ namespace zuna::imp {
 struct SessionOptions {
   std::shared_ptr<WaitClock> clock;                 // null: the steady clock
   std::shared_ptr<boost::asio::ssl::context> tls;   // null: the built-in public roots
+  std::shared_ptr<boost::asio::ssl::context> turn_tls = nullptr;  // the TURN relay's; null: built-in roots
 };
 
 // The engine's session starter: one SfuSession task per connect_sfu, spawned on the runtime.
@@ -56,6 +59,9 @@ class SfuSession {
   // The session itself; none when it ended as asked.
   boost::asio::awaitable<SessionOutcome> run();
 
+  // Starts the allocation task on the session's executor; its result arrives on the receiver.
+  turn::PendingRelay start_turn_relay(const turn::TurnServer& server, rtc::SocketAddr sfu);
+
  private:
   struct Udp;
   using Outcome = std::optional<SessionOutcome>;  // set once the session is over
@@ -75,6 +81,9 @@ class SfuSession {
   void write_video(const audio::EncodedVideoFrame& frame, Instant now);
   boost::asio::awaitable<Outcome> on_message(const std::string& text);
   void send_screen_audio(const audio::SessionCmd::ScreenAudio& frame, Instant now);
+  void apply_pacer(const std::vector<net::PacerAction>& actions);
+  void on_relay_result(turn::AllocateResult result);
+  bool relayed() const { return relay_.has_value() && relay_used_; }
 
   audio::SessionStart start_;
   SessionOptions options_;
@@ -97,6 +106,16 @@ class SfuSession {
   std::optional<net::Incoming> pending_ws_;
   net::LossSim loss_;
   std::string you_;
+  // The TCP relay: the server chosen at set-up, the unit's address from its SDP, the pending
+  // allocation, the relay once up (every datagram goes through it then) and its pacer.
+  std::optional<turn::TurnServer> turn_server_;
+  std::optional<rtc::SocketAddr> sfu_addr_;
+  std::optional<turn::PendingRelay> pending_relay_;
+  std::optional<turn::TurnRelay> relay_;
+  bool relay_used_ = false;
+  net::TcpPacer pacer_{Instant{}};
+  bool pacer_running_ = false;
+  boost::asio::any_io_executor executor_;
 };
 
 }  // namespace zuna::imp
