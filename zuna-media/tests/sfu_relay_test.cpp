@@ -157,5 +157,115 @@ TEST_F(SessionRelay, WithoutATurnsServerNoRelayIsTried) {
   EXPECT_EQ(captured.take().find("tentando TURN/TLS"), std::string::npos);
 }
 
+// Two sessions in a call between two people, their direct-call signals passed between the
+// engines as the store would (MediaEvent::DirectSignal to the other's SessionCmd::Signal).
+struct CallRun {
+  struct Side {
+    std::shared_ptr<EngineShared> shared;
+    Sender<VoicePacket> voice;
+    Sender<SessionCmd> cmds;
+    Sender<bool> stop;
+    std::shared_ptr<Runtime> rt;
+  };
+  Side ana, bia;
+  std::mutex mu;
+  std::vector<std::string> sent_kinds;  // every signal kind, both ways
+
+  CallRun(const std::string& url, const std::vector<audio::IceServer>& ice) {
+    start(ana, "ana", bia, url, ice);
+    start(bia, "bia", ana, url, ice);
+  }
+  void start(Side& me, const std::string& user, Side& /*other*/, const std::string& url,
+             const std::vector<audio::IceServer>& ice) {
+    auto [vt, vr] = channel<VoicePacket>();
+    auto [ct, cr] = channel<SessionCmd>();
+    auto [st, sr] = channel<bool>();
+    auto relay_to = std::make_shared<Sender<SessionCmd>>();
+    other_cmds_.push_back(relay_to);
+    auto cb = [this, relay_to, user](const audio::MediaEvent& e) {
+      auto* sig = std::get_if<audio::MediaEvent::DirectSignal>(&e.value);
+      if (!sig) return;
+      {
+        std::lock_guard l(mu);
+        sent_kinds.emplace_back(sig->data.at("k").as_string());
+      }
+      std::lock_guard l(mu);
+      if (*relay_to) relay_to->send(SessionCmd{SessionCmd::Signal{user, "call:ana|bia", sig->data}});
+    };
+    me.shared = std::make_shared<EngineShared>(system_clock(), cb);
+    *me.shared->ice_servers.lock() = ice;
+    me.shared->direct_requested = true;
+    me.voice = std::move(vt);
+    me.cmds = std::move(ct);
+    me.stop = std::move(st);
+    me.rt = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "test-" + user});
+    std::string token = b64url(R"({"room":"call:ana|bia","user":")" + user + R"("})") + ".sig";
+    auto session = std::make_shared<SfuSession>(
+        audio::SessionStart{url, std::move(token), me.shared, std::move(vr), std::move(cr), std::move(sr),
+                            std::make_shared<std::atomic<uint64_t>>(0), 0},
+        SessionOptions{});
+    auto body = [](std::shared_ptr<SfuSession> s) -> boost::asio::awaitable<void> {
+      auto running = s->run();
+      co_await std::move(running);
+    };
+    me.rt->spawn(body(std::move(session)));
+    if (&me == &bia) {
+      std::lock_guard l(mu);
+      *other_cmds_[0] = bia.cmds;  // ana's signals go to bia
+      *other_cmds_[1] = ana.cmds;  // bia's to ana
+    }
+  }
+  ~CallRun() {
+    for (Side* s : {&ana, &bia}) s->stop.send(true);
+    {
+      std::lock_guard l(mu);
+      for (auto& c : other_cmds_) c->reset();
+    }
+    for (Side* s : {&ana, &bia}) s->rt->shutdown(1s);
+  }
+  std::vector<std::string> kinds() {
+    std::lock_guard l(mu);
+    return sent_kinds;
+  }
+
+ private:
+  std::vector<std::shared_ptr<Sender<SessionCmd>>> other_cmds_;
+};
+
+TEST_F(SessionRelay, DirectCallBetweenTwoEngines) {
+  fake::SfuSwitches open;
+  sfu_->set_switches(open);  // plain UDP to the unit here
+  turn::testing::CapturedLog captured("zuna_media::direct=info");
+  CallRun call(sfu_->url(), ice());
+  auto direct = [](const std::shared_ptr<EngineShared>& s) { return s->status.lock()->direct; };
+  auto end = std::chrono::steady_clock::now() + 15s;
+  while (!(direct(call.ana.shared) && direct(call.bia.shared)) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(direct(call.ana.shared) && direct(call.bia.shared));
+  // The srflx candidate from discovery may come after the connection.
+  auto has = [&](const char* k) { auto v = call.kinds(); return std::find(v.begin(), v.end(), k) != v.end(); };
+  end = std::chrono::steady_clock::now() + 3s;
+  while (!has("ice") && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  auto kinds = call.kinds();
+  for (const char* k : {"hello", "offer", "answer", "ice"})
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << k;
+  // Ana's voice goes direct: counted there, and the unit stops getting it.
+  size_t at_unit = 0;
+  for (const auto& p : sfu_->packets("ana")) at_unit += p.mid == "0";
+  for (uint64_t i = 0; i < 25; ++i) {
+    call.ana.voice.send(VoicePacket{{0xf8, 0xff, 0xfe}, i * 960, true, -20});
+    std::this_thread::sleep_for(5ms);
+  }
+  end = std::chrono::steady_clock::now() + 3s;
+  while (call.ana.shared->direct_audio_frames.load() < 10 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_GE(call.ana.shared->direct_audio_frames.load(), 10u);
+  size_t after = 0;
+  for (const auto& p : sfu_->packets("ana")) after += p.mid == "0";
+  EXPECT_LE(after, at_unit + 2);
+  std::string out = captured.take();
+  EXPECT_NE(out.find("chamada direta conectada"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace zuna::imp

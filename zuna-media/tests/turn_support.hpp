@@ -85,14 +85,12 @@ class CapturedLog {
     taken_ = true;
     log::flush();
     log::set_filter(log::Filter::default_filter());
-    return ::testing::internal::GetCapturedStdout();
-  }
-  // A failure inside the capture would be swallowed with it: shown again on standard error.
-  ~CapturedLog() {
-    if (taken_) return;
-    std::string out = take();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    // A failure inside the capture would be swallowed with it: shown again on standard error.
     if (::testing::Test::HasFailure()) std::fprintf(stderr, "%s", out.c_str());
+    return out;
   }
+  ~CapturedLog() { take(); }
 
  private:
   bool taken_ = false;

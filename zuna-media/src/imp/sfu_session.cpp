@@ -4,6 +4,7 @@
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-media/src/imp/receive.hpp"
+#include "zuna-media/src/net/claims.hpp"
 #include "zuna-media/src/net/local_ip.hpp"
 
 #include <boost/asio/this_coro.hpp>
@@ -199,7 +200,8 @@ asio::awaitable<SfuSession::Outcome> SfuSession::set_up() {
   pacer_ = net::TcpPacer(sleeper_->now());
   executor_ = co_await asio::this_coro::executor;
 
-  // 3. direct: when s_.direct_requested, read the claims and build the direct-call object.
+  // 3. The direct call.
+  direct_set_up();
 
   // 4. The UDP socket.
   udp_ = std::make_unique<Udp>(co_await asio::this_coro::executor);
@@ -426,7 +428,12 @@ SfuSession::Outcome SfuSession::check_ice_timers(Instant now) {
 }
 
 void SfuSession::on_voice_frame(audio::VoicePacket packet, Instant now) {
-  // direct: while a direct call is active the frame goes through it and is counted.
+  if (direct_active()) {
+    const uint8_t lvl = static_cast<uint8_t>(std::clamp<int>(-packet.level_dbov, 0, 127));
+    if (direct_->send_audio(0, packet.data, static_cast<uint32_t>(packet.rtp_ts), rtc::AudioLevel{packet.speaking, lvl}))
+      s_.direct_audio_frames.fetch_add(1);
+    return;
+  }
   if (!connected_) return;
   auto pt = conn_->payload_type("0", "opus");
   if (!pt) return;
@@ -436,10 +443,14 @@ void SfuSession::on_voice_frame(audio::VoicePacket packet, Instant now) {
 }
 
 void SfuSession::write_video(const audio::EncodedVideoFrame& f, Instant now) {
-  // direct: sent through the direct call when it is connected.
-  if (!connected_) return;
   const std::string_view mid = f.source == 1 ? "2" : "1";
   const std::string_view codec = f.codec == 1 ? "VP8" : "H264";
+  if (direct_active()) {
+    direct_->send_video(static_cast<video::VideoSource>(f.source), f.layer, codec, f.rtp_timestamp, f.payload);
+    s_.direct_video_frames.fetch_add(1);
+    return;
+  }
+  if (!connected_) return;
   if (relayed() && !pacer_.admit(static_cast<video::VideoSource>(f.source), f.layer, f.keyframe, f.payload.size(),
                                  relay_->stats()->large_queued_bytes.load(), now))
     return;
@@ -453,7 +464,11 @@ void SfuSession::write_video(const audio::EncodedVideoFrame& f, Instant now) {
 }
 
 void SfuSession::send_screen_audio(const audio::SessionCmd::ScreenAudio& f, Instant now) {
-  // direct: sent through the direct call (slot 3) when it is connected, and counted.
+  if (direct_active()) {
+    if (direct_->send_audio(3, f.data, static_cast<uint32_t>(f.rtp_ts), std::nullopt))
+      s_.direct_screen_audio_frames.fetch_add(1);
+    return;
+  }
   if (!connected_) return;
   auto pt = conn_->payload_type("3", "opus");
   if (!pt) return;
@@ -469,7 +484,7 @@ void SfuSession::on_command(audio::SessionCmd cmd, Instant now) {
         } else if constexpr (std::is_same_v<T, audio::SessionCmd::ScreenAudio>) {
           send_screen_audio(c, now);
         } else if constexpr (std::is_same_v<T, audio::SessionCmd::Signal>) {
-          // direct: handed to the direct-call controller when DirectCall::accepts takes it.
+          if (auto* call = direct::DirectCall::accepts(direct_.get(), c.room, c.from)) call->handle_signal(c.data);
         }
       },
       cmd.value);
@@ -486,8 +501,9 @@ asio::awaitable<SfuSession::Outcome> SfuSession::on_message(const std::string& t
 
   if (t == "welcome") {
     you_ = string_or_empty(o.if_contains("you"));
-    set_peer_list(s_, string_list(o.if_contains("peers"), true));
-    // direct: tell the direct-call controller whether its peer is in the list.
+    auto peers = string_list(o.if_contains("peers"), true);
+    set_peer_list(s_, peers);
+    if (direct_) direct_->queue_hello(std::ranges::find(peers, direct_->peer()) != peers.end());
   } else if (t == "join") {
     const std::string user = string_or_empty(o.if_contains("user"));
     if (!user.empty()) {
@@ -498,9 +514,10 @@ asio::awaitable<SfuSession::Outcome> SfuSession::on_message(const std::string& t
         return true;
       });
     }
-    // direct: the peer is present when it is the direct-call peer.
+    if (direct_ && user == direct_->peer()) direct_->queue_hello(true);
   } else if (t == "leave") {
     const std::string user = string_or_empty(o.if_contains("user"));
+    if (direct_ && user == direct_->peer()) direct_->queue_hello(false);
     remove_peer(s_, user);
     s_.video.remove_remote_stream(user, video::VideoSource::camera);
     s_.video.remove_remote_stream(user, video::VideoSource::screen);
@@ -514,8 +531,7 @@ asio::awaitable<SfuSession::Outcome> SfuSession::on_message(const std::string& t
       s_.loss_report_ms = s_.now_ms();
     }
   } else if (t == "speakers") {
-    // direct: ignored while a direct call is connected.
-    set_server_speakers(s_, string_list(o.if_contains("list"), false));
+    if (!direct_active()) set_server_speakers(s_, string_list(o.if_contains("list"), false));
   } else if (t == "offer") {
     const std::map<std::string, Track> previous = std::move(tracks_);
     tracks_.clear();
@@ -570,10 +586,19 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
   if (auto out = co_await std::move(audio_state)) co_return out;
   auto layers = sync_layer_wishes();
   if (auto out = co_await std::move(layers)) co_return out;
-  // 4. direct: layer requests through the direct call. While the media goes through the relay
+  // 4. Layer requests through a connected direct call. While the media goes through the relay
   //    the pacer ticks; the first pass after it no longer does resets it. Its actions go to the
   //    video engine in order.
-  if (relayed()) {
+  if (direct_active()) {
+    std::vector<std::pair<uint8_t, std::optional<uint8_t>>> wishes;
+    {
+      auto w = s_.video_layers.lock();
+      for (const auto& [key, layer] : *w)
+        if (key.first == direct_->peer()) wishes.emplace_back(key.second, layer);
+    }
+    for (auto [source, layer] : wishes)
+      send_layer_request(*direct_, static_cast<video::VideoSource>(source), layer ? layer_rid_of(*layer) : "off");
+  } else if (relayed()) {
     std::vector<net::PacerAction> actions;
     pacer_.tick(*relay_->stats(), now, actions);
     pacer_running_ = true;
@@ -584,7 +609,8 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
     pacer_running_ = false;
     apply_pacer(actions);
   }
-  // 5. direct: poll the direct call (items, outbox signals, set_direct_peer, speaking, rtt).
+  // 5. The direct call.
+  direct_pass(now);
   // 6. The media stack's outputs.
   if (auto out = drain_media(now)) co_return out;
   // 7. ICE timers, on the instant taken again.
@@ -594,6 +620,9 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
   Instant wake_at = now + kMaxWait;
   wake_at = std::min(wake_at, std::max(media_timeout_, now));
   wake_at = std::min(wake_at, next_ping_);
+  if (direct_wake_) wake_at = std::min(wake_at, std::max(*direct_wake_, now));
+  // The direct link's socket is read on every pass; while one exists the loop looks often.
+  if (direct_ && direct_->socket_fd() >= 0) wake_at = std::min(wake_at, now + 10ms);
 
   // 9. The first ready event, examined from a random start.
   auto wake = sleeper_->waker();
@@ -712,6 +741,99 @@ void SfuSession::on_relay_result(turn::AllocateResult result) {
                    {{"relay", result->relayed_address().to_string()},
                     {"sfu", sfu_addr_ ? sfu_addr_->to_string() : std::string()}});
   relay_ = std::move(*result);
+}
+
+void SfuSession::send_layer_request(direct::DirectCall& call, video::VideoSource source, std::string_view rid) {
+  call.send_layer_request(source, rid);
+}
+
+void SfuSession::direct_set_up() {
+  if (!s_.direct_requested.load()) return;
+  auto claims = net::decode_jwt_payload(start_.token);
+  if (!claims || !claims->is_object()) return;
+  const auto* room = claims->get_object().if_contains("room");
+  const auto* user = claims->get_object().if_contains("user");
+  if (!room || !room->is_string() || !user || !user->is_string()) return;
+  auto rights = net::publish_rights(*claims).value_or(net::PublishRights{});
+  std::vector<std::string> urls;
+  {
+    auto servers = s_.ice_servers.lock();
+    for (const auto& srv : *servers) urls.insert(urls.end(), srv.urls.begin(), srv.urls.end());
+  }
+  direct_ = direct::DirectCall::create(std::string(room->get_string()), std::string_view(user->get_string()), rights,
+                                       direct::stun_servers(urls), executor_, sleeper_->clock_handle(),
+                                       direct::parse_cut(std::getenv("ZUNA_DIRECT_CUT")));
+}
+
+void SfuSession::direct_pass(Instant now) {
+  direct_wake_.reset();
+  if (!direct_) return;
+  direct_->read_socket();
+  std::vector<direct::DirectItem> items;
+  direct_wake_ = direct_->poll(items);
+  const std::string& peer = direct_->peer();
+  for (auto& it : items) {
+    switch (it.kind) {
+      case direct::DirectItem::Kind::mic_audio: {
+        auto& m = it.audio;
+        if (m.audio_level && m.audio_level->voice && m.audio_level->level <= 49) peer_voiced_at_ = now;
+        push_mic_packet(s_, peer,
+                        jitter::AudioPacket{std::make_shared<const std::vector<uint8_t>>(std::move(m.payload)),
+                                            m.sequence, m.rtp_time, m.arrival});
+        break;
+      }
+      case direct::DirectItem::Kind::screen_audio: {
+        auto& m = it.audio;
+        push_direct_screen_audio_packet(
+            s_, peer,
+            jitter::AudioPacket{std::make_shared<const std::vector<uint8_t>>(std::move(m.payload)), m.sequence,
+                                m.rtp_time, m.arrival});
+        break;
+      }
+      case direct::DirectItem::Kind::video: {
+        video::EncodedFrame frame;
+        frame.rtp_timestamp = it.rtp_time;
+        frame.payload = std::move(it.payload);
+        frame.keyframe = it.keyframe;
+        frame.codec = it.codec == "H264" ? 0 : it.codec == "VP8" ? 1 : 2;
+        frame.layer = 0;
+        s_.video.push_remote_frame(peer, it.source, std::move(frame));
+        break;
+      }
+      case direct::DirectItem::Kind::keyframe_needed: s_.video.resync_remote_layer(peer, it.source, 0); break;
+      case direct::DirectItem::Kind::keyframe_wanted: {
+        const std::string& rid = it.source == video::VideoSource::camera ? direct_->camera_rid() : direct_->screen_rid();
+        if (rid != "off") s_.video.request_keyframe(it.source, rid == "h" ? 0 : rid == "m" ? 1 : 2);
+        break;
+      }
+    }
+  }
+  for (auto& o : direct_->take_outbox()) s_.emit(audio::MediaEvent{audio::MediaEvent::DirectSignal{peer, std::move(o)}});
+  const bool active = direct_->is_active();
+  if (active != direct_->reported_active) {
+    direct_->reported_active = active;
+    set_direct_peer(s_, active ? std::optional<std::string>(peer) : std::nullopt);
+    if (!active) {
+      for (const auto& [mid, t] : tracks_)
+        if (t.user == peer && (t.source == "camera" || t.source == "screen")) (void)conn_->request_keyframe(mid);
+      peer_voiced_at_.reset();
+    }
+  }
+  if (active) {
+    const bool speaking = peer_voiced_at_ && now - *peer_voiced_at_ < 400ms;
+    if (speaking != peer_speaking_) {
+      peer_speaking_ = speaking;
+      set_server_speakers(s_, speaking ? std::vector<std::string>{peer} : std::vector<std::string>{});
+    }
+    if (auto rtt = direct_->rtt()) {
+      const auto ms = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(*rtt).count());
+      s_.announce([&](audio::MediaSnapshot& st) {
+        if (st.rtt_ms == ms) return false;
+        st.rtt_ms = ms;
+        return true;
+      });
+    }
+  }
 }
 
 void SfuSession::apply_pacer(const std::vector<net::PacerAction>& actions) {

@@ -9,6 +9,7 @@
 
 #include "zuna-base/src/wait_clock.hpp"
 #include "zuna-media/src/audio/media_engine.hpp"
+#include "zuna-media/src/direct/direct.hpp"
 #include "zuna-media/src/imp/session_task.hpp"
 #include "zuna-media/src/net/loss_sim.hpp"
 #include "zuna-media/src/net/tcp_pacer.hpp"
@@ -59,6 +60,9 @@ class SfuSession {
   // The session itself; none when it ended as asked.
   boost::asio::awaitable<SessionOutcome> run();
 
+  // Sends this client's wish for one of the direct peer's layers over the call's channel.
+  static void send_layer_request(direct::DirectCall& call, video::VideoSource source, std::string_view rid);
+
   // Starts the allocation task on the session's executor; its result arrives on the receiver.
   turn::PendingRelay start_turn_relay(const turn::TurnServer& server, rtc::SocketAddr sfu);
 
@@ -84,6 +88,9 @@ class SfuSession {
   void apply_pacer(const std::vector<net::PacerAction>& actions);
   void on_relay_result(turn::AllocateResult result);
   bool relayed() const { return relay_.has_value() && relay_used_; }
+  void direct_set_up();
+  void direct_pass(Instant now);
+  bool direct_active() const { return direct_ && direct_->is_active(); }
 
   audio::SessionStart start_;
   SessionOptions options_;
@@ -116,6 +123,11 @@ class SfuSession {
   net::TcpPacer pacer_{Instant{}};
   bool pacer_running_ = false;
   boost::asio::any_io_executor executor_;
+  // The direct call, when the engine asked for one and this is a call between two people.
+  std::unique_ptr<direct::DirectCall> direct_;
+  std::optional<Instant> direct_wake_;
+  std::optional<Instant> peer_voiced_at_;
+  bool peer_speaking_ = false;
 };
 
 }  // namespace zuna::imp
