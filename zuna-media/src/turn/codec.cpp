@@ -1,6 +1,8 @@
 #include "zuna-media/src/turn/codec.hpp"
 #include "zuna-media/src/rtc/wire.hpp"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
 
 namespace zuna::turn {
@@ -131,8 +133,23 @@ Bytes padded_probe(const TransactionId& id) {
   return b;
 }
 
+// Send indications take their ids from a per-thread pool of secure random bytes: one OpenSSL
+// call per 64 datagrams rather than one each (it costs about 2 µs a call).
+TransactionId pooled_transaction_id() {
+  thread_local std::array<uint8_t, 12 * 64> pool;
+  thread_local size_t used = pool.size();
+  if (used == pool.size()) {
+    RAND_bytes(pool.data(), int(pool.size()));
+    used = 0;
+  }
+  TransactionId id;
+  std::copy_n(pool.begin() + long(used), id.size(), id.begin());
+  used += id.size();
+  return id;
+}
+
 void append_send_indication(Bytes& out, const SocketAddr& peer, std::span<const uint8_t> data) {
-  auto id = stun::new_transaction_id();
+  auto id = pooled_transaction_id();
   size_t start = out.size();
   put16(out, stun::message_type(stun::method::send, stun::Class::indication));
   put16(out, 0);
