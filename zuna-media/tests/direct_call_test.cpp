@@ -84,6 +84,9 @@ TEST(DirectCallRules, HelloOfferAndFallBack) {
   Calls c;
   auto bia = c.make("call:ana|bia", "bia");  // answers
   auto ana = c.make("call:ana|bia", "ana");  // offers
+  // No channel yet: a layer wish is neither sent nor remembered.
+  bia->send_layer_request(VideoSource::camera, "m");
+  EXPECT_TRUE(bia->sent_layers().empty());
   // Presence: one hello each, again only after the peer left.
   bia->queue_hello(true);
   bia->queue_hello(true);

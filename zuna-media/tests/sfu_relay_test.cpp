@@ -147,6 +147,37 @@ TEST_F(SessionRelay, ForceTurnStartsAtOnce) {
   }
 }
 
+TEST_F(SessionRelay, APendingRelayStretchesTheIceLimitTo20sAndEndsWithTheSession) {
+  // The unit takes no UDP at all, and the TURN server accepts TCP but never speaks TLS.
+  fake::SfuSwitches deaf;
+  deaf.udp_ports = std::pair<uint16_t, uint16_t>{1, 1};
+  sfu_->set_switches(deaf);
+  auto stalled = std::make_unique<turn::testing::ScriptedServer>(*pki_, nullptr, false);
+  std::vector<audio::IceServer> servers = {
+      {{"turns:127.0.0.1:" + std::to_string(stalled->port())}, "ana", "senha"}};
+  auto clock = std::make_shared<FakeWaitClock>();
+  SessionOptions o = options();
+  o.clock = clock;
+  RelayRun run(sfu_->url(), servers, o);
+  ASSERT_TRUE(sfu_->wait_messages("ana", 1, 10s));
+  ASSERT_TRUE(clock->wait_for_deadline([](Instant) { return true; }, 5000ms));
+  auto step = [&](std::chrono::milliseconds total) {
+    for (auto done = 0ms; done < total; done += 100ms) {
+      clock->advance(100ms);
+      std::this_thread::sleep_for(3ms);
+    }
+  };
+  step(15500ms);
+  EXPECT_EQ(run.outcome.wait_for(100ms), std::future_status::timeout) << "ended at the 15 s limit";
+  step(5000ms);
+  ASSERT_EQ(run.outcome.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(run.outcome.get().value_or("<success>"), "ice_timeout");
+  // The stalled handshake did not outlive the session.
+  auto end = std::chrono::steady_clock::now() + 5s;
+  while (!stalled->client_left() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(stalled->client_left());
+}
+
 TEST_F(SessionRelay, WithoutATurnsServerNoRelayIsTried) {
   turn::testing::CapturedLog captured("zuna_media::net=info");
   auto servers = ice();
