@@ -262,5 +262,88 @@ TEST_F(DirectCallLive, CutAtStartFallsBackAfterFourSeconds) {
   EXPECT_FALSE(p.ana->link());
 }
 
+TEST_F(DirectCallLive, ACutAfterFiveSecondsFallsBackOnSilence) {
+  turn::testing::CapturedLog captured("zuna_media::direct=info");
+  Pair p(stun(), 5s);
+  p.start();
+  ASSERT_TRUE(p.run_until([&] { return p.ana->is_active() && p.bia->is_active(); }, 4s));
+  auto connected = std::chrono::steady_clock::now();
+  auto gave_up = [&] {
+    return std::find(p.ana_sent.begin(), p.ana_sent.end(), "sfu") != p.ana_sent.end() ||
+           std::find(p.bia_sent.begin(), p.bia_sent.end(), "sfu") != p.bia_sent.end();
+  };
+  ASSERT_TRUE(p.run_until(gave_up, 12s));
+  auto after = std::chrono::steady_clock::now() - connected;
+  EXPECT_GT(after, 8s);  // 5 s of working path, then more than 4 s of silence
+  std::string out = captured.take();
+  EXPECT_NE(out.find("chamada direta sem pacotes há 4 s: volta ao servidor"), std::string::npos) << out;
+}
+
+TEST(DirectCallStun, DiscoveryBatchesAndMappedAddresses) {
+  struct Case {
+    const char* name;
+    int answer;  // 0 none, 1 MAPPED only, 2 MAPPED then XOR-MAPPED
+    std::optional<SocketAddr> candidate;
+  } cases[] = {
+      {"no answer", 0, std::nullopt},
+      {"MAPPED-ADDRESS only", 1, SocketAddr::v4(198, 51, 100, 1, 1111)},
+      {"XOR-MAPPED-ADDRESS wins", 2, SocketAddr::v4(198, 51, 100, 2, 2222)},
+  };
+  for (const auto& c : cases) {
+    turn::testing::UdpPeer server;
+    Calls calls;
+    auto fake = std::make_shared<FakeWaitClock>();
+    calls.clock = fake;
+    auto ana = calls.make("call:ana|bia", "ana", {server.addr().to_string()});
+    for (int i = 0; i < 200 && ana->stun_addresses()->copy().empty(); ++i) {
+      calls.io.poll();
+      calls.io.restart();
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_FALSE(ana->stun_addresses()->copy().empty()) << c.name;
+    ana->handle_signal(signal("hello", "p1"));  // the offerer opens its link
+    ASSERT_TRUE(ana->link()) << c.name;
+    ana->take_outbox();
+    std::vector<DirectItem> items;
+    std::vector<int> batch_ms;
+    Instant t0 = fake->now();
+    for (int ms = 0; ms <= 3000; ms += 10) {
+      ana->poll(items);
+      while (auto got = server.receive()) {
+        batch_ms.push_back(int(std::chrono::duration_cast<std::chrono::milliseconds>(fake->now() - t0).count()));
+        if (c.answer == 0) continue;
+        auto id = rtc::stun::TransactionId{};
+        std::copy(got->data.begin() + 8, got->data.begin() + 20, id.begin());
+        std::vector<rtc::stun::Attribute> a;
+        auto mapped = c.answer == 1 ? *c.candidate : SocketAddr::v4(203, 0, 113, 9, 9);
+        Bytes plain{0, 1, uint8_t(mapped.port >> 8), uint8_t(mapped.port), mapped.ip[0], mapped.ip[1], mapped.ip[2], mapped.ip[3]};
+        a.push_back({rtc::stun::attr::mapped_address, plain});
+        if (c.answer == 2) a.push_back({rtc::stun::attr::xor_mapped_address, rtc::stun::encode_xor_address(*c.candidate, id)});
+        server.send_to(got->from, rtc::stun::encode_message(rtc::stun::method::binding, rtc::stun::Class::success, id, a));
+        std::this_thread::sleep_for(5ms);
+        ana->read_socket();
+      }
+      fake->advance(10ms);
+    }
+    if (c.answer == 0) {
+      EXPECT_EQ(batch_ms, (std::vector<int>{0, 500, 1500})) << c.name;
+      EXPECT_FALSE(ana->link()->stun_targets) << c.name;
+      continue;
+    }
+    EXPECT_EQ(batch_ms.size(), 1u) << c.name;
+    EXPECT_FALSE(ana->link() && ana->link()->stun_targets) << c.name;
+    auto out = ana->take_outbox();
+    bool found = false;
+    for (const auto& o : out) {
+      if (o.at("k").as_string() != "ice") continue;
+      auto cand = rtc::Candidate::parse(std::string(o.at("c").at("candidate").as_string()));
+      ASSERT_TRUE(cand);
+      EXPECT_EQ(cand->type, rtc::CandidateType::srflx);
+      found = cand->address == *c.candidate;
+    }
+    EXPECT_TRUE(found) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace zuna::direct

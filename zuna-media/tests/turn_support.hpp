@@ -16,12 +16,15 @@
 #include <boost/asio/write.hpp>
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +212,48 @@ inline Bytes allocated(const Bytes& request, const rtc::SocketAddr& relayed) {
   return answer(request, stun::method::allocate, stun::Class::success,
                 {{stun::attr::xor_relayed_address, stun::encode_xor_address(relayed, tid_of(request))}});
 }
+
+// A plain non-blocking UDP socket on 127.0.0.1 (a STUN server stand-in, a peer).
+class UdpPeer {
+ public:
+  struct Got {
+    rtc::SocketAddr from;
+    Bytes data;
+  };
+  UdpPeer() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~UdpPeer() { ::close(fd_); }
+  rtc::SocketAddr addr() const { return rtc::SocketAddr::v4(127, 0, 0, 1, port_); }
+  std::optional<Got> receive() {
+    uint8_t buf[2048];
+    sockaddr_in from{};
+    socklen_t fl = sizeof from;
+    ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
+    if (n < 0) return std::nullopt;
+    uint8_t ip[4];
+    std::memcpy(ip, &from.sin_addr, 4);
+    return Got{rtc::SocketAddr::v4(ip[0], ip[1], ip[2], ip[3], ntohs(from.sin_port)), Bytes(buf, buf + n)};
+  }
+  void send_to(const rtc::SocketAddr& to, const Bytes& b) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    std::memcpy(&a.sin_addr, to.ip.data(), 4);
+    a.sin_port = htons(to.port);
+    ::sendto(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
 
 // The client side: the relay runs on an io_context that only the test's pumping runs.
 struct ClientLoop {
