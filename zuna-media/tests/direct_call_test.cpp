@@ -262,6 +262,42 @@ TEST_F(DirectCallLive, CutAtStartFallsBackAfterFourSeconds) {
   EXPECT_FALSE(p.ana->link());
 }
 
+TEST_F(DirectCallLive, VideoReachesThePeerOnlyWithItsVideoRight) {
+  for (bool vin : {true, false}) {
+    net::PublishRights rights;
+    rights.vin = vin;
+    Pair p(stun(), std::nullopt, rights);
+    p.start();
+    ASSERT_TRUE(p.run_until([&] { return p.ana->is_active() && p.bia->is_active(); }, 4s));
+    Bytes frame(3000, 0x11);
+    frame[0] = 0x10;
+    uint32_t ts = 0;
+    auto videos = [&] {
+      size_t n = 0;
+      for (const auto& it : p.bia_items) n += it.kind == DirectItem::Kind::video;
+      return n;
+    };
+    // The peer's wish is "m" for the camera by default: only layer 1 goes out.
+    p.run_until([&] {
+      p.ana->send_video(VideoSource::camera, 0, "VP8", ts += 3000, frame);
+      p.ana->send_video(VideoSource::camera, 1, "VP8", ts, frame);
+      return videos() >= 5;
+    }, 1500ms);
+    if (vin) {
+      EXPECT_GE(videos(), 5u);
+    } else {
+      EXPECT_EQ(videos(), 0u);
+    }
+    // Audio is delivered whatever the video right says.
+    ASSERT_TRUE(p.run_until([&] {
+      p.ana->send_audio(0, Bytes{0xF8, 0xFF, 0xFE}, ts += 960, std::nullopt);
+      for (const auto& it : p.bia_items)
+        if (it.kind == DirectItem::Kind::mic_audio) return true;
+      return false;
+    }, 2s)) << vin;
+  }
+}
+
 TEST_F(DirectCallLive, ACutAfterFiveSecondsFallsBackOnSilence) {
   turn::testing::CapturedLog captured("zuna_media::direct=info");
   Pair p(stun(), 5s);
