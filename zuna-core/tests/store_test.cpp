@@ -271,6 +271,10 @@ TEST_F(StoreTest, GatewayMediaFramesReachTheEngineByDefault) {
   EXPECT_EQ(servers[1].urls, (std::vector<std::string>{"turn:b", "turn:c"}));
   EXPECT_EQ(servers[1].credential, "p");
 
+  h.set_direct_calls(*store, true);
+  EXPECT_TRUE(store->engine().shared()->direct_requested.load());
+  h.set_direct_calls(*store, false);
+  EXPECT_FALSE(store->engine().shared()->direct_requested.load());
   h.connect_sfu(*store, "wss://sfu.example/ws", "e30.sig");
   EXPECT_TRUE(store->engine().snapshot().connecting);
   EXPECT_TRUE(store->engine().shared()->in_call.load());

@@ -95,6 +95,13 @@ std::expected<CertKey, std::string> make_self_signed(const std::vector<std::stri
 
 }  // namespace
 
+std::expected<std::pair<std::string, std::string>, std::string> self_signed_certificate(
+    const std::vector<std::string>& names) {
+  auto ck = make_self_signed(names);
+  if (!ck) return std::unexpected(ck.error());
+  return std::pair{std::move(ck->cert_pem), std::move(ck->key_pem)};
+}
+
 asio::awaitable<void> FakeBackend::Impl::accept_loop() {
   for (;;) {
     error_code ec;

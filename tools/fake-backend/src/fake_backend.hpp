@@ -154,4 +154,9 @@ class FakeBackend {
 // The script file: {"gateway": {switches, "steps": [...]}, "http": [...], "on": [reply rules]}.
 std::expected<void, std::string> apply_script(FakeBackend& backend, const boost::json::value& script);
 
+// A self-signed P-256 certificate for the DNS names: (certificate PEM, private key PEM). The
+// other loopback servers (the fake forwarding unit) use it too.
+std::expected<std::pair<std::string, std::string>, std::string> self_signed_certificate(
+    const std::vector<std::string>& names);
+
 }  // namespace zuna::fake

@@ -79,6 +79,7 @@ Store::Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
                             const boost::json::value& data) {
     s.engine().forward_rtc_signal(std::string(from), std::string(room), data);
   };
+  h.set_direct_calls = [](Store& s, bool allowed) { s.engine().shared()->direct_requested = allowed; };
   hooks.media_leave = [](Store& s) { s.engine().leave(); };
 }
 

@@ -156,6 +156,7 @@ struct EngineShared {
   Guarded<std::vector<IceServer>> ice_servers;
   Guarded<std::vector<std::pair<std::string, std::string>>> voice_feeds;
   Guarded<std::vector<std::pair<std::string, std::string>>> stream_feeds;
+  Guarded<std::optional<std::string>> direct_peer;  // the peer of a connected direct call
 
   // Counters and clocks.
   std::atomic<uint64_t> warmup_until_ms{0};

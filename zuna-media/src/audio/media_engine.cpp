@@ -2,6 +2,7 @@
 
 #include "zuna-base/src/log.hpp"
 #include "zuna-media/src/audio/engine_threads.hpp"
+#include "zuna-media/src/imp/sfu_session.hpp"
 #include "zuna-media/src/net/claims.hpp"
 
 #include <pthread.h>
@@ -78,7 +79,9 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
   h->fake_audio = fake.has_value();
   h->start_thread = options.start_thread ? std::move(options.start_thread) : start_named_thread;
   h->host = options.host ? std::move(options.host) : make_alsa_backend();
-  h->start_session = std::move(options.start_session);
+  h->start_session = options.start_session
+                         ? std::move(options.start_session)
+                         : imp::session_starter({options.session_clock, options.sfu_tls});
 
   auto video = options.make_video ? options.make_video() : video::VideoEngine::create();
   h->shared = std::make_shared<EngineShared>(std::move(options.clock), std::move(on_change),

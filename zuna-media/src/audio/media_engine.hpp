@@ -15,6 +15,9 @@
 #include "zuna-media/src/audio/engine_shared.hpp"
 #include "zuna-media/src/audio/file_input.hpp"
 #include "zuna-base/src/runtime.hpp"
+#include "zuna-base/src/wait_clock.hpp"
+
+#include <boost/asio/ssl/context.hpp>
 
 #include <atomic>
 #include <functional>
@@ -53,7 +56,11 @@ struct EngineOptions {
   music::HttpGet http_get;     // fetches http(s) tracks for the default players
   // The network runtime; returning null leaves the engine without one.
   std::function<std::shared_ptr<Runtime>()> make_runtime;
+  // Spawns each media session; empty: the forwarding-unit session (imp/sfu_session.hpp) on
+  // `session_clock` (empty: the steady clock) with `sfu_tls` for wss (empty: built-in roots).
   SessionStarter start_session;
+  std::shared_ptr<WaitClock> session_clock;
+  std::shared_ptr<boost::asio::ssl::context> sfu_tls;
   float recv_loss = 0.0f;       // simulated receive loss for tests, 0..1
   FileResampler resample_file;  // file-input conversion to 48 kHz
   SleepUntil sleep_until;       // file-input schedule

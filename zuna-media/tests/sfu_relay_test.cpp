@@ -1,0 +1,302 @@
+// The forwarding-unit session over the TURN relay: a unit that ignores UDP from anywhere but
+// coturn's relay ports is reached through TURN over TLS, and voice gets through.
+#include "audio_test_support.hpp"
+#include "tools/fake-sfu/src/fake_sfu.hpp"
+#include "zuna-media/src/imp/sfu_session.hpp"
+#include "zuna-media/tests/coturn_fixture.hpp"
+
+#include <future>
+
+namespace zuna::imp {
+namespace {
+
+using namespace std::chrono_literals;
+using audio::EngineShared;
+using audio::SessionCmd;
+using audio::VoicePacket;
+
+std::string b64url(std::string_view in) {
+  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : in) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out.push_back(a[(acc >> bits) & 63]);
+    }
+  }
+  if (bits > 0) out.push_back(a[(acc << (6 - bits)) & 63]);
+  return out;
+}
+
+// One session on a one-worker runtime, with the engine's ICE servers set before it starts.
+struct RelayRun {
+  audio::testing::EventLog log;
+  std::shared_ptr<EngineShared> shared = std::make_shared<EngineShared>(system_clock(), log.callback());
+  Sender<VoicePacket> voice;
+  Sender<SessionCmd> cmds;
+  Sender<bool> stop;
+  std::shared_ptr<Runtime> rt;
+  std::future<SessionOutcome> outcome;
+
+  RelayRun(std::string url, std::vector<audio::IceServer> ice, SessionOptions options) {
+    *shared->ice_servers.lock() = std::move(ice);
+    auto [vt, vr] = channel<VoicePacket>();
+    auto [ct, cr] = channel<SessionCmd>();
+    auto [st, sr] = channel<bool>();
+    voice = std::move(vt);
+    cmds = std::move(ct);
+    stop = std::move(st);
+    rt = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "test-rede"});
+    std::string token = b64url(R"({"room":"sala","user":"ana"})") + ".sig";
+    auto session = std::make_shared<SfuSession>(
+        audio::SessionStart{std::move(url), std::move(token), shared, std::move(vr), std::move(cr), std::move(sr),
+                            std::make_shared<std::atomic<uint64_t>>(0), 0},
+        std::move(options));
+    auto promise = std::make_shared<std::promise<SessionOutcome>>();
+    outcome = promise->get_future();
+    auto body = [](std::shared_ptr<SfuSession> s,
+                   std::shared_ptr<std::promise<SessionOutcome>> p) -> boost::asio::awaitable<void> {
+      auto running = s->run();
+      p->set_value(co_await std::move(running));
+    };
+    rt->spawn(body(std::move(session), std::move(promise)));
+  }
+  ~RelayRun() {
+    stop.send(true);
+    if (outcome.valid()) outcome.wait_for(3s);
+    rt->shutdown(500ms);
+  }
+};
+
+class SessionRelay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (auto why = turn::testing::Coturn::missing()) {
+      if (std::getenv("CI")) FAIL() << *why;
+      GTEST_SKIP() << *why;
+    }
+    dir_ = turn::testing::make_temp_dir("zuna-relay-pki-");
+    pki_.emplace(dir_);
+    coturn_.emplace(*pki_);
+    ASSERT_TRUE(coturn_->ready()) << coturn_->log();
+    sfu_ = *fake::FakeSfu::start();
+    fake::SfuSwitches sw;
+    sw.udp_ports = std::pair{coturn_->relay_min(), coturn_->relay_max()};
+    sfu_->set_switches(sw);
+  }
+  void TearDown() override {
+    sfu_.reset();
+    coturn_.reset();
+    pki_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    ::unsetenv("ZUNA_FORCE_TURN");
+  }
+  std::vector<audio::IceServer> ice() const {
+    return {{{"stun:127.0.0.1:" + std::to_string(coturn_->plain_port())}, std::nullopt, std::nullopt},
+            {{"turn:127.0.0.1:" + std::to_string(coturn_->plain_port()),
+              "turns:127.0.0.1:" + std::to_string(coturn_->tls_port()) + "?transport=tcp"},
+             turn::testing::Coturn::kUser,
+             turn::testing::Coturn::kPassword}};
+  }
+  SessionOptions options() const {
+    SessionOptions o;
+    o.turn_tls = pki_->client_context();
+    return o;
+  }
+  std::filesystem::path dir_;
+  std::optional<turn::testing::TestPki> pki_;
+  std::optional<turn::testing::Coturn> coturn_;
+  std::unique_ptr<fake::FakeSfu> sfu_;
+};
+
+TEST_F(SessionRelay, WithoutUdpTheSessionGoesThroughTurnAfterThreeSeconds) {
+  turn::testing::CapturedLog captured("zuna_media::net=info");
+  auto started = std::chrono::steady_clock::now();
+  RelayRun run(sfu_->url(), ice(), options());
+  ASSERT_TRUE(sfu_->wait_ice("ana", 20s));
+  auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GT(took, 3s);
+  EXPECT_LT(took, 20s);
+  for (uint64_t i = 0; i < 20; ++i) run.voice.send(VoicePacket{{0xf8, 0xff, 0xfe}, i * 960, true, -20});
+  EXPECT_TRUE(sfu_->wait_packets("ana", "0", 5, 3s));
+  std::string out = captured.take();
+  auto tried = out.find("sem UDP até o SFU: tentando TURN/TLS");
+  auto opened = out.find("relay TURN aberto");
+  EXPECT_NE(tried, std::string::npos) << out;
+  EXPECT_NE(opened, std::string::npos) << out;
+  EXPECT_LT(tried, opened);
+  EXPECT_EQ(out.find(turn::testing::Coturn::kPassword), std::string::npos);
+}
+
+TEST_F(SessionRelay, ForceTurnStartsAtOnce) {
+  struct Case {
+    const char* value;
+    bool at_once;
+  } cases[] = {{"0", false}, {"1", true}, {"", true}};
+  for (const auto& c : cases) {
+    ::setenv("ZUNA_FORCE_TURN", c.value, 1);
+    auto started = std::chrono::steady_clock::now();
+    RelayRun run(sfu_->url(), ice(), options());
+    ASSERT_TRUE(sfu_->wait_ice("ana", 20s)) << c.value;
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(took < 3s, c.at_once) << "'" << c.value << "' took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  }
+}
+
+TEST_F(SessionRelay, APendingRelayStretchesTheIceLimitTo20sAndEndsWithTheSession) {
+  // The unit takes no UDP at all, and the TURN server accepts TCP but never speaks TLS.
+  fake::SfuSwitches deaf;
+  deaf.udp_ports = std::pair<uint16_t, uint16_t>{1, 1};
+  sfu_->set_switches(deaf);
+  auto stalled = std::make_unique<turn::testing::ScriptedServer>(*pki_, nullptr, false);
+  std::vector<audio::IceServer> servers = {
+      {{"turns:127.0.0.1:" + std::to_string(stalled->port())}, "ana", "senha"}};
+  auto clock = std::make_shared<FakeWaitClock>();
+  SessionOptions o = options();
+  o.clock = clock;
+  RelayRun run(sfu_->url(), servers, o);
+  ASSERT_TRUE(sfu_->wait_messages("ana", 1, 10s));
+  ASSERT_TRUE(clock->wait_for_deadline([](Instant) { return true; }, 5000ms));
+  auto step = [&](std::chrono::milliseconds total) {
+    for (auto done = 0ms; done < total; done += 100ms) {
+      clock->advance(100ms);
+      std::this_thread::sleep_for(3ms);
+    }
+  };
+  step(15500ms);
+  EXPECT_EQ(run.outcome.wait_for(100ms), std::future_status::timeout) << "ended at the 15 s limit";
+  step(5000ms);
+  ASSERT_EQ(run.outcome.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(run.outcome.get().value_or("<success>"), "ice_timeout");
+  // The stalled handshake did not outlive the session.
+  auto end = std::chrono::steady_clock::now() + 5s;
+  while (!stalled->client_left() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(stalled->client_left());
+}
+
+TEST_F(SessionRelay, WithoutATurnsServerNoRelayIsTried) {
+  turn::testing::CapturedLog captured("zuna_media::net=info");
+  auto servers = ice();
+  servers[1].urls = {"turn:127.0.0.1:" + std::to_string(coturn_->plain_port())};
+  ::setenv("ZUNA_FORCE_TURN", "1", 1);
+  RelayRun run(sfu_->url(), servers, options());
+  EXPECT_FALSE(sfu_->wait_ice("ana", 4s));
+  EXPECT_EQ(captured.take().find("tentando TURN/TLS"), std::string::npos);
+}
+
+// Two sessions in a call between two people, their direct-call signals passed between the
+// engines as the store would (MediaEvent::DirectSignal to the other's SessionCmd::Signal).
+struct CallRun {
+  struct Side {
+    std::shared_ptr<EngineShared> shared;
+    Sender<VoicePacket> voice;
+    Sender<SessionCmd> cmds;
+    Sender<bool> stop;
+    std::shared_ptr<Runtime> rt;
+  };
+  Side ana, bia;
+  std::mutex mu;
+  std::vector<std::string> sent_kinds;  // every signal kind, both ways
+
+  CallRun(const std::string& url, const std::vector<audio::IceServer>& ice) {
+    start(ana, "ana", bia, url, ice);
+    start(bia, "bia", ana, url, ice);
+  }
+  void start(Side& me, const std::string& user, Side& /*other*/, const std::string& url,
+             const std::vector<audio::IceServer>& ice) {
+    auto [vt, vr] = channel<VoicePacket>();
+    auto [ct, cr] = channel<SessionCmd>();
+    auto [st, sr] = channel<bool>();
+    auto relay_to = std::make_shared<Sender<SessionCmd>>();
+    other_cmds_.push_back(relay_to);
+    auto cb = [this, relay_to, user](const audio::MediaEvent& e) {
+      auto* sig = std::get_if<audio::MediaEvent::DirectSignal>(&e.value);
+      if (!sig) return;
+      {
+        std::lock_guard l(mu);
+        sent_kinds.emplace_back(sig->data.at("k").as_string());
+      }
+      std::lock_guard l(mu);
+      if (*relay_to) relay_to->send(SessionCmd{SessionCmd::Signal{user, "call:ana|bia", sig->data}});
+    };
+    me.shared = std::make_shared<EngineShared>(system_clock(), cb);
+    *me.shared->ice_servers.lock() = ice;
+    me.shared->direct_requested = true;
+    me.voice = std::move(vt);
+    me.cmds = std::move(ct);
+    me.stop = std::move(st);
+    me.rt = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "test-" + user});
+    std::string token = b64url(R"({"room":"call:ana|bia","user":")" + user + R"("})") + ".sig";
+    auto session = std::make_shared<SfuSession>(
+        audio::SessionStart{url, std::move(token), me.shared, std::move(vr), std::move(cr), std::move(sr),
+                            std::make_shared<std::atomic<uint64_t>>(0), 0},
+        SessionOptions{});
+    auto body = [](std::shared_ptr<SfuSession> s) -> boost::asio::awaitable<void> {
+      auto running = s->run();
+      co_await std::move(running);
+    };
+    me.rt->spawn(body(std::move(session)));
+    if (&me == &bia) {
+      std::lock_guard l(mu);
+      *other_cmds_[0] = bia.cmds;  // ana's signals go to bia
+      *other_cmds_[1] = ana.cmds;  // bia's to ana
+    }
+  }
+  ~CallRun() {
+    for (Side* s : {&ana, &bia}) s->stop.send(true);
+    {
+      std::lock_guard l(mu);
+      for (auto& c : other_cmds_) c->reset();
+    }
+    for (Side* s : {&ana, &bia}) s->rt->shutdown(1s);
+  }
+  std::vector<std::string> kinds() {
+    std::lock_guard l(mu);
+    return sent_kinds;
+  }
+
+ private:
+  std::vector<std::shared_ptr<Sender<SessionCmd>>> other_cmds_;
+};
+
+TEST_F(SessionRelay, DirectCallBetweenTwoEngines) {
+  fake::SfuSwitches open;
+  sfu_->set_switches(open);  // plain UDP to the unit here
+  turn::testing::CapturedLog captured("zuna_media::direct=info");
+  CallRun call(sfu_->url(), ice());
+  auto direct = [](const std::shared_ptr<EngineShared>& s) { return s->status.lock()->direct; };
+  auto end = std::chrono::steady_clock::now() + 15s;
+  while (!(direct(call.ana.shared) && direct(call.bia.shared)) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(direct(call.ana.shared) && direct(call.bia.shared));
+  // The srflx candidate from discovery may come after the connection.
+  auto has = [&](const char* k) { auto v = call.kinds(); return std::find(v.begin(), v.end(), k) != v.end(); };
+  end = std::chrono::steady_clock::now() + 3s;
+  while (!has("ice") && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  auto kinds = call.kinds();
+  for (const char* k : {"hello", "offer", "answer", "ice"})
+    EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << k;
+  // Ana's voice goes direct: counted there, and the unit stops getting it.
+  size_t at_unit = 0;
+  for (const auto& p : sfu_->packets("ana")) at_unit += p.mid == "0";
+  for (uint64_t i = 0; i < 25; ++i) {
+    call.ana.voice.send(VoicePacket{{0xf8, 0xff, 0xfe}, i * 960, true, -20});
+    std::this_thread::sleep_for(5ms);
+  }
+  end = std::chrono::steady_clock::now() + 3s;
+  while (call.ana.shared->direct_audio_frames.load() < 10 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_GE(call.ana.shared->direct_audio_frames.load(), 10u);
+  size_t after = 0;
+  for (const auto& p : sfu_->packets("ana")) after += p.mid == "0";
+  EXPECT_LE(after, at_unit + 2);
+  std::string out = captured.take();
+  EXPECT_NE(out.find("chamada direta conectada"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace zuna::imp
