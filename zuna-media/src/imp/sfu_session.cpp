@@ -554,11 +554,17 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
   auto wake = sleeper_->waker();
   udp_->arm(wake);
   ws_->arm_read(wake);
-  enum Ev { stop, datagram, direct_datagram, voice, relay_start, relay_datagram, cmd, ws, ping, deadline };
-  std::array<Ev, 10> ready{};
+  enum Ev { datagram, direct_datagram, voice, relay_start, relay_datagram, cmd, ws, ping, deadline };
+  std::array<Ev, 9> ready{};
   for (;;) {
     size_t n = 0;
-    if (!start_.stop.empty() || start_.stop.is_finished()) ready[n++] = stop;
+    // The stop signal goes first: stopping also closes the voice channel, and a stopped
+    // session owes the unit its close frame.
+    if (!start_.stop.empty() || start_.stop.is_finished()) {
+      auto closing = ws_->close();
+      co_await std::move(closing);
+      co_return Outcome{SessionOutcome{}};
+    }
     if (udp_->slot->done) ready[n++] = datagram;
     // direct: the direct call's own socket (2); relay: the start result (4) and its datagrams (5).
     if (!start_.voice.empty() || start_.voice.is_finished()) ready[n++] = voice;
@@ -577,11 +583,6 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
     }
     now = t;
     switch (ready[pick_index(n)]) {
-      case stop: {
-        auto closing = ws_->close();
-        co_await std::move(closing);
-        co_return Outcome{SessionOutcome{}};
-      }
       case datagram: {
         auto& slot = *udp_->slot;
         slot.done = false;
