@@ -6,12 +6,14 @@
 #include "zuna-media/src/imp/receive.hpp"
 #include "zuna-media/src/imp/sfu_session.hpp"
 #include "zuna-media/src/net/signalling.hpp"
+#include "zuna-video/src/remote.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace zuna::imp {
@@ -45,14 +47,17 @@ std::string token_for(std::string_view user) {
 // One session run by hand: SfuSession::run on a one-worker runtime, its outcome in a future.
 struct SessionRun {
   audio::testing::EventLog log;
-  std::shared_ptr<EngineShared> shared = std::make_shared<EngineShared>(system_clock(), log.callback());
+  std::optional<video::VideoEngine> video;
+  std::shared_ptr<EngineShared> shared;
   Sender<VoicePacket> voice;
   Sender<SessionCmd> cmds;
   Sender<bool> stop;
   std::shared_ptr<Runtime> rt;
   std::future<SessionOutcome> outcome;
 
-  SessionRun(std::string url, std::string token, SessionOptions options = {}) {
+  SessionRun(std::string url, std::string token, SessionOptions options = {},
+             std::optional<video::VideoEngine> v = std::nullopt)
+      : video(v), shared(std::make_shared<EngineShared>(system_clock(), log.callback(), nullptr, v)) {
     auto [vt, vr] = channel<VoicePacket>();
     auto [ct, cr] = channel<SessionCmd>();
     auto [st, sr] = channel<bool>();
@@ -307,10 +312,36 @@ TEST(SfuSession, PlainWsToAnotherMachineIsRefused) {
 namespace zuna::imp {
 namespace {
 
+// Decoder threads that only note which (user, source, layer) got frames.
+struct SeenFrames {
+  std::mutex mu;
+  std::vector<std::pair<video::RemoteLayerKey, bool>> frames;  // key, keyframe
+  video::VideoEngine engine() {
+    video::VideoEngineOptions o;
+    o.decoder_loop = [this](video::DecoderThread t) {
+      for (;;) {
+        auto [f, end] = t.frames.recv_for(std::chrono::milliseconds(50));
+        if (f) {
+          std::lock_guard l(mu);
+          frames.emplace_back(t.key, f->keyframe);
+        } else if (end == video::RecvEnd::closed) {
+          return;
+        }
+      }
+    };
+    return video::VideoEngine::create(std::move(o));
+  }
+  size_t count() {
+    std::lock_guard l(mu);
+    return frames.size();
+  }
+};
+
 TEST_F(SfuFixture, TwoParticipantsHearEachOtherAndAskForLayers) {
   SessionRun ana(sfu->url(), token_for("ana"));
   ASSERT_TRUE(sfu->wait_ice("ana", 10s));
-  SessionRun bia(sfu->url(), token_for("bia"));
+  SeenFrames seen;
+  SessionRun bia(sfu->url(), token_for("bia"), {}, seen.engine());
   ASSERT_TRUE(sfu->wait_ice("bia", 10s));
   // Each side answers the unit's offer of the other's four streams.
   auto answered = [&](const std::string& user) {
@@ -338,6 +369,29 @@ TEST_F(SfuFixture, TwoParticipantsHearEachOtherAndAskForLayers) {
   }
   EXPECT_GE(pushed(), 5u);
   EXPECT_TRUE(sfu->wait_packets("ana", "0", 5, 2s));
+
+  // Ana's camera, layer "l": the unit records it by mid and rid and forwards it to Bia, whose
+  // video engine gets it as Ana's camera at that layer.
+  for (uint32_t i = 0; i < 10 && seen.count() == 0; ++i) {
+    video::EncodedLayer frame;
+    frame.payload.assign(1800, uint8_t(0x42));
+    frame.payload[0] = 0x10;  // a VP8 key frame's first byte
+    frame.rtp_timestamp = i * 3000;
+    frame.source = 0;
+    frame.keyframe = true;
+    frame.layer = 2;
+    frame.codec = 1;
+    ana.cmds.send(SessionCmd{SessionCmd::Video{frame}});
+    std::this_thread::sleep_for(30ms);
+  }
+  ASSERT_TRUE(eventually([&] { return seen.count() > 0; }));
+  {
+    std::lock_guard l(seen.mu);
+    EXPECT_EQ(seen.frames[0].first, (video::RemoteLayerKey{"ana", video::VideoSource::camera, 2}));
+  }
+  bool recorded = false;
+  for (const auto& p : sfu->packets("ana")) recorded = recorded || (p.video && p.mid == "1" && p.rid == "l");
+  EXPECT_TRUE(recorded);
 
   // Bia wants Ana's camera at "m", then no longer.
   const size_t before = sfu->messages("bia").size();

@@ -332,7 +332,14 @@ void SfuSession::on_video(const rtc::event::VideoFrameReceived& v) {
   frame.payload = v.data;
   frame.keyframe = v.keyframe;
   frame.codec = v.codec == "H264" ? 0 : v.codec == "VP8" ? 1 : 2;
-  frame.layer = layer_of_rid(v.rid);
+  // A line without rids carries the one layer the unit forwards: the one last asked for with
+  // "showing", "l" before any.
+  if (v.rid) {
+    frame.layer = layer_of_rid(v.rid);
+  } else {
+    auto asked = layers_acted_.find({it->second.user, static_cast<uint8_t>(*source)});
+    frame.layer = asked != layers_acted_.end() ? static_cast<uint8_t>(asked->second % 3) : 2;
+  }
   s_.video.push_remote_frame(it->second.user, *source, std::move(frame));
 }
 
