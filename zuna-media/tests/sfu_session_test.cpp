@@ -399,6 +399,8 @@ TEST_F(SfuFixture, TwoParticipantsHearEachOtherAndAskForLayers) {
   bia.cmds.send(SessionCmd{SessionCmd::Sync{}});
   ASSERT_TRUE(sfu->wait_messages("bia", before + 1, 5s));
   EXPECT_EQ(sfu->messages("bia").back(), R"({"t":"showing","user":"ana","source":"camera","rid":"m"})");
+  // ... with a keyframe request for that stream.
+  EXPECT_TRUE(eventually([&] { return !sfu->keyframe_requests("bia").empty(); }));
   bia.shared->video_layers.lock()->clear();
   bia.cmds.send(SessionCmd{SessionCmd::Sync{}});
   ASSERT_TRUE(sfu->wait_messages("bia", before + 2, 5s));
@@ -408,6 +410,36 @@ TEST_F(SfuFixture, TwoParticipantsHearEachOtherAndAskForLayers) {
   ana.stop.send(true);
   ASSERT_TRUE(eventually([&] { return !bia.shared->peers.lock()->contains("ana"); }));
   EXPECT_TRUE(bia.shared->status.copy().peers.empty());
+}
+
+}  // namespace
+}  // namespace zuna::imp
+
+namespace zuna::imp {
+namespace {
+
+TEST_F(SfuFixture, IceDisconnectedForMoreThan4sEndsTheSession) {
+  auto clock = std::make_shared<FakeWaitClock>();
+  SessionRun run(sfu->url(), token_for("ana"), SessionOptions{clock, nullptr});
+  for (int i = 0; i < 400 && !run.shared->status.lock()->connected; ++i) {
+    clock->advance(10ms);
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(run.shared->status.lock()->connected);
+  // The unit falls silent: consent fails within 2.5 s, and 4 s of disconnection end it.
+  sfu->set_switches({.ice_stops_after = 0ms});
+  auto step_for = [&](std::chrono::milliseconds d) {
+    for (auto t = 0ms; t < d; t += 50ms) {
+      clock->advance(50ms);
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  step_for(5200ms);
+  EXPECT_EQ(run.outcome.wait_for(50ms), std::future_status::timeout) << "ended within 4 s of silence";
+  step_for(2000ms);
+  auto out = run.result(5s);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->value_or("<success>"), "ice_disconnected");
 }
 
 }  // namespace

@@ -100,6 +100,7 @@ struct Participant {
   // Recorded, under Impl::mu.
   std::vector<std::string> messages;
   std::vector<SfuPacket> packets;
+  std::vector<std::pair<std::string, std::optional<std::string>>> keyframe_requests;
   bool ice = false;
   bool closed_by_client = false;
 };
@@ -196,6 +197,8 @@ struct FakeSfu::Impl {
       } else if (auto* v = std::get_if<rtc::event::VideoFrameReceived>(&ev)) {
         bump([&] { p->packets.push_back({v->mid, v->rid, v->data.size(), true}); });
         forward_video(p, *v);
+      } else if (auto* k = std::get_if<rtc::event::KeyframeRequest>(&ev)) {
+        bump([&] { p->keyframe_requests.emplace_back(k->mid, k->rid); });
       }
     }
   }
@@ -531,6 +534,12 @@ std::vector<SfuPacket> FakeSfu::packets(const std::string& user) const {
   auto p = impl_->newest(user);
   std::lock_guard l(impl_->mu);
   return p ? p->packets : std::vector<SfuPacket>{};
+}
+std::vector<std::pair<std::string, std::optional<std::string>>> FakeSfu::keyframe_requests(
+    const std::string& user) const {
+  auto p = impl_->newest(user);
+  std::lock_guard l(impl_->mu);
+  return p ? p->keyframe_requests : decltype(p->keyframe_requests){};
 }
 bool FakeSfu::wait_packets(const std::string& user, std::string_view mid, size_t n,
                            std::chrono::milliseconds t) const {

@@ -282,13 +282,14 @@ asio::awaitable<SfuSession::Outcome> SfuSession::sync_layer_wishes() {
     msg["rid"] = rid;
     auto sending = send_json(msg);
     if (auto out = co_await std::move(sending)) co_return out;
-    (void)conn_->request_keyframe(*mid, rid);
+    // The unit forwards one layer per line, without rids: then the line's own stream.
+    if (!conn_->request_keyframe(*mid, rid)) (void)conn_->request_keyframe(*mid);
   }
   // The video engine's own keyframe wishes go to the unit for that layer; its shown-layer
   // changes are not sent (the wishes above already say what is wanted).
   for (const auto& key : s_.video.take_keyframe_requests()) {
     if (auto mid = mid_of({key.user, static_cast<uint8_t>(key.source)}))
-      (void)conn_->request_keyframe(*mid, layer_rid_of(key.layer));
+      if (!conn_->request_keyframe(*mid, layer_rid_of(key.layer))) (void)conn_->request_keyframe(*mid);
   }
   (void)s_.video.take_showing_changes();
   co_return std::nullopt;
