@@ -279,6 +279,17 @@ TEST_F(SfuFixture, WsOpeningTimesOutAfter10s) {
   auto out = run.result(5s);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->value_or("<success>"), "ws_timeout");
+
+  // Stopped while still opening: over at once, as asked.
+  SessionRun stopped("ws://127.0.0.1:" + std::to_string(port) + "/sfu", token_for("ana"),
+                     SessionOptions{clock, nullptr});
+  // The predicate runs under the clock's lock: the instant is read before.
+  const Instant now = clock->now();
+  ASSERT_TRUE(clock->wait_for_deadline([now](Instant t) { return t > now; }, 5000ms));
+  stopped.stop.send(true);
+  auto stop_out = stopped.result(5s);
+  ASSERT_TRUE(stop_out);
+  EXPECT_FALSE(stop_out->has_value());
 }
 
 TEST(SfuTls, UnknownCertificateFailsAndTrustedOneOpens) {

@@ -167,9 +167,12 @@ asio::awaitable<SfuSession::Outcome> SfuSession::send_json(const bj::object& mes
 asio::awaitable<SfuSession::Outcome> SfuSession::set_up() {
   // 1. The WebSocket, within 10 s of building the URL.
   const Instant deadline = sleeper_->now() + kOpenDeadline;
+  // A stop while the socket opens ends the session at once, as asked.
+  auto stopped = [this] { return !start_.stop.empty() || start_.stop.is_finished(); };
   auto opening = net::Signalling::open(net::signalling_url(start_.url, start_.token), *sleeper_,
-                                       deadline, options_.tls);
+                                       deadline, options_.tls, stopped);
   auto opened = co_await std::move(opening);
+  if (!opened && opened.error().empty()) co_return Outcome{SessionOutcome{}};
   if (!opened) co_return Outcome{SessionOutcome{opened.error()}};
   ws_ = std::move(*opened);
 
