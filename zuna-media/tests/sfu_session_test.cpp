@@ -429,14 +429,27 @@ TEST_F(SfuFixture, TwoParticipantsHearEachOtherAndAskForLayers) {
 namespace zuna::imp {
 namespace {
 
-TEST_F(SfuFixture, IceDisconnectedForMoreThan4sEndsTheSession) {
+TEST_F(SfuFixture, KeepaliveThenIceDisconnectedForMoreThan4sEndsTheSession) {
   auto clock = std::make_shared<FakeWaitClock>();
+  const Instant opened = clock->now();  // the socket opens before the clock first moves
   SessionRun run(sfu->url(), token_for("ana"), SessionOptions{clock, nullptr});
+  ASSERT_TRUE(sfu->wait_messages("ana", 1, 10s));
   for (int i = 0; i < 400 && !run.shared->status.lock()->connected; ++i) {
     clock->advance(10ms);
     std::this_thread::sleep_for(2ms);
   }
   ASSERT_TRUE(run.shared->status.lock()->connected);
+  // The keepalive: its first tick is taken at the start, the next one 15 s later pings.
+  auto step_to = [&](std::chrono::milliseconds since) {
+    while (clock->now() < opened + since) {
+      clock->advance(50ms);
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  step_to(14500ms);
+  EXPECT_EQ(sfu->pings("ana"), 0u);
+  step_to(15600ms);
+  EXPECT_TRUE(eventually([&] { return sfu->pings("ana") == 1; }, 2s));
   // The unit falls silent: consent fails within 2.5 s, and 4 s of disconnection end it.
   sfu->set_switches({.ice_stops_after = 0ms});
   auto step_for = [&](std::chrono::milliseconds d) {
@@ -447,8 +460,8 @@ TEST_F(SfuFixture, IceDisconnectedForMoreThan4sEndsTheSession) {
   };
   step_for(5200ms);
   EXPECT_EQ(run.outcome.wait_for(50ms), std::future_status::timeout) << "ended within 4 s of silence";
-  step_for(2000ms);
-  auto out = run.result(5s);
+  for (int i = 0; i < 200 && run.outcome.wait_for(0ms) != std::future_status::ready; ++i) step_for(50ms);
+  auto out = run.result(1s);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->value_or("<success>"), "ice_disconnected");
 }

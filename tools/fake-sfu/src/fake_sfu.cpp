@@ -103,6 +103,7 @@ struct Participant {
   std::vector<std::pair<std::string, std::optional<std::string>>> keyframe_requests;
   bool ice = false;
   bool closed_by_client = false;
+  size_t pings = 0;
 };
 
 struct FakeSfu::Impl {
@@ -373,6 +374,10 @@ struct FakeSfu::Impl {
     co_await std::move(accepting);
     if (ec) co_return;
     p->ws = std::make_shared<WsOf<Ws>>(ws);
+    std::weak_ptr<Participant> weak = p;
+    ws->control_callback([this, weak](websocket::frame_type kind, beast::string_view) {
+      if (auto q = weak.lock(); q && kind == websocket::frame_type::ping) bump([&] { ++q->pings; });
+    });
     p->socket.open(udp::v4(), ec);
     if (!ec) p->socket.bind(udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), ec);
     if (ec) co_return;
@@ -529,6 +534,11 @@ bool FakeSfu::closed_by_client(const std::string& user) const {
   auto p = impl_->newest(user);
   std::lock_guard l(impl_->mu);
   return p && p->closed_by_client;
+}
+size_t FakeSfu::pings(const std::string& user) const {
+  auto p = impl_->newest(user);
+  std::lock_guard l(impl_->mu);
+  return p ? p->pings : 0;
 }
 std::vector<SfuPacket> FakeSfu::packets(const std::string& user) const {
   auto p = impl_->newest(user);
