@@ -564,29 +564,32 @@ bool FakeSfu::wait_packets(const std::string& user, std::string_view mid, size_t
   }, t);
 }
 
+// The acts below hold the Impl by plain pointer: they run on the unit's thread, which ends
+// (in the destructor) before the Impl does, and a shared handle left in an unrun handler would
+// keep the Impl alive for ever.
 void FakeSfu::send(const std::string& user, std::string text) {
   auto p = impl_->newest(user);
   if (!p) return;
-  asio::post(impl_->io, [i = impl_, p, text = std::move(text)]() mutable {
+  asio::post(impl_->io, [i = impl_.get(), p, text = std::move(text)]() mutable {
     i->push(p, Out{Out::Kind::text, std::move(text), std::nullopt});
   });
 }
 void FakeSfu::close(const std::string& user, std::optional<std::string> reason) {
   auto p = impl_->newest(user);
   if (!p) return;
-  asio::post(impl_->io, [i = impl_, p, reason = std::move(reason)]() mutable {
+  asio::post(impl_->io, [i = impl_.get(), p, reason = std::move(reason)]() mutable {
     i->push(p, Out{Out::Kind::close, {}, std::move(reason)});
   });
 }
 void FakeSfu::end_stream(const std::string& user) {
   auto p = impl_->newest(user);
   if (!p) return;
-  asio::post(impl_->io, [i = impl_, p] { i->push(p, Out{Out::Kind::drop, {}, std::nullopt}); });
+  asio::post(impl_->io, [i = impl_.get(), p] { i->push(p, Out{Out::Kind::drop, {}, std::nullopt}); });
 }
 void FakeSfu::request_keyframe(const std::string& user, std::string mid, std::optional<std::string> rid) {
   auto p = impl_->newest(user);
   if (!p) return;
-  asio::post(impl_->io, [i = impl_, p, mid = std::move(mid), rid = std::move(rid)] {
+  asio::post(impl_->io, [i = impl_.get(), p, mid = std::move(mid), rid = std::move(rid)] {
     if (!p->conn) return;
     if (rid) {
       (void)p->conn->request_keyframe(mid, *rid);
