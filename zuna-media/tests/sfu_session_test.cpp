@@ -6,6 +6,7 @@
 #include "zuna-media/src/imp/receive.hpp"
 #include "zuna-media/src/imp/sfu_session.hpp"
 #include "zuna-media/src/net/signalling.hpp"
+#include "zuna-video/src/encoder_handle.hpp"
 #include "zuna-video/src/remote.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -464,6 +465,64 @@ TEST_F(SfuFixture, KeepaliveThenIceDisconnectedForMoreThan4sEndsTheSession) {
   auto out = run.result(1s);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->value_or("<success>"), "ice_disconnected");
+}
+
+}  // namespace
+}  // namespace zuna::imp
+
+namespace zuna::imp {
+namespace {
+
+// A camera whose encoder only keeps its records, so the keyframe flags can be read.
+struct RecordedCamera {
+  std::optional<video::EncoderParts> parts;
+  video::VideoEngine engine() {
+    video::VideoEngineOptions o;
+    o.spawn_encoder = [this](video::EncoderStart) -> std::expected<video::EncoderHandle, std::string> {
+      auto p = video::EncoderParts::make(std::chrono::steady_clock::now());
+      parts = p;
+      std::thread th([p] {
+        std::unique_lock l(p.slot->mu);
+        p.slot->cv.wait(l, [&] { return p.stop->load(); });
+      });
+      return video::EncoderHandle(p, std::move(th));
+    };
+    o.start_camera_device = [](const std::string&, video::FrameSink) -> video::CaptureResult {
+      return std::make_unique<video::LocalCapture>();
+    };
+    return video::VideoEngine::create(std::move(o));
+  }
+  std::array<bool, 3> flags() {
+    std::array<bool, 3> out{};
+    for (size_t i = 0; i < 3; ++i) out[i] = parts->keyframes->layer[i].exchange(false);
+    return out;
+  }
+};
+
+TEST_F(SfuFixture, TheUnitsKeyframeRequestsReachTheCamerasLayers) {
+  RecordedCamera camera;
+  auto engine = camera.engine();
+  ASSERT_TRUE(engine.start_camera("cam"));
+  ASSERT_TRUE(camera.parts);
+  SessionRun ana(sfu->url(), token_for("ana"), {}, engine);
+  ASSERT_TRUE(sfu->wait_ice("ana", 10s));
+  ASSERT_TRUE(eventually([&] { return ana.shared->status.lock()->connected; }));
+  // The unit knows the layer's stream once a frame has come on it.
+  for (uint32_t i = 0; i < 20 && !sfu->wait_packets("ana", "1", 1, 30ms); ++i) {
+    video::EncodedLayer frame;
+    frame.payload.assign(900, uint8_t(0x42));
+    frame.payload[0] = 0x10;
+    frame.rtp_timestamp = i * 3000;
+    frame.keyframe = true;
+    frame.layer = 2;
+    frame.codec = 1;
+    ana.cmds.send(SessionCmd{SessionCmd::Video{frame}});
+  }
+  ASSERT_TRUE(sfu->wait_packets("ana", "1", 1, 2s));
+  (void)camera.flags();
+  sfu->request_keyframe("ana", "1", "l");
+  EXPECT_TRUE(eventually([&] { return camera.parts->keyframes->layer[2].load(); }));
+  EXPECT_EQ(camera.flags(), (std::array<bool, 3>{false, false, true}));
 }
 
 }  // namespace
