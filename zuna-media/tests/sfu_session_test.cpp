@@ -6,12 +6,15 @@
 #include "zuna-media/src/imp/receive.hpp"
 #include "zuna-media/src/imp/sfu_session.hpp"
 #include "zuna-media/src/net/signalling.hpp"
+#include "zuna-video/src/encoder_handle.hpp"
+#include "zuna-video/src/remote.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace zuna::imp {
@@ -45,14 +48,17 @@ std::string token_for(std::string_view user) {
 // One session run by hand: SfuSession::run on a one-worker runtime, its outcome in a future.
 struct SessionRun {
   audio::testing::EventLog log;
-  std::shared_ptr<EngineShared> shared = std::make_shared<EngineShared>(system_clock(), log.callback());
+  std::optional<video::VideoEngine> video;
+  std::shared_ptr<EngineShared> shared;
   Sender<VoicePacket> voice;
   Sender<SessionCmd> cmds;
   Sender<bool> stop;
   std::shared_ptr<Runtime> rt;
   std::future<SessionOutcome> outcome;
 
-  SessionRun(std::string url, std::string token, SessionOptions options = {}) {
+  SessionRun(std::string url, std::string token, SessionOptions options = {},
+             std::optional<video::VideoEngine> v = std::nullopt)
+      : video(v), shared(std::make_shared<EngineShared>(system_clock(), log.callback(), nullptr, v)) {
     auto [vt, vr] = channel<VoicePacket>();
     auto [ct, cr] = channel<SessionCmd>();
     auto [st, sr] = channel<bool>();
@@ -274,6 +280,17 @@ TEST_F(SfuFixture, WsOpeningTimesOutAfter10s) {
   auto out = run.result(5s);
   ASSERT_TRUE(out);
   EXPECT_EQ(out->value_or("<success>"), "ws_timeout");
+
+  // Stopped while still opening: over at once, as asked.
+  SessionRun stopped("ws://127.0.0.1:" + std::to_string(port) + "/sfu", token_for("ana"),
+                     SessionOptions{clock, nullptr});
+  // The predicate runs under the clock's lock: the instant is read before.
+  const Instant now = clock->now();
+  ASSERT_TRUE(clock->wait_for_deadline([now](Instant t) { return t > now; }, 5000ms));
+  stopped.stop.send(true);
+  auto stop_out = stopped.result(5s);
+  ASSERT_TRUE(stop_out);
+  EXPECT_FALSE(stop_out->has_value());
 }
 
 TEST(SfuTls, UnknownCertificateFailsAndTrustedOneOpens) {
@@ -307,10 +324,36 @@ TEST(SfuSession, PlainWsToAnotherMachineIsRefused) {
 namespace zuna::imp {
 namespace {
 
+// Decoder threads that only note which (user, source, layer) got frames.
+struct SeenFrames {
+  std::mutex mu;
+  std::vector<std::pair<video::RemoteLayerKey, bool>> frames;  // key, keyframe
+  video::VideoEngine engine() {
+    video::VideoEngineOptions o;
+    o.decoder_loop = [this](video::DecoderThread t) {
+      for (;;) {
+        auto [f, end] = t.frames.recv_for(std::chrono::milliseconds(50));
+        if (f) {
+          std::lock_guard l(mu);
+          frames.emplace_back(t.key, f->keyframe);
+        } else if (end == video::RecvEnd::closed) {
+          return;
+        }
+      }
+    };
+    return video::VideoEngine::create(std::move(o));
+  }
+  size_t count() {
+    std::lock_guard l(mu);
+    return frames.size();
+  }
+};
+
 TEST_F(SfuFixture, TwoParticipantsHearEachOtherAndAskForLayers) {
   SessionRun ana(sfu->url(), token_for("ana"));
   ASSERT_TRUE(sfu->wait_ice("ana", 10s));
-  SessionRun bia(sfu->url(), token_for("bia"));
+  SeenFrames seen;
+  SessionRun bia(sfu->url(), token_for("bia"), {}, seen.engine());
   ASSERT_TRUE(sfu->wait_ice("bia", 10s));
   // Each side answers the unit's offer of the other's four streams.
   auto answered = [&](const std::string& user) {
@@ -339,12 +382,37 @@ TEST_F(SfuFixture, TwoParticipantsHearEachOtherAndAskForLayers) {
   EXPECT_GE(pushed(), 5u);
   EXPECT_TRUE(sfu->wait_packets("ana", "0", 5, 2s));
 
+  // Ana's camera, layer "l": the unit records it by mid and rid and forwards it to Bia, whose
+  // video engine gets it as Ana's camera at that layer.
+  for (uint32_t i = 0; i < 10 && seen.count() == 0; ++i) {
+    video::EncodedLayer frame;
+    frame.payload.assign(1800, uint8_t(0x42));
+    frame.payload[0] = 0x10;  // a VP8 key frame's first byte
+    frame.rtp_timestamp = i * 3000;
+    frame.source = 0;
+    frame.keyframe = true;
+    frame.layer = 2;
+    frame.codec = 1;
+    ana.cmds.send(SessionCmd{SessionCmd::Video{frame}});
+    std::this_thread::sleep_for(30ms);
+  }
+  ASSERT_TRUE(eventually([&] { return seen.count() > 0; }));
+  {
+    std::lock_guard l(seen.mu);
+    EXPECT_EQ(seen.frames[0].first, (video::RemoteLayerKey{"ana", video::VideoSource::camera, 2}));
+  }
+  bool recorded = false;
+  for (const auto& p : sfu->packets("ana")) recorded = recorded || (p.video && p.mid == "1" && p.rid == "l");
+  EXPECT_TRUE(recorded);
+
   // Bia wants Ana's camera at "m", then no longer.
   const size_t before = sfu->messages("bia").size();
   bia.shared->video_layers.lock()->insert_or_assign(audio::VideoLayerKey{"ana", 0}, uint8_t{1});
   bia.cmds.send(SessionCmd{SessionCmd::Sync{}});
   ASSERT_TRUE(sfu->wait_messages("bia", before + 1, 5s));
   EXPECT_EQ(sfu->messages("bia").back(), R"({"t":"showing","user":"ana","source":"camera","rid":"m"})");
+  // ... with a keyframe request for that stream.
+  EXPECT_TRUE(eventually([&] { return !sfu->keyframe_requests("bia").empty(); }));
   bia.shared->video_layers.lock()->clear();
   bia.cmds.send(SessionCmd{SessionCmd::Sync{}});
   ASSERT_TRUE(sfu->wait_messages("bia", before + 2, 5s));
@@ -354,6 +422,107 @@ TEST_F(SfuFixture, TwoParticipantsHearEachOtherAndAskForLayers) {
   ana.stop.send(true);
   ASSERT_TRUE(eventually([&] { return !bia.shared->peers.lock()->contains("ana"); }));
   EXPECT_TRUE(bia.shared->status.copy().peers.empty());
+}
+
+}  // namespace
+}  // namespace zuna::imp
+
+namespace zuna::imp {
+namespace {
+
+TEST_F(SfuFixture, KeepaliveThenIceDisconnectedForMoreThan4sEndsTheSession) {
+  auto clock = std::make_shared<FakeWaitClock>();
+  const Instant opened = clock->now();  // the socket opens before the clock first moves
+  SessionRun run(sfu->url(), token_for("ana"), SessionOptions{clock, nullptr});
+  ASSERT_TRUE(sfu->wait_messages("ana", 1, 10s));
+  for (int i = 0; i < 400 && !run.shared->status.lock()->connected; ++i) {
+    clock->advance(10ms);
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(run.shared->status.lock()->connected);
+  // The keepalive: its first tick is taken at the start, the next one 15 s later pings.
+  auto step_to = [&](std::chrono::milliseconds since) {
+    while (clock->now() < opened + since) {
+      clock->advance(50ms);
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  step_to(14500ms);
+  EXPECT_EQ(sfu->pings("ana"), 0u);
+  step_to(15600ms);
+  EXPECT_TRUE(eventually([&] { return sfu->pings("ana") == 1; }, 2s));
+  // The unit falls silent: consent fails within 2.5 s, and 4 s of disconnection end it.
+  sfu->set_switches({.ice_stops_after = 0ms});
+  auto step_for = [&](std::chrono::milliseconds d) {
+    for (auto t = 0ms; t < d; t += 50ms) {
+      clock->advance(50ms);
+      std::this_thread::sleep_for(2ms);
+    }
+  };
+  step_for(5200ms);
+  EXPECT_EQ(run.outcome.wait_for(50ms), std::future_status::timeout) << "ended within 4 s of silence";
+  for (int i = 0; i < 200 && run.outcome.wait_for(0ms) != std::future_status::ready; ++i) step_for(50ms);
+  auto out = run.result(1s);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->value_or("<success>"), "ice_disconnected");
+}
+
+}  // namespace
+}  // namespace zuna::imp
+
+namespace zuna::imp {
+namespace {
+
+// A camera whose encoder only keeps its records, so the keyframe flags can be read.
+struct RecordedCamera {
+  std::optional<video::EncoderParts> parts;
+  video::VideoEngine engine() {
+    video::VideoEngineOptions o;
+    o.spawn_encoder = [this](video::EncoderStart) -> std::expected<video::EncoderHandle, std::string> {
+      auto p = video::EncoderParts::make(std::chrono::steady_clock::now());
+      parts = p;
+      std::thread th([p] {
+        std::unique_lock l(p.slot->mu);
+        p.slot->cv.wait(l, [&] { return p.stop->load(); });
+      });
+      return video::EncoderHandle(p, std::move(th));
+    };
+    o.start_camera_device = [](const std::string&, video::FrameSink) -> video::CaptureResult {
+      return std::make_unique<video::LocalCapture>();
+    };
+    return video::VideoEngine::create(std::move(o));
+  }
+  std::array<bool, 3> flags() {
+    std::array<bool, 3> out{};
+    for (size_t i = 0; i < 3; ++i) out[i] = parts->keyframes->layer[i].exchange(false);
+    return out;
+  }
+};
+
+TEST_F(SfuFixture, TheUnitsKeyframeRequestsReachTheCamerasLayers) {
+  RecordedCamera camera;
+  auto engine = camera.engine();
+  ASSERT_TRUE(engine.start_camera("cam"));
+  ASSERT_TRUE(camera.parts);
+  SessionRun ana(sfu->url(), token_for("ana"), {}, engine);
+  ASSERT_TRUE(sfu->wait_ice("ana", 10s));
+  ASSERT_TRUE(eventually([&] { return ana.shared->status.lock()->connected; }));
+  // The unit knows the layer's stream once a frame has come on it.
+  for (uint32_t i = 0; i < 20 && !sfu->wait_packets("ana", "1", 1, 30ms); ++i) {
+    video::EncodedLayer frame;
+    frame.payload.assign(900, uint8_t(0x42));
+    frame.payload[0] = 0x10;
+    frame.rtp_timestamp = i * 3000;
+    frame.keyframe = true;
+    frame.layer = 2;
+    frame.codec = 1;
+    ana.cmds.send(SessionCmd{SessionCmd::Video{frame}});
+  }
+  ASSERT_TRUE(sfu->wait_packets("ana", "1", 1, 2s));
+  (void)camera.flags();
+  sfu->request_keyframe("ana", "1", "l");
+  EXPECT_TRUE(eventually([&] { return camera.parts->keyframes->layer[2].load(); }));
+  EXPECT_EQ(camera.flags(), (std::array<bool, 3>{false, false, true}));
 }
 
 }  // namespace

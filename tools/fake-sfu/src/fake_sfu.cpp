@@ -100,8 +100,10 @@ struct Participant {
   // Recorded, under Impl::mu.
   std::vector<std::string> messages;
   std::vector<SfuPacket> packets;
+  std::vector<std::pair<std::string, std::optional<std::string>>> keyframe_requests;
   bool ice = false;
   bool closed_by_client = false;
+  size_t pings = 0;
 };
 
 struct FakeSfu::Impl {
@@ -196,6 +198,8 @@ struct FakeSfu::Impl {
       } else if (auto* v = std::get_if<rtc::event::VideoFrameReceived>(&ev)) {
         bump([&] { p->packets.push_back({v->mid, v->rid, v->data.size(), true}); });
         forward_video(p, *v);
+      } else if (auto* k = std::get_if<rtc::event::KeyframeRequest>(&ev)) {
+        bump([&] { p->keyframe_requests.emplace_back(k->mid, k->rid); });
       }
     }
   }
@@ -370,6 +374,10 @@ struct FakeSfu::Impl {
     co_await std::move(accepting);
     if (ec) co_return;
     p->ws = std::make_shared<WsOf<Ws>>(ws);
+    std::weak_ptr<Participant> weak = p;
+    ws->control_callback([this, weak](websocket::frame_type kind, beast::string_view) {
+      if (auto q = weak.lock(); q && kind == websocket::frame_type::ping) bump([&] { ++q->pings; });
+    });
     p->socket.open(udp::v4(), ec);
     if (!ec) p->socket.bind(udp::endpoint(asio::ip::make_address("127.0.0.1"), 0), ec);
     if (ec) co_return;
@@ -527,10 +535,21 @@ bool FakeSfu::closed_by_client(const std::string& user) const {
   std::lock_guard l(impl_->mu);
   return p && p->closed_by_client;
 }
+size_t FakeSfu::pings(const std::string& user) const {
+  auto p = impl_->newest(user);
+  std::lock_guard l(impl_->mu);
+  return p ? p->pings : 0;
+}
 std::vector<SfuPacket> FakeSfu::packets(const std::string& user) const {
   auto p = impl_->newest(user);
   std::lock_guard l(impl_->mu);
   return p ? p->packets : std::vector<SfuPacket>{};
+}
+std::vector<std::pair<std::string, std::optional<std::string>>> FakeSfu::keyframe_requests(
+    const std::string& user) const {
+  auto p = impl_->newest(user);
+  std::lock_guard l(impl_->mu);
+  return p ? p->keyframe_requests : decltype(p->keyframe_requests){};
 }
 bool FakeSfu::wait_packets(const std::string& user, std::string_view mid, size_t n,
                            std::chrono::milliseconds t) const {
@@ -545,29 +564,32 @@ bool FakeSfu::wait_packets(const std::string& user, std::string_view mid, size_t
   }, t);
 }
 
+// The acts below hold the Impl by plain pointer: they run on the unit's thread, which ends
+// (in the destructor) before the Impl does, and a shared handle left in an unrun handler would
+// keep the Impl alive for ever.
 void FakeSfu::send(const std::string& user, std::string text) {
   auto p = impl_->newest(user);
   if (!p) return;
-  asio::post(impl_->io, [i = impl_, p, text = std::move(text)]() mutable {
+  asio::post(impl_->io, [i = impl_.get(), p, text = std::move(text)]() mutable {
     i->push(p, Out{Out::Kind::text, std::move(text), std::nullopt});
   });
 }
 void FakeSfu::close(const std::string& user, std::optional<std::string> reason) {
   auto p = impl_->newest(user);
   if (!p) return;
-  asio::post(impl_->io, [i = impl_, p, reason = std::move(reason)]() mutable {
+  asio::post(impl_->io, [i = impl_.get(), p, reason = std::move(reason)]() mutable {
     i->push(p, Out{Out::Kind::close, {}, std::move(reason)});
   });
 }
 void FakeSfu::end_stream(const std::string& user) {
   auto p = impl_->newest(user);
   if (!p) return;
-  asio::post(impl_->io, [i = impl_, p] { i->push(p, Out{Out::Kind::drop, {}, std::nullopt}); });
+  asio::post(impl_->io, [i = impl_.get(), p] { i->push(p, Out{Out::Kind::drop, {}, std::nullopt}); });
 }
 void FakeSfu::request_keyframe(const std::string& user, std::string mid, std::optional<std::string> rid) {
   auto p = impl_->newest(user);
   if (!p) return;
-  asio::post(impl_->io, [i = impl_, p, mid = std::move(mid), rid = std::move(rid)] {
+  asio::post(impl_->io, [i = impl_.get(), p, mid = std::move(mid), rid = std::move(rid)] {
     if (!p->conn) return;
     if (rid) {
       (void)p->conn->request_keyframe(mid, *rid);

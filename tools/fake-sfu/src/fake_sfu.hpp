@@ -71,6 +71,10 @@ class FakeSfu {
   // Whether the participant's last connection ended with a close frame it sent.
   bool closed_by_client(const std::string& user) const;
   std::vector<SfuPacket> packets(const std::string& user) const;
+  size_t pings(const std::string& user) const;  // WebSocket pings received
+  // Keyframe requests the participant sent: (mid on its connection, rid).
+  std::vector<std::pair<std::string, std::optional<std::string>>> keyframe_requests(
+      const std::string& user) const;
   bool wait_packets(const std::string& user, std::string_view mid, size_t n,
                     std::chrono::milliseconds timeout) const;
 

@@ -184,9 +184,12 @@ asio::awaitable<SfuSession::Outcome> SfuSession::send_json(const bj::object& mes
 asio::awaitable<SfuSession::Outcome> SfuSession::set_up() {
   // 1. The WebSocket, within 10 s of building the URL.
   const Instant deadline = sleeper_->now() + kOpenDeadline;
+  // A stop while the socket opens ends the session at once, as asked.
+  auto stopped = [this] { return !start_.stop.empty() || start_.stop.is_finished(); };
   auto opening = net::Signalling::open(net::signalling_url(start_.url, start_.token), *sleeper_,
-                                       deadline, options_.tls);
+                                       deadline, options_.tls, stopped);
   auto opened = co_await std::move(opening);
+  if (!opened && opened.error().empty()) co_return Outcome{SessionOutcome{}};
   if (!opened) co_return Outcome{SessionOutcome{opened.error()}};
   ws_ = std::move(*opened);
 
@@ -305,13 +308,14 @@ asio::awaitable<SfuSession::Outcome> SfuSession::sync_layer_wishes() {
     msg["rid"] = rid;
     auto sending = send_json(msg);
     if (auto out = co_await std::move(sending)) co_return out;
-    (void)conn_->request_keyframe(*mid, rid);
+    // The unit forwards one layer per line, without rids: then the line's own stream.
+    if (!conn_->request_keyframe(*mid, rid)) (void)conn_->request_keyframe(*mid);
   }
   // The video engine's own keyframe wishes go to the unit for that layer; its shown-layer
   // changes are not sent (the wishes above already say what is wanted).
   for (const auto& key : s_.video.take_keyframe_requests()) {
     if (auto mid = mid_of({key.user, static_cast<uint8_t>(key.source)}))
-      (void)conn_->request_keyframe(*mid, layer_rid_of(key.layer));
+      if (!conn_->request_keyframe(*mid, layer_rid_of(key.layer))) (void)conn_->request_keyframe(*mid);
   }
   (void)s_.video.take_showing_changes();
   co_return std::nullopt;
@@ -360,7 +364,14 @@ void SfuSession::on_video(const rtc::event::VideoFrameReceived& v) {
   frame.payload = v.data;
   frame.keyframe = v.keyframe;
   frame.codec = v.codec == "H264" ? 0 : v.codec == "VP8" ? 1 : 2;
-  frame.layer = layer_of_rid(v.rid);
+  // A line without rids carries the one layer the unit forwards: the one last asked for with
+  // "showing", "l" before any.
+  if (v.rid) {
+    frame.layer = layer_of_rid(v.rid);
+  } else {
+    auto asked = layers_acted_.find({it->second.user, static_cast<uint8_t>(*source)});
+    frame.layer = asked != layers_acted_.end() ? static_cast<uint8_t>(asked->second % 3) : 2;
+  }
   s_.video.push_remote_frame(it->second.user, *source, std::move(frame));
 }
 
@@ -630,11 +641,17 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
   ws_->arm_read(wake);
   if (pending_relay_) pending_relay_->result.set_waker(wake);
   if (relay_) relay_->received().set_waker(wake);
-  enum Ev { stop, datagram, direct_datagram, voice, relay_start, relay_datagram, cmd, ws, ping, deadline };
-  std::array<Ev, 10> ready{};
+  enum Ev { datagram, direct_datagram, voice, relay_start, relay_datagram, cmd, ws, ping, deadline };
+  std::array<Ev, 9> ready{};
   for (;;) {
     size_t n = 0;
-    if (!start_.stop.empty() || start_.stop.is_finished()) ready[n++] = stop;
+    // The stop signal goes first: stopping also closes the voice channel, and a stopped
+    // session owes the unit its close frame.
+    if (!start_.stop.empty() || start_.stop.is_finished()) {
+      auto closing = ws_->close();
+      co_await std::move(closing);
+      co_return Outcome{SessionOutcome{}};
+    }
     if (udp_->slot->done) ready[n++] = datagram;
     // direct: the direct call's own socket (2).
     if (pending_relay_ && (!pending_relay_->result.empty() || pending_relay_->result.is_finished()))
@@ -656,11 +673,6 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
     }
     now = t;
     switch (ready[pick_index(n)]) {
-      case stop: {
-        auto closing = ws_->close();
-        co_await std::move(closing);
-        co_return Outcome{SessionOutcome{}};
-      }
       case datagram: {
         auto& slot = *udp_->slot;
         slot.done = false;

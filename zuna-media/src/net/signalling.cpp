@@ -245,7 +245,8 @@ asio::awaitable<void> open_steps(std::shared_ptr<Ws> ws, std::shared_ptr<tcp::re
 
 template <class Ws>
 asio::awaitable<std::expected<std::unique_ptr<Signalling::Impl>, std::string>> open_on(
-    std::shared_ptr<Ws> ws, const WsTarget& url, Sleeper& sleeper, Instant deadline) {
+    std::shared_ptr<Ws> ws, const WsTarget& url, Sleeper& sleeper, Instant deadline,
+    const std::function<bool()>& give_up) {
   auto ex = co_await asio::this_coro::executor;
   auto resolver = std::make_shared<tcp::resolver>(ex);
   auto st = std::make_shared<OpenState>();
@@ -258,11 +259,12 @@ asio::awaitable<std::expected<std::unique_ptr<Signalling::Impl>, std::string>> o
   });
   auto impl = std::make_unique<WsImpl<Ws>>(ws);
   while (!st->done) {
-    if (sleeper.now() >= deadline) {
+    const bool quit = give_up && give_up();
+    if (quit || sleeper.now() >= deadline) {
       st->abandoned = true;
       resolver->cancel();
       impl->release();
-      co_return std::unexpected(std::string("ws_timeout"));
+      co_return std::unexpected(std::string(quit ? "" : "ws_timeout"));
     }
     auto waiting = sleeper.wait_until(deadline);
     co_await std::move(waiting);
@@ -277,7 +279,8 @@ Signalling::Signalling(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Signalling::~Signalling() = default;
 
 asio::awaitable<std::expected<std::unique_ptr<Signalling>, std::string>> Signalling::open(
-    std::string url, Sleeper& sleeper, Instant deadline, std::shared_ptr<ssl::context> tls) {
+    std::string url, Sleeper& sleeper, Instant deadline, std::shared_ptr<ssl::context> tls,
+    std::function<bool()> give_up) {
   auto target = parse_ws_url(url);
   if (!target) co_return std::unexpected("ws: " + target.error());
   auto ex = co_await asio::this_coro::executor;
@@ -285,11 +288,11 @@ asio::awaitable<std::expected<std::unique_ptr<Signalling>, std::string>> Signall
   if (target->tls) {
     if (!tls) tls = builtin_signalling_tls();
     auto ws = std::make_shared<TlsWs>(ex, *tls);
-    auto op = open_on(ws, *target, sleeper, deadline);
+    auto op = open_on(ws, *target, sleeper, deadline, give_up);
     opened = co_await std::move(op);
   } else {
     auto ws = std::make_shared<PlainWs>(ex);
-    auto op = open_on(ws, *target, sleeper, deadline);
+    auto op = open_on(ws, *target, sleeper, deadline, give_up);
     opened = co_await std::move(op);
   }
   if (!opened) co_return std::unexpected(opened.error());

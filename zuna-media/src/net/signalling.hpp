@@ -46,10 +46,11 @@ struct Incoming {
 class Signalling {
  public:
   // Opens the URL (built with signalling_url) before `deadline` on `sleeper`'s clock. Fails
-  // with the session's reason text: "ws_timeout" or "ws: " and the error.
+  // with the session's reason text: "ws_timeout" or "ws: " and the error. When `give_up`
+  // turns true (checked at every wake) the opening is dropped and fails with an empty text.
   static boost::asio::awaitable<std::expected<std::unique_ptr<Signalling>, std::string>> open(
       std::string url, Sleeper& sleeper, Instant deadline,
-      std::shared_ptr<boost::asio::ssl::context> tls);
+      std::shared_ptr<boost::asio::ssl::context> tls, std::function<bool()> give_up = nullptr);
   ~Signalling();
   Signalling(const Signalling&) = delete;
   Signalling& operator=(const Signalling&) = delete;
