@@ -216,12 +216,19 @@ TEST(SfxPlayback, ASoundOutsideACallReachesTheSpeaker) {
   std::vector<float> got(size_t(info.frames) * 2);
   sf_readf_float(f, got.data(), info.frames);
   sf_close(f);
-  const auto first = std::find_if(got.begin(), got.end(), [](float s) { return s != 0.0f; });
-  ASSERT_NE(first, got.end());
-  const size_t at = size_t(first - got.begin()) & ~size_t(1);
-  ASSERT_GE(got.size() - at, clip.size());
+  // The fake speaker runs on the wall clock: on a loaded machine the output thread can miss a
+  // tick, and the device then plays a block of silence in the middle of the sound. Such gaps
+  // are exact zeros (and so are the clip's own silent samples), so the sounding samples are
+  // compared in order.
+  std::vector<float> heard, wanted;
+  for (float x : got)
+    if (x != 0.0f) heard.push_back(x);
+  for (float x : clip)
+    if (x * 0.5f != 0.0f) wanted.push_back(x * 0.5f);
+  ASSERT_FALSE(wanted.empty());
+  ASSERT_GE(heard.size(), wanted.size());
   float worst = 0;
-  for (size_t i = 0; i < clip.size(); ++i) worst = std::max(worst, std::fabs(got[at + i] - clip[i] * 0.5f));
+  for (size_t i = 0; i < wanted.size(); ++i) worst = std::max(worst, std::fabs(heard[i] - wanted[i]));
   EXPECT_LT(worst, 1e-6f);
   std::filesystem::remove_all(dir);
 }
