@@ -7,13 +7,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <span>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace zuna::audio::testing {
+
+// How far a fake speaker's recording strays from `clip` played at `gain`. The fake speaker runs
+// on the wall clock: on a loaded machine the output thread can miss a tick, and the device then
+// plays a block of silence in the middle of the sound. Such gaps are exact zeros (as are the
+// clip's own silent samples), so the sounding samples are compared in order. Infinite when the
+// recording holds fewer sounding samples than the clip.
+inline float worst_sounding_difference(std::span<const float> recorded, std::span<const float> clip, float gain) {
+  std::vector<float> heard, wanted;
+  for (float x : recorded)
+    if (x != 0.0f) heard.push_back(x);
+  for (float x : clip)
+    if (x * gain != 0.0f) wanted.push_back(x * gain);
+  if (wanted.empty() || heard.size() < wanted.size()) return std::numeric_limits<float>::infinity();
+  float worst = 0;
+  for (size_t i = 0; i < wanted.size(); ++i) worst = std::max(worst, std::fabs(heard[i] - wanted[i]));
+  return worst;
+}
 
 struct EventLog {
   std::mutex mu;

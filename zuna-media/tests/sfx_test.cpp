@@ -216,20 +216,7 @@ TEST(SfxPlayback, ASoundOutsideACallReachesTheSpeaker) {
   std::vector<float> got(size_t(info.frames) * 2);
   sf_readf_float(f, got.data(), info.frames);
   sf_close(f);
-  // The fake speaker runs on the wall clock: on a loaded machine the output thread can miss a
-  // tick, and the device then plays a block of silence in the middle of the sound. Such gaps
-  // are exact zeros (and so are the clip's own silent samples), so the sounding samples are
-  // compared in order.
-  std::vector<float> heard, wanted;
-  for (float x : got)
-    if (x != 0.0f) heard.push_back(x);
-  for (float x : clip)
-    if (x * 0.5f != 0.0f) wanted.push_back(x * 0.5f);
-  ASSERT_FALSE(wanted.empty());
-  ASSERT_GE(heard.size(), wanted.size());
-  float worst = 0;
-  for (size_t i = 0; i < wanted.size(); ++i) worst = std::max(worst, std::fabs(heard[i] - wanted[i]));
-  EXPECT_LT(worst, 1e-6f);
+  EXPECT_LT(audio::testing::worst_sounding_difference(got, clip, 0.5f), 1e-6f);
   std::filesystem::remove_all(dir);
 }
 

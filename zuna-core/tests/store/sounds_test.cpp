@@ -2,6 +2,7 @@
 // rule, and interface sounds heard through a real engine and its fake speaker.
 #include "zuna-core/src/store/sounds.hpp"
 #include "zuna-core/tests/frames_fixture.hpp"
+#include "zuna-media/tests/audio_test_support.hpp"
 
 #include <sndfile.h>
 
@@ -152,13 +153,7 @@ TEST(StoreSounds, AnInterfaceSoundAndASoundboardKindAreHeard) {
     std::vector<float> got(size_t(info.frames) * 2);
     sf_readf_float(f, got.data(), info.frames);
     sf_close(f);
-    const auto first = std::find_if(got.begin(), got.end(), [](float x) { return x != 0.0f; });
-    ASSERT_NE(first, got.end());
-    const size_t at = size_t(first - got.begin()) & ~size_t(1);
-    ASSERT_GE(got.size() - at, clip->size());
-    float worst = 0;
-    for (size_t i = 0; i < clip->size(); ++i) worst = std::max(worst, std::fabs(got[at + i] - (*clip)[i] * gain));
-    EXPECT_LT(worst, 1e-6f);
+    EXPECT_LT(audio::testing::worst_sounding_difference(got, *clip, gain), 1e-6f);
   }
 }
 
