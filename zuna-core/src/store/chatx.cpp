@@ -147,7 +147,7 @@ void Store::open_chat(Place next) {
   // 2. The first member page of a hosted community.
   if (const auto* c = std::get_if<place::Channel>(&next)) {
     if (const auto* com = community(c->community);
-        com && com->hosted && !member_pages.contains(c->community))
+        com && com->hosted && !community_members.contains(c->community))
       list_members(c->community, "");
   }
   // 3. The conversation being left.

@@ -202,6 +202,7 @@ void Store::apply_snapshot(const value& frame) {
     for (const auto& kv : *rooms) f.rooms[std::string(kv.key())] = kv.value();
   f.communities = records::RelayCommunity::read_items(fr::field(frame, "communities"));
   // 12.
+  apply_official_counts(fr::field(frame, "officials"), fr::field(frame, "officialCounts"));
   if (f.hooks.apply_community_directory) f.hooks.apply_community_directory(*this);
   // 13.
   f.online = fr::u64(fr::field(frame, "online")).value_or(f.presence.size());

@@ -50,6 +50,7 @@
 #include "zuna-core/src/store/chatx_focus.hpp"
 #include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/community.hpp"
+#include "zuna-core/src/store/comunidade_frames.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_state.hpp"
@@ -368,6 +369,18 @@ class Store {
   void update_community(std::string_view id, const boost::json::value& patch);
   void set_community_framing(std::string_view id, bool icon, json::Framing framing, bool send);
 
+  // --- community frames and moderation (store/comunidade_frames.cpp) ---
+  // True when the frame was one of the community module's types.
+  bool on_community_frame(std::string_view type, const boost::json::value& frame);
+  void on_community_removed(const boost::json::value& frame);
+  // Either value may be missing or of another type; then that set stays as it was.
+  void apply_official_counts(const boost::json::value& list, const boost::json::value& counts);
+  // Asks again for a loaded member list, with its last query.
+  void apply_member_change(std::string_view id);
+  // False when offline: nothing sent, the needs-a-connection notice instead.
+  bool leave_community_with_notice(std::string_view id);
+  void ack_notice(std::string_view id);
+
   // --- voice session (store/voz.cpp) ---
   void join_voice(std::string_view room);
   void accept_call();
@@ -586,13 +599,23 @@ class Store {
   std::optional<std::string> pending_voice_room;
   std::optional<InvitePreview> invite_preview;
   std::map<std::string, std::string> member_queries;
-  std::map<std::string, int64_t> member_cursors;
-  bool more_members_requested = false;
-  // Member pages held per community, with the total the server reported.
-  std::map<std::string, std::optional<int64_t>> member_pages;
   std::map<std::string, uint32_t> join_request_counts;
   std::map<std::string, uint64_t> community_voice_counts;
-  std::map<std::string, int64_t> official_member_counts;
+  // Community store (store/comunidade_frames.cpp): the officials' member counts, the member, ban
+  // and invite lists with the member paging (a community has a member page once its list
+  // arrived), the last invite created and the slow-mode deadlines by channel.
+  std::map<std::string, uint64_t> official_counts;
+  std::map<std::string, std::vector<store::CommunityMember>> community_members;
+  // The next "community:members" is a further page, appended.
+  bool members_append = false;
+  std::map<std::string, uint64_t> members_next;
+  std::map<std::string, uint64_t> members_total;
+  std::map<std::string, std::vector<store::CommunityMember>> community_bans;
+  std::map<std::string, std::vector<store::Invite>> community_invites;
+  std::optional<store::LastInvite> last_invite;
+  std::map<std::string, Instant> slow_mode_until;
+  // The people directory: names of users met in member lists and as message authors.
+  std::unordered_map<std::string, store::AuthorCard>& user_fallbacks = frames.authors;
   PurchasesState purchases;
   // The invite page fetches' client (6 s for the whole request); made on first use.
   std::shared_ptr<tavro::HttpClient> invite_http;
