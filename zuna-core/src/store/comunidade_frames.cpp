@@ -290,6 +290,9 @@ void wire_community(Store& s) {
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_community_frame(t, f); };
   h.on_community_removed = [](Store& st, const boost::json::value& f) { st.on_community_removed(f); };
   s.hooks.apply_member_change = [](Store& st, std::string_view id) { st.apply_member_change(id); };
+  h.fallback[static_cast<size_t>(Fallback::pet)] =
+      [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_pet_frame(t, f); };
+  s.hooks.mark_pet_seen = [](Store& st) { st.mark_pet_seen(); };
   if (!s.account_io.hooks.ack_notice)
     s.account_io.hooks.ack_notice = [&s](std::string_view id) { s.ack_notice(id); };
 }

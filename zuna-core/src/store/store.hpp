@@ -62,6 +62,7 @@
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/mural.hpp"
 #include "zuna-core/src/store/notices.hpp"
+#include "zuna-core/src/store/pet_home.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
@@ -381,6 +382,22 @@ class Store {
   bool leave_community_with_notice(std::string_view id);
   void ack_notice(std::string_view id);
 
+  // --- pet (store/pet_home.cpp) ---
+  // Signed in with the account record loaded: the pet messages need it.
+  bool pet_signed_in() const;
+  // Own home when none, empty or my id.
+  void get_pet(std::optional<std::string_view> owner);
+  // At most once per 90 s, while signed in, ready and the window is active.
+  void mark_pet_seen();
+  void greet_pet();
+  void care_pet(std::string_view home);
+  void feed_pet();
+  void rescue_pet();
+  void pet_vacation(uint64_t days);
+  void set_pet_badge(bool on);
+  // True for the pet frames and every other "pet:" type.
+  bool on_pet_frame(std::string_view type, const boost::json::value& frame);
+
   // --- voice session (store/voz.cpp) ---
   void join_voice(std::string_view room);
   void accept_call();
@@ -614,6 +631,19 @@ class Store {
   std::map<std::string, std::vector<store::Invite>> community_invites;
   std::optional<store::LastInvite> last_invite;
   std::map<std::string, Instant> slow_mode_until;
+  // Pet homes seen, the greeting with the own pet and what the pets page reads.
+  std::map<std::string, store::PetHome> pet_homes;
+  std::optional<store::PetGreeting> pet_greeting;
+  uint64_t pet_greeting_count = 0;
+  std::optional<std::pair<std::string, Instant>> pet_error;
+  bool pet_rescue_pending = false;
+  bool pet_prompt_shown = false;
+  bool pet_prompt_hatch = false;
+  int64_t pet_missed_shown = 0;
+  std::optional<Instant> pet_hatched_at;
+  std::optional<Instant> pet_fed_at;
+  std::optional<Instant> pet_cared_at;
+  std::optional<Instant> pet_seen_at;
   // The people directory: names of users met in member lists and as message authors.
   std::unordered_map<std::string, store::AuthorCard>& user_fallbacks = frames.authors;
   PurchasesState purchases;
