@@ -293,6 +293,10 @@ void wire_community(Store& s) {
   h.fallback[static_cast<size_t>(Fallback::pet)] =
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_pet_frame(t, f); };
   s.hooks.mark_pet_seen = [](Store& st) { st.mark_pet_seen(); };
+  s.hooks.refresh_rankings = [](Store& st) { ranking::refresh_all(st); };
+  // The rankings' client reads the account's shared token.
+  if (!s.http_alt.token_source())
+    s.http_alt.set_token_source(std::make_shared<StoreTokenSource>(s.account_io.token));
   if (!s.account_io.hooks.ack_notice)
     s.account_io.hooks.ack_notice = [&s](std::string_view id) { s.ack_notice(id); };
 }

@@ -44,6 +44,7 @@
 #include "zuna-base/src/runtime.hpp"
 #include "zuna-core/src/identity.hpp"
 #include "zuna-core/src/prefs.hpp"
+#include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/records/chat.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -125,15 +126,6 @@ struct VersionNotice {
   bool operator==(const VersionNotice&) const = default;
 };
 
-// What the rankings page caches; the rankings module fills it. A language switch makes every
-// cached board stale and drops the language-dependent entry.
-struct RankingsState {
-  std::string board = "projetos";
-  std::optional<boost::json::value> lang_entry;
-  std::map<std::string, Instant> boards_fetched;
-  std::map<std::string, Instant> details_fetched;
-};
-inline constexpr std::chrono::seconds kRankingsStaleAge{70};
 
 // The invite preview the overlay shows: a code and, once fetched, its page title.
 struct InvitePreview {
@@ -382,6 +374,9 @@ class Store {
   bool leave_community_with_notice(std::string_view id);
   void ack_notice(std::string_view id);
 
+  // --- rankings (ranking/replies.cpp) ---
+  void on_ranking_reply(ranking::RankingKind kind, const boost::json::value& body, uint16_t status);
+
   // --- pet (store/pet_home.cpp) ---
   // Signed in with the account record loaded: the pet messages need it.
   bool pet_signed_in() const;
@@ -549,7 +544,8 @@ class Store {
   std::optional<Me> take_imported_identity();
   std::optional<std::string> pending_invite;
   bool english = true;
-  RankingsState rankings;
+  // The rankings feature (ranking/ranking.hpp).
+  ranking::State ranking_state;
   // Account and sign-in (account/state.hpp), and what the account side needs of the store:
   // the backend clients, the shared token, the ticker and the browser requests.
   account::AccountState account;
