@@ -294,6 +294,10 @@ void wire_community(Store& s) {
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_pet_frame(t, f); };
   s.hooks.mark_pet_seen = [](Store& st) { st.mark_pet_seen(); };
   s.hooks.refresh_rankings = [](Store& st) { ranking::refresh_all(st); };
+  auto& sh = s.social_hooks;
+  sh.notify_community_upload_failed = [](Store& st, std::string_view c) { st.notify_community_upload_failed(c); };
+  sh.notify_project_upload_failed = [](Store& st, std::string_view c) { st.notify_project_upload_failed(c); };
+  sh.notify_ad_upload_failed = [](Store& st, std::string_view c) { st.notify_ad_upload_failed(c); };
   // The rankings' client reads the account's shared token.
   if (!s.http_alt.token_source())
     s.http_alt.set_token_source(std::make_shared<StoreTokenSource>(s.account_io.token));

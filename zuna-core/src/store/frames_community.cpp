@@ -67,7 +67,9 @@ void joined_or_created(Store& s, const value& frame, bool joined) {
   f.creating = false;
   f.create_error.reset();
   if (!joined && f.cover_waiting) {
-    f.cover_waiting.reset();  // Slot: the community store uploads it as the cover.
+    const std::string cover = std::move(*f.cover_waiting);
+    f.cover_waiting.reset();
+    s.upload_community_image(id, "cover", cover);
   }
   f.open_after_join = {id, joined};
   if (joined && s.hooks.apply_member_change) s.hooks.apply_member_change(s, id);

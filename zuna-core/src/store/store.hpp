@@ -374,6 +374,15 @@ class Store {
   bool leave_community_with_notice(std::string_view id);
   void ack_notice(std::string_view id);
 
+  // --- community, project and ad uploads (store/comunidade_uploads.cpp) ---
+  // One community upload at a time: a pick while one runs is dropped without a notice.
+  void upload_community_image(std::string_view id, std::string_view kind, const std::string& path);
+  void upload_community_emoji(std::string_view id, std::string_view name, const std::string& path);
+  // Each frees its family's slot, plays the failure sound and shows the family's notice.
+  void notify_community_upload_failed(std::string_view code);
+  void notify_project_upload_failed(std::string_view code);
+  void notify_ad_upload_failed(std::string_view code);
+
   // --- rankings (ranking/replies.cpp) ---
   void on_ranking_reply(ranking::RankingKind kind, const boost::json::value& body, uint16_t status);
 
@@ -655,6 +664,8 @@ class Store {
   store::SocialHooks social_hooks;
 
  private:
+  void start_community_upload(std::string_view id, std::string_view kind, const std::string& path,
+                              std::optional<std::string> emoji);
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
         std::shared_ptr<Random> random, StoreEventSender events, audio::MediaEngine engine,
         store::SfxTrigger::Player sfx_player);
