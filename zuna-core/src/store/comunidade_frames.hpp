@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "zuna-base/src/clock.hpp"
 #include "zuna-core/src/store/conta_readers.hpp"
@@ -33,6 +34,12 @@ struct CommunityMember {
   std::string reason;
   bool operator==(const CommunityMember&) const = default;
   static CommunityMember from_value(const boost::json::value& v);
+};
+
+// One channel of a saved layout, with its category (none: no category).
+struct LayoutEntry {
+  std::string channel;
+  std::optional<std::string> category;
 };
 
 struct LastInvite {

@@ -386,6 +386,22 @@ class Store {
   // --- rankings (ranking/replies.cpp) ---
   void on_ranking_reply(ranking::RankingKind kind, const boost::json::value& body, uint16_t status);
 
+  // --- community management (store/comunidade_ops.cpp) ---
+  // Each returns whether its message was sent (the gateway ready and a link present).
+  bool send_if_ready(const boost::json::value& message);
+  bool create_category(std::string_view id, std::string_view name);
+  bool rename_category(std::string_view id, std::string_view category, std::string_view name);
+  bool delete_category(std::string_view id, std::string_view category);
+  // Reorders the relayed community at once; a community not known is left alone (false).
+  bool save_channel_layout(std::string_view id, const std::vector<store::LayoutEntry>& layout);
+  // The role, time-out and transfer refresh the member list whether or not they were sent.
+  bool set_member_role(std::string_view id, std::string_view user, std::string_view role);
+  bool set_member_roles(std::string_view id, std::string_view user, const std::vector<std::string>& roles);
+  bool timeout_member(std::string_view id, std::string_view user, int64_t minutes);
+  bool transfer_community(std::string_view id, std::string_view user);
+  // 0 "all", 1 "mentions", 2 "none"; the community's chats are counted again.
+  void set_community_notify(std::string_view id, uint8_t level);
+
   // --- pet (store/pet_home.cpp) ---
   // Signed in with the account record loaded: the pet messages need it.
   bool pet_signed_in() const;
