@@ -40,6 +40,8 @@ class StoreTest : public ::testing::Test {
   bool use_system_locale = false;  // the real rule on the environment instead
   // Interface sounds the trigger let through, in order.
   std::vector<uint8_t> played;
+  // Replaces the engine's forwarding-unit session when set (the real one resolves its host).
+  audio::SessionStarter start_session;
 
   void build() {
     if (!runtime) runtime = *Runtime::create({.workers = 1, .blocking_threads = 2, .name = "st"});
@@ -49,6 +51,7 @@ class StoreTest : public ::testing::Test {
     o.engine.start_thread = [](const std::string&, std::function<void()>) {
       return std::optional<std::thread>();
     };
+    if (start_session) o.engine.start_session = start_session;
     if (!use_system_locale) o.system_prefers_english = [this] { return locale_english; };
     o.sfx_player = [this](uint8_t kind) { played.push_back(kind); };
     auto [s, rx] = Store::create(runtime, std::move(o));

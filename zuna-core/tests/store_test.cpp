@@ -258,6 +258,8 @@ TEST_F(StoreTest, EngineEventsArriveAsStoreEvents) {
 }
 
 TEST_F(StoreTest, GatewayMediaFramesReachTheEngineByDefault) {
+  std::vector<std::pair<std::string, std::string>> started;  // url, token
+  start_session = [&](Runtime&, audio::SessionStart s) { started.emplace_back(s.url, s.token); };
   build();
   auto& h = store->frames.hooks;
   h.set_ice_servers(*store, boost::json::parse(
@@ -275,6 +277,7 @@ TEST_F(StoreTest, GatewayMediaFramesReachTheEngineByDefault) {
   h.set_direct_calls(*store, false);
   EXPECT_FALSE(store->engine().shared()->direct_requested.load());
   h.connect_sfu(*store, "wss://sfu.example/ws", "e30.sig");
+  EXPECT_EQ(started, (std::vector<std::pair<std::string, std::string>>{{"wss://sfu.example/ws", "e30.sig"}}));
   EXPECT_TRUE(store->engine().snapshot().connecting);
   EXPECT_TRUE(store->engine().shared()->in_call.load());
   store->hooks.media_leave(*store);

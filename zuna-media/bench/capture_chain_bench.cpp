@@ -6,9 +6,28 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
+
+// Counts the program's C++ allocations, so the chain's per-block allocations show as a figure.
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+// The pair is malloc/free underneath, which the compiler cannot see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 using namespace zuna::dsp;
 
@@ -28,6 +47,7 @@ static void CaptureChainPerBlock(benchmark::State& state) {
   in.noise_mode = 0;  // the neural model is absent: the light suppressor runs
   std::array<float, 480> block;
   size_t blocks = 0;
+  uint64_t chain_allocations = 0;
   for (auto _ : state) {
     Resampler rs(44100, 48000, 1);
     size_t far_pos = 0;
@@ -37,7 +57,9 @@ static void CaptureChainPerBlock(benchmark::State& state) {
         rs.output.pop_front(block);
         (*aec)->process_render(std::span<const float>(far.data() + far_pos, 480));
         far_pos = (far_pos + 480) % far.size();
+        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
         auto r = chain.process(block, in);
+        chain_allocations += g_allocations.load(std::memory_order_relaxed) - before;
         benchmark::DoNotOptimize(r);
         ++blocks;
       }
@@ -45,5 +67,7 @@ static void CaptureChainPerBlock(benchmark::State& state) {
   }
   state.counters["per_block"] =
       benchmark::Counter(double(blocks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // The voice packet that leaves every second block owns its bytes: 0.5 is the floor.
+  state.counters["allocations_per_block"] = double(chain_allocations) / double(blocks ? blocks : 1);
 }
 BENCHMARK(CaptureChainPerBlock)->Unit(benchmark::kMillisecond)->MinTime(2.0);

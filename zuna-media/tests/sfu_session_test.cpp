@@ -15,6 +15,7 @@
 
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace zuna::imp {
@@ -523,6 +524,43 @@ TEST_F(SfuFixture, TheUnitsKeyframeRequestsReachTheCamerasLayers) {
   sfu->request_keyframe("ana", "1", "l");
   EXPECT_TRUE(eventually([&] { return camera.parts->keyframes->layer[2].load(); }));
   EXPECT_EQ(camera.flags(), (std::array<bool, 3>{false, false, true}));
+}
+
+// A request without a rid is for the whole camera: every layer the unit receives is asked for.
+TEST_F(SfuFixture, TheUnitsKeyframeRequestWithoutARidReachesEveryCameraLayer) {
+  RecordedCamera camera;
+  auto engine = camera.engine();
+  ASSERT_TRUE(engine.start_camera("cam"));
+  ASSERT_TRUE(camera.parts);
+  SessionRun ana(sfu->url(), token_for("ana"), {}, engine);
+  ASSERT_TRUE(sfu->wait_ice("ana", 10s));
+  ASSERT_TRUE(eventually([&] { return ana.shared->status.lock()->connected; }));
+  auto layers_seen = [&] {
+    std::set<std::string> rids;
+    for (const auto& p : sfu->packets("ana"))
+      if (p.mid == "1" && p.rid) rids.insert(*p.rid);
+    return rids.size();
+  };
+  for (uint32_t i = 0; i < 60 && layers_seen() < 3; ++i) {
+    video::EncodedLayer frame;
+    frame.payload.assign(900, uint8_t(0x42));
+    frame.payload[0] = 0x10;
+    frame.rtp_timestamp = i / 3 * 3000;
+    frame.keyframe = true;
+    frame.layer = uint8_t(i % 3);
+    frame.codec = 1;
+    ana.cmds.send(SessionCmd{SessionCmd::Video{frame}});
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(layers_seen(), 3u);
+  (void)camera.flags();
+  sfu->request_keyframe("ana", "1", std::nullopt);
+  std::array<bool, 3> seen{};
+  EXPECT_TRUE(eventually([&] {
+    const auto f = camera.flags();
+    for (size_t i = 0; i < 3; ++i) seen[i] = seen[i] || f[i];
+    return seen == std::array<bool, 3>{true, true, true};
+  }));
 }
 
 }  // namespace

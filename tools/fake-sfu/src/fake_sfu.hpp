@@ -82,7 +82,8 @@ class FakeSfu {
   void send(const std::string& user, std::string text);
   void close(const std::string& user, std::optional<std::string> reason);  // close frame 1000
   void end_stream(const std::string& user);                                // TCP closes, no frame
-  // A keyframe request (PLI) on one of the participant's own lines.
+  // A keyframe request (PLI) on one of the participant's own lines: for the layer `rid`, or
+  // without one for every layer the unit has received on that line.
   void request_keyframe(const std::string& user, std::string mid, std::optional<std::string> rid);
 
   struct Impl;
