@@ -36,6 +36,11 @@ class Shell {
   // Slot-and-flag forms; the shell overlays work draws them.
   void open_modal(Modal m) { modal = m; }
   void close_modal() { modal.reset(); }
+  // The person modal for `person` (a user id).
+  void open_person_profile(std::string person) {
+    profile_person = std::move(person);
+    open_modal({ModalKind::profile});
+  }
   void toggle_switcher() {
     switcher_open = !switcher_open;
     switcher_query.clear();
@@ -46,6 +51,7 @@ class Shell {
   const gui::Entity<Core>& core() const { return core_; }
 
   std::optional<Modal> modal;
+  std::string profile_person;  // whose profile the person modal shows
   bool switcher_open = false;
   std::string switcher_query;
   bool room_chat_open = false;
