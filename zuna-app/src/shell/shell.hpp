@@ -12,6 +12,7 @@
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
 #include "gui/src/keys.hpp"
+#include "gui/src/text_input.hpp"
 #include "zuna-app/src/core.hpp"
 
 namespace zuna {
@@ -52,6 +53,12 @@ class Shell {
 
   std::optional<Modal> modal;
   std::string profile_person;  // whose profile the person modal shows
+  // The community join message being edited and its edit counter (raised by each change; a
+  // timed save runs only if no later change came).
+  std::optional<gui::Entity<gui::TextInput>> join_text_input;
+  uint64_t join_text_edits = 0;
+  // The stock avatar picked in the avatar chooser ("avatar:N" / "char:N"), none before a pick.
+  std::optional<std::string> avatar_choice;
   bool switcher_open = false;
   std::string switcher_query;
   bool room_chat_open = false;
