@@ -32,10 +32,6 @@ size_t image_bytes(const gui::ImageData& d) {
   return size_t(std::max(0, d.image.width())) * size_t(std::max(0, d.image.height())) * 4;
 }
 
-bool default_framing(const json::Framing& f) {
-  return std::abs(f.x - 0.5f) < 0.001f && std::abs(f.y - 0.5f) < 0.001f &&
-         std::abs(f.z - 1.f) < 0.001f;
-}
 
 std::string_view hex_of(std::string_view ref) { return ref.substr(5); }
 
@@ -171,6 +167,15 @@ gui::ImageSource avatar_image(const AvatarSpec& spec) {
 // ---------------------------------------------------------------------------------------------
 // Elements
 
+bool is_default_framing(const json::Framing& f) {
+  return std::abs(f.x - 0.5f) < 0.001f && std::abs(f.y - 0.5f) < 0.001f &&
+         std::abs(f.z - 1.f) < 0.001f;
+}
+
+ArtKind icon_art_kind(const json::Framing& f) {
+  return is_default_framing(f) ? ArtKind::Crop : ArtKind::Full;
+}
+
 gui::Div avatar(AvatarSpec spec) {
   const float s = spec.size;
   const gui::Hsla ring = packed_rgb(spec.ring_color);
@@ -182,7 +187,7 @@ gui::Div avatar(AvatarSpec spec) {
     circle.bg(kAvatarFill);
     gui::ImageSource src = avatar_image(spec);
     bool uploaded = std::holds_alternative<std::shared_ptr<gui::ImageData>>(src);
-    if (uploaded && !default_framing(spec.framing)) {
+    if (uploaded && !is_default_framing(spec.framing)) {
       circle.child(framed_image(std::move(src), spec.framing, gui::Corners::all(s / 2), 1.f));
     } else {
       circle.child(gui::img(std::move(src)).size(gui::px(s)).cover().rounded_full());
@@ -286,7 +291,7 @@ gui::Div community_framed_icon(std::string_view id, std::string_view icon_ref,
   if (id == "tavro") return mark_tile(size, radius);
   std::string ref(icon_ref);
   if (ref.empty() || store::is_banner_art(ref)) ref = store::cover_art_for(id, cover_ref);
-  ArtKind kind = default_framing(icon_framing) ? ArtKind::Crop : ArtKind::Full;
+  ArtKind kind = icon_art_kind(icon_framing);
   return gui::div().size(gui::px(size)).relative().flex_none().child(
       framed_image(art_image(ref, kind), icon_framing, gui::Corners::all(radius), 1.f));
 }

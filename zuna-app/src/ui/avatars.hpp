@@ -93,6 +93,11 @@ gui::Img art_source(std::string_view ref, ArtKind kind);
 // What `avatar` draws inside its circle (for a non-assistant spec).
 gui::ImageSource avatar_image(const AvatarSpec& spec);
 
+// Within 0.001 of (0.5, 0.5, 1) on every member: the picture needs no framing.
+bool is_default_framing(const json::Framing& f);
+// A community icon with the default framing is drawn from the small crop, else the full file.
+ArtKind icon_art_kind(const json::Framing& icon_framing);
+
 gui::Div avatar(AvatarSpec spec);
 AvatarSpec avatar_sized(const records::LiveUser& card, float size);
 gui::Div custom_emoji(std::string_view id, float size);
