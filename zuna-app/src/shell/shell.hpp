@@ -15,6 +15,10 @@
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/core.hpp"
 
+namespace zuna::ranking {
+struct Entry;
+}
+
 namespace zuna {
 
 // The modal kinds the Shell can host; the settings modal opens at a page (0 Profile, 6 App).
@@ -42,6 +46,8 @@ class Shell {
     profile_person = std::move(person);
     open_modal({ModalKind::profile});
   }
+  // A ranking entry's profile (see `ranking::profile_key`); nothing when it has no key.
+  void open_person_profile(const ranking::Entry& entry, const Store& store);
   void toggle_switcher() {
     switcher_open = !switcher_open;
     switcher_query.clear();
@@ -57,6 +63,11 @@ class Shell {
   // timed save runs only if no later change came).
   std::optional<gui::Entity<gui::TextInput>> join_text_input;
   uint64_t join_text_edits = 0;
+  // The community settings' new-channel form: the community it is open for, its name field and
+  // kind (a voice room or a text channel).
+  std::string modal_community;
+  std::optional<gui::Entity<gui::TextInput>> new_channel_name;
+  bool new_channel_voice = false;
   // The stock avatar picked in the avatar chooser ("avatar:N" / "char:N"), none before a pick.
   std::optional<std::string> avatar_choice;
   bool switcher_open = false;
