@@ -3,6 +3,7 @@
 #include "app_fixture.hpp"
 #include "zuna-app/src/ui/lists.hpp"
 #include "zuna-base/src/json/text.hpp"
+#include "zuna-core/src/store/builtin.hpp"
 
 namespace zuna {
 namespace {
@@ -155,6 +156,17 @@ TEST_F(Lists, UpcomingEventsOfCommunitiesToDiscover) {
   EXPECT_TRUE(ev[0].second.me);
   EXPECT_EQ(ev[1].first, "ok2");
   EXPECT_EQ(ev[1].second.going, 1u);
+}
+
+TEST_F(Lists, EventRoomsInTheStoresLanguage) {
+  store::Community c;
+  c.id = "c1";
+  store::Category cat;
+  cat.channels = {store::official_channel("v1", "Sala", "voice", std::nullopt, std::nullopt),
+                  store::official_channel("t1", "geral", "text", std::nullopt, std::nullopt)};
+  c.categories = {cat};
+  update([](Store& s) { s.set_language(true); });
+  EXPECT_EQ(eventos::channel_label(store(), c), (std::vector<std::pair<std::string, std::string>>{{"v1", "Sala"}}));
 }
 
 TEST(JsonArrayTexts, OnlyTheStringsOfAnArray) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/options.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/texts/search.hpp"
 
@@ -179,6 +180,15 @@ std::vector<std::pair<std::string, store::EventInfo>> upcoming_events(const Stor
 }
 
 }  // namespace zuna::explorar
+
+namespace zuna::eventos {
+
+std::vector<std::pair<std::string, std::string>> channel_label(const Store& store,
+                                                               const store::Community& community) {
+  return ui::room_options(store.english, community);
+}
+
+}  // namespace zuna::eventos
 
 namespace zuna::ui {
 

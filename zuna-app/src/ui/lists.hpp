@@ -67,6 +67,12 @@ std::function<std::optional<store::EventInfo>(const Store&, std::string_view)>& 
 std::vector<std::pair<std::string, store::EventInfo>> upcoming_events(const Store& store);
 }  // namespace zuna::explorar
 
+namespace zuna::eventos {
+// The event form's room list: (room id, label) of every voice room, in the store's language.
+std::vector<std::pair<std::string, std::string>> channel_label(const Store& store,
+                                                               const store::Community& community);
+}  // namespace zuna::eventos
+
 namespace zuna::ui {
 // The string elements of a JSON array, in order; anything else gives nothing.
 std::vector<std::string> json_array_texts(const std::optional<json::Value>& value);
