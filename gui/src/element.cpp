@@ -314,11 +314,25 @@ void Img::paint(Window& w) {
 // SVG icons
 
 LayoutId Svg::request_layout(Window& w) {
-  w.enter_element(id_ ? &*id_ : nullptr);
-  TextStyle t = style_.text;
+  gid_ = w.enter_element(id_ ? &*id_ : nullptr);
+  bool refined = false;
+  auto refine = [&](const Refine& f) {
+    if (!refined) {
+      resolved_ = style_;
+      refined = true;
+    }
+    StyleEdit edit(resolved_);
+    f(edit);
+  };
+  if (!hover_.empty() && w.is_hovered(gid_))
+    for (auto& f : hover_) refine(f);
+  for (auto& [g, f] : group_hover_)
+    if (w.group_hovered(g)) refine(f);
+  eff_ = refined ? &resolved_ : &style_;
+  TextStyle t = eff_->text;
   w.text_style().inherit_into(t);
   color_ = t.color.value_or(white());
-  lid_ = w.layout_engine().add(style_, {}, nullptr, true);
+  lid_ = w.layout_engine().add(*eff_, {}, nullptr, true);
   w.exit_element();
   return lid_;
 }
@@ -327,15 +341,24 @@ void Svg::prepaint(Window& w, Point parent_origin) {
   Bounds b = w.layout_engine().bounds(lid_);
   bounds_ = {parent_origin + b.origin, b.size};
   if (id_) w.record_bounds(*id_, bounds_);
+  // Its own hover needs a hit area under its frame identity that a hover change redraws.
+  if (!hover_.empty() && eff_->visible) {
+    HitArea h;
+    h.bounds = bounds_;
+    h.frame_id = gid_;
+    h.hover_sensitive = true;
+    w.insert_hit(h);
+  }
 }
 
 void Svg::paint(Window& w) {
-  if (path_.empty() || bounds_.empty() || !style_.visible || color_.is_transparent()) return;
+  const Style& s = *eff_;
+  if (path_.empty() || bounds_.empty() || !s.visible || color_.is_transparent()) return;
   float scale = w.scale_factor();
   auto img = w.svg_image(path_, {bounds_.size.width * scale, bounds_.size.height * scale}, color_);
   if (!img) return;
-  w.paint_image({bounds_, {}, img, QRectF(0, 0, img->width(), img->height()), style_.opacity, false,
-                 style_.rotation_deg});
+  w.paint_image({bounds_, {}, img, QRectF(0, 0, img->width(), img->height()), s.opacity, false,
+                 s.rotation_deg});
 }
 
 }  // namespace gui

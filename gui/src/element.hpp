@@ -429,12 +429,15 @@ class Img : public Element, public StyleMethods<Img>, public Measurer {
 
 inline Img img(ImageSource src) { return Img(std::move(src)); }
 
-// A monochrome SVG drawn as a mask in the text colour.
+// A monochrome SVG drawn as a mask in the text colour: its own, else the enclosing boxes'.
+// Hover and group-hover refinements restyle it (its colour included) like a box's.
 class Svg : public Element, public StyleMethods<Svg> {
  public:
   Style& style() { return style_; }
   GUI_BUILDER(Svg, path, (std::string p), path_ = std::move(p))
   GUI_BUILDER(Svg, id, (std::string v), id_ = std::move(v))
+  GUI_BUILDER(Svg, hover, (Refine f), hover_.push_back(std::move(f)))
+  GUI_BUILDER(Svg, group_hover, (std::string g, Refine f), group_hover_.push_back({std::move(g), std::move(f)}))
 
   LayoutId request_layout(Window& w) override;
   void prepaint(Window& w, Point parent_origin) override;
@@ -444,6 +447,12 @@ class Svg : public Element, public StyleMethods<Svg> {
   std::string path_;
   Style style_;
   std::optional<std::string> id_;
+  std::vector<Refine> hover_;
+  std::vector<std::pair<std::string, Refine>> group_hover_;
+  // per frame
+  Style resolved_;
+  const Style* eff_ = &style_;
+  uint64_t gid_ = 0;
   Hsla color_;
   LayoutId lid_ = 0;
   Bounds bounds_;

@@ -184,7 +184,9 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
           } else if constexpr (std::is_same_v<T, PathPrim>) {
             if (v.fill) p->fillPath(v.path, qcolor(*v.fill));
             if (v.stroke) {
-              QPen pen(qcolor(v.stroke->color), v.stroke->width, Qt::SolidLine, v.stroke->cap, v.stroke->join);
+              Qt::PenJoinStyle join = v.stroke->join == Qt::MiterJoin ? Qt::SvgMiterJoin : v.stroke->join;
+              QPen pen(qcolor(v.stroke->color), v.stroke->width, Qt::SolidLine, v.stroke->cap, join);
+              pen.setMiterLimit(v.stroke->miter_limit);
               p->strokePath(v.path, pen);
             }
           } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {

@@ -451,6 +451,7 @@ bool Window::group_active(const std::string& g) {
 
 HitId Window::insert_hit(HitArea area) {
   if (!clips_.empty()) area.bounds = area.bounds.intersect(clips_.back());
+  if (area.hover_sensitive) hover_sensitive_.insert(area.frame_id);
   if (area.div) {
     if (area.div->has_hover_style() || !area.div->listeners().hover.empty() ||
         (!area.div->group_name().empty()))

@@ -81,6 +81,7 @@ struct HitArea {
   bool occlude = false;
   std::optional<Bounds> scroll;  // set for scroll containers: content size in `scroll->size`
   bool scroll_x = false, scroll_y = false;
+  bool hover_sensitive = false;  // a hover change redraws (leaves with their own hover style)
 };
 
 using HitId = size_t;
