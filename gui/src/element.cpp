@@ -1,4 +1,5 @@
 #include "gui/src/element.hpp"
+#include "gui/src/image_decode.hpp"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -257,25 +258,11 @@ std::shared_ptr<ImageData> ImageData::from_bgra(int width, int height,
   return d;
 }
 
-namespace {
-constexpr int kDecodeLimitMiB = 256;
-constexpr int64_t kMaxDecodePixels = int64_t{kDecodeLimitMiB} * 1024 * 1024 / 4;
-}  // namespace
-
-std::shared_ptr<ImageData> ImageData::decode(std::span<const uint8_t> bytes) {
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-  QBuffer buf(&data);
-  buf.open(QIODevice::ReadOnly);
-  QImageReader reader(&buf);
-  reader.setAllocationLimit(kDecodeLimitMiB);  // a hostile header cannot ask for more
-  // The size comes from the header before any decoding: a picture small in its own format (one
-  // bit a pixel) still needs 4 bytes a pixel once converted.
-  const QSize size = reader.size();
-  if (size.isValid() && int64_t{size.width()} * size.height() > kMaxDecodePixels) return nullptr;
-  QImage img = reader.read();
-  if (img.isNull() || int64_t{img.width()} * img.height() > kMaxDecodePixels) return nullptr;
+std::shared_ptr<ImageData> ImageData::decode(std::span<const uint8_t> bytes, DecodeLimits limits) {
+  auto img = decode_image(bytes, limits);
+  if (!img) return nullptr;
   auto d = std::make_shared<ImageData>();
-  d->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  d->image = img->convertToFormat(QImage::Format_ARGB32_Premultiplied);
   return d;
 }
 

@@ -26,6 +26,7 @@
 #include <QImage>
 
 #include "gui/src/app.hpp"
+#include "gui/src/image_decode.hpp"
 #include "gui/src/input.hpp"
 #include "gui/src/keys.hpp"
 #include "gui/src/layout.hpp"
@@ -389,9 +390,9 @@ struct ImageData {
   QImage image;
   static std::shared_ptr<ImageData> from_bgra(int width, int height, std::span<const uint8_t> bytes,
                                               int stride = 0);
-  // nullptr when the bytes are not a readable image, or one with more pixels than 256 MiB holds
-  // at 4 bytes each (known from the header, before decoding).
-  static std::shared_ptr<ImageData> decode(std::span<const uint8_t> bytes);
+  // Through gui::decode_image (image_decode.hpp): nullptr when the bytes are not a readable
+  // picture or pass a limit (known from the header, before decoding).
+  static std::shared_ptr<ImageData> decode(std::span<const uint8_t> bytes, DecodeLimits limits = {});
   Size size() const { return {float(image.width()), float(image.height())}; }
 };
 

@@ -118,6 +118,13 @@ void QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float sca
   evict();
 }
 
+void QPainterRenderer::release(qint64 cache_key) {
+  char prefix[24];
+  const int n = std::snprintf(prefix, sizeof prefix, "%llx|", (unsigned long long)cache_key);
+  const std::string_view p(prefix, size_t(n));
+  std::erase_if(scaled_, [&](const auto& kv) { return std::string_view(kv.first).starts_with(p); });
+}
+
 void QPainterRenderer::evict() {
   std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
   std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });

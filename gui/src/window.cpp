@@ -488,6 +488,12 @@ std::optional<Point> Window::scroll_offset(const std::string& id) const {
   return std::any_cast<Point>(st->second.value);
 }
 
+void Window::release_image(const std::shared_ptr<ImageData>& image) {
+  if (image && renderer_) renderer_->release(image->image.cacheKey());
+}
+
+size_t Window::scaled_image_count() const { return renderer_ ? renderer_->scaled_cache_size() : 0; }
+
 std::shared_ptr<const QImage> Window::asset_image(const std::string& path) {
   std::string key = "img:" + path;
   auto it = images_.find(key);
