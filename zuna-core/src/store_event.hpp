@@ -16,6 +16,7 @@
 
 #include "zuna-base/src/channel.hpp"
 #include "zuna-core/src/account/events.hpp"
+#include "zuna-core/src/ranking/kinds.hpp"
 
 namespace zuna {
 
@@ -100,12 +101,18 @@ struct StoreEvent {
     std::string secret;
     bool known = false;
   };
+  // The reply of a rankings request, with the tag it was sent with.
+  struct Ranking {
+    ranking::RankingKind kind;
+    boost::json::value body;
+    uint16_t status = 0;
+  };
   using UploadDone = UploadFinished;
   using InviteTitle = InviteLookup;
   using VideoStarted = CaptureStarted;
 
   using Kind = std::variant<Gateway, Media, UploadProgress, UploadFinished, CaptureStarted,
-                            Account, FileHashed, InviteLookup, ImportScanned, IdentityRead>;
+                            Account, FileHashed, InviteLookup, ImportScanned, IdentityRead, Ranking>;
   Kind kind;
 
   template <typename T>

@@ -223,6 +223,10 @@ bool Store::handle_event(StoreEvent event) {
       return true;
     }
     bool operator()(StoreEvent::IdentityRead& r) { return store::on_identity_read(s, std::move(r)); }
+    bool operator()(StoreEvent::Ranking& r) {
+      s.on_ranking_reply(std::move(r.kind), r.body, r.status);
+      return true;
+    }
     bool operator()(StoreEvent::InviteLookup& l) {
       if (!s.invite_preview || s.invite_preview->code != l.code || !l.heading) return false;
       s.invite_preview->title = std::move(l.heading);

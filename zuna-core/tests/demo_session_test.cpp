@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-core/src/records/community.hpp"
 #include "zuna-core/src/records/users.hpp"
 #include "zuna-core/tests/store_fixture.hpp"
@@ -25,11 +26,32 @@ const boost::json::value& reply_to(const boost::json::value& session, std::strin
   throw std::runtime_error("no rule");
 }
 
+// The first frame a rule sends (a rule may send a list).
+const boost::json::value& first_of(const boost::json::value& send) {
+  return send.is_array() ? send.as_array().at(0) : send;
+}
+
+// Every frame the gateway answers `request` with, parsed.
+std::vector<boost::json::value> answers(const boost::json::value& session, std::string_view request) {
+  auto rules = fake::parse_reply_rules(session.at("on"));
+  EXPECT_TRUE(rules);
+  std::vector<boost::json::value> out;
+  if (rules)
+    for (const auto& text : fake::replies_for(*rules, request)) out.push_back(boost::json::parse(text));
+  return out;
+}
+
+const boost::json::value& route_body(const boost::json::value& session, std::string_view path) {
+  for (const auto& r : session.at("http").as_array())
+    if (r.at("path").as_string() == path) return r.at("body");
+  throw std::runtime_error("no route");
+}
+
 class DemoSession : public test::StoreTest {};
 
 TEST_F(DemoSession, TheWelcomeFillsEveryGroupWithNothingSkipped) {
   const auto session = demo_session();
-  const auto& welcome = reply_to(session, "hello");
+  const auto& welcome = first_of(reply_to(session, "hello"));
   for (const auto& c : welcome.at("communities").as_array()) {
     auto r = records::RelayCommunity::from_value(c);
     EXPECT_TRUE(r) << (r ? "" : r.error().message);
@@ -58,6 +80,53 @@ TEST_F(DemoSession, TheWelcomeFillsEveryGroupWithNothingSkipped) {
 TEST_F(DemoSession, HistoryRequestsGetAPageForTheirChannel) {
   const auto session = demo_session();
   EXPECT_EQ(reply_to(session, "history").at("channel").as_string(), "{{channel}}");
+}
+
+TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
+  const auto session = demo_session();
+  dir.write("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a","secret":"s"})");
+  build();
+  store->on_gateway_opened();
+  store->on_gateway_ready();
+  for (auto& f : answers(session, R"({"t":"hello"})")) store->handle_frame(std::move(f));
+  // Officials with their count, the demo user's roles, occupied rooms and unread conversations.
+  ASSERT_TRUE(store->official_ids);
+  ASSERT_TRUE(store->community("tavro"));
+  EXPECT_GT(*store->member_count(*store->community("tavro")), 1000);
+  std::set<store::RoleLevel> levels;
+  size_t with_unread = 0;
+  for (const auto& c : store->communities) {
+    levels.insert(c.role_of("u-demo"));
+    if (store->community_has_unread(c.id)) ++with_unread;
+  }
+  EXPECT_EQ(levels, (std::set<store::RoleLevel>{store::RoleLevel::member, store::RoleLevel::moderator,
+                                                store::RoleLevel::admin, store::RoleLevel::owner}));
+  EXPECT_GE(with_unread, 3u);
+  EXPECT_GT(store->unread_of(store::pair_id("dm:", "u-demo", "u-003")), 0u);
+  EXPECT_GE(store->frames.voice.size(), 4u);
+  // The member list of a community, with its people named.
+  const std::string first = store->communities.back().id;
+  for (auto& f : answers(session, R"({"t":"members:list","id":")" + first + R"(","q":""})")) store->handle_frame(std::move(f));
+  EXPECT_EQ(store->community_members.at(first).size(), 19u);
+  EXPECT_EQ(store->members_total.at(first), 19u);
+  // The own pet and its greeting.
+  for (auto& f : answers(session, R"({"t":"pet:get"})")) store->handle_frame(std::move(f));
+  ASSERT_TRUE(store->pet_homes.contains("u-demo"));
+  EXPECT_TRUE(store->pet_homes.at("u-demo").pet);
+  store->greet_pet();
+  for (auto& f : answers(session, R"({"t":"pet:hi","lang":"pt"})")) store->handle_frame(std::move(f));
+  EXPECT_EQ(store->pet_greeting->text, std::optional<std::string>("Miau! Que bom te ver."));
+  // The leaderboards: boards, one ranked list and the preferences.
+  const auto& body = route_body(session, "/api/zuna/rankings");
+  store->on_ranking_reply(ranking::kind::Boards{}, body, 200);
+  EXPECT_EQ(store->ranking_state.selected_tipo, "projetos");
+  store->on_ranking_reply(ranking::kind::RankingList{"projetos", ranking::RankingWindow::Semana}, body, 200);
+  const auto& slot = store->ranking_state.rankings.at({"projetos", ranking::RankingWindow::Semana});
+  ASSERT_EQ(slot.state.load, ranking::Load::Loaded);
+  EXPECT_EQ(slot.state.data->entries.size(), 12u);
+  store->on_ranking_reply(ranking::kind::PrefsFetch{}, route_body(session, "/api/zuna/perfil/ajustes"), 200);
+  ASSERT_TRUE(store->ranking_state.pref);
+  EXPECT_TRUE(store->ranking_state.pref->mostrar_criacoes);
 }
 
 }  // namespace

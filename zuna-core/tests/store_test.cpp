@@ -220,23 +220,22 @@ TEST_F(StoreTest, LanguageSwitchSavesAlwaysButStalesRankingsOnlyOnChange) {
   locale_english = true;
   build();
   const Instant fetched = clock->now();
-  store->rankings.boards_fetched["projetos"] = fetched;
-  store->rankings.details_fetched["u1"] = fetched;
-  store->rankings.lang_entry = boost::json::value("cached");
+  auto& st = store->ranking_state;
+  st.boards_fetched_at = fetched;
+  st.rankings[{"projetos", ranking::RankingWindow::Semana}].fetched_at = fetched;
+  st.profiles["u1"].fetched_at = fetched;
 
   store->set_language(true);  // unchanged
   EXPECT_EQ(store->prefs.lang, Lang::en);
   EXPECT_EQ(store->next_deadline(clock->now()), clock->now() + 450ms);
-  EXPECT_EQ(store->rankings.boards_fetched.at("projetos"), fetched);
-  EXPECT_TRUE(store->rankings.lang_entry);
+  EXPECT_EQ(st.boards_fetched_at, fetched);
 
-  clock->advance(5s);
   store->set_language(false);
   EXPECT_FALSE(store->english);
   EXPECT_EQ(store->prefs.lang, Lang::pt);
-  EXPECT_EQ(store->rankings.boards_fetched.at("projetos"), clock->now() - 70s);
-  EXPECT_EQ(store->rankings.details_fetched.at("u1"), clock->now() - 70s);
-  EXPECT_FALSE(store->rankings.lang_entry);
+  EXPECT_FALSE(st.boards_fetched_at);
+  EXPECT_EQ(st.rankings.begin()->second.fetched_at, fetched - 70s);
+  EXPECT_EQ(st.profiles.at("u1").fetched_at, fetched - 70s);
 }
 
 TEST_F(StoreTest, EngineEventsArriveAsStoreEvents) {

@@ -57,6 +57,7 @@ def person(i):
 
 PEOPLE = [person(i) for i in range(60)]
 IDS = iter(range(1, 10**6))
+ME = "u-demo"  # the identity scripts/demo writes
 
 
 def community(n, spec):
@@ -70,10 +71,14 @@ def community(n, spec):
         slug = v.lower().replace(" ", "-")
         channels.append({"id": f"{cid}/{slug}", "name": v, "kind": "voice", "cat": f"{cid}/cat-voz", "limit": 12})
     members = [p["id"] for p in rng.sample(PEOPLE, 18)]
-    return {"id": cid, "name": name, "tagline": tagline, "owner": members[0], "members": members,
+    owner = ME if n == 1 else members[0]
+    roles = {members[0]: "owner", members[1]: "admin", members[2]: "mod"}
+    if n in (2, 3):
+        roles[ME] = "admin" if n == 2 else "mod"
+    return {"id": cid, "name": name, "tagline": tagline, "owner": owner, "members": [ME] + members,
             "memberCount": 40 + n * 13, "joined": True, "public": True, "channels": channels,
             "categories": cats, "accent": TONES[n % 5], "welcome": f"Bem-vindo ao {name}!",
-            "roles": {members[0]: "owner", members[1]: "admin", members[2]: "mod"},
+            "roles": roles,
             "customRoles": [{"id": "veterano", "name": "Veterano", "color": "#fc4f48"},
                             {"id": "novato", "name": "Novato", "color": "#08ec63"}],
             "memberRoles": {members[3]: ["veterano"], members[4]: ["novato"]}}
@@ -81,6 +86,7 @@ def community(n, spec):
 
 def messages_for(channel, members, count):
     out, at = [], NOW - count * 420_000
+    members = [m for m in members if m != ME]
     for k in range(count):
         author = rng.choice(members)
         p = PEOPLE[int(author[2:])]
@@ -101,28 +107,74 @@ def main():
     presence = [{k: p[k] for k in ("id", "name", "photo", "tone", "building", "username")} for p in PEOPLE[:35]]
     friends = [{"id": p["id"], "state": "accepted", "user": {"id": p["id"], "name": p["name"], "photo": p["photo"]}}
                for p in PEOPLE[1:9]]
-    voice = {communities[0]["channels"][-2]["id"]: {PEOPLE[2]["id"]: {"muted": False}, PEOPLE[5]["id"]: {"muted": True}}}
-    events = [{"id": f"ev-{i}", "title": t, "community": communities[i]["id"], "at": NOW + (i + 1) * 86_400_000,
-               "place": CITIES[i]} for i, t in enumerate(["Meetup de Rust no Porto Digital", "Forró de sexta",
-                                                           "Roda de leitura: Grande Sertão", "Final do campeonato"])]
+    # Occupied voice rooms in four communities.
+    voice = {}
+    for k, c in enumerate(communities[:4]):
+        room = c["channels"][-2 + (k % 2)]["id"]
+        voice[room] = {pid: {"muted": j % 2 == 1, "at": NOW - j * 60_000}
+                       for j, pid in enumerate(c["members"][1:3 + k])}
+    # Events: one live now, one soon, one ticketed, one next week.
+    event_specs = [("Meetup de Rust no Porto Digital", -1_800_000, 5_400_000, None),
+                   ("Forró de sexta", 1_200_000, 10_800_000, None),
+                   ("Roda de leitura: Grande Sertão", 86_400_000, 7_200_000, {"price": 1500, "currency": "BRL"}),
+                   ("Final do campeonato", 7 * 86_400_000, 7_200_000, None)]
+    events = []
+    for i, (title, start, length, ticket) in enumerate(event_specs):
+        c = communities[i]
+        e = {"id": f"ev-{i}", "title": title, "community": c["id"], "channel": c["channels"][-2]["id"],
+             "startAt": NOW + start, "endsAt": NOW + start + length, "place": CITIES[i],
+             "host": c["owner"], "going": 5 + i * 7, "rsvp": i == 0}
+        if ticket:
+            e["ticket"] = ticket
+        events.append(e)
+    reminders = [{"id": "ev-1", "title": events[1]["title"], "community": events[1]["community"], "in": 1_200_000}]
+    # Unread conversations: a direct conversation and channels in three communities.
+    dm = "dm:" + "|".join(sorted([ME, PEOPLE[3]["id"]]))
+    messages[dm] = messages_for(dm, [PEOPLE[3]["id"]], 4)
+    unread = [dm] + [c["channels"][1]["id"] for c in communities[1:4]] + [communities[0]["channels"][0]["id"]]
     welcome = {"t": "welcome", "now": NOW, "messages": messages, "presence": presence, "online": len(presence),
                "voice": voice, "voiceCounts": {k: len(v) for k, v in voice.items()}, "communities": communities,
-               "friends": friends, "blocks": [], "events": events,
+               "officials": ["tavro"], "officialCounts": {"tavro": 48213},
+               "friends": friends, "blocks": [], "events": events, "eventReminders": reminders,
                "posts": [{"id": f"p-{i}", "author": PEOPLE[i]["id"], "text": rng.choice(LINES), "at": NOW - i * 3_600_000}
                          for i in range(20)],
                "projects": [{"id": f"{i:016x}", "name": n, "owner": PEOPLE[i]["id"]} for i, n in
                             enumerate(["Mapa das feiras livres", "Bot de previsão de ondas", "Catálogo de sementes"])],
                "ads": {"sell": False, "items": [{"id": "ad-1", "title": "Curso de violão em Olinda"}]},
                "pet": {"kind": "gato", "name": "Paçoca", "mood": "feliz"}}
+    pet = {"id": "pet-1", "owner": ME, "species": {"id": "gato", "name": {"pt": "Gato-do-mato", "en": "Margay"},
+                                                    "type": "mata"},
+           "mood": "feliz", "level": 3, "days": 12, "needs": {"hunger": 62, "happy": 80, "energy": 55, "bond": 70}}
+    home = {"t": "pet:state", "owner": ME, "self": True, "pet": pet, "badge": True, "food": 3, "foodMax": 5,
+            "today": {"visit": 2, "online": 1, "voice": 1, "act": 3, "total": 7, "cap": 10}, "hiLeft": 3,
+            "vacation": {"left": 5, "max": 7}, "missed": 0,
+            "visitors": [{"id": p["id"], "name": p["name"]} for p in PEOPLE[1:4]]}
+    members_page = {"t": "community:members", "id": "{{id}}", "total": 19,
+                    "list": [{"id": ME, "name": "Luana Pereira", "role": "owner", "online": True, "photo": "avatar:7"}] +
+                            [{"id": p["id"], "name": p["name"], "photo": p["photo"], "role": "member",
+                              "online": i % 3 == 0, "joinedAt": NOW - i * 86_400_000} for i, p in enumerate(PEOPLE[10:28])]}
+    entries = [{"posicao": i + 1, "sub": f"sub-{p['id']}", "zuna_id": p["id"], "nome": p["name"],
+                "valor": 120 - i * 9, "avatar": p["photo"]} for i, p in enumerate(PEOPLE[:12])]
+    rankings = {"rankings": [{"tipo": "projetos", "titulo": "Projetos no ar", "unidade": "projetos", "disponivel": True},
+                             {"tipo": "sites", "titulo": "Sites publicados", "unidade": "sites", "disponivel": True}],
+                "eu": {"aparece": True, "pode_mudar": True}, "itens": entries, "disponivel": True}
     session = {
         "gateway": {"steps": []},
         "on": [
-            {"on": "hello", "send": welcome},
+            {"on": "hello", "send": [welcome, {"t": "unread", "channels": unread}]},
+            {"on": "pet:get", "send": home},
+            {"on": "pet:hi", "send": {"t": "pet:hi", "owner": ME, "mood": "feliz", "text": "Miau! Que bom te ver.",
+                                      "pending": False}},
+            {"on": "members:list", "send": members_page},
             {"on": "history", "send": {"t": "history", "channel": "{{channel}}", "msgs": []}},
             {"on": "profile", "send": {"t": "profile:ok"}},
             {"on": "ping", "send": {"t": "pong"}},
         ],
-        "http": [{"method": "GET", "path": "/api/zuna/device/code", "status": 404, "body": {"error": "not_found"}}],
+        "http": [{"method": "GET", "path": "/api/zuna/device/code", "status": 404, "body": {"error": "not_found"}},
+                 # One body serves the board list and every ranked list (routes ignore the query).
+                 {"method": "GET", "path": "/api/zuna/rankings", "status": 200, "body": rankings},
+                 {"method": "GET", "path": "/api/zuna/perfil/ajustes", "status": 200,
+                  "body": {"aparecer_nos_rankings": True, "mostrar_criacoes": True, "pode_mudar": True}}],
     }
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")

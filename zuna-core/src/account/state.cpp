@@ -22,10 +22,6 @@ void toast(AccountHost& h, uint8_t kind, const char* title_pt, const char* title
   h.push_toast(kind, pick(h, title_pt, title_en), pick(h, body_pt, body_en));
 }
 
-void needs_connection(AccountHost& h) {
-  toast(h, 0, "Sem conexão", "Offline", "Isso precisa de conexão. Tente de novo quando ela voltar.",
-        "This needs a connection. Try again once you are back online.");
-}
 
 bool online(AccountHost& h) { return h.gateway_ready() && h.has_link(); }
 
@@ -378,6 +374,11 @@ void on_activity_tick(AccountState& s, AccountHost& h) {
 }
 
 }  // namespace
+
+void needs_connection(AccountHost& h) {
+  toast(h, 0, "Sem conexão", "Offline", "Isso precisa de conexão. Tente de novo quando ela voltar.",
+        "This needs a connection. Try again once you are back online.");
+}
 
 std::optional<ContaInfo> ContaInfo::from_value(const json::value& v) {
   const auto* o = v.if_object();

@@ -267,6 +267,8 @@ void update_post(AccountHost& h, std::string_view wall, std::string_view post,
 bool on_account_state(AccountState& s, AccountHost& h, std::string_view code,
                       const boost::json::value& frame);
 void sign_out_underage(AccountState& s, AccountHost& h);
+// The notice of an action refused while the gateway is not ready.
+void needs_connection(AccountHost& h);
 void appeal_notice(AccountHost& h, std::string_view notice_id, std::string_view text);
 void open_external_url(AccountHost& h, std::string_view url);
 

@@ -318,6 +318,7 @@ Community official_community(std::string_view id, std::string_view name, TextPai
   c.categories = std::move(categories);
   c.hosted = false;
   c.accent = "lime";
+  c.access = "all";
   c.notify = "all";
   if (id == "tavro") {
     c.labels = {{"Oficial", "Official"}, {"Brasil e mundo", "Brazil and global"}};

@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 
+#include "zuna-core/src/store/mentions.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -147,7 +148,7 @@ void Store::open_chat(Place next) {
   // 2. The first member page of a hosted community.
   if (const auto* c = std::get_if<place::Channel>(&next)) {
     if (const auto* com = community(c->community);
-        com && com->hosted && !member_pages.contains(c->community))
+        com && com->hosted && !community_members.contains(c->community))
       list_members(c->community, "");
   }
   // 3. The conversation being left.
@@ -356,13 +357,13 @@ bool Store::mentions_me(std::string_view text) const {
   const std::string name = texts::to_lower(me->name);
   const std::string_view trimmed = texts::trim_white_space(name);
   std::string word(trimmed.substr(0, trimmed.find_first_of(" \t\r\n")));
-  if (t.find("@" + name) != std::string::npos) return true;
+  if (store::mention_at(t, name)) return true;
   if (!word.empty()) {
     if (t.find("@" + word + " ") != std::string::npos) return true;
     if (ends_with(t, "@" + word)) return true;
   }
   if (account.account && account.account->username) {
-    return t.find("@" + texts::to_lower(*account.account->username)) != std::string::npos;
+    return store::mention_at(t, texts::to_lower(*account.account->username));
   }
   return false;
 }

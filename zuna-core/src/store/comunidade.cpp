@@ -533,7 +533,7 @@ void Store::revoke_invite(std::string_view id, std::string_view code) {
 }
 
 void Store::list_members(std::string_view id, std::string_view q) {
-  more_members_requested = false;
+  members_append = false;
   member_queries[std::string(id)] = std::string(q);
   object m = msg_id("members:list", id);
   m["q"] = q;
@@ -541,12 +541,12 @@ void Store::list_members(std::string_view id, std::string_view q) {
 }
 
 void Store::list_members_page(std::string_view id, std::string_view q) {
-  auto it = member_cursors.find(std::string(id));
-  if (it == member_cursors.end()) return;
-  more_members_requested = true;
+  auto it = members_next.find(std::string(id));
+  if (it == members_next.end()) return;
+  members_append = true;
   object m = msg_id("members:list", id);
   m["q"] = q;
-  m["after"] = static_cast<uint64_t>(it->second);
+  m["after"] = it->second;
   send_value(m);
 }
 

@@ -86,6 +86,9 @@ void setup_ok(Store& s, const value& frame) {
   }
   store::sync_local_profile(s);
   ask_invite(s);
+  s.pet_seen_at.reset();
+  s.get_pet(std::nullopt);
+  s.mark_pet_seen();
 }
 
 void setup_error(Store& s, const value&) { play_direct(s, 17); }

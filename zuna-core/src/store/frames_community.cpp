@@ -54,7 +54,7 @@ void community(Store& s, const value& frame) {
   if (mine != list.end()) list.erase(mine);
   list.push_back(rec);
   apply_directory(s);
-  (void)member_change;  // Slot: the community store's apply_member_change takes it.
+  if (member_change && s.hooks.apply_member_change) s.hooks.apply_member_change(s, rec.id);
 }
 
 namespace {
@@ -67,9 +67,12 @@ void joined_or_created(Store& s, const value& frame, bool joined) {
   f.creating = false;
   f.create_error.reset();
   if (!joined && f.cover_waiting) {
-    f.cover_waiting.reset();  // Slot: the community store uploads it as the cover.
+    const std::string cover = std::move(*f.cover_waiting);
+    f.cover_waiting.reset();
+    s.upload_community_image(id, "cover", cover);
   }
   f.open_after_join = {id, joined};
+  if (joined && s.hooks.apply_member_change) s.hooks.apply_member_change(s, id);
 }
 }  // namespace
 

@@ -111,6 +111,8 @@ void post_snapshot(Store& s, bool had_account) {
   if (s.account.session_state == account::SessionState::signed_in) profile_message(s);
   if (f.hooks.ask_pending_invite) f.hooks.ask_pending_invite(s);
   if (f.hooks.after_snapshot) f.hooks.after_snapshot(s);
+  s.get_pet(std::nullopt);
+  s.mark_pet_seen();
   prefetch_histories(s);
 }
 
@@ -202,6 +204,7 @@ void Store::apply_snapshot(const value& frame) {
     for (const auto& kv : *rooms) f.rooms[std::string(kv.key())] = kv.value();
   f.communities = records::RelayCommunity::read_items(fr::field(frame, "communities"));
   // 12.
+  apply_official_counts(fr::field(frame, "officials"), fr::field(frame, "officialCounts"));
   if (f.hooks.apply_community_directory) f.hooks.apply_community_directory(*this);
   // 13.
   f.online = fr::u64(fr::field(frame, "online")).value_or(f.presence.size());

@@ -52,6 +52,9 @@ store::UserCard Store::user(std::string_view id) const {
   } else if (auto k = frames.known_users.find(key); k != frames.known_users.end()) {
     card.name = k->second.name;
     card.photo = photo_rule(k->second.photo);
+  } else if (auto f = user_fallbacks.find(key); f != user_fallbacks.end() && !f->second.name.empty()) {
+    card.name = f->second.name;
+    if (f->second.photo) card.photo = photo_rule(*f->second.photo);
   } else {
     card.name = english ? "Someone" : "Alguém";
   }
@@ -124,10 +127,12 @@ uint64_t Store::shell_summary(std::string_view community_id) const {
 }
 
 std::optional<int64_t> Store::member_count(const store::Community& c) const {
-  if (auto it = member_pages.find(c.id); it != member_pages.end() && it->second) return it->second;
+  if (community_members.contains(c.id))
+    if (auto it = members_total.find(c.id); it != members_total.end() && it->second)
+      return static_cast<int64_t>(std::min<uint64_t>(it->second, INT64_MAX));
   if (c.hosted) return static_cast<int64_t>(c.memberCount);
-  if (auto it = official_member_counts.find(c.id); it != official_member_counts.end())
-    return it->second;
+  if (auto it = official_counts.find(c.id); it != official_counts.end())
+    return static_cast<int64_t>(std::min<uint64_t>(it->second, INT64_MAX));
   return std::nullopt;
 }
 

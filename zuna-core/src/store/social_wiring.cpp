@@ -1,6 +1,7 @@
 #include "zuna-core/src/store/social_wiring.hpp"
 
 #include "zuna-core/src/store/chatx.hpp"
+#include "zuna-core/src/store/comunidade_frames.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/upload_hash.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -65,6 +66,7 @@ void wire_store_modules(Store& s) {
 
 void wire_social(Store& s) {
   wire_store_modules(s);
+  wire_community(s);
   auto& h = s.frames.hooks;
   h.fallback[static_cast<size_t>(Fallback::live)] =
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_live_frame(t, f); };

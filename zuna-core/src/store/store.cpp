@@ -218,11 +218,8 @@ void Store::set_language(bool en) {
   prefs.lang = en ? Lang::en : Lang::pt;
   mark_prefs_changed();  // also when unchanged: the choice is saved explicitly
   if (!changed) return;
-  rankings.lang_entry.reset();
-  const Instant stale = clock_->now() - kRankingsStaleAge;
-  for (auto& [key, at] : rankings.boards_fetched) at = stale;
-  for (auto& [key, at] : rankings.details_fetched) at = stale;
-  // Slot: the rankings module refreshes every board here while the rankings page is open.
+  ranking::age_for_language(*this);
+  if (std::holds_alternative<place::Rankings>(place)) ranking::refresh_all(*this);
 }
 
 bool Store::play_sfx(uint8_t kind) {

@@ -44,12 +44,14 @@
 #include "zuna-base/src/runtime.hpp"
 #include "zuna-core/src/identity.hpp"
 #include "zuna-core/src/prefs.hpp"
+#include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/records/chat.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/chatx_focus.hpp"
 #include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/community.hpp"
+#include "zuna-core/src/store/comunidade_frames.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_state.hpp"
@@ -61,6 +63,7 @@
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/mural.hpp"
 #include "zuna-core/src/store/notices.hpp"
+#include "zuna-core/src/store/pet_home.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
@@ -123,15 +126,6 @@ struct VersionNotice {
   bool operator==(const VersionNotice&) const = default;
 };
 
-// What the rankings page caches; the rankings module fills it. A language switch makes every
-// cached board stale and drops the language-dependent entry.
-struct RankingsState {
-  std::string board = "projetos";
-  std::optional<boost::json::value> lang_entry;
-  std::map<std::string, Instant> boards_fetched;
-  std::map<std::string, Instant> details_fetched;
-};
-inline constexpr std::chrono::seconds kRankingsStaleAge{70};
 
 // The invite preview the overlay shows: a code and, once fetched, its page title.
 struct InvitePreview {
@@ -368,6 +362,46 @@ class Store {
   void update_community(std::string_view id, const boost::json::value& patch);
   void set_community_framing(std::string_view id, bool icon, json::Framing framing, bool send);
 
+  // --- community frames and moderation (store/comunidade_frames.cpp) ---
+  // True when the frame was one of the community module's types.
+  bool on_community_frame(std::string_view type, const boost::json::value& frame);
+  void on_community_removed(const boost::json::value& frame);
+  // Either value may be missing or of another type; then that set stays as it was.
+  void apply_official_counts(const boost::json::value& list, const boost::json::value& counts);
+  // Asks again for a loaded member list, with its last query.
+  void apply_member_change(std::string_view id);
+  // False when offline: nothing sent, the needs-a-connection notice instead.
+  bool leave_community_with_notice(std::string_view id);
+  void ack_notice(std::string_view id);
+
+  // --- community, project and ad uploads (store/comunidade_uploads.cpp) ---
+  // One community upload at a time: a pick while one runs is dropped without a notice.
+  void upload_community_image(std::string_view id, std::string_view kind, const std::string& path);
+  void upload_community_emoji(std::string_view id, std::string_view name, const std::string& path);
+  // Each frees its family's slot, plays the failure sound and shows the family's notice.
+  void notify_community_upload_failed(std::string_view code);
+  void notify_project_upload_failed(std::string_view code);
+  void notify_ad_upload_failed(std::string_view code);
+
+  // --- rankings (ranking/replies.cpp) ---
+  void on_ranking_reply(ranking::RankingKind kind, const boost::json::value& body, uint16_t status);
+
+  // --- pet (store/pet_home.cpp) ---
+  // Signed in with the account record loaded: the pet messages need it.
+  bool pet_signed_in() const;
+  // Own home when none, empty or my id.
+  void get_pet(std::optional<std::string_view> owner);
+  // At most once per 90 s, while signed in, ready and the window is active.
+  void mark_pet_seen();
+  void greet_pet();
+  void care_pet(std::string_view home);
+  void feed_pet();
+  void rescue_pet();
+  void pet_vacation(uint64_t days);
+  void set_pet_badge(bool on);
+  // True for the pet frames and every other "pet:" type.
+  bool on_pet_frame(std::string_view type, const boost::json::value& frame);
+
   // --- voice session (store/voz.cpp) ---
   void join_voice(std::string_view room);
   void accept_call();
@@ -519,7 +553,8 @@ class Store {
   std::optional<Me> take_imported_identity();
   std::optional<std::string> pending_invite;
   bool english = true;
-  RankingsState rankings;
+  // The rankings feature (ranking/ranking.hpp).
+  ranking::State ranking_state;
   // Account and sign-in (account/state.hpp), and what the account side needs of the store:
   // the backend clients, the shared token, the ticker and the browser requests.
   account::AccountState account;
@@ -586,13 +621,36 @@ class Store {
   std::optional<std::string> pending_voice_room;
   std::optional<InvitePreview> invite_preview;
   std::map<std::string, std::string> member_queries;
-  std::map<std::string, int64_t> member_cursors;
-  bool more_members_requested = false;
-  // Member pages held per community, with the total the server reported.
-  std::map<std::string, std::optional<int64_t>> member_pages;
   std::map<std::string, uint32_t> join_request_counts;
   std::map<std::string, uint64_t> community_voice_counts;
-  std::map<std::string, int64_t> official_member_counts;
+  // Community store (store/comunidade_frames.cpp): the officials' member counts, the member, ban
+  // and invite lists with the member paging (a community has a member page once its list
+  // arrived), the last invite created and the slow-mode deadlines by channel.
+  std::map<std::string, uint64_t> official_counts;
+  std::map<std::string, std::vector<store::CommunityMember>> community_members;
+  // The next "community:members" is a further page, appended.
+  bool members_append = false;
+  std::map<std::string, uint64_t> members_next;
+  std::map<std::string, uint64_t> members_total;
+  std::map<std::string, std::vector<store::CommunityMember>> community_bans;
+  std::map<std::string, std::vector<store::Invite>> community_invites;
+  std::optional<store::LastInvite> last_invite;
+  std::map<std::string, Instant> slow_mode_until;
+  // Pet homes seen, the greeting with the own pet and what the pets page reads.
+  std::map<std::string, store::PetHome> pet_homes;
+  std::optional<store::PetGreeting> pet_greeting;
+  uint64_t pet_greeting_count = 0;
+  std::optional<std::pair<std::string, Instant>> pet_error;
+  bool pet_rescue_pending = false;
+  bool pet_prompt_shown = false;
+  bool pet_prompt_hatch = false;
+  int64_t pet_missed_shown = 0;
+  std::optional<Instant> pet_hatched_at;
+  std::optional<Instant> pet_fed_at;
+  std::optional<Instant> pet_cared_at;
+  std::optional<Instant> pet_seen_at;
+  // The people directory: names of users met in member lists and as message authors.
+  std::unordered_map<std::string, store::AuthorCard>& user_fallbacks = frames.authors;
   PurchasesState purchases;
   // The invite page fetches' client (6 s for the whole request); made on first use.
   std::shared_ptr<tavro::HttpClient> invite_http;
@@ -606,6 +664,8 @@ class Store {
   store::SocialHooks social_hooks;
 
  private:
+  void start_community_upload(std::string_view id, std::string_view kind, const std::string& path,
+                              std::optional<std::string> emoji);
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
         std::shared_ptr<Random> random, StoreEventSender events, audio::MediaEngine engine,
         store::SfxTrigger::Player sfx_player);

@@ -386,7 +386,8 @@ TEST_F(ChatTest, VoiceCountsAndMemberCounts) {
 
   const auto& h = *store->community("h");
   EXPECT_EQ(store->member_count(h), 2);
-  store->member_pages["h"] = 40;
+  store->community_members["h"] = {};
+  store->members_total["h"] = 40;
   EXPECT_EQ(store->member_count(h), 40);
   EXPECT_FALSE(store->member_count(*store->community("tavro")));
   feed("{'t':'presence','presence':[{'id':'a','name':'A'}]}");

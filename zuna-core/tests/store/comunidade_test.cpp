@@ -399,7 +399,7 @@ TEST_F(CommunityTest, AdministrationMessages) {
       {[](Store& s) { s.revoke_invite("c", "k"); }, {R"({"t":"invite:revoke","id":"c","code":"k"})"}},
       {[](Store& s) { s.list_members_page("c", "a"); }, {}},
       {[](Store& s) {
-         s.member_cursors["c"] = 40;
+         s.members_next["c"] = 40;
          s.list_members_page("c", "a");
        },
        {R"({"t":"members:list","id":"c","q":"a","after":40})"}},
@@ -420,9 +420,9 @@ TEST_F(CommunityTest, AdministrationMessages) {
     cases[i].act(*store);
     EXPECT_EQ(link->sent, cases[i].want) << "case " << i;
   }
-  EXPECT_TRUE(store->more_members_requested);
+  EXPECT_TRUE(store->members_append);
   store->list_members("c", "z");
-  EXPECT_FALSE(store->more_members_requested);
+  EXPECT_FALSE(store->members_append);
   EXPECT_EQ(store->member_queries.at("c"), "z");
 }
 
