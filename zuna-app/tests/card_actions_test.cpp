@@ -106,18 +106,24 @@ TEST_F(CardActions, RankingEntriesOpenTheRightProfile) {
     s.account.account = records::Account{};
     s.account.account->id = "acc7";
   });
+  auto entry = [](std::string sub, std::optional<std::string> key) {
+    ranking::Entry e;
+    e.sub = std::move(sub);
+    e.zuna_id = std::move(key);
+    return e;
+  };
   struct Case {
     ranking::Entry e;
     std::optional<std::string> key;
   } cases[] = {
-      {{"acc7", "outra"}, "me1"},  // my own entry: my identity, whatever its second key
-      {{"u2", "k2"}, "k2"},
-      {{"u2", ""}, "u2"},
-      {{"u2", std::nullopt}, "u2"},
-      {{"", std::nullopt}, std::nullopt},
+      {entry("acc7", "outra"), "me1"},  // my own entry: my identity, whatever its second key
+      {entry("u2", "k2"), "k2"},
+      {entry("u2", ""), "u2"},
+      {entry("u2", std::nullopt), "u2"},
+      {entry("", std::nullopt), std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ranking::profile_key(c.e, store()), c.key) << c.e.person;
+    EXPECT_EQ(ranking::profile_key(c.e, store()), c.key) << c.e.sub;
     with_shell([&](Shell& s) {
       s.close_modal();
       s.open_person_profile(c.e, store());
@@ -126,7 +132,7 @@ TEST_F(CardActions, RankingEntriesOpenTheRightProfile) {
     if (c.key) EXPECT_EQ(shell.read(app).profile_person, *c.key);
   }
   update([](Store& s) { s.me.reset(); });
-  EXPECT_EQ(ranking::profile_key({"acc7", "x"}, store()), std::nullopt);
+  EXPECT_EQ(ranking::profile_key(entry("acc7", "x"), store()), std::nullopt);
 }
 
 TEST(CreativeCards, SlotsWithoutAPictureAreSkipped) {

@@ -66,11 +66,11 @@ namespace ranking {
 
 std::optional<std::string> profile_key(const Entry& entry, const Store& store) {
   const auto& acc = store.account.account;
-  if (acc && !acc->id.empty() && acc->id == entry.person) {
+  if (acc && !acc->id.empty() && acc->id == entry.sub) {
     if (!store.me || store.me->id.empty()) return std::nullopt;
     return store.me->id;
   }
-  std::string key = entry.key && !entry.key->empty() ? *entry.key : entry.person;
+  std::string key = entry.zuna_id && !entry.zuna_id->empty() ? *entry.zuna_id : entry.sub;
   if (key.empty()) return std::nullopt;
   return key;
 }

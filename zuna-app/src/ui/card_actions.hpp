@@ -11,6 +11,7 @@
 
 #include "gui/src/app.hpp"
 #include "zuna-base/src/json/value.hpp"
+#include "zuna-core/src/ranking/kinds.hpp"
 
 namespace zuna {
 class Shell;
@@ -46,12 +47,8 @@ void create_channel_from_modal(Shell& shell, gui::App& app);
 }  // namespace zuna::comunidade
 
 namespace zuna::ranking {
-struct Entry {
-  std::string person;
-  std::optional<std::string> key;
-};
-// Whose profile an entry opens: me by my identity's id when the entry is my account, else its
-// second key, else its person id; none when that is empty.
+// Whose profile an entry opens: me by my identity's id when the entry (`sub`) is my account,
+// else its second key (`zuna_id`), else `sub`; none when that is empty.
 std::optional<std::string> profile_key(const Entry& entry, const Store& store);
 }  // namespace zuna::ranking
 

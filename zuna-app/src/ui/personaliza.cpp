@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <unistd.h>
+
+#include <atomic>
+
 #include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/images/prepare.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -140,6 +145,48 @@ void join_text_debounce(gui::WeakEntity<Shell> shell, uint64_t generation, gui::
          if (s.join_text_edits == generation) comunidade::save_join_text(s, a);
        });
      }).detach();
+}
+
+std::filesystem::path emoji_upload_path(const std::filesystem::path& data_dir) {
+  static std::atomic<uint64_t> next{0};
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  return data_dir / ("community-emoji-" + std::to_string(::getpid()) + "-" + std::to_string(stamp) +
+                     "-" + std::to_string(next++) + ".png");
+}
+
+void upload_emoji_task(gui::App& app, gui::FileChooserResult picked, EmojiUpload in) {
+  if (!picked || picked->empty()) return;
+  std::filesystem::path source = picked->front();
+  auto dest = emoji_upload_path(in.data_dir);
+  auto ok = std::make_shared<bool>(false);
+  auto work = [source, dest, ok] { *ok = images::prepare_emoji_png(source, dest).has_value(); };
+  auto done = [in = std::move(in), dest, ok](gui::App& a) {
+    auto shell = in.shell.upgrade();
+    if (!shell) {
+      std::error_code ec;
+      std::filesystem::remove(dest, ec);
+      return;
+    }
+    if (*ok && in.name_input) {
+      in.name_input->update(a, [](gui::TextInput& t, gui::Context<gui::TextInput>& cx) {
+        t.set_text("", cx);
+      });
+    }
+    gui::Entity<Core> core = shell->read(a).core();
+    core.update(a, [&](Core& c, gui::Context<Core>& cx) {
+      Store& s = *c.store;
+      if (*ok) {
+        s.upload_community_emoji(in.community, in.name, dest.string());
+      } else {
+        s.push_toast(s.english ? "Community emoji" : "Emoji da comunidade",
+                     s.english ? "Couldn't read that image. Try another one."
+                               : "Não deu para ler essa imagem. Tente outra.",
+                     std::nullopt, 1);
+      }
+      cx.notify();
+    });
+  };
+  app.background(std::move(work), std::move(done));
 }
 
 }  // namespace zuna::personaliza

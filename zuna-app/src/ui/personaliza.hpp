@@ -17,7 +17,10 @@
 #include <unordered_map>
 #include <variant>
 
+#include <filesystem>
+
 #include "gui/src/element.hpp"
+#include "gui/src/file_chooser.hpp"
 #include "gui/src/text_input.hpp"
 #include "zuna-core/src/records/users.hpp"
 #include "zuna-core/src/store/community.hpp"
@@ -68,5 +71,20 @@ inline constexpr std::chrono::seconds kJoinTextDelay{1};
 void on_join_text_event(gui::WeakEntity<Shell> shell, const JoinTextEvent& ev, gui::App& app);
 // Saves after the delay when `generation` is still the shell's last edit.
 void join_text_debounce(gui::WeakEntity<Shell> shell, uint64_t generation, gui::App& app);
+
+// What the emoji tab captures when it opens the picker.
+struct EmojiUpload {
+  std::string community;
+  std::string name;  // already checked by the emoji tab
+  std::filesystem::path data_dir;
+  std::optional<gui::Entity<gui::TextInput>> name_input;
+  gui::WeakEntity<Shell> shell;
+};
+// A file of its own for each upload, in the data directory.
+std::filesystem::path emoji_upload_path(const std::filesystem::path& data_dir);
+// After the picker: the first picked file is converted to a 128 x 128 PNG on the background
+// executor, then handed to the store (the name field is emptied) or the owner is told the image
+// could not be read. A cancelled or failed pick ends silently.
+void upload_emoji_task(gui::App& app, gui::FileChooserResult picked, EmojiUpload in);
 
 }  // namespace zuna::personaliza
