@@ -118,7 +118,10 @@ std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target
             float pad = 0;
             if (v.stroke) {
               h.add(v.stroke->color), h.add(v.stroke->width), h.add(v.stroke->cap), h.add(v.stroke->join);
-              pad = v.stroke->width * (v.stroke->join == Qt::MiterJoin ? 2.f : 1.f);
+              h.add(v.stroke->miter_limit);
+              // A miter reaches at most half the limit in widths from its corner.
+              pad = v.stroke->width *
+                    (v.stroke->join == Qt::MiterJoin ? std::max(1.f, v.stroke->miter_limit / 2) : 1.f);
             }
             k.rect = device(v.path.controlPointRect(), pad, scale);
           } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {

@@ -1,4 +1,5 @@
 #include "gui/src/element.hpp"
+#include "gui/src/image_decode.hpp"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -257,25 +258,11 @@ std::shared_ptr<ImageData> ImageData::from_bgra(int width, int height,
   return d;
 }
 
-namespace {
-constexpr int kDecodeLimitMiB = 256;
-constexpr int64_t kMaxDecodePixels = int64_t{kDecodeLimitMiB} * 1024 * 1024 / 4;
-}  // namespace
-
-std::shared_ptr<ImageData> ImageData::decode(std::span<const uint8_t> bytes) {
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-  QBuffer buf(&data);
-  buf.open(QIODevice::ReadOnly);
-  QImageReader reader(&buf);
-  reader.setAllocationLimit(kDecodeLimitMiB);  // a hostile header cannot ask for more
-  // The size comes from the header before any decoding: a picture small in its own format (one
-  // bit a pixel) still needs 4 bytes a pixel once converted.
-  const QSize size = reader.size();
-  if (size.isValid() && int64_t{size.width()} * size.height() > kMaxDecodePixels) return nullptr;
-  QImage img = reader.read();
-  if (img.isNull() || int64_t{img.width()} * img.height() > kMaxDecodePixels) return nullptr;
+std::shared_ptr<ImageData> ImageData::decode(std::span<const uint8_t> bytes, DecodeLimits limits) {
+  auto img = decode_image(bytes, limits);
+  if (!img) return nullptr;
   auto d = std::make_shared<ImageData>();
-  d->image = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  d->image = img->convertToFormat(QImage::Format_ARGB32_Premultiplied);
   return d;
 }
 
@@ -327,11 +314,25 @@ void Img::paint(Window& w) {
 // SVG icons
 
 LayoutId Svg::request_layout(Window& w) {
-  w.enter_element(id_ ? &*id_ : nullptr);
-  TextStyle t = style_.text;
+  gid_ = w.enter_element(id_ ? &*id_ : nullptr);
+  bool refined = false;
+  auto refine = [&](const Refine& f) {
+    if (!refined) {
+      resolved_ = style_;
+      refined = true;
+    }
+    StyleEdit edit(resolved_);
+    f(edit);
+  };
+  if (!hover_.empty() && w.is_hovered(gid_))
+    for (auto& f : hover_) refine(f);
+  for (auto& [g, f] : group_hover_)
+    if (w.group_hovered(g)) refine(f);
+  eff_ = refined ? &resolved_ : &style_;
+  TextStyle t = eff_->text;
   w.text_style().inherit_into(t);
   color_ = t.color.value_or(white());
-  lid_ = w.layout_engine().add(style_, {}, nullptr, true);
+  lid_ = w.layout_engine().add(*eff_, {}, nullptr, true);
   w.exit_element();
   return lid_;
 }
@@ -340,15 +341,24 @@ void Svg::prepaint(Window& w, Point parent_origin) {
   Bounds b = w.layout_engine().bounds(lid_);
   bounds_ = {parent_origin + b.origin, b.size};
   if (id_) w.record_bounds(*id_, bounds_);
+  // Its own hover needs a hit area under its frame identity that a hover change redraws.
+  if (!hover_.empty() && eff_->visible) {
+    HitArea h;
+    h.bounds = bounds_;
+    h.frame_id = gid_;
+    h.hover_sensitive = true;
+    w.insert_hit(h);
+  }
 }
 
 void Svg::paint(Window& w) {
-  if (path_.empty() || bounds_.empty() || !style_.visible || color_.is_transparent()) return;
+  const Style& s = *eff_;
+  if (path_.empty() || bounds_.empty() || !s.visible || color_.is_transparent()) return;
   float scale = w.scale_factor();
   auto img = w.svg_image(path_, {bounds_.size.width * scale, bounds_.size.height * scale}, color_);
   if (!img) return;
-  w.paint_image({bounds_, {}, img, QRectF(0, 0, img->width(), img->height()), style_.opacity, false,
-                 style_.rotation_deg});
+  w.paint_image({bounds_, {}, img, QRectF(0, 0, img->width(), img->height()), s.opacity, false,
+                 s.rotation_deg});
 }
 
 }  // namespace gui

@@ -26,6 +26,7 @@
 #include <QImage>
 
 #include "gui/src/app.hpp"
+#include "gui/src/image_decode.hpp"
 #include "gui/src/input.hpp"
 #include "gui/src/keys.hpp"
 #include "gui/src/layout.hpp"
@@ -389,9 +390,9 @@ struct ImageData {
   QImage image;
   static std::shared_ptr<ImageData> from_bgra(int width, int height, std::span<const uint8_t> bytes,
                                               int stride = 0);
-  // nullptr when the bytes are not a readable image, or one with more pixels than 256 MiB holds
-  // at 4 bytes each (known from the header, before decoding).
-  static std::shared_ptr<ImageData> decode(std::span<const uint8_t> bytes);
+  // Through gui::decode_image (image_decode.hpp): nullptr when the bytes are not a readable
+  // picture or pass a limit (known from the header, before decoding).
+  static std::shared_ptr<ImageData> decode(std::span<const uint8_t> bytes, DecodeLimits limits = {});
   Size size() const { return {float(image.width()), float(image.height())}; }
 };
 
@@ -428,12 +429,15 @@ class Img : public Element, public StyleMethods<Img>, public Measurer {
 
 inline Img img(ImageSource src) { return Img(std::move(src)); }
 
-// A monochrome SVG drawn as a mask in the text colour.
+// A monochrome SVG drawn as a mask in the text colour: its own, else the enclosing boxes'.
+// Hover and group-hover refinements restyle it (its colour included) like a box's.
 class Svg : public Element, public StyleMethods<Svg> {
  public:
   Style& style() { return style_; }
   GUI_BUILDER(Svg, path, (std::string p), path_ = std::move(p))
   GUI_BUILDER(Svg, id, (std::string v), id_ = std::move(v))
+  GUI_BUILDER(Svg, hover, (Refine f), hover_.push_back(std::move(f)))
+  GUI_BUILDER(Svg, group_hover, (std::string g, Refine f), group_hover_.push_back({std::move(g), std::move(f)}))
 
   LayoutId request_layout(Window& w) override;
   void prepaint(Window& w, Point parent_origin) override;
@@ -443,6 +447,12 @@ class Svg : public Element, public StyleMethods<Svg> {
   std::string path_;
   Style style_;
   std::optional<std::string> id_;
+  std::vector<Refine> hover_;
+  std::vector<std::pair<std::string, Refine>> group_hover_;
+  // per frame
+  Style resolved_;
+  const Style* eff_ = &style_;
+  uint64_t gid_ = 0;
   Hsla color_;
   LayoutId lid_ = 0;
   Bounds bounds_;

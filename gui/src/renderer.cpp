@@ -118,6 +118,13 @@ void QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float sca
   evict();
 }
 
+void QPainterRenderer::release(qint64 cache_key) {
+  char prefix[24];
+  const int n = std::snprintf(prefix, sizeof prefix, "%llx|", (unsigned long long)cache_key);
+  const std::string_view p(prefix, size_t(n));
+  std::erase_if(scaled_, [&](const auto& kv) { return std::string_view(kv.first).starts_with(p); });
+}
+
 void QPainterRenderer::evict() {
   std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
   std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
@@ -177,7 +184,9 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
           } else if constexpr (std::is_same_v<T, PathPrim>) {
             if (v.fill) p->fillPath(v.path, qcolor(*v.fill));
             if (v.stroke) {
-              QPen pen(qcolor(v.stroke->color), v.stroke->width, Qt::SolidLine, v.stroke->cap, v.stroke->join);
+              Qt::PenJoinStyle join = v.stroke->join == Qt::MiterJoin ? Qt::SvgMiterJoin : v.stroke->join;
+              QPen pen(qcolor(v.stroke->color), v.stroke->width, Qt::SolidLine, v.stroke->cap, join);
+              pen.setMiterLimit(v.stroke->miter_limit);
               p->strokePath(v.path, pen);
             }
           } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {

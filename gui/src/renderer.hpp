@@ -46,6 +46,9 @@ class QPainterRenderer {
   void draw_damage(const Scene& scene, QImage& target, float scale, Hsla background, const std::vector<QRect>& damage,
                    const std::vector<DamageKey>& keys);
   size_t shadow_cache_size() const { return shadows_.size(); }
+  // Drops the scaled copies made of the picture with this QImage::cacheKey().
+  void release(qint64 cache_key);
+  size_t scaled_cache_size() const { return scaled_.size(); }
 
  private:
   void paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,

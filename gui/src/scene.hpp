@@ -51,11 +51,14 @@ struct ImagePrim {
   float rotation_deg = 0;
 };
 
+// Miter joins follow SVG: a join whose miter length is more than `miter_limit` stroke widths
+// is bevelled (Qt's own miter join clips it instead, at 2 widths from the corner by default).
 struct Stroke {
   Hsla color;
   float width = 1;
   Qt::PenCapStyle cap = Qt::FlatCap;
   Qt::PenJoinStyle join = Qt::MiterJoin;
+  float miter_limit = 4;
 };
 
 struct PathPrim {

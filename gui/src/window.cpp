@@ -451,6 +451,7 @@ bool Window::group_active(const std::string& g) {
 
 HitId Window::insert_hit(HitArea area) {
   if (!clips_.empty()) area.bounds = area.bounds.intersect(clips_.back());
+  if (area.hover_sensitive) hover_sensitive_.insert(area.frame_id);
   if (area.div) {
     if (area.div->has_hover_style() || !area.div->listeners().hover.empty() ||
         (!area.div->group_name().empty()))
@@ -486,6 +487,12 @@ std::optional<Point> Window::scroll_offset(const std::string& id) const {
   if (st == state_.end() || st->second.value.type() != typeid(Point)) return std::nullopt;
   return std::any_cast<Point>(st->second.value);
 }
+
+void Window::release_image(const std::shared_ptr<ImageData>& image) {
+  if (image && renderer_) renderer_->release(image->image.cacheKey());
+}
+
+size_t Window::scaled_image_count() const { return renderer_ ? renderer_->scaled_cache_size() : 0; }
 
 std::shared_ptr<const QImage> Window::asset_image(const std::string& path) {
   std::string key = "img:" + path;

@@ -81,6 +81,7 @@ struct HitArea {
   bool occlude = false;
   std::optional<Bounds> scroll;  // set for scroll containers: content size in `scroll->size`
   bool scroll_x = false, scroll_y = false;
+  bool hover_sensitive = false;  // a hover change redraws (leaves with their own hover style)
 };
 
 using HitId = size_t;
@@ -209,6 +210,10 @@ class Window {
     return clips_.empty() ? std::nullopt : std::optional<Bounds>(clips_.back());
   }
   std::shared_ptr<const QImage> asset_image(const std::string& path);
+  // A decoded picture its owner has dropped: the renderer forgets its scaled copies now rather
+  // than when they age out. Unknown pictures are ignored.
+  void release_image(const std::shared_ptr<ImageData>& image);
+  size_t scaled_image_count() const;  // the renderer's scaled copies (tests)
   std::shared_ptr<const QImage> svg_image(const std::string& path, Size px_size, Hsla tint);
   void note_layout_id(LayoutId) {}
   // Queues an element to be prepainted and painted after the main tree.

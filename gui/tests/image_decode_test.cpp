@@ -1,31 +1,42 @@
-// Decoding of pictures from the network: the size limit is applied from the header.
+// The limited decoder: limits from the header, format from the content then the extension, and
+// the renderer's copies of a released picture.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <cstdint>
+#include <fstream>
 #include <span>
 
 #include "gui/src/element.hpp"
+#include "gui/src/image_decode.hpp"
+#include "gui/src/window.hpp"
+#include "gui/tests/support.hpp"
 
 namespace gui {
 namespace {
 
-std::vector<uint8_t> png_of(const QImage& image) {
+std::vector<uint8_t> encoded(const QImage& image, const char* format) {
   QByteArray bytes;
   QBuffer buf(&bytes);
   buf.open(QIODevice::WriteOnly);
-  EXPECT_TRUE(image.save(&buf, "PNG"));
+  EXPECT_TRUE(image.save(&buf, format));
   return {bytes.begin(), bytes.end()};
+}
+std::vector<uint8_t> png_of(const QImage& image) { return encoded(image, "PNG"); }
+
+QImage mono(int w, int h) {
+  QImage m(w, h, QImage::Format_Mono);
+  m.fill(0);
+  return m;
 }
 
 TEST(ImageDecode, PicturesPastThePixelLimitAreRefusedFromTheirHeader) {
   // One bit a pixel keeps the file and the decoder's own image small; 9000 x 9000 pixels at
   // 4 bytes each would be 309 MiB.
-  QImage mono(9000, 9000, QImage::Format_Mono);
-  mono.fill(0);
-  EXPECT_EQ(ImageData::decode(png_of(mono)), nullptr);
+  EXPECT_EQ(ImageData::decode(png_of(mono(9000, 9000))), nullptr);
 
   QImage fits(4000, 4000, QImage::Format_Mono);  // 61 MiB once converted
   fits.fill(1);
@@ -35,6 +46,70 @@ TEST(ImageDecode, PicturesPastThePixelLimitAreRefusedFromTheirHeader) {
 
   const uint8_t junk[] = {1, 2, 3};
   EXPECT_EQ(ImageData::decode(junk), nullptr);
+  EXPECT_EQ(ImageData::decode({}), nullptr);
+}
+
+TEST(ImageDecode, SideLimitsPerUse) {
+  struct Case {
+    int w, h;
+    DecodeLimits limits;
+    bool ok;
+  } cases[] = {
+      {12000, 10, {}, true},   {12001, 10, {}, false}, {10, 12001, {}, false},
+      {8000, 10, kEmojiDecodeLimits, true}, {8001, 10, kEmojiDecodeLimits, false},
+      {10, 8001, kEmojiDecodeLimits, false},
+  };
+  for (const auto& c : cases) {
+    auto img = decode_image(png_of(mono(c.w, c.h)), c.limits);
+    EXPECT_EQ(img.has_value(), c.ok) << c.w << "x" << c.h << " max " << c.limits.max_side;
+    if (img) EXPECT_EQ(img->size(), QSize(c.w, c.h));
+  }
+}
+
+TEST(ImageDecode, KeepsTheDecodedFormatAndFollowsTheContentOverTheName) {
+  QImage rgb(3, 2, QImage::Format_RGB888);
+  rgb.fill(Qt::red);
+  // A PNG in a file called .jpg still decodes: the content decides.
+  QTemporaryDir dir;
+  const auto path = std::filesystem::path(dir.path().toStdString()) / "really-a-png.jpg";
+  auto bytes = png_of(rgb);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  auto img = decode_image_file(path);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->size(), QSize(3, 2));
+  EXPECT_NE(img->format(), QImage::Format_ARGB32_Premultiplied);  // not converted yet
+  EXPECT_FALSE(decode_image_file(std::filesystem::path(dir.path().toStdString()) / "missing.png"));
+}
+
+TEST(ImageDecode, FallsBackToTheExtensionWhenTheContentIsNotRecognised) {
+  // A TGA file has no magic number at its start: only its name tells what it is.
+  // Uncompressed true-colour, 4 x 4, 32 bits a pixel, with the version 2 footer.
+  std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 0x08};
+  for (int i = 0; i < 16; ++i) tga.insert(tga.end(), {255, 0, 0, 255});
+  tga.insert(tga.end(), 8, 0);
+  for (char c : std::string_view("TRUEVISION-XFILE.")) tga.push_back(uint8_t(c));
+  tga.push_back(0);
+  auto by_name = decode_image(tga, {}, "TGA");
+  ASSERT_TRUE(by_name);
+  EXPECT_EQ(by_name->size(), QSize(4, 4));
+}
+
+TEST(ImageDecode, ReleasingAPictureDropsTheRenderersScaledCopies) {
+  TestApp t;
+  QImage src(64, 64, QImage::Format_ARGB32_Premultiplied);
+  src.fill(Qt::green);
+  auto a = std::make_shared<ImageData>(ImageData{src});
+  QImage src2 = src.copy();
+  auto b = std::make_shared<ImageData>(ImageData{src2});
+  auto w = test::open_probe(t, {200, 100}, [&](Window&, Context<test::Probe>&) -> AnyElement {
+    return div().flex_row().child(img(a).size(30)).child(img(b).size(40));
+  });
+  w.draw();
+  ASSERT_EQ(w.window().scaled_image_count(), 2u);
+  w.window().release_image(a);
+  EXPECT_EQ(w.window().scaled_image_count(), 1u);
+  w.window().release_image(nullptr);
+  EXPECT_EQ(w.window().scaled_image_count(), 1u);
 }
 
 }  // namespace

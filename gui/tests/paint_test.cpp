@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPainterPath>
+#include <cmath>
 #include <QElapsedTimer>
 
 #include "gui/src/assets.hpp"
@@ -104,6 +106,57 @@ TEST_F(PaintTest, SvgIconsTakeTheTextColour) {
   EXPECT_EQ(w.pixel({24, 8}), kBlue.to_rgba());
   EXPECT_EQ(w.bounds_of("absent").size, (Size{16, 16}));  // occupies its square, draws nothing
   EXPECT_EQ(w.pixel({40, 8}), black().to_rgba());
+}
+
+// Hover and group-hover refinements recolour an icon; its own colour wins over the box's.
+TEST_F(PaintTest, SvgHoverAndGroupHoverRecolour) {
+  auto w = open_probe(t, {100, 30}, [](Window&, Context<Probe>&) {
+    return div().size_full().flex_row().gap(10).text_color(kRed)
+        .child(div().id("btn").group("g").size(30).child(
+            svg().path("icons/square.svg").size(16).text_color(kWhite)
+                .group_hover("g", [](StyleEdit& s) { s.text_color(kBlue); })))
+        .child(svg().path("icons/square.svg").id("own").size(16)
+                   .hover([](StyleEdit& s) { s.text_color(kBlue); }));
+  });
+  EXPECT_EQ(w.pixel({8, 8}), kWhite.to_rgba());
+  EXPECT_EQ(w.pixel({48, 8}), kRed.to_rgba());
+  w.move_to(Point{25, 25});  // inside the group, off the icon
+  EXPECT_EQ(w.pixel({8, 8}), kBlue.to_rgba());
+  w.move_to("own");  // draws when the hover change asks for a frame
+  EXPECT_EQ(w.pixel({48, 8}), kBlue.to_rgba());
+  EXPECT_EQ(w.pixel({8, 8}), kWhite.to_rgba());
+}
+
+// A stroke's miter joins follow SVG: up to `miter_limit` widths of miter length they are sharp,
+// beyond it bevelled. A 10 px stroke whose legs meet at 30 degrees has a miter 3.86 widths long:
+// sharp at the default 4 (its tip 19.3 px past the corner), bevelled at 2; at 20 degrees (5.76)
+// it is bevelled at 4.
+TEST_F(PaintTest, SharpJoinsReachTheMiterLimit) {
+  auto tip = [&](double deg, std::optional<float> limit) {
+    auto w = open_probe(t, {200, 200}, [&](Window&, Context<Probe>&) {
+      return div().size_full().child(canvas(
+          [](Bounds, Window&, App&) { return 0; },
+          [&](Bounds, int&, Window& win, App&) {
+            double th = deg * M_PI / 180;
+            QPointF j(100, 60);
+            QPainterPath p;
+            p.moveTo(j + QPointF(-std::sin(th / 2) * 120, std::cos(th / 2) * 120));
+            p.lineTo(j);
+            p.lineTo(j + QPointF(std::sin(th / 2) * 120, std::cos(th / 2) * 120));
+            Stroke st{kWhite, 10};
+            if (limit) st.miter_limit = *limit;
+            win.paint_path({p, std::nullopt, st});
+          }).size_full());
+    });
+    for (float y = 0; y < 200; y += 1)
+      if (w.pixel({100, y + 0.5f}).r > 60) return 60 - y;
+    return -1.f;
+  };
+  EXPECT_NEAR(tip(30, std::nullopt), 19.3, 2.5);
+  EXPECT_LT(tip(30, 2.f), 3);
+  EXPECT_LT(tip(20, std::nullopt), 3);
+  EXPECT_NEAR(tip(20, 8.f), 28.8, 2.5);
+  EXPECT_NEAR(tip(60, 2.f), 10, 1.5);  // a miter of exactly the limit stays sharp
 }
 
 TEST_F(PaintTest, SvgIsRasterisedAtTheScaleFactor) {

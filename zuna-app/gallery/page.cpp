@@ -15,6 +15,12 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/lists.hpp"
+#include "zuna-app/src/ui/personaliza.hpp"
+#include "zuna-app/src/ui/welcome_card.hpp"
+#include <QPainter>
 
 namespace kit_gallery {
 
@@ -139,6 +145,124 @@ gui::AnyElement art() {
   return r;
 }
 
+
+// A held upload: a wide picture, red at the left and teal at the right, with a white disc.
+const std::string kUploadHex = "5ca1ab1e5ca1ab1e5ca1ab1e5ca1ab1e";
+const std::string kMissingHex = "0badc0de0badc0de0badc0de0badc0de";
+
+void hold_upload() {
+  auto& t = UploadedImages::current();
+  if (t.holds(kUploadHex)) return;
+  auto d = std::make_shared<gui::ImageData>();
+  d->image = QImage(240, 120, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&d->image);
+  p.fillRect(0, 0, 120, 120, QColor(0xE0, 0x44, 0x3A));
+  p.fillRect(120, 0, 120, 120, QColor(0x1F, 0xA8, 0x9B));
+  p.setBrush(Qt::white);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(60, 60), 24, 24);
+  p.end();
+  t.put(kUploadHex, d);
+}
+
+gui::Div caption(gui::AnyElement e, std::string text) {
+  return gui::div().flex_col().items_center().gap(px(6)).child(std::move(e))
+      .child(gui::div().text_size(11).text_color(text_faint).child(std::move(text)));
+}
+
+gui::AnyElement avatars() {
+  hold_upload();
+  auto people = row();
+  people.child(caption(avatar({.reference = "avatar:7", .size = 20, .presence = Presence::Online}), "20 online"));
+  people.child(caption(avatar({.reference = "char:12", .size = 40, .presence = Presence::Offline}), "40 offline"));
+  people.child(caption(avatar({.reference = "avatar:3", .size = 64, .ring = true}), "64 ring"));
+  people.child(caption(avatar({.reference = "avatar:3", .size = 80, .presence = Presence::Online}), "80 (512 px)"));
+  people.child(caption(avatar({.size = 40, .assistant = true}), "assistant"));
+  people.child(caption(avatar({.reference = "file:" + kMissingHex, .size = 40}), "upload missing"));
+  people.child(caption(avatar({.reference = "file:" + kUploadHex, .size = 40}), "upload"));
+  people.child(caption(avatar({.reference = "file:" + kUploadHex, .size = 40, .framing = {0.f, 0.5f, 1.f}}), "framed x 0"));
+  people.child(caption(avatar({.reference = "https://x.dev/a.png", .size = 40}), "web address"));
+  zuna::records::LiveUser web;
+  web.id = "u-41";
+  web.photo = "https://x.dev/a.png";
+  people.child(caption(avatar(avatar_sized(web, 40)), "sized: web"));
+  people.child(caption(avatar_button("u-41", "gallery", avatar_sized(web, 32), {}), "button"));
+
+  auto tiles = row();
+  tiles.child(caption(mark_tile(48, 12), "mark"));
+  tiles.child(caption(community_tile("", "", 48, 12), "empty id"));
+  tiles.child(caption(community_tile("tavro", "", 48, 12), "tavro"));
+  tiles.child(caption(community_tile("c1", "onca", 48, 12), "onca"));
+  tiles.child(caption(community_tile("c1", "file:" + kMissingHex, 48, 12), "upload missing"));
+  tiles.child(caption(community_framed_icon("c2", "", "moon", {}, 48, 24), "icon from cover"));
+  tiles.child(caption(community_framed_icon("c2", "art-city", "", {0.8f, 0.5f, 2.f}, 48, 12), "icon framed"));
+  tiles.child(caption(gui::div().w(px(150)).h(px(60)).relative().child(
+                          framed_image(std::string("photos/moon.jpg"), {0.2f, 0.3f, 2.5f}, gui::Corners::all(10), 1)),
+                      "framed 0.2 0.3 2.5"));
+  tiles.child(caption(custom_emoji(kMissingHex, 32), "emoji waiting"));
+  tiles.child(caption(custom_emoji(kUploadHex, 32), "emoji"));
+  for (auto [ref, kind, label] : {std::tuple{"art-beach", ArtKind::Crop, "crop"},
+                                  std::tuple{"art-beach", ArtKind::Thumb, "thumb"},
+                                  std::tuple{"cover-03", ArtKind::Full, "full"}})
+    tiles.child(caption(art_source(ref, kind).w(px(80)).h(px(50)).cover().rounded(8), label));
+  return gui::div().flex_col().gap(px(14)).child(std::move(people)).child(std::move(tiles));
+}
+
+zuna::store::Community sample_community(std::string name, std::string accent, std::string sidebar,
+                                        std::string cover) {
+  zuna::store::Community c;
+  c.id = "jardim";
+  c.name = std::move(name);
+  c.hosted = true;
+  c.accent = std::move(accent);
+  c.sidebar = std::move(sidebar);
+  c.cover_art = std::move(cover);
+  c.icon = "art-forest";
+  return c;
+}
+
+gui::AnyElement community_look() {
+  auto cards = gui::div().flex_row().gap(px(20)).items_start();
+  cards.child(welcome_card(sample_community("Jardim", "mint", "", "onca"),
+                           "Um canto para quem planta, troca mudas e conversa sobre o quintal.", false,
+                           button("wc-go", ButtonKind::Primary, "Começar"))
+                  .w(px(400)));
+  cards.child(welcome_card(sample_community("Night Owls", "coral", "", "art-night"), std::nullopt, true,
+                           button("wcp-go", ButtonKind::Primary, "Get started"))
+                  .w(px(340)));
+  zuna::records::LiveUser ana;
+  ana.id = "ana";
+  ana.photo = "avatar:5";
+  auto side = gui::div().flex_col().gap(px(8))
+                  .child(zuna::personaliza::welcome_line(ana, "Ana chegou. Dê as boas-vindas a Ana!", "Ana"))
+                  .child(zuna::personaliza::welcome_line(ana, "Alguém novo por aqui", "Bia"));
+  auto tints = row();
+  for (const char* s : {"", "lime", "mint", "sky", "amber", "coral", "sand", "cover"}) {
+    uint32_t t = zuna::personaliza::sidebar_tint(sample_community("x", "lime", s, "onca"));
+    tints.child(caption(gui::div().size(px(44)).rounded(10).border_1().border_color(white_a(0.08f)).bg(packed_rgb(t)),
+                        *s ? s : "carvão"));
+  }
+  side.child(std::move(tints));
+  cards.child(std::move(side));
+  return cards;
+}
+
+gui::AnyElement first_steps() {
+  auto chips = row();
+  for (bool en : {false, true}) {
+    chips.child(caption(gui::div().flex_row().gap(px(4)).p(px(6)).rounded(20).bg(black_a(0.6f))
+                            .children(zuna::onboarding::language_chips(kLanguageOptions, en, {})),
+                        en ? "onboarding EN" : "onboarding PT"));
+    chips.child(caption(gui::div().flex_row().gap(px(4)).p(px(6)).rounded(20).bg(hover_fill)
+                            .children(zuna::conta::language_chips(kLanguageOptions, en, {})),
+                        en ? "account EN" : "account PT"));
+  }
+  for (uint8_t step : {1, 2, 3}) chips.child(caption(step_bars("gal-steps", step), "step " + std::to_string(step)));
+  chips.child(caption(step_bars_frame(gui::div().flex_row().gap(px(6)), 2, 0.f, "gal-t0"), "step 2 at t 0"));
+  auto pets = row().children(zuna::pets::visitor_pills({{"Luna"}, {"Tobias"}, {"Mel"}}));
+  pets.child(zuna::pets::pill("Visitas de hoje"));
+  return gui::div().flex_col().gap(px(14)).child(std::move(chips)).child(std::move(pets));
+}
 }  // namespace
 
 Inputs make_inputs(gui::App& app) {
@@ -163,7 +287,10 @@ gui::AnyElement page(gui::Window& w, const Inputs& inputs) {
       .child(section("Chips e selos", chips()))
       .child(section("Campos", fields(w, inputs)))
       .child(section("Superfícies", surfaces()))
-      .child(section("Arte", art()));
+      .child(section("Arte", art()))
+      .child(section("Avatares e imagens", avatars()))
+      .child(section("Aparência da comunidade", community_look()))
+      .child(section("Primeiros passos e listas", first_steps()));
 }
 
 bool DropDemo::on_drag(const gui::ExternalDragEvent& e, gui::Instant now) {

@@ -105,7 +105,6 @@ TEST(Upload, PicturesWithTooManyPixelsAreRefusedBeforeDecoding) {
   ASSERT_TRUE(mono.save(QString::fromStdString((t / "big.png").string()), "PNG"));
   auto r = resize_and_encode_jpeg(t / "big.png", t / "out.jpg");
   ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().find("9000x9000"), std::string::npos) << r.error();
   EXPECT_FALSE(fs::exists(t / "out.jpg"));
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,8 @@ struct Collect {
   // A request that wants only the start of a body: keep this many bytes, then stop reading.
   std::optional<size_t> keep;
   bool saw_status = false;
+  std::optional<size_t> limit;
+  bool over = false;
 };
 
 // A body past the client's limit ends the transfer: the reply then counts as one without a body.
@@ -50,6 +53,14 @@ size_t on_body(char* data, size_t size, size_t n, void* user) {
   auto* c = static_cast<Collect*>(user);
   const size_t len = size * n;
   std::string& body = c->out->body;
+  if (c->limit) {
+    if (len > *c->limit - std::min(*c->limit, body.size())) {
+      c->over = true;
+      return 0;
+    }
+    body.append(data, len);
+    return len;
+  }
   if (c->keep) {
     const size_t room = *c->keep > body.size() ? *c->keep - body.size() : 0;
     body.append(data, std::min(len, room));
@@ -102,6 +113,14 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
     while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t'))
       v.remove_suffix(1);
     c->out->content_type = std::string(v);
+  }
+  if (c->limit && lower(line.substr(0, colon)) == "content-length") {
+    // Over the limit libcurl stops by itself (CURLOPT_MAXFILESIZE); within it, reserve.
+    std::string_view v = line.substr(colon + 1);
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    size_t len = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), len);
+    if (ec == std::errc() && end != v.data() && len <= *c->limit) c->out->body.reserve(len);
   }
   return size * n;
 }
@@ -157,9 +176,10 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   CURL* h = thread_handle();
   if (!h) return out;
   Collect collect{&out, settings_.max_body, req.max_body};
+  collect.limit = req.limit;
   curl_slist* headers = nullptr;
   auto add = [&](const std::string& line) { headers = curl_slist_append(headers, line.c_str()); };
-  add("accept: application/json");
+  if (!req.bare) add("accept: application/json");
   if (req.token) add("authorization: Bearer " + *req.token);
   add("Expect:");
   if (req.body) {
@@ -184,10 +204,21 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   if (!settings_.user_agent.empty()) set(CURLOPT_USERAGENT, settings_.user_agent.c_str());
   if (settings_.timeout.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout.count()));
+  if (settings_.connect_timeout.count() > 0)
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
+  curl_slist* resolve = nullptr;
+  for (const auto& r : settings_.resolve) resolve = curl_slist_append(resolve, r.c_str());
+  if (resolve) set(CURLOPT_RESOLVE, resolve);
+  if (req.limit) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*req.limit));
   if (share_) set(CURLOPT_SHARE, static_cast<CURLSH*>(share_));
   set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
-  auto roots = tls::builtin_roots_pem();
+  std::string_view roots = tls::builtin_roots_pem();
+  std::string with_extra;
+  if (!settings_.extra_root_pem.empty()) {
+    with_extra = std::string(roots) + "\n" + settings_.extra_root_pem;
+    roots = with_extra;
+  }
   curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
   set(CURLOPT_CAINFO_BLOB, &blob);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
@@ -218,6 +249,7 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     out.status = static_cast<uint16_t>(std::clamp<long>(status, 0, 65535));
     bool answered = collect.saw_status && status > 0;
+    out.over_limit = collect.over || rc == CURLE_FILESIZE_EXCEEDED;
     if (rc == CURLE_OK) {
       out.responded = answered;
       out.body_complete = answered;
@@ -231,6 +263,7 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   curl_easy_setopt(h, CURLOPT_SHARE, static_cast<CURLSH*>(nullptr));
   curl_easy_reset(h);
   curl_slist_free_all(headers);
+  curl_slist_free_all(resolve);
   return out;
 }
 

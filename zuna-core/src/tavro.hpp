@@ -39,6 +39,10 @@ struct ClientSettings {
   std::string user_agent{kUserAgent};
   std::chrono::milliseconds timeout{20000};  // the whole request: send, head and body
   size_t max_body = size_t{16} << 20;         // a longer body ends the transfer: no body
+  std::chrono::milliseconds connect_timeout{0};  // 0: libcurl's own
+  // Test-only: one more trusted root (PEM), and "host:port:address" entries that bypass DNS.
+  std::string extra_root_pem;
+  std::vector<std::string> resolve;
 };
 
 // What one transfer brought back, before any reading of the body.
@@ -48,6 +52,8 @@ struct RawResponse {
   std::optional<std::string> content_type;  // the raw value of the last content-type header
   bool body_complete = false;
   std::string body;
+  // The request's `limit` was passed, by the stated length or by the bytes received.
+  bool over_limit = false;
 };
 
 struct RawRequest {
@@ -59,6 +65,11 @@ struct RawRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   // Reading stops once this many body bytes arrived (the body is then not complete).
   std::optional<size_t> max_body;
+  // A stated length or a body past this many bytes ends the transfer (over_limit); a stated
+  // length within it reserves the body's room.
+  std::optional<size_t> limit;
+  // No request headers of the client's own (no accept line).
+  bool bare = false;
 };
 
 // A shared libcurl client: settings, the connection pool and the runtime it runs transfers on.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,13 @@ struct HttpReply {
   Headers headers;
   std::chrono::milliseconds delay{0};  // wait this long before answering
   bool chunked = false;                // chunked transfer coding: no content-length
+  // Misbehaving bodies (shaped.cpp), written as raw bytes on a connection that then closes:
+  // a content-length of this text whatever the body, the body a byte every `drip`, or the
+  // connection cut after `cut_after` body bytes.
+  std::optional<std::string> stated_length;
+  std::chrono::milliseconds drip{0};
+  std::optional<size_t> cut_after;
+  bool shaped() const { return stated_length || drip.count() > 0 || cut_after; }
 
   static HttpReply json(unsigned status, const boost::json::value& body);
   static HttpReply empty(unsigned status);

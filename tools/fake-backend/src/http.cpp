@@ -100,6 +100,10 @@ asio::awaitable<void> serve_http_on(FakeBackend::Impl& impl, std::shared_ptr<Str
       asio::steady_timer t(co_await asio::this_coro::executor, reply.delay);
       co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     }
+    if (reply.shaped()) {
+      co_await write_shaped(*stream, reply, ec);
+      co_return;
+    }
     net::Response res{static_cast<http::status>(reply.status), req.version()};
     if (!reply.content_type.empty()) res.set(http::field::content_type, reply.content_type);
     for (auto& [k, v] : reply.headers) res.insert(k, v);

@@ -127,6 +127,10 @@ struct FakeBackend::Impl {
   asio::awaitable<void> serve_gateway(std::shared_ptr<TlsStream> stream, Request req);
 };
 
+// A shaped reply (HttpReply::shaped) as raw bytes; the connection is done afterwards (shaped.cpp).
+asio::awaitable<void> write_shaped(PlainStream& stream, const HttpReply& reply, error_code& ec);
+asio::awaitable<void> write_shaped(TlsStream& stream, const HttpReply& reply, error_code& ec);
+
 // A path that could leave the folder it names.
 inline bool unsafe_path(const std::string& path) {
   return path.find("..") != std::string::npos || path.find('\\') != std::string::npos;

@@ -12,7 +12,12 @@
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
 #include "gui/src/keys.hpp"
+#include "gui/src/text_input.hpp"
 #include "zuna-app/src/core.hpp"
+
+namespace zuna::ranking {
+struct Entry;
+}
 
 namespace zuna {
 
@@ -36,6 +41,13 @@ class Shell {
   // Slot-and-flag forms; the shell overlays work draws them.
   void open_modal(Modal m) { modal = m; }
   void close_modal() { modal.reset(); }
+  // The person modal for `person` (a user id).
+  void open_person_profile(std::string person) {
+    profile_person = std::move(person);
+    open_modal({ModalKind::profile});
+  }
+  // A ranking entry's profile (see `ranking::profile_key`); nothing when it has no key.
+  void open_person_profile(const ranking::Entry& entry, const Store& store);
   void toggle_switcher() {
     switcher_open = !switcher_open;
     switcher_query.clear();
@@ -46,6 +58,18 @@ class Shell {
   const gui::Entity<Core>& core() const { return core_; }
 
   std::optional<Modal> modal;
+  std::string profile_person;  // whose profile the person modal shows
+  // The community join message being edited and its edit counter (raised by each change; a
+  // timed save runs only if no later change came).
+  std::optional<gui::Entity<gui::TextInput>> join_text_input;
+  uint64_t join_text_edits = 0;
+  // The community settings' new-channel form: the community it is open for, its name field and
+  // kind (a voice room or a text channel).
+  std::string modal_community;
+  std::optional<gui::Entity<gui::TextInput>> new_channel_name;
+  bool new_channel_voice = false;
+  // The stock avatar picked in the avatar chooser ("avatar:N" / "char:N"), none before a pick.
+  std::optional<std::string> avatar_choice;
   bool switcher_open = false;
   std::string switcher_query;
   bool room_chat_open = false;

@@ -41,8 +41,7 @@ gui::Div menu_item(std::string key, std::string_view icon_name, std::string labe
   return gui::div().id(key).group(group).w_full().flex_row().items_center().gap(px(8)).px(px(10)).py(px(8))
       .rounded(10).text_size(13).text_color(text_muted).cursor_pointer()
       .hover([](StyleEdit& s) { s.text_color(text_primary).bg(switch_track_off); })
-      .child(gui::div().flex().text_color(text_muted).group_hover(group, [](StyleEdit& s) { s.text_color(text_primary); })
-                 .child(icon_inheriting(icon_name, 15)))
+      .child(icon(icon_name, text_muted, 15).group_hover(group, [](StyleEdit& s) { s.text_color(text_primary); }))
       .child(std::move(label));
 }
 
@@ -52,7 +51,7 @@ gui::Div round_control_button(std::string id, uint8_t kind, gui::AnyElement cont
   if (kind == 1) d.bg(danger.alpha(0.20f));
   if (kind == 2) d.bg(paper);
   d.hover([kind](StyleEdit& s) {
-    shift_y(s, -1);
+    s.top(px(-1));
     if (kind == 0) s.bg(white_a(0.10f));
   });
   d.active([](StyleEdit& s) { s.size(px(41.4f)).m(px(2.3f)); });
@@ -181,7 +180,7 @@ std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
   for (unsigned i = first; i < last; ++i) {
     float v = typing_bump(typing_phase(animation_clock("typing-dot-" + std::to_string(i), 1200), i));
     auto dot = gui::div().size(px(5)).rounded_full().bg(text_muted).relative().opacity(0.25f + 0.75f * v);
-    shift_y(dot, -2 * v);
+    dot.top(px(-2 * v));
     out.push_back(std::move(dot));
   }
   return out;

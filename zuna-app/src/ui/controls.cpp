@@ -22,7 +22,7 @@ gui::Div button(std::string id, ButtonKind kind, std::string label) {
     case ButtonKind::Primary:
       d.bg(lime).text_color(on_lime).hover([](StyleEdit& s) {
         s.shadow({lime.alpha(0.22f), {0, 8}, 28, 0});
-        shift_y(s, -1);
+        s.top(px(-1));
       });
       d.on_hover([](bool hovered, gui::Window&, gui::App& app) {
         if (!hovered) return;
@@ -31,7 +31,7 @@ gui::Div button(std::string id, ButtonKind kind, std::string label) {
       return std::move(d).child(std::move(label));
     case ButtonKind::Light:
       d.bg(paper).text_color(on_paper).hover([](StyleEdit& s) { s.bg(gui::white());
-        shift_y(s, -1); });
+        s.top(px(-1)); });
       return std::move(d).child(std::move(label));
     case ButtonKind::Outline:
       d.text_color(text_primary).border_1().border_color(white_a(0.10f))
@@ -56,20 +56,19 @@ gui::Div button(std::string id, ButtonKind kind, std::string label) {
       .child(std::move(blur))
       .child(gui::div().text_color(paper).group_hover(group, [](StyleEdit& s) { s.text_color(on_paper); })
                  .child(std::move(label)))
-      .child(gui::div().flex().text_color(paper)
-                 .group_hover(group, [](StyleEdit& s) { s.text_color(on_paper).ml(px(3)); })
-                 .child(icon_inheriting("arrow-right", 16)));
+      .child(icon("arrow-right", paper, 16)
+                 .group_hover(group, [](StyleEdit& s) { s.text_color(on_paper).ml(px(3)); }));
 }
 
 gui::Div icon_button(std::string id, std::string_view icon_name, gui::Hsla color, float size) {
   std::string group = "ib-" + id;
   // Muted and faint icons brighten with their button; any other colour is the caller's choice.
   bool brightens = color == text_muted || color == text_faint;
-  auto holder = gui::div().flex().text_color(color).child(icon_inheriting(icon_name, size));
-  if (brightens) holder.group_hover(group, [](StyleEdit& s) { s.text_color(text_primary); });
+  auto glyph = icon(icon_name, color, size);
+  if (brightens) glyph.group_hover(group, [](StyleEdit& s) { s.text_color(text_primary); });
   return gui::div().id(id).group(group).size(px(32)).flex_none().rounded(10).flex().items_center()
       .justify_center().cursor_pointer().hover([](StyleEdit& s) { s.bg(icon_hover_fill); })
-      .child(std::move(holder));
+      .child(std::move(glyph));
 }
 
 gui::Div title_bar_button(std::string id, std::string_view icon_name, bool dimmed) {
@@ -77,8 +76,7 @@ gui::Div title_bar_button(std::string id, std::string_view icon_name, bool dimme
   gui::Hsla c = dimmed ? text_faint : text_muted;
   return gui::div().id(id).group(group).size(px(30)).flex_none().rounded(9).flex().items_center()
       .justify_center().cursor_pointer().hover([](StyleEdit& s) { s.bg(hover_fill); })
-      .child(gui::div().flex().text_color(c).group_hover(group, [](StyleEdit& s) { s.text_color(text_primary); })
-                 .child(icon_inheriting(icon_name, 16)));
+      .child(icon(icon_name, c, 16).group_hover(group, [](StyleEdit& s) { s.text_color(text_primary); }));
 }
 
 gui::Div switch_frame(bool on, gui::Div layer, float t) {

@@ -12,8 +12,4 @@ gui::Svg icon(std::string_view name, gui::Hsla tint, float size) {
       .text_color(tint);
 }
 
-gui::Svg icon_inheriting(std::string_view name, float size) {
-  return gui::svg().path("icons/" + std::string(name) + ".svg").size(gui::px(size)).flex_none();
-}
-
 }  // namespace zuna::ui

@@ -1,5 +1,6 @@
 // Icons of the embedded set ("icons/" + name + ".svg"), drawn as a single-colour mask.
-// An unknown name still takes its square and draws nothing.
+// An unknown name still takes its square and draws nothing. Hover and group-hover refinements
+// on the returned element recolour it.
 #pragma once
 
 #include <string_view>
@@ -9,8 +10,5 @@
 namespace zuna::ui {
 
 gui::Svg icon(std::string_view name, gui::Hsla tint, float size);
-// The same icon taking the text colour of its enclosing box, so a group-hover style on that box
-// recolours it.
-gui::Svg icon_inheriting(std::string_view name, float size);
 
 }  // namespace zuna::ui

@@ -39,7 +39,7 @@ gui::AnyElement slide_in(std::string id, uint32_t ms, gui::Div element, float of
     gui::Div d = std::move(*shared);
     *shared = gui::Div();
     d.relative().opacity(p);
-    shift_y(d, (1 - p) * offset);
+    d.top(gui::px((1 - p) * offset));
     return gui::AnyElement(std::move(d));
   });
 }
@@ -65,7 +65,7 @@ gui::AnyElement stagger_in(std::string id, unsigned index, gui::AnyElement eleme
                   [shared, timing](float t) {
                     float p = timing.progress(t);
                     auto d = gui::div().relative().opacity(p).child(std::move(*shared));
-                    shift_y(d, (1 - p) * 18);
+                    d.top(gui::px((1 - p) * 18));
                     return gui::AnyElement(std::move(d));
                   });
 }

@@ -32,15 +32,6 @@ inline constexpr CubicBezier kStandardCurve{0.16f, 1.f, 0.3f, 1.f};
 // The eased value at progress x, clamped to 0..1; x <= 0 gives 0 and x >= 1 gives 1.
 float ease_cubic_bezier(CubicBezier c, float x);
 
-// Moves a box down by dy (up when negative) without moving its siblings. The layer does not
-// apply top/left insets to relatively positioned boxes yet, so this is a margin pair; fold into
-// gui's relative offsets once they exist.
-template <class S>
-void shift_y(S& s, float dy) {
-  s.style().margin.top = gui::px(dy);
-  s.style().margin.bottom = gui::px(-dy);
-}
-
 gui::Instant now();
 
 using gui::Animation;

@@ -1,7 +1,6 @@
 #include "zuna-app/src/ui/upload.hpp"
 
 #include <QBuffer>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <algorithm>
@@ -10,16 +9,12 @@
 #include <numbers>
 #include <vector>
 
+#include "gui/src/image_decode.hpp"
+
 namespace zuna::ui::images {
 namespace {
 
-constexpr int kMaxSide = 12000;
-constexpr int kAllocMiB = 256;
 constexpr int kOut = 512;
-// As many 32-bit pixels as the allocation limit holds.
-constexpr int64_t kMaxPixels = int64_t{kAllocMiB} * 1024 * 1024 / 4;
-
-bool too_big(int w, int h) { return w > kMaxSide || h > kMaxSide || int64_t{w} * h > kMaxPixels; }
 
 double lanczos(double x) {
   x = std::fabs(x);
@@ -92,21 +87,22 @@ QImage lanczos3(const QImage& src, int out_w, int out_h) {
   return out;
 }
 
+std::expected<void, std::string> write_by_rename(const std::filesystem::path& destination, const QByteArray& bytes) {
+  QSaveFile out(QString::fromStdString(destination.string()));
+  if (!out.open(QIODevice::WriteOnly)) return std::unexpected(out.errorString().toStdString());
+  if (out.write(bytes) != bytes.size()) {
+    out.cancelWriting();
+    return std::unexpected(out.errorString().toStdString());
+  }
+  if (!out.commit()) return std::unexpected(out.errorString().toStdString());
+  return {};
+}
+
 std::expected<void, std::string> resize_and_encode_jpeg(const std::filesystem::path& source,
                                                         const std::filesystem::path& destination) {
-  QImageReader::setAllocationLimit(kAllocMiB);
-  QImageReader reader(QString::fromStdString(source.string()));
-  reader.setDecideFormatFromContent(true);
-  if (!reader.canRead()) return std::unexpected(reader.errorString().toStdString());
-  // The header's size decides before any pixel is decoded: a picture that is small in its
-  // file format (one bit a pixel) would still need 4 bytes a pixel once converted.
-  QSize size = reader.size();
-  if (size.isValid() && too_big(size.width(), size.height()))
-    return std::unexpected("image exceeds the decoder's size limit (" + std::to_string(size.width()) + "x" +
-                           std::to_string(size.height()) + ")");
-  QImage img = reader.read();
-  if (img.isNull()) return std::unexpected(reader.errorString().toStdString());
-  if (too_big(img.width(), img.height())) return std::unexpected("image exceeds the decoder's size limit");
+  auto decoded = gui::decode_image_file(source);
+  if (!decoded) return std::unexpected("not a readable picture within the decoder's limits");
+  const QImage& img = *decoded;
   CropRect c = centre_square(img.width(), img.height());
   // Straight (not premultiplied) alpha, so dropping it keeps the stored colour.
   QImage square = img.copy(c.left, c.top, c.side, c.side).convertToFormat(QImage::Format_RGBA8888);
@@ -120,14 +116,7 @@ std::expected<void, std::string> resize_and_encode_jpeg(const std::filesystem::p
     writer.setQuality(86);
     if (!writer.write(rgb)) return std::unexpected(writer.errorString().toStdString());
   }
-  QSaveFile out(QString::fromStdString(destination.string()));
-  if (!out.open(QIODevice::WriteOnly)) return std::unexpected(out.errorString().toStdString());
-  if (out.write(bytes) != bytes.size()) {
-    out.cancelWriting();
-    return std::unexpected(out.errorString().toStdString());
-  }
-  if (!out.commit()) return std::unexpected(out.errorString().toStdString());
-  return {};
+  return write_by_rename(destination, bytes);
 }
 
 }  // namespace zuna::ui::images

@@ -2,7 +2,7 @@
 // filter, 8-bit RGB, JPEG quality 86. Blocking: callers run it off the UI thread.
 //
 // Decisions:
-// - The format is decided by the file's content, never its extension.
+// - The format is decided by the file's content, else its extension (gui::decode_image).
 // - Decoding refuses pictures wider or higher than 12000 px, or needing more than 256 MiB, or
 //   with more pixels than 256 MiB holds at 4 bytes each; the size is read from the header
 //   first, so such a picture is never decoded.
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include <QByteArray>
 #include <QImage>
 
 namespace zuna::ui::images {
@@ -25,6 +26,10 @@ struct CropRect {
 CropRect centre_square(int w, int h);
 // Resamples `src` to w x h with a Lanczos window of 3 (both directions).
 QImage lanczos3(const QImage& src, int w, int h);
+
+// Writes a temporary sibling and renames it over `destination`: a reader (an upload) never sees
+// a torn file, and a failure leaves the old file whole.
+std::expected<void, std::string> write_by_rename(const std::filesystem::path& destination, const QByteArray& bytes);
 
 std::expected<void, std::string> resize_and_encode_jpeg(const std::filesystem::path& source,
                                                         const std::filesystem::path& destination);

@@ -1,0 +1,136 @@
+#include "zuna-app/src/images/cache.hpp"
+
+#include <random>
+
+#include "gui/src/window.hpp"
+#include "zuna-app/src/images/urls.hpp"
+#include "zuna-base/src/persist.hpp"
+#include "zuna-base/src/runtime.hpp"
+#include "zuna-core/src/endpoints.hpp"
+
+namespace zuna::images {
+namespace {
+
+uint64_t pixel_bytes(const Entry& e) {
+  if (auto* r = std::get_if<Ready>(&e)) return uint64_t{r->width} * r->height * 4;
+  return 0;
+}
+
+// Reports a failure unless the load delivered: a task dropped by a runtime shutting down
+// would otherwise leave its slot Loading for ever.
+struct OneShot {
+  gui::App* app = nullptr;
+  Deliver deliver;
+  std::string key;
+  std::shared_ptr<Clock> clock;
+  uint32_t previous = 0;
+  bool sent = false;
+  void send(Entry e) {
+    sent = true;
+    app->post([d = deliver, k = key, e = std::move(e)](gui::App& a) mutable { d(a, std::move(k), std::move(e)); });
+  }
+  ~OneShot() {
+    if (!sent) send(Failed{false, previous + 1, clock->now()});
+  }
+};
+
+}  // namespace
+
+Cache::Cache(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock, std::filesystem::path cache_dir,
+             std::string root, std::shared_ptr<tavro::HttpClient> client)
+    : slots_(16, Hash{size_t(std::random_device{}()) << 32 ^ std::random_device{}()}) {
+  cx_.runtime = runtime;
+  cx_.clock = clock ? std::move(clock) : system_clock();
+  cx_.cache_dir = cache_dir.empty() ? persist::data_dir() / "imagens-cache" : std::move(cache_dir);
+  cx_.root = root.empty() ? endpoints::base_url() : std::move(root);
+  cx_.client = client ? std::move(client) : make_image_client(runtime);
+}
+
+std::optional<Entry> Cache::get(std::string_view key) {
+  ++tick_;
+  if (slots_.empty()) return std::nullopt;
+  auto it = slots_.find(key);
+  if (it == slots_.end()) return std::nullopt;
+  it->second.stamp = tick_;
+  const Entry& e = it->second.entry;
+  if (auto* f = std::get_if<Failed>(&e)) {
+    if (f->no_retry || f->failures > kMaxRetries) return e;
+    const uint32_t shift = std::min<uint32_t>(f->failures > 0 ? f->failures - 1 : 0, 3);
+    const auto pause = kFirstRetry * (1 << shift);
+    const Instant now = cx_.clock->now();
+    if (now >= f->at && std::chrono::duration_cast<std::chrono::seconds>(now - f->at) >= pause) return std::nullopt;
+  }
+  return e;
+}
+
+void Cache::retire(const Entry& e) {
+  if (auto* r = std::get_if<Ready>(&e); r && r->image) retired_.push_back(r->image);
+}
+
+void Cache::insert(std::string key, Entry entry) {
+  ++tick_;
+  bytes_ += pixel_bytes(entry);
+  auto it = slots_.find(std::string_view(key));
+  if (it != slots_.end()) {
+    bytes_ -= std::min(bytes_, pixel_bytes(it->second.entry));
+    retire(it->second.entry);
+    it->second = Slot{std::move(entry), tick_};
+  } else {
+    slots_.emplace(std::move(key), Slot{std::move(entry), tick_});
+  }
+  enforce_budget();
+}
+
+void Cache::enforce_budget() {
+  while (bytes_ > kBudgetBytes) {
+    auto oldest = slots_.end();
+    for (auto it = slots_.begin(); it != slots_.end(); ++it)
+      if (std::holds_alternative<Ready>(it->second.entry) && (oldest == slots_.end() || it->second.stamp < oldest->second.stamp))
+        oldest = it;
+    if (oldest == slots_.end()) return;
+    bytes_ -= std::min(bytes_, pixel_bytes(oldest->second.entry));
+    retire(oldest->second.entry);
+    slots_.erase(oldest);
+  }
+}
+
+void Cache::remove(std::string_view key) {
+  auto it = slots_.find(key);
+  if (it == slots_.end()) return;
+  bytes_ -= std::min(bytes_, pixel_bytes(it->second.entry));
+  retire(it->second.entry);
+  slots_.erase(it);
+}
+
+std::vector<std::shared_ptr<gui::ImageData>> Cache::take_retired() { return std::exchange(retired_, {}); }
+
+void Cache::release_retired(gui::Window& window) {
+  for (auto& img : take_retired()) window.release_image(img);
+}
+
+uint32_t Cache::previous_failures(std::string_view key) const {
+  auto it = slots_.find(key);
+  if (it == slots_.end()) return 0;
+  if (auto* f = std::get_if<Failed>(&it->second.entry)) return f->failures;
+  return 0;
+}
+
+void Cache::start_load(gui::App& app, std::string key, Source source, uint32_t previous, Deliver deliver) {
+  insert(key, Loading{});
+  auto shot = std::make_shared<OneShot>();
+  shot->app = &app;
+  shot->deliver = std::move(deliver);
+  shot->key = std::move(key);
+  shot->clock = cx_.clock;
+  shot->previous = previous;
+  auto rt = cx_.runtime.lock();
+  if (!rt) return;  // the one-shot reports the failure as it goes
+  auto task = [](LoadContext cx, Source src, uint32_t prev, std::shared_ptr<OneShot> out) -> boost::asio::awaitable<void> {
+    auto load = fetch_remote_image(std::move(cx), std::move(src), prev);
+    Entry e = co_await std::move(load);
+    out->send(std::move(e));
+  };
+  rt->spawn(task(cx_, std::move(source), previous, std::move(shot)));
+}
+
+}  // namespace zuna::images

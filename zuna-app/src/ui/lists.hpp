@@ -1,0 +1,90 @@
+// The selections behind the people, room and explore lists: each reads the store and returns
+// owned values in the order the views show them; none changes state or sends anything.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/src/element.hpp"
+#include "zuna-core/src/store/readers.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::social {
+
+struct ConversationEntry {
+  std::string person;
+  store::UserCard card;
+  std::optional<records::Msg> last;
+  uint32_t counter = 0;
+};
+
+// The search field's text, trimmed and folded; empty filters nothing.
+std::string search_key(std::string_view field_text);
+// The direct conversations' peers in the store's order, then the accepted friends not yet
+// listed (never me).
+std::vector<std::string> conversation_candidates(const Store& store);
+// One row per candidate whose folded name holds `folded_search`, newest last message first
+// (none counts as 0), equal times by lower-cased name.
+std::vector<ConversationEntry> conversation_entries(const std::vector<std::string>& candidates,
+                                                    const Store& store,
+                                                    std::string_view folded_search);
+std::vector<store::UserCard> online_friends(const std::vector<store::FriendEntry>& friends,
+                                            const Store& store);
+std::vector<std::pair<std::string, std::string>> incoming_requests(
+    const std::vector<store::FriendEntry>& friends, const Store& store);
+std::vector<std::pair<std::string, std::string>> outgoing_requests(
+    const std::vector<store::FriendEntry>& friends, const Store& store);
+// Online people with a building text or the code editor open, not me: (id, name).
+std::vector<std::pair<std::string, std::string>> building_now(
+    const std::map<std::string, records::LiveUser>& online, std::string_view me);
+
+}  // namespace zuna::social
+
+namespace zuna::projetos {
+// Accepted friends not in the project; an offline friend (or an empty live name) shows the
+// friend record's name, and its photo when the card has none.
+std::vector<std::pair<std::string, store::UserCard>> friend_candidates(
+    const std::vector<store::FriendEntry>& friends, const std::set<std::string>& in_project,
+    const Store& store);
+}  // namespace zuna::projetos
+
+namespace zuna::sidebar {
+// The first four members in list order who are online or me.
+std::vector<store::UserCard> online_member_cards(const std::vector<std::string>& members,
+                                                 const Store& store);
+}  // namespace zuna::sidebar
+
+namespace zuna::explorar {
+// The store's cached copy of an event (latest RSVP state), by event id. The store keeps no
+// event cache yet; the store modules work fills this when it does.
+std::function<std::optional<store::EventInfo>(const Store&, std::string_view)>& cached_event();
+// Communities to discover (not joined, by the joined list or by their own flag) that carry a
+// readable next event, with the cached RSVP state.
+std::vector<std::pair<std::string, store::EventInfo>> upcoming_events(const Store& store);
+}  // namespace zuna::explorar
+
+namespace zuna::eventos {
+// The event form's room list: (room id, label) of every voice room, in the store's language.
+std::vector<std::pair<std::string, std::string>> channel_label(const Store& store,
+                                                               const store::Community& community);
+}  // namespace zuna::eventos
+
+namespace zuna::ui {
+// The string elements of a JSON array, in order; anything else gives nothing.
+std::vector<std::string> json_array_texts(const std::optional<json::Value>& value);
+}  // namespace zuna::ui
+
+namespace zuna::pets {
+// The pets page's pill: 26 high, round, white at 6 % with a 6 % border, muted 12.5 px text.
+gui::Div pill(std::string text);
+inline gui::Div chip(std::string text) { return pill(std::move(text)); }
+struct Visitor {
+  std::string name;
+};
+// One pill per visitor: the name and a lime heart.
+std::vector<gui::AnyElement> visitor_pills(const std::vector<Visitor>& visitors);
+}  // namespace zuna::pets

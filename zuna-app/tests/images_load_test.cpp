@@ -1,0 +1,255 @@
+// Loads against the fake backend: limits, failures and their no_retry flags, decoding, the
+// disk cache under a fake clock, and allow-listed names over TLS.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <fstream>
+#include <future>
+
+#include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-app/src/images/load.hpp"
+#include "zuna-app/src/images/urls.hpp"
+#include "zuna-base/src/runtime.hpp"
+
+namespace zuna::images {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string png(int w, int h, QImage::Format f = QImage::Format_RGB32) {
+  QImage img(w, h, f);
+  img.fill(Qt::darkGreen);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(img.save(&buf, "PNG"));
+  return bytes.toStdString();
+}
+
+template <class T>
+T run(Runtime& rt, boost::asio::awaitable<T> a) {
+  auto p = std::make_shared<std::promise<T>>();
+  auto f = p->get_future();
+  auto task = [](boost::asio::awaitable<T> a, std::shared_ptr<std::promise<T>> p) -> boost::asio::awaitable<void> {
+    try {
+      p->set_value(co_await std::move(a));
+    } catch (...) {
+      p->set_exception(std::current_exception());
+    }
+  };
+  rt.spawn(task(std::move(a), p));
+  return f.get();
+}
+
+class LoadTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Runtime> rt = *Runtime::create({.workers = 2, .blocking_threads = 2, .name = "lt"});
+  std::unique_ptr<fake::FakeBackend> backend = *fake::FakeBackend::start();
+  std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+  fs::path dir = fs::temp_directory_path() / ("zuna-imgcache-" + std::to_string(::getpid()));
+  LoadContext cx;
+
+  LoadTest() {
+    fs::remove_all(dir);
+    clock->set_wall(std::chrono::time_point_cast<WallTime::duration>(std::chrono::system_clock::now()));
+    tavro::ClientSettings s;
+    s.timeout = 2s;
+    s.connect_timeout = 2s;
+    cx = {rt, make_image_client(rt, &s), clock, dir, backend->http_url()};
+    reset_sweep_for_tests();
+  }
+  ~LoadTest() override {
+    backend.reset();
+    rt->shutdown(5s);
+    fs::remove_all(dir);
+  }
+  std::string url(const std::string& path) { return backend->http_url() + path; }
+  void serve(const std::string& path, fake::HttpReply r) { backend->route("GET", path, {std::move(r)}); }
+  Entry load(Source s) { return run(*rt, fetch_remote_image(cx, std::move(s), 0)); }
+  size_t requests() { return backend->requests().size(); }
+};
+
+fake::HttpReply reply(std::string body, std::string type = "image/png") {
+  fake::HttpReply r;
+  r.body = std::move(body);
+  r.content_type = std::move(type);
+  return r;
+}
+
+TEST_F(LoadTest, FailuresAndTheirRetryFlags) {
+  auto shaped = [](auto change) {
+    fake::HttpReply r = reply(std::string(100, 'x'));
+    change(r);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    fake::HttpReply r;
+    bool no_retry;
+  } cases[] = {
+      {"stated over the cache limit", shaped([](auto& r) { r.stated_length = "8388609"; }), true},
+      {"stated 2^63", shaped([](auto& r) { r.stated_length = "9223372036854775808"; }), true},
+      {"no length, body past the limit", shaped([](auto& r) { r.body.assign(8'388'609, 'x'), r.chunked = true; }), true},
+      // libcurl reads the digits of "12abc": a whole 12-byte body that does not decode.
+      {"malformed length", shaped([](auto& r) { r.stated_length = "12abc"; }), false},
+      {"negative length", shaped([](auto& r) { r.stated_length = "-5"; }), false},
+      {"404", shaped([](auto& r) { r.status = 404; }), false},
+      {"dripped past the time-out", shaped([](auto& r) { r.drip = 50ms; }), false},
+      {"cut mid-body", shaped([](auto& r) { r.cut_after = 40; }), false},
+      {"redirect", shaped([](auto& r) { r.status = 302, r.headers = {{"Location", "/img/other"}}; }), false},
+      {"html as image/png", reply("<html>no</html>"), false},
+  };
+  int n = 0;
+  for (auto& c : cases) {
+    const std::string path = "/img/case" + std::to_string(n++);
+    serve(path, c.r);
+    Entry e = load(Source::cached(url(path)));
+    ASSERT_TRUE(std::holds_alternative<Failed>(e)) << c.what;
+    EXPECT_EQ(std::get<Failed>(e).no_retry, c.no_retry) << c.what;
+    EXPECT_EQ(std::get<Failed>(e).failures, 1u) << c.what;
+    // Only a whole 2xx body is kept on disk (it then fails to decode).
+    const bool whole = c.r.status == 200 && !c.r.cut_after && !c.r.drip.count() && !c.no_retry &&
+                       c.r.stated_length != std::optional<std::string>("-5");
+    EXPECT_EQ(fs::exists(dir / disk_cache_name(url(path))), whole) << c.what;
+  }
+}
+
+TEST_F(LoadTest, DecodesByContentAndShrinks) {
+  struct Case {
+    int w, h;
+    uint32_t ow, oh;
+    Source::Kind kind;
+  } cases[] = {
+      {4000, 3000, 960, 720, Source::Kind::Cached},   {300, 200, 300, 200, Source::Kind::Cached},
+      {10000, 20, 960, 2, Source::Kind::Download},    {4000, 3000, 2560, 1920, Source::Kind::CachedLarge},
+      {1024, 512, 512, 256, Source::Kind::Pet},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = "/img/ok" + std::to_string(n++);
+    serve(path, reply(png(c.w, c.h), "text/html"));  // the content decides, not the type
+    Entry e = load(Source{c.kind, url(path), {}});
+    ASSERT_TRUE(std::holds_alternative<Ready>(e)) << c.w << "x" << c.h;
+    EXPECT_EQ(std::get<Ready>(e).width, c.ow);
+    EXPECT_EQ(std::get<Ready>(e).height, c.oh);
+    EXPECT_EQ(std::get<Ready>(e).image->image.format(), QImage::Format_ARGB32_Premultiplied);
+  }
+  serve("/img/wide", reply(png(12001, 4, QImage::Format_Mono)));
+  Entry e = load(Source::download(url("/img/wide")));
+  ASSERT_TRUE(std::holds_alternative<Failed>(e));
+  EXPECT_FALSE(std::get<Failed>(e).no_retry);
+}
+
+TEST_F(LoadTest, RefusedUrlsSendNoRequest) {
+  const char* urls[] = {"https://10.0.0.1/a.png", "http://example.com/a.png", "https://u@example.com/a.png",
+                        "ftp://example.com/a.png"};
+  for (const char* u : urls) {
+    Entry e = load(Source::download(u));
+    ASSERT_TRUE(std::holds_alternative<Failed>(e)) << u;
+    EXPECT_TRUE(std::get<Failed>(e).no_retry) << u;
+  }
+  Entry e = load(Source::cached("https://example.com/a.png"));  // off the allow-list
+  EXPECT_TRUE(std::get<Failed>(e).no_retry);
+  EXPECT_EQ(requests(), 0u);
+}
+
+TEST_F(LoadTest, LocalFilesUpToTheLimit) {
+  fs::create_directories(dir);
+  std::ofstream(dir / "p.png", std::ios::binary) << png(20, 10);
+  Entry e = load(Source::local_file((dir / "p.png").string()));
+  ASSERT_TRUE(std::holds_alternative<Ready>(e));
+  EXPECT_EQ(std::get<Ready>(e).width, 20u);
+  fs::resize_file(dir / "p.png", kDownloadLimit + 1);
+  e = load(Source::local_file((dir / "p.png").string()));
+  EXPECT_TRUE(std::get<Failed>(e).no_retry);
+  e = load(Source::local_file((dir / "missing.png").string()));
+  EXPECT_FALSE(std::get<Failed>(e).no_retry);
+}
+
+TEST_F(LoadTest, DiskCacheAgesAndSizes) {
+  const std::string fresh = png(8, 8), served = png(16, 16);
+  serve("/img/cached", reply(served));
+  const std::string u = url("/img/cached");
+  const fs::path file = dir / disk_cache_name(u);
+  const WallTime now = clock->wall();
+  struct Case {
+    const char* what;
+    std::chrono::nanoseconds age;
+    std::string content;
+    bool used;
+  } cases[] = {
+      {"604,799 s old", 604'799s, fresh, true},
+      {"604,800 s old", 604'800s, fresh, false},
+      {"empty", 10s, "", false},
+      {"8,388,609 bytes", 10s, std::string(8'388'609, 'x'), false},
+      {"in the future", -10s, fresh, false},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(dir);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.content;
+    fs::last_write_time(file, std::chrono::file_clock::from_sys(now - c.age));
+    const size_t before = requests();
+    Entry e = load(Source::cached(u));
+    ASSERT_TRUE(std::holds_alternative<Ready>(e)) << c.what;
+    EXPECT_EQ(std::get<Ready>(e).width, c.used ? 8u : 16u) << c.what;
+    EXPECT_EQ(requests() - before, c.used ? 0u : 1u) << c.what;
+    std::ifstream f(file, std::ios::binary);
+    const std::string now_content{std::istreambuf_iterator<char>(f), {}};
+    EXPECT_EQ(now_content, c.used ? c.content : served) << c.what;  // replaced when fetched
+  }
+  EXPECT_FALSE(fs::exists(dir / (disk_cache_name(u) + ".tmp")));
+}
+
+TEST_F(LoadTest, SweepKeepsFourteenDaysExactly) {
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "sub" / "f") << "x";
+  const WallTime now = clock->wall();
+  std::ofstream(dir / "keep") << "x";
+  std::ofstream(dir / "old") << "x";
+  std::ofstream(dir / "future") << "x";
+  fs::last_write_time(dir / "keep", std::chrono::file_clock::from_sys(now - 1'209'600s));
+  fs::last_write_time(dir / "old", std::chrono::file_clock::from_sys(now - 1'209'600s - 1ns));
+  fs::last_write_time(dir / "future", std::chrono::file_clock::from_sys(now + 1s));
+  fs::last_write_time(dir / "sub", std::chrono::file_clock::from_sys(now - 30 * 24h));
+  sweep_disk_cache(dir, now);
+  EXPECT_TRUE(fs::exists(dir / "keep"));
+  EXPECT_FALSE(fs::exists(dir / "old"));
+  EXPECT_FALSE(fs::exists(dir / "future"));
+  EXPECT_TRUE(fs::exists(dir / "sub"));  // a folder that is not empty stays
+  sweep_disk_cache(dir / "missing", now);  // nothing to list: nothing happens
+}
+
+TEST(LoadTls, AllowListedNamesReachTheFakeBackendOverTls) {
+  auto rt = *Runtime::create({.workers = 1, .blocking_threads = 2, .name = "lt"});
+  fake::Options o;
+  o.tls = true;
+  o.cert_names = {"avatars.githubusercontent.com"};
+  auto backend = *fake::FakeBackend::start(o);
+  backend->route("GET", "/u/1", {reply(png(40, 30))});
+  tavro::ClientSettings s;
+  s.timeout = 5s;
+  s.extra_root_pem = backend->certificate_pem();
+  s.resolve = {"avatars.githubusercontent.com:" + std::to_string(backend->port()) + ":127.0.0.1"};
+  auto clock = std::make_shared<FakeClock>();
+  const fs::path dir = fs::temp_directory_path() / ("zuna-imgtls-" + std::to_string(::getpid()));
+  LoadContext cx{rt, make_image_client(rt, &s), clock, dir, "https://tavrofanu.com.br"};
+  const std::string u = "https://avatars.githubusercontent.com:" + std::to_string(backend->port()) + "/u/1";
+  Entry e = run(*rt, fetch_remote_image(cx, Source::cached(u), 0));
+  ASSERT_TRUE(std::holds_alternative<Ready>(e));
+  EXPECT_EQ(std::get<Ready>(e).width, 40u);
+  const auto seen = backend->requests();
+  ASSERT_EQ(seen.size(), 1u);
+  for (const auto& [k, v] : seen[0].headers) {
+    EXPECT_NE(k, "user-agent");  // the picture client sends no user agent
+    if (k == "accept") EXPECT_EQ(v, "*/*");  // libcurl's own, not the API client's JSON line
+  }
+  backend.reset();
+  rt->shutdown(5s);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zuna::images
