@@ -15,6 +15,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -228,6 +229,9 @@ void Store::apply_snapshot(const value& frame) {
       if (id && !id->empty()) f.events[std::string(*id)] = e;
     }
   }
+  // 20. Without a purchase state the marketplace starts empty.
+  if (const auto& fanu = fr::field(frame, "fanu"); fanu.is_object()) store::apply_purchases(*this, fanu);
+  else store::apply_purchases(*this, boost::json::object{});
   // 21.
   const auto& ads = fr::field(frame, "ads");
   f.ads_present = ads.is_object();

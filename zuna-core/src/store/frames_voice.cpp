@@ -223,15 +223,7 @@ void room_call(Store& s, const value& frame) {
 
 void call_denied(Store& s, const value&) {
   play_direct(s, 17);
-  if (s.call) {
-    boost::json::object m;
-    m["t"] = "call";
-    m["to"] = s.call->peer;
-    m["kind"] = "end";
-    m["room"] = s.call->room;
-    s.send_value(m);
-    s.finish_call(std::nullopt);
-  }
+  s.hang_up();
   s.push_toast(fr::pick(s.english, "Ligar", "Call"),
                fr::pick(s.english, "Essa pessoa não recebe chamadas suas.", "This person doesn't take calls from you."),
                std::nullopt, 1);

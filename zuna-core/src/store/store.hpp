@@ -62,6 +62,7 @@
 #include "zuna-core/src/store/mural.hpp"
 #include "zuna-core/src/store/notices.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
+#include "zuna-core/src/store/purchases.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
 #include "zuna-core/src/store/social_hooks.hpp"
@@ -461,6 +462,20 @@ class Store {
   void clear_current_unread();
   std::vector<store::RecentConversation> recent_conversations() const;
 
+  // --- chat and account frames (store/chatx_frames.cpp) ---
+  // The last link of the frame chain; true for the types it handles.
+  bool on_chat_frame(std::string_view type, const boost::json::value& frame);
+  void stop_camera_and_screen(bool camera, bool screen);
+  void bump_all_channels();
+
+  // --- profile cover upload (store/chatx_uploads.cpp) ---
+  void upload_profile_cover(std::string_view key, const std::string& path);
+  void notify_profile_upload_failed(std::string_view reason);
+
+  // --- purchase and creator replies (store/purchases.cpp) ---
+  // True for the purchase and creator reply types, also when their content is unusable.
+  bool on_purchase_frame(std::string_view type, const boost::json::value& frame);
+
   // --- lookups for views (store/lookups.cpp) ---
   store::UserCard user(std::string_view id) const;
   bool is_online(std::string_view id) const;
@@ -604,6 +619,11 @@ class Store {
   // A text the composer of a channel takes back: (channel id, text).
   std::optional<std::pair<std::string, std::string>> draft_restore;
   store::SocialHooks social_hooks;
+  // Users whose direct messages are closed to me, with the server's "friend" flag.
+  std::map<std::string, bool> closed_dms;
+  // Communities whose rooms refused me for lack of a subscription.
+  std::set<std::string> subscription_required;
+  store::CreatorDashboard creator_dashboard;
 
  private:
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
