@@ -12,6 +12,7 @@
 #include <set>
 
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/note_mention.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -110,8 +111,6 @@ namespace fr = store::fr;
 using boost::json::object;
 
 constexpr int64_t kDay = 86'400'000;
-constexpr size_t kReadMarksMax = 600;
-constexpr size_t kReadMarksKept = 500;
 
 bool ends_with(std::string_view s, std::string_view p) {
   return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
@@ -258,20 +257,10 @@ void Store::delete_message(std::string_view chat, std::string_view id) {
 void Store::mark_read(std::string_view chat, int64_t at) {
   if (chat.empty() || fr::starts_with(chat, "call:")) return;
   const std::string key(chat);
-  if (auto it = prefs.read_at.find(key); it != prefs.read_at.end() && it->second >= at) return;
-  prefs.read_at[key] = at;
-  read_marks[key] = at;
+  if (!store::raise_read_mark(*this, key, at)) return;
   if (!ends_with(chat, "/~feed")) {
     auto& queued = frames.read_outbox[key];
     queued = std::max(queued, at);
-  }
-  if (prefs.read_at.size() > kReadMarksMax) {
-    std::vector<std::pair<std::string, int64_t>> all(prefs.read_at.begin(), prefs.read_at.end());
-    std::stable_sort(all.begin(), all.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    all.resize(kReadMarksKept);
-    prefs.read_at = {all.begin(), all.end()};
-    read_marks = {all.begin(), all.end()};
   }
   mark_prefs_changed();
 }
@@ -356,14 +345,14 @@ bool Store::mentions_me(std::string_view text) const {
   const std::string name = texts::to_lower(me->name);
   const std::string_view trimmed = texts::trim_white_space(name);
   std::string word(trimmed.substr(0, trimmed.find_first_of(" \t\r\n")));
-  if (t.find("@" + name) != std::string::npos) return true;
+  // A name counts only where it ends: "@anabela" does not name Ana.
+  if (store::text_names(t, name)) return true;
   if (!word.empty()) {
     if (t.find("@" + word + " ") != std::string::npos) return true;
     if (ends_with(t, "@" + word)) return true;
   }
-  if (account.account && account.account->username) {
-    return t.find("@" + texts::to_lower(*account.account->username)) != std::string::npos;
-  }
+  if (account.account && account.account->username)
+    return store::text_names(t, texts::to_lower(*account.account->username));
   return false;
 }
 

@@ -359,7 +359,7 @@ void Store::refresh_channel_unread(std::string_view channel_v) {
   for (const auto& m : list) {
     if (!counts(m)) continue;
     ++n;
-    if (dm || std::find(m.mentions.begin(), m.mentions.end(), me) != m.mentions.end()) ++attention;
+    if (dm || message_mentions_me(channel, m)) ++attention;
     else if (m.ping) ++pings;
   }
   bool more = n != 0 && list.size() >= 20 && list.front().at > read_pos;

@@ -58,6 +58,7 @@ void speaking(Store& s, const value& frame) {
 
 void counts(Store& s, const value& frame) {
   if (s.frames.hooks.on_voice_map) s.frames.hooks.on_voice_map(s, "counts", frame);
+  s.on_counts(frame);
   s.frames.online = fr::u64(fr::field(frame, "online")).value_or(0);
   s.frames.community_online.clear();
   if (const auto* o = fr::field(frame, "communities").if_object())
@@ -65,6 +66,7 @@ void counts(Store& s, const value& frame) {
 }
 
 void voice(Store& s, const value& frame) {
+  if (s.frames.hooks.on_voice_map) s.frames.hooks.on_voice_map(s, "voice", frame);
   auto& f = s.frames;
   const std::string user = fr::str_or(frame, "user", "");
   auto channel_v = fr::str(frame, "channel");

@@ -52,6 +52,10 @@ store::UserCard Store::user(std::string_view id) const {
   } else if (auto k = frames.known_users.find(key); k != frames.known_users.end()) {
     card.name = k->second.name;
     card.photo = photo_rule(k->second.photo);
+  } else if (auto a = frames.authors.find(key); a != frames.authors.end()) {
+    // The people directory: known only from feeds, peeks, rosters and cards.
+    card.name = a->second.name;
+    card.photo = photo_rule(a->second.photo.value_or(""));
   } else {
     card.name = english ? "Someone" : "Alguém";
   }

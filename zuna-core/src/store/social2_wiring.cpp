@@ -16,6 +16,13 @@ void wire_social_part2(Store& s) {
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_purchase_frame(t, f); };
   s.hooks.request_creator_dashboard = [](Store& st) { request_creator_dashboard(st); };
 
+  h.fallback[static_cast<size_t>(Fallback::unread_summary)] =
+      [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_unread_summary(t, f); };
+  h.on_voice_map = [](Store& st, std::string_view, const boost::json::value& f) { st.on_voice_map(f); };
+  s.hooks.mention_ids = [](const Store& st, std::string_view chat, std::string_view text) {
+    return st.mention_ids(chat, text);
+  };
+
   auto& sh = s.social_hooks;
   sh.upload_error_text = [](const Store& st, std::string_view code) {
     return texts::upload_error_text(code, texts::lang_of(st.english));

@@ -66,6 +66,7 @@
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
 #include "zuna-core/src/store/social_hooks.hpp"
+#include "zuna-core/src/store/social_state.hpp"
 #include "zuna-core/src/store_event.hpp"
 #include "zuna-core/src/tavro.hpp"
 #include "zuna-core/src/tavro_api.hpp"
@@ -476,6 +477,25 @@ class Store {
   // True for the purchase and creator reply types, also when their content is unusable.
   bool on_purchase_frame(std::string_view type, const boost::json::value& frame);
 
+  // --- unread counters and mentions (store/unread.cpp) ---
+  // "read", "unread:state" and "voice:peek"; true for those, also when unusable.
+  bool on_unread_summary(std::string_view type, const boost::json::value& frame);
+  void on_counts(const boost::json::value& frame);
+  void apply_channel_counts(std::string_view channel);
+  void clear_channel_counters(std::string_view channel);
+  void mute_channel(std::string_view channel);
+  bool message_mentions_me(std::string_view channel, const records::Msg& message) const;
+  // The users an outgoing text mentions (at most 20), in the order found.
+  std::vector<std::string> mention_ids(std::string_view channel, std::string_view text) const;
+
+  // --- community voice presence (store/voice_presence.cpp) ---
+  void peek_voice(std::string_view community);
+  void on_voice_peek(const boost::json::value& frame);
+  // The head counts of a "counts" or "voice" frame's `voice` object; none leaves them.
+  void on_voice_map(const boost::json::value& frame);
+  // Whether the users map knows the id (presence or a message's user record).
+  bool knows_user(std::string_view id) const;
+
   // --- lookups for views (store/lookups.cpp) ---
   store::UserCard user(std::string_view id) const;
   bool is_online(std::string_view id) const;
@@ -624,6 +644,7 @@ class Store {
   // Communities whose rooms refused me for lack of a subscription.
   std::set<std::string> subscription_required;
   store::CreatorDashboard creator_dashboard;
+  store::VoicePresence voice_presence;
 
  private:
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
@@ -639,6 +660,11 @@ class Store {
 };
 
 namespace store {
+inline constexpr size_t kReadMarksMax = 600;
+inline constexpr size_t kReadMarksKept = 500;
+// Moves a read mark forward (keeping the newest 500 marks once there are more than 600); false
+// when the stored mark is already as new. Queues no read report.
+bool raise_read_mark(Store& s, const std::string& channel, int64_t at);
 // The identity's secret read on the blocking pool (when the file's answer needs the secret
 // store); its answer comes back as StoreEvent::IdentityRead. Nothing when one is running.
 void start_identity_read(Store& s);
