@@ -18,6 +18,10 @@ void wire_social_part2(Store& s) {
 
   h.fallback[static_cast<size_t>(Fallback::unread_summary)] =
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_unread_summary(t, f); };
+  h.fallback[static_cast<size_t>(Fallback::members_page)] =
+      [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_members_page(t, f); };
+  h.fallback[static_cast<size_t>(Fallback::directory)] =
+      [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_directory_frame(t, f); };
   h.on_voice_map = [](Store& st, std::string_view, const boost::json::value& f) { st.on_voice_map(f); };
   s.hooks.mention_ids = [](const Store& st, std::string_view chat, std::string_view text) {
     return st.mention_ids(chat, text);

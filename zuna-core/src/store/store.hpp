@@ -496,6 +496,34 @@ class Store {
   // Whether the users map knows the id (presence or a message's user record).
   bool knows_user(std::string_view id) const;
 
+  // --- member rosters (store/roster.cpp) ---
+  // Asks for the pages of rows first..last the roster lacks (page 0 until the first reply).
+  void load_members_page(std::string_view community, uint64_t first, uint64_t last);
+  bool on_members_page(std::string_view type, const boost::json::value& frame);
+  void set_member_count(std::string_view community, uint64_t count);
+
+  // --- join requests (store/join_requests.cpp) ---
+  void request_to_join(std::string_view community);
+  void cancel_join_request(std::string_view community);
+  void load_join_requests(std::string_view community);
+  // Drops the user's row at once, before the server confirms.
+  void decide_join_request(std::string_view community, std::string_view user, bool approve);
+  void set_join_requested(std::string_view community, bool requested);
+  // My community's name, else the directory record's, else the fallback text, else empty.
+  std::string community_name(std::string_view id, const boost::json::value& fallback) const;
+  // The six join-request frames; true for those.
+  bool on_join_request_frame(std::string_view type, const boost::json::value& frame);
+
+  // --- directory lookups and the explore filter (store/directory.cpp) ---
+  // An open request of the code editor bridge: "u" (a username), "project" or "community".
+  void code_link_open(std::string_view kind, std::string_view target);
+  // The join-request frames and "directory" replies that carry an `id`.
+  bool on_directory_frame(std::string_view type, const boost::json::value& frame);
+  // Each argument: none leaves it; a topic or country of none clears it.
+  void set_explore_filter(std::optional<std::string_view> query,
+                          std::optional<std::optional<std::string>> topic,
+                          std::optional<std::optional<std::string>> country);
+
   // --- lookups for views (store/lookups.cpp) ---
   store::UserCard user(std::string_view id) const;
   bool is_online(std::string_view id) const;
@@ -645,6 +673,13 @@ class Store {
   std::set<std::string> subscription_required;
   store::CreatorDashboard creator_dashboard;
   store::VoicePresence voice_presence;
+  std::map<std::string, store::MemberRoster> rosters;
+  // The pending join requests of communities whose requests I handle, once loaded.
+  std::map<std::string, std::vector<records::CommunityListRow>> join_request_lists;
+  // What an open request waits for: a community id, or "@" and a username.
+  std::optional<std::string> pending_link_target;
+  // A page the shell opens on its next update.
+  std::optional<store::ViewRequest> view_request;
 
  private:
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
