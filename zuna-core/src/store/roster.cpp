@@ -109,4 +109,17 @@ void Store::set_member_count(std::string_view community, uint64_t count) {
   if (changed) apply_community_directory();
 }
 
+std::vector<store::Community> Store::missing_official_communities() const {
+  std::vector<store::Community> out;
+  // Without an announcement every official community is already in my list.
+  if (!official_ids) return out;
+  const auto builtin = store::official_channels();
+  for (std::string_view id : {"builders", "tavro"}) {
+    if (official_ids->contains(std::string(id))) continue;
+    for (const auto& c : builtin)
+      if (c.id == id) out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace zuna

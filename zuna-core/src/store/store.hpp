@@ -501,6 +501,9 @@ class Store {
   void load_members_page(std::string_view community, uint64_t first, uint64_t last);
   bool on_members_page(std::string_view type, const boost::json::value& frame);
   void set_member_count(std::string_view community, uint64_t count);
+  // The built-in official communities still to show on the explore page ("builders", then
+  // "tavro"): those the server has not announced as mine.
+  std::vector<store::Community> missing_official_communities() const;
 
   // --- join requests (store/join_requests.cpp) ---
   void request_to_join(std::string_view community);

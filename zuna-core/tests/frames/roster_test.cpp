@@ -95,3 +95,46 @@ TEST_F(RosterTest, RosterOf230) {
 
 }  // namespace
 }  // namespace zuna::test
+
+namespace zuna::test {
+namespace {
+
+TEST(ChannelEntry, KindTopicAndLimit) {
+  records::RelayChannel r;
+  r.id = "c/v";
+  r.name = "Sala";
+  r.kind = "Voice";
+  r.topic = "   ";
+  r.limit = 0;
+  auto e = store::channel_entry(r);
+  EXPECT_FALSE(e.voice);  // only "voice" exactly
+  EXPECT_FALSE(e.topic);
+  EXPECT_FALSE(e.user_limit);
+  r.kind = "voice";
+  r.topic = " sobre ";
+  r.limit = 8;
+  e = store::channel_entry(r);
+  EXPECT_TRUE(e.voice);
+  ASSERT_TRUE(e.topic);
+  EXPECT_EQ(e.topic->pt, " sobre ");
+  EXPECT_EQ(e.user_limit, 8u);
+}
+
+class OfficialListTest : public FramesTest {};
+
+TEST_F(OfficialListTest, MissingOfficialCommunities) {
+  build_ready();
+  auto ids = [&] {
+    std::vector<std::string> out;
+    for (const auto& c : store->missing_official_communities()) out.push_back(c.id);
+    return out;
+  };
+  EXPECT_TRUE(ids().empty());
+  store->official_ids = std::set<std::string>{"builders"};
+  EXPECT_EQ(ids(), (std::vector<std::string>{"tavro"}));
+  store->official_ids = std::set<std::string>{};
+  EXPECT_EQ(ids(), (std::vector<std::string>{"builders", "tavro"}));
+}
+
+}  // namespace
+}  // namespace zuna::test
