@@ -14,6 +14,7 @@ void wire_social_part2(Store& s) {
 
   h.fallback[static_cast<size_t>(Fallback::purchase)] =
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_purchase_frame(t, f); };
+  s.hooks.watch_home = [](Store& st, bool on) { st.watch_home(on); };
   s.hooks.request_creator_dashboard = [](Store& st) { request_creator_dashboard(st); };
 
   h.fallback[static_cast<size_t>(Fallback::unread_summary)] =

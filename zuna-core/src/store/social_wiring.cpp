@@ -12,6 +12,9 @@ namespace zuna::store {
 void social_after_snapshot(Store& s) {
   s.mural.walls.clear();
   s.mural.posting = false;
+  // The feed afresh, and the home page watched again when it is shown.
+  s.get_feed();
+  if (std::holds_alternative<place::Home>(s.place)) s.watch_home(true);
   // A new connection starts without a focus on the server's side: announce it again.
   s.chatx.focus_community.reset();
   s.sync_conversation_focus();

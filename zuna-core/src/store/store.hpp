@@ -469,6 +469,17 @@ class Store {
   void stop_camera_and_screen(bool camera, bool screen);
   void bump_all_channels();
 
+  // --- channel and home messages (store/chatx_builders.cpp) ---
+  // A text channel is always sent with limit 0.
+  void create_channel(std::string_view community, std::string_view name, bool voice, uint32_t limit);
+  // `name` goes only when not blank (trimmed), `limit` only when given.
+  void save_channel_settings(std::string_view community, std::string_view channel,
+                             std::optional<std::string_view> name, std::optional<uint32_t> limit);
+  // Offline this only clears the home-watch flag; "off" is sent only while watching.
+  void watch_home(bool on);
+  // Only when signed in with the account loaded.
+  void get_feed();
+
   // --- profile cover upload (store/chatx_uploads.cpp) ---
   void upload_profile_cover(std::string_view key, const std::string& path);
   void notify_profile_upload_failed(std::string_view reason);
@@ -683,6 +694,7 @@ class Store {
   std::optional<std::string> pending_link_target;
   // A page the shell opens on its next update.
   std::optional<store::ViewRequest> view_request;
+  bool home_watch = false;
 
  private:
   Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,

@@ -126,3 +126,44 @@ TEST_F(DirectoryTest, ExploreFilterSendsOnlyOnChange) {
 
 }  // namespace
 }  // namespace zuna::test
+
+namespace zuna::test {
+namespace {
+
+class BuildersTest : public FramesTest {
+ protected:
+  void SetUp() override {
+    build_ready();
+    link->sent.clear();
+  }
+};
+
+TEST_F(BuildersTest, ChannelMessages) {
+  store->create_channel("c", "geral", false, 12);
+  store->create_channel("c", "sala", true, 12);
+  store->save_channel_settings("c", "c/x", std::string_view("   "), std::nullopt);
+  store->save_channel_settings("c", "c/x", std::string_view(" novo "), 4u);
+  EXPECT_EQ(link->sent, (std::vector<std::string>{
+                            R"({"t":"channel:create","id":"c","name":"geral","kind":"text","limit":0})",
+                            R"({"t":"channel:create","id":"c","name":"sala","kind":"voice","limit":12})",
+                            R"({"t":"channel:update","id":"c","channel":"c/x"})",
+                            R"({"t":"channel:update","id":"c","channel":"c/x","name":"novo","limit":4})"}));
+}
+
+TEST_F(BuildersTest, HomeWatch) {
+  store->watch_home(false);  // not watching: nothing
+  store->watch_home(true);
+  store->watch_home(false);
+  EXPECT_EQ(link->sent, (std::vector<std::string>{R"({"t":"home:get","watch":true})",
+                                                  R"({"t":"home:watch","on":false})"}));
+  store->watch_home(true);
+  store->on_gateway_closed();
+  store->watch_home(false);  // offline: the flag clears, nothing goes
+  EXPECT_FALSE(store->home_watch);
+  EXPECT_EQ(link->sent.size(), 3u);
+  store->get_feed();  // not signed in
+  EXPECT_TRUE(sent_of("feed:get").empty());
+}
+
+}  // namespace
+}  // namespace zuna::test
