@@ -111,8 +111,6 @@ namespace fr = store::fr;
 using boost::json::object;
 
 constexpr int64_t kDay = 86'400'000;
-constexpr size_t kReadMarksMax = 600;
-constexpr size_t kReadMarksKept = 500;
 
 bool ends_with(std::string_view s, std::string_view p) {
   return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
@@ -259,20 +257,10 @@ void Store::delete_message(std::string_view chat, std::string_view id) {
 void Store::mark_read(std::string_view chat, int64_t at) {
   if (chat.empty() || fr::starts_with(chat, "call:")) return;
   const std::string key(chat);
-  if (auto it = prefs.read_at.find(key); it != prefs.read_at.end() && it->second >= at) return;
-  prefs.read_at[key] = at;
-  read_marks[key] = at;
+  if (!store::raise_read_mark(*this, key, at)) return;
   if (!ends_with(chat, "/~feed")) {
     auto& queued = frames.read_outbox[key];
     queued = std::max(queued, at);
-  }
-  if (prefs.read_at.size() > kReadMarksMax) {
-    std::vector<std::pair<std::string, int64_t>> all(prefs.read_at.begin(), prefs.read_at.end());
-    std::stable_sort(all.begin(), all.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    all.resize(kReadMarksKept);
-    prefs.read_at = {all.begin(), all.end()};
-    read_marks = {all.begin(), all.end()};
   }
   mark_prefs_changed();
 }

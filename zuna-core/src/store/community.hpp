@@ -126,5 +126,8 @@ Community build_community(const records::RelayCommunity& raw);
 bool is_member_record(const records::RelayCommunity& raw, std::string_view me);
 // The picture reference that stands for the community.
 std::string community_image_ref(const Community& community);
+// The store's channel entry of one directory channel record: a voice channel only for kind
+// "voice" exactly; a blank topic is dropped, a kept one stays untrimmed.
+Channel channel_entry(const records::RelayChannel& record);
 
 }  // namespace zuna::store

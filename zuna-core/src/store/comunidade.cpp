@@ -45,6 +45,8 @@ auto ordered(const Map& m) {
 }
 }  // namespace
 
+Channel channel_entry(const records::RelayChannel& record) { return channel_of(record); }
+
 RoleLevel Community::role_of(std::string_view user) const {
   if (!owner.empty() && owner == user) return RoleLevel::owner;
   if (auto it = roles.find(std::string(user)); it != roles.end()) {

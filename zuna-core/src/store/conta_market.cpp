@@ -133,14 +133,21 @@ void apply_purchases(Store& s, const json::value& state) {
   m.creator = creator;
   m.locked = std::move(locked);
   m.busy.reset();
+  // A subscription that now covers a community opens its rooms again.
+  for (const auto& e : m.entitlements)
+    if (e.kind == "community_sub") s.subscription_required.erase(e.ref);
   if (!m.pending_checkout) return;
   const auto [kind, ref] = *m.pending_checkout;
   if (kind == "creator") {
-    if (m.creator.payouts) m.pending_checkout.reset();
+    if (m.creator.payouts) {
+      m.pending_checkout.reset();
+      s.purchases.pending_return.reset();
+    }
     return;
   }
   if (!owns(m.entitlements, kind, ref) || owns(previous, kind, ref)) return;
   m.pending_checkout.reset();
+  s.purchases.pending_return.reset();
   s.play_sfx(7);
   const bool en = s.english;
   if (kind == "community_sub") {

@@ -59,7 +59,7 @@ void account_follow_up(Store& s) {
   if (f.hooks.on_account_limits) f.hooks.on_account_limits(s, s.account.account_value);
   if (s.account.account_value.is_object()) {
     f.last_account = s.account.account_value;
-    for (const auto& [channel, list] : s.messages) s.bump_rev(channel);
+    s.bump_all_channels();
   }
 }
 

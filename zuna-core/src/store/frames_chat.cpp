@@ -41,11 +41,6 @@ uint8_t notify_level(const Store& s, std::string_view channel) {
   return 0;
 }
 
-bool mentions_me(const Store& s, const records::Msg& m) {
-  const std::string me = s.my_id();
-  return !me.empty() && std::find(m.mentions.begin(), m.mentions.end(), me) != m.mentions.end();
-}
-
 bool channel_open(const Store& s, std::string_view channel) {
   auto cur = s.current_chat_id();
   return cur && *cur == channel;
@@ -93,9 +88,7 @@ std::optional<std::string> channel_name(const Store& s, std::string_view channel
 }
 
 void queue_badge(Store& s) {
-  uint64_t total = 0;
-  for (const auto& [ch, n] : s.unread) total += n;
-  s.desktop_requests.push_back(DesktopRequest{1, std::to_string(total)});
+  s.desktop_requests.push_back(DesktopRequest{1, std::to_string(s.total_community_unread())});
 }
 
 void play_direct(Store& s, uint8_t kind) { s.play_sfx(kind); }
@@ -136,7 +129,7 @@ void msg(Store& s, const value& frame) {
   const bool open = channel_open(s, channel);
   const bool viewing = open && s.window_focused;
   const uint8_t level = dm ? 0 : notify_level(s, channel);
-  const bool mention = mentions_me(s, m);
+  const bool mention = s.message_mentions_me(channel, m);
   const bool notable = level != 2 && (mention || m.ping.has_value());
   if (viewing) {
     s.mark_read(channel, m.at);
@@ -227,7 +220,7 @@ void unread(Store& s, const value& frame) {
       }
     }
   }
-  // Slot: the social store's on_counts reads the same frame.
+  s.on_counts(frame);
 }
 
 void invite_pending(Store& s, const value& frame) {

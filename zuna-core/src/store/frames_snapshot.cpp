@@ -16,6 +16,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -232,6 +233,9 @@ void Store::apply_snapshot(const value& frame) {
       if (id && !id->empty()) f.events[std::string(*id)] = e;
     }
   }
+  // 20. Without a purchase state the marketplace starts empty.
+  if (const auto& fanu = fr::field(frame, "fanu"); fanu.is_object()) store::apply_purchases(*this, fanu);
+  else store::apply_purchases(*this, boost::json::object{});
   // 21.
   const auto& ads = fr::field(frame, "ads");
   f.ads_present = ads.is_object();
@@ -359,7 +363,7 @@ void Store::refresh_channel_unread(std::string_view channel_v) {
   for (const auto& m : list) {
     if (!counts(m)) continue;
     ++n;
-    if (dm || std::find(m.mentions.begin(), m.mentions.end(), me) != m.mentions.end()) ++attention;
+    if (dm || message_mentions_me(channel, m)) ++attention;
     else if (m.ping) ++pings;
   }
   bool more = n != 0 && list.size() >= 20 && list.front().at > read_pos;

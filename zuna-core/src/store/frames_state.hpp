@@ -223,7 +223,7 @@ struct FrameState {
   std::unordered_map<std::string, uint32_t> pings;
   std::set<std::string> more;
   std::unordered_map<std::string, UnreadSummary> unread_summary;
-  uint32_t summary_cap = 0;
+  uint32_t summary_cap = 100;
   std::optional<NewMessagesMarker> marker;
   std::vector<NotificationRecord> notifications;
   std::unordered_set<std::string> history_loaded;

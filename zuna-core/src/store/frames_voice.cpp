@@ -59,6 +59,7 @@ void speaking(Store& s, const value& frame) {
 
 void counts(Store& s, const value& frame) {
   if (s.frames.hooks.on_voice_map) s.frames.hooks.on_voice_map(s, "counts", frame);
+  s.on_counts(frame);
   s.frames.online = fr::u64(fr::field(frame, "online")).value_or(0);
   s.frames.community_online.clear();
   if (const auto* o = fr::field(frame, "communities").if_object())
@@ -66,6 +67,7 @@ void counts(Store& s, const value& frame) {
 }
 
 void voice(Store& s, const value& frame) {
+  if (s.frames.hooks.on_voice_map) s.frames.hooks.on_voice_map(s, "voice", frame);
   auto& f = s.frames;
   const std::string user = fr::str_or(frame, "user", "");
   auto channel_v = fr::str(frame, "channel");
@@ -228,15 +230,7 @@ void room_call(Store& s, const value& frame) {
 
 void call_denied(Store& s, const value&) {
   play_direct(s, 17);
-  if (s.call) {
-    boost::json::object m;
-    m["t"] = "call";
-    m["to"] = s.call->peer;
-    m["kind"] = "end";
-    m["room"] = s.call->room;
-    s.send_value(m);
-    s.finish_call(std::nullopt);
-  }
+  s.hang_up();
   s.push_toast(fr::pick(s.english, "Ligar", "Call"),
                fr::pick(s.english, "Essa pessoa não recebe chamadas suas.", "This person doesn't take calls from you."),
                std::nullopt, 1);

@@ -1,5 +1,7 @@
 #include "zuna-core/src/store/social_wiring.hpp"
 
+#include <boost/json/object.hpp>
+
 #include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/comunidade_frames.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
@@ -11,6 +13,9 @@ namespace zuna::store {
 void social_after_snapshot(Store& s) {
   s.mural.walls.clear();
   s.mural.posting = false;
+  // The feed afresh, and the home page watched again when it is shown.
+  s.get_feed();
+  if (std::holds_alternative<place::Home>(s.place)) s.watch_home(true);
   // A new connection starts without a focus on the server's side: announce it again.
   s.chatx.focus_community.reset();
   s.sync_conversation_focus();
@@ -51,9 +56,13 @@ void wire_store_modules(Store& s) {
     if (!rt) return;
     std::string path = fr::str_or(job, "path", "");
     std::string ref = fr::str_or(job, "ref", "");
-    rt->post_blocking([path = std::move(path), ref = std::move(ref), events = st.events()] {
-      upload_hash_job(path, ref, boost::json::value(), events);
-    });
+    // The upload meta the slot request announces: {name, size, type}.
+    boost::json::object meta;
+    meta["name"] = fr::str_or(job, "name", "");
+    meta["size"] = fr::u64(fr::field(job, "size")).value_or(0);
+    meta["type"] = fr::str_or(job, "mime", "");
+    rt->post_blocking([path = std::move(path), ref = std::move(ref), meta = boost::json::value(std::move(meta)),
+                       events = st.events()] { upload_hash_job(path, ref, meta, events); });
   };
   mh.on_upload_failed = route_upload_failure;
   mh.sync_conversation_focus = [](Store& st, std::string_view) { st.sync_conversation_focus(); };
@@ -67,6 +76,7 @@ void wire_store_modules(Store& s) {
 void wire_social(Store& s) {
   wire_store_modules(s);
   wire_community(s);
+  wire_social_part2(s);
   auto& h = s.frames.hooks;
   h.fallback[static_cast<size_t>(Fallback::live)] =
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_live_frame(t, f); };

@@ -67,9 +67,11 @@
 #include "zuna-core/src/store/notices.hpp"
 #include "zuna-core/src/store/pet_home.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
+#include "zuna-core/src/store/purchases.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
 #include "zuna-core/src/store/social_hooks.hpp"
+#include "zuna-core/src/store/social_state.hpp"
 #include "zuna-core/src/store_event.hpp"
 #include "zuna-core/src/tavro.hpp"
 #include "zuna-core/src/tavro_api.hpp"
@@ -515,6 +517,81 @@ class Store {
   void clear_current_unread();
   std::vector<store::RecentConversation> recent_conversations() const;
 
+  // --- chat and account frames (store/chatx_frames.cpp) ---
+  // The last link of the frame chain; true for the types it handles.
+  bool on_chat_frame(std::string_view type, const boost::json::value& frame);
+  void stop_camera_and_screen(bool camera, bool screen);
+  void bump_all_channels();
+
+  // --- channel and home messages (store/chatx_builders.cpp) ---
+  // A text channel is always sent with limit 0.
+  void create_channel(std::string_view community, std::string_view name, bool voice, uint32_t limit);
+  // `name` goes only when not blank (trimmed), `limit` only when given.
+  void save_channel_settings(std::string_view community, std::string_view channel,
+                             std::optional<std::string_view> name, std::optional<uint32_t> limit);
+  // Offline this only clears the home-watch flag; "off" is sent only while watching.
+  void watch_home(bool on);
+  // Only when signed in with the account loaded.
+  void get_feed();
+
+  // --- profile cover upload (store/chatx_uploads.cpp) ---
+  void upload_profile_cover(std::string_view key, const std::string& path);
+  void notify_profile_upload_failed(std::string_view reason);
+
+  // --- purchase and creator replies (store/purchases.cpp) ---
+  // True for the purchase and creator reply types, also when their content is unusable.
+  bool on_purchase_frame(std::string_view type, const boost::json::value& frame);
+
+  // --- unread counters and mentions (store/unread.cpp) ---
+  // "read", "unread:state" and "voice:peek"; true for those, also when unusable.
+  bool on_unread_summary(std::string_view type, const boost::json::value& frame);
+  void on_counts(const boost::json::value& frame);
+  void apply_channel_counts(std::string_view channel);
+  void clear_channel_counters(std::string_view channel);
+  void mute_channel(std::string_view channel);
+  bool message_mentions_me(std::string_view channel, const records::Msg& message) const;
+  // The users an outgoing text mentions (at most 20), in the order found.
+  std::vector<std::string> mention_ids(std::string_view channel, std::string_view text) const;
+
+  // --- community voice presence (store/voice_presence.cpp) ---
+  void peek_voice(std::string_view community);
+  void on_voice_peek(const boost::json::value& frame);
+  // The head counts of a "counts" or "voice" frame's `voice` object; none leaves them.
+  void on_voice_map(const boost::json::value& frame);
+  // Whether the users map knows the id (presence or a message's user record).
+  bool knows_user(std::string_view id) const;
+
+  // --- member rosters (store/roster.cpp) ---
+  // Asks for the pages of rows first..last the roster lacks (page 0 until the first reply).
+  void load_members_page(std::string_view community, uint64_t first, uint64_t last);
+  bool on_members_page(std::string_view type, const boost::json::value& frame);
+  void set_member_count(std::string_view community, uint64_t count);
+  // The built-in official communities still to show on the explore page ("builders", then
+  // "tavro"): those the server has not announced as mine.
+  std::vector<store::Community> missing_official_communities() const;
+
+  // --- join requests (store/join_requests.cpp) ---
+  void request_to_join(std::string_view community);
+  void cancel_join_request(std::string_view community);
+  void load_join_requests(std::string_view community);
+  // Drops the user's row at once, before the server confirms.
+  void decide_join_request(std::string_view community, std::string_view user, bool approve);
+  void set_join_requested(std::string_view community, bool requested);
+  // My community's name, else the directory record's, else the fallback text, else empty.
+  std::string community_name(std::string_view id, const boost::json::value& fallback) const;
+  // The six join-request frames; true for those.
+  bool on_join_request_frame(std::string_view type, const boost::json::value& frame);
+
+  // --- directory lookups and the explore filter (store/directory.cpp) ---
+  // An open request of the code editor bridge: "u" (a username), "project" or "community".
+  void code_link_open(std::string_view kind, std::string_view target);
+  // The join-request frames and "directory" replies that carry an `id`.
+  bool on_directory_frame(std::string_view type, const boost::json::value& frame);
+  // Each argument: none leaves it; a topic or country of none clears it.
+  void set_explore_filter(std::optional<std::string_view> query,
+                          std::optional<std::optional<std::string>> topic,
+                          std::optional<std::optional<std::string>> country);
+
   // --- lookups for views (store/lookups.cpp) ---
   store::UserCard user(std::string_view id) const;
   bool is_online(std::string_view id) const;
@@ -686,6 +763,20 @@ class Store {
   // A text the composer of a channel takes back: (channel id, text).
   std::optional<std::pair<std::string, std::string>> draft_restore;
   store::SocialHooks social_hooks;
+  // Users whose direct messages are closed to me, with the server's "friend" flag.
+  std::map<std::string, bool> closed_dms;
+  // Communities whose rooms refused me for lack of a subscription.
+  std::set<std::string> subscription_required;
+  store::CreatorDashboard creator_dashboard;
+  store::VoicePresence voice_presence;
+  std::map<std::string, store::MemberRoster> rosters;
+  // The pending join requests of communities whose requests I handle, once loaded.
+  std::map<std::string, std::vector<records::CommunityListRow>> join_request_lists;
+  // What an open request waits for: a community id, or "@" and a username.
+  std::optional<std::string> pending_link_target;
+  // A page the shell opens on its next update.
+  std::optional<store::ViewRequest> view_request;
+  bool home_watch = false;
 
  private:
   void start_community_upload(std::string_view id, std::string_view kind, const std::string& path,
@@ -703,6 +794,11 @@ class Store {
 };
 
 namespace store {
+inline constexpr size_t kReadMarksMax = 600;
+inline constexpr size_t kReadMarksKept = 500;
+// Moves a read mark forward (keeping the newest 500 marks once there are more than 600); false
+// when the stored mark is already as new. Queues no read report.
+bool raise_read_mark(Store& s, const std::string& channel, int64_t at);
 // The identity's secret read on the blocking pool (when the file's answer needs the secret
 // store); its answer comes back as StoreEvent::IdentityRead. Nothing when one is running.
 void start_identity_read(Store& s);

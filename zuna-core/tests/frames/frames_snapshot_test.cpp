@@ -72,14 +72,15 @@ TEST_F(SnapshotTest, PostSnapshotRequestsInOrderAndPrefetchOnceNewestFirst) {
   feed(R"({'t':'welcome','account':{'state':'active'},'presence':[{'id':'u-me','name':'Ana','photo':'x'}],
             'communities':[{'id':'c','name':'C','joined':true,'channels':[)" + channels + "]}]}");
 
-  // Profile first (my card's photo differs), the focus of the open conversation (moved to the
-  // community's first channel, as "geral" is not one of its channels) and its history; the
-  // prefetch waits its turn behind it.
-  ASSERT_GE(link->sent.size(), 3u);
+  // Profile first (my card's photo differs), the feed, the focus of the open conversation
+  // (moved to the community's first channel, as "geral" is not one of its channels) and its
+  // history; the prefetch waits its turn behind it.
+  ASSERT_GE(link->sent.size(), 4u);
   EXPECT_EQ(link->sent[0],
             R"({"t":"profile","user":{"id":"u-me","name":"Ana","photo":"","tone":"lime","building":""}})");
-  EXPECT_EQ(link->sent[1], R"({"t":"focus","community":"c"})");
-  EXPECT_EQ(link->sent[2], R"({"t":"history","channel":"k0"})");
+  EXPECT_EQ(link->sent[1], R"({"t":"feed:get"})");
+  EXPECT_EQ(link->sent[2], R"({"t":"focus","community":"c"})");
+  EXPECT_EQ(link->sent[3], R"({"t":"history","channel":"k0"})");
   EXPECT_EQ(store->outbox.size(), 30u);
   EXPECT_EQ(boost::json::serialize(store->outbox.queued().front()), R"({"t":"history","channel":"c/k34"})");
   EXPECT_EQ(boost::json::serialize(store->outbox.queued().back()), R"({"t":"history","channel":"c/k5"})");

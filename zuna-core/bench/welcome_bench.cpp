@@ -1,0 +1,110 @@
+// One session snapshot of about 1 MB (50 communities, 2,000 members, 5,000 messages, unread
+// counters and read marks) parsed and applied as it arrives from the gateway, per snapshot.
+#include <benchmark/benchmark.h>
+
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "zuna-base/src/json/text.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace {
+
+namespace json = boost::json;
+
+std::unique_ptr<zuna::Store> make_store(std::shared_ptr<zuna::Runtime>& runtime) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zuna-bench-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(tmpl.data());
+  ::setenv("ZUNA_DATA_DIR", dir.c_str(), 1);
+  ::setenv("ZUNA_VAULT", "memory", 1);
+  std::ofstream(dir / "me.json") << R"({"id":"u-me","name":"Ana","tone":"lime","secret":"s"})";
+  runtime = *zuna::Runtime::create({.workers = 1, .blocking_threads = 1, .name = "bench"});
+  zuna::StoreOptions o;
+  o.clock = std::make_shared<zuna::FakeClock>();
+  o.random = std::make_shared<zuna::SeededRandom>(1);
+  o.engine.start_thread = [](const std::string&, std::function<void()>) {
+    return std::optional<std::thread>();
+  };
+  auto [store, events] = zuna::Store::create(runtime, std::move(o));
+  return std::move(store);
+}
+
+// The generator: each module adds its part of the snapshot here.
+std::string welcome_text() {
+  constexpr int kCommunities = 50, kChannels = 5, kMembers = 2000, kMessages = 5000;
+  json::object w;
+  w["t"] = "welcome";
+  w["now"] = 1'700'000'000'000;
+  json::array communities;
+  for (int c = 0; c < kCommunities; ++c) {
+    json::object r;
+    r["id"] = "c" + std::to_string(c);
+    r["name"] = "Comunidade " + std::to_string(c);
+    r["joined"] = true;
+    json::array members;
+    for (int m = c; m < kMembers; m += kCommunities) members.emplace_back("u" + std::to_string(m));
+    r["members"] = std::move(members);
+    json::array channels;
+    for (int ch = 0; ch < kChannels; ++ch)
+      channels.emplace_back(json::object{{"id", "ch" + std::to_string(ch)}, {"name", "canal " + std::to_string(ch)},
+                                         {"kind", ch == 0 ? "voice" : "text"}});
+    r["channels"] = std::move(channels);
+    communities.emplace_back(std::move(r));
+  }
+  w["communities"] = std::move(communities);
+  json::array presence;
+  for (int m = 0; m < kMembers; m += 4)
+    presence.emplace_back(json::object{{"id", "u" + std::to_string(m)}, {"name", "Pessoa " + std::to_string(m)},
+                                       {"tone", "lime"}});
+  w["presence"] = std::move(presence);
+  json::object messages;
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string channel = "c" + std::to_string(i % kCommunities) + "/ch" + std::to_string(1 + i % (kChannels - 1));
+    json::object m{{"id", "m" + std::to_string(i)},
+                   {"author", "u" + std::to_string(i % kMembers)},
+                   {"text", "mensagem de teste número " + std::to_string(i) + " com um pouco de texto @Ana"},
+                   {"at", 1'700'000'000'000 + i * 1000}};
+    if (i % 7 == 0) m["mentions"] = json::array{"u-me"};
+    auto& list = messages[channel];
+    if (!list.is_array()) list = json::array();
+    list.as_array().emplace_back(std::move(m));
+  }
+  w["messages"] = std::move(messages);
+  // Unread state: the server's counters and read marks for every text channel.
+  json::object counts, marks;
+  for (int c = 0; c < kCommunities; ++c)
+    for (int ch = 1; ch < kChannels; ++ch) {
+      const std::string id = "c" + std::to_string(c) + "/ch" + std::to_string(ch);
+      counts[id] = json::array{(c * ch) % 150, ch % 3, 0};
+      marks[id] = 1'700'000'000'000 + c * 100'000;
+    }
+  w["unread"] = json::object{{"cap", 100}, {"channels", std::move(counts)}, {"marks", std::move(marks)}};
+  return json::serialize(w);
+}
+
+void BM_WelcomeSnapshot(benchmark::State& state) {
+  std::shared_ptr<zuna::Runtime> runtime;
+  auto store = make_store(runtime);
+  const std::string text = welcome_text();
+  for (auto _ : state) {
+    auto frame = zuna::json::parse(text);
+    if (!frame) {
+      state.SkipWithError("the generated snapshot does not parse");
+      break;
+    }
+    store->handle_frame(std::move(*frame));
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+  store.reset();
+  runtime->shutdown(std::chrono::seconds(5));
+}
+BENCHMARK(BM_WelcomeSnapshot)->Unit(benchmark::kMillisecond);
+
+}  // namespace
