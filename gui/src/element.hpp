@@ -142,6 +142,7 @@ struct Listeners {
   std::vector<Up> up;
   std::vector<MouseMoveHandler> move;
   std::vector<MouseDownHandler> down_out;
+  std::vector<MouseUpHandler> up_out;
   std::vector<HoverHandler> hover;
   std::vector<ScrollHandler> scroll;
   struct KeyDown {
@@ -158,7 +159,7 @@ struct Listeners {
   std::vector<Action> actions;
   std::vector<TextInputHandler> text_input;
   bool empty() const {
-    return click.empty() && down.empty() && up.empty() && move.empty() && down_out.empty() &&
+    return click.empty() && down.empty() && up.empty() && move.empty() && down_out.empty() && up_out.empty() &&
            hover.empty() && scroll.empty() && key_down.empty() && key_up.empty() && actions.empty() &&
            text_input.empty();
   }
@@ -226,6 +227,8 @@ class Div : public Element, public StyleMethods<Div> {
   GUI_BUILDER(Div, capture_mouse_up, (MouseButton b, MouseUpHandler f), l_.up.push_back({b, DispatchPhase::Capture, std::move(f)}))
   GUI_BUILDER(Div, on_mouse_move, (MouseMoveHandler f), l_.move.push_back(std::move(f)))
   GUI_BUILDER(Div, on_mouse_down_out, (MouseDownHandler f), l_.down_out.push_back(std::move(f)))
+  // A release outside the element (a drag that ends elsewhere), before any release handler.
+  GUI_BUILDER(Div, on_mouse_up_out, (MouseUpHandler f), l_.up_out.push_back(std::move(f)))
   GUI_BUILDER(Div, on_hover, (HoverHandler f), l_.hover.push_back(std::move(f)))
   GUI_BUILDER(Div, on_scroll_wheel, (ScrollHandler f), l_.scroll.push_back(std::move(f)))
   // Keys and actions (see keys.hpp for the dispatch order).

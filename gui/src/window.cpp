@@ -1091,7 +1091,12 @@ void Window::dispatch_mouse_up(const MouseUpEvent& in) {
     refresh();
     return;
   }
+  std::unordered_set<uint64_t> under;
+  for (size_t i : hovered) under.insert(hits_[i].frame_id);
   app_.batch([&](App& a) {
+    for (const HitArea& h : hits_)
+      if (h.div && !h.div->listeners().up_out.empty() && !under.count(h.frame_id))
+        for (auto& f : h.div->listeners().up_out) f(e, *this, a);
     propagate_ = true;
     for (size_t k = hovered.size(); k-- > 0 && propagate_;)
       if (auto* d = hits_[hovered[k]].div)

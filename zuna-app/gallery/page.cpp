@@ -22,6 +22,9 @@
 #include "zuna-app/src/ui/welcome_card.hpp"
 #include <QPainter>
 
+#include "zuna-app/src/chat/attachment.hpp"
+#include "zuna-app/src/enquadrar/editor.hpp"
+
 namespace kit_gallery {
 
 using namespace zuna::ui;
@@ -278,6 +281,54 @@ Inputs make_inputs(gui::App& app) {
   return {field("Ana Luíza", "Como te chamam"), field("", "voce@exemplo.com"), field("12/08/1999", "dd/mm/aaaa")};
 }
 
+// Pictures: the photo and cover framing editors, and chat attachments in each state (the
+// gallery's cache is filled by hand and never loads).
+gui::AnyElement pictures(gui::Window& w) {
+  using zuna::chat::AttachmentMessage;
+  using zuna::records::FileInfo;
+  thread_local zuna::images::Cache cache(nullptr, std::make_shared<zuna::FakeClock>(), "/nonexistent",
+                                         "https://tavrofanu.com.br");
+  const std::string loaded = "https://tavrofanu.com.br/g/loaded.png", loading = "https://tavrofanu.com.br/g/loading.png",
+                    failed = "https://tavrofanu.com.br/g/failed.png";
+  if (!cache.get(loaded)) {
+    QImage img(640, 400, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    p.fillRect(0, 0, 640, 400, QColor(0x2B, 0x6C, 0xB0));
+    p.fillRect(0, 260, 640, 140, QColor(0xE8, 0xB9, 0x4A));
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(480, 120), 60, 60);
+    p.end();
+    auto d = std::make_shared<gui::ImageData>();
+    d->image = img;
+    cache.insert(loaded, zuna::images::Ready{640, 400, d});
+    cache.insert(loading, zuna::images::Loading{});
+    cache.insert(failed, zuna::images::Failed{false, 1, cache.clock().now()});
+  }
+  gui::App& app = w.app();
+  auto none = [](gui::App&, std::string, zuna::images::Entry) {};
+  auto bar = [](const std::string& id, float p) -> gui::AnyElement {
+    return gui::div().id("bar-" + id).w(360).h(4).rounded_full().bg(gui::Hsla{0, 0, 1, 0.1f})
+        .child(gui::div().h_full().w(360 * p).rounded_full().bg(lime));
+  };
+  auto attachment = [&](AttachmentMessage m, FileInfo f) {
+    return zuna::chat::ChatAttachmentView(app, {m, f, false, cache, none, bar});
+  };
+  const AttachmentMessage plain{"g", false, std::nullopt, std::nullopt};
+  const gui::ImageSource photo = std::string("photos/amazonia.jpg");
+  auto editors = row().items_start().gap(px(28))
+      .child(zuna::enquadrar::FramingEditor(app, zuna::enquadrar::profile_photo_editor(photo, {0.4f, 0.5f, 1.4f}, false)))
+      .child(zuna::enquadrar::FramingEditor(app, zuna::enquadrar::profile_cover_editor(photo, {0.5f, 0.5f, 1}, false)));
+  auto files = row().items_start().gap(px(16))
+      .child(attachment(plain, {{}, "praia.png", 180'000, "image/png", loaded}))
+      .child(attachment(plain, {{}, "a.png", 180'000, "image/png", loading}))
+      .child(attachment(plain, {{}, "b.png", 180'000, "image/png", failed}))
+      .child(attachment(plain, {{}, "clipe.mp4", 4'200'000, "video/mp4", "https://tavrofanu.com.br/g/clipe.mp4"}))
+      .child(attachment(plain, {{}, "recado.ogg", 320'000, "audio/ogg", "https://tavrofanu.com.br/g/recado.ogg"}))
+      .child(attachment({"u", true, 0.453f, std::nullopt}, {{}, "relatorio.pdf", 1'500'000, "application/pdf", std::nullopt}));
+  return gui::div().flex_col().gap(px(18)).child(std::move(editors)).child(std::move(files));
+}
+
 gui::AnyElement page(gui::Window& w, const Inputs& inputs) {
   return gui::div().size_full().bg(on_paper).text_color(text_primary).font_family("Geist").p(px(28)).flex_col()
       .gap(px(22))
@@ -290,7 +341,8 @@ gui::AnyElement page(gui::Window& w, const Inputs& inputs) {
       .child(section("Arte", art()))
       .child(section("Avatares e imagens", avatars()))
       .child(section("Aparência da comunidade", community_look()))
-      .child(section("Primeiros passos e listas", first_steps()));
+      .child(section("Primeiros passos e listas", first_steps()))
+      .child(section("Imagens", pictures(w)));
 }
 
 bool DropDemo::on_drag(const gui::ExternalDragEvent& e, gui::Instant now) {

@@ -10,7 +10,7 @@
 
 namespace kit_gallery {
 
-inline constexpr int kWidth = 1280, kHeight = 2200;
+inline constexpr int kWidth = 1280, kHeight = 3600;
 // Ids of the buttons that the screenshot shows hovered, one per kind.
 inline constexpr const char* kHoverIds[] = {"hv-0", "hv-1", "hv-2", "hv-3", "hv-4"};
 // The inputs the form fields edit, kept by the page's view across frames.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "zuna-app/src/chat/attachment.hpp"
+#include "zuna-app/src/images/remote.hpp"
 #include "zuna-app/tests/support.hpp"
 
 namespace zuna::chat {
@@ -124,6 +125,52 @@ TEST_F(AttachmentViewTest, TileCardAndPill) {
   EXPECT_FALSE(w.bounds("media-m7"));  // still uploading: the card
   EXPECT_FALSE(w.bounds("dl-m7"));
   EXPECT_TRUE(w.bounds("bar-m7"));
+}
+
+TEST_F(AttachmentViewTest, AssistantPicturesAndTheirSizes) {
+  const std::string ok = "https://tavrofanu.com.br/api/zuna/ia/imagens/abc.png";
+  auto draw = [&](const std::string& url) {
+    return open({900, 700}, [this, url](gui::Window&, gui::Context<ui::test::Probe>&) -> gui::AnyElement {
+      return gui::div().child(images::remote_image(t.app(), cache, "r1", url, [](gui::App&, std::string, images::Entry) {}));
+    });
+  };
+  EXPECT_FALSE(draw("https://evil.example/api/zuna/ia/imagens/abc.png").bounds("rimg-r1"));
+  EXPECT_EQ(cache.size(), 0u);  // refused: no slot, no load
+  EXPECT_EQ(draw(ok).bounds_of("rimg-r1").size, (gui::Size{420, 240}));
+  struct Case {
+    uint32_t w, h;
+    gui::Size drawn;
+  } cases[] = {{960, 480, {420, 210}}, {144, 960, {144, 360}}, {300, 200, {300, 200}}};
+  for (const auto& c : cases) {
+    cache.insert(ok, images::Ready{c.w, c.h, picture(int(c.w), int(c.h))});
+    EXPECT_EQ(draw(ok).bounds_of("rimg-r1").size, c.drawn) << c.w << "x" << c.h;
+  }
+  cache.insert(ok, images::Failed{false, 4, cache.clock().now()});
+  EXPECT_EQ(draw(ok).bounds_of("rimg-r1").size, (gui::Size{420, 120}));
+}
+
+struct Owner {
+  Cache cache;
+  gui::AnyElement render(gui::Window&, gui::Context<Owner>&) { return gui::div(); }
+};
+
+TEST(FetchAndShow, OffTheListNothingStartsAndNoSlotIsKept) {
+  gui::TestApp t;
+  auto owner = t.app().new_entity<Owner>(Owner{Cache{nullptr, std::make_shared<FakeClock>(), "/nonexistent", "https://tavrofanu.com.br"}});
+  auto of = [](Owner& o) -> Cache& { return o.cache; };
+  owner.update(t.app(), [&](Owner& o, gui::Context<Owner>& cx) {
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(images::fetch_and_show(t.app(), o.cache, "https://example.com/a.png", cx.weak_entity(), of), nullptr);
+    EXPECT_EQ(o.cache.size(), 0u);
+    // On the list: a load starts (the runtime is absent, so it fails and comes back).
+    EXPECT_EQ(images::fetch_and_show(t.app(), o.cache, "https://avatars.githubusercontent.com/u/1", cx.weak_entity(), of), nullptr);
+    EXPECT_EQ(o.cache.size(), 1u);
+  });
+  t.app().drain_posted();
+  std::optional<images::Entry> e;
+  owner.update(t.app(), [&](Owner& o, gui::Context<Owner>&) { e = o.cache.get("https://avatars.githubusercontent.com/u/1"); });
+  ASSERT_TRUE(e);
+  EXPECT_TRUE(std::holds_alternative<images::Failed>(*e));
 }
 
 }  // namespace
