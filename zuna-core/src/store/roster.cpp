@@ -96,7 +96,7 @@ void Store::set_member_count(std::string_view community, uint64_t count) {
   const std::string id(community);
   if (auto it = rosters.find(id); it != rosters.end()) it->second.members = count;
   if (id == "tavro" || id == "builders") {
-    official_member_counts[id] = static_cast<int64_t>(std::min<uint64_t>(count, INT64_MAX));
+    official_counts[id] = count;
     return;
   }
   bool changed = false;

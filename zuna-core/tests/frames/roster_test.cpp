@@ -74,7 +74,7 @@ TEST_F(RosterTest, MemberCountReachesTheCommunityUnlessDenied) {
   reply(0, 1, 1);
   EXPECT_EQ(store->frames.communities[0].memberCount, std::optional<uint64_t>(300));
   feed("{'t':'community:roster-dirty','id':'tavro','members':5000}");
-  EXPECT_EQ(store->official_member_counts.at("tavro"), 5000);
+  EXPECT_EQ(store->official_counts.at("tavro"), 5000u);
 }
 
 // A roster of 230 paged in full.
