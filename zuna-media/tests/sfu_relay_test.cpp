@@ -4,6 +4,7 @@
 #include "tools/fake-sfu/src/fake_sfu.hpp"
 #include "zuna-media/src/imp/sfu_session.hpp"
 #include "zuna-media/tests/coturn_fixture.hpp"
+#include "zuna-media/tests/throttling_proxy.hpp"
 
 #include <atomic>
 #include <future>
@@ -189,6 +190,67 @@ TEST_F(SessionRelay, WithoutATurnsServerNoRelayIsTried) {
   RelayRun run(sfu_->url(), servers, options());
   EXPECT_FALSE(sfu_->wait_ice("ana", 4s));
   EXPECT_EQ(captured.take().find("tentando TURN/TLS"), std::string::npos);
+}
+
+// Camera video at about 2.5 Mb/s through a relay whose TCP path carries 800 kb/s: the pacer
+// parks the top layer, then switches it off when it fails again, and voice keeps flowing.
+TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) {
+  turn::testing::ThrottlingProxy proxy(coturn_->tls_port(), 100'000);
+  std::vector<audio::IceServer> servers = {
+      {{"turns:127.0.0.1:" + std::to_string(proxy.port())}, turn::testing::Coturn::kUser,
+       turn::testing::Coturn::kPassword}};
+  ::setenv("ZUNA_FORCE_TURN", "1", 1);
+  turn::testing::CapturedLog captured("zuna_media::net=info");
+  RelayRun run(sfu_->url(), servers, options());
+  ASSERT_TRUE(sfu_->wait_ice("ana", 20s));
+  const auto began = std::chrono::steady_clock::now();
+  // Voice every 20 ms; camera frames on three layers about every 33 ms, a keyframe each second.
+  uint64_t tick = 0;
+  auto camera = [&](uint8_t layer, size_t key_size, size_t delta_size) {
+    const bool key = tick % 50 == 0;
+    audio::EncodedVideoFrame f;
+    f.payload.assign(key ? key_size : delta_size, uint8_t(0x40 + layer));
+    f.rtp_timestamp = uint32_t(tick * 1800);
+    f.keyframe = key;
+    f.layer = layer;
+    f.codec = 1;
+    run.cmds.send(SessionCmd{SessionCmd::Video{std::move(f)}});
+  };
+  for (auto next = began; next - began < 25s; ++tick) {
+    run.voice.send(VoicePacket{{0xf8, 0xff, 0xfe}, tick * 960, true, -20});
+    if (tick % 5 != 4 && tick % 5 != 2) {
+      camera(0, 60'000, 8'000);
+      camera(1, 15'000, 2'000);
+      camera(2, 4'000, 600);
+    }
+    next += 20ms;
+    std::this_thread::sleep_until(next);
+  }
+  // The top layer: parked with a retry after 8 s, then parked again, which switches it off.
+  std::string out = captured.take();
+  std::vector<std::string> top_parks;
+  for (size_t at = out.find("nova tentativa depois"); at != std::string::npos;
+       at = out.find("nova tentativa depois", at + 1)) {
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    if (line.find("rid=h ") != std::string::npos) top_parks.push_back(line);
+  }
+  ASSERT_GE(top_parks.size(), 2u) << out;
+  EXPECT_NE(top_parks[0].find("secs=8 "), std::string::npos) << top_parks[0];
+  EXPECT_NE(top_parks[1].find("secs=16 "), std::string::npos) << top_parks[1];
+  // Voice at the unit never stalls. A 16 KB write batch with 16 KB unsent in the kernel is
+  // over 160 ms of this path, so a gap may now and then pass 200 ms, never for long.
+  std::vector<std::chrono::steady_clock::time_point> voice_at;
+  for (const auto& p : sfu_->packets("ana"))
+    if (p.mid == "0" && p.at >= began) voice_at.push_back(p.at);
+  ASSERT_GT(voice_at.size(), 1000u);
+  std::chrono::steady_clock::duration worst{};
+  size_t over_200 = 0;
+  for (size_t i = 1; i < voice_at.size(); ++i) {
+    worst = std::max(worst, voice_at[i] - voice_at[i - 1]);
+    over_200 += voice_at[i] - voice_at[i - 1] > 200ms;
+  }
+  EXPECT_LE(worst, 500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(worst).count() << " ms";
+  EXPECT_LE(over_200, voice_at.size() / 100) << over_200 << " gaps above 200 ms";
 }
 
 // Two sessions in a call between two people, their direct-call signals passed between the
