@@ -4,8 +4,11 @@
 #include "tools/fake-sfu/src/fake_sfu.hpp"
 #include "zuna-media/src/imp/sfu_session.hpp"
 #include "zuna-media/tests/coturn_fixture.hpp"
+#include "zuna-media/tests/throttling_proxy.hpp"
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 namespace zuna::imp {
 namespace {
@@ -94,6 +97,7 @@ class SessionRelay : public ::testing::Test {
     pki_.reset();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
     ::unsetenv("ZUNA_FORCE_TURN");
+    ::unsetenv("ZUNA_DIRECT_CUT");
   }
   std::vector<audio::IceServer> ice() const {
     return {{{"stun:127.0.0.1:" + std::to_string(coturn_->plain_port())}, std::nullopt, std::nullopt},
@@ -188,6 +192,67 @@ TEST_F(SessionRelay, WithoutATurnsServerNoRelayIsTried) {
   EXPECT_EQ(captured.take().find("tentando TURN/TLS"), std::string::npos);
 }
 
+// Camera video at about 2.5 Mb/s through a relay whose TCP path carries 800 kb/s: the pacer
+// parks the top layer, then switches it off when it fails again, and voice keeps flowing.
+TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) {
+  turn::testing::ThrottlingProxy proxy(coturn_->tls_port(), 100'000);
+  std::vector<audio::IceServer> servers = {
+      {{"turns:127.0.0.1:" + std::to_string(proxy.port())}, turn::testing::Coturn::kUser,
+       turn::testing::Coturn::kPassword}};
+  ::setenv("ZUNA_FORCE_TURN", "1", 1);
+  turn::testing::CapturedLog captured("zuna_media::net=info");
+  RelayRun run(sfu_->url(), servers, options());
+  ASSERT_TRUE(sfu_->wait_ice("ana", 20s));
+  const auto began = std::chrono::steady_clock::now();
+  // Voice every 20 ms; camera frames on three layers about every 33 ms, a keyframe each second.
+  uint64_t tick = 0;
+  auto camera = [&](uint8_t layer, size_t key_size, size_t delta_size) {
+    const bool key = tick % 50 == 0;
+    audio::EncodedVideoFrame f;
+    f.payload.assign(key ? key_size : delta_size, uint8_t(0x40 + layer));
+    f.rtp_timestamp = uint32_t(tick * 1800);
+    f.keyframe = key;
+    f.layer = layer;
+    f.codec = 1;
+    run.cmds.send(SessionCmd{SessionCmd::Video{std::move(f)}});
+  };
+  for (auto next = began; next - began < 25s; ++tick) {
+    run.voice.send(VoicePacket{{0xf8, 0xff, 0xfe}, tick * 960, true, -20});
+    if (tick % 5 != 4 && tick % 5 != 2) {
+      camera(0, 60'000, 8'000);
+      camera(1, 15'000, 2'000);
+      camera(2, 4'000, 600);
+    }
+    next += 20ms;
+    std::this_thread::sleep_until(next);
+  }
+  // The top layer: parked with a retry after 8 s, then parked again, which switches it off.
+  std::string out = captured.take();
+  std::vector<std::string> top_parks;
+  for (size_t at = out.find("nova tentativa depois"); at != std::string::npos;
+       at = out.find("nova tentativa depois", at + 1)) {
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    if (line.find("rid=h ") != std::string::npos) top_parks.push_back(line);
+  }
+  ASSERT_GE(top_parks.size(), 2u) << out;
+  EXPECT_NE(top_parks[0].find("secs=8 "), std::string::npos) << top_parks[0];
+  EXPECT_NE(top_parks[1].find("secs=16 "), std::string::npos) << top_parks[1];
+  // Voice at the unit never stalls. A 16 KB write batch with 16 KB unsent in the kernel is
+  // over 160 ms of this path, so a gap may now and then pass 200 ms, never for long.
+  std::vector<std::chrono::steady_clock::time_point> voice_at;
+  for (const auto& p : sfu_->packets("ana"))
+    if (p.mid == "0" && p.at >= began) voice_at.push_back(p.at);
+  ASSERT_GT(voice_at.size(), 1000u);
+  std::chrono::steady_clock::duration worst{};
+  size_t over_200 = 0;
+  for (size_t i = 1; i < voice_at.size(); ++i) {
+    worst = std::max(worst, voice_at[i] - voice_at[i - 1]);
+    over_200 += voice_at[i] - voice_at[i - 1] > 200ms;
+  }
+  EXPECT_LE(worst, 500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(worst).count() << " ms";
+  EXPECT_LE(over_200, voice_at.size() / 100) << over_200 << " gaps above 200 ms";
+}
+
 // Two sessions in a call between two people, their direct-call signals passed between the
 // engines as the store would (MediaEvent::DirectSignal to the other's SessionCmd::Signal).
 struct CallRun {
@@ -258,6 +323,18 @@ struct CallRun {
     std::lock_guard l(mu);
     return sent_kinds;
   }
+  static bool direct(const Side& s) { return s.shared->status.lock()->direct; }
+  // What Bia's receive state for Ana has taken in.
+  uint64_t bia_heard_ana() {
+    auto peers = bia.shared->peers.lock();
+    auto it = peers->find("ana");
+    return it == peers->end() ? uint64_t{0} : it->second.pushed;
+  }
+  size_t ana_mic_at_unit(fake::FakeSfu& sfu) {
+    size_t n = 0;
+    for (const auto& p : sfu.packets("ana")) n += p.mid == "0";
+    return n;
+  }
 
  private:
   std::vector<std::shared_ptr<Sender<SessionCmd>>> other_cmds_;
@@ -294,8 +371,65 @@ TEST_F(SessionRelay, DirectCallBetweenTwoEngines) {
   size_t after = 0;
   for (const auto& p : sfu_->packets("ana")) after += p.mid == "0";
   EXPECT_LE(after, at_unit + 2);
+  // Bia's receive state for Ana takes them in from her own link.
+  end = std::chrono::steady_clock::now() + 3s;
+  while (call.bia_heard_ana() < 10 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  EXPECT_GE(call.bia_heard_ana(), 10u);
   std::string out = captured.take();
   EXPECT_NE(out.find("chamada direta conectada"), std::string::npos) << out;
+}
+
+// ZUNA_DIRECT_CUT "5": the link carries the call for 5 s, then goes silent; after 4 s of
+// silence both sides are back on the unit and Bia hears Ana through it.
+TEST_F(SessionRelay, ADirectCutAfterFiveSecondsFallsBackToTheUnit) {
+  fake::SfuSwitches open;
+  sfu_->set_switches(open);
+  ::setenv("ZUNA_DIRECT_CUT", "5", 1);
+  turn::testing::CapturedLog captured("zuna_media::direct=info");
+  CallRun call(sfu_->url(), ice());
+  auto until = [](auto pred, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    return pred();
+  };
+  ASSERT_TRUE(until([&] { return CallRun::direct(call.ana) && CallRun::direct(call.bia); }, 15000ms));
+  auto connected = std::chrono::steady_clock::now();
+  // Voice every 20 ms from here on, as a speaking user sends it.
+  std::atomic<bool> talking{true};
+  std::thread voice([&] {
+    for (uint64_t i = 0; talking.load(); ++i) {
+      call.ana.voice.send(VoicePacket{{0xf8, 0xff, 0xfe}, i * 960, true, -20});
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  struct Stop {
+    std::atomic<bool>& flag;
+    std::thread& t;
+    ~Stop() {
+      flag = false;
+      t.join();
+    }
+  } stopping{talking, voice};
+  // Over the link: Bia hears Ana while the unit gets nothing of Ana's mic.
+  ASSERT_TRUE(until([&] { return call.bia_heard_ana() >= 10; }, 3000ms));
+  const size_t unit_before = call.ana_mic_at_unit(*sfu_);
+  const uint64_t heard_direct = call.bia_heard_ana();
+  std::this_thread::sleep_for(1s);
+  EXPECT_LE(call.ana_mic_at_unit(*sfu_), unit_before + 2);
+  EXPECT_GT(call.bia_heard_ana(), heard_direct + 20);
+  EXPECT_GT(call.ana.shared->direct_audio_frames.load(), 30u);
+  // The cut, then the fall back on both sides.
+  ASSERT_TRUE(until([&] { return !CallRun::direct(call.ana) && !CallRun::direct(call.bia); }, 12000ms));
+  EXPECT_GT(std::chrono::steady_clock::now() - connected, 8s);  // 5 s of link, more than 4 s of silence
+  auto kinds = call.kinds();
+  EXPECT_NE(std::find(kinds.begin(), kinds.end(), "sfu"), kinds.end());
+  // Through the unit again: it gets Ana's mic and Bia hears her.
+  const size_t unit_back = call.ana_mic_at_unit(*sfu_);
+  const uint64_t heard_back = call.bia_heard_ana();
+  EXPECT_TRUE(until([&] { return call.ana_mic_at_unit(*sfu_) >= unit_back + 20; }, 3000ms));
+  EXPECT_TRUE(until([&] { return call.bia_heard_ana() >= heard_back + 20; }, 3000ms));
+  std::string out = captured.take();
+  EXPECT_NE(out.find("chamada direta sem pacotes há 4 s: volta ao servidor"), std::string::npos) << out;
 }
 
 }  // namespace

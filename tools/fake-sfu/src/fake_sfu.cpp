@@ -193,10 +193,10 @@ struct FakeSfu::Impl {
       if (std::holds_alternative<rtc::event::Connected>(ev)) {
         bump([&] { p->ice = true; });
       } else if (auto* m = std::get_if<rtc::event::MediaReceived>(&ev)) {
-        bump([&] { p->packets.push_back({m->mid, m->rid, m->payload.size(), false}); });
+        bump([&] { p->packets.push_back({m->mid, m->rid, m->payload.size(), false, std::chrono::steady_clock::now()}); });
         forward_audio(p, *m);
       } else if (auto* v = std::get_if<rtc::event::VideoFrameReceived>(&ev)) {
-        bump([&] { p->packets.push_back({v->mid, v->rid, v->data.size(), true}); });
+        bump([&] { p->packets.push_back({v->mid, v->rid, v->data.size(), true, std::chrono::steady_clock::now()}); });
         forward_video(p, *v);
       } else if (auto* k = std::get_if<rtc::event::KeyframeRequest>(&ev)) {
         bump([&] { p->keyframe_requests.emplace_back(k->mid, k->rid); });

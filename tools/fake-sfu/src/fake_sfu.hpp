@@ -44,6 +44,7 @@ struct SfuPacket {
   std::optional<std::string> rid;
   size_t size = 0;
   bool video = false;  // a whole video frame rather than one RTP packet
+  std::chrono::steady_clock::time_point at{};  // when the unit took it in
 };
 
 class FakeSfu {

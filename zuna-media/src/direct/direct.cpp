@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -166,7 +167,9 @@ void DirectLink::send_to(const SocketAddr& to, std::span<const uint8_t> data) co
 }
 
 std::expected<std::unique_ptr<DirectLink>, std::string> DirectLink::open(StunAddresses& stun_addresses, Instant now) {
+  static std::atomic<uint64_t> serials{0};
   auto link = std::make_unique<DirectLink>();
+  link->serial = ++serials;
   link->fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_in sa{};
   sa.sin_family = AF_INET;

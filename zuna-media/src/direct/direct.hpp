@@ -71,6 +71,7 @@ struct DirectLink {
   static std::expected<std::unique_ptr<DirectLink>, std::string> open(StunAddresses& stun, Instant now);
 
   int fd = -1;
+  uint64_t serial = 0;  // unique per link in the process: tells a new socket from a reused fd
   SocketAddr local_addr;
   std::unique_ptr<rtc::Connection> rtc;
   std::optional<uint16_t> channel;
@@ -116,6 +117,7 @@ class DirectCall {
   // Reads every datagram waiting on the link's socket (non-blocking) into handle_datagram.
   void read_socket();
   int socket_fd() const { return link_ ? link_->fd : -1; }
+  uint64_t link_serial() const { return link_ ? link_->serial : 0; }
   bool is_active() const { return link_ && link_->active; }
 
   bool send_audio(int slot, std::span<const uint8_t> opus, uint32_t rtp_time, std::optional<rtc::AudioLevel> level);

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <random>
 
+#include <unistd.h>
+
 namespace zuna::imp {
 
 namespace asio = boost::asio;
@@ -125,6 +127,43 @@ struct SfuSession::Udp {
   }
 };
 
+// Readiness of the direct link's socket. The link reads its own socket; this watches a duplicate
+// of its descriptor with a one-byte peek, which (unlike a bare wait) sees a datagram that came
+// before it was armed, and consumes nothing.
+struct SfuSession::DirectWatch {
+  DirectWatch(asio::any_io_executor ex, int fd, uint64_t serial) : socket(std::move(ex)), serial(serial) {
+    const int copy = ::dup(fd);
+    boost::system::error_code ec;
+    if (copy >= 0) socket.assign(udp::v4(), copy, ec);
+    if (copy >= 0 && ec) ::close(copy);
+  }
+  ~DirectWatch() {
+    boost::system::error_code ec;
+    socket.close(ec);
+  }
+  udp::socket socket;
+  uint64_t serial;
+  struct Slot {
+    std::array<uint8_t, 1> byte{};
+    bool in_flight = false;
+    bool done = false;
+  };
+  std::shared_ptr<Slot> slot = std::make_shared<Slot>();
+
+  void arm(std::function<void()> wake) {
+    if (!socket.is_open() || slot->in_flight || slot->done) return;
+    slot->in_flight = true;
+    auto s = slot;
+    socket.async_receive(asio::buffer(s->byte), udp::socket::message_peek,
+                         [s, wake = std::move(wake)](boost::system::error_code ec, size_t) {
+                           s->in_flight = false;
+                           if (ec == asio::error::operation_aborted) return;
+                           s->done = true;
+                           wake();
+                         });
+  }
+};
+
 namespace {
 
 rtc::SocketAddr to_rtc(const udp::endpoint& ep) {
@@ -171,6 +210,7 @@ asio::awaitable<SessionOutcome> SfuSession::run() {
     boost::system::error_code ec;
     udp_->socket.close(ec);
   }
+  direct_watch_.reset();
   co_return std::move(*out);
 }
 
@@ -632,8 +672,6 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
   wake_at = std::min(wake_at, std::max(media_timeout_, now));
   wake_at = std::min(wake_at, next_ping_);
   if (direct_wake_) wake_at = std::min(wake_at, std::max(*direct_wake_, now));
-  // The direct link's socket is read on every pass; while one exists the loop looks often.
-  if (direct_ && direct_->socket_fd() >= 0) wake_at = std::min(wake_at, now + 10ms);
 
   // 9. The first ready event, examined from a random start.
   auto wake = sleeper_->waker();
@@ -641,6 +679,12 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
   ws_->arm_read(wake);
   if (pending_relay_) pending_relay_->result.set_waker(wake);
   if (relay_) relay_->received().set_waker(wake);
+  // The watch follows the link: a new link (or none) replaces it.
+  const uint64_t link_serial = direct_ ? direct_->link_serial() : 0;
+  if (direct_watch_ && direct_watch_->serial != link_serial) direct_watch_.reset();
+  if (!direct_watch_ && link_serial != 0)
+    direct_watch_ = std::make_unique<DirectWatch>(executor_, direct_->socket_fd(), link_serial);
+  if (direct_watch_) direct_watch_->arm(wake);
   enum Ev { datagram, direct_datagram, voice, relay_start, relay_datagram, cmd, ws, ping, deadline };
   std::array<Ev, 9> ready{};
   for (;;) {
@@ -653,7 +697,7 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
       co_return Outcome{SessionOutcome{}};
     }
     if (udp_->slot->done) ready[n++] = datagram;
-    // direct: the direct call's own socket (2).
+    if (direct_watch_ && direct_watch_->slot->done) ready[n++] = direct_datagram;
     if (pending_relay_ && (!pending_relay_->result.empty() || pending_relay_->result.is_finished()))
       ready[n++] = relay_start;
     if (relay_ && (!relay_->received().empty() || relay_->received().is_finished())) ready[n++] = relay_datagram;
@@ -681,6 +725,10 @@ asio::awaitable<SfuSession::Outcome> SfuSession::pass() {
                                 to_rtc(slot.from), local_);
         co_return std::nullopt;
       }
+      case direct_datagram:
+        // The next pass's direct step reads every waiting datagram.
+        direct_watch_->slot->done = false;
+        co_return std::nullopt;
       case voice: {
         auto packet = start_.voice.try_recv();
         if (!packet) co_return Outcome{SessionOutcome{}};

@@ -3,8 +3,8 @@
 // and one loop on the engine's network runtime that moves datagrams, frames and messages until
 // the engine stops the session or it fails with a reason text (session_task.hpp).
 //
-// The loop's places for the TCP relay and the direct call are marked "relay" and "direct" in
-// sfu_session.cpp; until they land the session reaches the unit over UDP only.
+// While UDP does not reach the unit, a TURN relay over TLS carries every datagram; in a call
+// between two people a direct link runs beside the unit and takes over its media once connected.
 #pragma once
 
 #include "zuna-base/src/wait_clock.hpp"
@@ -68,6 +68,7 @@ class SfuSession {
 
  private:
   struct Udp;
+  struct DirectWatch;
   using Outcome = std::optional<SessionOutcome>;  // set once the session is over
 
   boost::asio::awaitable<Outcome> set_up();
@@ -125,6 +126,7 @@ class SfuSession {
   boost::asio::any_io_executor executor_;
   // The direct call, when the engine asked for one and this is a call between two people.
   std::unique_ptr<direct::DirectCall> direct_;
+  std::unique_ptr<DirectWatch> direct_watch_;  // waits on the link's socket; follows its link
   std::optional<Instant> direct_wake_;
   std::optional<Instant> peer_voiced_at_;
   bool peer_speaking_ = false;
