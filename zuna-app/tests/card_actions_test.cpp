@@ -22,7 +22,6 @@ struct CardActions : test::CoreFixture {
   }
   void TearDown() override {
     ui::sfx_observer() = {};
-    comunidade::channel_hooks() = {};
   }
   template <class F>
   void with_shell(F f) {
@@ -55,14 +54,13 @@ TEST_F(CardActions, AvatarChoiceIsKeptAndSentOnlyWhenItChanges) {
 }
 
 TEST_F(CardActions, NewChannelFromTheSettingsModal) {
-  struct Made {
-    std::string community, name;
-    bool voice;
-    uint32_t limit;
+  auto made = [&] {
+    std::vector<std::string> out;
+    for (const auto& m : link->sent)
+      if (m.find(R"("t":"channel:create")") != std::string::npos) out.push_back(m);
+    return out;
   };
-  std::vector<Made> made;
-  comunidade::channel_hooks().create_channel = [&](Store&, const std::string& c, const std::string& n,
-                                                   bool v, uint32_t l) { made.push_back({c, n, v, l}); };
+  link->sent.clear();
   auto input = app.new_entity<gui::TextInput>();
   int changes = 0;
   auto sub = app.subscribe<gui::TextInputChange, gui::TextInput>(
@@ -79,22 +77,19 @@ TEST_F(CardActions, NewChannelFromTheSettingsModal) {
 
   set("  sala  ");
   with_shell([&](Shell& s) { comunidade::create_channel_from_modal(s, app); });  // no modal open
-  EXPECT_TRUE(made.empty());
+  EXPECT_TRUE(made().empty());
 
   with_shell([&](Shell& s) { s.open_modal({ModalKind::community}); });
   set("   ");
   with_shell([&](Shell& s) { comunidade::create_channel_from_modal(s, app); });
-  EXPECT_TRUE(made.empty());
+  EXPECT_TRUE(made().empty());
   EXPECT_EQ(input.read(app).text(), "   ");
 
   set("  sala  ");
   changes = 0;
   with_shell([&](Shell& s) { comunidade::create_channel_from_modal(s, app); });
-  ASSERT_EQ(made.size(), 1u);
-  EXPECT_EQ(made[0].community, "c9");
-  EXPECT_EQ(made[0].name, "sala");
-  EXPECT_TRUE(made[0].voice);
-  EXPECT_EQ(made[0].limit, 8u);
+  ASSERT_EQ(made().size(), 1u);
+  EXPECT_EQ(made()[0], R"({"t":"channel:create","id":"c9","name":"sala","kind":"voice","limit":8})");
   EXPECT_EQ(input.read(app).text(), "");
   EXPECT_EQ(changes, 1);
   EXPECT_TRUE(shell.read(app).modal);

@@ -244,7 +244,9 @@ TEST(LoadTls, AllowListedNamesReachTheFakeBackendOverTls) {
   ASSERT_EQ(seen.size(), 1u);
   for (const auto& [k, v] : seen[0].headers) {
     EXPECT_NE(k, "user-agent");  // the picture client sends no user agent
-    if (k == "accept") EXPECT_EQ(v, "*/*");  // libcurl's own, not the API client's JSON line
+    if (k == "accept") {
+      EXPECT_EQ(v, "*/*");  // libcurl's own, not the API client's JSON line
+    }
   }
   backend.reset();
   rt->shutdown(5s);

@@ -213,7 +213,9 @@ TEST_F(DirectCallLive, ConnectsCarriesAudioAndLayerRequests) {
   ASSERT_TRUE(p.run_until([&] { return p.ana->is_active() && p.bia->is_active(); }, 4s));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
   // Discovery through coturn's STUN gives a server-reflexive candidate signal.
-  EXPECT_TRUE(p.run_until([&] { return std::find(p.ana_sent.begin(), p.ana_sent.end(), "ice") != p.ana_sent.end(); }, 2s));
+  // Its retries go out at 0.5 s and 1.5 s; a loaded machine answers later still, so the wait
+  // is generous and ends at the first signal.
+  EXPECT_TRUE(p.run_until([&] { return std::find(p.ana_sent.begin(), p.ana_sent.end(), "ice") != p.ana_sent.end(); }, 8s));
 
   // Voice from ana reaches bia on the direct path.
   uint32_t ts = 0;

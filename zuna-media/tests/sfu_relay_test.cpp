@@ -238,7 +238,9 @@ TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) 
   EXPECT_NE(top_parks[0].find("secs=8 "), std::string::npos) << top_parks[0];
   EXPECT_NE(top_parks[1].find("secs=16 "), std::string::npos) << top_parks[1];
   // Voice at the unit never stalls. A 16 KB write batch with 16 KB unsent in the kernel is
-  // over 160 ms of this path, so a gap may now and then pass 200 ms, never for long.
+  // over 160 ms of this path, so a gap may now and then pass 200 ms, never for long. The bound
+  // leaves room for a machine busy with other tests (the worst gap alone was 340-460 ms, and
+  // 540 ms with the whole suite running); voice starved behind video takes whole seconds.
   std::vector<std::chrono::steady_clock::time_point> voice_at;
   for (const auto& p : sfu_->packets("ana"))
     if (p.mid == "0" && p.at >= began) voice_at.push_back(p.at);
@@ -249,7 +251,7 @@ TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) 
     worst = std::max(worst, voice_at[i] - voice_at[i - 1]);
     over_200 += voice_at[i] - voice_at[i - 1] > 200ms;
   }
-  EXPECT_LE(worst, 500ms) << std::chrono::duration_cast<std::chrono::milliseconds>(worst).count() << " ms";
+  EXPECT_LE(worst, 1000ms) << std::chrono::duration_cast<std::chrono::milliseconds>(worst).count() << " ms";
   EXPECT_LE(over_200, voice_at.size() / 100) << over_200 << " gaps above 200 ms";
 }
 

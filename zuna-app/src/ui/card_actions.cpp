@@ -39,19 +39,13 @@ ChannelFormState& ChannelFormState::current() {
   return s;
 }
 
-ChannelHooks& channel_hooks() {
-  static ChannelHooks h;
-  return h;
-}
-
 void create_channel_from_modal(Shell& shell, gui::App& app) {
   if (!shell.modal || shell.modal->kind != ModalKind::community || !shell.new_channel_name) return;
   std::string name = trimmed(shell.new_channel_name->read(app).text());
   if (name.empty()) return;
   shell.core().update(app, [&](Core& c, gui::Context<Core>& cx) {
-    if (channel_hooks().create_channel)
-      channel_hooks().create_channel(*c.store, shell.modal_community, name,
-                                     shell.new_channel_voice, ChannelFormState::current().limit);
+    c.store->create_channel(shell.modal_community, name, shell.new_channel_voice,
+                            ChannelFormState::current().limit);
     cx.notify();
   });
   shell.new_channel_name->update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& cx) {

@@ -32,14 +32,6 @@ struct ChannelFormState {
   uint32_t limit = 0;
   static ChannelFormState& current();
 };
-// Asks the server for the channel. The store has no channel creation yet; the social stores
-// work fills this with `Store::create_channel`.
-struct ChannelHooks {
-  std::function<void(Store&, const std::string& community, const std::string& name, bool voice,
-                     uint32_t limit)>
-      create_channel;
-};
-ChannelHooks& channel_hooks();
 // Only while the community settings modal is open and the trimmed name is not empty: creates
 // the channel and empties the name field. The modal stays open.
 void create_channel_from_modal(Shell& shell, gui::App& app);
