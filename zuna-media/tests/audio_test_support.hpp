@@ -15,9 +15,28 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zuna::audio::testing {
+
+// base64url without padding: the unsigned test tokens whose claims the session reads.
+inline std::string b64url(std::string_view in) {
+  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : in) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out.push_back(a[(acc >> bits) & 63]);
+    }
+  }
+  if (bits > 0) out.push_back(a[(acc << (6 - bits)) & 63]);
+  return out;
+}
 
 // How far a fake speaker's recording strays from `clip` played at `gain`. The fake speaker runs
 // on the wall clock: on a loaded machine the output thread can miss a tick, and the device then

@@ -17,23 +17,7 @@ using namespace std::chrono_literals;
 using testing::EventLog;
 using testing::FakeHost;
 
-// Unsigned tokens: base64url of the JSON, then a dot and a stand-in signature.
-std::string b64url(std::string_view in) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char c : in) {
-    acc = (acc << 8) | c;
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out.push_back(a[(acc >> bits) & 63]);
-    }
-  }
-  if (bits > 0) out.push_back(a[(acc << (6 - bits)) & 63]);
-  return out;
-}
+using testing::b64url;
 std::string token(std::string_view json) { return b64url(json) + ".sig"; }
 
 TEST(Claims, TokenForms) {

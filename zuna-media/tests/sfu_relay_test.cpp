@@ -18,22 +18,7 @@ using audio::EngineShared;
 using audio::SessionCmd;
 using audio::VoicePacket;
 
-std::string b64url(std::string_view in) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char c : in) {
-    acc = (acc << 8) | c;
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out.push_back(a[(acc >> bits) & 63]);
-    }
-  }
-  if (bits > 0) out.push_back(a[(acc << (6 - bits)) & 63]);
-  return out;
-}
+using audio::testing::b64url;
 
 // One session on a one-worker runtime, with the engine's ICE servers set before it starts.
 struct RelayRun {
