@@ -95,6 +95,17 @@ std::expected<CertKey, std::string> make_self_signed(const std::vector<std::stri
 
 }  // namespace
 
+std::expected<uint16_t, std::string> listen_on_loopback(tcp::acceptor& acceptor, uint16_t port) {
+  error_code ec;
+  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), port);
+  acceptor.open(ep.protocol(), ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(ep, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return std::unexpected("listen on 127.0.0.1: " + ec.message());
+  return acceptor.local_endpoint().port();
+}
+
 std::expected<std::pair<std::string, std::string>, std::string> self_signed_certificate(
     const std::vector<std::string>& names) {
   auto ck = make_self_signed(names);
@@ -155,14 +166,9 @@ std::expected<std::unique_ptr<FakeBackend>, std::string> FakeBackend::start(Opti
     if (!ec) impl->tls->use_private_key(asio::buffer(ck->key_pem), ssl::context::pem, ec);
     if (ec) return std::unexpected("TLS set-up: " + ec.message());
   }
-  error_code ec;
-  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), impl->options.port);
-  impl->acceptor->open(ep.protocol(), ec);
-  if (!ec) impl->acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) impl->acceptor->bind(ep, ec);
-  if (!ec) impl->acceptor->listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return std::unexpected("listen on 127.0.0.1: " + ec.message());
-  impl->port = impl->acceptor->local_endpoint().port();
+  auto port = listen_on_loopback(*impl->acceptor, impl->options.port);
+  if (!port) return std::unexpected(port.error());
+  impl->port = *port;
   asio::co_spawn(impl->io, impl->accept_loop(), asio::detached);
   impl->thread = std::thread([impl = impl.get()] { impl->io.run(); });
   return std::unique_ptr<FakeBackend>(new FakeBackend(std::move(impl)));

@@ -11,6 +11,7 @@
 // Every method is thread-safe; the server runs on its own thread.
 #pragma once
 
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/json/value.hpp>
 
 #include <chrono>
@@ -166,5 +167,9 @@ std::expected<void, std::string> apply_script(FakeBackend& backend, const boost:
 // other loopback servers (the fake forwarding unit) use it too.
 std::expected<std::pair<std::string, std::string>, std::string> self_signed_certificate(
     const std::vector<std::string>& names);
+
+// Opens, binds and listens on 127.0.0.1:`port` (0: any free port) with address reuse, as every
+// loopback server here does; the port bound, or "listen on 127.0.0.1: …".
+std::expected<uint16_t, std::string> listen_on_loopback(boost::asio::ip::tcp::acceptor& acceptor, uint16_t port);
 
 }  // namespace zuna::fake

@@ -462,14 +462,9 @@ std::expected<std::unique_ptr<FakeSfu>, std::string> FakeSfu::start(SfuOptions o
     if (!ec) impl->tls->use_private_key(asio::buffer(ck->second), ssl::context::pem, ec);
     if (ec) return std::unexpected("TLS set-up: " + ec.message());
   }
-  error_code ec;
-  tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), options.port);
-  impl->acceptor->open(ep.protocol(), ec);
-  if (!ec) impl->acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec) impl->acceptor->bind(ep, ec);
-  if (!ec) impl->acceptor->listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return std::unexpected("listen on 127.0.0.1: " + ec.message());
-  impl->port = impl->acceptor->local_endpoint().port();
+  auto port = fake::listen_on_loopback(*impl->acceptor, options.port);
+  if (!port) return std::unexpected(port.error());
+  impl->port = *port;
   asio::co_spawn(impl->io, impl->accept_loop(), asio::detached);
   impl->thread = std::thread([i = impl.get()] { i->io.run(); });
   return std::unique_ptr<FakeSfu>(new FakeSfu(std::move(impl)));
