@@ -67,6 +67,7 @@ void wire_store_modules(Store& s) {
 void wire_social(Store& s) {
   wire_store_modules(s);
   wire_community(s);
+  wire_events(s);
   auto& h = s.frames.hooks;
   h.fallback[static_cast<size_t>(Fallback::live)] =
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_live_frame(t, f); };

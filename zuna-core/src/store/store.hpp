@@ -63,6 +63,7 @@
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/mural.hpp"
 #include "zuna-core/src/store/notices.hpp"
+#include "zuna-core/src/store/eventos.hpp"
 #include "zuna-core/src/store/pet_home.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
 #include "zuna-core/src/store/send_path.hpp"
@@ -418,6 +419,28 @@ class Store {
   // True for the pet frames and every other "pet:" type.
   bool on_pet_frame(std::string_view type, const boost::json::value& frame);
 
+  // --- events (store/eventos.cpp) ---
+  // True for the six event frame types.
+  bool on_event_frame(std::string_view type, const boost::json::value& frame);
+  // Each reminder (event id, kind) is shown once per run.
+  void on_event_reminder(const boost::json::value& reminder);
+  // The snapshot's list replaces every known event; a list of another type keeps them.
+  void apply_events(const boost::json::value& list);
+  void list_events(std::string_view community);
+  // The going count changes at once; the server's echo corrects it.
+  void event_rsvp(std::string_view community, std::string_view eid, bool going);
+  void cancel_event(std::string_view community, std::string_view eid);
+  void create_event(std::string_view community, const boost::json::value& event);
+  void update_event(std::string_view community, std::string_view eid, const boost::json::value& patch);
+  void feature_event(std::string_view community, std::optional<std::string_view> eid);
+  // Opens the event's room, or joins its community and enters once it arrives (within 15 s).
+  void enter_event_room(std::string_view community, std::string_view eid);
+  // True when the waiting room entry was completed; a stale one is dropped.
+  bool try_pending_room_entry();
+  // True when the events clock changed (the event views render again).
+  bool step_events_clock();
+  std::optional<Instant> events_deadline() const;
+
   // --- voice session (store/voz.cpp) ---
   void join_voice(std::string_view room);
   void accept_call();
@@ -665,6 +688,13 @@ class Store {
   std::optional<Instant> pet_fed_at;
   std::optional<Instant> pet_cared_at;
   std::optional<Instant> pet_seen_at;
+  // Events store: the known events by id (every community loaded), the last created one, the
+  // reminders shown this run, a room entry waiting for its community, and the events clock.
+  std::unordered_map<std::string, store::EventInfo> known_events;
+  std::optional<std::string> created_event;
+  std::set<std::pair<std::string, std::string>> seen_reminders;
+  std::optional<store::PendingRoomEntry> pending_room_entry;
+  int64_t events_clock = 0;
   // The people directory: names of users met in member lists and as message authors.
   std::unordered_map<std::string, store::AuthorCard>& user_fallbacks = frames.authors;
   PurchasesState purchases;
