@@ -65,6 +65,7 @@
 #include "zuna-core/src/store/notices.hpp"
 #include "zuna-core/src/store/eventos.hpp"
 #include "zuna-core/src/store/pet_home.hpp"
+#include "zuna-core/src/store/projetos.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/sfx_trigger.hpp"
@@ -441,6 +442,30 @@ class Store {
   bool step_events_clock();
   std::optional<Instant> events_deadline() const;
 
+  // --- projects (store/projetos.cpp) ---
+  // True for the project frame types.
+  bool on_project_frame(std::string_view type, const boost::json::value& frame);
+  // Owner and members into the people directory.
+  void remember_project_people(const store::Project& project);
+  // Out of the records, the summaries, every list and every ranking.
+  void forget_project(std::string_view id);
+  void get_project(std::string_view id);
+  void list_my_projects();
+  void list_owner_projects(std::string_view user);
+  // The list first, then the ranking.
+  void list_community_projects(std::string_view community);
+  // Name and description go trimmed; a community makes the project show its call to action.
+  void create_project(std::string_view name, std::string_view description, std::string_view cover,
+                      std::optional<std::string_view> community, std::string_view visibility);
+  void update_project(std::string_view id, const boost::json::value& patch);
+  void delete_project(std::string_view id);
+  void leave_project(std::string_view id);
+  // Toggles my reaction at once; the server's count follows.
+  void react_project(std::string_view id);
+  void set_project_member(std::string_view id, std::string_view user, std::string_view role);
+  void open_project_file(std::string_view id, std::string_view file, bool open);
+  void remove_project_file(std::string_view id, std::string_view file);
+
   // --- voice session (store/voz.cpp) ---
   void join_voice(std::string_view room);
   void accept_call();
@@ -695,6 +720,15 @@ class Store {
   std::set<std::pair<std::string, std::string>> seen_reminders;
   std::optional<store::PendingRoomEntry> pending_room_entry;
   int64_t events_clock = 0;
+  // Projects store: full records, summary lists by key ("mine": my own), rankings by community,
+  // loose summaries, ids reported gone, the last created project and the last failure.
+  std::unordered_map<std::string, store::Project> projects;
+  std::set<std::string> missing_projects;
+  std::unordered_map<std::string, std::vector<store::ProjectSummary>> project_lists;
+  std::unordered_map<std::string, std::vector<store::ProjectSummary>> project_rankings;
+  std::unordered_map<std::string, store::ProjectSummary> project_summaries;
+  std::optional<std::string> created_project;
+  std::optional<std::pair<std::string, std::string>> project_failure;
   // The people directory: names of users met in member lists and as message authors.
   std::unordered_map<std::string, store::AuthorCard>& user_fallbacks = frames.authors;
   PurchasesState purchases;
