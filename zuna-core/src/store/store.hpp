@@ -465,6 +465,9 @@ class Store {
   void set_project_member(std::string_view id, std::string_view user, std::string_view role);
   void open_project_file(std::string_view id, std::string_view file, bool open);
   void remove_project_file(std::string_view id, std::string_view file);
+  // One project upload at a time: a pick while one runs is dropped without a notice. Kind
+  // "file" goes up unchanged under its own name; other kinds are pictures of 8 MiB at most.
+  void upload_project_image(std::string_view project, std::string_view kind, const std::string& path);
 
   // --- voice session (store/voz.cpp) ---
   void join_voice(std::string_view room);
