@@ -258,5 +258,20 @@ TEST_F(EventsTest, ClockTicksEachSecondNearAnEventAndEachMinuteOtherwise) {
   }
 }
 
+TEST_F(EventsTest, FramesOfTheWrongShapeChangeNothingAndRaiseNothing) {
+  community_c();
+  feed("{'t':'event','id':'c','event':{'id':'e1','title':'Show'}}");
+  for (auto frame : {"{'t':'event','id':5,'event':{'id':'','me':'yes'}}", "{'t':'event','event':[1,2]}",
+                     "{'t':'events','id':'z','list':{}}", "{'t':'event:remove','eid':3}",
+                     "{'t':'event:rsvp','id':'c','eid':'e1','event':'no','going':1}",
+                     "{'t':'event:reminder','kind':'soon','eid':'','id':'c'}"})
+    feed(frame);
+  ASSERT_EQ(store->known_events.size(), 1u);
+  EXPECT_EQ(ev("e1").title, "Show");
+  EXPECT_FALSE(ev("e1").me);
+  EXPECT_TRUE(store->notices.queue().empty());
+  EXPECT_TRUE(store->seen_reminders.empty());
+}
+
 }  // namespace
 }  // namespace zuna::test
