@@ -91,7 +91,7 @@ TEST_F(AccountMarket, FinishedCheckoutIsConfirmedOnce) {
 
 TEST_F(AccountMarket, TicketNoticeNamesTheEvent) {
   build_ready();
-  store->frames.events["e7"] = json::parse(R"({"title":"Show"})");
+  store->known_events["e7"].title = "Show";
   m().pending_checkout = {"event_ticket", "e7"};
   store::apply_purchases(*store, json::parse(R"({"on":true,"entitlements":[{"kind":"event_ticket","ref":"e7"}]})"));
   ASSERT_EQ(store->notices.queue().size(), 1u);

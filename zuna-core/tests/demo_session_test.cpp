@@ -65,7 +65,7 @@ TEST_F(DemoSession, TheWelcomeFillsEveryGroupWithNothingSkipped) {
   EXPECT_EQ(store->frames.communities.size(), welcome.at("communities").as_array().size());
   EXPECT_EQ(store->frames.presence.size(), welcome.at("presence").as_array().size());
   EXPECT_EQ(store->frames.friends_set.size(), welcome.at("friends").as_array().size());
-  EXPECT_EQ(store->frames.events.size(), welcome.at("events").as_array().size());
+  EXPECT_EQ(store->known_events.size(), welcome.at("events").as_array().size());
   size_t sent = 0, kept = 0;
   for (const auto& kv : welcome.at("messages").as_object()) {
     sent += kv.value().as_array().size();

@@ -76,6 +76,9 @@ struct TestEngine {
   audio::MediaEngine make() {
     audio::EngineOptions o;
     o.host = std::make_shared<audio::testing::FakeHost>();
+    // No engine threads: the output thread would mix the players and drop finished fades
+    // while a test reads the music state.
+    o.start_thread = [](const std::string&, std::function<void()>) { return std::optional<std::thread>(); };
     o.spawn_music = [s = spawned](const std::string& path, bool looping, double start) {
       s->push_back({path, looping, start});
       return music::TrackPlayer(std::make_shared<music::TrackShared>(), start);

@@ -282,6 +282,8 @@ void Store::apply_community_directory() {
       if (hooks.enter_focus_community) hooks.enter_focus_community(*this, std::nullopt);
     }
   }
+  // The join of an event's community arrives as a frame: its room entry may now go ahead.
+  (void)try_pending_room_entry();
 }
 
 void Store::search_directory() {

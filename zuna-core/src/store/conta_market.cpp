@@ -170,7 +170,7 @@ void apply_purchases(Store& s, const json::value& state) {
     return;
   }
   std::string title;
-  if (auto it = s.frames.events.find(ref); it != s.frames.events.end()) title = text_at(it->second, "title");
+  if (auto it = s.known_events.find(ref); it != s.known_events.end()) title = it->second.title;
   s.push_toast(en ? "Ticket confirmed" : "Ingresso garantido",
                en ? "You can join the room for " + title + " when it opens."
                   : "Você entra na sala de " + title + " quando abrir.");

@@ -226,13 +226,9 @@ void Store::apply_snapshot(const value& frame) {
   // 17.
   for (const auto& [channel, list] : messages) bump_rev(channel);
   // 18.
-  if (const auto* ev = fr::field(frame, "events").if_array()) {
-    f.events.clear();
-    for (const auto& e : *ev) {
-      auto id = fr::str(e, "id");
-      if (id && !id->empty()) f.events[std::string(*id)] = e;
-    }
-  }
+  apply_events(fr::field(frame, "events"));
+  if (const auto* reminders = fr::field(frame, "eventReminders").if_array())
+    for (const auto& r : *reminders) on_event_reminder(r);
   // 20. Without a purchase state the marketplace starts empty.
   if (const auto& fanu = fr::field(frame, "fanu"); fanu.is_object()) store::apply_purchases(*this, fanu);
   else store::apply_purchases(*this, boost::json::object{});

@@ -122,6 +122,7 @@ struct NotificationRecord {
   std::string title;
   std::string body;
   NoticeAction action;
+  std::optional<std::string> channel;  // gives the join button
 };
 
 struct FriendEntry {
@@ -214,7 +215,6 @@ struct FrameState {
   std::optional<std::string> create_error;
   std::optional<std::string> cover_waiting;
   std::optional<std::pair<std::string, bool>> open_after_join;
-  std::map<std::string, boost::json::value> events;
   bool ads_present = false;
   bool ads_on_sale = false;
 

@@ -85,6 +85,10 @@ bool run_tick(Store& s) {
   // Notices.
   redraw |= s.notices.expire(now);
 
+  // Events: a room entry waiting for its community, and the events clock.
+  redraw |= s.try_pending_room_entry();
+  redraw |= s.step_events_clock();
+
   // Reconnecting banner.
   const bool banner_before = f.reconnect_banner;
   if (ready) {
@@ -210,6 +214,7 @@ std::optional<Instant> tick_deadline(const Store& s, Instant now) {
   take(best, f.identity_retry_at);
   take(best, focus_deadline(s, now));
   take(best, f.identity_read_at);
+  take(best, s.events_deadline());
   return best;
 }
 

@@ -4,6 +4,8 @@
 
 #include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/comunidade_frames.hpp"
+#include "zuna-core/src/store/eventos.hpp"
+#include "zuna-core/src/store/projetos.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/upload_hash.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -77,6 +79,8 @@ void wire_social(Store& s) {
   wire_store_modules(s);
   wire_community(s);
   wire_social_part2(s);
+  wire_events(s);
+  wire_projects(s);
   auto& h = s.frames.hooks;
   h.fallback[static_cast<size_t>(Fallback::live)] =
       [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_live_frame(t, f); };

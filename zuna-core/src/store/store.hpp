@@ -65,7 +65,9 @@
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/mural.hpp"
 #include "zuna-core/src/store/notices.hpp"
+#include "zuna-core/src/store/eventos.hpp"
 #include "zuna-core/src/store/pet_home.hpp"
+#include "zuna-core/src/store/projetos.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
 #include "zuna-core/src/store/purchases.hpp"
 #include "zuna-core/src/store/send_path.hpp"
@@ -424,6 +426,55 @@ class Store {
   // True for the pet frames and every other "pet:" type.
   bool on_pet_frame(std::string_view type, const boost::json::value& frame);
 
+  // --- events (store/eventos.cpp) ---
+  // True for the six event frame types.
+  bool on_event_frame(std::string_view type, const boost::json::value& frame);
+  // Each reminder (event id, kind) is shown once per run.
+  void on_event_reminder(const boost::json::value& reminder);
+  // The snapshot's list replaces every known event; a list of another type keeps them.
+  void apply_events(const boost::json::value& list);
+  void list_events(std::string_view community);
+  // The going count changes at once; the server's echo corrects it.
+  void event_rsvp(std::string_view community, std::string_view eid, bool going);
+  void cancel_event(std::string_view community, std::string_view eid);
+  void create_event(std::string_view community, const boost::json::value& event);
+  void update_event(std::string_view community, std::string_view eid, const boost::json::value& patch);
+  void feature_event(std::string_view community, std::optional<std::string_view> eid);
+  // Opens the event's room, or joins its community and enters once it arrives (within 15 s).
+  void enter_event_room(std::string_view community, std::string_view eid);
+  // True when the waiting room entry was completed; a stale one is dropped.
+  bool try_pending_room_entry();
+  // True when the events clock changed (the event views render again).
+  bool step_events_clock();
+  std::optional<Instant> events_deadline() const;
+
+  // --- projects (store/projetos.cpp) ---
+  // True for the project frame types.
+  bool on_project_frame(std::string_view type, const boost::json::value& frame);
+  // Owner and members into the people directory.
+  void remember_project_people(const store::Project& project);
+  // Out of the records, the summaries, every list and every ranking.
+  void forget_project(std::string_view id);
+  void get_project(std::string_view id);
+  void list_my_projects();
+  void list_owner_projects(std::string_view user);
+  // The list first, then the ranking.
+  void list_community_projects(std::string_view community);
+  // Name and description go trimmed; a community makes the project show its call to action.
+  void create_project(std::string_view name, std::string_view description, std::string_view cover,
+                      std::optional<std::string_view> community, std::string_view visibility);
+  void update_project(std::string_view id, const boost::json::value& patch);
+  void delete_project(std::string_view id);
+  void leave_project(std::string_view id);
+  // Toggles my reaction at once; the server's count follows.
+  void react_project(std::string_view id);
+  void set_project_member(std::string_view id, std::string_view user, std::string_view role);
+  void open_project_file(std::string_view id, std::string_view file, bool open);
+  void remove_project_file(std::string_view id, std::string_view file);
+  // One project upload at a time: a pick while one runs is dropped without a notice. Kind
+  // "file" goes up unchanged under its own name; other kinds are pictures of 8 MiB at most.
+  void upload_project_image(std::string_view project, std::string_view kind, const std::string& path);
+
   // --- voice session (store/voz.cpp) ---
   void join_voice(std::string_view room);
   void accept_call();
@@ -750,6 +801,22 @@ class Store {
   std::optional<Instant> pet_fed_at;
   std::optional<Instant> pet_cared_at;
   std::optional<Instant> pet_seen_at;
+  // Events store: the known events by id (every community loaded), the last created one, the
+  // reminders shown this run, a room entry waiting for its community, and the events clock.
+  std::unordered_map<std::string, store::EventInfo> known_events;
+  std::optional<std::string> created_event;
+  std::set<std::pair<std::string, std::string>> seen_reminders;
+  std::optional<store::PendingRoomEntry> pending_room_entry;
+  int64_t events_clock = 0;
+  // Projects store: full records, summary lists by key ("mine": my own), rankings by community,
+  // loose summaries, ids reported gone, the last created project and the last failure.
+  std::unordered_map<std::string, store::Project> projects;
+  std::set<std::string> missing_projects;
+  std::unordered_map<std::string, std::vector<store::ProjectSummary>> project_lists;
+  std::unordered_map<std::string, std::vector<store::ProjectSummary>> project_rankings;
+  std::unordered_map<std::string, store::ProjectSummary> project_summaries;
+  std::optional<std::string> created_project;
+  std::optional<std::pair<std::string, std::string>> project_failure;
   // The people directory: names of users met in member lists and as message authors.
   std::unordered_map<std::string, store::AuthorCard>& user_fallbacks = frames.authors;
   PurchasesState purchases;

@@ -47,13 +47,13 @@ TEST_F(SnapshotTest, ServerOwnedCollectionsAreReplaced) {
   EXPECT_TRUE(store->frames.blocked.empty());  // the list with a number in it reads as empty
   EXPECT_EQ(store->frames.friends_set.size(), 1u);
   EXPECT_EQ(store->frames.friends.size(), 2u);
-  EXPECT_EQ(store->frames.events.size(), 1u);
+  EXPECT_EQ(store->known_events.size(), 1u);
 
   // No account: lists stay, sets are replaced.
   feed(R"({'t':'welcome'})");
   EXPECT_EQ(store->frames.friends.size(), 2u);
   EXPECT_TRUE(store->frames.friends_set.empty());
-  EXPECT_EQ(store->frames.events.size(), 1u);  // `events` missing: kept
+  EXPECT_EQ(store->known_events.size(), 1u);  // `events` missing: kept
 }
 
 TEST_F(SnapshotTest, PostSnapshotRequestsInOrderAndPrefetchOnceNewestFirst) {
