@@ -141,15 +141,12 @@ TEST_F(Lists, UpcomingEventsOfCommunitiesToDiscover) {
       relay("ok", std::nullopt, R"({"id":"e2","going":11,"me":false})"),
       relay("ok2", false, R"({"id":"e3","going":1})"),
   };
-  explorar::cached_event() = [](const Store&, std::string_view id) -> std::optional<store::EventInfo> {
-    if (id != "e2") return std::nullopt;
-    store::EventInfo e;
-    e.going = 12;
-    e.me = true;
-    return e;
-  };
+  store::EventInfo known;
+  known.id = "e2";
+  known.going = 12;
+  known.me = true;
+  store().known_events["e2"] = known;  // the latest answer to an RSVP
   auto ev = explorar::upcoming_events(store());
-  explorar::cached_event() = {};
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].first, "ok");
   EXPECT_EQ(ev[0].second.going, 12u);
@@ -178,5 +175,21 @@ TEST(JsonArrayTexts, OnlyTheStringsOfAnArray) {
   EXPECT_TRUE(ui::json_array_texts(std::nullopt).empty());
 }
 
+TEST_F(Lists, OwnedProjectsAreTheOwnerRowsOfTheMineList) {
+  EXPECT_TRUE(perfil::owned_projects(store()).empty());  // no list yet
+  auto row = [](std::string id, std::string role, std::string visibility) {
+    store::ProjectSummary p;
+    p.id = id;
+    p.name = "Projeto " + id;
+    p.role = std::move(role);
+    p.visibility = std::move(visibility);
+    return p;
+  };
+  store().project_lists["mine"] = {row("b", "owner", "private"), row("a", "member", "public"),
+                                   row("c", "Owner", "public"), row("d", "owner", "public")};
+  store().project_lists["ranked"] = {row("z", "owner", "public")};
+  EXPECT_EQ(perfil::owned_projects(store()),
+            (std::vector<perfil::OwnedProject>{{"b", "Projeto b", "private"}, {"d", "Projeto d", "public"}}));
+}
 }  // namespace
 }  // namespace zuna

@@ -150,12 +150,19 @@ std::vector<store::UserCard> online_member_cards(const std::vector<std::string>&
 
 }  // namespace zuna::sidebar
 
-namespace zuna::explorar {
+namespace zuna::perfil {
 
-std::function<std::optional<store::EventInfo>(const Store&, std::string_view)>& cached_event() {
-  static std::function<std::optional<store::EventInfo>(const Store&, std::string_view)> f;
-  return f;
+std::vector<OwnedProject> owned_projects(const Store& store) {
+  std::vector<OwnedProject> out;
+  if (auto mine = store.project_lists.find("mine"); mine != store.project_lists.end())
+    for (const auto& p : mine->second)
+      if (p.role == "owner") out.push_back({p.id, p.name, p.visibility});
+  return out;
 }
+
+}  // namespace zuna::perfil
+
+namespace zuna::explorar {
 
 std::vector<std::pair<std::string, store::EventInfo>> upcoming_events(const Store& store) {
   std::vector<std::pair<std::string, store::EventInfo>> out;
@@ -168,11 +175,9 @@ std::vector<std::pair<std::string, store::EventInfo>> upcoming_events(const Stor
     store::EventInfo e = store::event_from_json(*c.nextEvent);
     if (e.id.empty()) continue;
     if (e.community.empty()) e.community = c.id;
-    if (cached_event()) {
-      if (auto cached = cached_event()(store, e.id)) {
-        e.going = cached->going;
-        e.me = cached->me;
-      }
+    if (auto known = store.known_events.find(e.id); known != store.known_events.end()) {
+      e.going = known->second.going;
+      e.me = known->second.me;
     }
     out.emplace_back(c.id, std::move(e));
   }

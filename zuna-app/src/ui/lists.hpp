@@ -52,6 +52,16 @@ std::vector<std::pair<std::string, store::UserCard>> friend_candidates(
     const Store& store);
 }  // namespace zuna::projetos
 
+namespace zuna::perfil {
+struct OwnedProject {
+  std::string id, name, visibility;
+  bool operator==(const OwnedProject&) const = default;
+};
+// The projects of the store's "mine" list, in its order, whose role is exactly "owner": the
+// highlight editor's project choices.
+std::vector<OwnedProject> owned_projects(const Store& store);
+}  // namespace zuna::perfil
+
 namespace zuna::sidebar {
 // The first four members in list order who are online or me.
 std::vector<store::UserCard> online_member_cards(const std::vector<std::string>& members,
@@ -59,11 +69,8 @@ std::vector<store::UserCard> online_member_cards(const std::vector<std::string>&
 }  // namespace zuna::sidebar
 
 namespace zuna::explorar {
-// The store's cached copy of an event (latest RSVP state), by event id. The store keeps no
-// event cache yet; the store modules work fills this when it does.
-std::function<std::optional<store::EventInfo>(const Store&, std::string_view)>& cached_event();
 // Communities to discover (not joined, by the joined list or by their own flag) that carry a
-// readable next event, with the cached RSVP state.
+// readable next event, with the RSVP state of the store's known copy when it has one.
 std::vector<std::pair<std::string, store::EventInfo>> upcoming_events(const Store& store);
 }  // namespace zuna::explorar
 
