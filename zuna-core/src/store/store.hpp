@@ -393,6 +393,12 @@ class Store {
 
   // --- rankings (ranking/replies.cpp) ---
   void on_ranking_reply(ranking::RankingKind kind, const boost::json::value& body, uint16_t status);
+  // Read-only lookups of the stats page and the social page (ranking/lookups.cpp).
+  std::vector<ranking::Board> ranking_boards(bool english) const;
+  std::optional<ranking::Board> current_ranking_board(bool english) const;
+  std::optional<std::vector<ranking::Entry>> current_ranking_result() const;
+  std::optional<std::string> ranking_user_text(std::string_view user) const;
+  const ranking::ProfileSlot* ranking_user_card(std::string_view user) const;
 
   // --- community management (store/comunidade_ops.cpp) ---
   // Each returns whether its message was sent (the gateway ready and a link present).

@@ -342,5 +342,57 @@ TEST_F(RankingTest, GithubCardHighlightsAndConnect) {
   EXPECT_FALSE(st().github);
 }
 
+
+TEST_F(RankingTest, BoardLookupsHideWithdrawnBoardsAndFallBackToTheFirst) {
+  using ranking::Board;
+  using ranking::RankingWindow;
+  auto tipos = [](const std::vector<Board>& bs) {
+    std::vector<std::string> out;
+    for (const auto& b : bs) out.push_back(b.tipo);
+    return out;
+  };
+  // No boards from the server: the three built-in ones, in the language asked for.
+  auto defaults = store->ranking_boards(true);
+  EXPECT_EQ(tipos(defaults), (std::vector<std::string>{"projetos", "publicados", "visitas"}));
+  EXPECT_EQ(defaults[0].titulo, "Most live projects");
+  EXPECT_EQ(store->ranking_boards(false)[2].unidade, "pessoas");
+
+  st().boards = {Board{"a", "A", "u", std::nullopt}, Board{"b", "B", "u", false}, Board{"c", "C", "u", true},
+                 Board{"d", "D", "u", std::nullopt}};
+  // A list of "d" from any window that says it is not available hides "d" too.
+  ranking::RankingSlot gone;
+  gone.state.load = ranking::Load::Loaded;
+  gone.state.data = ranking::RankedList{{}, false};
+  st().rankings[{"d", RankingWindow::Tudo}] = gone;
+  ranking::RankingSlot shown;
+  shown.state.load = ranking::Load::Loaded;
+  ranking::Entry first;
+  first.posicao = 1;
+  first.sub = "s1";
+  shown.state.data = ranking::RankedList{{first}, true};
+  st().rankings[{"c", RankingWindow::Mes}] = shown;
+  EXPECT_EQ(tipos(store->ranking_boards(false)), (std::vector<std::string>{"a", "c"}));
+
+  st().selected_tipo = "c";
+  st().selected_window = RankingWindow::Mes;
+  EXPECT_EQ(store->current_ranking_board(false)->tipo, "c");
+  ASSERT_TRUE(store->current_ranking_result());
+  EXPECT_EQ(store->current_ranking_result()->size(), 1u);
+  st().selected_window = RankingWindow::Semana;  // nothing cached for this window
+  EXPECT_FALSE(store->current_ranking_result());
+  st().selected_tipo = "b";  // not listed: the first listed board
+  EXPECT_EQ(store->current_ranking_board(false)->tipo, "a");
+  st().boards = {Board{"b", "B", "u", false}};
+  EXPECT_FALSE(store->current_ranking_board(false));
+
+  EXPECT_FALSE(store->ranking_user_text("u1"));
+  EXPECT_EQ(store->ranking_user_card("u1"), nullptr);
+  st().profile_keys["u1"] = "sub-1";
+  st().profiles["u1"] = ranking::ProfileSlot{};
+  EXPECT_EQ(store->ranking_user_text("u1"), "sub-1");
+  EXPECT_NE(store->ranking_user_card("u1"), nullptr);
+  EXPECT_FALSE(store->ranking_user_text("u"));
+}
+
 }  // namespace
 }  // namespace zuna::test
