@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,16 @@ class StoreTest : public ::testing::Test {
     store = std::move(s);
     events = std::move(rx);
     store->set_link(link);
+  }
+
+  // Hands the store its events (tasks, transfers, the gateway) until `done` holds or the time
+  // is up; whether it holds.
+  template <typename Done>
+  bool pump(Done done, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done() && std::chrono::steady_clock::now() < end)
+      if (auto e = events.recv_for(std::chrono::milliseconds(20))) store->handle_event(std::move(*e));
+    return done();
   }
 
   // A store with an identity whose gateway is ready.

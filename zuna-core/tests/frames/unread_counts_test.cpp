@@ -260,11 +260,7 @@ TEST_F(UnreadLoopbackTest, BadgeFollowsTheServer) {
   store->account.session_state = account::SessionState::identity_only;
   store->gateway_url = backend->gateway_url();
   store->connect();
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (!store->prefs.read_at.contains("c/geral") || store->prefs.read_at.at("c/geral") != 900) {
-    ASSERT_LT(std::chrono::steady_clock::now(), end);
-    if (auto e = events.recv_for(20ms)) store->handle_event(std::move(*e));
-  }
+  ASSERT_TRUE(pump([&] { return store->prefs.read_at.contains("c/geral") && store->prefs.read_at.at("c/geral") == 900; }));
   std::vector<std::string> badges;
   for (const auto& r : store->desktop_requests)
     if (r.kind == 1) badges.push_back(r.payload);

@@ -115,9 +115,7 @@ TEST_F(ProfileCoverTest, RealFileIsHashedAndAnnouncedWithItsMeta) {
   for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) bytes.push_back(static_cast<char>(i * 31));
   dir.write("cover.jpg", bytes);
   store->upload_profile_cover("banner", (dir.path() / "cover.jpg").string());
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (sent_of("upload").empty() && std::chrono::steady_clock::now() < end)
-    if (auto e = events.recv_for(20ms)) store->handle_event(std::move(*e));
+  pump([&] { return !sent_of("upload").empty(); });
   const auto sent = sent_of("upload");
   ASSERT_EQ(sent.size(), 1u);
   auto m = boost::json::parse(sent[0]);

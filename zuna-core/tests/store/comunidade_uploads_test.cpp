@@ -120,14 +120,6 @@ class CommunityTransferTest : public CommunityUploadTest {
     CommunityUploadTest::SetUp();
     store->wait_clock = wait;
   }
-  // Handles events until `done` holds or the time is up.
-  template <typename Done>
-  bool pump(Done done, std::chrono::milliseconds timeout = 20s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done() && std::chrono::steady_clock::now() < end)
-      if (auto e = events.recv_for(20ms)) store->handle_event(std::move(*e));
-    return done();
-  }
   std::string ref_of_upload_request() {
     const auto sent = sent_of("upload");
     EXPECT_EQ(sent.size(), 1u);

@@ -100,13 +100,6 @@ class ProjectTransferTest : public ProjectUploadTest {
     ProjectUploadTest::SetUp();
     store->wait_clock = wait;
   }
-  template <typename Done>
-  bool pump(Done done, std::chrono::milliseconds timeout = 20s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done() && std::chrono::steady_clock::now() < end)
-      if (auto e = events.recv_for(20ms)) store->handle_event(std::move(*e));
-    return done();
-  }
 };
 
 TEST_F(ProjectTransferTest, AFileGoesUpUnchangedAndIsAddedToTheSpace) {
