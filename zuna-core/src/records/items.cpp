@@ -110,6 +110,18 @@ AdCreative AdCreative::from_value(const Value& v) {
           txt(v, "title"), txt(v, "text"),  txt(v, "cta")};
 }
 
+Value AdCreative::to_json() const {
+  json::Object o;
+  o["id"] = id;
+  o["image"] = image;
+  o["w"] = w;
+  o["h"] = h;
+  o["title"] = title;
+  o["text"] = text;
+  o["cta"] = cta;
+  return o;
+}
+
 std::vector<std::pair<std::string, float>> RadioState::read_ambient(const Value& radio) {
   std::vector<std::pair<std::string, float>> out;
   const Value& ambient = member_or_null(radio, "ambient");

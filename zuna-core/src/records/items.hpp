@@ -163,6 +163,8 @@ struct AdCreative {
   std::string title, text, cta;
   bool operator==(const AdCreative&) const = default;
   static AdCreative from_value(const Value& v);
+  // {id, image, w, h, title, text, cta}, in that order.
+  Value to_json() const;
 };
 
 struct RadioState {

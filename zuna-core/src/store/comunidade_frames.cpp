@@ -106,10 +106,7 @@ void voice_denied(Store& s, const value& frame) {
 void members(Store& s, const value& frame) {
   const std::string id = fr::str_or(frame, "id", "");
   auto rows = read_members(frame);
-  for (const auto& r : rows) {
-    if (r.name.empty() || s.frames.presence.contains(r.id) || s.frames.known_users.contains(r.id)) continue;
-    s.user_fallbacks[r.id] = AuthorCard{r.name, r.photo};
-  }
+  for (const auto& r : rows) learn_person(s, r.id, r.name, r.photo, PersonRule::overwrite);
   auto& list = s.community_members[id];
   if (s.members_append) {
     list.insert(list.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));

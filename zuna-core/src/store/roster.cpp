@@ -23,10 +23,7 @@ void on_roster(Store& s, const value& frame) {
   if (const auto* a = fr::field(frame, "rows").if_array())
     for (const auto& v : *a)
       if (v.is_object()) rows.push_back(records::MemberRow::from_value(v));
-  for (const auto& r : rows) {
-    if (r.name.empty() || s.knows_user(r.id)) continue;
-    s.frames.authors[r.id] = store::AuthorCard{r.name, r.photo};
-  }
+  for (const auto& r : rows) store::learn_person(s, r.id, r.name, r.photo, store::PersonRule::overwrite);
   const uint64_t members = fr::u64(fr::field(frame, "members")).value_or(0);
   auto& roster = s.rosters[id];
   roster.loaded = true;

@@ -86,6 +86,8 @@ void Store::on_gateway_ready() {
 void Store::on_gateway_closed() {
   gateway_state = GatewayState::offline;
   outbox.clear();
+  // Its reply can no longer come.
+  feed.ranking_in_flight.reset();
 }
 
 void Store::on_message_refused(std::string_view id, const boost::json::value* retry_after) {

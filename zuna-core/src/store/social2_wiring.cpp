@@ -28,7 +28,21 @@ void wire_social_part2(Store& s) {
     return st.mention_ids(chat, text);
   };
 
+  h.fallback[static_cast<size_t>(Fallback::feed)] =
+      [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_feed_frame(t, f); };
+  h.fallback[static_cast<size_t>(Fallback::profile)] =
+      [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_profile_frame(t, f); };
+  s.hooks.update_feed_settings = [](Store& st, std::string_view community, const boost::json::value& patch) {
+    st.update_feed_settings(community, patch);
+  };
+  s.hooks.set_own_banner_frame = [](Store& st, const json::Framing& f) { st.set_own_banner_frame(f); };
+
   auto& sh = s.social_hooks;
+  sh.clear_avatar_upload = [](Store& st) {
+    st.uploads.avatar_busy = false;
+    st.uploads.avatar_media.reset();
+  };
+
   sh.upload_error_text = [](const Store& st, std::string_view code) {
     return texts::upload_error_text(code, texts::lang_of(st.english));
   };

@@ -66,6 +66,8 @@
 #include "zuna-core/src/store/mural.hpp"
 #include "zuna-core/src/store/notices.hpp"
 #include "zuna-core/src/store/eventos.hpp"
+#include "zuna-core/src/store/feed.hpp"
+#include "zuna-core/src/store/perfil_cards.hpp"
 #include "zuna-core/src/store/pet_home.hpp"
 #include "zuna-core/src/store/projetos.hpp"
 #include "zuna-core/src/store/prefs_save.hpp"
@@ -591,6 +593,33 @@ class Store {
   // Only when signed in with the account loaded.
   void get_feed();
 
+  // --- social stores part 2: feed, profile cards, room and feed messages, lookups ---
+  // (store/feed.cpp) The six home, feed, statistics and ranking frames; true for those.
+  bool on_feed_frame(std::string_view type, const boost::json::value& frame);
+  void learn_feed_authors();
+  // The period is marked in flight only when the request went out; false when dropped.
+  bool request_community_ranking(std::string_view period);
+  void get_profile_stats(std::string_view id);
+  // (store/perfil_cards.cpp) "profile:card"; true for that type only.
+  bool on_profile_frame(std::string_view type, const boost::json::value& frame);
+  void get_profile(std::string_view id);
+  void send_profile_showcase(boost::json::value showcase);
+  // Toggles a community's hidden flag on my card and sends the hidden list.
+  void save_profile_communities(std::string_view community);
+  void set_own_banner_frame(const json::Framing& framing);
+  const store::ProfileCard* profile_of_cached(std::string_view id) const;
+  // The kind of the featured item of a user's cached card ("app" or a site kind).
+  std::optional<std::string> user_profile_text(std::string_view id) const;
+  // (store/chatx_builders.cpp)
+  void set_channel_status(std::string_view status);
+  void cheer_feed_item(std::string_view id, std::string_view emoji);
+  void join_friend_room(std::string_view room);
+  // Whether the idle flag changed.
+  bool apply_idle_time(uint64_t secs);
+  // (store/list_readers.cpp) Events of a community not yet ended, featured first, then by start.
+  std::vector<store::EventInfo> community_upcoming_events(std::string_view community,
+                                                          int64_t now_ms) const;
+
   // --- profile cover upload (store/chatx_uploads.cpp) ---
   void upload_profile_cover(std::string_view key, const std::string& path);
   void notify_profile_upload_failed(std::string_view reason);
@@ -850,6 +879,12 @@ class Store {
   // A page the shell opens on its next update.
   std::optional<store::ViewRequest> view_request;
   bool home_watch = false;
+  // Social stores part 2: the home and feed block, profile cards, the idle flags.
+  store::FeedState feed;
+  std::map<std::string, store::ProfileCard> profile_cards;
+  std::optional<Instant> profile_saved_at;
+  bool is_idle = false;
+  bool still_there_shown = false;
 
  private:
   void start_community_upload(std::string_view id, std::string_view kind, const std::string& path,

@@ -37,11 +37,10 @@ void Store::on_voice_peek(const boost::json::value& frame) {
       auto id = fr::str(p, "id");
       if (!id) continue;
       std::string key(*id);
-      if (!knows_user(key)) {
-        auto photo = fr::str(p, "photo");
-        frames.authors[key] = store::AuthorCard{fr::str_or(p, "name", ""),
-                                                photo ? std::optional<std::string>(*photo) : std::nullopt};
-      }
+      auto photo = fr::str(p, "photo");
+      store::learn_person(*this, key, fr::str_or(p, "name", ""),
+                          photo ? std::optional<std::string>(*photo) : std::nullopt,
+                          store::PersonRule::overwrite_any);
       peek.people.push_back(std::move(key));
     }
   }
