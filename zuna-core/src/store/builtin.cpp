@@ -305,6 +305,8 @@ Channel official_channel(std::string_view id, std::string_view name, std::string
   ch.topic = std::move(topic);
   ch.user_limit = user_limit;
   ch.voice = kind == "voice";
+  for (const OfficialName& n : kOfficialNames)
+    if (n.id == id) ch.names = TextPair{std::string(n.pt), std::string(n.en)};
   return ch;
 }
 

@@ -200,8 +200,10 @@ void Store::open_chat(Place next) {
     std::optional<std::string> focus;
     if (const auto* c = std::get_if<place::Channel>(&place)) focus = c->community;
     hooks.enter_focus_community(*this, focus);
-  } else if (chat) {
-    request_history(*chat);
+  } else {
+    // The focus step: a conversation in another community moves the server's focus, then its
+    // history is asked for (also a direct conversation's).
+    sync_conversation_focus();
   }
 }
 

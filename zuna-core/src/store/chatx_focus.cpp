@@ -110,6 +110,8 @@ void Store::open_invite_link(std::string_view text) {
     }
   }
   chatx.pending_invite = store::InvitePreview{code, std::nullopt};
+  // The preview the overlay shows and joins from: the title lookup fills it.
+  invite_preview = InvitePreview{code, std::nullopt};
   if (!social_hooks.web_origin_of) return;
   if (auto origin = social_hooks.web_origin_of(*this); origin && social_hooks.invite_title_task)
     social_hooks.invite_title_task(*this, code, std::move(*origin));

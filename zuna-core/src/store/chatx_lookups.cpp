@@ -5,7 +5,7 @@
 namespace zuna {
 
 std::string Store::channel_name(const store::Channel& channel, bool english) {
-  // The records carry no localized name pair yet; the built-in names stand in for it.
+  if (channel.names) return channel.names->pick(english);
   if (auto official = store::official_channel_name(channel.id, english)) return std::string(*official);
   return channel.name;
 }

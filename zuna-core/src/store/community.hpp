@@ -41,6 +41,8 @@ struct Channel {
   std::optional<uint32_t> user_limit;
   uint32_t slow = 0;  // slow-mode interval, 0 = off
   bool voice = false;
+  // The name in Portuguese and in English, for channels that carry one (the built-in ones).
+  std::optional<TextPair> names;
   bool operator==(const Channel&) const = default;
 };
 

@@ -115,6 +115,19 @@ TEST_F(ChatFocusTest, OlderHistoryGoesThroughTheGate) {
   EXPECT_FALSE(store->frames.history_inflight.contains("c/z"));
 }
 
+TEST_F(ChatFocusTest, OpeningAConversationInAnotherCommunityMovesTheFocus) {
+  feed("{'t':'communities','communities':[{'id':'a','name':'A','joined':true,'channels':[{'id':'a/x','name':'x','kind':'text'}]},"
+       "{'id':'b','name':'B','joined':true,'channels':[{'id':'b/y','name':'y','kind':'text'}]}]}");
+  store->open_chat(place::Channel{"a", "a/x"});
+  history_asked.clear();
+  link->sent.clear();
+  store->open_chat(place::Channel{"b", "b/y"});
+  EXPECT_EQ(sent_of("focus"), (std::vector<std::string>{R"({"t":"focus","community":"b"})"}));
+  EXPECT_EQ(history_asked, (std::vector<std::string>{"b/y"}));
+  store->open_chat(place::Channel{"b", "b/y"});  // the same community: no second focus
+  EXPECT_EQ(sent_of("focus").size(), 1u);
+}
+
 TEST_F(ChatFocusTest, InviteLinks) {
   feed("{'t':'communities','communities':[{'id':'c1','name':'C','vanity':'Turma'}]}");
   store->open_invite_link("https://t.example/c/tURMA");

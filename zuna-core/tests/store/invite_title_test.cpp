@@ -2,6 +2,7 @@
 #include "zuna-core/tests/frames_fixture.hpp"
 
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/invite_title.hpp"
 
 namespace zuna::test {
@@ -72,6 +73,22 @@ TEST_F(InviteFetchTest, TitleFillsThePreviewInTheUsersLanguage) {
   EXPECT_EQ(reqs[0].header("accept-language"), (std::vector<std::string>{"en"}));
   EXPECT_EQ(reqs[2].header("accept-language"), (std::vector<std::string>{"pt-BR"}));
   EXPECT_EQ(reqs[2].target, "/c/a%2F..");
+}
+
+TEST_F(InviteFetchTest, AnInviteOpenedTwiceIsFetchedOnceAndGetsItsTitle) {
+  build_ready();
+  store->gateway_url = backend->gateway_url();
+  backend->route("GET", "/c/Z7", {page(200, "<h1>Clube do Livro</h1>")});
+  const std::string origin = *store::web_origin_of(store->gateway_url);
+  store->open_invite_link(origin + "/c/Z7");
+  store->open_invite_link(origin + "/c/Z7");
+  ASSERT_TRUE(pump([&] { return store->invite_preview && store->invite_preview->title; }, 10s));
+  EXPECT_EQ(store->invite_preview->title, std::optional<std::string>("Clube do Livro"));
+  link->sent.clear();
+  store->join_invite_link();  // the link's preview is the one joined
+  EXPECT_EQ(link->sent, (std::vector<std::string>{R"({"t":"community:join","invite":"Z7"})"}));
+  EXPECT_FALSE(events.recv_for(200ms));  // no second fetch running
+  EXPECT_EQ(backend->requests().size(), 1u);
 }
 
 TEST_F(InviteFetchTest, NoOriginNoFetch) {
