@@ -50,10 +50,10 @@ struct EmojiUploadTask : test::CoreFixture {
 TEST_F(EmojiUploadTask, APictureGoesToTheStoreAsA128PxPng) {
   personaliza::upload_emoji_task(app, std::vector<std::string>{picture("a.png", true).string(), "/nada.png"},
                                  inputs());
-  wait_for([&] { return store().uploads.community_edit.has_value(); });
-  ASSERT_TRUE(store().uploads.community_edit);
-  EXPECT_EQ(store().uploads.community_edit->community, "c1");
-  EXPECT_EQ(store().uploads.emoji_name, "festa");
+  wait_for([&] { return store().uploads.community_upload.has_value(); });
+  ASSERT_TRUE(store().uploads.community_upload);
+  EXPECT_EQ(store().uploads.community_upload->community, "c1");
+  EXPECT_EQ(store().uploads.community_emoji_name, "festa");
   EXPECT_EQ(name.read(app).text(), "");
   auto files = emoji_files();
   ASSERT_EQ(files.size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(EmojiUploadTask, AnUnreadablePictureTellsTheOwnerInTheirLanguage) {
                               : "Não deu para ler essa imagem. Tente outra.");
     EXPECT_EQ(name.read(app).text(), "festa");
   }
-  EXPECT_FALSE(store().uploads.community_edit);
+  EXPECT_FALSE(store().uploads.community_upload);
 }
 
 TEST_F(EmojiUploadTask, ACancelledPickIsSilent) {

@@ -129,5 +129,33 @@ TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
   EXPECT_TRUE(store->ranking_state.pref->mostrar_criacoes);
 }
 
+TEST_F(DemoSession, FeedsTheFeedProfileProjectAndAdStores) {
+  const auto session = demo_session();
+  dir.write("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a","secret":"s"})");
+  build();
+  store->on_gateway_opened();
+  store->on_gateway_ready();
+  for (auto& f : answers(session, R"({"t":"hello"})")) store->handle_frame(std::move(f));
+  for (const auto* ask : {R"({"t":"feed:get"})", R"({"t":"home:get","watch":true})", R"({"t":"profile:get","id":"u-demo"})",
+                          R"({"t":"profile:stats","id":"u-demo"})", R"({"t":"rank:communities","period":"week"})",
+                          R"({"t":"project:list","mine":true})", R"({"t":"ad:list"})", R"({"t":"ad:report","id":"cmp-0"})"})
+    for (auto& f : answers(session, ask)) store->handle_frame(std::move(f));
+  EXPECT_EQ(store->feed.items.size(), 8u);
+  EXPECT_EQ(store->feed.home_calls.size(), 3u);
+  EXPECT_TRUE(store->feed.highlights.recommended);
+  const auto* card = store->profile_of_cached("u-demo");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->links.size(), 2u);
+  EXPECT_EQ(store->user_profile_text("u-demo"), std::optional<std::string>("project"));
+  ASSERT_TRUE(store->feed.profile_stats["u-demo"]);
+  EXPECT_EQ(store->feed.community_rankings.at("week").items.size(), 6u);
+  EXPECT_EQ(store->project_lists.at("mine").size(), 3u);
+  EXPECT_EQ(store->ad_campaigns.size(), 3u);
+  EXPECT_EQ(store->ad_prices.size(), 2u);
+  EXPECT_TRUE(store->ad_reports.contains("cmp-0"));
+  // People met only in the feed get their names on cards.
+  EXPECT_NE(store->user(store->feed.items[0].user.id).name, "Someone");
+}
+
 }  // namespace
 }  // namespace zuna

@@ -158,6 +158,64 @@ def main():
     rankings = {"rankings": [{"tipo": "projetos", "titulo": "Projetos no ar", "unidade": "projetos", "disponivel": True},
                              {"tipo": "sites", "titulo": "Sites publicados", "unidade": "sites", "disponivel": True}],
                 "eu": {"aparece": True, "pode_mudar": True}, "itens": entries, "disponivel": True}
+    # The home feed, the home summary, profile cards and statistics, the community ranking.
+    feed_items = [{"id": f"fi-{i}", "kind": ["post", "milestone", "live"][i % 3], "at": NOW - i * 900_000,
+                   "user": {"id": p["id"], "name": p["name"], "photo": p["photo"]},
+                   "data": {"what": "hours", "n": 10 + i} if i % 3 == 1 else {"text": rng.choice(LINES)},
+                   "cheers": {"fire": i % 4, "heart": 1 + i % 2}} for i, p in enumerate(PEOPLE[1:9])]
+    home_frame = {"t": "home", "calls": [{"room": c["channels"][-2]["id"], "cid": c["id"], "community": c["name"],
+                                           "channel": c["channels"][-2]["name"], "n": 3 + k, "member": True,
+                                           "friends": [{"id": p["id"], "name": p["name"], "photo": p["photo"]}
+                                                       for p in PEOPLE[1 + k:3 + k]]}
+                                          for k, c in enumerate(communities[:3])],
+                  "friends": [{"user": {"id": p["id"], "name": p["name"], "photo": p["photo"]},
+                               "room": communities[0]["channels"][-2]["id"], "with_me": False} for p in PEOPLE[1:4]],
+                  "highlights": {"recommended": communities[0]["channels"][-2]["id"],
+                                 "friends": communities[1]["channels"][-2]["id"]}}
+    card = {"t": "profile:card", "id": "{{id}}", "bio": "Dev e forrozeira nas horas vagas.",
+            "intro": "Faço mapas de feiras livres.", "bannerFrame": {"x": 0.5, "y": 0.4, "z": 1.2},
+            "links": [{"kind": "github", "url": "https://github.com/luana-demo"},
+                      {"kind": "website", "url": "https://luana.example"}],
+            "highlight": {"kind": "project", "id": "0000000000000000", "title": "Mapa das feiras livres",
+                          "url": "https://feiras.example", "cta": "learn"},
+            "communities": [{"id": c["id"], "name": c["name"], "members": 20 + i} for i, c in enumerate(communities[:3])],
+            "earned": ["pioneer", "streak-30"]}
+    stats = {"t": "profile:stats", "id": "{{id}}", "week_secs": 26_400, "streak": 12,
+             "days": [3600, 0, 5400, 7200, 1800, 0, 8400], "today": 1800, "in_common": 2,
+             "milestone": {"what": "hours", "n": 100, "congrats": 7}}
+    rank = {"t": "rank:communities", "period": "week",
+            "items": [{"pos": i + 1, "id": c["id"], "name": c["name"], "photo": "", "members": 20 + i,
+                       "secs": 90_000 - i * 7_000} for i, c in enumerate(communities[:6])],
+            "mine": {"id": communities[0]["id"], "pos": 1}}
+    # My projects and my ad campaigns, with prices and a report.
+    my_projects = {"t": "project:list", "key": "mine",
+                   "items": [{"id": f"{i:016x}", "name": n, "description": d, "visibility": v, "role": r,
+                              "owner": {"id": ME, "name": "Luana Pereira", "photo": "avatar:7"}, "reactions": 3 + i}
+                             for i, (n, d, v, r) in enumerate([
+                                 ("Mapa das feiras livres", "Onde e quando tem feira no Recife.", "public", "owner"),
+                                 ("Catálogo de sementes", "Trocas de sementes crioulas.", "private", "owner"),
+                                 ("Bot de previsão de ondas", "Aviso de ondas boas no Telegram.", "public", "member")])]}
+    campaign = lambda i, name, state, dest: {
+        "id": f"cmp-{i}", "name": name, "objective": "joins", "destKind": "community", "dest": dest["id"],
+        "destName": dest["name"], "destOk": True, "placements": ["feed", "explore"], "topics": ["musica"],
+        "countries": ["BR"], "startAt": NOW - 86_400_000 * (3 - i), "endAt": NOW + 86_400_000 * (4 + i),
+        "state": state, "budgetDaily": 1500, "freqCap": 3, "min": 50, "paid": state != "draft", "days": 7,
+        "creatives": [{"id": f"cr-{i}", "image": "", "w": 1200, "h": 628, "title": name,
+                       "text": "Chega mais, a roda é aberta.", "cta": "join"}],
+        "impressions": 4200 - i * 1000, "clicks": 180 - i * 40, "updatedAt": NOW - i * 3_600_000}
+    ads = {"t": "ad:list", "serving": True, "selfServe": True, "staff": False, "weekly": 15000, "threshold": 2000,
+           "list": [campaign(0, "Forró de sexta", "running", communities[1]),
+                    campaign(1, "Roda de leitura", "review", communities[2]),
+                    campaign(2, "Meetup de Rust", "draft", communities[0])],
+           "prices": {"feed": {"cents_per_day": 1500, "min_days": 1, "max_days": 30},
+                      "explore": {"cents_per_day": 2500, "min_days": 3, "max_days": 90}}}
+    report = {"t": "ad:report", "id": "{{id}}", "min": 50,
+              "totals": {"impressions": 4200, "reach": 3100, "clicks": 180, "ctr": 4.3},
+              "days": [{"day": NOW - d * 86_400_000, "impressions": 600 + d * 20, "clicks": 25} for d in range(7)],
+              "placements": [{"placement": "feed", "impressions": 3000, "clicks": 140},
+                             {"placement": "explore", "impressions": 1200, "clicks": 40}],
+              "estimate": {"daysLive": 3, "budgetDaily": 1500, "notional": 4500},
+              "money": {"charged": 0, "billing": False}}
     session = {
         "gateway": {"steps": []},
         "on": [
@@ -169,6 +227,14 @@ def main():
             {"on": "history", "send": {"t": "history", "channel": "{{channel}}", "msgs": []}},
             {"on": "profile", "send": {"t": "profile:ok"}},
             {"on": "ping", "send": {"t": "pong"}},
+            {"on": "feed:get", "send": {"t": "feed:list", "items": feed_items}},
+            {"on": "home:get", "send": home_frame},
+            {"on": "profile:get", "send": card},
+            {"on": "profile:stats", "send": stats},
+            {"on": "rank:communities", "send": rank},
+            {"on": "project:list", "send": my_projects},
+            {"on": "ad:list", "send": ads},
+            {"on": "ad:report", "send": report},
         ],
         "http": [{"method": "GET", "path": "/api/zuna/device/code", "status": 404, "body": {"error": "not_found"}},
                  # One body serves the board list and every ranked list (routes ignore the query).

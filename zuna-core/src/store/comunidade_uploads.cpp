@@ -1,6 +1,6 @@
 // Community picture and emoji uploads (one community upload at a time), and the failure notices
 // of the community, project and ad upload families. The community slot is the upload state's
-// `community_edit` (community id and kind), the emoji name its `emoji_name`.
+// `community_upload` (community id and kind), the emoji name its `community_emoji_name`.
 #include <filesystem>
 
 #include "zuna-core/src/store/frames_util.hpp"
@@ -26,13 +26,13 @@ uint64_t size_of(const std::string& path) {
 void Store::start_community_upload(std::string_view id, std::string_view kind, const std::string& path,
                                    std::optional<std::string> emoji) {
   auto& u = uploads;
-  if (u.community_edit) return;
+  if (u.community_upload) return;
   const bool is_emoji = emoji.has_value();
   const std::string tag = is_emoji ? "@emoji:" + std::string(id) : "@" + std::string(kind) + ":" + std::string(id);
   const uint64_t size = size_of(path);
-  u.community_edit = store::CommunityEdit{std::string(id), is_emoji ? "emoji" : std::string(kind)};
-  u.community_media.reset();
-  if (is_emoji) u.emoji_name = *emoji;
+  u.community_upload = store::CommunityEdit{std::string(id), is_emoji ? "emoji" : std::string(kind)};
+  u.community_upload_url.reset();
+  if (is_emoji) u.community_emoji_name = *emoji;
   if (size < 1 || size > (is_emoji ? kEmojiMax : kCommunityPictureMax)) return notify_community_upload_failed("invalid");
   if (gateway_state != GatewayState::ready) return notify_community_upload_failed("offline");
   store::PendingUpload rec{tag,
@@ -56,15 +56,15 @@ void Store::upload_community_emoji(std::string_view id, std::string_view name, c
 }
 
 void Store::notify_community_upload_failed(std::string_view code) {
-  uploads.community_edit.reset();
-  uploads.community_media.reset();
+  uploads.community_upload.reset();
+  uploads.community_upload_url.reset();
   play_sfx(17);
   push_toast(fr::pick(english, "A foto não foi.", "The photo didn't go through."),
              store::upload_error_text_of(*this, code), std::nullopt, 1);
 }
 
 void Store::notify_project_upload_failed(std::string_view code) {
-  uploads.project_upload.reset();
+  uploads.pending_project_upload.reset();
   uploads.project_media.reset();
   play_sfx(17);
   push_toast(fr::pick(english, "Não deu para enviar", "Could not upload"), store::upload_error_text_of(*this, code),
@@ -72,8 +72,8 @@ void Store::notify_project_upload_failed(std::string_view code) {
 }
 
 void Store::notify_ad_upload_failed(std::string_view code) {
-  uploads.ad_busy = false;
-  uploads.ad_media.reset();
+  uploads.ad_image_uploading = false;
+  uploads.ad_image_pending.reset();
   play_sfx(17);
   push_toast(fr::pick(english, "Imagem do anúncio", "Ad image"), store::upload_error_text_of(*this, code),
              std::nullopt, 1);

@@ -143,6 +143,7 @@ void directory(Store& s, const value& frame) {
   }
   f.directory = records::RelayCommunity::read_items(fr::field(frame, "communities"));
   f.directory_loaded = true;
+  s.on_sponsored(frame);
   for (const auto& c : f.directory) {
     if (c.requested.value_or(false))
       f.join_requests.insert(c.id);

@@ -28,14 +28,14 @@ std::string file_name_of(const std::string& path) {
 
 void Store::upload_project_image(std::string_view project, std::string_view kind, const std::string& path) {
   auto& u = uploads;
-  if (u.project_upload) return;
+  if (u.pending_project_upload) return;
   const bool is_file = kind == "file";
   const std::string tag = "@proj:" + std::string(kind) + ":" + std::string(project);
   const uint64_t size = size_of(path);
   const std::string name = file_name_of(path);
   const std::string mime = is_file ? store::mime_for_name(name) : std::string("image/jpeg");
   const std::string record_id = store::uuid_v4(*random_);
-  u.project_upload = store::ProjectUpload{std::string(project), std::string(kind)};
+  u.pending_project_upload = store::ProjectUpload{std::string(project), std::string(kind)};
   u.project_media.reset();
   const boost::json::value* acc = account.account_value.is_object() ? &account.account_value : nullptr;
   const uint64_t limit = is_file ? store::limits_from_json(acc) : kProjectImageMax;

@@ -37,7 +37,13 @@ void wire_social_part2(Store& s) {
   };
   s.hooks.set_own_banner_frame = [](Store& st, const json::Framing& f) { st.set_own_banner_frame(f); };
 
+  h.fallback[static_cast<size_t>(Fallback::ad)] =
+      [](Store& st, std::string_view t, const boost::json::value& f) { return st.on_ad_frame(t, f); };
+
   auto& sh = s.social_hooks;
+  sh.read_sponsored = [](Store& st, std::string_view key, const boost::json::value& page) {
+    st.read_sponsored(key, page);
+  };
   sh.clear_avatar_upload = [](Store& st) {
     st.uploads.avatar_busy = false;
     st.uploads.avatar_media.reset();

@@ -48,6 +48,7 @@
 #include "zuna-core/src/prefs.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/store/anuncios.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/chatx_focus.hpp"
@@ -620,6 +621,26 @@ class Store {
   std::vector<store::EventInfo> community_upcoming_events(std::string_view community,
                                                           int64_t now_ms) const;
 
+  // --- ads and sponsored items (store/anuncios.cpp) ---
+  // True for the ten ad frame types.
+  bool on_ad_frame(std::string_view type, const boost::json::value& frame);
+  // Each sends only while ready (ad requests are never held) and returns whether it was sent.
+  bool list_ads();
+  // "ad:" + word ("submit", "pause", "resume", "end", "delete").
+  bool get_ad(std::string_view id, std::string_view word);
+  bool save_ad_campaign(std::optional<std::string_view> id, const boost::json::value& campaign);
+  bool pay_ad(std::string_view id);
+  bool refund_ad(std::string_view id);
+  bool report_ad(std::string_view id);
+  bool list_ad_targets(std::string_view kind, std::string_view q);
+  bool click_ad(std::string_view token);
+  // The directory's sponsored item (the first of "sponsored").
+  void on_sponsored(const boost::json::value& frame);
+  // A feed or wall page's item; only a first page carries one.
+  void read_sponsored(std::string_view key, const boost::json::value& page);
+  // One at a time, 2 MiB at most, always as JPEG.
+  void upload_ad_image(const std::string& path);
+
   // --- profile cover upload (store/chatx_uploads.cpp) ---
   void upload_profile_cover(std::string_view key, const std::string& path);
   void notify_profile_upload_failed(std::string_view reason);
@@ -885,6 +906,25 @@ class Store {
   std::optional<Instant> profile_saved_at;
   bool is_idle = false;
   bool still_there_shown = false;
+  // Ads: my campaigns (newest inserts first), reports, prices, the server's ad flags, the
+  // destinations asked for, where a click leads, the last save, error and payment, and the
+  // sponsored items of the directory and of feed pages.
+  std::vector<store::AdCampaign> ad_campaigns;
+  std::map<std::string, store::AdReport> ad_reports;
+  std::map<std::string, store::AdPrice> ad_prices;
+  bool ads_loaded = false;
+  bool ads_serving = false;
+  bool ads_self_serve = false;
+  bool ads_staff = false;
+  std::optional<std::pair<uint64_t, uint64_t>> ads_weekly;
+  std::string ad_targets_kind;
+  std::vector<records::AdTargetEvent> ad_targets;
+  std::optional<store::AdGoTarget> ad_go;
+  std::optional<std::string> ad_saved_id;
+  std::optional<std::string> ad_error;
+  std::optional<std::string> ad_paying;
+  std::optional<store::SponsoredItem> sponsored;
+  std::map<std::string, store::SponsoredItem> sponsored_by_key;
 
  private:
   void start_community_upload(std::string_view id, std::string_view kind, const std::string& path,

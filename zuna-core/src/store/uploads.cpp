@@ -148,7 +148,7 @@ void Store::upload_failed(std::string_view tag, std::string_view id, std::string
   }
   // Until the failure routing lands: the family's busy flag, the chat echo, the failure sound.
   if (tag == "@avatar") uploads.avatar_busy = false;
-  if (tag == "@adimg") uploads.ad_busy = false;
+  if (tag == "@adimg") uploads.ad_image_uploading = false;
   if (!fr::starts_with(tag, "@")) {
     if (auto* m = find_message(*this, tag, id)) {
       m->uploading = false;
@@ -234,13 +234,13 @@ void Store::begin_upload_transfer(const store::PendingUpload& rec, std::string_v
   if (tag == "@avatar") {
     u.avatar_media = std::string(media);
   } else if (store::is_community_upload_tag(tag)) {
-    u.community_media = std::string(media);
+    u.community_upload_url = std::string(media);
   } else if (fr::starts_with(tag, "@pcover:")) {
     u.profile_media = std::string(media);
   } else if (fr::starts_with(tag, "@proj:")) {
     u.project_media = std::string(media);
   } else if (tag == "@adimg") {
-    u.ad_media = std::string(media);
+    u.ad_image_pending = std::string(media);
   } else if (fr::starts_with(tag, "@post:")) {
     if (mural.pending_post) {
       u.post_media[rec.id] = std::string(media);
@@ -280,10 +280,10 @@ void Store::apply_upload_result(std::string_view tag, std::string_view id,
     return;
   }
   if (store::is_community_upload_tag(tag)) {
-    auto media = std::exchange(u.community_media, std::nullopt);
-    auto edit = std::exchange(u.community_edit, std::nullopt);
+    auto media = std::exchange(u.community_upload_url, std::nullopt);
+    auto edit = std::exchange(u.community_upload, std::nullopt);
     if (!ok || !media || !edit) {
-      u.community_edit = std::move(edit);
+      u.community_upload = std::move(edit);
       warn("zuna_core::store::comunidade", "foto da comunidade não subiu", error);
       return upload_failed(tag, id, "upload");
     }
@@ -292,7 +292,7 @@ void Store::apply_upload_result(std::string_view tag, std::string_view id,
       object m;
       m["t"] = "emoji:add";
       m["id"] = edit->community;
-      m["name"] = std::exchange(u.emoji_name, std::nullopt).value_or("");
+      m["name"] = std::exchange(u.community_emoji_name, std::nullopt).value_or("");
       m["file"] = ref;
       send_value(m);
     } else if (edit->field == "highlight") {
@@ -321,9 +321,9 @@ void Store::apply_upload_result(std::string_view tag, std::string_view id,
   }
   if (fr::starts_with(tag, "@proj:")) {
     auto media = std::exchange(u.project_media, std::nullopt);
-    auto up = std::exchange(u.project_upload, std::nullopt);
+    auto up = std::exchange(u.pending_project_upload, std::nullopt);
     if (!ok || !media || !up) {
-      u.project_upload = std::move(up);
+      u.pending_project_upload = std::move(up);
       warn("zuna_core::store::projetos", "arquivo do projeto não subiu", error);
       return upload_failed(tag, id, "upload");
     }
@@ -345,13 +345,13 @@ void Store::apply_upload_result(std::string_view tag, std::string_view id,
     return;
   }
   if (tag == "@adimg") {
-    u.ad_busy = false;
-    auto media = std::exchange(u.ad_media, std::nullopt);
+    u.ad_image_uploading = false;
+    auto media = std::exchange(u.ad_image_pending, std::nullopt);
     if (!ok || !media) {
       warn("zuna_core::store::anuncios", "imagem do anúncio não subiu", error);
       return upload_failed(tag, id, "upload");
     }
-    u.ad_result = file_ref(*media);
+    u.ad_image_ref = file_ref(*media);
     return;
   }
   if (fr::starts_with(tag, "@post:")) {

@@ -63,20 +63,23 @@ struct TransferHandle {
 struct UploadState {
   bool avatar_busy = false;
   std::optional<std::string> avatar_media;
-  std::optional<CommunityEdit> community_edit;
-  std::optional<std::string> emoji_name;
-  std::optional<std::string> community_media;
+  // The one community upload: (community, kind), the finished upload's address, the emoji name.
+  std::optional<CommunityEdit> community_upload;
+  std::optional<std::string> community_emoji_name;
+  std::optional<std::string> community_upload_url;
   std::optional<std::string> profile_kind;
   std::optional<std::string> profile_media;
   std::optional<std::string> profile_result;
-  std::optional<ProjectUpload> project_upload;
+  // The one project upload and its upload reference.
+  std::optional<ProjectUpload> pending_project_upload;
   std::optional<std::string> project_media;
   std::optional<PendingPost> pending_post;
   // Media ids of the wall's held publication, by upload id, until their transfer ends.
   std::map<std::string, std::string> post_media;
-  bool ad_busy = false;
-  std::optional<std::string> ad_media;
-  std::optional<std::string> ad_result;
+  // The ad image: running, the identifier recorded while it runs, "file:" + id once done.
+  bool ad_image_uploading = false;
+  std::optional<std::string> ad_image_pending;
+  std::optional<std::string> ad_image_ref;
   std::map<std::string, TransferHandle> transfers;
   uint64_t next_serial = 0;
 };

@@ -30,7 +30,7 @@ class CommunityUploadTest : public FramesTest {
     return (dir.path() / name).string();
   }
   void free_slot() {
-    store->uploads.community_edit.reset();
+    store->uploads.community_upload.reset();
     starts.clear();
   }
 };
@@ -55,11 +55,11 @@ TEST_F(CommunityUploadTest, SizeBoundsOfPicturesAndEmoji) {
       const auto& job = starts[0].second;
       EXPECT_EQ(store::fr::str_or(job, "target", ""), c.emoji ? "@emoji:c" : "@cover:c");
       EXPECT_EQ(store::fr::str_or(job, "mime", ""), c.emoji ? "image/png" : "image/jpeg");
-      EXPECT_TRUE(store->uploads.community_edit);
+      EXPECT_TRUE(store->uploads.community_upload);
     } else {
       EXPECT_EQ(notice_titles(), std::vector<std::string>{"The photo didn't go through."}) << c.bytes;
       EXPECT_EQ(notice_bodies(), std::vector<std::string>{store::upload_error_text_of(*store, "invalid")});
-      EXPECT_FALSE(store->uploads.community_edit);  // free again
+      EXPECT_FALSE(store->uploads.community_upload);  // free again
     }
   }
   // A missing file reads as empty.
@@ -74,10 +74,10 @@ TEST_F(CommunityUploadTest, OneUploadAtATimeAndAFailureFreesTheSlot) {
   store->upload_community_image("c", "cover", file("c.jpg", 10));
   EXPECT_EQ(starts.size(), 1u);
   EXPECT_TRUE(store->notices.queue().empty());
-  EXPECT_EQ(store->uploads.emoji_name, std::optional<std::string>("ok"));
+  EXPECT_EQ(store->uploads.community_emoji_name, std::optional<std::string>("ok"));
   // The refusal reaches the notice through the failure routing.
   store->on_upload_failed("@emoji:c", "u1", "too-big");
-  EXPECT_FALSE(store->uploads.community_edit);
+  EXPECT_FALSE(store->uploads.community_upload);
   EXPECT_EQ(notice_titles(), std::vector<std::string>{"The photo didn't go through."});
   store->upload_community_image("c", "cover", file("c.jpg", 10));
   EXPECT_EQ(starts.size(), 2u);
@@ -87,17 +87,17 @@ TEST_F(CommunityUploadTest, OfflineFailsAtOnce) {
   store->on_gateway_closed();
   store->upload_community_image("c", "icon", file("i.jpg", 10));
   EXPECT_TRUE(starts.empty());
-  EXPECT_FALSE(store->uploads.community_edit);
+  EXPECT_FALSE(store->uploads.community_upload);
   EXPECT_EQ(notice_titles(), std::vector<std::string>{"The photo didn't go through."});
 }
 
 TEST_F(CommunityUploadTest, ProjectAndAdFailuresFreeTheirSlots) {
-  store->uploads.project_upload = store::ProjectUpload{"p", "file"};
-  store->uploads.ad_busy = true;
+  store->uploads.pending_project_upload = store::ProjectUpload{"p", "file"};
+  store->uploads.ad_image_uploading = true;
   store->on_upload_failed("@proj:file:p", "u1", "upload");
   store->on_upload_failed("@adimg", "u2", "offline");
-  EXPECT_FALSE(store->uploads.project_upload);
-  EXPECT_FALSE(store->uploads.ad_busy);
+  EXPECT_FALSE(store->uploads.pending_project_upload);
+  EXPECT_FALSE(store->uploads.ad_image_uploading);
   EXPECT_EQ(notice_titles(), (std::vector<std::string>{"Could not upload", "Ad image"}));
 }
 
@@ -139,7 +139,7 @@ TEST_F(CommunityTransferTest, AnIconEndsInACommunityUpdate) {
   EXPECT_EQ(backend->uploads().at("icon.jpg"), std::string(2000, 'z'));
   EXPECT_EQ(sent_of("community:update"),
             std::vector<std::string>{R"({"t":"community:update","id":"c","patch":{"icon":"file:media-icon"}})"});
-  EXPECT_FALSE(store->uploads.community_edit);
+  EXPECT_FALSE(store->uploads.community_upload);
 }
 
 TEST_F(CommunityTransferTest, ANeverGrantedUploadFreesItsSlotWithItsNotice) {
@@ -147,7 +147,7 @@ TEST_F(CommunityTransferTest, ANeverGrantedUploadFreesItsSlotWithItsNotice) {
   ASSERT_TRUE(pump([&] { return !sent_of("upload").empty(); }));
   clock->advance(16s);
   store->tick();
-  EXPECT_FALSE(store->uploads.community_edit);
+  EXPECT_FALSE(store->uploads.community_upload);
   EXPECT_EQ(notice_titles(), std::vector<std::string>{"The photo didn't go through."});
 }
 

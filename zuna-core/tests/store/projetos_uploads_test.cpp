@@ -38,7 +38,7 @@ TEST_F(ProjectUploadTest, ImageBoundsAndTheOneSlot) {
     const char* failure;  // null: starts
   };
   for (const Case c : {Case{8'388'608, nullptr}, Case{8'388'609, "too-big"}, Case{0, "invalid"}}) {
-    store->uploads.project_upload.reset();
+    store->uploads.pending_project_upload.reset();
     starts.clear();
     store->notices = {};
     store->upload_project_image("p", "cover", file("c.png", c.bytes));
@@ -47,7 +47,7 @@ TEST_F(ProjectUploadTest, ImageBoundsAndTheOneSlot) {
       const auto& job = starts[0].second;
       EXPECT_EQ(fr::str_or(job, "target", ""), "@proj:cover:p");
       EXPECT_EQ(fr::str_or(job, "mime", ""), "image/jpeg");
-      EXPECT_TRUE(store->uploads.project_upload);
+      EXPECT_TRUE(store->uploads.pending_project_upload);
       // A second pick while this one runs is dropped without a notice.
       store->upload_project_image("p", "image", file("d.png", 10));
       EXPECT_EQ(starts.size(), 1u);
@@ -56,7 +56,7 @@ TEST_F(ProjectUploadTest, ImageBoundsAndTheOneSlot) {
       EXPECT_TRUE(starts.empty());
       EXPECT_EQ(notice_titles(), std::vector<std::string>{"Could not upload"}) << c.bytes;
       EXPECT_EQ(notice_bodies(), std::vector<std::string>{store::upload_error_text_of(*store, c.failure)});
-      EXPECT_FALSE(store->uploads.project_upload);
+      EXPECT_FALSE(store->uploads.pending_project_upload);
     }
   }
 }
@@ -71,7 +71,7 @@ TEST_F(ProjectUploadTest, FilesKeepTheirNameAndTypeImagesGoAsJpeg) {
   for (const Case c : {Case{"file", "plano.pdf", "plano.pdf", "application/pdf"},
                        Case{"image", "foto.png", "image.jpg", "image/jpeg"},
                        Case{"banner", "b.webp", "banner.jpg", "image/jpeg"}}) {
-    store->uploads.project_upload.reset();
+    store->uploads.pending_project_upload.reset();
     starts.clear();
     store->upload_project_image("p", c.kind, file(c.file, 5));
     ASSERT_EQ(starts.size(), 1u) << c.file;
@@ -85,7 +85,7 @@ TEST_F(ProjectUploadTest, OfflineFailsAtOnceAndFreesTheSlot) {
   store->on_gateway_closed();
   store->upload_project_image("p", "file", file("a.pdf", 10));
   EXPECT_TRUE(starts.empty());
-  EXPECT_FALSE(store->uploads.project_upload);
+  EXPECT_FALSE(store->uploads.pending_project_upload);
   EXPECT_EQ(notice_bodies(), std::vector<std::string>{store::upload_error_text_of(*store, "offline")});
 }
 
@@ -113,7 +113,7 @@ TEST_F(ProjectTransferTest, AFileGoesUpUnchangedAndIsAddedToTheSpace) {
   ASSERT_TRUE(pump([&] { return !sent_of("project:file:add").empty(); }));
   EXPECT_EQ(backend->uploads().at("plano.pdf"), std::string(3000, 'z'));
   EXPECT_EQ(sent_of("project:file:add"), std::vector<std::string>{R"({"t":"project:file:add","id":"p","file":"media-f"})"});
-  EXPECT_FALSE(store->uploads.project_upload);
+  EXPECT_FALSE(store->uploads.pending_project_upload);
 }
 
 TEST_F(ProjectTransferTest, ANeverGrantedUploadFreesItsSlotWithItsNotice) {
@@ -121,7 +121,7 @@ TEST_F(ProjectTransferTest, ANeverGrantedUploadFreesItsSlotWithItsNotice) {
   ASSERT_TRUE(pump([&] { return !sent_of("upload").empty(); }));
   clock->advance(16s);
   store->tick();
-  EXPECT_FALSE(store->uploads.project_upload);
+  EXPECT_FALSE(store->uploads.pending_project_upload);
   EXPECT_EQ(notice_titles(), std::vector<std::string>{"Could not upload"});
 }
 

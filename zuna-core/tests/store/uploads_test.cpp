@@ -112,18 +112,18 @@ TEST_F(UploadTest, OutcomePerFamily) {
   };
   store->hooks.project_images = [](const Store&, std::string_view) { return std::vector<std::string>{"file:old"}; };
   const std::vector<Case> cases{
-      {"icon", [&] { u.community_media = "M"; u.community_edit = store::CommunityEdit{"c", "icon"}; }, "@icon:c", {},
+      {"icon", [&] { u.community_upload_url = "M"; u.community_upload = store::CommunityEdit{"c", "icon"}; }, "@icon:c", {},
        {R"({"t":"community:update","id":"c","patch":{"icon":"file:M"}})"}, {}},
-      {"cover is photo", [&] { u.community_media = "M"; u.community_edit = store::CommunityEdit{"c", "cover"}; }, "@cover:c", {},
+      {"cover is photo", [&] { u.community_upload_url = "M"; u.community_upload = store::CommunityEdit{"c", "cover"}; }, "@cover:c", {},
        {R"({"t":"community:update","id":"c","patch":{"photo":"file:M"}})"}, {}},
-      {"emoji", [&] { u.community_media = "M"; u.community_edit = store::CommunityEdit{"c", "emoji"}; u.emoji_name = "ok"; }, "@emoji:c", {},
+      {"emoji", [&] { u.community_upload_url = "M"; u.community_upload = store::CommunityEdit{"c", "emoji"}; u.community_emoji_name = "ok"; }, "@emoji:c", {},
        {R"({"t":"emoji:add","id":"c","name":"ok","file":"file:M"})"}, {}},
-      {"community error keeps the edit", [&] { u.community_media = "M"; u.community_edit = store::CommunityEdit{"c", "icon"}; }, "@icon:c",
+      {"community error keeps the edit", [&] { u.community_upload_url = "M"; u.community_upload = store::CommunityEdit{"c", "icon"}; }, "@icon:c",
        std::string("PUT 500"), {}, {"@icon:c upload"}},
-      {"project file", [&] { u.project_media = "M"; u.project_upload = store::ProjectUpload{"p", "file"}; }, "@proj:file:p", {},
+      {"project file", [&] { u.project_media = "M"; u.pending_project_upload = store::ProjectUpload{"p", "file"}; }, "@proj:file:p", {},
        {R"({"t":"project:file:add","id":"p","file":"M"})"}, {}},
-      {"project without media", [&] { u.project_upload = store::ProjectUpload{"p", "file"}; }, "@proj:file:p", {}, {}, {"@proj:file:p upload"}},
-      {"ad image", [&] { u.ad_busy = true; u.ad_media = "M"; }, "@adimg", {}, {}, {}},
+      {"project without media", [&] { u.pending_project_upload = store::ProjectUpload{"p", "file"}; }, "@proj:file:p", {}, {}, {"@proj:file:p upload"}},
+      {"ad image", [&] { u.ad_image_uploading = true; u.ad_image_pending = "M"; }, "@adimg", {}, {}, {}},
       {"profile highlight", [&] { u.profile_kind = "h1"; u.profile_media = "M"; }, "@pcover:h1", {}, {}, {}},
       {"avatar error", [&] { u.avatar_busy = true; u.avatar_media = "M"; }, "@avatar", std::string("x"), {}, {"@avatar upload"}},
   };
@@ -135,19 +135,19 @@ TEST_F(UploadTest, OutcomePerFamily) {
     EXPECT_EQ(link->sent, c.sent) << c.name;
     EXPECT_EQ(failures, c.failed) << c.name;
   }
-  EXPECT_TRUE(u.community_edit);  // put back by the failure
-  EXPECT_TRUE(u.project_upload);
-  EXPECT_FALSE(u.ad_busy);
-  EXPECT_EQ(u.ad_result, "file:M");
+  EXPECT_TRUE(u.community_upload);  // put back by the failure
+  EXPECT_TRUE(u.pending_project_upload);
+  EXPECT_FALSE(u.ad_image_uploading);
+  EXPECT_EQ(u.ad_image_ref, "file:M");
   EXPECT_EQ(u.profile_result, "file:M");
   EXPECT_FALSE(u.avatar_busy);
 
-  u.community_media = "H";
-  u.community_edit = store::CommunityEdit{"c", "highlight"};
+  u.community_upload_url = "H";
+  u.community_upload = store::CommunityEdit{"c", "highlight"};
   store->apply_upload_result("@highlight:c", "i", std::nullopt);
   EXPECT_EQ(feed_patches, (std::vector<std::string>{R"(c{"highlight":{"cover":"file:H"}})"}));
   u.project_media = "I";
-  u.project_upload = store::ProjectUpload{"p", "image"};
+  u.pending_project_upload = store::ProjectUpload{"p", "image"};
   store->apply_upload_result("@proj:image:p", "i", std::nullopt);
   EXPECT_EQ(project_patches, (std::vector<std::string>{R"(p{"images":["file:old","file:I"]})"}));
 }
