@@ -34,6 +34,7 @@ struct Uploads : ::testing::Test {
   void SetUp() override { UploadedImages::current().clear(); }
   void TearDown() override {
     UploadedImages::current().clear();
+    UploadedImages::current().attach(nullptr);
     UploadedImages::current().set_budget(UploadedImages::kDefaultBudget);
   }
 };
@@ -116,6 +117,34 @@ TEST_F(Uploads, PicturesOverTheBudgetGoBackToWantedOldestUseFirst) {
   EXPECT_TRUE(t.holds(c));
   EXPECT_FALSE(t.holds(a) || t.holds(d));
   EXPECT_EQ(t.bytes(), 6400u);
+}
+
+// Uploads and the owner's remote pictures share one budget and one eviction order; an evicted
+// upload is wanted again and its picture retired for the owner to release.
+TEST_F(Uploads, UploadsShareTheOwnersCacheBudget) {
+  auto& t = UploadedImages::current();
+  const std::string a(32, 'a'), b(32, 'b');
+  t.put(a, halves(10, 10));
+  auto shell_cache = std::make_shared<images::Cache>(nullptr, system_clock(), "/nonexistent-cache",
+                                                     "https://tavrofanu.com.br");
+  t.attach(shell_cache);
+  EXPECT_TRUE(t.holds(a));  // moved over
+  EXPECT_EQ(shell_cache->bytes(), 400u);
+  shell_cache->set_budget(2 * 10 * 10 * 4);
+  shell_cache->insert("https://tavrofanu.com.br/remote.png",
+                      images::Ready{10, 10, halves(10, 10)});
+  EXPECT_EQ(t.bytes(), 800u);
+  t.put(b, halves(10, 10));  // over the one budget: the oldest use (a) goes
+  EXPECT_FALSE(t.holds(a));
+  EXPECT_TRUE(t.holds(b));
+  EXPECT_TRUE(shell_cache->holds_ready("https://tavrofanu.com.br/remote.png"));
+  EXPECT_EQ(t.wanted(), std::vector<std::string>{a});
+  EXPECT_EQ(shell_cache->take_retired().size(), 1u);
+  // An upload larger than the budget still stays, or the shell would decode it every frame.
+  t.put(a, halves(20, 20));
+  EXPECT_TRUE(t.holds(a));
+  EXPECT_EQ(t.bytes(), 1600u);
+  EXPECT_EQ(t.budget(), 800u);
 }
 
 TEST_F(Uploads, AvatarPathBySizeAndFromThePersonCard) {

@@ -67,7 +67,7 @@ void Cache::retire(const Entry& e) {
   if (auto* r = std::get_if<Ready>(&e); r && r->image) retired_.push_back(r->image);
 }
 
-void Cache::insert(std::string key, Entry entry) {
+void Cache::insert(std::string key, Entry entry, bool keep_newest) {
   ++tick_;
   bytes_ += pixel_bytes(entry);
   auto it = slots_.find(std::string_view(key));
@@ -76,16 +76,27 @@ void Cache::insert(std::string key, Entry entry) {
     retire(it->second.entry);
     it->second = Slot{std::move(entry), tick_};
   } else {
-    slots_.emplace(std::move(key), Slot{std::move(entry), tick_});
+    it = slots_.emplace(std::move(key), Slot{std::move(entry), tick_}).first;
   }
+  enforce_budget(keep_newest ? std::string_view(it->first) : std::string_view());
+}
+
+bool Cache::holds_ready(std::string_view key) const {
+  auto it = slots_.find(key);
+  return it != slots_.end() && std::holds_alternative<Ready>(it->second.entry);
+}
+
+void Cache::set_budget(uint64_t bytes) {
+  budget_ = bytes;
   enforce_budget();
 }
 
-void Cache::enforce_budget() {
-  while (bytes_ > kBudgetBytes) {
+void Cache::enforce_budget(std::string_view keep) {
+  while (bytes_ > budget_) {
     auto oldest = slots_.end();
     for (auto it = slots_.begin(); it != slots_.end(); ++it)
-      if (std::holds_alternative<Ready>(it->second.entry) && (oldest == slots_.end() || it->second.stamp < oldest->second.stamp))
+      if (std::holds_alternative<Ready>(it->second.entry) && (keep.empty() || it->first != keep) &&
+          (oldest == slots_.end() || it->second.stamp < oldest->second.stamp))
         oldest = it;
     if (oldest == slots_.end()) return;
     bytes_ -= std::min(bytes_, pixel_bytes(oldest->second.entry));

@@ -44,7 +44,9 @@ class Cache {
 
   // Nothing: no slot, or a Failed slot whose pause is over (a load may start).
   std::optional<Entry> get(std::string_view key);
-  void insert(std::string key, Entry entry);
+  // `keep_newest`: the entry stays even alone over the budget (pictures the owner would
+  // otherwise hand back on its next frame, such as the kit's uploads).
+  void insert(std::string key, Entry entry, bool keep_newest = false);
   void remove(std::string_view key);
   // The pictures that left the cache, for the owner to release from its window's renderer.
   std::vector<std::shared_ptr<gui::ImageData>> take_retired();
@@ -57,6 +59,10 @@ class Cache {
   uint32_t previous_failures(std::string_view key) const;
 
   uint64_t bytes() const { return bytes_; }
+  uint64_t budget() const { return budget_; }
+  // Whether the key holds a decoded picture; not a use.
+  bool holds_ready(std::string_view key) const;
+  void set_budget(uint64_t bytes);
   size_t size() const { return slots_.size(); }
   const LoadContext& context() const { return cx_; }
   Clock& clock() const { return *cx_.clock; }
@@ -72,13 +78,15 @@ class Cache {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s) ^ seed; }
   };
   void retire(const Entry& e);
-  void enforce_budget();
+  // `keep`: a key not to evict.
+  void enforce_budget(std::string_view keep = {});
 
   LoadContext cx_;
   std::unordered_map<std::string, Slot, Hash, std::equal_to<>> slots_;
   std::vector<std::shared_ptr<gui::ImageData>> retired_;
   uint64_t tick_ = 0;
   uint64_t bytes_ = 0;
+  uint64_t budget_ = kBudgetBytes;
 };
 
 // Inserts `entry` into the cache `cache_of(owner)` and notifies the owner.

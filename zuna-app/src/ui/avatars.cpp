@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -28,10 +29,6 @@ constexpr gui::Hsla kAvatarFill{0.666667f, 0.0413223f, 0.237255f, 1.f};  // #3A3
 constexpr gui::Hsla kOnline{0.399854f, 0.934426f, 0.478431f, 1.f};       // #08EC63
 constexpr gui::Hsla kOffline{0.666667f, 0.0340909f, 0.345098f, 1.f};     // #55555B
 
-size_t image_bytes(const gui::ImageData& d) {
-  return size_t(std::max(0, d.image.width())) * size_t(std::max(0, d.image.height())) * 4;
-}
-
 
 std::string_view hex_of(std::string_view ref) { return ref.substr(5); }
 
@@ -49,21 +46,40 @@ UploadedImages& UploadedImages::current() {
   return table;
 }
 
-std::shared_ptr<gui::ImageData> UploadedImages::get(std::string_view key) {
-  auto it = entries_.find(std::string(key));
-  if (it == entries_.end()) {
-    entries_.emplace(std::string(key), Entry{nullptr, uses_.end(), next_ask_++});
-    return nullptr;
+std::string UploadedImages::slot_key(std::string_view key) { return "upload:" + std::string(key); }
+
+images::Cache& UploadedImages::cache() const {
+  if (!cache_) {
+    // No owner yet (the gallery, tests): a cache that never loads, under the same budget rules.
+    cache_ = std::make_shared<images::Cache>(nullptr, system_clock(), std::filesystem::temp_directory_path(),
+                                             "https://localhost");
+    own_ = true;
   }
-  Entry& e = it->second;
-  if (e.image) uses_.splice(uses_.begin(), uses_, e.use);
-  return e.image;
+  return *cache_;
+}
+
+void UploadedImages::attach(std::shared_ptr<images::Cache> cache) {
+  std::vector<std::pair<std::string, std::shared_ptr<gui::ImageData>>> held;
+  if (cache_)
+    for (const auto& [k, _] : asked_)
+      if (auto e = cache_->get(slot_key(k)))
+        if (auto* r = std::get_if<images::Ready>(&*e); r && r->image) held.emplace_back(k, r->image);
+  cache_ = std::move(cache);
+  own_ = false;
+  for (auto& [k, img] : held) put(k, std::move(img));
+}
+
+std::shared_ptr<gui::ImageData> UploadedImages::get(std::string_view key) {
+  if (auto e = cache().get(slot_key(key)))
+    if (auto* r = std::get_if<images::Ready>(&*e)) return r->image;
+  if (!asked_.contains(std::string(key))) asked_.emplace(std::string(key), next_ask_++);
+  return nullptr;
 }
 
 std::vector<std::string> UploadedImages::wanted() const {
   std::vector<std::pair<uint64_t, std::string>> v;
-  for (const auto& [k, e] : entries_)
-    if (!e.image) v.emplace_back(e.asked, k);
+  for (const auto& [k, order] : asked_)
+    if (!cache().holds_ready(slot_key(k))) v.emplace_back(order, k);
   std::sort(v.begin(), v.end());
   std::vector<std::string> out;
   out.reserve(v.size());
@@ -72,48 +88,35 @@ std::vector<std::string> UploadedImages::wanted() const {
 }
 
 void UploadedImages::put(std::string_view key, std::shared_ptr<gui::ImageData> image) {
-  auto [it, fresh] = entries_.try_emplace(std::string(key), Entry{nullptr, uses_.end(), 0});
-  Entry& e = it->second;
-  if (fresh) e.asked = next_ask_++;
-  if (e.image) {
-    bytes_ -= image_bytes(*e.image);
-    uses_.erase(e.use);
-    e.image.reset();
+  if (!asked_.contains(std::string(key))) asked_.emplace(std::string(key), next_ask_++);
+  auto& c = cache();
+  if (!image) {
+    c.remove(slot_key(key));
+  } else {
+    const auto w = static_cast<uint32_t>(std::max(0, image->image.width()));
+    const auto h = static_cast<uint32_t>(std::max(0, image->image.height()));
+    c.insert(slot_key(key), images::Ready{w, h, std::move(image)}, true);
   }
-  if (!image) return;
-  e.image = std::move(image);
-  bytes_ += image_bytes(*e.image);
-  uses_.push_front(it->first);
-  e.use = uses_.begin();
-  evict_over_budget();
+  // Nobody releases the pictures of the table's own cache from a window: drop them here.
+  if (own_) (void)c.take_retired();
 }
 
 void UploadedImages::set_budget(size_t bytes) {
-  budget_ = bytes;
-  evict_over_budget();
+  cache().set_budget(bytes);
+  if (own_) (void)cache().take_retired();
 }
 
-bool UploadedImages::holds(std::string_view key) const {
-  auto it = entries_.find(std::string(key));
-  return it != entries_.end() && it->second.image;
-}
+size_t UploadedImages::budget() const { return cache().budget(); }
+size_t UploadedImages::bytes() const { return cache().bytes(); }
+
+bool UploadedImages::holds(std::string_view key) const { return cache().holds_ready(slot_key(key)); }
 
 void UploadedImages::clear() {
-  entries_.clear();
-  uses_.clear();
-  bytes_ = 0;
-}
-
-void UploadedImages::evict_over_budget() {
-  // The newest picture stays even alone over the budget: dropping it would only have it
-  // fetched again on the next frame.
-  while (bytes_ > budget_ && uses_.size() > 1) {
-    Entry& e = entries_.at(uses_.back());
-    bytes_ -= image_bytes(*e.image);
-    e.image.reset();
-    e.use = uses_.end();
-    uses_.pop_back();
+  if (cache_) {
+    for (const auto& [k, _] : asked_) cache_->remove(slot_key(k));
+    if (own_) (void)cache_->take_retired();
   }
+  asked_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

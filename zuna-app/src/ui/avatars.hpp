@@ -7,14 +7,13 @@
 //
 // Decisions:
 // - Uploaded pictures are decoded into `UploadedImages`, one table per UI thread, filled by the
-//   shell's render from the keys asked for. Its decoded pixels count against a byte budget (the
-//   shell's image cache budget by default); the least recently asked picture is dropped first
-//   and its key goes back to wanted, so a long session does not keep every picture it saw.
+//   shell's render from the keys asked for. The pictures sit in the shell's `images::Cache`, so
+//   they share its one pixel budget and eviction; an evicted key goes back to wanted, so a long
+//   session does not keep every picture it saw.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "gui/src/element.hpp"
+#include "zuna-app/src/images/cache.hpp"
 #include "zuna-base/src/json/framing.hpp"
 #include "zuna-core/src/records/users.hpp"
 
@@ -45,36 +45,38 @@ struct AvatarSpec {
 };
 
 // The decoded upload pictures of this UI thread, by the 32 hex digits of their key (case kept).
+// The pictures live in an `images::Cache` (the shell's, once it attaches its own), so they count
+// against that one pixel budget and its eviction; this table remembers which keys were asked.
 class UploadedImages {
  public:
-  static constexpr size_t kDefaultBudget = 157'286'400;  // 150 MiB of pixels, 4 bytes each
+  static constexpr size_t kDefaultBudget = images::kBudgetBytes;
 
   static UploadedImages& current();
 
+  // The cache to keep the pictures in; null: a cache of the table's own. Pictures held so far
+  // are moved over.
+  void attach(std::shared_ptr<images::Cache> cache);
   // The picture, or null; an unknown key is recorded as wanted. A hit counts as a use.
   std::shared_ptr<gui::ImageData> get(std::string_view key);
   // Keys asked for and not held, in the order first asked.
   std::vector<std::string> wanted() const;
-  // Holds `image` under `key`, then drops the least recently used pictures over the budget
-  // (the new one stays, even alone over it); a dropped key becomes wanted again.
+  // Holds `image` under `key`, then the cache drops the least recently used pictures over the
+  // budget (the new one stays, even alone over it); a dropped key becomes wanted again.
   void put(std::string_view key, std::shared_ptr<gui::ImageData> image);
+  // The budget of the cache the pictures live in.
   void set_budget(size_t bytes);
-  size_t budget() const { return budget_; }
-  size_t bytes() const { return bytes_; }
+  size_t budget() const;
+  // The decoded bytes that cache holds (every picture counted against its budget).
+  size_t bytes() const;
   bool holds(std::string_view key) const;
   void clear();
 
  private:
-  struct Entry {
-    std::shared_ptr<gui::ImageData> image;
-    std::list<std::string>::iterator use;  // valid while image is set
-    uint64_t asked = 0;                    // order of the first ask, for `wanted`
-  };
-  void evict_over_budget();
-  std::unordered_map<std::string, Entry> entries_;
-  std::list<std::string> uses_;  // most recent first
-  size_t bytes_ = 0;
-  size_t budget_ = kDefaultBudget;
+  images::Cache& cache() const;
+  static std::string slot_key(std::string_view key);
+  std::unordered_map<std::string, uint64_t> asked_;  // key -> order of the first ask
+  mutable std::shared_ptr<images::Cache> cache_;
+  mutable bool own_ = false;
   uint64_t next_ask_ = 0;
 };
 
