@@ -2,6 +2,7 @@
 
 #include "app_fixture.hpp"
 #include "zuna-app/src/ui/lists.hpp"
+#include "zuna-app/src/ui/options.hpp"
 #include "zuna-base/src/json/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 
@@ -164,6 +165,96 @@ TEST_F(Lists, EventRoomsInTheStoresLanguage) {
   c.categories = {cat};
   update([](Store& s) { s.set_language(true); });
   EXPECT_EQ(eventos::channel_label(store(), c), (std::vector<std::pair<std::string, std::string>>{{"v1", "Sala"}}));
+}
+
+// The name pair comes first, then the built-in official name, then the channel's own name.
+TEST_F(Lists, ChannelLabelsTakeTheNamePairFirst) {
+  struct Case {
+    std::string id, name;
+    std::optional<store::TextPair> names;
+    bool english;
+    std::string label;
+  } cases[] = {
+      {"x/a", "sala", store::TextPair{"palco", "stage"}, true, "stage"},
+      {"x/a", "sala", store::TextPair{"palco", "stage"}, false, "palco"},
+      {"tavro/lobby", "lobby", store::TextPair{"recepção", "front desk"}, true, "front desk"},
+      {"tavro/lobby", "lobby", std::nullopt, false, "saguão"},
+      {"x/b", "geral", std::nullopt, true, "geral"},
+  };
+  for (const Case& c : cases) {
+    store::Channel ch;
+    ch.id = c.id;
+    ch.name = c.name;
+    ch.names = c.names;
+    EXPECT_EQ(ui::channel_label(ch, c.english), c.label) << c.id;
+    EXPECT_EQ(Store::channel_name(ch, c.english), c.label) << c.id;
+  }
+  // The built-in channels carry their pair.
+  EXPECT_EQ(store::official_channel("builders/foco", "foco", "voice", std::nullopt, std::nullopt).names,
+            (std::optional<store::TextPair>{{"foco", "focus"}}));
+  store::Channel text;
+  text.id = "x/g";
+  text.name = "geral";
+  text.names = store::TextPair{"geral", "general"};
+  store::Community c;
+  store::Category cat;
+  cat.channels = {text};
+  c.categories = {cat};
+  EXPECT_EQ(ui::text_channel_options(true, c), (std::vector<ui::Option>{{"x/g", "#general"}}));
+}
+
+TEST_F(Lists, ProjectRoomPickerListsCommunitiesWithAMemberList) {
+  auto community = [](std::string id, bool hosted, std::vector<store::Channel> channels) {
+    store::Community c;
+    c.id = id;
+    c.name = "N" + id;
+    c.hosted = hosted;
+    if (!channels.empty()) {
+      store::Category cat;
+      cat.channels = std::move(channels);
+      c.categories = {cat};
+    }
+    return c;
+  };
+  store::Channel room;
+  room.id = "a/sala";
+  room.name = "sala";
+  room.voice = true;
+  store::Channel text;
+  text.id = "a/geral";
+  text.name = "geral";
+  update([&](Store& s) {
+    s.communities = {community("tavro", false, {}), community("a", true, {text, room}),
+                     community("b", true, {text})};
+  });
+  EXPECT_EQ(projetos::community_room_options(store()),
+            (std::vector<projetos::CommunityRooms>{{"a", "Na", {{"a/sala", "sala"}}}, {"b", "Nb", {}}}));
+}
+
+TEST_F(Lists, RoomReactionsAndEffectsOfTheRoomsPeople) {
+  online("ana", "Ana");
+  update([](Store& s) {
+    s.log_reaction("ana", "🔥", std::nullopt);
+    s.log_reaction("ana", "👋", std::nullopt, std::string("bia"));  // to one person
+    s.log_reaction("zé", "🎉", std::nullopt);                       // not in the room
+    s.log_reaction("bia", "😂", std::nullopt);
+    store::QuickReactionBurst b;
+    b.user = "ana";
+    b.count = 3;
+    s.live.room_bursts = {b};
+    b.user = "zé";
+    s.live.room_bursts.push_back(b);
+  });
+  const auto reactions = voice::room_reactions(store(), {"ana", "bia"});
+  ASSERT_EQ(reactions.size(), 2u);
+  EXPECT_EQ(reactions[0].emoji, "🔥");
+  EXPECT_EQ(reactions[0].sender.name, "Ana");
+  EXPECT_EQ(reactions[1].emoji, "😂");
+  EXPECT_LT(reactions[0].seq, reactions[1].seq);
+  const auto effects = voice::room_effect_entries(store(), {"ana"});
+  ASSERT_EQ(effects.size(), 1u);
+  EXPECT_EQ(effects[0].effect.count, 3);
+  EXPECT_EQ(effects[0].sender.name, "Ana");
 }
 
 TEST(JsonArrayTexts, OnlyTheStringsOfAnArray) {

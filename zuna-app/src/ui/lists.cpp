@@ -223,3 +223,38 @@ std::vector<gui::AnyElement> visitor_pills(const std::vector<Visitor>& visitors)
 }
 
 }  // namespace zuna::pets
+
+namespace zuna::projetos {
+
+std::vector<CommunityRooms> community_room_options(const Store& store) {
+  std::vector<CommunityRooms> out;
+  for (const auto& c : store.communities)
+    if (c.hosted) out.push_back(CommunityRooms{c.id, c.name, ui::room_options(store.english, c)});
+  return out;
+}
+
+}  // namespace zuna::projetos
+
+namespace zuna::voice {
+
+namespace {
+bool among(const std::vector<std::string>& ids, std::string_view id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+}  // namespace
+
+std::vector<RoomReaction> room_reactions(const Store& store, const std::vector<std::string>& participants) {
+  std::vector<RoomReaction> out;
+  for (const auto& r : store.recent_reactions)
+    if (!r.target && among(participants, r.sender)) out.push_back(RoomReaction{r.emoji, r.seq, store.user(r.sender)});
+  return out;
+}
+
+std::vector<RoomEffectEntry> room_effect_entries(const Store& store, const std::vector<std::string>& people) {
+  std::vector<RoomEffectEntry> out;
+  for (const auto& b : store.live.room_bursts)
+    if (among(people, b.user)) out.push_back(RoomEffectEntry{b, store.user(b.user)});
+  return out;
+}
+
+}  // namespace zuna::voice

@@ -50,7 +50,34 @@ namespace zuna::projetos {
 std::vector<std::pair<std::string, store::UserCard>> friend_candidates(
     const std::vector<store::FriendEntry>& friends, const std::set<std::string>& in_project,
     const Store& store);
+
+struct CommunityRooms {
+  std::string id, name;
+  std::vector<std::pair<std::string, std::string>> rooms;  // (room id, label)
+  bool operator==(const CommunityRooms&) const = default;
+};
+// The project editor's picker: each joined community with a member list (not the all-users
+// ones), in the store's order, with its voice rooms (possibly none).
+std::vector<CommunityRooms> community_room_options(const Store& store);
 }  // namespace zuna::projetos
+
+namespace zuna::voice {
+struct RoomReaction {
+  std::string emoji;
+  uint64_t seq = 0;
+  store::UserCard sender;
+};
+// The recent reactions to the whole room (no target) sent by one of its participants, oldest
+// first.
+std::vector<RoomReaction> room_reactions(const Store& store, const std::vector<std::string>& participants);
+struct RoomEffectEntry {
+  store::QuickReactionBurst effect;
+  store::UserCard sender;
+};
+// The room's recent effects (the quick-reaction bursts, combos counted) sent by one of
+// `people`, oldest first.
+std::vector<RoomEffectEntry> room_effect_entries(const Store& store, const std::vector<std::string>& people);
+}  // namespace zuna::voice
 
 namespace zuna::perfil {
 struct OwnedProject {

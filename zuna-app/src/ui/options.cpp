@@ -5,6 +5,7 @@
 namespace zuna::ui {
 
 std::string channel_label(const store::Channel& c, bool english) {
+  if (c.names) return c.names->pick(english);
   if (auto official = store::official_channel_name(c.id, english)) return std::string(*official);
   return c.name;
 }

@@ -12,7 +12,8 @@ namespace zuna::ui {
 
 using Option = std::pair<std::string, std::string>;
 
-// A channel's label: the built-in official name when the channel is one, else its own name.
+// A channel's label: its name pair's member in the language, else the built-in official name,
+// else its own name.
 std::string channel_label(const store::Channel& channel, bool english);
 // (room id, label) of every voice room, categories and channels in the community's order.
 std::vector<Option> room_options(bool english, const store::Community& community);

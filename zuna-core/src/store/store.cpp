@@ -211,12 +211,13 @@ uint64_t Store::bump_rev(std::string_view key) {
   return ++it->second;
 }
 
-void Store::log_reaction(std::string_view channel, std::string_view emoji,
-                         std::optional<std::string> label) {
+void Store::log_reaction(std::string_view sender, std::string_view emoji, std::optional<std::string> label,
+                         std::optional<std::string> target) {
   ++reaction_seq;
   while (recent_reactions.size() >= kMaxRecentReactions) recent_reactions.pop_front();
-  recent_reactions.push_back(RecentReaction{std::string(channel), std::string(emoji),
-                                            std::move(label), clock_->now(), reaction_seq});
+  recent_reactions.push_back(RecentReaction{voice_session ? voice_session->channel : std::string(),
+                                            std::string(emoji), std::move(label), clock_->now(), reaction_seq,
+                                            std::string(sender), std::move(target)});
 }
 
 void Store::set_language(bool en) {

@@ -121,11 +121,13 @@ struct DesktopRequest {
 };
 
 struct RecentReaction {
-  std::string channel;
+  std::string channel;  // the voice room it was sent in; empty outside one
   std::string emoji;
   std::optional<std::string> label;
   Instant at{};
   uint64_t seq = 0;
+  std::string sender;
+  std::optional<std::string> target;  // none: a reaction to the whole room
 };
 inline constexpr size_t kMaxRecentReactions = 15;
 
@@ -207,8 +209,8 @@ class Store {
 
   // --- store-wide operations ---
   uint64_t bump_rev(std::string_view key);
-  void log_reaction(std::string_view channel, std::string_view emoji,
-                    std::optional<std::string> label);
+  void log_reaction(std::string_view sender, std::string_view emoji, std::optional<std::string> label,
+                    std::optional<std::string> target = std::nullopt);
   void set_language(bool english);
 
   // --- send path ---

@@ -223,7 +223,8 @@ TEST_F(VozTest, ReactionsAndWatch) {
   store->watch_stream("b", true);
   EXPECT_EQ(sent_of("vreact"), (std::vector<std::string>{R"({"t":"vreact","channel":"h/x","emoji":"🔥"})"}));
   EXPECT_EQ(sent_of("watch"), (std::vector<std::string>{R"({"t":"watch","to":"b","on":true})"}));
-  EXPECT_EQ(store->recent_reactions.back().channel, "u-me");
+  EXPECT_EQ(store->recent_reactions.back().sender, "u-me");
+  EXPECT_EQ(store->recent_reactions.back().channel, "h/x");
 }
 
 TEST_F(VozTest, AcceptCallAnswersJoinsAndOpensTheConversation) {
