@@ -1,6 +1,9 @@
 // The wall: listings, live post frames, settings, publishing with attachments and comments.
 #include <boost/json/parse.hpp>
 
+#include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/src/gateway_timer.hpp"
+#include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/tests/frames_fixture.hpp"
 
 namespace zuna::test {
@@ -270,6 +273,39 @@ TEST_F(WallUploadTest, AFailedPublicationsLateUploadNeverFillsTheNextOne) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].find(R"("files":[{"id":"FILE-OF-B"}])"), std::string::npos);
   EXPECT_EQ(sent[0].find("FILE-OF-A"), std::string::npos);
+}
+
+// The real pipeline: hashing on the blocking pool, the slot grants, the PUTs to the fake backend.
+TEST_F(WallTest, OverLoopbackFiveFilesUploadFourAndThePostListsTheirIdsInSlotOrder) {
+  std::unique_ptr<fake::FakeBackend> backend = *fake::FakeBackend::start();
+  store->wait_clock = std::make_shared<gateway::FakeWaitClock>();
+  std::vector<std::filesystem::path> files;
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "w" + std::to_string(i) + ".txt";
+    dir.write(name, std::string(100 + i, char('a' + i)));
+    files.push_back(dir.path() / name);
+    backend->set_upload(name, {.status = 200});
+  }
+  store->create_post("c", "Fotos", "", "", false, files);
+  ASSERT_TRUE(pump([&] { return sent_of("upload").size() == 4; }));
+  // Granted in reverse order: the post still lists the files by slot.
+  auto requests = sent_of("upload");
+  std::reverse(requests.begin(), requests.end());
+  for (const auto& r : requests) {
+    const auto v = boost::json::parse(r);
+    const std::string name = store::fr::str_or(v, "name", "");
+    feed("{'t':'upload:ok','ref':'" + store::fr::str_or(v, "ref", "") + "','id':'media-" + name + "','put':'" +
+         backend->http_url() + "/upload/" + name + "','url':'https://cdn/" + name + "'}");
+  }
+  ASSERT_TRUE(pump([&] { return !sent_of("post:create").empty(); }));
+  const auto sent = sent_of("post:create");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find(R"("files":[{"id":"media-w0.txt"},{"id":"media-w1.txt"},{"id":"media-w2.txt"},{"id":"media-w3.txt"}])"),
+            std::string::npos)
+      << sent[0];
+  EXPECT_EQ(backend->uploads().size(), 4u);
+  EXPECT_EQ(backend->uploads().at("w2.txt"), std::string(102, 'c'));
+  EXPECT_FALSE(backend->uploads().contains("w4.txt"));
 }
 
 TEST_F(WallTest, CommentThreadsPagesAndLiveUpdates) {
