@@ -74,14 +74,11 @@ const boost::json::value& session() {
 }
 
 void load_fonts() {
-  static const bool loaded = [] {
-    auto fonts = assets::Assets().list("fonts/");
-    if (fonts)
-      for (const auto& path : *fonts)
-        if (auto f = assets::lookup(path)) gui::text_system().add_font(f->data);
-    return true;
-  }();
-  (void)loaded;
+  // The font database belongs to the Qt application, which each test app makes anew.
+  auto fonts = assets::Assets().list("fonts/");
+  if (fonts)
+    for (const auto& path : *fonts)
+      if (auto f = assets::lookup(path)) gui::text_system().add_font(f->data);
 }
 
 struct Demo::Impl {
@@ -107,6 +104,8 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   so.system_prefers_english = [english = o.english] { return english; };
   auto [s, rx] = Store::create(impl_->runtime, std::move(so));
   s->english = o.english;
+  // The session check has answered: a local identity with no signed-in account.
+  s->account.session_state = account::SessionState::identity_only;
   if (o.identity) s->me = Me{.id = "u-demo", .name = "Luana", .tone = "#dbff5a", .secret = "demo"};
   auto rules = fake::parse_reply_rules(session().at("on"));
   if (rules) impl_->link->rules = std::move(*rules);

@@ -65,7 +65,7 @@ class Demo {
   std::unique_ptr<Impl> impl_;
 };
 
-// Registers the embedded fonts with the text system (once per process).
+// Registers the embedded fonts with the text system (once per app).
 void load_fonts();
 
 }  // namespace zuna::demo
