@@ -242,6 +242,24 @@ gui::AnyElement voice_step(Shell& shell, const Core& k, Cx& cx, const std::strin
       .child(ui::stagger_in("ob2-3", 3, std::move(last)));
 }
 
+// The two bars of the name and voice steps: the current one grows from 22 to 34 px and from
+// 25 % to full opacity over 300 ms, the other shrinks back.
+gui::AnyElement two_step_bars(uint8_t step) {
+  const std::string id = "ob-steps-" + std::to_string(step);
+  return gui::with_animation(gui::div().id(id).flex_row().gap(px(6)), id,
+                             gui::Animation{std::chrono::milliseconds(300), false, gui::cubic_bezier(0.16f, 1, 0.3f, 1)},
+                             [step, id](gui::Div d, float t) {
+                               for (uint8_t i = 1; i <= 2; ++i) {
+                                 const bool current = i == step;
+                                 const float w = current ? 22 + 12 * t : 34 - 12 * t;
+                                 const float a = current ? 0.25f + 0.75f * t : 1 - 0.75f * t;
+                                 d.child(gui::div().id(id + "-bar-" + std::to_string(i)).w(px(w)).h(px(3)).rounded(9).bg(
+                                     ui::white_a(a)));
+                               }
+                               return d;
+                             });
+}
+
 }  // namespace
 
 bool shows(const Shell& shell, const Store& s) {
@@ -363,9 +381,7 @@ gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
   auto chips = gui::div().absolute().bottom(px(24)).right(px(28)).p(px(4)).rounded_full().bg(ui::black_a(0.35f)).flex_row();
   for (auto& c : language_chips(ui::kLanguageOptions, en, shell.core().downgrade())) chips.child(std::move(c));
 
-  gui::AnyElement steps = ob.voice_step_pending
-                              ? gui::AnyElement(ui::step_bars("ob-steps-acc", 3))
-                              : ui::step_bars("ob-steps-" + std::to_string(ob.step == 1 ? 1 : 2), ob.step == 1 ? 1 : 2);
+  gui::AnyElement steps = ob.voice_step_pending ? ui::step_bars("ob-steps-acc", 3) : two_step_bars(ob.step == 1 ? 1 : 2);
   auto column = gui::div()
                     .absolute()
                     .left(gui::pct(7))

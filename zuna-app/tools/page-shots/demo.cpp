@@ -198,7 +198,9 @@ size_t Demo::sent_of(std::string_view t) const {
 std::vector<std::string> Demo::texts() const {
   std::vector<std::string> out;
   if (!window) return out;
-  for (const auto& p : const_cast<gui::TestWindow&>(*window).window().scene().primitives()) {
+  auto& w = const_cast<gui::TestWindow&>(*window);
+  w.draw_if_needed();
+  for (const auto& p : w.window().scene().primitives()) {
     const auto* t = std::get_if<gui::TextPrim>(&p);
     if (t && t->text && t->text->layout) out.push_back(t->text->layout->text().toStdString());
   }
