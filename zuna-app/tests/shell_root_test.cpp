@@ -7,6 +7,7 @@
 #include "gui/src/window.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/onboarding.hpp"
+#include "zuna-app/src/shell/avatar_photos.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/title_bar.hpp"
@@ -122,6 +123,24 @@ TEST(ShellPage, KeysAndTitlesInBothLanguages) {
   d.update([&](Store& s) { s.place = place::Dm{dm_peer}; });
   EXPECT_EQ(shell::page_key(d.store().place), "dms");
   EXPECT_EQ(shell::page_title(d.store()), d.store().user(dm_peer).name);
+}
+
+TEST(ShellAvatars, PhotoUrlsEncodeTheKeyOnTheGatewaysWebOrigin) {
+  struct Case {
+    const char* gateway;
+    const char* key;
+    std::optional<std::string> url;
+  };
+  const Case cases[] = {
+      {"wss://relay.example/gateway", "0123456789abcdef0123456789ABCDEF",
+       "https://relay.example/f/0123456789abcdef0123456789ABCDEF/avatar.jpg"},
+      {"ws://127.0.0.1:9/gateway", "ab", "http://127.0.0.1:9/f/ab/avatar.jpg"},
+      // A key that would climb out of "/f/" or add a query stays one path segment.
+      {"wss://relay.example/gateway", "../../admin?x=1#y", "https://relay.example/f/..%2F..%2Fadmin%3Fx%3D1%23y/avatar.jpg"},
+      {"https://not-a-gateway", "ab", std::nullopt},
+      {"", "ab", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::avatar_photo_url(c.gateway, c.key), c.url) << c.key;
 }
 
 // --- title bar ----------------------------------------------------------------------------

@@ -7,11 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "gui/src/app.hpp"
 #include "gui/src/text_input.hpp"
+
+namespace zuna::images {
+class Cache;
+}
 
 namespace zuna::shell {
 
@@ -41,6 +46,8 @@ struct RootState {
   gui::Subscription drag_listener;
   gui::Subscription activation_listener;
   bool listeners_bound = false;
+  // The avatar photos' image cache, made on the first normal frame.
+  std::shared_ptr<images::Cache> avatar_cache;
 };
 
 // Files dragged over the window, as the overlay layer reads it.

@@ -2,7 +2,9 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/actions.hpp"
+#include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/onboarding.hpp"
+#include "zuna-app/src/shell/avatar_photos.hpp"
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
@@ -184,6 +186,10 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
 
   const Core& k = core_.read(cx);
   const Store& s = *k.store;
+  // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
+  if (!root.avatar_cache) root.avatar_cache = std::make_shared<images::Cache>(s.runtime());
+  root.avatar_cache->release_retired(w);
+  shell::serve_avatar_photos(app, s, *root.avatar_cache, cx.weak_entity());
   const bool covered = modal.has_value() || switcher_open || (r.miniapp_overlay_open && r.miniapp_overlay_open(app));
   if (r.publish_covered) r.publish_covered(app, covered);
 
