@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/comunidade/drag_chip.hpp"
 #include "zuna-app/src/comunidade/settings_change.hpp"
 #include "zuna-app/src/overlay/overlay_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
@@ -77,6 +78,18 @@ TEST(OverlayView, CornersAndMarks) {
   // A muted speaker is drawn silent: the green border is the speaking one only.
   EXPECT_NE(w.pixel({w.bounds_of("ov-row-b").center().x, w.bounds_of("ov-row-b").top()}),
             w.pixel({r.center().x, r.top()}));
+}
+
+TEST(DragChip, VoiceChannelsShowTheSpeakerAndTextChannelsTheHash) {
+  gui::TestApp t;
+  for (bool voice : {true, false}) {
+    auto chip = t.app().new_entity<comunidade::DragCh>(comunidade::DragCh{"geral", voice});
+    auto w = t.open_window({300, 80}, [chip](gui::Window&, gui::App&) { return gui::AnyView(chip); });
+    w.draw();
+    EXPECT_EQ(w.bounds("drag-chip-voice").has_value(), voice);
+    EXPECT_EQ(w.bounds("drag-chip-text").has_value(), !voice);
+    EXPECT_EQ(w.bounds_of("drag-chip").size.height, 34);
+  }
 }
 
 TEST(SettingsChange, SendsThePatchPlaysAndClearsTheSavedMarkAfter1700ms) {
