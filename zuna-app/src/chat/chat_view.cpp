@@ -248,8 +248,8 @@ void ChatView::set_row_state(std::string_view id, std::optional<bool> row, std::
 }
 
 void ChatView::jump_to_latest(gui::Context<ChatView>& cx) {
-  list.set_pinned_to_end(true);
   list.scroll_to({list.item_count(), 0});
+  list.scroll_to_end();
   unseen_below = 0;
   cx.notify();
 }
@@ -394,7 +394,10 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
                     .text_color(gui::Hsla{0.125f, 0.044f, 0.643f, 1});
   const auto typers = s.typing_users(key);
   if (!typers.empty()) {
-    typing.child(gui::div().flex_row().gap(3).children(ui::typing_dots(0, 3)));
+    auto dots = gui::div().flex_row().items_center().gap(3);
+    unsigned i = 0;
+    for (auto& d : ui::typing_dots(0, 3)) dots.child(gui::div().id("typing-dot-" + std::to_string(i++)).child(std::move(d)));
+    typing.child(std::move(dots));
     typing.child(typers.size() == 1 ? texts::typing(s.user(typers.front()).name, texts::lang_of(en))
                                     : texts::people_typing(typers.size(), texts::lang_of(en)));
   }
