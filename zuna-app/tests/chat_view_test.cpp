@@ -379,6 +379,70 @@ TEST_F(ChatViewTest, MentionsMeLightsTheBubbleOnlyForTheWholeName) {
   EXPECT_TRUE(lit("c"));  // segmented as such, but my own bubble is never lit
 }
 
+TEST_F(ChatViewTest, ScrollNearTheTopAsksForHistoryAndTheEndClearsUnseen) {
+  seed(10);
+  open(kChan);
+  link->sent.clear();
+  auto scroll = [&](size_t begin, size_t end) {
+    with_view([&](ChatView& v, gui::Context<ChatView>& cx) {
+      v.on_scroll({begin, end, v.items.size(), false}, cx);
+    });
+  };
+  update([](Store& s) { s.frames.history_inflight.clear(); });
+  scroll(4, 8);
+  EXPECT_FALSE(store().frames.history_inflight.contains(kChan));
+  scroll(2, 8);  // item 2 in view: older history is asked for
+  EXPECT_TRUE(store().frames.history_inflight.contains(kChan));
+  cv().unseen_below = 4;
+  scroll(6, cv().items.size());
+  EXPECT_EQ(cv().unseen_below, 0u);
+  EXPECT_EQ(cv().last_top, 6u);
+}
+
+TEST_F(ChatViewTest, ProgressBarGlidesFromTheShownValue) {
+  const auto t0 = app.now();
+  auto bar = [&](float v, gui::Instant at) { (void)cv().progress_bar("m1", v, at); };
+  bar(0.2f, t0);
+  EXPECT_FLOAT_EQ(cv().progress.at("m1").from, 0.2f);
+  EXPECT_FLOAT_EQ(cv().progress.at("m1").to, 0.2f);
+  bar(0.6f, t0 + 300ms);
+  EXPECT_FLOAT_EQ(cv().progress.at("m1").from, 0.2f);
+  bar(0.9f, t0 + 400ms);  // 100 ms into the glide: it starts from what was shown then
+  const auto& e = cv().progress.at("m1");
+  EXPECT_GT(e.from, 0.2f);
+  EXPECT_LT(e.from, 0.6f);
+  EXPECT_FLOAT_EQ(e.to, 0.9f);
+  const auto started = e.started;
+  bar(0.9f + 1e-8f, t0 + 450ms);  // below the float epsilon: no new change
+  EXPECT_EQ(cv().progress.at("m1").started, started);
+}
+
+TEST_F(ChatViewTest, ReconnectLetsFailedPicturesLoadAgain) {
+  cv().images.insert("https://x/a.png", images::Failed{false, 1, app.now()});
+  cv().images.insert("https://x/b.png", images::Failed{true, 1, app.now()});
+  update([](Store& s) { s.on_gateway_closed(); });
+  update([](Store& s) {
+    s.on_gateway_opened();
+    s.on_gateway_ready();
+  });
+  EXPECT_FALSE(cv().images.get("https://x/a.png"));
+  EXPECT_TRUE(cv().images.get("https://x/b.png"));
+}
+
+TEST_F(ChatViewTest, NamesFingerprintRebuildsOnlyOnChange) {
+  open(kChan);
+  draw();
+  const auto names = cv().mention_names;
+  const auto fp = cv().names_fingerprint;
+  draw();
+  EXPECT_EQ(cv().mention_names, names);  // unchanged cards rebuild nothing
+  update([](Store& s) { s.frames.presence["ana"] = records::LiveUser{.id = "ana", .name = "Ana Paula"}; });
+  draw();
+  EXPECT_NE(cv().names_fingerprint, fp);
+  ASSERT_FALSE(cv().mention_names->empty());
+  EXPECT_EQ(cv().mention_names->front(), "ana paula");
+}
+
 std::string ChatViewTest::text_of(const std::string& id) {
   // The texts painted inside the element's box, in paint order.
   const auto b = win->bounds(id);

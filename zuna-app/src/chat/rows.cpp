@@ -590,7 +590,7 @@ gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::strin
 
   auto time_label = [&]() -> std::optional<gui::Div> {
     if (!hovered || m.pending) return std::nullopt;
-    return gui::div().id("time-" + m.id).w(40).flex_shrink_0().pl(6).text_size(11).text_color(ui::text_faint)
+    return gui::div().id("time-" + m.id).min_w(40).flex_shrink_0().pl(6).whitespace_nowrap().text_size(11).text_color(ui::text_faint)
         .child(format_message_time(m.at));
   };
   auto bubble_frame = [&](bool mention) {
