@@ -852,6 +852,7 @@ gui::AnyElement ChannelStarterChecklist(ChatView& v, bool invite_done, bool mess
   const int done = int(invite_done) + int(message_done) + int(voice_done);
   return gui::div()
       .id("checklist")
+      .w_full()
       .mt(28)
       .mb(14)
       .border_1()
@@ -862,7 +863,7 @@ gui::AnyElement ChannelStarterChecklist(ChatView& v, bool invite_done, bool mess
       .pt(24)
       .pb(16)
       .flex_col()
-      .child(gui::div().flex_row().items_center().justify_between().mb(8)
+      .child(gui::div().flex_row().items_center().justify_between().gap(12).mb(8)
                  .child(ui::title(en ? "Get your community ready." : "Deixe a comunidade pronta.", 20))
                  .child(gui::div().id("st-count").text_size(12.5f).text_color(kGrey).child(std::to_string(done) + "/3")))
       .child(row("st-invite", invite_done, en ? "Invite 3 people." : "Convide 3 pessoas.", std::move(invite_btn)))
@@ -892,7 +893,7 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
   const std::string me = s.my_id();
   auto msgs_it = s.messages.find(v.key);
   const bool has_messages = msgs_it != s.messages.end() && !msgs_it->second.empty();
-  auto block = gui::div().id("intro").flex_col();
+  auto block = gui::div().id("intro").w_full().flex_col();
 
   if (auto peer = s.dm_peer(v.key)) {
     const auto card = s.user(*peer);
@@ -950,6 +951,7 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
       block.child(gui::div()
                       .id("hero")
                       .relative()
+                      .w_full()
                       .mt(20)
                       .mb(14)
                       .h(230)
@@ -1011,11 +1013,11 @@ gui::AnyElement ChatView::render_item(size_t ix, gui::Window& w, gui::App& app) 
   const auto& it = items[ix];
   if (const auto* d = std::get_if<item::Day>(&it)) {
     const bool en = store(app).english;
-    inner = gui::AnyElement(gui::div().id("day-" + std::to_string(ix)).flex_row().justify_center().pt(22).pb(10)
+    inner = gui::AnyElement(gui::div().id("day-" + std::to_string(ix)).w_full().flex_row().justify_center().pt(22).pb(10)
                                 .child(day_pill(day_label(d->date, texts::lang_of(en), local_date(store(app).clock().wall_ms())))));
   } else if (std::holds_alternative<item::NewDivider>(it)) {
     const bool en = store(app).english;
-    inner = gui::AnyElement(gui::div().id("new-divider").flex_row().items_center().gap(10).pt(18).pb(4)
+    inner = gui::AnyElement(gui::div().id("new-divider").w_full().flex_row().items_center().gap(10).pt(18).pb(4)
                                 .child(gui::div().flex_1().h(1).bg(ui::lime))
                                 .child(gui::div().text_size(11).font_weight(600).text_color(ui::lime).child(en ? "NEW" : "NOVAS")));
   } else if (const auto* g = std::get_if<item::Group>(&it)) {

@@ -63,7 +63,12 @@ void add_chat_shots(ShotList& list) {
                     show_chat(d, d.store().dm_channel_id(peer));
                   }});
   list.push_back({"chat-checklist", [](demo::Demo& d) { show_chat(d, community_named(d, "Oficina da Luana")); }});
-  list.push_back({"chat-hero", [](demo::Demo& d) { show_chat(d, first_channel_of(d, 1)); }});
+  list.push_back({"chat-hero", [](demo::Demo& d) {
+                    show_chat(d, first_channel_of(d, 1), [](chat::ChatView& v, gui::Context<chat::ChatView>&) {
+                      v.list.set_pinned_to_end(false);
+                      v.list.scroll_to({0, 0});
+                    });
+                  }});
 }
 
 }  // namespace zuna::shots
