@@ -96,6 +96,44 @@ def messages_for(channel, members, count):
     return out
 
 
+def chat_showcase(communities, messages):
+    """The first community's #geral as a busy channel: a long history, a join line, replies,
+    reactions, an invite link, an assistant answer and groups on both sides of midnight."""
+    r = random.Random(33)
+    c = communities[0]
+    channel = c["channels"][0]["id"]
+    members = [m for m in c["members"] if m != ME]
+    out, at = [], NOW - 300 * 600_000
+    for k in range(300):
+        author = r.choice(members[:8])
+        p = PEOPLE[int(author[2:])]
+        at += r.randint(30_000, 900_000) if k % 7 else 40_000
+        out.append({"id": f"m-geral-{k:04d}", "author": author, "text": r.choice(LINES), "at": at,
+                    "name": p["name"], "photo": p["photo"]})
+    out[-40]["reactions"] = {"🔥": [members[0], members[1], ME], "👏": [members[2]]}
+    out[-30]["reactions"] = {"😂": [members[3], members[4]]}
+    newcomer = PEOPLE[int(members[9][2:])]
+    tail = [
+        {"id": "m-geral-join", "author": newcomer["id"], "text": "", "sys": "join", "name": newcomer["name"],
+         "photo": newcomer["photo"], "at": NOW - 1_500_000},
+        {"id": "m-geral-q", "author": members[0], "text": "Alguém já usou o novo painel de vagas?\nQueria saber se vale a pena.",
+         "at": NOW - 1_400_000, "name": PEOPLE[int(members[0][2:])]["name"]},
+        {"id": "m-geral-r", "author": members[1], "text": "Usei ontem, vale sim! @" + PEOPLE[int(members[0][2:])]["name"].split()[0],
+         "replyTo": "m-geral-q", "at": NOW - 1_300_000, "name": PEOPLE[int(members[1][2:])]["name"],
+         "reactions": {"👍": [members[0], ME], "🎉": [members[2]]}},
+        {"id": "m-geral-inv", "author": members[2], "text": "Quem quiser entrar na comunidade de Rust: tavrozuna://c/RustNordeste",
+         "at": NOW - 1_200_000, "name": PEOPLE[int(members[2][2:])]["name"]},
+        {"id": "m-geral-ask", "author": ME, "text": "@tavro quais eventos tem essa semana?", "at": NOW - 1_100_000},
+        {"id": "m-geral-bot", "author": "tavro", "text": "Essa semana tem o Meetup de Rust no Porto Digital e o Forró de sexta. 🎶",
+         "bot": True, "via": ME, "at": NOW - 1_090_000},
+        {"id": "m-geral-fire", "author": members[3], "text": "🔥", "at": NOW - 900_000,
+         "name": PEOPLE[int(members[3][2:])]["name"]},
+        {"id": "m-geral-link", "author": members[4], "text": "Slides aqui: https://exemplo.com.br/slides-rust.",
+         "at": NOW - 600_000, "name": PEOPLE[int(members[4][2:])]["name"]},
+    ]
+    messages[channel] = out + tail
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     messages = {}
@@ -132,6 +170,22 @@ def main():
     dm = "dm:" + "|".join(sorted([ME, PEOPLE[3]["id"]]))
     messages[dm] = messages_for(dm, [PEOPLE[3]["id"]], 4)
     unread = [dm] + [c["channels"][1]["id"] for c in communities[1:4]] + [communities[0]["channels"][0]["id"]]
+    chat_showcase(communities, messages)
+    # A coding peer for the direct-message header; a new community of the demo user (checklist).
+    coder = dict(presence[5])
+    coder.pop("building", None)
+    coder["activity"] = {"app": "code", "label": "Mapa das feiras livres", "state": "building"}
+    presence[5] = coder
+    coder_dm = "dm:" + "|".join(sorted([ME, coder["id"]]))
+    messages[coder_dm] = [
+        {"id": "m-coder-1", "author": coder["id"], "text": "Subi a versão nova do mapa, dá uma olhada: https://tavrofanu.com.br/p/feiras",
+         "at": NOW - 1_800_000, "name": coder["name"], "photo": coder["photo"]},
+        {"id": "m-coder-2", "author": ME, "text": "Vi agora! Ficou rápido demais 🚀", "at": NOW - 1_500_000},
+    ]
+    fresh = community(len(communities) + 1, ("Oficina da Luana", "Um cantinho novo para começar", ["geral", "ideias"]))
+    fresh.update({"owner": ME, "members": [ME, PEOPLE[1]["id"], PEOPLE[2]["id"]], "memberCount": 3,
+                  "roles": {ME: "owner"}, "memberRoles": {}, "invite": "OficinaLua"})
+    communities.append(fresh)
     welcome = {"t": "welcome", "now": NOW, "messages": messages, "presence": presence, "online": len(presence),
                "voice": voice, "voiceCounts": {k: len(v) for k, v in voice.items()}, "communities": communities,
                "officials": ["tavro"], "officialCounts": {"tavro": 48213},

@@ -113,6 +113,13 @@ void Cache::remove(std::string_view key) {
   slots_.erase(it);
 }
 
+void Cache::drop_retryable_failures() {
+  std::erase_if(slots_, [](const auto& kv) {
+    const auto* f = std::get_if<Failed>(&kv.second.entry);
+    return f && !f->no_retry;
+  });
+}
+
 std::vector<std::shared_ptr<gui::ImageData>> Cache::take_retired() { return std::exchange(retired_, {}); }
 
 void Cache::release_retired(gui::Window& window) {

@@ -569,6 +569,8 @@ class Store {
   void request_history(std::string_view channel);
   void resend_pending(std::string_view chat, std::string_view id);
   void delete_message(std::string_view chat, std::string_view id);
+  // Toggles my reaction with `emoji` on a message as a local echo and sends "react".
+  void react(std::string_view chat, std::string_view id, std::string_view emoji);
   void set_window_focus(bool focused);
   bool mentions_me(std::string_view text) const;
   bool direct_calls_allowed() const;
@@ -927,6 +929,8 @@ class Store {
   std::optional<std::string> ad_paying;
   std::optional<store::SponsoredItem> sponsored;
   std::map<std::string, store::SponsoredItem> sponsored_by_key;
+  // When the member panel of the open channel was last shown or hidden.
+  std::optional<Instant> members_toggled_at;
 
  private:
   void start_community_upload(std::string_view id, std::string_view kind, const std::string& path,

@@ -59,6 +59,10 @@ std::string welcome_to_channel(std::string_view channel, Lang lang) {
   return say(lang, "Boas-vindas ao #{}.", "Welcome to #{}.", channel);
 }
 
+std::string channel_start(std::string_view channel, Lang lang) {
+  return say(lang, "Este é o começo de #{}.", "This is the start of #{}.", channel);
+}
+
 std::string you_joined(std::string_view name, Lang lang) { return say(lang, "Você entrou em {}", "You joined {}", name); }
 
 std::string typing(std::string_view name, Lang lang) { return say(lang, "{} está digitando", "{} is typing", name); }

@@ -20,6 +20,8 @@ std::string mention_notice(std::string_view name, std::string_view channel, Lang
 std::string message_placeholder_dm(std::string_view name, Lang lang);
 std::string message_placeholder_channel(std::string_view channel, Lang lang);
 std::string welcome_to_channel(std::string_view channel, Lang lang);
+// "Este é o começo de #geral." / "This is the start of #geral."
+std::string channel_start(std::string_view channel, Lang lang);
 std::string you_joined(std::string_view name, Lang lang);
 std::string typing(std::string_view name, Lang lang);
 std::string user_volume_label(std::string_view name, Lang lang);

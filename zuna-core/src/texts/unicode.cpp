@@ -116,4 +116,14 @@ std::string_view trim_white_space(std::string_view s) noexcept {
   return s.substr(begin, end - begin);
 }
 
+bool is_white_space(char32_t c) noexcept {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+bool is_letter_or_digit(char32_t c) noexcept { return u_isalnum(static_cast<UChar32>(c)); }
+
+char32_t decode_at(std::string_view s, std::size_t& i) noexcept {
+  return detail::next_code_point(s, i);
+}
+
 }  // namespace zuna::texts

@@ -1,0 +1,427 @@
+#include "zuna-app/src/chat/chat_view.hpp"
+
+#include <algorithm>
+
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-base/src/hash/siphash.hpp"
+#include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
+#include "zuna-core/src/texts/unicode.hpp"
+
+namespace zuna::chat {
+
+size_t BodyKeyHash::operator()(const BodyKey& k) const {
+  SipHasher13 h;
+  h.write_str(k.id);
+  h.write_u64(k.text_hash);
+  h.write_u64(k.names);
+  h.write_bool(k.english);
+  return static_cast<size_t>(h.finish());
+}
+
+Hooks& hooks() {
+  static Hooks h;
+  return h;
+}
+
+namespace {
+std::set<std::string>& voice_steps() {
+  thread_local std::set<std::string> done;
+  return done;
+}
+}  // namespace
+
+void mark_voice_step_done(std::string_view community) { voice_steps().emplace(community); }
+bool voice_step_is_done(std::string_view community) {
+  return voice_steps().contains(std::string(community));
+}
+
+ChatView::ChatView(gui::Entity<Core> c, gui::Entity<composer::Composer> comp, images::Cache cache)
+    : core(std::move(c)), composer(std::move(comp)), images(std::move(cache)) {}
+
+gui::Entity<ChatView> ChatView::create(gui::Entity<Core> core, gui::App& app) {
+  const auto& store = *core.read(app).store;
+  auto input = composer::make_input(app);
+  auto comp = app.new_entity<composer::Composer>(input, core,
+                                                 images::Cache(store.runtime(), store.clock_handle()));
+  auto view = app.new_entity<ChatView>(core, comp, images::Cache(store.runtime(), store.clock_handle()));
+  view.update(app, [&](ChatView& v, gui::Context<ChatView>& cx) {
+    v.self = cx.weak_entity();
+    v.list.scroll_to_end();
+    v.list.set_pinned_to_end(true);
+    v.list.set_scroll_handler([weak = cx.weak_entity()](const gui::ListScrollEvent& e, gui::Window&, gui::App& a) {
+      weak.update(a, [&](ChatView& self, gui::Context<ChatView>& c) { self.on_scroll(e, c); });
+    });
+    v.core_subscription = cx.observe(v.core, [](ChatView& self, gui::Context<ChatView>& c) { self.core_observer(c); });
+  });
+  return view;
+}
+
+void ChatView::core_observer(gui::Context<ChatView>& cx) {
+  const bool ready = store(cx).gateway_state == GatewayState::ready;
+  if (ready && !was_ready) images.drop_retryable_failures();
+  was_ready = ready;
+  sync(cx);
+  cx.notify();
+}
+
+void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<ChatView>& cx) {
+  if (next == key) return;
+  std::string previous = std::exchange(key, std::move(next));
+  if (hooks().mark_ai_seen)
+    core.update(cx.app(), [&](Core& k, gui::Context<Core>&) { hooks().mark_ai_seen(*k.store, key, previous); });
+  items.clear();
+  item_keys.clear();
+  seen_ids.clear();
+  arrivals.clear();
+  reaction_pops.clear();
+  progress.clear();
+  bursts.clear();
+  row_state.reset();
+  open_panel.reset();
+  render_cache.clear();
+  unseen_below = 0;
+  last_count = 0;
+  last_top = 0;
+  last_rev = ~uint64_t{0};
+  divider_shown = false;
+  list.reset(0);
+  list.scroll_to_end();
+  list.set_pinned_to_end(true);
+  sync(cx);
+  composer.update(cx.app(), [&](composer::Composer& c, gui::Context<composer::Composer>& ccx) {
+    c.unsent_texts[c.channel] = c.input.read(ccx.app()).text();
+    c.channel = key;
+    auto it = c.unsent_texts.find(key);
+    std::string restored = it != c.unsent_texts.end() ? it->second : std::string();
+    c.input.update(ccx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) { t.set_text(restored, tcx); });
+    if (w) c.focus_input(*w, ccx.app());
+    for (const auto& a : c.attachments) c.images.remove("file:" + a.path);
+    c.attachments.clear();
+    c.reply.reset();
+    c.mention.reset();
+    c.emoji_open = false;
+    c.has_text = !texts::trim_white_space(restored).empty();
+    ccx.notify();
+  });
+  cx.notify();
+}
+
+namespace {
+// The date of the nearest Day item above a top item; none for item 0 or a non-group item.
+std::optional<LocalDate> day_above(const std::vector<MessageListItem>& items, size_t top) {
+  if (top == 0 || top >= items.size() || !std::holds_alternative<item::Group>(items[top])) return std::nullopt;
+  for (size_t i = top; i-- > 0;)
+    if (const auto* d = std::get_if<item::Day>(&items[i])) return d->date;
+  return std::nullopt;
+}
+}  // namespace
+
+void ChatView::on_scroll(const gui::ListScrollEvent& e, gui::Context<ChatView>& cx) {
+  if (e.visible_end >= e.count && unseen_below != 0) {
+    unseen_below = 0;
+    cx.notify();
+  }
+  if (e.visible_begin != last_top) {
+    const auto before = day_above(items, last_top);
+    const auto after = day_above(items, e.visible_begin);
+    last_top = e.visible_begin;
+    if (!before || !after || *before != *after) cx.notify();
+  }
+  if (e.visible_begin < 3) {
+    const std::string k = key;
+    core.update(cx.app(), [&](Core& c, gui::Context<Core>& ccx) {
+      c.store->load_history(k);
+      ccx.notify();
+    });
+  }
+}
+
+void ChatView::sync(gui::Context<ChatView>& cx) {
+  const Store& s = store(cx);
+  const auto rev_it = s.revs.find(key);
+  const uint64_t rev = rev_it != s.revs.end() ? rev_it->second : 0;
+  std::optional<int64_t> mark;
+  if (s.frames.marker && s.frames.marker->channel == key) mark = s.frames.marker->since;
+  const bool has_divider = std::any_of(items.begin(), items.end(), [](const MessageListItem& i) {
+    return std::holds_alternative<item::NewDivider>(i);
+  });
+  if (rev == last_rev && s.english == last_english && mark.has_value() == has_divider) return;
+  last_rev = rev;
+  last_english = s.english;
+
+  static const std::vector<records::Msg> kNone;
+  const auto msgs_it = s.messages.find(key);
+  const auto& msgs = msgs_it != s.messages.end() ? msgs_it->second : kNone;
+  const size_t n = msgs.size();
+  const std::string me = s.my_id();
+  auto built = build_items(msgs, divider_position(msgs, mark, me));
+  const Diff d = diff_keys(item_keys, built.keys);
+
+  const size_t old_count = item_keys.size();
+  const bool at_end = list.logical_scroll_top().item_ix + 1 >= std::max<size_t>(old_count, 1) || list.pinned_to_end();
+  const bool appended = !item_keys.empty() && d.suffix == 0 && n > last_count;
+  const bool last_is_mine = n > 0 && msgs.back().author == me;
+
+  if (item_keys.empty()) {
+    list.reset(built.items.size());
+    list.scroll_to_end();
+    list.set_pinned_to_end(true);
+  } else if (!(d.prefix == old_count && d.prefix == built.keys.size())) {
+    list.splice(d.prefix, old_count - d.suffix, built.keys.size() - d.prefix - d.suffix);
+  }
+
+  const gui::Instant now = cx.app().now();
+  const bool reduced = cx.app().reduced_motion();
+  std::vector<std::string> new_bursts;
+  for (size_t i = 0; i < n; ++i) {
+    const auto& m = msgs[i];
+    if (!seen_ids.insert(m.id).second) continue;
+    if (appended && i >= last_count) {
+      arrivals[m.id] = now;
+      if (!reduced)
+        if (auto e = burst_emoji(m.text)) new_bursts.push_back(std::move(*e));
+    }
+  }
+  std::erase_if(arrivals, [&](const auto& kv) { return kv.second <= now && now - kv.second >= std::chrono::seconds(2); });
+  message_index.clear();
+  for (size_t i = 0; i < n; ++i) message_index[msgs[i].id] = i;
+
+  if (appended) {
+    if (last_is_mine) {
+      list.set_pinned_to_end(true);
+      list.scroll_to_end();
+      unseen_below = 0;
+    } else if (!at_end) {
+      unseen_below += n - last_count;
+    }
+  }
+  last_count = n;
+
+  for (size_t q = 0; q < built.items.size(); ++q) {
+    if (std::holds_alternative<item::NewDivider>(built.items[q]) && !divider_shown) {
+      divider_shown = true;
+      list.set_pinned_to_end(false);
+      list.scroll_to({q, 0});
+      break;
+    }
+  }
+  items = std::move(built.items);
+  item_keys = std::move(built.keys);
+  if (render_cache.size() > kRenderCacheMax) render_cache.clear();
+
+  for (auto& emoji : new_bursts) {
+    ++burst_serial;
+    const gui::Hsla color = burst_color(emoji);
+    if (bursts.size() >= 3) bursts.pop_front();
+    bursts.push_back({std::move(emoji), burst_serial, color});
+    burst_expiry_task(cx.app(), cx.weak_entity(), burst_serial);
+  }
+}
+
+void burst_expiry_task(gui::App& app, gui::WeakEntity<ChatView> view, uint64_t serial) {
+  app.after(kBurstLife, [view, serial](gui::App& a) {
+       view.update(a, [&](ChatView& v, gui::Context<ChatView>& cx) {
+         std::erase_if(v.bursts, [&](const EmojiBurst& b) { return b.serial == serial; });
+         cx.notify();
+       });
+     }).detach();
+}
+
+void ChatView::set_row_state(std::string_view id, std::optional<bool> row, std::optional<bool> toolbar,
+                             gui::Context<ChatView>& cx) {
+  if (row_state && row_state->id == id) {
+    if (row) row_state->row = *row;
+    if (toolbar) row_state->toolbar = *toolbar;
+    if (!row_state->row && !row_state->toolbar) row_state.reset();
+    cx.notify();
+    return;
+  }
+  const std::optional<bool> deciding = row ? row : toolbar;
+  if (!deciding || !*deciding) return;
+  row_state = RowState{std::string(id), ++row_generation, row.value_or(false), toolbar.value_or(false)};
+  cx.notify();
+}
+
+void ChatView::jump_to_latest(gui::Context<ChatView>& cx) {
+  list.scroll_to({list.item_count(), 0});
+  list.scroll_to_end();
+  unseen_below = 0;
+  cx.notify();
+}
+
+gui::AnyElement ChatView::progress_bar(const std::string& k, float target, gui::Instant now) {
+  constexpr auto kGlide = std::chrono::milliseconds(200);
+  const ui::CubicBezier curve{0.2f, 0.8f, 0.2f, 1.0f};
+  auto it = progress.find(k);
+  if (it == progress.end()) {
+    it = progress.emplace(k, ProgressEntry{target, target, now}).first;
+  } else if (std::abs(it->second.to - target) > 1.1920929e-7f) {
+    auto& e = it->second;
+    const float t = now >= e.started ? std::min(1.0f, std::chrono::duration<float>(now - e.started).count() / 0.2f) : 0.0f;
+    const float shown = e.from + (e.to - e.from) * ui::ease_cubic_bezier(curve, t);
+    e = {shown, target, now};
+  }
+  const ProgressEntry e = it->second;
+  auto bar = [](float width_fraction) {
+    return gui::div().absolute().bottom(0).left(0).h(2).w(gui::relative(width_fraction)).bg(ui::lime);
+  };
+  if (now - e.started >= kGlide) return bar(e.to);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(e.started.time_since_epoch()).count() % 1'000'000'000;
+  return ui::animated("prog-" + std::to_string(nanos) + "-" + k,
+                      ui::one_shot(kGlide, curve),
+                      [bar, e](float p) -> gui::AnyElement { return bar(e.from + (e.to - e.from) * p); });
+}
+
+uint64_t names_fingerprint(const Store& s) {
+  uint64_t sum = 0;
+  auto add = [&](std::string_view id, std::string_view name) { sum += siphash13({id, name}); };
+  for (const auto& [id, u] : s.frames.presence) add(id, u.name);
+  for (const auto& [id, u] : s.frames.known_users) add(id, u.name);
+  for (const auto& [id, a] : s.frames.authors) add(id, a.name);
+  if (s.me) {
+    sum += siphash13({s.me->name});
+    sum *= 31;
+  }
+  return sum;
+}
+
+void ChatView::refresh_names(const Store& s) {
+  const uint64_t fp = chat::names_fingerprint(s);
+  if (names_fingerprint && *names_fingerprint == fp) return;
+  names_fingerprint = fp;
+  std::vector<std::string> names;
+  for (const auto& [id, u] : s.frames.presence) names.push_back(u.name);
+  for (const auto& [id, u] : s.frames.known_users) names.push_back(u.name);
+  for (const auto& [id, a] : s.frames.authors) names.push_back(a.name);
+  if (s.me) names.push_back(s.me->name);
+  std::erase_if(names, [](const std::string& n) { return n.empty(); });
+  for (auto& n : names) n = texts::to_lower(n);
+  std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a < b;
+  });
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  mention_names = std::make_shared<const std::vector<std::string>>(std::move(names));
+  me_token.clear();
+  if (s.me) {
+    const std::string lowered = texts::to_lower(s.me->name);
+    std::string_view rest = texts::trim_white_space(lowered);
+    size_t i = 0;
+    while (i < rest.size()) {
+      size_t next = i;
+      if (texts::is_white_space(texts::decode_at(rest, next))) break;
+      i = next;
+    }
+    me_token = std::string(rest.substr(0, i));
+  }
+  render_cache.clear();
+}
+
+}  // namespace zuna::chat
+
+namespace zuna::chat {
+
+gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
+  images.release_retired(w);
+  const Store& s = store(cx);
+  refresh_names(s);
+  const bool en = s.english;
+  const auto& main = texts::MainTexts::for_language(en);
+
+  first_visible = list.logical_scroll_top().item_ix;
+  std::optional<gui::AnyElement> day_layer;
+  if (const auto date = [&]() -> std::optional<LocalDate> {
+        if (first_visible == 0 || first_visible >= items.size() || !std::holds_alternative<item::Group>(items[first_visible]))
+          return std::nullopt;
+        for (size_t i = first_visible; i-- > 0;)
+          if (const auto* d = std::get_if<item::Day>(&items[i])) return d->date;
+        return std::nullopt;
+      }()) {
+    day_layer = gui::AnyElement(gui::div().id("day-label").absolute().top(8).left(0).right(0).flex_row().justify_center().child(
+        day_pill(day_label(*date, texts::lang_of(en), local_date(s.clock().wall_ms())))));
+  }
+  std::optional<gui::AnyElement> jump;
+  if (unseen_below > 0) {
+    const gui::Hsla ink{0.1667f, 0.04f, 0.049f, 1};
+    auto button = gui::div()
+                      .id("jump")
+                      .flex_row()
+                      .items_center()
+                      .gap(6)
+                      .py(8)
+                      .px(14)
+                      .rounded(9999)
+                      .bg(gui::Hsla{0.6667f, 0.0476f, 0.9588f, 1})
+                      .text_size(12.5f)
+                      .font_weight(600)
+                      .text_color(ink)
+                      .shadow({ui::black_a(0.5f), {0, 10}, 30, 0})
+                      .cursor_pointer()
+                      .child(ui::icon("arrow-down", ink, 14))
+                      .child(std::string(main.new_messages) + " \u00B7 " + std::to_string(unseen_below))
+                      .on_click([weak = cx.weak_entity()](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                        weak.update(a, [](ChatView& v, gui::Context<ChatView>& c) { v.jump_to_latest(c); });
+                      });
+    jump = gui::AnyElement(gui::div().absolute().bottom(96).left(0).right(0).flex_row().justify_center().child(
+        ui::slide_in("jump-in", 250, std::move(button), 6)));
+  }
+
+  auto area = gui::div()
+                  .id("chat-area")
+                  .relative()
+                  .flex_1()
+                  .min_h(0)
+                  .w_full()
+                  .child(gui::list(list,
+                                   [weak = cx.weak_entity()](size_t ix, gui::Window& win, gui::App& a) -> gui::AnyElement {
+                                     auto el = weak.update(a, [&](ChatView& v, gui::Context<ChatView>&) {
+                                       return v.render_item(ix, win, a);
+                                     });
+                                     return el ? std::move(*el) : gui::AnyElement(gui::div());
+                                   })
+                             .id("messages")
+                             .size_full())
+                  .child(std::move(day_layer))
+                  .child(std::move(jump));
+
+  // Who is typing.
+  auto typing = gui::div().id("typing").w_full().max_w(880).h(22).px(28).flex_row().items_center().gap(8).text_size(12.5f)
+                    .text_color(gui::Hsla{0.125f, 0.044f, 0.643f, 1});
+  const auto typers = s.typing_users(key);
+  if (!typers.empty()) {
+    auto dots = gui::div().flex_row().items_center().gap(3);
+    unsigned i = 0;
+    for (auto& d : ui::typing_dots(0, 3)) dots.child(gui::div().id("typing-dot-" + std::to_string(i++)).child(std::move(d)));
+    typing.child(std::move(dots));
+    typing.child(typers.size() == 1 ? texts::typing(s.user(typers.front()).name, texts::lang_of(en))
+                                    : texts::people_typing(typers.size(), texts::lang_of(en)));
+  }
+
+  auto root = gui::div().id("chat").relative().size_full().flex_col();
+  root.on_mouse_down(gui::MouseButton::Left, [weak = cx.weak_entity()](const gui::MouseDownEvent&, gui::Window& win, gui::App& a) {
+    auto comp = weak.update(a, [](ChatView& v, gui::Context<ChatView>&) { return v.composer; });
+    if (comp) comp->read(a).focus_input(win, a);
+  });
+  if (!compact) root.child(ChatHeader(*this, w.viewport_size().width >= kWideWindow, cx.app()));
+  root.child(std::move(area));
+  if (hooks().assistant_cards)
+    if (auto cards = hooks().assistant_cards(*this, w, cx)) root.child(std::move(*cards));
+  root.child(std::move(typing));
+  root.child(gui::view(composer));
+  for (const auto& b : bursts) {
+    if (hooks().rain_layer) {
+      if (auto layer = hooks().rain_layer(b)) root.child(std::move(*layer));
+      continue;
+    }
+    root.child(gui::div().id("rain-" + std::to_string(b.serial)).absolute().inset(0).flex().items_center().justify_center()
+                   .text_size(64).opacity(0.9f).child(b.emoji));
+  }
+  return root;
+}
+
+}  // namespace zuna::chat

@@ -1,0 +1,208 @@
+// The chat view of one open conversation (a community channel, a direct conversation or a
+// voice room's chat): the message-list state that follows the Store with the smallest splice of
+// the virtual list, and its render (header, list, day label, jump button, typing line, bursts and
+// the composer below).
+//
+// Thread contract: UI thread only. The Core observer, the scroll handler, the burst expiry
+// tasks and every click hold weak handles and do nothing once the view is gone.
+//
+// Decisions:
+// - `ChatView::create` is the view's constructor operation ("new" is a C++ keyword).
+// - One render cache of segmented texts, keyed by (message id, text hash, names fingerprint,
+//   language); cleared when the names change and past 4,000 entries.
+// - `set_row_state` is the one hover operation of message rows and toolbars.
+// - The members toggle writes the opposite of the Store's current value, not of the value the
+//   header was drawn with, so two clicks before a redraw show and hide the panel.
+// - Calls into modules built elsewhere (the mark of seen assistant answers, the rain layer, the
+//   assistant cards) go through `chat::hooks()`, filled by the program's set-up.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "gui/src/app.hpp"
+#include "gui/src/list.hpp"
+#include "zuna-app/src/chat/format.hpp"
+#include "zuna-app/src/chat/model.hpp"
+#include "zuna-app/src/composer/composer.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/images/cache.hpp"
+
+namespace zuna::chat {
+
+struct RowState {
+  std::string id;
+  uint64_t generation = 0;
+  bool row = false;
+  bool toolbar = false;
+  friend bool operator==(const RowState&, const RowState&) = default;
+};
+
+struct ReactionPop {
+  gui::Instant at;
+  bool burst = false;
+  uint64_t serial = 0;
+};
+
+struct ProgressEntry {
+  float from = 0, to = 0;
+  gui::Instant started;
+};
+
+struct BodyKey {
+  std::string id;
+  uint64_t text_hash = 0;
+  uint64_t names = 0;
+  bool english = false;
+  friend bool operator==(const BodyKey&, const BodyKey&) = default;
+};
+struct BodyKeyHash {
+  size_t operator()(const BodyKey& k) const;
+};
+
+// The open-profile request a click on an author raises; the shell opens the profile.
+struct OpenProfile {
+  std::string user;
+};
+
+inline constexpr size_t kRenderCacheMax = 4'000;
+inline constexpr gui::Duration kBurstLife = std::chrono::milliseconds(2'800);
+inline constexpr float kWideWindow = 1180;
+
+class ChatView {
+ public:
+  ChatView(gui::Entity<Core> core, gui::Entity<composer::Composer> composer, images::Cache cache);
+
+  // Creates the view with its composer and input, wires the scroll handler and registers the
+  // Core observer.
+  static gui::Entity<ChatView> create(gui::Entity<Core> core, gui::App& app);
+  // Points the view and its composer at another conversation; the same key changes nothing.
+  // `w` (the window, when there is one) takes the focus into the composer's input.
+  void open_conversation(std::string key, gui::Window* w, gui::Context<ChatView>& cx);
+  void on_scroll(const gui::ListScrollEvent& e, gui::Context<ChatView>& cx);
+  // Rebuilds the items when the conversation's counter, the language or the read mark changed.
+  void sync(gui::Context<ChatView>& cx);
+  gui::AnyElement render(gui::Window& w, gui::Context<ChatView>& cx);
+  gui::AnyElement render_item(size_t ix, gui::Window& w, gui::App& app);
+  void set_row_state(std::string_view id, std::optional<bool> row, std::optional<bool> toolbar,
+                     gui::Context<ChatView>& cx);
+  gui::AnyElement progress_bar(const std::string& key, float target, gui::Instant now);
+  void jump_to_latest(gui::Context<ChatView>& cx);
+  // After every notification of Core.
+  void core_observer(gui::Context<ChatView>& cx);
+  // The mention names and my mention word, rebuilt when their fingerprint changes.
+  void refresh_names(const Store& store);
+
+  const Store& store(const gui::App& app) const { return *core.read(app).store; }
+
+  gui::Entity<Core> core;
+  gui::Entity<composer::Composer> composer;
+  gui::WeakEntity<ChatView> self;
+  std::string key;
+  std::vector<MessageListItem> items;
+  std::vector<uint64_t> item_keys;
+  gui::ListState list{0, gui::ListAlignment::Top, 800};
+  std::unordered_set<std::string> seen_ids;
+  std::unordered_map<std::string, gui::Instant> arrivals;
+  std::map<std::pair<std::string, std::string>, ReactionPop> reaction_pops;
+  std::deque<EmojiBurst> bursts;
+  uint64_t burst_serial = 0;
+  std::unordered_map<std::string, size_t> message_index;
+  std::unordered_map<BodyKey, std::shared_ptr<const MessageRuns>, BodyKeyHash> render_cache;
+  uint64_t unseen_below = 0;
+  uint64_t last_rev = ~uint64_t{0};
+  bool last_english = false;
+  uint64_t last_count = 0;
+  bool divider_shown = false;
+  std::optional<RowState> row_state;
+  uint64_t row_generation = 0;
+  std::optional<std::string> open_panel;
+  std::set<std::string> revealed;
+  std::map<std::string, ProgressEntry> progress;
+  size_t last_top = 0;
+  size_t first_visible = 0;
+  bool compact = false;
+  bool was_ready = false;
+  std::shared_ptr<const std::vector<std::string>> mention_names =
+      std::make_shared<const std::vector<std::string>>();
+  std::string me_token;
+  std::optional<uint64_t> names_fingerprint;
+  images::Cache images;
+  gui::Subscription core_subscription;
+};
+
+// Calls into modules built elsewhere; each may be left empty.
+struct Hooks {
+  // The assistant's answers of both conversations count as seen (the mini-apps module).
+  std::function<void(Store&, std::string_view key, std::string_view previous)> mark_ai_seen;
+  // One rain layer for a queued burst (the voice room's effects module).
+  std::function<std::optional<gui::AnyElement>(const EmojiBurst&)> rain_layer;
+  // The assistant cards above the typing line (the composer module).
+  std::function<std::optional<gui::AnyElement>(ChatView&, gui::Window&, gui::Context<ChatView>&)>
+      assistant_cards;
+};
+Hooks& hooks();
+
+// The burst's expiry: 2.8 s after it was queued it leaves the queue.
+void burst_expiry_task(gui::App& app, gui::WeakEntity<ChatView> view, uint64_t serial);
+
+// The communities whose voice step is done for this run (one set per UI thread).
+void mark_voice_step_done(std::string_view community);
+bool voice_step_is_done(std::string_view community);
+
+// The names fingerprint of 15.201 over the Store's user cards and my name.
+uint64_t names_fingerprint(const Store& store);
+
+// Pieces of the message list, drawn with the view's state.
+gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t start, size_t end,
+                             gui::Window& w, gui::App& app);
+struct CommunityContext {
+  std::vector<records::CEmoji> emojis;
+  bool may_moderate = false;
+};
+struct StrangerMedia {
+  bool minor = false;
+};
+gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::string& me, bool own_entrance,
+                            std::optional<StrangerMedia> stranger, const CommunityContext& community,
+                            gui::Window& w, gui::App& app);
+gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, uint64_t generation,
+                               const CommunityContext& community, gui::App& app);
+gui::AnyElement ReactionsRow(ChatView& v, const records::Msg& m, const std::string& me,
+                             const std::vector<records::CEmoji>& emojis, gui::App& app);
+gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app);
+gui::AnyElement ChannelStarterChecklist(ChatView& v, bool invite_done, bool message_done, bool voice_done,
+                                        std::optional<std::string> invite_link,
+                                        std::optional<std::pair<std::string, std::string>> voice_target,
+                                        gui::App& app);
+// A tooltip view that shows a captured text.
+std::function<gui::AnyView(gui::Window&, gui::App&)> text_tooltip(std::string text);
+
+// The pop's scale at linear progress t; a burst particle's offset, size factor and opacity.
+float reaction_pop_scale(float t);
+struct Particle {
+  float x = 0, y = 0, scale = 1, opacity = 1;
+};
+// The six burst targets of a reaction click.
+std::vector<gui::Point> burst_targets(std::string_view message, std::string_view emoji, uint64_t serial);
+Particle reaction_burst_particle(gui::Point target, float eased_t);
+// FNV-1a (32 bit) of the code's bytes picks one of nine stock arts.
+std::string_view invite_stock_art(std::string_view code);
+// The custom emoji split of a message text: text and emoji pieces, or none without any emoji.
+struct Piece {
+  std::string text;
+  std::optional<records::CEmoji> emoji;
+};
+std::optional<std::vector<Piece>> split_custom_emojis(std::string_view text,
+                                                      const std::vector<records::CEmoji>& emojis);
+
+}  // namespace zuna::chat

@@ -1,0 +1,141 @@
+#include "zuna-app/src/chat/model.hpp"
+
+#include "zuna-base/src/hash/siphash.hpp"
+#include "zuna-core/src/texts/unicode.hpp"
+
+namespace zuna::chat {
+
+uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first, size_t end) {
+  SipHasher13 h;
+  for (size_t i = first; i < end; ++i) {
+    const auto& m = msgs[i];
+    h.write_str(m.id);
+    h.write_str(m.text);
+    h.write_bool(m.pending);
+    h.write_bool(m.failed);
+    h.write_u64(m.reactions.size());
+    for (const auto& [emoji, users] : m.reactions) {
+      h.write_str(emoji);
+      h.write_u64(users.size());
+      for (const auto& u : users) h.write_str(u);
+    }
+  }
+  return h.finish();
+}
+
+std::optional<size_t> divider_position(const std::vector<records::Msg>& msgs,
+                                       std::optional<int64_t> mark_ms, std::string_view me) {
+  if (!mark_ms) return std::nullopt;
+  for (size_t i = 0; i < msgs.size(); ++i)
+    if (msgs[i].at > *mark_ms && msgs[i].author != me && !msgs[i].pending) return i;
+  return std::nullopt;
+}
+
+BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size_t> divider) {
+  static const uint64_t kNewDividerKey = siphash13({"new-divider"});
+  BuiltItems out;
+  out.items.push_back(item::Intro{});
+  out.keys.push_back(1);
+  std::optional<LocalDate> previous;
+  const size_t n = msgs.size();
+  size_t i = 0;
+  while (i < n) {
+    const LocalDate d = local_date(msgs[i].at);
+    if (d != previous) {
+      out.items.push_back(item::Day{d});
+      SipHasher13 h;
+      h.write_str("day");
+      h.write_u64(static_cast<uint64_t>(static_cast<int64_t>(d.year)));
+      h.write_u8(d.month);
+      h.write_u8(d.day);
+      out.keys.push_back(h.finish());
+      previous = d;
+    }
+    if (divider && i == *divider) {
+      out.items.push_back(item::NewDivider{});
+      out.keys.push_back(kNewDividerKey);
+    }
+    size_t j = i + 1;
+    while (j < n && !msgs[i].sys && !(divider && j == *divider) && !msgs[j].sys && !msgs[j].replyTo &&
+           msgs[j].author == msgs[i].author && msgs[j].at - msgs[j - 1].at <= kGroupGapMs &&
+           local_date(msgs[j].at) == d)
+      ++j;
+    out.items.push_back(item::Group{msgs[i].author, i, j});
+    out.keys.push_back(group_key(msgs, i, j));
+    i = j;
+  }
+  return out;
+}
+
+Diff diff_keys(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+  Diff d;
+  while (d.prefix < a.size() && d.prefix < b.size() && a[d.prefix] == b[d.prefix]) ++d.prefix;
+  while (d.suffix < a.size() - d.prefix && d.suffix < b.size() - d.prefix &&
+         a[a.size() - 1 - d.suffix] == b[b.size() - 1 - d.suffix])
+    ++d.suffix;
+  return d;
+}
+
+namespace {
+bool is_emoji_char(char32_t c) {
+  if (c == 0xA9 || c == 0xAE || c == 0x203C || c == 0x2049 || c == 0x2122 || c == 0x2139 || c == 0x3030 ||
+      c == 0x303D || c == 0x3297 || c == 0x3299)
+    return true;
+  return (c >= 0x2190 && c <= 0x21FF) || (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2600 && c <= 0x27BF) ||
+         (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0x1F000 && c <= 0x1F1E5) || (c >= 0x1F200 && c <= 0x1F3FA) ||
+         (c >= 0x1F400 && c <= 0x1FAFF);
+}
+bool is_modifier(char32_t c) { return c == 0xFE0F || (c >= 0x1F3FB && c <= 0x1F3FF); }
+}  // namespace
+
+std::optional<std::string> burst_emoji(std::string_view text) {
+  const std::string_view t = texts::trim_white_space(text);
+  std::vector<std::string> clusters;
+  size_t i = 0;
+  bool in_cluster = false;
+  while (i < t.size()) {
+    const size_t at = i;
+    const char32_t c = texts::decode_at(t, i);
+    const std::string_view bytes = t.substr(at, i - at);
+    if (in_cluster && is_modifier(c)) {
+      clusters.back().append(bytes);
+      continue;
+    }
+    if (in_cluster && c == 0x200D) {
+      if (i >= t.size()) return std::nullopt;
+      const size_t next_at = i;
+      const char32_t next = texts::decode_at(t, i);
+      if (!is_emoji_char(next)) return std::nullopt;
+      clusters.back().append(bytes);
+      clusters.back().append(t.substr(next_at, i - next_at));
+      continue;
+    }
+    in_cluster = false;
+    if (texts::is_white_space(c)) continue;
+    if (!is_emoji_char(c)) return std::nullopt;
+    clusters.emplace_back(bytes);
+    in_cluster = true;
+    if (clusters.size() > 3) return std::nullopt;
+  }
+  if (clusters.empty()) return std::nullopt;
+  return clusters.front();
+}
+
+gui::Hsla burst_color(std::string_view emoji) {
+  struct Class {
+    std::initializer_list<std::string_view> members;
+    gui::Hsla color;
+  };
+  static const Class kClasses[] = {
+      {{"\u2764", "💖", "💗", "😍", "🥰", "💘", "💚"}, {0.96050f, 0.96648f, 0.64902f, 0.28f}},
+      {{"🔥", "🚀", "💥", "⚡"}, {0.07317f, 1.0f, 0.59804f, 0.28f}},
+      {{"😂", "🤣", "😄", "😆", "👍", "👏", "🎉", "⭐", "✨", "🌟", "🙌"}, {0.12762f, 1.0f, 0.65686f, 0.26f}},
+      {{"🌿", "🌱", "😌", "🧘", "🌊"}, {0.39985f, 0.93443f, 0.47843f, 0.22f}},
+  };
+  for (const auto& k : kClasses)
+    for (auto m : k.members)
+      if (emoji.find(m) != std::string_view::npos) return k.color;
+  return {0, 0, 1.0f, 0.12f};
+}
+
+}  // namespace zuna::chat

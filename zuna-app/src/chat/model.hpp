@@ -1,0 +1,73 @@
+// The message list model: the flat items an open conversation shows (intro, day dividers, one
+// new-messages divider and author groups) with their run-local keys, and the tests that pick
+// full-view emoji bursts. Pure functions of the messages; `ChatView::sync` drives them.
+//
+// Decisions:
+// - A group's key hashes each message's text bytes, not their length, so an edit or echo of
+//   equal length still changes the key and the row is measured and drawn again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "gui/src/color.hpp"
+#include "zuna-app/src/chat/format.hpp"
+#include "zuna-core/src/records/chat.hpp"
+
+namespace zuna::chat {
+
+namespace item {
+struct Intro {
+  friend bool operator==(const Intro&, const Intro&) = default;
+};
+struct Day {
+  LocalDate date;
+  friend bool operator==(const Day&, const Day&) = default;
+};
+struct NewDivider {
+  friend bool operator==(const NewDivider&, const NewDivider&) = default;
+};
+struct Group {
+  std::string author;
+  size_t first = 0, end = 0;
+  friend bool operator==(const Group&, const Group&) = default;
+};
+}  // namespace item
+
+using MessageListItem = std::variant<item::Intro, item::Day, item::NewDivider, item::Group>;
+
+struct BuiltItems {
+  std::vector<MessageListItem> items;
+  std::vector<uint64_t> keys;
+};
+
+// Messages of one author join a group while at most this far apart.
+inline constexpr int64_t kGroupGapMs = 359'999;
+
+// The items of `msgs` with the divider before message `divider` (none: no divider).
+BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size_t> divider);
+// The divider's message: the first newer than the mark, by someone else, not pending.
+std::optional<size_t> divider_position(const std::vector<records::Msg>& msgs,
+                                       std::optional<int64_t> mark_ms, std::string_view me);
+uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first, size_t end);
+
+struct Diff {
+  size_t prefix = 0, suffix = 0;
+};
+Diff diff_keys(const std::vector<uint64_t>& old_keys, const std::vector<uint64_t>& new_keys);
+
+// The first emoji cluster of an emoji-only text of one to three clusters; none otherwise.
+std::optional<std::string> burst_emoji(std::string_view text);
+gui::Hsla burst_color(std::string_view emoji);
+
+struct EmojiBurst {
+  std::string emoji;
+  uint64_t serial = 0;
+  gui::Hsla color;
+};
+
+}  // namespace zuna::chat

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/chat/model.hpp"
+
+namespace zuna::chat {
+namespace {
+
+using records::Msg;
+
+Msg msg(std::string id, std::string author, int64_t at, std::string text = "oi") {
+  Msg m;
+  m.id = std::move(id);
+  m.author = std::move(author);
+  m.at = at;
+  m.text = std::move(text);
+  return m;
+}
+
+struct Shape {
+  std::vector<std::string> kinds;  // "I", "D", "N", "G0-2" (first-end)
+  friend bool operator==(const Shape&, const Shape&) = default;
+};
+
+std::vector<std::string> shape(const BuiltItems& b) {
+  std::vector<std::string> out;
+  for (const auto& it : b.items) {
+    if (std::holds_alternative<item::Intro>(it)) out.push_back("I");
+    else if (std::holds_alternative<item::Day>(it)) out.push_back("D");
+    else if (std::holds_alternative<item::NewDivider>(it)) out.push_back("N");
+    else {
+      const auto& g = std::get<item::Group>(it);
+      out.push_back("G" + std::to_string(g.first) + "-" + std::to_string(g.end));
+    }
+  }
+  return out;
+}
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TZ", "America/Sao_Paulo", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    ::unsetenv("TZ");
+    ::tzset();
+  }
+};
+
+// 2023-11-15 12:00 local (UTC-3).
+constexpr int64_t kNoon = 1'700'060'400'000;
+// 2023-11-15 23:59 local and 00:01 the next day.
+constexpr int64_t kBeforeMidnight = 1'700'103'540'000;
+
+TEST_F(ModelTest, GroupingTable) {
+  struct Case {
+    const char* name;
+    std::vector<Msg> msgs;
+    std::optional<size_t> divider;
+    std::vector<std::string> out;
+  };
+  auto reply = [](Msg m) {
+    m.replyTo = "a";
+    return m;
+  };
+  auto sys = [](Msg m) {
+    m.sys = "join";
+    return m;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}, std::nullopt, {"I"}},
+      {"359,999 ms joins", {msg("a", "u", kNoon), msg("b", "u", kNoon + 359'999)}, std::nullopt, {"I", "D", "G0-2"}},
+      {"360,000 ms splits", {msg("a", "u", kNoon), msg("b", "u", kNoon + 360'000)}, std::nullopt, {"I", "D", "G0-1", "G1-2"}},
+      {"older predecessor joins", {msg("a", "u", kNoon), msg("b", "u", kNoon - 500'000)}, std::nullopt, {"I", "D", "G0-2"}},
+      {"another author", {msg("a", "u", kNoon), msg("b", "v", kNoon + 1)}, std::nullopt, {"I", "D", "G0-1", "G1-2"}},
+      {"midnight", {msg("a", "u", kBeforeMidnight), msg("b", "u", kBeforeMidnight + 120'000)}, std::nullopt,
+       {"I", "D", "G0-1", "D", "G1-2"}},
+      {"reply starts a group", {msg("a", "u", kNoon), reply(msg("b", "u", kNoon + 1))}, std::nullopt, {"I", "D", "G0-1", "G1-2"}},
+      {"sys never grows", {sys(msg("a", "u", kNoon)), msg("b", "u", kNoon + 1)}, std::nullopt, {"I", "D", "G0-1", "G1-2"}},
+      {"divider splits", {msg("a", "u", kNoon), msg("b", "u", kNoon + 1), msg("c", "u", kNoon + 2)}, 1,
+       {"I", "D", "G0-1", "N", "G1-3"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shape(build_items(c.msgs, c.divider)), c.out) << c.name;
+}
+
+TEST_F(ModelTest, DividerSkipsMineAndPending) {
+  std::vector<Msg> msgs = {msg("a", "v", 100), msg("b", "me", 300), msg("c", "v", 400), msg("d", "v", 500)};
+  msgs[2].pending = true;
+  EXPECT_EQ(divider_position(msgs, 200, "me"), std::optional<size_t>(3));
+  EXPECT_EQ(divider_position(msgs, std::nullopt, "me"), std::nullopt);
+  EXPECT_EQ(divider_position(msgs, 600, "me"), std::nullopt);
+}
+
+TEST_F(ModelTest, KeysFollowTextBytesNotTheirLength) {
+  std::vector<Msg> msgs = {msg("a", "u", kNoon, "gato")};
+  const uint64_t before = group_key(msgs, 0, 1);
+  msgs[0].text = "pato";  // same length: the old key kept stale text and height
+  EXPECT_NE(group_key(msgs, 0, 1), before);
+  msgs[0].text = "gato";
+  EXPECT_EQ(group_key(msgs, 0, 1), before);
+  msgs[0].reactions = {{"🔥", {"me"}}};
+  EXPECT_NE(group_key(msgs, 0, 1), before);
+  msgs[0].reactions.clear();
+  msgs[0].failed = true;
+  EXPECT_NE(group_key(msgs, 0, 1), before);
+}
+
+TEST(Diff, PrefixAndSuffix) {
+  EXPECT_EQ(diff_keys({1, 2, 3}, {1, 2, 3}).prefix, 3u);
+  const auto d = diff_keys({1, 2, 3, 4}, {1, 9, 3, 4});
+  EXPECT_EQ(d.prefix, 1u);
+  EXPECT_EQ(d.suffix, 2u);
+  const auto app = diff_keys({1, 2}, {1, 2, 5});
+  EXPECT_EQ(app.prefix, 2u);
+  EXPECT_EQ(app.suffix, 0u);
+  const auto ins = diff_keys({1, 2}, {1, 7, 2});
+  EXPECT_EQ(ins.prefix, 1u);
+  EXPECT_EQ(ins.suffix, 1u);
+}
+
+TEST(Bursts, EmojiOnlyTable) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> out;
+  };
+  const std::vector<Case> cases = {
+      {"🔥", "🔥"},
+      {"  🔥 🎉 ", "🔥"},
+      {"🔥🔥🔥", "🔥"},
+      {"🔥🔥🔥🔥", std::nullopt},
+      {"ok🔥", std::nullopt},
+      {"👨\u200D👩\u200D👧", "👨\u200D👩\u200D👧"},
+      {"🇧🇷", std::nullopt},
+      {"🔥\u200D", std::nullopt},
+      {"🔥\u200Da", std::nullopt},
+      {"❤\uFE0F", "❤\uFE0F"},
+      {"👍🏽", "👍🏽"},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(burst_emoji(c.text), c.out) << c.text;
+}
+
+TEST(Bursts, ColourClasses) {
+  EXPECT_FLOAT_EQ(burst_color("❤\uFE0F").h, 0.96050f);
+  EXPECT_FLOAT_EQ(burst_color("🔥").a, 0.28f);
+  EXPECT_FLOAT_EQ(burst_color("🔥").h, 0.07317f);
+  EXPECT_FLOAT_EQ(burst_color("👍🏽").h, 0.12762f);
+  EXPECT_FLOAT_EQ(burst_color("🌊").h, 0.39985f);
+  const auto other = burst_color("👨\u200D👩\u200D👧");
+  EXPECT_FLOAT_EQ(other.l, 1.0f);
+  EXPECT_FLOAT_EQ(other.a, 0.12f);
+}
+
+TEST(ReactionAnimation, PopAndParticles) {
+  EXPECT_FLOAT_EQ(reaction_pop_scale(0), 1.0f);
+  EXPECT_NEAR(reaction_pop_scale(0.4f), 1.18f, 1e-5);
+  EXPECT_NEAR(reaction_pop_scale(1.0f), 1.0f, 1e-5);
+  const auto a = burst_targets("m1", "🔥", 4);
+  ASSERT_EQ(a.size(), 6u);
+  EXPECT_EQ(a, burst_targets("m1", "🔥", 4));  // a fixed seed draws the same fan
+  EXPECT_NE(a, burst_targets("m1", "🔥", 5));
+  for (size_t j = 0; j < 6; ++j) {
+    const float d = std::hypot(a[j].x, a[j].y);
+    EXPECT_GE(d, 28 - 1e-3);
+    EXPECT_LE(d, 44 + 1e-3);
+    EXPECT_LT(a[j].y, 0) << j;  // the fan opens upwards
+  }
+  const Particle start = reaction_burst_particle({10, -30}, 0);
+  EXPECT_FLOAT_EQ(start.x, -6.5f * 0.3f);
+  EXPECT_FLOAT_EQ(start.opacity, 1);
+  const Particle end = reaction_burst_particle({10, -30}, 1);
+  EXPECT_FLOAT_EQ(end.x, 10 - 6.5f);
+  EXPECT_FLOAT_EQ(end.y, -30 - 8);
+  EXPECT_FLOAT_EQ(end.scale, 1);
+  EXPECT_FLOAT_EQ(end.opacity, 0);
+}
+
+TEST(Invites, StockArtByFnv) {
+  EXPECT_EQ(invite_stock_art("abc"), invite_stock_art("abc"));
+  // FNV-1a 32 of "" is the offset basis, 2166136261 % 9 == 7; of "tavro" % 9 == 4.
+  EXPECT_EQ(invite_stock_art(""), "paodeacucar");
+  EXPECT_EQ(invite_stock_art("tavro"), "lencois");
+}
+
+TEST(CustomEmojis, SplitTable) {
+  const std::vector<records::CEmoji> fogo = {{"e1", "fogo", "file:1"}};
+  auto kinds = [&](std::string_view text) {
+    std::vector<std::string> out;
+    auto pieces = split_custom_emojis(text, fogo);
+    if (!pieces) return std::vector<std::string>{"none"};
+    for (const auto& p : *pieces) out.push_back(p.emoji ? "E:" + p.emoji->name : "T:" + p.text);
+    return out;
+  };
+  EXPECT_EQ(kinds(":fogo: :fogo:"), (std::vector<std::string>{"E:fogo", "T: ", "E:fogo"}));
+  EXPECT_EQ(kinds("oi :fogo:"), (std::vector<std::string>{"T:oi ", "E:fogo"}));
+  EXPECT_EQ(kinds("a:b:fogo:"), (std::vector<std::string>{"T:a:b", "E:fogo"}));
+  EXPECT_EQ(kinds(":Fogo:"), (std::vector<std::string>{"none"}));
+  EXPECT_EQ(kinds(":f:"), (std::vector<std::string>{"none"}));
+  EXPECT_FALSE(split_custom_emojis(":fogo:", {}));
+}
+
+}  // namespace
+}  // namespace zuna::chat

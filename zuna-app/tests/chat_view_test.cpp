@@ -1,0 +1,465 @@
+// The chat view over a real Store on gui::TestApp, found by element ids.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-base/src/json/write.hpp"
+
+#include <QTextLayout>
+#include <boost/json.hpp>
+
+namespace zuna::chat {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kChan = "builders/geral";
+// The fixture's wall clock starts at 1.7e12 ms; messages sit just before it.
+constexpr int64_t kNow = 1'700'000'000'000;
+
+class ChatViewTest : public test::CoreFixture {
+ protected:
+  gui::Entity<ChatView> view;
+  std::optional<gui::TestWindow> win;
+
+  void SetUp() override {
+    ::setenv("TZ", "America/Sao_Paulo", 1);
+    ::tzset();
+    start();
+    update([](Store& s) {
+      s.me = Me{.id = "me", .name = "Lia Souza"};
+      s.english = false;
+    });
+    view = ChatView::create(core, app);
+    auto v = view;
+    win = t.open_window({1400, 900}, [v](gui::Window&, gui::App&) { return gui::AnyView(v); });
+  }
+  void TearDown() override {
+    win.reset();
+    view = {};
+    ::unsetenv("TZ");
+    ::tzset();
+  }
+  ChatView& cv() { return const_cast<ChatView&>(view.read(app)); }
+  template <class F>
+  void with_view(F f) {
+    view.update(app, [&](ChatView& v, gui::Context<ChatView>& cx) { f(v, cx); });
+    pump();
+  }
+  void open(std::string key) {
+    with_view([&](ChatView& v, gui::Context<ChatView>& cx) { v.open_conversation(key, &win->window(), cx); });
+    draw();
+  }
+  void draw() {
+    pump();
+    win->draw();
+    for (int i = 0; i < 4; ++i) {
+      pump();
+      if (!win->draw_if_needed()) break;
+    }
+    pump();
+  }
+  // An incoming "msg" frame, as the gateway sends it.
+  void incoming(std::string id, std::string author, int64_t at, std::string text = "oi",
+                std::string channel = kChan) {
+    boost::json::object m{{"id", id}, {"author", author}, {"text", text}, {"at", at}};
+    boost::json::object f{{"t", "msg"}, {"channel", channel}, {"msg", m}};
+    update([&](Store& s) { s.handle_frame(f); });
+  }
+  void seed(size_t n, const std::string& key = kChan) {
+    update([&](Store& s) {
+      auto& list = s.messages[key];
+      for (size_t i = 0; i < n; ++i) {
+        records::Msg m;
+        m.id = "h" + std::to_string(i);
+        m.author = i % 3 == 0 ? "ana" : "bia";
+        m.text = "mensagem " + std::to_string(i);
+        m.at = kNow - int64_t(n - i) * 600'000;
+        list.push_back(m);
+      }
+      s.bump_rev(key);
+    });
+  }
+  std::vector<std::string> sent_types() {
+    std::vector<std::string> out;
+    for (const auto& s : link->sent) out.push_back(std::string(boost::json::parse(s).at("t").as_string()));
+    return out;
+  }
+  bool has(const std::string& id) { return win->bounds(id).has_value(); }
+  std::string text_of(const std::string& id);
+};
+
+TEST_F(ChatViewTest, FirstOpenShowsTheEndAndEmptyGivesIntro) {
+  open(kChan);
+  ASSERT_EQ(cv().items.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<item::Intro>(cv().items[0]));
+  seed(30);
+  draw();
+  EXPECT_GT(cv().items.size(), 10u);
+  EXPECT_TRUE(cv().list.pinned_to_end());
+  EXPECT_TRUE(has("bw-h29"));
+  EXPECT_FALSE(has("bw-h0"));
+}
+
+TEST_F(ChatViewTest, OnlyTheChangedRangeIsSpliced) {
+  seed(6);
+  open(kChan);
+  const auto before = cv().item_keys;
+  const size_t n = before.size();
+  for (size_t i = 0; i < n; ++i) EXPECT_TRUE(cv().list.item_height(i)) << i;
+  update([](Store& s) {
+    s.messages[kChan][5].reactions = {{"🔥", {"ana"}}};
+    s.bump_rev(kChan);
+  });
+  ASSERT_EQ(cv().item_keys.size(), n);
+  EXPECT_NE(cv().item_keys[n - 1], before[n - 1]);
+  for (size_t i = 0; i + 1 < n; ++i) EXPECT_TRUE(cv().list.item_height(i)) << "kept " << i;
+  EXPECT_FALSE(cv().list.item_height(n - 1));  // measured again
+  // An equal-length edit changes the key too.
+  const auto keys = cv().item_keys;
+  update([](Store& s) {
+    s.messages[kChan][5].text = "MENSAGEM 5";
+    s.bump_rev(kChan);
+  });
+  EXPECT_NE(cv().item_keys[n - 1], keys[n - 1]);
+}
+
+TEST_F(ChatViewTest, OpensAtTheDividerWithUnreadMessages) {
+  seed(40);
+  update([](Store& s) { s.frames.marker = store::NewMessagesMarker{kChan, kNow - 30 * 600'000 - 1}; });
+  open(kChan);
+  size_t q = 0;
+  for (; q < cv().items.size(); ++q)
+    if (std::holds_alternative<item::NewDivider>(cv().items[q])) break;
+  ASSERT_LT(q, cv().items.size());
+  EXPECT_TRUE(cv().divider_shown);
+  EXPECT_FALSE(cv().list.pinned_to_end());
+  EXPECT_EQ(cv().list.logical_scroll_top().item_ix, q);
+  EXPECT_TRUE(has("new-divider"));
+  EXPECT_EQ(text_of("new-divider"), "NOVAS");
+}
+
+TEST_F(ChatViewTest, UnseenBelowJumpAndMyMessagePinningTheEnd) {
+  seed(60);
+  open(kChan);
+  cv().list.set_pinned_to_end(false);
+  cv().list.scroll_to({2, 0});
+  draw();
+  for (int i = 0; i < 3; ++i) incoming("n" + std::to_string(i), "ana", kNow + i, "novidade");
+  EXPECT_EQ(cv().unseen_below, 3u);
+  draw();
+  advance(300ms);  // the button's entrance
+  draw();
+  EXPECT_EQ(text_of("jump"), "Novas mensagens · 3");
+  update([](Store& s) { s.english = true; });
+  draw();
+  advance(300ms);
+  draw();
+  EXPECT_EQ(text_of("jump"), "New messages · 3");
+  win->click("jump");
+  draw();
+  EXPECT_EQ(cv().unseen_below, 0u);
+  EXPECT_TRUE(cv().list.pinned_to_end());
+  EXPECT_FALSE(has("jump"));
+  EXPECT_TRUE(has("bw-n2"));
+
+  cv().list.set_pinned_to_end(false);
+  cv().list.scroll_to({2, 0});
+  draw();
+  incoming("x1", "ana", kNow + 10);
+  EXPECT_EQ(cv().unseen_below, 1u);
+  incoming("mine", "me", kNow + 11);
+  EXPECT_EQ(cv().unseen_below, 0u);
+  EXPECT_TRUE(cv().list.pinned_to_end());
+}
+
+TEST_F(ChatViewTest, ArrivalsAndBurstsOnlyForAppendedMessages) {
+  seed(5);
+  open(kChan);
+  EXPECT_TRUE(cv().arrivals.empty());  // a first rebuild records none
+  update([](Store& s) {
+    records::Msg old;
+    old.id = "older";
+    old.author = "ana";
+    old.text = "🔥";
+    old.at = kNow - 10'000'000;
+    auto& l = s.messages[kChan];
+    l.insert(l.begin(), old);
+    s.bump_rev(kChan);
+  });
+  EXPECT_FALSE(cv().arrivals.contains("older"));
+  EXPECT_TRUE(cv().bursts.empty());
+  incoming("f1", "ana", kNow + 1, "🔥");
+  EXPECT_TRUE(cv().arrivals.contains("f1"));
+  ASSERT_EQ(cv().bursts.size(), 1u);
+  EXPECT_EQ(cv().bursts[0].emoji, "🔥");
+  draw();
+  EXPECT_TRUE(has("rain-" + std::to_string(cv().bursts[0].serial)));
+  advance(1000ms);
+  incoming("f2", "bia", kNow + 2, "🎉");
+  incoming("f3", "bia", kNow + 3, "😂");
+  incoming("f4", "bia", kNow + 4, "🚀 ok");  // not emoji-only
+  ASSERT_EQ(cv().bursts.size(), 3u);
+  incoming("f5", "ana", kNow + 5, "🌊");  // a fourth drops the oldest at once
+  ASSERT_EQ(cv().bursts.size(), 3u);
+  EXPECT_EQ(cv().bursts[0].emoji, "🎉");
+  advance(1850ms);  // 2.85 s after the first: it had already left; the others wait
+  EXPECT_EQ(cv().bursts.size(), 3u);
+  advance(1000ms);
+  EXPECT_TRUE(cv().bursts.empty());
+  app.set_reduced_motion(true);
+  incoming("f6", "ana", kNow + 6, "🔥");
+  EXPECT_TRUE(cv().arrivals.contains("f6"));
+  EXPECT_TRUE(cv().bursts.empty());
+}
+
+TEST_F(ChatViewTest, RowStateTransitions) {
+  auto set = [&](std::string id, std::optional<bool> row, std::optional<bool> bar) {
+    with_view([&](ChatView& v, gui::Context<ChatView>& cx) { v.set_row_state(id, row, bar, cx); });
+    return cv().row_state;
+  };
+  EXPECT_FALSE(set("a", false, std::nullopt));  // hover end of a row not holding the state
+  auto s1 = set("a", true, std::nullopt);
+  ASSERT_TRUE(s1);
+  EXPECT_EQ(s1->generation, 1u);
+  auto s2 = set("a", std::nullopt, true);
+  EXPECT_EQ(s2->generation, 1u);  // onto the toolbar: no replay
+  auto s3 = set("a", false, std::nullopt);
+  ASSERT_TRUE(s3);
+  EXPECT_TRUE(s3->toolbar);
+  EXPECT_FALSE(set("a", std::nullopt, false));
+  auto s4 = set("a", true, std::nullopt);
+  EXPECT_EQ(s4->generation, 2u);
+  auto s5 = set("b", true, std::nullopt);
+  EXPECT_EQ(s5->id, "b");
+  EXPECT_EQ(s5->generation, 3u);
+  EXPECT_EQ(set("a", false, std::nullopt), s5);
+}
+
+TEST_F(ChatViewTest, HoverShowsTheToolbarAndItsButtonsSendFrames) {
+  update([](Store& s) {
+    s.messages[kChan] = {};
+    records::Msg a;
+    a.id = "m1";
+    a.author = "ana";
+    a.text = "bom dia";
+    a.at = kNow - 1000;
+    records::Msg b = a;
+    b.id = "m2";
+    b.author = "me";
+    b.text = "oi";
+    s.messages[kChan] = {a, b};
+    s.bump_rev(kChan);
+  });
+  open(kChan);
+  EXPECT_FALSE(has("tools-m1"));
+  win->move_to("bw-m1");
+  draw();
+  ASSERT_TRUE(has("tools-m1"));
+  EXPECT_TRUE(has("q-m1-🔥"));
+  EXPECT_TRUE(has("rp-m1"));
+  EXPECT_TRUE(has("cp-m1"));
+  EXPECT_FALSE(has("del-m1"));  // not mine, no moderation
+  EXPECT_FALSE(has("rep-m1"));  // the account has not loaded
+  link->sent.clear();
+  win->click("q-m1-🔥");
+  draw();
+  EXPECT_EQ(sent_types(), (std::vector<std::string>{"react"}));
+  ASSERT_EQ(store().messages[kChan][0].reactions.size(), 1u);
+  EXPECT_TRUE(has("r-m1-🔥"));
+  win->click("cp-m1");
+  EXPECT_EQ(app.read_clipboard(), "bom dia");
+  win->click("rp-m1");
+  pump();
+  const auto& c = cv().composer.read(app);
+  ASSERT_TRUE(c.reply);
+  EXPECT_EQ(c.reply->message_id, "m1");
+  EXPECT_EQ(c.reply->author, "ana");
+
+  win->move_to("bw-m2");
+  draw();
+  ASSERT_TRUE(has("tools-m2"));
+  EXPECT_FALSE(has("tools-m1"));
+  link->sent.clear();
+  win->click("del-m2");
+  draw();
+  EXPECT_EQ(sent_types(), (std::vector<std::string>{"msg:delete"}));
+  EXPECT_EQ(store().messages[kChan].size(), 1u);
+}
+
+TEST_F(ChatViewTest, ReactionChipsPopBurstAndNameTheirPeople) {
+  update([](Store& s) {
+    records::Msg a;
+    a.id = "m1";
+    a.author = "ana";
+    a.text = "festa";
+    a.at = kNow - 1000;
+    a.reactions = {{"🎉", {"ana", "ghost"}}, {"👍", {"me"}}};
+    s.messages[kChan] = {a};
+    s.bump_rev(kChan);
+  });
+  open(kChan);
+  ASSERT_TRUE(has("r-m1-🎉"));
+  win->click("r-m1-🎉");
+  draw();
+  auto pop = cv().reaction_pops.find({"m1", "🎉"});
+  ASSERT_NE(pop, cv().reaction_pops.end());
+  EXPECT_TRUE(pop->second.burst);  // adding mine bursts
+  EXPECT_TRUE(has("burst-m1-🎉"));
+  win->click("r-m1-👍");
+  draw();
+  EXPECT_FALSE(cv().reaction_pops.at({"m1", "👍"}).burst);  // removing mine only pops
+  advance(950ms);
+  draw();
+  EXPECT_TRUE(cv().reaction_pops.empty());
+  EXPECT_EQ(store().messages[kChan][0].reactions[0].second.size(), 3u);
+}
+
+TEST_F(ChatViewTest, SwitchingRestoresUnsentTextAndDropsTheRest) {
+  open("builders/a");
+  auto input = cv().composer.read(app).input;
+  input.update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_text("rascunho", cx); });
+  cv().composer.update(app, [](composer::Composer& c, gui::Context<composer::Composer>&) {
+    c.attachments.push_back({"/tmp/x.png", 10});
+    c.reply = composer::ReplyTarget{"m", "ana"};
+  });
+  open("builders/b");
+  EXPECT_EQ(input.read(app).text(), "");
+  EXPECT_TRUE(cv().composer.read(app).attachments.empty());
+  EXPECT_FALSE(cv().composer.read(app).reply);
+  open("builders/a");
+  EXPECT_EQ(input.read(app).text(), "rascunho");
+  EXPECT_TRUE(input.read(app).focus_handle().is_focused(win->window()));
+  EXPECT_EQ(cv().composer.read(app).channel, "builders/a");
+  // The same key changes nothing.
+  input.update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_text("outro", cx); });
+  open("builders/a");
+  EXPECT_EQ(input.read(app).text(), "outro");
+}
+
+TEST_F(ChatViewTest, TypingLineForOneAndTwo) {
+  open(kChan);
+  update([](Store& s) { s.frames.typing[kChan]["ana"] = s.clock().now() + 5s; });
+  draw();
+  EXPECT_NE(text_of("typing").find("está digitando"), std::string::npos);
+  EXPECT_TRUE(has("typing-dot-0"));
+  update([](Store& s) {
+    s.frames.typing[kChan]["bia"] = s.clock().now() + 5s;
+    s.english = true;
+  });
+  draw();
+  EXPECT_EQ(text_of("typing"), "2 people typing");
+}
+
+TEST_F(ChatViewTest, MentionsMeLightsTheBubbleOnlyForTheWholeName) {
+  update([](Store& s) {
+    auto mk = [](std::string id, std::string author, std::string text) {
+      records::Msg m;
+      m.id = std::move(id);
+      m.author = std::move(author);
+      m.text = std::move(text);
+      m.at = kNow - 1000;
+      return m;
+    };
+    s.messages[kChan] = {mk("a", "ana", "oi @lia!"), mk("b", "ana", "@liana oi"), mk("c", "me", "eu sou @lia")};
+    s.bump_rev(kChan);
+  });
+  open(kChan);
+  EXPECT_EQ(cv().me_token, "lia");
+  auto lit = [&](const std::string& id) {
+    for (const auto& [k, runs] : cv().render_cache)
+      if (k.id == id) return runs->mentions_me;
+    return false;
+  };
+  EXPECT_TRUE(lit("a"));
+  EXPECT_FALSE(lit("b"));
+  EXPECT_TRUE(lit("c"));  // segmented as such, but my own bubble is never lit
+}
+
+TEST_F(ChatViewTest, ScrollNearTheTopAsksForHistoryAndTheEndClearsUnseen) {
+  seed(10);
+  open(kChan);
+  link->sent.clear();
+  auto scroll = [&](size_t begin, size_t end) {
+    with_view([&](ChatView& v, gui::Context<ChatView>& cx) {
+      v.on_scroll({begin, end, v.items.size(), false}, cx);
+    });
+  };
+  update([](Store& s) { s.frames.history_inflight.clear(); });
+  scroll(4, 8);
+  EXPECT_FALSE(store().frames.history_inflight.contains(kChan));
+  scroll(2, 8);  // item 2 in view: older history is asked for
+  EXPECT_TRUE(store().frames.history_inflight.contains(kChan));
+  cv().unseen_below = 4;
+  scroll(6, cv().items.size());
+  EXPECT_EQ(cv().unseen_below, 0u);
+  EXPECT_EQ(cv().last_top, 6u);
+}
+
+TEST_F(ChatViewTest, ProgressBarGlidesFromTheShownValue) {
+  const auto t0 = app.now();
+  auto bar = [&](float v, gui::Instant at) { (void)cv().progress_bar("m1", v, at); };
+  bar(0.2f, t0);
+  EXPECT_FLOAT_EQ(cv().progress.at("m1").from, 0.2f);
+  EXPECT_FLOAT_EQ(cv().progress.at("m1").to, 0.2f);
+  bar(0.6f, t0 + 300ms);
+  EXPECT_FLOAT_EQ(cv().progress.at("m1").from, 0.2f);
+  bar(0.9f, t0 + 400ms);  // 100 ms into the glide: it starts from what was shown then
+  const auto& e = cv().progress.at("m1");
+  EXPECT_GT(e.from, 0.2f);
+  EXPECT_LT(e.from, 0.6f);
+  EXPECT_FLOAT_EQ(e.to, 0.9f);
+  const auto started = e.started;
+  bar(0.9f + 1e-8f, t0 + 450ms);  // below the float epsilon: no new change
+  EXPECT_EQ(cv().progress.at("m1").started, started);
+}
+
+TEST_F(ChatViewTest, ReconnectLetsFailedPicturesLoadAgain) {
+  cv().images.insert("https://x/a.png", images::Failed{false, 1, app.now()});
+  cv().images.insert("https://x/b.png", images::Failed{true, 1, app.now()});
+  update([](Store& s) { s.on_gateway_closed(); });
+  update([](Store& s) {
+    s.on_gateway_opened();
+    s.on_gateway_ready();
+  });
+  EXPECT_FALSE(cv().images.get("https://x/a.png"));
+  EXPECT_TRUE(cv().images.get("https://x/b.png"));
+}
+
+TEST_F(ChatViewTest, NamesFingerprintRebuildsOnlyOnChange) {
+  open(kChan);
+  draw();
+  const auto names = cv().mention_names;
+  const auto fp = cv().names_fingerprint;
+  draw();
+  EXPECT_EQ(cv().mention_names, names);  // unchanged cards rebuild nothing
+  update([](Store& s) { s.frames.presence["ana"] = records::LiveUser{.id = "ana", .name = "Ana Paula"}; });
+  draw();
+  EXPECT_NE(cv().names_fingerprint, fp);
+  ASSERT_FALSE(cv().mention_names->empty());
+  EXPECT_EQ(cv().mention_names->front(), "ana paula");
+}
+
+std::string ChatViewTest::text_of(const std::string& id) {
+  // The texts painted inside the element's box, in paint order.
+  const auto b = win->bounds(id);
+  if (!b) return "<none>";
+  std::string out;
+  for (const auto& p : win->window().scene().primitives()) {
+    const auto* t = std::get_if<gui::TextPrim>(&p);
+    if (!t || !t->text || !t->text->layout) continue;
+    const auto c = t->bounds.center();
+    if (std::getenv("CHAT_DEBUG")) std::fprintf(stderr, "prim %s at %f,%f (box %f,%f %fx%f)\n", t->text->layout->text().toStdString().c_str(), c.x, c.y, b->origin.x, b->origin.y, b->size.width, b->size.height);
+    if (c.x < b->origin.x || c.y < b->origin.y || c.x > b->origin.x + b->size.width || c.y > b->origin.y + b->size.height)
+      continue;
+    if (!out.empty()) out += " ";
+    out += t->text->layout->text().toStdString();
+  }
+  return out;
+}
+
+}  // namespace
+}  // namespace zuna::chat

@@ -1,0 +1,36 @@
+#include <algorithm>
+
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+
+void Store::react(std::string_view chat, std::string_view id, std::string_view emoji) {
+  const std::string mine = my_id();
+  if (mine.empty()) return;
+  play_sfx(14);
+  if (auto it = messages.find(std::string(chat)); it != messages.end()) {
+    for (auto& m : it->second) {
+      if (m.id != id) continue;
+      auto r = std::find_if(m.reactions.begin(), m.reactions.end(),
+                            [&](const auto& e) { return e.first == emoji; });
+      if (r == m.reactions.end()) {
+        m.reactions.push_back({std::string(emoji), {mine}});
+      } else if (auto u = std::find(r->second.begin(), r->second.end(), mine); u != r->second.end()) {
+        r->second.erase(u);
+        if (r->second.empty()) m.reactions.erase(r);
+      } else {
+        r->second.push_back(mine);
+      }
+      break;
+    }
+  }
+  bump_rev(chat);
+  boost::json::object m;
+  m["t"] = "react";
+  m["channel"] = chat;
+  m["id"] = id;
+  m["emoji"] = emoji;
+  send_value(m);
+}
+
+}  // namespace zuna
