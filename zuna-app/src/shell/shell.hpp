@@ -1,6 +1,7 @@
-// Shell: the main window's root view. This is the start-up placeholder: it holds the handles
-// and the overlay slots the actions use and draws the place and the connection state only.
-// The shell root and shell overlays work replace its render and complete its operations.
+// Shell: the main window's root view. Its render chooses the whole-window screen (the account
+// screen while the account is restricted, the onboarding without an identity, else the normal
+// shell: banner, title bar, rail, the routed page and the overlay layer); the pages and the
+// overlays come from the table in routes.hpp.
 //
 // Thread contract: UI thread.
 #pragma once
@@ -14,6 +15,7 @@
 #include "gui/src/keys.hpp"
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/root_state.hpp"
 
 namespace zuna::ranking {
 struct Entry;
@@ -22,7 +24,7 @@ struct Entry;
 namespace zuna {
 
 // The modal kinds the Shell can host; the settings modal opens at a page (0 Profile, 6 App).
-enum class ModalKind : uint8_t { settings, profile, community, event, upload, confirm };
+enum class ModalKind : uint8_t { settings, profile, community, event, upload, confirm, apps, ads };
 struct Modal {
   ModalKind kind = ModalKind::settings;
   uint8_t page = 0;
@@ -76,13 +78,14 @@ class Shell {
   bool update_prompt_open = false;  // the restart choice (leave the call for the update) is open
   gui::FocusHandle focus;
   gui::FocusHandle switcher_focus;
+  shell::RootState root;  // the root screens' and input handlers' own state
 
  private:
-  gui::Div render_placeholder(gui::Window& w, gui::Context<Shell>& cx);
+  void bind_window_listeners(gui::Window& w, gui::Context<Shell>& cx);
+  gui::Div root_element(gui::Context<Shell>& cx);
+  gui::AnyElement page_column(gui::Window& w, gui::Context<Shell>& cx, const Store& s);
   gui::Entity<Core> core_;
 };
 
-// What the placeholder writes about the connection.
-std::string connection_label(const Store& s);
 
 }  // namespace zuna
