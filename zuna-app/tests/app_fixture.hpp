@@ -44,6 +44,8 @@ class CoreFixture : public ::testing::Test {
   std::shared_ptr<RecordingLink> link = std::make_shared<RecordingLink>();
   int notifies = 0;
   gui::Subscription counter;
+  // Runs on the store's options before the store is made (scripted media, for one).
+  std::function<void(StoreOptions&)> configure;
 
   CoreFixture() {
     char tmpl[] = "/tmp/zuna-core-XXXXXX";
@@ -67,6 +69,7 @@ class CoreFixture : public ::testing::Test {
     o.random = std::make_shared<SeededRandom>(3);
     o.engine.start_thread = [](const std::string&, std::function<void()>) { return std::optional<std::thread>(); };
     o.system_prefers_english = [] { return false; };
+    if (configure) configure(o);
     auto [s, rx] = Store::create(runtime, std::move(o));
     s->set_link(link);
     if (ready) {

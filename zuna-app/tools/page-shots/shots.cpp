@@ -6,6 +6,7 @@ ShotList all_shots() {
   ShotList list;
   add_shell_shots(list);
   add_chat_shots(list);
+  add_voice_shots(list);
   return list;
 }
 

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app_fixture.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/state.hpp"
+
+namespace zuna::video {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(WantedLayer, TableOfWidthsScalesAndIdle) {
+  struct Case {
+    VideoSource source;
+    float width, scale;
+    bool idle;
+    uint8_t want;
+  } cases[] = {
+      {VideoSource::screen, 300, 2.0f, false, kLayerMid},   // W = 450
+      {VideoSource::screen, 300, 2.0f, true, kLayerMid},    // idle keeps W >= 440
+      {VideoSource::screen, 250, 2.0f, false, kLayerMid},   // W = 375
+      {VideoSource::screen, 250, 2.0f, true, kLayerNone},
+      {VideoSource::screen, 560, 1.0f, false, kLayerHigh},  // thresholds are inclusive
+      {VideoSource::screen, 279, 1.0f, false, kLayerLow},
+      {VideoSource::camera, 800, 1.0f, false, kLayerMid},
+      {VideoSource::camera, 800, 1.5f, false, kLayerHigh},  // W = 1200
+      {VideoSource::camera, 800, 2.0f, false, kLayerHigh},  // the scale counts up to 1.5
+      {VideoSource::camera, 2000, 2.0f, true, kLayerLow},
+      {VideoSource::camera, 439, 1.0f, false, kLayerLow},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(wanted_layer(c.source, c.width, c.scale, c.idle), c.want)
+        << int(c.source) << " " << c.width << " " << c.scale << " " << c.idle;
+}
+
+struct Counter {
+  gui::AnyElement render(gui::Window&, gui::Context<Counter>&) { return gui::div(); }
+};
+
+class VideoTiles : public test::CoreFixture {
+ protected:
+  fake::ScriptedMedia media;
+  Receiver<audio::SessionCmd> cmds;
+  std::optional<gui::TestWindow> window;
+
+  VideoTiles() {
+    reset_tile_state();
+    voice::reset_voice_ui();
+    configure = [this](StoreOptions& o) { o.engine = media.engine_options(std::make_shared<test::AppClock>(app)); };
+    start();
+    auto [tx, rx] = channel<audio::SessionCmd>();
+    *engine().shared()->session_cmds.lock() = std::move(tx);
+    cmds = std::move(rx);
+    app.set_global(CoreHandle{core});
+  }
+  ~VideoTiles() override {
+    reset_tile_state();
+    voice::reset_voice_ui();
+  }
+  const audio::MediaEngine& engine() { return store().engine(); }
+  void open(float scale) {
+    window = t.open_window({800, 600}, [](gui::Window&, gui::App&) { return gui::AnyView(); }, scale);
+  }
+  void begin() { begin_frame(window->window()); }
+  int syncs() {
+    int n = 0;
+    while (auto c = cmds.try_recv())
+      if (std::holds_alternative<audio::SessionCmd::Sync>(c->value)) ++n;
+    return n;
+  }
+  std::optional<std::optional<uint8_t>> engine_layer(const std::string& user, VideoSource s) {
+    auto layers = engine().shared()->video_layers.lock();
+    auto it = layers->find({user, uint8_t(s)});
+    if (it == layers->end()) return std::nullopt;
+    return it->second;
+  }
+  void frame_with(const std::string& user, VideoSource s, float width) {
+    begin();
+    request_tile_layer(engine(), user, s, width);
+    end_frame(engine());
+  }
+};
+
+TEST_F(VideoTiles, UpgradesWait250msDowngradesApplyAtOnce) {
+  open(1);
+  frame_with("ana", VideoSource::camera, 300);
+  EXPECT_EQ(engine_layer("ana", VideoSource::camera), std::optional<uint8_t>(kLayerLow));
+  EXPECT_EQ(syncs(), 1);
+  frame_with("ana", VideoSource::camera, 1200);  // first ask for high
+  EXPECT_EQ(syncs(), 0);
+  advance(249ms);
+  frame_with("ana", VideoSource::camera, 1200);
+  EXPECT_EQ(syncs(), 0);
+  advance(1ms);
+  frame_with("ana", VideoSource::camera, 1200);
+  EXPECT_EQ(engine_layer("ana", VideoSource::camera), std::optional<uint8_t>(kLayerHigh));
+  EXPECT_EQ(syncs(), 1);
+  frame_with("ana", VideoSource::camera, 1200);  // same layer: nothing sent
+  EXPECT_EQ(syncs(), 0);
+  frame_with("ana", VideoSource::camera, 300);  // shrink: at once
+  EXPECT_EQ(engine_layer("ana", VideoSource::camera), std::optional<uint8_t>(kLayerLow));
+  EXPECT_EQ(syncs(), 1);
+
+  // A target that changes during the wait starts it again.
+  frame_with("ana", VideoSource::camera, 500);  // mid wanted
+  advance(200ms);
+  frame_with("ana", VideoSource::camera, 1200);  // high now: new wait
+  advance(200ms);
+  frame_with("ana", VideoSource::camera, 1200);
+  EXPECT_EQ(syncs(), 0);
+  advance(50ms);
+  frame_with("ana", VideoSource::camera, 1200);
+  EXPECT_EQ(engine_layer("ana", VideoSource::camera), std::optional<uint8_t>(kLayerHigh));
+
+  // A first render that wants high applies it at once (current was none).
+  frame_with("bia", VideoSource::camera, 1200);
+  EXPECT_EQ(engine_layer("bia", VideoSource::camera), std::optional<uint8_t>(kLayerHigh));
+}
+
+TEST_F(VideoTiles, ATileNotDrawnReleasesOnceAndAsksAgainWhenDrawn) {
+  open(2);
+  frame_with("ana", VideoSource::screen, 300);
+  EXPECT_EQ(engine_layer("ana", VideoSource::screen), std::optional<uint8_t>(kLayerMid));
+  syncs();
+  begin();
+  end_frame(engine());  // not drawn this frame
+  EXPECT_EQ(engine_layer("ana", VideoSource::screen), std::optional<std::optional<uint8_t>>(std::in_place, std::nullopt));
+  EXPECT_EQ(syncs(), 1);
+  begin();
+  end_frame(engine());
+  EXPECT_EQ(syncs(), 0);  // released once
+  frame_with("ana", VideoSource::screen, 300);
+  EXPECT_EQ(engine_layer("ana", VideoSource::screen), std::optional<uint8_t>(kLayerMid));
+  EXPECT_EQ(syncs(), 1);
+  // With the release flag every tile wants none.
+  release_all_layers();
+  frame_with("ana", VideoSource::screen, 300);
+  EXPECT_EQ(engine_layer("ana", VideoSource::screen), std::optional<std::optional<uint8_t>>(std::in_place, std::nullopt));
+}
+
+TEST_F(VideoTiles, GoingIdleLowersHighAndMidCamerasOnly) {
+  open(1);
+  update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
+  begin();
+  request_tile_layer(engine(), "a", VideoSource::camera, 1200);
+  request_tile_layer(engine(), "b", VideoSource::camera, 600);
+  request_tile_layer(engine(), "c", VideoSource::camera, 200);
+  request_tile_layer(engine(), "s", VideoSource::screen, 800);
+  end_frame(engine());
+  EXPECT_EQ(syncs(), 4);
+  int before = notifies;
+  apply_idle(app, 301.5);
+  pump();
+  EXPECT_EQ(syncs(), 2);
+  EXPECT_EQ(engine_layer("a", VideoSource::camera), std::optional<uint8_t>(kLayerLow));
+  EXPECT_EQ(engine_layer("b", VideoSource::camera), std::optional<uint8_t>(kLayerLow));
+  EXPECT_EQ(engine_layer("s", VideoSource::screen), std::optional<uint8_t>(kLayerHigh));
+  EXPECT_EQ(store().idle_secs, 301u);
+  EXPECT_GT(notifies, before);
+  apply_idle(app, 400);  // still idle: no change, no calls
+  EXPECT_EQ(syncs(), 0);
+
+  // Outside a room the idle time counts as 0, so the flag clears; NaN and negatives give 0.
+  update([](Store& s) { s.voice_session.reset(); });
+  apply_idle(app, 1000);
+  EXPECT_EQ(store().idle_secs, 0u);
+  EXPECT_FALSE(with_tile_state([](TileVideoState& s) { return s.idle; }));
+  update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
+  apply_idle(app, -5);
+  EXPECT_EQ(store().idle_secs, 0u);
+  apply_idle(app, std::nan(""));
+  EXPECT_EQ(store().idle_secs, 0u);
+}
+
+SharedImage image_of(uint32_t w, uint32_t h, uint64_t id, size_t bytes = SIZE_MAX) {
+  auto img = std::make_shared<BgraImage>();
+  img->width = w;
+  img->height = h;
+  img->id = id;
+  img->pixels.resize(bytes == SIZE_MAX ? size_t(w) * h * 4 : bytes);
+  for (size_t i = 0; i < img->pixels.size(); ++i) img->pixels[i] = uint8_t(i);
+  return img;
+}
+
+size_t retired_count() {
+  return with_tile_state([](TileVideoState& s) { return s.retired.size(); });
+}
+
+TEST_F(VideoTiles, FrameImagesReuseRetireAndMirror) {
+  open(1);
+  auto f1 = image_of(3, 2, 1);
+  auto a = video_tile("ana", VideoSource::camera, f1, false);
+  auto b = video_tile("ana", VideoSource::camera, f1, false);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(retired_count(), 0u);
+  auto c = video_tile("ana", VideoSource::camera, image_of(3, 2, 2), false);
+  EXPECT_NE(a, c);
+  EXPECT_EQ(retired_count(), 1u);
+  begin();  // the retired one goes; "ana" was drawn, so it stays cached
+  EXPECT_EQ(retired_count(), 0u);
+
+  // Mirroring reverses the pixels of each row; alpha comes out opaque.
+  auto m = video_tile(kSelfKey, VideoSource::camera, image_of(3, 2, 9), true);
+  ASSERT_EQ(m->image.width(), 3);
+  QRgb first = m->image.pixel(0, 0), last_src = m->image.pixel(2, 0);
+  EXPECT_EQ(qBlue(first), 8);  // byte 8 (pixel 2's blue) is now first
+  EXPECT_EQ(qBlue(last_src), 0);
+  EXPECT_EQ(qAlpha(first), 255);
+
+  // Zero width with mirroring: not mirrored, nothing to draw but no crash; a short buffer gives
+  // a 2 x 2 transparent image.
+  auto z = video_tile("z", VideoSource::camera, image_of(0, 4, 1), true);
+  ASSERT_TRUE(z);
+  auto s = video_tile("s", VideoSource::screen, image_of(4, 4, 1, 60), false);
+  EXPECT_EQ(s->image.width(), 2);
+  EXPECT_EQ(s->image.height(), 2);
+  EXPECT_EQ(qAlpha(s->image.pixel(1, 1)), 0);
+}
+
+TEST_F(VideoTiles, ImagesNoTileUsedInAFrameAreRetired) {
+  open(1);
+  video_tile("ana", VideoSource::camera, image_of(2, 2, 1), false);
+  video_tile("bia", VideoSource::camera, image_of(2, 2, 1), false);
+  begin();
+  video_tile("ana", VideoSource::camera, image_of(2, 2, 1), false);  // only ana drawn
+  begin();
+  EXPECT_EQ(retired_count(), 1u);  // bia's image
+  EXPECT_EQ(with_tile_state([](TileVideoState& s) { return s.images.size(); }), 1u);
+  begin();
+  EXPECT_EQ(with_tile_state([](TileVideoState& s) { return s.images.size(); }), 0u);
+}
+
+class VideoPump : public VideoTiles {
+ protected:
+  gui::Entity<Counter> view = app.new_entity<Counter>();
+  int redraws = 0;
+  gui::Subscription sub = app.observe(view, [this](gui::App&) { ++redraws; });
+  const VideoEngine& video() { return engine().shared()->video; }
+  void start_pump() {
+    view.update(app, [&](Counter&, gui::Context<Counter>& cx) { voice::ensure_video_ticker(cx, core); });
+  }
+  int tick() {
+    int before = redraws;
+    advance(33ms);
+    return redraws - before;
+  }
+  bool running() {
+    return voice::with_voice_ui([](voice::VoiceUiState& s) { return s.video_ticker_started; });
+  }
+};
+
+TEST_F(VideoPump, RedrawsOncePerChangeAndOnceAfterAStreamEnds) {
+  open(1);
+  update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
+  start_pump();
+  start_pump();  // once per thread
+  ASSERT_TRUE(fake::show_remote_frame(video(), "ana", VideoSource::camera, 4, 4, 0xff0000, 1));
+  ASSERT_TRUE(fake::show_remote_frame(video(), "bia", VideoSource::camera, 4, 4, 0x00ff00, 1));
+  EXPECT_EQ(tick(), 0);  // nobody drew them: nothing tracked
+  begin();
+  request_tile_layer(engine(), "ana", VideoSource::camera, 200);
+  video_tile("ana", VideoSource::camera, video().remote_frame("ana", VideoSource::camera), false);
+  request_tile_layer(engine(), "bia", VideoSource::camera, 200);
+  video_tile("bia", VideoSource::camera, video().remote_frame("bia", VideoSource::camera), false);
+  end_frame(engine());
+  EXPECT_EQ(tick(), 0);  // cached sequences match
+  ASSERT_TRUE(fake::show_remote_frame(video(), "ana", VideoSource::camera, 4, 4, 0xff0000, 2));
+  ASSERT_TRUE(fake::show_remote_frame(video(), "bia", VideoSource::camera, 4, 4, 0x00ff00, 2));
+  EXPECT_EQ(tick(), 1);  // two streams moved: one redraw
+  EXPECT_EQ(tick(), 1);  // still changed: the tiles have not drawn the new frames
+
+  // The stream stops and its tile is gone: one more frame drops the cache, then quiet.
+  video().remove_remote_stream("bia", VideoSource::camera);
+  begin();
+  request_tile_layer(engine(), "ana", VideoSource::camera, 200);
+  video_tile("ana", VideoSource::camera, video().remote_frame("ana", VideoSource::camera), false);
+  end_frame(engine());
+  EXPECT_EQ(tick(), 1);  // bia's cached image has no frame any more
+  begin();  // bia's entry was not used: retired
+  request_tile_layer(engine(), "ana", VideoSource::camera, 200);
+  video_tile("ana", VideoSource::camera, video().remote_frame("ana", VideoSource::camera), false);
+  end_frame(engine());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(tick(), 0) << i;
+}
+
+TEST_F(VideoPump, APendingLayerRedrawsEveryTickUntilSettled) {
+  open(1);
+  update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
+  start_pump();
+  frame_with("ana", VideoSource::camera, 300);
+  frame_with("ana", VideoSource::camera, 1200);  // an upgrade waits
+  EXPECT_EQ(tick(), 1);
+  EXPECT_EQ(tick(), 1);
+  advance(250ms);
+  frame_with("ana", VideoSource::camera, 1200);
+  EXPECT_EQ(tick(), 0);  // settled; no frame yet and none cached: nothing moved
+}
+
+TEST_F(VideoPump, EndsWithoutAVoiceSessionAndStartsAgainAfterARejoin) {
+  open(1);
+  update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
+  start_pump();
+  EXPECT_TRUE(running());
+  update([](Store& s) { s.voice_session.reset(); });
+  tick();
+  EXPECT_FALSE(running());
+  update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
+  start_pump();
+  EXPECT_TRUE(running());
+  ASSERT_TRUE(fake::show_remote_frame(video(), "ana", VideoSource::screen, 4, 4, 0xff0000, 7));
+  begin();
+  request_tile_layer(engine(), "ana", VideoSource::screen, 600);
+  end_frame(engine());  // drawn with a layer but no image yet: the first frame redraws
+  EXPECT_EQ(tick(), 1);
+}
+
+}  // namespace
+}  // namespace zuna::video
