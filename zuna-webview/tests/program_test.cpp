@@ -372,6 +372,19 @@ TEST_F(WebviewProgram, HostilePagesGetNothing) {
     EXPECT_TRUE(r.target.starts_with("/a/app/v1/evil") || r.target == "/a/app/v1/nested.html") << r.target;
 }
 
+TEST_F(WebviewProgram, CommandsBeforeReadyWaitAndInvalidUtf8EndsLikeEndOfInput) {
+  Program early(Display::get().name());
+  early.send(R"({"op":"open","id":"1","target":{"kind":"app","url":"u","prefix":"p"},"parent":0})" "\n");
+  early.send(R"({"op":"open","id":"2","target":{"kind":"app","url":"u","prefix":"p"}})" "\n");
+  early.send("{\"op\":\"close\",\"id\":\"\xff\"}\n");
+  early.send(R"({"op":"open","id":"3","target":{"kind":"app","url":"u","prefix":"p"},"parent":0})" "\n");
+  EXPECT_EQ(early.line(), R"({"ready":true})");
+  EXPECT_EQ(early.line(), R"({"failed":"sem janela","id":"1"})");
+  EXPECT_EQ(early.line(), R"({"failed":"sem janela","id":"2"})");
+  EXPECT_EQ(early.exited(10s), 0);
+  EXPECT_EQ(early.line(500ms), std::nullopt);
+}
+
 TEST_F(WebviewProgram, AClosedOutputEndsWithStatusZero) {
   program->close_output();
   program->send(R"({"op":"open","id":"a","target":{"kind":"app","url":"u","prefix":"p"},"parent":0})" "\n");
