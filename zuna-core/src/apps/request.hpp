@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace zuna::apps {
 
@@ -24,6 +25,9 @@ struct AppsRequest {
     Sites = 10,
     Highlights = 11,
   };
+  AppsRequest(Kind k = Mine, uint8_t f = 0, std::string a = {}, std::string b = {}, uint64_t n = 0)
+      : kind(k), flag(f), first(std::move(a)), second(std::move(b)), count(n) {}
+
   Kind kind = Mine;
   // Directory: append the next page. Assistant: the answer is to be posted into the channel.
   uint8_t flag = 0;

@@ -178,6 +178,14 @@ TEST_F(AssistantTest, SeenTimesBoundSummariesAndTheNewestMapWins) {
   store->mark_ai_seen("a", "k0");
   EXPECT_EQ(store->apps.ai_seen.size(), 300u);
   EXPECT_FALSE(store->apps.ai_seen.contains("k1"));
+  // That map's write lands before the file is spoiled below.
+  ASSERT_TRUE(pump(
+      [&] {
+        boost::system::error_code ec;
+        const auto v = boost::json::parse(dir.read("seen.json"), ec);
+        return !ec && v.is_object() && v.get_object().size() == 300;
+      },
+      5s));
   dir.write("seen.json", R"({"a":"x"})");
   store->apps.ai_seen_loaded = false;
   store->mark_ai_seen("a", std::nullopt);
