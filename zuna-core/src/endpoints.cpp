@@ -135,8 +135,10 @@ bool is_api_path(std::string_view path) {
   if (!path.starts_with(kPrefix)) return false;
   if (path.find("..") != std::string_view::npos || path.find("//") != std::string_view::npos)
     return false;
-  for (size_t i = 0; i < path.size(); ++i)
-    if (encodes_dot_or_slash(path, i)) return false;
+  // Encoded dots and slashes matter in the path only: a query value ("busca=a%2Fb") is data.
+  const std::string_view route = path.substr(0, path.find('?'));
+  for (size_t i = 0; i < route.size(); ++i)
+    if (encodes_dot_or_slash(route, i)) return false;
 
   int32_t i = 0;
   const auto n = static_cast<int32_t>(path.size());

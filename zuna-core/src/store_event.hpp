@@ -16,6 +16,7 @@
 
 #include "zuna-base/src/channel.hpp"
 #include "zuna-core/src/account/events.hpp"
+#include "zuna-core/src/apps/request.hpp"
 #include "zuna-core/src/ranking/kinds.hpp"
 
 namespace zuna {
@@ -107,12 +108,15 @@ struct StoreEvent {
     boost::json::value body;
     uint16_t status = 0;
   };
+  // The answer of a mini-app or assistant request, or of a page probe.
+  using AppsResult = apps::AppsResult;
   using UploadDone = UploadFinished;
   using InviteTitle = InviteLookup;
   using VideoStarted = CaptureStarted;
 
   using Kind = std::variant<Gateway, Media, UploadProgress, UploadFinished, CaptureStarted,
-                            Account, FileHashed, InviteLookup, ImportScanned, IdentityRead, Ranking>;
+                            Account, FileHashed, InviteLookup, ImportScanned, IdentityRead, Ranking,
+                            apps::AppsResult>;
   Kind kind;
 
   template <typename T>

@@ -227,6 +227,10 @@ bool Store::handle_event(StoreEvent event) {
       s.on_ranking_reply(std::move(r.kind), r.body, r.status);
       return true;
     }
+    bool operator()(apps::AppsResult& r) {
+      s.on_apps_reply(std::move(r));
+      return true;
+    }
     bool operator()(StoreEvent::InviteLookup& l) {
       if (!s.invite_preview || s.invite_preview->code != l.code || !l.heading) return false;
       s.invite_preview->title = std::move(l.heading);

@@ -112,6 +112,10 @@ TEST(Endpoints, ApiPathCheck) {
       {"/api/zuna/a%5Cb", false},
       {"/api/zuna/a%2", true},  // a cut-off escape is only text
       {"/api/zuna/a%2e", false},
+      // A query value may hold them: it names no path.
+      {"/api/zuna/apps?busca=a%20b%2Fc&cursor=", true},
+      {"/api/zuna/apps?busca=%2E%2E%2Fx", true},
+      {"/api/zuna/a%2Fb?busca=x", false},
       // Bytes that are not UTF-8.
       {"/api/zuna/a\xff", false},
       {"/api/zuna/a\xc0\xaf", false},  // overlong '/'

@@ -112,6 +112,8 @@ asio::awaitable<void> serve_http_on(FakeBackend::Impl& impl, std::shared_ptr<Str
       res.chunked(true);
     else
       res.prepare_payload();
+    // A HEAD reply states the length of the body it leaves out.
+    if (req.method() == http::verb::head) res.body().clear();
     res.keep_alive(req.keep_alive());
     co_await net::write_response(*stream, res, ec);
     if (ec || !req.keep_alive()) co_return;

@@ -123,7 +123,10 @@ void on_msg_denied(Store& s, const value& frame) {
   s.bump_rev(channel);
   s.play_sfx(17);
   const auto current = s.current_chat_id();
-  const bool told = reason == "ai_off" && (!fr::str(frame, "channel") || (current && *current == channel));
+  // The pre-pass already said why (the open chat, or the answer the assistant was to post).
+  const auto& posted = s.apps.ai_post_channel;
+  const bool told = reason == "ai_off" && (channel.empty() || (current && *current == channel) ||
+                                           (posted && *posted == channel));
   if (!told)
     s.push_toast(fr::pick(s.english, "Mensagem não enviada", "Message not sent"),
                  std::string(texts::send_error(reason, texts::lang_of(s.english))), std::nullopt, 1);

@@ -124,13 +124,26 @@ void notice(Store& s, const value& frame) {
 void prepass_notice(Store& s, std::string_view type, const value& frame) {
   const bool en = s.english;
   if (type == "report:ok" || type == "report:denied") {
-    // Slot: the apps module's set of app report references decides; none is held yet.
+    // Only the answer to a report of an app speaks here; the report dialog handles its own.
+    auto ref = fr::str(frame, "ref");
+    if (!ref || !s.apps.report_refs.erase(std::string(*ref))) return;
+    if (type == "report:ok") {
+      s.push_toast(fr::pick(en, "Denunciar app", "Report app"),
+                   texts::report_received(fr::str_or(frame, "id", ""), texts::lang_of(en)));
+    } else {
+      s.push_toast(fr::pick(en, "Denunciar app", "Report app"),
+                   fr::pick(en, "Não deu certo agora. Confira a internet e tente de novo.",
+                            "That did not work. Check your connection and try again."),
+                   std::nullopt, 1);
+    }
     return;
   }
   if (type == "msg:denied") {
     auto channel = fr::str(frame, "channel");
     const auto current = s.current_chat_id();
-    if (fr::str_or(frame, "reason", "") == "ai_off" && (!channel || (current && *current == *channel)))
+    const auto& posted = s.apps.ai_post_channel;
+    if (fr::str_or(frame, "reason", "") == "ai_off" &&
+        (!channel || channel->empty() || (current && *current == *channel) || (posted && *posted == *channel)))
       s.push_toast("Tavro",
                    fr::pick(en, "O dono desta comunidade desligou o @Tavro aqui.",
                             "The owner of this community turned off @Tavro here."),

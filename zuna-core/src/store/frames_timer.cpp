@@ -57,6 +57,7 @@ void send_speaking(Store& s, Instant now) {
 }
 
 bool run_tick(Store& s) {
+  s.set_code_activity();
   auto& f = s.frames;
   const Instant now = s.clock().now();
   bool redraw = false;
@@ -214,6 +215,7 @@ std::optional<Instant> tick_deadline(const Store& s, Instant now) {
   take(best, f.identity_retry_at);
   take(best, focus_deadline(s, now));
   take(best, f.identity_read_at);
+  take(best, s.code_activity_deadline());
   take(best, s.events_deadline());
   return best;
 }

@@ -9,6 +9,7 @@
 #include "zuna-core/src/ponte.hpp"
 #include "zuna-core/src/store/events.hpp"
 #include "zuna-core/src/store/social_wiring.hpp"
+#include "zuna-core/src/apps/apps.hpp"
 #include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/sounds.hpp"
 #include "zuna-media/src/sfx/play.hpp"
@@ -185,6 +186,7 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   s->http_alt = tavro::client_alt(s->runtime_);
   s->gateway_state = GatewayState::connecting;
   store::wire_social(*s);
+  apps::wire(*s);
 
   // The store modules fill the frame handlers' seams.
   auto& h = s->frames.hooks;

@@ -56,6 +56,7 @@
 #include "zuna-core/src/store/community.hpp"
 #include "zuna-core/src/store/comunidade_frames.hpp"
 #include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/apps/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_state.hpp"
 #include "zuna-core/src/store/gateway_port.hpp"
@@ -703,6 +704,50 @@ class Store {
                           std::optional<std::optional<std::string>> topic,
                           std::optional<std::optional<std::string>> country);
 
+  // --- mini-apps (apps/*.cpp), the assistant (store/ai.cpp), code activity ---
+  void on_app_frame(std::string_view type, const boost::json::value& frame);
+  void join_app(std::string_view channel);
+  void leave_app_session(std::string_view channel);
+  void stop_app(std::string_view channel);
+  void dismiss_app_prompt(std::string_view channel);
+  void reopen_app(std::string_view channel);
+  void open_app_page(std::string_view channel);
+  void leave_app();
+  void spawn_apps_request(apps::AppsRequest request, bool use_token, std::string_view method,
+                          std::string path, std::optional<boost::json::value> body);
+  void on_apps_reply(apps::AppsResult result);
+  void load_app_directory(uint8_t tab);
+  void search_apps(std::string query, bool more);
+  void fetch_my_apps();
+  void fetch_sites();
+  void remove_from_directory(std::string_view app);
+  void code_link_fetch_sites(std::string_view reference);
+  void on_account_limits(const boost::json::value& account);
+  void save_app_draft(std::string_view name, std::string_view description, std::string_view build,
+                      uint32_t min_age, uint32_t max_participants);
+  void submit_app(std::string_view app, std::string_view version);
+  void upload_app_media(std::string_view app, std::string_view image, const std::filesystem::path& file);
+  void update_app_media(std::string_view app, std::string_view image, const json::Framing& framing,
+                        bool send);
+  void delete_app_image(std::string_view app, std::string_view image);
+  void save_highlights(const std::vector<std::string>& builds, const std::vector<std::string>& apps);
+  void report_app(std::string_view app, std::string_view reason, std::string_view details);
+  void start_app_in_room(std::string_view app, std::optional<std::string> version);
+  void refresh_app_launch(std::string_view channel);
+  bool ai_summarize(std::string_view chat, std::string_view text);
+  void ai_reply(std::string_view chat, std::string_view question, bool summary, bool post);
+  void ai_reply_in_channel(std::string_view request_id);
+  void close_ai_card(std::string_view request_id);
+  void on_ai_flag(const boost::json::value& communities);
+  void mark_ai_seen(std::string_view current, std::optional<std::string_view> previous);
+  void update_code_activity(std::optional<std::string_view> label, bool building, uint64_t ttl_secs);
+  void set_code_activity();
+  std::optional<Instant> code_activity_deadline() const;
+  void code_share_seq(std::string title, std::string text, std::optional<std::string> url,
+                      std::optional<std::string> image);
+  void send_code_share(std::string_view chat, std::string_view text);
+  void clear_code_share();
+
   // --- lookups for views (store/lookups.cpp) ---
   store::UserCard user(std::string_view id) const;
   bool is_online(std::string_view id) const;
@@ -880,6 +925,8 @@ class Store {
   // The people directory: names of users met in member lists and as message authors.
   std::unordered_map<std::string, store::AuthorCard>& user_fallbacks = frames.authors;
   PurchasesState purchases;
+  // Mini-apps, the assistant and code activity (apps/state.hpp).
+  apps::AppsState apps;
   // The invite page fetches' client (6 s for the whole request); made on first use.
   std::shared_ptr<tavro::HttpClient> invite_http;
 

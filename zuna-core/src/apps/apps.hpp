@@ -1,0 +1,69 @@
+// The client side of mini-apps: the page protocol, the room sessions, the apps API requests,
+// the directory, publishing, launches and the page probe. Store members carry the actions
+// (store.hpp); these are the free parts the web view host and the tests call.
+//
+// Decisions:
+// - App storage is written through persist::write_atomic, so a torn write cannot empty an
+//   app's store, and a write that fails answers the page with "error" {code "storage"} rather
+//   than reporting the value as stored.
+// - The page probe goes through `probe_page` behind `open_app_page`'s prefix check, never the
+//   API path rule (which would refuse every page address).
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "zuna-core/src/apps/request.hpp"
+#include "zuna-core/src/store_event.hpp"
+#include "zuna-core/src/tavro_api.hpp"
+
+namespace zuna {
+class Store;
+}
+
+namespace zuna::apps {
+
+inline constexpr std::string_view kLogTarget = "tavro_zuna::apps";
+
+// Fills the store's hooks with this module's handlers.
+void wire(Store& s);
+
+// --- page protocol ---
+void on_app_message(Store& s, std::string_view channel, const boost::json::value& message);
+void post_to_app(Store& s, std::string_view channel, std::string_view type, boost::json::value data,
+                 std::optional<std::string> id = std::nullopt);
+void post_page_error(Store& s, std::string_view channel, const std::optional<std::string>& ref,
+                     std::string_view code);
+bool take_message_token(Store& s, std::string_view channel);
+boost::json::object member_card(const Store& s, std::string_view app, std::string_view user,
+                                std::string_view host);
+boost::json::array participant_cards(const Store& s, std::string_view channel);
+std::filesystem::path storage_path(const Store& s, std::string_view app);
+// Drops every queued page message of the room.
+void drop_outbox(Store& s, std::string_view channel);
+
+// --- requests ---
+boost::asio::awaitable<void> run_request(AppsRequest request, tavro_api::ApiContext api,
+                                         bool use_token, std::string method, std::string path,
+                                         std::optional<boost::json::value> body,
+                                         StoreEventSender events);
+boost::asio::awaitable<void> probe_page(AppsRequest request, std::string url,
+                                        std::weak_ptr<Runtime> runtime, StoreEventSender events);
+std::string network_error_text(bool english);
+// The shared error rule; `server_message` lets a reply's "mensagem" speak, `age` gives 403 the
+// age text.
+std::string reply_error_text(uint16_t status, const boost::json::value& reply, bool english,
+                             bool server_message, bool age);
+
+// --- helpers shared with the assistant ---
+std::string base64(std::string_view bytes);
+
+}  // namespace zuna::apps

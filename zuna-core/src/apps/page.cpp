@@ -1,0 +1,242 @@
+// The page protocol: messages a room's mini-app page sends, its answers through the outbox,
+// shared-state writes and events forwarded to the room, and the app's private storage file.
+#include <boost/json/parse.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#include "zuna-base/src/json/write.hpp"
+#include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/apps/apps.hpp"
+#include "zuna-core/src/store/apps_urls.hpp"
+#include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::apps {
+
+namespace {
+namespace fr = store::fr;
+using boost::json::object;
+using boost::json::value;
+
+constexpr size_t kNameMax = 64;
+constexpr size_t kValueMax = 8192;
+constexpr size_t kStateKeysMax = 256;
+constexpr size_t kStateMax = 65536;
+constexpr size_t kEventMax = 4096;
+constexpr size_t kStorageMax = 65536;
+constexpr double kBurst = 40;
+constexpr double kPerSecond = 20;
+
+// Unicode scalar values in UTF-8 text (continuation bytes are not counted).
+size_t char_count(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::optional<std::string> name_of(const value& data, std::string_view key) {
+  auto v = fr::str(data, key);
+  if (!v) return std::nullopt;
+  const size_t n = char_count(*v);
+  if (n < 1 || n > kNameMax) return std::nullopt;
+  return std::string(*v);
+}
+
+RoomAppSession* served_session(Store& s, std::string_view channel) {
+  auto it = s.apps.room_apps.find(std::string(channel));
+  if (it == s.apps.room_apps.end() || !it->second.served()) return nullptr;
+  return &it->second;
+}
+
+object read_storage(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::stringstream buf;
+  buf << in.rdbuf();
+  boost::system::error_code ec;
+  auto v = boost::json::parse(buf.str(), ec);
+  if (ec || !v.is_object()) return {};
+  return std::move(v.get_object());
+}
+
+object init_data(const Store& s, std::string_view channel, const RoomAppSession& r) {
+  object data;
+  data["app"] = object{{"id", r.session.app}, {"version", r.session.ver}};
+  data["me"] = member_card(s, r.session.app, s.my_id(), r.session.by);
+  data["participants"] = participant_cards(s, channel);
+  data["state"] = r.state;
+  data["rev"] = r.rev;
+  data["locale"] = s.english ? "en" : "pt-BR";
+  return data;
+}
+
+}  // namespace
+
+boost::json::object member_card(const Store& s, std::string_view app, std::string_view user,
+                                std::string_view host) {
+  const auto card = s.user(user);
+  object o;
+  o["id"] = hashed_id(app, user);
+  o["name"] = card.name;
+  o["avatar"] = nullptr;
+  o["tone"] = card.tone.empty() ? std::string(store::kDefaultTone) : card.tone;
+  o["host"] = user == host;
+  return o;
+}
+
+boost::json::array participant_cards(const Store& s, std::string_view channel) {
+  boost::json::array list;
+  auto it = s.apps.room_apps.find(std::string(channel));
+  if (it == s.apps.room_apps.end()) return list;
+  const auto& r = it->second;
+  if (r.participants.empty()) {
+    list.push_back(member_card(s, r.session.app, s.my_id(), r.session.by));
+  } else {
+    for (const auto& p : r.participants) list.push_back(member_card(s, r.session.app, p, r.session.by));
+  }
+  return list;
+}
+
+std::filesystem::path storage_path(const Store& s, std::string_view app) {
+  return s.data_dir / "appstore" / (hashed_id(app, "store") + "." + hashed_id(app, s.my_id()) + ".json");
+}
+
+void post_to_app(Store& s, std::string_view channel, std::string_view type, boost::json::value data,
+                 std::optional<std::string> id) {
+  if (!served_session(s, channel)) return;
+  object m;
+  m["zuna"] = 1;
+  m["type"] = type;
+  m["data"] = std::move(data);
+  if (id) m["id"] = *id;
+  auto& out = s.apps.outbox;
+  if (out.size() > kOutboxMax) out.erase(out.begin(), out.begin() + kOutboxDrop);
+  out.push_back({std::string(channel), std::move(m)});
+}
+
+void post_page_error(Store& s, std::string_view channel, const std::optional<std::string>& ref,
+                     std::string_view code) {
+  object data;
+  data["code"] = code;
+  data["ref"] = ref ? value(*ref) : value(nullptr);
+  post_to_app(s, channel, "error", std::move(data));
+}
+
+void drop_outbox(Store& s, std::string_view channel) {
+  std::erase_if(s.apps.outbox, [&](const OutboxEntry& e) { return e.channel == channel; });
+}
+
+bool take_message_token(Store& s, std::string_view channel) {
+  auto it = s.apps.room_apps.find(std::string(channel));
+  if (it == s.apps.room_apps.end()) return false;
+  auto& r = it->second;
+  const Instant now = s.clock().now();
+  double refill = 0;
+  if (now >= r.last_refill) refill = std::chrono::duration<double>(now - r.last_refill).count() * kPerSecond;
+  r.tokens = std::min(r.tokens + refill, kBurst);
+  r.last_refill = now;
+  if (r.tokens < 1) return false;
+  r.tokens -= 1;
+  return true;
+}
+
+void on_app_message(Store& s, std::string_view channel, const boost::json::value& message) {
+  auto* session = served_session(s, channel);
+  if (!session || !message.is_object()) return;
+  const auto& zuna = fr::field(message, "zuna");
+  if (!(zuna.is_int64() && zuna.get_int64() == 1) && !(zuna.is_uint64() && zuna.get_uint64() == 1)) return;
+  const auto type = fr::str(message, "type");
+  if (!type) return;
+  std::optional<std::string> id;
+  if (auto i = fr::str(message, "id")) id = std::string(*i);
+  const value& data = fr::field(message, "data");
+  const AppSession record = session->session;
+  const std::string me = s.my_id();
+  const std::string room(channel);
+
+  if (*type == "ready") {
+    post_to_app(s, room, "init", init_data(s, room, *session));
+  } else if (*type == "close") {
+    if (me == record.by) {
+      s.stop_app(room);
+    } else {
+      post_page_error(s, room, id, "not_host");
+    }
+  } else if (*type == "state.set") {
+    auto key = name_of(data, "key");
+    if (!key) return post_page_error(s, room, id, "invalid");
+    const value& v = fr::field(data, "value");
+    object copy = session->state;
+    bool too_big = false;
+    if (v.is_null()) {
+      copy.erase(*key);
+    } else {
+      copy[*key] = v;
+      too_big = json_size(v) > kValueMax;
+    }
+    if (too_big || copy.size() > kStateKeysMax || json_size(copy) > kStateMax)
+      return post_page_error(s, room, id, "limit");
+    if (!take_message_token(s, room)) return post_page_error(s, room, id, "limit");
+    object m;
+    m["t"] = "app.state.set";
+    m["channel"] = room;
+    m["key"] = *key;
+    m["value"] = v;
+    s.send_value(m);
+  } else if (*type == "event.send") {
+    auto name = name_of(data, "name");
+    if (!name) return post_page_error(s, room, id, "invalid");
+    const value& payload = fr::field(data, "data");
+    if (json_size(payload) > kEventMax) return post_page_error(s, room, id, "limit");
+    std::optional<std::string> to;
+    const value& target = fr::field(data, "to");
+    if (!target.is_null()) {
+      const std::string alias = target.is_string() ? std::string(target.get_string()) : json::to_compact(target);
+      std::vector<std::string> members = session->participants;
+      members.push_back(me);
+      for (const auto& m : members)
+        if (hashed_id(record.app, m) == alias) {
+          to = m;
+          break;
+        }
+      if (!to) return post_page_error(s, room, id, "invalid");
+    }
+    if (!take_message_token(s, room)) return post_page_error(s, room, id, "limit");
+    object m;
+    m["t"] = "app.event";
+    m["channel"] = room;
+    m["name"] = *name;
+    m["data"] = payload;
+    if (to) m["to"] = *to;
+    s.send_value(m);
+  } else if (*type == "storage.get") {
+    const auto stored = read_storage(storage_path(s, record.app));
+    value found = nullptr;
+    if (auto key = fr::str(data, "key"))
+      if (auto* v = stored.if_contains(*key)) found = *v;
+    post_to_app(s, room, "storage", object{{"key", fr::field(data, "key")}, {"value", std::move(found)}}, id);
+  } else if (*type == "storage.set") {
+    auto key = name_of(data, "key");
+    if (!key) return post_page_error(s, room, id, "invalid");
+    const auto path = storage_path(s, record.app);
+    object stored = read_storage(path);
+    const value& v = fr::field(data, "value");
+    if (v.is_null()) {
+      stored.erase(*key);
+    } else {
+      stored[*key] = v;
+    }
+    const std::string text = storage_to_json(stored);
+    if (text.size() > kStorageMax) return post_page_error(s, room, id, "limit");
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    // A page must not be told a value is kept when it is not.
+    if (ec || !persist::write_atomic(path, text)) return post_page_error(s, room, id, "storage");
+    post_to_app(s, room, "storage", object{{"key", *key}, {"value", v}}, id);
+  } else {
+    post_page_error(s, room, id, "invalid");
+  }
+}
+
+}  // namespace zuna::apps

@@ -1,0 +1,205 @@
+// The page protocol of a room's mini-app: envelopes, limits, the token bucket, member aliases,
+// storage on disk and the bounded outbox.
+#include "zuna-core/tests/apps/apps_fixture.hpp"
+
+namespace zuna::test {
+namespace {
+
+using namespace std::chrono_literals;
+using PageTest = AppsTest;
+
+TEST_F(PageTest, EnvelopeTable) {
+  session();
+  struct Case {
+    std::string msg;
+    std::string reply;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"{'zuna':1.0,'type':'ready'}", ""},
+      {"{'zuna':'1','type':'ready'}", ""},
+      {"{'zuna':1,'type':5}", ""},
+      {"[1]", ""},
+      {"{'zuna':1,'type':'nope','id':'q'}", R"({"zuna":1,"type":"error","data":{"code":"invalid","ref":"q"}})"},
+      // A non-string id counts as none.
+      {"{'zuna':1,'type':'nope','id':7}", R"({"zuna":1,"type":"error","data":{"code":"invalid","ref":null}})"},
+      {"{'zuna':1,'type':'storage.get','id':7,'data':{'key':3}}", R"({"zuna":1,"type":"storage","data":{"key":3,"value":null}})"},
+      {"{'zuna':1,'type':'storage.get','id':'g','data':{'key':'k'}}",
+       R"({"zuna":1,"type":"storage","data":{"key":"k","value":null},"id":"g"})"},
+  };
+  for (const auto& c : cases) {
+    clear();
+    page(c.msg);
+    EXPECT_EQ(last_out(), c.reply) << c.msg;
+  }
+  // "init" never carries the request's id.
+  clear();
+  page("{'zuna':1,'type':'ready','id':'x'}");
+  const auto init = j(last_out());
+  EXPECT_EQ(init.at("type"), "init");
+  EXPECT_FALSE(init.as_object().contains("id"));
+  EXPECT_EQ(json::to_compact(init.at("data").at("app")), R"({"id":"app1","version":"v1"})");
+  EXPECT_EQ(init.at("data").at("me").at("id").as_string(), apps::hashed_id("app1", "u-me"));
+  EXPECT_EQ(init.at("data").at("me").at("host"), true);
+  EXPECT_EQ(init.at("data").at("locale"), "en");
+}
+
+TEST_F(PageTest, NothingIsServedUnlessJoinedAndNotDismissed) {
+  auto& r = session();
+  r.joined = false;
+  page("{'zuna':1,'type':'ready'}");
+  page("{'zuna':1,'type':'ready'}", "other-room");
+  r.joined = true;
+  r.dismissed = true;
+  page("{'zuna':1,'type':'ready'}");
+  EXPECT_TRUE(outbox().empty());
+}
+
+TEST_F(PageTest, StateSetLimits) {
+  auto& r = session();
+  const std::string k64(64, 'k');
+  std::string two_byte;
+  for (int i = 0; i < 64; ++i) two_byte += "é";
+  // A JSON string value of n bytes in all: n - 2 characters between the quotes.
+  auto value_of = [](size_t n) { return "'" + std::string(n - 2, 'v') + "'"; };
+  struct Case {
+    std::string key;
+    std::string value;
+    std::string code;  // "" when forwarded
+  };
+  const std::vector<Case> cases = {
+      {k64, "1", ""},
+      {k64 + "k", "1", "invalid"},
+      {"", "1", "invalid"},
+      {two_byte, "1", ""},
+      {"a", value_of(8192), ""},
+      {"a", value_of(8193), "limit"},
+  };
+  for (const auto& c : cases) {
+    clear();
+    r.tokens = 40;
+    page("{'zuna':1,'type':'state.set','id':'s','data':{'key':'" + c.key + "','value':" + c.value + "}}");
+    if (c.code.empty()) {
+      EXPECT_EQ(sent_of("app.state.set").size(), 1u) << c.key.size();
+      EXPECT_TRUE(outbox().empty());
+    } else {
+      EXPECT_TRUE(link->sent.empty());
+      EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":")" + c.code + R"(","ref":"s"}})");
+    }
+  }
+  // 256 keys: a new one is over, a replaced or removed one is not.
+  for (int i = 0; i < 256; ++i) r.state["k" + std::to_string(i)] = i;
+  struct Count {
+    std::string data;
+    bool ok;
+  };
+  for (const auto& c : std::vector<Count>{{"{'key':'new','value':1}", false},
+                                          {"{'key':'k5','value':2}", true},
+                                          {"{'key':'new','value':null}", true}}) {
+    clear();
+    r.tokens = 40;
+    page("{'zuna':1,'type':'state.set','data':" + c.data + "}");
+    EXPECT_EQ(link->sent.size(), c.ok ? 1u : 0u) << c.data;
+  }
+  // The page's own write never changes the copy: only the server's echo does.
+  EXPECT_FALSE(r.state.contains("new"));
+}
+
+TEST_F(PageTest, TokenBucketAllowsFortyAtOnceThenTwentyPerSecond) {
+  session();
+  for (int i = 0; i < 41; ++i) page("{'zuna':1,'type':'event.send','data':{'name':'tick'}}");
+  EXPECT_EQ(sent_of("app.event").size(), 40u);
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"limit","ref":null}})");
+  clock->advance(100ms);
+  clear();
+  for (int i = 0; i < 3; ++i) page("{'zuna':1,'type':'event.send','data':{'name':'tick'}}");
+  EXPECT_EQ(sent_of("app.event").size(), 2u);
+}
+
+TEST_F(PageTest, EventRecipientsAreResolvedFromAliases) {
+  auto& r = session();
+  r.participants = {"u-b"};
+  const std::string me = apps::hashed_id("app1", "u-me");
+  const std::string b = apps::hashed_id("app1", "u-b");
+  const std::string stranger = apps::hashed_id("app1", "u-x");
+  page("{'zuna':1,'type':'event.send','data':{'name':'hi','data':{'n':1},'to':'" + b + "'}}");
+  page("{'zuna':1,'type':'event.send','data':{'name':'hi','to':'" + me + "'}}");
+  page("{'zuna':1,'type':'event.send','id':'e','data':{'name':'hi','to':'" + stranger + "'}}");
+  const auto sent = sent_of("app.event");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], R"({"t":"app.event","channel":"r1","name":"hi","data":{"n":1},"to":"u-b"})");
+  EXPECT_EQ(sent[1], R"({"t":"app.event","channel":"r1","name":"hi","data":null,"to":"u-me"})");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"invalid","ref":"e"}})");
+}
+
+TEST_F(PageTest, CloseIsForTheHostOnly) {
+  session("r1", "u-other");
+  page("{'zuna':1,'type':'close','id':'c'}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"not_host","ref":"c"}})");
+  EXPECT_TRUE(sent_of("app.stop").empty());
+  session("r1", "u-me");
+  page("{'zuna':1,'type':'close'}");
+  EXPECT_EQ(sent_of("app.stop").size(), 1u);
+}
+
+TEST_F(PageTest, StorageRoundTripsThroughTheFileAndSurvivesCorruption) {
+  session();
+  page("{'zuna':1,'type':'storage.set','id':'1','data':{'key':'b','value':[1,'x']}}");
+  page("{'zuna':1,'type':'storage.set','id':'2','data':{'key':'a','value':{'z':true}}}");
+  page("{'zuna':1,'type':'storage.set','id':'3','data':{'key':'gone','value':null}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"gone","value":null},"id":"3"})");
+  const auto path = apps::storage_path(*store, "app1");
+  EXPECT_EQ(path.parent_path().filename(), "appstore");
+  EXPECT_EQ(dir.read(std::filesystem::relative(path, dir.path()).string()), R"({"b":[1,"x"],"a":{"z":true}})");
+  page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'b'}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"b","value":[1,"x"]},"id":"g"})");
+  // Another app and another user see nothing of it.
+  EXPECT_NE(apps::storage_path(*store, "app2"), path);
+
+  // A corrupt file reads as empty and the next write replaces it.
+  dir.write(std::filesystem::relative(path, dir.path()).string(), "{not json");
+  page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'b'}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"b","value":null},"id":"g"})");
+  page("{'zuna':1,'type':'storage.set','data':{'key':'c','value':1}}");
+  EXPECT_EQ(dir.read(std::filesystem::relative(path, dir.path()).string()), R"({"c":1})");
+
+  // Over 65,536 bytes in all: refused, the file as it was.
+  page("{'zuna':1,'type':'storage.set','id':'big','data':{'key':'d','value':'" + std::string(70000, 'x') + "'}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"limit","ref":"big"}})");
+  EXPECT_EQ(dir.read(std::filesystem::relative(path, dir.path()).string()), R"({"c":1})");
+}
+
+TEST_F(PageTest, AFailedStorageWriteIsReportedNotAnsweredAsStored) {
+  session();
+  // A folder where the file belongs: the replacing rename cannot succeed.
+  const auto path = apps::storage_path(*store, "app1");
+  std::filesystem::create_directories(path / "blocked");
+  page("{'zuna':1,'type':'storage.set','id':'w','data':{'key':'a','value':2}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"storage","ref":"w"}})");
+  EXPECT_TRUE(std::filesystem::is_directory(path / "blocked"));
+}
+
+TEST_F(PageTest, OutboxDropsTheOldestThousandPastTwoThousand) {
+  session();
+  for (int i = 0; i < 2001; ++i) apps::post_to_app(*store, "r1", "tick", i);
+  EXPECT_EQ(store->apps.outbox.size(), 2001u);
+  apps::post_to_app(*store, "r1", "tick", 2001);
+  EXPECT_EQ(store->apps.outbox.size(), 1002u);
+  EXPECT_EQ(store->apps.outbox.front().message.at("data"), 1000);
+}
+
+TEST_F(PageTest, AliasVectors) {
+  // Lowercase base32 of SHA-256("app1:u-me"), the first 16 characters; stable per app.
+  EXPECT_EQ(apps::hashed_id("app1", "store"), "pgsswuhpvv3ijelp");
+  EXPECT_NE(apps::hashed_id("app1", "u-me"), apps::hashed_id("app2", "u-me"));
+  auto& r = session();
+  r.participants = {"u-b", "u-me"};
+  const auto cards = apps::participant_cards(*store, "r1");
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0].at("id").as_string(), apps::hashed_id("app1", "u-b"));
+  EXPECT_EQ(cards[0].at("avatar"), nullptr);
+  EXPECT_EQ(cards[0].at("tone"), "#6b6b70");
+  EXPECT_EQ(cards[0].at("host"), false);
+}
+
+}  // namespace
+}  // namespace zuna::test

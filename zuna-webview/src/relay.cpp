@@ -1,0 +1,32 @@
+#include "zuna-webview/src/relay.hpp"
+
+#include <boost/json/object.hpp>
+
+#include "zuna-webview/src/ipc.hpp"
+
+namespace zuna::webview {
+
+std::optional<std::string> on_page_ipc(std::string_view text, std::string_view key, std::string_view id) {
+  const auto v = parse_line(text);
+  if (!v || !v->is_object()) return std::nullopt;
+  const auto& o = v->get_object();
+  const auto* k = o.if_contains("k");
+  if (!k || !k->is_string() || k->get_string() != key) return std::nullopt;
+  const auto* m = o.if_contains("m");
+  if (!m || !m->is_object()) return std::nullopt;
+  const auto& mo = m->get_object();
+  auto is_true = [&](std::string_view name) {
+    const auto* f = mo.if_contains(name);
+    return f && f->is_bool() && f->get_bool();
+  };
+  if (is_true("gone")) return gone_event(id);
+  if (is_true("loaded")) return loaded_event(id);
+  if (const auto* sdk = mo.if_contains("sdk"); sdk && sdk->is_object()) return sdk_event(id, sdk->get_object());
+  return std::nullopt;
+}
+
+std::string delivery_script(const boost::json::value& msg) {
+  return "window.__zunaHost&&window.__zunaHost(" + sorted_json(msg) + ")";
+}
+
+}  // namespace zuna::webview
