@@ -198,9 +198,8 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   bind_keys_and_actions(app);
   gui::set_menus(app, build_app_menu(core.read(app).store->english, false));
 
-  // 15. Desktop services. Slot: the desktop integration's system_start builds the tray and
-  // reads the close-to-tray setting.
-  if (!app.has_global<Sistema>()) app.set_global(Sistema{});
+  // 15. Desktop services: the close-to-tray and open-at-login settings.
+  if (!app.has_global<Sistema>()) app.set_global(system::make_sistema(dir));
 
   // 16. Performance sampler.
   {
