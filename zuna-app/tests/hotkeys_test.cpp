@@ -54,6 +54,11 @@ void remap(xcb_connection_t* c, uint8_t code, uint32_t sym) {
   ASSERT_FALSE(xcb_request_check(c, xcb_change_keyboard_mapping_checked(c, 1, code, per, syms.data())));
 }
 
+// A round trip: the server has handled everything sent before (releases are not waited for).
+void sync(const X11Hotkeys& hk) {
+  std::free(xcb_get_input_focus_reply(hk.connection->raw(), xcb_get_input_focus(hk.connection->raw()), nullptr));
+}
+
 bool grab(xcb_connection_t* c, uint16_t mask, uint8_t key) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   xcb_generic_error_t* e =
@@ -88,6 +93,7 @@ TEST_F(X11Shortcuts, OneTogglePerPressAlsoWhenHeldAndWithTheLocks) {
   // Released: the keys go to whoever has the focus, and others may take them; twice is fine.
   grab_x11_hotkeys(*hk, false, tx);
   grab_x11_hotkeys(*hk, false, tx);
+  sync(*hk);
   ASSERT_TRUE(x->xdotool({"key", "ctrl+shift+m"}));
   EXPECT_TRUE(settle(rx).empty());
   xcb_connection_t* c = xcb_connect(x->display().c_str(), nullptr);
@@ -105,8 +111,9 @@ TEST_F(X11Shortcuts, OnlyThePlainCombinationTakenElsewhereIsAConflict) {
 
   ASSERT_TRUE(grab(c, 0x07, d));  // Ctrl+Shift+Caps Lock+D only: logged, not reported
   grab_x11_hotkeys(*hk, true, tx);
-  EXPECT_TRUE(settle(rx, 500ms).empty());
+  EXPECT_EQ(settle(rx, 500ms), std::vector<SistemaEvent>{});
   grab_x11_hotkeys(*hk, false, tx);
+  sync(*hk);
 
   ASSERT_TRUE(grab(c, 0x05, m));
   grab_x11_hotkeys(*hk, true, tx);
@@ -116,6 +123,7 @@ TEST_F(X11Shortcuts, OnlyThePlainCombinationTakenElsewhereIsAConflict) {
   ASSERT_TRUE(x->xdotool({"key", "ctrl+shift+d"}));
   EXPECT_EQ(next_events(rx), std::vector<SistemaEvent>{kDeafen});
   grab_x11_hotkeys(*hk, false, tx);
+  sync(*hk);
 
   ASSERT_TRUE(grab(c, 0x05, d));
   grab_x11_hotkeys(*hk, true, tx);  // each switch-on reports again

@@ -5,6 +5,7 @@
 // Thread contract: the values cross threads by move; the channel is thread-safe.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,6 +33,15 @@ struct SistemaEvent {
   Kind kind;
   bool operator==(const SistemaEvent&) const = default;
 };
+
+// For test failure messages.
+inline void PrintTo(const SistemaEvent& e, std::ostream* os) {
+  static constexpr const char* kNames[] = {"ShowWindow", "Quit", "ToggleMute", "ToggleDeafen", "StopScreenShare",
+                                           "Leave", "CheckUpdates", "RestartToUpdate", "ShortcutConflicts"};
+  *os << kNames[e.kind.index()];
+  if (const auto* c = std::get_if<SistemaEvent::ShortcutConflicts>(&e.kind))
+    for (const auto& n : c->names) *os << " " << n;
+}
 
 using SistemaSender = Sender<SistemaEvent>;
 using SistemaReceiver = Receiver<SistemaEvent>;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zuna-app/src/system/autostart.hpp"
+#include "zuna-app/src/system/bus.hpp"
 #include "zuna-base/src/log.hpp"
 
 namespace zuna {
@@ -22,7 +23,20 @@ void Sistema::set_autostart(bool on) {
   autostart = system::is_autostart_enabled();
 }
 
+Sistema::~Sistema() {
+  if (shortcuts_active) system::grab_global_hotkey(*this, false);
+  if (keep_awake) (void)system::send_bus({system::BusCmd::Inhibit{false}});
+}
+
 namespace system {
+
+void grab_global_hotkey(Sistema& s, bool on) {
+  if (s.portal_commands) {
+    (void)s.portal_commands->send(on);
+    return;
+  }
+  if (s.hotkeys) grab_x11_hotkeys(*s.hotkeys, on, s.events);
+}
 
 Sistema make_sistema(const std::filesystem::path& data_dir) {
   auto file = std::make_shared<SettingsFile>(SettingsFile{data_dir, load_system_settings(data_dir)});
