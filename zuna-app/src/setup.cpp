@@ -22,6 +22,7 @@
 #include "zuna-app/src/startup_tasks.hpp"
 #include "zuna-app/src/system/runtime_dir.hpp"
 #include "zuna-app/src/system/sistema.hpp"
+#include "zuna-app/src/system/start.hpp"
 #include "zuna-app/src/ui/once.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/persist.hpp"
@@ -198,8 +199,8 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   bind_keys_and_actions(app);
   gui::set_menus(app, build_app_menu(core.read(app).store->english, false));
 
-  // 15. Desktop services: the close-to-tray and open-at-login settings.
-  if (!app.has_global<Sistema>()) app.set_global(system::make_sistema(dir));
+  // 15. Desktop services: settings, open-at-login, the desktop event loop, X11 shortcuts.
+  if (!app.has_global<Sistema>()) system::system_start(app, core.downgrade(), dir);
 
   // 16. Performance sampler.
   {
