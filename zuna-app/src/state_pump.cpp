@@ -5,6 +5,7 @@
 #include "zuna-app/src/app_menu.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/code_link/runtime_file.hpp"
+#include "zuna-app/src/code_link/share.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/system/bus.hpp"
@@ -121,6 +122,9 @@ void write_runtime_state(Core& core, gui::Context<Core>& cx) {
 
   // 8. The editor bridge's runtime file.
   if (auto* bridge = app.try_global<Bridge>()) (void)code_link::runtime_file_step(*bridge, s, sistema::runtime_dir());
+
+  // 9. A code share parked until the account was known.
+  if (code_link::parked_share() && code_link::accept_parked_share(s, code_link::unix_now_ms())) cx.notify();
 
   // 10. Desktop services.
   if (auto* sys = app.try_global<Sistema>()) desktop_services_step(*sys, s, app);
