@@ -15,6 +15,7 @@
 #include "zuna-app/src/app_menu.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-app/src/atualizar.hpp"
+#include "zuna-app/src/code_link/dispatch.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/main_window.hpp"
 #include "zuna-app/src/perf.hpp"
@@ -199,6 +200,7 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   bind_keys_and_actions(app);
   gui::set_menus(app, build_app_menu(core.read(app).store->english, false));
 
+  if (!launch_hooks().dispatch) launch_hooks().dispatch = code_link::dispatch_bridge_message;
   // 15. Desktop services: settings, open-at-login, the desktop event loop, X11 shortcuts.
   if (!app.has_global<Sistema>()) system::system_start(app, core.downgrade(), dir);
 
