@@ -5,6 +5,7 @@
 #include "gui/src/notifications.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/system/session_bus.hpp"
 
 namespace zuna::system {
 
@@ -98,6 +99,9 @@ void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesyst
     if (const char* display = std::getenv("DISPLAY")) s.hotkeys = open_x11_hotkeys(display, tx);
   }
   app.set_global(std::move(s));
+  // A second start in one process keeps the first task; its own channel is dropped.
+  auto [bus_tx, bus_rx] = channel<BusCmd>();
+  if (install_bus_commands(std::move(bus_tx))) spawn_session_bus_task(std::move(bus_rx));
   run_system_events(app, core, std::move(rx));
   gui::on_notification_clicked(app, [core](gui::App& a, const std::string& id) { on_notification_activated(a, core, id); });
 }
