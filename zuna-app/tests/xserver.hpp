@@ -49,7 +49,8 @@ class Xvfb {
  public:
   static bool installed() { return std::filesystem::exists("/usr/bin/Xvfb"); }
 
-  Xvfb() {
+  // `extra`: more server options, e.g. {"-extension", "MIT-SCREEN-SAVER"} to leave one out.
+  explicit Xvfb(std::vector<std::string> extra = {}) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     posix_spawn_file_actions_t fa;
@@ -58,6 +59,7 @@ class Xvfb {
     const std::string fd = std::to_string(fds[1]);
     std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1280x800x24", "-nolisten",
                                   "tcp", "-noreset"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
     std::vector<char*> a;
     for (auto& s : argv) a.push_back(s.data());
     a.push_back(nullptr);
