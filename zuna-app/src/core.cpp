@@ -1,8 +1,5 @@
 #include "zuna-app/src/core.hpp"
 
-#include "zuna-app/src/atualizar.hpp"
-
-#include "zuna-app/src/app_menu.hpp"
 
 namespace zuna {
 
@@ -141,16 +138,6 @@ void media_woken(gui::App& app, const std::shared_ptr<MediaPoll>& poll) {
 CoreHooks& core_hooks() {
   static CoreHooks hooks;
   return hooks;
-}
-
-void write_runtime_state(Core& core, gui::Context<Core>& cx) {
-  refresh_app_menu(core, cx.app());
-  // The user chose to update once the call ends: it has ended.
-  Store& s = *core.store;
-  if (s.update_after_call && s.ready_version && !s.voice_room() && !s.call) {
-    s.update_after_call = false;
-    atualizar::restart_now_deferred(cx.app());
-  }
 }
 
 void Core::run_store_events(gui::App& app, gui::WeakEntity<Core> core, StoreEventReceiver rx) {

@@ -60,9 +60,13 @@ struct CoreHandle {
   gui::Entity<Core> core;
 };
 
-// The state pump run after every batch, tick and notify. Slot: the desktop integration's
-// runtime-state writer joins it; for now it keeps the menus current.
+// The state pump run after every batch, tick and notify (state_pump.cpp).
 void write_runtime_state(Core& core, gui::Context<Core>& cx);
+
+// Core's event when the store opened a community it just joined: the shell reacts to it.
+struct CoreEvent {
+  std::string community;
+};
 
 // Hooks the desktop integration fills: the voice overlay's levels after each media step.
 struct CoreHooks {

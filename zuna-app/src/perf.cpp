@@ -1,6 +1,7 @@
 #include "zuna-app/src/perf.hpp"
 
 #include <sys/resource.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,7 +158,7 @@ std::optional<boost::json::object> take_report(const SystemInfo& sys, const Repo
   r["v"] = 1;
   r["reason"] = in.reason;
   r["os"] = sys.os;
-  r["arch"] = "x86_64";
+  r["arch"] = sys.arch;
   r["cpus"] = sys.cpus;
   r["gpu"] = sys.gpu;
   r["gpuVendor"] = sys.gpu_vendor;
@@ -188,6 +189,12 @@ std::optional<boost::json::object> take_report(const SystemInfo& sys, const Repo
   r["dsp"] = real(one_decimal(dsp / secs));
   r["underruns"] = in.audio.underruns > old.underruns_start ? in.audio.underruns - old.underruns_start : 0;
   return r;
+}
+
+std::string machine_arch() {
+  struct utsname u;
+  if (::uname(&u) != 0) return {};
+  return u.machine;
 }
 
 SamplerHooks& sampler_hooks() {

@@ -63,12 +63,16 @@ gui::AnyElement frame_probe_canvas();
 
 // ---- the sampler ----
 
+// The machine's architecture as the kernel names it ("x86_64", "aarch64"); empty when unknown.
+std::string machine_arch();
+
 struct SystemInfo {
   std::string os;
   unsigned cpus = 0;
   std::string gpu, gpu_vendor, gpu_default;
   bool gpu_soft = true;  // the raster renderer draws on the processor
   unsigned gpus = 0;
+  std::string arch = machine_arch();
 };
 
 // What the user does at a tick.

@@ -15,6 +15,7 @@
 #include "zuna-app/src/app_menu.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-app/src/atualizar.hpp"
+#include "zuna-app/src/code_link/dispatch.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/main_window.hpp"
 #include "zuna-app/src/perf.hpp"
@@ -22,6 +23,7 @@
 #include "zuna-app/src/startup_tasks.hpp"
 #include "zuna-app/src/system/runtime_dir.hpp"
 #include "zuna-app/src/system/sistema.hpp"
+#include "zuna-app/src/system/start.hpp"
 #include "zuna-app/src/ui/once.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/persist.hpp"
@@ -198,9 +200,9 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   bind_keys_and_actions(app);
   gui::set_menus(app, build_app_menu(core.read(app).store->english, false));
 
-  // 15. Desktop services. Slot: the desktop integration's system_start builds the tray and
-  // reads the close-to-tray setting.
-  if (!app.has_global<Sistema>()) app.set_global(Sistema{});
+  if (!launch_hooks().dispatch) launch_hooks().dispatch = code_link::dispatch_bridge_message;
+  // 15. Desktop services: settings, open-at-login, the desktop event loop, X11 shortcuts.
+  if (!app.has_global<Sistema>()) system::system_start(app, core.downgrade(), dir);
 
   // 16. Performance sampler.
   {

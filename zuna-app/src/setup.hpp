@@ -27,11 +27,12 @@ struct Rt {
   std::shared_ptr<Runtime> runtime;
 };
 
-// The editor bridge's global: exists only with a hand-over listener.
+// The editor bridge's global: exists only with a hand-over listener. `last_sub` is the sub of
+// the last runtime file written: none before the first write, then none-or-text.
 struct Bridge {
   std::string key;
   uint16_t port = 0;
-  std::string last_written;
+  std::optional<std::optional<std::string>> last_sub;
 };
 
 // Hand-offs of a launch request other than Show. Slot: the desktop integration's dispatcher

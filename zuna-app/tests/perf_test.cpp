@@ -1,5 +1,6 @@
 // The frame probe: one mark per render, taken by the first paint and recorded after the frame.
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
 #include "zuna-app/src/perf.hpp"
 #include "gui/src/testing.hpp"
@@ -104,6 +105,11 @@ TEST(Sampler, StallsCallEndsAndTheReportWindow) {
                                             "stallMax", "cpu", "mem", "call", "tiles", "screen", "app", "dsp",
                                             "underruns"}));
   EXPECT_EQ(r->at("reason"), "call_end");
+  // The machine's own architecture, not a fixed name.
+  struct utsname u;
+  ASSERT_EQ(::uname(&u), 0);
+  EXPECT_EQ(r->at("arch"), u.machine);
+  EXPECT_FALSE(machine_arch().empty());
   EXPECT_EQ(r->at("frames"), 0u);
   EXPECT_EQ(r->at("fps").as_double(), 0);
   EXPECT_EQ(r->at("p50").as_double(), 0);

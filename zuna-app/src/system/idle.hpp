@@ -9,7 +9,10 @@
 
 namespace zuna::sistema {
 
-// Seconds; none when no monitor answers.
+// Seconds; none when no monitor answers. On an X11 session (DISPLAY set, not Wayland) the X
+// server's screen-saver extension answers instead.
 std::optional<double> read_idle_time();
+// Seconds since the last input on `display`; none without the extension or the server.
+std::optional<double> query_x11_idle(const char* display);
 
 }  // namespace zuna::sistema

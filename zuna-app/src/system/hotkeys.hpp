@@ -1,0 +1,77 @@
+// Ctrl+Shift+M (mute) and Ctrl+Shift+D (deafen) on X11: passive key grabs on the root window
+// while the user is in voice, and the `zuna-atalhos` thread that turns the grabbed presses
+// into SistemaEvent values. One xcb connection serves both: the thread waits for events while
+// the UI thread sends the grabs (xcb allows this).
+//
+// Thread contract: `open_x11_hotkeys` and `grab_x11_hotkeys` on the UI thread; the loop runs
+// on its own thread and reaches the program only through the event channel.
+//
+// Decisions:
+// - One toggle per physical press: the server's auto-repeat is made detectable (XKB), so a
+//   held key sends repeated presses and one release; a press of a key already down is
+//   dropped. Without XKB the repeat's release/press pair with one timestamp is dropped.
+//   Otherwise a held combination flips the microphone an unpredictable number of times.
+// - The four masks cover Caps Lock and Num Lock; a refusal under the plain mask is a
+//   conflict the user hears about, one under a lock mask is only logged.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zuna-app/src/system/events.hpp"
+
+struct xcb_connection_t;
+
+namespace zuna::system {
+
+struct ShortcutBinding {
+  uint32_t action = 0;  // 1 mute, 2 deafen
+  uint8_t keycode = 0;
+  bool operator==(const ShortcutBinding&) const = default;
+};
+
+inline constexpr uint16_t kShortcutMasks[] = {0x05, 0x07, 0x15, 0x17};
+
+// "Ctrl+Shift+M" for action 1, "Ctrl+Shift+D" for any other.
+std::string shortcut_name(uint32_t action);
+
+// An xcb connection shared by the UI thread and the shortcut loop.
+class X11Connection {
+ public:
+  // None when the display cannot be reached.
+  static std::shared_ptr<X11Connection> open(const char* display);
+  ~X11Connection();
+  X11Connection(const X11Connection&) = delete;
+  X11Connection& operator=(const X11Connection&) = delete;
+
+  xcb_connection_t* raw() const { return c_; }
+  uint32_t root() const { return root_; }
+  // Ends the loop's wait (the socket is shut down); the connection fails from then on.
+  void shut_down();
+
+ private:
+  X11Connection(xcb_connection_t* c, uint32_t root) : c_(c), root_(root) {}
+  xcb_connection_t* c_;
+  uint32_t root_;
+};
+
+// The first keycode, from the minimum up, whose first keysym is `lower` or `upper`.
+std::optional<uint8_t> find_keycode(xcb_connection_t* c, uint32_t lower, uint32_t upper);
+
+struct X11Hotkeys {
+  std::vector<ShortcutBinding> bindings;
+  std::shared_ptr<X11Connection> connection;
+  uint32_t root = 0;
+};
+
+// Opens the display, builds the bindings (m, then d) and starts `zuna-atalhos`; none when
+// any of it fails.
+std::optional<X11Hotkeys> open_x11_hotkeys(const char* display, SistemaSender events);
+
+// Grabs (checked, conflicts under 0x05 reported on `events`) or releases the combinations.
+void grab_x11_hotkeys(const X11Hotkeys& hk, bool on, const SistemaSender& events);
+
+}  // namespace zuna::system

@@ -1,0 +1,34 @@
+// The desktop services start and the UI thread's side of them: `system_start` builds the
+// `Sistema` global (settings, open-at-login, the event channel, the X11 shortcuts on an X11
+// session), `run_system_events` applies what the desktop asked, and the notification click
+// opens what the notice was about.
+//
+// Thread contract: UI thread. Producers elsewhere only send on the event channel.
+#pragma once
+
+#include <filesystem>
+
+#include "gui/src/app.hpp"
+#include "zuna-app/src/system/sistema.hpp"
+
+namespace zuna {
+struct Core;
+}
+
+namespace zuna::system {
+
+// Builds and stores the Sistema global and starts its event loop and click handler.
+void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesystem::path& data_dir);
+
+// Applies each event on the UI thread in arrival order until the channel ends.
+void run_system_events(gui::App& app, gui::WeakEntity<Core> core, SistemaReceiver rx);
+// One event.
+void apply_system_event(gui::App& app, const gui::WeakEntity<Core>& core, SistemaEvent event);
+
+// A click on one of our desktop notices: the main window, then the conversation, then the room.
+void on_notification_activated(gui::App& app, const gui::WeakEntity<Core>& core, const std::string& id);
+
+// The conflict notice's title and message.
+std::pair<std::string, std::string> conflict_notice(bool english, const std::vector<std::string>& names);
+
+}  // namespace zuna::system

@@ -1,0 +1,74 @@
+#include "zuna-app/src/system/tray.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "zuna-app/src/ui/upload.hpp"
+
+namespace zuna::system {
+
+std::string tray_tooltip_title(uint32_t unread) {
+  if (unread == 0) return "Tavro Fanu";
+  return "Tavro Fanu (" + (unread >= 100 ? std::string("99+") : std::to_string(unread)) + ")";
+}
+
+std::vector<TrayMenuEntry> tray_menu_entries(const TrayState& s) {
+  using E = SistemaEvent;
+  const bool en = s.english;
+  auto item = [en](const char* pt, const char* english, E::Kind k) {
+    return TrayMenuEntry{en ? english : pt, SistemaEvent{std::move(k)}};
+  };
+  const TrayMenuEntry sep{};
+  std::vector<TrayMenuEntry> out;
+  out.push_back(item("Abrir o Tavro Fanu", "Open Tavro Fanu", E::ShowWindow{}));
+  out.push_back(sep);
+  if (s.in_voice) {
+    out.push_back(s.muted ? item("Ativar microfone", "Unmute microphone", E::ToggleMute{})
+                          : item("Silenciar microfone", "Mute microphone", E::ToggleMute{}));
+    out.push_back(s.deafened ? item("Ligar áudio", "Undeafen", E::ToggleDeafen{})
+                             : item("Desligar áudio", "Deafen", E::ToggleDeafen{}));
+    if (s.screen) out.push_back(item("Parar de compartilhar a tela", "Stop sharing screen", E::StopScreenShare{}));
+    out.push_back(item("Sair da sala", "Leave room", E::Leave{}));
+    out.push_back(sep);
+  }
+  if (s.update_ready) out.push_back(item("Reiniciar para atualizar", "Restart to Update", E::RestartToUpdate{}));
+  out.push_back(item("Procurar atualizações…", "Check for Updates…", E::CheckUpdates{}));
+  out.push_back(sep);
+  out.push_back(item("Sair do Tavro Fanu", "Quit Tavro Fanu", E::Quit{}));
+  return out;
+}
+
+std::optional<TrayIcon> tray_icon_pixmap(const QImage& source, int n, bool dot) {
+  if (source.isNull() || n <= 0) return std::nullopt;
+  QImage img = source.size() == QSize(n, n) ? source.convertToFormat(QImage::Format_RGBA8888)
+                                            : ui::images::lanczos3(source, n, n);
+  if (img.isNull()) return std::nullopt;
+  if (dot) {
+    const double r = 0.24 * n, c = n - r - 0.5, core = r - 0.06 * n;
+    for (int y = 0; y < n; ++y) {
+      uchar* row = img.scanLine(y);
+      for (int x = 0; x < n; ++x) {
+        const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
+        if (d > r) continue;
+        const double a = std::min(1.0, std::max(0.0, r - d));
+        static constexpr double kFill[3] = {252, 79, 72}, kRim[3] = {11, 11, 12};
+        const double* col = d <= core ? kFill : kRim;
+        uchar* p = row + size_t(x) * 4;
+        for (int k = 0; k < 3; ++k) p[k] = uchar(std::clamp(p[k] * (1 - a) + col[k] * a, 0.0, 255.0));
+        p[3] = uchar(std::clamp(std::max(double(p[3]), a * 255), 0.0, 255.0));
+      }
+    }
+  }
+  TrayIcon out{n, n, {}};
+  out.data.reserve(size_t(n) * n * 4);
+  for (int y = 0; y < n; ++y) {
+    const uchar* row = img.constScanLine(y);
+    for (int x = 0; x < n; ++x) {
+      const uchar* p = row + size_t(x) * 4;
+      out.data.insert(out.data.end(), {p[3], p[0], p[1], p[2]});
+    }
+  }
+  return out;
+}
+
+}  // namespace zuna::system

@@ -1,0 +1,105 @@
+// The editor bridge's dispatch on a real Store: the reply table by method and account, and
+// the invite link that waits for the session.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include "zuna-app/src/code_link/dispatch.hpp"
+#include "zuna-app/src/code_link/share.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/tests/app_fixture.hpp"
+
+namespace zuna::code_link {
+namespace {
+
+class BridgeDispatch : public test::CoreFixture {
+ protected:
+  struct Activity {
+    std::optional<std::string> label;
+    bool building;
+    uint64_t ttl;
+  };
+  std::vector<Activity> activity;
+  int cleared = 0;
+  BridgeDispatch() {
+    bridge_hooks().update_activity = [this](Store&, std::optional<std::string> l, bool b, uint64_t ttl) {
+      activity.push_back({std::move(l), b, ttl});
+    };
+    bridge_hooks().clear_activity = [this](Store&) { ++cleared; };
+    share_hooks().deliver = [](Store&, CodeShareInput) {};
+  }
+  ~BridgeDispatch() override {
+    bridge_hooks() = {};
+    share_hooks() = {};
+  }
+  std::string ask(std::string_view json) {
+    auto [tx, rx] = channel<std::string>();
+    dispatch_bridge_message(app, launch::Editor{boost::json::parse(json), tx});
+    pump();
+    auto reply = rx.try_recv();
+    return reply ? *reply : "<none>";
+  }
+  void sign_in(std::string sub) {
+    update([&](Store& s) {
+      s.account.session_state = account::SessionState::signed_in;
+      s.account.account_value = boost::json::object{{"sub", sub}};
+    });
+  }
+};
+
+constexpr std::string_view kOk = R"({"ok":true})";
+constexpr std::string_view kOther = R"({"ok":false,"error":"other_account"})";
+constexpr std::string_view kNoSession = R"({"ok":false,"error":"no_session"})";
+constexpr std::string_view kBad = R"({"ok":false,"error":"bad"})";
+
+TEST_F(BridgeDispatch, RepliesFollowTheMethodAndTheAccount) {
+  start();
+  app.set_global(CoreHandle{core});
+  struct Case {
+    std::string_view request, reply;
+  };
+  const Case signed_out[] = {
+      {R"({"t":"activity.clear"})", kOk},
+      {R"({"t":"activity.set","sub":"sub-ana"})", kNoSession},
+      {R"({"t":"share.open","sub":"sub-ana","title":"x"})", kNoSession},
+      {R"({"t":"other"})", kBad},
+      {R"({"sub":"sub-ana"})", kBad},
+      {R"([1])", kBad},
+  };
+  for (const auto& c : signed_out) EXPECT_EQ(ask(c.request), c.reply) << c.request;
+  EXPECT_EQ(cleared, 1);
+
+  sign_in("sub-ana");
+  const Case signed_in[] = {
+      {R"({"t":"activity.set","sub":"sub-bia"})", kOther},
+      {R"({"t":"activity.set","sub":""})", kOther},
+      {R"({"t":"activity.set"})", kOther},
+      {R"({"t":"share.open","sub":"sub-ana","title":"  "})", kBad},
+      {R"({"t":"share.open","sub":"sub-ana","title":"Feito","image":"/nope.png"})", kBad},
+      {R"({"t":"share.open","sub":"sub-ana","title":"Feito"})", kOk},
+      {R"({"t":"activity.set","sub":"sub-ana","state":"Building","ttl":-5})", kOk},
+      {R"({"t":"activity.set","sub":"sub-ana","state":"building","label":"main.rs","ttl":30})", kOk},
+      {R"({"t":"activity.set","sub":"sub-ana","ttl":2.5})", kOk},
+  };
+  for (const auto& c : signed_in) EXPECT_EQ(ask(c.request), c.reply) << c.request;
+  ASSERT_EQ(activity.size(), 3u);
+  EXPECT_FALSE(activity[0].building);
+  EXPECT_EQ(activity[0].ttl, 120u);
+  EXPECT_TRUE(activity[1].building);
+  EXPECT_EQ(activity[1].label, "main.rs");
+  EXPECT_EQ(activity[1].ttl, 30u);
+  EXPECT_EQ(activity[2].ttl, 120u);
+  EXPECT_EQ(reply_json(9), kOk);
+}
+
+TEST_F(BridgeDispatch, AnInviteBeforeTheSessionWaitsAndTheLastOneWins) {
+  start(false);
+  app.set_global(CoreHandle{core});
+  dispatch_bridge_message(app, launch::Link{"abc"});
+  dispatch_bridge_message(app, launch::Link{"xyz"});
+  pump();
+  EXPECT_EQ(store().pending_invite, "xyz");
+}
+
+}  // namespace
+}  // namespace zuna::code_link

@@ -1,0 +1,140 @@
+// The tray's texts, menu rows and icon pixmaps from a TrayState: the tooltip cap, the rows per
+// voice state and language, and the unread dot's geometry and byte order in a 22 px icon.
+#include <gtest/gtest.h>
+
+#include "zuna-app/src/system/tray.hpp"
+
+namespace zuna::system {
+namespace {
+
+TEST(TrayTooltip, CountsUpToNinetyNineThenCaps) {
+  const std::pair<uint32_t, const char*> cases[] = {
+      {0, "Tavro Fanu"}, {1, "Tavro Fanu (1)"}, {99, "Tavro Fanu (99)"},
+      {100, "Tavro Fanu (99+)"}, {5000, "Tavro Fanu (99+)"}};
+  for (const auto& [n, want] : cases) EXPECT_EQ(tray_tooltip_title(n), want) << n;
+}
+
+using E = SistemaEvent;
+using Row = std::pair<std::string, std::optional<SistemaEvent>>;
+
+std::vector<Row> rows(const TrayState& s) {
+  std::vector<Row> out;
+  for (const auto& e : tray_menu_entries(s)) out.emplace_back(e.label, e.sends);
+  return out;
+}
+
+TEST(TrayMenu, RowsFollowTheVoiceStateTheUpdateAndTheLanguage) {
+  const Row sep{"", std::nullopt};
+  struct Case {
+    const char* name;
+    TrayState state;
+    std::vector<Row> want;
+  };
+  const Case cases[] = {
+      {"idle, English",
+       {.english = true},
+       {{"Open Tavro Fanu", E{E::ShowWindow{}}}, sep, {"Check for Updates…", E{E::CheckUpdates{}}}, sep,
+        {"Quit Tavro Fanu", E{E::Quit{}}}}},
+      {"everything on, English",
+       {.english = true, .in_voice = true, .muted = true, .deafened = true, .screen = true, .update_ready = true},
+       {{"Open Tavro Fanu", E{E::ShowWindow{}}},
+        sep,
+        {"Unmute microphone", E{E::ToggleMute{}}},
+        {"Undeafen", E{E::ToggleDeafen{}}},
+        {"Stop sharing screen", E{E::StopScreenShare{}}},
+        {"Leave room", E{E::Leave{}}},
+        sep,
+        {"Restart to Update", E{E::RestartToUpdate{}}},
+        {"Check for Updates…", E{E::CheckUpdates{}}},
+        sep,
+        {"Quit Tavro Fanu", E{E::Quit{}}}}},
+      // A direct call counts as voice; a screen flag outside voice shows nothing.
+      {"in a call, Portuguese",
+       {.in_voice = true},
+       {{"Abrir o Tavro Fanu", E{E::ShowWindow{}}},
+        sep,
+        {"Silenciar microfone", E{E::ToggleMute{}}},
+        {"Desligar áudio", E{E::ToggleDeafen{}}},
+        {"Sair da sala", E{E::Leave{}}},
+        sep,
+        {"Procurar atualizações…", E{E::CheckUpdates{}}},
+        sep,
+        {"Sair do Tavro Fanu", E{E::Quit{}}}}},
+      {"update ready, Portuguese; voice flags outside voice show nothing",
+       {.in_voice = false, .muted = true, .screen = true, .update_ready = true},
+       {{"Abrir o Tavro Fanu", E{E::ShowWindow{}}},
+        sep,
+        {"Reiniciar para atualizar", E{E::RestartToUpdate{}}},
+        {"Procurar atualizações…", E{E::CheckUpdates{}}},
+        sep,
+        {"Sair do Tavro Fanu", E{E::Quit{}}}}},
+      {"voice texts when on, Portuguese",
+       {.in_voice = true, .muted = true, .deafened = true, .screen = true},
+       {{"Abrir o Tavro Fanu", E{E::ShowWindow{}}},
+        sep,
+        {"Ativar microfone", E{E::ToggleMute{}}},
+        {"Ligar áudio", E{E::ToggleDeafen{}}},
+        {"Parar de compartilhar a tela", E{E::StopScreenShare{}}},
+        {"Sair da sala", E{E::Leave{}}},
+        sep,
+        {"Procurar atualizações…", E{E::CheckUpdates{}}},
+        sep,
+        {"Sair do Tavro Fanu", E{E::Quit{}}}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rows(c.state), c.want) << c.name;
+}
+
+TEST(TrayMenu, SwitchingTheLanguageChangesOnlyTheTexts) {
+  TrayState pt{.in_voice = true, .screen = true, .update_ready = true};
+  TrayState en = pt;
+  en.english = true;
+  auto a = tray_menu_entries(pt), b = tray_menu_entries(en);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].sends, b[i].sends) << i;
+    EXPECT_EQ(a[i].label.empty(), b[i].label.empty()) << i;
+  }
+}
+
+// A R G B of pixel (x, y).
+std::array<int, 4> argb(const TrayIcon& icon, int x, int y) {
+  const size_t i = (size_t(y) * icon.width + x) * 4;
+  return {icon.data[i], icon.data[i + 1], icon.data[i + 2], icon.data[i + 3]};
+}
+
+QImage filled(int n, QColor c) {
+  QImage img(n, n, QImage::Format_RGBA8888);
+  img.fill(c);
+  return img;
+}
+
+TEST(TrayIconPixmap, TheDotOfA22PixelIconSitsBottomRightWithADarkRim) {
+  const auto white = tray_icon_pixmap(filled(22, Qt::white), 22, true);
+  ASSERT_TRUE(white);
+  EXPECT_EQ(white->width, 22);
+  EXPECT_EQ(white->data.size(), 22u * 22 * 4);
+  // Radius 5.28 around (16.22, 16.22): the inner disc coral, the last ~1.3 px the rim colour.
+  EXPECT_EQ(argb(*white, 16, 16), (std::array<int, 4>{255, 252, 79, 72}));
+  EXPECT_EQ(argb(*white, 13, 16), (std::array<int, 4>{255, 252, 79, 72}));  // d 3.00
+  EXPECT_EQ(argb(*white, 19, 18), (std::array<int, 4>{255, 11, 11, 12}));   // d 3.99
+  EXPECT_EQ(argb(*white, 21, 21), (std::array<int, 4>{255, 255, 255, 255}));  // d 7.47: outside
+  EXPECT_EQ(argb(*white, 5, 5), (std::array<int, 4>{255, 255, 255, 255}));
+  // Partial coverage at the edge on a clear background: d 4.467, a 0.8128, values truncated.
+  const auto clear = tray_icon_pixmap(filled(22, Qt::transparent), 22, true);
+  ASSERT_TRUE(clear);
+  EXPECT_EQ(argb(*clear, 20, 17), (std::array<int, 4>{207, 8, 8, 9}));
+  EXPECT_EQ(argb(*clear, 21, 16), (std::array<int, 4>{0, 0, 0, 0}));  // d 5.29: just outside
+}
+
+TEST(TrayIconPixmap, ResamplesToTheSizeAndKeepsTheByteOrder) {
+  const auto plain = tray_icon_pixmap(filled(64, QColor(10, 20, 30, 200)), 22, false);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->width, 22);
+  EXPECT_EQ(plain->height, 22);
+  for (int y = 0; y < 22; y += 7)
+    for (int x = 0; x < 22; x += 7) EXPECT_EQ(argb(*plain, x, y), (std::array<int, 4>{200, 10, 20, 30}));
+  EXPECT_FALSE(tray_icon_pixmap(QImage(), 22, false));
+}
+
+}  // namespace
+}  // namespace zuna::system
