@@ -102,6 +102,14 @@ void Cache::remove(std::string_view key) {
   slots_.erase(it);
 }
 
+size_t Cache::remove_retryable_failures() {
+  // A Failed slot holds no pixels: nothing to retire or to take off the budget.
+  return std::erase_if(slots_, [](const auto& kv) {
+    const auto* f = std::get_if<Failed>(&kv.second.entry);
+    return f && !f->no_retry;
+  });
+}
+
 std::vector<std::shared_ptr<gui::ImageData>> Cache::take_retired() { return std::exchange(retired_, {}); }
 
 void Cache::release_retired(gui::Window& window) {

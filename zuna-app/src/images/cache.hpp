@@ -46,6 +46,8 @@ class Cache {
   std::optional<Entry> get(std::string_view key);
   void insert(std::string key, Entry entry);
   void remove(std::string_view key);
+  // Drops every Failed slot that may be retried; the next lookup loads those pictures again.
+  size_t remove_retryable_failures();
   // The pictures that left the cache, for the owner to release from its window's renderer.
   std::vector<std::shared_ptr<gui::ImageData>> take_retired();
   // Releases every retired picture from `window` (the owner's first step of its render).

@@ -14,6 +14,7 @@
 #include "gui/src/keys.hpp"
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/controls.hpp"
 
 namespace zuna::ranking {
 struct Entry;
@@ -76,6 +77,7 @@ class Shell {
   bool update_prompt_open = false;  // the restart choice (leave the call for the update) is open
   gui::FocusHandle focus;
   gui::FocusHandle switcher_focus;
+  ShellControls controls;  // the hosted pages' controls (shell/controls.hpp)
 
  private:
   gui::Div render_placeholder(gui::Window& w, gui::Context<Shell>& cx);

@@ -823,6 +823,8 @@ class Store {
   std::unordered_map<std::string, store::ProjectSummary> project_summaries;
   std::optional<std::string> created_project;
   std::optional<std::pair<std::string, std::string>> project_failure;
+  // The ads editor's message: a code ("unavailable" or the server's), cleared by its steppers.
+  std::optional<std::string> ad_error;
   // The people directory: names of users met in member lists and as message authors.
   std::unordered_map<std::string, store::AuthorCard>& user_fallbacks = frames.authors;
   PurchasesState purchases;
