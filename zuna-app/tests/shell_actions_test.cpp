@@ -19,6 +19,7 @@
 #include "zuna-app/src/pages/add_friend.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/appear.hpp"
+#include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/slider.hpp"
 #include "zuna-app/src/voice/controls.hpp"
@@ -400,6 +401,15 @@ TEST_F(ShellActions, SettingsChoicesSendOneKeyPatches) {
   EXPECT_EQ(controls().invite_choice, (std::array<uint64_t, 2>{0, 25}));
   EXPECT_TRUE(shell.read(app).new_channel_voice);
   EXPECT_TRUE(link->sent.empty());
+  // The voice kind then "create" makes a voice channel.
+  with_shell([](Shell& s, auto& cx) {
+    s.open_modal({ModalKind::community});
+    s.new_channel_name = cx.template new_entity<gui::TextInput>();
+    s.new_channel_name->update(cx.app(), [](gui::TextInput& t, auto& icx) { t.set_text("Sala", icx); });
+    comunidade::create_channel_from_modal(s, cx.app());
+  });
+  ASSERT_EQ(sent_of("channel:create").size(), 1u);
+  EXPECT_NE(sent_of("channel:create")[0].find(R"("kind":"voice")"), std::string::npos);
 }
 
 TEST_F(ShellActions, SettingsChangeOfflineSendsNothingAndSaysSo) {
