@@ -17,6 +17,7 @@
 #include "zuna-app/src/modals/privacy.hpp"
 #include "zuna-app/src/mural/comments.hpp"
 #include "zuna-app/src/pages/add_friend.hpp"
+#include "zuna-app/src/shell/pending.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/appear.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
@@ -794,6 +795,46 @@ TEST_F(ShellActions, ReconnectPurgesRetryableFailuresOncePerReconnection) {
   EXPECT_EQ(purge.on_core_change(GatewayState::ready, cache), 0u);  // still ready: no purge
   EXPECT_EQ(purge.on_core_change(GatewayState::offline, cache), 0u);
   EXPECT_EQ(purge.on_core_change(GatewayState::ready, cache), 1u);
+}
+
+}  // namespace
+}  // namespace zuna
+
+namespace zuna {
+namespace {
+
+TEST_F(ShellActions, PendingRequestsAreServedOnce) {
+  update([](Store& s) { s.communities.push_back(community_with("c1", {"c1/geral"})); });
+  using shell::OpenRequest;
+  using shell::Serve;
+  using shell::Served;
+  struct Case {
+    OpenRequest request;
+    Served want;
+  } cases[] = {
+      {{"project", "p1", std::nullopt}, {Serve::project, "p1"}},
+      {{"url", "https://tavrofanu.com.br/x", std::nullopt}, {Serve::browser, "https://tavrofanu.com.br/x"}},
+      {{"url", "http://tavrofanu.com.br/x", std::nullopt}, {}},
+      {{"url", "https:/", std::nullopt}, {}},
+      {{"url", "http://x", "c1"}, {}},
+      {{"card", "", "c1"}, {Serve::enter_community, "c1"}},
+      {{"card", "", "c9"}, {Serve::community_preview, "c9"}},
+      {{"card", "", std::nullopt}, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(shell::route_open_request(store(), c.request), c.want) << c.request.kind << c.request.target;
+  EXPECT_EQ(shell::route_view_request({"profile", "u1"}), (Served{Serve::profile, "u1"}));
+  EXPECT_EQ(shell::route_view_request({"community", "c9"}), (Served{Serve::community_preview, "c9"}));
+
+  // A profile request opens the person modal once; a community of mine closes the modal and
+  // enters it.
+  update([](Store& s) { s.view_request = store::ViewRequest{"profile", "u1"}; });
+  with_shell([](Shell& s, auto& cx) { shell::serve_pending_requests(s, cx); });
+  EXPECT_EQ(shell.read(app).profile_person, "u1");
+  EXPECT_FALSE(store().view_request);
+  with_shell([](Shell& s, auto& cx) { shell::serve_pending_requests(s, cx, OpenRequest{"card", "", "c1"}); });
+  EXPECT_FALSE(shell.read(app).modal);
+  EXPECT_EQ(store().place, Place(place::Channel{"c1", "c1/~feed"}));
 }
 
 }  // namespace
