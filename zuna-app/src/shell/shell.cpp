@@ -46,10 +46,6 @@ std::string connection_label(const Store& s) {
   return {};
 }
 
-void Shell::open_chat(Store& store, std::string_view community, std::string_view channel) {
-  store.place = place::Channel{std::string(community), std::string(channel)};
-}
-
 gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   // The root's duties around its render: the frame mark, the animation frame, the probe.
   perf::mark_frame_start(cx.app());
