@@ -9,6 +9,7 @@
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -167,7 +168,7 @@ void Shell::open_modal(Modal m, gui::Window& w, gui::Context<Shell>& cx) {
   }
   kind_work(*this, m, w, cx);
   modal = std::move(m);
-  with_store(*this, app, [](Store& s) { s.play_sfx(15); });
+  with_store(*this, app, [](Store& s) { ui::ask_sfx(s, 15); });
   sync_media_watch(cx);
   cx.notify();
 }
@@ -179,7 +180,7 @@ void Shell::close_modal(gui::Context<Shell>& cx) {
   if (was) {
     with_store(*this, cx.app(), [](Store& s) {
       set_mic_test(s, false);
-      s.play_sfx(16);
+      ui::ask_sfx(s, 16);
     });
   }
   sync_media_watch(cx);
@@ -190,7 +191,7 @@ void Shell::select_settings_page(uint8_t page, gui::Context<Shell>& cx) {
   modal = Modal::Settings{page};
   with_store(*this, cx.app(), [page](Store& s) {
     set_mic_test(s, page == kSettingsVoicePage && !s.in_voice());
-    s.play_sfx(3);
+    ui::ask_sfx(s, 3);
   });
   sync_media_watch(cx);
   cx.notify();
@@ -259,7 +260,7 @@ void Shell::submit_onboarding_name(gui::Context<Shell>& cx) {
   if (name.empty()) return;
   onboarding_step = 2;
   with_store(*this, cx.app(), [](Store& s) {
-    s.play_sfx(15);
+    ui::ask_sfx(s, 15);
     set_mic_test(s, true);
   });
   sync_media_watch(cx);

@@ -5,6 +5,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/search.hpp"
 
@@ -119,7 +120,7 @@ void Shell::close_switcher(gui::Window& w, gui::Context<Shell>& cx) {
   switcher_open = false;
   focus.focus(w);
   core_.update(cx.app(), [](Core& k, gui::Context<Core>& kc) {
-    k.store->play_sfx(16);
+    ui::ask_sfx(*k.store, 16);
     kc.notify();
   });
   cx.notify();
@@ -143,7 +144,7 @@ void Shell::toggle_switcher(gui::Window& w, gui::Context<Shell>& cx) {
     switcher_input.read(cx.app()).focus_handle().focus(w);
   }
   core_.update(cx.app(), [](Core& k, gui::Context<Core>& kc) {
-    k.store->play_sfx(15);
+    ui::ask_sfx(*k.store, 15);
     kc.notify();
   });
   cx.notify();
