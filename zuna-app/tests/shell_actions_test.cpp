@@ -123,7 +123,7 @@ TEST_F(ShellActions, SwitcherRowUnderThePointerIsTheSelection) {
     shell::switcher_row_hover(s, cx, 1, true);
     shell::switcher_row_hover(s, cx, 3, false);  // leaving changes nothing
   });
-  EXPECT_EQ(controls().switcher_selection, 1u);
+  EXPECT_EQ(shell.read(app).switcher_selected, 1u);
 }
 
 TEST_F(ShellActions, SidebarHoverIsInTheRegistry) {
@@ -240,14 +240,14 @@ TEST_F(ShellActions, SliderTrackStopsThePressFromReachingTheCardBelow) {
 TEST_F(ShellActions, PopoverPressOutsideClosesAndGuardsTheAvatarFor300ms) {
   const gui::Bounds pop{{10, 10}, {100, 60}};
   with_shell([&](Shell& s, auto& cx) {
-    s.controls.dock_popover = "ana";
+    s.dock_person_card = "ana";
     // Inside, or in the bubble phase: nothing.
     EXPECT_FALSE(voice::dismiss_member_popover(s, cx, "ana", {50, 50}, pop, gui::DispatchPhase::Capture));
     EXPECT_FALSE(voice::dismiss_member_popover(s, cx, "ana", {500, 50}, pop, gui::DispatchPhase::Bubble));
     // Another member's popover stays.
     EXPECT_FALSE(voice::dismiss_member_popover(s, cx, "bia", {500, 50}, pop, gui::DispatchPhase::Capture));
     EXPECT_TRUE(voice::dismiss_member_popover(s, cx, "ana", {500, 50}, pop, gui::DispatchPhase::Capture));
-    EXPECT_FALSE(s.controls.dock_popover);
+    EXPECT_FALSE(s.dock_person_card);
   });
   const Instant closed = app.now();
   struct Case {
@@ -270,18 +270,18 @@ TEST_F(ShellActions, MuteForMeTogglesTheLocalSetAndItsSounds) {
 
 TEST_F(ShellActions, PopoverMessageAndProfileCloseIt) {
   with_shell([](Shell& s, auto& cx) {
-    s.controls.dock_popover = "ana";
+    s.dock_person_card = "ana";
     voice::message_member(s, cx, "ana");
   });
-  EXPECT_FALSE(controls().dock_popover);
+  EXPECT_FALSE(shell.read(app).dock_person_card);
   EXPECT_EQ(store().place, Place(place::Dm{"ana"}));
-  with_shell([](Shell& s, auto& cx) {
-    s.controls.dock_popover = "bia";
-    voice::show_member_profile(s, cx, "bia");
+  auto win = open({200, 200}, [](gui::Window&) { return gui::AnyElement(gui::div()); });
+  with_shell([&](Shell& s, auto& cx) {
+    s.dock_person_card = "bia";
+    voice::show_member_profile(s, win.window(), cx, "bia");
   });
-  EXPECT_FALSE(controls().dock_popover);
-  EXPECT_EQ(shell.read(app).profile_person, "bia");
-  EXPECT_EQ(shell.read(app).modal, Modal{ModalKind::profile});
+  EXPECT_FALSE(shell.read(app).dock_person_card);
+  EXPECT_EQ(shell.read(app).modal, Modal{Modal::Profile{"bia"}});
 }
 
 TEST_F(ShellActions, VolumeSlidersClampAndSaveOnce) {
@@ -372,7 +372,7 @@ TEST_F(ShellActions, SettingsTabEmptiesTheDeleteConfirmation) {
 }
 
 TEST_F(ShellActions, SettingsChoicesSendOneKeyPatches) {
-  with_shell([](Shell& s, auto&) { s.modal_community = "c1"; });
+  with_shell([](Shell& s, auto&) { s.modal = Modal::ManageCommunity{"c1"}; });
   link->sent.clear();
   with_shell([](Shell& s, auto& cx) {
     comunidade::set_visibility(s, cx, false, false);
@@ -389,7 +389,7 @@ TEST_F(ShellActions, SettingsChoicesSendOneKeyPatches) {
   EXPECT_NE(sent[2].find(R"("patch":{"rulesChannel":null})"), std::string::npos) << sent[2];
   EXPECT_NE(sent[3].find(R"("patch":{"landing":"c1/geral"})"), std::string::npos) << sent[3];
   EXPECT_EQ(sounds, (std::vector<uint8_t>{18, 18, 18, 18}));
-  EXPECT_TRUE(controls().saved_flash_at);
+  EXPECT_TRUE(shell.read(app).saved_flash_at);
 
   // Invite choices and the new channel kind stay on the shell.
   link->sent.clear();
@@ -399,14 +399,14 @@ TEST_F(ShellActions, SettingsChoicesSendOneKeyPatches) {
     comunidade::pick_invite_option(s, cx, 1, 25);
     comunidade::pick_new_channel_kind(s, cx, 1);
   });
-  EXPECT_EQ(controls().invite_choice, (std::array<uint64_t, 2>{0, 25}));
+  EXPECT_EQ(shell.read(app).community_settings.new_invite_expiry, 0u);
+  EXPECT_EQ(shell.read(app).community_settings.new_invite_uses, 25u);
   EXPECT_TRUE(shell.read(app).new_channel_voice);
   EXPECT_TRUE(link->sent.empty());
   // The voice kind then "create" makes a voice channel.
   with_shell([](Shell& s, auto& cx) {
-    s.open_modal({ModalKind::community});
-    s.new_channel_name = cx.template new_entity<gui::TextInput>();
-    s.new_channel_name->update(cx.app(), [](gui::TextInput& t, auto& icx) { t.set_text("Sala", icx); });
+    s.new_channel_name_input = cx.template new_entity<gui::TextInput>();
+    s.new_channel_name_input.update(cx.app(), [](gui::TextInput& t, auto& icx) { t.set_text("Sala", icx); });
     comunidade::create_channel_from_modal(s, cx.app());
   });
   ASSERT_EQ(sent_of("channel:create").size(), 1u);
@@ -417,12 +417,12 @@ TEST_F(ShellActions, SettingsChangeOfflineSendsNothingAndSaysSo) {
   go_offline();
   link->sent.clear();
   with_shell([](Shell& s, auto& cx) {
-    s.modal_community = "c1";
+    s.modal = Modal::ManageCommunity{"c1"};
     comunidade::set_visibility(s, cx, true, false);
   });
   EXPECT_TRUE(link->sent.empty());
   EXPECT_TRUE(sounds.empty());
-  EXPECT_FALSE(controls().saved_flash_at);
+  EXPECT_FALSE(shell.read(app).saved_flash_at);
   EXPECT_TRUE(told_offline());
 }
 
@@ -452,7 +452,7 @@ TEST(AdsSchedule, StepperRules) {
       {false, -100, 7, -20, ScheduleRow::end, -1, 1, -100, 7, -20},
   };
   for (const auto& c : cases) {
-    CampaignForm f{.explore = c.explore, .start = c.start, .days = c.days, .end = c.end};
+    anuncios::CampaignForm f{.explore = c.explore, .start = c.start, .days = c.days, .end = c.end};
     for (int i = 0; i < c.times; ++i) anuncios::adjust_schedule(f, c.row, c.step);
     EXPECT_EQ(f.start, c.want_start) << c.start << "/" << c.end;
     EXPECT_EQ(f.days, c.want_days) << c.days;
@@ -465,14 +465,14 @@ TEST_F(ShellActions, AdsStepperClearsTheErrorAndCampaignActionsSend) {
   with_shell([](Shell& s, auto& cx) { anuncios::step_schedule(s, cx, anuncios::ScheduleRow::days, +1); });
   EXPECT_FALSE(store().ad_error);
   EXPECT_EQ(sounds, std::vector<uint8_t>{3});
-  EXPECT_EQ(controls().campaign.days, 8);
+  EXPECT_EQ(anuncios::campaign_schedule(shell.read(app).ads_editor.campaign).days, 8);
   with_shell([](Shell& s, auto& cx) {
-    s.controls.open_campaign = "ad1";
+    s.ads_editor.campaign_id = "ad1";
     anuncios::campaign_action(s, cx, "pause", "ad1");
   });
-  EXPECT_EQ(controls().open_campaign, "ad1");
+  EXPECT_EQ(shell.read(app).ads_editor.campaign_id, "ad1");
   with_shell([](Shell& s, auto& cx) { anuncios::campaign_action(s, cx, "end", "ad1"); });
-  EXPECT_FALSE(controls().open_campaign);
+  EXPECT_FALSE(shell.read(app).ads_editor.campaign_id);
   ASSERT_EQ(sent_of("ad:pause").size(), 1u);
   ASSERT_EQ(sent_of("ad:end").size(), 1u);
   EXPECT_NE(sent_of("ad:end")[0].find("\"id\":\"ad1\""), std::string::npos);
@@ -551,7 +551,7 @@ TEST_F(ShellActions, EventStepperClearsTheFormMessage) {
     eventos::step_schedule(s, cx, eventos::ScheduleStep::day_previous);
   });
   EXPECT_FALSE(controls().event_form_error);
-  EXPECT_EQ(controls().event_day, 0);
+  EXPECT_EQ(shell.read(app).event_form.day_offset, 0);
   EXPECT_EQ(sounds, std::vector<uint8_t>{3});
 }
 
@@ -614,24 +614,26 @@ TEST_F(ShellActions, ClickOutsideClosesOnlyTheVerifyPromptAndAnEmptyReport) {
     });
   };
   begin_report();
+  update([](Store& s) {
+    s.account.verify_prompt_requested = true;
+    s.account.verification_state = "failed";
+  });
   with_shell([](Shell& s, auto& cx) {
-    s.controls.verify_dialog = true;
-    s.controls.verify_status = "failed";
     for (std::string_view id : {"invite-dialog", "notice-dialog", "code-share-dialog", "verify-dialo",
                                 "verify-dialogs", ""})
       shell::close_dialog_by_id(s, cx, id);
   });
-  EXPECT_TRUE(controls().verify_dialog);
+  EXPECT_TRUE(store().account.verify_prompt_requested);
   EXPECT_TRUE(store().account.report);
   EXPECT_TRUE(store().invite_preview);
   with_shell([](Shell& s, auto& cx) { shell::close_dialog_by_id(s, cx, "verify-dialog"); });
-  EXPECT_FALSE(controls().verify_dialog);
-  EXPECT_FALSE(controls().verify_status);
+  EXPECT_FALSE(store().account.verify_prompt_requested);
+  EXPECT_FALSE(store().account.verification_state);
 
   // A report with written details survives a stray click; its close button discards it.
   with_shell([](Shell& s, auto& cx) {
-    s.controls.report_details = cx.template new_entity<gui::TextInput>();
-    s.controls.report_details->update(cx.app(), [](gui::TextInput& t, auto& icx) { t.set_text("me xingou", icx); });
+    s.account_forms.report_details_input = cx.template new_entity<gui::TextInput>();
+    s.account_forms.report_details_input.update(cx.app(), [](gui::TextInput& t, auto& icx) { t.set_text("me xingou", icx); });
     shell::close_dialog_by_id(s, cx, "report-dialog");
   });
   EXPECT_TRUE(store().account.report);
@@ -639,7 +641,7 @@ TEST_F(ShellActions, ClickOutsideClosesOnlyTheVerifyPromptAndAnEmptyReport) {
   EXPECT_FALSE(store().account.report);
   begin_report();
   with_shell([](Shell& s, auto& cx) {
-    s.controls.report_details->update(cx.app(), [](gui::TextInput& t, auto& icx) { t.set_text("  ", icx); });
+    s.account_forms.report_details_input.update(cx.app(), [](gui::TextInput& t, auto& icx) { t.set_text("  ", icx); });
     shell::close_dialog_by_id(s, cx, "report-dialog");
   });
   EXPECT_FALSE(store().account.report);
@@ -828,11 +830,17 @@ TEST_F(ShellActions, PendingRequestsAreServedOnce) {
 
   // A profile request opens the person modal once; a community of mine closes the modal and
   // enters it.
+  auto win = open({200, 200}, [](gui::Window&) { return gui::AnyElement(gui::div()); });
   update([](Store& s) { s.view_request = store::ViewRequest{"profile", "u1"}; });
-  with_shell([](Shell& s, auto& cx) { shell::serve_pending_requests(s, cx); });
-  EXPECT_EQ(shell.read(app).profile_person, "u1");
+  with_shell([&](Shell& s, auto& cx) { shell::serve_pending_requests(s, win.window(), cx); });
+  EXPECT_EQ(shell.read(app).modal, Modal{Modal::Profile{"u1"}});
   EXPECT_FALSE(store().view_request);
-  with_shell([](Shell& s, auto& cx) { shell::serve_pending_requests(s, cx, OpenRequest{"card", "", "c1"}); });
+  // A community that is not mine and a project open their modals.
+  with_shell([&](Shell& s, auto& cx) { shell::serve_pending_requests(s, win.window(), cx, OpenRequest{"card", "", "c9"}); });
+  EXPECT_EQ(shell.read(app).modal, Modal{Modal::CommunityPreview{"c9"}});
+  with_shell([&](Shell& s, auto& cx) { shell::serve_pending_requests(s, win.window(), cx, OpenRequest{"project", "p1", std::nullopt}); });
+  EXPECT_EQ(shell.read(app).modal, Modal{Modal::Project{"p1"}});
+  with_shell([&](Shell& s, auto& cx) { shell::serve_pending_requests(s, win.window(), cx, OpenRequest{"card", "", "c1"}); });
   EXPECT_FALSE(shell.read(app).modal);
   EXPECT_EQ(store().place, Place(place::Channel{"c1", "c1/~feed"}));
 }

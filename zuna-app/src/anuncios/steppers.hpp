@@ -9,10 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "gui/src/app.hpp"
-#include "zuna-app/src/shell/controls.hpp"
 
 namespace zuna {
 class Shell;
@@ -20,6 +20,21 @@ class Store;
 }  // namespace zuna
 
 namespace zuna::anuncios {
+
+// The schedule of the ads editor's campaign record (whole days; the start is an offset from
+// today): its `paid`, `startDay`, `days` and `endDay`.
+struct CampaignForm {
+  bool explore = false;  // a paid boost: promotes a community or one of its events in Explore
+  int64_t start = 0;
+  int64_t days = 7;  // the Explore layout's length
+  int64_t end = 7;   // the dated layout's end offset
+};
+
+// The schedule of `campaign` (the record as JSON text); absent or unreadable fields keep the
+// defaults above.
+CampaignForm campaign_schedule(std::string_view campaign);
+// Writes `form` into `campaign`, keeping the record's other fields.
+void set_campaign_schedule(std::string& campaign, const CampaignForm& form);
 
 // The schedule rows: "ads-start" and "ads-days" (Explore layout), "ads-start" and "ads-end"
 // (dated layout).

@@ -20,6 +20,12 @@ constexpr uint32_t kModGrey = 0xA8A6A0;
 
 bool gateway_ready(const Store& s) { return s.gateway_state == GatewayState::ready && s.link(); }
 
+// The community whose settings modal is open; empty when none is.
+std::string managed_community(const Shell& shell) {
+  const auto* m = shell.modal ? shell.modal->as<Modal::ManageCommunity>() : nullptr;
+  return m ? m->community : std::string();
+}
+
 }  // namespace
 
 bool apply_settings_change(Shell& shell, gui::Context<Shell>& cx, std::string_view community,
@@ -35,7 +41,7 @@ bool apply_settings_change(Shell& shell, gui::Context<Shell>& cx, std::string_vi
     sent = true;
   });
   if (!sent) return false;
-  shell.controls.saved_flash_at = cx.app().now();
+  shell.saved_flash_at = cx.app().now();
   cx.notify();
   cx.after(kSavedMarkFor, [](Shell&, gui::Context<Shell>& later) { later.notify(); }).detach();
   return true;
@@ -62,7 +68,7 @@ void set_visibility(Shell& shell, gui::Context<Shell>& cx, bool is_public, bool 
   if (disabled) return;
   boost::json::object patch;
   patch["public"] = is_public;
-  apply_settings_change(shell, cx, shell.modal_community, patch);
+  apply_settings_change(shell, cx, managed_community(shell), patch);
 }
 
 void pick_channel_setting(Shell& shell, gui::Context<Shell>& cx, std::string_view key,
@@ -74,7 +80,7 @@ void pick_channel_setting(Shell& shell, gui::Context<Shell>& cx, std::string_vie
   } else {
     patch[key] = nullptr;
   }
-  apply_settings_change(shell, cx, shell.modal_community, patch);
+  apply_settings_change(shell, cx, managed_community(shell), patch);
 }
 
 void pick_new_channel_kind(Shell& shell, gui::Context<Shell>& cx, uint8_t kind) {
@@ -83,8 +89,14 @@ void pick_new_channel_kind(Shell& shell, gui::Context<Shell>& cx, uint8_t kind) 
 }
 
 void pick_invite_option(Shell& shell, gui::Context<Shell>& cx, size_t slot, uint64_t value) {
-  if (slot >= shell.controls.invite_choice.size()) return;
-  shell.controls.invite_choice[slot] = value;
+  auto& f = shell.community_settings;
+  if (slot == 0) {
+    f.new_invite_expiry = value;
+  } else if (slot == 1) {
+    f.new_invite_uses = value;
+  } else {
+    return;
+  }
   cx.notify();
 }
 

@@ -30,9 +30,11 @@ void adjust_event_schedule(int64_t& day, int64_t& minute, ScheduleStep step) {
 }
 
 void step_schedule(Shell& shell, gui::Context<Shell>& cx, ScheduleStep step) {
-  auto& c = shell.controls;
-  adjust_event_schedule(c.event_day, c.event_minute, step);
-  c.event_form_error.reset();
+  auto& f = shell.event_form;
+  int64_t minute = static_cast<int64_t>(f.start_minute);
+  adjust_event_schedule(f.day_offset, minute, step);
+  f.start_minute = static_cast<uint64_t>(minute);
+  shell.controls.event_form_error.reset();
   cx.notify();
   shell::with_store(cx.app(), shell.core(), [](Store& s) { ui::ask_sfx(s, 3); });
 }

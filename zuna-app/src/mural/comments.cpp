@@ -14,20 +14,21 @@ gui::Entity<gui::TextInput> comment_input(Shell& shell, gui::Context<Shell>& cx,
   input.update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& icx) {
     t.set_placeholder(english ? "Write a comment" : "Escreva um comentário", icx);
   });
-  auto& subs = shell.controls.subscriptions;
-  // The listener holds the field weakly: the shell's map owns it, and a field that owned its
-  // own listener would outlive its subscription list.
-  subs.push_back(cx.subscribe(input, [community, post, field = input.downgrade()](
-                                         Shell& s, const gui::TextInputEnter&, gui::Context<Shell>& scx) {
+  // One listener of the field's four kinds. It holds the field weakly: the shell's map owns
+  // it, and a field that owned its own listener would outlive its subscription.
+  auto on_enter = [community, post, field = input.downgrade()](Shell& s, const gui::TextInputEnter&,
+                                                               gui::Context<Shell>& scx) {
     auto strong = field.upgrade();
     if (!strong) return;
     const std::string text = strong->read(scx.app()).text();
     shell::with_store(scx.app(), s.core(), [&](Store& st) { st.create_comment(community, post, text); });
     scx.notify();
-  }));
-  subs.push_back(cx.subscribe(input, [](Shell&, const gui::TextInputChange&, gui::Context<Shell>& scx) { scx.notify(); }));
-  subs.push_back(cx.subscribe(input, [](Shell&, const gui::TextInputFocus&, gui::Context<Shell>& scx) { scx.notify(); }));
-  subs.push_back(cx.subscribe(input, [](Shell&, const gui::TextInputBlur&, gui::Context<Shell>& scx) { scx.notify(); }));
+  };
+  shell.subscriptions.push_back(
+      Listener(cx.subscribe(input, std::move(on_enter)))
+          .add(cx.subscribe(input, [](Shell&, const gui::TextInputChange&, gui::Context<Shell>& scx) { scx.notify(); }))
+          .add(cx.subscribe(input, [](Shell&, const gui::TextInputFocus&, gui::Context<Shell>& scx) { scx.notify(); }))
+          .add(cx.subscribe(input, [](Shell&, const gui::TextInputBlur&, gui::Context<Shell>& scx) { scx.notify(); })));
   inputs.emplace(post, input);
   return input;
 }

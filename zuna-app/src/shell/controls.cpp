@@ -1,5 +1,6 @@
 #include "zuna-app/src/shell/controls.hpp"
 
+#include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -10,13 +11,6 @@ namespace zuna::shell {
 namespace {
 
 bool gateway_ready(const Store& s) { return s.gateway_state == GatewayState::ready && s.link(); }
-
-bool report_has_details(const Shell& shell, gui::App& app) {
-  const auto& details = shell.controls.report_details;
-  if (!details) return false;
-  const std::string& t = details->read(app).text();
-  return t.find_first_not_of(" \t\r\n") != std::string::npos;
-}
 
 }  // namespace
 
@@ -42,20 +36,18 @@ void cancel_report(Shell& shell, gui::Context<Shell>& cx) {
 }
 
 void close_verify_dialog(Shell& shell, gui::Context<Shell>& cx) {
-  shell.controls.verify_dialog = false;
-  shell.controls.verify_status.reset();
-  with_store(cx.app(), shell.core(), [](Store&) {});
+  dialog_scrim_click("verify-dialog", shell, cx.app());
   cx.notify();
 }
 
 void close_dialog_by_id(Shell& shell, gui::Context<Shell>& cx, std::string_view id) {
-  if (id == "verify-dialog") return close_verify_dialog(shell, cx);
-  if (id == "report-dialog" && !report_has_details(shell, cx.app())) return cancel_report(shell, cx);
+  dialog_scrim_click(id, shell, cx.app());
+  cx.notify();
 }
 
 void switcher_row_hover(Shell& shell, gui::Context<Shell>& cx, size_t index, bool hovered) {
-  if (!hovered || shell.controls.switcher_selection == index) return;
-  shell.controls.switcher_selection = index;
+  if (!hovered || shell.switcher_selected == index) return;
+  shell.switcher_selected = index;
   cx.notify();
 }
 

@@ -12,17 +12,14 @@
 //   since the server would show it again at the next connection anyway.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "gui/src/app.hpp"
 #include "gui/src/text_input.hpp"
-#include "zuna-base/src/clock.hpp"
 
 namespace zuna {
 
@@ -30,41 +27,16 @@ class Shell;
 struct Core;
 class Store;
 
-// The ads campaign editor's schedule (whole days; the start is an offset from today).
-struct CampaignForm {
-  bool explore = false;  // promotes a community or one of its events in Explore
-  int64_t start = 0;
-  int64_t days = 7;  // the Explore layout's length
-  int64_t end = 7;   // the dated layout's end offset
-};
-
+// What the pages the Shell hosts keep beyond the `Shell` record's own groups.
 struct ShellControls {
-  // The voice dock popover that is open (a member popover: the member's user id).
-  std::optional<std::string> dock_popover;
-  // The community settings modal: its tab (9 is the delete item), the next invite's validity in
-  // seconds and use limit (0: never / no limit) and the delete confirmation field.
+  // The community settings modal: its tab (9 is the delete item) and the delete confirmation
+  // field.
   uint8_t settings_tab = 0;
-  std::array<uint64_t, 2> invite_choice{0, 0};
   std::optional<gui::Entity<gui::TextInput>> delete_confirmation;
-  // When a community setting was last saved (the modal's saved mark).
-  std::optional<Instant> saved_flash_at;
-  // The event form's day offset (0 today), minute of the day and message.
-  int64_t event_day = 0;
-  int64_t event_minute = 0;
+  // The event form's message.
   std::optional<std::string> event_form_error;
-  // The ads editor's form and the campaign the ads views show.
-  CampaignForm campaign;
-  std::optional<std::string> open_campaign;
-  // The highlighted quick switcher row.
-  size_t switcher_selection = 0;
-  // The age-verification prompt and the verification flow's status ("failed", ...).
-  bool verify_dialog = false;
-  std::optional<std::string> verify_status;
-  // The report dialog's details field.
-  std::optional<gui::Entity<gui::TextInput>> report_details;
-  // One comment field per wall post, with their listeners.
+  // One comment field per wall post (their listeners are in `Shell::subscriptions`).
   std::map<std::string, gui::Entity<gui::TextInput>> comment_inputs;
-  std::vector<gui::Subscription> subscriptions;
 };
 
 namespace shell {

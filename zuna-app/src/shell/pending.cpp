@@ -33,22 +33,18 @@ PendingHooks& pending_hooks() {
 
 namespace {
 
-void apply(Shell& shell, gui::Context<Shell>& cx, const Served& s) {
+void apply(Shell& shell, gui::Window& w, gui::Context<Shell>& cx, const Served& s) {
   auto& h = pending_hooks();
   switch (s.action) {
     case Serve::nothing: return;
-    case Serve::profile: shell.open_person_profile(s.id); break;
-    case Serve::community_preview:
-      if (h.open_community_preview) h.open_community_preview(shell, cx, s.id);
-      break;
-    case Serve::project:
-      if (h.open_project) h.open_project(shell, cx, s.id);
-      break;
+    case Serve::profile: shell.open_person_profile(s.id, w, cx); break;
+    case Serve::community_preview: shell.open_modal(Modal::CommunityPreview{s.id}, w, cx); break;
+    case Serve::project: shell.open_modal(Modal::Project{s.id}, w, cx); break;
     case Serve::browser:
       if (h.open_url) h.open_url(cx.app(), s.id);
       break;
     case Serve::enter_community:
-      shell.close_modal();
+      shell.close_modal(cx);
       with_store(cx.app(), shell.core(), [&](Store& st) { st.enter_community(s.id); });
       break;
   }
@@ -57,15 +53,15 @@ void apply(Shell& shell, gui::Context<Shell>& cx, const Served& s) {
 
 }  // namespace
 
-void serve_pending_requests(Shell& shell, gui::Context<Shell>& cx, std::optional<OpenRequest> open) {
+void serve_pending_requests(Shell& shell, gui::Window& w, gui::Context<Shell>& cx, std::optional<OpenRequest> open) {
   std::optional<store::ViewRequest> view;
   std::optional<Served> opened;
   shell.core().update(cx.app(), [&](Core& c, gui::Context<Core>&) {
     view = std::exchange(c.store->view_request, std::nullopt);
     if (open) opened = route_open_request(*c.store, *open);
   });
-  if (view) apply(shell, cx, route_view_request(*view));
-  if (opened) apply(shell, cx, *opened);
+  if (view) apply(shell, w, cx, route_view_request(*view));
+  if (opened) apply(shell, w, cx, *opened);
 }
 
 }  // namespace zuna::shell

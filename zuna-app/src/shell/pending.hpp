@@ -39,15 +39,14 @@ struct Served {
 Served route_view_request(const store::ViewRequest& request);
 Served route_open_request(const Store& store, const OpenRequest& request);
 
-// The modals the shell overlays host; filled where those modals are built.
+// Hands an address to the system browser; filled by the desktop layer.
 struct PendingHooks {
-  std::function<void(Shell&, gui::Context<Shell>&, const std::string& community)> open_community_preview;
-  std::function<void(Shell&, gui::Context<Shell>&, const std::string& project)> open_project;
   std::function<void(gui::App&, const std::string& url)> open_url;
 };
 PendingHooks& pending_hooks();
 
 // Takes the store's pending view request (and `open`, when given) and serves it.
-void serve_pending_requests(Shell& shell, gui::Context<Shell>& cx, std::optional<OpenRequest> open = std::nullopt);
+void serve_pending_requests(Shell& shell, gui::Window& w, gui::Context<Shell>& cx,
+                            std::optional<OpenRequest> open = std::nullopt);
 
 }  // namespace zuna::shell

@@ -2,6 +2,8 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/perf.hpp"
+#include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -46,15 +48,14 @@ std::string connection_label(const Store& s) {
   return {};
 }
 
-void Shell::open_chat(Store& store, std::string_view community, std::string_view channel) {
-  store.place = place::Channel{std::string(community), std::string(channel)};
-}
-
 gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   // The root's duties around its render: the frame mark, the animation frame, the probe.
   perf::mark_frame_start(cx.app());
   ui::begin_animation_frame();
   gui::Div body = render_placeholder(w, cx);
+  sync_placeholders(cx.app());
+  overlay_covered() = modal.has_value() || switcher_open;
+  if (const auto& overlays = shell::routes().overlays) body.relative().children(overlays(*this, w, cx));
   ui::end_animation_frame(cx);
   return std::move(body.child(perf::frame_probe_canvas()));
 }

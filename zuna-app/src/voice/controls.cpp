@@ -26,7 +26,7 @@ ViewsState& ViewsState::current() {
 bool dismiss_member_popover(Shell& shell, gui::Context<Shell>& cx, std::string_view user,
                             gui::Point press, gui::Bounds popover, gui::DispatchPhase phase) {
   if (phase != gui::DispatchPhase::Capture || popover.contains(press)) return false;
-  auto& open = shell.controls.dock_popover;
+  auto& open = shell.dock_person_card;
   if (!open || *open != user) return false;
   open.reset();
   ViewsState::current().last_dismissal = std::pair{std::string(user), cx.app().now()};
@@ -55,14 +55,14 @@ void toggle_member_mute(Shell& shell, gui::Context<Shell>& cx, const std::string
 }
 
 void message_member(Shell& shell, gui::Context<Shell>& cx, const std::string& user) {
-  shell.controls.dock_popover.reset();
+  shell.dock_person_card.reset();
   shell::with_store(cx.app(), shell.core(), [&](Store& s) { s.open_chat(place::Dm{user}); });
   cx.notify();
 }
 
-void show_member_profile(Shell& shell, gui::Context<Shell>& cx, const std::string& user) {
-  shell.controls.dock_popover.reset();
-  shell.open_person_profile(user);
+void show_member_profile(Shell& shell, gui::Window& w, gui::Context<Shell>& cx, const std::string& user) {
+  shell.dock_person_card.reset();
+  shell.open_person_profile(user, w, cx);
   cx.notify();
 }
 

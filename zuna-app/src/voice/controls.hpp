@@ -54,7 +54,7 @@ bool may_open_member_popover(std::string_view user, Instant now);
 // `was_muted` is the state the popover was rendered with. Plays 11 when muting, 12 unmuting.
 void toggle_member_mute(Shell& shell, gui::Context<Shell>& cx, const std::string& user, bool was_muted);
 void message_member(Shell& shell, gui::Context<Shell>& cx, const std::string& user);
-void show_member_profile(Shell& shell, gui::Context<Shell>& cx, const std::string& user);
+void show_member_profile(Shell& shell, gui::Window& w, gui::Context<Shell>& cx, const std::string& user);
 // The "Content" chips: 0 sharp text, 1 motion. Plays 3.
 void set_screen_motion(Store& store, bool motion);
 

@@ -1,0 +1,217 @@
+#include "zuna-app/tools/page-shots/demo.hpp"
+
+#include <QTextLayout>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "gui/src/window.hpp"
+#include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-app/src/assets/assets.hpp"
+#include "zuna-base/src/json/write.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::demo {
+
+namespace {
+
+// The store's clock is the app's fake clock; the wall clock is the demo session's "now".
+class AppClock final : public Clock {
+ public:
+  explicit AppClock(gui::App& app) : app_(app) {}
+  Instant now() const override { return app_.now(); }
+  WallTime wall() const override {
+    return WallTime(std::chrono::milliseconds(1'766'100'000'000)) +
+           std::chrono::duration_cast<WallTime::duration>(app_.now().time_since_epoch());
+  }
+
+ private:
+  gui::App& app_;
+};
+
+// Records every frame and answers it by the session's reply rules, on a later UI-thread turn
+// (a reply handled inside the send would re-enter the store).
+struct DemoLink final : store::GatewayPort {
+  gui::App* app = nullptr;
+  gui::WeakEntity<Core> core;
+  std::vector<fake::ReplyRule> rules;
+  std::vector<std::string> sent;
+  bool answer = true;
+  void send(const boost::json::value& m) override {
+    std::string text = json::to_compact(m);
+    sent.push_back(text);
+    if (!answer || !app) return;
+    for (auto& reply : fake::replies_for(rules, text)) {
+      app->post([weak = core, reply = std::move(reply)](gui::App& a) {
+        weak.update(a, [&](Core& k, gui::Context<Core>& cx) {
+          k.store->handle_frame(boost::json::parse(reply));
+          cx.notify();
+        });
+      });
+    }
+  }
+};
+
+std::string type_of(std::string_view compact) {
+  boost::system::error_code ec;
+  auto v = boost::json::parse(compact, ec);
+  if (ec || !v.is_object()) return {};
+  const auto* t = v.as_object().if_contains("t");
+  return t && t->is_string() ? std::string(t->as_string()) : std::string();
+}
+
+}  // namespace
+
+const boost::json::value& session() {
+  static const boost::json::value s = [] {
+    std::ifstream in(std::string(ZUNA_SOURCE_DIR) + "/tools/fake-backend/demo/session.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return boost::json::parse(text.str());
+  }();
+  return s;
+}
+
+void load_fonts() {
+  static const bool loaded = [] {
+    auto fonts = assets::Assets().list("fonts/");
+    if (fonts)
+      for (const auto& path : *fonts)
+        if (auto f = assets::lookup(path)) gui::text_system().add_font(f->data);
+    return true;
+  }();
+  (void)loaded;
+}
+
+struct Demo::Impl {
+  std::filesystem::path dir;
+  std::shared_ptr<Runtime> runtime;
+  std::shared_ptr<DemoLink> link = std::make_shared<DemoLink>();
+  gui::Subscription observer;
+};
+
+Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
+  char tmpl[] = "/tmp/zuna-demo-XXXXXX";
+  impl_->dir = ::mkdtemp(tmpl);
+  ::setenv("ZUNA_DATA_DIR", impl_->dir.c_str(), 1);
+  ::setenv("ZUNA_VAULT", "memory", 1);
+  app.set_asset_source(assets::source());
+  load_fonts();
+  impl_->runtime = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "demo"});
+
+  StoreOptions so;
+  so.clock = std::make_shared<AppClock>(app);
+  so.random = std::make_shared<SeededRandom>(7);
+  so.engine.start_thread = [](const std::string&, std::function<void()>) { return std::optional<std::thread>(); };
+  so.system_prefers_english = [english = o.english] { return english; };
+  auto [s, rx] = Store::create(impl_->runtime, std::move(so));
+  s->english = o.english;
+  if (o.identity) s->me = Me{.id = "u-demo", .name = "Luana", .tone = "#dbff5a", .secret = "demo"};
+  auto rules = fake::parse_reply_rules(session().at("on"));
+  if (rules) impl_->link->rules = std::move(*rules);
+  impl_->link->app = &app;
+  impl_->link->answer = o.welcome;
+  s->set_link(impl_->link);
+  audio::MediaSnapshot m = s->engine().snapshot();
+  core = app.new_entity<Core>(std::move(s), std::move(m));
+  impl_->link->core = core.downgrade();
+  app.set_global<CoreHandle>(CoreHandle{core});
+  Core::run_store_events(app, core.downgrade(), std::move(rx));
+  auto [ttx, trx] = channel<Wake>();
+  auto [mtx, mrx] = channel<Wake>();
+  impl_->observer = register_core_observer(app, core, std::move(ttx), std::move(mtx));
+  Core::run_store_timer(app, core.downgrade(), std::move(trx));
+  Core::run_media_poll(app, core.downgrade(), std::move(mrx));
+  if (o.welcome) {
+    // The hello's answers as the gateway task hands them over: welcome, then the unread list.
+    update([](Store& st) {
+      st.on_gateway_opened();
+      for (const auto& rule : session().at("on").as_array()) {
+        if (rule.at("on").as_string() != "hello") continue;
+        const auto& send = rule.at("send");
+        if (send.is_array())
+          for (const auto& f : send.as_array()) st.handle_frame(f);
+        else
+          st.handle_frame(send);
+      }
+      st.on_gateway_ready();
+    });
+  }
+  pump();
+  window.emplace(t.open_window(o.size, [this](gui::Window& w, gui::App& a) {
+    shell = Shell::create(core, w, a);
+    return gui::AnyView(shell);
+  }));
+  window->draw();
+  pump();
+}
+
+Demo::~Demo() {
+  window.reset();
+  shell = {};
+  impl_->observer = {};
+  if (app.try_global<CoreHandle>()) app.set_global<CoreHandle>(CoreHandle{});
+  core = {};
+  impl_->runtime->shutdown(std::chrono::seconds(5));
+  std::error_code ec;
+  std::filesystem::remove_all(impl_->dir, ec);
+}
+
+void Demo::update(const std::function<void(Store&)>& f) {
+  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+    f(*k.store);
+    cx.notify();
+  });
+  pump();
+}
+
+void Demo::update_shell(const std::function<void(Shell&, gui::Context<Shell>&)>& f) {
+  shell.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
+    f(s, cx);
+    cx.notify();
+  });
+  pump();
+}
+
+void Demo::pump() {
+  for (int i = 0; i < 20; ++i) app.drain_posted();
+}
+
+void Demo::advance(std::chrono::milliseconds d) {
+  // In steps, so timers and the 33 ms animation driver see the time pass as it would.
+  const auto step = std::chrono::milliseconds(33);
+  for (auto left = d; left.count() > 0; left -= step) {
+    app.advance_clock(std::min(left, step));
+    pump();
+    if (window) window->draw_if_needed();
+  }
+  pump();
+  if (window) window->draw();
+}
+
+const std::vector<std::string>& Demo::sent() const { return impl_->link->sent; }
+
+size_t Demo::sent_of(std::string_view t) const {
+  size_t n = 0;
+  for (const auto& s : impl_->link->sent) n += type_of(s) == t;
+  return n;
+}
+
+std::vector<std::string> Demo::texts() const {
+  std::vector<std::string> out;
+  if (!window) return out;
+  for (const auto& p : const_cast<gui::TestWindow&>(*window).window().scene().primitives()) {
+    const auto* t = std::get_if<gui::TextPrim>(&p);
+    if (t && t->text && t->text->layout) out.push_back(t->text->layout->text().toStdString());
+  }
+  return out;
+}
+
+bool Demo::shows_text(std::string_view s) const {
+  for (const auto& t : texts())
+    if (t.find(s) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace zuna::demo

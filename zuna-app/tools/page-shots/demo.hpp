@@ -1,0 +1,71 @@
+// The demo store on the offscreen platform: a Store with the demo session's welcome applied,
+// the app's fake clock, and the session's reply rules answering what the store sends, all on the
+// UI thread with no socket. One `Demo` is one fresh app; the shots, the shell view tests and the
+// frame benchmark build one each.
+#pragma once
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/src/testing.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+
+namespace zuna::demo {
+
+struct Options {
+  bool english = false;
+  bool identity = true;   // a local identity ("Luana", the demo's id)
+  bool welcome = true;    // the gateway said hello and got the demo's welcome
+  gui::Size size{1400, 900};
+};
+
+// The demo session file of the fake backend (parsed once per process).
+const boost::json::value& session();
+
+class Demo {
+ public:
+  explicit Demo(Options o = {});
+  ~Demo();
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
+  gui::TestApp t;
+  gui::App& app = t.app();
+  gui::Entity<Core> core;
+  gui::Entity<Shell> shell;
+  std::optional<gui::TestWindow> window;
+
+  Store& store() { return *core.read(app).store; }
+  Shell& shell_state() { return const_cast<Shell&>(shell.read(app)); }
+  // Changes the store inside an update of Core and notifies it.
+  void update(const std::function<void(Store&)>& f);
+  void update_shell(const std::function<void(Shell&, gui::Context<Shell>&)>& f);
+  // Runs what was posted to the UI thread (replies, store events).
+  void pump();
+  // Moves the fake clock (UI timers and store deadlines together), then pumps and draws.
+  void advance(std::chrono::milliseconds d);
+  // Frames the store sent, compact JSON, oldest first.
+  const std::vector<std::string>& sent() const;
+  // Frames of type `t` sent so far.
+  size_t sent_of(std::string_view t) const;
+  // Every text drawn in the last frame, in paint order.
+  std::vector<std::string> texts() const;
+  bool shows_text(std::string_view s) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Registers the embedded fonts with the text system (once per process).
+void load_fonts();
+
+}  // namespace zuna::demo

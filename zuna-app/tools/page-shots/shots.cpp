@@ -1,0 +1,11 @@
+#include "zuna-app/tools/page-shots/shots.hpp"
+
+namespace zuna::shots {
+
+ShotList all_shots() {
+  ShotList list;
+  add_shell_shots(list);
+  return list;
+}
+
+}  // namespace zuna::shots

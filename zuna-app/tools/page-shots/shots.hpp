@@ -1,0 +1,29 @@
+// The table of page-shots: one entry per picture, NAME.png. Each module with views adds its own
+// entries in its own file (an `add_*_shots` function) and one line in `all_shots`.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zuna-app/tools/page-shots/demo.hpp"
+
+namespace zuna::shots {
+
+struct Shot {
+  std::string name;
+  // Puts the fresh demo app in the state to draw (place, flags, clicks, hovers).
+  std::function<void(demo::Demo&)> prepare;
+  // Time left to run after `prepare` so entrances settle before the frame is taken.
+  std::chrono::milliseconds settle{900};
+  demo::Options options{};
+};
+using ShotList = std::vector<Shot>;
+
+void add_shell_shots(ShotList& list);
+
+// Every shot, in table order.
+ShotList all_shots();
+
+}  // namespace zuna::shots
