@@ -317,6 +317,12 @@ void Window::activate() { native_->requestActivate(); }
 bool Window::is_active() const { return native_->isActive(); }
 void Window::set_title(const std::string& t) { native_->setTitle(QString::fromStdString(t)); }
 QWindow* Window::qwindow() const { return native_.get(); }
+void Window::start_system_move() {
+  ++system_moves_;
+  // Offscreen and other platforms without a window manager refuse; nothing else to do then.
+  (void)native_->startSystemMove();
+}
+void Window::title_bar_double_click() { ++title_bar_double_clicks_; }
 
 std::optional<uint64_t> Window::native_x11_id() const {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;

@@ -121,6 +121,13 @@ class Window {
   bool is_active() const;
   bool focused() const { return is_active(); }
   void set_title(const std::string& t);
+  // Hands a press on a client-drawn title bar to the window manager: an interactive move, or the
+  // platform's title-bar double-click action (none on Linux). The counters say how many were
+  // asked for, so views are tested on platforms that carry out neither.
+  void start_system_move();
+  void title_bar_double_click();
+  uint32_t system_moves() const { return system_moves_; }
+  uint32_t title_bar_double_clicks() const { return title_bar_double_clicks_; }
   std::optional<uint64_t> native_x11_id() const;
   QWindow* qwindow() const;
 
@@ -362,6 +369,7 @@ class Window {
   Point press_position_;
   std::unordered_set<uint64_t> pressed_;
   int click_count_ = 0;
+  uint32_t system_moves_ = 0, title_bar_double_clicks_ = 0;
   Instant last_press_time_{};
   Point last_press_pos_{};
   MouseButton last_press_button_ = MouseButton::Left;

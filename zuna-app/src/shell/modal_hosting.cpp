@@ -4,6 +4,7 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/prepare.hpp"
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 
 #include "zuna-app/src/ui/card_actions.hpp"
@@ -259,11 +260,13 @@ void Shell::submit_onboarding_name(gui::Context<Shell>& cx) {
   const std::string name = std::string(texts::trim_white_space(onboarding_name_input.read(cx.app()).text()));
   if (name.empty()) return;
   onboarding_step = 2;
+  shell::heard_flag() = false;
   with_store(*this, cx.app(), [](Store& s) {
     ui::ask_sfx(s, 15);
     set_mic_test(s, true);
   });
   sync_media_watch(cx);
+  if (const auto& f = shell::routes().sync_level_watch) f(*this, cx);
 }
 
 }  // namespace zuna

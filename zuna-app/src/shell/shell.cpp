@@ -1,10 +1,19 @@
 #include "zuna-app/src/shell/shell.hpp"
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/actions.hpp"
+#include "zuna-app/src/images/cache.hpp"
+#include "zuna-app/src/onboarding.hpp"
+#include "zuna-app/src/shell/avatar_photos.hpp"
 #include "zuna-app/src/perf.hpp"
+#include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/routes.hpp"
+#include "zuna-app/src/shell/title_bar.hpp"
+#include "zuna-app/src/trilho.hpp"
 #include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -12,86 +21,209 @@ namespace zuna {
 
 namespace {
 
-std::string place_label(const Store& s) {
-  struct Visit {
-    const Store& s;
-    std::string operator()(const place::Home&) const { return s.english ? "Home" : "Início"; }
-    std::string operator()(const place::Channel& c) const {
-      for (const auto& com : s.frames.communities) {
-        if (com.id != c.community) continue;
-        for (const auto& ch : com.channels) {
-          if (ch.id == c.channel) return com.name + " · #" + ch.name;
-        }
-        return com.name;
-      }
-      return c.channel;
-    }
-    std::string operator()(const place::Dm& d) const { return d.peer ? "@" + *d.peer : "DM"; }
-    std::string operator()(const place::Explore&) const { return s.english ? "Explore" : "Explorar"; }
-    std::string operator()(const place::Rankings&) const { return "Rankings"; }
-  };
-  return std::visit(Visit{s}, s.place);
+using gui::px;
+
+constexpr ui::CubicBezier kPageCurve{0.22f, 1.f, 0.36f, 1.f};
+constexpr gui::Hsla kColumnBg{0.16667f, 0.02439f, 0.08039f, 1};
+
+// Runs `f` on the store inside an update of Core, nested in the shell's update.
+template <class F>
+void with_store(Shell& sh, gui::App& app, F f) {
+  sh.core().update(app, [&](Core& k, gui::Context<Core>& c) {
+    f(*k.store);
+    c.notify();
+  });
 }
 
-gui::Div line(std::string id, std::string text, gui::Hsla color, float size) {
-  return gui::div().id(std::move(id)).text_color(color).text_size(size).child(std::move(text));
+gui::AnyElement routed_page(Shell& sh, gui::Window& w, shell::Cx& cx, const Place& p) {
+  const shell::Routes& r = shell::routes();
+  struct Visit {
+    Shell& sh;
+    gui::Window& w;
+    shell::Cx& cx;
+    const shell::Routes& r;
+    gui::AnyElement operator()(const place::Home&) const { return r.home ? r.home(sh, w, cx) : gui::AnyElement(); }
+    gui::AnyElement operator()(const place::Channel& c) const {
+      return r.community ? r.community(sh, c.community, c.channel, w, cx) : gui::AnyElement();
+    }
+    gui::AnyElement operator()(const place::Dm& d) const {
+      return r.conversations ? r.conversations(sh, d.peer, w, cx) : gui::AnyElement();
+    }
+    gui::AnyElement operator()(const place::Explore&) const { return r.explore ? r.explore(sh, w, cx) : gui::AnyElement(); }
+    gui::AnyElement operator()(const place::Rankings&) const { return r.ranking ? r.ranking(sh, w, cx) : gui::AnyElement(); }
+  };
+  gui::AnyElement page = std::visit(Visit{sh, w, cx, r}, p);
+  return page ? std::move(page) : gui::AnyElement(gui::div());
 }
 
 }  // namespace
 
-std::string connection_label(const Store& s) {
-  switch (s.gateway_state) {
-    case GatewayState::ready: return s.english ? "Connected" : "Conectado";
-    case GatewayState::connecting: return s.english ? "Connecting…" : "Conectando…";
-    case GatewayState::offline: return s.english ? "Offline" : "Sem conexão";
-  }
-  return {};
+void Shell::bind_window_listeners(gui::Window& w, gui::Context<Shell>& cx) {
+  if (root.listeners_bound) return;
+  root.listeners_bound = true;
+  auto weak = cx.weak_entity();
+  root.drag_listener = w.on_external_drag([weak](const gui::ExternalDragEvent& e, gui::Window&, gui::App& app) {
+    if (e.kind != gui::ExternalDragEvent::Enter && e.kind != gui::ExternalDragEvent::Move) return;
+    if (shell::on_files_dragged(e.count)) weak.update(app, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
+  });
+  root.activation_listener = w.observe_activation([weak](gui::Window& win, gui::App& app) {
+    if (win.is_active()) return;
+    weak.update(app, [&](Shell& sh, gui::Context<Shell>&) {
+      with_store(sh, app, [](Store& s) { shell::on_window_deactivated(s); });
+    });
+  });
+}
+
+gui::Div Shell::root_element(gui::Context<Shell>& cx) {
+  auto weak = cx.weak_entity();
+  return gui::div()
+      .id("root")
+      .key_context("Zuna")
+      .size_full()
+      .relative()
+      .bg(ui::on_paper)
+      .text_color(ui::text_primary)
+      .font_family("Geist")
+      .text_size(14)
+      .line_height(20)
+      .track_focus(focus)
+      .on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
+        weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+          bool used = false;
+          if (e.keystroke.key == "escape") {
+            used = shell::close_topmost(sh, w, c) != shell::Closed::None;
+          } else {
+            with_store(sh, app, [&](Store& s) { used = shell::on_root_key_down(sh, s, e, sh.focus.is_focused(w)); });
+          }
+          if (used) {
+            w.stop_propagation();
+            c.notify();
+          }
+        });
+      })
+      .on_key_up([weak](const gui::KeyUpEvent& e, gui::Window&, gui::App& app) {
+        weak.update(app, [&](Shell& sh, gui::Context<Shell>&) {
+          with_store(sh, app, [&](Store& s) { shell::on_root_key_up(s, e); });
+        });
+      })
+      .on_action<actions::ToggleRoomChat>([weak](const actions::ToggleRoomChat&, gui::Window& w, gui::App& app) {
+        // Handled here, so the app-level handler does not flip the panel back.
+        w.stop_propagation();
+        weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+          if (const auto& f = shell::routes().toggle_room_chat)
+            f(sh, w, c);
+          else
+            sh.room_chat_open = !sh.room_chat_open;
+          c.notify();
+        });
+      });
+}
+
+gui::AnyElement Shell::page_column(gui::Window& w, gui::Context<Shell>& cx, const Store& s) {
+  const std::string key = shell::page_key(s.place);
+  const Place place = s.place;
+  auto page = routed_page(*this, w, cx, place);
+  auto wrapped = ui::animated("page-" + key, ui::one_shot(std::chrono::milliseconds(320), kPageCurve),
+                              [cell = std::make_shared<gui::AnyElement>(std::move(page))](float t) {
+                                return gui::AnyElement(gui::div()
+                                                           .id("page-body")
+                                                           .relative()
+                                                           .size_full()
+                                                           .opacity(t)
+                                                           .top(px((1 - t) * 8))
+                                                           .child(std::move(*cell)));
+                              });
+  auto sweep = ui::animated("sweep-" + key, ui::one_shot(std::chrono::milliseconds(360), kPageCurve), [](float t) {
+    auto layer = gui::div().id("sweep-layer").absolute().top(px(0)).left(px(0)).size_full();
+    if (t < 1) layer.rounded_tl(16).backdrop_blur((1 - t) * 14);
+    return gui::AnyElement(std::move(layer));
+  });
+  auto corner = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                            [](gui::Bounds b, int&, gui::Window& win, gui::App&) { ui::shell_corner_mask(b, win); });
+  return gui::div()
+      .id("page-column")
+      .relative()
+      .flex_1()
+      .min_w(px(0))
+      .h_full()
+      .bg(kColumnBg)
+      .border_t(1)
+      .border_l(1)
+      .border_color(ui::white_a(0.06f))
+      .rounded_tl(16)
+      .overflow_hidden()
+      .child(gui::div().id("page-" + key).size_full().child(std::move(wrapped)))
+      .child(gui::div().id("sweep-" + key).absolute().top(px(0)).left(px(0)).size_full().child(std::move(sweep)))
+      .child(std::move(corner).absolute().top(px(0)).left(px(0)).size_full());
 }
 
 gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   // The root's duties around its render: the frame mark, the animation frame, the probe.
   perf::mark_frame_start(cx.app());
   ui::begin_animation_frame();
-  gui::Div body = render_placeholder(w, cx);
-  sync_placeholders(cx.app());
-  overlay_covered() = modal.has_value() || switcher_open;
-  if (const auto& overlays = shell::routes().overlays) body.relative().children(overlays(*this, w, cx));
-  ui::end_animation_frame(cx);
-  return std::move(body.child(perf::frame_probe_canvas()));
-}
+  bind_window_listeners(w, cx);
+  const shell::Routes& r = shell::routes();
+  gui::App& app = cx.app();
 
-gui::Div Shell::render_placeholder(gui::Window&, gui::Context<Shell>& cx) {
+  if (r.modal_inputs_language) r.modal_inputs_language(*this, cx);
+  if (r.video_begin_frame) r.video_begin_frame(app);
+
+  // The store-driven jump to the voice step, before the gates.
+  if (r.take_voice_step_request) {
+    with_store(*this, app, [&](Store& s) {
+      if (r.take_voice_step_request(s)) onboarding::jump_to_voice_step(*this, s);
+    });
+  }
+
   const Core& k = core_.read(cx);
   const Store& s = *k.store;
-  size_t messages = 0;
-  for (const auto& [id, list] : s.messages) messages += list.size();
-  std::string who = s.me ? s.me->name : std::string(s.english ? "No identity" : "Sem identidade");
-  if (s.frames.identity_unavailable) {
-    who = s.english ? "Identity unavailable: the system keyring did not answer"
-                    : "Identidade indisponível: o chaveiro do sistema não respondeu";
+  // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
+  if (!root.avatar_cache) root.avatar_cache = std::make_shared<images::Cache>(s.runtime());
+  root.avatar_cache->release_retired(w);
+  shell::serve_avatar_photos(app, s, *root.avatar_cache, cx.weak_entity());
+  const bool covered = modal.has_value() || switcher_open || (r.miniapp_overlay_open && r.miniapp_overlay_open(app));
+  if (r.publish_covered) r.publish_covered(app, covered);
+  sync_placeholders(app);
+  overlay_covered() = modal.has_value() || switcher_open;
+
+  gui::Div body = root_element(cx);
+  auto finish = [&](gui::Div b) {
+    ui::end_animation_frame(cx);
+    auto sweep_hook = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                                  [](gui::Bounds, int&, gui::Window& win, gui::App& a) {
+                                    if (const auto& f = shell::routes().webview_sweep) f(win, a);
+                                  });
+    b.child(std::move(sweep_hook).absolute().top(px(0)).left(px(0)).size(px(0)));
+    if (const auto& f = shell::routes().video_end_frame) f(app);
+    return gui::AnyElement(std::move(b.child(perf::frame_probe_canvas())));
+  };
+
+  // Account gate: a restricted account sees only the account screen.
+  if (const uint8_t code = s.account_restriction(); code != 255) {
+    gui::AnyElement page = r.account_entry ? r.account_entry(*this, code, w, cx) : gui::AnyElement();
+    body.child(gui::div().id("account-gate").size_full().child(page ? std::move(page) : gui::AnyElement(gui::div())));
+    return finish(std::move(body));
   }
-  auto communities = gui::div().id("shell-communities").flex_col().gap(gui::px(4));
-  for (const auto& c : s.frames.communities) {
-    communities.child(line("shell-community-" + c.id, c.name + "  (" + std::to_string(c.channels.size()) +
-                                                         (s.english ? " channels)" : " canais)"),
-                           ui::text_muted, 13));
+  // Onboarding gate: no identity yet, or its closing steps still run.
+  if (onboarding::shows(*this, s)) {
+    body.child(onboarding::screen(*this, k, w, cx));
+    return finish(std::move(body));
   }
-  return gui::div()
-      .id("shell")
-      .size_full()
-      .bg(ui::on_paper)
-      .flex_col()
-      .p(gui::px(32))
-      .gap(gui::px(12))
-      .child(line("shell-title", "Tavro Fanu", ui::lime, 28))
-      .child(line("shell-place", place_label(s), ui::text_primary, 18))
-      .child(line("shell-connection", connection_label(s), ui::text_muted, 14))
-      .child(line("shell-me", who, ui::text_primary, 14))
-      .child(line("shell-counts",
-                  std::to_string(s.frames.communities.size()) + (s.english ? " communities, " : " comunidades, ") +
-                      std::to_string(messages) + (s.english ? " messages" : " mensagens"),
-                  ui::text_faint, 13))
-      .child(std::move(communities));
+
+  auto column = gui::div().id("shell").size_full().flex_col();
+  if (const auto& banner = r.banner) {
+    if (gui::AnyElement b = banner(*this, w, cx)) column.child(std::move(b));
+  }
+  column.child(shell::title_bar(*this, s, w, cx));
+  auto row = gui::div().id("shell-body").flex_row().flex_1().min_h(px(0)).w_full();
+  row.child(trilho::navigation_rail(*this, s, cx));
+  if (r.ensure_room_chat_input) r.ensure_room_chat_input(*this, cx);
+  row.child(page_column(w, cx, s));
+  column.child(std::move(row));
+  body.child(std::move(column));
+  if (r.overlays)
+    for (auto& o : r.overlays(*this, w, cx)) body.child(std::move(o));
+  return finish(std::move(body));
 }
 
 }  // namespace zuna

@@ -1,6 +1,9 @@
 // Shell: the main window's root view. It holds the handle of Core, the one modal slot, the
 // quick switcher, and the form state of the pages and dialogs that must outlive re-renders
-// and modal openings. Its inputs are made once, at construction, and reused.
+// and modal openings; its inputs are made once, at construction, and reused. Its render
+// chooses the whole-window screen (the account screen while the account is restricted, the
+// onboarding without an identity, else the normal shell: banner, title bar, rail, the routed
+// page and the overlay layer); the pages and the overlays come from the table in routes.hpp.
 //
 // Thread contract: UI thread.
 //
@@ -25,6 +28,7 @@
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/forms.hpp"
 #include "zuna-app/src/shell/modal.hpp"
+#include "zuna-app/src/shell/root_state.hpp"
 
 namespace zuna::ranking {
 struct Entry;
@@ -189,15 +193,16 @@ class Shell {
   PollComposer poll_composer;
   AdsEditor ads_editor;
   ShellControls controls;  // the hosted pages' controls (shell/controls.hpp)
+  shell::RootState root;   // the root screens' and input handlers' own state
 
  private:
   void init(gui::Window& w, gui::Context<Shell>& cx);
-  gui::Div render_placeholder(gui::Window& w, gui::Context<Shell>& cx);
+  void bind_window_listeners(gui::Window& w, gui::Context<Shell>& cx);
+  gui::Div root_element(gui::Context<Shell>& cx);
+  gui::AnyElement page_column(gui::Window& w, gui::Context<Shell>& cx, const Store& s);
   gui::Entity<Core> core_;
   gui::Window* window_ = nullptr;
 };
 
-// What the placeholder writes about the connection.
-std::string connection_label(const Store& s);
 
 }  // namespace zuna

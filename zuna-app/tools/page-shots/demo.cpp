@@ -74,14 +74,11 @@ const boost::json::value& session() {
 }
 
 void load_fonts() {
-  static const bool loaded = [] {
-    auto fonts = assets::Assets().list("fonts/");
-    if (fonts)
-      for (const auto& path : *fonts)
-        if (auto f = assets::lookup(path)) gui::text_system().add_font(f->data);
-    return true;
-  }();
-  (void)loaded;
+  // The font database belongs to the Qt application, which each test app makes anew.
+  auto fonts = assets::Assets().list("fonts/");
+  if (fonts)
+    for (const auto& path : *fonts)
+      if (auto f = assets::lookup(path)) gui::text_system().add_font(f->data);
 }
 
 struct Demo::Impl {
@@ -107,6 +104,8 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   so.system_prefers_english = [english = o.english] { return english; };
   auto [s, rx] = Store::create(impl_->runtime, std::move(so));
   s->english = o.english;
+  // The session check has answered: a local identity with no signed-in account.
+  s->account.session_state = account::SessionState::identity_only;
   if (o.identity) s->me = Me{.id = "u-demo", .name = "Luana", .tone = "#dbff5a", .secret = "demo"};
   auto rules = fake::parse_reply_rules(session().at("on"));
   if (rules) impl_->link->rules = std::move(*rules);
@@ -201,7 +200,9 @@ size_t Demo::sent_of(std::string_view t) const {
 std::vector<std::string> Demo::texts() const {
   std::vector<std::string> out;
   if (!window) return out;
-  for (const auto& p : const_cast<gui::TestWindow&>(*window).window().scene().primitives()) {
+  auto& w = const_cast<gui::TestWindow&>(*window);
+  w.draw_if_needed();
+  for (const auto& p : w.window().scene().primitives()) {
     const auto* t = std::get_if<gui::TextPrim>(&p);
     if (t && t->text && t->text->layout) out.push_back(t->text->layout->text().toStdString());
   }

@@ -56,7 +56,7 @@ class Demo {
   const std::vector<std::string>& sent() const;
   // Frames of type `t` sent so far.
   size_t sent_of(std::string_view t) const;
-  // Every text drawn in the last frame, in paint order.
+  // Every text drawn in the current frame (drawn first when something changed), in paint order.
   std::vector<std::string> texts() const;
   bool shows_text(std::string_view s) const;
 
@@ -65,7 +65,7 @@ class Demo {
   std::unique_ptr<Impl> impl_;
 };
 
-// Registers the embedded fonts with the text system (once per process).
+// Registers the embedded fonts with the text system (once per app).
 void load_fonts();
 
 }  // namespace zuna::demo

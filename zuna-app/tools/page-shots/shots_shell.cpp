@@ -1,4 +1,7 @@
-// The shell's own shots: each route, the gates, the title bar states and the rail.
+// The shell's own shots: each route, the gates, the title bar states, the rail and the
+// onboarding's steps.
+#include "zuna-app/src/onboarding.hpp"
+#include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
@@ -9,6 +12,17 @@ namespace {
 void go(demo::Demo& d, Place p) {
   d.update([p = std::move(p)](Store& s) { s.place = p; });
 }
+
+void type_name(demo::Demo& d, std::string text) {
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+    if (sh.onboarding_name_input)
+      sh.onboarding_name_input.update(cx.app(), [&](gui::TextInput& in, gui::Context<gui::TextInput>& c) {
+        in.set_text(text, c);
+      });
+  });
+}
+
+const demo::Options kNoIdentity{.identity = false};
 
 }  // namespace
 
@@ -28,6 +42,50 @@ void add_shell_shots(ShotList& list) {
                       s.frames.reconnect_banner = true;
                     });
                   }});
+  // Unread badges on Messages and the communities, a voice room with people, the current room.
+  list.push_back({"rail-badges", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      if (s.communities.size() < 4) return;
+                      s.unread.clear();
+                      s.unread["dm:u-demo|u-x"] = 12000;
+                      s.community_voice_counts[s.communities[1].id] = 3;
+                      s.mentions[s.communities[2].id + "/geral"] = 7;
+                      s.voice_session = store::VoiceSession{.channel = s.communities[1].id + "/voz"};
+                      s.place = place::Home{};
+                    });
+                  }});
+  list.push_back({"tooltip-search", [](demo::Demo& d) { d.window->move_to("tb-search"); }, std::chrono::milliseconds(1500)});
+  list.push_back({"tooltip-rail-me", [](demo::Demo& d) { d.window->move_to("rail-me"); }, std::chrono::milliseconds(1500)});
+  list.push_back({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); }, std::chrono::milliseconds(1500),
+                  kNoIdentity});
+  list.push_back({"onboarding-voice",
+                  [](demo::Demo& d) {
+                    type_name(d, "Luana");
+                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_continue(sh, cx); });
+                    d.advance(std::chrono::milliseconds(1500));
+                    // A voice heard at 60 % (the engine's level, as the media poll copies it).
+                    shell::heard_flag() = true;
+                    d.core.update(d.app, [](Core& k, gui::Context<Core>& c) {
+                      k.media.mic_level = 0.6f;
+                      k.media.speaking = true;
+                      c.notify();
+                    });
+                    d.window->draw();
+                  },
+                  std::chrono::milliseconds(0), kNoIdentity});
+  list.push_back({"onboarding-import",
+                  [](demo::Demo& d) {
+                    d.update([](Store& s) { s.imported_name = "Carla Souza"; });
+                  },
+                  std::chrono::milliseconds(1500), kNoIdentity});
+  list.push_back({"onboarding-liftoff",
+                  [](demo::Demo& d) {
+                    type_name(d, "Luana");
+                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_continue(sh, cx); });
+                    d.advance(std::chrono::milliseconds(1200));
+                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_finish(sh, cx); });
+                  },
+                  std::chrono::milliseconds(600), kNoIdentity});
 }
 
 }  // namespace zuna::shots

@@ -1,0 +1,45 @@
+// The onboarding screen: the name step (name, character, the earlier app's identity), the voice
+// step (the microphone test with its meter and heard latch) and the liftoff, after which the
+// identity is created and the normal shell appears. Its actions are functions on the shell so
+// the flow is tested without clicks.
+//
+// Thread contract: UI thread.
+#pragma once
+
+#include <string>
+
+#include "gui/src/element.hpp"
+#include "zuna-app/src/shell/routes.hpp"
+
+namespace zuna {
+class Store;
+struct Core;
+}
+
+namespace zuna::onboarding {
+
+using shell::Cx;
+
+inline constexpr std::chrono::milliseconds kLiftoff{1400};
+inline constexpr std::chrono::milliseconds kIdentityAfter{1300};
+
+// True while the onboarding is the whole window: no identity, a liftoff running or the voice
+// step asked for by the store.
+bool shows(const Shell& shell, const Store& s);
+
+gui::AnyElement screen(Shell& shell, const Core& core, gui::Window& w, Cx& cx);
+
+// The name field's text, trimmed.
+std::string trimmed_name(const Shell& shell, const gui::App& app);
+// "ob-next": to the voice step with the microphone test on.
+void onboarding_continue(Shell& shell, Cx& cx);
+// "ob-back" (and "ob-go" on the voice step reached with an identity, `finished`).
+void onboarding_back(Shell& shell, Cx& cx, bool finished);
+// "ob-go": the liftoff, and 1.3 s later the identity.
+void onboarding_finish(Shell& shell, Cx& cx);
+// The store asked for the voice step (an identity was just taken over).
+void jump_to_voice_step(Shell& shell, Store& s);
+// Level clamped to 0..1 above 0.25 while speaking latches the heard flag.
+void observe_level(float level, bool speaking);
+
+}  // namespace zuna::onboarding

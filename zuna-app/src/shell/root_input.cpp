@@ -1,0 +1,116 @@
+#include "zuna-app/src/shell/root_input.hpp"
+
+#include "zuna-app/src/shell/navigation.hpp"
+#include "zuna-app/src/shell/routes.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "zuna-media/src/audio/engine_shared.hpp"
+
+namespace zuna::shell {
+
+namespace {
+
+void set_gate(const Store& store, uint8_t v) { store.engine().shared()->ptt_state.store(v); }
+
+}  // namespace
+
+DropZone& drop_zone() {
+  thread_local DropZone zone;
+  return zone;
+}
+
+bool& heard_flag() {
+  thread_local bool heard = false;
+  return heard;
+}
+
+uint8_t ptt_gate(const Store& store) { return store.engine().shared()->ptt_state.load(); }
+
+Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
+  const Routes& r = routes();
+  auto store_hook = [&](const std::function<bool(Store&)>& f) {
+    if (!f) return false;
+    bool closed = false;
+    shell.core().update(cx.app(), [&](Core& k, gui::Context<Core>& kc) {
+      closed = f(*k.store);
+      if (closed) kc.notify();
+    });
+    return closed;
+  };
+  if (store_hook(r.close_report)) return Closed::Report;
+  if (store_hook(r.close_verification)) return Closed::Verification;
+  if (shell.ptt_capture) {
+    shell.ptt_capture = false;
+    return Closed::PttCapture;
+  }
+  if (store_hook(r.exit_theater)) return Closed::Theater;
+  if (shell.switcher_open) {
+    shell.close_switcher(w, cx);  // gives the keyboard focus back to the root
+    return Closed::Switcher;
+  }
+  if (shell.modal) {
+    shell.close_modal(cx);
+    return Closed::Modal;
+  }
+  if (shell.dock_person_card || shell.community_menu_open) {
+    shell.dock_person_card.reset();
+    shell.community_menu_open = false;
+    cx.notify();
+    return Closed::Popover;
+  }
+  return Closed::None;
+}
+
+uint8_t community_digit(const gui::Keystroke& k) {
+  const auto& m = k.modifiers;
+  if (!(m.control || m.super) || m.shift || m.alt) return 0;
+  if (k.key.size() != 1 || k.key[0] < '1' || k.key[0] > '9') return 0;
+  return uint8_t(k.key[0] - '0');
+}
+
+bool on_root_key_down(Shell& shell, Store& store, const gui::KeyDownEvent& e, bool root_focused) {
+  const std::string& k = e.keystroke.key;
+  if (uint8_t n = community_digit(e.keystroke)) {
+    if (store.communities.size() < n) return false;
+    shell.community_menu_open = false;
+    shell.switcher_open = false;
+    open_community(store, store.communities[n - 1].id);
+    return true;
+  }
+  if (shell.ptt_capture && !k.empty()) {
+    store.prefs.ptt_key = k;
+    store.mark_prefs_changed();
+    shell.ptt_capture = false;
+    return true;
+  }
+  if (k == store.prefs.ptt_key && !e.is_held && root_focused) {
+    if (store.in_voice() && store.prefs.push_to_talk) {
+      set_gate(store, 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+void on_root_key_up(Store& store, const gui::KeyUpEvent& e) {
+  if (e.keystroke.key == store.prefs.ptt_key && store.prefs.push_to_talk) set_gate(store, 1);
+}
+
+void on_window_deactivated(Store& store) {
+  if (store.prefs.push_to_talk) set_gate(store, 1);
+}
+
+bool on_files_dragged(size_t count) {
+  static uint64_t sequence = 0;
+  DropZone& z = drop_zone();
+  if (z.phase == DropZone::Phase::Hovering) {
+    z.files = count;
+    return false;
+  }
+  z.seq = ++sequence;
+  z.phase = DropZone::Phase::Hovering;
+  z.files = count;
+  return true;
+}
+
+}  // namespace zuna::shell

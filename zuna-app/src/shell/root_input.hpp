@@ -1,0 +1,49 @@
+// The root element's input: Escape closes the topmost transient layer (one per press), Ctrl or
+// Super with a digit opens a community, the push-to-talk key holds the microphone open, and
+// files dragged over the window open the drop zone. The handlers are plain functions over the
+// shell and the store so each rule is tested on its own.
+//
+// Thread contract: UI thread.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "gui/src/app.hpp"
+#include "gui/src/keys.hpp"
+
+namespace zuna {
+class Shell;
+class Store;
+}  // namespace zuna
+
+namespace zuna::shell {
+
+// What Escape closed, topmost first; None when nothing was open.
+enum class Closed : uint8_t { None, Report, Verification, PttCapture, Theater, Switcher, Modal, Popover };
+
+// Closes the topmost open layer and says which. Every layer's own Escape handler calls this and
+// stops the key, so one press closes one layer.
+Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
+
+// The key-down rules after Escape, in order: community digits, push-to-talk capture, the
+// push-to-talk key. `root_focused`: no text field or other focusable element holds the focus.
+// True when the key was used.
+bool on_root_key_down(Shell& shell, Store& store, const gui::KeyDownEvent& e, bool root_focused);
+// Releasing the push-to-talk key always closes the microphone while push-to-talk is on.
+void on_root_key_up(Store& store, const gui::KeyUpEvent& e);
+// The window lost the focus: a held key gets no key-up, so the gate is released.
+void on_window_deactivated(Store& store);
+
+// The digit 1..9 of Ctrl+digit or Super+digit (Ctrl may be held with Super), without Shift or
+// Alt; 0 otherwise.
+uint8_t community_digit(const gui::Keystroke& k);
+
+// Files dragged over the window: a new hover takes a new sequence number; a hover in progress
+// only refreshes the count. True when the drop zone opened.
+bool on_files_dragged(size_t count);
+
+// The push-to-talk gate the engine reads: 0 off, 1 released, 2 held.
+uint8_t ptt_gate(const Store& store);
+
+}  // namespace zuna::shell

@@ -1,0 +1,187 @@
+#include "zuna-app/src/shell/title_bar.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "gui/src/window.hpp"
+#include "zuna-app/src/shell/navigation.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shell {
+
+namespace {
+
+constexpr gui::Hsla kGreen{0.39985f, 0.93443f, 0.47843f, 1};
+constexpr gui::Hsla kOfflineGrey{0.125f, 0.0357f, 0.439f, 1};
+
+gui::Div connection_dot(const Store& s) {
+  auto dot = gui::div().id("conn-dot").size(gui::px(6)).rounded_full();
+  switch (s.gateway_state) {
+    case GatewayState::ready:
+      dot.bg(kGreen).shadow(gui::BoxShadow{kGreen.alpha(0.6f), {0, 0}, 10, 0, false});
+      break;
+    case GatewayState::connecting: {
+      float p = ui::animation_clock("conn-pulse", 1200);
+      dot.bg(ui::lime).opacity(1.f - 0.65f * (1.f - std::abs(2 * p - 1)));
+      break;
+    }
+    case GatewayState::offline: dot.bg(kOfflineGrey); break;
+  }
+  return ui::tooltip_owned(std::move(dot), connection_tooltip(s));
+}
+
+gui::Div reconnecting_pill(const Store& s, const gui::Entity<Core>& core) {
+  const bool en = s.english;
+  float p = ui::animation_clock("offline-dot", 1200);
+  float v = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * p);
+  auto retry = gui::div()
+                   .id("offline-retry")
+                   .h(gui::px(22))
+                   .px(gui::px(10))
+                   .rounded_full()
+                   .bg(ui::paper)
+                   .text_color(ui::on_paper)
+                   .text_size(12)
+                   .font_weight(600)
+                   .flex_row()
+                   .items_center()
+                   .cursor_pointer()
+                   .hover([](gui::StyleEdit& st) { st.bg(ui::white_a(0.85f)); })
+                   .on_mouse_down(gui::MouseButton::Left,
+                                  [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+                   .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                     with_store(app, core, [](Store& st) { st.connect(); });
+                   })
+                   .child(std::string(en ? "Try now" : "Tentar agora"));
+  return gui::div()
+      .id("tb-reconnecting")
+      .h(gui::px(30))
+      .rounded_full()
+      .pl(gui::px(12))
+      .pr(gui::px(4))
+      .gap(gui::px(10))
+      .flex_row()
+      .items_center()
+      .bg(ui::white_a(0.06f))
+      .border_1()
+      .border_color(ui::white_a(0.14f))
+      .child(gui::div().id("offline-dot").size(gui::px(6)).rounded_full().bg(ui::lime).opacity(1 - 0.65f * v))
+      .child(gui::div()
+                 .text_size(13)
+                 .font_weight(500)
+                 .text_color(ui::white_a(0.96f))
+                 .child(std::string(en ? "Reconnecting…" : "Reconectando…")))
+      .child(std::move(retry));
+}
+
+gui::Div stop_press(gui::Div d) {
+  return std::move(d).on_mouse_down(gui::MouseButton::Left,
+                                    [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
+}
+
+}  // namespace
+
+std::string connection_tooltip(const Store& s) {
+  const bool en = s.english;
+  switch (s.gateway_state) {
+    case GatewayState::ready: return en ? "Connected" : "Conectado";
+    case GatewayState::connecting: return en ? "Connecting" : "Conectando";
+    case GatewayState::offline: return en ? "Offline" : "Sem conexão";
+  }
+  return {};
+}
+
+std::string search_tooltip(bool english) {
+  return std::string(english ? "Go to a channel or conversation" : "Ir para canal ou conversa") + " (Ctrl+K)";
+}
+
+void flip_notifications(Store& s) {
+  s.prefs.notify = !s.prefs.notify;
+  s.mark_prefs_changed();
+  s.play_sfx(18);
+}
+
+void flip_sounds(Store& s, gui::App& app) {
+  s.prefs.sounds = !s.prefs.sounds;
+  s.mark_prefs_changed();
+  if (s.prefs.sounds)
+    if (const auto& play = routes().play_effect) play(app, 18);
+}
+
+gui::Div title_bar(Shell& shell, const Store& s, gui::Window&, Cx& cx) {
+  const bool en = s.english;
+  const gui::Entity<Core>& core = shell.core();
+  auto weak = cx.weak_entity();
+  const bool sounds = s.prefs.sounds;
+  const bool notify = s.prefs.notify;
+
+  auto search = stop_press(ui::bar_icon_button("tb-search", "search", false))
+                    .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                      weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+                        sh.toggle_switcher(w, c);
+                        c.notify();
+                      });
+                    });
+  auto sound = stop_press(ui::bar_icon_button("tb-sound", sounds ? "volume-2" : "volume-x", !sounds))
+                   .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                     with_store(app, core, [&](Store& st) { flip_sounds(st, app); });
+                   });
+  auto bell = stop_press(ui::bar_icon_button("tb-notify", notify ? "bell" : "bell-off", !notify))
+                  .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                    with_store(app, core, [&](Store& st) { flip_notifications(st); });
+                  });
+  auto buttons = gui::div()
+                     .absolute()
+                     .right(gui::px(14))
+                     .top(gui::px(0))
+                     .bottom(gui::px(0))
+                     .flex_row()
+                     .items_center()
+                     .gap(gui::px(4))
+                     .child(ui::tooltip_owned(std::move(search), search_tooltip(en)))
+                     .child(ui::tooltip_owned(std::move(sound), en ? (sounds ? "Sounds on" : "Sounds off")
+                                                                   : (sounds ? "Sons ligados" : "Sons desligados")))
+                     .child(ui::tooltip_owned(std::move(bell),
+                                              en ? (notify ? "Notifications on" : "Notifications muted")
+                                                 : (notify ? "Notificações ligadas" : "Notificações silenciadas")));
+
+  auto row = gui::div()
+                 .id("titlebar")
+                 .relative()
+                 .h(gui::px(44))
+                 .w_full()
+                 .flex_none()
+                 .flex_row()
+                 .items_center()
+                 .justify_center()
+                 .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent& e, gui::Window& w, gui::App&) {
+                   if (e.click_count >= 2)
+                     w.title_bar_double_click();
+                   else
+                     w.start_system_move();
+                 });
+  if (s.frames.reconnect_banner) {
+    row.child(reconnecting_pill(s, core));
+  } else {
+    row.child(gui::div()
+                  .id("tb-title")
+                  .flex_row()
+                  .items_center()
+                  .gap(gui::px(8))
+                  .child(connection_dot(s))
+                  .child(gui::div()
+                             .id("tb-title-text")
+                             .text_size(13)
+                             .font_weight(500)
+                             .text_color(ui::text_muted)
+                             .child(page_title(s))));
+  }
+  return std::move(row).child(std::move(buttons));
+}
+
+}  // namespace zuna::shell

@@ -1,0 +1,40 @@
+// The navigation rail: Home, the fixed entries (Messages, Explore, Ranking, Apps, Ads), the
+// scrolling list of communities with their unread, call and voice marks, create-or-join and
+// the user's avatar. A pure render over the store; every change happens in its click handlers.
+//
+// Thread contract: UI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gui/src/element.hpp"
+#include "zuna-app/src/shell/routes.hpp"
+
+namespace zuna {
+class Store;
+}
+
+namespace zuna::trilho {
+
+using shell::Cx;
+
+gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx);
+
+// One fixed entry: icon, label, selected look, the lime call dot and the unread badge.
+gui::Div rail_tile(std::string id, std::string_view icon, std::string label, bool selected, bool dot,
+                   uint32_t count);
+
+// The Ads entry shows for a staff account or after a snapshot that carried ads.
+bool shows_ads(const Store& s);
+// Messages: the badge of the unread total, else the dot of an outgoing call.
+struct MessagesMarks {
+  uint32_t count = 0;
+  bool dot = false;
+};
+MessagesMarks messages_marks(const Store& s);
+// The conversation a Messages click opens: the open one when already there, else the user
+// an outgoing call is ringing, else none.
+std::optional<std::string> messages_target(const Store& s);
+
+}  // namespace zuna::trilho
