@@ -179,6 +179,7 @@ std::optional<gui::AnyElement> quick_switcher(Shell& shell, gui::Window& w, gui:
   gui::Div panel = stop_presses(gui::div()
                                     .id("switcher-panel")
                                     .w(px(560))
+                                    .flex_col()
                                     .bg(kCard)
                                     .border_1()
                                     .border_color(gui::white().alpha(0.10f))
