@@ -21,7 +21,7 @@ namespace {
 struct LayerState {
   gui::Size viewport{};
   std::vector<Listener> listeners;
-  gui::EntityId shell = 0;  // the Shell the listeners belong to
+  gui::WeakEntity<Shell> shell;  // the Shell the listeners belong to
 };
 LayerState& layer_state() {
   thread_local LayerState s;
@@ -227,9 +227,10 @@ void on_new_channel_enter(Shell& s, InputEvent ev, gui::Context<Shell>& cx) {
 
 bool ensure_listeners(Shell& s, gui::Context<Shell>& cx) {
   LayerState& ls = layer_state();
-  if (!ls.listeners.empty() && ls.shell == cx.entity_id()) return false;
+  // Once per run in the product; a Shell of a later app on this thread (tests) gets its own.
+  if (auto cur = ls.shell.upgrade(); !ls.listeners.empty() && cur && cur->id() == cx.entity_id()) return false;
   ls.listeners.clear();
-  ls.shell = cx.entity_id();
+  ls.shell = cx.weak_entity();
   s.invite_code_input.update(cx.app(), [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
     t.set_placeholder("ABC123", tc);
     tc.notify();

@@ -183,6 +183,7 @@ std::optional<gui::AnyElement> quick_switcher(Shell& shell, gui::Window& w, gui:
   gui::Div panel = stop_presses(gui::div()
                                     .id("switcher-panel")
                                     .w(px(560))
+                                    .flex_col()
                                     .bg(kCard)
                                     .border_1()
                                     .border_color(gui::white().alpha(0.10f))
@@ -517,17 +518,27 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
   gui::App& app = cx.app();
   std::optional<std::pair<std::string, std::string>> target;
   std::optional<std::string_view> reason;
+  Input details = apps::form_inputs(app).report_details;
   {
-    const apps::AppsViewState& as = apps::apps_view_state();
+    apps::AppsViewState& as = apps::apps_view_state();
+    if (!as.report_target) return std::nullopt;
+    // A report about another app than the one last drawn starts with no reason and no
+    // details, so one app's report never goes out with another's.
+    thread_local std::string last_drawn;
+    if (as.report_target->first != last_drawn) {
+      last_drawn = as.report_target->first;
+      as.report_reason.reset();
+      if (!details.read(app).text().empty()) {
+        details.update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
+      }
+    }
     target = as.report_target;
     reason = as.report_reason;
   }
-  if (!target) return std::nullopt;
   const Store& st = store_of(shell, app);
   const bool en = st.english;
   const texts::Lang lang = texts::lang_of(en);
   auto core = shell.core();
-  Input details = apps::form_inputs(app).report_details;
 
   gui::Div chips = gui::div().mt(px(12)).flex().flex_wrap().gap(px(6));
   for (std::string_view key : report_reason_keys()) {
@@ -552,8 +563,11 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
     }
     chips.child(std::move(chip));
   }
-  auto cancel = [core](gui::App& a) {
-    apps::apps_view_state().report_target.reset();
+  auto cancel = [core, details](gui::App& a) {
+    apps::AppsViewState& as = apps::apps_view_state();
+    as.report_target.reset();
+    as.report_reason.reset();
+    details.update(a, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
     with_store(core, a, [](Store& s) { ui::ask_sfx(s, 16); });
   };
   gui::Div card = stop_presses(gui::div()
@@ -817,7 +831,13 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>& c
                           return;
                         }
                         // Only a secure page opens from a notice.
-                        if (copy->link && account::secure_page_allowed(*copy->link)) a.open_url(*copy->link);
+                        if (copy->link && account::secure_page_allowed(*copy->link)) {
+                          if (overlay_hooks().open_url) {
+                            overlay_hooks().open_url(a, *copy->link);
+                          } else {
+                            a.open_url(*copy->link);
+                          }
+                        }
                         with_store(core, a, [&](Store& s) {
                           s.dismiss_notice(id);
                           if (copy->app_channel && overlay_hooks().join_app) overlay_hooks().join_app(s, *copy->app_channel);

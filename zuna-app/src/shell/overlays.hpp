@@ -55,6 +55,8 @@ struct OverlayHooks {
   // room's voice media has failed.
   std::function<void(Store&)> start_media_session;
   std::function<bool(const Store&)> start_media_session_allowed;
+  // Opens a page in the browser; the app's own opener when unset (tests record here).
+  std::function<bool(gui::App&, const std::string& url)> open_url;
   // The restart into the ready update (deferred by the caller).
   std::function<void(gui::App&)> restart_to_update;
 };

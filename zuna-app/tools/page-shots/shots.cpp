@@ -5,6 +5,7 @@ namespace zuna::shots {
 ShotList all_shots() {
   ShotList list;
   add_shell_shots(list);
+  add_overlay_shots(list);
   return list;
 }
 

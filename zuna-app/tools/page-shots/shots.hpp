@@ -22,6 +22,7 @@ struct Shot {
 using ShotList = std::vector<Shot>;
 
 void add_shell_shots(ShotList& list);
+void add_overlay_shots(ShotList& list);
 
 // Every shot, in table order.
 ShotList all_shots();
