@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
 namespace {
@@ -38,11 +39,14 @@ int main(int argc, char** argv) {
   for (auto& shot : zuna::shots::all_shots()) {
     if (!only.empty() && shot.name != only) continue;
     shot.options.english = lang == "en";
+    const zuna::shell::Routes saved = zuna::shell::routes();  // a shot may stand in for an entry
     zuna::demo::Demo d(shot.options);
     if (shot.prepare) shot.prepare(d);
     d.advance(shot.settle);
     const std::string file = (std::filesystem::path(out) / (shot.name + ".png")).string();
-    if (d.window->save_png(file)) {
+    const bool saved_png = d.window->save_png(file);
+    zuna::shell::routes() = saved;
+    if (saved_png) {
       ++written;
       std::printf("%s\n", file.c_str());
     } else {

@@ -13,7 +13,8 @@ namespace zuna::shots {
 
 struct Shot {
   std::string name;
-  // Puts the fresh demo app in the state to draw (place, flags, clicks, hovers).
+  // Puts the fresh demo app in the state to draw (place, flags, clicks, hovers). It may set
+  // entries of the shell's route table; the tool puts the table back after the shot.
   std::function<void(demo::Demo&)> prepare;
   // Time left to run after `prepare` so entrances settle before the frame is taken.
   std::chrono::milliseconds settle{900};

@@ -1,6 +1,9 @@
 // The shell's own shots: each route, the gates, the title bar states, the rail and the
 // onboarding's steps.
+#include "zuna-app/src/comunidade/drag_chip.hpp"
 #include "zuna-app/src/onboarding.hpp"
+#include "zuna-app/src/overlay/overlay_view.hpp"
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -56,6 +59,30 @@ void add_shell_shots(ShotList& list) {
                   }});
   list.push_back({"tooltip-search", [](demo::Demo& d) { d.window->move_to("tb-search"); }, std::chrono::milliseconds(1500)});
   list.push_back({"tooltip-rail-me", [](demo::Demo& d) { d.window->move_to("rail-me"); }, std::chrono::milliseconds(1500)});
+  // The small views drawn in a corner of the main window's frame: the overlay window's content
+  // (three speakers, one muted, one deafened) and the channel drag chip.
+  list.push_back({"voice-overlay", [](demo::Demo& d) {
+                    auto view = d.app.new_entity<overlay::OverlayView>();
+                    view.update(d.app, [&](overlay::OverlayView& v, gui::Context<overlay::OverlayView>&) {
+                      int i = 0;
+                      for (const auto& [id, u] : d.store().frames.presence) {
+                        if (i == 3) break;
+                        v.speakers.push_back({u, i == 0, i == 1, i == 2});
+                        ++i;
+                      }
+                      v.corner = overlay::corner_of("tr");
+                    });
+                    auto chip = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"vagas", false});
+                    auto voice = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"Sala de voz", true});
+                    // Through the overlay layer's entry, which the tool restores after each shot.
+                    shell::routes().overlays = [view, chip, voice](Shell&, gui::Window&, shell::Cx&) {
+                      std::vector<gui::AnyElement> out;
+                      out.push_back(gui::div().absolute().top(gui::px(60)).right(gui::px(20)).w(gui::px(300)).h(gui::px(120)).child(gui::view(view)));
+                      out.push_back(gui::div().absolute().top(gui::px(200)).left(gui::px(300)).child(gui::view(chip)));
+                      out.push_back(gui::div().absolute().top(gui::px(250)).left(gui::px(330)).child(gui::view(voice)));
+                      return out;
+                    };
+                  }});
   list.push_back({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); }, std::chrono::milliseconds(1500),
                   kNoIdentity});
   list.push_back({"onboarding-voice",
