@@ -38,8 +38,6 @@ struct RootState {
   gui::Subscription drag_listener;
   gui::Subscription activation_listener;
   bool listeners_bound = false;
-  // The last community settings change sent (the settings show a saved mark for a while).
-  std::optional<gui::Instant> settings_saved_at;
   // The avatar photos' image cache, made on the first normal frame.
   std::shared_ptr<images::Cache> avatar_cache;
 };
