@@ -54,25 +54,21 @@ bool has_identity(gui::App& app) {
 
 void open_settings(gui::App& app) {
   if (!has_identity(app)) return;
-  with_main_shell(app, [](Shell& s, gui::Window&, gui::Context<Shell>& cx) {
-    s.open_modal({ModalKind::settings, kSettingsProfilePage});
-    cx.notify();
+  with_main_shell(app, [](Shell& s, gui::Window& w, gui::Context<Shell>& cx) {
+    s.open_modal(Modal::Settings{kSettingsProfilePage}, w, cx);
   });
 }
 
 void open_about(gui::App& app) {
-  with_main_shell(app, [](Shell& s, gui::Window&, gui::Context<Shell>& cx) {
-    s.open_modal({ModalKind::settings, kSettingsAppPage});
-    cx.notify();
+  with_main_shell(app, [](Shell& s, gui::Window& w, gui::Context<Shell>& cx) {
+    s.open_modal(Modal::Settings{kSettingsAppPage}, w, cx);
   });
 }
 
 void toggle_switcher(gui::App& app) {
   if (!has_identity(app)) return;
   with_main_shell(app, [](Shell& s, gui::Window& w, gui::Context<Shell>& cx) {
-    s.toggle_switcher();
-    if (s.switcher_open) s.switcher_focus.focus(w);
-    cx.notify();
+    s.toggle_switcher(w, cx);
   });
 }
 
@@ -96,7 +92,7 @@ void toggle_room_chat(gui::App& app) {
     if (here && here->channel == room) {
       set_open(!shell.room_chat_open);
     } else {
-      shell.open_chat(s, *community, room);
+      shell.open_chat(place::Channel{*community, room}, cx);
       set_open(true);
     }
     cx.notify();

@@ -172,7 +172,7 @@ void open_main_window(gui::Entity<Core> core, gui::App& app) {
         if (b) save_window_state(dir, *b);
       }).detach();
     }).detach();
-    return a.new_entity<Shell>(core);
+    return Shell::create(core, w, a);
   });
 }
 

@@ -140,11 +140,21 @@ std::optional<std::string> decide(const std::filesystem::path& data_dir, std::st
   return std::nullopt;
 }
 
-std::optional<std::string> check_whats_new() {
-  thread_local std::optional<std::optional<std::string>> memo;
-  if (!memo) memo = decide(persist::data_dir(), entry::kVersion);
-  return *memo;
+namespace {
+std::optional<std::optional<std::string>>& memo() {
+  thread_local std::optional<std::optional<std::string>> m;
+  return m;
 }
+}  // namespace
+
+std::optional<std::string> check_whats_new() {
+  if (!memo()) memo() = decide(persist::data_dir(), entry::kVersion);
+  return *memo();
+}
+
+void acknowledge() { memo() = std::optional<std::string>(); }
+
+void forget_answer() { memo().reset(); }
 
 void mark_seen() { mark_seen_in(persist::data_dir(), entry::kVersion); }
 

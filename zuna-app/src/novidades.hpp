@@ -34,6 +34,10 @@ bool version_in_range(const Version& a, const Version& b, std::string_view t);
 std::optional<std::string> check_whats_new();
 // Records the running version as seen.
 void mark_seen();
+// The card was acknowledged: no note for the rest of the run.
+void acknowledge();
+// Drops the kept answer so the next check reads the data directory again (tests).
+void forget_answer();
 
 // The decision over a given folder, without the memo (tests; `check_whats_new` uses it).
 std::optional<std::string> decide(const std::filesystem::path& data_dir, std::string_view running);

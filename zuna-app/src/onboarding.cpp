@@ -59,10 +59,8 @@ gui::AnyElement name_step(Shell& shell, const Store& s, gui::Window& w, Cx& cx, 
   const bool en = s.english;
   auto weak = cx.weak_entity();
   auto& ob = shell.root.onboarding;
-  if (!ob.name_input) {
-    ob.name_input = cx.app().new_entity<gui::TextInput>();
-  }
-  const auto& input = *ob.name_input;
+  if (!shell.onboarding_name_input) shell.onboarding_name_input = cx.app().new_entity<gui::TextInput>();
+  const auto& input = shell.onboarding_name_input;
   const bool focused = input.read(cx.app()).focus_handle().is_focused(w);
   auto field = gui::div()
                    .id("ob-name")
@@ -87,7 +85,7 @@ gui::AnyElement name_step(Shell& shell, const Store& s, gui::Window& w, Cx& cx, 
   }
   auto picks = gui::div().flex_row().gap(px(10)).mt(px(14));
   for (auto preset : shell::kOnboardingCharacters) {
-    const bool chosen = ob.character == preset;
+    const bool chosen = shell.avatar_choice == preset;
     auto b = gui::div()
                  .id("ob-pick-" + std::string(preset))
                  .size(px(44))
@@ -97,7 +95,7 @@ gui::AnyElement name_step(Shell& shell, const Store& s, gui::Window& w, Cx& cx, 
                  .child(ui::art_source(preset, ui::ArtKind::Crop).size(px(44)).cover())
                  .on_click([weak, p = std::string(preset)](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                    weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
-                     sh.root.onboarding.character = p;
+                     sh.avatar_choice = p;
                      with_store(sh, app, [](Store& st) { st.play_sfx(3); });
                      c.notify();
                    });
@@ -267,30 +265,19 @@ bool shows(const Shell& shell, const Store& s) {
 }
 
 std::string trimmed_name(const Shell& shell, const gui::App& app) {
-  const auto& in = shell.root.onboarding.name_input;
-  return in ? trim(in->read(app).text()) : std::string();
+  const auto& in = shell.onboarding_name_input;
+  return in ? trim(in.read(app).text()) : std::string();
 }
 
 void observe_level(float level, bool speaking) {
   if (std::clamp(level, 0.f, 1.f) > 0.25f && speaking) shell::heard_flag() = true;
 }
 
-void onboarding_continue(Shell& shell, Cx& cx) {
-  auto& ob = shell.root.onboarding;
-  if (ob.step != 1) return;
-  if (trimmed_name(shell, cx.app()).empty()) return;
-  ob.step = 2;
-  shell::heard_flag() = false;
-  with_store(shell, cx.app(), [](Store& s) {
-    s.play_sfx(15);
-    mic_test(s, true);
-  });
-  sync_level_watch(shell, cx);
-}
+void onboarding_continue(Shell& shell, Cx& cx) { shell.submit_onboarding_name(cx); }
 
 void onboarding_back(Shell& shell, Cx& cx, bool finished) {
   auto& ob = shell.root.onboarding;
-  ob.step = 1;
+  shell.onboarding_step = 1;
   ob.voice_step_pending = false;
   if (!finished) shell::heard_flag() = false;
   with_store(shell, cx.app(), [&](Store& s) {
@@ -313,11 +300,11 @@ void onboarding_finish(Shell& shell, Cx& cx) {
     mic_test(s, false);
     s.play_sfx(24);
   });
-  cx.app().after(kIdentityAfter, [weak = cx.weak_entity(), name = std::move(name), photo = ob.character](gui::App& app) {
+  cx.app().after(kIdentityAfter, [weak = cx.weak_entity(), name = std::move(name), photo = shell.avatar_choice](gui::App& app) {
     weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
       with_store(sh, app, [&](Store& s) { s.setup_account(name, photo, std::nullopt); });
       sh.root.onboarding.liftoff.reset();
-      sh.root.onboarding.step = 1;
+      sh.onboarding_step = 1;
       shell::heard_flag() = false;
       sync_level_watch(sh, c);
       c.notify();
@@ -328,7 +315,7 @@ void onboarding_finish(Shell& shell, Cx& cx) {
 void jump_to_voice_step(Shell& shell, Store& s) {
   mic_test(s, true);
   shell.root.onboarding.voice_step_pending = true;
-  shell.root.onboarding.step = 2;
+  shell.onboarding_step = 2;
 }
 
 gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
@@ -336,7 +323,7 @@ gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
   const bool en = s.english;
   auto& ob = shell.root.onboarding;
   const std::string name = trimmed_name(shell, cx.app());
-  if (ob.step != 1) {
+  if (shell.onboarding_step != 1) {
     observe_level(k.media.mic_level, k.media.speaking);
     ob.name_focus_scheduled = false;
   }
@@ -381,7 +368,7 @@ gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
   auto chips = gui::div().absolute().bottom(px(24)).right(px(28)).p(px(4)).rounded_full().bg(ui::black_a(0.35f)).flex_row();
   for (auto& c : language_chips(ui::kLanguageOptions, en, shell.core().downgrade())) chips.child(std::move(c));
 
-  gui::AnyElement steps = ob.voice_step_pending ? ui::step_bars("ob-steps-acc", 3) : two_step_bars(ob.step == 1 ? 1 : 2);
+  gui::AnyElement steps = ob.voice_step_pending ? ui::step_bars("ob-steps-acc", 3) : two_step_bars(shell.onboarding_step == 1 ? 1 : 2);
   auto column = gui::div()
                     .absolute()
                     .left(gui::pct(7))
@@ -392,7 +379,7 @@ gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
                     .flex_col()
                     .justify_center()
                     .child(gui::div().mb(px(28)).child(std::move(steps)))
-                    .child(ob.step == 1 ? name_step(shell, s, w, cx, name) : voice_step(shell, k, cx, name));
+                    .child(shell.onboarding_step == 1 ? name_step(shell, s, w, cx, name) : voice_step(shell, k, cx, name));
 
   auto content = gui::div()
                      .id("onboard")

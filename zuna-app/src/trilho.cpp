@@ -34,11 +34,7 @@ gui::Div label(std::string text, gui::Hsla color, float weight) {
 
 void go(gui::App& app, const gui::WeakEntity<Shell>& weak, Place p) {
   weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
-    sh.root.community_menu_open = false;
-    sh.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
-      k.store->open_chat(p);
-      kc.notify();
-    });
+    sh.open_chat(std::move(p), c);
     c.notify();
   });
 }
@@ -141,7 +137,7 @@ gui::Div community_entry(const Store& s, const store::Community& c, bool current
     entry.child(gui::div().id("guild-badge-" + id).absolute().bottom(px(-3)).right(px(-4)).child(voice::count_badge(unread)));
   entry.on_click([weak, id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
     weak.update(app, [&](Shell& sh, gui::Context<Shell>& cx) {
-      sh.root.community_menu_open = false;
+      sh.community_menu_open = false;
       sh.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
         shell::open_community(*k.store, id);
         kc.notify();
@@ -215,8 +211,8 @@ gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
   auto weak = cx.weak_entity();
   const bool on_dms = std::holds_alternative<place::Dm>(s.place);
   const MessagesMarks marks = messages_marks(s);
-  const bool apps_open = shell.modal && shell.modal->kind == ModalKind::apps;
-  const bool ads_open = shell.modal && shell.modal->kind == ModalKind::ads;
+  const bool apps_open = shell.modal && shell.modal->kind() == ModalKind::apps;
+  const bool ads_open = shell.modal && shell.modal->kind() == ModalKind::ads;
 
   auto dms = rail_tile("rail-dms", "message-circle", en ? "Messages" : "Mensagens", on_dms, marks.dot, marks.count)
                  .on_click([weak, target = messages_target(s)](const gui::ClickEvent&, gui::Window&, gui::App& app) {
@@ -256,11 +252,11 @@ gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
                   .child(std::move(apps));
   if (shows_ads(s)) {
     rail.child(rail_tile("rail-ads", "megaphone", en ? "Ads" : "Anúncios", ads_open, false, 0)
-                   .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                   .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                      weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
                        // The ads view slot starts empty and the store lists the campaigns.
                        if (const auto& start = shell::routes().start_ads_view) start(sh, c);
-                       sh.open_modal({ModalKind::ads});
+                       sh.open_modal(Modal::Ads{}, w, c);
                        c.notify();
                      });
                    }));
@@ -328,9 +324,9 @@ gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
                 .flex_none()
                 .cursor_pointer()
                 .child(ui::avatar(spec))
-                .on_click([weak, me_id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                .on_click([weak, me_id](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                   weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
-                    sh.open_person_profile(me_id);
+                    sh.open_person_profile(me_id, w, c);
                     c.notify();
                   });
                 });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app_fixture.hpp"
+
 #include <QPainter>
 #include <cmath>
 #include <variant>
@@ -334,23 +336,27 @@ TEST(AvatarPaint, EmojiPlaceholderUntilTheUploadIsHeld) {
   UploadedImages::current().clear();
 }
 
-TEST(AvatarButton, OpensTheProfileAndKeepsThePressFromTheRow) {
-  test::Fixture fx;
-  auto shell = fx.t.app().new_entity<Shell>(gui::Entity<Core>{});
+struct AvatarButton : zuna::test::CoreFixture {};
+
+TEST_F(AvatarButton, OpensTheProfileAndKeepsThePressFromTheRow) {
+  start();
+  auto shell = app.new_entity<Shell>(core);
   int row_downs = 0;
-  auto w = fx.open({100, 100}, [&](gui::Window&, gui::Context<test::Probe>&) {
+  auto probe = app.new_entity<test::Probe>(test::Probe{[&](gui::Window&, gui::Context<test::Probe>&) -> gui::AnyElement {
     return gui::div().size_full().id("row")
         .on_mouse_down(gui::MouseButton::Left,
                        [&](const gui::MouseDownEvent&, gui::Window&, gui::App&) { ++row_downs; })
         .child(avatar_button("u9", "chat", {.reference = "avatar:2", .size = 32},
                              shell.downgrade()));
-  });
+  }});
+  auto w = t.open_window({100, 100}, [probe](gui::Window&, gui::App&) { return gui::AnyView(probe); });
+  w.draw();
   w.click("pl-chat-u9");
   EXPECT_EQ(row_downs, 0);
-  const Shell& s = shell.read(fx.t.app());
+  const Shell& s = shell.read(app);
   ASSERT_TRUE(s.modal);
-  EXPECT_EQ(s.modal->kind, ModalKind::profile);
-  EXPECT_EQ(s.profile_person, "u9");
+  ASSERT_EQ(s.modal->kind(), ModalKind::profile);
+  EXPECT_EQ(s.modal->as<Modal::Profile>()->user, "u9");
 }
 
 }  // namespace

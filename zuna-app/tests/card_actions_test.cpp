@@ -25,7 +25,13 @@ struct CardActions : test::CoreFixture {
   }
   template <class F>
   void with_shell(F f) {
-    shell.update(app, [&](Shell& s, gui::Context<Shell>&) { f(s); });
+    shell.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
+      if constexpr (std::is_invocable_v<F, Shell&, gui::Context<Shell>&>) {
+        f(s, cx);
+      } else {
+        f(s);
+      }
+    });
     pump();
   }
 };
@@ -61,7 +67,11 @@ TEST_F(CardActions, NewChannelFromTheSettingsModal) {
     return out;
   };
   link->sent.clear();
-  auto input = app.new_entity<gui::TextInput>();
+  auto w = t.open_window({400, 300}, [&](gui::Window& win, gui::App& a) {
+    shell = Shell::create(core, win, a);
+    return gui::AnyView(shell);
+  });
+  auto input = shell.read(app).new_channel_name_input;
   int changes = 0;
   auto sub = app.subscribe<gui::TextInputChange, gui::TextInput>(
       input, [&](gui::App&, const gui::TextInputChange&) { ++changes; });
@@ -69,8 +79,6 @@ TEST_F(CardActions, NewChannelFromTheSettingsModal) {
     input.update(app, [&](gui::TextInput& i, gui::Context<gui::TextInput>& cx) { i.set_text(t, cx); });
   };
   with_shell([&](Shell& s) {
-    s.new_channel_name = input;
-    s.modal_community = "c9";
     s.new_channel_voice = true;
   });
   comunidade::ChannelFormState::current().limit = 8;
@@ -79,7 +87,7 @@ TEST_F(CardActions, NewChannelFromTheSettingsModal) {
   with_shell([&](Shell& s) { comunidade::create_channel_from_modal(s, app); });  // no modal open
   EXPECT_TRUE(made().empty());
 
-  with_shell([&](Shell& s) { s.open_modal({ModalKind::community}); });
+  with_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::ManageCommunity{"c9"}, w.window(), cx); });
   set("   ");
   with_shell([&](Shell& s) { comunidade::create_channel_from_modal(s, app); });
   EXPECT_TRUE(made().empty());
@@ -97,6 +105,7 @@ TEST_F(CardActions, NewChannelFromTheSettingsModal) {
 }
 
 TEST_F(CardActions, RankingEntriesOpenTheRightProfile) {
+  auto w = t.open_window({400, 300}, [&](gui::Window&, gui::App&) { return gui::AnyView(shell); });
   update([](Store& s) {
     s.account.account = records::Account{};
     s.account.account->id = "acc7";
@@ -119,12 +128,14 @@ TEST_F(CardActions, RankingEntriesOpenTheRightProfile) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ranking::profile_key(c.e, store()), c.key) << c.e.sub;
-    with_shell([&](Shell& s) {
-      s.close_modal();
-      s.open_person_profile(c.e, store());
+    with_shell([&](Shell& s, gui::Context<Shell>& cx) {
+      s.close_modal(cx);
+      s.open_person_profile(c.e, w.window(), cx);
     });
     EXPECT_EQ(shell.read(app).modal.has_value(), c.key.has_value());
-    if (c.key) EXPECT_EQ(shell.read(app).profile_person, *c.key);
+    if (c.key) {
+      EXPECT_EQ(shell.read(app).modal->as<Modal::Profile>()->user, *c.key);
+    }
   }
   update([](Store& s) { s.me.reset(); });
   EXPECT_EQ(ranking::profile_key(entry("acc7", "x"), store()), std::nullopt);

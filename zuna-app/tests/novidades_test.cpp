@@ -70,6 +70,7 @@ TEST(Novidades, TheAnswerIsKeptForTheRunAfterItIsConfirmed) {
   const fs::path dir = ::mkdtemp(tmpl);
   std::ofstream(dir / "prefs.json") << "{}";
   ::setenv("ZUNA_DATA_DIR", dir.c_str(), 1);
+  forget_answer();  // an earlier test's window may have asked already
   EXPECT_EQ(check_whats_new(), "0.3.7");
   mark_seen();
   EXPECT_EQ(slurp(dir / "novidades.txt"), "0.3.20");

@@ -1,6 +1,8 @@
 // The voice overlay's content and fade, and the community settings' one change path.
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/drag_chip.hpp"
 #include "zuna-app/src/comunidade/settings_change.hpp"
@@ -96,7 +98,7 @@ TEST(SettingsChange, SendsThePatchPlaysAndClearsTheSavedMarkAfter1700ms) {
   demo::Demo d;
   const std::string id = d.store().communities.at(1).id;
   d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-    comunidade::apply_settings_change(sh, id, boost::json::parse(R"({"public":true})"), cx);
+    comunidade::apply_settings_change(sh, cx, id, boost::json::parse(R"({"public":true})"));
   });
   EXPECT_EQ(d.sent_of("community:update"), 1u);
   EXPECT_NE(d.sent().back().find(R"("public":true)"), std::string::npos);

@@ -193,22 +193,24 @@ TEST(TitleBar, DotTooltipsAndTheSwitcherChord) {
   EXPECT_EQ(shell::search_tooltip(true), "Go to a channel or conversation (Ctrl+K)");
 }
 
-TEST(TitleBar, TogglesFlipTheShownValueNotTheCurrentOne) {
+TEST(TitleBar, TogglesFlipTheValueReadAtClickTime) {
   Demo d;
-  // Two clicks on one frame's button both mean "turn off": the second does not turn it back on.
+  // Two flips before the next frame: the second reads the first's result and turns it back.
   d.update([](Store& s) { s.prefs.sounds = true; });
-  d.update([&](Store& s) { shell::flip_sounds(s, true, d.app); });
-  d.update([&](Store& s) { shell::flip_sounds(s, true, d.app); });
+  d.update([&](Store& s) { shell::flip_sounds(s, d.app); });
   EXPECT_FALSE(d.store().prefs.sounds);
+  d.update([&](Store& s) { shell::flip_sounds(s, d.app); });
+  EXPECT_TRUE(d.store().prefs.sounds);
   d.update([](Store& s) { s.prefs.notify = false; });
-  d.update([](Store& s) { shell::flip_notifications(s, false); });
-  d.update([](Store& s) { shell::flip_notifications(s, false); });
+  d.update([](Store& s) { shell::flip_notifications(s); });
   EXPECT_TRUE(d.store().prefs.notify);
 
-  // Clicking the drawn button flips what it showed.
+  // Two clicks on one drawn button end where they started, not both at "off".
   d.window->draw();
   d.window->click("tb-notify");
   EXPECT_FALSE(d.store().prefs.notify);
+  d.window->click("tb-notify");
+  EXPECT_TRUE(d.store().prefs.notify);
 }
 
 TEST(TitleBar, PressesMoveTheWindowButButtonsAndDoubleClicksDoNot) {
@@ -334,31 +336,31 @@ TEST(RootKeys, EscapeClosesOneLayerPerPressTopmostFirst) {
   r.close_report = [&](Store&) { return std::exchange(report, false); };
   r.exit_theater = [&](Store&) { return std::exchange(theater, false); };
   d.update_shell([](Shell& sh, gui::Context<Shell>&) {
-    sh.root.ptt_capture = true;
+    sh.ptt_capture = true;
     sh.switcher_open = true;
-    sh.modal = Modal{ModalKind::settings};
-    sh.root.community_menu_open = true;
-    sh.root.dock_popover = "vol";
+    sh.modal = Modal::Settings{};
+    sh.community_menu_open = true;
+    sh.dock_person_card = "vol";
   });
   using shell::Closed;
   std::vector<Closed> seen;
   for (int i = 0; i < 7; ++i) {
     Closed c = Closed::None;
-    d.update_shell([&](Shell& sh, gui::Context<Shell>&) { c = shell::close_topmost(sh, d.store()); });
+    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { c = shell::close_topmost(sh, d.window->window(), cx); });
     seen.push_back(c);
   }
   r = saved;
   EXPECT_EQ(seen, (std::vector<Closed>{Closed::Report, Closed::PttCapture, Closed::Theater, Closed::Switcher,
                                        Closed::Modal, Closed::Popover, Closed::None}));
-  EXPECT_FALSE(d.shell_state().root.dock_popover);
-  EXPECT_FALSE(d.shell_state().root.community_menu_open);
+  EXPECT_FALSE(d.shell_state().dock_person_card);
+  EXPECT_FALSE(d.shell_state().community_menu_open);
 }
 
 TEST(RootKeys, EscapeThroughTheWindowClosesTheSwitcherOnly) {
   Demo d;
   d.update_shell([](Shell& sh, gui::Context<Shell>&) {
     sh.switcher_open = true;
-    sh.modal = Modal{ModalKind::settings};
+    sh.modal = Modal::Settings{};
   });
   d.window->press("escape");
   EXPECT_FALSE(d.shell_state().switcher_open);
@@ -451,17 +453,17 @@ TEST(RootKeys, LosingTheWindowFocusReleasesAHeldKey) {
 TEST(RootKeys, CaptureTakesTheNextKeyAndEscapeKeepsTheOldOne) {
   Demo d;
   d.update([](Store& s) { s.prefs.ptt_key = "space"; });
-  d.update_shell([&](Shell& sh, gui::Context<Shell>&) {
-    sh.root.ptt_capture = true;
-    EXPECT_EQ(shell::close_topmost(sh, d.store()), shell::Closed::PttCapture);
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+    sh.ptt_capture = true;
+    EXPECT_EQ(shell::close_topmost(sh, d.window->window(), cx), shell::Closed::PttCapture);
   });
   EXPECT_EQ(d.store().prefs.ptt_key, "space");
   d.update_shell([&](Shell& sh, gui::Context<Shell>&) {
-    sh.root.ptt_capture = true;
+    sh.ptt_capture = true;
     shell::on_root_key_down(sh, d.store(), key("f8"), false);
   });
   EXPECT_EQ(d.store().prefs.ptt_key, "f8");
-  EXPECT_FALSE(d.shell_state().root.ptt_capture);
+  EXPECT_FALSE(d.shell_state().ptt_capture);
 }
 
 TEST(RootKeys, DraggedFilesOpenTheDropZoneOncePerHover) {
@@ -483,10 +485,10 @@ TEST(RootKeys, DraggedFilesOpenTheDropZoneOncePerHover) {
 
 struct Onboard : ::testing::Test {
   Demo d{{.identity = false}};
-  uint8_t step() { return d.shell_state().root.onboarding.step; }
+  uint8_t step() { return d.shell_state().onboarding_step; }
   void type_name(std::string_view text) {
     d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-      sh.root.onboarding.name_input->update(cx.app(), [&](gui::TextInput& in, gui::Context<gui::TextInput>& c) {
+      sh.onboarding_name_input.update(cx.app(), [&](gui::TextInput& in, gui::Context<gui::TextInput>& c) {
         in.set_text(std::string(text), c);
       });
     });
@@ -506,7 +508,7 @@ TEST_F(Onboard, BlankNameCannotContinueNorFinish) {
 TEST_F(Onboard, ContinueHeardBackJoinAndTheNewIdentity) {
   type_name("  Zé  ");
   d.window->click("ob-pick-char:19");
-  EXPECT_EQ(d.shell_state().root.onboarding.character, "char:19");
+  EXPECT_EQ(d.shell_state().avatar_choice, "char:19");
   d.window->click("ob-next");
   ASSERT_EQ(step(), 2);
   EXPECT_TRUE(d.store().mic_test);

@@ -133,7 +133,7 @@ TEST_F(AppActions, SettingsNeedsAnIdentityAboutDoesNot) {
   EXPECT_FALSE(shell().modal);
   dispatch("zuna::About");
   ASSERT_TRUE(shell().modal);
-  EXPECT_EQ(shell().modal->page, kSettingsAppPage);
+  EXPECT_EQ(*shell().modal, Modal(Modal::Settings{kSettingsAppPage}));
 }
 
 TEST_F(AppActions, SwitcherTogglesAndVoiceActionsReachTheirHooks) {

@@ -63,7 +63,7 @@ gui::Entity<ChatView> ChatView::create(gui::Entity<Core> core, gui::App& app) {
 
 void ChatView::core_observer(gui::Context<ChatView>& cx) {
   const bool ready = store(cx).gateway_state == GatewayState::ready;
-  if (ready && !was_ready) images.drop_retryable_failures();
+  if (ready && !was_ready) images.remove_retryable_failures();
   was_ready = ready;
   sync(cx);
   cx.notify();

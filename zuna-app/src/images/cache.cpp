@@ -113,8 +113,9 @@ void Cache::remove(std::string_view key) {
   slots_.erase(it);
 }
 
-void Cache::drop_retryable_failures() {
-  std::erase_if(slots_, [](const auto& kv) {
+size_t Cache::remove_retryable_failures() {
+  // A Failed slot holds no pixels: nothing to retire or to take off the budget.
+  return std::erase_if(slots_, [](const auto& kv) {
     const auto* f = std::get_if<Failed>(&kv.second.entry);
     return f && !f->no_retry;
   });

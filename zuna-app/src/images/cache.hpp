@@ -48,8 +48,8 @@ class Cache {
   // otherwise hand back on its next frame, such as the kit's uploads).
   void insert(std::string key, Entry entry, bool keep_newest = false);
   void remove(std::string_view key);
-  // Forgets every Failed slot that may be retried, so the next render loads it again.
-  void drop_retryable_failures();
+  // Drops every Failed slot that may be retried; the next lookup loads those pictures again.
+  size_t remove_retryable_failures();
   // The pictures that left the cache, for the owner to release from its window's renderer.
   std::vector<std::shared_ptr<gui::ImageData>> take_retired();
   // Releases every retired picture from `window` (the owner's first step of its render).

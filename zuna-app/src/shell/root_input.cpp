@@ -26,29 +26,36 @@ bool& heard_flag() {
 
 uint8_t ptt_gate(const Store& store) { return store.engine().shared()->ptt_state.load(); }
 
-Closed close_topmost(Shell& shell, Store& store) {
+Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
   const Routes& r = routes();
-  if (r.close_report && r.close_report(store)) return Closed::Report;
-  if (r.close_verification && r.close_verification(store)) return Closed::Verification;
-  if (shell.root.ptt_capture) {
-    shell.root.ptt_capture = false;
+  auto store_hook = [&](const std::function<bool(Store&)>& f) {
+    if (!f) return false;
+    bool closed = false;
+    shell.core().update(cx.app(), [&](Core& k, gui::Context<Core>& kc) {
+      closed = f(*k.store);
+      if (closed) kc.notify();
+    });
+    return closed;
+  };
+  if (store_hook(r.close_report)) return Closed::Report;
+  if (store_hook(r.close_verification)) return Closed::Verification;
+  if (shell.ptt_capture) {
+    shell.ptt_capture = false;
     return Closed::PttCapture;
   }
-  if (r.exit_theater && r.exit_theater(store)) return Closed::Theater;
+  if (store_hook(r.exit_theater)) return Closed::Theater;
   if (shell.switcher_open) {
-    shell.switcher_open = false;
-    shell.switcher_query.clear();
-    shell.root.refocus_root = true;
-    store.play_sfx(16);
+    shell.close_switcher(w, cx);  // gives the keyboard focus back to the root
     return Closed::Switcher;
   }
   if (shell.modal) {
-    shell.close_modal();
+    shell.close_modal(cx);
     return Closed::Modal;
   }
-  if (shell.root.dock_popover || shell.root.community_menu_open) {
-    shell.root.dock_popover.reset();
-    shell.root.community_menu_open = false;
+  if (shell.dock_person_card || shell.community_menu_open) {
+    shell.dock_person_card.reset();
+    shell.community_menu_open = false;
+    cx.notify();
     return Closed::Popover;
   }
   return Closed::None;
@@ -65,15 +72,15 @@ bool on_root_key_down(Shell& shell, Store& store, const gui::KeyDownEvent& e, bo
   const std::string& k = e.keystroke.key;
   if (uint8_t n = community_digit(e.keystroke)) {
     if (store.communities.size() < n) return false;
-    shell.root.community_menu_open = false;
+    shell.community_menu_open = false;
     shell.switcher_open = false;
     open_community(store, store.communities[n - 1].id);
     return true;
   }
-  if (shell.root.ptt_capture && !k.empty()) {
+  if (shell.ptt_capture && !k.empty()) {
     store.prefs.ptt_key = k;
     store.mark_prefs_changed();
-    shell.root.ptt_capture = false;
+    shell.ptt_capture = false;
     return true;
   }
   if (k == store.prefs.ptt_key && !e.is_held && root_focused) {

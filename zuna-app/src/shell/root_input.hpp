@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "gui/src/app.hpp"
 #include "gui/src/keys.hpp"
 
 namespace zuna {
@@ -23,7 +24,7 @@ enum class Closed : uint8_t { None, Report, Verification, PttCapture, Theater, S
 
 // Closes the topmost open layer and says which. Every layer's own Escape handler calls this and
 // stops the key, so one press closes one layer.
-Closed close_topmost(Shell& shell, Store& store);
+Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 
 // The key-down rules after Escape, in order: community digits, push-to-talk capture, the
 // push-to-talk key. `root_focused`: no text field or other focusable element holds the focus.

@@ -1,6 +1,6 @@
 // What the shell root keeps between frames for its own screens and input handlers: the
-// onboarding, the push-to-talk capture, the community menu and dock popover flags that Escape
-// closes, and the window listeners bound once. The drop zone and the heard flag are per UI
+// onboarding and the window listeners bound once (the push-to-talk capture, the community menu
+// and the dock's person card that Escape closes are the `Shell` record's). The drop zone and the heard flag are per UI
 // thread, shared with the overlay layer and the onboarding.
 //
 // Thread contract: UI thread.
@@ -24,30 +24,20 @@ namespace zuna::shell {
 inline constexpr std::string_view kOnboardingCharacters[] = {"char:01", "char:02", "char:19",
                                                              "char:28", "char:07", "char:06"};
 
+// The onboarding's step, name field and character are the `Shell` record's (`onboarding_step`:
+// 1 the name step, any other value the voice step; `onboarding_name_input`; `avatar_choice`).
 struct Onboarding {
-  uint8_t step = 1;  // 1 the name step; any other value draws the voice step
   bool voice_step_pending = false;
   std::optional<gui::Instant> liftoff;
-  std::string character = std::string(kOnboardingCharacters[0]);
-  std::optional<gui::Entity<gui::TextInput>> name_input;
   bool name_focus_scheduled = false;  // the name step's delayed focus, once per appearance
 };
 
 struct RootState {
   Onboarding onboarding;
-  bool ptt_capture = false;  // the voice settings wait for a new push-to-talk key
-  bool community_menu_open = false;
-  std::optional<std::string> dock_popover;
-  // The language the placeholders were last applied in: 0 pt, 1 en, 2 never.
-  uint8_t placeholder_lang = 2;
-  // The switcher closed by Escape: the next frame gives the keyboard focus back to the root.
-  bool refocus_root = false;
   // Bound on the first frame: external drags and the window's activation.
   gui::Subscription drag_listener;
   gui::Subscription activation_listener;
   bool listeners_bound = false;
-  // The last community settings change sent (the settings show a saved mark for a while).
-  std::optional<gui::Instant> settings_saved_at;
   // The avatar photos' image cache, made on the first normal frame.
   std::shared_ptr<images::Cache> avatar_cache;
 };

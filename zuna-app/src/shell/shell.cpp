@@ -7,6 +7,7 @@
 #include "zuna-app/src/shell/avatar_photos.hpp"
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
+#include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/title_bar.hpp"
@@ -57,11 +58,6 @@ gui::AnyElement routed_page(Shell& sh, gui::Window& w, shell::Cx& cx, const Plac
 
 }  // namespace
 
-void Shell::open_chat(Store& store, std::string_view community, std::string_view channel) {
-  root.community_menu_open = false;
-  store.open_chat(place::Channel{std::string(community), std::string(channel)});
-}
-
 void Shell::bind_window_listeners(gui::Window& w, gui::Context<Shell>& cx) {
   if (root.listeners_bound) return;
   root.listeners_bound = true;
@@ -94,12 +90,11 @@ gui::Div Shell::root_element(gui::Context<Shell>& cx) {
       .on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
         weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
           bool used = false;
-          with_store(sh, app, [&](Store& s) {
-            if (e.keystroke.key == "escape")
-              used = shell::close_topmost(sh, s) != shell::Closed::None;
-            else
-              used = shell::on_root_key_down(sh, s, e, sh.focus.is_focused(w));
-          });
+          if (e.keystroke.key == "escape") {
+            used = shell::close_topmost(sh, w, c) != shell::Closed::None;
+          } else {
+            with_store(sh, app, [&](Store& s) { used = shell::on_root_key_down(sh, s, e, sh.focus.is_focused(w)); });
+          }
           if (used) {
             w.stop_propagation();
             c.notify();
@@ -172,10 +167,6 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
 
   if (r.modal_inputs_language) r.modal_inputs_language(*this, cx);
   if (r.video_begin_frame) r.video_begin_frame(app);
-  if (root.refocus_root) {
-    root.refocus_root = false;
-    focus.focus(w);
-  }
 
   // The store-driven jump to the voice step, before the gates.
   if (r.take_voice_step_request) {
@@ -192,6 +183,8 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   shell::serve_avatar_photos(app, s, *root.avatar_cache, cx.weak_entity());
   const bool covered = modal.has_value() || switcher_open || (r.miniapp_overlay_open && r.miniapp_overlay_open(app));
   if (r.publish_covered) r.publish_covered(app, covered);
+  sync_placeholders(app);
+  overlay_covered() = modal.has_value() || switcher_open;
 
   gui::Div body = root_element(cx);
   auto finish = [&](gui::Div b) {

@@ -1,20 +1,33 @@
-// Shell: the main window's root view. Its render chooses the whole-window screen (the account
-// screen while the account is restricted, the onboarding without an identity, else the normal
-// shell: banner, title bar, rail, the routed page and the overlay layer); the pages and the
-// overlays come from the table in routes.hpp.
+// Shell: the main window's root view. It holds the handle of Core, the one modal slot, the
+// quick switcher, and the form state of the pages and dialogs that must outlive re-renders
+// and modal openings; its inputs are made once, at construction, and reused. Its render
+// chooses the whole-window screen (the account screen while the account is restricted, the
+// onboarding without an identity, else the normal shell: banner, title bar, rail, the routed
+// page and the overlay layer); the pages and the overlays come from the table in routes.hpp.
 //
 // Thread contract: UI thread.
+//
+// Decisions:
+// - `Shell::create` is the constructor proper: the subscriptions need the Shell's own entity,
+//   so the value is made first and filled inside its first update.
+// - The chat view is a slot (`ShellHooks::chat_subscription`): until the chat view exists the
+//   third subscription is an empty entry, so the list keeps its order.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
 #include "gui/src/keys.hpp"
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/controls.hpp"
+#include "zuna-app/src/shell/forms.hpp"
+#include "zuna-app/src/shell/modal.hpp"
 #include "zuna-app/src/shell/root_state.hpp"
 
 namespace zuna::ranking {
@@ -23,68 +36,172 @@ struct Entry;
 
 namespace zuna {
 
-// The modal kinds the Shell can host; the settings modal opens at a page (0 Profile, 6 App).
-enum class ModalKind : uint8_t { settings, profile, community, event, upload, confirm, apps, ads };
-struct Modal {
-  ModalKind kind = ModalKind::settings;
-  uint8_t page = 0;
-  bool operator==(const Modal&) const = default;
+class Shell;
+
+// The kinds of text-input event the Shell's listeners tell apart.
+enum class InputEvent : uint8_t { change, enter, focus, blur };
+
+// The form inputs whose reactions belong to the views that own them (account, community
+// settings and wall forms).
+enum class FormInput : uint8_t {
+  username, account_username, birth_date, friend_username, profile_text,
+  new_role, role_name, emoji_name, welcome_line, members_filter, channel_edit, new_category, invites,
+  banner_title, banner_text, banner_target,
 };
 
-inline constexpr uint8_t kSettingsProfilePage = 0;
-inline constexpr uint8_t kSettingsAppPage = 6;
+// Calls into views built elsewhere; each is optional.
+struct ShellHooks {
+  // The owning view's reaction to an event of one of its inputs (`index`: which of a group).
+  std::function<void(Shell&, FormInput input, size_t index, InputEvent ev, gui::Context<Shell>&)> form_input;
+  // Sends the voice room's status line.
+  std::function<void(Store&, std::string_view status)> set_channel_status;
+  // Store requests of the modal openings that other modules build.
+  std::function<void(Store&, std::string_view user)> get_profile;
+  std::function<void(Store&, std::string_view user)> get_profile_stats;
+  std::function<void(Store&, std::string_view user)> fetch_highlights;
+  std::function<bool(const Store&)> sites_loaded;
+  std::function<void(Store&)> fetch_sites;
+  std::function<void(Shell&, std::string_view community, gui::App&)> prepare_community_settings;
+  std::function<void(Shell&, gui::App&)> rebuild_project_inputs;
+  std::function<void(gui::App&)> ensure_pets_ticker;
+  // Subscribes the Shell to the chat view's "open this person" event.
+  std::function<Listener(Shell&, gui::Window&, gui::Context<Shell>&)> chat_subscription;
+  // The local time of day in seconds, for the new-event default (tests pin it).
+  std::function<int64_t()> local_seconds_of_day;
+};
+
+// How long a typed welcome text waits before it is saved.
+inline constexpr std::chrono::milliseconds kWelcomeSaveDelay{800};
+ShellHooks& shell_hooks();
+
+// What Core emits when a text result arrives (a created or joined community).
+struct CoreTextEvent {
+  std::string text;
+};
+
+// One row of the quick switcher.
+struct SwitcherItem {
+  std::string id;
+  std::string title;
+  std::string subtitle;
+  std::optional<std::string> person;
+  std::optional<std::string> community;
+  std::string target;
+  bool voice = false;
+};
+
+// The switcher's rows for `query` over the store (what `Shell::switcher_items` reads).
+std::vector<SwitcherItem> switcher_items_of(const Store& store, std::string_view query);
 
 class Shell {
  public:
-  Shell(gui::Entity<Core> core) : core_(std::move(core)) {}  // NOLINT
+  // Only `create` fills the inputs and the subscriptions; the bare value serves tests that
+  // need no form.
+  explicit Shell(gui::Entity<Core> core) : core_(std::move(core)) {}
+  static gui::Entity<Shell> create(gui::Entity<Core> core, gui::Window& w, gui::App& app);
 
   gui::AnyElement render(gui::Window& w, gui::Context<Shell>& cx);
 
-  // Slot-and-flag forms; the shell overlays work draws them.
-  void open_modal(Modal m) { modal = m; }
-  void close_modal() { modal.reset(); }
+  // Modal hosting.
+  void open_modal(Modal m, gui::Window& w, gui::Context<Shell>& cx);
+  void close_modal(gui::Context<Shell>& cx);
+  // The settings side menu's page switch: replaces the slot without the opening work.
+  void select_settings_page(uint8_t page, gui::Context<Shell>& cx);
+  // The new-event form turns into the page of the event the server just confirmed.
+  void follow_created_event(gui::Context<Shell>& cx);
   // The person modal for `person` (a user id).
-  void open_person_profile(std::string person) {
-    profile_person = std::move(person);
-    open_modal({ModalKind::profile});
+  void open_person_profile(std::string person, gui::Window& w, gui::Context<Shell>& cx) {
+    open_modal(Modal::Profile{std::move(person)}, w, cx);
   }
   // A ranking entry's profile (see `ranking::profile_key`); nothing when it has no key.
-  void open_person_profile(const ranking::Entry& entry, const Store& store);
-  void toggle_switcher() {
-    switcher_open = !switcher_open;
-    switcher_query.clear();
-  }
-  // Makes `chat` (a channel id or "dm:" chat id) the store's current place.
-  void open_chat(Store& store, std::string_view community, std::string_view channel);
+  void open_person_profile(const ranking::Entry& entry, gui::Window& w, gui::Context<Shell>& cx);
+
+  // Update actions.
+  void open_chat(Place view, gui::Context<Shell>& cx);
+  void sync_media_watch(gui::Context<Shell>& cx);
+  void sync_placeholders(gui::App& app);
+  void submit_onboarding_name(gui::Context<Shell>& cx);
+
+  // Quick switcher.
+  std::vector<SwitcherItem> switcher_items(const gui::App& app) const;
+  void move_switcher_selection(int delta, gui::App& app, gui::Context<Shell>& cx);
+  void choose_switcher_row(size_t row, gui::Window& w, gui::Context<Shell>& cx);
+  void close_switcher(gui::Window& w, gui::Context<Shell>& cx);
+  void toggle_switcher(gui::Window& w, gui::Context<Shell>& cx);
 
   const gui::Entity<Core>& core() const { return core_; }
+  // The window this Shell is the root of; null for a bare Shell.
+  gui::Window* window() const { return window_; }
 
+  gui::FocusHandle focus;
   std::optional<Modal> modal;
-  std::string profile_person;  // whose profile the person modal shows
+  std::vector<Listener> subscriptions;
+
+  // Onboarding.
+  Input onboarding_name_input;
+  uint8_t onboarding_step = 1;
+  std::string avatar_choice = "char:01";
+  std::string picked_picture = "cover-01";
+  std::optional<Instant> setup_pending_since;
+  bool mic_test_flag = false;
+
+  // Shared identity and community inputs.
+  Input name_input;
+  Input community_about_input;
+  Input invite_code_input;
+  Input building_input;
+  Input new_channel_name_input;
+  bool new_channel_voice = false;  // the new-channel kind: a voice room or a text channel
+  bool display_name_editing = false;
+  bool create_public = true;
+  std::optional<std::string> create_upload;
+  uint8_t cover_picker_section = 1;
+  bool channels_tab_flag = false;
+  bool community_menu_open = false;
   // The community join message being edited and its edit counter (raised by each change; a
   // timed save runs only if no later change came).
-  std::optional<gui::Entity<gui::TextInput>> join_text_input;
+  std::optional<Input> join_text_input;
   uint64_t join_text_edits = 0;
-  // The community settings' new-channel form: the community it is open for, its name field and
-  // kind (a voice room or a text channel).
-  std::string modal_community;
-  std::optional<gui::Entity<gui::TextInput>> new_channel_name;
-  bool new_channel_voice = false;
-  // The stock avatar picked in the avatar chooser ("avatar:N" / "char:N"), none before a pick.
-  std::optional<std::string> avatar_choice;
+
+  // Quick switcher.
+  Input switcher_input;
+  uint64_t switcher_selected = 0;
   bool switcher_open = false;
-  std::string switcher_query;
+
+  // Voice room, code share and dock.
+  Input channel_status_input;
+  std::optional<Input> room_chat_input;
   bool room_chat_open = false;
+  Input code_share_input;
+  std::optional<std::string> code_share_target;
+  uint64_t code_share_selected = 0;
+  std::optional<std::string> dock_person_card;
+  bool voice_panel_menu_open = false;
+  bool ptt_capture = false;
   bool update_prompt_open = false;  // the restart choice (leave the call for the update) is open
-  gui::FocusHandle focus;
-  gui::FocusHandle switcher_focus;
-  shell::RootState root;  // the root screens' and input handlers' own state
+
+  uint8_t placeholder_lang = 2;
+  bool media_watch = false;
+  std::optional<Instant> saved_flash_at;
+  ProfileViewState profile_view_state;
+
+  EventForm event_form;
+  ProjectForm project_form;
+  WallForms wall_forms;
+  AccountForms account_forms;
+  CommunitySettingsForms community_settings;
+  PollComposer poll_composer;
+  AdsEditor ads_editor;
+  ShellControls controls;  // the hosted pages' controls (shell/controls.hpp)
+  shell::RootState root;   // the root screens' and input handlers' own state
 
  private:
+  void init(gui::Window& w, gui::Context<Shell>& cx);
   void bind_window_listeners(gui::Window& w, gui::Context<Shell>& cx);
   gui::Div root_element(gui::Context<Shell>& cx);
   gui::AnyElement page_column(gui::Window& w, gui::Context<Shell>& cx, const Store& s);
   gui::Entity<Core> core_;
+  gui::Window* window_ = nullptr;
 };
 
 

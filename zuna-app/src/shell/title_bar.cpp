@@ -19,15 +19,6 @@ namespace {
 constexpr gui::Hsla kGreen{0.39985f, 0.93443f, 0.47843f, 1};
 constexpr gui::Hsla kOfflineGrey{0.125f, 0.0357f, 0.439f, 1};
 
-// Runs `f` on the store inside an update of Core, which then notifies.
-template <class F>
-void with_store(gui::App& app, const gui::Entity<Core>& core, F f) {
-  core.update(app, [&](Core& k, gui::Context<Core>& c) {
-    f(*k.store);
-    c.notify();
-  });
-}
-
 gui::Div connection_dot(const Store& s) {
   auto dot = gui::div().id("conn-dot").size(gui::px(6)).rounded_full();
   switch (s.gateway_state) {
@@ -109,16 +100,16 @@ std::string search_tooltip(bool english) {
   return std::string(english ? "Go to a channel or conversation" : "Ir para canal ou conversa") + " (Ctrl+K)";
 }
 
-void flip_notifications(Store& s, bool shown) {
-  s.prefs.notify = !shown;
+void flip_notifications(Store& s) {
+  s.prefs.notify = !s.prefs.notify;
   s.mark_prefs_changed();
   s.play_sfx(18);
 }
 
-void flip_sounds(Store& s, bool shown, gui::App& app) {
-  s.prefs.sounds = !shown;
+void flip_sounds(Store& s, gui::App& app) {
+  s.prefs.sounds = !s.prefs.sounds;
   s.mark_prefs_changed();
-  if (!shown && s.prefs.sounds)
+  if (s.prefs.sounds)
     if (const auto& play = routes().play_effect) play(app, 18);
 }
 
@@ -130,19 +121,19 @@ gui::Div title_bar(Shell& shell, const Store& s, gui::Window&, Cx& cx) {
   const bool notify = s.prefs.notify;
 
   auto search = stop_press(ui::bar_icon_button("tb-search", "search", false))
-                    .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                      weak.update(app, [](Shell& sh, gui::Context<Shell>& c) {
-                        sh.toggle_switcher();
+                    .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                      weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+                        sh.toggle_switcher(w, c);
                         c.notify();
                       });
                     });
   auto sound = stop_press(ui::bar_icon_button("tb-sound", sounds ? "volume-2" : "volume-x", !sounds))
-                   .on_click([core, sounds](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                     with_store(app, core, [&](Store& st) { flip_sounds(st, sounds, app); });
+                   .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                     with_store(app, core, [&](Store& st) { flip_sounds(st, app); });
                    });
   auto bell = stop_press(ui::bar_icon_button("tb-notify", notify ? "bell" : "bell-off", !notify))
-                  .on_click([core, notify](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                    with_store(app, core, [&](Store& st) { flip_notifications(st, notify); });
+                  .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                    with_store(app, core, [&](Store& st) { flip_notifications(st); });
                   });
   auto buttons = gui::div()
                      .absolute()

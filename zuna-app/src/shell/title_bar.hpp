@@ -21,10 +21,11 @@ std::string search_tooltip(bool english);
 
 gui::Div title_bar(Shell& shell, const Store& s, gui::Window& w, Cx& cx);
 
-// The flips of the two switches, from the value the button showed: the notifications switch asks
-// the store's trigger for sound 18; the sounds switch plays 18 through the player only when it
+// The flips of the two switches, from the value stored when clicked (not the one drawn), so two
+// clicks before the next frame end where they started: the notifications switch asks the
+// store's trigger for sound 18; the sounds switch plays 18 through the player only when it
 // turns sounds on.
-void flip_notifications(Store& s, bool shown);
-void flip_sounds(Store& s, bool shown, gui::App& app);
+void flip_notifications(Store& s);
+void flip_sounds(Store& s, gui::App& app);
 
 }  // namespace zuna::shell

@@ -311,8 +311,7 @@ gui::Div avatar_button(std::string_view person, std::string_view context, Avatar
                                                 gui::App& app) {
         w.stop_propagation();
         shell.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
-          s.open_person_profile(id);
-          cx.notify();
+          s.open_person_profile(id, w, cx);
         });
       })
       .child(avatar(std::move(spec)));

@@ -40,15 +40,16 @@ ChannelFormState& ChannelFormState::current() {
 }
 
 void create_channel_from_modal(Shell& shell, gui::App& app) {
-  if (!shell.modal || shell.modal->kind != ModalKind::community || !shell.new_channel_name) return;
-  std::string name = trimmed(shell.new_channel_name->read(app).text());
+  const Modal::ManageCommunity* m = shell.modal ? shell.modal->as<Modal::ManageCommunity>() : nullptr;
+  if (!m || !shell.new_channel_name_input) return;
+  std::string name = trimmed(shell.new_channel_name_input.read(app).text());
   if (name.empty()) return;
   shell.core().update(app, [&](Core& c, gui::Context<Core>& cx) {
-    c.store->create_channel(shell.modal_community, name, shell.new_channel_voice,
+    c.store->create_channel(m->community, name, shell.new_channel_voice,
                             ChannelFormState::current().limit);
     cx.notify();
   });
-  shell.new_channel_name->update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& cx) {
+  shell.new_channel_name_input.update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& cx) {
     t.set_text("", cx);
     cx.emit(gui::TextInputChange{});
   });
@@ -71,9 +72,6 @@ std::optional<std::string> profile_key(const Entry& entry, const Store& store) {
 
 }  // namespace ranking
 
-void Shell::open_person_profile(const ranking::Entry& entry, const Store& store) {
-  if (auto key = ranking::profile_key(entry, store)) open_person_profile(*key);
-}
 
 namespace anuncios {
 

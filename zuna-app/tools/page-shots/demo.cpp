@@ -138,8 +138,10 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
     });
   }
   pump();
-  shell = app.new_entity<Shell>(core);
-  window.emplace(t.open_window(o.size, [sh = shell](gui::Window&, gui::App&) { return gui::AnyView(sh); }));
+  window.emplace(t.open_window(o.size, [this](gui::Window& w, gui::App& a) {
+    shell = Shell::create(core, w, a);
+    return gui::AnyView(shell);
+  }));
   window->draw();
   pump();
 }

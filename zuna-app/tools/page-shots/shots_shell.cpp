@@ -18,8 +18,8 @@ void go(demo::Demo& d, Place p) {
 
 void type_name(demo::Demo& d, std::string text) {
   d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-    if (sh.root.onboarding.name_input)
-      sh.root.onboarding.name_input->update(cx.app(), [&](gui::TextInput& in, gui::Context<gui::TextInput>& c) {
+    if (sh.onboarding_name_input)
+      sh.onboarding_name_input.update(cx.app(), [&](gui::TextInput& in, gui::Context<gui::TextInput>& c) {
         in.set_text(text, c);
       });
   });

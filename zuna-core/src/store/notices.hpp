@@ -44,6 +44,7 @@ struct Notice {
   uint64_t id = 0;
   bool update_ready = false;   // gives the update button; stays 14 s once first
   uint8_t duration_class = 0;  // shown for 4 + 3 x class seconds
+  bool error = false;          // an error notice (drawn with a red border)
 };
 
 // The one button a notice shows, first match in this order.

@@ -1,0 +1,72 @@
+// The switcher's list per keystroke over a large store, and one overlay frame (modal,
+// switcher, incoming call, toast) of the main window at 1400 x 900, on the demo store.
+#include <benchmark/benchmark.h>
+
+#include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+// 50 communities of 20 channels and 2,000 people present.
+void fill_large(Store& s) {
+  s.communities.clear();
+  for (int c = 0; c < 50; ++c) {
+    store::Community com;
+    com.id = "c-" + std::to_string(c);
+    com.name = "Comunidade " + std::to_string(c);
+    store::Category cat;
+    cat.id = com.id + "/cat";
+    for (int k = 0; k < 20; ++k) {
+      store::Channel ch;
+      ch.id = com.id + "/canal-" + std::to_string(k);
+      ch.name = "canal " + std::to_string(k);
+      ch.voice = k % 5 == 0;
+      cat.channels.push_back(ch);
+    }
+    com.categories.push_back(std::move(cat));
+    s.communities.push_back(std::move(com));
+  }
+  for (int p = 0; p < 2000; ++p) {
+    records::LiveUser u;
+    u.id = "u-" + std::to_string(p);
+    u.name = "Pessoa " + std::to_string(p);
+    s.frames.presence[u.id] = u;
+  }
+}
+
+void BM_SwitcherItemsPerKeystroke(benchmark::State& state) {
+  demo::Demo d;
+  d.update(fill_large);
+  const std::string queries[] = {"", "c", "ca", "can", "cana", "canal", "canal 1", "pessoa 19"};
+  size_t i = 0;
+  for (auto _ : state) {
+    auto rows = switcher_items_of(d.store(), queries[i++ % std::size(queries)]);
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(BM_SwitcherItemsPerKeystroke)->Unit(benchmark::kMicrosecond);
+
+void BM_OverlayFrame(benchmark::State& state) {
+  demo::Demo d;
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+    s.open_modal(Modal::Settings{2}, d.window->window(), cx);
+    s.toggle_switcher(d.window->window(), cx);
+  });
+  d.update([](Store& s) {
+    s.call = store::CallRecord{};
+      s.call->peer = "u-0000000002";
+      s.call->room = "dm";
+      s.call->video = true;
+    s.push_toast("Salvo", "Suas mudanças foram salvas.");
+  });
+  d.advance(std::chrono::milliseconds(500));
+  for (auto _ : state) {
+    d.window->draw();
+  }
+}
+BENCHMARK(BM_OverlayFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zuna

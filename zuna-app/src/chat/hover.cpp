@@ -1,0 +1,53 @@
+#include "zuna-app/src/chat/hover.hpp"
+
+#include <set>
+
+namespace zuna::chat {
+
+bool MessageHover::set_row_state(std::string_view id, Hover row, Hover bar) {
+  if (held_.id && *held_.id == id) {
+    if (row != Hover::unchanged) held_.row = row == Hover::on;
+    if (bar != Hover::unchanged) held_.bar = bar == Hover::on;
+    if (!held_.row && !held_.bar) held_.id.reset();
+    return true;
+  }
+  Hover given = row != Hover::unchanged ? row : bar;
+  if (given != Hover::on) return false;
+  held_ = HoveredMessage{std::string(id), ++counter_, row == Hover::on, bar == Hover::on};
+  return true;
+}
+
+gui::Div conversation_column(gui::AnyElement direct_message_view) {
+  return gui::div()
+      .id("chat-column")
+      .flex()
+      .flex_col()
+      .w_full()
+      .max_w(gui::px(880))
+      .mx_auto()
+      .px(gui::px(28))
+      .child(std::move(direct_message_view));
+}
+
+}  // namespace zuna::chat
+
+namespace zuna::ui {
+
+namespace {
+std::set<std::string, std::less<>>& registry() {
+  thread_local std::set<std::string, std::less<>> names;
+  return names;
+}
+}  // namespace
+
+void set_hovered(std::string_view name, bool hovered) {
+  if (hovered) {
+    registry().emplace(name);
+  } else if (auto it = registry().find(name); it != registry().end()) {
+    registry().erase(it);
+  }
+}
+
+bool is_hovered(std::string_view name) { return registry().contains(name); }
+
+}  // namespace zuna::ui

@@ -1,0 +1,277 @@
+#include "zuna-app/src/shell/shell.hpp"
+
+#include "zuna-app/src/shell/prepare.hpp"
+
+#include <ctime>
+
+#include "gui/src/window.hpp"
+#include "zuna-app/src/novidades.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+
+ShellHooks& shell_hooks() {
+  static ShellHooks hooks;
+  return hooks;
+}
+
+std::string_view modal_id(ModalKind kind) {
+  static constexpr std::string_view ids[kModalKinds] = {
+      "settings", "create",  "manage",  "profile", "apps", "preview", "mural",
+      "event",    "project", "projects", "ads",    "creator", "pet",  "pet-rescue"};
+  return ids[static_cast<size_t>(kind)];
+}
+
+namespace ui {
+
+Input text_input(std::string placeholder, gui::App& app) {
+  Input in = app.new_entity<gui::TextInput>();
+  if (!placeholder.empty()) {
+    in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_placeholder(placeholder, cx); });
+  }
+  return in;
+}
+
+Input multiline_input(gui::App& app, size_t min_rows, size_t max_rows) {
+  return app.new_entity<gui::TextInput>(min_rows, max_rows);
+}
+
+}  // namespace ui
+
+EventStart new_event_start(int64_t s) {
+  const int64_t h = s / 3600;
+  if (s < 79'200) return {0, static_cast<uint64_t>((h + 2) * 60)};
+  return {1, static_cast<uint64_t>((h + 2 - 24) * 60)};
+}
+
+namespace {
+
+// One listener of every event kind of `in`, handing the kind to `f(shell, kind, cx)`.
+template <class F>
+Listener on_input(const Input& in, gui::Context<Shell>& cx, F f) {
+  Listener l;
+  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputChange&, gui::Context<Shell>& c) {
+    f(s, InputEvent::change, c);
+  }));
+  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputEnter&, gui::Context<Shell>& c) {
+    f(s, InputEvent::enter, c);
+  }));
+  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputFocus&, gui::Context<Shell>& c) {
+    f(s, InputEvent::focus, c);
+  }));
+  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputBlur&, gui::Context<Shell>& c) {
+    f(s, InputEvent::blur, c);
+  }));
+  return l;
+}
+
+Listener rerender(const Input& in, gui::Context<Shell>& cx) {
+  return on_input(in, cx, [](Shell&, InputEvent, gui::Context<Shell>& c) { c.notify(); });
+}
+
+// An owned form input: the owning view reacts, then the Shell re-renders.
+Listener owned(const Input& in, FormInput which, size_t index, gui::Context<Shell>& cx) {
+  return on_input(in, cx, [which, index](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
+    if (shell_hooks().form_input) shell_hooks().form_input(s, which, index, ev, c);
+    c.notify();
+  });
+}
+
+std::string text_of(const Input& in, const gui::App& app) { return in.read(app).text(); }
+
+// Saves both welcome texts through the community update of the managed community.
+void save_welcome_texts(Shell& s, gui::App& app) {
+  const Modal::ManageCommunity* m = s.modal ? s.modal->as<Modal::ManageCommunity>() : nullptr;
+  if (!m) return;
+  boost::json::object patch;
+  patch["welcome"] = text_of(s.community_settings.welcome_text_inputs[0], app);
+  patch["rules"] = text_of(s.community_settings.welcome_text_inputs[1], app);
+  std::string id = m->community;
+  s.core().update(app, [&](Core& k, gui::Context<Core>& cx) {
+    k.store->update_community(id, patch);
+    cx.notify();
+  });
+}
+
+}  // namespace
+
+gui::Entity<Shell> Shell::create(gui::Entity<Core> core, gui::Window& w, gui::App& app) {
+  gui::Entity<Shell> e = app.new_entity<Shell>(std::move(core));
+  e.update(app, [&](Shell& s, gui::Context<Shell>& cx) { s.init(w, cx); });
+  return e;
+}
+
+void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
+  gui::App& app = cx.app();
+  window_ = &w;
+  // The chat view, then the observer of Core, Core's events and the chat view's events.
+  subscriptions.push_back(cx.observe(core_, [](Shell& s, gui::Context<Shell>& c) {
+    s.sync_media_watch(c);
+    c.notify();
+  }));
+  subscriptions.push_back(cx.subscribe(core_, [](Shell& s, const CoreTextEvent&, gui::Context<Shell>& c) {
+    if (s.modal && s.modal->kind() == ModalKind::join_or_create) s.modal.reset();
+    c.notify();
+  }));
+  subscriptions.push_back(shell_hooks().chat_subscription ? shell_hooks().chat_subscription(*this, w, cx) : Listener{});
+
+  onboarding_name_input = ui::text_input("", app);
+  subscriptions.push_back(cx.subscribe(onboarding_name_input, [](Shell& s, const gui::TextInputEnter&,
+                                                                 gui::Context<Shell>& c) {
+    s.submit_onboarding_name(c);
+    c.notify();
+  }));
+
+  name_input = ui::text_input("", app);
+  community_about_input = ui::text_input("", app);
+  invite_code_input = ui::text_input("ABC234", app);
+  building_input = ui::text_input("", app);
+  new_channel_name_input = ui::text_input("", app);
+  for (const Input* in : {&name_input, &community_about_input, &invite_code_input, &building_input,
+                          &new_channel_name_input}) {
+    subscriptions.push_back(rerender(*in, cx));
+  }
+
+  channel_status_input = ui::text_input("", app);
+  subscriptions.push_back(on_input(channel_status_input, cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
+    if (ev != InputEvent::enter) return;
+    std::string status = text_of(s.channel_status_input, c.app());
+    s.core().update(c.app(), [&](Core& k, gui::Context<Core>& kc) {
+      if (shell_hooks().set_channel_status) shell_hooks().set_channel_status(*k.store, status);
+      kc.notify();
+    });
+    c.notify();
+  }));
+  code_share_input = ui::text_input("", app);
+  subscriptions.push_back(rerender(code_share_input, cx));
+  switcher_input = ui::text_input("", app);
+  subscriptions.push_back(on_input(switcher_input, cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
+    if (ev == InputEvent::enter) {
+      if (gui::Window* win = s.window()) s.choose_switcher_row(s.switcher_selected, *win, c);
+    } else if (ev == InputEvent::change) {
+      s.switcher_selected = 0;
+    }
+    c.notify();
+  }));
+
+  focus.focus(w);
+  subscriptions.push_back(w.observe_activation([weak = cx.weak_entity()](gui::Window& win, gui::App& a) {
+    const bool active = win.is_active();
+    weak.update(a, [&](Shell& s, gui::Context<Shell>&) {
+      s.core().update(a, [&](Core& k, gui::Context<Core>& kc) {
+        k.store->set_window_focus(active);
+        kc.notify();
+      });
+    });
+  }));
+
+  (void)novidades::check_whats_new();
+
+  // Account forms: nine listeners.
+  AccountForms& af = account_forms;
+  af.username_input = ui::text_input("", app);
+  for (auto& in : af.birth_date_inputs) in = ui::text_input("", app);
+  af.friend_username_input = ui::text_input("", app);
+  af.account_username_input = ui::text_input("", app);
+  af.profile_text_input = ui::text_input("", app);
+  af.report_details_input = ui::report_text_input(app);
+  af.appeal_input = ui::report_text_input(app);
+  af.subscriptions.push_back(owned(af.username_input, FormInput::username, 0, cx));
+  af.subscriptions.push_back(owned(af.account_username_input, FormInput::account_username, 0, cx));
+  for (size_t i = 0; i < 3; ++i) af.subscriptions.push_back(owned(af.birth_date_inputs[i], FormInput::birth_date, i, cx));
+  af.subscriptions.push_back(owned(af.friend_username_input, FormInput::friend_username, 0, cx));
+  af.subscriptions.push_back(owned(af.profile_text_input, FormInput::profile_text, 0, cx));
+  af.subscriptions.push_back(rerender(af.report_details_input, cx));
+  af.subscriptions.push_back(rerender(af.appeal_input, cx));
+
+  // Community settings: thirteen listeners.
+  CommunitySettingsForms& cs = community_settings;
+  cs.members_filter_input = ui::text_input("", app);
+  cs.new_category_input = ui::text_input("", app);
+  for (auto& in : cs.channel_edit_inputs) in = ui::text_input("", app);
+  cs.settings_frame_input = ui::text_input("", app);
+  cs.invites_input = ui::text_input("", app);
+  cs.welcome_text_inputs[0] = ui::multiline_input(app, 4, 8);
+  cs.welcome_text_inputs[1] = ui::multiline_input(app, 4, 12);
+  cs.new_role_input = ui::text_input("", app);
+  cs.role_name_input = ui::text_input("", app);
+  cs.channels_editor_input = ui::text_input("", app);
+  cs.emoji_name_input = ui::text_input("", app);
+  cs.welcome_line_input = ui::text_input("", app);
+  cs.subscriptions.push_back(owned(cs.new_role_input, FormInput::new_role, 0, cx));
+  cs.subscriptions.push_back(owned(cs.role_name_input, FormInput::role_name, 0, cx));
+  cs.subscriptions.push_back(owned(cs.emoji_name_input, FormInput::emoji_name, 0, cx));
+  cs.subscriptions.push_back(rerender(cs.channels_editor_input, cx));
+  cs.subscriptions.push_back(owned(cs.welcome_line_input, FormInput::welcome_line, 0, cx));
+  cs.subscriptions.push_back(owned(cs.members_filter_input, FormInput::members_filter, 0, cx));
+  for (size_t i = 0; i < 2; ++i) cs.subscriptions.push_back(owned(cs.channel_edit_inputs[i], FormInput::channel_edit, i, cx));
+  cs.subscriptions.push_back(owned(cs.new_category_input, FormInput::new_category, 0, cx));
+  cs.subscriptions.push_back(rerender(cs.settings_frame_input, cx));
+  cs.subscriptions.push_back(owned(cs.invites_input, FormInput::invites, 0, cx));
+  for (size_t i = 0; i < 2; ++i) {
+    cs.subscriptions.push_back(on_input(cs.welcome_text_inputs[i], cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
+      if (ev == InputEvent::change) {
+        const uint64_t mine = ++s.community_settings.welcome_text_edits;
+        c.after(kWelcomeSaveDelay, [mine](Shell& sh, gui::Context<Shell>& c2) {
+          if (sh.community_settings.welcome_text_edits == mine) save_welcome_texts(sh, c2.app());
+        }).detach();
+      } else if (ev == InputEvent::blur) {
+        ++s.community_settings.welcome_text_edits;  // a pending delayed save is now moot
+        save_welcome_texts(s, c.app());
+      }
+      c.notify();
+    }));
+  }
+
+  // Wall forms: four re-render listeners and the three banner inputs.
+  WallForms& wf = wall_forms;
+  wf.composer_input = ui::post_text_input(10, app);
+  wf.post_edit_input = ui::post_text_input(12, app);
+  wf.composer_extra_input = ui::text_input("", app);
+  wf.post_edit_extra_input = ui::text_input("", app);
+  wf.banner_title_input = ui::text_input("", app);
+  wf.banner_text_input = ui::text_input("", app);
+  wf.banner_target_input = ui::text_input("", app);
+  for (const Input* in : {&wf.composer_input, &wf.composer_extra_input, &wf.post_edit_input, &wf.post_edit_extra_input}) {
+    wf.subscriptions.push_back(rerender(*in, cx));
+  }
+  wf.subscriptions.push_back(owned(wf.banner_title_input, FormInput::banner_title, 0, cx));
+  wf.subscriptions.push_back(owned(wf.banner_text_input, FormInput::banner_text, 0, cx));
+  wf.subscriptions.push_back(owned(wf.banner_target_input, FormInput::banner_target, 0, cx));
+
+  // Event form.
+  event_form.title_input = ui::text_input("", app);
+  event_form.description_input = ui::multiline_input(app, 3, 6);
+  const EventStart start = new_event_start(local_seconds_of_day(*core_.read(app).store));
+  event_form.day_offset = start.day_offset;
+  event_form.start_minute = start.start_minute;
+
+  // Project form.
+  ProjectForm& pf = project_form;
+  pf.name_input = ui::text_input("", app);
+  pf.video_input = ui::text_input("", app);
+  pf.tools_input = ui::text_input("", app);
+  pf.quick_name_input = ui::text_input("", app);
+  pf.quick_sentence_input = ui::text_input("", app);
+  pf.sentence_input = ui::multiline_input(app, 2, 4);
+  pf.description_input = ui::multiline_input(app, 4, 10);
+  pf.links_input = ui::multiline_input(app, 2, 6);
+  pf.notes_input = ui::multiline_input(app, 6, 16);
+  for (const Input* in : {&pf.name_input, &pf.video_input, &pf.tools_input, &pf.quick_name_input, &pf.quick_sentence_input}) {
+    pf.subscriptions.push_back(rerender(*in, cx));
+  }
+
+  // Poll composer.
+  poll_composer.question_input = ui::text_input("", app);
+  for (int i = 0; i < 4; ++i) poll_composer.option_inputs.push_back(ui::text_input("", app));
+
+  // Ads editor.
+  ads_editor.inputs = {ui::text_input("", app), ui::text_input("https://", app), ui::text_input("", app),
+                       ui::text_input("0", app)};
+  for (auto& in : ads_editor.first_list) in = ui::text_input("", app);
+  for (auto& in : ads_editor.second_list) in = ui::text_input("", app);
+
+  sync_media_watch(cx);
+}
+
+}  // namespace zuna

@@ -1,0 +1,995 @@
+#include "zuna-app/src/shell/overlays.hpp"
+
+#include <typeindex>
+
+#include "gui/src/window.hpp"
+#include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/src/novidades.hpp"
+#include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/ui/surfaces.hpp"
+#include "zuna-app/src/ui/text.hpp"
+#include "zuna-core/src/account/rules.hpp"
+#include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/account.hpp"
+#include "zuna-core/src/texts/times.hpp"
+#include "zuna-core/src/texts/voice.hpp"
+
+namespace zuna {
+
+namespace {
+
+using gui::px;
+
+const gui::Hsla kCard = gui::rgb(0x151514);
+const gui::Hsla kMuted = gui::rgb(0xa8a6a0);
+const gui::Hsla kFaint = gui::rgb(0x74726c);
+const gui::Hsla kLime = gui::rgb(0xdbff5a);
+const gui::Hsla kOnLime = gui::rgb(0x0b1400);
+
+template <class F>
+void with_store(const gui::Entity<Core>& core, gui::App& app, F f) {
+  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+    f(*k.store);
+    cx.notify();
+  });
+}
+
+const Store& store_of(const Shell& s, gui::App& app) { return *s.core().read(app).store; }
+
+gui::Div scrim_base(std::string id) {
+  return gui::div()
+      .id(std::move(id))
+      .absolute()
+      .inset(px(0))
+      .bg(gui::black().alpha(0.55f))
+      .flex()
+      .items_center()
+      .justify_center()
+      .child(ui::backdrop_blur(gui::Corners::all(0), 6));
+}
+
+gui::Div stop_presses(gui::Div d) {
+  return std::move(d)
+      .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+      .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
+}
+
+// Runs `f` on the Shell from a handler holding only the window and the app.
+template <class F>
+void on_shell(const gui::WeakEntity<Shell>& weak, gui::App& app, F f) {
+  weak.update(app, [&](Shell& s, gui::Context<Shell>& cx) { f(s, cx); });
+}
+
+void run_escape(const gui::WeakEntity<Shell>& weak, gui::Window& w, gui::App& app) {
+  on_shell(weak, app, [&](Shell& s, gui::Context<Shell>& cx) {
+    if (overlay_hooks().escape) {
+      overlay_hooks().escape(s, w, cx);
+    } else {
+      overlay_escape(s, w, cx);
+    }
+  });
+}
+
+}  // namespace
+
+OverlayHooks& overlay_hooks() {
+  static OverlayHooks h;
+  return h;
+}
+
+bool& overlay_covered() {
+  thread_local bool covered = false;
+  return covered;
+}
+
+const std::vector<std::string_view>& report_reason_keys() {
+  static const std::vector<std::string_view> keys = {"golpe", "dados",   "nudez",     "violencia",  "assedio",
+                                                     "odio",  "abuso_menor", "csam", "autolesao", "terrorismo",
+                                                     "direitos", "spam", "outro"};
+  return keys;
+}
+
+// --- dialog frame ---
+
+gui::AnyElement dialog_frame(std::string id, float width, gui::AnyElement content, CloseAction close, bool english) {
+  auto close_button = ui::tooltip(ui::icon_button(id + "-x", "x", kMuted, 18).absolute().top(px(16)).right(px(16)),
+                                  english ? "Close" : "Fechar")
+                          .on_click([close](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                            w.stop_propagation();
+                            close(w, app);
+                          });
+  gui::Div card = stop_presses(gui::div()
+                                   .id(id + "-card")
+                                   .relative()
+                                   .w(px(width))
+                                   .p(px(26))
+                                   .rounded(24)
+                                   .bg(kCard)
+                                   .border_1()
+                                   .border_color(gui::white().alpha(0.10f))
+                                   .shadow({gui::black().alpha(0.60f), {0, 40}, 120}))
+                      .child(std::move(content))
+                      .child(std::move(close_button));
+  auto entrance = ui::animated(id + "-in", ui::one_shot(std::chrono::milliseconds(350)),
+                               [card = std::make_shared<gui::Div>(std::move(card))](float p) mutable {
+                                 return gui::AnyElement(std::move(*card).opacity(p).mt(px(14 * (1 - p))));
+                               });
+  const std::string scrim_id = id;
+  return scrim_base(std::move(id))
+      .on_action<gui::input::Escape>([close](const gui::input::Escape&, gui::Window& w, gui::App& app) {
+        close(w, app);
+        w.stop_propagation();
+      })
+      .on_click([scrim_id](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+        if (gui::Window* win = &w; win->root_is<Shell>()) {
+          if (auto e = win->root().entity_as<Shell>()) {
+            e->update(app, [&](Shell& s, gui::Context<Shell>&) { dialog_scrim_click(scrim_id, s, app); });
+          }
+        }
+      })
+      .child(std::move(entrance));
+}
+
+void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::App& app) {
+  if (dialog_id == "verify-dialog") {
+    with_store(shell.core(), app, [](Store& s) {
+      s.account.verify_prompt_requested = false;
+      s.account.verification_state.reset();
+      s.account.verification_starting = false;
+    });
+  } else if (dialog_id == "report-dialog") {
+    // A written report is never lost to a stray click; the close button and Escape still discard it.
+    if (const Input& in = shell.account_forms.report_details_input) {
+      if (in.read(app).text().find_first_not_of(" \t\r\n") != std::string::npos) return;
+    }
+    with_store(shell.core(), app, [](Store& s) { s.account.report.reset(); });
+  }
+}
+
+void overlay_escape(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
+  if (shell.switcher_open) {
+    shell.close_switcher(w, cx);
+    return;
+  }
+  const Store& st = store_of(shell, cx.app());
+  if (st.account.verify_prompt_requested && st.frames.mod_notices.empty() && !st.account.report) {
+    dialog_scrim_click("verify-dialog", shell, cx.app());
+  } else if (st.invite_preview && st.frames.mod_notices.empty() && !st.account.report) {
+    with_store(shell.core(), cx.app(), [](Store& s) { s.invite_preview.reset(); });
+  } else if (shell.modal) {
+    shell.close_modal(cx);
+  }
+  cx.notify();
+}
+
+// --- quick switcher ---
+
+std::optional<gui::AnyElement> quick_switcher(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
+  if (!shell.switcher_open) return std::nullopt;
+  gui::App& app = cx.app();
+  const auto items = shell.switcher_items(app);
+  const size_t selected = items.empty() ? 0 : std::min<size_t>(shell.switcher_selected, items.size() - 1);
+  const Store& st = store_of(shell, app);
+  auto weak = cx.weak_entity();
+
+  gui::Div panel = stop_presses(gui::div()
+                                    .id("switcher-panel")
+                                    .w(px(560))
+                                    .flex_col()
+                                    .bg(kCard)
+                                    .border_1()
+                                    .border_color(gui::white().alpha(0.10f))
+                                    .rounded(20)
+                                    .overflow_hidden()
+                                    .shadow({gui::black().alpha(0.60f), {0, 40}, 120}));
+  panel.child(gui::div()
+                  .h(px(58))
+                  .px(px(20))
+                  .flex()
+                  .items_center()
+                  .border_b(1)
+                  .border_color(gui::white().alpha(0.06f))
+                  .text_size(17)
+                  .child(gui::AnyView(shell.switcher_input)));
+  if (!items.empty()) {
+    gui::Div list = gui::div().id("sw-list").flex_col().p(px(6)).max_h(px(380)).overflow_y_scroll();
+    for (size_t i = 0; i < items.size(); ++i) {
+      const SwitcherItem& it = items[i];
+      gui::Div row = gui::div()
+                         .id("sw-" + it.id)
+                         .py(px(9))
+                         .px(px(12))
+                         .gap(px(12))
+                         .rounded(12)
+                         .flex()
+                         .items_center()
+                         .cursor_pointer()
+                         .when(i == selected, [](gui::Div& d) { d.bg(gui::rgb(0x20201e)); })
+                         .on_hover([weak, i](bool in, gui::Window&, gui::App& a) {
+                           if (!in) return;
+                           on_shell(weak, a, [i](Shell& s, gui::Context<Shell>& c) {
+                             if (s.switcher_selected == i) return;
+                             s.switcher_selected = i;
+                             c.notify();
+                           });
+                         })
+                         .on_click([weak, i](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
+                           on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) {
+                             s.choose_switcher_row(i, win, c);
+                             c.notify();
+                           });
+                         });
+      if (it.person) {
+        row.child(ui::avatar(ui::AvatarSpec{.reference = st.user(*it.person).photo.value_or(""), .size = 22}));
+      } else {
+        row.child(ui::icon(it.voice ? "volume-2" : "hash", kFaint, 16));
+      }
+      row.child(gui::div()
+                    .flex_col()
+                    .flex_1()
+                    .min_w(px(0))
+                    .child(gui::div().truncate().child(it.title))
+                    .child(gui::div().text_size(12).text_color(kFaint).truncate().child(it.subtitle)));
+      list.child(std::move(row));
+    }
+    panel.child(std::move(list));
+  }
+  auto panel_in = ui::animated("switcher-in", ui::one_shot(std::chrono::milliseconds(250)),
+                               [p = std::make_shared<gui::Div>(std::move(panel))](float t) mutable {
+                                 return gui::AnyElement(std::move(*p).opacity(t).mt(px(14 * (1 - t))));
+                               });
+  gui::Div root = gui::div()
+                      .id("switcher")
+                      .absolute()
+                      .inset(px(0))
+                      .size_full()
+                      .bg(gui::black().alpha(0.55f))
+                      .flex_col()
+                      .items_center()
+                      .child(ui::backdrop_blur(gui::Corners::all(0), 6))
+                      .child(gui::div().h(gui::pct(14)).flex_none())
+                      .child(std::move(panel_in))
+                      .capture_action<gui::input::MoveUp>([weak](const gui::input::MoveUp&, gui::Window& win, gui::App& a) {
+                        on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) { s.move_switcher_selection(-1, a, c); });
+                        win.stop_propagation();
+                      })
+                      .capture_action<gui::input::MoveDown>([weak](const gui::input::MoveDown&, gui::Window& win, gui::App& a) {
+                        on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) { s.move_switcher_selection(1, a, c); });
+                        win.stop_propagation();
+                      })
+                      .capture_action<gui::input::Escape>([weak](const gui::input::Escape&, gui::Window& win, gui::App& a) {
+                        run_escape(weak, win, a);
+                        win.stop_propagation();
+                      })
+                      .on_mouse_down(gui::MouseButton::Left, [weak](const gui::MouseDownEvent&, gui::Window& win, gui::App& a) {
+                        on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) { s.close_switcher(win, c); });
+                      });
+  (void)w;
+  return ui::animated("switcher-scrim", ui::one_shot(std::chrono::milliseconds(200)),
+                      [r = std::make_shared<gui::Div>(std::move(root))](float t) mutable {
+                        return gui::AnyElement(std::move(*r).opacity(t));
+                      });
+}
+
+// --- invite dialog ---
+
+std::optional<gui::AnyElement> invite_dialog(Shell& shell, gui::Context<Shell>& cx) {
+  const Store& st = store_of(shell, cx.app());
+  if (!st.invite_preview) return std::nullopt;
+  const texts::Lang lang = texts::lang_of(st.english);
+  std::optional<std::string_view> name;
+  if (st.invite_preview->title) name = *st.invite_preview->title;
+  auto core = shell.core();
+  CloseAction dismiss = [core](gui::Window&, gui::App& app) {
+    with_store(core, app, [](Store& s) { s.invite_preview.reset(); });
+  };
+  gui::Div content =
+      gui::div()
+          .flex_col()
+          .child(gui::div()
+                     .id("inv-question")
+                     .mb(px(6))
+                     .pr(px(30))
+                     .text_size(22)
+                     .font_weight(600)
+                     .line_height(28)
+                     .child(texts::join_community_prompt_text(name, lang)))
+          .child(gui::div()
+                     .mt(px(20))
+                     .flex()
+                     .justify_end()
+                     .gap(px(10))
+                     .child(ui::button("inv-no", ui::ButtonKind::Outline, st.english ? "Not now" : "Agora não")
+                                .on_click([dismiss](const gui::ClickEvent&, gui::Window& w, gui::App& app) { dismiss(w, app); }))
+                     .child(ui::button("inv-yes", ui::ButtonKind::Primary, st.english ? "Join" : "Entrar")
+                                .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                  with_store(core, app, [](Store& s) { s.join_invite_link(); });
+                                })));
+  return dialog_frame("invite-dialog", 480, std::move(content), dismiss, st.english);
+}
+
+// --- age verification ---
+
+std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& cx) {
+  const Store& st = store_of(shell, cx.app());
+  if (!st.account.verify_prompt_requested) return std::nullopt;
+  const bool en = st.english;
+  const records::Verify* v = st.account.account ? &st.account.account->verify : nullptr;
+  const bool overdue = v && v->overdue;
+  const bool verified = v && v->state == "verified";
+  const bool busy = st.account.verification_starting;
+  auto core = shell.core();
+  CloseAction dismiss = [weak = cx.weak_entity()](gui::Window&, gui::App& app) {
+    on_shell(weak, app, [&](Shell& s, gui::Context<Shell>&) { dialog_scrim_click("verify-dialog", s, app); });
+  };
+  gui::Div col = gui::div().flex_col();
+  col.child(ui::section_label(en ? "Age verification" : "Verificação de idade"));
+  col.child(gui::div().mt(px(10)).child(ui::display_title(en ? "Confirm your age" : "Confirme sua idade", 28)));
+  col.child(gui::div()
+                .id("vd-body")
+                .mt(px(14))
+                .text_size(14)
+                .line_height(21)
+                .text_color(kMuted)
+                .child(overdue ? (en ? "The verification deadline passed. Public communities, app submissions and files "
+                                       "over 25 MB come back once you confirm."
+                                     : "O prazo da verificação passou. Criar comunidade pública, enviar apps e mandar "
+                                       "arquivos acima de 25 MB voltam quando você confirmar.")
+                               : (en ? "You've used Tavro Fanu for 8 hours. Confirm your age to get full mode back."
+                                     : "Você já usou o Tavro Fanu por 8 horas. Confirme sua idade para voltar ao modo "
+                                       "completo.")));
+  if (v && v->grace_until && !overdue) {
+    const std::string when = texts::local_datetime_from_ms(*v->grace_until, texts::lang_of(en));
+    col.child(gui::div().id("vd-deadline").child(ui::hint_text(en ? "Deadline: " + when + "." : "Prazo até " + when + ".")));
+  }
+  if (const auto& status = st.account.verification_state) {
+    std::string text;
+    if (*status == "done") {
+      text = en ? "Age verified." : "Idade verificada.";
+    } else if (*status == "opened") {
+      text = en ? "Finish in the browser. When you're done, come back to Tavro Fanu."
+                : "Termine no navegador. Quando acabar, volte para o Tavro Fanu.";
+    } else if (*status == "already") {
+      text = en ? "Your age is already verified." : "Sua idade já está verificada.";
+    } else if (*status == "unavailable") {
+      text = en ? "Age verification isn't open yet. Try again later."
+                : "A verificação de idade ainda não abriu. Tente de novo mais tarde.";
+    } else {
+      text = en ? "Couldn't verify. Try again." : "Não deu para verificar. Tente de novo.";
+    }
+    col.child(gui::div()
+                  .id("vd-status")
+                  .mt(px(12))
+                  .py(px(10))
+                  .px(px(14))
+                  .rounded(12)
+                  .bg(gui::rgb(0x191918))
+                  .border_1()
+                  .border_color(gui::white().alpha(0.10f))
+                  .text_size(13)
+                  .line_height(19)
+                  .child(std::move(text)));
+  }
+  auto now_button = ui::button("vd-now", ui::ButtonKind::Primary, en ? "Verify now" : "Verificar agora");
+  now_button.child(ui::icon("shield-check", kOnLime, 16));
+  now_button.on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    with_store(core, app, [](Store& s) {
+      if (s.account.verification_starting) return;
+      store::with_account(s, [](account::AccountState& a, account::AccountHost& h) { account::start_verification(a, h); });
+    });
+  });
+  col.child(gui::div()
+                .mt(px(20))
+                .flex()
+                .justify_end()
+                .gap(px(10))
+                .child(ui::button("vd-later", ui::ButtonKind::Outline, en ? "Later" : "Depois")
+                           .on_click([dismiss](const gui::ClickEvent&, gui::Window& w, gui::App& app) { dismiss(w, app); }))
+                .child(ui::disabled_if(std::move(now_button), busy || verified)));
+  return dialog_frame("verify-dialog", 480, std::move(col), dismiss, en);
+}
+
+// --- picture in picture ---
+
+std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
+  gui::App& app = cx.app();
+  const Store& st = store_of(shell, app);
+  std::string user;
+  {
+    voice::VoiceUiState& vs = voice::voice_ui_state();
+    if (!vs.pip_user) return std::nullopt;
+    const auto room = st.voice_room();
+    bool sharing = false;
+    if (room) {
+      if (auto it = st.frames.voice.find(*room); it != st.frames.voice.end()) {
+        auto p = it->second.find(*vs.pip_user);
+        sharing = p != it->second.end() && p->second.screen;
+      }
+    }
+    if (!room || !sharing) {
+      vs.pip_user.reset();
+      return std::nullopt;
+    }
+    if (const auto* c = std::get_if<place::Channel>(&st.place); c && c->channel == *room) return std::nullopt;
+    user = *vs.pip_user;
+  }
+  const std::string room = *st.voice_room();
+  const bool en = st.english;
+  std::optional<gui::AnyElement> tile;
+  if (overlay_hooks().pip_tile) tile = overlay_hooks().pip_tile(shell, user, w, app);
+  auto weak = cx.weak_entity();
+  gui::Div win = gui::div()
+                     .id("pip")
+                     .absolute()
+                     .right(px(18))
+                     .bottom(px(18))
+                     .w(px(360))
+                     .h(px(202.5f))
+                     .rounded(16)
+                     .overflow_hidden()
+                     .bg(gui::black())
+                     .border_1()
+                     .border_color(gui::white().alpha(0.14f))
+                     .shadow({gui::black().alpha(0.55f), {0, 24}, 60})
+                     .flex()
+                     .items_center()
+                     .justify_center()
+                     .cursor_pointer()
+                     .on_click([weak, room](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                       on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) {
+                         const Store& store = *s.core().read(a).store;
+                         for (const auto& com : store.communities) {
+                           for (const auto& cat : com.categories) {
+                             for (const auto& ch : cat.channels) {
+                               if (ch.id != room) continue;
+                               voice::voice_ui_state().pip_user.reset();
+                               s.open_chat(place::Channel{com.id, room}, c);
+                               return;
+                             }
+                           }
+                         }
+                       });
+                     });
+  if (tile) {
+    win.child(gui::div().size_full().child(std::move(*tile)));
+  } else {
+    win.child(ui::spinner(20));
+  }
+  auto close = ui::tooltip(gui::div()
+                               .id("pip-close")
+                               .size(px(28))
+                               .rounded(10)
+                               .flex()
+                               .items_center()
+                               .justify_center()
+                               .cursor_pointer()
+                               .child(ui::icon("x", gui::rgb(0xf3f2ef), 15)),
+                           en ? "Close" : "Fechar")
+                   .on_click([weak](const gui::ClickEvent&, gui::Window& ww, gui::App& a) {
+                     ww.stop_propagation();
+                     voice::voice_ui_state().pip_user.reset();
+                     on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) {
+                       with_store(s.core(), a, [](Store& store) { ui::ask_sfx(store, 16); });
+                       c.notify();
+                     });
+                   });
+  win.child(gui::div()
+                .absolute()
+                .top(px(8))
+                .left(px(8))
+                .right(px(8))
+                .flex()
+                .items_center()
+                .gap(px(6))
+                .pt(px(4))
+                .pr(px(4))
+                .pb(px(4))
+                .pl(px(8))
+                .rounded(12)
+                .bg(gui::black().alpha(0.55f))
+                .text_size(12)
+                .text_color(gui::rgb(0xf3f2ef))
+                .child(gui::div()
+                           .id("pip-live")
+                           .px(px(6))
+                           .rounded(6)
+                           .bg(gui::rgb(0xfc4f48))
+                           .font_weight(700)
+                           .child(en ? "LIVE" : "AO VIVO"))
+                .child(gui::div().id("pip-name").flex_1().min_w(px(0)).truncate().child(st.user(user).name))
+                .child(std::move(close)));
+  return ui::animated("pip-in", ui::one_shot(std::chrono::milliseconds(250)),
+                      [p = std::make_shared<gui::Div>(std::move(win))](float t) mutable {
+                        return gui::AnyElement(std::move(*p).opacity(t));
+                      });
+}
+
+// --- report-app dialog ---
+
+std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shell>& cx) {
+  gui::App& app = cx.app();
+  std::optional<std::pair<std::string, std::string>> target;
+  std::optional<std::string_view> reason;
+  Input details = apps::form_inputs(app).report_details;
+  {
+    apps::AppsViewState& as = apps::apps_view_state();
+    if (!as.report_target) return std::nullopt;
+    // A report about another app than the one last drawn starts with no reason and no
+    // details, so one app's report never goes out with another's.
+    thread_local std::string last_drawn;
+    if (as.report_target->first != last_drawn) {
+      last_drawn = as.report_target->first;
+      as.report_reason.reset();
+      if (!details.read(app).text().empty()) {
+        details.update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
+      }
+    }
+    target = as.report_target;
+    reason = as.report_reason;
+  }
+  const Store& st = store_of(shell, app);
+  const bool en = st.english;
+  const texts::Lang lang = texts::lang_of(en);
+  auto core = shell.core();
+
+  gui::Div chips = gui::div().mt(px(12)).flex().flex_wrap().gap(px(6));
+  for (std::string_view key : report_reason_keys()) {
+    const bool chosen = reason && *reason == key;
+    gui::Div chip = gui::div()
+                        .id("rr-" + std::string(key))
+                        .py(px(7))
+                        .px(px(12))
+                        .rounded_full()
+                        .border_1()
+                        .text_size(13)
+                        .cursor_pointer()
+                        .child(std::string(texts::report_reason_label(key, lang)))
+                        .on_click([core, key](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                          apps::apps_view_state().report_reason = key;
+                          with_store(core, a, [](Store& s) { ui::ask_sfx(s, 3); });
+                        });
+    if (chosen) {
+      chip.bg(kLime).border_color(kLime).text_color(kOnLime);
+    } else {
+      chip.bg(gui::rgb(0x1b1b1a)).border_color(gui::white().alpha(0.10f)).text_color(kMuted);
+    }
+    chips.child(std::move(chip));
+  }
+  auto cancel = [core, details](gui::App& a) {
+    apps::AppsViewState& as = apps::apps_view_state();
+    as.report_target.reset();
+    as.report_reason.reset();
+    details.update(a, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
+    with_store(core, a, [](Store& s) { ui::ask_sfx(s, 16); });
+  };
+  gui::Div card = stop_presses(gui::div()
+                                   .id("rr-card")
+                                   .w(px(520))
+                                   .p(px(26))
+                                   .rounded(24)
+                                   .bg(kCard)
+                                   .border_1()
+                                   .border_color(gui::white().alpha(0.10f))
+                                   .shadow({gui::black().alpha(0.60f), {0, 40}, 120})
+                                   .flex_col());
+  card.child(gui::div().text_size(22).font_weight(600).line_height(26).child(en ? "Report app" : "Denunciar app"));
+  card.child(gui::div().id("rr-sub").mt(px(6)).child(
+      ui::hint_text(target->second + " · " + (en ? "What is the problem?" : "Qual é o problema?"))));
+  card.child(std::move(chips));
+  card.child(gui::div().mt(px(16)).text_size(12.5f).font_weight(500).text_color(kMuted).child(
+      en ? "Details (optional)" : "Detalhes (opcional)"));
+  card.child(gui::div()
+                 .mt(px(8))
+                 .h(px(42))
+                 .px(px(14))
+                 .rounded(12)
+                 .bg(gui::rgb(0x191918))
+                 .border_1()
+                 .border_color(gui::white().alpha(0.10f))
+                 .flex()
+                 .items_center()
+                 .child(gui::div().flex_1().child(gui::AnyView(details))));
+  const std::string app_id = target->first;
+  card.child(gui::div()
+                 .mt(px(18))
+                 .flex()
+                 .justify_end()
+                 .gap(px(8))
+                 .child(ui::button("rr-cancel", ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar")
+                            .on_click([cancel](const gui::ClickEvent&, gui::Window&, gui::App& a) { cancel(a); }))
+                 .child(ui::disabled_if(
+                     ui::button("rr-send", ui::ButtonKind::Primary, en ? "Send" : "Enviar")
+                         .on_click([core, details, app_id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                           apps::AppsViewState& as = apps::apps_view_state();
+                           // The report goes for the app this dialog was drawn for, never a later target.
+                           if (!as.report_reason || !as.report_target || as.report_target->first != app_id) return;
+                           const std::string key(*as.report_reason);
+                           std::string text = details.read(a).text();
+                           details.update(a, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
+                           as.report_target.reset();
+                           with_store(core, a, [&](Store& s) { s.report_app(app_id, key, text); });
+                         }),
+                     !reason)));
+  return gui::AnyElement(scrim_base("rr-scrim")
+                             .on_click([cancel](const gui::ClickEvent&, gui::Window&, gui::App& a) { cancel(a); })
+                             .child(std::move(card)));
+}
+
+// --- what's new ---
+
+std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>& cx) {
+  if (shell.modal) return std::nullopt;
+  const auto version = novidades::check_whats_new();
+  if (!version) return std::nullopt;
+  const novidades::Note* note = novidades::note(*version);
+  if (!note) return std::nullopt;
+  const bool en = store_of(shell, cx.app()).english;
+  gui::Div notes = gui::div().id("wn-notes").mt(px(12)).flex_col().gap(px(10));
+  for (std::string_view n : en ? note->en : note->pt) {
+    notes.child(gui::div()
+                    .flex()
+                    .items_start()
+                    .gap(px(12))
+                    .child(gui::div().size(px(6)).mt(px(7)).rounded_full().bg(kLime).flex_none())
+                    .child(gui::div().flex_1().min_w(px(0)).text_size(14).line_height(21).text_color(kMuted).child(std::string(n))));
+  }
+  auto core = shell.core();
+  gui::Div card = gui::div()
+                      .id("wn-card")
+                      .w(px(360))
+                      .p(px(18))
+                      .rounded(18)
+                      .bg(gui::rgb(0x151413).alpha(0.72f))
+                      .border_1()
+                      .border_color(gui::white().alpha(0.14f))
+                      .shadows({{gui::black().alpha(0.38f), {0, 24}, 64},
+                                {gui::black().alpha(0.20f), {0, 2}, 6},
+                                {gui::white().alpha(0.08f), {0, 1}, 0, 0, true}})
+                      .child(ui::title(en ? "What's new in Tavro Fanu." : "Novidades na Fanu.", 18))
+                      .child(std::move(notes))
+                      .child(gui::div().mt(px(18)).flex().justify_end().child(
+                          ui::button("wn-ok", ui::ButtonKind::Light, en ? "Got it" : "Entendi")
+                              .h(px(34))
+                              .px(px(16))
+                              .text_size(13)
+                              .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                                with_store(core, a, [](Store& s) {
+                                  novidades::acknowledge();
+                                  novidades::mark_seen();
+                                  ui::ask_sfx(s, 16);
+                                });
+                              })));
+  return gui::AnyElement(gui::div().absolute().right(px(18)).bottom(px(18)).child(std::move(card)));
+}
+
+// --- incoming call ---
+
+namespace {
+
+gui::Div call_round_button(std::string id, std::string_view icon, gui::Hsla fill, bool on_green, std::string tip) {
+  return ui::tooltip(gui::div()
+                         .id(std::move(id))
+                         .size(px(44))
+                         .rounded(9999)
+                         .bg(fill)
+                         .flex()
+                         .items_center()
+                         .justify_center()
+                         .cursor_pointer()
+                         .hover([](gui::StyleEdit& s) { s.opacity(0.9f); })
+                         .child(ui::icon(icon, on_green ? gui::rgb(0x03230f) : gui::white(), 19)),
+                     tip);
+}
+
+}  // namespace
+
+std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<Shell>& cx) {
+  const Store& st = store_of(shell, cx.app());
+  if (!st.call || st.call->outgoing || st.call->answered) return std::nullopt;
+  const store::CallRecord& call = *st.call;
+  const bool en = st.english;
+  const store::UserCard caller = st.user(call.peer);
+  auto core = shell.core();
+  const float t = ui::ease_cubic_bezier(ui::kStandardCurve, ui::animation_clock("in-pulse", 2000));
+  const float side = 52 + 18 * t;
+  gui::Div avatar_block = gui::div()
+                              .relative()
+                              .size(px(52))
+                              .flex_none()
+                              .child(gui::div()
+                                         .id("in-pulse")
+                                         .absolute()
+                                         .top(px((52 - side) / 2))
+                                         .left(px((52 - side) / 2))
+                                         .size(px(side))
+                                         .rounded_full()
+                                         .border(2)
+                                         .border_color(gui::rgb(0x08ec63).alpha(0.55f * (1 - t))))
+                              .child(ui::avatar(ui::AvatarSpec{.reference = caller.photo.value_or(""), .size = 52}));
+  gui::Div card = gui::div()
+                      .id("in-card")
+                      .w(px(360))
+                      .p(px(14))
+                      .rounded(18)
+                      .bg(gui::rgb(0x161618).alpha(0.72f))
+                      .border_1()
+                      .border_color(gui::white().alpha(0.14f))
+                      .shadows({{gui::black().alpha(0.38f), {0, 24}, 64},
+                                {gui::black().alpha(0.20f), {0, 2}, 6},
+                                {gui::white().alpha(0.08f), {0, 1}, 0, 0, true}})
+                      .flex()
+                      .items_center()
+                      .gap(px(12))
+                      .child(std::move(avatar_block))
+                      .child(gui::div()
+                                 .flex_col()
+                                 .flex_grow()
+                                 .min_w(px(0))
+                                 .gap(px(2))
+                                 .child(gui::div().id("in-name").text_size(17).font_weight(700).text_color(gui::white().alpha(0.96f)).truncate().child(caller.name))
+                                 .child(gui::div().id("in-sub").text_size(13).text_color(gui::white().alpha(0.78f)).child(
+                                     call.video ? (en ? "wants to video call" : "quer falar por vídeo")
+                                                : (en ? "is calling you" : "está te ligando"))));
+  card.child(call_round_button("call-decline", "phone-off", gui::rgb(0xfc4f48), false, en ? "Decline" : "Recusar")
+                 .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                   with_store(core, a, [](Store& s) { s.decline_call(); });
+                 }));
+  if (call.video) {
+    card.child(call_round_button("call-accept-video", "video", gui::rgb(0x08ec63), true, en ? "Answer with video" : "Atender com vídeo")
+                   .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                     with_store(core, a, [](Store& s) {
+                       s.accept_call();
+                       if (!s.call) return;
+                       if (overlay_hooks().start_media_session_allowed && !overlay_hooks().start_media_session_allowed(s)) return;
+                       if (overlay_hooks().start_media_session) overlay_hooks().start_media_session(s);
+                     });
+                   }));
+  }
+  card.child(call_round_button("call-accept", "phone", gui::rgb(0x08ec63), true, en ? "Answer" : "Atender")
+                 .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                   with_store(core, a, [](Store& s) { s.accept_call(); });
+                 }));
+  auto in = ui::animated("incoming-in", ui::one_shot(std::chrono::milliseconds(240)),
+                         [c = std::make_shared<gui::Div>(std::move(card))](float x) mutable {
+                           return gui::AnyElement(std::move(*c).opacity(x).mt(px(-8 * (1 - x))));
+                         });
+  return gui::AnyElement(gui::div().id("incoming").absolute().top(px(16)).right(px(18)).child(std::move(in)));
+}
+
+// --- toasts ---
+
+std::optional<ToastAction> toast_action(const store::Notice& n, bool en) {
+  if (n.update_ready) return ToastAction{en ? "Update" : "Atualizar", true};
+  if (n.app_channel) return ToastAction{en ? "Join app" : "Entrar no app", true};
+  if (n.channel) return ToastAction{en ? "Join" : "Entrar", true};
+  if (n.link) return ToastAction{en ? "Download" : "Baixar", false};
+  if (n.action) return ToastAction{en ? "Open" : "Abrir", false};
+  return std::nullopt;
+}
+
+std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>& cx) {
+  const Store& st = store_of(shell, cx.app());
+  if (st.notices.queue().empty()) return std::nullopt;
+  const store::Notice& n = st.notices.queue().front();
+  const bool en = st.english;
+  const uint64_t id = n.id;
+  const std::string sid = std::to_string(id);
+  auto core = shell.core();
+  gui::Div texts = gui::div().flex_col().child(
+      gui::div().id("toast-title-" + sid).text_size(14).font_weight(600).text_color(gui::white().alpha(0.96f)).child(n.title));
+  if (!n.body.empty()) {
+    texts.child(gui::div()
+                    .id("toast-body-" + sid)
+                    .mt(px(2))
+                    .text_size(13)
+                    .line_height(18)
+                    .line_clamp(3)
+                    .text_color(gui::white().alpha(0.78f))
+                    .child(n.body));
+  }
+  gui::Div card = gui::div()
+                      .id("toast-" + sid)
+                      .relative()
+                      .pt(px(14))
+                      .pr(px(40))
+                      .pb(px(14))
+                      .pl(px(16))
+                      .rounded(18)
+                      .bg(gui::rgb(0x151413).alpha(0.72f))
+                      .border_1()
+                      .border_color(n.error ? gui::rgb(0xfc4f48).alpha(0.45f) : gui::white().alpha(0.14f))
+                      .shadows({{gui::black().alpha(0.28f), {0, 8}, 24}, {gui::white().alpha(0.08f), {0, 1}, 0, 0, true}})
+                      .on_hover([core, id](bool in, gui::Window&, gui::App& a) {
+                        with_store(core, a, [&](Store& s) { s.notice_hover(id, in); });
+                      })
+                      .child(std::move(texts));
+  if (auto act = toast_action(n, en)) {
+    auto button = ui::button("toast-act-" + sid, act->lime ? ui::ButtonKind::Primary : ui::ButtonKind::Light, act->label)
+                      .h(px(32))
+                      .px(px(14))
+                      .text_size(13)
+                      .rounded(8)
+                      .on_click([core, id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                        std::optional<store::Notice> copy;
+                        for (const auto& q : core.read(a).store->notices.queue()) {
+                          if (q.id == id) copy = q;
+                        }
+                        if (!copy) return;
+                        if (copy->update_ready) {
+                          with_store(core, a, [id](Store& s) { s.dismiss_notice(id); });
+                          a.defer([](gui::App& ap) {
+                            if (overlay_hooks().restart_to_update) overlay_hooks().restart_to_update(ap);
+                          });
+                          return;
+                        }
+                        // Only a secure page opens from a notice.
+                        if (copy->link && account::secure_page_allowed(*copy->link)) {
+                          if (overlay_hooks().open_url) {
+                            overlay_hooks().open_url(a, *copy->link);
+                          } else {
+                            a.open_url(*copy->link);
+                          }
+                        }
+                        with_store(core, a, [&](Store& s) {
+                          s.dismiss_notice(id);
+                          if (copy->app_channel && overlay_hooks().join_app) overlay_hooks().join_app(s, *copy->app_channel);
+                          if (copy->action && copy->action->kind == "chat") {
+                            if (copy->action->target.starts_with("dm:")) {
+                              s.open_chat(place::Dm{copy->action->target.substr(3)});
+                            }
+                          } else if (copy->action && copy->action->kind == "channel") {
+                            const auto& t = copy->action->target;
+                            const auto slash = t.find('/');
+                            s.open_chat(place::Channel{slash == std::string::npos ? t : t.substr(0, slash), t});
+                          }
+                          if (copy->channel) s.join_voice(*copy->channel);
+                        });
+                      });
+    card.child(gui::div().mt(px(10)).flex().child(std::move(button)));
+  }
+  card.child(ui::tooltip(ui::icon_button("toast-x-" + sid, "x", gui::white().alpha(0.58f), 14)
+                             .absolute()
+                             .top(px(8))
+                             .right(px(8))
+                             .size(px(26)),
+                         en ? "Close" : "Fechar")
+                 .on_click([core, id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+                   w.stop_propagation();
+                   with_store(core, a, [id](Store& s) { s.dismiss_notice(id); });
+                 }));
+  auto in = ui::animated("toast-in-" + sid, ui::one_shot(std::chrono::milliseconds(240)),
+                         [c = std::make_shared<gui::Div>(std::move(card))](float x) mutable {
+                           return gui::AnyElement(std::move(*c).opacity(x).mt(px(-8 * (1 - x))));
+                         });
+  return gui::AnyElement(gui::div().absolute().top(px(56)).right(px(18)).w(px(340)).child(std::move(in)));
+}
+
+// --- drop zone ---
+
+std::optional<gui::AnyElement> drop_zone(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
+  gui::App& app = cx.app();
+  soltar::DropState& ds = soltar::drop_state();
+  if (ds.phase == soltar::DropPhase::inactive) return std::nullopt;
+  const bool dragging = w.active_drag_type() == std::type_index(typeid(gui::ExternalPaths));
+  const gui::Instant now = app.now();
+  if (!dragging && ds.phase == soltar::DropPhase::hovering) {
+    ds.phase = soltar::DropPhase::leaving;
+    ds.leaving_since = now;
+    auto weak = cx.weak_entity();
+    app.after(std::chrono::milliseconds(141), [weak](gui::App& a) {
+      on_shell(weak, a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
+    }).detach();
+  }
+  const Store& st = store_of(shell, app);
+  const bool reduce = st.prefs.reduce_motion;
+  enum class Look { fixed, entering, fading } look = Look::fixed;
+  if (ds.phase == soltar::DropPhase::hovering) {
+    look = reduce ? Look::fixed : Look::entering;
+  } else {
+    const auto since = now - ds.leaving_since;
+    if (reduce || since >= std::chrono::milliseconds(140)) {
+      ds.phase = soltar::DropPhase::inactive;
+      return std::nullopt;
+    }
+    look = Look::fading;
+  }
+  OverlayHooks::DropTarget target;
+  if (overlay_hooks().drop_target) {
+    target = overlay_hooks().drop_target(shell, app);
+  } else {
+    target.title = st.english ? "Nothing can take files here" : "Aqui nada recebe arquivos";
+    target.explanation = st.english ? "Open a channel or a conversation and drop again."
+                                    : "Abra um canal ou uma conversa e solte de novo.";
+  }
+  const uint32_t files = ds.files;
+  std::string text;
+  if (target.target) {
+    if (files < 2) {
+      text = st.english ? "Drop to attach. You can add a message before sending."
+                        : "Solte para anexar. Dá para escrever antes de enviar.";
+    } else {
+      text = st.english ? "Drop to attach " + std::to_string(files) + " files. You can add a message before sending."
+                        : "Solte para anexar " + std::to_string(files) + " arquivos. Dá para escrever antes de enviar.";
+    }
+  } else {
+    text = target.explanation;
+  }
+  const std::string gen = std::to_string(ds.generation);
+  gui::AnyElement zone;
+  if (look == Look::fixed) {
+    zone = ui::drop_zone_panel(target.target, target.title, text, 1, 18, 0);
+  } else if (look == Look::entering) {
+    zone = ui::animated("drop-in-" + gen, ui::one_shot(std::chrono::milliseconds(180)),
+                        [accept = target.target, title = target.title, text](float x) {
+                          return gui::AnyElement(ui::drop_zone_panel(accept, title, text, x, 18 + 16 * (1 - x), 8 * (1 - x)));
+                        });
+  } else {
+    zone = ui::animated("drop-out-" + gen, ui::one_shot(std::chrono::milliseconds(140)),
+                        [accept = target.target, title = target.title, text](float x) {
+                          return gui::AnyElement(ui::drop_zone_panel(accept, title, text, 1, 18, 0).opacity(1 - x));
+                        });
+  }
+  auto weak = cx.weak_entity();
+  return gui::AnyElement(gui::div()
+                             .id("drop-catch")
+                             .absolute()
+                             .inset(px(0))
+                             .on_drop<gui::ExternalPaths>([weak](const gui::ExternalPaths& p, gui::Window& win, gui::App& a) {
+                               soltar::DropState& s = soltar::drop_state();
+                               if (s.phase == soltar::DropPhase::hovering) {
+                                 s.phase = soltar::DropPhase::leaving;
+                                 s.leaving_since = a.now();
+                               }
+                               on_shell(weak, a, [&](Shell& sh, gui::Context<Shell>&) {
+                                 if (overlay_hooks().drop_files) overlay_hooks().drop_files(sh, p.paths, win, a);
+                               });
+                             })
+                             .child(std::move(zone)));
+}
+
+// --- the layer ---
+
+std::vector<gui::AnyElement> ShellOverlays(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
+  std::vector<gui::AnyElement> out;
+  gui::App& app = cx.app();
+  if (shell.modal) out.push_back(modals::ModalLayer(shell, *shell.modal, w, cx));
+  if (auto s = quick_switcher(shell, w, cx)) out.push_back(std::move(*s));
+
+  const Store& st = store_of(shell, app);
+  std::optional<gui::AnyElement> dialog;
+  bool slot = true;
+  if (!st.frames.mod_notices.empty()) {
+    if (overlay_hooks().notice_dialog) dialog = overlay_hooks().notice_dialog(shell, w, cx);
+  } else if (st.account.report) {
+    if (overlay_hooks().report_dialog) dialog = overlay_hooks().report_dialog(shell, w, cx);
+  } else if (st.account.verify_prompt_requested) {
+    dialog = verify_prompt(shell, cx);
+  } else if (st.invite_preview) {
+    dialog = invite_dialog(shell, cx);
+  } else {
+    slot = false;
+  }
+  if (slot) overlay_covered() = true;
+  if (dialog && *dialog) out.push_back(std::move(*dialog));
+
+  if (overlay_hooks().code_share_dialog) {
+    if (auto c = overlay_hooks().code_share_dialog(shell, w, cx)) out.push_back(std::move(*c));
+  }
+  if (auto p = pip_window(shell, w, cx)) out.push_back(std::move(*p));
+  if (auto r = report_app_dialog(shell, cx)) out.push_back(std::move(*r));
+  if (auto n = whats_new_card(shell, cx)) out.push_back(std::move(*n));
+  if (auto c = incoming_call_card(shell, cx)) out.push_back(std::move(*c));
+  if (auto t = notice_toast(shell, cx)) out.push_back(std::move(*t));
+  if (auto d = drop_zone(shell, w, cx)) out.push_back(std::move(*d));
+  return out;
+}
+
+}  // namespace zuna

@@ -1,0 +1,598 @@
+// The overlay layer over the demo store: which overlay a state shows, what its controls send
+// and change, by element id, in both languages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/src/novidades.hpp"
+#include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+struct Overlays : ::testing::Test {
+  std::unique_ptr<demo::Demo> d;
+  std::vector<uint8_t> sounds;
+  void SetUp() override {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+  }
+  void TearDown() override {
+    ui::sfx_observer() = {};
+    overlay_hooks() = {};
+    modals::kind_table() = {};
+    voice::voice_ui_state() = {};
+    apps::apps_view_state() = {};
+    soltar::drop_state() = {};
+    d.reset();
+  }
+  demo::Demo& make(bool english = false) {
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english});
+    sounds.clear();
+    return *d;
+  }
+  Shell& sh() { return d->shell_state(); }
+  gui::TestWindow& w() { return *d->window; }
+  bool shows(const std::string& id) {
+    w().draw();
+    return w().bounds(id).has_value();
+  }
+  void click(const std::string& id) {
+    w().draw();
+    w().click(id);
+    d->pump();
+    w().draw();
+  }
+  template <class F>
+  void with(F f) {
+    d->shell.update(d->app, [&](Shell& s, gui::Context<Shell>& cx) { f(s, cx); });
+    d->pump();
+  }
+  void open(Modal m) {
+    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), w().window(), cx); });
+  }
+  size_t sent_containing(std::string_view needle) {
+    size_t n = 0;
+    for (const auto& s : d->sent()) n += s.find(needle) != std::string::npos;
+    return n;
+  }
+};
+
+// --- the modal layer ---
+
+TEST(ModalFrame, WidthsAndCloseButtons) {
+  demo::Demo dm;
+  const Store& st = dm.store();
+  struct Case {
+    Modal m;
+    float viewport;
+    float width;
+    bool close;
+  } cases[] = {
+      {Modal::JoinOrCreate{false}, 1200, 980, true}, {Modal::JoinOrCreate{false}, 1000, 936, true},
+      {Modal::JoinOrCreate{false}, 560, 520, true},  {Modal::JoinOrCreate{true}, 1200, 520, true},
+      {Modal::Settings{0}, 1200, 760, true},         {Modal::Profile{"u-x"}, 1200, 380, false},
+      {Modal::Project{"p"}, 1200, 760, false},        {Modal::Pets{"u"}, 1200, 560, false},
+      {Modal::PetRescue{}, 1200, 440, true},          {Modal::Ads{}, 1200, 860, true},
+      {Modal::Wall{"w"}, 1200, 640, true},
+  };
+  for (const auto& c : cases) {
+    const auto spec = modals::frame_spec(c.m, st, c.viewport);
+    EXPECT_EQ(spec.width, c.width) << spec.id << " " << c.viewport;
+    EXPECT_EQ(spec.close, c.close) << spec.id;
+  }
+}
+
+TEST(ModalFrame, ProfileWidthRules) {
+  demo::Demo dm;
+  auto summary = [&](std::string user, bool priv, bool creations) {
+    dm.update([&](Store& s) {
+      ranking::Profile p;
+      p.privado = priv;
+      if (creations) p.criacoes.emplace_back();
+      auto& slot = s.ranking_state.profiles[user];
+      slot.state.load = ranking::Load::Loaded;
+      slot.state.data = p;
+    });
+  };
+  summary("u-demo", true, false);  // mine, even private and empty
+  EXPECT_TRUE(modals::profile_is_wide(dm.store(), "u-demo"));
+  summary("u-open", false, true);
+  EXPECT_TRUE(modals::profile_is_wide(dm.store(), "u-open"));
+  summary("u-private", true, true);  // falls through to the card
+  EXPECT_FALSE(modals::profile_is_wide(dm.store(), "u-private"));
+  modals::profile_card_wide() = [](const Store&, std::string_view u) -> std::optional<bool> {
+    return u == "u-private" ? std::optional<bool>(true) : std::nullopt;
+  };
+  EXPECT_TRUE(modals::profile_is_wide(dm.store(), "u-private"));
+  EXPECT_FALSE(modals::profile_is_wide(dm.store(), "u-nobody"));
+  modals::profile_card_wide() = {};
+}
+
+TEST_F(Overlays, ModalFrameRoutesThroughTheKindTableAndClosesOnTheScrimOnly) {
+  make();
+  float budget = 0;
+  modals::kind_table()[size_t(ModalKind::creator)] = [&](Shell&, const Modal&, gui::Window&, gui::Context<Shell>&, float h) {
+    budget = h;
+    return gui::AnyElement(gui::div().id("creator-body").h(gui::px(200)).w_full());
+  };
+  open(Modal::Creator{});
+  d->advance(std::chrono::milliseconds(400));
+  ASSERT_TRUE(shows("modal"));
+  EXPECT_TRUE(shows("creator-body"));
+  EXPECT_TRUE(shows("modal-close"));
+  EXPECT_FLOAT_EQ(budget, 0.86f * 900);
+  EXPECT_FLOAT_EQ(w().bounds_of("modal").size.width, 640);
+  // A kind nobody filled draws its frame empty.
+  open(Modal::PetRescue{});
+  d->advance(std::chrono::milliseconds(400));
+  EXPECT_TRUE(shows("modal"));
+  EXPECT_FLOAT_EQ(w().bounds_of("modal").size.width, 440);
+  click("modal");
+  EXPECT_TRUE(sh().modal);
+  w().click(gui::Point{5, 5});
+  d->pump();
+  EXPECT_FALSE(sh().modal);
+  EXPECT_EQ(sounds.back(), 16);
+  EXPECT_FALSE(shows("scrim"));
+}
+
+TEST_F(Overlays, TheCloseButtonClosesAndTheProfileHasNone) {
+  make(true);
+  open(Modal::Settings{2});
+  d->advance(std::chrono::milliseconds(400));
+  click("modal-close");
+  EXPECT_FALSE(sh().modal);
+  open(Modal::Profile{"u-x"});
+  d->advance(std::chrono::milliseconds(400));
+  EXPECT_TRUE(shows("modal"));
+  EXPECT_FALSE(shows("modal-close"));
+}
+
+TEST_F(Overlays, EscapeInTheSwitcherClosesOneLayer) {
+  make();
+  open(Modal::Settings{0});
+  with([&](Shell& s, gui::Context<Shell>& cx) { s.toggle_switcher(w().window(), cx); });
+  d->advance(std::chrono::milliseconds(300));
+  ASSERT_TRUE(shows("switcher"));
+  w().press("escape");
+  d->pump();
+  EXPECT_FALSE(sh().switcher_open);
+  EXPECT_TRUE(sh().modal);  // the modal under it stays
+  EXPECT_EQ(sounds.back(), 16);
+}
+
+// --- the shared-input listeners ---
+
+TEST_F(Overlays, InviteCodeInputKeepsACodeUpperCaseAndJoinsFromFour) {
+  make();
+  open(Modal::JoinOrCreate{true});
+  w().draw();
+  EXPECT_EQ(sh().invite_code_input.read(d->app).placeholder(), "ABC123");
+  auto type = [&](std::string t) {
+    sh().invite_code_input.update(d->app, [&](gui::TextInput& i, gui::Context<gui::TextInput>& cx) {
+      i.set_text(t, cx);
+      cx.emit(gui::TextInputChange{});
+    });
+    d->pump();
+    return sh().invite_code_input.read(d->app).text();
+  };
+  struct Case {
+    std::string typed, kept;
+  } cases[] = {
+      {"abcd-12 ef 34 gh", "ABCD-12 EF 34 GH"},
+      {"https://tavro.app/c/xyz789", "XYZ789"},  // a pasted link keeps only its code
+      {"tavrozuna://c/abc234def", "ABC234DEF"},
+      {std::string(40, 'q'), std::string(32, 'Q')},
+      {"çãoé", "ÇÃOÉ"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(type(c.typed), c.kept) << c.typed;
+
+  d->update([](Store& s) { s.frames.join_failed = true; });
+  type("ABCD");  // already normal: the failure look goes all the same
+  EXPECT_FALSE(d->store().frames.join_failed);
+
+  const size_t joins = d->sent_of("community:join");
+  type("  ab  ");
+  sh().invite_code_input.update(d->app, [](gui::TextInput&, gui::Context<gui::TextInput>& cx) { cx.emit(gui::TextInputEnter{}); });
+  d->pump();
+  EXPECT_EQ(d->sent_of("community:join"), joins);
+  type("  wxyz  ");
+  sh().invite_code_input.update(d->app, [](gui::TextInput&, gui::Context<gui::TextInput>& cx) { cx.emit(gui::TextInputEnter{}); });
+  d->pump();
+  EXPECT_EQ(sent_containing("WXYZ"), 1u);
+}
+
+TEST_F(Overlays, ManageListenersSendOnlyChanges) {
+  make();
+  const store::Community c = d->store().communities.back();
+  open(Modal::ManageCommunity{c.id});
+  auto commit = [&](const Input& in, std::string t) {
+    in.update(d->app, [&](gui::TextInput& i, gui::Context<gui::TextInput>& cx) {
+      i.set_text(t, cx);
+      cx.emit(gui::TextInputBlur{});
+    });
+    d->pump();
+  };
+  w().draw();
+  const size_t before = d->sent_of("community:update");
+  commit(sh().name_input, c.name);  // unchanged
+  commit(sh().name_input, "  ");
+  EXPECT_EQ(d->sent_of("community:update"), before);
+  sounds.clear();
+  commit(sh().name_input, "Nome novo");
+  EXPECT_EQ(d->sent_of("community:update"), before + 1);
+  EXPECT_EQ(sounds, std::vector<uint8_t>{18});
+  commit(sh().community_about_input, "");
+  if (!c.tagline.empty()) {
+    EXPECT_EQ(d->sent_of("community:update"), before + 2);
+    EXPECT_NE(d->sent().back().find(R"("tagline":"")"), std::string::npos) << d->sent().back();
+  }
+}
+
+// --- the dialog slot ---
+
+TEST_F(Overlays, OneDialogAtATimeByPriorityAndTheLowerComesBack) {
+  make(true);
+  overlay_hooks().notice_dialog = [](Shell&, gui::Window&, gui::Context<Shell>&) {
+    return gui::AnyElement(gui::div().id("notice-dialog").absolute().inset(gui::px(0)));
+  };
+  overlay_hooks().report_dialog = [](Shell&, gui::Window&, gui::Context<Shell>&) {
+    return gui::AnyElement(gui::div().id("report-dialog").absolute().inset(gui::px(0)));
+  };
+  d->update([](Store& s) {
+    s.frames.mod_notices.push_back(boost::json::object{{"id", "n1"}});
+    s.account.report = account::PendingReport{};
+    s.invite_preview = InvitePreview{"ABC123", std::nullopt};
+  });
+  EXPECT_TRUE(shows("notice-dialog"));
+  EXPECT_FALSE(shows("report-dialog"));
+  EXPECT_FALSE(shows("invite-dialog"));
+  EXPECT_TRUE(overlay_covered());
+  d->update([](Store& s) { s.frames.mod_notices.clear(); });
+  EXPECT_TRUE(shows("report-dialog"));
+  d->update([](Store& s) { s.account.report.reset(); });
+  d->advance(std::chrono::milliseconds(400));
+  EXPECT_TRUE(shows("invite-dialog"));
+  EXPECT_TRUE(d->shows_text("Join this community?"));
+  d->update([](Store& s) { s.invite_preview.reset(); });
+  w().draw();
+  EXPECT_FALSE(overlay_covered());
+}
+
+TEST_F(Overlays, InviteDialogJoinsAtTheBackendOrLeavesQuietly) {
+  for (bool english : {false, true}) {
+    make(english);
+    d->update([](Store& s) { s.invite_preview = InvitePreview{"XYZ789", std::string("Clube do Livro")}; });
+    d->advance(std::chrono::milliseconds(400));
+    EXPECT_TRUE(d->shows_text(english ? "Join Clube do Livro?" : "Entrar em Clube do Livro?"));
+    EXPECT_TRUE(d->shows_text(english ? "Not now" : "Agora não"));
+    w().click(gui::Point{5, 5});  // the dimmed area does not close it
+    d->pump();
+    EXPECT_TRUE(d->store().invite_preview);
+    click("inv-yes");
+    EXPECT_EQ(sent_containing(R"("t":"community:join","invite":"XYZ789")"), 1u);
+    EXPECT_FALSE(shows("invite-dialog"));
+    for (const char* way : {"inv-no", "invite-dialog-x"}) {
+      d->update([](Store& s) { s.invite_preview = InvitePreview{"Q1W2E3", std::nullopt}; });
+      d->advance(std::chrono::milliseconds(400));
+      EXPECT_TRUE(d->shows_text(english ? "Join this community?" : "Entrar nesta comunidade?"));
+      click(way);
+      EXPECT_FALSE(d->store().invite_preview) << way;
+      EXPECT_EQ(sent_containing("Q1W2E3"), 0u) << way;
+    }
+    d.reset();
+  }
+}
+
+TEST_F(Overlays, VerifyPromptTextsDismissalAndOneStart) {
+  make(true);
+  d->update([](Store& s) {
+    s.account.account = records::Account{};
+    s.account.account->verify.state = "requested";
+    s.account.account->verify.grace_until = int64_t(1'766'200'000'000);
+    s.account.verify_prompt_requested = true;
+    s.account.verification_state = "expired";
+  });
+  d->advance(std::chrono::milliseconds(400));
+  ASSERT_TRUE(shows("verify-dialog"));
+  EXPECT_TRUE(d->shows_text("Confirm your age"));
+  EXPECT_TRUE(d->shows_text("Couldn't verify. Try again."));
+  EXPECT_TRUE(shows("vd-deadline"));
+  d->update([](Store& s) { s.account.account->verify.overdue = true; });
+  EXPECT_FALSE(shows("vd-deadline"));
+  EXPECT_TRUE(d->shows_text("The verification deadline passed."));
+  // While a start is in flight the button is inert: a second click starts nothing.
+  d->update([](Store& s) {
+    s.account.verification_starting = true;
+    s.account.verification_state = "opened";
+  });
+  click("vd-now");
+  EXPECT_TRUE(d->store().account.verification_starting);
+  EXPECT_EQ(d->store().account.verification_state, "opened");
+  EXPECT_TRUE(d->shows_text("Finish in the browser."));
+  w().click(gui::Point{5, 5});  // the scrim dismisses this one
+  d->pump();
+  EXPECT_FALSE(d->store().account.verify_prompt_requested);
+  EXPECT_FALSE(d->store().account.verification_state);
+  EXPECT_FALSE(shows("verify-dialog"));
+}
+
+// --- picture in picture ---
+
+TEST_F(Overlays, PipDropsStaleChoicesAndHidesOnTheRoomPage) {
+  make();
+  std::string room, community;
+  for (const auto& c : d->store().communities)
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels)
+        if (ch.voice && room.empty()) {
+          room = ch.id;
+          community = c.id;
+        }
+  // The tile of the voice dock (its spinner stands in until a frame arrives).
+  overlay_hooks().pip_tile = [](Shell&, std::string_view user, gui::Window&, gui::App&) -> std::optional<gui::AnyElement> {
+    return gui::AnyElement(gui::div().id("pip-tile-" + std::string(user)).size_full());
+  };
+  voice::voice_ui_state().pip_user = "u-ana";
+  EXPECT_FALSE(shows("pip"));  // in no room: the choice goes
+  EXPECT_FALSE(voice::voice_ui_state().pip_user);
+  d->update([&](Store& s) {
+    s.voice_session = store::VoiceSession{.channel = room};
+    s.frames.voice[room]["u-ana"] = records::VoiceFlags{};
+  });
+  voice::voice_ui_state().pip_user = "u-ana";
+  EXPECT_FALSE(shows("pip"));  // not sharing
+  EXPECT_FALSE(voice::voice_ui_state().pip_user);
+  d->update([&](Store& s) {
+    s.frames.voice[room]["u-ana"].screen = true;
+    s.place = place::Channel{community, room};
+  });
+  voice::voice_ui_state().pip_user = "u-ana";
+  EXPECT_FALSE(shows("pip"));  // the room is open: hidden, kept
+  EXPECT_TRUE(voice::voice_ui_state().pip_user);
+  d->update([](Store& s) { s.place = place::Home{}; });
+  d->advance(std::chrono::milliseconds(300));
+  EXPECT_TRUE(shows("pip"));
+  EXPECT_TRUE(shows("pip-tile-u-ana"));
+  EXPECT_TRUE(d->shows_text("AO VIVO"));
+  sounds.clear();
+  click("pip-close");
+  EXPECT_FALSE(voice::voice_ui_state().pip_user);
+  EXPECT_EQ(sounds, std::vector<uint8_t>{16});
+  EXPECT_TRUE(std::holds_alternative<place::Home>(d->store().place));
+  voice::voice_ui_state().pip_user = "u-ana";
+  click("pip");
+  EXPECT_FALSE(voice::voice_ui_state().pip_user);
+  EXPECT_EQ(d->store().place, Place(place::Channel{community, room}));
+}
+
+// --- report-app dialog ---
+
+TEST_F(Overlays, ReportAppSendsTheReasonOfThisAppOnly) {
+  make(true);
+  apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-1", "Quiz"};
+  ASSERT_TRUE(shows("rr-card"));
+  EXPECT_TRUE(d->shows_text("Quiz · What is the problem?"));
+  click("rr-send");  // no reason: nothing
+  EXPECT_TRUE(apps::apps_view_state().report_target);
+  click("rr-golpe");
+  auto details = apps::form_inputs(d->app).report_details;
+  details.update(d->app, [](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_text("  links falsos  ", cx); });
+  click("rr-send");
+  EXPECT_FALSE(apps::apps_view_state().report_target);
+  ASSERT_EQ(d->sent_of("report"), 1u);
+  EXPECT_NE(d->sent().back().find(R"("target":{"kind":"app","id":"app-1"},"reason":"golpe","details":"links falsos")"),
+            std::string::npos)
+      << d->sent().back();
+  EXPECT_EQ(details.read(d->app).text(), "");
+
+  // Another app starts with no reason; cancelling clears what was typed.
+  apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-2", "Forca"};
+  w().draw();
+  EXPECT_FALSE(apps::apps_view_state().report_reason);
+  click("rr-outro");
+  details.update(d->app, [](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_text("x", cx); });
+  sounds.clear();
+  click("rr-cancel");
+  EXPECT_EQ(sounds, std::vector<uint8_t>{16});
+  EXPECT_FALSE(apps::apps_view_state().report_reason);
+  EXPECT_EQ(details.read(d->app).text(), "");
+  apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-2", "Forca"};
+  click("rr-outro");
+  click("rr-send");
+  EXPECT_NE(d->sent().back().find(R"("reason":"outro"})"), std::string::npos) << d->sent().back();
+}
+
+// --- incoming call ---
+
+TEST_F(Overlays, CallCardPerKind) {
+  make(true);
+  d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room"}; });
+  d->advance(std::chrono::milliseconds(300));
+  EXPECT_TRUE(shows("incoming"));
+  EXPECT_TRUE(shows("call-decline"));
+  EXPECT_TRUE(shows("call-accept"));
+  EXPECT_FALSE(shows("call-accept-video"));
+  EXPECT_TRUE(d->shows_text("is calling you"));
+  d->update([](Store& s) { s.call->video = true; });
+  EXPECT_TRUE(shows("call-accept-video"));
+  EXPECT_TRUE(d->shows_text("wants to video call"));
+  EXPECT_LT(w().bounds_of("call-decline").origin.x, w().bounds_of("call-accept-video").origin.x);
+  EXPECT_LT(w().bounds_of("call-accept-video").origin.x, w().bounds_of("call-accept").origin.x);
+  int started = 0;
+  bool failed = true;
+  overlay_hooks().start_media_session = [&](Store&) { ++started; };
+  overlay_hooks().start_media_session_allowed = [&](const Store&) { return !failed; };
+  click("call-accept-video");
+  EXPECT_EQ(started, 0);  // the room's media failed: answered, no session
+  EXPECT_FALSE(shows("incoming"));
+  d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .outgoing = true}; });
+  EXPECT_FALSE(shows("incoming"));
+  d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .video = true}; });
+  failed = false;
+  click("call-accept-video");
+  EXPECT_EQ(started, d->store().call ? 1 : 0);
+  d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana"}; });
+  click("call-decline");
+  EXPECT_FALSE(shows("incoming"));
+}
+
+// --- toasts ---
+
+TEST_F(Overlays, ToastLabelsTable) {
+  auto notice = [](auto f) {
+    store::Notice n;
+    f(n);
+    return n;
+  };
+  struct Case {
+    store::Notice n;
+    std::optional<std::string> pt, en;
+    bool lime;
+  } cases[] = {
+      {notice([](auto& n) { n.update_ready = true; n.link = "https://x"; }), "Atualizar", "Update", true},
+      {notice([](auto& n) { n.app_channel = "r"; n.channel = "r"; }), "Entrar no app", "Join app", true},
+      {notice([](auto& n) { n.channel = "r"; n.action = store::NoticeAction{"chat", "dm:u"}; }), "Entrar", "Join", true},
+      {notice([](auto& n) { n.link = "https://x"; }), "Baixar", "Download", false},
+      {notice([](auto& n) { n.action = store::NoticeAction{"chat", "dm:u"}; }), "Abrir", "Open", false},
+      {store::Notice{}, std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    auto pt = toast_action(c.n, false), en = toast_action(c.n, true);
+    ASSERT_EQ(pt.has_value(), c.pt.has_value());
+    if (!pt) continue;
+    EXPECT_EQ(pt->label, *c.pt);
+    EXPECT_EQ(en->label, *c.en);
+    EXPECT_EQ(pt->lime, c.lime);
+  }
+}
+
+TEST_F(Overlays, ToastsOpenOnlySecurePagesAndShowErrorsInRed) {
+  make(true);
+  std::vector<std::string> opened;
+  overlay_hooks().open_url = [&](gui::App&, const std::string& u) {
+    opened.push_back(u);
+    return true;
+  };
+  uint64_t id = 0;
+  d->update([&](Store& s) {
+    id = s.push_toast("Nova versão", "Baixe aqui");
+    s.notices.find(id)->link = "http://tavro.app/baixar";
+  });
+  d->advance(std::chrono::milliseconds(300));
+  const std::string sid = std::to_string(id);
+  ASSERT_TRUE(shows("toast-" + sid));
+  click("toast-act-" + sid);
+  EXPECT_TRUE(opened.empty());  // plain http is not opened
+  EXPECT_FALSE(shows("toast-" + sid));
+  d->update([&](Store& s) {
+    id = s.push_toast("Nova versão", "Baixe aqui de novo");
+    s.notices.find(id)->link = "https://tavro.app/baixar";
+  });
+  click("toast-act-" + std::to_string(id));
+  EXPECT_EQ(opened, std::vector<std::string>{"https://tavro.app/baixar"});
+
+  d->update([&](Store& s) {
+    id = s.push_toast("Falhou", "");
+    s.notices.find(id)->error = true;
+  });
+  d->advance(std::chrono::milliseconds(300));
+  ASSERT_TRUE(shows("toast-" + std::to_string(id)));
+  EXPECT_FALSE(shows("toast-body-" + std::to_string(id)));
+  const auto b = w().bounds_of("toast-" + std::to_string(id));
+  const gui::Rgba edge = w().pixel({b.origin.x + b.size.width / 2, b.origin.y + 0.5f});
+  EXPECT_GT(edge.r, edge.g + 20);  // the red border
+  click("toast-x-" + std::to_string(id));
+  EXPECT_TRUE(d->store().notices.queue().empty());
+}
+
+TEST_F(Overlays, UpdateToastRestartsAndOpensNothing) {
+  make();
+  int restarts = 0;
+  std::vector<std::string> opened;
+  overlay_hooks().restart_to_update = [&](gui::App&) { ++restarts; };
+  overlay_hooks().open_url = [&](gui::App&, const std::string& u) {
+    opened.push_back(u);
+    return true;
+  };
+  uint64_t id = 0;
+  d->update([&](Store& s) {
+    id = s.push_toast("Atualização pronta", "");
+    s.notices.set_update_ready(id, s.clock().now());
+    s.notices.find(id)->link = "https://tavro.app";
+  });
+  d->advance(std::chrono::milliseconds(300));
+  click("toast-act-" + std::to_string(id));
+  d->pump();
+  EXPECT_EQ(restarts, 1);
+  EXPECT_TRUE(opened.empty());
+}
+
+// --- drop zone ---
+
+TEST_F(Overlays, DropZoneFadesAwayWithoutInput) {
+  make(true);
+  gui::Window& win = w().window();
+  win.dispatch_external_drag({gui::ExternalDragEvent::Enter, {300, 300}, 3, {"/tmp/a", "/tmp/b", "/tmp/c"}});
+  soltar::on_drag_move(3);
+  d->advance(std::chrono::milliseconds(200));
+  ASSERT_TRUE(shows("drop-catch"));
+  EXPECT_TRUE(d->shows_text("Open a channel or a conversation and drop again."));
+  overlay_hooks().drop_target = [](Shell&, gui::App&) { return OverlayHooks::DropTarget{"Room chat", "", true}; };
+  EXPECT_TRUE(shows("drop-catch"));
+  EXPECT_TRUE(d->shows_text("Drop to attach 3 files. You can add a message before sending."));
+  win.dispatch_external_drag({gui::ExternalDragEvent::Leave, {}, 0, {}});
+  w().draw();
+  EXPECT_TRUE(w().bounds("drop-catch"));  // fading
+  // No further input: the scheduled redraw removes it.
+  d->app.advance_clock(std::chrono::milliseconds(160));
+  d->pump();
+  w().draw_if_needed();
+  EXPECT_FALSE(w().bounds("drop-catch"));
+  EXPECT_EQ(soltar::drop_state().phase, soltar::DropPhase::inactive);
+}
+
+// --- what's new ---
+
+TEST_F(Overlays, WhatsNewAfterAnUpgradeNotOnAFreshInstall) {
+  char tmpl[] = "/tmp/zuna-wn-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  make();
+  ::setenv("ZUNA_DATA_DIR", dir.c_str(), 1);
+  novidades::forget_answer();
+  EXPECT_FALSE(shows("wn-card"));  // no prefs.json: a fresh install
+  std::ofstream(dir + "/prefs.json") << "{}";
+  std::ofstream(dir + "/novidades.txt") << "0.3.5";
+  novidades::forget_answer();
+  ASSERT_TRUE(shows("wn-card"));
+  EXPECT_TRUE(d->shows_text("Música nova no Início"));
+  EXPECT_FALSE(d->shows_text("Mais jeitos de cuidar"));
+  d->update([](Store& s) { s.english = true; });
+  w().draw();
+  EXPECT_TRUE(d->shows_text("What's new in Tavro Fanu"));
+  EXPECT_TRUE(d->shows_text("Got it"));
+  open(Modal::Creator{});
+  EXPECT_FALSE(shows("wn-card"));
+  with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+  EXPECT_TRUE(shows("wn-card"));
+  sounds.clear();
+  click("wn-ok");
+  EXPECT_FALSE(shows("wn-card"));
+  EXPECT_EQ(sounds, std::vector<uint8_t>{16});
+  std::ifstream in(dir + "/novidades.txt");
+  std::string seen;
+  in >> seen;
+  EXPECT_EQ(seen, "0.3.20");
+  novidades::forget_answer();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zuna

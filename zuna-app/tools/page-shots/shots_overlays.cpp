@@ -1,0 +1,119 @@
+// The overlay layer's shots: each modal kind's frame, the switcher, every dialog and card, the
+// toasts and the drop zone.
+#include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shots {
+
+namespace {
+
+void open(demo::Demo& d, Modal m) {
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), d.window->window(), cx); });
+}
+
+void type_query(demo::Demo& d, std::string text) {
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+    s.toggle_switcher(d.window->window(), cx);
+    s.switcher_input.update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+      t.set_text(text, tc);
+      tc.emit(gui::TextInputChange{});
+    });
+  });
+}
+
+std::string first_community(demo::Demo& d) {
+  return d.store().communities.empty() ? std::string() : d.store().communities.back().id;
+}
+
+}  // namespace
+
+void add_overlay_shots(ShotList& list) {
+  const std::pair<const char*, std::function<Modal(demo::Demo&)>> kinds[] = {
+      {"settings", [](demo::Demo&) { return Modal(Modal::Settings{0}); }},
+      {"create", [](demo::Demo&) { return Modal(Modal::JoinOrCreate{false}); }},
+      {"create-join", [](demo::Demo&) { return Modal(Modal::JoinOrCreate{true}); }},
+      {"manage", [](demo::Demo& d) { return Modal(Modal::ManageCommunity{first_community(d)}); }},
+      {"profile", [](demo::Demo&) { return Modal(Modal::Profile{"u-demo"}); }},
+      {"apps", [](demo::Demo&) { return Modal(Modal::Apps{0}); }},
+      {"preview", [](demo::Demo& d) { return Modal(Modal::CommunityPreview{first_community(d)}); }},
+      {"mural", [](demo::Demo& d) { return Modal(Modal::Wall{first_community(d)}); }},
+      {"event", [](demo::Demo& d) { return Modal(Modal::Event{first_community(d), std::nullopt}); }},
+      {"project", [](demo::Demo&) { return Modal(Modal::Project{"p-1"}); }},
+      {"projects", [](demo::Demo&) { return Modal(Modal::Projects{"mine"}); }},
+      {"ads", [](demo::Demo&) { return Modal(Modal::Ads{}); }},
+      {"creator", [](demo::Demo&) { return Modal(Modal::Creator{}); }},
+      {"pet", [](demo::Demo&) { return Modal(Modal::Pets{"u-demo"}); }},
+      {"pet-rescue", [](demo::Demo&) { return Modal(Modal::PetRescue{}); }},
+  };
+  for (const auto& [name, make] : kinds) {
+    list.push_back({std::string("modal-") + name, [make](demo::Demo& d) { open(d, make(d)); }});
+  }
+  list.push_back({"switcher-empty", [](demo::Demo& d) { type_query(d, ""); }});
+  list.push_back({"switcher-typed", [](demo::Demo& d) { type_query(d, "sala"); }});
+  list.push_back({"invite-dialog", [](demo::Demo& d) {
+                    d.update([](Store& s) { s.invite_preview = InvitePreview{"XYZ789", std::string("Clube do Livro BH")}; });
+                  }});
+  list.push_back({"verify-dialog", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      s.account.account = records::Account{};
+                      s.account.account->verify.state = "requested";
+                      s.account.account->verify.grace_until = int64_t(1'766'400'000'000);
+                      s.account.verify_prompt_requested = true;
+                      s.account.verification_state = "opened";
+                    });
+                  }});
+  list.push_back({"report-app", [](demo::Demo& d) {
+                    apps::apps_view_state() = {};
+                    apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-quiz", "Quiz da Sala"};
+                    d.update([](Store&) {});
+                  }});
+  list.push_back({"incoming-call", [](demo::Demo& d) {
+                    d.update([](Store& s) { s.call = store::CallRecord{};
+      s.call->peer = "u-0000000002";
+      s.call->room = "dm";
+      s.call->video = true; });
+                  }});
+  list.push_back({"pip", [](demo::Demo& d) {
+                    std::string room;
+                    for (const auto& c : d.store().communities)
+                      for (const auto& cat : c.categories)
+                        for (const auto& ch : cat.channels)
+                          if (ch.voice && room.empty()) room = ch.id;
+                    d.update([&](Store& s) {
+                      s.voice_session = store::VoiceSession{.channel = room};
+                      s.frames.voice[room]["u-0000000002"].screen = true;
+                      s.place = place::Home{};
+                    });
+                    voice::voice_ui_state().pip_user = "u-0000000002";
+                  }});
+  list.push_back({"toast-plain", [](demo::Demo& d) { d.update([](Store& s) { s.push_toast("Salvo", "Suas mudanças foram salvas."); }); }});
+  list.push_back({"toast-error", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      const uint64_t id = s.push_toast("Não deu para enviar", "A conexão caiu. Tente de novo.");
+                      s.notices.find(id)->error = true;
+                    });
+                  }});
+  list.push_back({"toast-update", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      const uint64_t id = s.push_toast("Atualização pronta", "A versão nova entra quando você reiniciar.");
+                      s.notices.set_update_ready(id, s.clock().now());
+                    });
+                  }});
+  for (bool accepting : {true, false}) {
+    list.push_back({accepting ? "drop-accepting" : "drop-refused", [accepting](demo::Demo& d) {
+                      overlay_hooks().drop_target = [accepting](Shell&, gui::App&) {
+                        return accepting ? OverlayHooks::DropTarget{"Anexar no chat da sala", "", true}
+                                         : OverlayHooks::DropTarget{"Nada recebe arquivos aqui",
+                                                                    "Abra um canal ou uma conversa e solte de novo.", false};
+                      };
+                      d.window->window().dispatch_external_drag({gui::ExternalDragEvent::Enter, {700, 450}, 2, {"/tmp/a.png", "/tmp/b.png"}});
+                      soltar::drop_state() = {};
+                      soltar::on_drag_move(2);
+                      d.update([](Store&) {});
+                    }});
+  }
+}
+
+}  // namespace zuna::shots
