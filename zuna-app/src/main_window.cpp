@@ -137,7 +137,12 @@ void schedule_screenshot_from_env(gui::App& app) {
     for (const auto& w : a.windows()) {
       if (!w->root_is<Shell>()) continue;
       w->draw();
-      w->frame_image().save(QString::fromStdString(file), "PNG");
+      // Written beside and renamed, so a reader never sees a half-written picture.
+      const std::string part = file + ".part";
+      if (w->frame_image().save(QString::fromStdString(part), "PNG")) {
+        std::error_code ec;
+        std::filesystem::rename(part, file, ec);
+      }
       return;
     }
   }).detach();
