@@ -229,7 +229,7 @@ TEST_F(Dock, APromptFlagThatMayNotShowIsCleared) {
 TEST_F(Dock, SettingsAndAvatarOpenTheirModals) {
   draw();
   w->click("dock-settings");
-  EXPECT_EQ(host.read(app).modal, (std::optional<Modal>(Modal{ModalKind::settings, kSettingsProfilePage})));
+  EXPECT_EQ(host.read(app).modal, (std::optional<Modal>(Modal(Modal::Settings{kSettingsProfilePage}))));
   w->click("me-avatar");
   EXPECT_EQ(host.read(app).profile, "me1");
   EXPECT_FALSE(has("dock-mute"));  // not in voice

@@ -67,15 +67,35 @@ class Child {
   FILE* out_ = nullptr;
 };
 
-// A session-type dbus-daemon of the test's own.
+// A session-type dbus-daemon of the test's own. It activates nothing installed on the machine
+// (a desktop portal package would otherwise answer for the fake one a test left out).
 class PrivateBus {
  public:
-  PrivateBus() : daemon_({"dbus-daemon", "--session", "--nofork", "--print-address=1"}) {
+  PrivateBus() : config_(write_config()), daemon_({"dbus-daemon", "--config-file=" + config_, "--nofork",
+                                                   "--print-address=1"}) {
     address_ = daemon_.line();
   }
+  ~PrivateBus() { std::remove(config_.c_str()); }
+  PrivateBus(const PrivateBus&) = delete;
+  PrivateBus& operator=(const PrivateBus&) = delete;
   const std::string& address() const { return address_; }
 
  private:
+  static std::string write_config() {
+    char path[] = "/tmp/zuna-video-bus-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return {};
+    const std::string text =
+        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+        "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
+        "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+        "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok ? std::string(path) : std::string();
+  }
+  std::string config_;
   Child daemon_;
   std::string address_;
 };

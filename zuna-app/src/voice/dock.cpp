@@ -193,7 +193,7 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
   auto avatar = gui::div().id("me-avatar").cursor_pointer().rounded_full().flex_none()
       .border(2).border_color(m.speaking ? hex(kGreen) : gui::transparent())
       .child(ui::avatar(spec))
-      .on_click([shared, me](const gui::ClickEvent&, gui::Window&, gui::App& app) { shared->open_profile(app, me); });
+      .on_click([shared, me](const gui::ClickEvent&, gui::Window& w, gui::App& app) { shared->open_profile(w, app, me); });
   auto row = gui::div().id("dock-me").flex().flex_row().items_center().gap(10).pt(4).pr(4).pb(4).pl(6)
       .rounded(12).child(std::move(avatar))
       .child(gui::div().flex().flex_col().flex_grow().flex_shrink().flex_basis(0).min_w(0).line_height(17)
@@ -252,8 +252,8 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
   }
   auto settings = ui::tooltip(ui::icon_button("dock-settings", "settings", hex(kSecondary), 18),
                               en ? "Settings" : "Ajustes");
-  settings.on_click([shared](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-    shared->open_modal(app, Modal{ModalKind::settings, kSettingsProfilePage});
+  settings.on_click([shared](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+    shared->open_modal(w, app, Modal::Settings{kSettingsProfilePage});
   });
   row.child(std::move(settings));
   root.child(std::move(row));

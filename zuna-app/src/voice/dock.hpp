@@ -43,8 +43,8 @@ DockModel dock_model(const Store& s, const audio::MediaSnapshot& media);
 // The owner's side of the handlers.
 struct DockOwner {
   std::function<void(gui::App&, std::function<void(bool& prompt_open)>)> prompt;
-  std::function<void(gui::App&, Modal)> open_modal;
-  std::function<void(gui::App&, std::string)> open_profile;
+  std::function<void(gui::Window&, gui::App&, Modal)> open_modal;
+  std::function<void(gui::Window&, gui::App&, std::string)> open_profile;
 };
 
 gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity<Core>& core_handle,
@@ -71,15 +71,22 @@ gui::AnyElement voice_dock(V& view, gui::Window&, gui::Context<V>& cx) {
       c.notify();
     });
   };
-  owner.open_modal = [weak](gui::App& app, Modal md) {
+  // The shell's modal operations take the window; a plain test owner's do not.
+  owner.open_modal = [weak](gui::Window& w, gui::App& app, Modal md) {
     weak.update(app, [&](V& v, gui::Context<V>& c) {
-      v.open_modal(md);
+      if constexpr (requires { v.open_modal(md, w, c); })
+        v.open_modal(std::move(md), w, c);
+      else
+        v.open_modal(std::move(md));
       c.notify();
     });
   };
-  owner.open_profile = [weak](gui::App& app, std::string id) {
+  owner.open_profile = [weak](gui::Window& w, gui::App& app, std::string id) {
     weak.update(app, [&](V& v, gui::Context<V>& c) {
-      v.open_person_profile(std::move(id));
+      if constexpr (requires { v.open_person_profile(id, w, c); })
+        v.open_person_profile(std::move(id), w, c);
+      else
+        v.open_person_profile(std::move(id));
       c.notify();
     });
   };

@@ -554,9 +554,6 @@ class Store {
   // Cancels a running transfer of the item and forgets it.
   void cancel_transfer(std::string_view id);
 
-  // --- mini-app reports (store/report_app.cpp) ---
-  void report_app(std::string_view app, std::string_view reason, std::string_view details);
-
   // --- invite preview title (store/invite_title.cpp) ---
   // Starts the title fetch for `code` when the gateway address gives a web origin.
   void fetch_invite_title(std::string code);
@@ -925,8 +922,6 @@ class Store {
   std::unordered_map<std::string, store::ProjectSummary> project_summaries;
   std::optional<std::string> created_project;
   std::optional<std::pair<std::string, std::string>> project_failure;
-  // The ads editor's message: a code ("unavailable" or the server's), cleared by its steppers.
-  std::optional<std::string> ad_error;
   // The people directory: names of users met in member lists and as message authors.
   std::unordered_map<std::string, store::AuthorCard>& user_fallbacks = frames.authors;
   PurchasesState purchases;
@@ -948,8 +943,6 @@ class Store {
   std::set<std::string> subscription_required;
   store::CreatorDashboard creator_dashboard;
   store::VoicePresence voice_presence;
-  // References of the mini-app reports sent.
-  std::set<std::string> sent_report_refs;
   std::map<std::string, store::MemberRoster> rosters;
   // The pending join requests of communities whose requests I handle, once loaded.
   std::map<std::string, std::vector<records::CommunityListRow>> join_request_lists;
