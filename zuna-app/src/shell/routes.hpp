@@ -71,7 +71,7 @@ struct Routes {
   // Re-applies the language to the modal inputs.
   std::function<void(Shell&, Cx&)> modal_inputs_language;
   // Starts a frame of the video tile registry (the drawn sets are emptied).
-  std::function<void(gui::App&)> video_begin_frame;
+  std::function<void(gui::Window&, gui::App&)> video_begin_frame;
   // True while the mini-app layer shows an overlay of its own.
   std::function<bool(gui::App&)> miniapp_overlay_open;
   // Publishes the covered flag to the web view host.

@@ -166,7 +166,7 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   gui::App& app = cx.app();
 
   if (r.modal_inputs_language) r.modal_inputs_language(*this, cx);
-  if (r.video_begin_frame) r.video_begin_frame(app);
+  if (r.video_begin_frame) r.video_begin_frame(w, app);
 
   // The store-driven jump to the voice step, before the gates.
   if (r.take_voice_step_request) {
