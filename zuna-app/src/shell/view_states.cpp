@@ -1,10 +1,7 @@
 #include "zuna-app/src/shell/view_states.hpp"
 
 namespace zuna::voice {
-VoiceUiState& voice_ui_state() {
-  thread_local VoiceUiState s;
-  return s;
-}
+VoiceUiState& voice_ui_state() { return detail::voice_ui_record(); }
 }  // namespace zuna::voice
 
 namespace zuna::apps {

@@ -13,12 +13,12 @@
 
 #include "gui/src/app.hpp"
 #include "gui/src/text_input.hpp"
+#include "zuna-app/src/voice/state.hpp"
 #include "zuna-base/src/clock.hpp"
 
 namespace zuna::voice {
-struct VoiceUiState {
-  std::optional<std::string> pip_user;  // whose screen share floats in the corner
-};
+// The voice views' own record (voice/state.hpp), for the overlay layer's brief reads and writes;
+// never called inside `with_voice_ui`.
 VoiceUiState& voice_ui_state();
 }  // namespace zuna::voice
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "zuna-app/src/shell/routes.hpp"
+#include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
 namespace {
@@ -46,6 +48,10 @@ int main(int argc, char** argv) {
     const std::string file = (std::filesystem::path(out) / (shot.name + ".png")).string();
     const bool saved_png = d.window->save_png(file);
     zuna::shell::routes() = saved;
+    // The per-thread view states outlive a shot's window: the next shot starts from none.
+    zuna::apps::apps_view_state() = {};
+    zuna::soltar::drop_state() = {};
+    zuna::voice::reset_voice_ui();
     if (saved_png) {
       ++written;
       std::printf("%s\n", file.c_str());
