@@ -7,6 +7,7 @@
 #include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 #include "zuna-core/src/texts/unicode_detail.hpp"
+#include "zuna-base/src/civil_date.hpp"
 
 namespace zuna::chat {
 namespace {
@@ -27,15 +28,6 @@ bool local_tm(int64_t at_ms, std::tm& out) {
   if (secs > kMaxYear * 31'557'600 || secs < -kMaxYear * 31'557'600) return false;
   const std::time_t t = static_cast<std::time_t>(secs);
   return ::localtime_r(&t, &out) != nullptr;
-}
-
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
 LocalDate civil_from_days(int64_t z) {

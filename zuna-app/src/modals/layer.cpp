@@ -262,19 +262,13 @@ gui::AnyElement ModalLayer(Shell& shell, Modal modal, gui::Window& w, gui::Conte
   if (const ContentView& view = kind_table()[static_cast<size_t>(modal.kind())]) {
     content = view(shell, modal, w, cx, budget);
   }
-  gui::Div frame = gui::div()
-                       .id("modal")
-                       .relative()
-                       .w(gui::px(spec.width))
-                       .max_h(gui::px(budget))
-                       .overflow_hidden()
-                       .rounded(24)
-                       .bg(gui::rgb(0x151413).alpha(0.72f))
-                       .border_1()
-                       .border_color(gui::white().alpha(0.14f))
-                       .shadows({{gui::black().alpha(0.38f), {0, 24}, 64},
-                                 {gui::black().alpha(0.20f), {0, 2}, 6},
-                                 {gui::white().alpha(0.08f), {0, 1}, 0, 0, true}})
+  gui::Div frame = ui::glass_surface(gui::div()
+                                         .id("modal")
+                                         .relative()
+                                         .w(gui::px(spec.width))
+                                         .max_h(gui::px(budget))
+                                         .overflow_hidden()
+                                         .rounded(24))
                        .on_mouse_down(gui::MouseButton::Left,
                                       [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); })
                        .on_click([](const gui::ClickEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); });

@@ -642,17 +642,7 @@ std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>&
                     .child(gui::div().flex_1().min_w(px(0)).text_size(14).line_height(21).text_color(kMuted).child(std::string(n))));
   }
   auto core = shell.core();
-  gui::Div card = gui::div()
-                      .id("wn-card")
-                      .w(px(360))
-                      .p(px(18))
-                      .rounded(18)
-                      .bg(gui::rgb(0x151413).alpha(0.72f))
-                      .border_1()
-                      .border_color(gui::white().alpha(0.14f))
-                      .shadows({{gui::black().alpha(0.38f), {0, 24}, 64},
-                                {gui::black().alpha(0.20f), {0, 2}, 6},
-                                {gui::white().alpha(0.08f), {0, 1}, 0, 0, true}})
+  gui::Div card = ui::glass_surface(gui::div().id("wn-card").w(px(360)).p(px(18)).rounded(18))
                       .child(ui::title(en ? "What's new in Tavro Fanu." : "Novidades na Fanu.", 18))
                       .child(std::move(notes))
                       .child(gui::div().mt(px(18)).flex().justify_end().child(

@@ -6,6 +6,7 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-base/src/civil_date.hpp"
 
 namespace zuna {
 
@@ -27,16 +28,6 @@ std::optional<int64_t> local_offset(int64_t t) {
   std::tm tm{};
   if (!::localtime_r(&tt, &tm)) return std::nullopt;
   return tm.tm_gmtoff;
-}
-
-// Days since 1970-01-01 of a civil date.
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
 // The day number and minute of day of UTC seconds `t` seen at fixed offset `off` seconds.

@@ -49,12 +49,18 @@ class DragLeaveRedraw final : public gui::Element {
 
 }  // namespace
 
+gui::Div glass_surface(gui::Div d) {
+  d.bg(gui::hsla(0.0833333f, 0.05f, 0.0784314f, 0.72f))
+      .border_1()
+      .border_color(white_a(0.14f))
+      .shadow({black_a(0.38f), {0, 24}, 64, 0})
+      .shadow({black_a(0.20f), {0, 2}, 6, 0})
+      .shadow({white_a(0.08f), {0, 1}, 0, 0, true});
+  return d;
+}
+
 GlassCard glass_card(gui::AnyElement child) {
-  auto card = gui::div().relative().rounded(18).bg(gui::hsla(0.0833333f, 0.05f, 0.0784314f, 0.72f)).border_1()
-                  .border_color(white_a(0.14f))
-                  .shadow({black_a(0.38f), {0, 24}, 64, 0})
-                  .shadow({black_a(0.20f), {0, 2}, 6, 0})
-                  .shadow({white_a(0.08f), {0, 1}, 0, 0, true})
+  auto card = glass_surface(gui::div().relative().rounded(18))
                   .child(gui::div().absolute().top(px(0)).left(px(0)).size_full().rounded(18).bg(white_a(0.04f)))
                   .child(gui::div().relative().p(px(28)).child(std::move(child)));
   return {std::move(card), 18, 28};

@@ -15,6 +15,9 @@ struct GlassCard {
   float padding;  // 28
 };
 GlassCard glass_card(gui::AnyElement child);
+// The glass look alone (fill, hairline border, drop and inner shadows) on `d`: the glass card,
+// the modal frame and the floating cards share it.
+gui::Div glass_surface(gui::Div d);
 // A full-size layer that blurs what is drawn behind it.
 gui::AnyElement backdrop_blur(gui::Corners radii, float blur);
 struct CornerFlags {

@@ -2,6 +2,7 @@
 
 #include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
+#include "zuna-base/src/civil_date.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -61,16 +62,6 @@ std::optional<std::tm> local_tm(int64_t ts_ms) {
   std::tm tm{};
   if (::localtime_r(&t, &tm) == nullptr || !year_in_range(tm)) return std::nullopt;
   return tm;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
 int64_t local_day(const std::tm& tm) {
