@@ -26,7 +26,7 @@ struct Overlays : ::testing::Test {
   void TearDown() override {
     ui::sfx_observer() = {};
     overlay_hooks() = {};
-    modals::kind_table() = {};
+    modals::kind_table() = modals::default_kind_table();
     voice::voice_ui_state() = {};
     apps::apps_view_state() = {};
     soltar::drop_state() = {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -67,8 +68,14 @@ const store::Community* managed(const Shell& s, const Store& st) {
 
 }  // namespace
 
+std::array<ContentView, kModalKinds> default_kind_table() {
+  std::array<ContentView, kModalKinds> t;
+  t[static_cast<size_t>(ModalKind::settings)] = SettingsContent;
+  return t;
+}
+
 std::array<ContentView, kModalKinds>& kind_table() {
-  static std::array<ContentView, kModalKinds> t;
+  static std::array<ContentView, kModalKinds> t = default_kind_table();
   return t;
 }
 

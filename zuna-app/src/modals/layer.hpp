@@ -25,6 +25,8 @@ namespace zuna::modals {
 // height budget.
 using ContentView = std::function<gui::AnyElement(Shell&, const Modal&, gui::Window&, gui::Context<Shell>&, float)>;
 std::array<ContentView, kModalKinds>& kind_table();
+// The entries this module fills itself ("settings"); what a test puts back.
+std::array<ContentView, kModalKinds> default_kind_table();
 
 // Whether the profile card alone makes the profile modal wide; none when the store holds no
 // card for the user (the social views fill it).
