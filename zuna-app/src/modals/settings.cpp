@@ -134,6 +134,13 @@ void select_settings_page(Shell& shell, uint8_t page, gui::Context<Shell>& cx) {
   shell.select_settings_page(page, cx);
 }
 
+void reset_settings_views() {
+  developer_switch_override().reset();
+  picker_state() = {};
+  device_lists() = {};
+  device_source() = {};
+}
+
 SettingsSlots& settings_slots() {
   static SettingsSlots s;
   return s;

@@ -68,6 +68,9 @@ struct SettingsSlots {
 };
 SettingsSlots& settings_slots();
 
+// Forgets the per-thread state of these views (developer pin, device picker and lists).
+void reset_settings_views();
+
 // --- shared controls ---
 // A row of segments `id`-0, `id`-1...; `selected` none highlights nothing.
 using SegmentClick = std::function<void(size_t index, gui::Window&, gui::App&)>;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/voice/state.hpp"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     zuna::apps::apps_view_state() = {};
     zuna::soltar::drop_state() = {};
     zuna::voice::reset_voice_ui();
+    zuna::modals::reset_settings_views();
     if (saved_png) {
       ++written;
       std::printf("%s\n", file.c_str());

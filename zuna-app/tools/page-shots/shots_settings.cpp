@@ -1,0 +1,81 @@
+// The settings modal's shots: each page of the side menu (Privacy signed in with a locked key
+// and a blocked user), the open device picker and the developer-only Connection page.
+#include <boost/json/parse.hpp>
+
+#include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/src/modals/voice_page.hpp"
+#include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shots {
+
+namespace {
+
+void open(demo::Demo& d, uint8_t page) {
+  d.update_shell(
+      [&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{page}, d.window->window(), cx); });
+}
+
+void sign_in(demo::Demo& d) {
+  d.update([](Store& s) {
+    s.account.session_state = account::SessionState::signed_in;
+    s.account.account_value = boost::json::parse(R"({"id":"u-demo","state":"ok","mode":"protegido","minor":false,
+      "age":"adult","verify":{"state":"requested"},
+      "settings":{"dm_from":"comunidades","calls_from":"amigos","discoverable":true,"blur_strangers":false,
+                  "show_hours":true,"show_activity":true,"show_call":false},
+      "locked":["calls_from","show_hours"]})");
+    s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
+    s.frames.blocked = {"u-troll"};
+  });
+}
+
+void fake_devices() {
+  modals::device_lists() = {};
+  modals::device_source() = {[] {
+                               return std::pair{std::vector<std::string>{"Microfone USB", "Microfone embutido"},
+                                                std::vector<std::string>{"Fones de ouvido", "Alto-falantes"}};
+                             },
+                             [] { return std::vector<modals::PickerOption>{{"/dev/video0", "Webcam HD"}}; }};
+}
+
+}  // namespace
+
+void add_settings_shots(ShotList& list) {
+  list.push_back({"settings-sounds", [](demo::Demo& d) { open(d, 2); }});
+  list.push_back({"settings-voice", [](demo::Demo& d) {
+                    fake_devices();
+                    open(d, 1);
+                    d.core.update(d.app, [](Core& k, gui::Context<Core>& cx) {
+                      k.media.mic_level = 0.45f;
+                      k.media.speaking = true;
+                      cx.notify();
+                    });
+                  }});
+  list.push_back({"settings-voice-picker", [](demo::Demo& d) {
+                    fake_devices();
+                    d.update([](Store& s) { s.prefs.push_to_talk = true; });
+                    open(d, 1);
+                    d.advance(std::chrono::milliseconds(300));
+                    d.window->draw();
+                    d.window->click("sel-in");
+                    d.pump();
+                  }});
+  list.push_back({"settings-privacy", [](demo::Demo& d) {
+                    sign_in(d);
+                    open(d, 5);
+                  }});
+  list.push_back({"settings-connection", [](demo::Demo& d) {
+                    modals::developer_switch_override() = true;
+                    d.update([](Store& s) {
+                      s.frames.online = 1234;
+                      s.version_notice = VersionNotice{"2.4.0", "https://example.com/fanu"};
+                    });
+                    open(d, 3);
+                  }});
+  list.push_back({"settings-app-fallback", [](demo::Demo& d) {
+                    modals::developer_switch_override() = false;
+                    open(d, 3);
+                  }});
+}
+
+}  // namespace zuna::shots
