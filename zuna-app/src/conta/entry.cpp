@@ -67,9 +67,11 @@ gui::Div status_line(std::string id, std::string text) {
       .child(std::move(text));
 }
 
+// The glass card's look with its padded body as wide as the panel.
 gui::Div account_card(gui::AnyElement child) {
-  ui::GlassCard g = ui::glass_card(std::move(child));
-  return std::move(g.card).relative().w_full();
+  return ui::glass_surface(gui::div().relative().w_full().rounded(18))
+      .child(gui::div().absolute().top(gui::px(0)).left(gui::px(0)).size_full().rounded(18).bg(ui::white_a(0.04f)))
+      .child(gui::div().relative().w_full().p(gui::px(28)).flex_col().child(std::move(child)));
 }
 
 }  // namespace
@@ -189,6 +191,7 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
                                .text_size(48)
                                .line_height(48)
                                .font_weight(700)
+                               .letter_spacing(0.06f)
                                .text_color(ui::white_a(0.96f))
                                .child(format_user_code(*a.user_code)))
                     .child(std::move(hint))
@@ -265,9 +268,10 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
                      store::with_account(s, [](auto& st2, auto& h) { account::start_sign_in(st2, h); });
                    });
                  });
-  col.child(ui::disabled_if(std::move(cta), a.signing_in));
+  col.child(ui::disabled_if(std::move(cta), a.signing_in).w_full());
   col.child(gui::div()
                 .mt(gui::px(22))
+                .w_full()
                 .flex_row()
                 .justify_center()
                 .gap(gui::px(6))
@@ -444,7 +448,7 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
                  .font_weight(700)
                  .text_color(ui::white_a(0.96f))
                  .child(ui::icon("tavro-mark", ui::white_a(0.96f), 18))
-                 .child(gui::div().letter_spacing(0.16f * 13).child(std::string("TAVRO"))));
+                 .child(gui::div().letter_spacing(0.16f).child(std::string("TAVRO"))));
   auto chips = gui::div()
                    .id("acc-lang")
                    .absolute()

@@ -72,6 +72,44 @@ void add_settings_shots(ShotList& list) {
                     });
                     open(d, 3);
                   }});
+  // The account entry kinds through the sign-in state, narrow and wide.
+  const std::pair<const char*, std::function<void(Store&)>> entries[] = {
+      {"checking", [](Store& s) { s.account.session_state = account::SessionState::checking; }},
+      {"signin", [](Store& s) { s.account.session_state = account::SessionState::signed_out; }},
+      {"signin-code",
+       [](Store& s) {
+         s.account.session_state = account::SessionState::signed_out;
+         s.account.user_code = "KQ7MZ4TB";
+       }},
+      {"signin-error",
+       [](Store& s) {
+         s.account.session_state = account::SessionState::signed_out;
+         s.account.sign_in_error = "expired";
+       }},
+      {"u13",
+       [](Store& s) {
+         s.account.session_state = account::SessionState::signed_out;
+         s.account.restriction = account::Restriction{std::nullopt, "menor_de_13", std::nullopt};
+       }},
+      {"suspended",
+       [](Store& s) {
+         s.account.session_state = account::SessionState::signed_out;
+         s.account.restriction = account::Restriction{int64_t{1'767'225'600}, "suspended", std::string("spam")};
+       }},
+      {"banned",
+       [](Store& s) {
+         s.account.session_state = account::SessionState::signed_out;
+         s.account.restriction = account::Restriction{std::nullopt, "banned", std::nullopt};
+       }},
+  };
+  for (const auto& [name, state] : entries) {
+    for (float width : {800.f, 1400.f}) {
+      Shot shot{std::string("entry-") + name + "-" + std::to_string(int(width)),
+                [state](demo::Demo& d) { d.update(state); }, std::chrono::milliseconds(1400)};
+      shot.options.size = {width, 900};
+      list.push_back(std::move(shot));
+    }
+  }
   list.push_back({"settings-app-fallback", [](demo::Demo& d) {
                     modals::developer_switch_override() = false;
                     open(d, 3);
