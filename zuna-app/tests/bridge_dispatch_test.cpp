@@ -101,5 +101,17 @@ TEST_F(BridgeDispatch, AnInviteBeforeTheSessionWaitsAndTheLastOneWins) {
   EXPECT_EQ(store().pending_invite, "xyz");
 }
 
+TEST_F(BridgeDispatch, ABringLinkShowsTheSitesTabAndAsksForTheSites) {
+  start();
+  app.set_global(CoreHandle{core});
+  update([](Store& s) { s.account_io.token->set("tok"); });
+  dispatch_bridge_message(app, launch::Trazer{"site-7"});
+  pump();
+  EXPECT_EQ(store().apps.bring_ref, "site-7");
+  EXPECT_EQ(store().apps.tab, 2);
+  EXPECT_TRUE(store().apps.bring_tab_request);
+  EXPECT_TRUE(store().apps.in_flight.contains("sites"));
+}
+
 }  // namespace
 }  // namespace zuna::code_link

@@ -134,6 +134,19 @@ def chat_showcase(communities, messages):
     messages[channel] = out + tail
 
 
+def overlay_demo(session, communities):
+    """What floats over the pages: the chat's invite link names a community whose invite has
+    expired (its preview, then a failure toast when joining), and a friend calls a few seconds
+    after the welcome."""
+    session["http"].append({"method": "GET", "path": "/c/RustNordeste", "status": 200, "content_type": "text/html",
+                            "body": "<html><head><title>Convite</title></head><body><h1>Rust Nordeste</h1></body></html>"})
+    session["on"].append({"on": "community:join", "send": {"t": "community:join-failed", "reason": "expired"}})
+    caller = PEOPLE[3]
+    ring = {"t": "call", "kind": "ring", "from": caller["id"], "room": "call:" + "|".join(sorted([ME, caller["id"]])),
+            "user": {"id": caller["id"], "name": caller["name"], "photo": caller["photo"]}}
+    session["gateway"]["steps"] += [{"wait_frame": "hello"}, {"sleep_ms": 8000}, {"send": ring}]
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     messages = {}
@@ -296,6 +309,7 @@ def main():
                  {"method": "GET", "path": "/api/zuna/perfil/ajustes", "status": 200,
                   "body": {"aparecer_nos_rankings": True, "mostrar_criacoes": True, "pode_mudar": True}}],
     }
+    overlay_demo(session, communities)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -134,10 +134,11 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
 
   channel_status_input = ui::text_input("", app);
   subscriptions.push_back(on_input(channel_status_input, cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
-    if (ev != InputEvent::enter) return;
+    // Sent on Enter and when the field loses the focus; the store skips an unchanged status.
+    if (ev != InputEvent::enter && ev != InputEvent::blur) return;
     std::string status = text_of(s.channel_status_input, c.app());
     s.core().update(c.app(), [&](Core& k, gui::Context<Core>& kc) {
-      if (shell_hooks().set_channel_status) shell_hooks().set_channel_status(*k.store, status);
+      k.store->set_channel_status(status);
       kc.notify();
     });
     c.notify();

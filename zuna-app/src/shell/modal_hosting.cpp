@@ -47,24 +47,16 @@ void kind_work(Shell& s, const Modal& m, gui::Window& w, gui::Context<Shell>& cx
   switch (m.kind()) {
     case ModalKind::settings: {
       with_store(s, app, [](Store& st) { ranking::fetch_profile_prefs(st); });
-      with_store(s, app, [&](Store& st) {
-        if (h.get_profile) h.get_profile(st, st.me ? std::string_view(st.me->id) : std::string_view());
-      });
+      with_store(s, app, [](Store& st) { st.get_profile(st.me ? std::string_view(st.me->id) : std::string_view()); });
       with_store(s, app, [](Store& st) { st.list_my_projects(); });
       break;
     }
     case ModalKind::profile: {
       const std::string user = m.as<Modal::Profile>()->user;
       s.profile_view_state = {};
-      with_store(s, app, [&](Store& st) {
-        if (h.fetch_highlights) h.fetch_highlights(st, user);
-      });
-      with_store(s, app, [&](Store& st) {
-        if (h.get_profile_stats) h.get_profile_stats(st, user);
-      });
-      with_store(s, app, [&](Store& st) {
-        if (h.get_profile) h.get_profile(st, user);
-      });
+      with_store(s, app, [&](Store& st) { ranking::fetch_profile(st, user); });
+      with_store(s, app, [&](Store& st) { st.get_profile_stats(user); });
+      with_store(s, app, [&](Store& st) { st.get_profile(user); });
       with_store(s, app, [&](Store& st) { st.get_pet(std::string_view(user)); });
       with_store(s, app, [&](Store& st) {
         const bool own = st.me ? st.me->id == user : user.empty();
@@ -80,8 +72,8 @@ void kind_work(Shell& s, const Modal& m, gui::Window& w, gui::Context<Shell>& cx
       prepare_project_page(s, app);
       const std::string id = m.as<Modal::Project>()->project;
       with_store(s, app, [&](Store& st) { st.get_project(id); });
-      with_store(s, app, [&](Store& st) {
-        if (h.fetch_sites && !(h.sites_loaded && h.sites_loaded(st))) h.fetch_sites(st);
+      with_store(s, app, [](Store& st) {
+        if (!st.apps.sites) st.fetch_sites();
       });
       break;
     }

@@ -830,7 +830,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>& c
                         }
                         with_store(core, a, [&](Store& s) {
                           s.dismiss_notice(id);
-                          if (copy->app_channel && overlay_hooks().join_app) overlay_hooks().join_app(s, *copy->app_channel);
+                          if (copy->app_channel) s.join_app(*copy->app_channel);
                           if (copy->action && copy->action->kind == "chat") {
                             if (copy->action->target.starts_with("dm:")) {
                               s.open_chat(place::Dm{copy->action->target.substr(3)});

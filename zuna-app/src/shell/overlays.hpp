@@ -49,8 +49,6 @@ struct OverlayHooks {
   };
   std::function<DropTarget(Shell&, gui::App&)> drop_target;
   std::function<void(Shell&, const std::vector<std::string>& paths, gui::Window&, gui::App&)> drop_files;
-  // Joins the running mini-app of a room (the toast's "join app").
-  std::function<void(Store&, std::string_view room)> join_app;
   // The media session started at once by "answer with video"; allowed unless the current
   // room's voice media has failed.
   std::function<void(Store&)> start_media_session;
