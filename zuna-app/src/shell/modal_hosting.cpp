@@ -161,7 +161,7 @@ void Shell::open_modal(Modal m, gui::Window& w, gui::Context<Shell>& cx) {
   }
   kind_work(*this, m, w, cx);
   modal = std::move(m);
-  with_store(*this, app, [](Store& s) { ui::ask_sfx(s, 15); });
+  with_store(*this, app, [](Store& s) { s.play_sfx(15); });
   sync_media_watch(cx);
   cx.notify();
 }
@@ -173,7 +173,7 @@ void Shell::close_modal(gui::Context<Shell>& cx) {
   if (was) {
     with_store(*this, cx.app(), [](Store& s) {
       set_mic_test(s, false);
-      ui::ask_sfx(s, 16);
+      s.play_sfx(16);
     });
   }
   sync_media_watch(cx);
@@ -184,7 +184,7 @@ void Shell::select_settings_page(uint8_t page, gui::Context<Shell>& cx) {
   modal = Modal::Settings{page};
   with_store(*this, cx.app(), [page](Store& s) {
     set_mic_test(s, page == kSettingsVoicePage && !s.in_voice());
-    ui::ask_sfx(s, 3);
+    s.play_sfx(3);
   });
   sync_media_watch(cx);
   cx.notify();
@@ -254,7 +254,7 @@ void Shell::submit_onboarding_name(gui::Context<Shell>& cx) {
   onboarding_step = 2;
   shell::heard_flag() = false;
   with_store(*this, cx.app(), [](Store& s) {
-    ui::ask_sfx(s, 15);
+    s.play_sfx(15);
     set_mic_test(s, true);
   });
   sync_media_watch(cx);
