@@ -245,6 +245,16 @@ void Shell::sync_placeholders(gui::App& app) {
   set_placeholder(building_input, english ? "A podcast with friends" : "Um podcast com os amigos", app);
   set_placeholder(new_channel_name_input, english ? "Channel name" : "Nome do canal", app);
   set_placeholder(switcher_input, english ? "Go to a channel or conversation" : "Ir para canal ou conversa", app);
+  AccountForms& af = account_forms;
+  if (!af.username_input) return;
+  set_placeholder(af.birth_date_inputs[0], english ? "Day" : "Dia", app);
+  set_placeholder(af.birth_date_inputs[2], english ? "Year" : "Ano", app);
+  set_placeholder(af.friend_username_input, english ? "username" : "nome de usuário", app);
+  set_placeholder(af.profile_text_input,
+                  english ? "A line about you (up to 190 characters)" : "Uma frase sobre você (até 190 caracteres)", app);
+  set_placeholder(af.report_details_input, english ? "What happened (optional)" : "O que aconteceu (opcional)", app);
+  set_placeholder(af.appeal_input,
+                  english ? "Tell us why you think this was a mistake" : "Conte por que acha que foi um engano", app);
 }
 
 void Shell::submit_onboarding_name(gui::Context<Shell>& cx) {

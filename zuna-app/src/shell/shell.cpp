@@ -4,6 +4,7 @@
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/onboarding.hpp"
+#include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/shell/avatar_photos.hpp"
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
@@ -185,6 +186,7 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   const bool covered = modal.has_value() || switcher_open || (r.miniapp_overlay_open && r.miniapp_overlay_open(app));
   if (r.publish_covered) r.publish_covered(app, covered);
   sync_placeholders(app);
+  shell::prefill_account_setup(*this, app);
   overlay_covered() = modal.has_value() || switcher_open;
 
   gui::Div body = root_element(cx);

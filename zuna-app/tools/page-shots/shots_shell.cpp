@@ -46,6 +46,13 @@ void add_shell_shots(ShotList& list) {
                     });
                   }});
   // Unread badges on Messages and the communities, a voice room with people, the current room.
+  list.push_back({"verify-banner", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      s.account.account = records::Account{};
+                      s.account.account->verify.state = "requested";
+                      s.account.account->verify.overdue = true;
+                    });
+                  }});
   list.push_back({"rail-badges", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       if (s.communities.size() < 4) return;
