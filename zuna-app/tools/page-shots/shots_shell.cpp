@@ -64,6 +64,19 @@ void add_shell_shots(ShotList& list) {
                       s.place = place::Home{};
                     });
                   }});
+  // The voice card of the community whose living room holds six people.
+  list.push_back({"rail-voice-card", [](demo::Demo& d) {
+                    std::string id;
+                    uint64_t most = 0;
+                    for (const auto& c : d.store().communities) {
+                      uint64_t n = 0;
+                      for (const auto& [room, people] : d.store().frames.voice)
+                        if (store::community_of(room) == c.id) n += people.size();
+                      if (n > most) most = n, id = c.id;
+                    }
+                    d.update([&](Store& s) { s.community_voice_counts[id] = most; });
+                    d.window->move_to("guild-" + id);
+                  }, std::chrono::milliseconds(1500)});
   list.push_back({"tooltip-search", [](demo::Demo& d) { d.window->move_to("tb-search"); }, std::chrono::milliseconds(1500)});
   list.push_back({"tooltip-rail-me", [](demo::Demo& d) { d.window->move_to("rail-me"); }, std::chrono::milliseconds(1500)});
   // The small views drawn in a corner of the main window's frame: the overlay window's content
