@@ -101,5 +101,21 @@ TEST_F(BridgeDispatch, AnInviteBeforeTheSessionWaitsAndTheLastOneWins) {
   EXPECT_EQ(store().pending_invite, "xyz");
 }
 
+TEST_F(BridgeDispatch, ABringLinkShowsTheSitesTabAndAsksForTheSites) {
+  // The request goes to a closed local port: refused at once, never the network.
+  ::setenv("TAVRO_ZUNA_TAVRO_URL", "http://127.0.0.1:9", 1);
+  start();
+  app.set_global(CoreHandle{core});
+  update([](Store& s) { s.account_io.token->set("tok"); });
+  dispatch_bridge_message(app, launch::Trazer{"site-7"});
+  pump();
+  EXPECT_EQ(store().apps.bring_ref, "site-7");
+  EXPECT_EQ(store().apps.tab, 2);
+  EXPECT_TRUE(store().apps.bring_tab_request);
+  // Asked for: still running, or already answered (a refused request leaves an empty list).
+  EXPECT_TRUE(store().apps.in_flight.contains("sites") || store().apps.sites) << "no sites request";
+  ::unsetenv("TAVRO_ZUNA_TAVRO_URL");
+}
+
 }  // namespace
 }  // namespace zuna::code_link

@@ -239,6 +239,23 @@ TEST_F(ShellTest, WelcomeTextsSaveAfterTheDelayAndAtOnceOnBlur) {
   EXPECT_EQ(updates(), before + 2);  // the blur's save stands for the pending one
 }
 
+TEST_F(ShellTest, RoomStatusGoesOnEnterAndOnBlurOnce) {
+  make();
+  d->update([](Store& s) { s.voice_session = store::VoiceSession{.channel = "c-1/voz"}; });
+  set_text(sh().channel_status_input, "  gravando o podcast  ");
+  EXPECT_EQ(d->sent_of("room"), 0u);  // typing alone sends nothing
+  emit(sh().channel_status_input, gui::TextInputEnter{});
+  ASSERT_EQ(d->sent_of("room"), 1u);
+  EXPECT_EQ(d->sent().back(), R"({"t":"room","channel":"c-1/voz","status":"gravando o podcast"})");
+  d->update([](Store& s) { s.frames.rooms["c-1/voz"] = boost::json::object{{"status", "gravando o podcast"}}; });
+  emit(sh().channel_status_input, gui::TextInputBlur{});
+  EXPECT_EQ(d->sent_of("room"), 1u);  // the room already shows it
+  set_text(sh().channel_status_input, "");
+  emit(sh().channel_status_input, gui::TextInputBlur{});
+  ASSERT_EQ(d->sent_of("room"), 2u);
+  EXPECT_EQ(d->sent().back(), R"({"t":"room","channel":"c-1/voz","status":null})");
+}
+
 TEST_F(ShellTest, OnboardingNameMovesOnOnceWithAName) {
   make();
   set_text(sh().onboarding_name_input, "   ");
@@ -342,28 +359,41 @@ TEST_F(ShellTest, OpeningClosesTheSwitcherAndTheMenuSilently) {
 }
 
 TEST_F(ShellTest, EachKindAsksTheStoreInOrder) {
+  // Signed in, the HTTP requests go to a closed local port: refused at once, never the network.
+  ::setenv("TAVRO_ZUNA_TAVRO_URL", "http://127.0.0.1:9", 1);
   make();
-  std::vector<std::string> asked;
-  shell_hooks().get_profile = [&](Store&, std::string_view u) { asked.push_back("profile " + std::string(u)); };
-  shell_hooks().get_profile_stats = [&](Store&, std::string_view u) { asked.push_back("stats " + std::string(u)); };
-  shell_hooks().fetch_highlights = [&](Store&, std::string_view u) { asked.push_back("highlights " + std::string(u)); };
-  bool sites = false;
-  shell_hooks().sites_loaded = [&](const Store&) { return sites; };
-  shell_hooks().fetch_sites = [&](Store&) {
-    asked.push_back("sites");
-    sites = true;
+  d->update([](Store& s) {
+    s.account.session_state = account::SessionState::signed_in;
+    s.account.account = records::Account{};
+    s.account.account_value = boost::json::object{{"sub", "sub-demo"}};
+    s.account_io.token->set("tok");
+  });
+  auto types_since = [&](size_t from) {
+    std::vector<std::string> out;
+    for (size_t i = from; i < d->sent().size(); ++i) {
+      const auto v = boost::json::parse(d->sent()[i]);
+      out.emplace_back(v.at("t").as_string());
+    }
+    return out;
   };
   auto last_list = [&]() -> std::string {
     for (auto it = d->sent().rbegin(); it != d->sent().rend(); ++it)
       if (it->find("\"project:list\"") != std::string::npos) return *it;
     return {};
   };
+  size_t from = d->sent().size();
   open(Modal::Profile{"u-other"});
-  EXPECT_EQ(asked, (std::vector<std::string>{"highlights u-other", "stats u-other", "profile u-other"}));
+  EXPECT_EQ(types_since(from), (std::vector<std::string>{"profile:stats", "profile:get", "pet:get", "project:list"}));
+  EXPECT_NE(d->sent()[from].find(R"("id":"u-other")"), std::string::npos) << d->sent()[from];
   EXPECT_NE(last_list().find(R"("owner":"u-other")"), std::string::npos) << last_list();
-  asked.clear();
   open(Modal::Profile{"u-demo"});
   EXPECT_NE(last_list().find(R"("mine":true)"), std::string::npos) << last_list();
+  from = d->sent().size();
+  open(Modal::Settings{0});
+  const auto settings = types_since(from);
+  ASSERT_FALSE(settings.empty());
+  EXPECT_EQ(settings.front(), "profile:get");
+  EXPECT_NE(d->sent()[from].find(R"("id":"u-demo")"), std::string::npos) << d->sent()[from];
 
   struct Scope {
     std::string scope, want;
@@ -376,10 +406,16 @@ TEST_F(ShellTest, EachKindAsksTheStoreInOrder) {
     open(Modal::Projects{sc.scope});
     EXPECT_NE(last_list().find(sc.want), std::string::npos) << sc.scope << ": " << last_list();
   }
-  asked.clear();
+  // The sites are asked for only while the store has none (a refused request leaves an empty list).
   open(Modal::Project{"p-1"});
+  EXPECT_TRUE(d->store().apps.in_flight.contains("sites") || d->store().apps.sites) << "no sites request";
+  d->update([](Store& s) {
+    s.apps.in_flight.erase("sites");
+    s.apps.sites.emplace();
+  });
   open(Modal::Project{"p-1"});
-  EXPECT_EQ(asked, std::vector<std::string>{"sites"});  // only while the store has none
+  EXPECT_FALSE(d->store().apps.in_flight.contains("sites"));
+  ::unsetenv("TAVRO_ZUNA_TAVRO_URL");
 }
 
 TEST_F(ShellTest, SharedFormsArePrefilledByKind) {

@@ -356,6 +356,40 @@ TEST(RootKeys, EscapeClosesOneLayerPerPressTopmostFirst) {
   EXPECT_FALSE(d.shell_state().community_menu_open);
 }
 
+TEST(RootKeys, EscapeClosesTheDialogTheOverlayLayerShows) {
+  Demo d;
+  d.update([](Store& s) {
+    s.frames.mod_notices.push_back(boost::json::object{{"id", "n-1"}, {"reason", "spam"}});
+    s.account.report = account::PendingReport{};
+    s.invite_preview = InvitePreview{"ABC123", std::nullopt};
+  });
+  using shell::Closed;
+  auto escape = [&] {
+    Closed c = Closed::None;
+    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { c = shell::close_topmost(sh, d.window->window(), cx); });
+    return c;
+  };
+  // The notice stands over the report: acknowledged, while the report under it stays.
+  EXPECT_EQ(escape(), Closed::Notice);
+  EXPECT_EQ(d.sent_of("notice.ack"), 1u);
+  EXPECT_TRUE(d.store().frames.mod_notices.empty());
+  EXPECT_TRUE(d.store().account.report);
+  EXPECT_EQ(escape(), Closed::Report);
+  EXPECT_FALSE(d.store().account.report);
+  d.update([](Store& s) {
+    s.account.verify_prompt_requested = true;
+    s.account.verification_state = "opened";
+  });
+  EXPECT_EQ(escape(), Closed::Verification);
+  EXPECT_FALSE(d.store().account.verify_prompt_requested);
+  EXPECT_FALSE(d.store().account.verification_state);
+  EXPECT_TRUE(d.store().invite_preview);
+  EXPECT_EQ(escape(), Closed::Invite);
+  EXPECT_FALSE(d.store().invite_preview);
+  EXPECT_EQ(d.sent_of("community:join"), 0u);  // dismissing sends nothing
+  EXPECT_EQ(escape(), Closed::None);
+}
+
 TEST(RootKeys, EscapeThroughTheWindowClosesTheSwitcherOnly) {
   Demo d;
   d.update_shell([](Shell& sh, gui::Context<Shell>&) {

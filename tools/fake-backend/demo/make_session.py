@@ -134,6 +134,62 @@ def chat_showcase(communities, messages):
     messages[channel] = out + tail
 
 
+def overlay_demo(session, communities):
+    """What floats over the pages: the chat's invite link names a community whose invite has
+    expired (its preview, then a failure toast when joining), and a friend calls a few seconds
+    after the welcome."""
+    session["http"].append({"method": "GET", "path": "/c/RustNordeste", "status": 200, "content_type": "text/html",
+                            "body": "<html><head><title>Convite</title></head><body><h1>Rust Nordeste</h1></body></html>"})
+    session["on"].append({"on": "community:join", "send": {"t": "community:join-failed", "reason": "expired"}})
+    caller = PEOPLE[3]
+    ring = {"t": "call", "kind": "ring", "from": caller["id"], "room": "call:" + "|".join(sorted([ME, caller["id"]])),
+            "user": {"id": caller["id"], "name": caller["name"], "photo": caller["photo"]}}
+    session["gateway"]["steps"] += [{"wait_frame": "hello"}, {"sleep_ms": 8000}, {"send": ring}]
+
+
+def live_and_wall_demo(session, communities, welcome):
+    """The live room and the wall: the first community's living room holds six people; joining
+    any room brings its open poll and two quick reactions from people there; every wall lists a
+    pinned welcome and a few posts, and every post's comments open on three answers."""
+    c = communities[0]
+    room = c["channels"][-2]["id"]
+    people = [m for m in c["members"] if m != ME][:6]
+    welcome["voice"][room] = {pid: {"muted": j % 3 == 2, "at": NOW - j * 90_000} for j, pid in enumerate(people)}
+    welcome["voiceCounts"][room] = len(people)
+    poll = {"id": "poll-1", "room": "{{channel}}", "by": people[0], "question": "Qual o próximo tema da roda?",
+            "options": ["Rust no backend", "Design de APIs", "Carreira em tech"], "counts": [4, 2, 1], "total": 7,
+            "open": True, "closedAt": None}
+    session["on"].append({"on": "voice", "send": [
+        {"t": "polls", "room": "{{channel}}", "host": False, "polls": [poll]},
+        {"t": "vfx", "room": "{{channel}}", "by": people[1], "key": "amei"},
+        {"t": "vfx", "room": "{{channel}}", "by": people[2], "key": "kkk"},
+    ]})
+
+    def author(i, at, **rest):
+        p = PEOPLE[int(people[i % len(people)][2:])]
+        return {"author": p["id"], "name": p["name"], "photo": p["photo"], "at": at, **rest}
+
+    owner = PEOPLE[int(people[0][2:])]
+    pinned = [{"id": "post-pin", "topic": "", "author": owner["id"], "name": owner["name"], "photo": owner["photo"],
+               "at": NOW - 6 * 86_400_000, "title": "Boas-vindas ao mural",
+               "text": "Aqui ficam avisos, materiais e conversas que não podem se perder no chat. Leia as regras "
+                       "fixadas e se apresente!", "pinned": True, "comments": 3}]
+    texts = ["Alguém tem material bom sobre async em Rust? Compartilhem aqui.",
+             "Fotos do encontro de sábado! Obrigado a todo mundo que apareceu.",
+             "Vaga aberta para pessoa dev júnior em Recife, remoto parcial.",
+             "Resumo da roda de ontem: falamos de testes, deploy e café.",
+             "Quem topa montar um grupo de estudos às quartas?"]
+    posts = [dict(author(i + 1, NOW - (i + 1) * 5_400_000), id=f"post-{i}", topic="", text=t, comments=i % 3)
+             for i, t in enumerate(texts)]
+    session["on"].append({"on": "posts:list", "send": {
+        "t": "posts", "id": "{{id}}", "topic": "{{topic}}", "kind": "{{kind}}", "first": True, "canPost": True,
+        "pinned": pinned, "list": posts}})
+    answers = ["Que bom ter esse espaço!", "Me chama que eu ajudo.", "Anotado, valeu!"]
+    session["on"].append({"on": "comments:list", "send": {
+        "t": "comments", "id": "{{id}}", "post": "{{post}}", "first": True,
+        "list": [dict(author(k + 2, NOW - (3 - k) * 1_800_000), id=f"cm-{k}", text=a) for k, a in enumerate(answers)]}})
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     messages = {}
@@ -296,6 +352,8 @@ def main():
                  {"method": "GET", "path": "/api/zuna/perfil/ajustes", "status": 200,
                   "body": {"aparecer_nos_rankings": True, "mostrar_criacoes": True, "pode_mudar": True}}],
     }
+    overlay_demo(session, communities)
+    live_and_wall_demo(session, communities, welcome)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -6,6 +6,7 @@
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/system/runtime_dir.hpp"
 #include "zuna-base/src/log.hpp"
+#include "zuna-core/src/store/store.hpp"
 
 namespace zuna::code_link {
 
@@ -68,7 +69,7 @@ void dispatch_bridge_message(gui::App& app, LaunchRequest request) {
       else s.pending_invite = l->code;
     } else if (auto* t = std::get_if<launch::Trazer>(&request)) {
       log::info_fields("tavro_zuna", "link de trazer da Tavro", {{"id", t->id}});
-      if (const auto& f = bridge_hooks().fetch_sites) f(s, t->id);
+      s.code_link_fetch_sites(t->id);
     } else if (auto* m = std::get_if<launch::Mostrar>(&request)) {
       log::info_fields("tavro_zuna", "mostrar na Zuna (Tavro Code)", {});
       if (auto dir = sistema::runtime_dir()) (void)open_share_file(s, *dir, m->id, unix_now_ms());

@@ -15,15 +15,30 @@ std::optional<std::string> avatar_photo_url(std::string_view gateway_url, std::s
   return *origin + "/f/" + apps::percent_encode(key) + "/avatar.jpg";
 }
 
-void serve_avatar_photos(gui::App& app, const Store& s, images::Cache& cache, gui::WeakEntity<Shell> shell) {
+AvatarCache::~AvatarCache() {
   auto& table = ui::UploadedImages::current();
+  if (cache && table.attached() == cache.get()) table.attach(nullptr);
+}
+
+void serve_avatar_photos(gui::App& app, std::string_view gateway_url, const std::shared_ptr<images::Cache>& cache,
+                         gui::WeakEntity<Shell> shell) {
+  auto& table = ui::UploadedImages::current();
+  if (table.attached() != cache.get()) table.attach(cache);
   for (const std::string& key : table.wanted()) {
-    auto url = avatar_photo_url(s.gateway_url, key);
-    if (!url) continue;
-    if (auto image = images::fetch_and_show(app, cache, *url, shell, [](Shell& sh) -> images::Cache& {
-          return *sh.root.avatar_cache;
-        }))
-      table.put(key, std::move(image));
+    auto url = avatar_photo_url(gateway_url, key);
+    if (!url || !images::allowed_url(*url, cache->context().root, images::allow_list())) continue;
+    std::string slot = ui::UploadedImages::slot_key(key);
+    if (cache->get(slot)) continue;  // loading, or failed and waiting for its retry
+    const uint32_t previous = cache->previous_failures(slot);
+    std::weak_ptr<images::Cache> weak_cache = cache;
+    cache->start_load(app, std::move(slot), images::Source::cached(std::move(*url)), previous,
+                      [weak_cache, shell](gui::App& a, std::string k, images::Entry e) {
+                        auto c = weak_cache.lock();
+                        if (!c) return;
+                        // Kept even alone over the budget, as the table's own pictures are.
+                        c->insert(std::move(k), std::move(e), true);
+                        shell.update(a, [](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
+                      });
   }
 }
 

@@ -27,8 +27,12 @@ namespace zuna::shell {
 // gateway URL gives no origin.
 std::optional<std::string> avatar_photo_url(std::string_view gateway_url, std::string_view key);
 
-// Asks the cache for every wanted key's photo and fills the table with those it holds.
-// A key without a URL is skipped and tried on a later frame.
-void serve_avatar_photos(gui::App& app, const Store& s, images::Cache& cache, gui::WeakEntity<Shell> shell);
+// Attaches the kit's uploaded-image table to `cache` (once), then starts a load for every
+// wanted key whose photo the cache neither holds nor is loading or pausing. A photo is loaded
+// straight into the table's slot key, so the one picture is counted once against the budget.
+// A key without a URL (or off the allow-list) is skipped and tried on a later frame; the
+// Shell is notified when a load ends.
+void serve_avatar_photos(gui::App& app, std::string_view gateway_url, const std::shared_ptr<images::Cache>& cache,
+                         gui::WeakEntity<Shell> shell);
 
 }  // namespace zuna::shell

@@ -6,6 +6,9 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/novidades.hpp"
+#include "zuna-app/src/shell/account_inputs.hpp"
+#include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -79,6 +82,11 @@ Listener owned(const Input& in, FormInput which, size_t index, gui::Context<Shel
 
 std::string text_of(const Input& in, const gui::App& app) { return in.read(app).text(); }
 
+// The program's own write: no changed event, so a normalising listener does not call itself.
+void set_text(const Input& in, const std::string& text, gui::App& app) {
+  in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_text(text, cx); });
+}
+
 // Saves both welcome texts through the community update of the managed community.
 void save_welcome_texts(Shell& s, gui::App& app) {
   const Modal::ManageCommunity* m = s.modal ? s.modal->as<Modal::ManageCommunity>() : nullptr;
@@ -134,10 +142,11 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
 
   channel_status_input = ui::text_input("", app);
   subscriptions.push_back(on_input(channel_status_input, cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
-    if (ev != InputEvent::enter) return;
+    // Sent on Enter and when the field loses the focus; the store skips an unchanged status.
+    if (ev != InputEvent::enter && ev != InputEvent::blur) return;
     std::string status = text_of(s.channel_status_input, c.app());
     s.core().update(c.app(), [&](Core& k, gui::Context<Core>& kc) {
-      if (shell_hooks().set_channel_status) shell_hooks().set_channel_status(*k.store, status);
+      k.store->set_channel_status(status);
       kc.notify();
     });
     c.notify();
@@ -176,9 +185,38 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   af.profile_text_input = ui::text_input("", app);
   af.report_details_input = ui::report_text_input(app);
   af.appeal_input = ui::report_text_input(app);
-  af.subscriptions.push_back(owned(af.username_input, FormInput::username, 0, cx));
-  af.subscriptions.push_back(owned(af.account_username_input, FormInput::account_username, 0, cx));
-  for (size_t i = 0; i < 3; ++i) af.subscriptions.push_back(owned(af.birth_date_inputs[i], FormInput::birth_date, i, cx));
+  // The two username fields keep a normal username and hand it to the store as the draft; the
+  // birth day and year keep their digits (the month is a list, its field at most 2 digits).
+  for (auto [in, which] : {std::pair{&af.username_input, FormInput::username},
+                           std::pair{&af.account_username_input, FormInput::account_username}}) {
+    af.subscriptions.push_back(on_input(*in, cx, [in, which](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
+      if (ev == InputEvent::change) {
+        const std::string typed = text_of(*in, c.app());
+        const std::string kept = shell::normalised_username(typed);
+        if (kept != typed) set_text(*in, kept, c.app());
+        s.core().update(c.app(), [&](Core& k, gui::Context<Core>& kc) {
+          store::with_account(*k.store, [&](account::AccountState& a, account::AccountHost& h) {
+            account::set_username_draft(a, h, kept);
+          });
+          kc.notify();
+        });
+      }
+      if (shell_hooks().form_input) shell_hooks().form_input(s, which, 0, ev, c);
+      c.notify();
+    }));
+  }
+  for (size_t i = 0; i < 3; ++i) {
+    const Input* in = &af.birth_date_inputs[i];
+    af.subscriptions.push_back(on_input(*in, cx, [in, i](Shell& s, InputEvent ev, gui::Context<Shell>& c) {
+      if (ev == InputEvent::change) {
+        const std::string typed = text_of(*in, c.app());
+        const std::string kept = shell::birth_digits(typed, i == 2 ? 4 : 2);
+        if (kept != typed) set_text(*in, kept, c.app());
+      }
+      if (shell_hooks().form_input) shell_hooks().form_input(s, FormInput::birth_date, i, ev, c);
+      c.notify();
+    }));
+  }
   af.subscriptions.push_back(owned(af.friend_username_input, FormInput::friend_username, 0, cx));
   af.subscriptions.push_back(owned(af.profile_text_input, FormInput::profile_text, 0, cx));
   af.subscriptions.push_back(rerender(af.report_details_input, cx));

@@ -47,24 +47,16 @@ void kind_work(Shell& s, const Modal& m, gui::Window& w, gui::Context<Shell>& cx
   switch (m.kind()) {
     case ModalKind::settings: {
       with_store(s, app, [](Store& st) { ranking::fetch_profile_prefs(st); });
-      with_store(s, app, [&](Store& st) {
-        if (h.get_profile) h.get_profile(st, st.me ? std::string_view(st.me->id) : std::string_view());
-      });
+      with_store(s, app, [](Store& st) { st.get_profile(st.me ? std::string_view(st.me->id) : std::string_view()); });
       with_store(s, app, [](Store& st) { st.list_my_projects(); });
       break;
     }
     case ModalKind::profile: {
       const std::string user = m.as<Modal::Profile>()->user;
       s.profile_view_state = {};
-      with_store(s, app, [&](Store& st) {
-        if (h.fetch_highlights) h.fetch_highlights(st, user);
-      });
-      with_store(s, app, [&](Store& st) {
-        if (h.get_profile_stats) h.get_profile_stats(st, user);
-      });
-      with_store(s, app, [&](Store& st) {
-        if (h.get_profile) h.get_profile(st, user);
-      });
+      with_store(s, app, [&](Store& st) { ranking::fetch_profile(st, user); });
+      with_store(s, app, [&](Store& st) { st.get_profile_stats(user); });
+      with_store(s, app, [&](Store& st) { st.get_profile(user); });
       with_store(s, app, [&](Store& st) { st.get_pet(std::string_view(user)); });
       with_store(s, app, [&](Store& st) {
         const bool own = st.me ? st.me->id == user : user.empty();
@@ -80,8 +72,8 @@ void kind_work(Shell& s, const Modal& m, gui::Window& w, gui::Context<Shell>& cx
       prepare_project_page(s, app);
       const std::string id = m.as<Modal::Project>()->project;
       with_store(s, app, [&](Store& st) { st.get_project(id); });
-      with_store(s, app, [&](Store& st) {
-        if (h.fetch_sites && !(h.sites_loaded && h.sites_loaded(st))) h.fetch_sites(st);
+      with_store(s, app, [](Store& st) {
+        if (!st.apps.sites) st.fetch_sites();
       });
       break;
     }
@@ -169,7 +161,7 @@ void Shell::open_modal(Modal m, gui::Window& w, gui::Context<Shell>& cx) {
   }
   kind_work(*this, m, w, cx);
   modal = std::move(m);
-  with_store(*this, app, [](Store& s) { ui::ask_sfx(s, 15); });
+  with_store(*this, app, [](Store& s) { s.play_sfx(15); });
   sync_media_watch(cx);
   cx.notify();
 }
@@ -181,7 +173,7 @@ void Shell::close_modal(gui::Context<Shell>& cx) {
   if (was) {
     with_store(*this, cx.app(), [](Store& s) {
       set_mic_test(s, false);
-      ui::ask_sfx(s, 16);
+      s.play_sfx(16);
     });
   }
   sync_media_watch(cx);
@@ -192,7 +184,7 @@ void Shell::select_settings_page(uint8_t page, gui::Context<Shell>& cx) {
   modal = Modal::Settings{page};
   with_store(*this, cx.app(), [page](Store& s) {
     set_mic_test(s, page == kSettingsVoicePage && !s.in_voice());
-    ui::ask_sfx(s, 3);
+    s.play_sfx(3);
   });
   sync_media_watch(cx);
   cx.notify();
@@ -253,6 +245,16 @@ void Shell::sync_placeholders(gui::App& app) {
   set_placeholder(building_input, english ? "A podcast with friends" : "Um podcast com os amigos", app);
   set_placeholder(new_channel_name_input, english ? "Channel name" : "Nome do canal", app);
   set_placeholder(switcher_input, english ? "Go to a channel or conversation" : "Ir para canal ou conversa", app);
+  AccountForms& af = account_forms;
+  if (!af.username_input) return;
+  set_placeholder(af.birth_date_inputs[0], english ? "Day" : "Dia", app);
+  set_placeholder(af.birth_date_inputs[2], english ? "Year" : "Ano", app);
+  set_placeholder(af.friend_username_input, english ? "username" : "nome de usuário", app);
+  set_placeholder(af.profile_text_input,
+                  english ? "A line about you (up to 190 characters)" : "Uma frase sobre você (até 190 caracteres)", app);
+  set_placeholder(af.report_details_input, english ? "What happened (optional)" : "O que aconteceu (opcional)", app);
+  set_placeholder(af.appeal_input,
+                  english ? "Tell us why you think this was a mistake" : "Conte por que acha que foi um engano", app);
 }
 
 void Shell::submit_onboarding_name(gui::Context<Shell>& cx) {
@@ -262,7 +264,7 @@ void Shell::submit_onboarding_name(gui::Context<Shell>& cx) {
   onboarding_step = 2;
   shell::heard_flag() = false;
   with_store(*this, cx.app(), [](Store& s) {
-    ui::ask_sfx(s, 15);
+    s.play_sfx(15);
     set_mic_test(s, true);
   });
   sync_media_watch(cx);

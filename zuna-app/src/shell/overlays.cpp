@@ -5,6 +5,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/novidades.hpp"
+#include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -70,11 +71,7 @@ void on_shell(const gui::WeakEntity<Shell>& weak, gui::App& app, F f) {
 
 void run_escape(const gui::WeakEntity<Shell>& weak, gui::Window& w, gui::App& app) {
   on_shell(weak, app, [&](Shell& s, gui::Context<Shell>& cx) {
-    if (overlay_hooks().escape) {
-      overlay_hooks().escape(s, w, cx);
-    } else {
-      overlay_escape(s, w, cx);
-    }
+    if (shell::close_topmost(s, w, cx) != shell::Closed::None) cx.notify();
   });
 }
 
@@ -124,8 +121,10 @@ gui::AnyElement dialog_frame(std::string id, float width, gui::AnyElement conten
                                });
   const std::string scrim_id = id;
   return scrim_base(std::move(id))
-      .on_action<gui::input::Escape>([close](const gui::input::Escape&, gui::Window& w, gui::App& app) {
-        close(w, app);
+      .on_action<gui::input::Escape>([](const gui::input::Escape&, gui::Window& w, gui::App& app) {
+        // The topmost layer is this dialog (or one drawn over it): one Escape, one layer.
+        if (w.root_is<Shell>())
+          if (auto e = w.root().entity_as<Shell>()) run_escape(e->downgrade(), w, app);
         w.stop_propagation();
       })
       .on_click([scrim_id](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -152,22 +151,6 @@ void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::App& app)
     }
     with_store(shell.core(), app, [](Store& s) { s.account.report.reset(); });
   }
-}
-
-void overlay_escape(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
-  if (shell.switcher_open) {
-    shell.close_switcher(w, cx);
-    return;
-  }
-  const Store& st = store_of(shell, cx.app());
-  if (st.account.verify_prompt_requested && st.frames.mod_notices.empty() && !st.account.report) {
-    dialog_scrim_click("verify-dialog", shell, cx.app());
-  } else if (st.invite_preview && st.frames.mod_notices.empty() && !st.account.report) {
-    with_store(shell.core(), cx.app(), [](Store& s) { s.invite_preview.reset(); });
-  } else if (shell.modal) {
-    shell.close_modal(cx);
-  }
-  cx.notify();
 }
 
 // --- quick switcher ---
@@ -477,7 +460,7 @@ std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window& w, gui::Con
                      ww.stop_propagation();
                      voice::voice_ui_state().pip_user.reset();
                      on_shell(weak, a, [&](Shell& s, gui::Context<Shell>& c) {
-                       with_store(s.core(), a, [](Store& store) { ui::ask_sfx(store, 16); });
+                       with_store(s.core(), a, [](Store& store) { store.play_sfx(16); });
                        c.notify();
                      });
                    });
@@ -554,7 +537,7 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
                         .child(std::string(texts::report_reason_label(key, lang)))
                         .on_click([core, key](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                           apps::apps_view_state().report_reason = key;
-                          with_store(core, a, [](Store& s) { ui::ask_sfx(s, 3); });
+                          with_store(core, a, [](Store& s) { s.play_sfx(3); });
                         });
     if (chosen) {
       chip.bg(kLime).border_color(kLime).text_color(kOnLime);
@@ -568,7 +551,7 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
     as.report_target.reset();
     as.report_reason.reset();
     details.update(a, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
-    with_store(core, a, [](Store& s) { ui::ask_sfx(s, 16); });
+    with_store(core, a, [](Store& s) { s.play_sfx(16); });
   };
   gui::Div card = stop_presses(gui::div()
                                    .id("rr-card")
@@ -654,7 +637,7 @@ std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>&
                                 with_store(core, a, [](Store& s) {
                                   novidades::acknowledge();
                                   novidades::mark_seen();
-                                  ui::ask_sfx(s, 16);
+                                  s.play_sfx(16);
                                 });
                               })));
   return gui::AnyElement(gui::div().absolute().right(px(18)).bottom(px(18)).child(std::move(card)));
@@ -830,7 +813,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>& c
                         }
                         with_store(core, a, [&](Store& s) {
                           s.dismiss_notice(id);
-                          if (copy->app_channel && overlay_hooks().join_app) overlay_hooks().join_app(s, *copy->app_channel);
+                          if (copy->app_channel) s.join_app(*copy->app_channel);
                           if (copy->action && copy->action->kind == "chat") {
                             if (copy->action->target.starts_with("dm:")) {
                               s.open_chat(place::Dm{copy->action->target.substr(3)});

@@ -6,9 +6,8 @@
 // Thread contract: UI thread.
 //
 // Decisions:
-// - Escape on the switcher and on every scrim goes to one routine (`OverlayHooks::escape`,
-//   the shell root's topmost-first one), so one Escape closes one layer; until the root sets
-//   it the fallback closes the topmost of switcher, framed dialog and modal.
+// - Escape on the switcher and on every dialog scrim goes to the shell root's one
+//   topmost-first routine (`shell::close_topmost`), so one Escape closes one layer.
 // - The covered mark is a per-thread flag the root clears at the start of a frame; the layer
 //   only sets it.
 #pragma once
@@ -34,8 +33,6 @@ gui::AnyElement dialog_frame(std::string id, float width, gui::AnyElement conten
 void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::App& app);
 
 struct OverlayHooks {
-  // The shell root's topmost-first Escape routine.
-  std::function<void(Shell&, gui::Window&, gui::Context<Shell>&)> escape;
   // Views of other modules; each returns nothing when it has nothing to show.
   std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)> notice_dialog;
   std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)> report_dialog;
@@ -49,8 +46,6 @@ struct OverlayHooks {
   };
   std::function<DropTarget(Shell&, gui::App&)> drop_target;
   std::function<void(Shell&, const std::vector<std::string>& paths, gui::Window&, gui::App&)> drop_files;
-  // Joins the running mini-app of a room (the toast's "join app").
-  std::function<void(Store&, std::string_view room)> join_app;
   // The media session started at once by "answer with video"; allowed unless the current
   // room's voice media has failed.
   std::function<void(Store&)> start_media_session;
@@ -77,9 +72,6 @@ std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>&
 std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<Shell>& cx);
 std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>& cx);
 std::optional<gui::AnyElement> drop_zone(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
-
-// The one Escape: the fallback when the root's routine is not set.
-void overlay_escape(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 
 // The toast's action label and whether its button is lime.
 struct ToastAction {

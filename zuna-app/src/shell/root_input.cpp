@@ -1,5 +1,6 @@
 #include "zuna-app/src/shell/root_input.hpp"
 
+#include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -37,8 +38,28 @@ Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
     });
     return closed;
   };
-  if (store_hook(r.close_report)) return Closed::Report;
-  if (store_hook(r.close_verification)) return Closed::Verification;
+  // The dialog slot: only the dialog drawn is closed (a notice stands over a report, a report
+  // over the prompt, the prompt over an invite).
+  const Store& st = *shell.core().read(cx.app()).store;
+  if (!st.frames.mod_notices.empty()) {
+    std::string id;
+    if (const auto* o = st.frames.mod_notices.front().if_object())
+      if (const auto* v = o->if_contains("id"); v && v->is_string()) id = std::string(v->as_string());
+    (void)ack_notice_action(shell, cx, id);  // offline it stays, and the user is told why
+    return Closed::Notice;
+  }
+  if (r.close_report ? store_hook(r.close_report) : st.account.report.has_value()) {
+    if (!r.close_report) cancel_report(shell, cx);
+    return Closed::Report;
+  }
+  if (r.close_verification ? store_hook(r.close_verification) : st.account.verify_prompt_requested) {
+    if (!r.close_verification) close_verify_dialog(shell, cx);
+    return Closed::Verification;
+  }
+  if (st.invite_preview) {
+    dismiss_invite(shell, cx);
+    return Closed::Invite;
+  }
   if (shell.ptt_capture) {
     shell.ptt_capture = false;
     return Closed::PttCapture;

@@ -20,10 +20,14 @@ class Store;
 namespace zuna::shell {
 
 // What Escape closed, topmost first; None when nothing was open.
-enum class Closed : uint8_t { None, Report, Verification, PttCapture, Theater, Switcher, Modal, Popover };
+enum class Closed : uint8_t { None, Notice, Report, Verification, Invite, PttCapture, Theater, Switcher, Modal, Popover };
 
-// Closes the topmost open layer and says which. Every layer's own Escape handler calls this and
-// stops the key, so one press closes one layer.
+// The one Escape routine: closes the topmost open layer and says which. The root's key handler,
+// the switcher and every dialog scrim call it and stop the key, so one press closes one layer.
+// Order: the dialog the overlay layer shows (a staff notice is acknowledged, a report being
+// written is dropped, the age-verification prompt is dismissed, an invite preview is
+// dismissed), the push-to-talk capture, the theater, the switcher, the modal, then the dock
+// popover and the community menu. A report or prompt hidden under a staff notice stays.
 Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 
 // The key-down rules after Escape, in order: community digits, push-to-talk capture, the

@@ -32,14 +32,24 @@ struct Onboarding {
   bool name_focus_scheduled = false;  // the name step's delayed focus, once per appearance
 };
 
+// The avatar photos' image cache, made on the first normal frame. The kit's uploaded-image
+// table keeps its pictures in it (one budget, each photo counted once, under the table's slot
+// key); when the Shell goes, the table takes its pictures back into a cache of its own.
+struct AvatarCache {
+  std::shared_ptr<images::Cache> cache;
+  AvatarCache() = default;
+  AvatarCache(AvatarCache&& o) noexcept : cache(std::move(o.cache)) {}
+  AvatarCache& operator=(AvatarCache&&) = delete;
+  ~AvatarCache();
+};
+
 struct RootState {
   Onboarding onboarding;
   // Bound on the first frame: external drags and the window's activation.
   gui::Subscription drag_listener;
   gui::Subscription activation_listener;
   bool listeners_bound = false;
-  // The avatar photos' image cache, made on the first normal frame.
-  std::shared_ptr<images::Cache> avatar_cache;
+  AvatarCache avatar_cache;
 };
 
 // Files dragged over the window, as the overlay layer reads it.

@@ -4,6 +4,8 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/conta/entry.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/account_inputs.hpp"
+#include "zuna-app/src/trilho_voice_tip.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 
@@ -12,6 +14,8 @@ namespace zuna::shell {
 void install_routes(Routes& r) {
   r.overlays = ShellOverlays;
   r.account_entry = conta::AccountEntryPage;
+  r.banner = verification_banner;
+  r.rail_voice_tip = trilho::rail_voice_tip;
   r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());

@@ -4,6 +4,7 @@
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/onboarding.hpp"
+#include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/shell/avatar_photos.hpp"
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
@@ -178,12 +179,14 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   const Core& k = core_.read(cx);
   const Store& s = *k.store;
   // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
-  if (!root.avatar_cache) root.avatar_cache = std::make_shared<images::Cache>(s.runtime());
-  root.avatar_cache->release_retired(w);
-  shell::serve_avatar_photos(app, s, *root.avatar_cache, cx.weak_entity());
+  auto& photos = root.avatar_cache.cache;
+  if (!photos) photos = std::make_shared<images::Cache>(s.runtime());
+  photos->release_retired(w);
+  shell::serve_avatar_photos(app, s.gateway_url, photos, cx.weak_entity());
   const bool covered = modal.has_value() || switcher_open || (r.miniapp_overlay_open && r.miniapp_overlay_open(app));
   if (r.publish_covered) r.publish_covered(app, covered);
   sync_placeholders(app);
+  shell::prefill_account_setup(*this, app);
   overlay_covered() = modal.has_value() || switcher_open;
 
   gui::Div body = root_element(cx);

@@ -53,14 +53,7 @@ enum class FormInput : uint8_t {
 struct ShellHooks {
   // The owning view's reaction to an event of one of its inputs (`index`: which of a group).
   std::function<void(Shell&, FormInput input, size_t index, InputEvent ev, gui::Context<Shell>&)> form_input;
-  // Sends the voice room's status line.
-  std::function<void(Store&, std::string_view status)> set_channel_status;
-  // Store requests of the modal openings that other modules build.
-  std::function<void(Store&, std::string_view user)> get_profile;
-  std::function<void(Store&, std::string_view user)> get_profile_stats;
-  std::function<void(Store&, std::string_view user)> fetch_highlights;
-  std::function<bool(const Store&)> sites_loaded;
-  std::function<void(Store&)> fetch_sites;
+  // Modal-opening work that other modules build.
   std::function<void(Shell&, std::string_view community, gui::App&)> prepare_community_settings;
   std::function<void(Shell&, gui::App&)> rebuild_project_inputs;
   std::function<void(gui::App&)> ensure_pets_ticker;

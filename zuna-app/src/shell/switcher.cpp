@@ -120,7 +120,7 @@ void Shell::close_switcher(gui::Window& w, gui::Context<Shell>& cx) {
   switcher_open = false;
   focus.focus(w);
   core_.update(cx.app(), [](Core& k, gui::Context<Core>& kc) {
-    ui::ask_sfx(*k.store, 16);
+    k.store->play_sfx(16);
     kc.notify();
   });
   cx.notify();
@@ -144,7 +144,7 @@ void Shell::toggle_switcher(gui::Window& w, gui::Context<Shell>& cx) {
     switcher_input.read(cx.app()).focus_handle().focus(w);
   }
   core_.update(cx.app(), [](Core& k, gui::Context<Core>& kc) {
-    ui::ask_sfx(*k.store, 15);
+    k.store->play_sfx(15);
     kc.notify();
   });
   cx.notify();

@@ -56,6 +56,11 @@ class UploadedImages {
   // The cache to keep the pictures in; null: a cache of the table's own. Pictures held so far
   // are moved over.
   void attach(std::shared_ptr<images::Cache> cache);
+  // The cache attached by `attach`; null while the table uses its own.
+  const images::Cache* attached() const { return own_ ? nullptr : cache_.get(); }
+  // The key of `key`'s picture in the cache ("upload:" + key), for an owner that loads the
+  // picture into the cache itself.
+  static std::string slot_key(std::string_view key);
   // The picture, or null; an unknown key is recorded as wanted. A hit counts as a use.
   std::shared_ptr<gui::ImageData> get(std::string_view key);
   // Keys asked for and not held, in the order first asked.
@@ -73,7 +78,6 @@ class UploadedImages {
 
  private:
   images::Cache& cache() const;
-  static std::string slot_key(std::string_view key);
   std::unordered_map<std::string, uint64_t> asked_;  // key -> order of the first ask
   mutable std::shared_ptr<images::Cache> cache_;
   mutable bool own_ = false;

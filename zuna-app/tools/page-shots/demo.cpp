@@ -73,6 +73,19 @@ const boost::json::value& session() {
   return s;
 }
 
+std::optional<std::string> http_body(std::string_view method, std::string_view path) {
+  const auto* routes = session().as_object().if_contains("http");
+  if (!routes || !routes->is_array()) return std::nullopt;
+  for (const auto& r : routes->as_array()) {
+    const auto& o = r.as_object();
+    if (o.at("method").as_string() != method || o.at("path").as_string() != path) continue;
+    const auto* body = o.if_contains("body");
+    if (!body) return std::string();
+    return body->is_string() ? std::string(body->as_string()) : json::to_compact(*body);
+  }
+  return std::nullopt;
+}
+
 void load_fonts() {
   // The font database belongs to the Qt application, which each test app makes anew.
   auto fonts = assets::Assets().list("fonts/");
@@ -171,6 +184,18 @@ void Demo::update_shell(const std::function<void(Shell&, gui::Context<Shell>&)>&
     cx.notify();
   });
   pump();
+}
+
+void Demo::play_gateway_steps() {
+  const auto* gateway = session().as_object().if_contains("gateway");
+  const auto* steps = gateway ? gateway->as_object().if_contains("steps") : nullptr;
+  if (!steps) return;
+  for (const auto& step : steps->as_array()) {
+    const auto* send = step.as_object().if_contains("send");
+    if (!send) continue;
+    const boost::json::value frame = send->is_string() ? boost::json::parse(send->as_string()) : *send;
+    update([&](Store& s) { s.handle_frame(frame); });
+  }
 }
 
 void Demo::pump() {

@@ -59,11 +59,17 @@ class Demo {
   // Every text drawn in the current frame (drawn first when something changed), in paint order.
   std::vector<std::string> texts() const;
   bool shows_text(std::string_view s) const;
+  // Handles the frames the session's gateway script sends after the welcome (the ringing
+  // call), without its waits.
+  void play_gateway_steps();
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The body the session's HTTP routes serve for `method` and `path`; none when no route.
+std::optional<std::string> http_body(std::string_view method, std::string_view path);
 
 // Registers the embedded fonts with the text system (once per app).
 void load_fonts();

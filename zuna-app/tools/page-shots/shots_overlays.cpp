@@ -3,6 +3,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/invite_title.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::shots {
@@ -52,8 +53,18 @@ void add_overlay_shots(ShotList& list) {
   }
   list.push_back({"switcher-empty", [](demo::Demo& d) { type_query(d, ""); }});
   list.push_back({"switcher-typed", [](demo::Demo& d) { type_query(d, "sala"); }});
-  list.push_back({"invite-dialog", [](demo::Demo& d) {
-                    d.update([](Store& s) { s.invite_preview = InvitePreview{"XYZ789", std::string("Clube do Livro BH")}; });
+  // The chat's invite link as its preview, named by the page the session serves for it (set
+  // here: the shots make no HTTP request).
+  auto open_invite = [](demo::Demo& d) {
+    std::optional<std::string> title;
+    if (auto page = demo::http_body("GET", "/c/RustNordeste")) title = store::invite_title_of(*page);
+    d.update([&](Store& s) { s.invite_preview = InvitePreview{"RustNordeste", title}; });
+  };
+  list.push_back({"invite-dialog", open_invite});
+  // Joining it: the session answers that the invite expired, a failure toast.
+  list.push_back({"toast-join-failed", [open_invite](demo::Demo& d) {
+                    open_invite(d);
+                    d.update([](Store& s) { s.join_invite_link(); });
                   }});
   list.push_back({"verify-dialog", [](demo::Demo& d) {
                     d.update([](Store& s) {
@@ -69,12 +80,8 @@ void add_overlay_shots(ShotList& list) {
                     apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-quiz", "Quiz da Sala"};
                     d.update([](Store&) {});
                   }});
-  list.push_back({"incoming-call", [](demo::Demo& d) {
-                    d.update([](Store& s) { s.call = store::CallRecord{};
-      s.call->peer = "u-0000000002";
-      s.call->room = "dm";
-      s.call->video = true; });
-                  }});
+  // The session's friend calls a few seconds after the welcome.
+  list.push_back({"incoming-call", [](demo::Demo& d) { d.play_gateway_steps(); }});
   list.push_back({"pip", [](demo::Demo& d) {
                     std::string room;
                     for (const auto& c : d.store().communities)

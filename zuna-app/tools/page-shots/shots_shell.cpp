@@ -46,6 +46,13 @@ void add_shell_shots(ShotList& list) {
                     });
                   }});
   // Unread badges on Messages and the communities, a voice room with people, the current room.
+  list.push_back({"verify-banner", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      s.account.account = records::Account{};
+                      s.account.account->verify.state = "requested";
+                      s.account.account->verify.overdue = true;
+                    });
+                  }});
   list.push_back({"rail-badges", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       if (s.communities.size() < 4) return;
@@ -57,6 +64,19 @@ void add_shell_shots(ShotList& list) {
                       s.place = place::Home{};
                     });
                   }});
+  // The voice card of the community whose living room holds six people.
+  list.push_back({"rail-voice-card", [](demo::Demo& d) {
+                    std::string id;
+                    uint64_t most = 0;
+                    for (const auto& c : d.store().communities) {
+                      uint64_t n = 0;
+                      for (const auto& [room, people] : d.store().frames.voice)
+                        if (store::community_of(room) == c.id) n += people.size();
+                      if (n > most) most = n, id = c.id;
+                    }
+                    d.update([&](Store& s) { s.community_voice_counts[id] = most; });
+                    d.window->move_to("guild-" + id);
+                  }, std::chrono::milliseconds(1500)});
   list.push_back({"tooltip-search", [](demo::Demo& d) { d.window->move_to("tb-search"); }, std::chrono::milliseconds(1500)});
   list.push_back({"tooltip-rail-me", [](demo::Demo& d) { d.window->move_to("rail-me"); }, std::chrono::milliseconds(1500)});
   // The small views drawn in a corner of the main window's frame: the overlay window's content

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "zuna-base/src/clock.hpp"
 #include "zuna-core/src/apps/request.hpp"
 #include "zuna-core/src/store_event.hpp"
 #include "zuna-core/src/tavro_api.hpp"
@@ -30,6 +31,8 @@ class Store;
 }
 
 namespace zuna::apps {
+
+struct AppsState;
 
 inline constexpr std::string_view kLogTarget = "tavro_zuna::apps";
 
@@ -49,6 +52,13 @@ boost::json::array participant_cards(const Store& s, std::string_view channel);
 std::filesystem::path storage_path(const Store& s, std::string_view app);
 // Drops every queued page message of the room.
 void drop_outbox(Store& s, std::string_view channel);
+
+// --- request lookups (the app panels and the store's own loads) ---
+// Whether a request of `key` ("dir", "mine", "sites", "search", ...) is running.
+bool request_in_flight(const AppsState& s, std::string_view key);
+// The last failed load of `key` is 10 whole seconds old or more (`AppsState::is_stale`): one
+// rule for the panels and the store, so a list is retried on the same render everywhere.
+bool is_stale(const AppsState& s, std::string_view key, Instant now);
 
 // --- requests ---
 boost::asio::awaitable<void> run_request(AppsRequest request, tavro_api::ApiContext api,

@@ -150,7 +150,7 @@ void Store::fetch_my_apps() {
 }
 
 void Store::fetch_sites() {
-  if (!apps::detail::signed_in(*this) || apps.in_flight.contains("sites")) return;
+  if (!apps::detail::signed_in(*this) || apps::request_in_flight(apps, "sites")) return;
   apps.in_flight.insert("sites");
   spawn_apps_request({apps::AppsRequest::Sites}, true, "GET", "/api/zuna/meus-sites", std::nullopt);
   if (!apps.mine) fetch_my_apps();

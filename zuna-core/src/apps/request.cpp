@@ -19,6 +19,10 @@ bool AppsState::is_stale(const std::string& key, Instant now) const {
   return std::chrono::duration_cast<std::chrono::seconds>(now - it->second).count() >= 10;
 }
 
+bool request_in_flight(const AppsState& s, std::string_view key) { return s.in_flight.contains(std::string(key)); }
+
+bool is_stale(const AppsState& s, std::string_view key, Instant now) { return s.is_stale(std::string(key), now); }
+
 boost::asio::awaitable<void> run_request(AppsRequest request, tavro_api::ApiContext api,
                                          bool use_token, std::string method, std::string path,
                                          std::optional<boost::json::value> body,

@@ -1,5 +1,7 @@
 #include "zuna-core/src/store/sfx_trigger.hpp"
 
+#include "zuna-core/src/store/sfx_requests.hpp"
+
 namespace zuna::store {
 
 namespace {
@@ -29,6 +31,11 @@ std::optional<size_t> gap_slot(uint8_t kind) {
 }
 
 }  // namespace
+
+std::function<void(uint8_t kind)>& sfx_requests() {
+  thread_local std::function<void(uint8_t)> f;
+  return f;
+}
 
 std::optional<uint8_t> sfx_priority(uint8_t kind) {
   if (kind >= kPriority.size()) return kSoundboardPriority;

@@ -1,5 +1,7 @@
 #include "zuna-core/src/store/store.hpp"
 
+#include "zuna-core/src/store/sfx_requests.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -233,6 +235,7 @@ void Store::set_language(bool en) {
 }
 
 bool Store::play_sfx(uint8_t kind) {
+  if (const auto& seen = store::sfx_requests()) seen(kind);
   return sfx.play_sfx(kind, store::SfxSwitches{prefs.sounds, prefs.send_sound}, clock_->now());
 }
 

@@ -70,6 +70,31 @@ TEST_F(ApiTest, AStaleSearchReplyIsDroppedAndFailedLoadsRetry) {
   EXPECT_FALSE((*store->apps.sites)[1].rodavel);
 }
 
+TEST_F(ApiTest, RequestLookupsReadTheKeysAndTheWholeSecondsOfAFailure) {
+  auto& st = store->apps;
+  st.in_flight.insert("dir");
+  EXPECT_TRUE(apps::request_in_flight(st, "dir"));
+  EXPECT_FALSE(apps::request_in_flight(st, "sites"));
+  EXPECT_FALSE(apps::is_stale(st, "dir", clock->now()));  // no failure stamp
+  st.failed_at["sites"] = clock->now();
+  struct Case {
+    std::chrono::milliseconds after;
+    bool stale;
+  } cases[] = {{0ms, false}, {9'000ms, false}, {9'999ms, false}, {10'000ms, true}, {60'000ms, true}};
+  const Instant failed = clock->now();
+  for (const auto& c : cases) {
+    EXPECT_EQ(apps::is_stale(st, "sites", failed + c.after), c.stale) << c.after.count();
+    EXPECT_EQ(apps::is_stale(st, "sites", failed + c.after), st.is_stale("sites", failed + c.after));
+  }
+  EXPECT_FALSE(apps::is_stale(st, "sites", failed - 1s));  // a clock that went back
+  // A sites load already running is not asked for again (nor my apps behind it).
+  store->account_io.token->set("tok");
+  st.in_flight.insert("sites");
+  st.mine.reset();
+  store->fetch_sites();
+  EXPECT_FALSE(apps::request_in_flight(st, "mine"));
+}
+
 TEST_F(ApiTest, BadIdsNeverReachTheBackend) {
   backend->route("DELETE", "/api/zuna/apps/x", {HttpReply::json(200, {})});
   for (std::string id : {"", ".", "..", "../x"}) {
