@@ -4,12 +4,14 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 
 namespace zuna::shell {
 
 void install_routes(Routes& r) {
   r.overlays = ShellOverlays;
+  social::install_profile_modal();
   r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());
