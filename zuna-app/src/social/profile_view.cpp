@@ -6,7 +6,9 @@
 #include "zuna-app/src/modals/avatar_picker.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/social/activity.hpp"
+#include "zuna-app/src/social/github_card.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -354,6 +356,17 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
     if (menu_allowed && (v.profile_menu_open || v.profile_block_confirm))
       header.child(actions_menu(shell, st, user, cx));
   }
+
+  // GitHub.
+  std::optional<records::Github> github;
+  if (auto sum = modals::profile_summary(st, user); sum && !sum->first.privado) github = sum->first.github;
+  images::Cache* cache = shell.root.avatar_cache.get();
+  ImageOf image_of = [&app, cache, weak](const std::string& url) -> std::shared_ptr<gui::ImageData> {
+    if (!cache) return nullptr;
+    return images::fetch_and_show(app, *cache, url, weak, [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache; });
+  };
+  if (auto gh = GithubCardSettings(image_of, github, own, st.ranking_state.github, github_picking(), en, weak))
+    header.child(std::move(*gh));
 
   (void)w;
   return gui::div().id("profile-scroll").flex_col().w_full().max_h(gui::px(max_height)).overflow_y_scroll()
