@@ -34,6 +34,30 @@ void signed_in_with_stats(demo::Demo& d, const std::string& user) {
   });
 }
 
+// A linked GitHub account with two picked repositories on `user`'s ranking profile.
+void with_github(demo::Demo& d, const std::string& user) {
+  d.update([&](Store& s) {
+    records::Github g;
+    g.login = "bruno-ribeiro";
+    g.url = "https://github.com/bruno-ribeiro";
+    records::Repo a;
+    a.nome = "mapa-das-feiras";
+    a.url = "https://github.com/bruno-ribeiro/mapa-das-feiras";
+    a.descricao = "Onde e quando tem feira no Recife.";
+    a.linguagem = "TypeScript";
+    a.estrelas = 42;
+    records::Repo b;
+    b.nome = "forro-bot";
+    b.url = "https://github.com/bruno-ribeiro/forro-bot";
+    b.linguagem = "Rust";
+    g.repos = {a, b};
+    ranking::ProfileSlot slot;
+    slot.state.load = ranking::Load::Loaded;
+    slot.state.data = ranking::Profile{.sub = user, .github = g};
+    s.ranking_state.profiles[user] = slot;
+  });
+}
+
 }  // namespace
 
 void add_profile_shots(ShotList& list) {
@@ -55,6 +79,11 @@ void add_profile_shots(ShotList& list) {
                     signed_in_with_stats(d, "u-001");
                   },
                   std::chrono::milliseconds(900), demo::Options{.english = true}});
+  list.push_back({"profile-friend-wide-github", [](demo::Demo& d) {
+                    open_profile(d, "u-001");
+                    signed_in_with_stats(d, "u-001");
+                    with_github(d, "u-001");
+                  }});
   list.push_back({"profile-own-picker", [](demo::Demo& d) {
                     open_profile(d, "u-demo");
                     signed_in_with_stats(d, "u-demo");
