@@ -33,6 +33,17 @@ struct AvatarPickerView : zuna::test::CoreFixture {
     win = t.open_window({600, 400}, [p](gui::Window&, gui::App&) { return gui::AnyView(p); });
     win->draw();
   }
+  void TearDown() override {
+    if (!win) return;
+    // Let the animation driver see a frame without the busy pulse and stop with this app.
+    shell.update(app, [](Shell& s, gui::Context<Shell>& cx) {
+      s.avatar_choice = "char:01";
+      cx.notify();
+    });
+    probe.update(app, [](ui::test::Probe&, gui::Context<ui::test::Probe>& cx) { cx.notify(); });
+    win->draw();
+    advance(std::chrono::milliseconds(100));
+  }
   void click(const std::string& id) {
     win->click(id);
     pump();

@@ -26,6 +26,11 @@ struct GithubCard : ::testing::Test {
   }
   void TearDown() override {
     github_picking() = false;
+    if (d) {
+      // Let the animation driver see a frame without the loading pulse and stop with this app.
+      d->window->draw();
+      d->advance(std::chrono::milliseconds(100));
+    }
     d.reset();
   }
   void make(bool english = false) {
