@@ -147,11 +147,11 @@ struct AdsEditor {
   uint8_t placeholder_lang = 2;
 };
 
+// The profile modal's flags (the name edit is the shell's `display_name_editing`).
 struct ProfileViewState {
-  bool first_panel = false;
-  bool second_panel = false;
-  bool flag = false;
-  std::optional<std::string> chosen;
+  bool profile_menu_open = false;
+  bool profile_picker_open = false;
+  std::optional<std::string> profile_block_confirm;  // the user the block confirmation is for
 };
 
 }  // namespace zuna

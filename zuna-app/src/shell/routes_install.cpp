@@ -7,6 +7,7 @@
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/trilho_voice_tip.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 
 namespace zuna::shell {
@@ -16,6 +17,7 @@ void install_routes(Routes& r) {
   r.account_entry = conta::AccountEntryPage;
   r.banner = verification_banner;
   r.rail_voice_tip = trilho::rail_voice_tip;
+  social::install_profile_modal();
   r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());

@@ -9,6 +9,7 @@ ShotList all_shots() {
   add_voice_shots(list);
   add_overlay_shots(list);
   add_settings_shots(list);
+  add_profile_shots(list);
   return list;
 }
 

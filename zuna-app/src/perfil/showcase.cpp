@@ -1,0 +1,31 @@
+#include "zuna-app/src/perfil/showcase.hpp"
+
+#include "zuna-app/src/images/cache.hpp"
+#include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/social/github_card.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::perfil {
+
+gui::AnyElement showcase_card(Shell& shell, gui::Window&, gui::Context<Shell>& cx) {
+  gui::App& app = cx.app();
+  const Store& st = *shell.core().read(app).store;
+  const std::string me = st.me ? st.me->id : std::string();
+  std::optional<records::Github> github;
+  if (auto sum = modals::profile_summary(st, me)) github = sum->first.github;
+  auto weak = cx.weak_entity();
+  images::Cache* cache = shell.root.avatar_cache.get();
+  social::ImageOf image_of = [&app, cache, weak](const std::string& url) -> std::shared_ptr<gui::ImageData> {
+    if (!cache) return nullptr;
+    return images::fetch_and_show(app, *cache, url, weak, [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache; });
+  };
+  auto card = gui::div().id("pg-showcase").flex_col().p(gui::px(16)).rounded(16).bg(gui::rgb(0x151514)).border_1()
+                  .border_color(gui::white().alpha(0.06f));
+  if (auto gh = social::GithubCardSettings(image_of, github, true, st.ranking_state.github, social::github_picking(),
+                                           st.english, weak))
+    card.child(std::move(*gh));
+  return card;
+}
+
+}  // namespace zuna::perfil
