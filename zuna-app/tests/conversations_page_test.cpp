@@ -45,6 +45,7 @@ void people(Store& s) {
   }
   s.account.session_state = account::SessionState::signed_in;
   s.account.account_value = boost::json::object{{"id", s.my_id()}};
+    s.account.account = records::Account{};
 }
 
 void message(Store& s, std::string_view peer, std::string author, std::string text, int64_t at) {

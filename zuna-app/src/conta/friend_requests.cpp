@@ -16,7 +16,7 @@ namespace zuna::conta {
 namespace {
 
 bool signed_in(const Store& s) {
-  return s.me && s.account.session_state == account::SessionState::signed_in && s.account.account_value.is_object();
+  return s.me && s.account.session_state == account::SessionState::signed_in && s.account.account.has_value();
 }
 
 // Runs `f` on the store inside an update of Core, reached through the Shell.

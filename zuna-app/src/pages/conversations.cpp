@@ -46,7 +46,7 @@ std::string_view trim(std::string_view s) {
 }
 
 bool signed_in(const Store& s) {
-  return s.me && s.account.session_state == account::SessionState::signed_in && s.account.account_value.is_object();
+  return s.me && s.account.session_state == account::SessionState::signed_in && s.account.account.has_value();
 }
 
 texts::Lang lang_of(const Store& s) { return texts::lang_of(s.english); }

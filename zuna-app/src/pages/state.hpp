@@ -33,6 +33,8 @@ struct PageState {
   bool search_lang = false;
   // The open direct conversation's view (until the shell hosts one of its own).
   std::optional<gui::Entity<chat::ChatView>> dm_chat;
+  // The home feed was asked for on this connection.
+  bool feed_requested = false;
   // The explore page's search field.
   std::optional<gui::Entity<gui::TextInput>> explore_search;
   gui::Subscription explore_listener;

@@ -4,6 +4,7 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/pages/conversations.hpp"
+#include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 
@@ -12,6 +13,7 @@ namespace zuna::shell {
 void install_routes(Routes& r) {
   r.overlays = ShellOverlays;
   r.conversations = pages::ConversationsPage;
+  r.home = pages::HomePage;
   r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());
