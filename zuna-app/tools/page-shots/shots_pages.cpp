@@ -26,6 +26,8 @@ void add_pages_shots(ShotList& list) {
   list.push_back({"home", home, std::chrono::milliseconds(1500)});
   list.push_back({"home-1180", home, std::chrono::milliseconds(1500), demo::Options{.size = {1180, 900}}});
   list.push_back({"home-en", home, std::chrono::milliseconds(1500), demo::Options{.english = true}});
+  list.push_back({"explore", [](demo::Demo& d) { d.update([](Store& s) { s.open_chat(place::Explore{}); }); },
+                  std::chrono::milliseconds(1500)});
   list.push_back({"messages-picker", [](demo::Demo& d) { messages(d, std::nullopt); }});
   list.push_back({"messages-picker-en", [](demo::Demo& d) { messages(d, std::nullopt); }, std::chrono::milliseconds(900),
                   demo::Options{.english = true}});
