@@ -28,6 +28,14 @@ void add_pages_shots(ShotList& list) {
   list.push_back({"home-en", home, std::chrono::milliseconds(1500), demo::Options{.english = true}});
   list.push_back({"explore", [](demo::Demo& d) { d.update([](Store& s) { s.open_chat(place::Explore{}); }); },
                   std::chrono::milliseconds(1500)});
+  auto ranking = [](bool communities) {
+    return [communities](demo::Demo& d) {
+      d.update_shell([&](Shell& sh, gui::Context<Shell>&) { sh.pages.ranking_communities = communities; });
+      d.update([](Store& s) { s.open_chat(place::Rankings{}); });
+    };
+  };
+  list.push_back({"ranking", ranking(false), std::chrono::milliseconds(1500)});
+  list.push_back({"ranking-communities", ranking(true), std::chrono::milliseconds(1500)});
   list.push_back({"messages-picker", [](demo::Demo& d) { messages(d, std::nullopt); }});
   list.push_back({"messages-picker-en", [](demo::Demo& d) { messages(d, std::nullopt); }, std::chrono::milliseconds(900),
                   demo::Options{.english = true}});
