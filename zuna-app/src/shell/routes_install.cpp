@@ -6,6 +6,10 @@
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/trilho_voice_tip.hpp"
+#include "zuna-app/src/explorar/explore.hpp"
+#include "zuna-app/src/pages/conversations.hpp"
+#include "zuna-app/src/pages/home.hpp"
+#include "zuna-app/src/pages/rankings.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/video/tiles.hpp"
@@ -18,6 +22,10 @@ void install_routes(Routes& r) {
   r.banner = verification_banner;
   r.rail_voice_tip = trilho::rail_voice_tip;
   social::install_profile_modal();
+  r.conversations = pages::ConversationsPage;
+  r.home = pages::HomePage;
+  r.explore = explorar::ExplorePage;
+  r.ranking = pages::RankingsPage;
   r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());

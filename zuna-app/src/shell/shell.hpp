@@ -26,6 +26,7 @@
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/controls.hpp"
+#include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/shell/forms.hpp"
 #include "zuna-app/src/shell/modal.hpp"
 #include "zuna-app/src/shell/root_state.hpp"
@@ -186,6 +187,7 @@ class Shell {
   PollComposer poll_composer;
   AdsEditor ads_editor;
   ShellControls controls;  // the hosted pages' controls (shell/controls.hpp)
+  pages::PageState pages;  // the rail pages' own state (pages/state.hpp)
   shell::RootState root;   // the root screens' and input handlers' own state
 
  private:

@@ -10,6 +10,7 @@ ShotList all_shots() {
   add_overlay_shots(list);
   add_settings_shots(list);
   add_profile_shots(list);
+  add_pages_shots(list);
   return list;
 }
 

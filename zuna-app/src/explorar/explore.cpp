@@ -1,0 +1,398 @@
+#include "zuna-app/src/explorar/explore.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/src/window.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/pages/hover.hpp"
+#include "zuna-app/src/pages/state.hpp"
+#include "zuna-app/src/pages/widgets.hpp"
+#include "zuna-app/src/shell/routes.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/images.hpp"
+#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/text.hpp"
+#include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/conta_market.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::explorar {
+
+namespace {
+
+gui::Hsla white_at(float a) { return gui::white().alpha(a); }
+
+struct Topic {
+  std::string_view key, pt, en;
+};
+constexpr Topic kTopics[] = {{"games", "Jogos", "Games"},       {"study", "Estudos", "Study"},
+                             {"languages", "Idiomas", "Languages"}, {"work", "Trabalho", "Work"},
+                             {"tech", "Tecnologia", "Tech"},    {"creators", "Criadores", "Creators"},
+                             {"art", "Arte", "Art"},            {"music", "Música", "Music"},
+                             {"food", "Culinária", "Food"},     {"sports", "Esportes", "Sports"},
+                             {"friends", "Amigos", "Friends"},  {"other", "Outros", "Other"}};
+
+template <class F>
+void with_store(Shell& sh, gui::App& app, F f) {
+  sh.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
+    f(*k.store);
+    kc.notify();
+  });
+}
+
+template <class F>
+gui::ClickHandler store_click(gui::WeakEntity<Shell> shell, F f) {
+  return [shell, f](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+      with_store(sh, app, f);
+      c.notify();
+    });
+  };
+}
+
+struct Card {
+  std::string id, name, description, cover;
+  std::vector<std::string> stats;
+  std::optional<std::string> access;
+  json::Framing framing;
+  bool member = false;
+  uint8_t join = kNoJoin;
+};
+
+// The search field, made on the first render; each change of its text sets the filter's query.
+const gui::Entity<gui::TextInput>& search_input(Shell& sh, const Store& s, gui::Context<Shell>& cx) {
+  pages::PageState& ps = sh.pages;
+  const std::string placeholder = s.english ? "Search communities" : "Buscar comunidades";
+  if (!ps.explore_search) {
+    ps.explore_search = cx.app().new_entity<gui::TextInput>();
+    ps.explore_search->update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+      t.set_placeholder(placeholder, tc);
+      t.set_text(s.frames.directory_q, tc);
+    });
+    // Weak: the Shell owns the input, and a strong handle in its own listener outlives the app.
+    const gui::WeakEntity<gui::TextInput> weak_input = ps.explore_search->downgrade();
+    ps.explore_listener =
+        cx.subscribe(*ps.explore_search, [weak_input](Shell& sh2, const gui::TextInputChange&, gui::Context<Shell>& c) {
+          auto input = weak_input.upgrade();
+          if (!input) return;
+          const std::string text = input->read(c.app()).text();
+          with_store(sh2, c.app(), [&](Store& st) { st.set_explore_filter(text, std::nullopt, std::nullopt); });
+          c.notify();
+        });
+    ps.explore_lang = s.english;
+  } else if (ps.explore_lang != s.english) {
+    ps.explore_search->update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+      t.set_placeholder(placeholder, tc);
+      tc.notify();
+    });
+    ps.explore_lang = s.english;
+  }
+  return *ps.explore_search;
+}
+
+gui::Div centred(gui::Div d) {
+  d.w_full().max_w(1180).mx_auto().px(40);
+  return d;
+}
+
+gui::Div section_heading(std::string text) {
+  return centred(gui::div().mt(32).mb(6).text_size(22).line_height(26).font_weight(600).text_color(white_at(0.96f)).child(
+      std::move(text)));
+}
+
+gui::Div grid(std::string id, uint32_t cols) {
+  return centred(gui::div().id(std::move(id)).grid_cols(int(cols)).gap(16).py(10));
+}
+
+gui::AnyElement community_card(const Card& c, bool en, bool& ticking, gui::WeakEntity<Shell> weak) {
+  const std::string key = "x-" + c.id;
+  const pages::HoverValue hv = pages::hover_progress(key, 600);
+  ticking |= hv.animating;
+  auto foot = gui::div().absolute().left(20).right(20).bottom(20).flex_col().gap(8);
+  foot.child(gui::div().text_size(22).line_height(26).font_weight(700).text_color(white_at(0.96f)).truncate().child(c.name));
+  if (!c.description.empty())
+    foot.child(gui::div().text_size(13.5).line_height(19).text_color(white_at(0.78f)).line_clamp(2).child(c.description));
+  if (!c.stats.empty()) {
+    auto pills = gui::div().flex_row().flex_wrap().gap(6);
+    for (const auto& t : c.stats) pills.child(pages::glass_pill(t));
+    foot.child(std::move(pills));
+  }
+  const std::string id = c.id;
+  const bool member = c.member;
+  const uint8_t state = c.join;
+  if (state == kNoJoin) {
+    auto b = member ? ui::button("xb-" + id, ui::ButtonKind::Light, en ? "Open" : "Abrir").h(40)
+                    : ui::button("xb-" + id, ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(40);
+    foot.child(gui::div().flex_row().mt(4).child(std::move(b)));
+  } else {
+    foot.child(gui::div().flex_row().mt(4).child(JoinButton(weak, id, state, "xb", en)));
+  }
+  auto card = gui::div()
+                  .id("x-card-" + id)
+                  .relative()
+                  .h(380)
+                  .rounded(22)
+                  .overflow_hidden()
+                  .bg(ui::hover_fill)
+                  .cursor_pointer()
+                  .child(gui::div().absolute().inset(0).child(
+                      ui::zoomed_cover(ui::art_image(c.cover, ui::ArtKind::Full), gui::Corners::all(22), 1.f + 0.04f * hv.value)
+                          .size_full()))
+                  .child(gui::div().absolute().inset(0).bg(
+                      gui::linear_gradient(180, gui::black().alpha(0.05f), gui::black().alpha(0.82f))));
+  if (c.access)
+    card.child(gui::div().absolute().top(18).left(18).right(18).flex_row().justify_end().child(pages::glass_pill(*c.access)));
+  card.child(std::move(foot));
+  card.on_click([weak, id, member, state](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+    weak.update(app, [&](Shell& sh, gui::Context<Shell>& cx) {
+      if (state != kNoJoin) {
+        sh.open_modal(Modal::CommunityPreview{id}, w, cx);
+      } else if (member) {
+        with_store(sh, app, [&](Store& st) { st.enter_community(id); });
+      } else {
+        with_store(sh, app, [&](Store& st) {
+          st.play_sfx(3);
+          st.join_community(id);
+        });
+      }
+      cx.notify();
+    });
+  });
+  return pages::hover_listener(std::move(card), key);
+}
+
+}  // namespace
+
+uint32_t explore_columns(float width) {
+  const float usable = std::clamp(width - 85.f, 320.f, 1180.f);
+  const float cols = std::floor((usable - 80.f + 16.f) / 346.f);
+  return cols < 1 ? 1 : uint32_t(std::min(cols, 65535.f));
+}
+
+std::string access_label(std::string_view access, bool en) {
+  if (access == "request") return en ? "Ask to join" : "Com pedido";
+  if (access == "invite") return en ? "Invite only" : "Só por convite";
+  if (access == "paid") return en ? "Subscription" : "Por assinatura";
+  return en ? "Open" : "Aberta";
+}
+
+uint8_t join_state(const Store& s, const records::RelayCommunity& e) {
+  if (e.joined.value_or(false)) return 0;
+  if (e.access == "paid") return 5;
+  if (e.access == "invite") return 4;
+  if (e.access == "request")
+    return e.requested.value_or(false) || s.frames.join_requests.contains(e.id) ? 3 : 2;
+  return 1;
+}
+
+gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, uint8_t state, const std::string& prefix,
+                           bool en) {
+  const std::string eid = prefix + "-" + id;
+  auto stop = [](gui::Window& w) { w.stop_propagation(); };
+  auto arrow = [](gui::Div b) {
+    b.child(ui::icon("arrow-right", gui::Hsla{0.2417f, 1, 0.039f, 1}, 15));
+    return b;
+  };
+  switch (state) {
+    case 0:
+      return ui::button(eid, ui::ButtonKind::Light, en ? "Open" : "Abrir")
+          .h(40)
+          .on_click([shell, id, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            stop(w);
+            shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+              sh.modal.reset();
+              with_store(sh, app, [&](Store& st) { st.enter_community(id); });
+              c.notify();
+            });
+          });
+    case 1:
+      return arrow(ui::button(eid, ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(40))
+          .on_click([shell, id, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            stop(w);
+            shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+              sh.modal.reset();
+              with_store(sh, app, [&](Store& st) {
+                st.play_sfx(3);
+                st.join_community(id);
+              });
+              c.notify();
+            });
+          });
+    case 2:
+      return ui::button(eid, ui::ButtonKind::Primary, en ? "Ask to join" : "Pedir para entrar")
+          .h(40)
+          .on_click([shell, id, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            stop(w);
+            shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+              with_store(sh, app, [&](Store& st) { st.request_to_join(id); });
+              c.notify();
+            });
+          });
+    case 3:
+      return gui::div()
+          .id(eid)
+          .flex_row()
+          .items_center()
+          .gap(8)
+          .h(40)
+          .px(16)
+          .rounded(12)
+          .bg(gui::black().alpha(0.35f))
+          .border_1()
+          .border_color(white_at(0.16f))
+          .child(ui::icon("check", ui::lime, 15))
+          .child(gui::div().text_size(14).font_weight(500).text_color(white_at(0.86f)).child(en ? "Request sent" : "Pedido enviado"))
+          .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
+    case 4:
+      return ui::button(eid, ui::ButtonKind::Outline, en ? "I have an invite" : "Tenho um convite")
+          .h(40)
+          .bg(gui::black().alpha(0.35f))
+          .on_click([shell, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            stop(w);
+            shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+              if (const auto& f = shell::routes().open_create_or_join) f(sh, c);
+              c.notify();
+            });
+          });
+    case 5:
+      return arrow(ui::button(eid, ui::ButtonKind::Primary, en ? "Subscribe" : "Assinar").h(40))
+          .on_click([shell, id, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            stop(w);
+            shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+              with_store(sh, app, [&](Store& st) {
+                const bool entitled = std::any_of(st.account_io.market.entitlements.begin(), st.account_io.market.entitlements.end(),
+                                                  [&](const auto& e) { return e.kind == "community_sub" && e.ref == id; });
+                if (entitled) {
+                  st.play_sfx(3);
+                  st.join_community(id);
+                } else {
+                  store::checkout(st, "community_sub", id);
+                }
+              });
+              c.notify();
+            });
+          });
+    default:
+      return gui::div();
+  }
+}
+
+gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
+  const Store& s = *sh.core().read(cx.app()).store;
+  const bool en = s.english;
+  auto weak = cx.weak_entity();
+  const auto& f = s.frames;
+  const bool filtered = !f.directory_q.empty() || f.directory_topic || f.directory_country;
+  const auto& input = search_input(sh, s, cx);
+  const uint32_t cols = explore_columns(w.viewport_size().width);
+  bool ticking = false;
+
+  // Filters.
+  auto search = gui::div()
+                    .id("xp-search")
+                    .flex_row()
+                    .items_center()
+                    .w(300)
+                    .h(40)
+                    .rounded(12)
+                    .border_1()
+                    .border_color(white_at(0.06f))
+                    .bg(ui::field_fill)
+                    .px(12)
+                    .gap(8)
+                    .child(ui::icon("search", ui::text_faint, 16))
+                    .child(gui::div().flex_1().min_w(0).child(gui::AnyView(input)));
+  auto topics = gui::div().id("xp-topics").flex_row().flex_wrap().gap(6).mt(12);
+  topics.child(ui::chip("xpt-all", en ? "All topics" : "Todos os temas", !f.directory_topic)
+                   .on_click(store_click(weak, [](Store& st) {
+                     st.set_explore_filter(std::nullopt, std::optional<std::optional<std::string>>(std::nullopt), std::nullopt);
+                   })));
+  for (const auto& t : kTopics) {
+    const std::string key(t.key);
+    const bool selected = f.directory_topic && *f.directory_topic == key;
+    topics.child(ui::chip("xpt-" + key, std::string(en ? t.en : t.pt), selected)
+                     .on_click(store_click(weak, [key, selected](Store& st) {
+                       st.play_sfx(3);
+                       st.set_explore_filter(std::nullopt,
+                                             std::optional<std::optional<std::string>>(
+                                                 selected ? std::nullopt : std::optional<std::string>(key)),
+                                             std::nullopt);
+                     })));
+  }
+  auto filters = centred(gui::div().flex_col().child(gui::div().flex_row().items_center().gap(10).child(std::move(search))).child(std::move(topics)));
+
+  // Cards.
+  std::set<std::string> mine;
+  for (const auto& c : s.communities) mine.insert(c.id);
+  std::vector<Card> discover, own;
+  for (const auto& e : f.directory) {
+    if (mine.contains(e.id) || e.joined.value_or(false)) continue;
+    Card c;
+    c.id = e.id;
+    c.name = e.name;
+    c.description = e.tagline;
+    c.cover = store::cover_art_for(e.id, e.icon);
+    c.framing = e.coverFrame;
+    c.access = access_label(e.access, en);
+    c.join = join_state(s, e);
+    discover.push_back(std::move(c));
+  }
+  for (const auto& m : s.communities) {
+    Card c;
+    c.id = m.id;
+    c.name = store::builders_display_name(m.id, m.name, en);
+    c.description = en ? m.description.en : m.description.pt;
+    c.cover = m.cover_art;
+    c.member = true;
+    own.push_back(std::move(c));
+  }
+
+  auto root = gui::div().id("explore").size_full().overflow_y_scroll().flex_col().pb(60);
+  root.child(centred(gui::div().flex_col().pt(44).pb(18))
+                 .child(ui::stagger_in("xh-1", 0, gui::div().text_size(44).line_height(46).font_weight(700).text_color(white_at(0.96f)).child(
+                                                     en ? "Communities." : "Comunidades.")))
+                 .child(ui::stagger_in("xh-2", 1, gui::div().text_size(17).text_color(ui::text_muted).child(
+                                                     en ? "Find people into the same things you are."
+                                                        : "Encontre gente que curte o mesmo que você."))));
+  root.child(std::move(filters));
+  if (!discover.empty()) {
+    root.child(section_heading(filtered ? (en ? "Found." : "Encontradas.") : (en ? "To discover." : "Para conhecer.")));
+    auto g = grid("xp-discover", cols);
+    for (const auto& c : discover) g.child(community_card(c, en, ticking, weak));
+    root.child(std::move(g));
+  } else if (f.directory_loaded && filtered) {
+    root.child(section_heading(en ? "Found." : "Encontradas."));
+    root.child(centred(gui::div().id("xp-nothing").py(18).text_size(14).text_color(ui::text_muted).child(
+        en ? "Nothing matches these filters. Try another topic, country or word."
+           : "Nada com esses filtros. Tente outro tema, país ou palavra.")));
+  }
+  if (!filtered) {
+    root.child(section_heading(en ? "Your communities" : "Suas comunidades"));
+    auto g = grid("xp-mine", cols);
+    for (const auto& c : own) g.child(community_card(c, en, ticking, weak));
+    root.child(std::move(g));
+    auto open_dialog = [weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+      weak.update(app, [&](Shell& sh2, gui::Context<Shell>& c) {
+        if (const auto& fn = shell::routes().open_create_or_join) fn(sh2, c);
+        c.notify();
+      });
+    };
+    root.child(centred(gui::div().flex_row().gap(10).mt(8))
+                   .child(ui::button("x-create", ui::ButtonKind::Light, en ? "Start your own" : "Crie a sua")
+                              .child(ui::icon("plus", ui::on_lime, 15))
+                              .on_click(open_dialog))
+                   .child(ui::button("x-invite", ui::ButtonKind::Outline, en ? "I have an invite" : "Tenho um convite")
+                              .on_click(open_dialog)));
+  }
+  if (auto t = ui::frame_ticker("explore-tick", ticking)) root.child(std::move(*t));
+  return root;
+}
+
+}  // namespace zuna::explorar

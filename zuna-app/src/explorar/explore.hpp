@@ -1,0 +1,39 @@
+// The explore page: the hero, the search box and topic chips that drive the store's directory
+// filter, the community cards (official, discovered, mine) with their join controls, and the
+// create and invite buttons.
+//
+// Thread contract: UI thread. Clicks hold a weak Shell handle.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+#include "zuna-core/src/records/community.hpp"
+
+namespace zuna {
+class Shell;
+class Store;
+}
+
+namespace zuna::explorar {
+
+gui::AnyElement ExplorePage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
+
+// The grid's columns for a window `width` wide (each at least 330 px).
+uint32_t explore_columns(float width);
+
+// Join state of a card: 0 member, 1 open, 2 ask, 3 asked, 4 invite only, 5 subscription,
+// 255 no control.
+inline constexpr uint8_t kNoJoin = 255;
+uint8_t join_state(const Store& store, const records::RelayCommunity& entry);
+// The access pill of a discovered community.
+std::string access_label(std::string_view access, bool english);
+
+// The join control for `state` ("{prefix}-{id}"); a click on it never reaches the card.
+gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, uint8_t state, const std::string& prefix,
+                           bool english);
+
+}  // namespace zuna::explorar

@@ -1,0 +1,179 @@
+#include "zuna-app/src/pages/activity_feed.hpp"
+
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/pages/widgets.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/text.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/feed.hpp"
+#include "zuna-core/src/texts/times.hpp"
+
+namespace zuna::pages {
+
+namespace {
+
+struct Cheer {
+  std::string_view emoji, pt, en;
+};
+constexpr Cheer kCheers[] = {{"👏", "Aplaudir", "Applaud"}, {"🔥", "Fogo", "Fire"},
+                             {"🫡", "Continência", "Salute"}, {"💚", "Carinho", "Love"}};
+
+std::string str(const store::JsonValue& data, std::string_view key) {
+  if (!data.is_object()) return {};
+  auto* v = data.as_object().if_contains(key);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+int64_t num(const store::JsonValue& data, std::string_view key) {
+  if (!data.is_object()) return 0;
+  auto* v = data.as_object().if_contains(key);
+  if (!v) return 0;
+  if (v->is_int64()) return v->as_int64();
+  if (v->is_uint64()) return int64_t(v->as_uint64());
+  return 0;
+}
+
+std::vector<std::string> names(const store::JsonValue& data) {
+  std::vector<std::string> out;
+  if (!data.is_object()) return out;
+  auto* v = data.as_object().if_contains("with");
+  if (!v || !v->is_array()) return out;
+  for (const auto& n : v->as_array())
+    if (n.is_string()) out.emplace_back(n.as_string());
+  return out;
+}
+
+gui::Div strong(std::string t) { return gui::div().font_weight(600).text_color(ui::text_primary).child(std::move(t)); }
+gui::Div muted(std::string t) { return gui::div().text_color(ui::text_muted).whitespace_nowrap().child(std::move(t)); }
+
+// Runs `f` on the store through the Shell's Core at click time.
+template <class F>
+gui::ClickHandler store_click(gui::WeakEntity<Shell> shell, F f) {
+  return [shell, f](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    shell.update(app, [&](Shell& sh, gui::Context<Shell>&) {
+      sh.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
+        f(*k.store);
+        kc.notify();
+      });
+    });
+  };
+}
+
+}  // namespace
+
+std::string feed_sentence(const store::FeedActivity& item, bool en) {
+  const texts::Lang lang = texts::lang_of(en);
+  std::string out = item.user.name + " ";
+  if (item.kind == "session") {
+    const auto with = names(item.data);
+    auto line = texts::names_and_others(num(item.data, "secs"), str(item.data, "room_name"), with, lang);
+    return out + line.lead + line.room + line.tail;
+  }
+  if (item.kind == "community") return out + (en ? "created " : "criou a comunidade ") + str(item.data, "community");
+  return out + texts::reached_milestone(str(item.data, "what"), num(item.data, "n"), str(item.data, "community"), lang);
+}
+
+gui::AnyElement ActivityFeed(const store::FeedActivity& item, int64_t now_ms, const Store& s,
+                             gui::WeakEntity<Shell> shell) {
+  const bool en = s.english;
+  const texts::Lang lang = texts::lang_of(en);
+  const std::string id = item.id;
+  const std::string group = "feed-g-" + id;
+  auto sentence = gui::div().flex_row().flex_wrap().flex_1().min_w(0).text_size(14.5).child(strong(item.user.name)).child(muted(" "));
+  if (item.kind == "session") {
+    const auto with = names(item.data);
+    auto line = texts::names_and_others(num(item.data, "secs"), str(item.data, "room_name"), with, lang);
+    const std::string cid = str(item.data, "cid"), room = str(item.data, "room");
+    sentence.child(muted(line.lead));
+    sentence.child(strong(line.room).id("feed-room-" + id).cursor_pointer().on_click(store_click(shell, [cid, room](Store& st) {
+      st.open_chat(place::Channel{cid, room});
+    })));
+    if (!line.tail.empty()) sentence.child(muted(line.tail));
+  } else if (item.kind == "community") {
+    const std::string cid = str(item.data, "cid");
+    sentence.child(muted(en ? "created " : "criou a comunidade "));
+    sentence.child(strong(str(item.data, "community")).id("feed-c-" + id).cursor_pointer().on_click(
+        store_click(shell, [cid](Store& st) { st.enter_community(cid); })));
+  } else {
+    sentence.child(muted(texts::reached_milestone(str(item.data, "what"), num(item.data, "n"), str(item.data, "community"), lang)));
+  }
+
+  auto bar = gui::div().flex_row().gap(2).opacity(0).group_hover(group, [](gui::StyleEdit& st) { st.opacity(1); });
+  for (const auto& c : kCheers) {
+    const std::string emoji(c.emoji);
+    const bool mine = item.mine && *item.mine == emoji;
+    auto b = gui::div()
+                 .id("cheer-" + id + "-" + emoji)
+                 .size(28)
+                 .rounded_full()
+                 .flex_row()
+                 .items_center()
+                 .justify_center()
+                 .cursor_pointer()
+                 .text_size(15)
+                 .child(emoji)
+                 .on_click(store_click(shell, [id, emoji](Store& st) { st.cheer_feed_item(id, emoji); }));
+    if (mine) b.bg(gui::white().alpha(0.1f));
+    bar.child(ui::tooltip_owned(std::move(b), std::string(en ? c.en : c.pt)));
+  }
+
+  ui::AvatarSpec spec = card_avatar(item.user, 32, false);
+  spec.presence = ui::Presence::None;
+  const std::string user = item.user.id;
+  auto face = gui::div().id("feed-face-" + id).cursor_pointer().flex_none().child(ui::avatar(spec));
+  face.on_click([shell, user](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+    shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+      sh.open_person_profile(user, w, c);
+      c.notify();
+    });
+  });
+
+  auto top = gui::div().flex_row().items_center().gap(12).min_h(52).w_full();
+  top.child(std::move(face)).child(std::move(sentence)).child(std::move(bar));
+  uint64_t total = 0;
+  std::string shown;
+  for (const auto& [emoji, n] : item.cheers) {
+    total += n;
+    if (shown.size() < 12) shown += emoji;
+  }
+  if (total > 0)
+    top.child(gui::div().flex_none().px(8).py(2).rounded_full().bg(gui::white().alpha(0.06f)).text_size(12).child(
+        shown + " " + std::to_string(total)));
+  top.child(gui::div().flex_none().text_size(12).text_color(ui::text_faint).child(
+      item.at >= now_ms ? std::string(en ? "now" : "agora") : texts::relative_time(item.at, now_ms, lang)));
+
+  const bool milestone = item.kind == "milestone";
+  if (!milestone)
+    return gui::div()
+        .id("feed-" + id)
+        .group(group)
+        .px(10)
+        .mx(-10)
+        .rounded(12)
+        .hover([](gui::StyleEdit& st) { st.bg(gui::white().alpha(0.04f)); })
+        .child(std::move(top));
+  auto card = gui::div()
+                  .id("feed-" + id)
+                  .group(group)
+                  .flex_col()
+                  .gap(8)
+                  .p(14)
+                  .my(6)
+                  .rounded(14)
+                  .bg(ui::hover_fill)
+                  .border_1()
+                  .border_color(gui::white().alpha(0.1f))
+                  .child(ui::section_label(en ? "Milestone" : "Marco"))
+                  .child(std::move(top));
+  const bool done = item.mine && *item.mine == "congrats";
+  if (!done)
+    card.child(gui::div().flex_row().child(
+        ui::button("congrats-" + id, ui::ButtonKind::Outline, en ? "Congratulate" : "Dar parabéns")
+            .on_click(store_click(shell, [id](Store& st) { st.cheer_feed_item(id, "congrats"); }))));
+  return card;
+}
+
+}  // namespace zuna::pages

@@ -1,0 +1,20 @@
+// The home page: the hero with the photo of the day and the greeting, the voice, today and busy
+// panels over its lower edge, then the live rooms, the friends' activity, the recent messages,
+// the communities (when nothing else shows) and, on wide windows, the people building now.
+//
+// Thread contract: UI thread. Clicks hold a weak Shell handle; the feed request runs after the
+// frame, never inside the render.
+#pragma once
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+
+namespace zuna {
+class Shell;
+}
+
+namespace zuna::pages {
+
+gui::AnyElement HomePage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
+
+}  // namespace zuna::pages

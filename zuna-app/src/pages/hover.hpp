@@ -1,0 +1,32 @@
+// The hover clock of the rail pages: when each keyed card was last entered or left, and how far
+// its hover animation has run. One table per UI thread.
+//
+// Thread contract: UI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+
+namespace zuna::pages {
+
+struct HoverValue {
+  bool animating = false;
+  float value = 0;
+};
+
+// Records a change of `key`'s hover; the same state again keeps its time.
+void set_hover(std::string_view key, bool hovered);
+// The eased progress towards the key's state over `duration_ms`: rising after an enter, falling
+// after a leave; (false, 0) for a key never hovered.
+HoverValue hover_progress(std::string_view key, uint32_t duration_ms);
+// Empties the table (a new app on this thread).
+void reset_hover();
+
+// Reports the element's hover to the clock and redraws the Shell on a change.
+gui::Div hover_listener(gui::Div element, std::string key);
+
+}  // namespace zuna::pages

@@ -1,0 +1,225 @@
+// The home page on the demo store: its layout numbers, the photo of the day, the live-room
+// tables, the best room, the "new" figure, the recent messages, the feed request and the side
+// column, plus the hover clock and the feed sentences the page draws.
+#include <gtest/gtest.h>
+
+#include "gui/src/window.hpp"
+#include "zuna-app/src/pages/activity_feed.hpp"
+#include "zuna-app/src/pages/home_model.hpp"
+#include "zuna-app/src/pages/hover.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+using demo::Demo;
+
+bool has(Demo& d, const std::string& id) {
+  d.window->draw_if_needed();
+  return d.window->bounds(id).has_value();
+}
+
+// The voice rooms of the demo's second community.
+std::vector<std::string> voice_rooms(const Store& s) {
+  std::vector<std::string> out;
+  for (const auto& cat : s.communities.at(1).categories)
+    for (const auto& ch : cat.channels)
+      if (ch.voice) out.push_back(ch.id);
+  return out;
+}
+
+void in_room(Store& s, const std::string& room, std::initializer_list<const char*> people) {
+  for (const char* p : people) s.frames.voice[room][p] = {};
+}
+
+TEST(HomeLayout, WidthsGiveTheColumnsAndTheSideColumn) {
+  struct Case {
+    float w;
+    float main, pad;
+    uint32_t cols;
+    bool wide;
+  };
+  const Case cases[] = {
+      {1400, 1315, 98, 2, true},
+      {1181, 1096, 40, 2, true},
+      {1180, 1095, 40, 3, false},
+      {300, 320, 32, 1, false},
+  };
+  for (const auto& c : cases) {
+    const auto m = pages::home_metrics(c.w);
+    EXPECT_FLOAT_EQ(m.main, c.main) << c.w;
+    EXPECT_NEAR(m.pad, c.pad, 0.01f) << c.w;
+    EXPECT_EQ(m.cols, c.cols) << c.w;
+    EXPECT_EQ(m.wide, c.wide) << c.w;
+  }
+  EXPECT_EQ(pages::photo_of_day(1), "lineup-wall");
+  EXPECT_EQ(pages::photo_of_day(8), "earth-sp-night");
+  EXPECT_EQ(pages::photo_of_day(9), "lineup-wall");
+}
+
+TEST(HomeRooms, TheListMergesBothTablesAndLeavesDirectCallsOut) {
+  Demo d;
+  d.update([](Store& s) {
+    s.frames.voice.clear();
+    s.frames.voice_counts.clear();
+    in_room(s, "c/a", {"u1", "u2"});
+    in_room(s, "call:x", {"u1", "u2", "u3", "u4"});
+    s.frames.voice_counts = {{"c/a", 9}, {"c/b", 3}, {"c/z", 0}, {"call:y", 5}};
+  });
+  const auto list = pages::room_list(d.store());
+  const std::vector<std::pair<std::string, uint64_t>> want{{"call:y", 5}, {"c/b", 3}, {"c/a", 2}};
+  EXPECT_EQ(list, want) << "the participant count wins; only the count table is taken without the call test";
+}
+
+TEST(HomeRooms, TheBestRoomHasMostFriendsThenMostPeopleAndNeverMyRoom) {
+  Demo d;
+  const auto rooms = voice_rooms(d.store());
+  ASSERT_GE(rooms.size(), 2u);
+  const std::string a = rooms[0], b = rooms[1];
+  d.update([&](Store& s) {
+    s.frames.voice.clear();
+    s.frames.voice_counts.clear();
+    s.frames.friends = {{"f1", "accepted", {}}, {"f2", "accepted", {}}, {"f3", "incoming", {}}};
+    in_room(s, a, {"f1", "x1", "x2"});
+    in_room(s, b, {"f1", "f2", "x3"});
+    in_room(s, "elsewhere/voice", {"f1", "f2", "f3", "x9"});
+  });
+  const auto friends = pages::friend_set(d.store());
+  EXPECT_EQ(pages::best_room(d.store(), pages::room_list(d.store()), friends), b) << "two friends beat one";
+  d.update([&](Store& s) { s.frames.voice[b].erase("f2"); in_room(s, a, {"x4"}); });
+  EXPECT_EQ(pages::best_room(d.store(), pages::room_list(d.store()), friends), a) << "equal friends: more people";
+  d.update([&](Store& s) { s.voice_session = store::VoiceSession{.channel = a}; });
+  EXPECT_EQ(pages::best_room(d.store(), pages::room_list(d.store()), friends), b) << "my own room is never offered";
+  d.update([&](Store& s) {
+    s.frames.voice.erase(b);
+    s.place = place::Home{};
+  });
+  d.advance(1200ms);
+  EXPECT_TRUE(has(d, "home-call")) << "only my room has people: the empty view";
+  EXPECT_FALSE(has(d, "home-join"));
+}
+
+TEST(HomeToday, TheNewFigureSumsCommunityChannelsIn64Bits) {
+  Demo d;
+  d.update([](Store& s) {
+    s.unread = {{"c/a", 5}, {"c/b", 3}, {"dm:x", 7}, {"call:y", 2}};
+    s.frames.more.clear();
+  });
+  auto f = pages::new_figure(d.store());
+  EXPECT_EQ(f.total, 8u);
+  EXPECT_FALSE(f.capped);
+  d.update([](Store& s) { s.frames.more.insert("c/b"); });
+  EXPECT_TRUE(pages::new_figure(d.store()).capped);
+  d.update([](Store& s) { s.unread = {{"c/a", UINT32_MAX}, {"c/b", UINT32_MAX}}; });
+  EXPECT_EQ(pages::new_figure(d.store()).total, 2ull * UINT32_MAX) << "no 32-bit wrap";
+}
+
+TEST(HomeRecent, CutoffPerChannelThreeEachSevenInAllOwnSkipped) {
+  Demo d;
+  const auto& c = d.store().communities.at(1);
+  std::vector<std::string> text_channels;
+  for (const auto& cat : c.categories)
+    for (const auto& ch : cat.channels)
+      if (!ch.voice) text_channels.push_back(ch.id);
+  ASSERT_GE(text_channels.size(), 3u);
+  const int64_t now = d.store().clock().wall_ms();
+  const std::string me = d.store().my_id();
+  d.update([&](Store& s) {
+    s.messages.clear();
+    s.read_marks.clear();
+    auto add = [&](const std::string& ch, const std::string& id, const std::string& author, int64_t age_ms) {
+      records::Msg m;
+      m.id = id;
+      m.author = author;
+      m.text = "oi";
+      m.at = now - age_ms;
+      s.messages[ch].push_back(m);
+    };
+    add(text_channels[0], "old", "u1", 25 * 3'600'000LL);
+    add(text_channels[0], "new", "u1", 23 * 3'600'000LL);
+    for (int i = 0; i < 5; ++i) add(text_channels[1], "b" + std::to_string(i), "u2", 60'000 * (10 - i));
+    add(text_channels[1], "mine", me, 1'000);
+    for (int i = 0; i < 4; ++i) add(text_channels[2], "c" + std::to_string(i), "u3", 30'000 * (10 - i));
+    add("dm:x", "dm", "u4", 1'000);
+  });
+  const auto list = pages::recent_list(d.store(), now);
+  ASSERT_EQ(list.size(), 7u);
+  std::set<std::string> ids;
+  for (const auto& r : list) ids.insert(r.msg.id);
+  EXPECT_FALSE(ids.contains("old")) << "older than 24 h on a never-read channel";
+  EXPECT_FALSE(ids.contains("mine"));
+  EXPECT_FALSE(ids.contains("b0")) << "three newest per channel";
+  EXPECT_TRUE(ids.contains("b4"));
+  for (size_t i = 1; i < list.size(); ++i) EXPECT_GE(list[i - 1].msg.at, list[i].msg.at);
+}
+
+TEST(HomePage, AsksForTheFeedOnceAndShowsTheSideColumnOnlyWhenWide) {
+  Demo d;
+  d.update([](Store& s) {
+    s.account.session_state = account::SessionState::signed_in;
+    s.account.account_value = boost::json::object{{"id", s.my_id()}};
+    s.account.account = records::Account{};
+    records::LiveUser u;
+    u.id = "b1";
+    u.name = "Bruna";
+    u.building = "um sintetizador";
+    s.frames.presence["b1"] = u;
+    s.place = place::Home{};
+  });
+  const size_t before = d.sent_of("feed:get");
+  d.advance(1200ms);
+  d.advance(500ms);
+  EXPECT_EQ(d.sent_of("feed:get"), before + 1);
+  EXPECT_TRUE(has(d, "home"));
+  EXPECT_TRUE(has(d, "home-side"));
+  EXPECT_TRUE(has(d, "builder-b1"));
+  d.window->window().set_test_size({1180, 900}, 1);
+  d.advance(300ms);
+  EXPECT_FALSE(has(d, "home-side")) << "no side column at 1180 px";
+  EXPECT_EQ(d.sent_of("feed:get"), before + 1) << "not asked again";
+}
+
+TEST(HoverClock, ProgressRisesAndFallsFromTheLastChange) {
+  Demo d;
+  pages::reset_hover();
+  EXPECT_FALSE(pages::hover_progress("k", 300).animating);
+  EXPECT_EQ(pages::hover_progress("k", 300).value, 0.f);
+  ASSERT_EQ(gui::App::current(), &d.app);
+  pages::set_hover("k", true);
+  d.app.advance_clock(100ms);
+  pages::set_hover("k", true);  // the same state keeps its time
+  const float mid = pages::hover_progress("k", 300).value;
+  EXPECT_GT(mid, 0.f);
+  EXPECT_LT(mid, 1.f);
+  d.app.advance_clock(300ms);
+  EXPECT_EQ(pages::hover_progress("k", 300).value, 1.f);
+  EXPECT_FALSE(pages::hover_progress("k", 300).animating);
+  pages::set_hover("k", false);
+  EXPECT_EQ(pages::hover_progress("k", 300).value, 1.f) << "a leave starts from the top";
+  d.app.advance_clock(300ms);
+  EXPECT_EQ(pages::hover_progress("k", 300).value, 0.f);
+}
+
+TEST(ActivityFeedCard, SentencesPerKind) {
+  auto item = [](std::string kind, boost::json::value data) {
+    store::FeedActivity a;
+    a.user.name = "Ana";
+    a.kind = std::move(kind);
+    a.data = std::move(data);
+    return a;
+  };
+  EXPECT_EQ(pages::feed_sentence(item("community", {{"community", "Forró"}, {"cid", "c"}}), false),
+            "Ana criou a comunidade Forró");
+  EXPECT_EQ(pages::feed_sentence(item("community", {{"community", "Forró"}}), true), "Ana created Forró");
+  const std::string session = pages::feed_sentence(
+      item("session", {{"secs", 600}, {"room_name", "Sala"}, {"with", boost::json::array{"Bia", 3, "Caio"}}}), true);
+  EXPECT_NE(session.find("Sala"), std::string::npos) << session;
+  EXPECT_NE(session.find("Bia and Caio"), std::string::npos) << session << " (non-strings skipped)";
+  EXPECT_EQ(pages::feed_sentence(item("milestone", {{"what", "hours"}, {"n", 10}}), false).rfind("Ana ", 0), 0u);
+  EXPECT_EQ(pages::feed_sentence(item("session", "not an object"), true).rfind("Ana ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace zuna
