@@ -15,10 +15,10 @@ gui::AnyElement showcase_card(Shell& shell, gui::Window&, gui::Context<Shell>& c
   std::optional<records::Github> github;
   if (auto sum = modals::profile_summary(st, me)) github = sum->first.github;
   auto weak = cx.weak_entity();
-  images::Cache* cache = shell.root.avatar_cache.get();
+  images::Cache* cache = shell.root.avatar_cache.cache.get();
   social::ImageOf image_of = [&app, cache, weak](const std::string& url) -> std::shared_ptr<gui::ImageData> {
     if (!cache) return nullptr;
-    return images::fetch_and_show(app, *cache, url, weak, [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache; });
+    return images::fetch_and_show(app, *cache, url, weak, [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache.cache; });
   };
   auto card = gui::div().id("pg-showcase").flex_col().p(gui::px(16)).rounded(16).bg(gui::rgb(0x151514)).border_1()
                   .border_color(gui::white().alpha(0.06f));

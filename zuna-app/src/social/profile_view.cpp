@@ -360,10 +360,10 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   // GitHub.
   std::optional<records::Github> github;
   if (auto sum = modals::profile_summary(st, user); sum && !sum->first.privado) github = sum->first.github;
-  images::Cache* cache = shell.root.avatar_cache.get();
+  images::Cache* cache = shell.root.avatar_cache.cache.get();
   ImageOf image_of = [&app, cache, weak](const std::string& url) -> std::shared_ptr<gui::ImageData> {
     if (!cache) return nullptr;
-    return images::fetch_and_show(app, *cache, url, weak, [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache; });
+    return images::fetch_and_show(app, *cache, url, weak, [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache.cache; });
   };
   if (auto gh = GithubCardSettings(image_of, github, own, st.ranking_state.github, github_picking(), en, weak))
     header.child(std::move(*gh));
