@@ -392,6 +392,32 @@ void Window::request_animation_frame() {
   refresh();
 }
 
+void Window::request_paint_frame() {
+  if (canvas_depth_ > 0) canvas_wants_frame_ = true;
+  else request_animation_frame();
+}
+
+void Window::end_canvas_paint(Element* e, size_t first, bool visible, bool outer_wanted) {
+  --canvas_depth_;
+  bool wanted = std::exchange(canvas_wants_frame_, outer_wanted);
+  if (!wanted || !visible) return;
+  paint_anims_.push_back({e, first, scene_.size()});
+  if (!paint_pending_) {
+    paint_pending_ = true;
+    if (native_ && native_->isExposed() && !in_frame_) native_->requestUpdate();
+  }
+}
+
+bool Window::in_view(Bounds b) const {
+  Size vp = viewport_size();
+  Bounds area{{0, 0}, vp};
+  if (!clips_.empty()) area = area.intersect(clips_.back());
+  if (area.empty()) return false;
+  // Touching counts: empty boxes (frame tickers) inside the area are in view.
+  return b.left() <= area.right() && b.right() >= area.left() && b.top() <= area.bottom() &&
+         b.bottom() >= area.top();
+}
+
 void Window::on_next_frame(std::function<void(Window&, App&)> fn) {
   next_frame_.push_back(std::move(fn));
   refresh();
@@ -556,7 +582,16 @@ std::shared_ptr<const QImage> Window::svg_image(const std::string& path, Size px
 // Frames
 
 void Window::build_frame() {
+  Size vp0 = viewport_size();
+  float s0 = scale_factor();
+  QSize px0(std::max(1, int(std::ceil(vp0.width * s0))), std::max(1, int(std::ceil(vp0.height * s0))));
+  if (!dirty_ && paint_pending_ && image_.size() == px0 && s0 == drawn_scale_) {
+    paint_frame();
+    return;
+  }
   ++frame_;
+  paint_anims_.clear();
+  paint_pending_ = false;
   // Elements that ask for another frame while this one is built (a size that changed, a
   // scroll that follows a caret) get it.
   in_frame_ = true;
@@ -639,23 +674,10 @@ void Window::build_frame() {
   std::erase_if(images_, [&](const auto& kv) { return kv.second.used + 1 < frame_; });
   text_system().end_frame();
 
-  // Rasterise.
-  float scale = scale_factor();
-  QSize px(std::max(1, int(std::ceil(vp.width * scale))), std::max(1, int(std::ceil(vp.height * scale))));
-  bool full = image_.size() != px || scale != drawn_scale_ || !damage_tracking_;
-  if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
-  image_.setDevicePixelRatio(1);
-  if (rasterize_) {
-    std::vector<DamageKey> keys = damage_keys(scene_, scale, px);
-    last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
-    if (full) renderer_->draw(scene_, image_, scale, options_.background);
-    else renderer_->draw_damage(scene_, image_, scale, options_.background, last_damage_, keys);
-    for (const QRect& r : last_damage_) unpresented_ += r;
-    drawn_keys_ = std::move(keys);
-    drawn_scale_ = scale;
-  }
+  rasterize_scene();
   in_frame_ = false;
   dirty_ = refresh_after_frame_;
+  if (paint_pending_ && native_ && native_->isExposed()) native_->requestUpdate();
 
   // The new hit areas may put something else under a pointer that did not move.
   std::unordered_set<uint64_t> before = hovered_;
@@ -678,20 +700,67 @@ void Window::build_frame() {
   if (anim) refresh();
 }
 
+// Only canvases' pixels changed: their paint runs again and its primitives replace the old
+// ones in place; the rest of the scene is moved over from the last frame. The old scene keeps
+// the replaced primitives alive while the damage keys are compared (they name text and images
+// by address).
+void Window::paint_frame() {
+  ++paint_frames_;
+  in_frame_ = true;
+  refresh_after_frame_ = false;
+  std::vector<PaintAnimation> anims = std::move(paint_anims_);
+  paint_anims_.clear();
+  paint_pending_ = false;
+  std::swap(prev_scene_, scene_);
+  scene_.clear();
+  std::vector<Primitive>& old = prev_scene_.mutable_primitives();
+  size_t at = 0;
+  app_.batch([&](App&) {
+    for (const PaintAnimation& a : anims) {
+      for (; at < a.first; ++at) scene_.push(std::move(old[at]));
+      a.element->paint(*this);
+      at = a.last;
+    }
+  });
+  for (; at < old.size(); ++at) scene_.push(std::move(old[at]));
+  rasterize_scene();
+  in_frame_ = false;
+  dirty_ = refresh_after_frame_;
+  if (paint_pending_ && native_ && native_->isExposed()) native_->requestUpdate();
+}
+
+void Window::rasterize_scene() {
+  Size vp = viewport_size();
+  float scale = scale_factor();
+  QSize px(std::max(1, int(std::ceil(vp.width * scale))), std::max(1, int(std::ceil(vp.height * scale))));
+  bool full = image_.size() != px || scale != drawn_scale_ || !damage_tracking_;
+  if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+  image_.setDevicePixelRatio(1);
+  if (rasterize_) {
+    std::vector<DamageKey> keys = damage_keys(scene_, scale, px);
+    last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
+    if (full) renderer_->draw(scene_, image_, scale, options_.background);
+    else renderer_->draw_damage(scene_, image_, scale, options_.background, last_damage_, keys);
+    for (const QRect& r : last_damage_) unpresented_ += r;
+    drawn_keys_ = std::move(keys);
+    drawn_scale_ = scale;
+  }
+}
+
 void Window::draw() {
   dirty_ = true;
   build_frame();
 }
 
 bool Window::draw_if_needed() {
-  if (!dirty_) return false;
+  if (!dirty_ && !paint_pending_) return false;
   build_frame();
   return true;
 }
 
 void Window::present() {
   if (!native_->isExposed() || !backing_) return;
-  if (dirty_) build_frame();
+  if (dirty_ || paint_pending_) build_frame();
   QSize sz = native_->size();
   if (backing_->size() != sz) unpresented_ = image_.rect();
   backing_->resize(sz);

@@ -138,8 +138,16 @@ class Window {
   // Frames.
   void refresh();
   void request_animation_frame();
+  // Called from a canvas's paint: its pixels change with time but its layout does not. The next
+  // frame re-runs only the paint of such canvases and puts their primitives in place of the
+  // old ones in the kept scene (no render, layout or prepaint), so a spinner costs about its
+  // own pixels. A canvas outside the visible area asks for nothing; outside a canvas's paint
+  // this is request_animation_frame.
+  void request_paint_frame();
   void on_next_frame(std::function<void(Window&, App&)> fn);
-  bool needs_frame() const { return dirty_; }
+  bool needs_frame() const { return dirty_ || paint_pending_; }
+  // Frames that only repainted canvases (see request_paint_frame); not in frame_count().
+  uint64_t paint_frame_count() const { return paint_frames_; }
   // Renders the frame now when something asked for one; returns whether it drew.
   bool draw_if_needed();
   // Always renders a frame into the window's image.
@@ -224,6 +232,15 @@ class Window {
   std::shared_ptr<const QImage> svg_image(const std::string& path, Size px_size, Hsla tint);
   void note_layout_id(LayoutId) {}
   // Queues an element to be prepainted and painted after the main tree.
+  // Whether a box (even an empty one) touches the visible area: the viewport cut to the
+  // current clip. Prepaint only.
+  bool in_view(Bounds b) const;
+  // A canvas's paint runs between these; `visible` comes from its prepaint.
+  bool begin_canvas_paint() {
+    ++canvas_depth_;
+    return std::exchange(canvas_wants_frame_, false);
+  }
+  void end_canvas_paint(Element* e, size_t first, bool visible, bool outer_wanted);
   void defer_element(Element* e, Point origin, int priority) {
     deferred_.push_back({priority, deferred_.size(), e, origin});
   }
@@ -266,6 +283,8 @@ class Window {
   void entity_notified(EntityId id);
   void clock_advanced();
   void build_frame();
+  void paint_frame();
+  void rasterize_scene();
   std::vector<size_t> hit_test(Point p) const;
   void update_hover(bool dispatch_hover_events);
   void present();
@@ -293,6 +312,15 @@ class Window {
   bool dirty_ = true;
   bool in_frame_ = false, refresh_after_frame_ = false;
   bool animation_requested_ = false;
+  // Canvases that asked for paint frames, with their primitives' range in scene_.
+  struct PaintAnimation {
+    Element* element;
+    size_t first, last;
+  };
+  std::vector<PaintAnimation> paint_anims_;
+  bool paint_pending_ = false, canvas_wants_frame_ = false;
+  int canvas_depth_ = 0;
+  uint64_t paint_frames_ = 0;
   std::vector<std::function<void(Window&, App&)>> next_frame_;
   std::unordered_set<EntityId> reads_;
 
@@ -400,12 +428,17 @@ template <class S>
 void Canvas<S>::prepaint(Window& w, Point origin) {
   Bounds b = w.layout_engine().bounds(lid_);
   bounds_ = {origin + b.origin, b.size};
+  visible_ = w.in_view(bounds_);
   state_.emplace(pre_(bounds_, w, w.app()));
 }
 
 template <class S>
 void Canvas<S>::paint(Window& w) {
-  if (state_) paint_(bounds_, *state_, w, w.app());
+  if (!state_) return;
+  size_t first = w.scene().size();
+  bool outer = w.begin_canvas_paint();
+  paint_(bounds_, *state_, w, w.app());
+  w.end_canvas_paint(this, first, visible_, outer);
 }
 
 }  // namespace gui
