@@ -15,9 +15,13 @@
 #include <QSvgRenderer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QSurfaceFormat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "gui/src/assets.hpp"
+#include "gui/src/gl_renderer.hpp"
 #include "gui/src/renderer.hpp"
 
 namespace gui {
@@ -260,7 +264,7 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
   }
   if (!o.app_id.empty()) QGuiApplication::setDesktopFileName(QString::fromStdString(o.app_id));
   if (o.show) {
-    backing_ = std::make_unique<QBackingStore>(native_.get());
+    start_presenting();
     native_->show();
     if (o.focus) native_->requestActivate();
   }
@@ -272,6 +276,7 @@ Window::~Window() {
   tree_ = {};
   previous_tree_ = {};
   backing_.reset();
+  gl_.reset();
   native_.reset();
 }
 
@@ -371,7 +376,78 @@ void Window::hide() {
 }
 
 void Window::show() {
-  if (native_) native_->show();
+  if (!native_) return;
+  start_presenting();
+  native_->show();
+}
+
+// OpenGL unless ZUNA_RENDERER=raster or no 3.3 context can be made on this platform (the
+// offscreen one has none without a display); ZUNA_RENDERER=gl says why on stderr.
+void Window::start_presenting() {
+  if (backing_ || gl_) return;
+  const char* env = std::getenv("ZUNA_RENDERER");
+  std::string mode = env ? env : "";
+  if (mode != "raster" && !native_->handle()) {
+    native_->setSurfaceType(QSurface::OpenGLSurface);
+    QSurfaceFormat f = native_->format();
+    f.setVersion(3, 3);
+    f.setProfile(QSurfaceFormat::CoreProfile);
+    native_->setFormat(f);
+    native_->create();
+    gl_ = GlRenderer::create(native_.get(), &renderer_note_);
+    if (!gl_) {
+      native_->destroy();
+      native_->setSurfaceType(QSurface::RasterSurface);
+      if (mode == "gl") std::fprintf(stderr, "ZUNA_RENDERER=gl: %s; drawing with the raster renderer\n", renderer_note_.c_str());
+    }
+  } else if (mode == "raster") {
+    renderer_note_ = "ZUNA_RENDERER=raster";
+  }
+  if (gl_) {
+    renderer_note_.clear();
+    gl_stale_ = true;
+    gl_damage_.assign(1, QRect(QPoint(0, 0), image_.size()));
+  } else {
+    backing_ = std::make_unique<QBackingStore>(native_.get());
+  }
+}
+
+const QImage& Window::frame_image() const {
+  if (gl_ && !gl_read_) {
+    auto* self = const_cast<Window*>(this);
+    if (gl_stale_) {
+      self->gl_->draw(scene_, image_.size(), drawn_scale_, options_.background, gl_damage_, drawn_keys_);
+      self->gl_damage_.clear();
+      self->gl_stale_ = false;
+    }
+    QImage img = self->gl_->read_frame();
+    if (!img.isNull()) image_ = std::move(img);
+    gl_read_ = true;
+  }
+  return image_;
+}
+
+void Window::present_gl() {
+  if (gl_stale_ || !gl_damage_.empty()) {
+    gl_->draw(scene_, image_.size(), drawn_scale_, options_.background, gl_damage_, drawn_keys_);
+    gl_damage_.clear();
+    gl_stale_ = false;
+    gl_read_ = false;
+    if (!gl_->ok()) {
+      // The context is gone and cannot be made again: carry on with the raster renderer.
+      gl_.reset();
+      renderer_note_ = "the OpenGL context was lost and could not be made again";
+      native_->destroy();
+      native_->setSurfaceType(QSurface::RasterSurface);
+      backing_ = std::make_unique<QBackingStore>(native_.get());
+      native_->show();
+      drawn_scale_ = 0;  // the next frame rasterises all
+      refresh();
+      return;
+    }
+  }
+  gl_->present();
+  unpresented_ = QRegion();
 }
 
 bool Window::visible() const { return native_ && native_->isVisible(); }
@@ -739,7 +815,15 @@ void Window::rasterize_scene() {
   if (rasterize_) {
     std::vector<DamageKey> keys = damage_keys(scene_, scale, px);
     last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
-    if (full) renderer_->draw(scene_, image_, scale, options_.background);
+    if (gl_) {
+      // The GPU draws at present time (or when the image is read).
+      if (!last_damage_.empty()) {
+        gl_stale_ = true;
+        gl_read_ = false;
+        gl_damage_.insert(gl_damage_.end(), last_damage_.begin(), last_damage_.end());
+        if (gl_damage_.size() > 8) gl_damage_.assign(1, image_.rect());
+      }
+    } else if (full) renderer_->draw(scene_, image_, scale, options_.background);
     else renderer_->draw_damage(scene_, image_, scale, options_.background, last_damage_, keys);
     for (const QRect& r : last_damage_) unpresented_ += r;
     drawn_keys_ = std::move(keys);
@@ -759,8 +843,14 @@ bool Window::draw_if_needed() {
 }
 
 void Window::present() {
-  if (!native_->isExposed() || !backing_) return;
+  if (!native_->isExposed()) return;
+  start_presenting();
   if (dirty_ || paint_pending_) build_frame();
+  if (gl_) {
+    present_gl();
+    return;
+  }
+  if (!backing_) return;
   QSize sz = native_->size();
   if (backing_->size() != sz) unpresented_ = image_.rect();
   backing_->resize(sz);

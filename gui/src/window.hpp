@@ -41,6 +41,7 @@ class QBackingStore;
 namespace gui {
 
 class QPainterRenderer;
+class GlRenderer;
 class NativeWindow;
 
 enum class WindowKind : uint8_t { Normal, Popup, Overlay };
@@ -152,7 +153,12 @@ class Window {
   bool draw_if_needed();
   // Always renders a frame into the window's image.
   void draw();
-  const QImage& frame_image() const { return image_; }
+  // The last frame (read back from the GPU when the window draws with OpenGL).
+  const QImage& frame_image() const;
+  // "gl" or "raster": what draws the window's frames once it is shown. `renderer_note` says
+  // why OpenGL was not used (empty when it is, or was never tried).
+  std::string renderer() const { return gl_ ? "gl" : "raster"; }
+  const std::string& renderer_note() const { return renderer_note_; }
   // Device rectangles the last frame repainted (the whole image after a resize or rescale).
   const std::vector<QRect>& last_damage() const { return last_damage_; }
   // Off: every frame repaints the whole image (for comparisons).
@@ -298,11 +304,18 @@ class Window {
   std::unique_ptr<NativeWindow> native_;
   std::unique_ptr<QBackingStore> backing_;
   std::unique_ptr<QPainterRenderer> renderer_;
+  std::unique_ptr<GlRenderer> gl_;
+  std::string renderer_note_;
+  bool gl_stale_ = false;         // a frame was built that the GPU has not drawn yet
+  mutable bool gl_read_ = true;   // image_ holds the GPU's last frame
+  std::vector<QRect> gl_damage_;  // device rectangles the GPU has not drawn yet
+  void start_presenting();
+  void present_gl();
   AnyView root_;
   AnyElement tree_, previous_tree_;
   LayoutEngine layout_;
   Scene scene_, prev_scene_;
-  QImage image_;
+  mutable QImage image_;
   std::vector<DamageKey> drawn_keys_;  // of the frame in image_
   float drawn_scale_ = 0;
   std::vector<QRect> last_damage_;
