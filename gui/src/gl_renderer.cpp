@@ -229,9 +229,12 @@ struct GlRenderer::Impl {
 
   void drop_gl_objects() {
     // A lost context took its objects with it; a live one deletes them first.
-    if (ctx && ctx->isValid() && ctx->makeCurrent(surface))
+    if (ctx && ctx->isValid() && ctx->makeCurrent(surface)) {
       for (auto& [k, t] : textures) f->glDeleteTextures(1, &t.id);
+      for (auto& [k, b] : blurs) f->glDeleteTextures(1, &b.tex);
+    }
     textures.clear();
+    blurs.clear();
     texture_bytes = 0;
     layer_pool.clear();
     frame.reset();
@@ -448,11 +451,38 @@ struct GlRenderer::Impl {
                  float(i.rotation_deg * M_PI / 180.0), uv);
   }
 
-  void draw_backdrop(const BackdropBlurPrim& b) {
+  // Blurred copies by damage key (see renderer.hpp: a pass that does not hold the whole source
+  // draws the copy).
+  struct KeptBlur {
+    GLuint tex = 0;
+    QRect src;
+  };
+  std::unordered_map<uint64_t, KeptBlur> blurs;
+
+  void keep_blurs(const std::vector<DamageKey>& keys) {
+    std::unordered_map<uint64_t, uint64_t> seen;
+    std::unordered_map<uint64_t, KeptBlur> live;
+    for (const DamageKey& k : keys) {
+      if (k.source.isEmpty()) continue;
+      uint64_t id = k.hash + 0x9e3779b97f4a7c15ULL * seen[k.hash]++;
+      auto it = blurs.find(id);
+      if (it != blurs.end()) live[id] = it->second, blurs.erase(it);
+    }
+    for (auto& [k, b] : blurs) f->glDeleteTextures(1, &b.tex);
+    blurs = std::move(live);
+  }
+
+  void draw_backdrop(const BackdropBlurPrim& b, uint64_t key) {
     QRectF dev = devrect(b.bounds, scale);
     int pad = int(std::ceil(b.radius * scale));
     QRect src = dev.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(QRect(QPoint(0, 0), px));
     if (src.isEmpty()) return;
+    bool fresh = region.contains(src);
+    auto kept = key ? blurs.find(key) : blurs.end();
+    if (!fresh && kept != blurs.end() && kept->second.src == src) {
+      draw_texture(kept->second.tex, QRectF(src), 1, false, &b.bounds, &b.radii, 0, {0, 0, 1, 1});
+      return;
+    }
     QImage piece(src.size(), QImage::Format_RGBA8888_Premultiplied);
     f->glReadPixels(src.x(), px.height() - src.y() - src.height(), src.width(), src.height(), GL_RGBA, GL_UNSIGNED_BYTE,
                     piece.bits());
@@ -468,7 +498,16 @@ struct GlRenderer::Impl {
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     draw_texture(id, QRectF(src), 1, false, &b.bounds, &b.radii, 0, {0, 0, 1, 1});
-    forget(textures.find(0));
+    auto up = textures.find(0);
+    if (fresh && key) {
+      // The texture becomes the kept copy.
+      if (kept != blurs.end()) f->glDeleteTextures(1, &kept->second.tex);
+      blurs[key] = {id, src};
+      texture_bytes -= up->second.bytes;
+      textures.erase(up);
+    } else {
+      forget(up);
+    }
   }
 
   void forget(std::unordered_map<uint64_t, Tex>::iterator it) {
@@ -534,6 +573,7 @@ struct GlRenderer::Impl {
     vao->bind();
     apply_clip();
     const auto& prims = scene.primitives();
+    std::unordered_map<uint64_t, uint64_t> blur_seen;
     for (size_t ix = 0; ix < prims.size(); ++ix) {
       const Primitive& prim = prims[ix];
       static_assert(std::is_same_v<std::variant_alternative_t<5, Primitive>, BackdropBlurPrim>);
@@ -555,7 +595,12 @@ struct GlRenderer::Impl {
             } else if constexpr (std::is_same_v<T, ImagePrim>) {
               draw_image(v);
             } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
-              draw_backdrop(v);
+              uint64_t key = 0;
+              if (ix < keys.size()) {
+                uint64_t h = keys[ix].hash;
+                key = h + 0x9e3779b97f4a7c15ULL * blur_seen[h]++;
+              }
+              draw_backdrop(v, key);
             } else if constexpr (std::is_same_v<T, ClipPush>) {
               push_clip(v);
             } else if constexpr (std::is_same_v<T, ClipPop>) {
@@ -616,6 +661,7 @@ GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GlRenderer::~GlRenderer() {
   if (impl_->ctx && impl_->ctx->makeCurrent(impl_->surface)) {
     for (auto& [k, t] : impl_->textures) impl_->f->glDeleteTextures(1, &t.id);
+    for (auto& [k, b] : impl_->blurs) impl_->f->glDeleteTextures(1, &b.tex);
     impl_->textures.clear();
     impl_->layer_pool.clear();
     impl_->frame.reset();
@@ -650,16 +696,19 @@ bool GlRenderer::draw(const Scene& scene, QSize px, float scale, Hsla background
     m.frame = std::make_unique<QOpenGLFramebufferObject>(px);
     m.layer_pool.clear();
   }
-  static const std::vector<DamageKey> none;
+  std::vector<DamageKey> own;
+  const std::vector<DamageKey>* k = &keys;
+  if (keys.size() != scene.size()) k = &(own = damage_keys(scene, scale, px));
   if (full) {
     m.region = QRect(QPoint(0, 0), px);
-    m.paint(scene, background, none);
+    m.paint(scene, background, *k);
   } else {
     for (const QRect& r : damage) {
       m.region = r.intersected(QRect(QPoint(0, 0), px));
-      if (!m.region.isEmpty()) m.paint(scene, background, keys);
+      if (!m.region.isEmpty()) m.paint(scene, background, *k);
     }
   }
+  m.keep_blurs(*k);
   m.evict();
   return full;
 }

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "gui/src/text.hpp"
@@ -105,17 +106,31 @@ void blur_image(QImage& img, float radius) {
   for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), &b[size_t(y) * w], size_t(w) * 4);
 }
 
-void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsla background) {
+void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsla background,
+                            const std::vector<DamageKey>* keys) {
   ++frame_;
-  paint(scene, target, scale, background, nullptr, nullptr);
+  paint(scene, target, scale, background, nullptr, keys && keys->size() == scene.size() ? keys : nullptr);
+  if (keys) keep_blurs(*keys);
+  else blurs_.clear();
   evict();
 }
 
-void QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float scale, Hsla background,
+bool QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float scale, Hsla background,
                                    const std::vector<QRect>& damage, const std::vector<DamageKey>& keys) {
   ++frame_;
+  missed_blur_ = false;
   for (const QRect& r : damage) paint(scene, target, scale, background, &r, keys.size() == scene.size() ? &keys : nullptr);
+  keep_blurs(keys);
   evict();
+  return !missed_blur_;
+}
+
+void QPainterRenderer::keep_blurs(const std::vector<DamageKey>& keys) {
+  std::unordered_set<uint64_t> live;
+  std::unordered_map<uint64_t, uint64_t> seen;
+  for (const DamageKey& k : keys)
+    if (!k.source.isEmpty()) live.insert(k.hash + 0x9e3779b97f4a7c15ULL * seen[k.hash]++);
+  std::erase_if(blurs_, [&](const auto& kv) { return !live.count(kv.first); });
 }
 
 void QPainterRenderer::release(qint64 cache_key) {
@@ -166,10 +181,11 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
   }
   setup(*p);
   const auto& prims = scene.primitives();
+  std::unordered_map<uint64_t, uint64_t> blur_seen;  // identical blurs: one kept copy each
   for (size_t ix = 0; ix < prims.size(); ++ix) {
     const Primitive& prim = prims[ix];
     // Outside the repainted region nothing but the clip and layer markers matters.
-    if (keys && prim.index() < 6 && !(*keys)[ix].rect.intersects(*region)) continue;
+    if (keys && region && prim.index() < 6 && !(*keys)[ix].rect.intersects(*region)) continue;
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -190,7 +206,12 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
               p->strokePath(v.path, pen);
             }
           } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
-            draw_backdrop(*p, *surface, v, scale);
+            uint64_t key = 0;
+            if (keys) {
+              uint64_t h = (*keys)[ix].hash;
+              key = h + 0x9e3779b97f4a7c15ULL * blur_seen[h]++;
+            }
+            draw_backdrop(*p, *surface, v, scale, key, region);
           } else if constexpr (std::is_same_v<T, ClipPush>) {
             p->save();
             QTransform t = p->transform();
@@ -677,20 +698,31 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
   p.restore();
 }
 
-void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale) {
+void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale, uint64_t key,
+                                     const QRect* region) {
   // The painter may be active on `surface`; read the pixels painted so far.
   QRectF dev = p.transform().mapRect(QRectF(b.bounds.left(), b.bounds.top(), b.bounds.size.width, b.bounds.size.height));
   int pad = int(std::ceil(b.radius * scale));
   QRect src = dev.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(surface.rect());
   if (src.isEmpty()) return;
-  QImage piece = surface.copy(src);
-  // Large radii blur a downscaled copy: same look, a fraction of the cost.
-  float r = b.radius * scale;
-  int down = r > 8 ? std::min(4, int(r / 4)) : 1;
-  if (down > 1)
-    piece = piece.scaled(std::max(1, piece.width() / down), std::max(1, piece.height() / down),
-                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  blur_image(piece, r / float(down));
+  bool fresh = !region || region->contains(src);
+  auto kept = key ? blurs_.find(key) : blurs_.end();
+  QImage piece;
+  if (!fresh && kept != blurs_.end() && kept->second.source == src) {
+    piece = kept->second.piece;
+    kept->second.used = frame_;
+  } else {
+    piece = surface.copy(src);
+    // Large radii blur a downscaled copy: same look, a fraction of the cost.
+    float r = b.radius * scale;
+    int down = r > 8 ? std::min(4, int(r / 4)) : 1;
+    if (down > 1)
+      piece = piece.scaled(std::max(1, piece.width() / down), std::max(1, piece.height() / down),
+                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    blur_image(piece, r / float(down));
+    if (fresh && key) blurs_[key] = {piece, src, frame_};
+    if (!fresh) missed_blur_ = true;
+  }
   p.save();
   p.setClipPath(rounded_path(b.bounds, b.radii), Qt::IntersectClip);
   QTransform t = p.transform();

@@ -823,8 +823,10 @@ void Window::rasterize_scene() {
         gl_damage_.insert(gl_damage_.end(), last_damage_.begin(), last_damage_.end());
         if (gl_damage_.size() > 8) gl_damage_.assign(1, image_.rect());
       }
-    } else if (full) renderer_->draw(scene_, image_, scale, options_.background);
-    else renderer_->draw_damage(scene_, image_, scale, options_.background, last_damage_, keys);
+    } else if (full || !renderer_->draw_damage(scene_, image_, scale, options_.background, last_damage_, keys)) {
+      renderer_->draw(scene_, image_, scale, options_.background, &keys);
+      last_damage_ = {image_.rect()};
+    }
     for (const QRect& r : last_damage_) unpresented_ += r;
     drawn_keys_ = std::move(keys);
     drawn_scale_ = scale;

@@ -19,7 +19,7 @@ using test::Probe;
 struct Page {
   int step = 0;  // which change the table applies
   std::string text = "caption";
-  float caret = 0, moved = 0, scroll = 0, dot = 0;
+  float caret = 0, moved = 0, scroll = 0, dot = 0, menu_dot = 0;
   bool removed = false, popover = false;
 };
 
@@ -50,7 +50,8 @@ AnyElement page(const Page& s) {
       div().absolute().left(100 + 8 * std::cos(s.dot)).top(6 + 4 * std::sin(s.dot)).size(8).rounded_full().bg(white())));
   if (s.popover)
     root.child(div().absolute().left(40).top(30).w(120).h(70).rounded(8).bg(rgba(0x30303080))
-                                     .backdrop_blur(10).shadow({rgba(0x000000c0), {0, 6}, 12, 2, false}).child("menu"));
+                                     .backdrop_blur(10).shadow({rgba(0x000000c0), {0, 6}, 12, 2, false}).child("menu")
+                                     .child(div().absolute().left(10 + s.menu_dot).top(50).size(6).rounded_full().bg(white())));
   return root;
 }
 
@@ -110,6 +111,9 @@ TEST_P(DamageTest, EachChangeRepaintsOnlyItsDamageAndMatchesAFullRepaint) {
       {"an animation frame", [&] { state->dot = 1.3f; return false; }, 0.03},
       {"a popover opens over a blur", [&] { state->popover = true; return false; }, 0.35},
       {"hover under the blurred popover", [&] { return w.move_to("btn1"), true; }, 0.35},
+      // Painted after the blur: the blur's input is unchanged, its kept copy is drawn.
+      {"an animation on the blurred popover", [&] { state->menu_dot = 5; return false; }, 0.01},
+      {"hover under it after that", [&] { return w.move_to(Point{290, 230}), true; }, 0.35},
       {"the popover closes", [&] { state->popover = false; return false; }, 0.35},
   };
   for (const Case& c : cases) {

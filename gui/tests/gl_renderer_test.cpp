@@ -181,7 +181,8 @@ TEST_F(GlTest, GalleryAndBenchmarkPagesMatchTheRasterRenderer) {
 // after hovers, an opening popover over a blur, a rescale and a lost context.
 TEST_F(GlTest, DamagedFramesEqualWholeFrames) {
   auto popover = std::make_shared<bool>(false);
-  auto w = test::open_probe(*app_, {400, 300}, [popover](Window&, Context<test::Probe>&) {
+  auto dot = std::make_shared<float>(0);
+  auto w = test::open_probe(*app_, {400, 300}, [popover, dot](Window&, Context<test::Probe>&) {
     auto root = div().size_full().relative().bg(rgb(0x202020)).p(8).flex_col().gap(6);
     for (int i = 0; i < 3; ++i)
       root.child(div().id("b" + std::to_string(i)).w(90).h(26).rounded(6).bg(rgb(0x3a3a3a)).opacity(0.9f)
@@ -189,7 +190,8 @@ TEST_F(GlTest, DamagedFramesEqualWholeFrames) {
                      .shadow({rgba(0x00000080), {0, 2}, 4, 0, false}).child("button " + std::to_string(i)));
     if (*popover)
       root.child(div().absolute().left(40).top(20).w(160).h(90).rounded(10).bg(rgba(0x30303080))
-                     .backdrop_blur(8).border_1().border_color(rgb(0x888888)).child("menu"));
+                     .backdrop_blur(8).border_1().border_color(rgb(0x888888)).child("menu")
+                     .child(div().absolute().left(10 + *dot).top(60).size(6).rounded_full().bg(white())));
     return AnyElement(std::move(root));
   });
   Window& win = w.window();
@@ -211,6 +213,10 @@ TEST_F(GlTest, DamagedFramesEqualWholeFrames) {
   step("popover over a blur");
   w.move_to("b0");
   step("hover under the popover");
+  *dot = 7;
+  win.refresh();
+  w.draw_if_needed();
+  step("a change on the popover (the kept blur)");
   win.set_test_size({400, 300}, 2);
   w.draw();
   step("rescale");
