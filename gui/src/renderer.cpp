@@ -162,7 +162,7 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
     target.fill(qcolor(background));
   }
   struct Layer {
-    QImage image;
+    QImage* image;
     std::unique_ptr<QPainter> painter;
     float opacity;
   };
@@ -228,16 +228,27 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             if (!clips_.empty()) clips_.pop_back();
             p->restore();
           } else if constexpr (std::is_same_v<T, OpacityPush>) {
+            // Layer images are kept from frame to frame, one per nesting depth; a damage pass
+            // clears and composites only its own rectangle of them.
             auto l = std::make_unique<Layer>();
-            l->image = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
-            l->image.fill(Qt::transparent);
-            l->painter = std::make_unique<QPainter>(&l->image);
+            while (layer_images_.size() <= layers.size()) layer_images_.emplace_back();
+            QImage& img = layer_images_[layers.size()];
+            if (img.size() != target.size()) img = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+            if (region) {
+              QPainter clear(&img);
+              clear.setCompositionMode(QPainter::CompositionMode_Source);
+              clear.fillRect(*region, Qt::transparent);
+            } else {
+              img.fill(Qt::transparent);
+            }
+            l->image = &img;
+            l->painter = std::make_unique<QPainter>(l->image);
             setup(*l->painter);
             // Keep the clip in force inside the layer.
             if (p->hasClipping()) l->painter->setClipPath(p->clipPath());
             l->opacity = v.opacity;
             p = l->painter.get();
-            surface = &l->image;
+            surface = l->image;
             layers.push_back(std::move(l));
           } else if constexpr (std::is_same_v<T, OpacityPop>) {
             if (layers.empty()) return;
@@ -245,11 +256,12 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             layers.pop_back();
             l->painter->end();
             p = layers.empty() ? painter.get() : layers.back()->painter.get();
-            surface = layers.empty() ? &target : &layers.back()->image;
+            surface = layers.empty() ? &target : layers.back()->image;
             p->save();
             p->resetTransform();
             p->setOpacity(l->opacity);
-            p->drawImage(0, 0, l->image);
+            if (region) p->drawImage(*region, *l->image, *region);
+            else p->drawImage(0, 0, *l->image);
             p->restore();
           }
         },

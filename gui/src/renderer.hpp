@@ -24,6 +24,7 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -97,6 +98,7 @@ class QPainterRenderer {
     uint64_t used;
   };
   std::unordered_map<uint64_t, KeptBlur> blurs_;
+  std::deque<QImage> layer_images_;  // opacity layers by nesting depth
   // Device-space clip rectangles; nullopt marks a rounded clip (no fast fills beneath it).
   std::vector<std::optional<QRect>> clips_;
   uint64_t frame_ = 0;
