@@ -112,7 +112,7 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
   paint(scene, target, scale, background, nullptr, keys && keys->size() == scene.size() ? keys : nullptr);
   if (keys) keep_blurs(*keys);
   else blurs_.clear();
-  evict();
+  evict(true);
 }
 
 bool QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float scale, Hsla background,
@@ -121,7 +121,7 @@ bool QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float sca
   missed_blur_ = false;
   for (const QRect& r : damage) paint(scene, target, scale, background, &r, keys.size() == scene.size() ? &keys : nullptr);
   keep_blurs(keys);
-  evict();
+  evict(false);
   return !missed_blur_;
 }
 
@@ -140,9 +140,12 @@ void QPainterRenderer::release(qint64 cache_key) {
   std::erase_if(scaled_, [&](const auto& kv) { return std::string_view(kv.first).starts_with(p); });
 }
 
-void QPainterRenderer::evict() {
-  std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
-  std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
+void QPainterRenderer::evict(bool full) {
+  // A damaged frame draws only what its rectangles touch: what it skipped is still on screen
+  // and likely needed again soon (a bouncing dot's neighbours), so it ages more slowly.
+  uint64_t keep = full ? 2 : 240;
+  std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
 }
 
 void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,

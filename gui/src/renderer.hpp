@@ -62,7 +62,7 @@ class QPainterRenderer {
  private:
   void paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
              const std::vector<DamageKey>* keys);
-  void evict();
+  void evict(bool full);
   void keep_blurs(const std::vector<DamageKey>& keys);
   std::shared_ptr<QImage> shadow_image(const ShadowPrim& s, float scale, QPointF& origin);
   void draw_quad(QPainter& p, QImage& surface, const QuadPrim& q);

@@ -1,10 +1,16 @@
 // A window: a Qt window whose content is the element tree of its root view. Each frame
 // renders the root, lays it out, prepaints (bounds, hit areas, element state) and paints into a
-// Scene, which QPainterRenderer draws. Input is routed through the hit areas of the last frame.
+// Scene, which a renderer draws: GlRenderer once the window is shown where an OpenGL 3.3
+// context can be made, QPainterRenderer otherwise (and for hidden windows, tests and
+// screenshots). Input is routed through the hit areas of the last frame.
 //
 // Decisions:
 // - Frames are drawn only on demand (a notify of an entity the window read, a hover change
 //   that a style depends on, a resize, an animation frame request); nothing runs while idle.
+//   Frames go through QWindow::requestUpdate, so at most one is drawn per display refresh.
+// - Both renderers repaint only the damage (damage.hpp) of the kept frame, and the window
+//   presents only that. A canvas whose pixels follow the clock asks for paint frames, which
+//   skip render, layout and prepaint (request_paint_frame).
 // - The previous frame's element tree is kept until the next one is built, because its
 //   listeners are what input dispatch calls.
 // - Element state (scroll offsets and anything an element keeps) lives in a map keyed by frame
