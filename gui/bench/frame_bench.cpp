@@ -2,9 +2,14 @@
 // paint into the scene and raster with QPainterRenderer, with warm text and image caches.
 #include <benchmark/benchmark.h>
 
+#include <QOffscreenSurface>
+#include <QPainterPath>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "gui/gallery/page.hpp"
+#include "gui/src/gl_renderer.hpp"
 #include "gui/src/gui.hpp"
 #include "gui/src/testing.hpp"
 
@@ -138,6 +143,166 @@ void BM_ScrollMessageList(benchmark::State& state) {
   a.close_window(w);
 }
 BENCHMARK(BM_ScrollMessageList)->Unit(benchmark::kMillisecond);
+
+// The benchmark page beside a side panel with the small changes a session makes all the time:
+// a composer with a caret and typed text, a chat list pinned to its end, and a speaking ring.
+// Each benchmark applies one change and draws the frame the window would draw for it (render,
+// layout, prepaint, scene, damage and raster of the damaged area); BM_BusyFullFrame is the
+// whole-window raster frame of the same window, the reference for the ratios.
+struct Busy {
+  bool caret_on = true;
+  std::string typed = "Bom dia";
+  gui::ListState chat{200, gui::ListAlignment::Bottom, 200};
+  gui::AnyElement render(gui::Window&, gui::Context<Busy>&) {
+    auto side = gui::div().w(320).h_full().flex_col().gap(8).p(8).bg(gui::rgb(0x1a1a19));
+    side.child(gui::div().relative().size(48).child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+        [](gui::Bounds b, int&, gui::Window& w, gui::App& a) {
+          // The speaking ring: its width and alpha follow the clock.
+          float t = float(std::chrono::duration<double>(a.now().time_since_epoch()).count());
+          float k = 0.5f + 0.5f * std::sin(t * 9);
+          QPainterPath ring;
+          ring.addEllipse(QRectF(b.left() + 2, b.top() + 2, b.size.width - 4, b.size.height - 4));
+          w.paint_path({ring, std::nullopt, gui::Stroke{gui::rgba(0x3ddc84ff).opacity(0.4f + 0.6f * k), 2 + 2 * k}});
+          w.request_paint_frame();
+        }).size_full()));
+    side.child(gui::list(chat, [](size_t ix, gui::Window&, gui::App&) -> gui::AnyElement {
+                 return gui::div().flex_row().gap(6).p(4).child(gui::div().size(24).rounded_full().bg(gui::rgb(0x3a3a3a)))
+                     .child(gui::div().flex_1().child("Mensagem " + std::to_string(ix) + " com algumas palavras"));
+               }).flex_1().w_full());
+    auto composer = gui::div().relative().h(36).w_full().rounded(8).bg(gui::rgb(0x242423)).px(10).flex_row().items_center();
+    composer.child(gui::div().text_color(gui::rgb(0xe8e6e0)).child(typed));
+    if (caret_on) composer.child(gui::div().w(1).h(18).bg(gui::white()));
+    side.child(std::move(composer));
+    return gui::div().size_full().flex_row().child(gui::div().flex_1().h_full().child(gallery::synthetic_page(300)))
+        .child(std::move(side));
+  }
+};
+
+struct BusyWindow {
+  gui::Entity<Busy> view;
+  gui::Window* w;
+  explicit BusyWindow(bool tracking = true) : view(app().new_entity<Busy>()), w(&open(view, {1400, 900})) {
+    w->set_damage_tracking(tracking);
+    w->draw();
+  }
+  ~BusyWindow() { app().close_window(*w); }
+  template <class F>
+  void change(F f) {
+    view.update(app(), [&](Busy& b, gui::Context<Busy>& cx) {
+      f(b);
+      cx.notify();
+    });
+    w->draw_if_needed();
+  }
+  void report(benchmark::State& state, int64_t damaged, int64_t frames) {
+    state.counters["damaged_px_per_frame"] = double(damaged) / double(std::max<int64_t>(1, frames));
+  }
+  int64_t damaged() const {
+    int64_t a = 0;
+    for (const QRect& r : w->last_damage()) a += int64_t(r.width()) * r.height();
+    return a;
+  }
+};
+
+void BM_BusyFullFrame(benchmark::State& state) {
+  BusyWindow b(false);
+  for (auto _ : state) b.w->draw();
+}
+BENCHMARK(BM_BusyFullFrame)->Unit(benchmark::kMillisecond);
+
+void BM_BusyCaretBlink(benchmark::State& state) {
+  BusyWindow b;
+  int64_t px = 0, n = 0;
+  for (auto _ : state) {
+    b.change([](Busy& s) { s.caret_on = !s.caret_on; });
+    px += b.damaged(), ++n;
+  }
+  b.report(state, px, n);
+}
+BENCHMARK(BM_BusyCaretBlink)->Unit(benchmark::kMillisecond);
+
+void BM_BusyTypedCharacter(benchmark::State& state) {
+  BusyWindow b;
+  int64_t px = 0, n = 0;
+  for (auto _ : state) {
+    b.change([](Busy& s) {
+      if (s.typed.size() > 40) s.typed.resize(7);
+      s.typed += 'a';
+    });
+    px += b.damaged(), ++n;
+  }
+  b.report(state, px, n);
+}
+BENCHMARK(BM_BusyTypedCharacter)->Unit(benchmark::kMillisecond);
+
+void BM_BusyIncomingMessage(benchmark::State& state) {
+  BusyWindow b;
+  int64_t px = 0, n = 0;
+  for (auto _ : state) {
+    b.change([](Busy& s) {
+      size_t count = s.chat.item_count();
+      s.chat.splice(count, count, 1);  // pinned to the end: the list follows it
+    });
+    px += b.damaged(), ++n;
+  }
+  b.report(state, px, n);
+}
+BENCHMARK(BM_BusyIncomingMessage)->Unit(benchmark::kMillisecond);
+
+void BM_BusyHover(benchmark::State& state) {
+  BusyWindow b;
+  gui::TestWindow tw(*b.w);
+  bool a = false;
+  int64_t px = 0, n = 0;
+  for (auto _ : state) {
+    tw.move_to(a ? gui::Point{700, 450} : gui::Point{60, 120});
+    a = !a;
+    px += b.damaged(), ++n;
+  }
+  b.report(state, px, n);
+}
+BENCHMARK(BM_BusyHover)->Unit(benchmark::kMillisecond);
+
+// The ring's frame: only its canvas paints again (no render or layout of the page).
+void BM_BusySpeakingRingFrame(benchmark::State& state) {
+  BusyWindow b;
+  app().use_fake_clock();
+  int64_t px = 0, n = 0;
+  for (auto _ : state) {
+    app().advance_clock(std::chrono::milliseconds(16));
+    b.w->draw_if_needed();
+    px += b.damaged(), ++n;
+  }
+  b.report(state, px, n);
+  state.counters["paint_frames"] = double(b.w->paint_frame_count());
+}
+BENCHMARK(BM_BusySpeakingRingFrame)->Unit(benchmark::kMillisecond);
+
+// The same full frame drawn by the OpenGL renderer (Mesa's software rasteriser where there is
+// no GPU; needs a display: DISPLAY=:N). Skipped without a context.
+void BM_BusyFullFrameGl(benchmark::State& state) {
+  BusyWindow b(false);
+  QOffscreenSurface surface;
+  QSurfaceFormat f;
+  f.setVersion(3, 3);
+  f.setProfile(QSurfaceFormat::CoreProfile);
+  surface.setFormat(f);
+  surface.create();
+  std::string why;
+  auto gl = gui::GlRenderer::create(&surface, &why);
+  if (!gl) {
+    state.SkipWithError(("no OpenGL: " + why).c_str());
+    return;
+  }
+  QSize px = b.w->frame_image().size();
+  auto keys = gui::damage_keys(b.w->scene(), 1, px);
+  for (auto _ : state) {
+    gl->draw(b.w->scene(), px, 1, gui::black(), {QRect(QPoint(0, 0), px)}, keys);
+    (void)gl->read_frame().width();  // waits for the GPU to finish
+  }
+  state.SetLabel(gl->description());
+}
+BENCHMARK(BM_BusyFullFrameGl)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 // by `fn(element, eased progress)`. The start time lives in element state under the id, so a
 // new id starts a new animation; while one runs the window keeps requesting frames, and once
 // every animation has ended no frame is requested. With the app's reduced-motion flag a one-shot
-// animation shows its end state at once.
+// animation shows its end state at once. An animation whose box is outside the visible area
+// (scrolled away, clipped) asks for no frames until something else draws it in view.
 #pragma once
 
 #include <chrono>
@@ -61,13 +62,17 @@ class AnimationElement final : public Element {
       t = 1;
       running = false;
     }
-    if (running) w.request_animation_frame();
+    running_ = running;
     built_ = AnyElement(fn_(std::move(el_), anim_.easing ? anim_.easing(t) : t));
-    LayoutId id = built_->request_layout(w);
+    lid_ = built_->request_layout(w);
     w.exit_element();
-    return id;
+    return lid_;
   }
-  void prepaint(Window& w, Point o) override { built_->prepaint(w, o); }
+  void prepaint(Window& w, Point o) override {
+    Bounds b = w.layout_engine().bounds(lid_);
+    if (running_ && w.in_view(b.offset(o))) w.request_animation_frame();
+    built_->prepaint(w, o);
+  }
   void paint(Window& w) override { built_->paint(w); }
 
  private:
@@ -76,6 +81,8 @@ class AnimationElement final : public Element {
   Animation anim_;
   Frame fn_;
   AnyElement built_;
+  LayoutId lid_ = 0;
+  bool running_ = false;
 };
 
 // `gui::with_animation(div().size(18), "knob", {250ms, false, cubic_bezier(...)},

@@ -189,6 +189,8 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
   std::unordered_map<uint64_t, int> in_before;
   for (size_t i = pre; i < before.size() - suf; ++i) ++in_before[before[i].hash];
   std::vector<uint64_t> kept_before, kept_after;
+  // Which primitives of each frame changed (for the blurs below).
+  std::vector<char> changed_before(before.size()), changed_after(after.size());
   for (size_t i = pre; i < before.size() - suf; ++i) {
     auto it = in_after.find(before[i].hash);
     if (it != in_after.end() && it->second > 0) {
@@ -196,6 +198,7 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
       kept_before.push_back(before[i].hash);
     } else {
       rects.push_back(before[i].rect);
+      changed_before[i] = 1;
     }
   }
   for (size_t i = pre; i < after.size() - suf; ++i) {
@@ -205,32 +208,44 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
       kept_after.push_back(after[i].hash);
     } else {
       rects.push_back(after[i].rect);
+      changed_after[i] = 1;
     }
   }
   if (kept_before != kept_after) {
-    for (size_t i = pre; i < before.size() - suf; ++i) rects.push_back(before[i].rect);
-    for (size_t i = pre; i < after.size() - suf; ++i) rects.push_back(after[i].rect);
+    for (size_t i = pre; i < before.size() - suf; ++i) rects.push_back(before[i].rect), changed_before[i] = 1;
+    for (size_t i = pre; i < after.size() - suf; ++i) rects.push_back(after[i].rect), changed_after[i] = 1;
   }
   for (QRect& r : rects) r = r.intersected(frame);
   merge(rects, 4);
   if (rects.empty()) return {};
-  // A blur must read fresh pixels only: damage touching its source takes in all of it.
+  // A blur whose input changed (a primitive painted before it, inside its source, or the blur
+  // itself) is made again from fresh pixels: its whole source repaints. Other blurs the damage
+  // crosses are drawn from the renderer's copy of their last result (see renderer.hpp).
+  auto input_changed = [&](const std::vector<DamageKey>& keys, const std::vector<char>& changed, size_t j) {
+    if (changed[j]) return true;
+    for (size_t i = 0; i < j; ++i)
+      if (changed[i] && keys[i].rect.intersects(keys[j].source)) return true;
+    return false;
+  };
+  std::vector<QRect> sources;
+  for (size_t j = 0; j < after.size(); ++j)
+    if (!after[j].source.isEmpty() && input_changed(after, changed_after, j)) sources.push_back(after[j].source);
+  for (size_t j = 0; j < before.size(); ++j)
+    if (!before[j].source.isEmpty() && input_changed(before, changed_before, j)) sources.push_back(before[j].source);
   for (bool grew = true; grew;) {
     grew = false;
-    for (const std::vector<DamageKey>* keys : {&before, &after})
-      for (const DamageKey& k : *keys) {
-        if (k.source.isEmpty()) continue;
-        bool touches = false, inside = false;
-        for (const QRect& r : rects) {
-          touches |= r.intersects(k.source);
-          inside |= r.contains(k.source);
-        }
-        if (touches && !inside) {
-          rects.push_back(k.source);
-          merge(rects, 4);
-          grew = true;
-        }
+    for (const QRect& src : sources) {
+      bool touches = false, inside = false;
+      for (const QRect& r : rects) {
+        touches |= r.intersects(src);
+        inside |= r.contains(src);
       }
+      if (touches && !inside) {
+        rects.push_back(src);
+        merge(rects, 4);
+        grew = true;
+      }
+    }
   }
   int64_t total = 0;
   for (const QRect& r : rects) total += area(r);

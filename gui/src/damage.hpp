@@ -11,8 +11,11 @@
 // - Two frames are compared after dropping the common prefix and suffix; the middle is matched
 //   as multisets. Unmatched keys of either frame damage their rectangles; a changed order of
 //   the matched ones (overlap may differ) damages the whole middle.
-// - Backdrop blur reads what lies under and around it: damage touching its source area takes in
-//   that whole area, so the blur never reads pixels left over from the last frame.
+// - Backdrop blur reads what lies under and around it. When that input changed (a primitive
+//   painted before the blur changed inside its source area, or the blur itself), damage takes
+//   in the whole source area, so the blur is made again from fresh pixels only. Otherwise the
+//   renderers draw the blur's part inside the damage from their kept copy of its last result,
+//   so a spinner on a glass card repaints the spinner, not the card.
 // - Rectangles are merged into at most a few; more than half the frame repaints all of it.
 #pragma once
 

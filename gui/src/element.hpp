@@ -484,6 +484,7 @@ class Canvas : public Element, public StyleMethods<Canvas<S>> {
   std::optional<S> state_;
   LayoutId lid_ = 0;
   Bounds bounds_;
+  bool visible_ = true;
 };
 
 template <class Pre, class P>

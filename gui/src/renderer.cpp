@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "gui/src/text.hpp"
@@ -105,17 +106,31 @@ void blur_image(QImage& img, float radius) {
   for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), &b[size_t(y) * w], size_t(w) * 4);
 }
 
-void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsla background) {
+void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsla background,
+                            const std::vector<DamageKey>* keys) {
   ++frame_;
-  paint(scene, target, scale, background, nullptr, nullptr);
-  evict();
+  paint(scene, target, scale, background, nullptr, keys && keys->size() == scene.size() ? keys : nullptr);
+  if (keys) keep_blurs(*keys);
+  else blurs_.clear();
+  evict(true);
 }
 
-void QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float scale, Hsla background,
+bool QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float scale, Hsla background,
                                    const std::vector<QRect>& damage, const std::vector<DamageKey>& keys) {
   ++frame_;
+  missed_blur_ = false;
   for (const QRect& r : damage) paint(scene, target, scale, background, &r, keys.size() == scene.size() ? &keys : nullptr);
-  evict();
+  keep_blurs(keys);
+  evict(false);
+  return !missed_blur_;
+}
+
+void QPainterRenderer::keep_blurs(const std::vector<DamageKey>& keys) {
+  std::unordered_set<uint64_t> live;
+  std::unordered_map<uint64_t, uint64_t> seen;
+  for (const DamageKey& k : keys)
+    if (!k.source.isEmpty()) live.insert(k.hash + 0x9e3779b97f4a7c15ULL * seen[k.hash]++);
+  std::erase_if(blurs_, [&](const auto& kv) { return !live.count(kv.first); });
 }
 
 void QPainterRenderer::release(qint64 cache_key) {
@@ -125,9 +140,12 @@ void QPainterRenderer::release(qint64 cache_key) {
   std::erase_if(scaled_, [&](const auto& kv) { return std::string_view(kv.first).starts_with(p); });
 }
 
-void QPainterRenderer::evict() {
-  std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
-  std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + 2 < frame_; });
+void QPainterRenderer::evict(bool full) {
+  // A damaged frame draws only what its rectangles touch: what it skipped is still on screen
+  // and likely needed again soon (a bouncing dot's neighbours), so it ages more slowly.
+  uint64_t keep = full ? 2 : 240;
+  std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
 }
 
 void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
@@ -147,7 +165,7 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
     target.fill(qcolor(background));
   }
   struct Layer {
-    QImage image;
+    QImage* image;
     std::unique_ptr<QPainter> painter;
     float opacity;
   };
@@ -166,10 +184,11 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
   }
   setup(*p);
   const auto& prims = scene.primitives();
+  std::unordered_map<uint64_t, uint64_t> blur_seen;  // identical blurs: one kept copy each
   for (size_t ix = 0; ix < prims.size(); ++ix) {
     const Primitive& prim = prims[ix];
     // Outside the repainted region nothing but the clip and layer markers matters.
-    if (keys && prim.index() < 6 && !(*keys)[ix].rect.intersects(*region)) continue;
+    if (keys && region && prim.index() < 6 && !(*keys)[ix].rect.intersects(*region)) continue;
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -190,7 +209,12 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
               p->strokePath(v.path, pen);
             }
           } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
-            draw_backdrop(*p, *surface, v, scale);
+            uint64_t key = 0;
+            if (keys) {
+              uint64_t h = (*keys)[ix].hash;
+              key = h + 0x9e3779b97f4a7c15ULL * blur_seen[h]++;
+            }
+            draw_backdrop(*p, *surface, v, scale, key, region);
           } else if constexpr (std::is_same_v<T, ClipPush>) {
             p->save();
             QTransform t = p->transform();
@@ -207,16 +231,27 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             if (!clips_.empty()) clips_.pop_back();
             p->restore();
           } else if constexpr (std::is_same_v<T, OpacityPush>) {
+            // Layer images are kept from frame to frame, one per nesting depth; a damage pass
+            // clears and composites only its own rectangle of them.
             auto l = std::make_unique<Layer>();
-            l->image = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
-            l->image.fill(Qt::transparent);
-            l->painter = std::make_unique<QPainter>(&l->image);
+            while (layer_images_.size() <= layers.size()) layer_images_.emplace_back();
+            QImage& img = layer_images_[layers.size()];
+            if (img.size() != target.size()) img = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+            if (region) {
+              QPainter clear(&img);
+              clear.setCompositionMode(QPainter::CompositionMode_Source);
+              clear.fillRect(*region, Qt::transparent);
+            } else {
+              img.fill(Qt::transparent);
+            }
+            l->image = &img;
+            l->painter = std::make_unique<QPainter>(l->image);
             setup(*l->painter);
             // Keep the clip in force inside the layer.
             if (p->hasClipping()) l->painter->setClipPath(p->clipPath());
             l->opacity = v.opacity;
             p = l->painter.get();
-            surface = &l->image;
+            surface = l->image;
             layers.push_back(std::move(l));
           } else if constexpr (std::is_same_v<T, OpacityPop>) {
             if (layers.empty()) return;
@@ -224,11 +259,12 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             layers.pop_back();
             l->painter->end();
             p = layers.empty() ? painter.get() : layers.back()->painter.get();
-            surface = layers.empty() ? &target : &layers.back()->image;
+            surface = layers.empty() ? &target : layers.back()->image;
             p->save();
             p->resetTransform();
             p->setOpacity(l->opacity);
-            p->drawImage(0, 0, l->image);
+            if (region) p->drawImage(*region, *l->image, *region);
+            else p->drawImage(0, 0, *l->image);
             p->restore();
           }
         },
@@ -677,20 +713,31 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
   p.restore();
 }
 
-void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale) {
+void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale, uint64_t key,
+                                     const QRect* region) {
   // The painter may be active on `surface`; read the pixels painted so far.
   QRectF dev = p.transform().mapRect(QRectF(b.bounds.left(), b.bounds.top(), b.bounds.size.width, b.bounds.size.height));
   int pad = int(std::ceil(b.radius * scale));
   QRect src = dev.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(surface.rect());
   if (src.isEmpty()) return;
-  QImage piece = surface.copy(src);
-  // Large radii blur a downscaled copy: same look, a fraction of the cost.
-  float r = b.radius * scale;
-  int down = r > 8 ? std::min(4, int(r / 4)) : 1;
-  if (down > 1)
-    piece = piece.scaled(std::max(1, piece.width() / down), std::max(1, piece.height() / down),
-                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  blur_image(piece, r / float(down));
+  bool fresh = !region || region->contains(src);
+  auto kept = key ? blurs_.find(key) : blurs_.end();
+  QImage piece;
+  if (!fresh && kept != blurs_.end() && kept->second.source == src) {
+    piece = kept->second.piece;
+    kept->second.used = frame_;
+  } else {
+    piece = surface.copy(src);
+    // Large radii blur a downscaled copy: same look, a fraction of the cost.
+    float r = b.radius * scale;
+    int down = r > 8 ? std::min(4, int(r / 4)) : 1;
+    if (down > 1)
+      piece = piece.scaled(std::max(1, piece.width() / down), std::max(1, piece.height() / down),
+                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    blur_image(piece, r / float(down));
+    if (fresh && key) blurs_[key] = {piece, src, frame_};
+    if (!fresh) missed_blur_ = true;
+  }
   p.save();
   p.setClipPath(rounded_path(b.bounds, b.radii), Qt::IntersectClip);
   QTransform t = p.transform();

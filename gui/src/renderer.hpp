@@ -16,10 +16,15 @@
 // - A damaged frame repaints each damage rectangle as a pass over the whole scene under a
 //   device clip (the fast fills honour it as their outermost clip), skipping primitives whose
 //   reach misses it; the clip is pixel-aligned, so pixels inside equal a full repaint's.
+// - Each backdrop blur's blurred copy is kept under its damage key. A pass whose rectangle does
+//   not hold the blur's whole source draws the kept copy: damage tracking repaints the whole
+//   source whenever the blur's input changed, so the copy is then still the blur of the same
+//   pixels (the pixels around the pass are last frame's finished ones and must not be read).
 #pragma once
 
 #include <QImage>
 #include <QPainterPath>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -40,10 +45,14 @@ class QPainterRenderer {
  public:
   // Paints `scene` into `target` (logical coordinates scaled by `scale`), clearing it to
   // `background` first.
-  void draw(const Scene& scene, QImage& target, float scale, Hsla background);
+  // `keys` (of this scene, optional) let backdrop blurs keep their result for damaged frames.
+  void draw(const Scene& scene, QImage& target, float scale, Hsla background,
+            const std::vector<DamageKey>* keys = nullptr);
   // Repaints only `damage` (device rectangles) of a target that holds the previous frame;
   // `keys` (of this scene) let primitives outside each rectangle be skipped.
-  void draw_damage(const Scene& scene, QImage& target, float scale, Hsla background, const std::vector<QRect>& damage,
+  // False when a blur crossed by the damage had no kept copy (its pixels may be stale): the
+  // caller repaints all.
+  bool draw_damage(const Scene& scene, QImage& target, float scale, Hsla background, const std::vector<QRect>& damage,
                    const std::vector<DamageKey>& keys);
   size_t shadow_cache_size() const { return shadows_.size(); }
   // Drops the scaled copies made of the picture with this QImage::cacheKey().
@@ -53,7 +62,8 @@ class QPainterRenderer {
  private:
   void paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
              const std::vector<DamageKey>* keys);
-  void evict();
+  void evict(bool full);
+  void keep_blurs(const std::vector<DamageKey>& keys);
   std::shared_ptr<QImage> shadow_image(const ShadowPrim& s, float scale, QPointF& origin);
   void draw_quad(QPainter& p, QImage& surface, const QuadPrim& q);
   bool fast_fill(QPainter& p, QImage& surface, const Bounds& b, Hsla color);
@@ -68,7 +78,8 @@ class QPainterRenderer {
   // a rounded rectangle (kept inside it, or outside when `outside`). False: use QPainter.
   bool blit(QPainter& p, QImage& surface, const QImage& img, QPointF logical_pos, const Bounds* mask,
             const Corners* mask_r, bool outside, float opacity, bool snap = false);
-  void draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale);
+  void draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale, uint64_t key,
+                     const QRect* region);
 
   struct CachedShadow {
     std::shared_ptr<QImage> image;
@@ -81,9 +92,17 @@ class QPainterRenderer {
     uint64_t used;
   };
   std::unordered_map<std::string, ScaledImage> scaled_;
+  struct KeptBlur {
+    QImage piece;
+    QRect source;
+    uint64_t used;
+  };
+  std::unordered_map<uint64_t, KeptBlur> blurs_;
+  std::deque<QImage> layer_images_;  // opacity layers by nesting depth
   // Device-space clip rectangles; nullopt marks a rounded clip (no fast fills beneath it).
   std::vector<std::optional<QRect>> clips_;
   uint64_t frame_ = 0;
+  bool missed_blur_ = false;
 };
 
 }  // namespace gui

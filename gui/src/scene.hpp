@@ -94,6 +94,7 @@ class Scene {
     prims_.emplace_back(std::forward<P>(p));
   }
   const std::vector<Primitive>& primitives() const { return prims_; }
+  std::vector<Primitive>& mutable_primitives() { return prims_; }
   size_t size() const { return prims_.size(); }
 
  private:

@@ -15,9 +15,13 @@
 #include <QSvgRenderer>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QSurfaceFormat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "gui/src/assets.hpp"
+#include "gui/src/gl_renderer.hpp"
 #include "gui/src/renderer.hpp"
 
 namespace gui {
@@ -260,7 +264,7 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
   }
   if (!o.app_id.empty()) QGuiApplication::setDesktopFileName(QString::fromStdString(o.app_id));
   if (o.show) {
-    backing_ = std::make_unique<QBackingStore>(native_.get());
+    start_presenting();
     native_->show();
     if (o.focus) native_->requestActivate();
   }
@@ -272,6 +276,7 @@ Window::~Window() {
   tree_ = {};
   previous_tree_ = {};
   backing_.reset();
+  gl_.reset();
   native_.reset();
 }
 
@@ -371,7 +376,78 @@ void Window::hide() {
 }
 
 void Window::show() {
-  if (native_) native_->show();
+  if (!native_) return;
+  start_presenting();
+  native_->show();
+}
+
+// OpenGL unless ZUNA_RENDERER=raster or no 3.3 context can be made on this platform (the
+// offscreen one has none without a display); ZUNA_RENDERER=gl says why on stderr.
+void Window::start_presenting() {
+  if (backing_ || gl_) return;
+  const char* env = std::getenv("ZUNA_RENDERER");
+  std::string mode = env ? env : "";
+  if (mode != "raster" && !native_->handle()) {
+    native_->setSurfaceType(QSurface::OpenGLSurface);
+    QSurfaceFormat f = native_->format();
+    f.setVersion(3, 3);
+    f.setProfile(QSurfaceFormat::CoreProfile);
+    native_->setFormat(f);
+    native_->create();
+    gl_ = GlRenderer::create(native_.get(), &renderer_note_);
+    if (!gl_) {
+      native_->destroy();
+      native_->setSurfaceType(QSurface::RasterSurface);
+      if (mode == "gl") std::fprintf(stderr, "ZUNA_RENDERER=gl: %s; drawing with the raster renderer\n", renderer_note_.c_str());
+    }
+  } else if (mode == "raster") {
+    renderer_note_ = "ZUNA_RENDERER=raster";
+  }
+  if (gl_) {
+    renderer_note_.clear();
+    gl_stale_ = true;
+    gl_damage_.assign(1, QRect(QPoint(0, 0), image_.size()));
+  } else {
+    backing_ = std::make_unique<QBackingStore>(native_.get());
+  }
+}
+
+const QImage& Window::frame_image() const {
+  if (gl_ && !gl_read_) {
+    auto* self = const_cast<Window*>(this);
+    if (gl_stale_) {
+      self->gl_->draw(scene_, image_.size(), drawn_scale_, options_.background, gl_damage_, drawn_keys_);
+      self->gl_damage_.clear();
+      self->gl_stale_ = false;
+    }
+    QImage img = self->gl_->read_frame();
+    if (!img.isNull()) image_ = std::move(img);
+    gl_read_ = true;
+  }
+  return image_;
+}
+
+void Window::present_gl() {
+  if (gl_stale_ || !gl_damage_.empty()) {
+    gl_->draw(scene_, image_.size(), drawn_scale_, options_.background, gl_damage_, drawn_keys_);
+    gl_damage_.clear();
+    gl_stale_ = false;
+    gl_read_ = false;
+    if (!gl_->ok()) {
+      // The context is gone and cannot be made again: carry on with the raster renderer.
+      gl_.reset();
+      renderer_note_ = "the OpenGL context was lost and could not be made again";
+      native_->destroy();
+      native_->setSurfaceType(QSurface::RasterSurface);
+      backing_ = std::make_unique<QBackingStore>(native_.get());
+      native_->show();
+      drawn_scale_ = 0;  // the next frame rasterises all
+      refresh();
+      return;
+    }
+  }
+  gl_->present();
+  unpresented_ = QRegion();
 }
 
 bool Window::visible() const { return native_ && native_->isVisible(); }
@@ -390,6 +466,32 @@ void Window::refresh() {
 void Window::request_animation_frame() {
   animation_requested_ = true;
   refresh();
+}
+
+void Window::request_paint_frame() {
+  if (canvas_depth_ > 0) canvas_wants_frame_ = true;
+  else request_animation_frame();
+}
+
+void Window::end_canvas_paint(Element* e, size_t first, bool visible, bool outer_wanted) {
+  --canvas_depth_;
+  bool wanted = std::exchange(canvas_wants_frame_, outer_wanted);
+  if (!wanted || !visible) return;
+  paint_anims_.push_back({e, first, scene_.size()});
+  if (!paint_pending_) {
+    paint_pending_ = true;
+    if (native_ && native_->isExposed() && !in_frame_) native_->requestUpdate();
+  }
+}
+
+bool Window::in_view(Bounds b) const {
+  Size vp = viewport_size();
+  Bounds area{{0, 0}, vp};
+  if (!clips_.empty()) area = area.intersect(clips_.back());
+  if (area.empty()) return false;
+  // Touching counts: empty boxes (frame tickers) inside the area are in view.
+  return b.left() <= area.right() && b.right() >= area.left() && b.top() <= area.bottom() &&
+         b.bottom() >= area.top();
 }
 
 void Window::on_next_frame(std::function<void(Window&, App&)> fn) {
@@ -556,7 +658,16 @@ std::shared_ptr<const QImage> Window::svg_image(const std::string& path, Size px
 // Frames
 
 void Window::build_frame() {
+  Size vp0 = viewport_size();
+  float s0 = scale_factor();
+  QSize px0(std::max(1, int(std::ceil(vp0.width * s0))), std::max(1, int(std::ceil(vp0.height * s0))));
+  if (!dirty_ && paint_pending_ && image_.size() == px0 && s0 == drawn_scale_) {
+    paint_frame();
+    return;
+  }
   ++frame_;
+  paint_anims_.clear();
+  paint_pending_ = false;
   // Elements that ask for another frame while this one is built (a size that changed, a
   // scroll that follows a caret) get it.
   in_frame_ = true;
@@ -639,23 +750,10 @@ void Window::build_frame() {
   std::erase_if(images_, [&](const auto& kv) { return kv.second.used + 1 < frame_; });
   text_system().end_frame();
 
-  // Rasterise.
-  float scale = scale_factor();
-  QSize px(std::max(1, int(std::ceil(vp.width * scale))), std::max(1, int(std::ceil(vp.height * scale))));
-  bool full = image_.size() != px || scale != drawn_scale_ || !damage_tracking_;
-  if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
-  image_.setDevicePixelRatio(1);
-  if (rasterize_) {
-    std::vector<DamageKey> keys = damage_keys(scene_, scale, px);
-    last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
-    if (full) renderer_->draw(scene_, image_, scale, options_.background);
-    else renderer_->draw_damage(scene_, image_, scale, options_.background, last_damage_, keys);
-    for (const QRect& r : last_damage_) unpresented_ += r;
-    drawn_keys_ = std::move(keys);
-    drawn_scale_ = scale;
-  }
+  rasterize_scene();
   in_frame_ = false;
   dirty_ = refresh_after_frame_;
+  if (paint_pending_ && native_ && native_->isExposed()) native_->requestUpdate();
 
   // The new hit areas may put something else under a pointer that did not move.
   std::unordered_set<uint64_t> before = hovered_;
@@ -678,20 +776,83 @@ void Window::build_frame() {
   if (anim) refresh();
 }
 
+// Only canvases' pixels changed: their paint runs again and its primitives replace the old
+// ones in place; the rest of the scene is moved over from the last frame. The old scene keeps
+// the replaced primitives alive while the damage keys are compared (they name text and images
+// by address).
+void Window::paint_frame() {
+  ++paint_frames_;
+  in_frame_ = true;
+  refresh_after_frame_ = false;
+  std::vector<PaintAnimation> anims = std::move(paint_anims_);
+  paint_anims_.clear();
+  paint_pending_ = false;
+  std::swap(prev_scene_, scene_);
+  scene_.clear();
+  std::vector<Primitive>& old = prev_scene_.mutable_primitives();
+  size_t at = 0;
+  app_.batch([&](App&) {
+    for (const PaintAnimation& a : anims) {
+      for (; at < a.first; ++at) scene_.push(std::move(old[at]));
+      a.element->paint(*this);
+      at = a.last;
+    }
+  });
+  for (; at < old.size(); ++at) scene_.push(std::move(old[at]));
+  rasterize_scene();
+  in_frame_ = false;
+  dirty_ = refresh_after_frame_;
+  if (paint_pending_ && native_ && native_->isExposed()) native_->requestUpdate();
+}
+
+void Window::rasterize_scene() {
+  Size vp = viewport_size();
+  float scale = scale_factor();
+  QSize px(std::max(1, int(std::ceil(vp.width * scale))), std::max(1, int(std::ceil(vp.height * scale))));
+  bool full = image_.size() != px || scale != drawn_scale_ || !damage_tracking_;
+  if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+  image_.setDevicePixelRatio(1);
+  if (rasterize_) {
+    std::vector<DamageKey> keys = damage_keys(scene_, scale, px);
+    last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
+    if (gl_) {
+      // The GPU draws at present time (or when the image is read).
+      if (!last_damage_.empty()) {
+        gl_stale_ = true;
+        gl_read_ = false;
+        gl_damage_.insert(gl_damage_.end(), last_damage_.begin(), last_damage_.end());
+        if (gl_damage_.size() > 8) gl_damage_.assign(1, image_.rect());
+      }
+    } else if (full || !renderer_->draw_damage(scene_, image_, scale, options_.background, last_damage_, keys)) {
+      renderer_->draw(scene_, image_, scale, options_.background, &keys);
+      last_damage_ = {image_.rect()};
+    }
+    for (const QRect& r : last_damage_) unpresented_ += r;
+    drawn_keys_ = std::move(keys);
+    drawn_scale_ = scale;
+  }
+}
+
 void Window::draw() {
   dirty_ = true;
   build_frame();
 }
 
 bool Window::draw_if_needed() {
-  if (!dirty_) return false;
+  if (!dirty_ && !paint_pending_) return false;
   build_frame();
   return true;
 }
 
 void Window::present() {
-  if (!native_->isExposed() || !backing_) return;
-  if (dirty_) build_frame();
+  if (!native_->isExposed()) return;
+  start_presenting();
+  if (dirty_ || paint_pending_) build_frame();
+  if (gl_) {
+    present_gl();
+    return;
+  }
+  if (!backing_) return;
   QSize sz = native_->size();
   if (backing_->size() != sz) unpresented_ = image_.rect();
   backing_->resize(sz);

@@ -1,10 +1,16 @@
 // A window: a Qt window whose content is the element tree of its root view. Each frame
 // renders the root, lays it out, prepaints (bounds, hit areas, element state) and paints into a
-// Scene, which QPainterRenderer draws. Input is routed through the hit areas of the last frame.
+// Scene, which a renderer draws: GlRenderer once the window is shown where an OpenGL 3.3
+// context can be made, QPainterRenderer otherwise (and for hidden windows, tests and
+// screenshots). Input is routed through the hit areas of the last frame.
 //
 // Decisions:
 // - Frames are drawn only on demand (a notify of an entity the window read, a hover change
 //   that a style depends on, a resize, an animation frame request); nothing runs while idle.
+//   Frames go through QWindow::requestUpdate, so at most one is drawn per display refresh.
+// - Both renderers repaint only the damage (damage.hpp) of the kept frame, and the window
+//   presents only that. A canvas whose pixels follow the clock asks for paint frames, which
+//   skip render, layout and prepaint (request_paint_frame).
 // - The previous frame's element tree is kept until the next one is built, because its
 //   listeners are what input dispatch calls.
 // - Element state (scroll offsets and anything an element keeps) lives in a map keyed by frame
@@ -41,6 +47,7 @@ class QBackingStore;
 namespace gui {
 
 class QPainterRenderer;
+class GlRenderer;
 class NativeWindow;
 
 enum class WindowKind : uint8_t { Normal, Popup, Overlay };
@@ -138,13 +145,26 @@ class Window {
   // Frames.
   void refresh();
   void request_animation_frame();
+  // Called from a canvas's paint: its pixels change with time but its layout does not. The next
+  // frame re-runs only the paint of such canvases and puts their primitives in place of the
+  // old ones in the kept scene (no render, layout or prepaint), so a spinner costs about its
+  // own pixels. A canvas outside the visible area asks for nothing; outside a canvas's paint
+  // this is request_animation_frame.
+  void request_paint_frame();
   void on_next_frame(std::function<void(Window&, App&)> fn);
-  bool needs_frame() const { return dirty_; }
+  bool needs_frame() const { return dirty_ || paint_pending_; }
+  // Frames that only repainted canvases (see request_paint_frame); not in frame_count().
+  uint64_t paint_frame_count() const { return paint_frames_; }
   // Renders the frame now when something asked for one; returns whether it drew.
   bool draw_if_needed();
   // Always renders a frame into the window's image.
   void draw();
-  const QImage& frame_image() const { return image_; }
+  // The last frame (read back from the GPU when the window draws with OpenGL).
+  const QImage& frame_image() const;
+  // "gl" or "raster": what draws the window's frames once it is shown. `renderer_note` says
+  // why OpenGL was not used (empty when it is, or was never tried).
+  std::string renderer() const { return gl_ ? "gl" : "raster"; }
+  const std::string& renderer_note() const { return renderer_note_; }
   // Device rectangles the last frame repainted (the whole image after a resize or rescale).
   const std::vector<QRect>& last_damage() const { return last_damage_; }
   // Off: every frame repaints the whole image (for comparisons).
@@ -224,6 +244,15 @@ class Window {
   std::shared_ptr<const QImage> svg_image(const std::string& path, Size px_size, Hsla tint);
   void note_layout_id(LayoutId) {}
   // Queues an element to be prepainted and painted after the main tree.
+  // Whether a box (even an empty one) touches the visible area: the viewport cut to the
+  // current clip. Prepaint only.
+  bool in_view(Bounds b) const;
+  // A canvas's paint runs between these; `visible` comes from its prepaint.
+  bool begin_canvas_paint() {
+    ++canvas_depth_;
+    return std::exchange(canvas_wants_frame_, false);
+  }
+  void end_canvas_paint(Element* e, size_t first, bool visible, bool outer_wanted);
   void defer_element(Element* e, Point origin, int priority) {
     deferred_.push_back({priority, deferred_.size(), e, origin});
   }
@@ -266,6 +295,8 @@ class Window {
   void entity_notified(EntityId id);
   void clock_advanced();
   void build_frame();
+  void paint_frame();
+  void rasterize_scene();
   std::vector<size_t> hit_test(Point p) const;
   void update_hover(bool dispatch_hover_events);
   void present();
@@ -279,11 +310,18 @@ class Window {
   std::unique_ptr<NativeWindow> native_;
   std::unique_ptr<QBackingStore> backing_;
   std::unique_ptr<QPainterRenderer> renderer_;
+  std::unique_ptr<GlRenderer> gl_;
+  std::string renderer_note_;
+  bool gl_stale_ = false;         // a frame was built that the GPU has not drawn yet
+  mutable bool gl_read_ = true;   // image_ holds the GPU's last frame
+  std::vector<QRect> gl_damage_;  // device rectangles the GPU has not drawn yet
+  void start_presenting();
+  void present_gl();
   AnyView root_;
   AnyElement tree_, previous_tree_;
   LayoutEngine layout_;
   Scene scene_, prev_scene_;
-  QImage image_;
+  mutable QImage image_;
   std::vector<DamageKey> drawn_keys_;  // of the frame in image_
   float drawn_scale_ = 0;
   std::vector<QRect> last_damage_;
@@ -293,6 +331,15 @@ class Window {
   bool dirty_ = true;
   bool in_frame_ = false, refresh_after_frame_ = false;
   bool animation_requested_ = false;
+  // Canvases that asked for paint frames, with their primitives' range in scene_.
+  struct PaintAnimation {
+    Element* element;
+    size_t first, last;
+  };
+  std::vector<PaintAnimation> paint_anims_;
+  bool paint_pending_ = false, canvas_wants_frame_ = false;
+  int canvas_depth_ = 0;
+  uint64_t paint_frames_ = 0;
   std::vector<std::function<void(Window&, App&)>> next_frame_;
   std::unordered_set<EntityId> reads_;
 
@@ -400,12 +447,17 @@ template <class S>
 void Canvas<S>::prepaint(Window& w, Point origin) {
   Bounds b = w.layout_engine().bounds(lid_);
   bounds_ = {origin + b.origin, b.size};
+  visible_ = w.in_view(bounds_);
   state_.emplace(pre_(bounds_, w, w.app()));
 }
 
 template <class S>
 void Canvas<S>::paint(Window& w) {
-  if (state_) paint_(bounds_, *state_, w, w.app());
+  if (!state_) return;
+  size_t first = w.scene().size();
+  bool outer = w.begin_canvas_paint();
+  paint_(bounds_, *state_, w, w.app());
+  w.end_canvas_paint(this, first, visible_, outer);
 }
 
 }  // namespace gui

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QRegion>
+#include <chrono>
+#include <cmath>
 
+#include "gui/src/animation.hpp"
 #include "gui/src/renderer.hpp"
 #include "gui/tests/support.hpp"
 
@@ -16,7 +19,7 @@ using test::Probe;
 struct Page {
   int step = 0;  // which change the table applies
   std::string text = "caption";
-  float caret = 0, moved = 0, scroll = 0, dot = 0;
+  float caret = 0, moved = 0, scroll = 0, dot = 0, menu_dot = 0;
   bool removed = false, popover = false;
 };
 
@@ -47,7 +50,8 @@ AnyElement page(const Page& s) {
       div().absolute().left(100 + 8 * std::cos(s.dot)).top(6 + 4 * std::sin(s.dot)).size(8).rounded_full().bg(white())));
   if (s.popover)
     root.child(div().absolute().left(40).top(30).w(120).h(70).rounded(8).bg(rgba(0x30303080))
-                                     .backdrop_blur(10).shadow({rgba(0x000000c0), {0, 6}, 12, 2, false}).child("menu"));
+                                     .backdrop_blur(10).shadow({rgba(0x000000c0), {0, 6}, 12, 2, false}).child("menu")
+                                     .child(div().absolute().left(10 + s.menu_dot).top(50).size(6).rounded_full().bg(white())));
   return root;
 }
 
@@ -107,6 +111,9 @@ TEST_P(DamageTest, EachChangeRepaintsOnlyItsDamageAndMatchesAFullRepaint) {
       {"an animation frame", [&] { state->dot = 1.3f; return false; }, 0.03},
       {"a popover opens over a blur", [&] { state->popover = true; return false; }, 0.35},
       {"hover under the blurred popover", [&] { return w.move_to("btn1"), true; }, 0.35},
+      // Painted after the blur: the blur's input is unchanged, its kept copy is drawn.
+      {"an animation on the blurred popover", [&] { state->menu_dot = 5; return false; }, 0.01},
+      {"hover under it after that", [&] { return w.move_to(Point{290, 230}), true; }, 0.35},
       {"the popover closes", [&] { state->popover = false; return false; }, 0.35},
   };
   for (const Case& c : cases) {
@@ -162,6 +169,106 @@ TEST(FrameDamage, MergesIntoFewRectanglesAndTurnsLargeChangesIntoAFullRepaint) {
   d = frame_damage({}, big, target);
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0], QRect(QPoint(0, 0), target));
+}
+
+// A ring whose head turns with the clock, repainted by its own paint frames.
+AnyElement ring(const char* id, float left, int* paints = nullptr) {
+  auto c = canvas([](Bounds, Window&, App&) { return 0; },
+                  [paints](Bounds b, int&, Window& w, App& a) {
+                    if (paints) ++*paints;
+                    float t = float(std::chrono::duration<double>(a.now().time_since_epoch()).count());
+                    Point c = b.center();
+                    QPainterPath head;
+                    head.moveTo(c.x, c.y);
+                    head.lineTo(c.x + 8 * std::cos(t * 7), c.y + 8 * std::sin(t * 7));
+                    w.paint_path({head, std::nullopt, Stroke{white(), 2}});
+                    w.request_paint_frame();
+                  });
+  return div().id(id).absolute().left(left).top(150).size(20).child(std::move(c).size_full());
+}
+
+TEST(PaintFrames, ACanvasThatAnimatesRepaintsOnlyItselfWithoutRenderingThePage) {
+  TestApp t;
+  auto state = std::make_shared<Page>();
+  int renders = 0, paints = 0;
+  auto w = open_probe(t, {300, 240}, [&, state](Window&, Context<Probe>&) {
+    ++renders;
+    auto root = page(*state);
+    return AnyElement(div().size_full().relative().child(std::move(root)).child(ring("ring", 200, &paints)));
+  });
+  Window& win = w.window();
+  ASSERT_TRUE(win.needs_frame());
+  uint64_t frames = win.frame_count();
+  int renders0 = renders;
+  for (int i = 0; i < 3; ++i) {
+    t.advance(std::chrono::milliseconds(16));
+    expect_equal_to_full_repaint(win, "paint frame " + std::to_string(i));
+    QRect ring_px = QRect(200, 150, 20, 20).adjusted(-4, -4, 4, 4);
+    ASSERT_FALSE(win.last_damage().empty());
+    for (const QRect& r : win.last_damage()) EXPECT_TRUE(ring_px.contains(r)) << rects(win);
+  }
+  EXPECT_EQ(win.frame_count(), frames);
+  EXPECT_EQ(renders, renders0);
+  EXPECT_EQ(win.paint_frame_count(), 3u);
+  EXPECT_TRUE(win.needs_frame());
+
+  // Another change renders the page again; the ring keeps animating after it, and a
+  // hover under way still works.
+  state->moved = 30;
+  win.refresh();
+  t.advance(std::chrono::milliseconds(16));
+  EXPECT_EQ(win.frame_count(), frames + 1);
+  expect_equal_to_full_repaint(win, "full frame");
+  w.move_to("btn2");
+  expect_equal_to_full_repaint(win, "hover");
+  uint64_t painted = win.paint_frame_count();
+  t.advance(std::chrono::milliseconds(16));
+  expect_equal_to_full_repaint(win, "paint frame after hover");
+  EXPECT_EQ(win.paint_frame_count(), painted + 1);
+  // A clock that has not moved still gets its frame, and it paints the same pixels.
+  int before = paints;
+  win.draw_if_needed();
+  EXPECT_EQ(paints, before + 1);
+  EXPECT_TRUE(win.last_damage().empty());
+}
+
+// Animations and self-repainting canvases outside the visible area (scrolled or clipped away,
+// beyond the window's edge) ask for no frames; in view they do.
+TEST(PaintFrames, AnimationsOutOfViewAskForNoFrames) {
+  struct Case {
+    const char* what;
+    std::function<AnyElement()> content;
+    bool in_view;
+  };
+  auto spinning = [](float left, float top) {
+    return with_animation(div().absolute().left(left).top(top).size(10).bg(white()), "spin",
+                          Animation{std::chrono::milliseconds(800), true, linear},
+                          [](Div d, float p) { return std::move(d.opacity(0.5f + p / 2)); });
+  };
+  const Case cases[] = {
+      {"a canvas in view", [] { return ring("r", 100); }, true},
+      {"a canvas past the right edge", [] { return ring("r", 400); }, false},
+      {"a canvas in a clipped-away part of a scroller", [] {
+         return AnyElement(div().absolute().left(0).top(0).w(100).h(50).overflow_hidden().child(
+             div().relative().h(400).child(ring("r", 10))));  // the ring sits at y 150
+       }, false},
+      {"a repeating animation in view", [spinning] { return AnyElement(spinning(50, 50)); }, true},
+      {"a repeating animation below the window", [spinning] { return AnyElement(spinning(50, 500)); }, false},
+      {"an empty frame ticker in view", [] {
+         return AnyElement(with_animation(div().absolute().left(5).top(5).size(0), "tick",
+                                          Animation{std::chrono::milliseconds(16), true, linear},
+                                          [](Div d, float) { return d; }));
+       }, true},
+  };
+  for (const Case& c : cases) {
+    TestApp t;
+    auto w = open_probe(t, {300, 240}, [&](Window&, Context<Probe>&) {
+      return AnyElement(div().size_full().relative().child(c.content()));
+    });
+    EXPECT_EQ(w.window().needs_frame(), c.in_view) << c.what;
+    t.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(w.window().needs_frame(), c.in_view) << c.what;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "support.hpp"
+#include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/sidebar.hpp"
@@ -51,6 +52,33 @@ TEST(Spinner, TurnsOncePer800ms) {
   EXPECT_NEAR(spinner_angle(t0 + 400ms), float(M_PI), 1e-4);   // 9 o'clock
   EXPECT_NEAR(spinner_angle(t0 + 800ms), 0, 1e-4);
   EXPECT_NEAR(spinner_angle(t0 - 1s), 0, 1e-5);                // clock before the start counts as 0
+}
+
+// The spinner and the typing dots move without re-rendering the page: their frames repaint only
+// their own canvases, each a small damage, and the dots still bounce.
+TEST(SmallAnimations, RepaintOnlyThemselves) {
+  test::Fixture f;
+  int renders = 0;
+  auto w = f.open({400, 300}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    ++renders;
+    auto dots = gui::div().flex_row().gap(3).p(20);
+    for (auto& d : typing_dots(0, 3)) dots.child(std::move(d));
+    return gui::AnyElement(gui::div().size_full().flex_col().child(std::move(dots)).child(spinner(24)));
+  });
+  int rendered = renders;
+  uint64_t frames = w.window().frame_count();
+  QImage before = w.image().copy();
+  for (int i = 0; i < 5; ++i) {
+    f.t.advance(100ms);
+    int64_t area = 0;
+    for (const QRect& r : w.window().last_damage()) area += int64_t(r.width()) * r.height();
+    EXPECT_GT(area, 0) << i;
+    EXPECT_LT(area, 400 * 300 / 10) << i;
+  }
+  EXPECT_EQ(renders, rendered);
+  EXPECT_EQ(w.window().frame_count(), frames);
+  EXPECT_GE(w.window().paint_frame_count(), 5u);
+  EXPECT_NE(w.image(), before);
 }
 
 TEST(CornerRings, EmptyCasesAndBrackets) {

@@ -175,13 +175,22 @@ float typing_phase(float clock_phase, unsigned i) {
   return p;
 }
 
+// Each dot is a canvas that repaints itself: the bounce changes no layout, so its frames
+// re-run only these paints, not the page's render.
 std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
   std::vector<gui::AnyElement> out;
   for (unsigned i = first; i < last; ++i) {
-    float v = typing_bump(typing_phase(animation_clock("typing-dot-" + std::to_string(i), 1200), i));
-    auto dot = gui::div().size(px(5)).rounded_full().bg(text_muted).relative().opacity(0.25f + 0.75f * v);
-    dot.top(px(-2 * v));
-    out.push_back(std::move(dot));
+    auto dot = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                           [i](gui::Bounds b, int&, gui::Window& w, gui::App&) {
+                             float v = typing_bump(typing_phase(animation_phase("typing-dot-" + std::to_string(i), 1200), i));
+                             float a = 0.25f + 0.75f * v;
+                             if (a < 1) w.push_opacity(a);
+                             gui::Bounds box = b.offset({0, -2 * v});
+                             w.paint_quad({box, gui::Corners::all(box.size.width / 2).clamped(box.size), gui::Fill{text_muted}, {}, {}, false});
+                             if (a < 1) w.pop_opacity();
+                             w.request_paint_frame();
+                           });
+    out.push_back(std::move(dot).size(px(5)).flex_none());
   }
   return out;
 }

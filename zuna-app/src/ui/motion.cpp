@@ -102,8 +102,12 @@ ClockRegistry& clocks() {
 }  // namespace
 
 float animation_clock(std::string_view key, uint64_t period_ms) {
+  clocks().drawn = true;
+  return animation_phase(key, period_ms);
+}
+
+float animation_phase(std::string_view key, uint64_t period_ms) {
   ClockRegistry& r = clocks();
-  r.drawn = true;
   gui::Instant t = now();
   auto it = r.keys.find(std::string(key));
   if (it == r.keys.end()) it = r.keys.emplace(std::string(key), ClockEntry{t, r.generation}).first;

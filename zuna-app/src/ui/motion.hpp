@@ -58,6 +58,9 @@ std::optional<gui::AnyElement> frame_ticker(std::string id, bool active);
 
 // Phase in [0, 1) of the looping effect `key` with the given period (0 counts as 1 ms).
 float animation_clock(std::string_view key, uint64_t period_ms);
+// The same phase read from a canvas that repaints itself (gui::Window::request_paint_frame):
+// it does not keep the root view re-rendering.
+float animation_phase(std::string_view key, uint64_t period_ms);
 // Root-view duties around its render.
 void begin_animation_frame();
 // `rerender` marks the root view changed; it returns false when the view is gone.

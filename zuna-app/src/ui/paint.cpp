@@ -178,11 +178,12 @@ void paint_spinner(gui::Window& w, gui::Bounds b, float d) {
 }
 
 gui::AnyElement spinner(float d) {
-  auto c = gui::canvas([](gui::Bounds, gui::Window& w, gui::App&) {
-                         w.request_animation_frame();
-                         return 0;
-                       },
-                       [d](gui::Bounds b, int&, gui::Window& w, gui::App&) { paint_spinner(w, b, d); });
+  // Only the ring's paint runs again on its frames (no render or layout of the page).
+  auto c = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                       [d](gui::Bounds b, int&, gui::Window& w, gui::App&) {
+                         paint_spinner(w, b, d);
+                         w.request_paint_frame();
+                       });
   return std::move(c).size(px(d)).flex_none();
 }
 
