@@ -95,10 +95,11 @@ gui::Div round_button(std::string id, std::string_view icon, uint8_t state, std:
   return ui::round_control_button(std::move(id), state, ui::icon(icon, color, 20), std::move(tip));
 }
 
-// Camera and screen are offered in a call, in a joined private community of at most 50
-// members whose room holds at most 10 people, or with a full account. Until the account
-// information has loaded they stay locked, so a minor never gets them for a moment.
-bool video_allowed(const Store& s, const std::string& room, size_t people) {
+}  // namespace
+
+// Until the account information has loaded they stay locked, so a minor never gets them for
+// a moment.
+bool camera_allowed(const Store& s, const std::string& room, size_t people) {
   const auto& acc = s.account;
   bool loaded = acc.account_info.has_value() || acc.account.has_value();
   if (loaded && !acc.account) return true;
@@ -111,6 +112,8 @@ bool video_allowed(const Store& s, const std::string& room, size_t people) {
   }
   return false;
 }
+
+namespace {
 
 uint32_t unread_count(const Store& s, const std::string& room) {
   int64_t latest = room_chat_latest_at(s, room);
@@ -153,7 +156,7 @@ gui::AnyElement control_bar(const Store& s, const std::string& room, size_t peop
     notify_core(a, weak);
   };
   std::string lock_tip = en ? "Opens in invite rooms with up to 10 people" : "Abre em salas de convite com até 10 pessoas";
-  if (video_allowed(s, room, people)) {
+  if (camera_allowed(s, room, people)) {
     bar.child(round_button("vr-cam", vs.video ? "video" : "video-off", vs.video ? 2 : 0,
                            vs.video ? (en ? "Turn off camera" : "Desligar câmera") : (en ? "Turn on camera" : "Ligar câmera"))
                   .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {

@@ -21,6 +21,7 @@
 
 namespace zuna {
 class Shell;
+class Store;
 }
 
 namespace zuna::voice {
@@ -62,6 +63,11 @@ struct FocusTimer {
   int64_t duration_ms = 0;
 };
 std::optional<FocusTimer> focus_timer(const boost::json::value* room_state);
+
+// Camera and screen sharing for `people` in `room`: with no account record once the account
+// information has loaded, a full account, a call room, or a joined private community of at most
+// 50 members whose room holds at most 10 people.
+bool camera_allowed(const Store& s, const std::string& room, size_t people);
 
 // The room chat panel's content for a room (the chat view's owner installs it).
 using RoomChatSlot = std::function<gui::AnyElement(Shell&, const std::string& room, gui::Window&, gui::Context<Shell>&)>;
