@@ -214,7 +214,7 @@ gui::AnyElement control_bar(const Store& s, const std::string& room, size_t peop
   // A press outside an open popover closes it and records when, so the press that lands on
   // its own button does not reopen it.
   auto popover = [&](std::string id, gui::Div content) {
-    return gui::div().id(std::move(id)).absolute().bottom(70).w(280).child(std::move(content))
+    return gui::div().id(std::move(id)).absolute().bottom(70).right(0).w(280).child(std::move(content))
         .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
           w.stop_propagation();
         })
@@ -305,8 +305,8 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
                              .child(gui::div().flex().flex_row().gap(4)
                                         .child(gui::div().font_weight(600).text_color(hex(kLime)).child(std::string(buf)))
                                         .child(en ? "left" : "restantes"))
-                             .child(gui::div().w_full().h(2).rounded_full().bg(ui::white_a(0.12f))
-                                        .child(gui::div().h_full().w(gui::pct(done * 100)).bg(hex(kLime))))));
+                             .child(gui::div().w(96).h(2).rounded_full().bg(ui::white_a(0.12f))
+                                        .child(gui::div().h_full().w(96 * done).rounded_full().bg(hex(kLime))))));
   }
   return row;
 }
@@ -651,12 +651,14 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
         .on_click(exit);
   }
 
-  // The page size of the previous frame drives this frame's layout.
+  // The size measured in the previous frame drives this frame's layout. It is the stage region
+  // between the header and the control bar: the rules' reserves (the share cards, the strip
+  // under a featured screen) are what that region must also hold.
   float pad_x = p.call_mode ? 20 : 28, pad_y = p.call_mode ? 12 : 22;
   bool call_mode = p.call_mode;
   auto measure = gui::canvas(
-      [call_mode, pad_x, pad_y](gui::Bounds b, gui::Window& win, gui::App&) {
-        gui::Size size{b.size.width - 2 * pad_x, b.size.height - 2 * pad_y};
+      [call_mode](gui::Bounds b, gui::Window& win, gui::App&) {
+        gui::Size size = b.size;
         bool changed = with_voice_ui([&](VoiceUiState& u) {
           auto& slot = call_mode ? u.page_size.call : u.page_size.room;
           if (slot && std::abs(slot->width - size.width) <= 0.5f && std::abs(slot->height - size.height) <= 0.5f)
@@ -674,12 +676,17 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       .bg(gui::hsla(0.1667f, 0.0244f, 0.0804f, 1)).child(gui::img(art).size_full().cover());
   auto scrim = gui::div().absolute().top(0).left(0).size_full().bg(ui::black_a(0.16f));
   auto shade = gui::div().absolute().top(0).left(0).size_full().bg(edge_shade(0x0D0D0C, 180, 0.0f, 0.7f));
-  auto main = gui::div().relative().flex().flex_col().flex_grow().min_w(0).h_full().px(pad_x).pt(0).pb(pad_y)
-      .child(std::move(measure)).child(std::move(header))
-      .child(gui::div().flex_grow().min_h(0).flex().flex_col().items_center().justify_center().pt(16)
-                 .child(std::move(stage)))
-      .child(gui::div().flex().flex_row().justify_center().pt(12).child(std::move(bottom)))
-      .child(std::move(overlay));
+  // The overlay floats above the tiles, except while a participant menu is open: the menu then
+  // paints over it (paint order is tree order).
+  bool menu_open = v.participant_menu_user.has_value();
+  auto main = gui::div().relative().flex().flex_col().flex_grow().min_w(0).h_full().px(pad_x).pt(0).pb(pad_y);
+  std::optional<gui::Div> overlay_slot(std::move(overlay));
+  if (menu_open) main.child(std::move(*overlay_slot)), overlay_slot.reset();
+  main.child(std::move(header))
+      .child(gui::div().relative().flex_grow().min_h(0).flex().flex_col().items_center().justify_center().my(16)
+                 .child(std::move(measure)).child(std::move(stage)))
+      .child(gui::div().flex().flex_row().justify_center().pt(12).child(std::move(bottom)));
+  if (overlay_slot) main.child(std::move(*overlay_slot));
   auto root = gui::div().id("voice-room-" + p.id).relative().size_full().overflow_hidden().flex().flex_row()
       .child(std::move(background)).child(std::move(scrim)).child(std::move(shade)).child(std::move(main));
   if (side) root.child(std::move(side));
