@@ -322,6 +322,13 @@ class Page : public test::CoreFixture {
         out.push_back(t->text->layout->text().toStdString());
     return out;
   }
+  // The corner buttons show (and take presses) while the pointer is over their tile.
+  void hover_then_click(gui::Point p) {
+    w->move_to(p);
+    draw();
+    w->click(p);
+    draw();
+  }
   VoiceUiState ui() { return with_voice_ui([](VoiceUiState& v) { return v; }); }
   size_t count_sent(std::string_view needle) {
     size_t n = 0;
@@ -356,19 +363,21 @@ TEST_F(Page, ParticipantMenuOpensClosesAndGuardsTheReopen) {
   draw();
   ASSERT_TRUE(has("pm-ana"));
   EXPECT_TRUE(has("pm-prof-ana"));
-  // A press outside closes it; the press that lands on the more button within 300 ms does not
-  // open it again.
-  auto more = w->center_of("tv-more-ana");
+  // A press outside closes it and records the dismissal; the more button's click within 300 ms
+  // of it (the press that closed the menu by landing on the button) does not open it again.
   w->click(w->center_of("tile-me1"));
   draw();
   EXPECT_FALSE(has("pm-ana"));
-  w->click(more);
+  EXPECT_EQ(ui().menu_dismissed_user, std::optional<std::string>("ana"));
+  more_button_click("ana", app.now() + 299ms);
+  EXPECT_FALSE(ui().participant_menu_user);
+  more_button_click("ana", app.now() + 300ms);
+  EXPECT_EQ(ui().participant_menu_user, std::optional<std::string>("ana"));
+  more_button_click("bia", app.now());  // another tile's button: that menu instead
+  EXPECT_EQ(ui().participant_menu_user, std::optional<std::string>("bia"));
+  with_voice_ui([](VoiceUiState& v) { v.participant_menu_user = "ana"; });
   draw();
-  EXPECT_FALSE(has("pm-ana"));
-  advance(300ms);
-  w->click(more);
-  draw();
-  EXPECT_TRUE(has("pm-ana"));
+  auto more = w->center_of("tv-more-ana");
   // Clicking the more button of an open menu closes it.
   w->click(more);
   draw();
