@@ -12,6 +12,7 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
+#include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/tile.hpp"
 #include "zuna-app/src/voice/widgets.hpp"
@@ -571,6 +572,43 @@ TEST_F(Page, CallModeShowsTheCancelWhileRinging) {
   EXPECT_FALSE(has("call-cancel"));
   EXPECT_TRUE(has("vr-bar-call:x"));
   EXPECT_FALSE(has("vr-chat"));  // no room chat in a call room
+}
+
+TEST(VoicePicker, SectionsCountScreensInListOrder) {
+  std::vector<ShareSource> sources = {
+      {"w1", "Editor", 1, {}}, {"s1", "", 0, {}}, {"s2", "", 0, {}}, {"w2", "Navegador", 1, {}}, {"s3", "", 0, {}}};
+  auto pt = picker_sections(sources, false);
+  EXPECT_EQ(pt.screens, (std::vector<std::pair<std::string, std::string>>{{"s1", "Tela 1"}, {"s2", "Tela 2"}, {"s3", "Tela 3"}}));
+  EXPECT_EQ(pt.windows, (std::vector<std::pair<std::string, std::string>>{{"w1", "Editor"}, {"w2", "Navegador"}}));
+  EXPECT_EQ(picker_sections(sources, true).screens[0].second, "Screen 1");
+  EXPECT_TRUE(picker_sections({{"w", "x", 1, {}}}, false).screens.empty());
+}
+
+TEST_F(Page, SharePickerListsThePortalAndStartsWithoutAudio) {
+  update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
+  open();
+  w->click("vr-screen");
+  EXPECT_TRUE(ui().share_picker);
+  EXPECT_EQ(sounds.back(), 15);
+  pump();
+  draw();
+  ASSERT_TRUE(has("pick-portal"));
+  EXPECT_FALSE(ui().share_picker->loading);
+  w->click("pick-audio");
+  draw();
+  EXPECT_FALSE(ui().share_picker->share_audio);
+  w->click("q-1440p60");
+  EXPECT_EQ(store().prefs.screen_preset, "1440p60");
+  draw();
+  link->sent.clear();
+  w->click("pick-portal");
+  pump();
+  draw();
+  EXPECT_FALSE(ui().share_picker);
+  EXPECT_FALSE(has("pick-backdrop"));
+  // A listing that ends after the picker closed is dropped.
+  fill_share_picker({{"late", "", 0, {}}});
+  EXPECT_FALSE(ui().share_picker);
 }
 
 TEST_F(Page, TheaterAndItsExit) {

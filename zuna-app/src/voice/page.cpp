@@ -20,6 +20,7 @@
 #include "zuna-app/src/voice/count_badge.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
 #include "zuna-app/src/voice/panels.hpp"
+#include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/poll_card.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/tile.hpp"
@@ -170,8 +171,7 @@ gui::AnyElement control_bar(const Store& s, const std::string& room, size_t peop
                       with_store(a, weak, [](Store& st) { st.stop_screen_share(); });
                       return;
                     }
-                    with_voice_ui([](VoiceUiState& u) { u.share_picker = SharePickerState{{}, true, true, false}; });
-                    notify_core(a, weak, 15);
+                    open_share_picker(a, weak);
                   }));
   } else {
     bar.child(locked_avatar("vr-cam", "video-off", lock_tip).on_click(lock_click));
@@ -691,6 +691,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       .child(std::move(background)).child(std::move(scrim)).child(std::move(shade)).child(std::move(main));
   if (side) root.child(std::move(side));
   if (theater) root.child(std::move(theater));
+  if (v.share_picker && in_room) root.child(screen_share_picker(app, core));
   return root;
 }
 
