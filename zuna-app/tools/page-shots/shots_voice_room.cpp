@@ -105,6 +105,13 @@ void add_voice_room_shots(ShotList& list) {
                                   d.store().english ? "Calling" : "Chamando", "", false, true, false},
                               {900, 600});
                   }, std::chrono::milliseconds(1500)});
+  list.push_back({"voice-share-picker", [](demo::Demo& d) {
+                    room_of_six(d);
+                    d.update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
+                    d.window->draw();
+                    d.window->click("vr-screen");
+                    d.pump();
+                  }, std::chrono::milliseconds(1500)});
   list.push_back({"viewer-showing", [](demo::Demo& d) {
                     reset();
                     demo::enter_room_of_six(d);
