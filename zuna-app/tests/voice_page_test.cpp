@@ -13,6 +13,7 @@
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/picker.hpp"
+#include "zuna-app/src/voice/side_panel.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/tile.hpp"
 #include "zuna-app/src/voice/widgets.hpp"
@@ -572,6 +573,48 @@ TEST_F(Page, CallModeShowsTheCancelWhileRinging) {
   EXPECT_FALSE(has("call-cancel"));
   EXPECT_TRUE(has("vr-bar-call:x"));
   EXPECT_FALSE(has("vr-chat"));  // no room chat in a call room
+}
+
+TEST(VoiceSidePanel, FocusCountdownKeepsMinutesPastTheHour) {
+  EXPECT_EQ(focus_countdown(90 * 60000), "90:00");
+  EXPECT_EQ(focus_countdown(59 * 60000 + 59999), "59:59");
+  EXPECT_EQ(focus_countdown(5 * 60000 + 59000), "05:59");
+  EXPECT_EQ(focus_countdown(-5), "00:00");  // past its end
+}
+
+TEST_F(Page, SidePanelTabsAndTheChatAreExclusive) {
+  open();
+  with_voice_ui([](VoiceUiState& v) {
+    v.side_panel_open = true;
+    v.side_panel_tab = SidePanelTab::soundboard;
+  });
+  draw();
+  ASSERT_TRUE(has("vr-panel"));
+  link->sent.clear();
+  w->click("bb-palmas");
+  EXPECT_FALSE(link->sent.empty());
+  with_voice_ui([](VoiceUiState& v) { v.side_panel_tab = SidePanelTab::focus; });
+  draw();
+  ASSERT_TRUE(has("focus-25"));
+  link->sent.clear();
+  w->click("focus-50");
+  EXPECT_EQ(count_sent(R"("focus":{"minutes":50})"), 1u);
+  // A running session shows its countdown and the end button.
+  update([this](Store& s) {
+    s.frames.rooms["c1/voz"] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 60000) +
+                                                  R"(,"minutes":90}})");
+  });
+  draw();
+  EXPECT_TRUE(has("focus-end"));
+  EXPECT_TRUE(has("vr-focus"));  // and the header's chip
+  // Opening the room chat closes the side panel.
+  w->click("vr-chat");
+  draw();
+  EXPECT_TRUE(has("vr-chat-panel"));
+  EXPECT_FALSE(has("vr-panel"));
+  w->click("vp-chat-close");
+  draw();
+  EXPECT_FALSE(has("vr-chat-panel"));
 }
 
 TEST(VoicePicker, SectionsCountScreensInListOrder) {

@@ -22,6 +22,7 @@
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/poll_card.hpp"
+#include "zuna-app/src/voice/side_panel.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/tile.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
@@ -623,6 +624,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                           return gui::AnyElement(panel_slide_in(std::move(*panel), t));
                         });
   }
+  if (!side && !p.call_mode && in_room && v.side_panel_open) side = room_side_panel(app, core, ticker_target(cx));
 
   // The theater: one participant's screen over the whole page.
   gui::AnyElement theater;
