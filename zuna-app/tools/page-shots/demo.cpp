@@ -8,6 +8,7 @@
 
 #include "gui/src/window.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -99,6 +100,7 @@ struct Demo::Impl {
   std::shared_ptr<Runtime> runtime;
   std::shared_ptr<DemoLink> link = std::make_shared<DemoLink>();
   gui::Subscription observer;
+  fake::ScriptedMedia media;  // the engine's device-less host and synthetic video decoder
 };
 
 Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
@@ -113,7 +115,7 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   StoreOptions so;
   so.clock = std::make_shared<AppClock>(app);
   so.random = std::make_shared<SeededRandom>(7);
-  so.engine.start_thread = [](const std::string&, std::function<void()>) { return std::optional<std::thread>(); };
+  so.engine = impl_->media.engine_options(so.clock);
   so.system_prefers_english = [english = o.english] { return english; };
   auto [s, rx] = Store::create(impl_->runtime, std::move(so));
   s->english = o.english;

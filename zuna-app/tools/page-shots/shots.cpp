@@ -7,6 +7,7 @@ ShotList all_shots() {
   add_shell_shots(list);
   add_chat_shots(list);
   add_voice_shots(list);
+  add_voice_room_shots(list);
   add_overlay_shots(list);
   add_settings_shots(list);
   add_profile_shots(list);

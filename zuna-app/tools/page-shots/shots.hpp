@@ -25,6 +25,7 @@ using ShotList = std::vector<Shot>;
 void add_shell_shots(ShotList& list);
 void add_chat_shots(ShotList& list);
 void add_voice_shots(ShotList& list);
+void add_voice_room_shots(ShotList& list);
 void add_overlay_shots(ShotList& list);
 void add_settings_shots(ShotList& list);
 void add_profile_shots(ShotList& list);

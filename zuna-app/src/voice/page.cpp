@@ -1,0 +1,700 @@
+#include "zuna-app/src/voice/page.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/actions.hpp"
+#include "zuna-app/src/ui/art_paths.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/count_badge.hpp"
+#include "zuna-app/src/voice/helpers.hpp"
+#include "zuna-app/src/voice/panels.hpp"
+#include "zuna-app/src/voice/picker.hpp"
+#include "zuna-app/src/voice/poll_card.hpp"
+#include "zuna-app/src/voice/side_panel.hpp"
+#include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/src/voice/tile.hpp"
+#include "zuna-app/src/voice/viewer.hpp"
+#include "zuna-app/src/voice/widgets.hpp"
+#include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/texts/voice.hpp"
+
+namespace zuna::voice {
+
+namespace {
+
+constexpr uint32_t kLime = 0xDBFF5A, kRed = 0xFC4F48, kText = 0xF3F2EF;
+constexpr float kGap = 14;
+
+gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
+
+void notify_core(gui::App& app, const gui::WeakEntity<Core>& core, uint8_t sound = 0) {
+  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+    if (sound) ui::ask_sfx(*k.store, sound);
+    cx.notify();
+  });
+}
+
+template <class F>
+void with_store(gui::App& app, const gui::WeakEntity<Core>& core, F&& f) {
+  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+    f(*k.store);
+    cx.notify();
+  });
+}
+
+bool guard_passed(const std::optional<gui::Instant>& dismissed, gui::Instant now) {
+  return !dismissed || (now >= *dismissed && now - *dismissed >= std::chrono::milliseconds(300));
+}
+
+using Participants = std::vector<std::pair<std::string, records::VoiceFlags>>;
+
+// The watch list keeps only this room's sharers; the server hears exactly the changes.
+void sync_watches(gui::App& app, const gui::Entity<Core>& core, const Participants& people, bool in_room,
+                  const std::string& me) {
+  std::set<std::string> sharers;
+  for (const auto& [id, f] : people)
+    if (f.screen && id != me) sharers.insert(id);
+  bool ready = core.read(app).store->gateway_state == GatewayState::ready;
+  std::set<std::string> on, off;
+  with_voice_ui([&](VoiceUiState& v) {
+    std::erase_if(v.watched_screens, [&](const std::string& id) { return !sharers.contains(id); });
+    std::set<std::string> effective;
+    if (in_room) effective.insert(v.watched_screens.begin(), v.watched_screens.end());
+    // A watch told while the gateway is not ready is dropped: the set is cleared so the next
+    // ready render tells the server again.
+    if (!ready) {
+      v.announced_watch.clear();
+      return;
+    }
+    if (effective == v.announced_watch) return;
+    for (const auto& id : effective)
+      if (!v.announced_watch.contains(id)) on.insert(id);
+    for (const auto& id : v.announced_watch)
+      if (!effective.contains(id)) off.insert(id);
+    v.announced_watch = effective;
+  });
+  if (on.empty() && off.empty()) return;
+  core.update(app, [&](Core& k, gui::Context<Core>&) {
+    for (const auto& id : on) k.store->watch_stream(id, true);
+    for (const auto& id : off) k.store->watch_stream(id, false);
+  });
+}
+
+gui::Div round_button(std::string id, std::string_view icon, uint8_t state, std::string tip) {
+  gui::Hsla color = state == 2 ? hex(0x0B0B0C) : state == 1 ? hex(0xFF8B85) : hex(0xECECEE);
+  return ui::round_control_button(std::move(id), state, ui::icon(icon, color, 20), std::move(tip));
+}
+
+}  // namespace
+
+// Until the account information has loaded they stay locked, so a minor never gets them for
+// a moment.
+bool camera_allowed(const Store& s, const std::string& room, size_t people) {
+  const auto& acc = s.account;
+  bool loaded = acc.account_info.has_value() || acc.account.has_value();
+  if (loaded && !acc.account) return true;
+  if (acc.account && acc.account->mode == "completo") return true;
+  if (room.starts_with("call:")) return true;
+  if (auto found = s.find_channel(room)) {
+    const auto* c = found->first;
+    bool joined = std::find(c->members.begin(), c->members.end(), s.my_id()) != c->members.end();
+    if (joined && !c->is_public && c->members.size() <= 50 && people <= 10) return true;
+  }
+  return false;
+}
+
+namespace {
+
+uint32_t unread_count(const Store& s, const std::string& room) {
+  int64_t latest = room_chat_latest_at(s, room);
+  int64_t seen = with_voice_ui([&](VoiceUiState& v) { return v.room_chat_seen_at.try_emplace(room, latest).first->second; });
+  auto it = s.messages.find(room);
+  if (it == s.messages.end()) return 0;
+  std::string me = s.my_id();
+  uint32_t n = 0;
+  for (const auto& m : it->second) n += m.at > seen && !m.pending && m.author != me;
+  return n;
+}
+
+gui::AnyElement control_bar(const Store& s, const std::string& room, size_t people, const gui::Entity<Core>& core,
+                            gui::App& app) {
+  bool en = s.english;
+  const auto& vs = *s.voice_session;
+  auto weak = core.downgrade();
+  auto v = with_voice_ui([](VoiceUiState& u) { return u; });
+  bool call_room = room.starts_with("call:");
+  auto bar = gui::div().id("vr-bar-" + room).flex().flex_row().items_center().gap(6).p(7).rounded_full()
+      .bg(hex(0x161618, 0.62f)).border_1().border_color(ui::white_a(0.14f))
+      .shadow({ui::black_a(0.45f), {0, 20}, 50, 0});
+  auto mic = round_button("vr-mic", vs.muted ? "mic-off" : "mic", vs.muted ? 1 : 0,
+                          vs.muted ? (en ? "Unmute microphone" : "Ativar microfone")
+                                   : (en ? "Mute microphone" : "Silenciar microfone"))
+      .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+        with_store(a, weak, [](Store& st) { st.toggle_mute(); });
+      });
+  bar.child(std::move(mic));
+  bar.child(round_button("vr-deaf", vs.deafened ? "headphone-off" : "headphones", vs.deafened ? 1 : 0,
+                         vs.deafened ? (en ? "Undeafen" : "Ligar áudio") : (en ? "Deafen" : "Desligar áudio"))
+                .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                  with_store(a, weak, [](Store& st) { st.toggle_deafen(); });
+                }));
+  auto lock_click = [weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+    with_voice_ui([&](VoiceUiState& u) {
+      u.lock_popover_open = u.lock_popover_open ? false : guard_passed(u.popover_dismissed_at, a.now());
+      u.more_menu_open = u.mic_popover_open = u.reactions_popover_open = false;
+    });
+    notify_core(a, weak);
+  };
+  std::string lock_tip = en ? "Opens in invite rooms with up to 10 people" : "Abre em salas de convite com até 10 pessoas";
+  if (camera_allowed(s, room, people)) {
+    bar.child(round_button("vr-cam", vs.video ? "video" : "video-off", vs.video ? 2 : 0,
+                           vs.video ? (en ? "Turn off camera" : "Desligar câmera") : (en ? "Turn on camera" : "Ligar câmera"))
+                  .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                    with_store(a, weak, [](Store& st) { st.toggle_camera(); });
+                  }));
+    bool sharing = vs.screen;
+    bar.child(round_button("vr-screen", sharing ? "monitor-x" : "monitor-up", sharing ? 2 : 0,
+                           sharing ? (en ? "Stop sharing" : "Parar de compartilhar") : (en ? "Share screen" : "Compartilhar tela"))
+                  .on_click([weak, sharing](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                    if (sharing) {
+                      with_store(a, weak, [](Store& st) { st.stop_screen_share(); });
+                      return;
+                    }
+                    open_share_picker(a, weak);
+                  }));
+  } else {
+    bar.child(locked_avatar("vr-cam", "video-off", lock_tip).on_click(lock_click));
+    bar.child(locked_avatar("vr-screen", "monitor-up", lock_tip).on_click(lock_click));
+  }
+  if (!call_room) {
+    bool open = v.room_chat_open;
+    std::string tip = std::string(open ? (en ? "Close room chat" : "Fechar chat da sala") : (en ? "Room chat" : "Chat da sala")) +
+                      " (Ctrl+Shift+C)";
+    auto chat = round_button("vr-chat", "message-square", open ? 2 : 0, tip)
+        .on_click([weak, open](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+          if (auto c = weak.upgrade()) set_room_chat_open(a, *c, !open);
+        });
+    if (uint32_t n = unread_count(s, room))
+      chat.child(gui::div().id("vr-chat-badge-" + room).absolute().top(-3).right(-3).child(count_badge(n)));
+    bar.child(std::move(chat));
+  }
+  bar.child(gui::div().w(4));
+  bar.child(ui::tooltip(gui::div().id("vr-leave").w(58).h(46).flex_none().rounded_full().bg(hex(kRed))
+                            .hover([](gui::StyleEdit& st) { st.bg(hex(0xFF6A63)); }).flex().items_center()
+                            .justify_center().cursor_pointer().child(ui::icon("phone-off", gui::white(), 20))
+                            .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                              with_voice_ui([](VoiceUiState& u) {
+                                u.mic_popover_open = u.reactions_popover_open = u.side_panel_open = false;
+                                u.room_chat_open = u.more_menu_open = u.lock_popover_open = false;
+                              });
+                              with_store(a, weak, [](Store& st) { st.leave_voice(false); });
+                            }),
+                        en ? "Leave" : "Sair"));
+  bar.child(round_button("vr-more", "ellipsis", v.more_menu_open ? 2 : 0, en ? "More" : "Mais")
+                .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                  with_voice_ui([&](VoiceUiState& u) {
+                    u.more_menu_open = u.more_menu_open ? false : guard_passed(u.popover_dismissed_at, a.now());
+                    u.reactions_popover_open = u.mic_popover_open = u.lock_popover_open = false;
+                  });
+                  notify_core(a, weak);
+                }));
+  (void)app;
+  auto wrap = gui::div().relative().flex().flex_col().items_center().child(std::move(bar));
+  // A press outside an open popover closes it and records when, so the press that lands on
+  // its own button does not reopen it.
+  auto popover = [&](std::string id, gui::Div content) {
+    return gui::div().id(std::move(id)).absolute().bottom(70).right(0).w(280).child(std::move(content))
+        .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
+          w.stop_propagation();
+        })
+        .on_mouse_down_out([weak](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
+          bool closed = with_voice_ui([&](VoiceUiState& u) {
+            bool any = u.more_menu_open || u.lock_popover_open;
+            u.more_menu_open = u.lock_popover_open = false;
+            if (any) u.popover_dismissed_at = a.now();
+            return any;
+          });
+          if (closed) notify_core(a, weak);
+        });
+  };
+  if (v.lock_popover_open)
+    wrap.child(popover("vr-lockpop", floating_card(gui::div().text_size(13).text_color(hex(kText)).child(
+                                         en ? "Camera and screen sharing open in invite rooms with up to 10 people."
+                                            : "Câmera e tela abrem em salas de convite com até 10 pessoas."))));
+  if (v.more_menu_open) {
+    auto rows = gui::div().flex().flex_col().gap(2);
+    auto row = [&](std::string id, std::string_view icon, std::string label, SidePanelTab tab) {
+      rows.child(ui::menu_item(std::move(id), icon, std::move(label))
+                     .on_click([weak, tab](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                       if (auto c = weak.upgrade()) toggle_side_panel(a, *c, tab);
+                     }));
+    };
+    row("mm-sound", "audio-lines", en ? "Soundboard" : "Mesa de som", SidePanelTab::soundboard);
+    row("mm-radio", "radio", en ? "Radio" : "Rádio", SidePanelTab::radio);
+    row("mm-focus", "timer", en ? "Focus session" : "Sessão de foco", SidePanelTab::focus);
+    wrap.child(popover("vr-morepop", floating_card(std::move(rows))));
+  }
+  return wrap;
+}
+
+gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_room, gui::App& app,
+                             const gui::Entity<Core>& core) {
+  bool en = s.english;
+  auto row = gui::div().flex().flex_row().items_center().gap(6).flex_none();
+  const Core& k = core.read(app);
+  if (in_room) {
+    gui::Instant now = app.now();
+    bool ready = s.gateway_state == GatewayState::ready;
+    auto since = s.voice_session->joined_at;
+    bool reconnecting = !ready || (!k.media.connected && now - since > std::chrono::seconds(5));
+    bool slow = with_voice_ui([&](VoiceUiState& v) {
+      if (k.media.rtt_ms && *k.media.rtt_ms > 400) {
+        if (!v.slow_link_since) v.slow_link_since = now;
+        return now - *v.slow_link_since > std::chrono::seconds(5);
+      }
+      v.slow_link_since.reset();
+      return false;
+    });
+    auto chip = room_chip("vr-chip");
+    if (reconnecting) {
+      chip.child(ui::spinner(11)).child(en ? "Reconnecting…" : "Reconectando…");
+    } else if (slow) {
+      chip.child(ui::icon("wifi-off", gui::rgb(0xFFC88A), 13)).child(en ? "Unstable connection" : "Conexão instável");
+    }
+    const char* dev = std::getenv("TAVRO_VIMO_DEV");
+    if (dev && std::string_view(dev) == "1" && k.media.rtt_ms)
+      chip.child(gui::div().text_color(ui::white_a(0.58f)).child(std::to_string(*k.media.rtt_ms) + " ms"));
+    if (!reconnecting) {
+      auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
+      chip.child(gui::div().id("vr-time").text_color(ui::white_a(0.96f)).child(call_time_text(std::max<int64_t>(0, secs))));
+    }
+    row.child(std::move(chip));
+    if (auto playing = radio_now_playing(s, p.id)) {
+      auto weak = core.downgrade();
+      float max_w = with_voice_ui([](VoiceUiState& v) { return v.page_size.room ? v.page_size.room->width : 0.f; }) < 760 ? 130 : 220;
+      row.child(room_chip("vr-radio-chip").cursor_pointer()
+                    .child(ui::icon("music-2", ui::white_a(0.86f), 13))
+                    .child(gui::div().max_w(max_w).truncate().child(*playing))
+                    .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                      if (auto c = weak.upgrade()) toggle_side_panel(a, *c, SidePanelTab::radio);
+                    }));
+    }
+  }
+  auto st = s.frames.rooms.find(p.id);
+  if (auto focus = focus_timer(st == s.frames.rooms.end() ? nullptr : &st->second)) {
+    int64_t remaining = std::max<int64_t>(0, focus->started_at + focus->duration_ms - s.server_now_ms());
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld", (long long)(remaining / 60000), (long long)(remaining % 60000 / 1000));
+    float done = std::clamp(1.f - float(remaining) / float(focus->duration_ms), 0.f, 1.f);
+    row.child(gui::div().id("vr-focus").h(28).px(11).rounded_full().bg(ui::black_a(0.35f)).border_1()
+                  .border_color(ui::white_a(0.14f)).flex().flex_row().items_center().gap(7).text_size(12.5f)
+                  .font_weight(500).text_color(ui::white_a(0.78f))
+                  .child(ui::clock_icon(hex(kLime), 12))
+                  .child(gui::div().flex().flex_col().gap(2)
+                             .child(gui::div().flex().flex_row().gap(4)
+                                        .child(gui::div().font_weight(600).text_color(hex(kLime)).child(std::string(buf)))
+                                        .child(en ? "left" : "restantes"))
+                             .child(gui::div().w(96).h(2).rounded_full().bg(ui::white_a(0.12f))
+                                        .child(gui::div().h_full().w(96 * done).rounded_full().bg(hex(kLime))))));
+  }
+  return row;
+}
+
+gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, const gui::Entity<Core>& core,
+                           size_t people) {
+  bool en = s.english;
+  auto weak = core.downgrade();
+  auto col = gui::div().id("vr-empty").flex().flex_col().items_center().gap(12).text_color(ui::white_a(0.86f));
+  if (people == 0) {
+    col.child(gui::div().text_size(15).child(en ? "Nobody here yet. Jump in and call your crew."
+                                                 : "Ninguém aqui ainda. Entre e chame a galera."));
+    return col;
+  }
+  if (!alone) return col;
+  auto found = s.find_channel(p.id);
+  bool hosted = found && found->first->hosted;
+  if (!hosted) {
+    std::string link = ui::site_url(en) + "/fanu";
+    col.child(gui::div().text_size(20).font_weight(700).child(en ? "Bring people in." : "Chame a galera."))
+        .child(gui::div().text_size(14).text_color(ui::white_a(0.72f))
+                   .child(en ? "Send the link to whoever you want here." : "Mande o link para quem você quer aqui."))
+        .child(ui::button("vr-copy-link", ui::ButtonKind::Light, en ? "Copy link" : "Copiar link").h(36).px(16)
+                   .on_click([weak, link](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                     a.write_clipboard(link);
+                     with_store(a, weak, [](Store& st) {
+                       st.push_toast(st.english ? "Link copied" : "Link copiado", "");
+                     });
+                   }));
+    return col;
+  }
+  auto members = s.callable_members(p.id);
+  auto faces = gui::div().flex().flex_row().items_center();
+  if (members.empty())
+    faces.child(gui::div().text_size(14).text_color(ui::white_a(0.72f))
+                    .child(en ? "Nobody's online right now." : "Ninguém online agora."));
+  for (size_t i = 0; i < members.size() && i < 4; ++i) {
+    auto c = s.user(members[i]);
+    faces.child(gui::div().ml(i ? -8.f : 0.f).child(ui::avatar({c.photo.value_or(""), 28, c.frame, 0x141414, false, true})));
+  }
+  bool called = s.room_call_recent(p.id);
+  auto call = ui::button("vr-call-in", ui::ButtonKind::Light,
+                         called ? (en ? "Called" : "Chamados") : (en ? "Call them in" : "Chamar")).h(36).px(16);
+  if (!called)
+    call.on_click([weak, room = p.id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+      with_store(a, weak, [&](Store& st) { st.room_call(room); });
+    });
+  col.child(std::move(faces)).child(std::move(call));
+  return col;
+}
+
+gui::AnyElement own_share_card(const Store& s) {
+  bool en = s.english;
+  std::shared_ptr<gui::ImageData> image;
+  if (auto f = s.engine().shared()->video.local_frame(video::VideoSource::screen))
+    image = video::video_tile(video::kSelfKey, video::VideoSource::screen, f, false);
+  auto preview = gui::div().w(132).h(82.5f).rounded(10).bg(gui::black()).overflow_hidden();
+  if (image) preview.child(gui::img(image).size_full().contain());
+  std::string line;
+  uint32_t viewers = uint32_t(s.screen_watchers.size());
+  line += viewers == 0 ? (en ? "nobody watching right now" : "ninguém assistindo agora")
+                       : texts::watching_count_text(viewers, texts::lang_of(en));
+  return gui::div().id("ss-card").flex().flex_row().items_center().gap(14).p(12).rounded(16)
+      .bg(hex(0x191918, 0.9f)).border_1().border_color(ui::white_a(0.10f))
+      .child(std::move(preview))
+      .child(gui::div().flex().flex_col().gap(4).text_color(hex(kText))
+                 .child(gui::div().flex().flex_row().gap(8).items_center().child(live_badge(en))
+                            .child(gui::div().text_size(14).font_weight(600)
+                                       .child(en ? "You are sharing your screen" : "Você está mostrando a tela")))
+                 .child(gui::div().text_size(12.5f).text_color(hex(0xA8A6A0)).child(line)));
+}
+
+}  // namespace
+
+GridLayout grid_layout(size_t n_all, bool pinned, bool alone, float W, float H, float reserved) {
+  GridLayout g;
+  size_t n = pinned && n_all > 0 ? n_all - 1 : n_all;
+  size_t N = n_all;
+  g.columns = N <= 1 ? 1 : N <= 4 ? 2 : N <= 9 ? 3 : 4;
+  float max_w = g.columns == 1 ? 960.f : float(g.columns) * 560.f;
+  if (alone) max_w = 560;
+  g.grid_width = std::min(max_w, W > 0 ? W : 1100.f);
+  float HA = std::max(H - reserved, 130.f);
+  if (pinned) g.pinned_width = std::max(200.f, std::min({g.grid_width, 900.f, HA * (n > 0 ? 0.6f : 1.f) * 1.6f}));
+  g.rows = int((n + g.columns - 1) / g.columns);
+  float tw = (g.grid_width - float(g.columns - 1) * kGap) / float(g.columns);
+  if (H > 0 && g.rows >= 1) {
+    float P = pinned ? g.pinned_width / 1.6f + kGap : 0.f;
+    tw = std::min(tw, ((HA - P - float(g.rows - 1) * kGap) / float(g.rows)) * 1.6f);
+  }
+  g.tile_width = std::max(tw, 200.f);
+  return g;
+}
+
+std::string call_time_text(int64_t secs) {
+  char buf[32];
+  if (secs >= 3600)
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", (long long)(secs / 3600), (long long)(secs / 60 % 60),
+                  (long long)(secs % 60));
+  else
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld", (long long)(secs / 60), (long long)(secs % 60));
+  return buf;
+}
+
+std::optional<FocusTimer> focus_timer(const boost::json::value* room) {
+  if (!room || !room->is_object()) return std::nullopt;
+  const auto* f = room->as_object().if_contains("focus");
+  if (!f || !f->is_object()) return std::nullopt;
+  const auto& o = f->as_object();
+  const auto* st = o.if_contains("startedAt");
+  if (!st || !(st->is_int64() || (st->is_uint64() && st->as_uint64() <= uint64_t(INT64_MAX)))) return std::nullopt;
+  FocusTimer t;
+  t.started_at = st->is_int64() ? st->as_int64() : int64_t(st->as_uint64());
+  int64_t minutes = 25;
+  if (const auto* m = o.if_contains("minutes")) {
+    if (m->is_int64()) minutes = std::max<int64_t>(1, m->as_int64());
+    else if (m->is_uint64() && m->as_uint64() <= uint64_t(INT64_MAX)) minutes = int64_t(m->as_uint64());
+  }
+  minutes = std::min<int64_t>(minutes, INT64_MAX / 60000);
+  t.duration_ms = minutes * 60000;
+  return t;
+}
+
+RoomChatSlot& room_chat_slot() {
+  static RoomChatSlot slot;
+  return slot;
+}
+
+gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui::Window& w, gui::Context<Shell>& cx) {
+  gui::App& app = cx.app();
+  const gui::Entity<Core>& core = shell.core();
+  const Store& s = *core.read(app).store;
+  bool en = s.english;
+  std::string me = s.my_id();
+  bool in_room = s.voice_session && s.voice_session->channel == p.id;
+  Participants people = s.room_participants(p.id);
+  auto weak = core.downgrade();
+  auto weak_shell = cx.weak_entity();
+
+  if (!s.voice_session)
+    with_voice_ui([](VoiceUiState& v) {
+      v.reactions_popover_open = false;
+      v.clear_panel_flags();
+    });
+  sync_watches(app, core, people, in_room, me);
+  auto focus_state = s.frames.rooms.find(p.id);
+  bool focus_runs = focus_state != s.frames.rooms.end() && focus_timer(&focus_state->second).has_value();
+  if (in_room || focus_runs) ensure_clock_ticker(cx, core);
+  if (in_room) ensure_video_ticker(cx, core);
+
+  auto v = with_voice_ui([](VoiceUiState& u) { return u; });
+  std::optional<gui::Size> measured = p.call_mode ? v.page_size.call : v.page_size.room;
+  float W = measured ? measured->width : 0, H = measured ? measured->height : 0;
+
+  TileActions actions;
+  actions.open_profile = [weak_shell](gui::Window& win, gui::App& a, const std::string& user) {
+    weak_shell.update(a, [&](Shell& sh, gui::Context<Shell>& c) { sh.open_person_profile(user, win, c); });
+  };
+  actions.open_dm = [weak_shell](gui::Window&, gui::App& a, const std::string& user) {
+    weak_shell.update(a, [&](Shell& sh, gui::Context<Shell>& c) { sh.open_chat(place::Dm{user}, c); });
+  };
+
+  // Screens.
+  std::vector<std::string> unwatched;
+  std::optional<std::string> featured;
+  if (in_room) {
+    for (const auto& [id, f] : people)
+      if (f.screen && id != me && std::find(v.watched_screens.begin(), v.watched_screens.end(), id) == v.watched_screens.end())
+        unwatched.push_back(id);
+    if (!v.watched_screens.empty()) featured = v.watched_screens.back();
+  }
+  bool own_share = s.voice_session && s.voice_session->screen;
+  float R = (unwatched.empty() ? 0.f : 58.f) + (own_share ? 110.f : 0.f);
+
+  auto tile_for = [&](const std::string& id, const records::VoiceFlags& f, float width, bool is_featured) {
+    return participant_tile(app, core, {id, f, id == me, width, in_room, is_featured}, actions);
+  };
+
+  auto stage = gui::div().flex().flex_col().items_center().gap(kGap).w_full().flex_grow();
+  if (featured) {
+    float SW = W > 0 ? std::min(W, 1600.f) : 900.f;
+    float SH = H > 0 ? std::min(H - R - 114, SW * 9 / 16) : std::min(500.f, SW * 9 / 16);
+    SH = std::max(SH, 160.f);
+    SW = std::min(SH * 16 / 9, SW);
+    stage.child(screen_share_viewer(w, app, core, *featured, SW, SH));
+    auto strip = gui::div().id("vr-strip").flex().flex_row().gap(kGap).max_w(gui::pct(100)).overflow_x_scroll();
+    for (const auto& [id, f] : people) strip.child(tile_for(id, f, 160, false));
+    stage.child(std::move(strip));
+  } else {
+    std::optional<std::string> pinned;
+    if (v.pinned_user && std::any_of(people.begin(), people.end(), [&](auto& e) { return e.first == *v.pinned_user; }))
+      pinned = v.pinned_user;
+    bool alone = in_room && people.size() == 1 && !p.call_mode;
+    GridLayout g = grid_layout(people.size(), pinned.has_value(), alone, W, H, R);
+    auto area = gui::div().id("vr-tiles-" + p.id).flex().flex_col().items_center().gap(kGap).w(g.grid_width);
+    if (pinned)
+      for (const auto& [id, f] : people)
+        if (id == *pinned) area.child(tile_for(id, f, g.pinned_width, true));
+    auto grid = gui::div().flex().flex_row().flex_wrap().justify_center().gap(kGap).w_full();
+    for (const auto& [id, f] : people)
+      if (id != pinned) grid.child(tile_for(id, f, g.tile_width, false));
+    area.child(std::move(grid));
+    stage.child(std::move(area));
+    if (people.size() <= 1 && (people.empty() || alone)) stage.child(empty_room(s, p, alone, core, people.size()));
+  }
+  for (const auto& id : unwatched) {
+    auto c = s.user(id);
+    stage.child(gui::div().id("si-" + id).flex().flex_row().items_center().gap(10).h(44).px(14).rounded(14)
+                    .bg(ui::black_a(0.45f)).border_1().border_color(ui::white_a(0.12f)).cursor_pointer()
+                    .text_size(13).text_color(hex(kText))
+                    .child(ui::avatar({c.photo.value_or(""), 20, c.frame}))
+                    .child(en ? c.name + " is sharing their screen" : c.name + " está mostrando a tela")
+                    .child(ui::tooltip(gui::div().font_weight(600).text_color(hex(kLime)).child(en ? "Watch" : "Assistir"),
+                                       en ? "The screen only comes in once you click to watch."
+                                          : "A tela só chega quando você clica para assistir."))
+                    .on_click([weak, id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                      with_voice_ui([&](VoiceUiState& u) {
+                        std::erase(u.watched_screens, id);
+                        u.watched_screens.push_back(id);
+                        u.screen_wait_started[id] = a.now();
+                      });
+                      notify_core(a, weak);
+                    }));
+  }
+  if (own_share) stage.child(own_share_card(s));
+
+  // Header.
+  auto head = gui::div().flex().flex_col().gap(4).min_w(0).flex_shrink();
+  auto caption = gui::div().flex().flex_row().items_center().gap(8).text_size(11.5f).font_weight(600)
+      .text_color(ui::white_a(0.72f));
+  if (p.voice_icon) caption.child(ui::icon("volume-2", ui::white_a(0.72f), 13));
+  caption.child(p.caption);
+  float title = p.call_mode ? 26 : 44;
+  head.child(std::move(caption))
+      .child(gui::div().id("vr-title").text_size(title).line_height(title * 1.05f).font_weight(700)
+                 .text_color(ui::white_a(0.96f)).child(p.name));
+  if (!p.call_mode)
+    if (auto status = s.room_status_text(p.id))
+      head.child(gui::div().id("vr-status").max_w(460).ml(-8).px(8).py(4).rounded(8).text_size(14)
+                     .text_color(ui::white_a(0.78f)).child(*status));
+  auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 16 : 24)
+      .child(std::move(head)).child(header_chips(s, p, in_room, app, core));
+
+  // Bottom: the control bar, the ringing call's cancel or the join button.
+  bool ringing = p.call_mode && s.call && s.call->outgoing && !s.call->answered;
+  gui::AnyElement bottom;
+  if (ringing) {
+    bottom = gui::div().id("call-cancel").h(48).px(24).rounded_full().bg(hex(kRed)).flex().flex_row().items_center()
+        .gap(8).text_size(15).font_weight(600).text_color(gui::white()).cursor_pointer()
+        .child(ui::icon("phone-off", gui::white(), 18)).child(en ? "Cancel" : "Cancelar")
+        .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+          with_store(a, weak, [](Store& st) {
+            if (st.call && st.call->outgoing && !st.call->answered) st.hang_up();
+          });
+        });
+  } else if (in_room) {
+    bottom = control_bar(s, p.id, people.size(), core, app);
+  } else if (!p.call_mode) {
+    auto join = gui::div().id("st-join").h(52).px(28).rounded_full().bg(hex(kLime)).flex().flex_row().items_center()
+        .gap(8).text_size(15).font_weight(600).text_color(hex(0x0B1400)).cursor_pointer()
+        .child(ui::icon("volume-2", hex(0x0B1400), 18)).child(p.full ? (en ? "Room full" : "Sala cheia") : (en ? "Join" : "Entrar"))
+        .on_click([weak, room = p.id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+          with_store(a, weak, [&](Store& st) { st.join_voice(room); });
+        });
+    if (p.full) join.opacity(0.5f);
+    else join.shadow({hex(kLime, 0.22f), {0, 8}, 28, 0});
+    bottom = std::move(join);
+  }
+
+  // Overlays: the poll card, the microphone notices.
+  auto overlay = gui::div().absolute().top(90).right(28).flex().flex_col().gap(10).items_end();
+  if (in_room) {
+    if (const auto* poll = s.room_poll(p.id); poll && !shell.poll_composer.keyed.contains(poll->id)) {
+      PollCardInputs in;
+      in.english = en;
+      auto host = s.live.poll_hosts.find(p.id);
+      in.may_end = host != s.live.poll_hosts.end() && host->second;
+      in.error = s.live.poll_error;
+      in.hide = [weak_shell](gui::App& a, const std::string& id) {
+        weak_shell.update(a, [&](Shell& sh, gui::Context<Shell>& c) {
+          sh.poll_composer.keyed.insert(id);
+          c.notify();
+        });
+      };
+      overlay.child(live_poll_card(*poll, in, core));
+    }
+    const auto& media = core.read(app).media;
+    if (media.audio_error)
+      overlay.child(gui::div().id("vr-mic-error").px(14).py(8).rounded(12).bg(hex(kRed, 0.10f)).text_size(12.5f)
+                        .text_color(hex(kRed)).child(mic_error_text(texts::MainTexts::for_language(en), *media.audio_error)));
+  }
+
+  // Side area.
+  gui::AnyElement side;
+  if (!p.call_mode && s.voice_session && v.room_chat_open) {
+    auto panel = gui::div().id("vr-chat-panel").w(360).h_full().flex().flex_col().flex_none()
+        .bg(gui::hsla(0.6667f, 0.0303f, 0.0647f, 0.9f)).border_1().border_color(ui::white_a(0.08f))
+        .child(gui::div().flex().flex_row().items_center().justify_between().pt(16).pr(14).pb(10).pl(18)
+                   .child(gui::div().text_size(13).font_weight(600).text_color(gui::hsla(0.125f, 0.044f, 0.6431f, 1))
+                              .child(en ? "Room chat" : "Chat da sala"))
+                   .child(ui::tooltip(gui::div().id("vp-chat-close").size(32).rounded(10).flex().items_center()
+                                          .justify_center().cursor_pointer()
+                                          .hover([](gui::StyleEdit& st) { st.bg(gui::hsla(0.1667f, 0.0256f, 0.1529f, 1)); })
+                                          .child(ui::icon("x", hex(kText), 16))
+                                          .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                                            if (auto c = weak.upgrade()) set_room_chat_open(a, *c, false);
+                                          }),
+                                      en ? "Close" : "Fechar")));
+    auto body = gui::div().flex_grow().min_h(0).w_full();
+    if (auto& slot = room_chat_slot()) body.child(slot(shell, p.id, w, cx));
+    panel.child(std::move(body));
+    side = ui::animated("vr-chat-in", ui::one_shot(std::chrono::milliseconds(350)),
+                        [panel = std::make_shared<gui::Div>(std::move(panel))](float t) mutable {
+                          return gui::AnyElement(panel_slide_in(std::move(*panel), t));
+                        });
+  }
+  if (!side && !p.call_mode && in_room && v.side_panel_open) side = room_side_panel(app, core, ticker_target(cx));
+
+  // The theater: one participant's screen over the whole page.
+  gui::AnyElement theater;
+  if (v.theater_user && in_room &&
+      std::any_of(people.begin(), people.end(), [&](auto& e) { return e.first == *v.theater_user; })) {
+    std::string user = *v.theater_user;
+    video::request_tile_layer(s.engine(), user, video::VideoSource::screen, W > 0 ? W : 1400);
+    gui::AnyElement content = ui::spinner(22);
+    if (auto f = s.engine().shared()->video.remote_frame(user, video::VideoSource::screen))
+      content = gui::img(video::video_tile(user, video::VideoSource::screen, f, false)).size_full().contain();
+    auto exit = [weak](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
+      with_voice_ui([](VoiceUiState& u) { u.theater_user.reset(); });
+      if (win.state() == gui::WindowState::Fullscreen) win.toggle_fullscreen();
+      notify_core(a, weak, 16);
+    };
+    theater = gui::div().id("theater").absolute().top(0).left(0).size_full().bg(gui::black()).flex().items_center()
+        .justify_center().child(std::move(content))
+        .child(gui::div().absolute().top(16).left(16).flex().flex_row().gap(8).items_center().text_size(13)
+                   .text_color(hex(kText)).child(live_badge(en))
+                   .child(texts::sharing_screen_text(s.user(user).name, texts::lang_of(en))))
+        .child(ui::tooltip(gui::div().id("theater-exit").absolute().top(16).right(16).size(34).rounded(10).flex()
+                               .items_center().justify_center().cursor_pointer()
+                               .hover([](gui::StyleEdit& st) { st.bg(ui::white_a(0.12f)); })
+                               .child(ui::icon("shrink", hex(kText), 16)).on_click(exit),
+                           en ? "Exit full screen" : "Sair da tela cheia"))
+        .on_click(exit);
+  }
+
+  // The size measured in the previous frame drives this frame's layout. It is the stage region
+  // between the header and the control bar: the rules' reserves (the share cards, the strip
+  // under a featured screen) are what that region must also hold.
+  float pad_x = p.call_mode ? 20 : 28, pad_y = p.call_mode ? 12 : 22;
+  bool call_mode = p.call_mode;
+  auto measure = gui::canvas(
+      [call_mode](gui::Bounds b, gui::Window& win, gui::App&) {
+        gui::Size size = b.size;
+        bool changed = with_voice_ui([&](VoiceUiState& u) {
+          auto& slot = call_mode ? u.page_size.call : u.page_size.room;
+          if (slot && std::abs(slot->width - size.width) <= 0.5f && std::abs(slot->height - size.height) <= 0.5f)
+            return false;
+          slot = size;
+          return true;
+        });
+        if (changed) win.refresh();
+        return 0;
+      },
+      [](gui::Bounds, int&, gui::Window&, gui::App&) {}).absolute().top(0).left(0).size_full();
+
+  std::string art = ui::art_full_path(p.art.empty() ? pick_room_art("", p.id, false) : p.art);
+  auto background = gui::div().absolute().top(-40).left(-40).right(-40).bottom(-40)
+      .bg(gui::hsla(0.1667f, 0.0244f, 0.0804f, 1)).child(gui::img(art).size_full().cover());
+  auto scrim = gui::div().absolute().top(0).left(0).size_full().bg(ui::black_a(0.16f));
+  auto shade = gui::div().absolute().top(0).left(0).size_full().bg(edge_shade(0x0D0D0C, 180, 0.0f, 0.7f));
+  // The overlay floats above the tiles, except while a participant menu is open: the menu then
+  // paints over it (paint order is tree order).
+  bool menu_open = v.participant_menu_user.has_value();
+  auto main = gui::div().relative().flex().flex_col().flex_grow().min_w(0).h_full().px(pad_x).pt(0).pb(pad_y);
+  std::optional<gui::Div> overlay_slot(std::move(overlay));
+  if (menu_open) main.child(std::move(*overlay_slot)), overlay_slot.reset();
+  main.child(std::move(header))
+      .child(gui::div().relative().flex_grow().min_h(0).flex().flex_col().items_center().justify_center().my(16)
+                 .child(std::move(measure)).child(std::move(stage)))
+      .child(gui::div().flex().flex_row().justify_center().pt(12).child(std::move(bottom)));
+  if (overlay_slot) main.child(std::move(*overlay_slot));
+  auto root = gui::div().id("voice-room-" + p.id).relative().size_full().overflow_hidden().flex().flex_row()
+      .child(std::move(background)).child(std::move(scrim)).child(std::move(shade)).child(std::move(main));
+  if (side) root.child(std::move(side));
+  if (theater) root.child(std::move(theater));
+  if (v.share_picker && in_room) root.child(screen_share_picker(app, core));
+  return root;
+}
+
+}  // namespace zuna::voice

@@ -1,0 +1,76 @@
+// VoiceRoomPage: one voice room, or the room of a direct call, as the community view and the
+// conversations page draw it: the participant grid (or the featured tile with its strip), the
+// screen share being watched, the empty room with its call-in, the room chat and side panel at
+// the right edge, the theater view, the live poll card and the control bar at the bottom.
+//
+// Decisions:
+// - The room chat panel is a slot (`room_chat_slot`) the chat view's owner fills with the
+//   room's compact chat view; empty, the panel shows a plain frame.
+// - The page keeps no state of its own beyond VoiceUiState (one record per UI thread).
+//
+// Thread contract: UI thread.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+#include <boost/json/value.hpp>
+
+namespace zuna {
+class Shell;
+class Store;
+}
+
+namespace zuna::voice {
+
+// What the caller passes for the room on screen. The community view: the channel id and name,
+// the caption of the room's label, the voice icon, the full flag (not in the room and the
+// people count has reached its limit). The conversations page, during a direct call: the
+// call's room, the other person's name, the call caption and call mode.
+struct VoiceRoomProps {
+  std::string id;
+  std::string name;
+  std::string caption;
+  std::string art;  // the background art (see `pick_room_art`)
+  bool voice_icon = false;
+  bool call_mode = false;
+  bool full = false;
+};
+
+struct VoiceRoomPage {
+  // The page's whole element for `room`; the caller gives it the space it has (it fills it).
+  static gui::AnyElement render(Shell& shell, const VoiceRoomProps& props, gui::Window& w, gui::Context<Shell>& cx);
+};
+
+// The participant grid for n tiles in a W x H content area (0 or less: not measured), with or
+// without a pinned tile; alone = the user alone in their own room.
+struct GridLayout {
+  int columns = 1;
+  int rows = 0;
+  float grid_width = 0;
+  float tile_width = 200;
+  float pinned_width = 0;  // 0 without a pinned tile
+};
+GridLayout grid_layout(size_t participants, bool pinned, bool alone, float W, float H, float reserved);
+// Minutes and seconds ("05:09"), or hours from one hour ("1:00:00").
+std::string call_time_text(int64_t seconds);
+// The room state's focus timer: its end and length (ms); none without a well-formed start.
+struct FocusTimer {
+  int64_t started_at = 0;
+  int64_t duration_ms = 0;
+};
+std::optional<FocusTimer> focus_timer(const boost::json::value* room_state);
+
+// Camera and screen sharing for `people` in `room`: with no account record once the account
+// information has loaded, a full account, a call room, or a joined private community of at most
+// 50 members whose room holds at most 10 people.
+bool camera_allowed(const Store& s, const std::string& room, size_t people);
+
+// The room chat panel's content for a room (the chat view's owner installs it).
+using RoomChatSlot = std::function<gui::AnyElement(Shell&, const std::string& room, gui::Window&, gui::Context<Shell>&)>;
+RoomChatSlot& room_chat_slot();
+
+}  // namespace zuna::voice

@@ -1,0 +1,346 @@
+#include "zuna-app/src/voice/tile.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "zuna-app/src/ui/art_paths.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/ambience.hpp"
+#include "zuna-app/src/voice/controls.hpp"
+#include "zuna-app/src/voice/effects.hpp"
+#include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/src/voice/widgets.hpp"
+#include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/texts/calls.hpp"
+
+namespace zuna::voice {
+
+namespace {
+
+constexpr uint32_t kGreen = 0x08EC63, kRed = 0xFC4F48, kLime = 0xDBFF5A, kText = 0xF3F2EF;
+
+gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
+
+void notify_core(gui::App& app, const gui::WeakEntity<Core>& core, uint8_t sound = 0) {
+  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+    if (sound) ui::ask_sfx(*k.store, sound);
+    cx.notify();
+  });
+}
+
+std::string first_name(const std::string& name) {
+  size_t b = name.find_first_not_of(" \t\n\r");
+  if (b == std::string::npos) return name;
+  size_t e = name.find_first_of(" \t\n\r", b);
+  return name.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+gui::Div corner_button(std::string id, float right) {
+  return gui::div().id(std::move(id)).absolute().top(10).right(right).size(30).rounded(10).bg(ui::black_a(0.45f))
+      .flex().items_center().justify_center().cursor_pointer();
+}
+
+template <class F>
+gui::AnyElement keyed(std::string id, gui::Duration d, F frame) {
+  return gui::with_animation(gui::div(), std::move(id), gui::Animation{d, false, gui::linear},
+                             [frame = std::move(frame)](gui::Div, float p) { return frame(p); });
+}
+
+// The burst of a quick reaction: it rises and fades over 800 ms; keys with the sequence number
+// and combo count replay it for a new burst or a higher count.
+gui::AnyElement burst_layer(const store::QuickReactionBurst& b, float avatar) {
+  float S = std::clamp(0.9f * avatar, 48.f, 88.f);
+  std::string tag = std::to_string(b.seq) + "-" + std::to_string(b.count);
+  std::string art = b.reaction.art;
+  std::string path = S > 64 && store::avatar_set_name(art) ? ui::stock_avatar_path(art) : ui::art_crop_path(art);
+  uint64_t seq = b.seq;
+  auto box = keyed("tp-" + tag, std::chrono::milliseconds(800), [S, tag, path, seq](float t) {
+    float bb = std::clamp((t - 0.1f) / 0.9f, 0.f, 1.f), a = std::clamp((t - 0.78f) / 0.22f, 0.f, 1.f);
+    float top = -30 * (1 - std::pow(1 - bb, 3.f));
+    float op = std::min(std::clamp(t / 0.04f, 0.f, 1.f), 1 - a);
+    auto image = keyed("tpi-" + tag, std::chrono::milliseconds(800), [S, path](float u) {
+      float p = std::clamp(u / 0.16f, 0.f, 1.f), q = p - 1;
+      float side = S * (0.4f + 0.6f * (1 + 2.70158f * q * q * q + 1.70158f * q * q));
+      return gui::div().size(side).rounded_full().overflow_hidden().border(2).border_color(hex(kLime))
+          .child(gui::img(path).size_full().rounded_full());
+    });
+    return gui::div().id("tp-" + tag).relative().size(S).top(top).opacity(op).flex().items_center()
+        .justify_center().child(fx_progress(seq + 1000000, S / 2, S / 2)).child(std::move(image));
+  });
+  return gui::div().absolute().top(gui::pct(18)).left(0).right(0).flex().flex_row().justify_center()
+      .child(std::move(box));
+}
+
+gui::AnyElement participant_menu(gui::App& app, const gui::Entity<Core>& core, const std::string& user,
+                                 const store::UserCard& card, float volume, const TileActions& actions) {
+  const Store& s = *core.read(app).store;
+  bool en = s.english;
+  bool muted = with_voice_ui([&](VoiceUiState& v) { return v.muted_for_me.contains(user); });
+  bool can_dm = s.can_dm(user);
+  auto weak = core.downgrade();
+  auto header = gui::div().flex().flex_row().items_center().gap(10).mb(2)
+      .child(ui::avatar({card.photo.value_or(""), 30, card.frame}))
+      .child(gui::div().min_w(0).truncate().whitespace_nowrap().text_size(14).font_weight(700)
+                 .text_color(hex(kText)).child(card.name));
+  auto values = gui::div().flex().flex_row().justify_between().text_size(12.5f).text_color(hex(0xA8A6A0))
+      .child(texts::user_volume_label(first_name(card.name), texts::lang_of(en)))
+      .child(gui::div().font_family("Geist Mono").text_color(hex(kText))
+                 .child(std::to_string(int(std::lround(volume * 100))) + "%"));
+  auto slider = panel_slider("sl-" + user, std::clamp(volume / 2, 0.f, 1.f), [weak, user](gui::App& a, float f) {
+    weak.update(a, [&](Core& k, gui::Context<Core>& cx) {
+      set_member_volume(*k.store, user, f);
+      cx.notify();
+    });
+  });
+  auto mute = ui::menu_item("pm-mute-" + user, muted ? "volume-2" : "mic-off",
+                            muted ? (en ? "Unmute for me" : "Voltar a ouvir") : (en ? "Mute for me" : "Silenciar para mim"))
+      .on_click([weak, user, muted](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+        if (!weak.upgrade()) return;
+        with_voice_ui([&](VoiceUiState& v) {
+          if (muted)
+            v.muted_for_me.erase(user);
+          else
+            v.muted_for_me.insert(user);
+        });
+        weak.update(a, [&](Core& k, gui::Context<Core>& cx) {
+          k.store->engine().set_peer_muted(user, !muted);
+          ui::ask_sfx(*k.store, muted ? 12 : 11);
+          cx.notify();
+        });
+      });
+  auto close_then = [weak, user](auto f) {
+    return [weak, user, f](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+      if (!weak.upgrade()) return;
+      with_voice_ui([&](VoiceUiState& v) { v.participant_menu_user.reset(); });
+      notify_core(a, weak);
+      if (f) f(w, a, user);
+    };
+  };
+  auto panel = gui::div().id("pm-" + user).absolute().top(46).right(10).w(250).flex().flex_col().gap(8).p(12)
+      .rounded(16).bg(hex(0x282826)).border_1().border_color(ui::white_a(0.10f))
+      .shadow({ui::black_a(0.55f), {0, 24}, 60, 0})
+      .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
+        w.stop_propagation();
+      })
+      .on_mouse_down_out([weak, user](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
+        if (!weak.upgrade()) return;
+        bool closed = with_voice_ui([&](VoiceUiState& v) {
+          if (v.participant_menu_user != user) return false;
+          v.participant_menu_user.reset();
+          v.menu_dismissed_user = user;
+          v.menu_dismissed_at = a.now();
+          return true;
+        });
+        if (closed) notify_core(a, weak);
+      })
+      .child(std::move(header)).child(std::move(values)).child(gui::div().w_full().child(std::move(slider)))
+      .child(std::move(mute));
+  if (can_dm)
+    panel.child(ui::menu_item("pm-dm-" + user, "message-circle", en ? "Send message" : "Mandar mensagem")
+                    .on_click(close_then(actions.open_dm)));
+  panel.child(ui::menu_item("pm-prof-" + user, "user", en ? "View profile" : "Ver perfil")
+                  .on_click(close_then(actions.open_profile)));
+  return ui::slide_in("pm-in-" + user, 200, std::move(panel), 6);
+}
+
+}  // namespace
+
+TileModel tile_model(const Store& s, const audio::MediaSnapshot& media, const TileInputs& in) {
+  TileModel m;
+  const audio::PeerLevel* peer = nullptr;
+  for (const auto& p : media.peers)
+    if (p.user == in.user) {
+      peer = &p;
+      break;
+    }
+  bool muted = in.flags.muted;
+  auto speaking_entry = [&] {
+    auto it = s.frames.speaking.find(in.user);
+    return it != s.frames.speaking.end() && it->second;
+  };
+  float level = 0;
+  if (in.is_me) {
+    level = media.mic_level;
+    m.speaking = !muted && speaking_entry();
+  } else if (peer) {
+    level = peer->level;
+    m.speaking = !muted && peer->talking;
+  } else {
+    m.speaking = !muted && speaking_entry();
+  }
+  m.level = muted || std::isnan(level) ? 0.f : std::clamp(level, 0.f, 1.f);
+  m.spinner = in.in_room && !in.is_me && (media.connecting || (peer && !peer->listed && !muted));
+  m.weak_network = peer && peer->loss > 0.05f;
+  m.avatar = std::clamp(0.5f * in.width / 1.6f, 40.f, 84.f);
+  m.you_label = in.is_me && in.width > 180;
+  m.more_button = !in.is_me;
+  return m;
+}
+
+void more_button_click(const std::string& user, gui::Instant now) {
+  with_voice_ui([&](VoiceUiState& v) {
+    bool dismissing = v.menu_dismissed_user == user && v.menu_dismissed_at &&
+                      (now < *v.menu_dismissed_at || now - *v.menu_dismissed_at < kMenuReopenGuard);
+    if (v.participant_menu_user == user)
+      v.participant_menu_user.reset();
+    else if (!dismissing)
+      v.participant_menu_user = user;
+  });
+}
+
+gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, const TileInputs& in,
+                                 const TileActions& actions) {
+  const Core& k = core.read(app);
+  const Store& s = *k.store;
+  bool en = s.english;
+  const std::string& id = in.user;
+  TileModel m = tile_model(s, k.media, in);
+  float W = in.width, H = W / 1.6f, A = m.avatar, L = m.level;
+  store::UserCard card = s.user(id);
+  bool reduced = s.prefs.reduce_motion;
+  auto vol_it = s.prefs.volumes.find(id);
+  float volume = vol_it == s.prefs.volumes.end() ? 1.f : vol_it->second;
+  bool menu_open = with_voice_ui([&](VoiceUiState& v) { return v.participant_menu_user == id; });
+  auto weak = core.downgrade();
+  std::string group = "tv-" + id;
+
+  // The video, when a frame has arrived.
+  std::shared_ptr<gui::ImageData> image;
+  const auto& engine = s.engine();
+  if (in.is_me) {
+    if (store::current_voice_room(s) && s.voice_session && s.voice_session->video)
+      if (auto f = engine.shared()->video.local_frame(video::VideoSource::camera))
+        image = video::video_tile(video::kSelfKey, video::VideoSource::camera, f, s.prefs.mirror_camera);
+  } else if (in.in_room && in.flags.video) {
+    video::request_tile_layer(engine, id, video::VideoSource::camera, W);
+    if (auto f = engine.shared()->video.remote_frame(id, video::VideoSource::camera))
+      image = video::video_tile(id, video::VideoSource::camera, f, false);
+  }
+
+  auto tile = gui::div().id("tile-" + id).group(group).relative().w(W).h(H).flex_none().rounded(20)
+      .bg(hex(0x181716, 0.34f)).border_1()
+      .border_color(m.speaking ? hex(kGreen, 0.4f + 0.6f * L) : ui::white_a(0.14f)).flex().items_center()
+      .justify_center();
+  tile.child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                         [](gui::Bounds b, int&, gui::Window& w, gui::App&) {
+                           w.paint_backdrop_blur({b, gui::Corners::all(19), 22});
+                         })
+                 .absolute().top(0).left(0).size_full());
+  if (m.speaking) {
+    ui::GlowParams g = ui::glow_params(L, W, H);
+    tile.child(gui::div().id("tv-glow-" + id).absolute().left(-g.inset).top(-g.inset).w(W + 2 * g.inset)
+                   .h(H + 2 * g.inset)
+                   .child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                                      [g](gui::Bounds b, int&, gui::Window& w, gui::App&) { ui::glow_rings(g, b, w); })
+                              .size_full()));
+  }
+  if (image) {
+    tile.child(gui::div().id("tv-video-" + id).absolute().top(0).left(0).size_full().rounded(19).overflow_hidden()
+                   .child(gui::img(image).size_full().rounded(19).cover()));
+  } else {
+    auto block = gui::div().id("tv-avatar-" + id).relative().size(A).flex_none();
+    if (m.speaking) {
+      float outer = 1.38f * A * (0.92f + 0.45f * L), inner = 1.19f * A * (0.92f + 0.25f * L);
+      block.child(gui::div().id("tv-ring-" + id).absolute().top((A - outer) / 2).left((A - outer) / 2).size(outer)
+                      .rounded_full().border_1().border_color(hex(kGreen, 0.8f * L)));
+      block.child(gui::div().absolute().top((A - inner) / 2).left((A - inner) / 2).size(inner).rounded_full()
+                      .border(2).border_color(hex(kGreen)));
+    }
+    block.child(ui::avatar({card.photo.value_or(""), A, card.frame}));
+    tile.child(std::move(block));
+  }
+
+  // The name pill.
+  gui::AnyElement mark;
+  if (in.flags.deafened)
+    mark = gui::div().id("tv-deaf-" + id).child(ui::icon("headphone-off", hex(kRed), 13));
+  else if (in.flags.muted)
+    mark = gui::div().id("tv-muted-" + id).child(ui::icon("mic-off", hex(kRed), 13));
+  else if (m.speaking)
+    mark = gui::div().id("tv-dot-" + id).size(7).rounded_full().flex_none().bg(hex(kGreen))
+               .shadow({hex(kGreen), {0, 0}, 8, 0});
+  else
+    mark = gui::div().id("tv-dot-" + id).size(7).rounded_full().flex_none().bg(ui::white_a(0.30f));
+  auto pill = gui::div().id("tv-name-" + id).absolute().left(10).bottom(10).max_w(W - 20).flex().flex_row()
+      .items_center().gap(6).pt(4).pr(10).pb(4).pl(8).rounded_full().bg(ui::black_a(0.45f)).text_size(12.5f)
+      .font_weight(600).text_color(hex(kText)).cursor_pointer()
+      .child(std::move(mark))
+      .child(gui::div().min_w(0).flex_shrink().truncate().whitespace_nowrap().child(card.name))
+      .on_click([weak, id, open = actions.open_profile](const gui::ClickEvent& e, gui::Window& w, gui::App& a) {
+        w.stop_propagation();
+        if (!weak.upgrade() || !(e.keyboard || e.click_count == 1)) return;
+        if (open) open(w, a, id);
+      });
+  if (m.you_label)
+    pill.child(gui::div().id("tv-you-" + id).text_size(10).font_weight(600).text_color(ui::white_a(0.72f))
+                   .child(en ? "You" : "Você"));
+  if (in.flags.screen) pill.child(ui::icon("monitor-up", ui::white_a(0.86f), 12));
+  if (m.spinner) pill.child(gui::div().id("tv-spin-" + id).child(ui::spinner(10)));
+  if (m.weak_network) pill.child(gui::div().id("tv-weak-" + id).child(ui::icon("wifi", hex(0xFFD38A), 12)));
+  tile.child(std::move(pill));
+
+  // Floating reactions, then the burst.
+  std::vector<RecentReaction> mine;
+  for (const auto& r : s.recent_reactions)
+    if (r.sender == id) mine.push_back(r);
+  std::span<const RecentReaction> cursor(mine);
+  while (auto el = art_thumbs_next(cursor)) tile.child(std::move(*el));
+  if (!reduced) {
+    const auto& bursts = s.live.room_bursts;
+    for (auto it = bursts.rbegin(); it != bursts.rend(); ++it)
+      if (it->user == id) {
+        tile.child(burst_layer(*it, A));
+        break;
+      }
+  }
+
+  // Corner buttons.
+  auto pin = corner_button("tv-pin-" + id, 46)
+      .child(ui::pin_icon(in.featured ? hex(kLime) : hex(kText), 14))
+      .on_click([weak, id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+        w.stop_propagation();
+        if (!weak.upgrade()) return;
+        toggle_pinned(id);
+        notify_core(a, weak);
+      });
+  if (!in.featured) pin.opacity(0).group_hover(group, [](gui::StyleEdit& st) { st.opacity(1); });
+  tile.child(ui::tooltip(std::move(pin), in.featured ? (en ? "Unpin" : "Soltar") : (en ? "Pin" : "Fixar")));
+  if (m.more_button) {
+    auto dots = gui::div().flex().flex_row().gap(3.3f);
+    for (int i = 0; i < 3; ++i) dots.child(gui::div().size(2.7f).rounded_full().bg(hex(kText)));
+    auto more = corner_button("tv-more-" + id, 10).child(std::move(dots))
+        .on_click([weak, id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+          w.stop_propagation();
+          if (!weak.upgrade()) return;
+          more_button_click(id, a.now());
+          notify_core(a, weak);
+        });
+    if (!menu_open) more.opacity(0).group_hover(group, [](gui::StyleEdit& st) { st.opacity(1); });
+    tile.child(ui::tooltip_owned(std::move(more), texts::user_volume_label(card.name, texts::lang_of(en))));
+  }
+  if (menu_open && !in.is_me) tile.child(participant_menu(app, core, id, card, volume, actions));
+
+  tile.on_click([weak, id](const gui::ClickEvent& e, gui::Window&, gui::App& a) {
+    if (!weak.upgrade() || e.keyboard || e.click_count != 2) return;
+    toggle_pinned(id);
+    notify_core(a, weak);
+  });
+  if (!in.is_me)
+    tile.on_mouse_down(gui::MouseButton::Right, [weak, id](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
+      if (!weak.upgrade()) return;
+      with_voice_ui([&](VoiceUiState& v) { v.participant_menu_user = id; });
+      notify_core(a, weak);
+    });
+  return ui::slide_in("tv-in-" + id, 600, gui::div().flex_none().child(std::move(tile)), 18);
+}
+
+}  // namespace zuna::voice

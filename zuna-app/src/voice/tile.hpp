@@ -1,0 +1,59 @@
+// ParticipantTile: the card of one person in a voice room (camera or avatar with speaking rings,
+// the name pill with its marks, the green glow, floating reactions, the quick-reaction burst,
+// the pin and more buttons) and ParticipantMenu, the popover of another person's tile
+// (personal volume 0-200 %, mute for me, message, profile).
+//
+// Decisions:
+// - The owner's side (profile modal, direct conversation) comes as callbacks, so the tile mounts
+//   under any view; the room page passes the Shell's.
+// - The personal volume is the shell actions' `set_member_volume` (one prefs save).
+//
+// Thread contract: UI thread; VoiceUiState is borrowed per step.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-core/src/records/users.hpp"
+
+namespace zuna::voice {
+
+inline constexpr auto kMenuReopenGuard = std::chrono::milliseconds(300);
+
+struct TileInputs {
+  std::string user;
+  records::VoiceFlags flags;
+  bool is_me = false;
+  float width = 240;
+  bool in_room = false;  // the user's current voice room is the page's room
+  bool featured = false;
+};
+
+struct TileActions {
+  std::function<void(gui::Window&, gui::App&, const std::string& user)> open_profile;
+  std::function<void(gui::Window&, gui::App&, const std::string& user)> open_dm;
+};
+
+// What one render of the tile works out.
+struct TileModel {
+  float level = 0;  // L: 0 when muted, else the level within 0..1
+  bool speaking = false;
+  bool spinner = false;
+  bool weak_network = false;
+  float avatar = 40;  // A
+  bool you_label = false;
+  bool more_button = false;
+};
+TileModel tile_model(const Store& s, const audio::MediaSnapshot& media, const TileInputs& in);
+
+gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, const TileInputs& in,
+                                 const TileActions& actions);
+
+// The more button's click: closes the open menu, else opens it unless an outside press closed
+// this user's menu less than 300 ms ago.
+void more_button_click(const std::string& user, gui::Instant now);
+
+}  // namespace zuna::voice

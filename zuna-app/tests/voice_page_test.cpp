@@ -1,0 +1,671 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <boost/json/parse.hpp>
+#include <QTextLayout>
+
+#include "app_fixture.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/actions.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/page.hpp"
+#include "zuna-app/src/voice/picker.hpp"
+#include "zuna-app/src/voice/side_panel.hpp"
+#include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/src/voice/tile.hpp"
+#include "zuna-app/src/voice/widgets.hpp"
+
+namespace zuna::voice {
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- pure rules ---
+
+TEST(VoiceGrid, ColumnsWidthsAndThePinnedTile) {
+  struct Case {
+    size_t n;
+    bool pinned, alone;
+    float W, H;
+    int columns, rows;
+    float grid, tile, pinned_w;
+  };
+  const Case cases[] = {
+      {1, false, true, 1200, 0, 1, 1, 560, 560, 0},       // alone: a narrower grid
+      {1, false, false, 1200, 0, 1, 1, 960, 960, 0},
+      {3, false, false, 0, 0, 2, 2, 1100, 543, 0},        // unmeasured: W taken as 1100
+      {10, false, false, 1400, 0, 4, 3, 1400, 339.5f, 0},
+      {3, false, false, 1120, 400, 2, 2, 1120, 308.8f, 0},  // height bound: ((400 - 14) / 2) * 1.6
+      // Pinned with others: 600 * 0.6 * 1.6 = 576; the row below gets (600 - 374) * 1.6.
+      {3, true, false, 1120, 600, 2, 1, 1120, 361.6f, 576},
+      {1, true, false, 1120, 500, 1, 0, 960, 960, 800},   // pinned alone: k = 1
+      {10, false, false, 1400, 200, 4, 3, 1400, 200, 0},  // never below 200
+  };
+  for (const auto& c : cases) {
+    GridLayout g = grid_layout(c.n, c.pinned, c.alone, c.W, c.H, 0);
+    SCOPED_TRACE(testing::Message() << "n=" << c.n << " W=" << c.W << " H=" << c.H);
+    EXPECT_EQ(g.columns, c.columns);
+    EXPECT_EQ(g.rows, c.rows);
+    EXPECT_FLOAT_EQ(g.grid_width, c.grid);
+    EXPECT_NEAR(g.tile_width, c.tile, 0.01f);
+    EXPECT_NEAR(g.pinned_width, c.pinned_w, 0.01f);
+  }
+  // The reserved height of the share cards shrinks the height the tiles may take.
+  EXPECT_LT(grid_layout(3, false, false, 1120, 400, 58 + 110).tile_width,
+            grid_layout(3, false, false, 1120, 400, 0).tile_width);
+}
+
+TEST(VoiceChips, CallTimeAndFocusTimer) {
+  EXPECT_EQ(call_time_text(0), "00:00");
+  EXPECT_EQ(call_time_text(3599), "59:59");
+  EXPECT_EQ(call_time_text(3600), "1:00:00");
+  EXPECT_EQ(call_time_text(3600 * 12 + 61), "12:01:01");
+  struct Case {
+    const char* json;
+    std::optional<int64_t> duration;
+  };
+  const Case cases[] = {
+      {R"({"focus":{"startedAt":1000,"minutes":50}})", 50 * 60000},
+      {R"({"focus":{"startedAt":1000,"minutes":0}})", 60000},      // below 1: one minute
+      {R"({"focus":{"startedAt":1000,"minutes":-4}})", 60000},
+      {R"({"focus":{"startedAt":1000,"minutes":12.5}})", 25 * 60000},  // a float: 25
+      {R"({"focus":{"startedAt":1000}})", 25 * 60000},
+      {R"({"focus":{"startedAt":-5,"minutes":2}})", 2 * 60000},   // negative starts are kept
+      {R"({"focus":{"startedAt":1000.5,"minutes":2}})", std::nullopt},
+      {R"({"focus":{"startedAt":18446744073709551615,"minutes":2}})", std::nullopt},
+      {R"({"focus":{}})", std::nullopt},
+      {R"({"radio":{}})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto v = boost::json::parse(c.json);
+    auto t = focus_timer(&v);
+    SCOPED_TRACE(c.json);
+    ASSERT_EQ(t.has_value(), c.duration.has_value());
+    if (t) EXPECT_EQ(t->duration_ms, *c.duration);
+  }
+  EXPECT_FALSE(focus_timer(nullptr));
+}
+
+TEST(VoiceWidgets, RoomArtIsStableAndOnlyKnownArtsJoinThePool) {
+  for (const char* room : {"", "c1/voz", "c2/lounge", "call:ab"}) {
+    EXPECT_EQ(pick_room_art("", room, false), pick_room_art("", room, false));
+    EXPECT_EQ(pick_room_art("nope", room, false), pick_room_art("", room, false));
+  }
+  // Over many rooms a known requested art is chosen for some, an unknown one never.
+  int moon = 0, unknown = 0;
+  for (int i = 0; i < 200; ++i) {
+    std::string room = "room-" + std::to_string(i);
+    moon += pick_room_art("moon", room, false) == "moon";
+    unknown += pick_room_art("Moon", room, false) == "Moon";  // case matters
+    EXPECT_NE(pick_room_art("moon", room, true), "moon");      // not an art of the second set
+  }
+  EXPECT_GT(moon, 10);
+  EXPECT_EQ(unknown, 0);
+  // The empty id hashes to the offset basis: 0x811C9DC5 mod 5 = 1.
+  EXPECT_EQ(pick_room_art("", "", false), "earth-sp-night");
+  EXPECT_EQ(pick_room_art("", "", true), "room-milkyway");
+}
+
+TEST(VoiceWidgets, PinToggle) {
+  reset_voice_ui();
+  toggle_pinned("ana");
+  toggle_pinned("ana");
+  EXPECT_FALSE(with_voice_ui([](VoiceUiState& v) { return v.pinned_user; }));
+  toggle_pinned("ana");
+  toggle_pinned("bia");
+  EXPECT_EQ(with_voice_ui([](VoiceUiState& v) { return v.pinned_user; }), std::optional<std::string>("bia"));
+  reset_voice_ui();
+}
+
+class VoiceStore : public test::CoreFixture {
+ protected:
+  VoiceStore() { start(); }
+};
+
+TEST_F(VoiceStore, NowPlayingLine) {
+  struct Case {
+    const char* room;
+    std::optional<std::string> line;
+  };
+  const Case cases[] = {
+      {R"({"radio":{"track":"garoa","playing":true,"ambient":{"chuva":0.5,"vento":0.005}}})", "Garoa · Chuva"},
+      {R"({"radio":{"track":"garoa","playing":false,"ambient":{"mar":1}}})", "Mar"},
+      {R"({"radio":{"track":"bossa","playing":"yes"}})", "Bossa de madrugada"},  // not a bool: plays
+      {R"({"radio":{"track":"garoa"}})", "Garoa"},
+      {R"({"radio":{"track":"unknown","ambient":{"mar":1}}})", "Mar"},  // no bare separator first
+      {R"({"radio":{"ambient":{"vento":0.01}}})", std::nullopt},
+      {R"({})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    update([&](Store& s) { s.frames.rooms["c1/voz"] = boost::json::parse(c.room); });
+    SCOPED_TRACE(c.room);
+    EXPECT_EQ(radio_now_playing(store(), "c1/voz"), c.line);
+  }
+  EXPECT_EQ(radio_now_playing(store(), "elsewhere"), std::nullopt);
+}
+
+TEST_F(VoiceStore, CameraAndScreenAllowedInProtectedMode) {
+  auto community = [](size_t members, bool is_public, bool joined) {
+    store::Community c;
+    c.id = "c1";
+    for (size_t i = 0; i < members; ++i) c.members.push_back(i == 0 && joined ? "me1" : "m" + std::to_string(i));
+    c.is_public = is_public;
+    store::Category cat;
+    cat.channels.push_back(store::Channel{.id = "c1/voz", .name = "voz", .voice = true});
+    c.categories.push_back(cat);
+    return c;
+  };
+  struct Case {
+    const char* name;
+    bool loaded;
+    std::optional<std::string> mode;
+    std::string room;
+    size_t members, people;
+    bool is_public, joined, allowed;
+  };
+  const Case cases[] = {
+      {"still loading", false, std::nullopt, "c1/voz", 80, 3, false, true, false},
+      {"loaded, no account", true, std::nullopt, "c1/voz", 80, 3, true, false, true},
+      {"full account", true, "completo", "c1/voz", 80, 30, true, false, true},
+      {"call room", true, "protegido", "call:ab", 80, 30, true, false, true},
+      {"50 members, 10 people", true, "protegido", "c1/voz", 50, 10, false, true, true},
+      {"51 members", true, "protegido", "c1/voz", 51, 10, false, true, false},
+      {"11 people", true, "protegido", "c1/voz", 50, 11, false, true, false},
+      {"public", true, "protegido", "c1/voz", 10, 2, true, true, false},
+      {"not joined", true, "protegido", "c1/voz", 10, 2, false, false, false},
+  };
+  for (const auto& c : cases) {
+    update([&](Store& s) {
+      s.me = Me{.id = "me1", .name = "Lia"};
+      s.communities = {community(c.members, c.is_public, c.joined)};
+      s.account.account_info.reset();
+      s.account.account.reset();
+      if (c.loaded) s.account.account_info = account::ContaInfo{};
+      if (c.mode) {
+        records::Account a;
+        a.mode = *c.mode;
+        s.account.account = a;
+      }
+    });
+    EXPECT_EQ(camera_allowed(store(), c.room, c.people), c.allowed) << c.name;
+  }
+}
+
+TEST_F(VoiceStore, LatestChatTimeSkipsMessagesStillSending) {
+  update([](Store& s) {
+    records::Msg m;
+    m.at = 500;
+    m.pending = true;
+    s.messages["c1/voz"] = {m};
+  });
+  EXPECT_EQ(room_chat_latest_at(store(), "c1/voz"), 0);
+  update([](Store& s) {
+    records::Msg m;
+    m.at = 300;
+    s.messages["c1/voz"].push_back(m);
+  });
+  EXPECT_EQ(room_chat_latest_at(store(), "c1/voz"), 300);
+  EXPECT_EQ(room_chat_latest_at(store(), "none"), 0);
+}
+
+TEST_F(VoiceStore, TileModel) {
+  update([](Store& s) { s.frames.speaking["bia"] = true; });
+  audio::MediaSnapshot media;
+  media.peers = {{"ana", 1.7f, 0.f, true, true}, {"caio", -0.2f, 0.06f, true, false}};
+  media.mic_level = 0.4f;
+  struct Case {
+    const char* user;
+    bool muted, me;
+    float width;
+    float level;
+    bool speaking, spinner, weak;
+    float avatar;
+    bool you;
+  };
+  const Case cases[] = {
+      {"ana", false, false, 200, 1.0f, true, false, false, 62.5f, false},   // level clamped
+      {"ana", true, false, 100, 0.0f, false, false, false, 40, false},      // muted: silent, no rings
+      {"caio", false, false, 400, 0.0f, true, true, true, 84, false},       // not listed: spinner; loss
+      {"caio", true, false, 400, 0.0f, false, false, true, 84, false},      // muted: no spinner
+      {"bia", false, false, 240, 0.0f, true, false, false, 75, false},      // no peer: speaking map
+      {"dora", false, false, 240, 0.0f, false, false, false, 75, false},    // nothing known: silent
+      {"me1", false, true, 180, 0.4f, false, false, false, 56.25f, false},  // 180: no "You"
+      {"me1", false, true, 181, 0.4f, false, false, false, 56.5625f, true},
+  };
+  for (const auto& c : cases) {
+    TileInputs in{c.user, {c.muted}, c.me, c.width, true, false};
+    TileModel m = tile_model(store(), media, in);
+    SCOPED_TRACE(testing::Message() << c.user << " muted=" << c.muted << " w=" << c.width);
+    EXPECT_FLOAT_EQ(m.level, c.level);
+    EXPECT_EQ(m.speaking, c.speaking);
+    EXPECT_EQ(m.spinner, c.spinner);
+    EXPECT_EQ(m.weak_network, c.weak);
+    EXPECT_FLOAT_EQ(m.avatar, c.avatar);
+    EXPECT_EQ(m.you_label, c.you);
+    EXPECT_EQ(m.more_button, !c.me);
+  }
+  // While the session connects every other tile spins; not in the room, none does.
+  media.connecting = true;
+  EXPECT_TRUE(tile_model(store(), media, {"dora", {}, false, 240, true, false}).spinner);
+  EXPECT_FALSE(tile_model(store(), media, {"dora", {}, false, 240, false, false}).spinner);
+  EXPECT_FALSE(tile_model(store(), media, {"me1", {}, true, 240, true, false}).spinner);
+}
+
+// --- the page in a window ---
+
+struct PageHost {
+  gui::Entity<Shell> shell;
+  VoiceRoomProps props;
+  gui::AnyElement render(gui::Window& w, gui::Context<PageHost>& cx) {
+    video::begin_frame(w);
+    gui::AnyElement el = shell.update(cx.app(), [&](Shell& s, gui::Context<Shell>& scx) {
+      return VoiceRoomPage::render(s, props, w, scx);
+    });
+    video::end_frame(shell.read(cx.app()).core().read(cx.app()).store->engine());
+    return el;
+  }
+};
+
+class Page : public test::CoreFixture {
+ protected:
+  fake::ScriptedMedia media;
+  gui::Entity<Shell> shell;
+  gui::Entity<PageHost> host;
+  std::optional<gui::TestWindow> w;
+  std::vector<uint8_t> sounds;
+
+  Page() {
+    reset_voice_ui();
+    video::reset_tile_state();
+    configure = [this](StoreOptions& o) { o.engine = media.engine_options(std::make_shared<test::AppClock>(app)); };
+    start();
+    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    update([this](Store& s) {
+      s.me = Me{.id = "me1", .name = "Lia"};
+      s.english = false;
+      s.frames.voice["c1/voz"] = {{"me1", {.at = 1}}, {"ana", {.at = 2}}, {"bia", {.muted = true, .at = 3}}};
+      s.voice_session = store::VoiceSession{"c1/voz", app.now()};
+    });
+    shell = app.new_entity<Shell>(core);
+  }
+  ~Page() override {
+    ui::sfx_observer() = {};
+    reset_voice_ui();
+    video::reset_tile_state();
+  }
+  void open(VoiceRoomProps props = {"c1/voz", "Sala", "Voz", "", true, false, false}) {
+    host = app.new_entity<PageHost>(PageHost{shell, std::move(props)});
+    auto h = host;
+    w = t.open_window({1200, 800}, [h](gui::Window&, gui::App&) { return gui::AnyView(h); });
+    draw();
+    advance(1200ms);
+    draw();
+  }
+  void draw() {
+    host.update(app, [](PageHost&, gui::Context<PageHost>& cx) { cx.notify(); });
+    w->draw();
+  }
+  bool has(const std::string& id) { return w->bounds(id).has_value(); }
+  bool has_text(std::string_view text) {
+    for (const auto& p : w->window().scene().primitives()) {
+      const auto* t = std::get_if<gui::TextPrim>(&p);
+      if (t && t->text && t->text->layout && t->text->layout->text().toStdString().find(text) != std::string::npos)
+        return true;
+    }
+    return false;
+  }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const auto& p : w->window().scene().primitives())
+      if (const auto* t = std::get_if<gui::TextPrim>(&p); t && t->text && t->text->layout)
+        out.push_back(t->text->layout->text().toStdString());
+    return out;
+  }
+  // The corner buttons show (and take presses) while the pointer is over their tile.
+  void hover_then_click(gui::Point p) {
+    w->move_to(p);
+    draw();
+    w->click(p);
+    draw();
+  }
+  VoiceUiState ui() { return with_voice_ui([](VoiceUiState& v) { return v; }); }
+  size_t count_sent(std::string_view needle) {
+    size_t n = 0;
+    for (const auto& m : link->sent) n += m.find(needle) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(Page, TilesMarksAndTheControlBar) {
+  open();
+  for (const char* id : {"tile-me1", "tile-ana", "tile-bia", "vr-bar-c1/voz", "vr-chip", "vr-leave"})
+    EXPECT_TRUE(has(id)) << id;
+  EXPECT_TRUE(has("tv-muted-bia"));
+  EXPECT_TRUE(has("tv-dot-ana"));
+  EXPECT_TRUE(has("tv-you-me1"));
+  EXPECT_FALSE(has("tv-more-me1"));  // never on my own tile
+  EXPECT_FALSE(has("st-join"));
+  // Three people: two columns.
+  auto a = w->bounds_of("tile-me1"), b = w->bounds_of("tile-ana"), c = w->bounds_of("tile-bia");
+  EXPECT_FLOAT_EQ(a.origin.y, b.origin.y);
+  EXPECT_GT(c.origin.y, a.origin.y);
+  EXPECT_NEAR(a.size.width / a.size.height, 1.6f, 0.01f);
+  // The microphone button mutes through the store.
+  w->click("vr-mic");
+  pump();
+  EXPECT_TRUE(store().voice_session->muted);
+}
+
+TEST_F(Page, ParticipantMenuOpensClosesAndGuardsTheReopen) {
+  open();
+  w->click("tv-more-ana");
+  draw();
+  ASSERT_TRUE(has("pm-ana"));
+  EXPECT_TRUE(has("pm-prof-ana"));
+  // A press outside closes it and records the dismissal; the more button's click within 300 ms
+  // of it (the press that closed the menu by landing on the button) does not open it again.
+  w->click(w->center_of("tile-me1"));
+  draw();
+  EXPECT_FALSE(has("pm-ana"));
+  EXPECT_EQ(ui().menu_dismissed_user, std::optional<std::string>("ana"));
+  more_button_click("ana", app.now() + 299ms);
+  EXPECT_FALSE(ui().participant_menu_user);
+  more_button_click("ana", app.now() + 300ms);
+  EXPECT_EQ(ui().participant_menu_user, std::optional<std::string>("ana"));
+  more_button_click("bia", app.now());  // another tile's button: that menu instead
+  EXPECT_EQ(ui().participant_menu_user, std::optional<std::string>("bia"));
+  with_voice_ui([](VoiceUiState& v) { v.participant_menu_user = "ana"; });
+  draw();
+  auto more = w->center_of("tv-more-ana");
+  // Clicking the more button of an open menu closes it.
+  w->click(more);
+  draw();
+  EXPECT_FALSE(has("pm-ana"));
+  // A right press opens it too; a press on the panel keeps it open.
+  w->window().dispatch_mouse_down({gui::MouseButton::Right, w->center_of("tile-ana"), {}, 1});
+  draw();
+  ASSERT_TRUE(has("pm-ana"));
+  w->click(w->center_of("pm-ana"));
+  draw();
+  EXPECT_TRUE(has("pm-ana"));
+}
+
+TEST_F(Page, MenuMuteForMeAndVolume) {
+  open();
+  w->window().dispatch_mouse_down({gui::MouseButton::Right, w->center_of("tile-ana"), {}, 1});
+  draw();
+  ASSERT_TRUE(has("pm-mute-ana"));
+  w->click("pm-mute-ana");
+  draw();
+  EXPECT_TRUE(ui().muted_for_me.contains("ana"));
+  EXPECT_TRUE(has("pm-ana"));  // stays open
+  w->click("pm-mute-ana");
+  draw();
+  EXPECT_FALSE(ui().muted_for_me.contains("ana"));
+  EXPECT_EQ(sounds, (std::vector<uint8_t>{11, 12}));
+  // The slider: the right end is 200 %, the left end 0.
+  auto track = w->bounds_of("sl-ana");
+  w->click(gui::Point{track.origin.x + track.size.width - 0.01f, track.center().y});
+  EXPECT_NEAR(store().prefs.volumes.at("ana"), 2.0f, 0.01f);
+  draw();
+  EXPECT_TRUE(has("pm-ana"));
+  w->click(gui::Point{track.origin.x, track.center().y});
+  EXPECT_EQ(store().prefs.volumes.at("ana"), 0.f);
+}
+
+TEST_F(Page, PinMovesATileOutOfTheGridAndDoubleClickToggles) {
+  open();
+  w->click("tv-pin-ana");
+  draw();
+  EXPECT_EQ(ui().pinned_user, std::optional<std::string>("ana"));
+  EXPECT_GT(w->bounds_of("tile-ana").size.width, w->bounds_of("tile-bia").size.width);
+  // The pin button's click is not also a click on the tile (that would take a double click).
+  w->window().dispatch_mouse_down({gui::MouseButton::Left, w->center_of("tile-bia"), {}, 1});
+  w->window().dispatch_mouse_up({gui::MouseButton::Left, w->center_of("tile-bia"), {}, 1});
+  w->window().dispatch_mouse_down({gui::MouseButton::Left, w->center_of("tile-bia"), {}, 2});
+  w->window().dispatch_mouse_up({gui::MouseButton::Left, w->center_of("tile-bia"), {}, 2});
+  draw();
+  EXPECT_EQ(ui().pinned_user, std::optional<std::string>("bia"));
+}
+
+TEST_F(Page, WatchSyncTellsTheServerEachChangeOnce) {
+  update([](Store& s) {
+    s.frames.voice["c1/voz"]["ana"].screen = true;
+    s.frames.voice["c1/voz"]["bia"].screen = true;
+  });
+  open();
+  ASSERT_TRUE(has("si-ana"));
+  ASSERT_TRUE(has("si-bia"));
+  link->sent.clear();
+  w->click("si-ana");
+  draw();
+  w->click("si-bia");
+  draw();
+  EXPECT_EQ(count_sent(R"("t":"watch")"), 2u);
+  EXPECT_FALSE(has("si-ana"));
+  EXPECT_FALSE(has("si-bia"));
+  EXPECT_TRUE(has("screen-bia"));  // the last chosen is on the stage
+  EXPECT_TRUE(has("vr-strip"));
+  // B stops: the stage falls back to A; "off" for B once.
+  link->sent.clear();
+  update([](Store& s) { s.frames.voice["c1/voz"]["bia"].screen = false; });
+  draw();
+  draw();
+  EXPECT_EQ(count_sent(R"("t":"watch")"), 1u);
+  EXPECT_EQ(count_sent(R"("on":false)"), 1u);
+  EXPECT_TRUE(has("screen-ana"));
+  // Leaving with the page on screen withdraws the rest.
+  link->sent.clear();
+  w->click("vr-leave");
+  draw();
+  EXPECT_EQ(count_sent(R"("on":false)"), 1u);
+  EXPECT_TRUE(ui().announced_watch.empty());
+  EXPECT_TRUE(has("st-join"));
+}
+
+TEST_F(Page, WatchesAreNotCountedAsToldWhileTheGatewayIsDown) {
+  update([](Store& s) { s.frames.voice["c1/voz"]["ana"].screen = true; });
+  open();
+  update([](Store& s) { s.gateway_state = GatewayState::connecting; });
+  w->click("si-ana");
+  draw();
+  EXPECT_TRUE(ui().announced_watch.empty());
+  link->sent.clear();
+  update([](Store& s) { s.gateway_state = GatewayState::ready; });
+  draw();
+  EXPECT_EQ(count_sent(R"("t":"watch")"), 1u);
+  EXPECT_EQ(ui().announced_watch, std::set<std::string>{"ana"});
+}
+
+TEST_F(Page, LeaveClearsEveryFlag) {
+  open();
+  with_voice_ui([](VoiceUiState& v) {
+    v.mic_popover_open = v.side_panel_open = v.room_chat_open = v.lock_popover_open = true;
+  });
+  draw();
+  w->click("vr-leave");
+  draw();
+  auto v = ui();
+  EXPECT_FALSE(v.mic_popover_open || v.side_panel_open || v.room_chat_open || v.more_menu_open ||
+               v.lock_popover_open || v.reactions_popover_open);
+  EXPECT_FALSE(store().voice_session);
+}
+
+TEST_F(Page, MorePopoverReopenGuard) {
+  open();
+  w->click("vr-more");
+  draw();
+  ASSERT_TRUE(has("vr-morepop"));
+  auto more = w->center_of("vr-more");
+  w->click(w->center_of("tile-ana"));  // outside: closes
+  draw();
+  EXPECT_FALSE(has("vr-morepop"));
+  w->click(more);
+  draw();
+  EXPECT_FALSE(has("vr-morepop"));  // within 300 ms of the outside close
+  advance(300ms);
+  w->click(more);
+  draw();
+  EXPECT_TRUE(has("vr-morepop"));
+  w->click("mm-radio");
+  draw();
+  EXPECT_TRUE(ui().side_panel_open);
+  EXPECT_EQ(ui().side_panel_tab, SidePanelTab::radio);
+}
+
+TEST_F(Page, EmptyRoomInviteLinkAndCallIn) {
+  update([](Store& s) { s.frames.voice["c1/voz"] = {{"me1", {}}}; });
+  open();
+  ASSERT_TRUE(has("vr-copy-link"));  // a room in no community: the link
+  w->click("vr-copy-link");
+  w->click("vr-copy-link");
+  EXPECT_EQ(app.read_clipboard(), ui::site_url(false) + "/fanu");
+  update([](Store& s) { s.english = true; });
+  draw();
+  w->click("vr-copy-link");
+  EXPECT_EQ(app.read_clipboard(), ui::site_url(true) + "/fanu");
+  // Nobody at all, not in the room: the empty text and the join button.
+  update([](Store& s) {
+    s.voice_session.reset();
+    s.frames.voice.erase("c1/voz");
+  });
+  draw();
+  EXPECT_TRUE(has("vr-empty"));
+  link->sent.clear();
+  w->click("st-join");
+  pump();
+  EXPECT_TRUE(store().voice_session);
+}
+
+TEST_F(Page, ProtectedModeLocksCameraUntilTheAccountLoads) {
+  open();
+  // No account information yet: locked (a minor's account may be on its way).
+  w->click("vr-cam");
+  draw();
+  EXPECT_TRUE(has("vr-lockpop"));
+  EXPECT_FALSE(store().voice_session->video);
+  // Loaded, with no account record: offered.
+  w->click("vr-cam");  // a second click closes the popover
+  draw();
+  EXPECT_FALSE(has("vr-lockpop"));
+  update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
+  draw();
+  w->click("vr-cam");
+  draw();
+  EXPECT_FALSE(has("vr-lockpop"));  // the camera control itself now
+}
+
+TEST_F(Page, CallModeShowsTheCancelWhileRinging) {
+  update([](Store& s) {
+    s.frames.voice["call:x"] = {{"me1", {}}};
+    s.voice_session = store::VoiceSession{"call:x", s.voice_session->joined_at};
+    s.call = store::CallRecord{.peer = "ana", .peer_name = "Ana", .room = "call:x", .outgoing = true};
+  });
+  open({"call:x", "Ana", "Chamando Ana", "", false, true, false});
+  ASSERT_TRUE(has("call-cancel"));
+  EXPECT_FALSE(has("vr-bar-call:x"));
+  EXPECT_FALSE(has("st-join"));
+  update([](Store& s) { s.call->answered = true; });
+  draw();
+  EXPECT_FALSE(has("call-cancel"));
+  EXPECT_TRUE(has("vr-bar-call:x"));
+  EXPECT_FALSE(has("vr-chat"));  // no room chat in a call room
+}
+
+TEST(VoiceSidePanel, FocusCountdownKeepsMinutesPastTheHour) {
+  EXPECT_EQ(focus_countdown(90 * 60000), "90:00");
+  EXPECT_EQ(focus_countdown(59 * 60000 + 59999), "59:59");
+  EXPECT_EQ(focus_countdown(5 * 60000 + 59000), "05:59");
+  EXPECT_EQ(focus_countdown(-5), "00:00");  // past its end
+}
+
+TEST_F(Page, SidePanelTabsAndTheChatAreExclusive) {
+  open();
+  with_voice_ui([](VoiceUiState& v) {
+    v.side_panel_open = true;
+    v.side_panel_tab = SidePanelTab::soundboard;
+  });
+  draw();
+  ASSERT_TRUE(has("vr-panel"));
+  link->sent.clear();
+  w->click("bb-palmas");
+  EXPECT_FALSE(link->sent.empty());
+  with_voice_ui([](VoiceUiState& v) { v.side_panel_tab = SidePanelTab::focus; });
+  draw();
+  ASSERT_TRUE(has("focus-25"));
+  link->sent.clear();
+  w->click("focus-50");
+  EXPECT_EQ(count_sent(R"("focus":{"minutes":50})"), 1u);
+  // A running session shows its countdown and the end button.
+  update([this](Store& s) {
+    s.frames.rooms["c1/voz"] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 60000) +
+                                                  R"(,"minutes":90}})");
+  });
+  draw();
+  EXPECT_TRUE(has("focus-end"));
+  EXPECT_TRUE(has("vr-focus"));  // and the header's chip
+  // Opening the room chat closes the side panel.
+  w->click("vr-chat");
+  draw();
+  EXPECT_TRUE(has("vr-chat-panel"));
+  EXPECT_FALSE(has("vr-panel"));
+  w->click("vp-chat-close");
+  draw();
+  EXPECT_FALSE(has("vr-chat-panel"));
+}
+
+TEST(VoicePicker, SectionsCountScreensInListOrder) {
+  std::vector<ShareSource> sources = {
+      {"w1", "Editor", 1, {}}, {"s1", "", 0, {}}, {"s2", "", 0, {}}, {"w2", "Navegador", 1, {}}, {"s3", "", 0, {}}};
+  auto pt = picker_sections(sources, false);
+  EXPECT_EQ(pt.screens, (std::vector<std::pair<std::string, std::string>>{{"s1", "Tela 1"}, {"s2", "Tela 2"}, {"s3", "Tela 3"}}));
+  EXPECT_EQ(pt.windows, (std::vector<std::pair<std::string, std::string>>{{"w1", "Editor"}, {"w2", "Navegador"}}));
+  EXPECT_EQ(picker_sections(sources, true).screens[0].second, "Screen 1");
+  EXPECT_TRUE(picker_sections({{"w", "x", 1, {}}}, false).screens.empty());
+}
+
+TEST_F(Page, SharePickerListsThePortalAndStartsWithoutAudio) {
+  update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
+  open();
+  w->click("vr-screen");
+  EXPECT_TRUE(ui().share_picker);
+  EXPECT_EQ(sounds.back(), 15);
+  pump();
+  draw();
+  ASSERT_TRUE(has("pick-portal"));
+  EXPECT_FALSE(ui().share_picker->loading);
+  w->click("pick-audio");
+  draw();
+  EXPECT_FALSE(ui().share_picker->share_audio);
+  w->click("q-1440p60");
+  EXPECT_EQ(store().prefs.screen_preset, "1440p60");
+  draw();
+  link->sent.clear();
+  w->click("pick-portal");
+  pump();
+  draw();
+  EXPECT_FALSE(ui().share_picker);
+  EXPECT_FALSE(has("pick-backdrop"));
+  // A listing that ends after the picker closed is dropped.
+  fill_share_picker({{"late", "", 0, {}}});
+  EXPECT_FALSE(ui().share_picker);
+}
+
+TEST_F(Page, TheaterAndItsExit) {
+  update([](Store& s) { s.frames.voice["c1/voz"]["ana"].screen = true; });
+  with_voice_ui([](VoiceUiState& v) { v.theater_user = "ana"; });
+  open();
+  ASSERT_TRUE(has("theater"));
+  w->window().toggle_fullscreen();
+  w->click("theater-exit");
+  draw();
+  EXPECT_FALSE(has("theater"));
+  EXPECT_NE(w->window().state(), gui::WindowState::Fullscreen);
+  EXPECT_EQ(sounds.back(), 16);
+}
+
+}  // namespace
+}  // namespace zuna::voice
