@@ -323,7 +323,7 @@ gui::Div general_tab(Body& b) {
                                                   patch["banner"] = !banner;
                                                   apply_settings_change(s, cx, id, patch);
                                                 })))));
-  static constexpr std::string_view kAccents[] = {"lime", "green", "blue", "purple", "pink", "orange", "red", "yellow"};
+  static constexpr std::string_view kAccents[] = {"lime", "mint", "sky", "amber", "coral", "sand"};
   auto accents = gui::div().id("cs-accents").flex_row().flex_wrap().gap(gui::px(8));
   for (auto a : kAccents) {
     const bool selected = b.c.accent == a || (b.c.accent.empty() && a == "lime");

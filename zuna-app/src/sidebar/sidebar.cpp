@@ -61,7 +61,7 @@ gui::Div menu_row(std::string id, std::optional<std::string_view> icon_name, std
                  .rounded(10).cursor_pointer().text_size(13.5f).text_color(colour)
                  .hover([](gui::StyleEdit& e) { e.bg(ui::packed_rgb(0x32322f)); });
   if (icon_name) row.child(ui::icon(*icon_name, colour, 15));
-  return std::move(row).child(std::move(label));
+  return std::move(row).child(gui::div().flex_1().min_w(gui::px(0)).truncate().child(std::move(label)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ ShotList all_shots() {
   add_chat_shots(list);
   add_voice_shots(list);
   add_overlay_shots(list);
+  add_community_shots(list);
   return list;
 }
 

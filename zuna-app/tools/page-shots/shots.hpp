@@ -26,6 +26,7 @@ void add_shell_shots(ShotList& list);
 void add_chat_shots(ShotList& list);
 void add_voice_shots(ShotList& list);
 void add_overlay_shots(ShotList& list);
+void add_community_shots(ShotList& list);
 
 // Every shot, in table order.
 ShotList all_shots();
