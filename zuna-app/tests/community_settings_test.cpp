@@ -109,6 +109,12 @@ TEST(CommunitySettingsGate, OfflineChangesSendNothingAndShowNoMark) {
     sent = cs::apply_settings_change(sh, cx, kOwned, boost::json::parse(R"({"listed":true})"));
   });
   EXPECT_FALSE(sent);
+  // The General tab's name field commits through the same gate.
+  d.shell_state().name_input.update(d.app, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+    t.set_text("Nome novo", tc);
+    tc.emit(gui::TextInputBlur{});
+  });
+  d.pump();
   EXPECT_EQ(d.sent_of("community:update"), before);
   EXPECT_FALSE(d.shell_state().saved_flash_at);
   EXPECT_TRUE(d.shell_state().modal);  // the modal stays

@@ -191,6 +191,18 @@ TEST(CommunitySidebar, ThirtyOfThirtyOneOccupantsAreListed) {
   EXPECT_FALSE(has(d, "occ-" + room + "-u-130"));
 }
 
+TEST(CommunitySidebar, HeadCountLineWhenThePeopleAreNotKnown) {
+  Demo d;
+  const std::string room = "c-0000000001/trabalho-focado";
+  d.update([&](Store& s) {
+    s.frames.voice.erase(room);
+    s.frames.voice_counts[room] = 3;
+  });
+  enter(d, kOwned, "c-0000000001/geral");
+  EXPECT_TRUE(has(d, "occ-count-" + room));
+  EXPECT_TRUE(d.shows_text("3 pessoas na sala"));
+}
+
 TEST(CommunitySidebar, MuteTogglesTheChannelWithoutOpeningIt) {
   Demo d;
   enter(d, kOwned, "c-0000000001/geral");

@@ -167,7 +167,9 @@ void load_members_window(gui::App& app, gui::WeakEntity<Shell> shell, std::strin
     auto strong = shell.upgrade();
     if (!strong) return;
     const gui::Entity<Core> core = strong->read(a).core();
-    shell::with_store(a, core, [&](Store& s) { s.load_members_page(community, from, to); });
+    // No notify: asking changes nothing drawn (the reply does), and the list asks on every
+    // render, so a notify here would render forever.
+    core.update(a, [&](Core& k, gui::Context<Core>&) { k.store->load_members_page(community, from, to); });
   });
 }
 

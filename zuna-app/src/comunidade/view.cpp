@@ -236,8 +236,9 @@ gui::AnyElement members_panel(Shell& shell, const Store& s, const store::Communi
   auto it = s.rosters.find(c.id);
   if (it == s.rosters.end() || !it->second.loaded) {
     // Asked after this update, never from inside the render; the store rate-limits the page.
+    // No notify: the request changes nothing drawn, and a render per render would never rest.
     cx.app().defer([core = shell.core(), id = c.id](gui::App& app) {
-      shell::with_store(app, core, [&](Store& st) { st.load_members_page(id, 0, 0); });
+      core.update(app, [&](Core& k, gui::Context<Core>&) { k.store->load_members_page(id, 0, 0); });
     });
     return std::move(panel).child(gui::div().px(gui::px(8)).child(ui::section_label(en ? "Loading members" : "Carregando membros")));
   }

@@ -472,7 +472,15 @@ gui::AnyElement Sidebar(Shell& shell, const std::string& id, const std::string& 
       list.child(std::move(row));
       if (!ch.voice) continue;
       const auto people = s.room_participants(ch.id);
-      if (people.empty()) continue;
+      if (people.empty()) {
+        // The room's head count is known but not who is inside.
+        auto count = s.frames.voice_counts.find(ch.id);
+        if (count != s.frames.voice_counts.end() && count->second > 0) {
+          list.child(gui::div().id("occ-count-" + ch.id).pl(gui::px(46)).text_size(12).text_color(kDim)
+                         .child(texts::voice_room_label(count->second, texts::lang_of(en))));
+        }
+        continue;
+      }
       auto occ = gui::div().flex_col().gap(gui::px(2)).pl(gui::px(36)).mb(gui::px(6));
       size_t listed = 0;
       for (const auto& [user, flags] : people) {
