@@ -85,7 +85,7 @@ TEST(OverlayView, CornersAndMarks) {
 TEST(DragChip, VoiceChannelsShowTheSpeakerAndTextChannelsTheHash) {
   gui::TestApp t;
   for (bool voice : {true, false}) {
-    auto chip = t.app().new_entity<comunidade::DragCh>(comunidade::DragCh{"geral", voice});
+    auto chip = t.app().new_entity<comunidade::DragCh>(comunidade::DragCh{"c/geral", "geral", voice});
     auto w = t.open_window({300, 80}, [chip](gui::Window&, gui::App&) { return gui::AnyView(chip); });
     w.draw();
     EXPECT_EQ(w.bounds("drag-chip-voice").has_value(), voice);
@@ -94,7 +94,7 @@ TEST(DragChip, VoiceChannelsShowTheSpeakerAndTextChannelsTheHash) {
   }
 }
 
-TEST(SettingsChange, SendsThePatchPlaysAndClearsTheSavedMarkAfter1700ms) {
+TEST(SettingsChange, SendsThePatchAndShowsTheSavedMarkUnder1600ms) {
   demo::Demo d;
   const std::string id = d.store().communities.at(1).id;
   d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
@@ -103,9 +103,9 @@ TEST(SettingsChange, SendsThePatchPlaysAndClearsTheSavedMarkAfter1700ms) {
   EXPECT_EQ(d.sent_of("community:update"), 1u);
   EXPECT_NE(d.sent().back().find(R"("public":true)"), std::string::npos);
   EXPECT_TRUE(comunidade::shows_saved_mark(d.shell_state(), d.app.now()));
-  d.advance(1600ms);
+  d.advance(1590ms);
   EXPECT_TRUE(comunidade::shows_saved_mark(d.shell_state(), d.app.now()));
-  d.advance(150ms);
+  d.advance(10ms);
   EXPECT_FALSE(comunidade::shows_saved_mark(d.shell_state(), d.app.now()));
 }
 

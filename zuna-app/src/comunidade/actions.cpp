@@ -18,8 +18,6 @@ namespace {
 constexpr uint32_t kLime = 0xDBFF5A;
 constexpr uint32_t kModGrey = 0xA8A6A0;
 
-bool gateway_ready(const Store& s) { return s.gateway_state == GatewayState::ready && s.link(); }
-
 // The community whose settings modal is open; empty when none is.
 std::string managed_community(const Shell& shell) {
   const auto* m = shell.modal ? shell.modal->as<Modal::ManageCommunity>() : nullptr;
@@ -28,16 +26,16 @@ std::string managed_community(const Shell& shell) {
 
 }  // namespace
 
-bool apply_settings_change(Shell& shell, gui::Context<Shell>& cx, std::string_view community,
-                           const boost::json::value& patch) {
+bool can_send(const Store& s) { return s.gateway_state == GatewayState::ready && s.link(); }
+
+bool mark_saved(Shell& shell, gui::Context<Shell>& cx, const std::function<void(Store&)>& send) {
   bool sent = false;
   shell::with_store(cx.app(), shell.core(), [&](Store& s) {
-    if (!gateway_ready(s)) {
+    if (!can_send(s)) {
       store::with_account(s, [](auto&, auto& h) { account::needs_connection(h); });
       return;
     }
-    s.update_community(community, patch);
-    ui::ask_sfx(s, 18);
+    send(s);
     sent = true;
   });
   if (!sent) return false;
@@ -45,6 +43,15 @@ bool apply_settings_change(Shell& shell, gui::Context<Shell>& cx, std::string_vi
   cx.notify();
   cx.after(kSavedMarkFor, [](Shell&, gui::Context<Shell>& later) { later.notify(); }).detach();
   return true;
+}
+
+bool apply_settings_change(Shell& shell, gui::Context<Shell>& cx, std::string_view community,
+                           const boost::json::value& patch) {
+  const std::string id(community);
+  return mark_saved(shell, cx, [&](Store& s) {
+    s.update_community(id, patch);
+    ui::ask_sfx(s, 18);
+  });
 }
 
 void apply_channel_edit(Shell&, gui::Context<Shell>&) {
@@ -160,7 +167,9 @@ void load_members_window(gui::App& app, gui::WeakEntity<Shell> shell, std::strin
     auto strong = shell.upgrade();
     if (!strong) return;
     const gui::Entity<Core> core = strong->read(a).core();
-    shell::with_store(a, core, [&](Store& s) { s.load_members_page(community, from, to); });
+    // No notify: asking changes nothing drawn (the reply does), and the list asks on every
+    // render, so a notify here would render forever.
+    core.update(a, [&](Core& k, gui::Context<Core>&) { k.store->load_members_page(community, from, to); });
   });
 }
 

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,15 @@ namespace zuna::comunidade {
 inline constexpr std::chrono::milliseconds kSavedMarkFor{1700};
 inline constexpr uint8_t kDeleteTab = 9;
 
-// Sends `patch` for `community`, sets the saved mark and plays 18; renders the shell again at
-// once and 1.7 s later. False when offline (nothing sent).
+// Whether a change can be sent now: the gateway is ready and there is a link.
+bool can_send(const Store& store);
+
+// The gate of every settings change. Offline nothing is sent, no saved mark is set and the
+// needs-a-connection notice shows (false). Otherwise `send` runs on the store, the saved mark
+// is set and the shell renders again at once and when the mark has expired.
+bool mark_saved(Shell& shell, gui::Context<Shell>& cx, const std::function<void(Store&)>& send);
+
+// Sends `patch` for `community` through `mark_saved` and plays 18. False when offline.
 bool apply_settings_change(Shell& shell, gui::Context<Shell>& cx, std::string_view community,
                            const boost::json::value& patch);
 

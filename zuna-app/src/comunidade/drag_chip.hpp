@@ -1,4 +1,4 @@
-// The chip that follows the pointer while a channel row is dragged.
+// The channel drag payload and the chip that follows the pointer while a channel row is dragged.
 #pragma once
 
 #include <string>
@@ -9,6 +9,7 @@
 namespace zuna::comunidade {
 
 struct DragCh {
+  std::string id;  // the channel id
   std::string name;
   bool voice = false;
   gui::AnyElement render(gui::Window& w, gui::Context<DragCh>& cx);

@@ -5,7 +5,7 @@
 namespace zuna::comunidade {
 
 bool shows_saved_mark(const Shell& shell, gui::Instant now) {
-  return shell.saved_flash_at && now - *shell.saved_flash_at < kSavedMarkFor;
+  return shell.saved_flash_at && now - *shell.saved_flash_at < kSavedBadgeFor;
 }
 
 }  // namespace zuna::comunidade

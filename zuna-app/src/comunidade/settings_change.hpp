@@ -7,7 +7,9 @@
 
 namespace zuna::comunidade {
 
-// The saved mark shows for 1.7 s after the last change.
+// The saved badge shows while under 1.6 s have passed since the last change (a clock behind the
+// mark counts as recent); the re-render at 1.7 s takes it away.
+inline constexpr std::chrono::milliseconds kSavedBadgeFor{1600};
 bool shows_saved_mark(const Shell& shell, gui::Instant now);
 
 }  // namespace zuna::comunidade

@@ -4,6 +4,7 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -198,33 +199,27 @@ void on_profile_name_commit(Shell& s, InputEvent ev, gui::Context<Shell>& cx) {
   cx.notify();
 }
 
+// Both commits go through the settings gate: offline nothing is sent and nothing shows as saved.
 void on_community_name_commit(Shell& s, InputEvent ev, gui::Context<Shell>& cx) {
   if (ev != InputEvent::enter && ev != InputEvent::blur) return;
   const std::string name(texts::trim_white_space(s.name_input.read(cx.app()).text()));
-  s.core().update(cx.app(), [&](Core& k, gui::Context<Core>& kc) {
-    Store& st = *k.store;
-    const store::Community* c = managed(s, st);
-    if (!c || name.empty() || name == c->name) return;
-    boost::json::object patch;
-    patch["name"] = name;
-    st.update_community(c->id, patch);
-    ui::ask_sfx(st, 18);
-    kc.notify();
-  });
+  const store::Community* c = managed(s, *s.core().read(cx.app()).store);
+  if (!c || name.empty() || name == c->name) return;
+  const std::string id = c->id;
+  boost::json::object patch;
+  patch["name"] = name;
+  comunidade::apply_settings_change(s, cx, id, patch);
 }
 
 void on_community_tagline_commit(Shell& s, InputEvent ev, gui::Context<Shell>& cx) {
   if (ev != InputEvent::enter && ev != InputEvent::blur) return;
   const std::string tagline(texts::trim_white_space(s.community_about_input.read(cx.app()).text()));
-  s.core().update(cx.app(), [&](Core& k, gui::Context<Core>& kc) {
-    Store& st = *k.store;
-    const store::Community* c = managed(s, st);
-    if (!c || tagline == c->tagline) return;
-    boost::json::object patch;
-    patch["tagline"] = tagline;
-    st.update_community(c->id, patch);
-    kc.notify();
-  });
+  const store::Community* c = managed(s, *s.core().read(cx.app()).store);
+  if (!c || tagline == c->tagline) return;
+  const std::string id = c->id;
+  boost::json::object patch;
+  patch["tagline"] = tagline;
+  comunidade::apply_settings_change(s, cx, id, patch);
 }
 
 void on_new_channel_enter(Shell& s, InputEvent ev, gui::Context<Shell>& cx) {

@@ -1,4 +1,5 @@
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/comunidade/settings.hpp"
 
 #include "zuna-app/src/shell/prepare.hpp"
 
@@ -87,19 +88,8 @@ void set_text(const Input& in, const std::string& text, gui::App& app) {
   in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_text(text, cx); });
 }
 
-// Saves both welcome texts through the community update of the managed community.
-void save_welcome_texts(Shell& s, gui::App& app) {
-  const Modal::ManageCommunity* m = s.modal ? s.modal->as<Modal::ManageCommunity>() : nullptr;
-  if (!m) return;
-  boost::json::object patch;
-  patch["welcome"] = text_of(s.community_settings.welcome_text_inputs[0], app);
-  patch["rules"] = text_of(s.community_settings.welcome_text_inputs[1], app);
-  std::string id = m->community;
-  s.core().update(app, [&](Core& k, gui::Context<Core>& cx) {
-    k.store->update_community(id, patch);
-    cx.notify();
-  });
-}
+// Saves the welcome texts typed (only those changed, through the settings gate).
+void save_welcome_texts(Shell& s, gui::App& app) { comunidade::save_welcome_texts(s, app); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "zuna-app/src/shell/prepare.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/comunidade/settings.hpp"
 
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
@@ -167,6 +168,8 @@ void Shell::open_modal(Modal m, gui::Window& w, gui::Context<Shell>& cx) {
 }
 
 void Shell::close_modal(gui::Context<Shell>& cx) {
+  // Text typed under the save delay is saved before the modal goes.
+  if (modal && modal->kind() == ModalKind::manage_community) comunidade::flush_pending_saves(*this, cx.app());
   std::optional<Modal> was = std::exchange(modal, std::nullopt);
   // A push-to-talk capture left armed would swallow the next key typed anywhere.
   ptt_capture = false;

@@ -3,6 +3,8 @@
 
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/conta/entry.hpp"
+#include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/comunidade/view.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/trilho_voice_tip.hpp"
@@ -26,6 +28,8 @@ void install_routes(Routes& r) {
   r.home = pages::HomePage;
   r.explore = explorar::ExplorePage;
   r.ranking = pages::RankingsPage;
+  r.community = comunidade::CommunityView;
+  comunidade::install_settings();
   r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());

@@ -24,6 +24,7 @@
 #include "gui/src/element.hpp"
 #include "gui/src/keys.hpp"
 #include "gui/src/text_input.hpp"
+#include "zuna-app/src/comunidade/ui_state.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/pages/state.hpp"
@@ -184,6 +185,7 @@ class Shell {
   WallForms wall_forms;
   AccountForms account_forms;
   CommunitySettingsForms community_settings;
+  comunidade::CommunityUi community_ui;  // the community page's and settings' own state
   PollComposer poll_composer;
   AdsEditor ads_editor;
   ShellControls controls;  // the hosted pages' controls (shell/controls.hpp)

@@ -12,6 +12,7 @@ ShotList all_shots() {
   add_settings_shots(list);
   add_profile_shots(list);
   add_pages_shots(list);
+  add_community_shots(list);
   return list;
 }
 

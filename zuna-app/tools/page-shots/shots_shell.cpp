@@ -92,8 +92,8 @@ void add_shell_shots(ShotList& list) {
                       }
                       v.corner = overlay::corner_of("tr");
                     });
-                    auto chip = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"vagas", false});
-                    auto voice = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"Sala de voz", true});
+                    auto chip = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"c-0000000001/vagas", "vagas", false});
+                    auto voice = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"c-0000000001/sala-de-estar", "Sala de voz", true});
                     // Through the overlay layer's entry, which the tool restores after each shot.
                     shell::routes().overlays = [view, chip, voice](Shell&, gui::Window&, shell::Cx&) {
                       std::vector<gui::AnyElement> out;

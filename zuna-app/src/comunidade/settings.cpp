@@ -1,0 +1,699 @@
+#include "zuna-app/src/comunidade/settings.hpp"
+
+#include <boost/json/object.hpp>
+
+#include "gui/src/text_input.hpp"
+#include "gui/src/window.hpp"
+#include "zuna-app/src/comunidade/actions.hpp"
+#include "zuna-app/src/comunidade/drag_chip.hpp"
+#include "zuna-app/src/comunidade/settings_change.hpp"
+#include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/personaliza.hpp"
+#include "zuna-app/src/ui/text.hpp"
+#include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/store/apps_urls.hpp"
+#include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/unicode.hpp"
+
+namespace zuna::comunidade {
+
+namespace {
+
+constexpr gui::Hsla kRed{0.00647f, 0.968f, 0.635f, 1};  // #fc4f48
+const gui::Hsla kField = ui::packed_rgb(0x191918);
+
+std::string text_of(const Input& in, const gui::App& app) { return in.read(app).text(); }
+
+void set_input(const Input& in, gui::App& app, std::string text, std::optional<std::string> placeholder = std::nullopt) {
+  in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+    t.set_text(std::move(text), tc);
+    if (placeholder) t.set_placeholder(std::move(*placeholder), tc);
+    tc.notify();
+  });
+}
+
+std::string managed_id(const Shell& shell) {
+  const auto* m = shell.modal ? shell.modal->as<Modal::ManageCommunity>() : nullptr;
+  return m ? m->community : std::string();
+}
+
+// The community whose texts the welcome inputs hold (they were filled at its opening), else
+// the one whose settings are open.
+std::string typed_for(const Shell& shell) {
+  return shell.community_ui.settings_for.empty() ? managed_id(shell) : shell.community_ui.settings_for;
+}
+
+// The gate without a context: the join message saves from the kit's debounce, which has only
+// the app. The shell renders again through Core's observer.
+bool mark_saved_app(Shell& shell, gui::App& app, const std::function<void(Store&)>& send) {
+  bool sent = false;
+  shell::with_store(app, shell.core(), [&](Store& s) {
+    if (!can_send(s)) {
+      store::with_account(s, [](auto&, auto& h) { account::needs_connection(h); });
+      return;
+    }
+    send(s);
+    sent = true;
+  });
+  if (!sent) return false;
+  shell.saved_flash_at = app.now();
+  app.after(kSavedMarkFor, [core = shell.core()](gui::App& a) {
+    core.update(a, [](Core&, gui::Context<Core>& c) { c.notify(); });
+  }).detach();
+  return true;
+}
+
+// Sends the welcome and rules texts that differ from the stored ones, in one change, to the
+// community they were typed for.
+bool save_texts(Shell& shell, gui::App& app, bool welcome, bool rules) {
+  const std::string id = typed_for(shell);
+  if (id.empty()) return false;
+  const store::Community* c = shell.core().read(app).store->community(id);
+  if (!c) return false;
+  auto& f = shell.community_settings;
+  boost::json::object patch;
+  if (welcome) {
+    if (std::string t = text_of(f.welcome_text_inputs[0], app); t != c->welcome) patch["welcome"] = t;
+  }
+  if (rules) {
+    if (std::string t = text_of(f.welcome_text_inputs[1], app); t != c->rules) patch["rules"] = t;
+  }
+  shell.community_ui.welcome_saved_edits = f.welcome_text_edits;
+  if (patch.empty()) return false;
+  return mark_saved_app(shell, app, [&](Store& s) {
+    s.update_community(id, patch);
+    ui::ask_sfx(s, 18);
+  });
+}
+
+template <class F>
+gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
+  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+    w.stop_propagation();
+    weak.update(app, [&](Shell& sh, Cx& cx) { f(sh, w, cx); });
+  };
+}
+
+gui::Div field_box(gui::AnyElement input, std::string id, bool danger = false) {
+  return gui::div().id(std::move(id)).w_full().h(gui::px(42)).px(gui::px(14)).rounded(12).bg(kField).border_1()
+      .border_color(danger ? kRed.alpha(0.6f) : ui::white_a(0.10f)).flex().items_center().text_size(14)
+      .text_color(ui::text_primary).child(std::move(input));
+}
+
+gui::Div chip(std::string id, std::string label, bool selected) {
+  auto c = gui::div().id(std::move(id)).h(gui::px(30)).px(gui::px(11)).rounded(9).flex().items_center().justify_center()
+               .text_size(12.5f).cursor_pointer();
+  if (selected) {
+    c.bg(ui::paper).text_color(ui::on_paper).font_weight(600);
+  } else {
+    c.bg(kField).border_1().border_color(ui::white_a(0.06f)).text_color(ui::text_muted)
+        .hover([](gui::StyleEdit& e) { e.text_color(ui::text_primary); });
+  }
+  return std::move(c).child(std::move(label));
+}
+
+}  // namespace
+
+// --- tabs ------------------------------------------------------------------------------------
+
+std::vector<uint8_t> visible_tabs(const store::Community& c, std::string_view user) {
+  const bool staff = c.role_of(user) >= store::RoleLevel::admin;
+  std::vector<uint8_t> out;
+  if (staff) out.push_back(kGeneral);
+  if (c.has_permission(user, "channels")) out.push_back(kChannels);
+  out.push_back(kMembers);
+  if (staff) {
+    out.push_back(kRoles);
+    out.push_back(kEmojis);
+  }
+  out.push_back(kInvites);
+  if (staff) {
+    out.push_back(kPrivacy);
+    out.push_back(kWelcome);
+    out.push_back(kFeed);
+  }
+  return out;
+}
+
+uint8_t selected_tab(const store::Community& c, std::string_view user, uint8_t stored) {
+  const auto tabs = visible_tabs(c, user);
+  if (std::find(tabs.begin(), tabs.end(), stored) != tabs.end()) return stored;
+  if (stored == kDelete && c.role_of(user) == store::RoleLevel::owner) return kDelete;
+  return tabs.front();
+}
+
+std::string_view tab_label(uint8_t tab, bool en) {
+  switch (tab) {
+    case kGeneral: return en ? "General" : "Geral";
+    case kChannels: return en ? "Channels" : "Canais";
+    case kMembers: return en ? "Members" : "Membros";
+    case kInvites: return en ? "Invites" : "Convites";
+    case kPrivacy: return en ? "Privacy" : "Privacidade";
+    case kWelcome: return en ? "Welcome" : "Boas-vindas";
+    case kFeed: return en ? "Feed" : "Mural";
+    case kRoles: return en ? "Roles" : "Cargos";
+    case kEmojis: return "Emojis";
+    default: return en ? "Delete community" : "Apagar comunidade";
+  }
+}
+
+std::string_view tab_icon(uint8_t tab) {
+  static constexpr std::string_view kIcons[] = {"settings-2", "hash", "users", "user-plus", "lock",
+                                                "door-open", "newspaper", "shield", "smile", "trash-2"};
+  return tab < 10 ? kIcons[tab] : "settings-2";
+}
+
+// --- opening ---------------------------------------------------------------------------------
+
+void prepare_community_settings(Shell& shell, std::string_view community, gui::App& app) {
+  CommunitySettingsForms& f = shell.community_settings;
+  // Text typed under the save delay goes to the community it was typed in before the inputs
+  // are refilled for this one.
+  flush_pending_saves(shell, app);
+  const Store& st = *shell.core().read(app).store;
+  const bool en = st.english;
+  const std::string me = st.my_id();
+  const store::Community* c = st.community(community);
+  const store::RoleLevel role = c ? c->role_of(me) : store::RoleLevel::member;
+  const bool may_channels = c && c->has_permission(me, "channels");
+  uint8_t& tab = shell.controls.settings_tab;
+  if (role < store::RoleLevel::admin && tab != kMembers && tab != kInvites && !(tab == kChannels && may_channels)) {
+    tab = kMembers;
+  }
+  shell.community_ui.settings_for = std::string(community);
+  f.tab_values = {};
+  f.flags = {0, 0, 0, 0, 1, 0, 0, 0};
+  set_input(f.new_role_input, app, "", en ? "Role name" : "Nome do cargo");
+  set_input(f.emoji_name_input, app, "", en ? "emoji_name" : "nome_do_emoji");
+  if (shell.join_text_input) {
+    set_input(*shell.join_text_input, app, c ? c->joinText : "",
+              en ? "{name} just joined. Welcome!" : "{nome} chegou. Boas-vindas!");
+  }
+  set_input(f.welcome_text_inputs[0], app, c ? c->welcome : "", en ? "Say hi and what happens here." : "Diga oi e o que se faz aqui.");
+  set_input(f.welcome_text_inputs[1], app, c ? c->rules : "",
+            en ? "One rule per line. E.g. Be respectful. No spam." : "Uma regra por linha. Ex.: Respeito sempre. Nada de spam.");
+  set_input(f.members_filter_input, app, "", en ? "Search by name" : "Buscar pelo nome");
+  set_input(f.invites_input, app, c ? c->vanity : "", en ? "YOURNAME" : "SEUNOME");
+  if (!shell.controls.delete_confirmation) shell.controls.delete_confirmation = f.settings_frame_input;
+  set_input(*shell.controls.delete_confirmation, app, "");
+  const std::string id(community);
+  shell::with_store(app, shell.core(), [&](Store& s) {
+    s.list_members(id, "");
+    s.list_invites(id);
+    if (role >= store::RoleLevel::admin) {
+      s.list_bans(id);
+      s.load_join_requests(id);
+    }
+  });
+}
+
+// --- savers ----------------------------------------------------------------------------------
+
+bool save_welcome_text(Shell& shell, gui::App& app) { return save_texts(shell, app, true, false); }
+bool save_rules_text(Shell& shell, gui::App& app) { return save_texts(shell, app, false, true); }
+bool save_welcome_texts(Shell& shell, gui::App& app) { return save_texts(shell, app, true, true); }
+
+void flush_pending_saves(Shell& shell, gui::App& app) {
+  if (shell.community_settings.welcome_text_edits != shell.community_ui.welcome_saved_edits) {
+    ++shell.community_settings.welcome_text_edits;  // the timer still waiting is now moot
+    save_welcome_texts(shell, app);
+  }
+}
+
+bool save_join_text_now(Shell& shell, gui::App& app) {
+  if (!shell.join_text_input) return false;
+  const std::string id = typed_for(shell);
+  const store::Community* c = shell.core().read(app).store->community(id);
+  if (!c) return false;
+  const std::string text = text_of(*shell.join_text_input, app);
+  if (text == c->joinText) return false;
+  return mark_saved_app(shell, app, [&](Store& s) {
+    boost::json::object patch;
+    patch["joinText"] = text;
+    s.update_community(id, patch);
+    ui::ask_sfx(s, 18);
+  });
+}
+
+std::string custom_link_text(std::string_view typed) { return ui::to_upper(texts::trim_white_space(typed)); }
+
+bool save_custom_link(Shell& shell, Cx& cx, const std::string& community) {
+  const std::string link = custom_link_text(text_of(shell.community_settings.invites_input, cx.app()));
+  const store::Community* c = shell.core().read(cx.app()).store->community(community);
+  if (!c || link.empty() || ui::to_upper(c->vanity) == link) return false;
+  boost::json::object patch;
+  patch["vanity"] = link;
+  return apply_settings_change(shell, cx, community, patch);
+}
+
+bool delete_matches(std::string_view typed, std::string_view name) { return texts::trim_white_space(typed) == name; }
+
+void delete_community_click(Shell& shell, Cx& cx, const std::string& community) {
+  shell.modal.reset();
+  shell::with_store(cx.app(), shell.core(), [&](Store& s) { s.delete_community(community); });
+  cx.notify();
+}
+
+bool save_channel_layout(Shell& shell, Cx& cx, const std::string& community, const LayoutMove& move) {
+  const store::Community* c = shell.core().read(cx.app()).store->community(community);
+  if (!c || move.before == move.dragged) return false;
+  std::vector<store::LayoutEntry> layout;
+  std::optional<std::string> landing = move.category;
+  for (const auto& cat : c->categories)
+    for (const auto& ch : cat.channels)
+      if (move.before && ch.id == *move.before) landing = cat.id.empty() ? std::nullopt : std::optional(cat.id);
+  bool placed = false;
+  for (const auto& cat : c->categories) {
+    const std::optional<std::string> cat_id = cat.id.empty() ? std::nullopt : std::optional(cat.id);
+    for (const auto& ch : cat.channels) {
+      if (ch.id == move.dragged) continue;
+      if (move.before && ch.id == *move.before) {
+        layout.push_back({move.dragged, landing});
+        placed = true;
+      }
+      layout.push_back({ch.id, cat_id});
+    }
+    if (!move.before && !placed && cat_id == landing) {
+      layout.push_back({move.dragged, landing});
+      placed = true;
+    }
+  }
+  if (!placed) layout.push_back({move.dragged, landing});
+  return mark_saved(shell, cx, [&](Store& s) { s.save_channel_layout(community, layout); });
+}
+
+// --- bodies ----------------------------------------------------------------------------------
+
+namespace {
+
+struct Body {
+  Shell& shell;
+  const Store& s;
+  const store::Community& c;
+  gui::Window& w;
+  Cx& cx;
+  bool en;
+  std::string me;
+  gui::WeakEntity<Shell> weak;
+};
+
+gui::AnyElement input_view(const Input& in) { return gui::AnyElement(gui::view(in)); }
+
+gui::Div general_tab(Body& b) {
+  auto& sh = b.shell;
+  auto col = gui::div().flex_col().gap(gui::px(16)).w_full();
+  col.child(ui::labeled_input(b.en ? "Name" : "Nome", sh.name_input, b.w.focused_id(), b.cx.app()).id("cs-name"));
+  col.child(ui::labeled_input(b.en ? "About" : "Sobre", sh.community_about_input, b.w.focused_id(), b.cx.app()).id("cs-about"));
+  const bool banner = b.c.banner;
+  col.child(ui::setting_row(b.en ? "Cover above the channels" : "Capa acima dos canais",
+                            std::string(b.en ? "Shows the cover at the top of the channel list."
+                                             : "Mostra a capa no topo da lista de canais."),
+                            gui::AnyElement(ui::toggle_switch("cs-banner", banner)
+                                                .on_click(on_shell(b.weak, [id = b.c.id, banner](Shell& s, gui::Window&, Cx& cx) {
+                                                  boost::json::object patch;
+                                                  patch["banner"] = !banner;
+                                                  apply_settings_change(s, cx, id, patch);
+                                                })))));
+  static constexpr std::string_view kAccents[] = {"lime", "mint", "sky", "amber", "coral", "sand"};
+  auto accents = gui::div().id("cs-accents").flex_row().flex_wrap().gap(gui::px(8));
+  for (auto a : kAccents) {
+    const bool selected = b.c.accent == a || (b.c.accent.empty() && a == "lime");
+    auto sw = gui::div().id("cs-accent-" + std::string(a)).size(gui::px(26)).rounded_full().cursor_pointer()
+                  .bg(ui::packed_rgb(store::accent_color(a))).border(2)
+                  .border_color(selected ? ui::text_primary : ui::white_a(0));
+    // A selected accent still sends: the server may hold another spelling of it.
+    sw.on_click(on_shell(b.weak, [id = b.c.id, a](Shell& s, gui::Window&, Cx& cx) {
+      boost::json::object patch;
+      patch["accent"] = std::string(a);
+      apply_settings_change(s, cx, id, patch);
+    }));
+    accents.child(std::move(sw));
+  }
+  col.child(gui::div().flex_col().gap(gui::px(8)).child(ui::field_label(b.en ? "Accent colour" : "Cor de destaque")).child(std::move(accents)));
+  return col;
+}
+
+gui::Div choice_card(Body& b, std::string id, bool selected, std::string title, std::string desc, std::string_view icon,
+                     bool disabled, bool value) {
+  auto card = gui::div().id(std::move(id)).flex_1().min_w(gui::px(0)).p(gui::px(16)).rounded(16).border_1().flex_col();
+  if (selected) {
+    card.bg(ui::lime.alpha(0.06f)).border_color(ui::lime.alpha(0.55f));
+  } else {
+    card.bg(kField).border_color(ui::white_a(0.10f)).cursor_pointer()
+        .hover([](gui::StyleEdit& e) { e.bg(ui::packed_rgb(0x20201e)); })
+        .on_click(on_shell(b.weak, [cid = b.c.id, value](Shell& s, gui::Window&, Cx& cx) {
+          boost::json::object patch;
+          patch["public"] = value;
+          apply_settings_change(s, cx, cid, patch);
+        }));
+  }
+  card.child(gui::div().flex_row().items_center().gap(gui::px(8)).mb(gui::px(6))
+                 .child(ui::icon(icon, selected ? ui::lime : ui::text_muted, 16))
+                 .child(gui::div().text_size(15).font_weight(600).text_color(ui::text_primary).child(std::move(title))))
+      .child(gui::div().text_size(13).line_height(18).text_color(ui::text_muted).child(std::move(desc)));
+  return ui::disabled_if(std::move(card), disabled);
+}
+
+gui::Div privacy_tab(Body& b) {
+  const bool en = b.en;
+  auto col = gui::div().flex_col().gap(gui::px(14)).w_full();
+  col.child(ui::field_label(en ? "Who can post" : "Quem pode escrever"))
+      .child(ui::hint_text(en ? "Applies to text channels. Mods, admins and the owner always can."
+                              : "Vale para os canais de texto. Moderadores, admins e o dono sempre podem."));
+  static constexpr std::string_view kGates[][3] = {{"", "Qualquer membro", "Any member"},
+                                                   {"member10", "Membro há 10 min", "Member for 10 min"},
+                                                   {"account7", "Conta com 7 dias", "Account 7+ days old"}};
+  auto gates = gui::div().flex_row().flex_wrap().gap(gui::px(6));
+  for (const auto& g : kGates) {
+    const bool selected = b.c.gate == g[0];
+    auto ch = chip("cs-gate-" + std::string(g[0]), std::string(en ? g[2] : g[1]), selected);
+    if (!selected) {
+      ch.on_click(on_shell(b.weak, [id = b.c.id, key = std::string(g[0])](Shell& s, gui::Window&, Cx& cx) {
+        boost::json::object patch;
+        patch["gate"] = key;
+        apply_settings_change(s, cx, id, patch);
+      }));
+    }
+    gates.child(std::move(ch));
+  }
+  col.child(std::move(gates));
+  const auto& acc = b.s.account.account;
+  const bool owner = b.c.role_of(b.me) == store::RoleLevel::owner;
+  const bool owner_minor = owner && acc && acc->minor;
+  std::optional<std::string> note;
+  if (acc && acc->minor) {
+    note = en ? "Fixed for accounts under 18." : "Fixo para contas de menores de 18 anos.";
+  } else if (acc && acc->mode == "protegido") {
+    note = en ? "Public communities come back after age verification." : "Comunidade pública volta depois da verificação de idade.";
+  }
+  if (owner_minor) note.reset();
+  std::string pub_desc = note ? *note
+                         : owner_minor ? std::string(en ? "People with the link can join. It stays off Explore and Google."
+                                                        : "Entra quem tem o link. Fica fora do Explorar e do Google.")
+                                       : std::string(en ? "Anyone can find it and see the preview."
+                                                        : "Qualquer pessoa pode achar e ver a prévia.");
+  col.child(gui::div().flex_row().gap(gui::px(10)).w_full()
+                .child(choice_card(b, "cs-pub", b.c.is_public, en ? "Public" : "Pública", std::move(pub_desc), "globe",
+                                   note.has_value() && !b.c.is_public, true))
+                .child(choice_card(b, "cs-priv", !b.c.is_public, en ? "Private" : "Privada",
+                                   en ? "Only people with an invite can join." : "Só entra quem tem convite.", "lock", false,
+                                   false)));
+  if (b.c.is_public) {
+    gui::Div sw = ui::toggle_switch("cs-listed", owner_minor ? false : b.c.listed);
+    if (!owner_minor) {
+      sw.on_click(on_shell(b.weak, [id = b.c.id, listed = b.c.listed](Shell& s, gui::Window&, Cx& cx) {
+        boost::json::object patch;
+        patch["listed"] = !listed;
+        apply_settings_change(s, cx, id, patch);
+      }));
+    }
+    col.child(ui::setting_row(en ? "Show in Explore" : "Aparecer no Explorar",
+                              owner_minor ? std::string(en ? "Communities owned by people under 18 do not show in Explore or on Google."
+                                                           : "Comunidade de quem tem menos de 18 anos não aparece no Explorar nem no Google.")
+                                          : std::string(en ? "When off, people with the link can still join."
+                                                           : "Desligado, quem tem o link ainda entra."),
+                              gui::AnyElement(ui::disabled_if(std::move(sw), owner_minor))));
+  }
+  if (owner && acc && acc->verify.state == "completo" && !acc->minor) {
+    col.child(ui::setting_row(en ? "18+ content" : "Conteúdo +18",
+                              std::string(en ? "Only people with a confirmed adult age can join."
+                                             : "Só entra quem tem idade adulta confirmada."),
+                              gui::AnyElement(ui::toggle_switch("cs-adult", b.c.adult)
+                                                  .on_click(on_shell(b.weak, [id = b.c.id, adult = b.c.adult](Shell& s, gui::Window&, Cx& cx) {
+                                                    boost::json::object patch;
+                                                    patch["adult"] = !adult;
+                                                    apply_settings_change(s, cx, id, patch);
+                                                  })))));
+  }
+  return col;
+}
+
+gui::Div delete_page(Body& b) {
+  const bool en = b.en;
+  const Input& in = *b.shell.controls.delete_confirmation;
+  const bool matches = delete_matches(text_of(in, b.cx.app()), b.c.name);
+  auto go = ui::button("cs-del-go", ui::ButtonKind::Danger, en ? "Delete community" : "Apagar comunidade")
+                .bg(kRed).text_color(gui::white());
+  if (matches) go.on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) { delete_community_click(s, cx, id); }));
+  return gui::div().flex_col().gap(gui::px(14)).w_full()
+      .child(gui::div().text_size(14.5f).line_height(21).text_color(ui::text_primary)
+                 .child(std::string(en ? "Messages, channels and files are gone for everyone."
+                                       : "As mensagens, os canais e os arquivos somem para todo mundo.")))
+      .child(ui::hint_text(en ? "Type the community name to confirm." : "Digite o nome da comunidade para confirmar."))
+      .child(field_box(input_view(in), "cs-del-" + b.c.id, matches))
+      .child(gui::div().flex_row().child(ui::disabled_if(std::move(go), !matches)));
+}
+
+gui::Div members_tab(Body& b) {
+  const bool en = b.en;
+  auto col = gui::div().flex_col().gap(gui::px(6)).w_full();
+  col.child(field_box(input_view(b.shell.community_settings.members_filter_input), "cs-mem-search"));
+  auto it = b.s.community_members.find(b.c.id);
+  if (it == b.s.community_members.end() || it->second.empty()) {
+    return std::move(col).child(ui::hint_text(en ? "Loading members" : "Carregando membros"));
+  }
+  for (const auto& m : it->second) {
+    store::UserCard u = b.s.user(m.id);
+    const std::string name = !m.name.empty() ? m.name : u.name;
+    ui::AvatarSpec spec{.reference = m.photo.value_or(u.photo.value_or(ui::fallback_char(m.id))), .size = 32};
+    auto row = gui::div().id("cs-mem-" + m.id).w_full().h(gui::px(48)).px(gui::px(10)).gap(gui::px(10)).flex_row().items_center()
+                   .rounded(12).hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.04f)); })
+                   .child(ui::avatar(std::move(spec)))
+                   .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(14).text_color(ui::text_primary).child(name));
+    if (auto chip = community::member_role_chip(b.s, b.c.id, m.id, m.role)) row.child(community::role_chip(chip->label, chip->rgb));
+    col.child(std::move(row));
+  }
+  if (b.s.members_next.contains(b.c.id)) {
+    col.child(ui::button("cs-mem-more", ui::ButtonKind::Outline, en ? "Load more" : "Carregar mais").h(gui::px(34))
+                  .on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) {
+                    const std::string q = s.community_settings.members_filter_input.read(cx.app()).text();
+                    shell::with_store(cx.app(), s.core(), [&](Store& st) { st.list_members_page(id, q); });
+                  })));
+  }
+  return col;
+}
+
+gui::Div invites_tab(Body& b) {
+  const bool en = b.en;
+  auto col = gui::div().flex_col().gap(gui::px(12)).w_full();
+  col.child(ui::field_label(en ? "Custom link" : "Link personalizado"))
+      .child(gui::div().flex_row().gap(gui::px(8)).w_full()
+                 .child(field_box(input_view(b.shell.community_settings.invites_input), "cs-vanity").flex_1())
+                 .child(ui::button("cs-vanity-save", ui::ButtonKind::Light, en ? "Save link" : "Salvar link")
+                            .on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) { save_custom_link(s, cx, id); }))));
+  const std::string typed = custom_link_text(text_of(b.shell.community_settings.invites_input, b.cx.app()));
+  if (!typed.empty()) col.child(ui::hint_text(store::invite_link(typed)).id("cs-vanity-preview"));
+  col.child(gui::div().mt(gui::px(8)).child(ui::button("cs-inv-new", ui::ButtonKind::Primary, en ? "Create invite" : "Criar convite")
+                                                .on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) {
+                                                  const auto& f = s.community_settings;
+                                                  const int64_t exp = int64_t(f.new_invite_expiry), uses = int64_t(f.new_invite_uses);
+                                                  mark_saved(s, cx, [&](Store& st) { st.create_invite(id, exp, uses); });
+                                                }))));
+  auto it = b.s.community_invites.find(b.c.id);
+  if (it != b.s.community_invites.end()) {
+    for (const auto& inv : it->second) {
+      col.child(gui::div().id("cs-inv-" + inv.code).w_full().h(gui::px(44)).px(gui::px(12)).gap(gui::px(10)).flex_row()
+                    .items_center().rounded(12).bg(kField)
+                    .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(13.5f).text_color(ui::text_primary)
+                               .child(store::invite_link(inv.code)))
+                    .child(gui::div().text_size(12).text_color(ui::text_muted).child(std::to_string(inv.uses) + (en ? " uses" : " usos")))
+                    .child(ui::icon_button("cs-inv-rm-" + inv.code, "x", ui::text_muted, 14)
+                               .on_click(on_shell(b.weak, [id = b.c.id, code = inv.code](Shell& s, gui::Window&, Cx& cx) {
+                                 mark_saved(s, cx, [&](Store& st) { st.revoke_invite(id, code); });
+                               }))));
+    }
+  }
+  return col;
+}
+
+gui::Div welcome_tab(Body& b) {
+  const bool en = b.en;
+  auto& f = b.shell.community_settings;
+  auto area = [](const Input& in, std::string id) {
+    return gui::div().id(std::move(id)).w_full().min_h(gui::px(96)).p(gui::px(12)).rounded(12).bg(kField).border_1()
+        .border_color(ui::white_a(0.10f)).text_size(14).text_color(ui::text_primary).child(gui::view(in));
+  };
+  return gui::div().flex_col().gap(gui::px(10)).w_full()
+      .child(ui::field_label(en ? "Welcome message" : "Mensagem de boas-vindas"))
+      .child(area(f.welcome_text_inputs[0], "cs-welcome"))
+      .child(ui::field_label(en ? "Rules" : "Regras"))
+      .child(area(f.welcome_text_inputs[1], "cs-rules"));
+}
+
+gui::Div channels_tab(Body& b) {
+  const bool en = b.en;
+  auto col = gui::div().flex_col().gap(gui::px(4)).w_full();
+  col.child(gui::div().flex_row().gap(gui::px(8)).w_full().mb(gui::px(10))
+                .child(field_box(input_view(b.shell.new_channel_name_input), "cs-newch").flex_1())
+                .child(chip("cs-newch-text", en ? "Text" : "Texto", !b.shell.new_channel_voice)
+                           .on_click(on_shell(b.weak, [](Shell& s, gui::Window&, Cx& cx) { pick_new_channel_kind(s, cx, 0); })))
+                .child(chip("cs-newch-voice", en ? "Voice" : "Voz", b.shell.new_channel_voice)
+                           .on_click(on_shell(b.weak, [](Shell& s, gui::Window&, Cx& cx) { pick_new_channel_kind(s, cx, 1); }))));
+  for (const auto& cat : b.c.categories) {
+    const std::optional<std::string> cat_id = cat.id.empty() ? std::nullopt : std::optional(cat.id);
+    const std::string& cat_name = en && !cat.name_en.empty() ? cat.name_en : cat.name_pt;
+    auto group = gui::div().id("cs-cat-" + (cat.id.empty() ? std::string("none") : cat.id)).flex_col().gap(gui::px(2)).w_full()
+                     .rounded(12).p(gui::px(6))
+                     .drag_over<DragCh>([accent = ui::packed_rgb(store::accent_color(b.c.accent))](gui::StyleEdit& e) {
+                       e.bg(accent.alpha(0.08f));
+                     })
+                     .on_drop<DragCh>([weak = b.weak, id = b.c.id, cat_id](const DragCh& d, gui::Window&, gui::App& app) {
+                       weak.update(app, [&](Shell& s, Cx& cx) { save_channel_layout(s, cx, id, {d.id, std::nullopt, cat_id}); });
+                     });
+    group.child(gui::div().h(gui::px(26)).px(gui::px(6)).flex().items_center().text_size(11).font_weight(500)
+                    .letter_spacing(0.16f).text_color(ui::text_muted)
+                    .child(ui::to_upper(cat.id.empty() ? std::string(en ? "No category" : "Sem categoria") : cat_name)));
+    for (const auto& ch : cat.channels) {
+      const std::string name = Store::channel_name(ch, en);
+      auto row = gui::div().id("cs-ch-" + ch.id).relative().w_full().h(gui::px(40)).px(gui::px(10)).gap(gui::px(10)).flex_row()
+                     .items_center().rounded(10).bg(kField).cursor_pointer()
+                     .child(ui::channel_icon(ch.emoji, ch.voice, ui::text_muted, 16))
+                     .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(14).text_color(ui::text_primary).child(name))
+                     .on_drag(DragCh{ch.id, name, ch.voice},
+                              [](const DragCh& d, gui::Window&, gui::App& app) {
+                                return gui::AnyView(app.new_entity<DragCh>(DragCh(d)));
+                              })
+                     .drag_over<DragCh>([](gui::StyleEdit& e) { e.border_t(2).border_color(ui::lime); })
+                     .on_drop<DragCh>([weak = b.weak, id = b.c.id, before = ch.id](const DragCh& d, gui::Window& w, gui::App& app) {
+                       // A drop on a row is the row's alone.
+                       w.stop_propagation();
+                       weak.update(app, [&](Shell& s, Cx& cx) { save_channel_layout(s, cx, id, {d.id, before, std::nullopt}); });
+                     });
+      group.child(std::move(row));
+    }
+    col.child(std::move(group));
+  }
+  return col;
+}
+
+gui::Div roles_tab(Body& b) {
+  const bool en = b.en;
+  auto col = gui::div().flex_col().gap(gui::px(8)).w_full();
+  col.child(gui::div().flex_row().gap(gui::px(8)).w_full()
+                .child(field_box(input_view(b.shell.community_settings.new_role_input), "cs-role-name").flex_1())
+                .child(ui::button("cs-role-add", ui::ButtonKind::Light, en ? "Create" : "Criar")
+                           .on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) {
+                             const std::string name(texts::trim_white_space(s.community_settings.new_role_input.read(cx.app()).text()));
+                             if (name.empty()) return;
+                             if (mark_saved(s, cx, [&](Store& st) { st.create_role(id, name, "lime"); })) {
+                               set_input(s.community_settings.new_role_input, cx.app(), "");
+                             }
+                           }))));
+  for (const auto& r : b.c.customRoles) {
+    col.child(gui::div().id("role-" + r.id).w_full().h(gui::px(44)).px(gui::px(12)).gap(gui::px(10)).flex_row().items_center()
+                  .rounded(12).bg(kField)
+                  .child(gui::div().size(gui::px(12)).rounded_full().bg(ui::packed_rgb(store::accent_color(r.color))))
+                  .child(gui::div().flex_1().text_size(14).text_color(ui::text_primary).child(r.name))
+                  .child(gui::div().text_size(12).text_color(ui::text_muted)
+                             .child(std::to_string(r.perms.size()) + (en ? " permissions" : " permissões"))));
+  }
+  return col;
+}
+
+gui::Div emojis_tab(Body& b) {
+  const bool en = b.en;
+  auto grid = gui::div().flex_row().flex_wrap().gap(gui::px(10)).w_full();
+  for (const auto& e : b.c.emojis) {
+    grid.child(gui::div().id("emoji-" + e.id).w(gui::px(96)).flex_col().items_center().gap(gui::px(6)).p(gui::px(10))
+                   .rounded(12).bg(kField)
+                   .child(ui::custom_emoji(e.file, 32))
+                   .child(gui::div().text_size(12).text_color(ui::text_muted).truncate().child(":" + e.name + ":")));
+  }
+  return gui::div().flex_col().gap(gui::px(12)).w_full()
+      .child(ui::hint_text(en ? "PNG, GIF or WebP. Names use letters, digits and _."
+                              : "PNG, GIF ou WebP. Nomes com letras, números e _."))
+      .child(std::move(grid));
+}
+
+gui::Div tab_item(Body& b, uint8_t selected, uint8_t tab, bool danger) {
+  const std::string icon(tab_icon(tab));
+  const gui::Hsla colour = danger ? kRed : tab == selected ? ui::text_primary : ui::text_muted;
+  auto item = gui::div().id("cs-" + icon).group("cs-g-" + icon).w_full().h(gui::px(38)).px(gui::px(10)).gap(gui::px(10))
+                  .flex_row().items_center().rounded(10).cursor_pointer().text_size(14).text_color(colour)
+                  .on_click(on_shell(b.weak, [tab](Shell& s, gui::Window&, Cx& cx) { select_settings_tab(s, cx, tab); }));
+  if (tab == selected) {
+    item.bg(ui::white_a(0.08f));
+  } else {
+    item.hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.04f)); });
+  }
+  auto glyph = ui::icon(icon, colour, 16);
+  if (!danger) glyph.group_hover("cs-g-" + icon, [](gui::StyleEdit& e) { e.text_color(ui::text_primary); });
+  return std::move(item).child(std::move(glyph)).child(std::string(tab_label(tab, b.en)));
+}
+
+}  // namespace
+
+gui::AnyElement CommunitySettingsModal(Shell& shell, const std::string& id, gui::Window& w, Cx& cx, float budget) {
+  const Store& s = *shell.core().read(cx.app()).store;
+  const store::Community* found = s.community(id);
+  if (!found) return gui::div();
+  const store::Community c = *found;  // a copy: a saver may replace the record mid-render
+  Body b{shell, s, c, w, cx, s.english, s.my_id(), cx.weak_entity()};
+  const bool owner = c.role_of(b.me) == store::RoleLevel::owner;
+  const uint8_t tab = selected_tab(c, b.me, shell.controls.settings_tab);
+  if (!shell.controls.delete_confirmation) shell.controls.delete_confirmation = shell.community_settings.settings_frame_input;
+
+  auto image = gui::div().relative().size(gui::px(28)).flex_none().rounded_full().p(gui::px(2)).border(2)
+                   .border_color(ui::packed_rgb(store::accent_color(c.accent)))
+                   .child(gui::div().relative().size_full().child(ui::framed_image(
+                       ui::art_image(store::community_image_ref(c), ui::icon_art_kind(c.iconFrame)), c.iconFrame,
+                       gui::Corners::all(12), 1.f)));
+  auto left = gui::div().id("cs-tabs").w(gui::px(200)).flex_none().h_full().flex_col().gap(gui::px(2)).py(gui::px(22))
+                  .px(gui::px(10)).bg(ui::black_a(0.18f)).border_r(1).border_color(ui::white_a(0.14f)).rounded_l(23)
+                  .child(gui::div().flex_row().items_center().gap(gui::px(10)).pt(gui::px(0)).px(gui::px(8)).pb(gui::px(14))
+                             .child(std::move(image))
+                             .child(gui::div().min_w(gui::px(0)).truncate().text_size(14).font_weight(600)
+                                        .text_color(ui::text_primary).child(c.name)));
+  for (uint8_t t : visible_tabs(c, b.me)) left.child(tab_item(b, tab, t, false));
+  if (owner) {
+    left.child(gui::div().h(gui::px(1)).my(gui::px(8)).mx(gui::px(10)).bg(ui::white_a(0.14f)));
+    left.child(tab_item(b, tab, kDelete, true));
+  }
+
+  auto title_row = gui::div().flex_row().items_center().gap(gui::px(12)).mb(gui::px(18)).pr(gui::px(36))
+                       .child(ui::title(std::string(tab_label(tab, b.en)) + ".", 22).id("cs-title"));
+  if (shows_saved_mark(shell, cx.app().now()) || (shell.saved_flash_at && cx.app().now() < *shell.saved_flash_at)) {
+    title_row.child(gui::div().id("cs-saved").flex_row().items_center().gap(gui::px(6)).text_size(13)
+                        .text_color(ui::text_muted).child(ui::icon("check", ui::lime, 13))
+                        .child(std::string(b.en ? "Saved." : "Salvo.")));
+  }
+  gui::Div body = gui::div();
+  switch (tab) {
+    case kGeneral: body = general_tab(b); break;
+    case kChannels: body = channels_tab(b); break;
+    case kMembers: body = members_tab(b); break;
+    case kInvites: body = invites_tab(b); break;
+    case kPrivacy: body = privacy_tab(b); break;
+    case kWelcome: body = welcome_tab(b); break;
+    case kRoles: body = roles_tab(b); break;
+    case kEmojis: body = emojis_tab(b); break;
+    case kDelete: body = delete_page(b); break;
+    default:
+      // The wall's settings are the wall view's; its slot until it lands.
+      body = gui::div().id("cs-feed-slot").w_full().h(gui::px(120));
+      break;
+  }
+  auto right = gui::div().id("cs-body").flex_1().min_w(gui::px(0)).h_full().overflow_y_scroll().pt(gui::px(26))
+                   .px(gui::px(28)).pb(gui::px(28)).flex_col().child(std::move(title_row)).child(std::move(body).id("cs-tab-body"));
+  return gui::div().id("cs").w_full().h(gui::px(std::min(budget, 640.f))).flex_row().child(std::move(left)).child(std::move(right));
+}
+
+void install_settings() {
+  modals::kind_table()[size_t(ModalKind::manage_community)] = [](Shell& sh, const Modal& m, gui::Window& w, Cx& cx,
+                                                                 float budget) {
+    return CommunitySettingsModal(sh, m.as<Modal::ManageCommunity>()->community, w, cx, budget);
+  };
+  shell_hooks().prepare_community_settings = prepare_community_settings;
+  hooks().save_join_text = [](Shell& sh, gui::App& app) { save_join_text_now(sh, app); };
+}
+
+}  // namespace zuna::comunidade

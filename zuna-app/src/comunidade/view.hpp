@@ -1,0 +1,81 @@
+// The community page: the community column (sidebar header, channel list, voice panel), the
+// main area (a channel's chat, a voice room, the community feed or the subscription wall), the
+// members panel and, over the main area, the welcome card for newcomers. It keeps nothing
+// between frames: every render reads the store, and every click is a small handler.
+//
+// Thread contract: UI thread.
+//
+// Decisions:
+// - The chat pane, the voice room page, the feed, the events block and the voice panel belong
+//   to other views: they fill `view_slots()`. An empty slot draws a placeholder box with the
+//   slot's element id, so the page keeps its layout while they are missing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+
+namespace zuna {
+class Shell;
+class Store;
+namespace store {
+struct Community;
+}
+}  // namespace zuna
+
+namespace zuna::comunidade {
+
+enum class MainContent : uint8_t { wall, voice, chat, feed };
+
+// The first rule that applies: the subscription wall of a locked paid community; a voice room
+// of this community; the chat for an id under 6 bytes; the feed for an id ending "/~feed"; the
+// chat otherwise.
+MainContent main_content(const Store& store, const store::Community& community, std::string_view conversation);
+
+// The members panel: not over the wall or a voice room, the toggle on, 1180 px or wider.
+bool members_panel_shown(const Store& store, MainContent content, float viewport_width);
+// The welcome card: a regular community not yet welcomed, the user a member or moderator, a
+// welcome text that is not blank, and not over the wall.
+bool welcome_shown(const Store& store, const store::Community& community, MainContent content);
+
+// What the voice room page is given for a room id (searched in every community).
+struct VoiceRoomInfo {
+  std::string channel;
+  std::string name;
+  std::string label;  // "3 pessoas na sala"
+  std::string art;
+  bool full = false;  // at its people limit and the user is not inside
+};
+VoiceRoomInfo voice_room_info(const Store& store, std::string_view channel);
+
+using Cx = gui::Context<Shell>;
+struct ViewSlots {
+  std::function<gui::AnyElement(Shell&, const std::string& conversation, gui::Window&, Cx&)> chat_pane;
+  std::function<gui::AnyElement(Shell&, const VoiceRoomInfo&, gui::Window&, Cx&)> voice_room;
+  std::function<gui::AnyElement(Shell&, const std::string& community, gui::Window&, Cx&)> feed;
+  // The community's events block at the top of the channel list; nothing when it has none.
+  std::function<std::optional<gui::AnyElement>(Shell&, const std::string& community, gui::Window&, Cx&)> events_block;
+  std::function<gui::AnyElement(Shell&, gui::Window&, Cx&)> voice_panel;
+};
+ViewSlots& view_slots();
+
+gui::AnyElement CommunityView(Shell& shell, const std::string& community, const std::string& conversation,
+                              gui::Window& w, Cx& cx);
+
+// The member panel's flat list: section headers, member rows (by roster index) and "more" lines.
+struct MemberItem {
+  enum class Kind : uint8_t { header, member, more } kind = Kind::header;
+  std::string label;   // header text
+  uint64_t value = 0;  // member: roster index; more: the members not listed
+};
+std::vector<MemberItem> member_items(const Store& store, std::string_view community);
+
+// "Online", "Dono", "Admins", ... of a roster group key.
+std::string group_label(std::string_view key, std::string_view name, bool english);
+
+}  // namespace zuna::comunidade
