@@ -3,6 +3,7 @@
 
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 
@@ -10,6 +11,7 @@ namespace zuna::shell {
 
 void install_routes(Routes& r) {
   r.overlays = ShellOverlays;
+  install_chat_routes(r);
   r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());
