@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/chat/code_share_dialog.hpp"
 #include "zuna-app/src/chat/drop.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -170,6 +171,78 @@ TEST(ChatHosting, DroppedFilesOpenTheConversationAndAttachTenAtMost) {
   EXPECT_EQ(comp.read(d.app).channel, kGeral);
   EXPECT_TRUE(d.shows_text("Até 10 arquivos por mensagem") || !d.store().notices.queue().empty());
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zuna
+
+namespace zuna {
+namespace {
+
+TEST(CodeShareDialog, FirstMessageTable) {
+  struct Case {
+    const char* title;
+    const char* text;
+    std::optional<std::string> url;
+    const char* want;
+  } cases[] = {
+      {"Demo", "   ", std::nullopt, "Demo"},
+      {"Demo", "  ", "https://x.dev/a", "Demo\nhttps://x.dev/a"},
+      {"Demo", "veja https://x.dev/a", "https://x.dev/a", "veja https://x.dev/a"},
+      {" ", " ", "https://x.dev/a", "https://x.dev/a"},
+      {"T", "  feito \n", std::nullopt, "feito"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(chat::code_share_text(apps::CodeShare{c.title, c.text, c.url, std::nullopt, 1}), c.want) << c.text;
+}
+
+TEST(CodeShareDialog, PreselectsTheOpenChannelSendsAndAGoneDestinationSendsNothing) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(300ms);
+  auto share = [&] {
+    d.update([](Store& s) {
+      s.apps.code_share = apps::CodeShare{"Mapa", "Fiz um mapa", std::nullopt, std::nullopt, ++s.apps.code_share_counter};
+    });
+    d.advance(500ms);
+  };
+  share();
+  ASSERT_TRUE(has(d, "code-share-dialog-card"));
+  EXPECT_EQ(d.shell_state().code_share_target, kGeral);
+  EXPECT_EQ(d.shell_state().code_share_input.read(d.app).text(), "Fiz um mapa");
+  // The rows: the direct conversations first, then the text channels, numbered through.
+  const auto dests = chat::share_destinations(d.store());
+  ASSERT_FALSE(dests.empty());
+  EXPECT_TRUE(has(d, "share-dest-0"));
+
+  // A destination no longer listed: the send does nothing and the share stays.
+  d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.code_share_target = "c-x/sumiu"; });
+  d.advance(100ms);
+  d.window->click("share-yes");
+  d.pump();
+  EXPECT_TRUE(d.store().apps.code_share);
+
+  // A click on a row picks it; with #geral chosen again the send goes out and the dialog closes.
+  d.window->click("share-dest-0");
+  d.advance(100ms);
+  EXPECT_EQ(d.shell_state().code_share_target, dests[0].id);
+  d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.code_share_target = kGeral; });
+  d.advance(100ms);
+  const size_t before = d.store().messages.at(kGeral).size();
+  d.window->click("share-yes");
+  d.advance(300ms);
+  EXPECT_FALSE(d.store().apps.code_share);
+  EXPECT_EQ(d.store().messages.at(kGeral).size(), before + 1);
+  EXPECT_EQ(d.store().messages.at(kGeral).back().text, "Fiz um mapa");
+  EXPECT_FALSE(has(d, "code-share-dialog-card"));
+
+  // Escape in the field discards the share and leaves the field's text.
+  share();
+  d.shell_state().code_share_input.read(d.app).focus_handle().focus(d.window->window());
+  d.window->press("escape");
+  d.pump();
+  EXPECT_FALSE(d.store().apps.code_share);
+  EXPECT_EQ(d.shell_state().code_share_input.read(d.app).text(), "Fiz um mapa");
 }
 
 }  // namespace

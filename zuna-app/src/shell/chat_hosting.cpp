@@ -1,6 +1,7 @@
 #include "zuna-app/src/shell/chat_hosting.hpp"
 
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/chat/code_share_dialog.hpp"
 #include "zuna-app/src/chat/drop.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/voice/panels.hpp"
@@ -71,6 +72,7 @@ void install_chat_routes(Routes& r) {
       return OverlayHooks::DropTarget{t.title, t.detail, t.kind != chat::DropTarget::Kind::refused};
     };
   if (!overlay_hooks().drop_files) overlay_hooks().drop_files = drop_files_into_chat;
+  if (!overlay_hooks().code_share_dialog) overlay_hooks().code_share_dialog = chat::CodeShareDialog;
   if (!r.community)
     r.community = [](Shell& sh, const std::string&, const std::string& channel, gui::Window& w, Cx& cx) {
       if (channel.empty() || is_voice_room(*sh.core().read(cx.app()).store, channel)) return gui::AnyElement();

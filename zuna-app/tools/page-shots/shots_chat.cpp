@@ -139,6 +139,13 @@ void add_chat_shots(ShotList& list) {
                     d.update([](Store& s) { first_community(s).timeouts["u-demo"] = s.clock().wall_ms() + 30 * 60'000; });
                     shell_chat(d);
                   }});
+  list.push_back({"code-share", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      s.apps.code_share = apps::CodeShare{"Mapa das feiras", "Terminei o mapa das feiras livres do Recife!",
+                                                          "https://feiras.example", std::nullopt, ++s.apps.code_share_counter};
+                    });
+                    shell_chat(d);
+                  }});
   list.push_back({"composer-dm-closed", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.closed_dms["u-020"] = true;
