@@ -247,3 +247,53 @@ TEST(CodeShareDialog, PreselectsTheOpenChannelSendsAndAGoneDestinationSendsNothi
 
 }  // namespace
 }  // namespace zuna
+
+namespace zuna {
+namespace {
+
+TEST(AssistantCards, PerStateTextsPostRuleAndDismiss) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(300ms);
+  EXPECT_FALSE(has(d, "tavro-cards"));  // no card, no container
+  auto card = [](std::string id, std::string kind, apps::AiState state) {
+    apps::AiReply r;
+    r.request_id = std::move(id);
+    r.channel = kGeral;
+    r.kind = std::move(kind);
+    r.state = state;
+    r.text = "Resposta pronta";
+    return r;
+  };
+  d.update([&](Store& s) {
+    s.apps.ai_replies = {card("a", "resumo", apps::AiState::Waiting), card("b", "resposta", apps::AiState::Waiting),
+                         card("c", "resposta", apps::AiState::Shown), card("e", "resumo", apps::AiState::Shown),
+                         card("f", "resposta", apps::AiState::Posting), card("g", "resposta", apps::AiState::Failed)};
+    apps::AiReply other = card("o", "resposta", apps::AiState::Shown);
+    other.channel = "c-0000000001/vagas";
+    s.apps.ai_replies.push_back(other);
+  });
+  d.advance(300ms);
+  ASSERT_TRUE(has(d, "tavro-cards"));
+  EXPECT_TRUE(d.shows_text("Tavro está lendo as mensagens"));
+  EXPECT_TRUE(d.shows_text("Tavro está pensando"));
+  EXPECT_TRUE(has(d, "iap-c"));
+  EXPECT_FALSE(has(d, "iap-e"));  // a summary without context is not posted
+  EXPECT_TRUE(has(d, "iap-f"));
+  EXPECT_TRUE(d.shows_text("Postando"));
+  EXPECT_FALSE(has(d, "iap-g"));
+  EXPECT_TRUE(has(d, "tavro-err-g"));
+  EXPECT_FALSE(has(d, "tavro-card-o"));
+  // A click on a posting card's button does nothing.
+  d.window->click("iap-f");
+  d.pump();
+  EXPECT_EQ(d.store().apps.ai_replies[4].state, apps::AiState::Posting);
+  // Dismiss removes the card at once.
+  d.window->click("iad-a");
+  d.advance(100ms);
+  EXPECT_FALSE(has(d, "tavro-card-a"));
+  EXPECT_EQ(d.store().apps.ai_replies.size(), 6u);
+}
+
+}  // namespace
+}  // namespace zuna

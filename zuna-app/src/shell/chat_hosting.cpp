@@ -1,5 +1,6 @@
 #include "zuna-app/src/shell/chat_hosting.hpp"
 
+#include "zuna-app/src/chat/assistant_cards.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/chat/code_share_dialog.hpp"
 #include "zuna-app/src/chat/drop.hpp"
@@ -72,6 +73,7 @@ void install_chat_routes(Routes& r) {
       return OverlayHooks::DropTarget{t.title, t.detail, t.kind != chat::DropTarget::Kind::refused};
     };
   if (!overlay_hooks().drop_files) overlay_hooks().drop_files = drop_files_into_chat;
+  if (!chat::hooks().assistant_cards) chat::hooks().assistant_cards = chat::AssistantCards;
   if (!overlay_hooks().code_share_dialog) overlay_hooks().code_share_dialog = chat::CodeShareDialog;
   if (!r.community)
     r.community = [](Shell& sh, const std::string&, const std::string& channel, gui::Window& w, Cx& cx) {
