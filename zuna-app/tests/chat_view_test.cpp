@@ -217,26 +217,43 @@ TEST_F(ChatViewTest, ArrivalsAndBurstsOnlyForAppendedMessages) {
 }
 
 TEST_F(ChatViewTest, RowStateTransitions) {
+  bool changed = false;
   auto set = [&](std::string id, std::optional<bool> row, std::optional<bool> bar) {
-    with_view([&](ChatView& v, gui::Context<ChatView>& cx) { v.set_row_state(id, row, bar, cx); });
+    with_view([&](ChatView& v, gui::Context<ChatView>& cx) { changed = v.set_row_state(id, row, bar, cx); });
     return cv().row_state;
   };
   EXPECT_FALSE(set("a", false, std::nullopt));  // hover end of a row not holding the state
+  EXPECT_FALSE(changed);
   auto s1 = set("a", true, std::nullopt);
   ASSERT_TRUE(s1);
+  EXPECT_TRUE(changed);
   EXPECT_EQ(s1->generation, 1u);
   auto s2 = set("a", std::nullopt, true);
   EXPECT_EQ(s2->generation, 1u);  // onto the toolbar: no replay
   auto s3 = set("a", false, std::nullopt);
   ASSERT_TRUE(s3);
   EXPECT_TRUE(s3->toolbar);
+  set("a", std::nullopt, true);  // the same value again changes nothing
+  EXPECT_FALSE(changed);
   EXPECT_FALSE(set("a", std::nullopt, false));
   auto s4 = set("a", true, std::nullopt);
   EXPECT_EQ(s4->generation, 2u);
+  // Quickly to B: B's enter arrives before A's leave, which then changes nothing.
   auto s5 = set("b", true, std::nullopt);
   EXPECT_EQ(s5->id, "b");
   EXPECT_EQ(s5->generation, 3u);
   EXPECT_EQ(set("a", false, std::nullopt), s5);
+  EXPECT_FALSE(changed);
+  // Out of B to empty space; a toolbar end with nothing held does nothing; a toolbar enter
+  // alone takes the state.
+  EXPECT_FALSE(set("b", false, std::nullopt));
+  EXPECT_FALSE(set("b", std::nullopt, false));
+  EXPECT_FALSE(changed);
+  auto s6 = set("c", std::nullopt, true);
+  ASSERT_TRUE(s6);
+  EXPECT_EQ(s6->generation, 4u);
+  EXPECT_TRUE(s6->toolbar);
+  EXPECT_FALSE(s6->row);
 }
 
 TEST_F(ChatViewTest, HoverShowsTheToolbarAndItsButtonsSendFrames) {
@@ -417,16 +434,31 @@ TEST_F(ChatViewTest, ProgressBarGlidesFromTheShownValue) {
   EXPECT_EQ(cv().progress.at("m1").started, started);
 }
 
-TEST_F(ChatViewTest, ReconnectLetsFailedPicturesLoadAgain) {
-  cv().images.insert("https://x/a.png", images::Failed{false, 1, app.now()});
-  cv().images.insert("https://x/b.png", images::Failed{true, 1, app.now()});
+TEST_F(ChatViewTest, ReconnectLetsFailedPicturesLoadAgainOncePerReconnection) {
+  auto fill = [&] {
+    cv().images.insert("https://x/a.png", images::Failed{false, 1, app.now()});
+    cv().images.insert("https://x/b.png", images::Failed{true, 1, app.now()});
+    cv().images.insert("https://x/c.png", images::Loading{});
+  };
+  auto ready = [&] {
+    update([](Store& s) {
+      s.on_gateway_opened();
+      s.on_gateway_ready();
+    });
+  };
+  fill();
   update([](Store& s) { s.on_gateway_closed(); });
-  update([](Store& s) {
-    s.on_gateway_opened();
-    s.on_gateway_ready();
-  });
+  EXPECT_TRUE(cv().images.get("https://x/a.png"));  // not ready: nothing dropped
+  ready();
   EXPECT_FALSE(cv().images.get("https://x/a.png"));
-  EXPECT_TRUE(cv().images.get("https://x/b.png"));
+  EXPECT_TRUE(cv().images.get("https://x/b.png"));  // no retry allowed
+  EXPECT_TRUE(cv().images.get("https://x/c.png"));
+  fill();
+  update([](Store& s) { s.bump_rev(kChan); });  // still ready: no purge
+  EXPECT_TRUE(cv().images.get("https://x/a.png"));
+  update([](Store& s) { s.on_gateway_closed(); });
+  ready();
+  EXPECT_FALSE(cv().images.get("https://x/a.png"));
 }
 
 TEST_F(ChatViewTest, NamesFingerprintRebuildsOnlyOnChange) {

@@ -10,7 +10,6 @@
 #include "zuna-app/src/anuncios/steppers.hpp"
 #include "zuna-app/src/apps/retry.hpp"
 #include "zuna-app/src/chat/hover.hpp"
-#include "zuna-app/src/chat/reconnect.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/eventos/schedule.hpp"
 #include "zuna-app/src/explorar/ranked.hpp"
@@ -87,35 +86,7 @@ struct ShellActions : test::CoreFixture {
   }
 };
 
-// ---- hover, switcher, column ----
-
-TEST(MessageHover, BarKeepsTheMessageAndALateLeaveOfAKeepsB) {
-  using chat::Hover;
-  chat::MessageHover h;
-  EXPECT_TRUE(h.set_row_state("a", Hover::on, Hover::unchanged));
-  EXPECT_EQ(h.held().seq, 1u);
-  // Onto the bar: the row leaves, the bar enters; the bar stays.
-  h.set_row_state("a", Hover::unchanged, Hover::on);
-  h.set_row_state("a", Hover::off, Hover::unchanged);
-  EXPECT_EQ(h.held().id, "a");
-  // Back onto the message, then out of the bar: still shown.
-  h.set_row_state("a", Hover::on, Hover::unchanged);
-  h.set_row_state("a", Hover::unchanged, Hover::off);
-  EXPECT_EQ(h.held().id, "a");
-  // Quickly to B: B's enter arrives before A's leave.
-  EXPECT_TRUE(h.set_row_state("b", Hover::on, Hover::unchanged));
-  EXPECT_FALSE(h.set_row_state("a", Hover::off, Hover::unchanged));
-  EXPECT_EQ(h.held().id, "b");
-  EXPECT_EQ(h.held().seq, 2u);
-  // Leaving B to empty space hides the bar; a leave with nothing held does nothing.
-  h.set_row_state("b", Hover::off, Hover::unchanged);
-  EXPECT_FALSE(h.held().id);
-  EXPECT_FALSE(h.set_row_state("b", Hover::unchanged, Hover::off));
-  h.set_row_state("c", Hover::unchanged, Hover::on);
-  EXPECT_EQ(h.held().seq, 3u);
-  EXPECT_TRUE(h.held().bar);
-  EXPECT_FALSE(h.held().row);
-}
+// ---- switcher, column ----
 
 TEST_F(ShellActions, SwitcherRowUnderThePointerIsTheSelection) {
   with_shell([](Shell& s, auto& cx) {
@@ -777,26 +748,6 @@ TEST(BezierEasing, EndsAreFixedForAnyCurve) {
     EXPECT_FLOAT_EQ(ease(-3), 0);
     EXPECT_FLOAT_EQ(ease(0.4f), ui::ease_cubic_bezier(c, 0.4f));
   }
-}
-
-// ---- reconnect purge ----
-
-TEST_F(ShellActions, ReconnectPurgesRetryableFailuresOncePerReconnection) {
-  images::Cache cache(runtime, std::make_shared<test::AppClock>(app), dir / "img");
-  auto fill = [&] {
-    cache.insert("a", images::Failed{.no_retry = false, .failures = 1, .at = app.now()});
-    cache.insert("b", images::Failed{.no_retry = true, .failures = 1, .at = app.now()});
-    cache.insert("c", images::Loading{});
-  };
-  chat::ReconnectPurge purge;
-  fill();
-  EXPECT_EQ(purge.on_core_change(GatewayState::connecting, cache), 0u);
-  EXPECT_EQ(purge.on_core_change(GatewayState::ready, cache), 1u);
-  EXPECT_EQ(cache.size(), 2u);
-  fill();
-  EXPECT_EQ(purge.on_core_change(GatewayState::ready, cache), 0u);  // still ready: no purge
-  EXPECT_EQ(purge.on_core_change(GatewayState::offline, cache), 0u);
-  EXPECT_EQ(purge.on_core_change(GatewayState::ready, cache), 1u);
 }
 
 }  // namespace

@@ -132,6 +132,17 @@ def chat_showcase(communities, messages):
          "at": NOW - 600_000, "name": PEOPLE[int(members[4][2:])]["name"]},
     ]
     messages[channel] = out + tail
+    # Older history, paged by "history" requests: 3,000 messages in all.
+    o = random.Random(34)
+    older, at = [], out[0]["at"]
+    for k in range(3000 - len(out) - len(tail)):
+        author = o.choice(members[:12])
+        p = PEOPLE[int(author[2:])]
+        at -= o.randint(60_000, 1_800_000)
+        older.append({"id": f"m-geral-o-{k:04d}", "author": author, "text": o.choice(LINES), "at": at,
+                      "name": p["name"], "photo": p["photo"]})
+    older.reverse()
+    return channel, older + out + tail
 
 
 def overlay_demo(session, communities):
@@ -226,7 +237,7 @@ def main():
     dm = "dm:" + "|".join(sorted([ME, PEOPLE[3]["id"]]))
     messages[dm] = messages_for(dm, [PEOPLE[3]["id"]], 4)
     unread = [dm] + [c["channels"][1]["id"] for c in communities[1:4]] + [communities[0]["channels"][0]["id"]]
-    chat_showcase(communities, messages)
+    paged_channel, paged = chat_showcase(communities, messages)
     # A coding peer for the direct-message header; a new community of the demo user (checklist).
     coder = dict(presence[5])
     coder.pop("building", None)
@@ -334,7 +345,7 @@ def main():
             {"on": "pet:hi", "send": {"t": "pet:hi", "owner": ME, "mood": "feliz", "text": "Miau! Que bom te ver.",
                                       "pending": False}},
             {"on": "members:list", "send": members_page},
-            {"on": "history", "send": {"t": "history", "channel": "{{channel}}", "msgs": []}},
+            {"on": "history", "pages": {"size": 50, "channels": {paged_channel: paged}}},
             {"on": "profile", "send": {"t": "profile:ok"}},
             {"on": "ping", "send": {"t": "pong"}},
             {"on": "feed:get", "send": {"t": "feed:list", "items": feed_items}},

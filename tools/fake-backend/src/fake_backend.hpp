@@ -74,14 +74,26 @@ struct GatewayStep {
 
 // Answers the gateway sends whenever a client frame's "t" is `on`: each reply is a frame text in
 // which "{{key}}" stands for the client frame's top-level string member `key` (JSON-escaped).
+// A paged history instead: a "history" frame for a channel (with "before", a time in ms, for
+// an older page) is answered with the up to `size` newest messages of that channel before that
+// time, oldest first; an unknown channel gets an empty page.
+struct HistoryPages {
+  size_t size = 50;
+  std::map<std::string, std::vector<boost::json::value>> channels;  // each sorted by "at"
+};
 struct ReplyRule {
   std::string on;
   std::vector<std::string> replies;
+  std::shared_ptr<const HistoryPages> pages;
 };
 // The replies the rules give for one client frame, in rule order.
 std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::string_view frame_text);
-// Reads `[{"on": "t", "send": frame or [frames]}, ...]`.
+// Reads `[{"on": "t", "send": frame or [frames]}, ...]`; a rule may give
+// `"pages": {"size": n, "channels": {channel: [messages]}}` in place of "send".
 std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const boost::json::value& rules);
+// The page answering one client "history" frame; none when the frame names no channel.
+std::optional<std::string> history_page(const HistoryPages& pages, const boost::json::object& frame);
+std::expected<HistoryPages, std::string> parse_history_pages(const boost::json::value& pages);
 
 struct Options {
   bool tls = false;

@@ -19,6 +19,10 @@ std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::s
   if (!t || !t->is_string()) return out;
   for (const auto& rule : rules) {
     if (rule.on != t->get_string()) continue;
+    if (rule.pages) {
+      if (auto page = history_page(*rule.pages, *o)) out.push_back(std::move(*page));
+      continue;
+    }
     for (const auto& reply : rule.replies) {
       std::string text;
       size_t at = 0;
@@ -51,8 +55,15 @@ std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json:
     auto* o = item.if_object();
     auto* on = o ? o->if_contains("on") : nullptr;
     auto* send = o ? o->if_contains("send") : nullptr;
+    auto* pages = o ? o->if_contains("pages") : nullptr;
+    if (on && on->is_string() && pages && !send) {
+      auto read = parse_history_pages(*pages);
+      if (!read) return std::unexpected(read.error());
+      out.push_back({std::string(on->get_string()), {}, std::make_shared<const HistoryPages>(std::move(*read))});
+      continue;
+    }
     if (!on || !on->is_string() || !send) return std::unexpected("a reply rule needs \"on\" and \"send\"");
-    ReplyRule rule{std::string(on->get_string()), {}};
+    ReplyRule rule{std::string(on->get_string()), {}, nullptr};
     auto text_of = [](const json::value& f) {
       return f.is_string() ? std::string(f.get_string()) : json::serialize(f);
     };

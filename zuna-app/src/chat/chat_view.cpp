@@ -6,6 +6,7 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/voice/effects.hpp"
 #include "zuna-base/src/hash/siphash.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
@@ -45,9 +46,7 @@ ChatView::ChatView(gui::Entity<Core> c, gui::Entity<composer::Composer> comp, im
 
 gui::Entity<ChatView> ChatView::create(gui::Entity<Core> core, gui::App& app) {
   const auto& store = *core.read(app).store;
-  auto input = composer::make_input(app);
-  auto comp = app.new_entity<composer::Composer>(input, core,
-                                                 images::Cache(store.runtime(), store.clock_handle()));
+  auto comp = composer::create(core, images::Cache(store.runtime(), store.clock_handle()), app);
   auto view = app.new_entity<ChatView>(core, comp, images::Cache(store.runtime(), store.clock_handle()));
   view.update(app, [&](ChatView& v, gui::Context<ChatView>& cx) {
     v.self = cx.weak_entity();
@@ -232,19 +231,22 @@ void burst_expiry_task(gui::App& app, gui::WeakEntity<ChatView> view, uint64_t s
      }).detach();
 }
 
-void ChatView::set_row_state(std::string_view id, std::optional<bool> row, std::optional<bool> toolbar,
+bool ChatView::set_row_state(std::string_view id, std::optional<bool> row, std::optional<bool> toolbar,
                              gui::Context<ChatView>& cx) {
   if (row_state && row_state->id == id) {
+    const RowState before = *row_state;
     if (row) row_state->row = *row;
     if (toolbar) row_state->toolbar = *toolbar;
     if (!row_state->row && !row_state->toolbar) row_state.reset();
+    if (row_state == before) return false;
     cx.notify();
-    return;
+    return true;
   }
   const std::optional<bool> deciding = row ? row : toolbar;
-  if (!deciding || !*deciding) return;
+  if (!deciding || !*deciding) return false;
   row_state = RowState{std::string(id), ++row_generation, row.value_or(false), toolbar.value_or(false)};
   cx.notify();
+  return true;
 }
 
 void ChatView::jump_to_latest(gui::Context<ChatView>& cx) {
@@ -413,14 +415,10 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
     if (auto cards = hooks().assistant_cards(*this, w, cx)) root.child(std::move(*cards));
   root.child(std::move(typing));
   root.child(gui::view(composer));
-  for (const auto& b : bursts) {
-    if (hooks().rain_layer) {
-      if (auto layer = hooks().rain_layer(b)) root.child(std::move(*layer));
-      continue;
-    }
-    root.child(gui::div().id("rain-" + std::to_string(b.serial)).absolute().inset(0).flex().items_center().justify_center()
-                   .text_size(64).opacity(0.9f).child(b.emoji));
-  }
+  std::vector<voice::RainItem> rain;
+  for (const auto& b : bursts) rain.push_back({b.emoji, b.serial, b.color});
+  for (std::span<const voice::RainItem> rest(rain); !rest.empty();)
+    if (auto layer = voice::rain_drops_next(rest)) root.child(std::move(*layer));
   return root;
 }
 

@@ -13,8 +13,9 @@
 // - `set_row_state` is the one hover operation of message rows and toolbars.
 // - The members toggle writes the opposite of the Store's current value, not of the value the
 //   header was drawn with, so two clicks before a redraw show and hide the panel.
-// - Calls into modules built elsewhere (the mark of seen assistant answers, the rain layer, the
-//   assistant cards) go through `chat::hooks()`, filled by the program's set-up.
+// - Calls into modules built elsewhere (the mark of seen assistant answers, the assistant cards)
+//   go through `chat::hooks()`, filled by the program's set-up.
+// - A burst is drawn by the voice room's rain layer: (cluster, serial, colour).
 #pragma once
 
 #include <cstdint>
@@ -93,11 +94,15 @@ class ChatView {
   void sync(gui::Context<ChatView>& cx);
   gui::AnyElement render(gui::Window& w, gui::Context<ChatView>& cx);
   gui::AnyElement render_item(size_t ix, gui::Window& w, gui::App& app);
-  void set_row_state(std::string_view id, std::optional<bool> row, std::optional<bool> toolbar,
+  // The row's listener passes (id, state, none), the toolbar's (id, none, state). A hover end
+  // of a row that does not hold the state changes nothing, so a late leave of A never hides B.
+  // True when the state changed (the view is then notified).
+  bool set_row_state(std::string_view id, std::optional<bool> row, std::optional<bool> toolbar,
                      gui::Context<ChatView>& cx);
   gui::AnyElement progress_bar(const std::string& key, float target, gui::Instant now);
   void jump_to_latest(gui::Context<ChatView>& cx);
-  // After every notification of Core.
+  // After every notification of Core: on a transition to ready the pictures that failed with a
+  // retryable error load again at once; then `sync`.
   void core_observer(gui::Context<ChatView>& cx);
   // The mention names and my mention word, rebuilt when their fingerprint changes.
   void refresh_names(const Store& store);
@@ -144,8 +149,6 @@ class ChatView {
 struct Hooks {
   // The assistant's answers of both conversations count as seen (the mini-apps module).
   std::function<void(Store&, std::string_view key, std::string_view previous)> mark_ai_seen;
-  // One rain layer for a queued burst (the voice room's effects module).
-  std::function<std::optional<gui::AnyElement>(const EmojiBurst&)> rain_layer;
   // The assistant cards above the typing line (the composer module).
   std::function<std::optional<gui::AnyElement>(ChatView&, gui::Window&, gui::Context<ChatView>&)>
       assistant_cards;

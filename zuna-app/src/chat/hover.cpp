@@ -4,19 +4,6 @@
 
 namespace zuna::chat {
 
-bool MessageHover::set_row_state(std::string_view id, Hover row, Hover bar) {
-  if (held_.id && *held_.id == id) {
-    if (row != Hover::unchanged) held_.row = row == Hover::on;
-    if (bar != Hover::unchanged) held_.bar = bar == Hover::on;
-    if (!held_.row && !held_.bar) held_.id.reset();
-    return true;
-  }
-  Hover given = row != Hover::unchanged ? row : bar;
-  if (given != Hover::on) return false;
-  held_ = HoveredMessage{std::string(id), ++counter_, row == Hover::on, bar == Hover::on};
-  return true;
-}
-
 gui::Div conversation_column(gui::AnyElement direct_message_view) {
   return gui::div()
       .id("chat-column")

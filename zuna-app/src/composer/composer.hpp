@@ -1,9 +1,25 @@
-// The message composer of one chat view: its state record and multi-line input. The chat view
-// creates it (`ChatView::new`) and hands it from conversation to conversation; its render,
-// submit, mentions and attachments are the composer's own handlers.
+// The message composer of one chat view: its state record, multi-line input, render (four faces:
+// timed out, rules gate, closed conversation, editor) and handlers. The chat view creates it
+// (`ChatView::create`) and points it from conversation to conversation.
+//
+// Thread contract: UI thread. Handlers hold weak handles and do nothing once the composer is
+// gone; the store is reached only inside an update of Core.
+//
+// Decisions:
+// - Enter and the input's secondary Enter both send; Shift+Enter never does (it adds a line).
+// - Submit hands the store at most the first 4,000 characters of the trimmed text and leaves
+//   the rest in the input, so a long text is not lost; with no identity loaded it changes
+//   nothing.
+// - The typing signal is throttled to one every 2.5 s per composer (the conversation switches
+//   keep the throttle).
+// - Emoji items are "emoji-" + index over the 24 fixed emojis and "cemoji-" + emoji id.
+// - Offline, the attach button is dimmed and takes no clicks; paste and drops still attach.
+// - The time-out face adds the date when the end is on another local day.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,6 +35,7 @@ namespace zuna::composer {
 struct Attachment {
   std::string path;
   uint64_t size = 0;
+  friend bool operator==(const Attachment&, const Attachment&) = default;
 };
 struct ReplyTarget {
   std::string message_id;
@@ -27,12 +44,26 @@ struct ReplyTarget {
 struct MentionQuery {
   size_t at = 0;  // byte position of the "@" in the input text
   std::string query;
+  friend bool operator==(const MentionQuery&, const MentionQuery&) = default;
+};
+struct Candidate {
+  std::string id;
+  std::string name;
+  friend bool operator==(const Candidate&, const Candidate&) = default;
 };
 
 inline constexpr gui::Hsla kInputText{0.125f, 0.143f, 0.945f, 1.0f};
 inline constexpr gui::Hsla kInputPlaceholder{0.125f, 0.036f, 0.439f, 1.0f};
 inline constexpr gui::Hsla kInputSelection{0.203f, 1.0f, 0.676f, 0.28f};
 inline constexpr gui::Hsla kInputCaret{0.203f, 1.0f, 0.676f, 1.0f};
+inline constexpr size_t kMaxAttachments = 10;
+inline constexpr size_t kMaxCandidates = 6;
+inline constexpr size_t kMaxQueryBytes = 24;
+inline constexpr size_t kMaxMessageChars = 4'000;
+inline constexpr gui::Duration kTypingEvery = std::chrono::milliseconds(2'500);
+
+// The 24 emojis of the emoji pop, in order.
+extern const char* const kEmojis[24];
 
 struct Composer {
   Composer(gui::Entity<gui::TextInput> in, gui::Entity<Core> c, images::Cache cache)
@@ -41,6 +72,7 @@ struct Composer {
   std::string channel;
   gui::Entity<gui::TextInput> input;
   gui::Entity<Core> core;
+  std::string placeholder;
   std::vector<Attachment> attachments;
   std::optional<ReplyTarget> reply;
   std::optional<MentionQuery> mention;
@@ -49,16 +81,51 @@ struct Composer {
   bool tavro_open = false;
   bool has_text = false;
   std::map<std::string, std::string> unsent_texts;
+  std::optional<gui::Instant> typing_sent;
   // Attachment thumbnails under "file:" + path.
   images::Cache images;
   gui::Subscription input_events;
+  gui::Subscription enter_events;
+  gui::Subscription core_changes;  // the faces follow the store
+  // The attach button's chooser; tests replace it. Empty: the platform's file chooser portal.
+  std::function<void(Composer&, gui::Window&, gui::Context<Composer>&)> on_attach;
 
-  // Drawn by the composer's own render; until it lands, the bare input.
   gui::AnyElement render(gui::Window& w, gui::Context<Composer>& cx);
   void focus_input(gui::Window& w, gui::App& app) const;
+
+  // The input's Change and Enter events.
+  void on_text_changed(gui::Context<Composer>& cx);
+  void on_enter(const gui::TextInputEnter& e, gui::Context<Composer>& cx);
+  // Sends what the composer holds (text, command or files); nothing to send changes nothing.
+  void submit(gui::Context<Composer>& cx);
+  // At most 6 users for the open @-query: user cards by name, then the newest 200 authors.
+  std::vector<Candidate> mention_candidates(const gui::App& app) const;
+  void pick_mention(size_t index, gui::Context<Composer>& cx);
+  // Attaches files (10 at most, no folders, no repeats); notices for the overflow or a folder.
+  void add_files(std::vector<std::filesystem::path> paths, gui::Window* w, gui::Context<Composer>& cx);
+  void remove_attachment(size_t index, gui::Context<Composer>& cx);
+  // The key actions taken on "composer-wrap"; false lets the action go on to the input.
+  bool on_move(int delta, gui::Context<Composer>& cx);
+  bool on_indent(gui::Context<Composer>& cx);
+  bool on_escape(gui::Context<Composer>& cx);
+  void insert_text(std::string_view text, gui::Window& w, gui::Context<Composer>& cx);
+  // Asks the file chooser for files; chosen ones are attached, a cancel adds nothing, no
+  // chooser gives a notice.
+  void open_file_picker(gui::Window& w, gui::Context<Composer>& cx);
 };
 
+// Creates the composer with its input and its subscription on the input's events.
+gui::Entity<Composer> create(gui::Entity<Core> core, images::Cache cache, gui::App& app);
 // The multi-line input with the composer's colours.
 gui::Entity<gui::TextInput> make_input(gui::App& app);
+
+// The @-query ending at `caret`: the last "@" before it starting a word, followed by at most 24
+// bytes without white space.
+std::optional<MentionQuery> mention_query_at(std::string_view text, size_t caret);
+// "1 KB" (at least 1) below 1,000,000 bytes, "2.5 MB" below 1,000,000,000, else "1.2 GB".
+std::string size_text(uint64_t bytes);
+// The split point of a text for sending: the byte offset after the first 4,000 characters of
+// the text past its leading white space (the whole text when it is shorter).
+size_t send_split(std::string_view text);
 
 }  // namespace zuna::composer

@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-core/src/account/state.hpp"
@@ -103,6 +105,7 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   gui::App& app = cx.app();
   window_ = &w;
   // The chat view, then the observer of Core, Core's events and the chat view's events.
+  chat = chat::ChatView::create(core_, app);
   subscriptions.push_back(cx.observe(core_, [](Shell& s, gui::Context<Shell>& c) {
     s.sync_media_watch(c);
     c.notify();
@@ -111,7 +114,7 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
     if (s.modal && s.modal->kind() == ModalKind::join_or_create) s.modal.reset();
     c.notify();
   }));
-  subscriptions.push_back(shell_hooks().chat_subscription ? shell_hooks().chat_subscription(*this, w, cx) : Listener{});
+  subscriptions.push_back(shell::subscribe_chat(*this, cx));
 
   onboarding_name_input = ui::text_input("", app);
   subscriptions.push_back(cx.subscribe(onboarding_name_input, [](Shell& s, const gui::TextInputEnter&,

@@ -12,6 +12,7 @@
 #include "zuna-app/src/pages/conversations.hpp"
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
+#include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/video/tiles.hpp"
@@ -30,6 +31,7 @@ void install_routes(Routes& r) {
   r.ranking = pages::RankingsPage;
   r.community = comunidade::CommunityView;
   comunidade::install_settings();
+  install_chat_routes(r);
   r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());

@@ -10,8 +10,8 @@
 // Decisions:
 // - `Shell::create` is the constructor proper: the subscriptions need the Shell's own entity,
 //   so the value is made first and filled inside its first update.
-// - The chat view is a slot (`ShellHooks::chat_subscription`): until the chat view exists the
-//   third subscription is an empty entry, so the list keeps its order.
+// - `Shell.chat` is the one chat view of the page column; `chat_pane` and `chat_view_for` (the
+//   community page's and the conversations page's names) are one operation.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,9 @@
 
 namespace zuna::ranking {
 struct Entry;
+}
+namespace zuna::chat {
+class ChatView;
 }
 
 namespace zuna {
@@ -59,8 +62,6 @@ struct ShellHooks {
   std::function<void(Shell&, std::string_view community, gui::App&)> prepare_community_settings;
   std::function<void(Shell&, gui::App&)> rebuild_project_inputs;
   std::function<void(gui::App&)> ensure_pets_ticker;
-  // Subscribes the Shell to the chat view's "open this person" event.
-  std::function<Listener(Shell&, gui::Window&, gui::Context<Shell>&)> chat_subscription;
   // The local time of day in seconds, for the new-event default (tests pin it).
   std::function<int64_t()> local_seconds_of_day;
 };
@@ -124,11 +125,18 @@ class Shell {
   void close_switcher(gui::Window& w, gui::Context<Shell>& cx);
   void toggle_switcher(gui::Window& w, gui::Context<Shell>& cx);
 
+  // The chat view pointed at a conversation key (a channel or "dm:" key), as the page's element.
+  gui::AnyElement chat_pane(const std::string& conversation, gui::Window& w, gui::Context<Shell>& cx);
+  gui::AnyElement chat_view_for(const std::string& channel, gui::Window& w, gui::Context<Shell>& cx) {
+    return chat_pane(channel, w, cx);
+  }
+
   const gui::Entity<Core>& core() const { return core_; }
   // The window this Shell is the root of; null for a bare Shell.
   gui::Window* window() const { return window_; }
 
   gui::FocusHandle focus;
+  gui::Entity<chat::ChatView> chat;  // the page column's chat view (shell/chat_hosting.cpp)
   std::optional<Modal> modal;
   std::vector<Listener> subscriptions;
 

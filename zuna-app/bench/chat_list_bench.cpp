@@ -1,0 +1,123 @@
+// The chat view's message list on a channel of 10,000 messages, in the normal shell on the demo
+// store at 1400 x 900 offscreen: opening the channel, a frame while scrolling back 120 px per
+// frame, and an incoming message every 10 ms of fake clock (the frame through the store, the
+// list's splice and a frame), at the end and scrolled up. `sync` alone is measured apart, so
+// its share of a frame can be read off.
+#include <benchmark/benchmark.h>
+
+#include <boost/json.hpp>
+
+#include <cstdlib>
+
+#include "gui/src/window.hpp"
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kCommunity = "c-0000000001";
+constexpr const char* kBig = "c-0000000001/geral";
+constexpr const char* kOther = "c-0000000001/vagas";
+
+void seed(zuna::Store& s, size_t n) {
+  auto& list = s.messages[kBig];
+  list.clear();
+  const int64_t now = s.clock().wall_ms();
+  for (size_t i = 0; i < n; ++i) {
+    zuna::records::Msg m;
+    m.id = "b" + std::to_string(i);
+    m.author = "u-0" + std::to_string(10 + i % 7);
+    m.text = "Mensagem de teste número " + std::to_string(i) + ", com algum texto para quebrar a linha às vezes.";
+    m.at = now - int64_t(n - i) * 90'000;
+    list.push_back(std::move(m));
+  }
+  s.frames.history_start_reached.insert(kBig);  // no paging while measuring
+  s.bump_rev(kBig);
+}
+
+std::unique_ptr<zuna::demo::Demo> open_big() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  auto d = std::make_unique<zuna::demo::Demo>();
+  d->update([](zuna::Store& s) {
+    seed(s, 10'000);
+    s.place = zuna::place::Channel{kCommunity, kBig};
+  });
+  d->advance(1200ms);
+  return d;
+}
+
+void BM_OpenTenThousand(benchmark::State& state) {
+  auto d = open_big();
+  bool big = false;
+  for (auto _ : state) {
+    big = !big;
+    d->update([&](zuna::Store& s) { s.place = zuna::place::Channel{kCommunity, big ? kBig : kOther}; });
+    d->window->draw();
+  }
+}
+BENCHMARK(BM_OpenTenThousand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ScrollFrame(benchmark::State& state) {
+  auto d = open_big();
+  int frames = 0;
+  for (auto _ : state) {
+    // Back up 120 px a frame; every 400 frames jump to the end again to stay in the list.
+    if (++frames % 400 == 0)
+      d->update_shell([&](zuna::Shell& sh, gui::Context<zuna::Shell>& cx) {
+        sh.chat.update(cx.app(), [](zuna::chat::ChatView& v, gui::Context<zuna::chat::ChatView>& ccx) { v.jump_to_latest(ccx); });
+      });
+    d->window->scroll("messages", {0, -120});
+    d->window->draw();
+  }
+}
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Arg 0: at the end; 1: scrolled up by 3,000 px.
+void BM_IncomingMessage(benchmark::State& state) {
+  auto d = open_big();
+  if (state.range(0) == 1)
+    for (int i = 0; i < 25; ++i) {
+      d->window->scroll("messages", {0, -120});
+      d->window->draw();
+    }
+  uint64_t serial = 0;
+  for (auto _ : state) {
+    const int64_t at = d->store().clock().wall_ms();
+    boost::json::object m{{"id", "in" + std::to_string(++serial)}, {"author", "u-011"}, {"text", "chegando agora"}, {"at", at}};
+    boost::json::object f{{"t", "msg"}, {"channel", kBig}, {"msg", m}};
+    d->update([&](zuna::Store& s) { s.handle_frame(f); });
+    d->t.advance(10ms);
+    d->window->draw();
+  }
+}
+BENCHMARK(BM_IncomingMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// `sync` alone after one appended message: the list's rebuild and splice.
+void BM_SyncOneMessage(benchmark::State& state) {
+  auto d = open_big();
+  uint64_t serial = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d->core.update(d->app, [&](zuna::Core& k, gui::Context<zuna::Core>&) {
+      zuna::records::Msg m;
+      m.id = "s" + std::to_string(++serial);
+      m.author = "u-012";
+      m.text = "oi";
+      m.at = k.store->clock().wall_ms();
+      k.store->messages[kBig].push_back(std::move(m));
+      k.store->bump_rev(kBig);
+    });
+    state.ResumeTiming();
+    d->update_shell([&](zuna::Shell& sh, gui::Context<zuna::Shell>& cx) {
+      sh.chat.update(cx.app(), [](zuna::chat::ChatView& v, gui::Context<zuna::chat::ChatView>& ccx) { v.sync(ccx); });
+    });
+  }
+}
+BENCHMARK(BM_SyncOneMessage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

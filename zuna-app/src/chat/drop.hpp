@@ -1,0 +1,34 @@
+// Where files dragged onto the main window would go: the open channel, the open direct
+// conversation or the chat of the voice room I am in, with the texts the drop zone shows.
+//
+// Thread contract: UI thread; pure readers of the Store.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zuna {
+class Shell;
+class Store;
+}  // namespace zuna
+
+namespace zuna::chat {
+
+struct DropTarget {
+  enum class Kind : uint8_t { refused, room_chat, conversation };
+  std::string title;
+  std::string detail;  // empty when accepted
+  Kind kind = Kind::refused;
+  std::string key;  // the conversation's key
+  friend bool operator==(const DropTarget&, const DropTarget&) = default;
+};
+
+// A refusal with `reason` as its detail.
+DropTarget drop_rejected_entry(bool english, std::string reason);
+// Whether I may send messages to `chat` now: not timed out in its community, nor in a
+// community locked for lack of a purchase.
+bool may_post(const Store& s, std::string_view chat);
+// The drop decision for the shell's current state.
+DropTarget DropToChatPanel(const Shell& sh, const Store& s);
+
+}  // namespace zuna::chat

@@ -1,0 +1,90 @@
+#include "zuna-app/src/shell/chat_hosting.hpp"
+
+#include "zuna-app/src/chat/assistant_cards.hpp"
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/chat/code_share_dialog.hpp"
+#include "zuna-app/src/chat/drop.hpp"
+#include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/voice/panels.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+
+gui::AnyElement Shell::chat_pane(const std::string& conversation, gui::Window&, gui::Context<Shell>& cx) {
+  if (!chat) return gui::AnyElement(gui::div());
+  // No focus move from a render: the shell's keys (Escape, push-to-talk) keep the root focus
+  // until the user presses into the chat.
+  chat.update(cx.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>& ccx) {
+    v.open_conversation(conversation, nullptr, ccx);
+  });
+  return gui::AnyElement(gui::view(chat));
+}
+
+}  // namespace zuna
+
+namespace zuna::shell {
+
+namespace {
+
+bool is_voice_room(const Store& s, std::string_view channel) {
+  for (const auto& c : s.communities)
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels)
+        if (ch.id == channel) return ch.voice;
+  return false;
+}
+
+}  // namespace
+
+Listener subscribe_chat(Shell& sh, gui::Context<Shell>& cx) {
+  if (!sh.chat) return Listener{};
+  return cx.subscribe(sh.chat, [](Shell& s, const chat::OpenProfile& e, gui::Context<Shell>& c) {
+    if (s.window()) s.open_person_profile(e.user, *s.window(), c);
+  });
+}
+
+void drop_files_into_chat(Shell& sh, const std::vector<std::string>& paths, gui::Window& w, gui::App& app) {
+  if (paths.empty()) return;
+  const chat::DropTarget target = chat::DropToChatPanel(sh, *sh.core().read(app).store);
+  switch (target.kind) {
+    case chat::DropTarget::Kind::refused:
+      return;
+    case chat::DropTarget::Kind::room_chat:
+      voice::set_room_chat_open(app, sh.core(), true);
+      return;
+    case chat::DropTarget::Kind::conversation:
+      break;
+  }
+  if (!sh.chat) return;
+  std::vector<std::filesystem::path> files(paths.begin(), paths.end());
+  sh.chat.update(app, [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+    v.open_conversation(target.key, &w, cx);
+    v.composer.update(app, [&](composer::Composer& c, gui::Context<composer::Composer>& ccx) {
+      c.add_files(std::move(files), &w, ccx);
+    });
+  });
+  w.refresh();
+}
+
+void install_chat_routes(Routes& r) {
+  if (!overlay_hooks().drop_target)
+    overlay_hooks().drop_target = [](Shell& sh, gui::App& app) {
+      const auto t = chat::DropToChatPanel(sh, *sh.core().read(app).store);
+      return OverlayHooks::DropTarget{t.title, t.detail, t.kind != chat::DropTarget::Kind::refused};
+    };
+  if (!overlay_hooks().drop_files) overlay_hooks().drop_files = drop_files_into_chat;
+  if (!chat::hooks().assistant_cards) chat::hooks().assistant_cards = chat::AssistantCards;
+  if (!overlay_hooks().code_share_dialog) overlay_hooks().code_share_dialog = chat::CodeShareDialog;
+  if (!r.community)
+    r.community = [](Shell& sh, const std::string&, const std::string& channel, gui::Window& w, Cx& cx) {
+      if (channel.empty() || is_voice_room(*sh.core().read(cx.app()).store, channel)) return gui::AnyElement();
+      return sh.chat_pane(channel, w, cx);
+    };
+  if (!r.conversations)
+    r.conversations = [](Shell& sh, const std::optional<std::string>& peer, gui::Window& w, Cx& cx) {
+      if (!peer) return gui::AnyElement();
+      return sh.chat_view_for(sh.core().read(cx.app()).store->dm_channel_id(*peer), w, cx);
+    };
+}
+
+}  // namespace zuna::shell

@@ -1,0 +1,25 @@
+// The shell's hosting of its chat view: the page column's text conversations, the chat view's
+// profile requests and the files dropped into the chat.
+//
+// Thread contract: UI thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zuna-app/src/shell/routes.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+
+namespace zuna::shell {
+
+// The Shell's subscription to its chat view's events: a click on an author opens the profile.
+Listener subscribe_chat(Shell& sh, gui::Context<Shell>& cx);
+// A text channel and an open direct conversation draw the Shell's chat view; the entries that a
+// page owner has set are kept.
+void install_chat_routes(Routes& r);
+// Files released over the main window go to the conversation the drop zone named: the chat
+// view opens it and its composer attaches them; a room chat target opens the room chat panel.
+// Zero paths or a refused target do nothing.
+void drop_files_into_chat(Shell& sh, const std::vector<std::string>& paths, gui::Window& w, gui::App& app);
+
+}  // namespace zuna::shell

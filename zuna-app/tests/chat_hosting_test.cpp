@@ -1,0 +1,299 @@
+// The shell's chat view on the demo session: the page column draws the open conversation, an
+// author opens the profile, and scrolling back pages in older history.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/chat/code_share_dialog.hpp"
+#include "zuna-app/src/chat/drop.hpp"
+#include "zuna-app/src/shell/chat_hosting.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+using demo::Demo;
+
+constexpr const char* kCommunity = "c-0000000001";
+constexpr const char* kGeral = "c-0000000001/geral";
+
+bool has(Demo& d, const std::string& id) {
+  d.window->draw_if_needed();
+  return d.window->bounds(id).has_value();
+}
+
+const chat::ChatView& chat_of(Demo& d) { return d.shell.read(d.app).chat.read(d.app); }
+
+size_t loaded(Demo& d) {
+  auto it = d.store().messages.find(kGeral);
+  return it == d.store().messages.end() ? 0 : it->second.size();
+}
+
+TEST(ChatHosting, ThePageColumnDrawsTheOpenConversationAndAnAuthorOpensTheProfile) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(1200ms);
+  EXPECT_EQ(chat_of(d).key, kGeral);
+  ASSERT_TRUE(has(d, "messages"));
+  EXPECT_TRUE(has(d, "g-nm-m-geral-r") || has(d, "g-nm-m-geral-link"));
+  const auto page = d.window->bounds_of("page-body");
+  const auto chat = d.window->bounds_of("chat");
+  EXPECT_GE(chat.left(), page.left());
+  EXPECT_LE(chat.right(), page.right() + 0.5f);
+
+  // The newest group's author name opens that person's profile.
+  std::string head;
+  for (const auto& m : d.store().messages.at(kGeral))
+    if (has(d, "g-nm-" + m.id)) head = m.id;
+  ASSERT_FALSE(head.empty());
+  d.window->click("g-nm-" + head);
+  d.pump();
+  const auto& modal = d.shell.read(d.app).modal;
+  ASSERT_TRUE(modal);
+  const auto* profile = modal->as<Modal::Profile>();
+  ASSERT_TRUE(profile);
+  std::string author;
+  for (const auto& m : d.store().messages.at(kGeral))
+    if (m.id == head) author = m.author;
+  EXPECT_EQ(profile->user, author);
+
+  // A direct conversation points the same view at its key; a voice room draws no chat.
+  d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { sh.close_modal(cx); });
+  d.update([](Store& s) { s.place = place::Dm{"u-003"}; });
+  d.advance(600ms);
+  EXPECT_EQ(chat_of(d).key, d.store().dm_channel_id("u-003"));
+  EXPECT_TRUE(has(d, "messages"));
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, std::string(kCommunity) + "/trabalho-focado"}; });
+  d.advance(600ms);
+  EXPECT_FALSE(has(d, "messages"));
+}
+
+TEST(ChatHosting, ScrollingBackLoadsOlderPagesUntilTheStart) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(1200ms);
+  const size_t first = loaded(d);
+  ASSERT_EQ(first, 308u);
+  const std::string oldest = d.store().messages.at(kGeral).front().id;
+  // At the top each page asks for the one before its oldest message; a page is 50.
+  const size_t asked = d.sent_of("history");
+  for (int i = 0; i < 100 && !d.store().frames.history_start_reached.contains(kGeral); ++i) {
+    d.window->scroll("messages", {0, -100'000});
+    d.advance(50ms);
+  }
+  EXPECT_TRUE(d.store().frames.history_start_reached.contains(kGeral));
+  EXPECT_EQ(loaded(d), 3000u);
+  // 2,692 older messages: 54 pages, and one empty page that tells the start was reached.
+  EXPECT_EQ(d.sent_of("history") - asked, 55u);
+  const auto& msgs = d.store().messages.at(kGeral);
+  EXPECT_EQ(msgs.front().id, "m-geral-o-2691");
+  EXPECT_EQ(msgs.back().id, "m-geral-link");
+  EXPECT_TRUE(std::is_sorted(msgs.begin(), msgs.end(), [](const auto& a, const auto& b) { return a.at < b.at; }));
+  // The view followed: one message index per loaded message, and the old top is still there.
+  EXPECT_EQ(chat_of(d).message_index.size(), 3000u);
+  EXPECT_TRUE(chat_of(d).message_index.contains(oldest));
+}
+
+TEST(ChatHosting, DropDecisionTable) {
+  Demo d;
+  const std::string room = std::string(kCommunity) + "/sala-de-estar";
+  using K = chat::DropTarget::Kind;
+  struct Case {
+    const char* name;
+    std::function<void(Store&, Shell&)> set;
+    K kind;
+    std::string text;  // the detail of a refusal, the title of an acceptance
+  } cases[] = {
+      {"text channel", [](Store& s, Shell&) { s.place = place::Channel{kCommunity, kGeral}; }, K::conversation,
+       "Enviar para #geral"},
+      {"switcher open", [](Store&, Shell& sh) { sh.switcher_open = true; }, K::refused,
+       "Abra um canal ou uma conversa e solte de novo."},
+      {"modal open", [](Store&, Shell& sh) {
+         sh.switcher_open = false;
+         sh.modal = Modal::Profile{"u-003"};
+       }, K::refused, "Abra um canal ou uma conversa e solte de novo."},
+      {"timed out", [](Store& s, Shell& sh) {
+         sh.modal.reset();
+         for (auto& c : s.communities)
+           if (c.id == kCommunity) c.timeouts["u-demo"] = s.clock().wall_ms() + 60'000;
+       }, K::refused, "Você não pode mandar mensagens aqui agora."},
+      {"room not joined", [room](Store& s, Shell&) {
+         for (auto& c : s.communities)
+           if (c.id == kCommunity) c.timeouts.clear();
+         s.place = place::Channel{kCommunity, room};
+       }, K::refused, "Entre na sala para usar o chat dela."},
+      {"room joined", [room](Store& s, Shell&) { s.voice_session = store::VoiceSession{.channel = room}; }, K::room_chat,
+       "Enviar no chat da sala"},
+      {"dm closed", [](Store& s, Shell&) {
+         s.voice_session.reset();
+         s.place = place::Dm{"u-003"};
+         s.closed_dms["u-003"] = true;
+       }, K::refused, "Você não pode mandar mensagens aqui agora."},
+      {"dm open", [](Store& s, Shell&) { s.closed_dms.clear(); }, K::conversation, "Enviar para a conversa com "},
+      {"home page", [](Store& s, Shell&) { s.place = place::Home{}; }, K::refused, "Abra um canal ou uma conversa e solte de novo."},
+  };
+  for (const auto& c : cases) {
+    d.update_shell([&](Shell& sh, gui::Context<Shell>&) { c.set(d.store(), sh); });
+    const auto t = chat::DropToChatPanel(d.shell.read(d.app), d.store());
+    EXPECT_EQ(t.kind, c.kind) << c.name;
+    if (c.kind == K::refused) {
+      EXPECT_EQ(t.title, "Aqui não dá para enviar arquivos") << c.name;
+      EXPECT_EQ(t.detail, c.text) << c.name;
+    } else {
+      EXPECT_TRUE(t.title.starts_with(c.text)) << c.name << ": " << t.title;
+      EXPECT_TRUE(t.detail.empty()) << c.name;
+    }
+  }
+  EXPECT_EQ(chat::drop_rejected_entry(true, "x").title, "You can't send files here");
+}
+
+TEST(ChatHosting, DroppedFilesOpenTheConversationAndAttachTenAtMost) {
+  Demo d;
+  const auto dir = std::filesystem::temp_directory_path() / ("zuna-drop-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 12; ++i) {
+    paths.push_back((dir / ("f" + std::to_string(i) + ".txt")).string());
+    std::ofstream(paths.back()) << "x";
+  }
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(300ms);
+  auto comp = chat_of(d).composer;
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { shell::drop_files_into_chat(sh, {}, d.window->window(), cx.app()); });
+  EXPECT_TRUE(comp.read(d.app).attachments.empty());  // zero paths do nothing
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { shell::drop_files_into_chat(sh, paths, d.window->window(), cx.app()); });
+  d.pump();
+  EXPECT_EQ(comp.read(d.app).attachments.size(), 10u);
+  EXPECT_EQ(comp.read(d.app).channel, kGeral);
+  EXPECT_TRUE(d.shows_text("Até 10 arquivos por mensagem") || !d.store().notices.queue().empty());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zuna
+
+namespace zuna {
+namespace {
+
+TEST(CodeShareDialog, FirstMessageTable) {
+  struct Case {
+    const char* title;
+    const char* text;
+    std::optional<std::string> url;
+    const char* want;
+  } cases[] = {
+      {"Demo", "   ", std::nullopt, "Demo"},
+      {"Demo", "  ", "https://x.dev/a", "Demo\nhttps://x.dev/a"},
+      {"Demo", "veja https://x.dev/a", "https://x.dev/a", "veja https://x.dev/a"},
+      {" ", " ", "https://x.dev/a", "https://x.dev/a"},
+      {"T", "  feito \n", std::nullopt, "feito"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(chat::code_share_text(apps::CodeShare{c.title, c.text, c.url, std::nullopt, 1}), c.want) << c.text;
+}
+
+TEST(CodeShareDialog, PreselectsTheOpenChannelSendsAndAGoneDestinationSendsNothing) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(300ms);
+  auto share = [&] {
+    d.update([](Store& s) {
+      s.apps.code_share = apps::CodeShare{"Mapa", "Fiz um mapa", std::nullopt, std::nullopt, ++s.apps.code_share_counter};
+    });
+    d.advance(500ms);
+  };
+  share();
+  ASSERT_TRUE(has(d, "code-share-dialog-card"));
+  EXPECT_EQ(d.shell_state().code_share_target, kGeral);
+  EXPECT_EQ(d.shell_state().code_share_input.read(d.app).text(), "Fiz um mapa");
+  // The rows: the direct conversations first, then the text channels, numbered through.
+  const auto dests = chat::share_destinations(d.store());
+  ASSERT_FALSE(dests.empty());
+  EXPECT_TRUE(has(d, "share-dest-0"));
+
+  // A destination no longer listed: the send does nothing and the share stays.
+  d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.code_share_target = "c-x/sumiu"; });
+  d.advance(100ms);
+  d.window->click("share-yes");
+  d.pump();
+  EXPECT_TRUE(d.store().apps.code_share);
+
+  // A click on a row picks it; with #geral chosen again the send goes out and the dialog closes.
+  d.window->click("share-dest-0");
+  d.advance(100ms);
+  EXPECT_EQ(d.shell_state().code_share_target, dests[0].id);
+  d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.code_share_target = kGeral; });
+  d.advance(100ms);
+  const size_t before = d.store().messages.at(kGeral).size();
+  d.window->click("share-yes");
+  d.advance(300ms);
+  EXPECT_FALSE(d.store().apps.code_share);
+  EXPECT_EQ(d.store().messages.at(kGeral).size(), before + 1);
+  EXPECT_EQ(d.store().messages.at(kGeral).back().text, "Fiz um mapa");
+  EXPECT_FALSE(has(d, "code-share-dialog-card"));
+
+  // Escape in the field discards the share and leaves the field's text.
+  share();
+  d.shell_state().code_share_input.read(d.app).focus_handle().focus(d.window->window());
+  d.window->press("escape");
+  d.pump();
+  EXPECT_FALSE(d.store().apps.code_share);
+  EXPECT_EQ(d.shell_state().code_share_input.read(d.app).text(), "Fiz um mapa");
+}
+
+}  // namespace
+}  // namespace zuna
+
+namespace zuna {
+namespace {
+
+TEST(AssistantCards, PerStateTextsPostRuleAndDismiss) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(300ms);
+  EXPECT_FALSE(has(d, "tavro-cards"));  // no card, no container
+  auto card = [](std::string id, std::string kind, apps::AiState state) {
+    apps::AiReply r;
+    r.request_id = std::move(id);
+    r.channel = kGeral;
+    r.kind = std::move(kind);
+    r.state = state;
+    r.text = "Resposta pronta";
+    return r;
+  };
+  d.update([&](Store& s) {
+    s.apps.ai_replies = {card("a", "resumo", apps::AiState::Waiting), card("b", "resposta", apps::AiState::Waiting),
+                         card("c", "resposta", apps::AiState::Shown), card("e", "resumo", apps::AiState::Shown),
+                         card("f", "resposta", apps::AiState::Posting), card("g", "resposta", apps::AiState::Failed)};
+    apps::AiReply other = card("o", "resposta", apps::AiState::Shown);
+    other.channel = "c-0000000001/vagas";
+    s.apps.ai_replies.push_back(other);
+  });
+  d.advance(300ms);
+  ASSERT_TRUE(has(d, "tavro-cards"));
+  EXPECT_TRUE(d.shows_text("Tavro está lendo as mensagens"));
+  EXPECT_TRUE(d.shows_text("Tavro está pensando"));
+  EXPECT_TRUE(has(d, "iap-c"));
+  EXPECT_FALSE(has(d, "iap-e"));  // a summary without context is not posted
+  EXPECT_TRUE(has(d, "iap-f"));
+  EXPECT_TRUE(d.shows_text("Postando"));
+  EXPECT_FALSE(has(d, "iap-g"));
+  EXPECT_TRUE(has(d, "tavro-err-g"));
+  EXPECT_FALSE(has(d, "tavro-card-o"));
+  // A click on a posting card's button does nothing.
+  d.window->click("iap-f");
+  d.pump();
+  EXPECT_EQ(d.store().apps.ai_replies[4].state, apps::AiState::Posting);
+  // Dismiss removes the card at once.
+  d.window->click("iad-a");
+  d.advance(100ms);
+  EXPECT_FALSE(has(d, "tavro-card-a"));
+  EXPECT_EQ(d.store().apps.ai_replies.size(), 6u);
+}
+
+}  // namespace
+}  // namespace zuna

@@ -1,0 +1,442 @@
+// The composer under a chat view over a real Store (recording link), typed into through the
+// window and found by element ids.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <QTextLayout>
+
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/composer/composer.hpp"
+#include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-core/src/store/helpers.hpp"
+#include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/times.hpp"
+#include "zuna-app/src/chat/format.hpp"
+
+namespace zuna::composer {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kChan = "builders/geral";
+
+store::Community builders() {
+  store::Community c;
+  c.id = "builders";
+  c.name = "Builders";
+  c.owner = "dona";
+  c.hosted = true;
+  store::Category cat;
+  cat.id = "cat1";
+  cat.channels.push_back(store::Channel{.id = kChan, .name = "geral"});
+  c.categories.push_back(std::move(cat));
+  return c;
+}
+
+store::Community& ours(Store& s) {
+  for (auto& c : s.communities)
+    if (c.id == "builders") return c;
+  throw std::logic_error("no test community");
+}
+
+class ComposerTest : public test::CoreFixture {
+ protected:
+  gui::Entity<chat::ChatView> view;
+  std::optional<gui::TestWindow> win;
+
+  void SetUp() override {
+    start();
+    update([](Store& s) {
+      s.me = Me{.id = "me", .name = "Lia Souza"};
+      s.english = false;
+      s.communities.push_back(builders());
+      s.frames.presence["u1"] = records::LiveUser{.id = "u1", .name = "João Silva"};
+      s.frames.presence["u2"] = records::LiveUser{.id = "u2", .name = "Joana Dias"};
+      s.frames.presence["me"] = records::LiveUser{.id = "me", .name = "Lia Souza"};
+    });
+    view = chat::ChatView::create(core, app);
+    auto v = view;
+    win = t.open_window({1400, 900}, [v](gui::Window&, gui::App&) { return gui::AnyView(v); });
+    open(kChan);
+  }
+  void TearDown() override {
+    win.reset();
+    view = {};
+  }
+  void open(std::string key) {
+    view.update(app, [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) { v.open_conversation(key, &win->window(), cx); });
+    draw();
+  }
+  void draw() {
+    pump();
+    win->draw();
+    for (int i = 0; i < 4; ++i) {
+      pump();
+      if (!win->draw_if_needed()) break;
+    }
+  }
+  gui::Entity<Composer> comp() { return view.read(app).composer; }
+  const Composer& c() { return comp().read(app); }
+  std::string text() { return c().input.read(app).text(); }
+  template <class F>
+  void with(F f) {
+    comp().update(app, [&](Composer& k, gui::Context<Composer>& cx) { f(k, cx); });
+    draw();
+  }
+  void set_text(std::string s, size_t caret = std::string::npos) {
+    c().input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) {
+      t.set_text(s, cx);
+      const size_t at = std::min(caret, s.size());
+      t.select(at, at, cx);
+      cx.emit(gui::TextInputChange{});
+    });
+    draw();
+  }
+  std::vector<std::string> sent_of(std::string_view type) {
+    std::vector<std::string> out;
+    const std::string tag = "\"t\":\"" + std::string(type) + "\"";
+    for (const auto& m : link->sent)
+      if (m.find(tag) != std::string::npos) out.push_back(m);
+    return out;
+  }
+  bool has(const std::string& id) {
+    win->draw_if_needed();
+    return win->bounds(id).has_value();
+  }
+  bool shows(const std::string& text) {
+    win->draw_if_needed();
+    for (const auto& p : win->window().scene().primitives())
+      if (const auto* t = std::get_if<gui::TextPrim>(&p); t && t->text && t->text->layout)
+        if (t->text->layout->text().toStdString() == text) return true;
+    return false;
+  }
+  std::vector<std::string> names(const std::vector<Candidate>& list) {
+    std::vector<std::string> out;
+    for (const auto& k : list) out.push_back(k.name);
+    return out;
+  }
+};
+
+TEST(ComposerSteps, MentionQueryTable) {
+  struct Case {
+    std::string text;
+    size_t caret;
+    std::optional<MentionQuery> want;
+  } cases[] = {
+      {"oi @", 4, MentionQuery{3, ""}},
+      {"@ana", 4, MentionQuery{0, "ana"}},
+      {"mail@ana", 8, std::nullopt},             // after a letter
+      {"oi @ana paula", 13, std::nullopt},        // white space inside
+      {"oi @ana paula", 7, MentionQuery{3, "ana"}},  // caret moved back
+      {"\t@x", 3, MentionQuery{1, "x"}},
+      {"\u00A0@x", 4, MentionQuery{2, "x"}},       // a non-ASCII space starts a word too
+      {"@" + std::string(24, 'a'), 25, MentionQuery{0, std::string(24, 'a')}},
+      {"@" + std::string(25, 'a'), 26, std::nullopt},
+      {"sem arroba", 10, std::nullopt},
+      {"@ana", 99, MentionQuery{0, "ana"}},  // caret clamped
+  };
+  for (const auto& k : cases) EXPECT_EQ(mention_query_at(k.text, k.caret), k.want) << k.text << " @" << k.caret;
+}
+
+TEST(ComposerSteps, SizeTexts) {
+  const std::pair<uint64_t, const char*> cases[] = {
+      {0, "1 KB"}, {400, "1 KB"}, {1'499, "1 KB"}, {1'500, "2 KB"}, {999'999, "1000 KB"},
+      {1'000'000, "1.0 MB"}, {1'499'999, "1.5 MB"}, {2'500'000, "2.5 MB"}, {1'200'000'000, "1.2 GB"},
+  };
+  for (const auto& [bytes, want] : cases) EXPECT_EQ(size_text(bytes), want) << bytes;
+}
+
+TEST_F(ComposerTest, EnterAndSecondaryEnterSendShiftEnterDoesNot) {
+  with([&](Composer& k, auto&) { k.focus_input(win->window(), app); });
+  win->type("primeira");
+  win->press("shift-enter");
+  draw();
+  EXPECT_TRUE(sent_of("msg").empty());
+  EXPECT_EQ(text(), "primeira\n");
+  win->type("linha");
+  win->press("enter");
+  draw();
+  ASSERT_EQ(sent_of("msg").size(), 1u);
+  EXPECT_NE(sent_of("msg")[0].find("primeira\\nlinha"), std::string::npos);
+  EXPECT_EQ(text(), "");
+  EXPECT_FALSE(c().has_text);
+  win->type("outra");
+  win->press("secondary-enter");
+  draw();
+  EXPECT_EQ(sent_of("msg").size(), 2u);
+  // Only spaces: nothing is sent and the spaces stay.
+  win->type("   ");
+  win->press("enter");
+  draw();
+  EXPECT_EQ(sent_of("msg").size(), 2u);
+  EXPECT_EQ(text(), "   ");
+  // Typing sent one typing signal for the burst of keys.
+  EXPECT_EQ(sent_of("typing").size(), 1u);
+}
+
+TEST_F(ComposerTest, MentionPopPicksWithEnterAndTheSendButtonSendsAnyway) {
+  with([&](Composer& k, auto&) { k.focus_input(win->window(), app); });
+  win->type("oi @joa");
+  draw();
+  ASSERT_TRUE(has("mention-pop"));
+  EXPECT_EQ(names(c().mention_candidates(app)), (std::vector<std::string>{"Joana Dias", "João Silva"}));
+  win->press("down");
+  draw();
+  EXPECT_EQ(c().mention_index, 1u);
+  win->press("down");
+  EXPECT_EQ(c().mention_index, 0u);  // wraps
+  win->press("up");
+  EXPECT_EQ(c().mention_index, 1u);
+  win->press("enter");
+  draw();
+  EXPECT_EQ(text(), "oi @João Silva ");
+  EXPECT_FALSE(c().mention);
+  EXPECT_TRUE(sent_of("msg").empty());
+  // A query matching nobody: Enter sends.
+  win->type("@zz");
+  draw();
+  EXPECT_FALSE(has("mention-pop"));
+  win->press("enter");
+  draw();
+  EXPECT_EQ(sent_of("msg").size(), 1u);
+  // With the list open, the send button still sends.
+  win->type("@j");
+  draw();
+  ASSERT_TRUE(has("mention-pop"));
+  win->click("send");
+  draw();
+  EXPECT_EQ(sent_of("msg").size(), 2u);
+}
+
+TEST_F(ComposerTest, CandidatesCardsFirstThenNewestAuthorsAtMostSix) {
+  update([](Store& s) {
+    for (int i = 0; i < 5; ++i) {
+      const std::string id = "a" + std::to_string(i);
+      s.frames.authors[id] = store::AuthorCard{.name = "Autor " + std::to_string(i)};
+    }
+    auto& msgs = s.messages[kChan];
+    for (const char* who : {"x1", "u1", "me", "x2"}) {
+      records::Msg m;
+      m.id = std::string("m-") + who;
+      m.author = who;
+      m.text = "oi";
+      msgs.push_back(m);
+    }
+    s.frames.known_users["x1"] = records::LiveUser{.id = "x1", .name = "Xavier"};
+  });
+  set_text("@", 1);
+  const auto list = c().mention_candidates(app);
+  ASSERT_EQ(list.size(), 6u);
+  for (const auto& k : list) EXPECT_NE(k.id, "me");
+  std::set<std::string> ids;
+  for (const auto& k : list) EXPECT_TRUE(ids.insert(k.id).second) << k.id;
+  EXPECT_EQ(list.front().name, "Autor 0");  // cards by name in byte order
+  set_text("@joao", 5);
+  EXPECT_EQ(names(c().mention_candidates(app)), (std::vector<std::string>{"João Silva"}));
+  set_text("@xav", 4);
+  EXPECT_EQ(names(c().mention_candidates(app)), (std::vector<std::string>{"Xavier"}));
+  // Tab takes the highlighted one in; with no candidate it passes on.
+  EXPECT_TRUE(c().mention);
+  with([&](Composer& k, auto& cx) { EXPECT_TRUE(k.on_indent(cx)); });
+  EXPECT_EQ(text(), "@Xavier ");
+  set_text("@qq", 3);
+  with([&](Composer& k, auto& cx) {
+    EXPECT_FALSE(k.on_indent(cx));
+    EXPECT_FALSE(k.on_move(1, cx));
+  });
+}
+
+TEST_F(ComposerTest, SubmitTable) {
+  // Blank: nothing.
+  set_text("  \n ");
+  with([](Composer& k, auto& cx) { k.submit(cx); });
+  EXPECT_TRUE(sent_of("msg").empty());
+  EXPECT_EQ(text(), "  \n ");
+
+  // "/resumo": no message, the input and the reply cleared.
+  with([](Composer& k, auto&) { k.reply = ReplyTarget{"m1", "u1"}; });
+  set_text("/resumo");
+  with([](Composer& k, auto& cx) { k.submit(cx); });
+  EXPECT_TRUE(sent_of("msg").empty());
+  EXPECT_EQ(text(), "");
+  EXPECT_FALSE(c().reply);
+
+  // A text with a reply: one message carrying it.
+  with([](Composer& k, auto&) { k.reply = ReplyTarget{"m1", "u1"}; });
+  set_text("oi gente");
+  with([](Composer& k, auto& cx) { k.submit(cx); });
+  ASSERT_EQ(sent_of("msg").size(), 1u);
+  EXPECT_NE(sent_of("msg")[0].find("\"replyTo\":\"m1\""), std::string::npos);
+
+  // 5,000 characters: 4,000 go, 1,000 stay in the input.
+  std::string longer;
+  for (int i = 0; i < 5000; ++i) longer += i < 4000 ? "a" : "\u00E9";
+  set_text(longer);
+  with([](Composer& k, auto& cx) { k.submit(cx); });
+  ASSERT_EQ(sent_of("msg").size(), 2u);
+  EXPECT_NE(sent_of("msg")[1].find(std::string(4000, 'a') + "\""), std::string::npos);
+  EXPECT_EQ(text().size(), 2000u);  // 1,000 two-byte characters
+  EXPECT_TRUE(c().has_text);
+
+  // No identity: nothing changes.
+  update([](Store& s) { s.me.reset(); });
+  set_text("sem identidade");
+  with([](Composer& k, auto& cx) { k.submit(cx); });
+  EXPECT_EQ(sent_of("msg").size(), 2u);
+  EXPECT_EQ(text(), "sem identidade");
+}
+
+TEST_F(ComposerTest, FilesWithAReplyAndCommandsWithFiles) {
+  std::vector<std::filesystem::path> paths;
+  for (const char* name : {"a.txt", "b.txt"}) {
+    std::ofstream(dir / name) << "conteudo";
+    paths.push_back(dir / name);
+  }
+  with([&](Composer& k, auto& cx) {
+    k.add_files(paths, nullptr, cx);
+    k.reply = ReplyTarget{"m1", "u1"};
+  });
+  ASSERT_EQ(c().attachments.size(), 2u);
+  ASSERT_TRUE(has("att-chip-0"));
+  set_text("/resumo");
+  with([](Composer& k, auto& cx) { k.submit(cx); });
+  EXPECT_TRUE(c().attachments.empty());
+  // Two file messages: the text and the reply on the first only.
+  const auto& msgs = store().messages[kChan];
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0].text, "/resumo");
+  EXPECT_EQ(msgs[0].replyTo, "m1");
+  EXPECT_EQ(msgs[1].text, "");
+  EXPECT_FALSE(msgs[1].replyTo);
+}
+
+TEST_F(ComposerTest, AddFilesLimitFolderAndRepeats) {
+  std::vector<std::filesystem::path> paths;
+  for (int i = 0; i < 12; ++i) {
+    auto p = dir / ("f" + std::to_string(i) + ".txt");
+    std::ofstream(p) << std::string(400, 'x');
+    paths.push_back(p);
+  }
+  std::filesystem::create_directory(dir / "pasta");
+  std::vector<std::filesystem::path> first{paths[0], dir / "pasta", dir / "nao-existe", dir / "." / "f0.txt"};
+  with([&](Composer& k, auto& cx) { k.add_files(first, nullptr, cx); });
+  EXPECT_EQ(c().attachments.size(), 1u);
+  ASSERT_EQ(store().notices.queue().size(), 1u);
+  EXPECT_EQ(store().notices.queue().back().title, "Pastas não vão");
+  EXPECT_EQ(c().attachments[0].size, 400u);
+  with([&](Composer& k, auto& cx) { k.add_files(paths, nullptr, cx); });
+  EXPECT_EQ(c().attachments.size(), 10u);
+  ASSERT_EQ(store().notices.queue().size(), 2u);
+  EXPECT_EQ(store().notices.queue().back().title, "Até 10 arquivos por mensagem");
+  // Removing the first keeps the rest in order.
+  with([](Composer& k, auto& cx) { k.remove_attachment(0, cx); });
+  EXPECT_EQ(c().attachments.front().path, paths[1].string());
+  EXPECT_TRUE(has("unattach-8"));
+  EXPECT_FALSE(has("unattach-9"));
+}
+
+TEST_F(ComposerTest, EscapeClosesPopsQueryAndReplyElsePassesOn) {
+  with([](Composer& k, auto& cx) { EXPECT_FALSE(k.on_escape(cx)); });
+  with([](Composer& k, auto& cx) {
+    k.reply = ReplyTarget{"m1", "u1"};
+    EXPECT_TRUE(k.on_escape(cx));
+    EXPECT_FALSE(k.reply);
+    k.emoji_open = true;
+    k.tavro_open = true;
+    EXPECT_TRUE(k.on_escape(cx));
+    EXPECT_FALSE(k.emoji_open || k.tavro_open);
+  });
+}
+
+TEST_F(ComposerTest, FacesInOrder) {
+  struct Case {
+    const char* name;
+    std::function<void(Store&)> set;
+    const char* face;
+  };
+  const int64_t now = store().clock().wall_ms();
+  const Case cases[] = {
+      {"editor", [](Store&) {}, "composer-row"},
+      {"rules", [now](Store& s) {
+         auto& c = ours(s);
+         c.rules = "Sem spam.";
+         c.rulesAccept = true;
+         c.rulesAt = now - 1000;
+         c.rulesAccepted = now - 5000;  // accepted before the change
+       }, "rules-gate"},
+      {"time-out beats rules", [now](Store& s) { ours(s).timeouts["me"] = now + 600'000; },
+       "composer-timeout"},
+      {"time-out over", [now](Store& s) { ours(s).timeouts["me"] = now - 1; }, "rules-gate"},
+      {"accepted after", [now](Store& s) { ours(s).rulesAccepted = now; }, "composer-row"},
+      {"blank rules", [](Store& s) {
+         auto& c = ours(s);
+         c.rules = "  \n";
+         c.rulesAccepted = 0;
+       }, "composer-row"},
+      {"manager", [](Store& s) {
+         auto& c = ours(s);
+         c.rules = "Sem spam.";
+         c.roles["me"] = "mod";
+       }, "composer-row"},
+  };
+  for (const auto& k : cases) {
+    update(k.set);
+    draw();
+    EXPECT_TRUE(has(k.face)) << k.name;
+  }
+}
+
+TEST_F(ComposerTest, TimeOutFaceGivesTheDateOfAnotherDay) {
+  const int64_t now = store().clock().wall_ms();
+  for (int64_t ahead : {int64_t{60'000}, int64_t{3} * 86'400'000}) {
+    const int64_t until = now + ahead;
+    update([&](Store& s) { ours(s).timeouts["me"] = until; });
+    draw();
+    const bool same_day = chat::local_date(now) == chat::local_date(until);
+    const std::string when = same_day ? texts::time_hm(until, texts::Lang::pt) : texts::local_datetime_from_ms(until, texts::Lang::pt);
+    EXPECT_TRUE(shows("Você pode voltar a escrever às " + when + ".")) << ahead;
+  }
+}
+
+TEST_F(ComposerTest, ClosedDirectMessageRows) {
+  const std::string key = store().dm_channel_id("u9");
+  open(key);
+  struct Case {
+    const char* state;
+    bool friend_flag;
+    const char* text;
+    std::optional<const char*> button;
+  } cases[] = {
+      {"outgoing", true, "Pedido de amizade enviado. A conversa abre quando a pessoa aceitar.", std::nullopt},
+      {"incoming", false, "Essa pessoa pediu sua amizade. Aceite para conversar.", "Aceitar"},
+      {"", true, "Para mandar mensagem, vocês precisam ser amigos.", "Adicionar amigo"},
+      {"", false, "Você não pode mandar mensagem para essa pessoa.", std::nullopt},
+  };
+  for (const auto& k : cases) {
+    update([&](Store& s) {
+      s.closed_dms["u9"] = k.friend_flag;
+      s.frames.friends.clear();
+      if (*k.state) s.frames.friends.push_back(store::FriendEntry{.id = "u9", .state = k.state});
+    });
+    draw();
+    EXPECT_TRUE(has("dm-closed")) << k.state;
+    EXPECT_EQ(has("dm-closed-friend"), k.button.has_value()) << k.state << k.friend_flag;
+  }
+  update([](Store& s) { s.closed_dms.clear(); });
+  draw();
+  EXPECT_TRUE(has("composer-row"));
+}
+
+TEST_F(ComposerTest, PlaceholdersOfflineDmAndChannel) {
+  draw();
+  EXPECT_EQ(c().input.read(app).placeholder(), texts::message_placeholder_channel("geral", texts::Lang::pt));
+  open(store().dm_channel_id("u1"));
+  EXPECT_EQ(c().input.read(app).placeholder(), texts::message_placeholder_dm("João Silva", texts::Lang::pt));
+  update([](Store& s) { s.on_gateway_closed(); });
+  draw();
+  EXPECT_EQ(c().input.read(app).placeholder(), "Sem conexão. Sua mensagem sai quando voltar.");
+}
+
+}  // namespace
+}  // namespace zuna::composer
