@@ -731,4 +731,10 @@ std::string GlRenderer::description() const { return impl_->description; }
 size_t GlRenderer::cached_textures() const { return impl_->textures.size(); }
 void GlRenderer::simulate_context_loss() { impl_->lost = true; }
 
+bool is_software_gl(std::string_view renderer) {
+  for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "lavapipe"})
+    if (renderer.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
 }  // namespace gui

@@ -25,6 +25,7 @@
 #include <QSize>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "gui/src/damage.hpp"
 #include "gui/src/scene.hpp"
@@ -32,6 +33,9 @@
 class QSurface;
 
 namespace gui {
+
+// Whether a GL_RENDERER string names a CPU emulation of OpenGL rather than a GPU.
+bool is_software_gl(std::string_view renderer);
 
 class GlRenderer {
  public:

@@ -395,6 +395,12 @@ void Window::start_presenting() {
     native_->setFormat(f);
     native_->create();
     gl_ = GlRenderer::create(native_.get(), &renderer_note_);
+    // A CPU-emulated GL (llvmpipe on a headless X server) costs several cores per frame for what
+    // the raster renderer draws on one, so it is taken only when asked for by name.
+    if (gl_ && mode != "gl" && is_software_gl(gl_->description())) {
+      renderer_note_ = "software OpenGL (" + gl_->description() + ")";
+      gl_.reset();
+    }
     if (!gl_) {
       native_->destroy();
       native_->setSurfaceType(QSurface::RasterSurface);

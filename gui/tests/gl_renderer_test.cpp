@@ -226,6 +226,44 @@ TEST_F(GlTest, DamagedFramesEqualWholeFrames) {
   EXPECT_FALSE(first.isNull());
 }
 
+TEST(GlChoice, SoftwareRenderersAreNamed) {
+  struct Case { const char* renderer; bool software; } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits) | 4.5 (Core Profile) Mesa 22.3.6", true},
+      {"softpipe | 3.3 (Core Profile) Mesa", true},
+      {"Mesa Software Rasterizer", true},
+      {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49) | 4.6 Mesa", false},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2 | 4.6.0 NVIDIA 525.147.05", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2) | 4.6 (Core Profile) Mesa 22.3.6", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_software_gl(c.renderer), c.software) << c.renderer;
+}
+
+// On the private Xvfb, GL is Mesa's CPU emulation: a shown window draws with the raster renderer
+// unless ZUNA_RENDERER=gl asks for GL by name.
+TEST_F(GlTest, SoftwareGlIsTakenOnlyWhenAskedFor) {
+  if (!is_software_gl(gl_->description())) GTEST_SKIP() << "a GPU renderer: " << gl_->description();
+  auto open = [&] {
+    WindowOptions o;
+    o.show = true;
+    o.bounds = Bounds{{0, 0}, {160, 100}};
+    return &app_->app().open_window(o, [&](Window&, App& a) {
+      return AnyView(a.new_entity<test::Probe>(test::Probe{[](Window&, Context<test::Probe>&) {
+        return AnyElement(div().size_full().bg(rgb(0x3366ff)));
+      }}));
+    });
+  };
+  unsetenv("ZUNA_RENDERER");
+  Window* plain = open();
+  EXPECT_EQ(plain->renderer(), "raster");
+  EXPECT_NE(plain->renderer_note().find("software OpenGL"), std::string::npos) << plain->renderer_note();
+  plain->draw();
+  EXPECT_EQ(plain->frame_image().pixel(80, 50), qRgb(0x33, 0x66, 0xff));
+  setenv("ZUNA_RENDERER", "gl", 1);
+  Window* asked = open();
+  EXPECT_EQ(asked->renderer(), "gl");
+  unsetenv("ZUNA_RENDERER");
+}
+
 // Without a display the offscreen platform has no OpenGL: a shown window draws with the raster
 // renderer and says why, also when OpenGL is asked for.
 TEST(GlFallback, NoContextMeansRasterFrames) {
