@@ -225,7 +225,7 @@ TEST(CommunitySidebar, VoiceRowOpensAndJoinsTheRoom) {
   d.advance(50ms);
   ASSERT_TRUE(d.store().voice_session);
   EXPECT_EQ(d.store().voice_session->channel, "c-0000000001/trabalho-focado");
-  EXPECT_TRUE(has(d, "voice-room-slot"));
+  EXPECT_TRUE(has(d, "voice-room-c-0000000001/trabalho-focado"));
   EXPECT_FALSE(has(d, "members"));
 }
 

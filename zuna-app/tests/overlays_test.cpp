@@ -539,6 +539,7 @@ TEST_F(Overlays, UpdateToastRestartsAndOpensNothing) {
 
 TEST_F(Overlays, DropZoneFadesAwayWithoutInput) {
   make(true);
+  overlay_hooks().drop_target = nullptr;  // the layer's own refusal, whatever the chat would take
   gui::Window& win = w().window();
   win.dispatch_external_drag({gui::ExternalDragEvent::Enter, {300, 300}, 3, {"/tmp/a", "/tmp/b", "/tmp/c"}});
   soltar::on_drag_move(3);

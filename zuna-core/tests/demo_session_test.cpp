@@ -77,9 +77,15 @@ TEST_F(DemoSession, TheWelcomeFillsEveryGroupWithNothingSkipped) {
   EXPECT_EQ(store->gateway_state, GatewayState::ready);
 }
 
+// History is answered page by page from the channels' stored messages, not by one fixed frame.
 TEST_F(DemoSession, HistoryRequestsGetAPageForTheirChannel) {
   const auto session = demo_session();
-  EXPECT_EQ(reply_to(session, "history").at("channel").as_string(), "{{channel}}");
+  const boost::json::value* pages = nullptr;
+  for (const auto& rule : session.at("on").as_array())
+    if (rule.at("on").as_string() == "history") pages = rule.as_object().if_contains("pages");
+  ASSERT_NE(pages, nullptr);
+  EXPECT_GT(pages->at("size").to_number<int64_t>(), 0);
+  EXPECT_FALSE(pages->at("channels").as_object().empty());
 }
 
 TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {

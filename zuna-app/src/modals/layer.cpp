@@ -295,6 +295,7 @@ gui::AnyElement ModalLayer(Shell& shell, Modal modal, gui::Window& w, gui::Conte
                        .id("scrim")
                        .absolute()
                        .inset(gui::px(0))
+                       .occlude()  // the page under a modal takes no pointer or wheel
                        .bg(gui::black().alpha(0.55f))
                        .flex()
                        .items_center()

@@ -222,15 +222,9 @@ gui::AnyElement left_column(Shell& sh, const Store& s, const std::optional<std::
   return col;
 }
 
-// The open conversation's view, pointed at `channel`.
-gui::AnyElement conversation_view(Shell& sh, const std::string& channel, gui::Context<Shell>& cx) {
-  PageState& ps = sh.pages;
-  if (!ps.dm_chat) ps.dm_chat = chat::ChatView::create(sh.core(), cx.app());
-  if (ps.dm_chat->read(cx.app()).key != channel)
-    ps.dm_chat->update(cx.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>& vc) {
-      v.open_conversation(channel, nullptr, vc);
-    });
-  return gui::AnyView(*ps.dm_chat);
+// The open conversation is the shell's one chat view, pointed at `channel`.
+gui::AnyElement conversation_view(Shell& sh, const std::string& channel, gui::Window& w, gui::Context<Shell>& cx) {
+  return sh.chat_pane(channel, w, cx);
 }
 
 gui::AnyElement call_stage_box(Shell& sh, const Store& s, CallStage stage, gui::Window& w, gui::Context<Shell>& cx) {
@@ -397,7 +391,7 @@ gui::AnyElement ConversationsPage(Shell& sh, const std::optional<std::string>& p
   if (peer) {
     const CallStage stage = call_stage(s, *peer);
     if (stage != CallStage::none) pane.child(call_stage_box(sh, s, stage, w, cx));
-    pane.child(gui::div().flex_1().min_h(0).w_full().child(conversation_view(sh, s.dm_channel_id(*peer), cx)));
+    pane.child(gui::div().flex_1().min_h(0).w_full().child(conversation_view(sh, s.dm_channel_id(*peer), w, cx)));
   } else {
     pane.child(new_message_picker(s, cx.weak_entity()));
   }

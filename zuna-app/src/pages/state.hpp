@@ -1,6 +1,6 @@
 // What the rail's pages keep between renders: the messages page's search field and its
-// subscription, the conversation view of the open direct chat, and the explore and ranking
-// pages' local choices. One value, held by the Shell, so a new app (tests, page shots) starts
+// subscription and the explore and ranking pages' local choices (the open direct chat is the
+// shell's one chat view). One value, held by the Shell, so a new app (tests, page shots) starts
 // clean.
 //
 // Thread contract: UI thread.
@@ -19,9 +19,6 @@
 namespace zuna {
 class Shell;
 }
-namespace zuna::chat {
-class ChatView;
-}
 
 namespace zuna::pages {
 
@@ -31,8 +28,6 @@ struct PageState {
   std::optional<gui::Entity<gui::TextInput>> conversations_search;
   gui::Subscription search_listener;
   bool search_lang = false;
-  // The open direct conversation's view (until the shell hosts one of its own).
-  std::optional<gui::Entity<chat::ChatView>> dm_chat;
   // The home feed was asked for on this connection.
   bool feed_requested = false;
   // The explore page's search field.

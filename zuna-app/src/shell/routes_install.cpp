@@ -12,10 +12,12 @@
 #include "zuna-app/src/pages/conversations.hpp"
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
+#include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/page.hpp"
 
 namespace zuna::shell {
 
@@ -32,6 +34,21 @@ void install_routes(Routes& r) {
   r.community = comunidade::CommunityView;
   comunidade::install_settings();
   install_chat_routes(r);
+  // The pages draw the shell's one chat view and the voice room page in their slots.
+  comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,
+                                          gui::Context<Shell>& cx) { return sh.chat_pane(conversation, w, cx); };
+  comunidade::view_slots().voice_room = [](Shell& sh, const comunidade::VoiceRoomInfo& room, gui::Window& w,
+                                           gui::Context<Shell>& cx) {
+    voice::VoiceRoomProps props{.id = room.channel, .name = room.name, .caption = room.label, .art = room.art,
+                                .voice_icon = true, .call_mode = false, .full = room.full};
+    return voice::VoiceRoomPage::render(sh, props, w, cx);
+  };
+  pages::page_slots().voice_room = [](Shell& sh, const pages::CallStageRoom& room, gui::Window& w,
+                                      gui::Context<Shell>& cx) {
+    voice::VoiceRoomProps props{.id = room.room, .name = room.name, .caption = room.title, .art = room.art,
+                                .voice_icon = room.community_room, .call_mode = !room.community_room};
+    return voice::VoiceRoomPage::render(sh, props, w, cx);
+  };
   r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());

@@ -374,10 +374,6 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
 }
 
 void install_profile_modal() {
-  ShellHooks& h = shell_hooks();
-  if (!h.get_profile) h.get_profile = [](Store& s, std::string_view user) { s.get_profile(user); };
-  if (!h.get_profile_stats) h.get_profile_stats = [](Store& s, std::string_view user) { s.get_profile_stats(user); };
-  if (!h.fetch_highlights) h.fetch_highlights = [](Store& s, std::string_view user) { ranking::fetch_profile(s, user); };
   modals::kind_table()[static_cast<size_t>(ModalKind::profile)] =
       [](Shell& s, const Modal& m, gui::Window& w, gui::Context<Shell>& cx, float budget) -> gui::AnyElement {
     const std::string user = m.as<Modal::Profile>()->user;
