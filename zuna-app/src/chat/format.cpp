@@ -31,16 +31,8 @@ bool local_tm(int64_t at_ms, std::tm& out) {
 }
 
 LocalDate civil_from_days(int64_t z) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {static_cast<int32_t>(y + (m <= 2)), static_cast<uint8_t>(m), static_cast<uint8_t>(d)};
+  const CivilDate c = zuna::civil_from_days(z);
+  return {static_cast<int32_t>(c.year), static_cast<uint8_t>(c.month), static_cast<uint8_t>(c.day)};
 }
 
 bool twelve_hour_clock() {
