@@ -243,6 +243,18 @@ TEST(CodeShareDialog, PreselectsTheOpenChannelSendsAndAGoneDestinationSendsNothi
   d.pump();
   EXPECT_FALSE(d.store().apps.code_share);
   EXPECT_EQ(d.shell_state().code_share_input.read(d.app).text(), "Fiz um mapa");
+
+  // Closing a share that carried a picture deletes the picture's file.
+  const std::string picture = ::testing::TempDir() + "code-share-picture.png";
+  std::ofstream(picture) << "png";
+  d.update([&](Store& s) {
+    s.apps.code_share = apps::CodeShare{"Mapa", "", std::nullopt, picture, ++s.apps.code_share_counter};
+  });
+  d.advance(500ms);
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { chat::dismiss_code_share(sh, cx.app()); });
+  d.pump();
+  EXPECT_FALSE(d.store().apps.code_share);
+  EXPECT_FALSE(std::ifstream(picture).good());
 }
 
 }  // namespace

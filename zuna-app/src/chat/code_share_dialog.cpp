@@ -36,11 +36,11 @@ gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
   };
 }
 
-void discard(Shell& sh, gui::App& app) {
+}  // namespace
+
+void dismiss_code_share(Shell& sh, gui::App& app) {
   with_store(sh, app, [](Store& s) { s.clear_code_share(); });
 }
-
-}  // namespace
 
 std::string code_share_text(const apps::CodeShare& share) {
   std::string body(texts::trim_white_space(share.text));
@@ -127,7 +127,7 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
   }
 
   auto no = ui::button("share-no", ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar")
-                .on_click(on_shell(weak, [](Shell& x, gui::Context<Shell>& c, gui::Window&) { discard(x, c.app()); }));
+                .on_click(on_shell(weak, [](Shell& x, gui::Context<Shell>& c, gui::Window&) { dismiss_code_share(x, c.app()); }));
   auto yes = ui::button("share-yes", ui::ButtonKind::Primary, en ? "Send" : "Enviar");
   if (dest_listed)
     yes.on_click(on_shell(weak, [](Shell& x, gui::Context<Shell>& c, gui::Window&) {
@@ -163,7 +163,7 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
                   .child(gui::div().absolute().top(16).right(16)
                              .child(ui::icon_button(std::string(kId) + "-x", "x", ui::text_muted, 18)
                                         .on_click(on_shell(weak, [](Shell& x, gui::Context<Shell>& c, gui::Window&) {
-                                          discard(x, c.app());
+                                          dismiss_code_share(x, c.app());
                                         }))));
   auto entering = ui::animated(std::string(kId) + "-in", ui::one_shot(std::chrono::milliseconds(350), ui::CubicBezier{0.16f, 1, 0.3f, 1}),
                                [cell = std::make_shared<gui::Div>(std::move(card))](float p) {
@@ -181,7 +181,7 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
                              .justify_center()
                              .capture_action<gui::input::Escape>([weak](const gui::input::Escape&, gui::Window& win, gui::App& a) {
                                win.stop_propagation();
-                               weak.update(a, [&](Shell& x, gui::Context<Shell>& c) { discard(x, c.app()); });
+                               weak.update(a, [&](Shell& x, gui::Context<Shell>& c) { dismiss_code_share(x, c.app()); });
                              })
                              .child(std::move(entering)));
 }

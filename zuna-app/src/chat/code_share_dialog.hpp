@@ -38,5 +38,8 @@ std::string code_share_text(const apps::CodeShare& share);
 // The 12 newest direct conversations, then every text channel of my communities.
 std::vector<ShareDest> share_destinations(const Store& s);
 std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::Context<Shell>& cx);
+// The dialog's close button, Cancel and Escape: the pending share is dropped (its
+// picture file deleted) inside a Core update.
+void dismiss_code_share(Shell& sh, gui::App& app);
 
 }  // namespace zuna::chat
