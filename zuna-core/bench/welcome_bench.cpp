@@ -67,11 +67,22 @@ std::string welcome_text() {
   json::object messages;
   for (int i = 0; i < kMessages; ++i) {
     const std::string channel = "c" + std::to_string(i % kCommunities) + "/ch" + std::to_string(1 + i % (kChannels - 1));
+    const int author = i % kMembers;
+    // Each message carries its author's display data, as the gateway sends it. One in seven
+    // mentions me with the id list, a few more by name only (older clients); some answer an
+    // earlier message, some carry reactions.
     json::object m{{"id", "m" + std::to_string(i)},
-                   {"author", "u" + std::to_string(i % kMembers)},
-                   {"text", "mensagem de teste número " + std::to_string(i) + " com um pouco de texto @Ana"},
+                   {"author", "u" + std::to_string(author)},
+                   {"name", "Pessoa " + std::to_string(author)},
+                   {"photo", "/uploads/avatars/u" + std::to_string(author) + "-3f9a2c.jpg"},
+                   {"text", "mensagem de teste número " + std::to_string(i) + " com um pouco de texto" +
+                                (i % 7 == 0 || i % 11 == 0 ? " @Ana" : "")},
                    {"at", 1'700'000'000'000 + i * 1000}};
     if (i % 7 == 0) m["mentions"] = json::array{"u-me"};
+    if (i % 10 == 3 && i >= kCommunities * (kChannels - 1))
+      m["replyTo"] = "m" + std::to_string(i - kCommunities * (kChannels - 1));
+    if (i % 5 == 1)
+      m["reactions"] = json::object{{"👍", json::array{"u1", "u2", "u3"}}, {"🎉", json::array{"u4"}}};
     auto& list = messages[channel];
     if (!list.is_array()) list = json::array();
     list.as_array().emplace_back(std::move(m));

@@ -107,7 +107,12 @@ inline std::string struct_name(std::string_view name) { return fmt::format("stru
 template <typename T>
 int field_index(const Spec<T>& s, std::string_view key) {
   for (size_t i = 0; i < s.fields.size(); ++i)
-    if (s.fields[i].key.size() == key.size() && s.fields[i].key == key) return static_cast<int>(i);
+    if (s.fields[i].key.size() == key.size() && !key.empty() && s.fields[i].key[0] == key[0] &&
+        s.fields[i].key == key)
+      return static_cast<int>(i);
+  if (key.empty())
+    for (size_t i = 0; i < s.fields.size(); ++i)
+      if (s.fields[i].key.empty()) return static_cast<int>(i);
   return -1;
 }
 
@@ -130,11 +135,19 @@ std::expected<void, Failure> read_field(T& out, const Field<T>& f, const Value& 
 }
 
 // `entries` yields (key, value) pairs through `key_of` / `value_of`.
+// Fills `out`, a default-constructed record, in place: a record read by the thousand is not
+// moved from one wrapper to the next.
 template <typename T, typename Range, typename KeyOf, typename ValueOf>
-std::expected<T, Failure> read_object(const Spec<T>& s, const Range& entries, KeyOf key_of,
-                                      ValueOf value_of, bool reject_repeats) {
-  T out{};
-  std::vector<bool> seen(s.fields.size(), false);
+std::expected<void, Failure> read_object(T& out, const Spec<T>& s, const Range& entries, KeyOf key_of,
+                                         ValueOf value_of, bool reject_repeats) {
+  // Records have few fields: the seen marks live on the stack unless a table is unusually long.
+  uint64_t seen_bits = 0;
+  std::vector<bool> seen_long(s.fields.size() > 64 ? s.fields.size() : 0, false);
+  auto seen = [&](size_t f) -> bool { return f < 64 ? (seen_bits >> f) & 1 : seen_long[f]; };
+  auto mark = [&](size_t f) {
+    if (f < 64) seen_bits |= uint64_t{1} << f;
+    else seen_long[f] = true;
+  };
   struct Aside {
     size_t index;
     std::string_view key;
@@ -150,20 +163,20 @@ std::expected<T, Failure> read_object(const Spec<T>& s, const Range& entries, Ke
       ++i;
       continue;
     }
-    if (seen[static_cast<size_t>(fi)] && reject_repeats)
+    if (seen(static_cast<size_t>(fi)) && reject_repeats)
       return std::unexpected(Failure{duplicate_field(k), i, true});
-    seen[static_cast<size_t>(fi)] = true;
+    mark(static_cast<size_t>(fi));
     if (auto r = read_field(out, s.fields[static_cast<size_t>(fi)], value_of(e), i); !r)
       return std::unexpected(std::move(r.error()));
     ++i;
   }
   for (size_t f = 0; f < s.fields.size(); ++f)
-    if (!seen[f] && s.fields[f].kind == Key::required)
+    if (!seen(f) && s.fields[f].kind == Key::required)
       return std::unexpected(Failure{missing_field(s.fields[f].key), kAfterWalk});
   for (const Aside& a : rest)
     if (auto r = s.rest(out, a.key, *a.value); !r)
       return std::unexpected(Failure{std::move(r.error()), a.index});
-  return out;
+  return {};
 }
 
 template <typename T, typename ElemAt>
@@ -194,13 +207,17 @@ std::expected<T, Failure> read_array(const Spec<T>& s, size_t len, ElemAt elem_a
 // Value reader with an explicit table.
 template <typename T>
 Result<T> read_record_with(const Value& v, const Spec<T>& s) {
-  std::expected<T, detail::Failure> r;
   if (v.is_object()) {
+    Result<T> out{std::in_place};
     const auto& o = v.get_object();
-    r = detail::read_object(
-        s, o, [](const auto& kv) { return std::string_view(kv.key()); },
+    auto r = detail::read_object(
+        *out, s, o, [](const auto& kv) { return std::string_view(kv.key()); },
         [](const auto& kv) -> const Value& { return kv.value(); }, false);
-  } else if (v.is_array() && s.array_form) {
+    if (!r) return std::unexpected(std::move(r.error().error));
+    return out;
+  }
+  std::expected<T, detail::Failure> r;
+  if (v.is_array() && s.array_form) {
     const auto& a = v.get_array();
     r = detail::read_array(s, a.size(), [&](size_t i) -> const Value& { return a[i]; });
   } else {
@@ -223,9 +240,12 @@ Result<T> read_record_text_with(std::string_view text, const Spec<T>& s) {
   if (!top) return std::unexpected(std::move(top.error()));
   std::expected<T, detail::Failure> r;
   if (top->kind == TopLevel::Kind::object) {
-    r = detail::read_object(
-        s, top->entries, [](const TopEntry& e) { return std::string_view(e.key); },
+    T out{};
+    auto filled = detail::read_object(
+        out, s, top->entries, [](const TopEntry& e) { return std::string_view(e.key); },
         [](const TopEntry& e) -> const Value& { return e.value; }, true);
+    if (filled) r = std::move(out);
+    else r = std::unexpected(std::move(filled.error()));
   } else if (top->kind == TopLevel::Kind::array && s.array_form) {
     r = detail::read_array(s, top->entries.size(),
                            [&](size_t i) -> const Value& { return top->entries[i].value; });

@@ -342,7 +342,8 @@ void Store::set_window_focus(bool focused) {
 }
 
 bool Store::mentions_me(std::string_view text) const {
-  if (!me) return false;
+  // Every form below needs an "@".
+  if (!me || text.find('@') == std::string_view::npos) return false;
   const std::string t = texts::to_lower(text);
   const std::string name = texts::to_lower(me->name);
   const std::string_view trimmed = texts::trim_white_space(name);

@@ -234,7 +234,10 @@ void invite_pending(Store& s, const value& frame) {
 void Store::remember_authors(const std::vector<records::Msg>& list) {
   for (const auto& m : list) {
     if (!m.name || m.name->empty()) continue;
-    frames.authors[m.author] = store::AuthorCard{*m.name, m.photo};
+    // A snapshot repeats the same few authors thousands of times: copy only what changed.
+    auto& card = frames.authors[m.author];
+    if (card.name != *m.name) card.name = *m.name;
+    if (card.photo != m.photo) card.photo = m.photo;
   }
 }
 

@@ -173,10 +173,13 @@ void Store::apply_snapshot(const value& frame) {
     for (const auto& kv : *msgs) {
       const std::string channel(kv.key());
       auto [fresh, old] = take_channel_page(*this, channel, kv.value());
-      std::unordered_set<std::string> ids;
-      for (const auto& m : fresh) ids.insert(m.id);
-      for (auto& m : old)
-        if (m.pending && !ids.contains(m.id)) fresh.push_back(std::move(m));
+      // Unconfirmed sends of mine that the server has not echoed stay at the end.
+      if (std::any_of(old.begin(), old.end(), [](const records::Msg& m) { return m.pending; })) {
+        std::unordered_set<std::string> ids;
+        for (const auto& m : fresh) ids.insert(m.id);
+        for (auto& m : old)
+          if (m.pending && !ids.contains(m.id)) fresh.push_back(std::move(m));
+      }
       messages[channel] = std::move(fresh);
       f.history_loaded.insert(channel);
       bump_rev(channel);

@@ -1,5 +1,7 @@
 #include "zuna-core/src/texts/unicode.hpp"
 
+#include <algorithm>
+
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
@@ -83,6 +85,13 @@ void append_upper_alone(std::string& out, char32_t c) { append_mapped<true>(out,
 }  // namespace detail
 
 std::string to_lower(std::string_view utf8) {
+  // Most texts are plain ASCII, whose lower case is A-Z alone; ICU only for the rest.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string ascii(utf8);
+    for (char& c : ascii)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ascii;
+  }
   std::string out;
   out.reserve(utf8.size());
   icu::StringByteSink<std::string> sink(&out);
