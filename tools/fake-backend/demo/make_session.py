@@ -201,6 +201,18 @@ def live_and_wall_demo(session, communities, welcome):
         "list": [dict(author(k + 2, NOW - (3 - k) * 1_800_000), id=f"cm-{k}", text=a) for k, a in enumerate(answers)]}})
 
 
+def account_pages_demo(session):
+    """The settings Account page's details and the profile-settings and device sign-out answers."""
+    session["http"] += [
+        {"method": "GET", "path": "/api/zuna/conta", "status": 200,
+         "body": {"nome": "Luana", "email_mascarado": "l***a@exemplo.com",
+                  "aparelhos": [{"id": "dev-1", "nome": "Notebook da Luana", "atual": True},
+                                {"id": "dev-2", "nome": "Celular", "visto_em": "2025-12-10"}]}},
+        {"method": "PUT", "path": "/api/zuna/perfil/ajustes", "status": 200, "body": {"ok": True}},
+        {"method": "POST", "path": "/api/zuna/sair", "status": 200, "body": {"ok": True}},
+    ]
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     messages = {}
@@ -365,6 +377,7 @@ def main():
     }
     overlay_demo(session, communities)
     live_and_wall_demo(session, communities, welcome)
+    account_pages_demo(session)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -113,7 +113,7 @@ gui::AnyElement AvatarPicker(const Store& store, gui::WeakEntity<Shell> owner, s
         .on_click([owner, upload](const gui::ClickEvent&, gui::Window&, gui::App& app) {
           if (!upload) return;
           owner.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
-            upload(s, app);
+            upload(s, cx);
             cx.notify();
           });
         });

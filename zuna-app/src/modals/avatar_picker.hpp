@@ -24,7 +24,7 @@ class Store;
 namespace zuna::modals {
 
 // Starts the owner's avatar upload (pick, prepare, hand to the store).
-using AvatarUpload = std::function<void(Shell&, gui::App&)>;
+using AvatarUpload = std::function<void(Shell&, gui::Context<Shell>&)>;
 
 // The upload the profile view's picker runs; the settings account page's task fills it.
 AvatarUpload& avatar_upload_action();

@@ -8,10 +8,27 @@
 
 namespace zuna::perfil {
 
+std::optional<Instant>& own_card_asked_at() {
+  thread_local std::optional<Instant> at;
+  return at;
+}
+
 gui::AnyElement showcase_card(Shell& shell, gui::Window&, gui::Context<Shell>& cx) {
   gui::App& app = cx.app();
   const Store& st = *shell.core().read(app).store;
   const std::string me = st.me ? st.me->id : std::string();
+  // The card edits the own profile card: without it, ask after this frame, at most once a
+  // second (a request from inside the render would go out on every frame).
+  if (!me.empty() && !st.profile_of_cached(me)) {
+    const Instant now = app.now();
+    auto& asked = own_card_asked_at();
+    if (!asked || now < *asked || now - *asked >= kOwnCardAskGap) {
+      asked = now;
+      app.defer([core = shell.core().downgrade(), me](gui::App& a) {
+        core.update(a, [&](Core& c, gui::Context<Core>&) { c.store->get_profile(me); });
+      });
+    }
+  }
   std::optional<records::Github> github;
   if (auto sum = modals::profile_summary(st, me)) github = sum->first.github;
   auto weak = cx.weak_entity();

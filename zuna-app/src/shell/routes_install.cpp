@@ -2,10 +2,14 @@
 #include "zuna-app/src/shell/routes.hpp"
 
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/entry.hpp"
+#include "zuna-app/src/conta/notice_dialog.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/comunidade/view.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/modals/app_page.hpp"
+#include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/trilho_voice_tip.hpp"
 #include "zuna-app/src/explorar/explore.hpp"
@@ -33,6 +37,10 @@ void install_routes(Routes& r) {
   r.ranking = pages::RankingsPage;
   r.community = comunidade::CommunityView;
   comunidade::install_settings();
+  modals::install_profile_page();
+  modals::install_app_page();
+  conta::install_account_page();
+  conta::install_notice_dialog();
   install_chat_routes(r);
   // The pages draw the shell's one chat view and the voice room page in their slots.
   comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,

@@ -26,6 +26,7 @@
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/comunidade/ui_state.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/modals/profile_page_state.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/shell/forms.hpp"
@@ -187,6 +188,7 @@ class Shell {
   bool media_watch = false;
   std::optional<Instant> saved_flash_at;
   ProfileViewState profile_view_state;
+  modals::ProfilePageState profile_page;  // the settings Profile and Account pages (modals/)
 
   EventForm event_form;
   ProjectForm project_form;

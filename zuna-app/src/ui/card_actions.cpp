@@ -20,6 +20,9 @@ namespace perfil {
 
 void apply_avatar_choice(Shell& shell, gui::App& app, const std::string& ref) {
   shell.avatar_choice = ref;
+  // The settings Profile page edits its own copy: keep it in step, so its next save does not
+  // send the photo this choice replaced.
+  if (shell.modal && shell.modal->kind() == ModalKind::settings) shell.picked_picture = ref;
   shell.core().update(app, [&](Core& c, gui::Context<Core>& cx) {
     Store& s = *c.store;
     if (!s.me || s.me->photo == ref) return;

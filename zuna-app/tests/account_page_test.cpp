@@ -1,0 +1,213 @@
+// The settings Account page over the demo store: the username status table, the details asked
+// for once per opening, devices, the change button and the sign-out question.
+#include <gtest/gtest.h>
+
+#include <boost/json/parse.hpp>
+
+#include "zuna-app/src/conta/account_page.hpp"
+#include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+using conta::UsernameStatus;
+
+TEST(AccountPageRules, StatusLineTable) {
+  using O = std::optional<std::string>;
+  struct Case {
+    O change, check;
+    bool differs;
+    std::optional<UsernameStatus> out;
+  };
+  const UsernameStatus checking{"Checking", false}, available{"Available", false};
+  const UsernameStatus taken{"Someone already has that name.", true};
+  const Case cases[] = {
+      {"waiting", "available", true, checking},
+      {"waiting", "available", false, std::nullopt},
+      {"available", std::nullopt, false, available},  // stays after the username became the text
+      {"taken", std::nullopt, false, taken},          // a refusal shows even when equal
+      {std::nullopt, std::nullopt, true, std::nullopt},
+      {std::nullopt, "checking", true, checking},
+      {std::nullopt, "checking", false, std::nullopt},
+      {std::nullopt, "available", true, available},
+      {std::nullopt, "available", false, std::nullopt},
+      {std::nullopt, "reserved", true, UsernameStatus{"That name is reserved.", true}},
+      {std::nullopt, "reserved", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(conta::username_status(c.change, c.check, c.differs, true), c.out)
+        << c.change.value_or("-") << " " << c.check.value_or("-") << " " << c.differs;
+  }
+  struct Code {
+    const char *code, *pt, *en;
+  };
+  for (const Code& c : {Code{"short", "Use pelo menos 3 caracteres.", "Use at least 3 characters."},
+                        Code{"too_soon", "Dá para trocar o nome de usuário uma vez a cada 30 dias.",
+                             "You can change your username once every 30 days."},
+                        Code{"timeout", "Não deu para conferir agora. Tente de novo.", "Couldn't check right now. Try again."},
+                        Code{"whatever", "Alguém já usa esse nome.", "Someone already has that name."}}) {
+    EXPECT_EQ(conta::claim_error_text(c.code, false), c.pt);
+    EXPECT_EQ(conta::claim_error_text(c.code, true), c.en);
+  }
+}
+
+struct AccountPage : ::testing::Test {
+  std::unique_ptr<demo::Demo> d;
+  int requests = 0;
+  void SetUp() override {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    modals::developer_switch_override() = false;
+    conta::details_request() = [this](Store&) { ++requests; };
+  }
+  void TearDown() override {
+    modals::developer_switch_override().reset();
+    conta::details_request() = {};
+    d.reset();
+  }
+  demo::Demo& make(bool english = false) {
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english});
+    return *d;
+  }
+  Shell& sh() { return d->shell_state(); }
+  Store& st() { return d->store(); }
+  gui::TestWindow& w() { return *d->window; }
+  bool shows(const std::string& id) {
+    w().draw();
+    return w().bounds(id).has_value();
+  }
+  // Scrolls the settings body until `id` lies inside it (elements beside the body are left).
+  void reveal(const std::string& id) {
+    for (int i = 0; i < 20; ++i) {
+      w().draw();
+      const auto body = w().bounds("st-body");
+      const auto el = w().bounds(id);
+      if (!body || !el) return;
+      if (el->origin.x < body->origin.x || el->origin.x >= body->origin.x + body->size.width) return;
+      if (el->origin.y >= body->origin.y && el->origin.y + el->size.height <= body->origin.y + body->size.height) return;
+      const float dy = el->origin.y < body->origin.y ? -120.f : 120.f;
+      w().move_to(body->center());
+      w().scroll("st-body", {0, dy});
+      d->pump();
+    }
+  }
+  void click(const std::string& id) {
+    reveal(id);
+    w().draw();
+    w().click(id);
+    d->pump();
+    w().draw();
+  }
+  void open() {
+    d->update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{4}, w().window(), cx); });
+    d->advance(400ms);
+    w().draw();
+  }
+  void close() {
+    d->update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+    d->advance(400ms);
+  }
+  void sign_in() {
+    d->update([&](Store& s) {
+      s.account.session_state = account::SessionState::signed_in;
+      s.account.account_value = boost::json::parse(
+          R"({"id":"u-demo","username":"luana","state":"ok","mode":"protegido","minor":false,"age":"adult",
+              "verify":{"state":"none"},"settings":{},"locked":[]})");
+      s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
+    });
+  }
+  std::string field() { return sh().account_forms.account_username_input.read(d->app).text(); }
+};
+
+TEST_F(AccountPage, DetailsOncePerOpeningDevicesAndTheFilledField) {
+  make();
+  open();
+  // Without an account: the title only, and nothing asked.
+  EXPECT_TRUE(d->shows_text("Conta"));
+  EXPECT_FALSE(shows("acc-info"));
+  EXPECT_EQ(requests, 0);
+
+  sign_in();
+  w().draw();
+  d->pump();
+  ASSERT_TRUE(shows("acc-info"));
+  EXPECT_EQ(requests, 1);
+  EXPECT_EQ(field(), "luana");
+  EXPECT_FALSE(shows("acc-email"));
+  EXPECT_FALSE(shows("acc-devices"));
+  EXPECT_TRUE(d->shows_text("Sair da conta"));
+  for (int i = 0; i < 5; ++i) d->advance(100ms);
+  EXPECT_EQ(requests, 1);
+
+  d->update([](Store& s) {
+    account::ContaInfo info;
+    info.email_mascarado = "l***@exemplo.com";
+    info.aparelhos = {{"d1", "Notebook", std::nullopt, std::nullopt, true},
+                      {"d2", "Celular", std::string("2025-12-01T10:00:00Z"), std::nullopt, false},
+                      {"d3", "Tablet", std::nullopt, std::nullopt, false}};
+    s.account.account_info = info;
+  });
+  EXPECT_TRUE(shows("acc-email"));
+  EXPECT_TRUE(d->shows_text("l***@exemplo.com"));
+  EXPECT_TRUE(d->shows_text("Este computador"));
+  EXPECT_FALSE(shows("dev-d1"));
+  EXPECT_TRUE(shows("dev-d2"));
+  EXPECT_TRUE(shows("dev-d3"));
+
+  // Another page and back: a new opening asks again and fills the field again.
+  d->update_shell([](Shell& s, gui::Context<Shell>& cx) {
+    s.account_forms.account_username_input.update(cx.app(), [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+      t.set_text("outra", tc);
+    });
+  });
+  click("st-volume-2");
+  click("st-key-round");
+  d->pump();
+  EXPECT_EQ(requests, 2);
+  EXPECT_EQ(field(), "luana");
+}
+
+TEST_F(AccountPage, ChangeButtonFollowsTheCheckAndSignOutAsksFirst) {
+  make(true);
+  sign_in();
+  open();
+  ASSERT_TRUE(shows("acc-uname"));
+  // Equal to the username: inert and no status.
+  size_t sent = d->sent_of("account.username.change");
+  click("acc-uname");
+  EXPECT_EQ(d->sent_of("account.username.change"), sent);
+  EXPECT_FALSE(shows("acc-uname-status"));
+
+  d->update_shell([](Shell& s, gui::Context<Shell>& cx) {
+    s.account_forms.account_username_input.update(cx.app(), [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+      t.set_text("luana.nova", tc);
+    });
+  });
+  d->update([](Store& s) { s.account.username_check = "checking"; });
+  EXPECT_TRUE(d->shows_text("Checking"));
+  d->update([](Store& s) { s.account.username_check = "available"; });
+  EXPECT_TRUE(d->shows_text("Available"));
+  click("acc-uname");
+  EXPECT_EQ(d->sent_of("account.username.change"), sent + 1);
+  d->update([](Store& s) { s.account.username_change->status = "taken"; });
+  EXPECT_TRUE(d->shows_text("Someone already has that name."));
+
+  // The question survives a close and reopen; Yes closes the modal, then signs out.
+  click("so-ask");
+  EXPECT_TRUE(d->shows_text("Sign out on this computer?"));
+  close();
+  open();
+  ASSERT_TRUE(shows("so-yes"));
+  click("so-cancel");
+  EXPECT_FALSE(shows("so-yes"));
+  click("so-ask");
+  click("so-yes");
+  EXPECT_FALSE(sh().modal);
+  EXPECT_NE(st().account.session_state, account::SessionState::signed_in);
+}
+
+}  // namespace
+}  // namespace zuna

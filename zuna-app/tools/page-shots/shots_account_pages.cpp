@@ -1,0 +1,82 @@
+// The settings Profile, Account and App pages, the ranking visibility block and the moderation
+// notice dialog.
+#include <boost/json/parse.hpp>
+
+#include "zuna-core/src/account/state.hpp"
+#include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shots {
+
+namespace {
+
+void open(demo::Demo& d, uint8_t page) {
+  d.update_shell(
+      [&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{page}, d.window->window(), cx); });
+}
+
+void sign_in(demo::Demo& d) {
+  d.update([](Store& s) {
+    s.account.session_state = account::SessionState::signed_in;
+    s.account.account_value = boost::json::parse(R"({"id":"u-demo","username":"luana","state":"ok","mode":"protegido",
+      "minor":false,"age":"adult","verify":{"state":"none"},"settings":{},"locked":[],
+      "profile":{"bio":"Faço podcasts com os amigos","banner":"orbit"}})");
+    s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
+  });
+}
+
+}  // namespace
+
+void add_account_pages_shots(ShotList& list) {
+  list.push_back({"settings-profile", [](demo::Demo& d) {
+                    sign_in(d);
+                    d.update([](Store& s) {
+                      s.account_io.market.on = true;
+                      s.account_io.market.creator.on = true;
+                      s.account_io.market.entitlements = {{"community_sub", "c-0000000001", 0}, {"event_ticket", "ev-x", 0}};
+                    });
+                    open(d, 0);
+                  }});
+  list.push_back({"settings-profile-picker", [](demo::Demo& d) {
+                    sign_in(d);
+                    open(d, 0);
+                    d.advance(std::chrono::milliseconds(400));
+                    d.window->draw();
+                    d.window->click("av-change");
+                    d.pump();
+                  }});
+  list.push_back({"settings-account", [](demo::Demo& d) {
+                    sign_in(d);
+                    d.update([](Store& s) {
+                      account::ContaInfo info;
+                      info.email_mascarado = "l***a@exemplo.com";
+                      info.aparelhos = {{"d1", "Notebook da Luana", std::nullopt, std::nullopt, true},
+                                        {"d2", "Celular", std::string("2025-12-10"), std::nullopt, false}};
+                      s.account.account_info = info;
+                      s.account.username_check = "available";
+                    });
+                    open(d, 4);
+                  }});
+  list.push_back({"settings-app", [](demo::Demo& d) {
+                    d.update([](Store& s) { s.version_notice = VersionNotice{"0.4.0", "https://example.com/fanu"}; });
+                    open(d, 6);
+                  }});
+  list.push_back({"settings-privacy-ranking", [](demo::Demo& d) {
+                    sign_in(d);
+                    open(d, 5);
+                    d.advance(std::chrono::milliseconds(400));
+                    d.window->draw();
+                    d.window->scroll("st-body", {0, 600});
+                    d.pump();
+                  }});
+  list.push_back({"notice-dialog", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      const int64_t until = s.clock().wall_ms() + 3 * 86'400'000;
+                      s.frames.mod_notices.push_back(boost::json::parse(
+                          R"({"id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},"created_at":0,"appeal_until":)" +
+                          std::to_string(until) + "}"));
+                    });
+                  }});
+}
+
+}  // namespace zuna::shots
