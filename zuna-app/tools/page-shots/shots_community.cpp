@@ -26,8 +26,8 @@ void settings_tab(demo::Demo& d, const std::string& community, uint8_t tab) {
   });
 }
 
-// Scrolls the settings body until `id` is in view, then clicks it.
-void reveal_and_click(demo::Demo& d, const std::string& id) {
+// Scrolls the settings body until `id` is in view.
+void reveal(demo::Demo& d, const std::string& id) {
   for (int i = 0; i < 40; ++i) {
     d.window->draw_if_needed();
     const auto b = d.window->bounds(id);
@@ -38,6 +38,10 @@ void reveal_and_click(demo::Demo& d, const std::string& id) {
     d.window->scroll("cs-body", {0, y < body->top() ? -120.f : 120.f});
     d.advance(20ms);
   }
+}
+
+void reveal_and_click(demo::Demo& d, const std::string& id) {
+  reveal(d, id);
   d.window->click(id);
   d.advance(100ms);
 }
@@ -121,6 +125,7 @@ void add_community_shots(ShotList& list) {
                     settings_tab(d, "c-0000000001", comunidade::kMembers);
                     d.advance(600ms);
                     reveal_and_click(d, "mm-u-010");
+                    reveal(d, "cs-kick");
                   }, 1200ms});
   list.push_back({"community-member-ban", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kMembers);
