@@ -159,7 +159,7 @@ TEST(CommunitySettingsChannels, DragOntoARowOfAnotherCategorySendsOneLayout) {
   Demo d;
   d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.controls.settings_tab = cs::kChannels; });
   open(d, kOwned);
-  const std::string a = "cs-ch-c-0000000001/vagas", b = "cs-ch-c-0000000001/sala-de-estar";
+  const std::string a = "cs-row-c-0000000001/vagas", b = "cs-row-c-0000000001/sala-de-estar";
   ASSERT_TRUE(has(d, a));
   ASSERT_TRUE(has(d, b));
   const size_t before = d.sent_of("channel:layout");

@@ -213,6 +213,23 @@ def account_pages_demo(session):
     ]
 
 
+def community_settings_demo(session):
+    """The owned community's settings lists: bans (one without a date) and twelve requests to
+    join (one without a username or a time)."""
+    bans = [{"id": PEOPLE[44]["id"], "name": PEOPLE[44]["name"], "photo": PEOPLE[44]["photo"], "byName": "Luana Pereira",
+             "at": NOW - 3 * 86_400_000, "reason": "spam"},
+            {"id": PEOPLE[45]["id"], "name": PEOPLE[45]["name"], "photo": PEOPLE[45]["photo"], "byName": ""}]
+    requests = []
+    for i, p in enumerate(PEOPLE[46:58]):
+        r = {"id": p["id"], "name": p["name"], "photo": p["photo"]}
+        if i != 11:
+            r.update({"username": p["username"], "at": NOW - (i + 1) * 2_700_000})
+        requests.append(r)
+    session["on"].append({"on": "bans:list", "send": {"t": "community:bans", "id": "{{id}}", "list": bans}})
+    session["on"].append({"on": "community:requests",
+                          "send": {"t": "community:requests", "id": "{{id}}", "total": 12, "list": requests}})
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     messages = {}
@@ -378,6 +395,7 @@ def main():
     overlay_demo(session, communities)
     live_and_wall_demo(session, communities, welcome)
     account_pages_demo(session)
+    community_settings_demo(session)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

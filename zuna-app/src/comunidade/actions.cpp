@@ -54,10 +54,6 @@ bool apply_settings_change(Shell& shell, gui::Context<Shell>& cx, std::string_vi
   });
 }
 
-void apply_channel_edit(Shell&, gui::Context<Shell>&) {
-  // Slot: the community settings work applies the channel or category rename typed here.
-}
-
 void select_settings_tab(Shell& shell, gui::Context<Shell>& cx, uint8_t tab) {
   apply_channel_edit(shell, cx);
   shell.controls.settings_tab = tab;

@@ -6,6 +6,11 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/comunidade/drag_chip.hpp"
+#include "zuna-app/src/comunidade/channels_tab.hpp"
+#include "zuna-app/src/comunidade/editors.hpp"
+#include "zuna-app/src/comunidade/emojis_tab.hpp"
+#include "zuna-app/src/comunidade/invites_tab.hpp"
+#include "zuna-app/src/comunidade/members_tab.hpp"
 #include "zuna-app/src/comunidade/settings_change.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -190,6 +195,8 @@ void prepare_community_settings(Shell& shell, std::string_view community, gui::A
     tab = kMembers;
   }
   shell.community_ui.settings_for = std::string(community);
+  reset_editors(shell);
+  shell.community_ui.members_view = 0;
   f.tab_values = {};
   f.flags = {0, 0, 0, 0, 1, 0, 0, 0};
   set_input(f.new_role_input, app, "", en ? "Role name" : "Nome do cargo");
@@ -202,6 +209,8 @@ void prepare_community_settings(Shell& shell, std::string_view community, gui::A
   set_input(f.welcome_text_inputs[1], app, c ? c->rules : "",
             en ? "One rule per line. E.g. Be respectful. No spam." : "Uma regra por linha. Ex.: Respeito sempre. Nada de spam.");
   set_input(f.members_filter_input, app, "", en ? "Search by name" : "Buscar pelo nome");
+  set_input(f.channel_edit_inputs[0], app, "", en ? "What this channel is about" : "Do que se fala aqui");
+  set_input(f.new_category_input, app, "", en ? "Category name" : "Nome da categoria");
   set_input(f.invites_input, app, c ? c->vanity : "", en ? "YOURNAME" : "SEUNOME");
   if (!shell.controls.delete_confirmation) shell.controls.delete_confirmation = f.settings_frame_input;
   set_input(*shell.controls.delete_confirmation, app, "");
@@ -226,6 +235,11 @@ void flush_pending_saves(Shell& shell, gui::App& app) {
   if (shell.community_settings.welcome_text_edits != shell.community_ui.welcome_saved_edits) {
     ++shell.community_settings.welcome_text_edits;  // the timer still waiting is now moot
     save_welcome_texts(shell, app);
+  }
+  // The join message: sent when it differs from the stored one (its timer is then moot).
+  if (shell.join_text_input) {
+    ++shell.join_text_edits;
+    save_join_text_now(shell, app);
   }
 }
 
@@ -266,28 +280,7 @@ void delete_community_click(Shell& shell, Cx& cx, const std::string& community) 
 bool save_channel_layout(Shell& shell, Cx& cx, const std::string& community, const LayoutMove& move) {
   const store::Community* c = shell.core().read(cx.app()).store->community(community);
   if (!c || move.before == move.dragged) return false;
-  std::vector<store::LayoutEntry> layout;
-  std::optional<std::string> landing = move.category;
-  for (const auto& cat : c->categories)
-    for (const auto& ch : cat.channels)
-      if (move.before && ch.id == *move.before) landing = cat.id.empty() ? std::nullopt : std::optional(cat.id);
-  bool placed = false;
-  for (const auto& cat : c->categories) {
-    const std::optional<std::string> cat_id = cat.id.empty() ? std::nullopt : std::optional(cat.id);
-    for (const auto& ch : cat.channels) {
-      if (ch.id == move.dragged) continue;
-      if (move.before && ch.id == *move.before) {
-        layout.push_back({move.dragged, landing});
-        placed = true;
-      }
-      layout.push_back({ch.id, cat_id});
-    }
-    if (!move.before && !placed && cat_id == landing) {
-      layout.push_back({move.dragged, landing});
-      placed = true;
-    }
-  }
-  if (!placed) layout.push_back({move.dragged, landing});
+  const std::vector<store::LayoutEntry> layout = layout_after_drop(*c, move.dragged, move.before, move.category);
   return mark_saved(shell, cx, [&](Store& s) { s.save_channel_layout(community, layout); });
 }
 
@@ -453,68 +446,6 @@ gui::Div delete_page(Body& b) {
       .child(gui::div().flex_row().child(ui::disabled_if(std::move(go), !matches)));
 }
 
-gui::Div members_tab(Body& b) {
-  const bool en = b.en;
-  auto col = gui::div().flex_col().gap(gui::px(6)).w_full();
-  col.child(field_box(input_view(b.shell.community_settings.members_filter_input), "cs-mem-search"));
-  auto it = b.s.community_members.find(b.c.id);
-  if (it == b.s.community_members.end() || it->second.empty()) {
-    return std::move(col).child(ui::hint_text(en ? "Loading members" : "Carregando membros"));
-  }
-  for (const auto& m : it->second) {
-    store::UserCard u = b.s.user(m.id);
-    const std::string name = !m.name.empty() ? m.name : u.name;
-    ui::AvatarSpec spec{.reference = m.photo.value_or(u.photo.value_or(ui::fallback_char(m.id))), .size = 32};
-    auto row = gui::div().id("cs-mem-" + m.id).w_full().h(gui::px(48)).px(gui::px(10)).gap(gui::px(10)).flex_row().items_center()
-                   .rounded(12).hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.04f)); })
-                   .child(ui::avatar(std::move(spec)))
-                   .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(14).text_color(ui::text_primary).child(name));
-    if (auto chip = community::member_role_chip(b.s, b.c.id, m.id, m.role)) row.child(community::role_chip(chip->label, chip->rgb));
-    col.child(std::move(row));
-  }
-  if (b.s.members_next.contains(b.c.id)) {
-    col.child(ui::button("cs-mem-more", ui::ButtonKind::Outline, en ? "Load more" : "Carregar mais").h(gui::px(34))
-                  .on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) {
-                    const std::string q = s.community_settings.members_filter_input.read(cx.app()).text();
-                    shell::with_store(cx.app(), s.core(), [&](Store& st) { st.list_members_page(id, q); });
-                  })));
-  }
-  return col;
-}
-
-gui::Div invites_tab(Body& b) {
-  const bool en = b.en;
-  auto col = gui::div().flex_col().gap(gui::px(12)).w_full();
-  col.child(ui::field_label(en ? "Custom link" : "Link personalizado"))
-      .child(gui::div().flex_row().gap(gui::px(8)).w_full()
-                 .child(field_box(input_view(b.shell.community_settings.invites_input), "cs-vanity").flex_1())
-                 .child(ui::button("cs-vanity-save", ui::ButtonKind::Light, en ? "Save link" : "Salvar link")
-                            .on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) { save_custom_link(s, cx, id); }))));
-  const std::string typed = custom_link_text(text_of(b.shell.community_settings.invites_input, b.cx.app()));
-  if (!typed.empty()) col.child(ui::hint_text(store::invite_link(typed)).id("cs-vanity-preview"));
-  col.child(gui::div().mt(gui::px(8)).child(ui::button("cs-inv-new", ui::ButtonKind::Primary, en ? "Create invite" : "Criar convite")
-                                                .on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) {
-                                                  const auto& f = s.community_settings;
-                                                  const int64_t exp = int64_t(f.new_invite_expiry), uses = int64_t(f.new_invite_uses);
-                                                  mark_saved(s, cx, [&](Store& st) { st.create_invite(id, exp, uses); });
-                                                }))));
-  auto it = b.s.community_invites.find(b.c.id);
-  if (it != b.s.community_invites.end()) {
-    for (const auto& inv : it->second) {
-      col.child(gui::div().id("cs-inv-" + inv.code).w_full().h(gui::px(44)).px(gui::px(12)).gap(gui::px(10)).flex_row()
-                    .items_center().rounded(12).bg(kField)
-                    .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(13.5f).text_color(ui::text_primary)
-                               .child(store::invite_link(inv.code)))
-                    .child(gui::div().text_size(12).text_color(ui::text_muted).child(std::to_string(inv.uses) + (en ? " uses" : " usos")))
-                    .child(ui::icon_button("cs-inv-rm-" + inv.code, "x", ui::text_muted, 14)
-                               .on_click(on_shell(b.weak, [id = b.c.id, code = inv.code](Shell& s, gui::Window&, Cx& cx) {
-                                 mark_saved(s, cx, [&](Store& st) { st.revoke_invite(id, code); });
-                               }))));
-    }
-  }
-  return col;
-}
-
 gui::Div welcome_tab(Body& b) {
   const bool en = b.en;
   auto& f = b.shell.community_settings;
@@ -527,91 +458,6 @@ gui::Div welcome_tab(Body& b) {
       .child(area(f.welcome_text_inputs[0], "cs-welcome"))
       .child(ui::field_label(en ? "Rules" : "Regras"))
       .child(area(f.welcome_text_inputs[1], "cs-rules"));
-}
-
-gui::Div channels_tab(Body& b) {
-  const bool en = b.en;
-  auto col = gui::div().flex_col().gap(gui::px(4)).w_full();
-  col.child(gui::div().flex_row().gap(gui::px(8)).w_full().mb(gui::px(10))
-                .child(field_box(input_view(b.shell.new_channel_name_input), "cs-newch").flex_1())
-                .child(chip("cs-newch-text", en ? "Text" : "Texto", !b.shell.new_channel_voice)
-                           .on_click(on_shell(b.weak, [](Shell& s, gui::Window&, Cx& cx) { pick_new_channel_kind(s, cx, 0); })))
-                .child(chip("cs-newch-voice", en ? "Voice" : "Voz", b.shell.new_channel_voice)
-                           .on_click(on_shell(b.weak, [](Shell& s, gui::Window&, Cx& cx) { pick_new_channel_kind(s, cx, 1); }))));
-  for (const auto& cat : b.c.categories) {
-    const std::optional<std::string> cat_id = cat.id.empty() ? std::nullopt : std::optional(cat.id);
-    const std::string& cat_name = en && !cat.name_en.empty() ? cat.name_en : cat.name_pt;
-    auto group = gui::div().id("cs-cat-" + (cat.id.empty() ? std::string("none") : cat.id)).flex_col().gap(gui::px(2)).w_full()
-                     .rounded(12).p(gui::px(6))
-                     .drag_over<DragCh>([accent = ui::packed_rgb(store::accent_color(b.c.accent))](gui::StyleEdit& e) {
-                       e.bg(accent.alpha(0.08f));
-                     })
-                     .on_drop<DragCh>([weak = b.weak, id = b.c.id, cat_id](const DragCh& d, gui::Window&, gui::App& app) {
-                       weak.update(app, [&](Shell& s, Cx& cx) { save_channel_layout(s, cx, id, {d.id, std::nullopt, cat_id}); });
-                     });
-    group.child(gui::div().h(gui::px(26)).px(gui::px(6)).flex().items_center().text_size(11).font_weight(500)
-                    .letter_spacing(0.16f).text_color(ui::text_muted)
-                    .child(ui::to_upper(cat.id.empty() ? std::string(en ? "No category" : "Sem categoria") : cat_name)));
-    for (const auto& ch : cat.channels) {
-      const std::string name = Store::channel_name(ch, en);
-      auto row = gui::div().id("cs-ch-" + ch.id).relative().w_full().h(gui::px(40)).px(gui::px(10)).gap(gui::px(10)).flex_row()
-                     .items_center().rounded(10).bg(kField).cursor_pointer()
-                     .child(ui::channel_icon(ch.emoji, ch.voice, ui::text_muted, 16))
-                     .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(14).text_color(ui::text_primary).child(name))
-                     .on_drag(DragCh{ch.id, name, ch.voice},
-                              [](const DragCh& d, gui::Window&, gui::App& app) {
-                                return gui::AnyView(app.new_entity<DragCh>(DragCh(d)));
-                              })
-                     .drag_over<DragCh>([](gui::StyleEdit& e) { e.border_t(2).border_color(ui::lime); })
-                     .on_drop<DragCh>([weak = b.weak, id = b.c.id, before = ch.id](const DragCh& d, gui::Window& w, gui::App& app) {
-                       // A drop on a row is the row's alone.
-                       w.stop_propagation();
-                       weak.update(app, [&](Shell& s, Cx& cx) { save_channel_layout(s, cx, id, {d.id, before, std::nullopt}); });
-                     });
-      group.child(std::move(row));
-    }
-    col.child(std::move(group));
-  }
-  return col;
-}
-
-gui::Div roles_tab(Body& b) {
-  const bool en = b.en;
-  auto col = gui::div().flex_col().gap(gui::px(8)).w_full();
-  col.child(gui::div().flex_row().gap(gui::px(8)).w_full()
-                .child(field_box(input_view(b.shell.community_settings.new_role_input), "cs-role-name").flex_1())
-                .child(ui::button("cs-role-add", ui::ButtonKind::Light, en ? "Create" : "Criar")
-                           .on_click(on_shell(b.weak, [id = b.c.id](Shell& s, gui::Window&, Cx& cx) {
-                             const std::string name(texts::trim_white_space(s.community_settings.new_role_input.read(cx.app()).text()));
-                             if (name.empty()) return;
-                             if (mark_saved(s, cx, [&](Store& st) { st.create_role(id, name, "lime"); })) {
-                               set_input(s.community_settings.new_role_input, cx.app(), "");
-                             }
-                           }))));
-  for (const auto& r : b.c.customRoles) {
-    col.child(gui::div().id("role-" + r.id).w_full().h(gui::px(44)).px(gui::px(12)).gap(gui::px(10)).flex_row().items_center()
-                  .rounded(12).bg(kField)
-                  .child(gui::div().size(gui::px(12)).rounded_full().bg(ui::packed_rgb(store::accent_color(r.color))))
-                  .child(gui::div().flex_1().text_size(14).text_color(ui::text_primary).child(r.name))
-                  .child(gui::div().text_size(12).text_color(ui::text_muted)
-                             .child(std::to_string(r.perms.size()) + (en ? " permissions" : " permissões"))));
-  }
-  return col;
-}
-
-gui::Div emojis_tab(Body& b) {
-  const bool en = b.en;
-  auto grid = gui::div().flex_row().flex_wrap().gap(gui::px(10)).w_full();
-  for (const auto& e : b.c.emojis) {
-    grid.child(gui::div().id("emoji-" + e.id).w(gui::px(96)).flex_col().items_center().gap(gui::px(6)).p(gui::px(10))
-                   .rounded(12).bg(kField)
-                   .child(ui::custom_emoji(e.file, 32))
-                   .child(gui::div().text_size(12).text_color(ui::text_muted).truncate().child(":" + e.name + ":")));
-  }
-  return gui::div().flex_col().gap(gui::px(12)).w_full()
-      .child(ui::hint_text(en ? "PNG, GIF or WebP. Names use letters, digits and _."
-                              : "PNG, GIF ou WebP. Nomes com letras, números e _."))
-      .child(std::move(grid));
 }
 
 gui::Div tab_item(Body& b, uint8_t selected, uint8_t tab, bool danger) {
@@ -669,13 +515,13 @@ gui::AnyElement CommunitySettingsModal(Shell& shell, const std::string& id, gui:
   gui::Div body = gui::div();
   switch (tab) {
     case kGeneral: body = general_tab(b); break;
-    case kChannels: body = channels_tab(b); break;
-    case kMembers: body = members_tab(b); break;
-    case kInvites: body = invites_tab(b); break;
+    case kChannels: body = CommunityChannelsTab(shell, c, w, cx); break;
+    case kMembers: body = CommunityMembersTab(shell, c, w, cx); break;
+    case kInvites: body = CommunityInvitesTab(shell, c, cx); break;
     case kPrivacy: body = privacy_tab(b); break;
     case kWelcome: body = welcome_tab(b); break;
-    case kRoles: body = roles_tab(b); break;
-    case kEmojis: body = emojis_tab(b); break;
+    case kRoles: body = RolesEditor(shell, c, w, cx); break;
+    case kEmojis: body = CommunityEmojisTab(shell, c, w, cx); break;
     case kDelete: body = delete_page(b); break;
     default:
       // The wall's settings are the wall view's; its slot until it lands.
@@ -694,6 +540,7 @@ void install_settings() {
   };
   shell_hooks().prepare_community_settings = prepare_community_settings;
   hooks().save_join_text = [](Shell& sh, gui::App& app) { save_join_text_now(sh, app); };
+  install_editors();
 }
 
 }  // namespace zuna::comunidade

@@ -26,6 +26,26 @@ void settings_tab(demo::Demo& d, const std::string& community, uint8_t tab) {
   });
 }
 
+// Scrolls the settings body until `id` is in view.
+void reveal(demo::Demo& d, const std::string& id) {
+  for (int i = 0; i < 40; ++i) {
+    d.window->draw_if_needed();
+    const auto b = d.window->bounds(id);
+    const auto body = d.window->bounds("cs-body");
+    if (!b || !body) break;
+    const float y = b->center().y;
+    if (y >= body->top() + 4 && y < body->bottom() - 4) break;
+    d.window->scroll("cs-body", {0, y < body->top() ? -120.f : 120.f});
+    d.advance(20ms);
+  }
+}
+
+void reveal_and_click(demo::Demo& d, const std::string& id) {
+  reveal(d, id);
+  d.window->click(id);
+  d.advance(100ms);
+}
+
 }  // namespace
 
 void add_community_shots(ShotList& list) {
@@ -84,6 +104,73 @@ void add_community_shots(ShotList& list) {
                     1200ms});
   }
   list.push_back({"community-settings-moderator", [](demo::Demo& d) { settings_tab(d, "c-0000000003", comunidade::kGeneral); },
+                  1200ms});
+  // The Roles tab with a role open, and another role's delete question under a rename.
+  list.push_back({"community-roles-open", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kRoles);
+                    d.advance(600ms);
+                    d.window->click("pr-veterano");
+                  }, 1200ms});
+  list.push_back({"community-roles-delete", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kRoles);
+                    d.advance(600ms);
+                    d.window->click("pr-ren-veterano");
+                    d.advance(100ms);
+                    d.window->click("pr-novato");
+                    d.advance(100ms);
+                    reveal_and_click(d, "pr-del-novato");
+                  }, 1200ms});
+  // The member actions panel and the ban question (below the demo's twelve requests).
+  list.push_back({"community-member-menu", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kMembers);
+                    d.advance(600ms);
+                    reveal_and_click(d, "mm-u-010");
+                    reveal(d, "cs-kick");
+                  }, 1200ms});
+  list.push_back({"community-member-ban", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kMembers);
+                    d.advance(600ms);
+                    reveal_and_click(d, "mm-u-011");
+                    reveal_and_click(d, "cs-ban");
+                  }, 1200ms});
+  // A channel row's menu with its delete question, a channel's topic under edit, a category's
+  // icon picker, and the Invites tab of a community with its own link.
+  list.push_back({"community-channel-menu", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kChannels);
+                    d.advance(600ms);
+                    reveal_and_click(d, "cs-more-c-0000000001/vagas");
+                    reveal_and_click(d, "cs-del-c-0000000001/vagas");
+                  }, 1200ms});
+  list.push_back({"community-channel-topic", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kChannels);
+                    d.advance(600ms);
+                    d.window->click("cs-more-c-0000000001/geral");
+                    d.advance(100ms);
+                    d.window->click("cs-tp-c-0000000001/geral");
+                    d.advance(100ms);
+                    d.window->click("pci-c-0000000001/cat-voz");
+                  }, 1200ms});
+  list.push_back({"community-invites-link", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      store::Invite a;
+                      a.code = "FORRO7";
+                      a.by = "u-demo";
+                      a.byName = "Luana Pereira";
+                      a.maxUses = 10;
+                      a.uses = 2;
+                      a.expiresAt = s.clock().wall_ms() + 5 * 3'600'000;
+                      store::Invite b;
+                      b.code = "AMIGOS";
+                      b.by = "u-002";
+                      b.uses = 1;
+                      s.community_invites["c-000000000d"] = {a, b};
+                    });
+                    settings_tab(d, "c-000000000d", comunidade::kInvites);
+                    d.advance(600ms);
+                    d.window->click("copy-invite");
+                  }, 1000ms});
+  // The demo answers the owner's opening with twelve requests to join.
+  list.push_back({"community-join-requests", [](demo::Demo& d) { settings_tab(d, "c-0000000001", comunidade::kMembers); },
                   1200ms});
 }
 

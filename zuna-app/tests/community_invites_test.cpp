@@ -1,0 +1,177 @@
+// The Invites tab on the demo store: the community link ("Copiado" for 1.6 s), the WhatsApp
+// address, the create card's chips kept across communities, the list's meta line and revoke
+// right, the fresh-invite copy (only the signed-in user's, once) and the custom link states.
+#include <gtest/gtest.h>
+
+#include "gui/src/text_input.hpp"
+#include "gui/src/window.hpp"
+#include "zuna-app/src/comunidade/invites_tab.hpp"
+#include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+using demo::Demo;
+namespace cs = comunidade;
+
+constexpr const char* kOwned = "c-0000000001";
+constexpr const char* kModerated = "c-0000000003";
+constexpr const char* kFresh = "c-000000000d";  // the demo user's new community, invite "OficinaLua"
+
+void open(Demo& d, const std::string& id) {
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+    sh.controls.settings_tab = cs::kInvites;
+    sh.open_modal(Modal::ManageCommunity{id}, d.window->window(), cx);
+  });
+  d.advance(500ms);
+}
+
+bool has(Demo& d, const std::string& id) {
+  d.window->draw_if_needed();
+  return d.window->bounds(id).has_value();
+}
+
+// Scrolls the modal's body until the element's middle lies inside it (the lower rows of a
+// long tab start below the fold).
+void reveal(Demo& d, const std::string& id) {
+  for (int i = 0; i < 40; ++i) {
+    d.window->draw_if_needed();
+    const auto b = d.window->bounds(id);
+    const auto body = d.window->bounds("cs-body");
+    if (!b || !body) return;
+    const float y = b->center().y;
+    if (y >= body->top() + 4 && y < body->bottom() - 4) return;
+    d.window->scroll("cs-body", {0, y < body->top() ? -120.f : 120.f});
+    d.advance(20ms);
+  }
+}
+
+void click(Demo& d, const std::string& id) {
+  ASSERT_TRUE(has(d, id)) << id;
+  reveal(d, id);
+  d.window->click(id);
+  d.advance(50ms);
+}
+
+store::Invite invite(std::string code, std::string by, std::string by_name) {
+  store::Invite i;
+  i.code = std::move(code);
+  i.by = std::move(by);
+  i.byName = std::move(by_name);
+  return i;
+}
+
+TEST(CommunityInvites, WhatsAppAddress) {
+  EXPECT_EQ(cs::whatsapp_share_url("Forró & Código", "AB-1", false),
+            "https://wa.me/?text=Bora%20pra%20Forr%C3%B3%20%26%20C%C3%B3digo%20no%20Tavro%20Fanu%3F%20Entra%20por%20aqui%3A%20"
+            "https%3A%2F%2Ftavrofanu.com.br%2Fc%2FAB-1");
+  // Characters a link cannot carry are dropped from it.
+  EXPECT_EQ(cs::whatsapp_share_url("X", "a b!", true),
+            "https://wa.me/?text=Join%20me%20in%20X%20on%20Tavro%20Fanu%3A%20https%3A%2F%2Ftavrofanu.com.br%2Fc%2Fab");
+}
+
+TEST(CommunityInvites, CopyLinkShowsCopiedFor1600ms) {
+  Demo d;
+  open(d, kFresh);
+  ASSERT_TRUE(d.shows_text("tavrofanu.com.br/c/OficinaLua"));
+  click(d, "copy-invite");
+  EXPECT_EQ(d.app.read_clipboard(), "https://tavrofanu.com.br/c/OficinaLua");
+  EXPECT_TRUE(d.shows_text("Copiado"));
+  d.advance(1500ms);
+  EXPECT_TRUE(d.shows_text("Copiado"));
+  d.advance(200ms);
+  EXPECT_TRUE(d.shows_text("Copiar link"));
+}
+
+TEST(CommunityInvites, ChoicesAreSentAndKeptForTheNextCommunity) {
+  Demo d;
+  open(d, kOwned);
+  EXPECT_FALSE(has(d, "copy-invite"));  // no default invite: no link block
+  click(d, "cs-exp-604800");
+  click(d, "cs-use-10");
+  click(d, "cs-inv-go");
+  EXPECT_EQ(d.sent().back(), R"({"t":"invite:create","id":"c-0000000001","expires":604800,"maxUses":10})");
+  d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { sh.close_modal(cx); });
+  open(d, kFresh);
+  click(d, "cs-inv-go");
+  EXPECT_EQ(d.sent().back(), R"({"t":"invite:create","id":"c-000000000d","expires":604800,"maxUses":10})");
+}
+
+TEST(CommunityInvites, ListMetaAndRevokeRight) {
+  Demo d;
+  open(d, kModerated);
+  d.update([](Store& s) {
+    store::Invite mine = invite("MEU1", "u-demo", "Luana");
+    mine.maxUses = 10;
+    mine.uses = 2;
+    store::Invite theirs = invite("DELES", "u-001", "");
+    theirs.uses = 1;
+    s.community_invites[kModerated] = {mine, theirs};
+  });
+  d.advance(50ms);
+  EXPECT_TRUE(d.shows_text("por Luana · 2 de 10 usos · não vence")) << ::testing::PrintToString(d.texts());
+  EXPECT_TRUE(d.shows_text("por ? · 1 uso · não vence"));
+  EXPECT_TRUE(has(d, "inv-x-MEU1"));    // a moderator revokes their own
+  EXPECT_FALSE(has(d, "inv-x-DELES"));  // and nobody else's
+  EXPECT_FALSE(has(d, "cs-minv"));      // the custom link section is for admins and the owner
+  click(d, "inv-x-MEU1");
+  EXPECT_EQ(d.sent().back(), R"({"t":"invite:revoke","id":"c-0000000003","code":"MEU1"})");
+}
+
+TEST(CommunityInvites, OnlyMyFreshInviteIsCopiedOnce) {
+  Demo d;
+  open(d, kOwned);
+  d.app.write_clipboard("antes");
+  d.update([](Store& s) {
+    s.last_invite = store::LastInvite{invite("OUTRO", "u-001", "Ana"), kOwned, s.clock().now()};
+    s.community_invites[kOwned] = {invite("OUTRO", "u-001", "Ana"), invite("MEU", "u-demo", "Luana")};
+  });
+  d.advance(50ms);
+  EXPECT_EQ(d.app.read_clipboard(), "antes") << "another admin's invite leaves the clipboard alone";
+  d.update([](Store& s) { s.last_invite = store::LastInvite{invite("MEU", "u-demo", "Luana"), kOwned, s.clock().now()}; });
+  d.advance(50ms);
+  EXPECT_EQ(d.app.read_clipboard(), "https://tavrofanu.com.br/c/MEU");
+  EXPECT_TRUE(has(d, "cs-inv-copied"));
+  d.app.write_clipboard("depois");
+  d.advance(500ms);  // renders again within the fresh window: not copied twice
+  EXPECT_EQ(d.app.read_clipboard(), "depois");
+  d.advance(2600ms);
+  EXPECT_FALSE(has(d, "cs-inv-copied"));
+}
+
+TEST(CommunityInvites, CustomLinkStates) {
+  Demo d({.english = true});
+  open(d, kOwned);
+  const Input in = d.shell_state().community_settings.invites_input;
+  auto type = [&](const std::string& text) {
+    in.update(d.app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+      t.set_text(text, tc);
+      tc.emit(gui::TextInputChange{});
+    });
+    d.advance(50ms);
+  };
+  EXPECT_FALSE(has(d, "cs-van-go"));  // empty: nothing after the box
+  type(" devsne ");
+  EXPECT_TRUE(has(d, "cs-van-go"));
+  EXPECT_TRUE(d.shows_text("tavrofanu.com.br/c/DEVSNE"));
+  in.update(d.app, [](gui::TextInput&, gui::Context<gui::TextInput>& tc) { tc.emit(gui::TextInputEnter{}); });
+  d.advance(50ms);
+  EXPECT_EQ(d.sent().back(), R"({"t":"community:update","id":"c-0000000001","patch":{"vanity":"DEVSNE"}})") << d.sent().back();
+  d.update([](Store& s) {
+    for (auto& c : s.communities)
+      if (c.id == kOwned) c.vanity = "devsne";
+  });
+  d.advance(50ms);
+  EXPECT_TRUE(has(d, "cs-van-x"));  // the stored link, ignoring case
+  EXPECT_FALSE(has(d, "cs-van-go"));
+  const bool was = d.store().community(kOwned)->membersInvite;
+  click(d, "cs-minv");
+  EXPECT_NE(d.sent().back().find(was ? R"("membersInvite":false)" : R"("membersInvite":true)"), std::string::npos)
+      << d.sent().back();
+}
+
+}  // namespace
+}  // namespace zuna
