@@ -18,6 +18,7 @@
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
+#include "zuna-app/src/projetos/views.hpp"
 
 namespace zuna::shell {
 
@@ -33,6 +34,7 @@ void install_routes(Routes& r) {
   r.ranking = pages::RankingsPage;
   r.community = comunidade::CommunityView;
   comunidade::install_settings();
+  projetos::install_project_modals();
   install_chat_routes(r);
   // The pages draw the shell's one chat view and the voice room page in their slots.
   comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,
