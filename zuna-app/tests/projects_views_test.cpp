@@ -84,7 +84,10 @@ struct ProjectsViews : ::testing::Test {
     if (!b || !body) return;
     const float cy = b->origin.y + b->size.height / 2;
     if (cy > body->origin.y + 10 && cy < body->origin.y + body->size.height - 10) return;
-    w().scroll("pj-body", {0, cy - (body->origin.y + body->size.height / 2)});
+    // At the body's left padding: an input under the pointer would take the wheel itself.
+    const gui::Point p{body->origin.x + 10, body->origin.y + 40};
+    w().window().dispatch_mouse_move({p, std::nullopt, {}});
+    w().window().dispatch_scroll_wheel({p, {0, cy - (body->origin.y + body->size.height / 2)}, true, {}});
     w().draw();
   }
   void click(const std::string& id) {

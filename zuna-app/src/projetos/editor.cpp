@@ -199,7 +199,7 @@ gui::AnyElement ProjectEditor::render(Shell& shell, const store::Project& p, gui
   col.child(gui::div().flex_row().mt(gui::px(10))
                 .child(upload_button("pj-cv-up", pick(en, "Enviar foto", "Upload photo"), "image", en, up, p, "cover", cx)));
 
-  col.child(gui::div().mt(gui::px(18)).child(ui::labeled_input(pick(en, "Nome", "Name"), f.name_input, focused, app)));
+  col.child(gui::div().w_full().mt(gui::px(18)).child(ui::labeled_input(pick(en, "Nome", "Name"), f.name_input, focused, app).w_full()));
   col.child(ui::field_label(pick(en, "Descrição", "Description")));
   col.child(text_box(f.sentence_input).mb(gui::px(18)));
   col.child(ui::field_label(pick(en, "Como funciona", "How it works")));

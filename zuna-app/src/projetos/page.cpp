@@ -324,10 +324,9 @@ gui::AnyElement ProjectOverview(Shell& shell, const store::Project& p, gui::Cont
   auto stack = gui::div().flex_row().items_center();
   for (size_t i = 0; i < p.members.size() && i < 8; ++i) {
     const auto& u = p.members[i].user;
-    ui::AvatarSpec spec = avatar_of(u.id, u.photo, u.photoFrame, 30);
-    spec.ring = true;
-    spec.ring_color = 0x1f1f1d;
-    auto a = gui::div().id("pj-ov-m-" + std::to_string(i)).child(ui::avatar(spec));
+    auto a = gui::div().id("pj-ov-m-" + std::to_string(i)).p(gui::px(2)).rounded_full()
+                 .bg(gui::hsla(60.f / 360.f, 0.032f, 0.122f))
+                 .child(ui::avatar(avatar_of(u.id, u.photo, u.photoFrame, 30)));
     if (i > 0) a.ml(gui::px(-8));
     stack.child(std::move(a));
   }
