@@ -230,6 +230,94 @@ def community_settings_demo(session):
                           "send": {"t": "community:requests", "id": "{{id}}", "total": 12, "list": requests}})
 
 
+def projects_demo(session, communities):
+    """Projects in every role and visibility: the owner's public map with 8 images, links, tools,
+    a video, the made-with marker, a community with a room, notes and files; a private one; one
+    the user edits, one the user views, and a visitor's. Their records come with the hello (before
+    any list, so they stay out of "mine"); a project page asks and the missing one is answered
+    gone. Community lists, an owner's list and a trending list of 8 answer the list requests."""
+    def ref(p):
+        return {"id": p["id"], "name": p["name"], "photo": p["photo"]}
+    me = {"id": ME, "name": "Luana Pereira", "photo": "avatar:7"}
+    c1, c10 = communities[0], communities[9]
+    room = c1["channels"][-2]
+    hexid = lambda n: f"{n:032x}"
+    image = lambda n: {"key": "file:" + hexid(0xA000 + n), "url": f"http://127.0.0.1:9/f/{hexid(0xA000 + n)}/image.jpg"}
+    files = [{"id": "f-1", "name": "mapa-feiras.pdf", "size": 2_621_440, "type": "application/pdf", "at": NOW - 86_400_000,
+              "by": me},
+             {"id": "f-2", "name": "horarios.csv", "size": 300, "type": "text/csv", "at": NOW - 7_200_000,
+              "by": ref(PEOPLE[1])},
+             {"id": "f-3", "name": "logo.png", "size": 1_048_575, "type": "image/png", "at": NOW - 3_600_000,
+              "by": ref(PEOPLE[2])}]
+    base = {"images": [], "video": "", "how": "", "tools": [], "links": [], "reactions": 0, "mine": False,
+            "createdAt": NOW - 20 * 86_400_000, "updatedAt": NOW - 3_600_000}
+    projects = [
+        dict(base, id="0000000000000000", name="Mapa das feiras livres", description="Onde e quando tem feira no Recife.",
+             cover={"key": "cover-04"}, images=[image(i) for i in range(8)], video="https://video.example/feiras",
+             how="Juntamos os horários das feiras com a ajuda de quem vende e compra. O mapa mostra a feira mais perto "
+                 "e avisa quando ela muda de dia.",
+             tools=["Rust", "MapLibre", "SQLite", "Figma"],
+             links=[{"label": "Site", "url": "https://feiras.example"},
+                    {"label": "Código", "url": "https://github.com/luana/feiras"},
+                    {"label": "", "url": "https://www.docs.example/feiras/guia?v=2#inicio"}],
+             tavro={"title": "Feiras ao vivo", "url": "https://feiras.tavro.site"},
+             community={"id": c1["id"], "name": c1["name"], "photo": "", "members": c1["memberCount"], "joined": True,
+                        "joinable": True},
+             cta=True, visibility="public", wanted="public", publicOk=True, google=True, role="owner", owner=me,
+             members=[{"user": me, "role": "owner"}] + [{"user": ref(PEOPLE[i]), "role": "editor" if i < 3 else "viewer"}
+                                                         for i in range(1, 6)],
+             reactions=12,
+             space={"notes": "Falta revisar as feiras de Olinda.\nConferir horários de domingo.", "notesAt": NOW - 3_600_000,
+                    "notesBy": ref(PEOPLE[1]), "files": files,
+                    "call": {"channel": room["id"], "name": room["name"], "community": c1["id"], "inside": True}}),
+        dict(base, id="0000000000000001", name="Catálogo de sementes", description="Trocas de sementes crioulas.",
+             cover={"key": "cover-09"}, visibility="private", wanted="public", publicOk=False, role="owner", owner=me,
+             members=[{"user": me, "role": "owner"}], space={"notes": "", "notesAt": 0, "files": []}),
+        dict(base, id="0000000000000002", name="Bot de previsão de ondas", description="Aviso de ondas boas no Telegram.",
+             cover={"key": "cover-10"}, tools=["Python"], visibility="public", role="editor", owner=ref(PEOPLE[2]),
+             community={"id": c10["id"], "name": c10["name"], "photo": "", "members": c10["memberCount"], "joined": True,
+                        "joinable": True},
+             members=[{"user": ref(PEOPLE[2]), "role": "owner"}, {"user": me, "role": "editor"}], reactions=7,
+             space={"notes": "Testar com a previsão de sábado.", "notesAt": NOW - 86_400_000, "notesBy": me, "files": []}),
+        dict(base, id="0000000000000003", name="Zine de fotografia", description="Uma zine por estação, feita a várias mãos.",
+             cover={"key": "cover-06"}, visibility="unlisted", role="viewer", owner=ref(PEOPLE[4]),
+             members=[{"user": ref(PEOPLE[4]), "role": "owner"}, {"user": me, "role": "viewer"}],
+             space={"notes": "Tema do próximo número: chuva.", "notesAt": NOW - 2 * 86_400_000, "notesBy": ref(PEOPLE[4]),
+                    "files": files[:1]}),
+        dict(base, id="0000000000000004", name="Horta comunitária na laje", description="Uma horta no terraço do prédio, "
+             "com rega automática e mutirão aos sábados.", cover={"key": "cover-02"}, images=[image(20), image(21)],
+             video="https://video.example/horta", how="Sensores de umidade ligam a rega; a escala do mutirão fica aqui.",
+             tools=["Arduino", "ESP32", "Mutirão"],
+             links=[{"label": "Planta da horta", "url": "https://horta.example/planta"}],
+             community={"id": "c-00000000ff", "name": "Hortas do Recife", "photo": "", "members": 212, "joined": False,
+                        "joinable": True},
+             cta=True, visibility="public", role="none", owner=ref(PEOPLE[5]),
+             members=[{"user": ref(PEOPLE[5 + i]), "role": "owner" if i == 0 else "editor"} for i in range(11)],
+             reactions=31),
+    ]
+    summary = lambda p, **extra: dict({k: p[k] for k in ("id", "name", "description", "cover", "visibility", "owner",
+                                                          "reactions")}, **extra)
+    hello = next(r for r in session["on"] if r["on"] == "hello")
+    hello["send"] += [{"t": "project", "project": p} for p in projects]
+    public = [summary(projects[0], community={"id": c1["id"], "name": c1["name"]}), summary(projects[4])]
+    owned = [summary(dict(projects[4], id=f"00000000000001{i:02d}", name=n, cover={"key": f"cover-{i + 1:02d}"}))
+             for i, n in enumerate(["Rádio do bairro", "Mapa de bicicletários", "Receitas da vó"])]
+    trending = [dict(summary(dict(projects[4], id=f"00000000000002{i:02d}", name=n, cover={"key": f"cover-{i + 3:02d}"},
+                                  owner=ref(PEOPLE[10 + i]))), pos=i + 1, score=40 - i * 5)
+                for i, n in enumerate(["Feira digital", "Coleta seletiva", "Biblioteca da praça", "Cinema na rua",
+                                       "Oficina de bikes", "Horta da escola", "Cozinha solidária", "Mapa do forró"])]
+    trending[0]["score"] = 1
+    for rule in session["on"]:
+        if rule["on"] == "project:list":
+            rule["send"]["items"][0]["community"] = {"id": c1["id"], "name": c1["name"]}
+            rule["send"] = [rule["send"], {"t": "project:list", "key": "community:{{community}}", "items": public},
+                            {"t": "project:list", "key": "owner:{{owner}}", "items": owned}]
+    session["on"] += [
+        {"on": "rank:projects", "send": {"t": "rank:projects", "community": "{{community}}", "items": trending}},
+        {"on": "project:get", "send": {"t": "project:missing", "id": "pj-gone"}},
+    ]
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     messages = {}
@@ -344,7 +432,7 @@ def main():
                              for i, (n, d, v, r) in enumerate([
                                  ("Mapa das feiras livres", "Onde e quando tem feira no Recife.", "public", "owner"),
                                  ("Catálogo de sementes", "Trocas de sementes crioulas.", "private", "owner"),
-                                 ("Bot de previsão de ondas", "Aviso de ondas boas no Telegram.", "public", "member")])]}
+                                 ("Bot de previsão de ondas", "Aviso de ondas boas no Telegram.", "public", "editor")])]}
     campaign = lambda i, name, state, dest: {
         "id": f"cmp-{i}", "name": name, "objective": "joins", "destKind": "community", "dest": dest["id"],
         "destName": dest["name"], "destOk": True, "placements": ["feed", "explore"], "topics": ["musica"],
@@ -396,6 +484,7 @@ def main():
     live_and_wall_demo(session, communities, welcome)
     account_pages_demo(session)
     community_settings_demo(session)
+    projects_demo(session, communities)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -22,6 +22,7 @@
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
+#include "zuna-app/src/projetos/views.hpp"
 
 namespace zuna::shell {
 
@@ -41,6 +42,7 @@ void install_routes(Routes& r) {
   modals::install_app_page();
   conta::install_account_page();
   conta::install_notice_dialog();
+  projetos::install_project_modals();
   install_chat_routes(r);
   // The pages draw the shell's one chat view and the voice room page in their slots.
   comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,

@@ -14,6 +14,7 @@ ShotList all_shots() {
   add_pages_shots(list);
   add_community_shots(list);
   add_account_pages_shots(list);
+  add_projects_shots(list);
   return list;
 }
 

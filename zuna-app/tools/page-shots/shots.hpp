@@ -32,6 +32,7 @@ void add_profile_shots(ShotList& list);
 void add_pages_shots(ShotList& list);
 void add_community_shots(ShotList& list);
 void add_account_pages_shots(ShotList& list);
+void add_projects_shots(ShotList& list);
 
 // Every shot, in table order.
 ShotList all_shots();
