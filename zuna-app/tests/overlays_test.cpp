@@ -452,11 +452,13 @@ TEST_F(Overlays, CallCardPerKind) {
     s.leave_voice(true);
     s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room", .video = true};
   });
-  click("call-accept-video");
-  ASSERT_TRUE(d->store().voice_session);
-  EXPECT_EQ(d->store().voice_session->channel, "dm-room");
-  // The camera start is on its way, or the scripted camera has already started.
-  EXPECT_TRUE(d->store().video_start_pending || d->store().voice_session->video);
+  // Read at once after the answer: the scripted camera's start may end either way later.
+  bool camera_asked = false;
+  d->update([&](Store& s) {
+    answer_with_video(s);
+    camera_asked = s.video_start_pending && s.voice_session && s.voice_session->channel == "dm-room";
+  });
+  EXPECT_TRUE(camera_asked);
   d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana"}; });
   click("call-decline");
   EXPECT_FALSE(shows("incoming"));

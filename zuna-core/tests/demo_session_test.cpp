@@ -172,6 +172,9 @@ TEST_F(DemoSession, CarriesChatMediaAndComposerFaces) {
   store->on_gateway_opened();
   store->on_gateway_ready();
   for (auto& f : answers(session, R"({"t":"hello"})")) store->handle_frame(std::move(f));
+  // The request I received comes later, as a gateway step.
+  for (const auto& step : session.at("gateway").at("steps").as_array())
+    if (const auto* send = step.as_object().if_contains("send"); send && send->at("t") == "friend") store->handle_frame(*send);
   EXPECT_EQ(store->closed_dms, (std::map<std::string, bool>{{"u-040", true}, {"u-041", true}, {"u-042", true}, {"u-043", false}}));
   std::map<std::string, std::string> states;
   for (const auto& f : store->frames.friends) states[f.id] = f.state;

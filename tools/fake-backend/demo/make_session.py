@@ -368,9 +368,13 @@ def composer_faces_demo(session, communities, welcome):
                   "rulesAccept": True, "rulesAt": NOW - 3_600_000, "rulesAccepted": 0})
     communities[6]["timeouts"] = {ME: NOW + 3 * 3_600_000}
     outgoing, incoming, stranger, silent = PEOPLE[40], PEOPLE[41], PEOPLE[42], PEOPLE[43]
-    # The pending requests come as "friend" frames: the welcome's list holds only friendships.
-    closed = [{"t": "friend", "id": p["id"], "state": state, "user": {"id": p["id"], "name": p["name"], "photo": p["photo"]}}
-              for p, state in ((outgoing, "outgoing"), (incoming, "incoming"))]
+    # The pending requests come as "friend" frames (the welcome's list holds only friendships):
+    # mine with the welcome, the one I received (which pops a notice) a few seconds after the
+    # ringing call.
+    friend = lambda p, state: {"t": "friend", "id": p["id"], "state": state,
+                               "user": {"id": p["id"], "name": p["name"], "photo": p["photo"]}}
+    closed = [friend(outgoing, "outgoing")]
+    session["gateway"]["steps"] += [{"sleep_ms": 4000}, {"send": friend(incoming, "incoming")}]
     closed += [{"t": "dm.state", "id": p["id"], "open": False, "friend": friendly}
                for p, friendly in ((outgoing, True), (incoming, True), (stranger, True), (silent, False))]
     for rule in session["on"]:
