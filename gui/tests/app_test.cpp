@@ -1,9 +1,15 @@
 // Entities, effects queue, timers, posting across threads and globals.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <thread>
 
+#include "gui/src/clipboard.hpp"
 #include "gui/src/testing.hpp"
 #include "zuna-base/tests/env_var.hpp"
 
@@ -235,6 +241,60 @@ TEST(Clipboard, ImagesAndFileListsRoundTrip) {
   EXPECT_FALSE(t.app().read_clipboard_image());
   t.app().write_clipboard("texto");
   EXPECT_TRUE(t.app().read_clipboard_files().empty());
+}
+
+// Entries come back in offered order with each picture's own bytes and type; a picture offered
+// only decoded becomes one PNG entry where it was offered; remote URLs are no local paths.
+TEST(Clipboard, EntriesInOfferedOrder) {
+  TestApp t;
+  using K = ClipboardEntry::Kind;
+  const std::string pnm = "P6\n1 1\n255\n\x01\x02\x03";
+  const auto text = [](std::string v) { ClipboardEntry e; e.text = std::move(v); return e; };
+  const auto pic = [](std::string mime, std::string bytes) {
+    ClipboardEntry e;
+    e.kind = K::Image;
+    e.mime = std::move(mime);
+    e.bytes = std::move(bytes);
+    return e;
+  };
+  const auto files = [](std::vector<std::string> p) {
+    ClipboardEntry e;
+    e.kind = K::Files;
+    e.paths = std::move(p);
+    return e;
+  };
+  const std::vector<std::vector<ClipboardEntry>> cases{
+      {text("oi")},
+      {text("legenda"), pic("image/png", "PNGBYTES")},
+      {pic("image/jpeg", "JPEG"), pic("image/gif", "GIF")},
+      {pic("image/x-portable-pixmap", pnm)},
+      {files({"/tmp/a b.png", "/tmp/ç.txt"})},
+  };
+  for (const auto& c : cases) {
+    write_clipboard_entries(c);
+    EXPECT_EQ(read_clipboard_entries(), c) << c.size() << " " << int(c[0].kind);
+  }
+
+  auto* mime = new QMimeData();
+  mime->setUrls({QUrl("https://example.test/x.png"), QUrl::fromLocalFile("/tmp/y.txt")});
+  QGuiApplication::clipboard()->setMimeData(mime);
+  EXPECT_EQ(read_clipboard_entries(), (std::vector<ClipboardEntry>{files({"/tmp/y.txt"})}));
+
+  mime = new QMimeData();
+  mime->setText("antes");
+  QImage img(2, 2, QImage::Format_ARGB32_Premultiplied);
+  img.fill(qRgba(1, 2, 3, 255));
+  mime->setImageData(img);
+  QGuiApplication::clipboard()->setMimeData(mime);
+  const auto got = read_clipboard_entries();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], text("antes"));
+  EXPECT_EQ(got[1].kind, K::Image);
+  EXPECT_EQ(got[1].mime, "image/png");
+  EXPECT_TRUE(got[1].bytes.starts_with("\x89PNG"));
+
+  QGuiApplication::clipboard()->clear();
+  EXPECT_TRUE(read_clipboard_entries().empty());
 }
 
 TEST(ReducedMotion, StaysOffWhenTheDesktopCannotBeAsked) {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+
+#include <QImage>
+#include <QTextLayout>
 
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/chat/code_share_dialog.hpp"
 #include "zuna-app/src/chat/drop.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -50,6 +55,26 @@ TEST(ChatHosting, ThePageColumnDrawsTheOpenConversationAndAnAuthorOpensTheProfil
   for (const auto& m : d.store().messages.at(kGeral))
     if (has(d, "g-nm-" + m.id)) head = m.id;
   ASSERT_FALSE(head.empty());
+  // The name is underlined only while the pointer is on it.
+  const auto underlines = [&] {
+    std::string name;
+    for (const auto& m : d.store().messages.at(kGeral))
+      if (m.id == head) name = d.store().user(m.author).name;
+    size_t n = 0;
+    d.window->draw_if_needed();
+    for (const auto& p : d.window->window().scene().primitives())
+      if (const auto* t = std::get_if<gui::TextPrim>(&p); t && t->text && t->text->layout &&
+                                                          t->text->layout->text().toStdString() == name)
+        for (const auto& line : t->text->lines) n += line.decorations.size();
+    return n;
+  };
+  EXPECT_EQ(underlines(), 0u);
+  d.window->move_to("g-nm-" + head);
+  d.advance(50ms);
+  EXPECT_EQ(underlines(), 1u);
+  d.window->move_to(gui::Point{2, 2});
+  d.advance(50ms);
+  EXPECT_EQ(underlines(), 0u);
   d.window->click("g-nm-" + head);
   d.pump();
   const auto& modal = d.shell.read(d.app).modal;
@@ -173,6 +198,50 @@ TEST(ChatHosting, DroppedFilesOpenTheConversationAndAttachTenAtMost) {
   std::filesystem::remove_all(dir);
 }
 
+// The room chat panel draws the room's own compact chat view, made once and pointed at the
+// room; files dropped on a joined room go to that chat's composer, not the page column's.
+TEST(ChatHosting, TheRoomChatPanelHostsACompactChatAndTakesDrops) {
+  Demo d;
+  const std::string room = std::string(kCommunity) + "/sala-de-estar";
+  d.update([&](Store& s) {
+    s.place = place::Channel{kCommunity, room};
+    s.voice_session = store::VoiceSession{.channel = room};
+  });
+  d.advance(600ms);
+  EXPECT_FALSE(chat_of(d).room_chat);
+  voice::set_room_chat_open(d.app, d.core, true);
+  d.advance(1200ms);
+  ASSERT_TRUE(has(d, "vr-chat-panel"));
+  auto view = chat_of(d).room_chat;
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view.read(d.app).key, room);
+  EXPECT_TRUE(view.read(d.app).compact);
+  EXPECT_NE(chat_of(d).key, room);  // the page column's chat is another view
+  const auto panel = d.window->bounds_of("vr-chat-panel");
+  const auto input = d.window->bounds_of("composer-input");
+  EXPECT_GE(input.left(), panel.left());
+
+  const auto dir = std::filesystem::temp_directory_path() / ("zuna-room-drop-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "sala.txt").string();
+  std::ofstream(file) << "x";
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { shell::drop_files_into_chat(sh, {file}, d.window->window(), cx.app()); });
+  d.pump();
+  ASSERT_EQ(view.read(d.app).composer.read(d.app).attachments.size(), 1u);
+  EXPECT_EQ(view.read(d.app).composer.read(d.app).attachments[0].path, file);
+  EXPECT_TRUE(chat_of(d).composer.read(d.app).attachments.empty());
+  // The same view serves the next room.
+  const std::string other = std::string(kCommunity) + "/trabalho-focado";
+  d.update([&](Store& s) {
+    s.place = place::Channel{kCommunity, other};
+    s.voice_session = store::VoiceSession{.channel = other};
+  });
+  d.advance(600ms);
+  EXPECT_EQ(chat_of(d).room_chat, view);
+  EXPECT_EQ(view.read(d.app).key, other);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zuna
 
@@ -244,6 +313,26 @@ TEST(CodeShareDialog, PreselectsTheOpenChannelSendsAndAGoneDestinationSendsNothi
   EXPECT_FALSE(d.store().apps.code_share);
   EXPECT_EQ(d.shell_state().code_share_input.read(d.app).text(), "Fiz um mapa");
 
+  // A share's picture is read and decoded through the image module before it is drawn; a file
+  // that is no picture draws none.
+  const std::string real = ::testing::TempDir() + "code-share-real.png";
+  {
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    ASSERT_TRUE(img.save(QString::fromStdString(real), "PNG"));
+  }
+  d.update([&](Store& s) {
+    s.apps.code_share = apps::CodeShare{"Mapa", "", std::nullopt, real, ++s.apps.code_share_counter};
+  });
+  for (int i = 0; i < 300 && !has(d, "share-picture"); ++i) {
+    std::this_thread::sleep_for(10ms);
+    d.advance(10ms);
+  }
+  EXPECT_TRUE(has(d, "share-picture"));
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { chat::dismiss_code_share(sh, cx.app()); });
+  d.pump();
+  EXPECT_FALSE(chat_of(d).images.holds_ready("file:" + real));
+
   // Closing a share that carried a picture deletes the picture's file.
   const std::string picture = ::testing::TempDir() + "code-share-picture.png";
   std::ofstream(picture) << "png";
@@ -251,6 +340,8 @@ TEST(CodeShareDialog, PreselectsTheOpenChannelSendsAndAGoneDestinationSendsNothi
     s.apps.code_share = apps::CodeShare{"Mapa", "", std::nullopt, picture, ++s.apps.code_share_counter};
   });
   d.advance(500ms);
+  for (int i = 0; i < 50; ++i) d.advance(10ms);
+  EXPECT_FALSE(has(d, "share-picture"));
   d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { chat::dismiss_code_share(sh, cx.app()); });
   d.pump();
   EXPECT_FALSE(d.store().apps.code_share);

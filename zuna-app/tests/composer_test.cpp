@@ -2,13 +2,25 @@
 // window and found by element ids.
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
 #include <fstream>
 
+#include <QBuffer>
+#include <QImage>
 #include <QTextLayout>
 
+#include <thread>
+
+#include "zuna-app/src/chat/assistant_cards.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
+#include "gui/src/clipboard.hpp"
+#include "zuna-app/src/composer/paste.hpp"
+#include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/src/store/store.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/times.hpp"
@@ -436,6 +448,230 @@ TEST_F(ComposerTest, PlaceholdersOfflineDmAndChannel) {
   update([](Store& s) { s.on_gateway_closed(); });
   draw();
   EXPECT_EQ(c().input.read(app).placeholder(), "Sem conexão. Sua mensagem sai quando voltar.");
+}
+
+// ---- paste, chip pictures, the assistant against the loopback backend ----
+
+std::string picture_bytes(const char* format, int w = 8, int h = 6) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::darkCyan);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(img.save(&buf, format));
+  return bytes.toStdString();
+}
+
+gui::ClipboardEntry text_entry(std::string t) {
+  gui::ClipboardEntry e;
+  e.text = std::move(t);
+  return e;
+}
+gui::ClipboardEntry picture_entry(std::string mime, std::string bytes) {
+  gui::ClipboardEntry e;
+  e.kind = gui::ClipboardEntry::Kind::Image;
+  e.mime = std::move(mime);
+  e.bytes = std::move(bytes);
+  return e;
+}
+gui::ClipboardEntry files_entry(std::vector<std::string> paths) {
+  gui::ClipboardEntry e;
+  e.kind = gui::ClipboardEntry::Kind::Files;
+  e.paths = std::move(paths);
+  return e;
+}
+
+std::string read_all(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class ComposerPasteTest : public ComposerTest {
+ protected:
+  void SetUp() override {
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    ComposerTest::SetUp();
+  }
+  void TearDown() override {
+    ComposerTest::TearDown();
+    ::unsetenv("TMPDIR");
+  }
+  std::filesystem::path folder() const { return dir / ("tavro-zuna-paste-" + std::to_string(::geteuid())); }
+  // Pastes with the clipboard holding `entries`; true when the composer took the paste.
+  bool paste(const std::vector<gui::ClipboardEntry>& entries) {
+    gui::write_clipboard_entries(entries);
+    bool taken = false;
+    with([&](Composer& k, gui::Context<Composer>& cx) { taken = k.on_paste(win->window(), cx); });
+    return taken;
+  }
+  // Waits for the background write and the attach that follows it.
+  bool wait_attachments(size_t n) {
+    for (int i = 0; i < 300 && c().attachments.size() < n; ++i) {
+      std::this_thread::sleep_for(10ms);
+      draw();
+    }
+    return c().attachments.size() >= n;
+  }
+};
+
+// Text alone goes on to the input; the first picture is attached with its own bytes and its
+// format's extension (a later one is left); a file list attaches all its files.
+TEST_F(ComposerPasteTest, PasteTable) {
+  const std::string png = picture_bytes("PNG"), jpg = picture_bytes("JPG");
+  const std::string pnm = "P6\n1 1\n255\n\x01\x02\x03";
+  EXPECT_FALSE(paste({text_entry("só texto")}));
+  EXPECT_TRUE(c().attachments.empty());
+
+  struct Case {
+    const char* name;
+    std::vector<gui::ClipboardEntry> entries;
+    std::string ext, bytes;
+  } cases[] = {
+      {"text then png", {text_entry("legenda"), picture_entry("image/png", png)}, ".png", png},
+      {"two pictures", {picture_entry("image/jpeg", jpg), picture_entry("image/png", png)}, ".jpg", jpg},
+      {"pnm", {picture_entry("image/x-portable-pixmap", pnm)}, ".pnm", pnm},
+  };
+  for (const auto& k : cases) {
+    with([](Composer& x, auto& cx) {
+      while (!x.attachments.empty()) x.remove_attachment(0, cx);
+    });
+    EXPECT_TRUE(paste(k.entries)) << k.name;
+    ASSERT_TRUE(wait_attachments(1)) << k.name;
+    draw();
+    EXPECT_EQ(c().attachments.size(), 1u) << k.name;
+    const std::filesystem::path got = c().attachments[0].path;
+    EXPECT_EQ(got.parent_path(), folder()) << k.name;
+    EXPECT_TRUE(got.filename().string().starts_with("image-")) << k.name;
+    EXPECT_EQ(got.extension(), k.ext) << k.name;
+    EXPECT_EQ(read_all(got), k.bytes) << k.name;
+    EXPECT_EQ(text(), "") << k.name;
+  }
+  EXPECT_EQ(std::filesystem::status(folder()).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+
+  with([](Composer& x, auto& cx) { x.remove_attachment(0, cx); });
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) {
+    files.push_back((dir / ("copiado" + std::to_string(i) + ".txt")).string());
+    std::ofstream(files.back()) << "x";
+  }
+  EXPECT_FALSE(paste({files_entry({})}));  // an empty list is skipped
+  EXPECT_TRUE(paste({text_entry("nomes"), files_entry(files)}));
+  ASSERT_EQ(c().attachments.size(), 3u);
+  EXPECT_EQ(c().attachments[2].path, files[2]);
+}
+
+// The paste folder is used only as a private directory of ours: a link or a file in its place
+// refuses it, a folder of ours open to others is closed to 0700, and two pictures in one
+// millisecond get two files.
+TEST_F(ComposerPasteTest, PasteFolderIsPrivateAndNamesNeverCollide) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", folder());
+  EXPECT_FALSE(paste_folder());
+  EXPECT_FALSE(write_pasted_picture("x", "image/png", 1));
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  fs::remove(folder());
+  std::ofstream(folder()) << "planted";
+  EXPECT_FALSE(paste_folder());
+  fs::remove(folder());
+  fs::create_directory(folder());
+  fs::permissions(folder(), fs::perms::all);
+  ASSERT_EQ(paste_folder(), folder());
+  EXPECT_EQ(fs::status(folder()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  const auto a = write_pasted_picture("um", "image/png", 42);
+  const auto b = write_pasted_picture("dois", "image/png", 42);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->filename(), "image-42.png");
+  EXPECT_EQ(b->filename(), "image-42-1.png");
+  EXPECT_EQ(read_all(*a), "um");
+  EXPECT_EQ(read_all(*b), "dois");
+  // A link planted under the next name is not followed.
+  fs::create_symlink(dir / "elsewhere" / "alvo", folder() / "image-43.png");
+  const auto c = write_pasted_picture("tres", "image/png", 43);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->filename(), "image-43-1.png");
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "alvo"));
+  EXPECT_FALSE(write_pasted_picture("x", "text/plain", 44));
+
+  const std::pair<const char*, const char*> exts[] = {
+      {"image/png", "png"}, {"image/jpeg", "jpg"}, {"image/webp", "webp"}, {"image/gif", "gif"},
+      {"image/svg+xml", "svg"}, {"image/bmp", "bmp"}, {"image/tiff", "tiff"}, {"image/x-icon", "ico"},
+      {"image/x-portable-anymap", "pnm"}, {"application/pdf", ""}};
+  for (const auto& [mime, ext] : exts) EXPECT_EQ(picture_extension(mime), ext) << mime;
+}
+
+// A picture chip shows the file's own thumbnail once decoded; another file keeps its icon, and
+// removing the chip takes the picture out of the composer's cache.
+TEST_F(ComposerTest, PictureChipsShowTheirThumbnail) {
+  const auto pic = dir / "foto.png";
+  std::ofstream(pic, std::ios::binary) << picture_bytes("PNG", 64, 48);
+  const auto doc = dir / "notas.txt";
+  std::ofstream(doc) << "x";
+  with([&](Composer& k, auto& cx) { k.add_files({pic, doc}, nullptr, cx); });
+  for (int i = 0; i < 300 && !has("att-thumb-0"); ++i) {
+    std::this_thread::sleep_for(10ms);
+    draw();
+  }
+  EXPECT_TRUE(has("att-thumb-0"));
+  EXPECT_FALSE(has("att-thumb-1"));
+  EXPECT_TRUE(comp().read(app).images.holds_ready("file:" + pic.string()));
+  with([](Composer& k, auto& cx) { k.remove_attachment(0, cx); });
+  EXPECT_FALSE(comp().read(app).images.holds_ready("file:" + pic.string()));
+}
+
+// "/tavro" asks the loopback backend's assistant route: the card waits, then shows the answer
+// with its pictures; a failed answer shows the error card; no chat message goes out.
+TEST_F(ComposerTest, AssistantQuestionAgainstTheBackend) {
+  auto backend = std::move(*fake::FakeBackend::start());
+  if (!chat::hooks().assistant_cards) chat::hooks().assistant_cards = chat::AssistantCards;
+  update([&](Store& s) {
+    s.http_alt.base = backend->http_url();
+    s.http_alt.http = std::make_shared<tavro::HttpClient>(runtime, tavro::ClientSettings{});
+    s.account_io.token->set("tok");
+    s.http_alt.set_token_source(std::make_shared<store::StoreTokenSource>(s.account_io.token));
+    ours(s).ai = true;
+  });
+  boost::json::object answer{{"texto", "Tem o Meetup de Rust no sábado."},
+                             {"imagens", boost::json::array{boost::json::object{
+                                             {"url", backend->http_url() + "/api/zuna/ia/imagens/mapa.png"}, {"alt", "Mapa"}}}},
+                             {"uso", boost::json::object{{"mensagens_hoje", 3}, {"limite_dia", 20}}}};
+  fake::HttpReply slow = fake::HttpReply::json(200, answer);
+  slow.delay = 300ms;
+  backend->route("POST", "/api/zuna/ia/responder",
+                 {slow, fake::HttpReply::json(429, {{"error", "limite_do_dia"}})});
+  set_text("/tavro o que tem essa semana?");
+  with([](Composer& k, auto& cx) { k.submit(cx); });
+  ASSERT_EQ(store().apps.ai_replies.size(), 1u);
+  EXPECT_EQ(store().apps.ai_replies[0].state, apps::AiState::Waiting);
+  const std::string id = store().apps.ai_replies[0].request_id;
+  EXPECT_TRUE(has("tavro-cards"));
+  for (int i = 0; i < 500 && store().apps.ai_replies[0].state == apps::AiState::Waiting; ++i) {
+    std::this_thread::sleep_for(10ms);
+    draw();
+  }
+  ASSERT_EQ(store().apps.ai_replies[0].state, apps::AiState::Shown) << store().apps.ai_replies[0].error_code;
+  EXPECT_EQ(store().apps.ai_replies[0].text, "Tem o Meetup de Rust no sábado.");
+  ASSERT_EQ(store().apps.ai_replies[0].images.size(), 1u);
+  EXPECT_TRUE(has("tavro-card-" + id));
+  ASSERT_TRUE(backend->wait_requests(1, 5s));
+  const auto body = boost::json::parse(backend->requests()[0].body);
+  EXPECT_EQ(body.at("pedido").as_string(), "o que tem essa semana?");
+  EXPECT_EQ(body.at("canal").as_string(), kChan);
+  EXPECT_TRUE(sent_of("msg").empty());
+
+  // The second answer is the daily limit: the card of the next question fails.
+  update([&](Store& s) { s.close_ai_card(id); });
+  set_text("/tavro e amanhã?");
+  with([](Composer& k, auto& cx) { k.submit(cx); });
+  for (int i = 0; i < 500 && !store().apps.ai_replies.empty() && store().apps.ai_replies[0].state == apps::AiState::Waiting; ++i) {
+    std::this_thread::sleep_for(10ms);
+    draw();
+  }
+  ASSERT_EQ(store().apps.ai_replies.size(), 1u);
+  EXPECT_EQ(store().apps.ai_replies[0].state, apps::AiState::Failed);
+  EXPECT_EQ(store().apps.ai_replies[0].error_code, "limit_day");
+  EXPECT_TRUE(has("tavro-err-" + store().apps.ai_replies[0].request_id));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-media/src/audio/engine_shared.hpp"
 
 namespace zuna {
 namespace {
@@ -426,19 +427,38 @@ TEST_F(Overlays, CallCardPerKind) {
   EXPECT_TRUE(d->shows_text("wants to video call"));
   EXPECT_LT(w().bounds_of("call-decline").origin.x, w().bounds_of("call-accept-video").origin.x);
   EXPECT_LT(w().bounds_of("call-accept-video").origin.x, w().bounds_of("call-accept").origin.x);
-  int started = 0;
-  bool failed = true;
-  overlay_hooks().start_media_session = [&](Store&) { ++started; };
-  overlay_hooks().start_media_session_allowed = [&](const Store&) { return !failed; };
+  // The room's voice media has failed: answered, no camera.
+  audio::set_audio_error(*d->store().engine().shared(), "busy");
   click("call-accept-video");
-  EXPECT_EQ(started, 0);  // the room's media failed: answered, no session
+  EXPECT_TRUE(d->store().call && d->store().call->answered);
+  ASSERT_TRUE(d->store().voice_session);
+  EXPECT_FALSE(d->store().video_start_pending);
+  EXPECT_FALSE(d->store().voice_session->video);
   EXPECT_FALSE(shows("incoming"));
   d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .outgoing = true}; });
   EXPECT_FALSE(shows("incoming"));
-  d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .video = true}; });
-  failed = false;
-  click("call-accept-video");
-  EXPECT_EQ(started, d->store().call ? 1 : 0);
+  // Media well: answering with video starts the camera in the call's room at once; the plain
+  // answer does not.
+  audio::set_audio_error(*d->store().engine().shared(), std::nullopt);
+  d->update([](Store& s) {
+    s.leave_voice(true);
+    s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room", .video = true};
+  });
+  click("call-accept");
+  ASSERT_TRUE(d->store().voice_session);
+  EXPECT_FALSE(d->store().video_start_pending);
+  EXPECT_FALSE(d->store().voice_session->video);
+  d->update([](Store& s) {
+    s.leave_voice(true);
+    s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room", .video = true};
+  });
+  // Read at once after the answer: the scripted camera's start may end either way later.
+  bool camera_asked = false;
+  d->update([&](Store& s) {
+    answer_with_video(s);
+    camera_asked = s.video_start_pending && s.voice_session && s.voice_session->channel == "dm-room";
+  });
+  EXPECT_TRUE(camera_asked);
   d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana"}; });
   click("call-decline");
   EXPECT_FALSE(shows("incoming"));

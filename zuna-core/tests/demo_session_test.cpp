@@ -163,5 +163,63 @@ TEST_F(DemoSession, FeedsTheFeedProfileProjectAndAdStores) {
   EXPECT_NE(store->user(store->feed.items[0].user.id).name, "Someone");
 }
 
+// The chat's media and the composer's faces: closed conversations, a rules gate, a time-out,
+// custom emojis, files served by the backend itself and the assistant route's three answers.
+TEST_F(DemoSession, CarriesChatMediaAndComposerFaces) {
+  const auto session = demo_session();
+  dir.write("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a","secret":"s"})");
+  build();
+  store->on_gateway_opened();
+  store->on_gateway_ready();
+  for (auto& f : answers(session, R"({"t":"hello"})")) store->handle_frame(std::move(f));
+  // The request I received comes later, as a gateway step.
+  for (const auto& step : session.at("gateway").at("steps").as_array())
+    if (const auto* send = step.as_object().if_contains("send"); send && send->at("t") == "friend") store->handle_frame(*send);
+  EXPECT_EQ(store->closed_dms, (std::map<std::string, bool>{{"u-040", true}, {"u-041", true}, {"u-042", true}, {"u-043", false}}));
+  std::map<std::string, std::string> states;
+  for (const auto& f : store->frames.friends) states[f.id] = f.state;
+  EXPECT_EQ(states["u-040"], "outgoing");
+  EXPECT_EQ(states["u-041"], "incoming");
+  size_t gated = 0, timed_out = 0, with_emojis = 0;
+  for (const auto& c : store->communities) {
+    gated += c.rulesAccept && c.rulesAccepted < c.rulesAt && c.role_of("u-demo") == store::RoleLevel::member;
+    timed_out += c.timeouts.contains("u-demo");
+    with_emojis += c.emojis.size() == 2;
+  }
+  EXPECT_EQ(gated, 1u);
+  EXPECT_EQ(timed_out, 1u);
+  EXPECT_EQ(with_emojis, 1u);
+  // Files name the backend's own root (the script's "{{@base}}", which the backend fills in) and
+  // are served by it as real pictures and a PDF.
+  const auto& rust = store->messages.at("c-0000000001/rust");
+  size_t files = 0;
+  for (const auto& m : rust)
+    if (m.file) {
+      ++files;
+      ASSERT_TRUE(m.file->url);
+      EXPECT_TRUE(m.file->url->find("/demo/") != std::string::npos) << *m.file->url;
+    }
+  EXPECT_EQ(files, 3u);
+  const auto& raw = first_of(reply_to(session, "hello")).at("messages").at("c-0000000001/rust").as_array();
+  std::string first_url;
+  for (const auto& m : raw)
+    if (m.at("id").as_string() == "m-rust-feira") first_url = m.at("file").at("url").as_string();
+  EXPECT_EQ(first_url, "{{@base}}/demo/feira-livre.png");
+  size_t pictures = 0;
+  const boost::json::value* assistant = nullptr;
+  for (const auto& r : session.at("http").as_array()) {
+    if (r.at("path").as_string() == "/api/zuna/ia/responder") assistant = &r;
+    if (const auto* b = r.as_object().if_contains("body_base64"))
+      pictures += b->as_string().starts_with("iVBORw0KGgo") || b->as_string().starts_with("JVBERi0");
+  }
+  EXPECT_EQ(pictures, 6u);  // two photos, a PDF, the assistant's map, two emojis
+  ASSERT_NE(assistant, nullptr);
+  const auto& replies = assistant->at("replies").as_array();
+  ASSERT_EQ(replies.size(), 3u);
+  EXPECT_FALSE(replies[0].at("body").at("imagens").as_array().empty());
+  EXPECT_EQ(replies[1].at("status").as_int64(), 429);
+  EXPECT_EQ(replies[2].at("body").at("post").as_string(), "demo-post-token");
+}
+
 }  // namespace
 }  // namespace zuna

@@ -99,6 +99,23 @@ TEST_F(FakeBackendTest, ScriptDrivesTheGatewayAndTheRoutes) {
   EXPECT_EQ(statuses, (std::vector<uint16_t>{429, 200, 200}));  // the last reply repeats
 }
 
+// A script names the backend's own root before its port is known, and carries binary bodies
+// as base64.
+TEST_F(FakeBackendTest, ScriptBaseTokenAndBase64Bodies) {
+  auto backend = std::move(*fake::FakeBackend::start());
+  auto script = json::parse(R"({
+    "http": [{"method": "GET", "path": "/self", "status": 200, "body": {"url": "{{@base}}/media/a.png"}},
+             {"method": "GET", "path": "/bytes", "status": 200, "content_type": "application/json",
+              "body_base64": "eyJvayI6IDF9"}]
+  })");
+  ASSERT_TRUE(fake::apply_script(*backend, script));
+  auto self = run(tavro_api::send(api(*backend), "GET", "/self", {}, {}));
+  EXPECT_EQ(self.value, json::value(json::object{{"url", backend->http_url() + "/media/a.png"}}));
+  auto bytes = run(tavro_api::send(api(*backend), "GET", "/bytes", {}, {}));
+  EXPECT_EQ(bytes.status, 200);
+  EXPECT_EQ(bytes.value, json::parse(R"({"ok":1})"));
+}
+
 TEST_F(FakeBackendTest, ScriptErrorsAreNamed) {
   auto backend = std::move(*fake::FakeBackend::start());
   struct Case {
@@ -110,6 +127,7 @@ TEST_F(FakeBackendTest, ScriptErrorsAreNamed) {
       {R"({"gateway": {"steps": [{"jump": 1}]}})", "unknown step \"jump\""},
       {R"({"http": [{"path": "/api/zuna/x"}]})", "a route needs \"method\" and \"path\""},
       {R"({"http": [{"method": "GET", "path": "/x", "status": "200"}]})", "status must be a number"},
+      {R"({"http": [{"method": "GET", "path": "/x", "body_base64": "não*"}]})", "body_base64 must be base64 text"},
   };
   for (const auto& c : cases) {
     auto r = fake::apply_script(*backend, json::parse(c.script));

@@ -1,5 +1,6 @@
 #include <boost/json/parse.hpp>
 
+#include "zuna-core/src/store/posting.hpp"
 #include "zuna-core/tests/store_fixture.hpp"
 
 namespace zuna::test {
@@ -58,6 +59,45 @@ TEST_F(StoreSendTest, ChatMessageEchoPendingAndWire) {
   ASSERT_TRUE(store->pending.find(echo.id));
   EXPECT_EQ(store->pending.find(echo.id)->channel, kChan);
   EXPECT_EQ(sent.at("msg").at("id"), echo.id.c_str());
+}
+
+// One 2.5 s interval serves every chat; a call while offline still takes the interval, and a
+// clock that went backwards sends nothing.
+TEST_F(StoreSendTest, TypingIsThrottledAcrossChats) {
+  build_ready();
+  const auto typing = [&] {
+    size_t n = 0;
+    for (const auto& f : link->sent) n += f.find(R"("t":"typing")") != std::string::npos;
+    return n;
+  };
+  std::optional<Instant> last;
+  const auto send = [&](std::string_view chat) { return store::send_typing(*store, chat, last); };
+  EXPECT_TRUE(send(kChan));
+  ASSERT_EQ(typing(), 1u);
+  EXPECT_EQ(link->sent.back(), R"({"t":"typing","channel":"tavro/pt-chat"})");
+  clock->advance(2499ms);
+  EXPECT_FALSE(send("dm:u-me:u-2"));
+  EXPECT_EQ(typing(), 1u);
+  clock->advance(1ms);
+  EXPECT_TRUE(send("dm:u-me:u-2"));
+  EXPECT_EQ(typing(), 2u);
+  EXPECT_EQ(link->sent.back(), R"({"t":"typing","channel":"dm:u-me:u-2"})");
+
+  store->gateway_state = GatewayState::connecting;
+  clock->advance(3s);
+  EXPECT_TRUE(send(kChan));  // accepted, nothing to send it on
+  store->gateway_state = GatewayState::ready;
+  clock->advance(1s);
+  EXPECT_FALSE(send(kChan));
+  EXPECT_EQ(typing(), 2u);
+  clock->advance(2s);
+  EXPECT_TRUE(send(kChan));
+  EXPECT_EQ(typing(), 3u);
+
+  last = clock->now() + 10s;  // as if the clock had gone back
+  clock->advance(3s);
+  EXPECT_FALSE(send(kChan));
+  EXPECT_EQ(typing(), 3u);
 }
 
 TEST_F(StoreSendTest, NothingToSend) {

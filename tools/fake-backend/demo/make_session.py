@@ -317,6 +317,185 @@ def projects_demo(session, communities):
         {"on": "project:get", "send": {"t": "project:missing", "id": "pj-gone"}},
     ]
 
+# ---- Chat media and composer faces (the chat UI's demo data) ----
+
+def png(w, h, pixel):
+    """A deterministic RGB PNG drawn by `pixel(x, y) -> (r, g, b)`."""
+    import struct
+    import zlib
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        for x in range(w):
+            raw.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def mix(a, b, t):
+    return tuple(int(a[i] + (b[i] - a[i]) * t) for i in range(3))
+
+
+def market_picture(x, y):
+    """A street market at dusk: sky, awnings in stripes, the street."""
+    w, h = 480, 320
+    if y < 150:
+        return mix((255, 170, 90), (120, 60, 140), y / 150)
+    if y < 230:
+        stall = (x // 80) % 3
+        colours = [(219, 255, 90), (252, 79, 72), (8, 236, 99)]
+        return colours[stall] if (x // 10) % 2 == 0 else (245, 240, 230)
+    return mix((70, 70, 80), (40, 40, 48), (y - 230) / 90)
+
+
+def beach_picture(x, y):
+    """A beach: sky, the sun, the sea and the sand."""
+    if (x - 360) ** 2 + (y - 70) ** 2 < 900:
+        return (255, 220, 120)
+    if y < 170:
+        return mix((150, 210, 255), (230, 245, 255), y / 170)
+    if y < 240:
+        return mix((20, 120, 190), (60, 170, 210), (y - 170) / 70)
+    return mix((240, 220, 170), (220, 195, 140), (y - 240) / 80)
+
+
+def map_picture(x, y):
+    """The assistant's map: blocks, two streets and a pin."""
+    if (x - 200) ** 2 + (y - 90) ** 2 < 120:
+        return (252, 79, 72)
+    if 95 <= y < 105 or 150 <= x < 160:
+        return (245, 240, 230)
+    return (208, 244, 236) if (x // 40 + y // 40) % 2 else (180, 220, 210)
+
+
+def emoji_picture(kind):
+    def draw(x, y):
+        d = (x - 32) ** 2 + (y - 32) ** 2
+        if kind == "festa":
+            if d > 900:
+                return (22, 22, 24)
+            if (y > 38 and d < 400 and d > 200) or ((x - 22) ** 2 + (y - 24) ** 2 < 16) or ((x - 42) ** 2 + (y - 24) ** 2 < 16):
+                return (22, 22, 24)
+            return (219, 255, 90)
+        # "cafe": a cup with its handle
+        if 14 <= x < 42 and 22 <= y < 50:
+            return (120, 72, 40) if y > 26 else (200, 160, 120)
+        if 42 <= x < 52 and 28 <= y < 42 and not (45 <= x < 49 and 32 <= y < 38):
+            return (120, 72, 40)
+        return (22, 22, 24)
+    return draw
+
+
+def pdf(title, lines):
+    """A one-page PDF with a title and a few lines of text."""
+    text = "BT /F1 20 Tf 60 760 Td (" + title + ") Tj /F1 12 Tf"
+    for line in lines:
+        text += " 0 -24 Td (" + line + ") Tj"
+    text += " ET"
+    objects = [
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+        "/Resources << /Font << /F1 5 0 R >> >> >>",
+        "<< /Length " + str(len(text)) + " >>\nstream\n" + text + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ]
+    out, offsets = "%PDF-1.4\n", []
+    for i, body in enumerate(objects):
+        offsets.append(len(out))
+        out += f"{i + 1} 0 obj\n{body}\nendobj\n"
+    xref = len(out)
+    out += f"xref\n0 {len(objects) + 1}\n0000000000 65535 f \n"
+    out += "".join(f"{o:010d} 00000 n \n" for o in offsets)
+    out += f"trailer\n<< /Size {len(objects) + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n"
+    return out.encode("latin-1")
+
+
+def chat_media_demo(session, communities, messages):
+    """The first community's #rust: pictures and a PDF served by the backend, custom emojis in
+    text and the emoji pop, and an assistant answer with a picture. The assistant route answers
+    a question with a picture, then fails on the daily limit, then gives a post token."""
+    import base64
+    b64 = lambda data: base64.b64encode(data).decode("ascii")
+    base = "{{@base}}"
+    files = {
+        "/demo/feira-livre.png": ("image/png", png(480, 320, market_picture)),
+        "/demo/praia.png": ("image/png", png(480, 320, beach_picture)),
+        "/demo/pauta-do-encontro.pdf": ("application/pdf",
+                                        pdf("Pauta do encontro", ["1. Boas-vindas", "2. Rust no backend",
+                                                                  "3. Vagas e avisos"])),
+        "/api/zuna/ia/imagens/mapa-feiras.png": ("image/png", png(320, 200, map_picture)),
+    }
+    c = communities[0]
+    emojis = []
+    for k, kind in enumerate(["festa", "cafe"]):
+        key = f"{k + 1:02x}" * 16
+        emojis.append({"id": f"ce-{kind}", "name": kind, "file": key})
+        files[f"/f/{key}/avatar.jpg"] = ("image/png", png(64, 64, emoji_picture(kind)))
+    c["emojis"] = emojis
+    for path, (kind, data) in files.items():
+        session["http"].append({"method": "GET", "path": path, "status": 200, "content_type": kind,
+                                "body_base64": b64(data)})
+    channel = c["id"] + "/rust"
+    members = [m for m in c["members"] if m != ME]
+    who = lambda i: PEOPLE[int(members[i][2:])]
+
+    def msg(i, k, at, text="", **rest):
+        p = who(i)
+        return {"id": f"m-rust-{k}", "author": p["id"], "name": p["name"], "photo": p["photo"], "text": text,
+                "at": NOW - at, **rest}
+
+    def file_of(path, name):
+        kind, data = files[path]
+        return {"id": "f-" + name, "name": name, "size": len(data), "type": kind, "url": base + path}
+    messages[channel] = messages.get(channel, []) + [
+        msg(0, "feira", 5_400_000, "Fotos da feira de ontem :festa:",
+            file=file_of("/demo/feira-livre.png", "feira-livre.png")),
+        msg(1, "praia", 5_300_000, "", file=file_of("/demo/praia.png", "praia.png")),
+        msg(2, "pauta", 4_800_000, "Pauta do próximo encontro, comentem aí",
+            file=file_of("/demo/pauta-do-encontro.pdf", "pauta-do-encontro.pdf")),
+        msg(3, "cafe", 4_200_000, "Bora de café antes? :cafe: :cafe:"),
+        {"id": "m-rust-ask", "author": ME, "text": "@tavro onde tem feira no sábado?", "at": NOW - 3_700_000},
+        {"id": "m-rust-bot", "author": "tavro", "bot": True, "via": ME, "at": NOW - 3_690_000,
+         "text": "No sábado tem feira na Boa Vista e em Casa Forte. Marquei no mapa:",
+         "images": [{"url": base + "/api/zuna/ia/imagens/mapa-feiras.png", "alt": "Mapa das feiras"}]},
+    ]
+    answer = {"texto": "Tem o Meetup de Rust no Porto Digital na quinta e o Forró de sexta. Veja o mapa:",
+              "imagens": [{"url": base + "/api/zuna/ia/imagens/mapa-feiras.png", "alt": "Mapa"}],
+              "uso": {"mensagens_hoje": 4, "limite_dia": 20}}
+    session["http"].append({"method": "POST", "path": "/api/zuna/ia/responder", "replies": [
+        {"status": 200, "body": answer},
+        {"status": 429, "body": {"error": "limite_do_dia", "mensagem": "Você já fez 20 perguntas hoje."}},
+        {"status": 200, "body": {"texto": "Postado no canal.", "post": "demo-post-token"}},
+    ]})
+
+
+def composer_faces_demo(session, communities, welcome):
+    """The composer's faces: community 6 asks its new rules to be accepted, community 7 has me
+    timed out for three hours, and four direct conversations are closed: a request I sent, one I
+    received, a stranger who needs friendship first and one who takes no messages."""
+    rules = communities[5]
+    rules.update({"rules": "1. Respeito com as plantas e com as pessoas.\n2. Nada de spam.\n3. Trocas de mudas no #mudas.",
+                  "rulesAccept": True, "rulesAt": NOW - 3_600_000, "rulesAccepted": 0})
+    communities[6]["timeouts"] = {ME: NOW + 3 * 3_600_000}
+    outgoing, incoming, stranger, silent = PEOPLE[40], PEOPLE[41], PEOPLE[42], PEOPLE[43]
+    # The pending requests come as "friend" frames (the welcome's list holds only friendships):
+    # mine with the welcome, the one I received (which pops a notice) a few seconds after the
+    # ringing call.
+    friend = lambda p, state: {"t": "friend", "id": p["id"], "state": state,
+                               "user": {"id": p["id"], "name": p["name"], "photo": p["photo"]}}
+    closed = [friend(outgoing, "outgoing")]
+    session["gateway"]["steps"] += [{"sleep_ms": 4000}, {"send": friend(incoming, "incoming")}]
+    closed += [{"t": "dm.state", "id": p["id"], "open": False, "friend": friendly}
+               for p, friendly in ((outgoing, True), (incoming, True), (stranger, True), (silent, False))]
+    for rule in session["on"]:
+        if rule["on"] == "hello":
+            rule["send"] += closed
+
 
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
@@ -485,6 +664,8 @@ def main():
     account_pages_demo(session)
     community_settings_demo(session)
     projects_demo(session, communities)
+    chat_media_demo(session, communities, messages)
+    composer_faces_demo(session, communities, welcome)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -1,12 +1,37 @@
 // The script file of the command-line program, read into routes, switches and gateway steps.
 #include "tools/fake-backend/src/impl.hpp"
 
+#include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
 namespace zuna::fake {
 
 namespace {
+// "{{@base}}" anywhere in a script is the backend's own HTTP root; "body_base64" carries binary
+// bodies (pictures, documents).
+constexpr std::string_view kBaseToken = "{{@base}}";
+
+// Standard base64 (padding optional, white space skipped); none for another character.
+std::optional<std::string> from_base64(std::string_view in) {
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : in) {
+    if (c == '=' || c == '\n' || c == '\r' || c == ' ') continue;
+    const size_t v = kAlphabet.find(c);
+    if (v == std::string_view::npos) return std::nullopt;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
 std::string body_text(const json::value& v) {
   if (auto* s = v.if_string()) return std::string(*s);
   return json::serialize(v);
@@ -19,6 +44,11 @@ std::expected<HttpReply, std::string> reply_of(const json::object& o) {
     r.status = static_cast<unsigned>(s->as_int64());
   }
   if (auto* b = o.if_contains("body")) r.body = body_text(*b);
+  if (auto* b = o.if_contains("body_base64")) {
+    auto bytes = b->is_string() ? from_base64(b->get_string()) : std::nullopt;
+    if (!bytes) return std::unexpected("body_base64 must be base64 text");
+    r.body = std::move(*bytes);
+  }
   if (auto* c = o.if_contains("content_type")) {
     if (!c->is_string()) return std::unexpected("content_type must be a string");
     r.content_type = std::string(c->get_string());
@@ -32,7 +62,14 @@ std::expected<HttpReply, std::string> reply_of(const json::object& o) {
 }
 }  // namespace
 
-std::expected<void, std::string> apply_script(FakeBackend& backend, const json::value& script) {
+std::expected<void, std::string> apply_script(FakeBackend& backend, const json::value& given) {
+  // "{{@base}}" anywhere in the script is this backend's own HTTP root, so a script can name
+  // files it serves (chat pictures) before the port is known.
+  std::string text = json::serialize(given);
+  const std::string base = backend.http_url();
+  for (size_t at = text.find(kBaseToken); at != std::string::npos; at = text.find(kBaseToken, at + base.size()))
+    text.replace(at, kBaseToken.size(), base);
+  const json::value script = json::parse(text);
   auto* root = script.if_object();
   if (!root) return std::unexpected("the script must be a JSON object");
   if (auto* g = root->if_contains("gateway")) {

@@ -143,6 +143,12 @@ class ChatView {
   std::optional<uint64_t> names_fingerprint;
   images::Cache images;
   gui::Subscription core_subscription;
+  // On the shell's page-column view: the voice room's compact chat, made on the first open of
+  // the room chat panel (shell/chat_hosting.cpp) and reused for every room, so it lives exactly
+  // as long as the shell's chat; its profile requests, bound on its first render.
+  gui::Entity<ChatView> room_chat;
+  gui::Subscription room_chat_profile;
+  bool room_chat_bound = false;
 };
 
 // Calls into modules built elsewhere; each may be left empty.

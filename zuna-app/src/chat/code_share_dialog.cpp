@@ -4,6 +4,8 @@
 
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -36,9 +38,41 @@ gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
   };
 }
 
+// The share's picture file, read and decoded through the image module (its size and decode
+// limits) into the shell's chat view's cache; the shell draws again when it has loaded.
+// Nothing while loading or when it cannot be shown.
+std::shared_ptr<gui::ImageData> share_picture(Shell& sh, const std::string& path, gui::App& app,
+                                              gui::WeakEntity<Shell> weak) {
+  if (!sh.chat) return nullptr;
+  const std::string key = "file:" + path;
+  std::shared_ptr<gui::ImageData> out;
+  sh.chat.update(app, [&](ChatView& v, gui::Context<ChatView>&) {
+    auto e = v.images.get(key);
+    if (!e) {
+      auto deliver = [weak, chat = sh.chat.downgrade()](gui::App& a, std::string k, images::Entry entry) {
+        chat.update(a, [&](ChatView& view, gui::Context<ChatView>&) { view.images.insert(std::move(k), std::move(entry)); });
+        weak.update(a, [](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
+      };
+      v.images.start_load(app, key, images::Source::local_file(path), v.images.previous_failures(key), deliver);
+      return;
+    }
+    if (auto* r = std::get_if<images::Ready>(&*e)) out = r->image;
+  });
+  return out;
+}
+
+// A share that leaves (sent or dropped) takes its picture out of the cache.
+void forget_share_picture(Shell& sh, gui::App& app) {
+  const Store& s = *sh.core().read(app).store;
+  if (!sh.chat || !s.apps.code_share || !s.apps.code_share->image) return;
+  const std::string key = "file:" + *s.apps.code_share->image;
+  sh.chat.update(app, [&](ChatView& v, gui::Context<ChatView>&) { v.images.remove(key); });
+}
+
 }  // namespace
 
 void dismiss_code_share(Shell& sh, gui::App& app) {
+  forget_share_picture(sh, app);
   with_store(sh, app, [](Store& s) { s.clear_code_share(); });
 }
 
@@ -87,7 +121,9 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
   auto weak = cx.weak_entity();
 
   auto preview = gui::div().mt(16).rounded(14).bg(kBox).border_1().border_color(gui::white().alpha(0.1f)).overflow_hidden().flex_col();
-  if (share.image) preview.child(gui::img(*share.image).w_full().h(180).cover());
+  if (share.image)
+    if (auto picture = share_picture(sh, *share.image, app, weak))
+      preview.child(gui::div().id("share-picture").w_full().h(180).child(gui::img(picture).size_full().cover()));
   const bool blank_title = texts::trim_white_space(share.title).empty();
   auto about = gui::div().flex_col().gap(2).p(12)
                    .child(gui::div().id("share-title").text_size(13.5f).font_weight(600).child(blank_title ? std::string("Tavro Code") : share.title));
@@ -134,6 +170,7 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
       if (!x.code_share_target) return;
       const std::string dest = *x.code_share_target;
       const std::string text = x.code_share_input.read(c.app()).text();
+      forget_share_picture(x, c.app());
       with_store(x, c.app(), [&](Store& st) { st.send_code_share(dest, text); });
     }));
   auto buttons = gui::div().mt(20).flex_row().justify_end().gap(10).child(std::move(no)).child(ui::disabled_if(std::move(yes), !dest_listed));

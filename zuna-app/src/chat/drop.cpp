@@ -1,14 +1,13 @@
 #include "zuna-app/src/chat/drop.hpp"
 
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-core/src/store/posting.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 
 namespace zuna::chat {
 
 namespace {
-std::string community_part(std::string_view key) { return std::string(key.substr(0, key.find('/'))); }
-
 std::string open_conversation_text(bool en) {
   return en ? "Open a channel or a conversation and drop again." : "Abra um canal ou uma conversa e solte de novo.";
 }
@@ -20,13 +19,6 @@ std::string cannot_send_text(bool en) {
 DropTarget drop_rejected_entry(bool english, std::string reason) {
   return DropTarget{english ? "You can't send files here" : "Aqui não dá para enviar arquivos", std::move(reason),
                     DropTarget::Kind::refused, {}};
-}
-
-bool may_post(const Store& s, std::string_view chat) {
-  const std::string community = community_part(chat);
-  if (s.timeout_until(community).first) return false;
-  if (s.purchases.on && !s.purchases.locked_rooms.empty() && s.purchases.locked_rooms.contains(community)) return false;
-  return true;
 }
 
 DropTarget DropToChatPanel(const Shell& sh, const Store& s) {
@@ -47,11 +39,11 @@ DropTarget DropToChatPanel(const Shell& sh, const Store& s) {
     if (found->voice) {
       if (!s.voice_session || s.voice_session->channel != found->id)
         return drop_rejected_entry(en, en ? "Join the room to use its chat." : "Entre na sala para usar o chat dela.");
-      if (!may_post(s, found->id)) return drop_rejected_entry(en, cannot_send_text(en));
+      if (!store::may_post(s, found->id)) return drop_rejected_entry(en, cannot_send_text(en));
       return DropTarget{en ? "Send to the room chat" : "Enviar no chat da sala", "", DropTarget::Kind::room_chat, found->id};
     }
     if (found->id.ends_with("/~feed")) return drop_rejected_entry(en, open_conversation_text(en));
-    if (!may_post(s, found->id)) return drop_rejected_entry(en, cannot_send_text(en));
+    if (!store::may_post(s, found->id)) return drop_rejected_entry(en, cannot_send_text(en));
     return DropTarget{(en ? "Send to #" : "Enviar para #") + Store::channel_name(*found, en), "",
                       DropTarget::Kind::conversation, found->id};
   }

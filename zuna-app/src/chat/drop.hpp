@@ -25,9 +25,6 @@ struct DropTarget {
 
 // A refusal with `reason` as its detail.
 DropTarget drop_rejected_entry(bool english, std::string reason);
-// Whether I may send messages to `chat` now: not timed out in its community, nor in a
-// community locked for lack of a purchase.
-bool may_post(const Store& s, std::string_view chat);
 // The drop decision for the shell's current state.
 DropTarget DropToChatPanel(const Shell& sh, const Store& s);
 

@@ -32,6 +32,12 @@
 namespace zuna::chat {
 namespace {
 
+// The author name under the pointer ("g-nm-" + head id): one pointer, one per UI thread.
+std::string& hovered_author_name() {
+  thread_local std::string id;
+  return id;
+}
+
 constexpr gui::Hsla kNearWhite{0.125f, 0.143f, 0.945f, 1};
 constexpr gui::Hsla kMuted{0.125f, 0.044f, 0.643f, 1};
 constexpr gui::Hsla kGrey{0.125f, 0.036f, 0.439f, 1};
@@ -767,14 +773,29 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
   if (author != "tavro") av.on_click(open_profile(v.self, author));
 
   auto header = gui::div().flex_row().items_center().gap(8);
-  header.child(gui::div()
-                   .id("g-nm-" + head.id)
-                   .font_weight(600)
-                   .text_size(14.5f)
-                   .cursor_pointer()
-                   .text_color(role ? hsla_of_rgb(*role) : kNearWhite)
-                   .on_click(open_profile(v.self, author))
-                   .child(card.name));
+  // The name is underlined (1 px, its own colour) while the pointer is on it.
+  const std::string name_id = "g-nm-" + head.id;
+  auto name = gui::div()
+                  .id(name_id)
+                  .font_weight(600)
+                  .text_size(14.5f)
+                  .cursor_pointer()
+                  .text_color(role ? hsla_of_rgb(*role) : kNearWhite)
+                  .on_click(open_profile(v.self, author))
+                  .on_hover([weak = v.self, name_id](bool hovered, gui::Window&, gui::App& a) {
+                    std::string& current = hovered_author_name();
+                    if (hovered == (current == name_id)) return;
+                    if (hovered)
+                      current = name_id;
+                    else
+                      current.clear();
+                    weak.update(a, [](ChatView&, gui::Context<ChatView>& cx) { cx.notify(); });
+                  });
+  if (hovered_author_name() == name_id)
+    name.child(gui::styled_text(card.name, {gui::TextRun{.start = 0, .length = card.name.size(), .underline = true}}));
+  else
+    name.child(card.name);
+  header.child(std::move(name));
   if (head.via && head.bot) {
     header.child(gui::div().id("ai-" + head.id).px(6).py(1).rounded(9999).text_size(10.5f).font_weight(700)
                      .text_color(ui::lime).bg(ui::lime.alpha(0.14f)).child(en ? "AI" : "IA"));

@@ -22,6 +22,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/conta_readers.hpp"
 #include "zuna-core/src/store/helpers.hpp"
+#include "zuna-core/src/store/posting.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/store/uploads.hpp"
 #include "zuna-core/src/texts/calls.hpp"
@@ -49,6 +50,11 @@ void with_store(const gui::Entity<Core>& core, gui::App& app, F f) {
 }
 
 const Store& store_of(const Composer& c, const gui::App& app) { return *c.core.read(app).store; }
+
+// The last accepted typing signal of this app (`store::send_typing`).
+struct TypingSent {
+  std::optional<Instant> at;
+};
 
 std::string community_part(std::string_view key) { return std::string(key.substr(0, key.find('/'))); }
 
@@ -105,6 +111,21 @@ gui::Div face_row(std::string id) {
       .border_color(kBorder)
       .text_size(13.5f)
       .text_color(ui::text_muted);
+}
+
+// A picture chip's thumbnail: the file read and decoded through the image module into the
+// composer's cache under "file:" + path; nothing while loading or when it cannot be decoded.
+std::shared_ptr<gui::ImageData> chip_picture(Composer& c, const std::string& path, gui::App& app,
+                                             gui::WeakEntity<Composer> weak) {
+  const std::string key = "file:" + path;
+  auto e = c.images.get(key);
+  if (!e) {
+    c.images.start_load(app, key, images::Source::local_file(path), c.images.previous_failures(key),
+                        images::deliver_to(weak, [](Composer& x) -> images::Cache& { return x.images; }));
+    return nullptr;
+  }
+  if (auto* r = std::get_if<images::Ready>(&*e)) return r->image;
+  return nullptr;
 }
 
 gui::Div icon_toggle(std::string id, std::string_view icon, bool active) {
@@ -202,16 +223,12 @@ void Composer::on_text_changed(gui::Context<Composer>& cx) {
   const size_t caret = std::min(in.caret(), text.size());
   const bool nonblank = !texts::trim_white_space(text).empty();
   if (nonblank) {
-    const gui::Instant now = cx.app().now();
-    if (!typing_sent || now - *typing_sent >= kTypingEvery) {
-      typing_sent = now;
-      const std::string key = channel;
-      with_store(core, cx.app(), [&](Store& s) {
-        if (s.gateway_state != GatewayState::ready || key.empty()) return;
-        boost::json::object m{{"t", "typing"}, {"channel", key}};
-        s.send_value(m);
-      });
-    }
+    // One interval for the whole app: the page column's chat and the room chat share it.
+    gui::App& app = cx.app();
+    if (!app.try_global<TypingSent>()) app.set_global(TypingSent{});
+    auto& last = app.global<TypingSent>().at;
+    const std::string key = channel;
+    core.update(app, [&](Core& k, gui::Context<Core>&) { store::send_typing(*k.store, key, last); });
   }
   auto next = mention_query_at(text, caret);
   bool redraw = false;
@@ -440,6 +457,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
   const bool dm = channel.starts_with("dm:");
   const std::string community = dm ? std::string() : community_part(channel);
   auto weak = cx.weak_entity();
+  images.release_retired(w);
   auto wrap = gui::div().id("composer-wrap").relative().w_full().max_w(880).mx_auto().px(28).pb(12).flex_col().gap(8);
 
   // 1. Timed out.
@@ -566,6 +584,11 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
       if (c.on_escape(ccx)) win.stop_propagation();
     });
   });
+  wrap.capture_action<gui::input::Paste>([weak](const gui::input::Paste&, gui::Window& win, gui::App& a) {
+    weak.update(a, [&](Composer& c, gui::Context<Composer>& ccx) {
+      if (c.on_paste(win, ccx)) win.stop_propagation();
+    });
+  });
 
   if (reply) {
     wrap.child(gui::div().id("reply-bar").flex_row().items_center().gap(8).px(12).py(6).rounded(10).bg(kBox)
@@ -586,9 +609,14 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
       const auto& a = attachments[i];
       const std::string name = std::filesystem::path(a.path).filename().string();
       const bool image = store::mime_for_name(name).starts_with("image/");
+      std::shared_ptr<gui::ImageData> thumb;
+      if (image) thumb = chip_picture(*this, a.path, app, weak);
+      gui::AnyElement lead = thumb ? gui::AnyElement(gui::div().id("att-thumb-" + std::to_string(i)).size(60).flex_none().rounded(8)
+                                                     .overflow_hidden().child(gui::img(thumb).size_full().cover()))
+                                   : gui::AnyElement(ui::icon(image ? "image" : "file-text", ui::text_muted, 18));
       auto chip = gui::div().id("att-chip-" + std::to_string(i)).relative().w(220).h(image ? 84 : 64).rounded(12).bg(kBox)
                       .border_1().border_color(kBorder).flex_row().items_center().gap(10).px(12)
-                      .child(ui::icon(image ? "image" : "file-text", ui::text_muted, 18))
+                      .child(std::move(lead))
                       .child(gui::div().flex_col().min_w(0).flex_1()
                                  .child(gui::div().text_size(13).text_color(ui::text_primary).truncate().child(name))
                                  .child(gui::div().text_size(11.5f).text_color(ui::text_faint).child(size_text(a.size))))

@@ -10,8 +10,8 @@
 // - Submit hands the store at most the first 4,000 characters of the trimmed text and leaves
 //   the rest in the input, so a long text is not lost; with no identity loaded it changes
 //   nothing.
-// - The typing signal is throttled to one every 2.5 s per composer (the conversation switches
-//   keep the throttle).
+// - The typing signal goes through `store::send_typing` with one last-sent time per app, so
+//   every chat and every composer (the page column's, the room chat's) share one interval.
 // - Emoji items are "emoji-" + index over the 24 fixed emojis and "cemoji-" + emoji id.
 // - Offline, the attach button is dimmed and takes no clicks; paste and drops still attach.
 // - The time-out face adds the date when the end is on another local day.
@@ -60,7 +60,6 @@ inline constexpr size_t kMaxAttachments = 10;
 inline constexpr size_t kMaxCandidates = 6;
 inline constexpr size_t kMaxQueryBytes = 24;
 inline constexpr size_t kMaxMessageChars = 4'000;
-inline constexpr gui::Duration kTypingEvery = std::chrono::milliseconds(2'500);
 
 // The 24 emojis of the emoji pop, in order.
 extern const char* const kEmojis[24];
@@ -81,7 +80,6 @@ struct Composer {
   bool tavro_open = false;
   bool has_text = false;
   std::map<std::string, std::string> unsent_texts;
-  std::optional<gui::Instant> typing_sent;
   // Attachment thumbnails under "file:" + path.
   images::Cache images;
   gui::Subscription input_events;
@@ -109,6 +107,10 @@ struct Composer {
   bool on_indent(gui::Context<Composer>& cx);
   bool on_escape(gui::Context<Composer>& cx);
   void insert_text(std::string_view text, gui::Window& w, gui::Context<Composer>& cx);
+  // The input's paste, taken on "composer-wrap": the clipboard's first picture (written to the
+  // paste folder, composer/paste.hpp) or its first non-empty file list is attached; false lets
+  // the paste go on to the input (text only).
+  bool on_paste(gui::Window& w, gui::Context<Composer>& cx);
   // Asks the file chooser for files; chosen ones are attached, a cancel adds nothing, no
   // chooser gives a notice.
   void open_file_picker(gui::Window& w, gui::Context<Composer>& cx);

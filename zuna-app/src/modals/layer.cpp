@@ -15,6 +15,7 @@
 #include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
+#include "zuna-app/src/shell/input_listener.hpp"
 
 namespace zuna::modals {
 
@@ -30,23 +31,7 @@ LayerState& layer_state() {
   return s;
 }
 
-template <class F>
-Listener on_input(const Input& in, gui::Context<Shell>& cx, F f) {
-  Listener l;
-  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputChange&, gui::Context<Shell>& c) {
-    f(s, InputEvent::change, c);
-  }));
-  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputEnter&, gui::Context<Shell>& c) {
-    f(s, InputEvent::enter, c);
-  }));
-  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputFocus&, gui::Context<Shell>& c) {
-    f(s, InputEvent::focus, c);
-  }));
-  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputBlur&, gui::Context<Shell>& c) {
-    f(s, InputEvent::blur, c);
-  }));
-  return l;
-}
+using shell::on_input;
 
 // The first `n` characters of UTF-8 `s`.
 std::string_view first_chars(std::string_view s, size_t n) {

@@ -5,6 +5,7 @@
 #include "zuna-app/src/chat/code_share_dialog.hpp"
 #include "zuna-app/src/chat/drop.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -43,15 +44,52 @@ Listener subscribe_chat(Shell& sh, gui::Context<Shell>& cx) {
   });
 }
 
+gui::Entity<chat::ChatView> ensure_room_chat_view(Shell& sh, const std::string& room, gui::App& app) {
+  if (!sh.chat) return {};
+  gui::Entity<chat::ChatView> view = sh.chat.read(app).room_chat;
+  if (!view) {
+    view = chat::ChatView::create(sh.core(), app);
+    view.update(app, [](chat::ChatView& v, gui::Context<chat::ChatView>&) { v.compact = true; });
+    sh.chat.update(app, [&](chat::ChatView& v, gui::Context<chat::ChatView>&) { v.room_chat = view; });
+  }
+  view.update(app, [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) { v.open_conversation(room, nullptr, cx); });
+  return view;
+}
+
+gui::AnyElement room_chat_pane(Shell& sh, const std::string& room, gui::Window&, gui::Context<Shell>& cx) {
+  auto view = ensure_room_chat_view(sh, room, cx.app());
+  if (!view) return gui::AnyElement(gui::div());
+  if (!sh.chat.read(cx.app()).room_chat_bound) {
+    auto events = cx.subscribe(view, [](Shell& s, const chat::OpenProfile& e, gui::Context<Shell>& c) {
+      if (s.window()) s.open_person_profile(e.user, *s.window(), c);
+    });
+    sh.chat.update(cx.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
+      v.room_chat_bound = true;
+      v.room_chat_profile = std::move(events);
+    });
+  }
+  return gui::AnyElement(gui::view(view));
+}
+
 void drop_files_into_chat(Shell& sh, const std::vector<std::string>& paths, gui::Window& w, gui::App& app) {
   if (paths.empty()) return;
   const chat::DropTarget target = chat::DropToChatPanel(sh, *sh.core().read(app).store);
   switch (target.kind) {
     case chat::DropTarget::Kind::refused:
       return;
-    case chat::DropTarget::Kind::room_chat:
+    case chat::DropTarget::Kind::room_chat: {
       voice::set_room_chat_open(app, sh.core(), true);
+      auto view = ensure_room_chat_view(sh, target.key, app);
+      if (!view) return;
+      std::vector<std::filesystem::path> files(paths.begin(), paths.end());
+      view.update(app, [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
+        v.composer.update(app, [&](composer::Composer& c, gui::Context<composer::Composer>& ccx) {
+          c.add_files(std::move(files), &w, ccx);
+        });
+      });
+      w.refresh();
       return;
+    }
     case chat::DropTarget::Kind::conversation:
       break;
   }
@@ -75,6 +113,7 @@ void install_chat_routes(Routes& r) {
   if (!overlay_hooks().drop_files) overlay_hooks().drop_files = drop_files_into_chat;
   if (!chat::hooks().assistant_cards) chat::hooks().assistant_cards = chat::AssistantCards;
   if (!overlay_hooks().code_share_dialog) overlay_hooks().code_share_dialog = chat::CodeShareDialog;
+  if (!voice::room_chat_slot()) voice::room_chat_slot() = room_chat_pane;
   if (!r.community)
     r.community = [](Shell& sh, const std::string&, const std::string& channel, gui::Window& w, Cx& cx) {
       if (channel.empty() || is_voice_room(*sh.core().read(cx.app()).store, channel)) return gui::AnyElement();

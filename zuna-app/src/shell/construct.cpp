@@ -13,6 +13,7 @@
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-app/src/shell/input_listener.hpp"
 
 namespace zuna {
 
@@ -52,24 +53,7 @@ EventStart new_event_start(int64_t s) {
 
 namespace {
 
-// One listener of every event kind of `in`, handing the kind to `f(shell, kind, cx)`.
-template <class F>
-Listener on_input(const Input& in, gui::Context<Shell>& cx, F f) {
-  Listener l;
-  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputChange&, gui::Context<Shell>& c) {
-    f(s, InputEvent::change, c);
-  }));
-  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputEnter&, gui::Context<Shell>& c) {
-    f(s, InputEvent::enter, c);
-  }));
-  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputFocus&, gui::Context<Shell>& c) {
-    f(s, InputEvent::focus, c);
-  }));
-  l.parts.push_back(cx.subscribe(in, [f](Shell& s, const gui::TextInputBlur&, gui::Context<Shell>& c) {
-    f(s, InputEvent::blur, c);
-  }));
-  return l;
-}
+using shell::on_input;
 
 Listener rerender(const Input& in, gui::Context<Shell>& cx) {
   return on_input(in, cx, [](Shell&, InputEvent, gui::Context<Shell>& c) { c.notify(); });

@@ -664,6 +664,13 @@ gui::Div call_round_button(std::string id, std::string_view icon, gui::Hsla fill
 
 }  // namespace
 
+void answer_with_video(Store& s) {
+  s.accept_call();
+  if (!s.call || !s.voice_session) return;
+  if (s.engine().snapshot().audio_error) return;
+  if (!s.voice_session->video) s.toggle_camera();
+}
+
 std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<Shell>& cx) {
   const Store& st = store_of(shell, cx.app());
   if (!st.call || st.call->outgoing || st.call->answered) return std::nullopt;
@@ -718,12 +725,7 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
   if (call.video) {
     card.child(call_round_button("call-accept-video", "video", gui::rgb(0x08ec63), true, en ? "Answer with video" : "Atender com vídeo")
                    .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
-                     with_store(core, a, [](Store& s) {
-                       s.accept_call();
-                       if (!s.call) return;
-                       if (overlay_hooks().start_media_session_allowed && !overlay_hooks().start_media_session_allowed(s)) return;
-                       if (overlay_hooks().start_media_session) overlay_hooks().start_media_session(s);
-                     });
+                     with_store(core, a, [](Store& s) { answer_with_video(s); });
                    }));
   }
   card.child(call_round_button("call-accept", "phone", gui::rgb(0x08ec63), true, en ? "Answer" : "Atender")

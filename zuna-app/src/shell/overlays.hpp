@@ -46,10 +46,6 @@ struct OverlayHooks {
   };
   std::function<DropTarget(Shell&, gui::App&)> drop_target;
   std::function<void(Shell&, const std::vector<std::string>& paths, gui::Window&, gui::App&)> drop_files;
-  // The media session started at once by "answer with video"; allowed unless the current
-  // room's voice media has failed.
-  std::function<void(Store&)> start_media_session;
-  std::function<bool(const Store&)> start_media_session_allowed;
   // Opens a page in the browser; the app's own opener when unset (tests record here).
   std::function<bool(gui::App&, const std::string& url)> open_url;
   // The restart into the ready update (deferred by the caller).
@@ -69,6 +65,10 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
 std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shell>& cx);
 std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>& cx);
+// "Answer with video": answers the call, then, while a call is left and the room's voice media
+// has not failed, starts my camera in the call's room at once (the room's audio follows the
+// join as for every answer).
+void answer_with_video(Store& s);
 std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<Shell>& cx);
 std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>& cx);
 std::optional<gui::AnyElement> drop_zone(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);

@@ -67,9 +67,16 @@ std::string type_of(std::string_view compact) {
 const boost::json::value& session() {
   static const boost::json::value s = [] {
     std::ifstream in(std::string(ZUNA_SOURCE_DIR) + "/tools/fake-backend/demo/session.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return boost::json::parse(text.str());
+    std::stringstream read;
+    read << in.rdbuf();
+    // The backend's own root stands for "{{@base}}"; no server runs here, so it is the refused
+    // local port the demo tests use.
+    std::string text = read.str();
+    const std::string base = "http://127.0.0.1:9";
+    const std::string token = "{{@base}}";
+    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + base.size()))
+      text.replace(at, token.size(), base);
+    return boost::json::parse(text);
   }();
   return s;
 }

@@ -15,6 +15,7 @@ ShotList all_shots() {
   add_community_shots(list);
   add_account_pages_shots(list);
   add_projects_shots(list);
+  add_composer_shots(list);
   return list;
 }
 

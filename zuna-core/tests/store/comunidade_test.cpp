@@ -1,5 +1,6 @@
 // The community list rebuild, membership and navigation, the role and permission lookups, and
 // the administration messages.
+#include "zuna-core/src/store/posting.hpp"
 #include "zuna-core/tests/frames_fixture.hpp"
 
 #include <boost/json/parse.hpp>
@@ -367,6 +368,28 @@ TEST_F(CommunityTest, FirstChannelImageRefTimeoutsAndRooms) {
   EXPECT_FALSE(store->is_room_locked("v/1"));
   store->purchases.on = true;
   EXPECT_TRUE(store->is_room_locked("v/1"));
+}
+
+// Posting is closed by a time-out in the chat's community (the key up to its first "/") and by a
+// purchase lock of that community, never by another community's state.
+TEST_F(CommunityTest, MayPostFollowsTimeoutAndPurchaseLock) {
+  build_ready();
+  communities(
+      "{'id':'v','name':'V','joined':true,'channels':[{'id':'v/1','name':'1','kind':'text'}],'timeouts':{'u-me':2000}},"
+      "{'id':'w','name':'W','joined':true,'channels':[{'id':'w/t','name':'t','kind':'text'}]}");
+  clock->set_wall(std::chrono::system_clock::time_point(std::chrono::milliseconds(1999)));
+  EXPECT_FALSE(store::may_post(*store, "v/1"));
+  EXPECT_FALSE(store::may_post(*store, "v"));
+  EXPECT_TRUE(store::may_post(*store, "w/t"));
+  EXPECT_TRUE(store::may_post(*store, "nowhere/x"));
+  clock->set_wall(std::chrono::system_clock::time_point(std::chrono::milliseconds(2000)));
+  EXPECT_TRUE(store::may_post(*store, "v/1"));
+
+  store->purchases.locked_rooms = {"w"};
+  EXPECT_TRUE(store::may_post(*store, "w/t"));  // the lock counts only while purchases are on
+  store->purchases.on = true;
+  EXPECT_FALSE(store::may_post(*store, "w/t"));
+  EXPECT_TRUE(store::may_post(*store, "v/1"));
 }
 
 TEST_F(CommunityTest, AdministrationMessages) {

@@ -1,0 +1,134 @@
+// The composer's and the hosted chats' newer shots: the chat's pictures, PDF and custom emojis
+// from the demo session, a picture chip with its thumbnail, a code share with its picture, the
+// voice room's compact chat and an author name under the pointer. The session's files are
+// decoded here and handed to the caches, since no server answers the shots.
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/composer/composer.hpp"
+#include "zuna-app/src/images/load.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/voice/panels.hpp"
+#include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shots {
+
+namespace {
+
+constexpr const char* kCommunity = "c-0000000001";
+constexpr const char* kRust = "c-0000000001/rust";
+constexpr const char* kRoot = "http://127.0.0.1:9";  // what the demo reads "{{@base}}" as
+
+// The session's pictures: custom emojis into the upload table, every other one into `cache`
+// under its URL, as a load from the backend would leave them.
+void serve_session_pictures(images::Cache& cache) {
+  for (const auto& r : demo::session().at("http").as_array()) {
+    const auto& o = r.as_object();
+    const auto* b = o.if_contains("body_base64");
+    const auto* type = o.if_contains("content_type");
+    if (!b || !type || !type->as_string().starts_with("image/")) continue;
+    const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(std::string(b->as_string())));
+    auto ready = images::decode(std::string_view(bytes.constData(), size_t(bytes.size())), 960, nullptr);
+    if (!ready) continue;
+    const std::string path(o.at("path").as_string());
+    if (path.starts_with("/f/")) {
+      ui::UploadedImages::current().put(path.substr(3, 32), ready->image);
+      continue;
+    }
+    cache.insert(kRoot + path, images::Entry{std::move(*ready)});
+  }
+}
+
+void open_rust(demo::Demo& d) {
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kRust}; });
+  d.advance(std::chrono::milliseconds(100));
+  d.shell_state().chat.update(d.app, [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+    serve_session_pictures(v.images);
+    cx.notify();
+  });
+  d.advance(std::chrono::milliseconds(100));
+}
+
+std::filesystem::path picture_file(const char* name, QColor a, QColor b) {
+  const auto dir = std::filesystem::temp_directory_path() / "zuna-shot-files";
+  std::filesystem::create_directories(dir);
+  QImage img(360, 240, QImage::Format_RGB32);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const float t = float(y) / float(img.height());
+      img.setPixelColor(x, y, QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                                               a.blueF() + (b.blueF() - a.blueF()) * t));
+    }
+  const auto path = dir / name;
+  img.save(QString::fromStdString(path.string()), "PNG");
+  return path;
+}
+
+// Waits (fake clock and real loads) until `done` or about 3 s.
+template <class F>
+void settle_until(demo::Demo& d, F done) {
+  for (int i = 0; i < 300 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    d.advance(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+void add_composer_shots(ShotList& list) {
+  list.push_back({"chat-media", [](demo::Demo& d) { open_rust(d); }});
+  list.push_back({"chat-author-hover", [](demo::Demo& d) {
+                    open_rust(d);
+                    if (d.window->bounds("g-nm-m-rust-cafe")) d.window->move_to("g-nm-m-rust-cafe");
+                    d.advance(std::chrono::milliseconds(100));
+                  }});
+  list.push_back({"composer-picture-chip", [](demo::Demo& d) {
+                    const auto pic = picture_file("feira.png", QColor(255, 170, 90), QColor(120, 60, 140));
+                    d.update([](Store& s) { s.place = place::Channel{kCommunity, "c-0000000001/geral"}; });
+                    d.advance(std::chrono::milliseconds(100));
+                    auto comp = d.shell_state().chat.read(d.app).composer;
+                    comp.update(d.app, [&](composer::Composer& c, gui::Context<composer::Composer>& cx) {
+                      c.add_files({pic}, nullptr, cx);
+                    });
+                    settle_until(d, [&] { return d.window->bounds("att-thumb-0").has_value(); });
+                  }});
+  list.push_back({"code-share-picture", [](demo::Demo& d) {
+                    const auto pic = picture_file("mapa.png", QColor(208, 244, 236), QColor(20, 120, 190));
+                    d.update([](Store& s) { s.place = place::Channel{kCommunity, "c-0000000001/geral"}; });
+                    d.update([&](Store& s) {
+                      s.apps.code_share = apps::CodeShare{"Mapa das feiras", "Terminei o mapa das feiras livres do Recife!",
+                                                          "https://feiras.example", pic.string(), ++s.apps.code_share_counter};
+                    });
+                    settle_until(d, [&] { return d.window->bounds("share-picture").has_value(); });
+                  }});
+  list.push_back({"room-chat", [](demo::Demo& d) {
+                    const std::string room = std::string(kCommunity) + "/sala-de-estar";
+                    d.update([&](Store& s) {
+                      s.place = place::Channel{kCommunity, room};
+                      s.voice_session = store::VoiceSession{.channel = room};
+                      auto& list = s.messages[room];
+                      const int64_t now = s.clock().wall_ms();
+                      const char* lines[] = {"Alguém ouvindo a rádio?", "Tô sim, que som bom", "Bora pro próximo tema da roda"};
+                      for (int i = 0; i < 3; ++i) {
+                        records::Msg m;
+                        m.id = "m-sala-" + std::to_string(i);
+                        m.author = i == 1 ? "u-demo" : "u-00" + std::to_string(i + 1);
+                        m.text = lines[i];
+                        m.at = now - (3 - i) * 60'000;
+                        list.push_back(std::move(m));
+                      }
+                      s.bump_rev(room);
+                    });
+                    voice::set_room_chat_open(d.app, d.core, true);
+                  }, std::chrono::milliseconds(1500)});
+}
+
+}  // namespace zuna::shots
