@@ -230,7 +230,7 @@ def wall_ui_demo(session):
                         "highlight": {"kind": "live", "cover": "cover-05", "title": "Roda de conversa ao vivo",
                                       "text": "Toda quinta às 20h, na Sala de estar. Chegue quando quiser.",
                                       "cta": "join", "target": "{{id}}/sala-de-estar"}}
-    page["sponsored"] = {"token": "sp-wall-1", "label": "Patrocinado", "campaign": "cp-1",
+    page["sponsored"] = {"token": "sp-wall-1", "label": "sponsored", "campaign": "cp-1",
                          "title": "Curso de fotografia", "text": "Aprenda a revelar seus filmes em casa.",
                          "cta": "learn", "image": "cover-08", "destKind": "community",
                          "destName": "Fotografia Analógica", "slot": 2}

@@ -174,9 +174,9 @@ gui::AnyElement MuralHighlightBanner(Shell& shell, const store::Community& c, co
         .child(gui::div().absolute().inset(gui::px(0)).flex_col().justify_center().px(gui::px(28))
                    .child(std::move(text)));
   }
-  return gui::div().id("mu-hl-card").flex_col().w_full().rounded(20).border_1().border_color(ui::white_a(0.14f))
+  return gui::div().id("mu-hl-card").flex_none().flex_col().w_full().rounded(20).border_1().border_color(ui::white_a(0.14f))
       .bg(card).overflow_hidden()
-      .child(gui::div().w_full().h(gui::px(130))
+      .child(gui::div().flex_none().w_full().h(gui::px(130))
                  .child(ui::cover_image(ui::art_image(cover, ui::ArtKind::Full), gui::Corners{19, 19, 0, 0})))
       .child(gui::div().px(gui::px(20)).py(gui::px(16)).child(std::move(text)));
 }

@@ -111,7 +111,7 @@ gui::AnyElement MuralComposer(Shell& shell, const store::Community& c, std::opti
     col.child(gui::div().id("mu-title-in").w_full().h(gui::px(36)).flex_row().items_center().text_size(14)
                   .font_weight(600).child(gui::view(f.composer_extra_input)));
   }
-  col.child(gui::div().id("mu-text-in").w_full().rounded(12).bg(ui::field_fill).border_1()
+  col.child(gui::div().id("mu-text-in").flex_col().w_full().rounded(12).text_color(ui::text_primary).bg(ui::field_fill).border_1()
                 .border_color(ui::white_a(text_focused ? 0.24f : 0.10f)).px(gui::px(12)).py(gui::px(10))
                 .text_size(14.5f).child(gui::view(f.composer_input)));
   if (!f.mural_attachments.empty()) {

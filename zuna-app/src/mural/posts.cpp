@@ -231,9 +231,10 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
       const bool has_focus = in.read(cx.app()).focus_handle().id() == focused;
       auto box = gui::div().w_full().rounded(radius).bg(ui::field_fill).border_1()
                      .border_color(ui::white_a(has_focus ? 0.24f : 0.10f)).px(gui::px(12)).text_size(14)
+                     .text_color(ui::text_primary)
                      .child(gui::view(in));
       if (single) box.h(gui::px(36)).flex_row().items_center();
-      else box.py(gui::px(10));
+      else box.flex_col().py(gui::px(10));
       return box;
     };
     if (post.material) card.child(field(wf.post_edit_extra_input, 10, true).id("mu-et-" + post.id));

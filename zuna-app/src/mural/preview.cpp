@@ -38,7 +38,7 @@ gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Wi
   if (auto it = s.sponsored_by_key.find(community); it != s.sponsored_by_key.end()) sponsored = it->second;
 
   auto body = gui::div().flex_col().gap(gui::px(14)).w_full().p(gui::px(24))
-                  .child(gui::div().id("mu-pv-cover").w_full().h(gui::px(150))
+                  .child(gui::div().id("mu-pv-cover").flex_none().w_full().h(gui::px(150))
                              .child(ui::cover_image(ui::art_image(cover, ui::ArtKind::Full), gui::Corners::all(18))))
                   .child(gui::div().id("mu-pv-name").text_size(26).font_weight(700).text_color(ui::text_primary)
                              .child(c.name));
