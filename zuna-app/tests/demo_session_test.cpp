@@ -35,7 +35,13 @@ TEST(DemoSession, EveryWallListsItsPinnedWelcomePostsAndComments) {
   EXPECT_TRUE(feed.loaded);
   ASSERT_EQ(feed.pinned.size(), 1u);
   EXPECT_EQ(feed.pinned[0].title, "Boas-vindas ao mural");
-  EXPECT_EQ(feed.posts.size(), 5u);
+  EXPECT_EQ(feed.posts.size(), 7u);  // the material post and the two pictures first
+  EXPECT_EQ(feed.posts[0].files.size(), 2u);
+  const auto settings = d.store().feed_settings_of(wall);
+  ASSERT_TRUE(settings.highlight);
+  EXPECT_EQ(settings.highlight->target, wall + "/sala-de-estar");
+  EXPECT_EQ(settings.main_call, wall + "/sala-de-estar");
+  EXPECT_EQ(d.store().sponsored_by_key.at(wall).slot, 2u);
   d.update([&](Store& s) { s.list_comments(wall, "post-pin"); });
   EXPECT_EQ(d.store().mural.comments.at("post-pin").size(), 3u);
 }

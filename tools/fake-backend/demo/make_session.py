@@ -497,6 +497,41 @@ def composer_faces_demo(session, communities, welcome):
             rule["send"] += closed
 
 
+def wall_ui_demo(session):
+    """The wall's own data, on top of the posts every wall lists: a material post in a topic with a
+    picture and a file, a post with two pictures, the wall settings (a live highlight on the
+    living room, which is also the main room) and a sponsored item before the third post."""
+    rule = next(r for r in session["on"] if r["on"] == "posts:list")
+    page = rule["send"]
+    people = [p for p in PEOPLE[1:4]]
+    extra = [
+        {"id": "post-mat", "topic": "{{id}}/geral", "author": people[0]["id"], "name": people[0]["name"],
+         "photo": people[0]["photo"], "at": NOW - 2_700_000, "kind": "material", "title": "Guia de boas-vindas",
+         "text": "O guia com as regras, os canais e como participar das rodas. Baixe o PDF e veja o mapa.",
+         "comments": 4, "files": [
+             {"id": "f-map", "name": "mapa.jpg", "type": "image/jpeg", "size": 482_113,
+              "url": "https://media.tavro.example/demo/mapa.jpg"},
+             {"id": "f-guide", "name": "guia-da-comunidade.pdf", "type": "application/pdf", "size": 1_260_000,
+              "url": "https://media.tavro.example/demo/guia.pdf"}]},
+        {"id": "post-fotos", "topic": "", "author": people[1]["id"], "name": people[1]["name"],
+         "photo": people[1]["photo"], "at": NOW - 4_000_000, "text": "Duas fotos do último encontro 📸",
+         "comments": 0, "files": [
+             {"id": "f-1", "name": "encontro-1.jpg", "type": "image/jpeg", "size": 912_000,
+              "url": "https://media.tavro.example/demo/encontro-1.jpg"},
+             {"id": "f-2", "name": "encontro-2.jpg", "type": "image/jpeg", "size": 844_000,
+              "url": "https://media.tavro.example/demo/encontro-2.jpg"}]},
+    ]
+    page["list"] = extra + page["list"]
+    page["settings"] = {"postPolicy": "all", "mainCall": "{{id}}/sala-de-estar",
+                        "highlight": {"kind": "live", "cover": "cover-05", "title": "Roda de conversa ao vivo",
+                                      "text": "Toda quinta às 20h, na Sala de estar. Chegue quando quiser.",
+                                      "cta": "join", "target": "{{id}}/sala-de-estar"}}
+    page["sponsored"] = {"token": "sp-wall-1", "label": "sponsored", "campaign": "cp-1",
+                         "title": "Curso de fotografia", "text": "Aprenda a revelar seus filmes em casa.",
+                         "cta": "learn", "image": "cover-08", "destKind": "community",
+                         "destName": "Fotografia Analógica", "slot": 2}
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     messages = {}
@@ -666,6 +701,7 @@ def main():
     projects_demo(session, communities)
     chat_media_demo(session, communities, messages)
     composer_faces_demo(session, communities, welcome)
+    wall_ui_demo(session)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -1,5 +1,7 @@
 #include "zuna-app/src/comunidade/settings.hpp"
 
+#include "zuna-app/src/mural/mural.hpp"
+
 #include <boost/json/object.hpp>
 
 #include "gui/src/text_input.hpp"
@@ -525,7 +527,7 @@ gui::AnyElement CommunitySettingsModal(Shell& shell, const std::string& id, gui:
     case kDelete: body = delete_page(b); break;
     default:
       // The wall's settings are the wall view's; its slot until it lands.
-      body = gui::div().id("cs-feed-slot").w_full().h(gui::px(120));
+      body = gui::div().id("cs-feed-slot").w_full().child(mural::MuralSettings(shell, c, w, cx));
       break;
   }
   auto right = gui::div().id("cs-body").flex_1().min_w(gui::px(0)).h_full().overflow_y_scroll().pt(gui::px(26))

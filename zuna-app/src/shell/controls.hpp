@@ -35,8 +35,6 @@ struct ShellControls {
   std::optional<gui::Entity<gui::TextInput>> delete_confirmation;
   // The event form's message.
   std::optional<std::string> event_form_error;
-  // One comment field per wall post (their listeners are in `Shell::subscriptions`).
-  std::map<std::string, gui::Entity<gui::TextInput>> comment_inputs;
 };
 
 namespace shell {

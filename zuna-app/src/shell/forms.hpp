@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,18 +85,25 @@ struct ProjectForm {
 };
 
 struct WallForms {
-  std::string text;
-  std::vector<std::string> list;
+  std::string mural_topic;  // the composer's topic: a text channel id, empty for the general one
+  std::vector<std::string> mural_attachments;  // local paths, at most 4, no two equal
   std::vector<Listener> subscriptions;
-  std::optional<std::string> open_post, open_comments, reply_to;
-  Input composer_input, composer_extra_input;
-  std::set<std::string> keyed;
-  Input post_edit_input, post_edit_extra_input;
-  std::set<std::string> second_keyed;
-  Input banner_title_input, banner_text_input, banner_target_input;
-  uint64_t counter_a = 0, counter_b = 0;
-  std::array<uint8_t, 3> flags{};
-  uint8_t placeholder_lang = 2;
+  std::optional<std::string> mural_menu, mural_confirm_delete, mural_editing;  // post ids
+  Input composer_input, composer_extra_input;  // the composer's text and (material) title
+  std::set<std::string> mural_expanded;  // posts whose long text is shown whole
+  Input post_edit_input, post_edit_extra_input;  // the edit form's text and title
+  std::set<std::string> mural_edited_keys;  // highlight inputs typed into since loaded
+  Input banner_title_input, banner_text_input, banner_target_input;  // the highlight editor's
+  uint64_t mural_posts_seen = 0, mural_comments_seen = 0;  // the store's counters last seen
+  bool mural_material = false, mural_topic_menu = false, mural_cover_picker_open = false;
+  uint8_t placeholder_lang = 2;  // 0 pt, 1 en, 2 not set yet
+  // One comment field per post, made on first use and kept (their listeners are in
+  // `Shell::subscriptions`).
+  std::map<std::string, Input> mural_comment_inputs;
+  // What each comment box and the composer last sent (text; title and text), so that a
+  // confirmation empties only fields still holding it.
+  std::map<std::string, std::string> mural_comment_sent;
+  std::optional<std::pair<std::string, std::string>> mural_published;
 };
 
 struct AccountForms {

@@ -13,6 +13,7 @@
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/trilho_voice_tip.hpp"
 #include "zuna-app/src/explorar/explore.hpp"
+#include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/pages/conversations.hpp"
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
@@ -43,6 +44,7 @@ void install_routes(Routes& r) {
   conta::install_account_page();
   conta::install_notice_dialog();
   projetos::install_project_modals();
+  mural::install();
   install_chat_routes(r);
   // The pages draw the shell's one chat view and the voice room page in their slots.
   comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,

@@ -16,6 +16,7 @@ ShotList all_shots() {
   add_account_pages_shots(list);
   add_projects_shots(list);
   add_composer_shots(list);
+  add_wall_shots(list);
   return list;
 }
 

@@ -1,0 +1,60 @@
+// One frame of a community wall on the demo store at 1400 x 900: 50 posts, 10 of them with
+// two pictures, and three posts with 100 comments open, rendered, laid out and painted on the
+// offscreen platform. Target: well under the 33 ms animation tick.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "gui/src/window.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace {
+
+void BM_WallFeedFrame(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  zuna::demo::Demo d;
+  const std::string c = "c-0000000001";
+  d.update([&](zuna::Store& s) {
+    s.enter_community(c);
+    s.open_chat(zuna::place::Channel{c, c + "/~feed"});
+  });
+  d.advance(std::chrono::milliseconds(600));
+  d.update([&](zuna::Store& s) {
+    auto& w = s.mural.walls[c];
+    w.posts.clear();
+    for (int i = 0; i < 50; ++i) {
+      zuna::store::WallPost p{.id = "b-" + std::to_string(i), .author = "u-00" + std::to_string(1 + i % 9),
+                              .name = "Pessoa", .at = s.clock().wall_ms() - i * 60'000,
+                              .text = "Um post do mural com algumas palavras para medir o texto."};
+      if (i % 5 == 0) {
+        for (int k = 0; k < 2; ++k) {
+          zuna::records::FileInfo f{.name = "f.jpg", .size = 1000, .type = "image/jpeg",
+                                    .url = "https://media.tavro.example/b" + std::to_string(i * 2 + k) + ".jpg"};
+          p.files.push_back(f);
+        }
+      }
+      w.posts.push_back(p);
+    }
+    for (int t = 0; t < 3; ++t) {
+      const std::string post = "b-" + std::to_string(t);
+      s.mural.open_comments.insert(post);
+      auto& list = s.mural.comments[post];
+      for (int k = 0; k < 100; ++k) {
+        list.push_back(zuna::store::WallComment{.id = post + "-c" + std::to_string(k), .author = "u-002",
+                                                .name = "Alguém", .text = "Comentário de teste"});
+      }
+    }
+  });
+  d.advance(std::chrono::milliseconds(1000));
+  for (auto _ : state) {
+    d.update_shell([](zuna::Shell&, gui::Context<zuna::Shell>&) {});
+    d.window->draw();
+  }
+  state.counters["target_ms"] = 33;
+}
+BENCHMARK(BM_WallFeedFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,385 @@
+// The wall feed, its composer and the wall inputs' placeholders.
+#include <filesystem>
+
+#include "gui/src/window.hpp"
+#include "zuna-app/src/mural/detail.hpp"
+#include "zuna-app/src/mural/mural.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/text.hpp"
+#include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/texts/lang.hpp"
+#include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/unicode.hpp"
+
+namespace zuna::mural {
+
+records::LiveUser author_card(const Store& s, const std::string& author, const std::string& name,
+                              const std::optional<std::string>& photo);
+
+namespace {
+
+constexpr gui::Hsla kCard{0.667f, 0.05f, 0.085f, 1};
+
+std::string trimmed(const Input& in, const gui::App& app) {
+  return std::string(texts::trim_white_space(in.read(app).text()));
+}
+
+// Empties `in` only while it still holds `sent`.
+void clear_if_holding(const Input& in, const std::string& sent, gui::App& app) {
+  if (in.read(app).text() == sent) detail::set_input_text(in, "", app);
+}
+
+std::vector<const store::Channel*> text_channels(const store::Community& c) {
+  std::vector<const store::Channel*> out;
+  for (const auto& cat : c.categories)
+    for (const auto& ch : cat.channels)
+      if (!ch.voice) out.push_back(&ch);
+  return out;
+}
+
+gui::AnyElement notice(std::string id, std::string text) {
+  return gui::div().id(std::move(id)).flex_row().items_center().gap(gui::px(8)).px(gui::px(16)).py(gui::px(12))
+      .rounded(14).bg(ui::white_a(0.04f)).border_1().border_color(ui::white_a(0.08f))
+      .child(ui::icon("lock", ui::text_muted, 14)).child(ui::hint_text(std::move(text)));
+}
+
+}  // namespace
+
+std::function<void(const gui::FileChooserOptions&, gui::FileChooserCallback)>& attach_chooser() {
+  static std::function<void(const gui::FileChooserOptions&, gui::FileChooserCallback)> f =
+      [](const gui::FileChooserOptions& o, gui::FileChooserCallback done) { gui::choose_files(o, std::move(done)); };
+  return f;
+}
+
+void refresh_placeholders(Shell& shell, Cx& cx) {
+  const bool en = shell.core().read(cx.app()).store->english;
+  WallForms& f = shell.wall_forms;
+  const uint8_t lang = en ? 1 : 0;
+  if (f.placeholder_lang == lang) return;
+  f.placeholder_lang = lang;
+  gui::App& app = cx.app();
+  detail::set_placeholder(f.composer_input, en ? "Share something with the community" : "Compartilhe algo com a comunidade", app);
+  detail::set_placeholder(f.composer_extra_input, en ? "Title" : "Título", app);
+  detail::set_placeholder(f.post_edit_extra_input, en ? "Title" : "Título", app);
+  detail::set_placeholder(f.banner_title_input, en ? "Highlight title" : "Título do destaque", app);
+  detail::set_placeholder(f.banner_text_input, en ? "One line about it" : "Uma frase sobre o destaque", app);
+  detail::set_placeholder(f.banner_target_input, "https://", app);
+  for (const auto& [post, in] : f.mural_comment_inputs) {
+    detail::set_placeholder(in, en ? "Write a comment" : "Escreva um comentário", app);
+  }
+}
+
+void attach_picked_files(Shell& shell, const gui::FileChooserResult& picked, Cx& cx) {
+  if (!picked || picked->empty()) return;
+  auto& list = shell.wall_forms.mural_attachments;
+  for (const auto& p : *picked) {
+    if (list.size() >= store::kMaxPostFiles) break;
+    const std::filesystem::path path(p);
+    bool seen = false;
+    for (const auto& have : list) seen = seen || std::filesystem::path(have) == path;
+    if (!seen) list.push_back(p);
+  }
+  cx.notify();
+}
+
+gui::AnyElement MuralComposer(Shell& shell, const store::Community& c, std::optional<uint64_t> focused, Cx& cx) {
+  const Store& s = *shell.core().read(cx.app()).store;
+  const bool en = s.english;
+  WallForms& f = shell.wall_forms;
+  const auto weak = cx.weak_entity();
+  gui::App& app = cx.app();
+  const std::string text = trimmed(f.composer_input, app);
+  const std::string title = trimmed(f.composer_extra_input, app);
+  const bool text_focused = focused && *focused == f.composer_input.read(app).focus_handle().id();
+  const bool is_focused =
+      text_focused || (focused && *focused == f.composer_extra_input.read(app).focus_handle().id());
+  const bool expanded = !text.empty() || is_focused || !f.mural_attachments.empty() || f.mural_material;
+  const bool posting = s.mural.posting;
+  const bool disabled =
+      posting || (text.empty() && f.mural_attachments.empty() && !(f.mural_material && !title.empty()));
+  const auto channels = text_channels(c);
+  std::string topic_label = en ? "General" : "Geral";
+  for (const auto* ch : channels)
+    if (ch->id == f.mural_topic) topic_label = "#" + detail::channel_label(*ch, en);
+
+  auto col = gui::div().flex_col().gap(gui::px(10)).flex_1().min_w(gui::px(0));
+  if (f.mural_material) {
+    col.child(gui::div().id("mu-title-in").w_full().h(gui::px(36)).flex_row().items_center().text_size(14)
+                  .font_weight(600).child(gui::view(f.composer_extra_input)));
+  }
+  col.child(gui::div().id("mu-text-in").flex_col().w_full().rounded(12).text_color(ui::text_primary).bg(ui::field_fill).border_1()
+                .border_color(ui::white_a(text_focused ? 0.24f : 0.10f)).px(gui::px(12)).py(gui::px(10))
+                .text_size(14.5f).child(gui::view(f.composer_input)));
+  if (!f.mural_attachments.empty()) {
+    auto chips = gui::div().flex_row().flex_wrap().gap(gui::px(6));
+    for (size_t i = 0; i < f.mural_attachments.size(); ++i) {
+      const std::string name = std::filesystem::path(f.mural_attachments[i]).filename().string();
+      const bool picture = store::mime_for_name(name).starts_with("image/");
+      chips.child(gui::div().id("mu-at-" + std::to_string(i)).flex_row().items_center().gap(gui::px(6)).h(gui::px(28))
+                      .pl(gui::px(10)).pr(gui::px(4)).rounded(8).bg(ui::white_a(0.06f)).text_size(12.5f)
+                      .text_color(ui::text_primary)
+                      .child(ui::icon(picture ? "image" : "file-text", ui::text_muted, 13))
+                      .child(gui::div().max_w(gui::px(180)).truncate().child(name))
+                      .child(ui::icon_button("mu-rm-" + std::to_string(i), "x", ui::text_muted, 12).size(gui::px(20))
+                                 .on_click(detail::on_shell(weak, [i](Shell& sh, gui::Window&, Cx& c2) {
+                                   auto& l = sh.wall_forms.mural_attachments;
+                                   if (i < l.size()) l.erase(l.begin() + static_cast<std::ptrdiff_t>(i));
+                                   c2.notify();
+                                 }))));
+    }
+    col.child(std::move(chips));
+  }
+  if (expanded) {
+    auto chip = [](std::string id, bool tinted) {
+      auto d = gui::div().id(std::move(id)).flex_row().items_center().gap(gui::px(6)).h(gui::px(30)).px(gui::px(10))
+                   .rounded(9).text_size(12.5f).cursor_pointer();
+      if (tinted) d.bg(gui::Hsla{ui::lime.h, ui::lime.s, ui::lime.l, 0.12f}).text_color(ui::lime);
+      else d.bg(ui::white_a(0.05f)).text_color(ui::text_muted).hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.09f)); });
+      return d;
+    };
+    auto topic = chip("mu-topic", false).child(ui::icon("hash", ui::text_muted, 13)).child(topic_label)
+                     .child(ui::icon("chevron-down", ui::text_muted, 13))
+                     .on_click(detail::on_shell(weak, [](Shell& sh, gui::Window&, Cx& c2) {
+                       sh.wall_forms.mural_topic_menu = !sh.wall_forms.mural_topic_menu;
+                       c2.notify();
+                     }));
+    auto material = chip("mu-mat", f.mural_material)
+                        .child(ui::icon("file-text", f.mural_material ? ui::lime : ui::text_muted, 13))
+                        .child("Material")
+                        .on_click(detail::on_shell(weak, [](Shell& sh, gui::Window&, Cx& c2) {
+                          sh.wall_forms.mural_material = !sh.wall_forms.mural_material;
+                          c2.notify();
+                        }));
+    auto attach = ui::tooltip_owned(
+        ui::icon_button("mu-attach", "paperclip", ui::text_muted, 18)
+            .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+              gui::FileChooserOptions o;
+              o.multiple = true;
+              // The answer comes back on the UI thread; a Shell gone by then takes nothing.
+              attach_chooser()(o, [weak, a = &app](gui::FileChooserResult r) {
+                if (!weak.upgrade()) return;
+                weak.update(*a, [&](Shell& sh, Cx& c2) { attach_picked_files(sh, r, c2); });
+              });
+            }),
+        en ? "Attach" : "Anexar");
+    auto publish = ui::button("mu-publish", ui::ButtonKind::Primary,
+                              posting ? (en ? "Posting…" : "Publicando…") : (en ? "Post" : "Publicar"));
+    if (!disabled) {
+      publish.on_click(detail::on_shell(weak, [wall = c.id](Shell& sh, gui::Window&, Cx& c2) {
+        auto& wf = sh.wall_forms;
+        const std::string t = wf.mural_material ? wf.composer_extra_input.read(c2.app()).text() : std::string();
+        const std::string body = wf.composer_input.read(c2.app()).text();
+        std::vector<std::filesystem::path> files(wf.mural_attachments.begin(), wf.mural_attachments.end());
+        bool started = false;
+        detail::with_store(sh, c2, [&](Store& st) {
+          st.create_post(wall, t, body, wf.mural_topic, wf.mural_material, files);
+          started = st.mural.posting;
+        });
+        // Remembered so that the confirmation empties the fields only while they hold this.
+        if (started) wf.mural_published = std::pair{wf.composer_extra_input.read(c2.app()).text(), body};
+        c2.notify();
+      }));
+    }
+    col.child(gui::div().id("mu-actions").flex_row().items_center().w_full()
+                  .child(gui::div().flex_row().items_center().gap(gui::px(6)).flex_1()
+                             .child(std::move(topic)).child(std::move(material)).child(std::move(attach)))
+                  .child(ui::disabled_if(std::move(publish), disabled)));
+    if (f.mural_topic_menu) {
+      auto menu = gui::div().id("mu-topic-menu").flex_row().flex_wrap().gap(gui::px(6));
+      auto option = [&](const std::string& value, std::string label) {
+        menu.child(MuralChip("mu-tp-" + value, std::move(label), value == f.mural_topic)
+                       .on_click(detail::on_shell(weak, [value](Shell& sh, gui::Window&, Cx& c2) {
+                         sh.wall_forms.mural_topic = value;
+                         sh.wall_forms.mural_topic_menu = false;
+                         c2.notify();
+                       })));
+      };
+      option("", en ? "General" : "Geral");
+      for (const auto* ch : channels) option(ch->id, "#" + detail::channel_label(*ch, en));
+      col.child(std::move(menu));
+    }
+  }
+  auto row = gui::div().flex_row().gap(gui::px(12)).w_full();
+  if (const std::string me = s.my_id(); !me.empty()) {
+    row.child(gui::div().flex_none().child(ui::avatar(ui::avatar_sized(author_card(s, me, "", std::nullopt), 36))));
+  }
+  row.child(std::move(col));
+  return gui::div().id("mu-composer").w_full().p(gui::px(16)).rounded(18).bg(kCard).border_1()
+      .border_color(ui::white_a(0.14f)).child(std::move(row));
+}
+
+gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Window& w, Cx& cx) {
+  refresh_placeholders(shell, cx);
+  gui::App& app = cx.app();
+  WallForms& f = shell.wall_forms;
+  {
+    const Store& s = *shell.core().read(app).store;
+    if (s.mural.posts_sent != f.mural_posts_seen) {
+      f.mural_posts_seen = s.mural.posts_sent;
+      f.mural_attachments.clear();
+      f.mural_material = false;
+      if (f.mural_published) {
+        clear_if_holding(f.composer_extra_input, f.mural_published->first, app);
+        clear_if_holding(f.composer_input, f.mural_published->second, app);
+        f.mural_published.reset();
+      }
+    }
+    if (s.mural.comments_sent != f.mural_comments_seen) {
+      f.mural_comments_seen = s.mural.comments_sent;
+      for (const auto& [post, sent] : f.mural_comment_sent) {
+        if (auto it = f.mural_comment_inputs.find(post); it != f.mural_comment_inputs.end()) {
+          clear_if_holding(it->second, sent, app);
+        }
+      }
+      f.mural_comment_sent.clear();
+    }
+  }
+  const Store& s = *shell.core().read(app).store;
+  const bool en = s.english;
+  const store::Community* found = s.community(community);
+  if (!found) return gui::div().id("mural");
+  const store::Community c = *found;
+  store::WallFeed listing;
+  if (auto it = s.mural.walls.find(community); it != s.mural.walls.end()) listing = it->second;
+  const store::FeedSettings settings = s.feed_settings_of(community);
+  const std::string me = s.my_id();
+  const bool admin = static_cast<uint8_t>(c.role_of(me)) >= 2;
+  const bool timed_out = s.timeout_until(community).first;
+  std::optional<store::SponsoredItem> sponsored;
+  if (auto it = s.sponsored_by_key.find(community); it != s.sponsored_by_key.end()) sponsored = it->second;
+  const auto weak = cx.weak_entity();
+
+  auto col = gui::div().id("mural-col").flex_col().gap(gui::px(14)).w_full().max_w(gui::px(680)).mx_auto()
+                 .px(gui::px(24)).py(gui::px(28))
+                 .child(ui::title(en ? "Feed" : "Mural", 26).id("mu-heading"));
+  // Filters.
+  auto filters = gui::div().flex_row().flex_wrap().gap(gui::px(6));
+  for (auto [key, pt, e, mat] : {std::tuple{"all", "Tudo", "All", false}, {"mat", "Materiais", "Materials", true}}) {
+    filters.child(MuralChip(std::string("mu-f-") + key, en ? e : pt, listing.material == mat)
+                      .on_click(detail::on_shell(weak, [community, topic = listing.topic, mat = mat](
+                                                           Shell& sh, gui::Window&, Cx& c2) {
+                        detail::with_store(sh, c2, [&](Store& st) {
+                          st.play_sfx(3);
+                          st.list_posts(community, topic, mat);
+                        });
+                      })));
+  }
+  col.child(std::move(filters));
+  // Topics.
+  if (text_channels(c).size() >= 2) {
+    auto topics = gui::div().id("mu-topics").flex_row().flex_wrap().items_center().gap(gui::px(6));
+    topics.child(MuralChip("mu-t-all", en ? "All topics" : "Todos os tópicos", listing.topic.empty())
+                     .on_click(detail::on_shell(weak, [community, mat = listing.material](Shell& sh, gui::Window&,
+                                                                                           Cx& c2) {
+                       sh.wall_forms.mural_topic.clear();
+                       detail::with_store(sh, c2, [&](Store& st) { st.list_posts(community, "", mat); });
+                     })));
+    for (const auto& cat : c.categories) {
+      bool any = false;
+      for (const auto& ch : cat.channels) any = any || !ch.voice;
+      if (!any) continue;
+      bool declared = false;
+      for (const auto& [id, name] : c.category_labels) declared = declared || id == cat.id;
+      if (declared) {
+        topics.child(gui::div().id("mu-cat-" + cat.id).w_full().text_size(11).font_weight(600)
+                         .text_color(ui::text_faint).child(ui::to_upper(en ? cat.name_en : cat.name_pt)));
+      }
+      for (const auto& ch : cat.channels) {
+        if (ch.voice) continue;
+        topics.child(MuralChip("mu-t-" + ch.id, "#" + detail::channel_label(ch, en), ch.id == listing.topic)
+                         .on_click(detail::on_shell(weak, [community, id = ch.id, mat = listing.material](
+                                                              Shell& sh, gui::Window&, Cx& c2) {
+                           sh.wall_forms.mural_topic = id;
+                           detail::with_store(sh, c2, [&](Store& st) {
+                             st.play_sfx(3);
+                             st.list_posts(community, id, mat);
+                           });
+                         })));
+      }
+    }
+    col.child(std::move(topics));
+  }
+  if (settings.highlight) col.child(MuralHighlightBanner(shell, c, *settings.highlight, false, false, cx));
+  // Main room.
+  if (settings.main_call) {
+    if (const store::Channel* room = c.find_channel(*settings.main_call)) {
+      const std::string room_id = room->id;
+      const auto people = s.room_participants(room_id);
+      const size_t count = detail::room_people_count(s, room_id);
+      auto faces = gui::div().flex_row().items_center();
+      for (size_t i = 0; i < people.size() && i < 4; ++i) {
+        auto face = gui::div().rounded_full().border(2).border_color(kCard)
+                        .child(ui::avatar(ui::avatar_sized(author_card(s, people[i].first, "", std::nullopt), 22)));
+        if (i > 0) face.ml(gui::px(-6));
+        faces.child(std::move(face));
+      }
+      const gui::Hsla green{0.39f, 0.93f, 0.48f, 1};
+      auto card = gui::div().id("mu-main-room").flex_row().items_center().gap(gui::px(12)).w_full().p(gui::px(14))
+                      .rounded(16).bg(kCard).border_1().border_color(ui::white_a(0.14f))
+                      .child(gui::div().flex_none().size(gui::px(32)).rounded_full()
+                                 .bg(gui::Hsla{green.h, green.s, green.l, 0.14f}).flex().items_center().justify_center()
+                                 .child(ui::icon("volume-2", green, 16)))
+                      .child(gui::div().flex_col().flex_1().min_w(gui::px(0))
+                                 .child(gui::div().text_size(11).font_weight(600).text_color(ui::text_faint)
+                                            .child(en ? "MAIN ROOM" : "SALA PRINCIPAL"))
+                                 .child(gui::div().text_size(14.5f).font_weight(600).text_color(ui::text_primary)
+                                            .child(detail::channel_label(*room, en)))
+                                 .child(gui::div().text_size(12.5f).text_color(ui::text_muted)
+                                            .child(texts::people_now(count, texts::lang_of(en)))))
+                      .child(std::move(faces));
+      if (s.voice_room() != room_id) {
+        card.child(ui::button("mu-call-" + community, ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(gui::px(34))
+                       .on_click(detail::on_shell(weak, [community, room_id](Shell& sh, gui::Window&, Cx& c2) {
+                         detail::join_room(sh, c2, community, room_id);
+                       })));
+      }
+      col.child(std::move(card));
+    }
+  }
+  // Composer or notice.
+  if (listing.loaded && !listing.preview) {
+    if (listing.can_post) {
+      col.child(MuralComposer(shell, c, w.focused_id() ? std::optional<uint64_t>(w.focused_id()) : std::nullopt, cx));
+    } else if (timed_out) {
+      col.child(notice("mu-timeout", en ? "You're timed out in this community and can't post right now."
+                                         : "Você está de castigo nesta comunidade e não pode publicar agora."));
+    } else if (settings.admins_only && !admin) {
+      col.child(notice("mu-admins", en ? "Only admins post here. You can still comment on posts."
+                                        : "Aqui só admins publicam. Você pode comentar nos posts."));
+    }
+  }
+  for (const auto& p : listing.pinned) col.child(MuralPostView(shell, c, p, false, w, cx));
+  const bool with_ad = sponsored && listing.topic.empty() && !listing.material;
+  auto ad_slot = [&] {
+    col.child(gui::div().id("mu-sponsored").w_full());
+  };
+  for (size_t i = 0; i < listing.posts.size(); ++i) {
+    if (with_ad && sponsored->slot == i) ad_slot();
+    col.child(MuralPostView(shell, c, listing.posts[i], false, w, cx));
+  }
+  if (with_ad && sponsored->slot >= listing.posts.size()) ad_slot();
+  if (listing.loaded && listing.posts.empty() && listing.pinned.empty()) {
+    col.child(gui::div().id("mu-empty").flex_col().items_center().gap(gui::px(8)).py(gui::px(36))
+                  .child(ui::icon("newspaper", ui::text_faint, 28))
+                  .child(gui::div().text_size(15).font_weight(600).text_color(ui::text_primary)
+                             .child(listing.material ? (en ? "No materials yet." : "Nenhum material ainda.")
+                                                     : (en ? "Nothing here yet." : "Nada por aqui ainda.")))
+                  .child(ui::hint_text(en ? "Posts, materials and news from the community show up here."
+                                          : "Posts, materiais e avisos da comunidade aparecem aqui.")));
+  }
+  if (listing.cursor) {
+    col.child(gui::div().flex_row().justify_center().child(
+        ui::button("mu-more", ui::ButtonKind::Outline, en ? "Show more" : "Ver mais")
+            .on_click(detail::on_shell(weak, [community](Shell& sh, gui::Window&, Cx& c2) {
+              detail::with_store(sh, c2, [&](Store& st) { st.load_older_posts(community); });
+            }))));
+  }
+  return gui::div().id("mural").size_full().flex_col().overflow_y_scroll()
+      .child(gui::div().flex_none().w_full().child(std::move(col)));
+}
+
+}  // namespace zuna::mural
