@@ -1,7 +1,10 @@
 // The event modal's shots: the new-event form (plain and with the ticket section of a selling
 // owner), the event page upcoming, live, with a ticket to buy, with the host controls and with
-// the cancel confirmation, and the community's events block in the sidebar.
+// the cancel confirmation, the community's events block in the sidebar, and the ads modal's
+// campaign cards in each state and payment state.
+#include "zuna-app/src/anuncios/cards.hpp"
 #include "zuna-app/src/eventos/views.hpp"
+#include "zuna-core/src/store/anuncios.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -63,6 +66,29 @@ void put_event(demo::Demo& d, const std::string& id, const std::string& communit
   });
 }
 
+store::AdCampaign ad(std::string id, std::string name, std::string state, bool paid, std::string pay) {
+  store::AdCampaign c;
+  c.id = std::move(id);
+  c.name = std::move(name);
+  c.state = std::move(state);
+  c.paid = paid;
+  c.destKind = "community";
+  c.destName = "Devs do Nordeste";
+  c.startAt = 1'766'102'400'000;
+  c.endAt = c.startAt + 7 * 86'400'000;
+  if (!pay.empty()) {
+    store::AdOrder o;
+    o.state = std::move(pay);
+    o.amount = 8400;
+    if (o.state == "captured") {
+      o.receipt = "https://pay.example/r/1";
+      o.refundable = true;
+    }
+    c.order = o;
+  }
+  return c;
+}
+
 }  // namespace
 
 void add_events_shots(ShotList& list) {
@@ -117,6 +143,23 @@ void add_events_shots(ShotList& list) {
                     d.update([](Store& s) {
                       s.enter_community(kOwned);
                       s.open_chat(place::Channel{kOwned, std::string(kOwned) + "/geral"});
+                    });
+                  }});
+  list.push_back({"ads-list", [](demo::Demo& d) {
+                    anuncios::install_ads_views();
+                    d.update([](Store& s) {
+                      auto running = ad("ad-1", "Meetup de verão", "running", true, "captured");
+                      running.impressions = 12'430;
+                      running.clicks = 318;
+                      running.creatives.push_back({"cr-1", "cover-05", 1600, 900, "Venha", "", "join"});
+                      auto rejected = ad("ad-2", "Forró na praça", "rejected", false, "");
+                      rejected.reason = "image";
+                      auto pay = ad("ad-3", "Roda de leitura", "payment", true, "expired");
+                      auto draft = ad("ad-4", "", "draft", false, "");
+                      s.ad_campaigns = {running, rejected, pay, draft};
+                    });
+                    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+                      sh.open_modal(Modal::Ads{}, d.window->window(), cx);
                     });
                   }});
 }
