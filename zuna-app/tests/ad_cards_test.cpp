@@ -7,6 +7,7 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/anuncios/cards.hpp"
+#include "zuna-app/src/anuncios/report.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-base/src/civil_date.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
@@ -132,6 +133,71 @@ TEST(AdsCards, DateLabel) {
   EXPECT_EQ(anuncios::date_label(ms, true), "Dec 18, 2025");
   if (keep.empty()) ::unsetenv("TZ");
   else ::setenv("TZ", keep.c_str(), 1);
+  ::tzset();
+}
+
+}  // namespace
+}  // namespace zuna
+
+namespace zuna {
+namespace {
+
+store::AdReport report_of(int days, int64_t charged) {
+  store::AdReport r;
+  r.impressions = 1200;
+  r.charged = charged;
+  r.daysLive = -3;
+  for (int i = 0; i < days; ++i) {
+    records::AdStatRow row;
+    row.day = (days_from_civil(2025, 11, 1) + i) * 86'400'000;
+    row.impressions = 100u + static_cast<uint64_t>(i);
+    r.days.push_back(row);
+  }
+  r.placements.push_back({"profile", 0, 60, std::nullopt});
+  return r;
+}
+
+TEST(AdsReport, RowsWithheldCountsAndMoney) {
+  Ads a;
+  a.show({campaign("r1", "running", false, ""), campaign("r2", "payment", true, "", order("checkout", false, false))});
+  // The stored reports go in after the demo backend's own answers.
+  a.click("ads-rep-r1");
+  a.d.advance(300ms);
+  a.d.update([](Store& s) { s.ad_reports["r1"] = report_of(45, 700); });
+  // 45 days: 30 rows, newest first; withheld counts read "menos de 50"; -3 days live read 0.
+  const auto rows = anuncios::day_rows(a.d.store().ad_reports["r1"].days, false);
+  ASSERT_EQ(rows.size(), 30u);
+  EXPECT_EQ(rows[0].label, "15 de dez de 2025");
+  EXPECT_EQ(*rows[0].impressions, 144u);
+  EXPECT_TRUE(a.d.shows_text("menos de 50"));
+  EXPECT_TRUE(a.d.shows_text("Explorar"));  // a placement other than "feed"
+  EXPECT_TRUE(a.d.shows_text("Dias no ar"));
+  // Charged above 0 on an unpaid campaign: no "nothing was charged" note.
+  EXPECT_FALSE(a.d.shows_text("Nada foi cobrado. A cobrança está desligada."));
+  a.d.update([](Store& s) { s.ad_reports["r1"].charged = 0; });
+  EXPECT_TRUE(a.d.shows_text("Nada foi cobrado. A cobrança está desligada."));
+  // A paid campaign waiting for payment: the not-yet note and Pay again.
+  a.click("ads-rback");
+  EXPECT_EQ(a.d.shell_state().ads_editor.view, 0);
+  EXPECT_EQ(a.d.sent().back(), R"({"t":"ad:list"})");
+  a.show({campaign("r2", "payment", true, "", order("checkout", false, false))});  // after the list's answer
+  a.click("ads-rep-r2");
+  a.d.advance(300ms);
+  a.d.update([](Store& s) { s.ad_reports["r2"] = report_of(0, 0); });
+  EXPECT_TRUE(a.d.shows_text("Nada foi cobrado ainda. A cobrança só acontece quando a equipe aprovar."));
+  EXPECT_TRUE(a.d.shows_text("Ainda sem números."));
+  EXPECT_TRUE(a.has("ads-pay-r2"));
+}
+
+TEST(AdsReport, DayLabelsKeepTheDateAcrossZones) {
+  records::AdStatRow row;
+  row.day = days_from_civil(2025, 12, 19) * 86'400'000;
+  for (const char* zone : {"America/Sao_Paulo", "Asia/Tokyo"}) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+    EXPECT_EQ(anuncios::day_rows({row}, true)[0].label, "Dec 19, 2025") << zone;
+  }
+  ::unsetenv("TZ");
   ::tzset();
 }
 

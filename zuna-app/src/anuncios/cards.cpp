@@ -1,4 +1,5 @@
 #include "zuna-app/src/anuncios/cards.hpp"
+#include "zuna-app/src/anuncios/report.hpp"
 
 #include <ctime>
 
@@ -200,6 +201,9 @@ gui::AnyElement AdsListPage(Shell& shell, float max_height, Cx& cx) {
 void install_ads_views() {
   modals::kind_table()[static_cast<size_t>(ModalKind::ads)] =
       [](Shell& s, const Modal&, gui::Window&, Cx& cx, float budget) -> gui::AnyElement {
+    if (s.ads_editor.view == 2 && s.ads_editor.campaign_id) {
+      return AdsCampaignReport(s, *s.ads_editor.campaign_id, budget, cx);
+    }
     if (s.ads_editor.view != 0) return gui::AnyElement(gui::div());
     return AdsListPage(s, budget, cx);
   };

@@ -89,6 +89,38 @@ store::AdCampaign ad(std::string id, std::string name, std::string state, bool p
   return c;
 }
 
+// The report page of `c` with a week of numbers, some withheld.
+void report_shot(demo::Demo& d, store::AdCampaign c, int64_t charged) {
+  anuncios::install_ads_views();
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { sh.open_modal(Modal::Ads{}, d.window->window(), cx); });
+  d.advance(std::chrono::milliseconds(200));
+  d.update([&](Store& s) {
+    store::AdReport r;
+    r.impressions = 4'210;
+    r.reach = 2'980;
+    r.ctr = 2.4;
+    r.charged = charged;
+    r.daysLive = 5;
+    r.budgetDaily = 2000;
+    r.notional = 10'000;
+    for (int i = 0; i < 5; ++i) {
+      records::AdStatRow row;
+      row.day = 1'765'670'400'000 + int64_t{i} * 86'400'000;
+      if (i != 1) row.impressions = 600u + 90u * static_cast<uint64_t>(i);
+      if (i == 4) row.clicks = 61;
+      r.days.push_back(row);
+    }
+    r.placements = {{"explore", 0, 3'100, 72}, {"feed", 0, 1'110, std::nullopt}};
+    s.ad_campaigns = {c};
+    s.ad_reports[c.id] = r;
+  });
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+    sh.ads_editor.view = 2;
+    sh.ads_editor.campaign_id = c.id;
+    cx.notify();
+  });
+}
+
 }  // namespace
 
 void add_events_shots(ShotList& list) {
@@ -145,6 +177,13 @@ void add_events_shots(ShotList& list) {
                       s.open_chat(place::Channel{kOwned, std::string(kOwned) + "/geral"});
                     });
                   }});
+  list.push_back({"ads-report-paid", [](demo::Demo& d) {
+                    auto c = ad("ad-1", "Meetup de verão", "running", true, "captured");
+                    c.order->centsPerDay = 1200;
+                    c.order->days = 7;
+                    report_shot(d, c, 8400);
+                  }});
+  list.push_back({"ads-report-unpaid", [](demo::Demo& d) { report_shot(d, ad("ad-2", "Forró na praça", "running", false, ""), 0); }});
   list.push_back({"ads-list", [](demo::Demo& d) {
                     anuncios::install_ads_views();
                     d.update([](Store& s) {
