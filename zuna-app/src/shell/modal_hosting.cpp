@@ -7,6 +7,7 @@
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/eventos/save.hpp"
 
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
@@ -122,7 +123,7 @@ void kind_work(Shell& s, const Modal& m, gui::Window& w, gui::Context<Shell>& cx
       break;
     case ModalKind::event: {
       const auto* e = m.as<Modal::Event>();
-      prepare_event_form(s, e->community, e->event, w, app);
+      eventos::prefill_form(s, e->community, e->event, w, app);
       const std::string community = e->community;
       with_store(s, app, [&](Store& st) {
         st.created_event.reset();

@@ -12,6 +12,8 @@
 #include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/trilho_voice_tip.hpp"
+#include "zuna-app/src/anuncios/cards.hpp"
+#include "zuna-app/src/eventos/views.hpp"
 #include "zuna-app/src/explorar/explore.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/pages/conversations.hpp"
@@ -45,6 +47,8 @@ void install_routes(Routes& r) {
   conta::install_notice_dialog();
   projetos::install_project_modals();
   mural::install();
+  eventos::install_event_views();
+  anuncios::install_ads_views();
   install_chat_routes(r);
   // The pages draw the shell's one chat view and the voice room page in their slots.
   comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,

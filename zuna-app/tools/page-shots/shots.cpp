@@ -17,6 +17,7 @@ ShotList all_shots() {
   add_projects_shots(list);
   add_composer_shots(list);
   add_wall_shots(list);
+  add_events_shots(list);
   return list;
 }
 

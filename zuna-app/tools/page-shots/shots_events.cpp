@@ -1,0 +1,206 @@
+// The event modal's shots: the new-event form (plain and with the ticket section of a selling
+// owner), the event page upcoming, live, with a ticket to buy, with the host controls and with
+// the cancel confirmation, the community's events block in the sidebar, and the ads modal's
+// campaign cards in each state and payment state.
+#include "zuna-app/src/anuncios/cards.hpp"
+#include "zuna-app/src/eventos/views.hpp"
+#include "zuna-core/src/store/anuncios.hpp"
+#include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shots {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kOwned = "c-0000000001";
+constexpr const char* kMember = "c-0000000004";
+
+void open_event(demo::Demo& d, const std::string& community, std::optional<std::string> event) {
+  eventos::install_event_views();
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+    sh.open_modal(Modal::Event{community, std::move(event)}, d.window->window(), cx);
+  });
+}
+
+// The owner sells tickets: marketplace, creator mode and payouts on.
+void selling(demo::Demo& d) {
+  d.update([](Store& s) {
+    auto& m = s.account_io.market;
+    m.on = true;
+    m.creator.on = true;
+    m.creator.payouts = true;
+  });
+}
+
+// An event of `community` starting `in_ms` from now, an hour and a half long, in its last
+// voice room, with people going.
+void put_event(demo::Demo& d, const std::string& id, const std::string& community, int64_t in_ms,
+               const std::function<void(store::EventInfo&)>& more = {}) {
+  d.update([&](Store& s) {
+    store::EventInfo e;
+    e.id = id;
+    e.community = community;
+    e.title = "Roda de forró e código";
+    e.description = "Uma hora de conversa sobre projetos pequenos, depois música na sala. Traga o seu.";
+    e.cover = "cover-05";
+    e.start_at = s.server_now_ms() + in_ms;
+    e.duration = 90;
+    e.ends_at = e.start_at + 90 * 60'000;
+    e.tz_offset = -180;
+    if (const auto* c = s.community(community)) {
+      for (const auto& cat : c->categories)
+        for (const auto& ch : cat.channels)
+          if (ch.voice) e.link_channel = ch.id;
+    }
+    e.link_kind = "voice";
+    e.is_public = true;
+    e.going = 6;
+    if (const auto* c = s.community(community)) {
+      for (size_t i = 1; i < c->members.size() && e.faces.size() < 6; ++i) e.faces.push_back({c->members[i], "", ""});
+    }
+    if (more) more(e);
+    s.known_events[id] = e;
+  });
+}
+
+store::AdCampaign ad(std::string id, std::string name, std::string state, bool paid, std::string pay) {
+  store::AdCampaign c;
+  c.id = std::move(id);
+  c.name = std::move(name);
+  c.state = std::move(state);
+  c.paid = paid;
+  c.destKind = "community";
+  c.destName = "Devs do Nordeste";
+  c.startAt = 1'766'102'400'000;
+  c.endAt = c.startAt + 7 * 86'400'000;
+  if (!pay.empty()) {
+    store::AdOrder o;
+    o.state = std::move(pay);
+    o.amount = 8400;
+    if (o.state == "captured") {
+      o.receipt = "https://pay.example/r/1";
+      o.refundable = true;
+    }
+    c.order = o;
+  }
+  return c;
+}
+
+// The report page of `c` with a week of numbers, some withheld.
+void report_shot(demo::Demo& d, store::AdCampaign c, int64_t charged) {
+  anuncios::install_ads_views();
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { sh.open_modal(Modal::Ads{}, d.window->window(), cx); });
+  d.advance(std::chrono::milliseconds(200));
+  d.update([&](Store& s) {
+    store::AdReport r;
+    r.impressions = 4'210;
+    r.reach = 2'980;
+    r.ctr = 2.4;
+    r.charged = charged;
+    r.daysLive = 5;
+    r.budgetDaily = 2000;
+    r.notional = 10'000;
+    for (int i = 0; i < 5; ++i) {
+      records::AdStatRow row;
+      row.day = 1'765'670'400'000 + int64_t{i} * 86'400'000;
+      if (i != 1) row.impressions = 600u + 90u * static_cast<uint64_t>(i);
+      if (i == 4) row.clicks = 61;
+      r.days.push_back(row);
+    }
+    r.placements = {{"explore", 0, 3'100, 72}, {"feed", 0, 1'110, std::nullopt}};
+    s.ad_campaigns = {c};
+    s.ad_reports[c.id] = r;
+  });
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+    sh.ads_editor.view = 2;
+    sh.ads_editor.campaign_id = c.id;
+    cx.notify();
+  });
+}
+
+}  // namespace
+
+void add_events_shots(ShotList& list) {
+  list.push_back({"event-form-new", [](demo::Demo& d) { open_event(d, kOwned, std::nullopt); }});
+  list.push_back({"event-form-ticketed", [](demo::Demo& d) {
+                    selling(d);
+                    open_event(d, kOwned, std::nullopt);
+                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
+                      sh.event_form.ticket = {1, 15, 30};
+                      cx.notify();
+                    });
+                    d.window->draw_if_needed();
+                    d.window->scroll("ev-modal", {0, 900});
+                  }});
+  list.push_back({"event-page-upcoming", [](demo::Demo& d) {
+                    put_event(d, "ev-shot", kMember, 9 * 60'000, [](store::EventInfo& e) { e.featured = true; });
+                    open_event(d, kMember, "ev-shot");
+                  }});
+  list.push_back({"event-page-live", [](demo::Demo& d) {
+                    put_event(d, "ev-shot", kMember, -20 * 60'000, [](store::EventInfo& e) { e.me = true; });
+                    open_event(d, kMember, "ev-shot");
+                  }});
+  list.push_back({"event-page-no-ticket", [](demo::Demo& d) {
+                    d.update([](Store& s) { s.account_io.market.on = true; });
+                    put_event(d, "ev-shot", kMember, -5 * 60'000, [](store::EventInfo& e) {
+                      e.ticket = store::EventTicket{15, 30};
+                      e.price_cents = 2000;
+                      e.link_kind = "live";
+                    });
+                    open_event(d, kMember, "ev-shot");
+                  }});
+  list.push_back({"event-page-host", [](demo::Demo& d) {
+                    put_event(d, "ev-shot", kOwned, 26 * 3'600'000, [](store::EventInfo& e) { e.tz_offset = 60; });
+                    open_event(d, kOwned, "ev-shot");
+                  }});
+  list.push_back({"event-page-cancel", [](demo::Demo& d) {
+                    put_event(d, "ev-shot", kOwned, 3 * 3'600'000);
+                    open_event(d, kOwned, "ev-shot");
+                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
+                      sh.event_form.transient_flag = true;
+                      cx.notify();
+                    });
+                  }});
+  list.push_back({"events-tab", [](demo::Demo& d) {
+                    eventos::install_event_views();
+                    put_event(d, "ev-shot-a", kOwned, -10 * 60'000);
+                    put_event(d, "ev-shot-b", kOwned, 9 * 60'000, [](store::EventInfo& e) {
+                      e.featured = true;
+                      e.title = "Papo de sexta";
+                      e.cover = "";
+                    });
+                    d.update([](Store& s) {
+                      s.enter_community(kOwned);
+                      s.open_chat(place::Channel{kOwned, std::string(kOwned) + "/geral"});
+                    });
+                  }});
+  list.push_back({"ads-report-paid", [](demo::Demo& d) {
+                    auto c = ad("ad-1", "Meetup de verão", "running", true, "captured");
+                    c.order->centsPerDay = 1200;
+                    c.order->days = 7;
+                    report_shot(d, c, 8400);
+                  }});
+  list.push_back({"ads-report-unpaid", [](demo::Demo& d) { report_shot(d, ad("ad-2", "Forró na praça", "running", false, ""), 0); }});
+  list.push_back({"ads-list", [](demo::Demo& d) {
+                    anuncios::install_ads_views();
+                    d.update([](Store& s) {
+                      auto running = ad("ad-1", "Meetup de verão", "running", true, "captured");
+                      running.impressions = 12'430;
+                      running.clicks = 318;
+                      running.creatives.push_back({"cr-1", "cover-05", 1600, 900, "Venha", "", "join"});
+                      auto rejected = ad("ad-2", "Forró na praça", "rejected", false, "");
+                      rejected.reason = "image";
+                      auto pay = ad("ad-3", "Roda de leitura", "payment", true, "expired");
+                      auto draft = ad("ad-4", "", "draft", false, "");
+                      s.ad_campaigns = {running, rejected, pay, draft};
+                    });
+                    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+                      sh.open_modal(Modal::Ads{}, d.window->window(), cx);
+                    });
+                  }});
+}
+
+}  // namespace zuna::shots
