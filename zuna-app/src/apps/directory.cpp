@@ -340,7 +340,7 @@ gui::AnyElement directory_tab(Shell& sh, gui::Window& w, Cx& cx) {
   const bool focused = w.focused_id() == inputs[0].id();
   auto col = gui::div().flex_col().flex_none().w_full().gap(px(12));
   col.child(ui::panel_title(pick(en, "Diretório", "Directory")));
-  col.child(gui::div().id("ah-search").flex_row().items_center().h(px(42)).px(px(14)).rounded(12).gap(px(8))
+  col.child(gui::div().id("ah-search").flex_row().flex_none().items_center().h(px(42)).px(px(14)).rounded(12).gap(px(8))
                 .bg(gui::hsla(0.167f, 0.020f, 0.096f)).border_1().border_color(ui::white_a(focused ? 0.28f : 0.10f))
                 .child(ui::icon("search", gui::hsla(0.125f, 0.036f, 0.439f), 15))
                 .child(gui::div().flex_1().min_w(px(0)).child(gui::AnyView(inputs[0]))));
