@@ -462,9 +462,14 @@ TEST_F(HostStoreTest, GonePausesTheRoomAndClosesItsViewAndPreviewSdkIsIgnored) {
   EXPECT_GT(notifies, before);
   EXPECT_TRUE(store().apps.room_apps.at("c1").dismissed);
   EXPECT_FALSE(webview::slot_registry().slots.contains("room:c1"));
-  const auto l = fakes.lines(3);
-  ASSERT_EQ(l.size(), 3u);
-  EXPECT_EQ(l[2], R"({"op":"close","id":"room:c1"})");
+  // The state pump may also close the preview (no site chosen): only the room's close matters.
+  const std::string close = R"({"op":"close","id":"room:c1"})";
+  std::vector<std::string> l;
+  for (int i = 0; i < 300 && std::find(l.begin(), l.end(), close) == l.end(); ++i) {
+    l = fakes.lines(3);
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_NE(std::find(l.begin(), l.end(), close), l.end());
 }
 
 TEST_F(HostStoreTest, ThePumpPostsQueuedMessagesAndClosesUnservedSlots) {
