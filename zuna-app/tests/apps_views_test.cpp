@@ -189,8 +189,9 @@ TEST(AppsPanel, LoadsOnRenderAreGuardedByFlightAndTheTenSecondRule) {
   Demo d;
   d.update([](Store& s) { s.apps.in_flight.clear(); });
   show(d, [](Shell& s, gui::Window& w, gui::Context<Shell>& cx) { return apps::AppsPanel(s, "c1", w, cx); });
-  // The first render asks for the directory (and my apps when signed in).
-  EXPECT_TRUE(d.store().apps.in_flight.contains("dir"));
+  // The first render asks for the directory (and my apps when signed in); without a backend
+  // its answer may already have come back as a failure.
+  EXPECT_TRUE(d.store().apps.in_flight.contains("dir") || d.store().apps.failed_at.contains("dir"));
   // A loaded directory is not asked for again; a failed one after 10 s.
   d.update([](Store& s) {
     s.apps.in_flight.clear();

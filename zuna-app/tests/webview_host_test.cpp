@@ -142,14 +142,14 @@ TEST_F(HostTest, OnlyAReadyTrueFirstLineGivesACopy) {
   int i = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
-    const fs::path p = fakes.program("p" + std::to_string(i++), c.first, "sleep 30");
+    const fs::path p = fakes.program("p" + std::to_string(i++), c.first, "exec sleep 30");
     auto helper = webview::spawn_helper(p, 400ms);
     EXPECT_EQ(bool(helper), c.ready);
   }
 }
 
 TEST_F(HostTest, AFailedFirstStartIsNeverRetriedAndTheChildIsReaped) {
-  use(fakes.program("notready", R"({"ready":false})", "sleep 30"));
+  use(fakes.program("notready", R"({"ready":false})", "exec sleep 30"));
   EXPECT_EQ(webview::ensure_helper(), nullptr);
   EXPECT_EQ(webview::host_state().start, webview::StartState::failed);
   EXPECT_EQ(webview::ensure_helper(), nullptr);
@@ -161,7 +161,7 @@ TEST_F(HostTest, AFailedFirstStartIsNeverRetriedAndTheChildIsReaped) {
 }
 
 TEST_F(HostTest, ASilentProgramIsKilledAfterTheWait) {
-  use(fakes.program("silent", "", "echo $$ > '" + (fakes.dir / "pid").string() + "'; sleep 30"), 300ms);
+  use(fakes.program("silent", "", "echo $$ > '" + (fakes.dir / "pid").string() + "'; exec sleep 30"), 300ms);
   const auto t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(open("room:c1", "k"));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
@@ -225,7 +225,7 @@ TEST_F(HostTest, AProgramThatExitsFailsEveryOpenViewOnce) {
 
 TEST_F(HostTest, AWriteToAClosedInputOnlyMarksTheCopyDead) {
   // Closes its input at once but keeps its output open.
-  use(fakes.program("deaf", R"({"ready":true})", "exec 0<&-; sleep 30"));
+  use(fakes.program("deaf", R"({"ready":true})", "exec 0<&-; exec sleep 30"));
   webview::HelperProcess* h = webview::ensure_helper();
   ASSERT_NE(h, nullptr);
   h->offer_sink(events);
