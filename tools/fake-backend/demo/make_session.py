@@ -532,6 +532,65 @@ def wall_ui_demo(session):
                          "destName": "Fotografia Analógica", "slot": 2}
 
 
+# --- Mini-apps: the directory, my apps in every version state, my sites, and a small demo
+# mini-app page served at the apps origin (scripts/demo points ZUNA_APPS_ORIGIN at the backend).
+DEMO_APP_PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Contador da sala</title>
+<style>body{font:16px sans-serif;background:#141413;color:#f3f2ef;display:flex;flex-direction:column;
+align-items:center;justify-content:center;height:100vh;margin:0}button{font:inherit;padding:8px 18px;
+border-radius:10px;border:0;background:#dbff5a;margin:6px}#n{font-size:56px;font-weight:700}</style></head>
+<body><div id="who">…</div><div id="n">0</div><div><button id="plus">+1</button><button id="wave">Acenar</button></div>
+<div id="log"></div><script>
+const send = (type, data, id) => parent.postMessage({zuna: 1, type, data, id}, "*");
+let count = 0;
+addEventListener("message", (e) => {
+  const m = e.data || {};
+  if (m.type === "init") { document.getElementById("who").textContent = m.data.me.name;
+    count = (m.data.state || {}).count || 0; send("storage.get", {key: "best"}, "best"); }
+  if (m.type === "state") { if (m.data.key === "count") count = m.data.value || 0; }
+  if (m.type === "event") document.getElementById("log").textContent = "👋 " + (m.data.name || "");
+  document.getElementById("n").textContent = count;
+});
+document.getElementById("plus").onclick = () => { send("state.set", {key: "count", value: count + 1});
+  send("storage.set", {key: "best", value: count + 1}); };
+document.getElementById("wave").onclick = () => send("event.send", {name: "wave", data: {}});
+send("ready");
+</script></body></html>"""
+
+
+def apps_demo(session, communities):
+    def dir_app(i, name, about, author, age, people):
+        return {"id": f"app-{i}", "nome": name, "descricao": about, "autor_nome": author, "idade_minima": age,
+                "max_participantes": people, "versao": {"id": f"v-{i}"}}
+    directory = [dir_app(1, "Contador da sala", "Um contador que a sala inteira vê ao mesmo tempo.", "Luana Pereira", 0, 20),
+                 dir_app(2, "Quiz do Forró", "Perguntas sobre os clássicos do forró pé de serra.", "Bia Santos", 0, 12),
+                 dir_app(3, "Truco Paulista", "Mesa de truco para quatro, com placar da sala.", "Duda Rocha", 16, 4),
+                 dir_app(4, "Sessão de Cinema", "Assistam juntos ao mesmo trailer, no mesmo segundo.", "Enzo Prado", 18, 20)]
+    version = lambda vid, state, **rest: dict({"id": vid, "estado": state}, **rest)
+    mine = [{"id": "app-1", "nome": "Contador da sala", "descricao": "Um contador que a sala inteira vê.",
+             "versao_publicada_id": "v-1", "versoes": [version("v-1", "publicada")]},
+            {"id": "app-m2", "nome": "Previsão de Ondas", "descricao": "Ondas boas no litoral.",
+             "versoes": [version("v-m2", "rascunho")]},
+            {"id": "app-m3", "nome": "Mapa das Feiras", "descricao": "Onde tem feira hoje.",
+             "versoes": [version("v-m3", "rejeitada", motivo_codigo="marca",
+                                 motivo="O logo da prefeitura aparece na tela inicial.")]},
+            {"id": "app-m4", "nome": "Troca de Sementes", "descricao": "Sementes crioulas.", "versao_publicada_id": "v-m4a",
+             "versoes": [version("v-m4", "revisao_ia", revisao={"flags": [
+                 {"codigo": "dados", "trecho": "Qual o seu CPF?", "nota": "Pede um documento."},
+                 {"codigo": "links", "trecho": "wa.me/5581"}]})]},
+            {"id": "app-m5", "nome": "Sorteio", "descricao": "", "versoes": [version("v-m5", "aguardando_equipe")]}]
+    sites = [{"build_id": "b-1", "titulo": "Mapa das feiras livres", "url": "https://feiras.p.tavrofanu.com.br/",
+              "rodavel": True},
+             {"build_id": "b-2", "titulo": "Portfólio da Luana", "url": "https://luana.p.tavrofanu.com.br/",
+              "rodavel": False}]
+    session["http"] += [
+        {"method": "GET", "path": "/api/zuna/apps", "status": 200, "body": {"apps": directory}},
+        {"method": "GET", "path": "/api/zuna/apps/minhas", "status": 200, "body": {"apps": mine}},
+        {"method": "GET", "path": "/api/zuna/meus-sites", "status": 200, "body": {"sites": sites}},
+        {"method": "GET", "path": "/a/app-1/v-1/index.html", "status": 200, "content_type": "text/html; charset=utf-8",
+         "body": DEMO_APP_PAGE},
+    ]
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     messages = {}
@@ -702,6 +761,7 @@ def main():
     chat_media_demo(session, communities, messages)
     composer_faces_demo(session, communities, welcome)
     wall_ui_demo(session)
+    apps_demo(session, communities)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -1,6 +1,8 @@
 // One line per hosted view or hook; each owner adds its own.
 #include "zuna-app/src/shell/routes.hpp"
 
+#include "zuna-app/src/apps/directory.hpp"
+#include "zuna-app/src/apps/webview_glue.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/entry.hpp"
@@ -50,6 +52,8 @@ void install_routes(Routes& r) {
   eventos::install_event_views();
   anuncios::install_ads_views();
   install_chat_routes(r);
+  apps::install_webview_host(r);
+  apps::install_apps_modal(r);
   // The pages draw the shell's one chat view and the voice room page in their slots.
   comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,
                                           gui::Context<Shell>& cx) { return sh.chat_pane(conversation, w, cx); };

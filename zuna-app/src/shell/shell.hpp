@@ -24,6 +24,7 @@
 #include "gui/src/element.hpp"
 #include "gui/src/keys.hpp"
 #include "gui/src/text_input.hpp"
+#include "zuna-app/src/apps/ui_state.hpp"
 #include "zuna-app/src/comunidade/ui_state.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/modals/profile_page_state.hpp"
@@ -200,6 +201,7 @@ class Shell {
   AdsEditor ads_editor;
   ShellControls controls;  // the hosted pages' controls (shell/controls.hpp)
   pages::PageState pages;  // the rail pages' own state (pages/state.hpp)
+  apps::AppsUi apps_ui;    // the apps views' own state (apps/ui_state.hpp)
   shell::RootState root;   // the root screens' and input handlers' own state
 
  private:

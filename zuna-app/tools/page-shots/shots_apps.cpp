@@ -1,0 +1,224 @@
+// The apps views' shots: the room apps panel (a running app seen by a guest, the host's joined
+// card, the age note, an ended app), the room app stage (join screen, opening, a failure with
+// retry, paused, the missing web view program, an address off the apps server, the draft note)
+// and the apps modal (directory grid, search with own matches, an empty search, my apps in
+// every version state, signed out).
+#include <boost/json/parse.hpp>
+
+#include "zuna-app/src/apps/directory.hpp"
+#include "zuna-app/src/apps/room_views.hpp"
+#include "zuna-app/src/webview/slots.hpp"
+#include "zuna-app/tools/page-shots/demo_voice.hpp"
+#include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shots {
+
+namespace {
+
+using Render = std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)>;
+
+struct Host {
+  gui::Entity<Shell> shell;
+  Render f;
+  std::vector<gui::Subscription> watch;
+  gui::AnyElement render(gui::Window& w, gui::Context<Host>& cx) {
+    // Redrawn whenever the store or the shell changes, as the shell root is.
+    if (watch.empty()) {
+      watch.push_back(cx.observe(shell.read(cx.app()).core(), [](Host&, gui::Context<Host>& c) { c.notify(); }));
+      watch.push_back(cx.observe(shell, [](Host&, gui::Context<Host>& c) { c.notify(); }));
+    }
+    return shell.update(cx.app(), [&](Shell& s, gui::Context<Shell>& scx) {
+      return gui::AnyElement(gui::div().size_full().flex_row().justify_center().items_center()
+                                 .bg(gui::hsla(0.1667f, 0.03f, 0.05f)).child(f(s, w, scx)));
+    });
+  }
+};
+
+void show(demo::Demo& d, Render f, gui::Size size) {
+  auto view = d.app.new_entity<Host>(Host{d.shell, std::move(f), {}});
+  d.window = d.t.open_window(size, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  d.window->draw();
+}
+
+records::DirApp dir_app(std::string id, std::string name, std::string about, std::string author, uint32_t age,
+                        uint32_t max) {
+  records::DirApp a;
+  a.id = std::move(id);
+  a.nome = std::move(name);
+  a.descricao = std::move(about);
+  a.autor_nome = std::move(author);
+  a.idade_minima = age;
+  a.max_participantes = max;
+  a.versao.id = "v-" + a.id;
+  return a;
+}
+
+void directory(Store& s) {
+  s.apps.directory = std::vector<records::DirApp>{
+      dir_app("quiz-forro", "Quiz do Forró", "Perguntas sobre os clássicos do forró pé de serra.", "Bia Santos", 0, 12),
+      dir_app("desenha", "Desenha e Adivinha", "Um desenha, a sala adivinha. Rodadas de 60 segundos.", "Caio Lima", 0, 8),
+      dir_app("truco", "Truco Paulista", "Mesa de truco para quatro, com placar da sala.", "Duda Rocha", 16, 4),
+      dir_app("cinema", "Sessão de Cinema", "Assistam juntos ao mesmo trailer, no mesmo segundo.", "Enzo Prado", 18, 20),
+      dir_app("palavras", "Caça-Palavras", "", "Flora Dias", 0, 1),
+  };
+  s.apps.in_flight.clear();
+}
+
+records::MyApp my_app(std::string id, std::string name, std::string state, bool listed) {
+  records::MyApp m;
+  m.id = std::move(id);
+  m.nome = std::move(name);
+  if (!state.empty()) m.versoes = {records::MyVersion{.id = "v-" + m.id, .estado = std::move(state)}};
+  if (listed) m.versao_publicada_id = "pub-" + m.id;
+  return m;
+}
+
+void my_apps(Store& s) {
+  auto refused = my_app("feiras", "Mapa das Feiras", "rejeitada", false);
+  refused.versoes[0].motivo_codigo = "marca";
+  refused.versoes[0].motivo = "O logo da prefeitura aparece na tela inicial.";
+  auto flagged = my_app("sementes", "Troca de Sementes", "revisao_ia", true);
+  flagged.versoes[0].revisao = records::Review{{records::Flag{"dados", "Qual o seu CPF?", "Pede um documento."},
+                                                 records::Flag{"links", "wa.me/...", std::nullopt}}};
+  s.apps.mine = std::vector<records::MyApp>{my_app("ondas", "Previsão de Ondas", "rascunho", false), refused, flagged,
+                                            my_app("sorteio", "Sorteio da Sala", "publicada", true),
+                                            my_app("novo", "Projeto sem versão", "", false)};
+  s.apps.account = apps::AccountFacts{.age = "adult", .minor = false, .mode = "completo"};
+}
+
+apps::RoomAppSession session(std::string by, bool joined) {
+  apps::RoomAppSession r;
+  r.session.id = "sess-1";
+  r.session.app = "quiz-forro";
+  r.session.ver = "v-quiz-forro";
+  r.session.name = "Quiz do Forró";
+  r.session.by = std::move(by);
+  r.session.url = "https://apps.tavrofanu.com.br/a/quiz-forro/v-quiz-forro/index.html";
+  r.participants = {"u-001", "u-002", "u-003"};
+  r.joined = joined;
+  return r;
+}
+
+std::string room(demo::Demo& d) { return demo::voice_room(d); }
+
+void panel_with(demo::Demo& d, std::function<void(Store&, const std::string&)> set) {
+  const std::string ch = room(d);
+  d.update([&](Store& s) {
+    directory(s);
+    my_apps(s);
+    set(s, ch);
+  });
+  show(d, [ch](Shell& s, gui::Window& w, gui::Context<Shell>& cx) {
+    return gui::AnyElement(gui::div().h(gui::px(860)).child(apps::AppsPanel(s, ch, w, cx)));
+  }, {420, 880});
+}
+
+void stage_with(demo::Demo& d, std::function<void(apps::RoomAppSession&)> set) {
+  webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
+  d.update([&](Store& s) {
+    directory(s);
+    auto r = session("u-001", true);
+    set(r);
+    s.apps.room_apps["c1"] = r;
+  });
+  show(d, [](Shell& s, gui::Window& w, gui::Context<Shell>& cx) { return apps::RoomAppsStage(s, "c1", 760, 520, w, cx); },
+       {820, 580});
+}
+
+void modal_at(demo::Demo& d, uint8_t tab, std::function<void(Store&)> set = {}) {
+  d.update([&](Store& s) {
+    directory(s);
+    my_apps(s);
+    if (set) set(s);
+  });
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Apps{tab}, d.window->window(), cx); });
+}
+
+void type_search(demo::Demo& d, const std::string& text) {
+  d.window->draw();
+  auto inputs = *d.shell_state().apps_ui.inputs;
+  inputs[0].update(d.app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) {
+    t.set_text(text, cx);
+    cx.emit(gui::TextInputChange{});
+  });
+  d.pump();
+}
+
+}  // namespace
+
+void add_apps_shots(ShotList& list) {
+  list.push_back({"apps-panel-running", [](demo::Demo& d) {
+                    panel_with(d, [](Store& s, const std::string& ch) { s.apps.room_apps[ch] = session("u-001", false); });
+                  }});
+  list.push_back({"apps-panel-joined-host", [](demo::Demo& d) {
+                    panel_with(d, [](Store& s, const std::string& ch) {
+                      auto r = session(s.my_id(), true);
+                      r.session.draft = true;
+                      s.apps.room_apps[ch] = r;
+                    });
+                  }});
+  list.push_back({"apps-panel-age", [](demo::Demo& d) {
+                    panel_with(d, [](Store& s, const std::string& ch) {
+                      auto r = session("u-001", false);
+                      r.session.min_age = 18;
+                      s.apps.room_apps[ch] = r;
+                    });
+                  }});
+  list.push_back({"apps-panel-ended", [](demo::Demo& d) {
+                    panel_with(d, [](Store& s, const std::string& ch) {
+                      s.apps.ended_app = apps::EndedApp{.channel = ch, .app = "desenha", .ver = "v-desenha",
+                                                        .name = "Desenha e Adivinha", .reason = "empty"};
+                    });
+                  }});
+  list.push_back({"apps-stage-join", [](demo::Demo& d) { stage_with(d, [](auto& r) { r.joined = false; }); }});
+  list.push_back({"apps-stage-opening", [](demo::Demo& d) {
+                    stage_with(d, [](auto& r) { r.page = apps::PageStatus::pending; });
+                  }});
+  list.push_back({"apps-stage-failed", [](demo::Demo& d) {
+                    stage_with(d, [](auto& r) {
+                      r.page = apps::PageStatus::failed;
+                      r.failure = "offline";
+                    });
+                  }});
+  list.push_back({"apps-stage-paused", [](demo::Demo& d) { stage_with(d, [](auto& r) { r.dismissed = true; }); }});
+  list.push_back({"apps-stage-unavailable", [](demo::Demo& d) {
+                    stage_with(d, [](auto& r) { r.page = apps::PageStatus::ready; });
+                  }});
+  list.push_back({"apps-stage-address", [](demo::Demo& d) {
+                    stage_with(d, [](auto& r) { r.session.url = "https://elsewhere.example/quiz"; });
+                  }});
+  list.push_back({"apps-stage-draft", [](demo::Demo& d) {
+                    stage_with(d, [](auto& r) {
+                      r.session.draft = true;
+                      r.page = apps::PageStatus::pending;
+                    });
+                  }});
+  list.push_back({"apps-modal-directory", [](demo::Demo& d) { modal_at(d, 0); }, std::chrono::milliseconds(1200)});
+  list.push_back({"apps-modal-search", [](demo::Demo& d) {
+                    modal_at(d, 0, [](Store& s) {
+                      s.apps.search_result = std::pair(std::string("feira"),
+                                                       std::vector<records::DirApp>{(*s.apps.directory)[0]});
+                    });
+                    type_search(d, "feira");
+                    d.advance(std::chrono::milliseconds(300));  // the demo's refused request comes back first
+                    d.update([](Store& s) {
+                      s.apps.search_result = std::pair(std::string("feira"),
+                                                       std::vector<records::DirApp>{(*s.apps.directory)[0]});
+                    });
+                  }, std::chrono::milliseconds(1200)});
+  list.push_back({"apps-modal-search-empty", [](demo::Demo& d) {
+                    modal_at(d, 0);
+                    type_search(d, "xadrez");
+                    d.advance(std::chrono::milliseconds(300));
+                    d.update([](Store& s) {
+                      s.apps.search_result = std::pair(std::string("xadrez"), std::vector<records::DirApp>{});
+                    });
+                  }, std::chrono::milliseconds(1200)});
+  list.push_back({"apps-modal-mine", [](demo::Demo& d) { modal_at(d, 1); }, std::chrono::milliseconds(1200)});
+  list.push_back({"apps-modal-mine-empty", [](demo::Demo& d) {
+                    modal_at(d, 1, [](Store& s) { s.apps.mine = std::vector<records::MyApp>{}; });
+                  }, std::chrono::milliseconds(1200)});
+}
+
+}  // namespace zuna::shots
