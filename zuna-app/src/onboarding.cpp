@@ -78,10 +78,7 @@ gui::AnyElement name_step(Shell& shell, const Store& s, gui::Window& w, Cx& cx, 
   // Focuses the field 500 ms after the step appears, once per appearance.
   if (!ob.name_focus_scheduled) {
     ob.name_focus_scheduled = true;
-    cx.app().after(std::chrono::milliseconds(500), [h = input.read(cx.app()).focus_handle()](gui::App& a) {
-      for (const auto& win : a.windows())
-        if (win->root_is<Shell>()) h.focus(*win);
-    }).detach();
+    focus_name_later(w, input.read(cx.app()).focus_handle());
   }
   auto picks = gui::div().flex_row().gap(px(10)).mt(px(14));
   for (auto preset : shell::kOnboardingCharacters) {
@@ -300,15 +297,28 @@ void onboarding_finish(Shell& shell, Cx& cx) {
     mic_test(s, false);
     s.play_sfx(24);
   });
-  cx.app().after(kIdentityAfter, [weak = cx.weak_entity(), name = std::move(name), photo = shell.avatar_choice](gui::App& app) {
-    weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
-      with_store(sh, app, [&](Store& s) { s.setup_account(name, photo, std::nullopt); });
+  finish_launch(cx.weak_entity(), cx.app(), std::move(name), shell.avatar_choice);
+}
+
+void finish_launch(gui::WeakEntity<Shell> shell, gui::App& app, std::string name, std::string avatar) {
+  app.after(kIdentityAfter, [weak = std::move(shell), name = std::move(name), photo = std::move(avatar)](gui::App& a) {
+    weak.update(a, [&](Shell& sh, gui::Context<Shell>& c) {
+      with_store(sh, a, [&](Store& s) { s.setup_account(name, photo, std::nullopt); });
       sh.root.onboarding.liftoff.reset();
       sh.onboarding_step = 1;
       shell::heard_flag() = false;
       sync_level_watch(sh, c);
       c.notify();
     });
+  }).detach();
+}
+
+void focus_name_later(gui::Window& w, gui::FocusHandle name_field) {
+  const gui::Window* target = &w;
+  w.app().after(kFocusNameAfter, [target, h = std::move(name_field)](gui::App& a) {
+    // A window that closed meanwhile is no longer listed: nothing to focus.
+    for (const auto& win : a.windows())
+      if (win.get() == target) h.focus(*win);
   }).detach();
 }
 

@@ -13,6 +13,7 @@
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
 #include "zuna-app/src/pages/state.hpp"
+#include "zuna-app/src/pets/pets.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
@@ -33,6 +34,7 @@ void install_routes(Routes& r) {
   r.ranking = pages::RankingsPage;
   r.community = comunidade::CommunityView;
   comunidade::install_settings();
+  pets::install(r);
   install_chat_routes(r);
   // The pages draw the shell's one chat view and the voice room page in their slots.
   comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,
