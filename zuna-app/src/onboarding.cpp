@@ -5,6 +5,7 @@
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -345,7 +346,7 @@ gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
     w.request_animation_frame();
   }
   const gui::Size view = w.viewport_size();
-  const std::string portrait = ui::portrait_path("portrait-green");
+  const gui::ImageSource portrait = shell::OnboardingPortrait(shell, cx);
   auto background = gui::with_animation(
       gui::div().absolute().inset(px(0)), "ob-kb",
       gui::Animation{std::chrono::seconds(24), false, gui::cubic_bezier(0, 0, 0.58f, 1)},

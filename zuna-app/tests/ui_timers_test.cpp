@@ -4,7 +4,10 @@
 
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/indicacao.hpp"
+#include "zuna-app/src/images/cache.hpp"
+#include "zuna-app/src/images/urls.hpp"
 #include "zuna-app/src/onboarding.hpp"
+#include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -78,6 +81,35 @@ TEST_F(UiTimers, FocusLaterDoesNothingForAClosedWindow) {
   ASSERT_TRUE(other.window().close());
   d.advance(600ms);  // no window to focus in: nothing happens, nothing crashes
   SUCCEED();
+}
+
+TEST_F(UiTimers, LargePortraitUsesItsOwnKeyAndFallsBackToTheEmbeddedPhoto) {
+  const std::string url = shell::large_portrait_url();
+  EXPECT_EQ(url, "https://releases.tavrofanu.com.br/releases/vimo/media/photos/portrait-green-dark-1920.jpg");
+  auto portrait = [&] {
+    gui::ImageSource src;
+    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { src = shell::OnboardingPortrait(sh, cx); });
+    return src;
+  };
+  d.window->draw();
+  auto& cache = *d.shell_state().root.avatar_cache.cache;
+  // The ready large photo is taken; the same URL without the prefix is another entry.
+  auto pic = std::make_shared<gui::ImageData>();
+  cache.insert(shell::large_portrait_key(url), images::Ready{1920, 1200, pic});
+  auto src = portrait();
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<gui::ImageData>>(src));
+  EXPECT_EQ(std::get<std::shared_ptr<gui::ImageData>>(src), pic);
+  EXPECT_FALSE(cache.get(url).has_value());
+  // A photo store host off the allow-list: the embedded photo and no slot.
+  cache.remove(shell::large_portrait_key(url));
+  const std::string saved = shell::photo_store_root();
+  shell::photo_store_root() = "https://photos.example";
+  src = portrait();
+  shell::photo_store_root() = saved;
+  ASSERT_TRUE(std::holds_alternative<std::string>(src));
+  EXPECT_EQ(std::get<std::string>(src), "photos/portrait-green-dark.jpg");
+  EXPECT_FALSE(cache.get(shell::large_portrait_key("https://photos.example/releases/vimo/media/photos/"
+                                                   "portrait-green-dark-1920.jpg")).has_value());
 }
 
 TEST(InviteCopied, LabelFollowsTheTwoSecondRule) {

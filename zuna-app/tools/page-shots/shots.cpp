@@ -13,6 +13,7 @@ ShotList all_shots() {
   add_profile_shots(list);
   add_pages_shots(list);
   add_community_shots(list);
+  add_pets_shots(list);
   return list;
 }
 

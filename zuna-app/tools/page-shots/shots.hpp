@@ -31,6 +31,7 @@ void add_settings_shots(ShotList& list);
 void add_profile_shots(ShotList& list);
 void add_pages_shots(ShotList& list);
 void add_community_shots(ShotList& list);
+void add_pets_shots(ShotList& list);
 
 // Every shot, in table order.
 ShotList all_shots();
