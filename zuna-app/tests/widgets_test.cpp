@@ -291,27 +291,7 @@ TEST(Tooltip, ASecondTextReplacesTheFirst) {
   f.t.advance(std::chrono::milliseconds(600));
   ASSERT_TRUE(w.window().tooltip_visible());
   EXPECT_EQ(last_tooltip(), "segundo");
-  f.t.advance(std::chrono::milliseconds(200));  // past the tip's fade-in
-  w.draw();
   EXPECT_TRUE(w.bounds("ui-tip"));
-}
-
-TEST(Tooltip, LongTextWrapsAt280) {
-  test::Fixture f;
-  auto w = f.open({800, 400}, [&](gui::Window&, gui::Context<test::Probe>&) {
-    std::string words;
-    for (int i = 0; i < 30; ++i) words += "palavra ";
-    return gui::AnyElement(gui::div().items_start().child(tooltip(gui::div().id("t").size(gui::px(40)), words)));
-  });
-  w.move_to("t");
-  f.t.advance(std::chrono::milliseconds(600));
-  ASSERT_TRUE(w.window().tooltip_visible());
-  f.t.advance(std::chrono::milliseconds(200));  // past the tip's fade-in
-  w.draw();
-  const auto tip = w.bounds("ui-tip");
-  ASSERT_TRUE(tip);
-  EXPECT_LE(tip->size.width, 280.f);
-  EXPECT_GT(tip->size.height, 15.6f * 2);  // wrapped onto several lines
 }
 
 TEST(Options, FeedKindsAndHighlightCtas) {

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "gui/src/animation.hpp"
-
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -22,17 +20,10 @@ std::optional<std::string>& last_tip() {
 
 std::optional<std::string> last_tooltip() { return last_tip(); }
 
-// The shell's one tooltip look: a light box with near-black text, at most 280 px wide, that
-// fades in while rising 4 px each time it shows (a tooltip view is made anew per show).
 gui::AnyElement TipView::render(gui::Window&, gui::Context<TipView>&) {
-  auto box = gui::div().id("ui-tip-box").relative().px(px(10)).py(px(6)).rounded(9)
-                 .bg(gui::Hsla{0.66667f, 0.04762f, 0.95882f, 1}).max_w(px(280)).shadow({black_a(0.45f), {0, 10}, 30, 0})
-                 .font_family("Geist").text_size(12).line_height(15.6f).font_weight(600)
-                 .text_color(gui::Hsla{0.16667f, 0.04f, 0.04902f, 1}).child(text);
-  return gui::div().id("ui-tip").child(gui::with_animation(
-      std::move(box), "tip-in",
-      gui::Animation{std::chrono::milliseconds(160), false, gui::cubic_bezier(0.16f, 1, 0.3f, 1)},
-      [](gui::Div d, float t) { return std::move(d).opacity(t).top(px((1 - t) * 4)); }));
+  return gui::div().id("ui-tip").px(px(10)).py(px(6)).rounded(8).bg(packed_rgb(0x1C1C1B)).border_1()
+      .border_color(white_a(0.08f)).shadow({black_a(0.4f), {0, 6}, 18, 0}).text_size(12.5f)
+      .font_weight(500).text_color(text_primary).whitespace_nowrap().child(text);
 }
 
 gui::Div tooltip_owned(gui::Div element, std::string text) {
