@@ -5,6 +5,7 @@
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -78,10 +79,7 @@ gui::AnyElement name_step(Shell& shell, const Store& s, gui::Window& w, Cx& cx, 
   // Focuses the field 500 ms after the step appears, once per appearance.
   if (!ob.name_focus_scheduled) {
     ob.name_focus_scheduled = true;
-    cx.app().after(std::chrono::milliseconds(500), [h = input.read(cx.app()).focus_handle()](gui::App& a) {
-      for (const auto& win : a.windows())
-        if (win->root_is<Shell>()) h.focus(*win);
-    }).detach();
+    focus_name_later(w, input.read(cx.app()).focus_handle());
   }
   auto picks = gui::div().flex_row().gap(px(10)).mt(px(14));
   for (auto preset : shell::kOnboardingCharacters) {
@@ -300,15 +298,28 @@ void onboarding_finish(Shell& shell, Cx& cx) {
     mic_test(s, false);
     s.play_sfx(24);
   });
-  cx.app().after(kIdentityAfter, [weak = cx.weak_entity(), name = std::move(name), photo = shell.avatar_choice](gui::App& app) {
-    weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
-      with_store(sh, app, [&](Store& s) { s.setup_account(name, photo, std::nullopt); });
+  finish_launch(cx.weak_entity(), cx.app(), std::move(name), shell.avatar_choice);
+}
+
+void finish_launch(gui::WeakEntity<Shell> shell, gui::App& app, std::string name, std::string avatar) {
+  app.after(kIdentityAfter, [weak = std::move(shell), name = std::move(name), photo = std::move(avatar)](gui::App& a) {
+    weak.update(a, [&](Shell& sh, gui::Context<Shell>& c) {
+      with_store(sh, a, [&](Store& s) { s.setup_account(name, photo, std::nullopt); });
       sh.root.onboarding.liftoff.reset();
       sh.onboarding_step = 1;
       shell::heard_flag() = false;
       sync_level_watch(sh, c);
       c.notify();
     });
+  }).detach();
+}
+
+void focus_name_later(gui::Window& w, gui::FocusHandle name_field) {
+  const gui::Window* target = &w;
+  w.app().after(kFocusNameAfter, [target, h = std::move(name_field)](gui::App& a) {
+    // A window that closed meanwhile is no longer listed: nothing to focus.
+    for (const auto& win : a.windows())
+      if (win.get() == target) h.focus(*win);
   }).detach();
 }
 
@@ -335,7 +346,7 @@ gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
     w.request_animation_frame();
   }
   const gui::Size view = w.viewport_size();
-  const std::string portrait = ui::portrait_path("portrait-green");
+  const gui::ImageSource portrait = shell::OnboardingPortrait(shell, cx);
   auto background = gui::with_animation(
       gui::div().absolute().inset(px(0)), "ob-kb",
       gui::Animation{std::chrono::seconds(24), false, gui::cubic_bezier(0, 0, 0.58f, 1)},

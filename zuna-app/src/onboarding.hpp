@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gui/src/element.hpp"
+#include "gui/src/keys.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 
 namespace zuna {
@@ -22,6 +23,7 @@ using shell::Cx;
 
 inline constexpr std::chrono::milliseconds kLiftoff{1400};
 inline constexpr std::chrono::milliseconds kIdentityAfter{1300};
+inline constexpr std::chrono::milliseconds kFocusNameAfter{500};
 
 // True while the onboarding is the whole window: no identity, a liftoff running or the voice
 // step asked for by the store.
@@ -37,6 +39,11 @@ void onboarding_continue(Shell& shell, Cx& cx);
 void onboarding_back(Shell& shell, Cx& cx, bool finished);
 // "ob-go": the liftoff, and 1.3 s later the identity.
 void onboarding_finish(Shell& shell, Cx& cx);
+// 1.3 s after "ob-go": the identity (`name` trimmed, never empty; `avatar` such as "char:07"
+// or empty), then the next step with the heard latch cleared. Ends quietly without the shell.
+void finish_launch(gui::WeakEntity<Shell> shell, gui::App& app, std::string name, std::string avatar);
+// 0.5 s later: the keyboard focus to the name field, when `w` is still open.
+void focus_name_later(gui::Window& w, gui::FocusHandle name_field);
 // The store asked for the voice step (an identity was just taken over).
 void jump_to_voice_step(Shell& shell, Store& s);
 // Level clamped to 0..1 above 0.25 while speaking latches the heard flag.

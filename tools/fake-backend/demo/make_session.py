@@ -656,7 +656,17 @@ def main():
     pet = {"id": "pet-1", "owner": ME, "species": {"id": "gato", "name": {"pt": "Gato-do-mato", "en": "Margay"},
                                                     "type": "mata"},
            "mood": "feliz", "level": 3, "days": 12, "needs": {"hunger": 62, "happy": 80, "energy": 55, "bond": 70}}
+    # --- pets: sprite frames for each mood and "blink" (drawn by the page shots and served under the
+    # allow-listed maker domain), a look, a memorial ---
+    pet["art"] = {f: f"https://tavrofanu.com.br/pets/sprite/{f}.webp"
+                  for f in ["idle", "happy", "sad", "sick", "sleeping", "blink"]}
+    pet["genome"] = {"hue": 18, "sat": 1.1, "mark": "spots", "markHue": 30, "markSeed": 7, "eye": "soft"}
+    pet["nature"] = "curious"
+    memorial = {"id": "pet-0", "owner": ME, "state": "dead", "level": 5, "days": 40,
+                "species": {"id": "tatu", "name": {"pt": "Tatu-bola", "en": "Three-banded armadillo"}, "type": "sertao"}}
+    # --- end pets ---
     home = {"t": "pet:state", "owner": ME, "self": True, "pet": pet, "badge": True, "food": 3, "foodMax": 5,
+            "memorials": [memorial],
             "today": {"visit": 2, "online": 1, "voice": 1, "act": 3, "total": 7, "cap": 10}, "hiLeft": 3,
             "vacation": {"left": 5, "max": 7}, "missed": 0,
             "visitors": [{"id": p["id"], "name": p["name"]} for p in PEOPLE[1:4]]}

@@ -57,6 +57,8 @@ struct Routes {
   // Takes the store's one-shot request for the onboarding's voice step (an identity was taken
   // over); true when it was set.
   std::function<bool(Store&)> take_voice_step_request;
+  // Takes the store's once-per-run egg prompt and opens the egg hatch modal.
+  std::function<void(Shell&, gui::Window&, Cx&)> take_pet_prompt;
 
   // Rail entries other modules own.
   std::function<void(Shell&, Cx&)> start_ads_view;        // resets the ads view, lists the ads

@@ -22,6 +22,7 @@
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
 #include "zuna-app/src/pages/state.hpp"
+#include "zuna-app/src/pets/pets.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
@@ -51,6 +52,7 @@ void install_routes(Routes& r) {
   mural::install();
   eventos::install_event_views();
   anuncios::install_ads_views();
+  pets::install(r);
   install_chat_routes(r);
   apps::install_webview_host(r);
   apps::install_apps_modal(r);

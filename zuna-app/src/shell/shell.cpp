@@ -213,6 +213,7 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     return finish(std::move(body));
   }
 
+  if (r.take_pet_prompt) r.take_pet_prompt(*this, w, cx);
   auto column = gui::div().id("shell").size_full().flex_col();
   if (const auto& banner = r.banner) {
     if (gui::AnyElement b = banner(*this, w, cx)) column.child(std::move(b));

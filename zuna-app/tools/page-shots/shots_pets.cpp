@@ -1,0 +1,179 @@
+// The pets shots: the own pet home (pet, greeting, vacation, visitors, memorials), a visit, the
+// egg countdown, the egg view (hatch, rescue, none free) and the reveal. The demo pet's sprite
+// frames are drawn here and recoloured as a fetched frame would be, then put in the shell's
+// image cache under their picture keys, so the shots need no server.
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <boost/json.hpp>
+
+#include "zuna-app/src/images/cache.hpp"
+#include "zuna-app/src/images/recolour.hpp"
+#include "zuna-app/src/pets/pets.hpp"
+#include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shots {
+namespace {
+
+using namespace std::chrono_literals;
+namespace json = boost::json;
+
+constexpr const char* kSprite = "https://tavrofanu.com.br/pets/sprite/";
+const char* kFrames[] = {"idle", "happy", "sad", "sick", "sleeping", "blink"};
+
+// A round little creature: body, ears, belly and a face by frame.
+QImage sprite(std::string_view frame) {
+  QImage img(160, 160, QImage::Format_RGBA8888);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x3a2a1a), 3));
+  p.setBrush(QColor(0xd99a4e));
+  QPainterPath ears;
+  ears.moveTo(40, 62);
+  ears.lineTo(48, 20);
+  ears.lineTo(72, 50);
+  ears.moveTo(120, 62);
+  ears.lineTo(112, 20);
+  ears.lineTo(88, 50);
+  p.drawPath(ears);
+  p.drawEllipse(QRectF(26, 38, 108, 112));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xf3d7a6));
+  p.drawEllipse(QRectF(52, 92, 56, 50));
+  p.setPen(QPen(QColor(0x2a1a10), 4, Qt::SolidLine, Qt::RoundCap));
+  const bool closed = frame == "blink" || frame == "sleeping";
+  if (closed) {
+    p.drawLine(QPointF(56, 82), QPointF(70, 82));
+    p.drawLine(QPointF(90, 82), QPointF(104, 82));
+  } else {
+    p.setBrush(QColor(0x2a1a10));
+    p.drawEllipse(QPointF(63, 80), 6, frame == "sad" ? 4 : 7);
+    p.drawEllipse(QPointF(97, 80), 6, frame == "sad" ? 4 : 7);
+    p.setBrush(Qt::NoBrush);
+  }
+  QPainterPath mouth;
+  mouth.moveTo(72, 100);
+  if (frame == "happy") mouth.quadTo(80, 112, 88, 100);
+  else if (frame == "sad" || frame == "sick") mouth.quadTo(80, 94, 88, 100);
+  else mouth.quadTo(80, 104, 88, 100);
+  p.drawPath(mouth);
+  p.end();
+  return img;
+}
+
+images::PetLook look_of(const store::PetGenome& g) {
+  return {g.hue, g.sat, g.val, g.mark, g.markHue, g.markSeed};
+}
+
+// Every frame of `pet`, recoloured for its genome, ready in the shell's cache.
+void serve_frames(demo::Demo& d, const store::Pet& pet) {
+  auto& cache = d.shell_state().root.avatar_cache.cache;
+  if (!cache) cache = std::make_shared<images::Cache>(d.store().runtime());
+  for (const auto& [name, url] : pet.art) {
+    QImage img = sprite(name);
+    images::recolour(std::span<uint8_t>(img.bits(), size_t(img.sizeInBytes())), img.width(), img.height(),
+                     look_of(pet.genome));
+    QImage bgra = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto data = gui::ImageData::from_bgra(bgra.width(), bgra.height(),
+                                          std::span<const uint8_t>(bgra.constBits(), size_t(bgra.sizeInBytes())),
+                                          int(bgra.bytesPerLine()));
+    cache->insert(pets::picture_key(url, pet.genome), images::Ready{uint32_t(img.width()), uint32_t(img.height()), data},
+                  true);
+  }
+}
+
+json::object demo_pet(std::string_view mood) {
+  json::object art;
+  for (const char* f : kFrames) art[f] = std::string(kSprite) + f + ".webp";
+  return {{"id", "pet-1"},
+          {"species", {{"id", "gato"}, {"name", {{"pt", "Gato-do-mato"}, {"en", "Margay"}}}, {"type", "mata"}}},
+          {"mood", mood},
+          {"nature", "curious"},
+          {"level", 3},
+          {"days", 12},
+          {"soulbound", true},
+          {"needs", {{"hunger", 62}, {"happy", 80}, {"energy", 35}, {"bond", 12}}},
+          {"genome", {{"hue", 18}, {"sat", 1.1}, {"mark", "spots"}, {"markHue", 30}, {"markSeed", 7}, {"eye", "soft"}}},
+          {"art", art}};
+}
+
+void apply_home(demo::Demo& d, json::object extra, std::string owner = {}) {
+  const std::string me = d.store().me->id;
+  json::object f{{"t", "pet:state"}, {"owner", owner.empty() ? me : owner}, {"self", owner.empty()},
+                 {"food", 3}, {"foodMax", 5}, {"today", {{"total", 7}, {"cap", 10}}}, {"hiLeft", 3},
+                 {"vacation", {{"left", 5}, {"max", 7}}}};
+  for (auto& [k, v] : extra) f[k] = v;
+  d.update([&](Store& s) {
+    s.window_seen = true;
+    s.handle_frame(json::value(f));
+  });
+  const auto& homes = d.store().pet_homes;
+  if (auto it = homes.find(owner.empty() ? me : owner); it != homes.end()) {
+    if (it->second.pet) serve_frames(d, *it->second.pet);
+    for (const auto& m : it->second.memorials) serve_frames(d, m);
+  }
+}
+
+void open(demo::Demo& d, Modal m) {
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), d.window->window(), cx); });
+  d.advance(300ms);
+}
+
+json::array memorials() {
+  auto a = demo_pet("normal");
+  a["species"].as_object()["name"] = {{"pt", "Tatu-bola"}, {"en", "Three-banded armadillo"}};
+  a["days"] = 40;
+  a["level"] = 5;
+  return {a};
+}
+
+json::array visitors() {
+  return {json::object{{"id", "u-001"}, {"name", "Bruno Ribeiro"}}, json::object{{"id", "u-002"}, {"name", "Carla Souza"}},
+          json::object{{"id", "u-003"}, {"name", "Diego Lima"}}};
+}
+
+}  // namespace
+
+void add_pets_shots(ShotList& list) {
+  list.push_back({"pets-home", [](demo::Demo& d) {
+                    pets::vacation_days() = 3;
+                    apply_home(d, {{"pet", demo_pet("happy")}, {"memorials", memorials()}, {"visitors", visitors()},
+                                   {"badge", true}});
+                    open(d, Modal::Pets{d.store().me->id});
+                    d.update([](Store& s) {
+                      s.pet_greeting = store::PetGreeting{"happy", "Miau! Que bom te ver.", s.clock().now(), 1};
+                    });
+                  }, 1700ms});
+  list.push_back({"pets-visit", [](demo::Demo& d) {
+                    auto pet = demo_pet("sleeping");
+                    pet["species"].as_object()["type"] = "sertão";
+                    apply_home(d, {{"pet", pet}}, "u-001");
+                    open(d, Modal::Pets{"u-001"});
+                  }});
+  list.push_back({"pets-egg-countdown", [](demo::Demo& d) {
+                    apply_home(d, {{"egg", {{"hatchIn", 30 * 3'600'000}}}, {"memorials", memorials()}});
+                    open(d, Modal::Pets{d.store().me->id});
+                  }});
+  list.push_back({"pets-egg-hatch", [](demo::Demo& d) {
+                    apply_home(d, {{"egg", {{"hatchIn", 0}, {"ready", true}}}});
+                    open(d, Modal::PetRescue{});
+                  }});
+  list.push_back({"pets-egg-rescue", [](demo::Demo& d) {
+                    apply_home(d, {{"rescue", true}});
+                    open(d, Modal::PetRescue{});
+                  }});
+  list.push_back({"pets-egg-none-free", [](demo::Demo& d) {
+                    apply_home(d, {{"rescue", true}, {"noneFree", true}});
+                    open(d, Modal::PetRescue{});
+                  }});
+  list.push_back({"pets-reveal", [](demo::Demo& d) {
+                    apply_home(d, {{"rescue", true}});
+                    open(d, Modal::PetRescue{});
+                    apply_home(d, {{"pet", demo_pet("happy")}, {"hatched", true}});
+                  }, 1200ms});
+}
+
+}  // namespace zuna::shots
