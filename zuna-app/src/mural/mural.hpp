@@ -47,7 +47,7 @@ namespace zuna::mural {
 
 using Cx = gui::Context<Shell>;
 
-// --- small pieces ---
+// --- small widgets ---
 
 // "hoje, 14:05" / "today, 2:05 PM" for an instant of today's local date (`now_ms`), else
 // "5 mar" / "Mar 5", with the year when it is not this year's; empty for a date that cannot be

@@ -1,4 +1,4 @@
-// The wall's small shared pieces: the time label, the chip, the menu row, the long-text rule
+// The wall's small shared widgets: the time label, the chip, the menu row, the long-text rule
 // and the attachment sizes.
 #include <cmath>
 #include <ctime>
