@@ -289,13 +289,14 @@ TEST_F(HostTest, BoundsArePhysicalAndTinySlotsHide) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(fakes.log);
-    use(fakes.recorder("rec"));
+    // A log of its own per case: the previous case's program may still write as it goes.
+    const Fakes own;
+    use(own.recorder("rec"));
     ASSERT_TRUE(open("v", "k", kApp, c.scale));
     webview::slot_registry().slots.at("v").loaded = true;
     webview::report_slot_bounds("v", c.rect);
     webview::sync_webviews();
-    const auto l = fakes.lines(2);
+    const auto l = own.lines(2);
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[1], c.line);
   }
