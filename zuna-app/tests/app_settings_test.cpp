@@ -10,6 +10,7 @@
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/records/stats.hpp"
 #include "zuna-core/src/store/conta_marks.hpp"
@@ -56,8 +57,8 @@ TEST(AppPageRules, ShortcutHintsUpdatesRowAndLegalAddresses) {
   EXPECT_FALSE(modals::copied_label_shown(std::nullopt, t));
 }
 
-struct AppPage : ::testing::Test {
-  std::unique_ptr<demo::Demo> d;
+struct AppPage : testing_support::DemoView {
+  AppPage() { scroll_body = "st-body"; }
   std::optional<std::string> home, config;
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
@@ -74,39 +75,6 @@ struct AppPage : ::testing::Test {
     d.reset();
     if (home) ::setenv("HOME", home->c_str(), 1);
     if (config) ::setenv("XDG_CONFIG_HOME", config->c_str(), 1);
-  }
-  demo::Demo& make(bool english = false) {
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english});
-    return *d;
-  }
-  Shell& sh() { return d->shell_state(); }
-  Store& st() { return d->store(); }
-  gui::TestWindow& w() { return *d->window; }
-  bool shows(const std::string& id) {
-    w().draw();
-    return w().bounds(id).has_value();
-  }
-  // Scrolls the settings body until `id` lies inside it (elements beside the body are left).
-  void reveal(const std::string& id) {
-    for (int i = 0; i < 20; ++i) {
-      w().draw();
-      const auto body = w().bounds("st-body");
-      const auto el = w().bounds(id);
-      if (!body || !el) return;
-      if (el->origin.x < body->origin.x || el->origin.x >= body->origin.x + body->size.width) return;
-      if (el->origin.y >= body->origin.y && el->origin.y + el->size.height <= body->origin.y + body->size.height) return;
-      const float dy = el->origin.y < body->origin.y ? -120.f : 120.f;
-      w().move_to(body->center());
-      w().scroll("st-body", {0, dy});
-      d->pump();
-    }
-  }
-  void click(const std::string& id) {
-    reveal(id);
-    w().draw();
-    w().click(id);
-    d->pump();
-    w().draw();
   }
   void open(uint8_t page) {
     d->update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{page}, w().window(), cx); });

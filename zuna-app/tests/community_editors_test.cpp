@@ -13,6 +13,7 @@
 #include "zuna-app/src/comunidade/emojis_tab.hpp"
 #include "zuna-app/src/comunidade/members_tab.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -21,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using demo::Demo;
+using namespace testing_support::community;
 namespace cs = comunidade;
 
 constexpr const char* kOwned = "c-0000000001";
@@ -32,33 +34,6 @@ void open(Demo& d, const std::string& id, uint8_t tab) {
     sh.open_modal(Modal::ManageCommunity{id}, d.window->window(), cx);
   });
   d.advance(500ms);
-}
-
-bool has(Demo& d, const std::string& id) {
-  d.window->draw_if_needed();
-  return d.window->bounds(id).has_value();
-}
-
-// Scrolls the modal's body until the element's middle lies inside it (the lower rows of a
-// long tab start below the fold).
-void reveal(Demo& d, const std::string& id) {
-  for (int i = 0; i < 40; ++i) {
-    d.window->draw_if_needed();
-    const auto b = d.window->bounds(id);
-    const auto body = d.window->bounds("cs-body");
-    if (!b || !body) return;
-    const float y = b->center().y;
-    if (y >= body->top() + 4 && y < body->bottom() - 4) return;
-    d.window->scroll("cs-body", {0, y < body->top() ? -120.f : 120.f});
-    d.advance(20ms);
-  }
-}
-
-void click(Demo& d, const std::string& id) {
-  ASSERT_TRUE(has(d, id)) << id;
-  reveal(d, id);
-  d.window->click(id);
-  d.advance(50ms);
 }
 
 void set_text(Demo& d, const Input& in, const std::string& text) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "zuna-app/src/conta/notice_dialog.hpp"
+#include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -30,29 +31,10 @@ TEST(NoticeDialogRules, TimesInSecondsOrMillisecondsAndTheWindowEnd) {
   }
 }
 
-struct NoticeDialog : ::testing::Test {
-  std::unique_ptr<demo::Demo> d;
+struct NoticeDialog : testing_support::DemoView {
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-  }
-  void TearDown() override { d.reset(); }
-  demo::Demo& make(bool english = false) {
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english});
-    return *d;
-  }
-  Shell& sh() { return d->shell_state(); }
-  Store& st() { return d->store(); }
-  gui::TestWindow& w() { return *d->window; }
-  bool shows(const std::string& id) {
-    w().draw();
-    return w().bounds(id).has_value();
-  }
-  void click(const std::string& id) {
-    w().draw();
-    w().click(id);
-    d->pump();
-    w().draw();
   }
   // A notice whose review window ends `days` days after the store's wall clock.
   void add_notice(std::string id, std::string reason, int days) {

@@ -20,6 +20,7 @@
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/perfil/showcase.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/records/items.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -51,8 +52,8 @@ TEST(ProfilePageRules, CoverValuesSavedLabelAndKeys) {
   EXPECT_EQ(modals::builtin_profile_covers().size(), 12u);
 }
 
-struct ProfilePage : ::testing::Test {
-  std::unique_ptr<demo::Demo> d;
+struct ProfilePage : testing_support::DemoView {
+  ProfilePage() { scroll_body = "st-body"; }
   std::vector<uint8_t> sounds;
   fs::path dir;
   std::optional<gui::FileChooserResult> answer;
@@ -89,35 +90,6 @@ struct ProfilePage : ::testing::Test {
     });
     sounds.clear();
     return *d;
-  }
-  Shell& sh() { return d->shell_state(); }
-  Store& st() { return d->store(); }
-  gui::TestWindow& w() { return *d->window; }
-  bool shows(const std::string& id) {
-    w().draw();
-    return w().bounds(id).has_value();
-  }
-  // Scrolls the settings body until `id` lies inside it (elements beside the body are left).
-  void reveal(const std::string& id) {
-    for (int i = 0; i < 20; ++i) {
-      w().draw();
-      const auto body = w().bounds("st-body");
-      const auto el = w().bounds(id);
-      if (!body || !el) return;
-      if (el->origin.x < body->origin.x || el->origin.x >= body->origin.x + body->size.width) return;
-      if (el->origin.y >= body->origin.y && el->origin.y + el->size.height <= body->origin.y + body->size.height) return;
-      const float dy = el->origin.y < body->origin.y ? -120.f : 120.f;
-      w().move_to(body->center());
-      w().scroll("st-body", {0, dy});
-      d->pump();
-    }
-  }
-  void click(const std::string& id) {
-    reveal(id);
-    w().draw();
-    w().click(id);
-    d->pump();
-    w().draw();
   }
   void open(uint8_t page = 0) {
     d->update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{page}, w().window(), cx); });
