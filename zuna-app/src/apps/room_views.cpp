@@ -3,6 +3,7 @@
 #include "zuna-app/src/apps/directory.hpp"
 #include "zuna-app/src/apps/elements.hpp"
 #include "zuna-app/src/apps/webview_glue.hpp"
+#include "zuna-app/src/apps/clicks.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -24,22 +25,6 @@ using gui::px;
 using Cx = gui::Context<Shell>;
 
 namespace {
-
-// A click that runs `f` on the Shell while it exists.
-template <class F>
-gui::ClickHandler on_shell(Cx& cx, F f) {
-  return [weak = cx.weak_entity(), f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    weak.update(app, [&](Shell& sh, Cx& c) { f(sh, w, c); });
-  };
-}
-
-// A click that runs `f` on the store inside an update of Core (which then redraws).
-template <class F>
-gui::ClickHandler on_store(Cx& cx, F f) {
-  return on_shell(cx, [f = std::move(f)](Shell& sh, gui::Window&, Cx& c) {
-    shell::with_store(c.app(), sh.core(), [&](Store& s) { f(s); });
-  });
-}
 
 gui::Div small_button(std::string id, ui::ButtonKind kind, std::string label) {
   return ui::button(std::move(id), kind, std::move(label)).h(px(32)).px(px(12)).text_size(13);
