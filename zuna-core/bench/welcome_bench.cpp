@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "zuna-base/src/json/text.hpp"
+#include "zuna-core/src/frame_parse.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace {
@@ -105,7 +105,7 @@ void BM_WelcomeSnapshot(benchmark::State& state) {
   auto store = make_store(runtime);
   const std::string text = welcome_text();
   for (auto _ : state) {
-    auto frame = zuna::json::parse(text);
+    auto frame = zuna::gateway::parse_frame(text);
     if (!frame) {
       state.SkipWithError("the generated snapshot does not parse");
       break;

@@ -21,6 +21,7 @@
 #include "zuna-base/src/net/streams.hpp"
 #include "zuna-base/src/tls_roots.hpp"
 #include "zuna-core/src/endpoints.hpp"
+#include "zuna-core/src/frame_parse.hpp"
 
 namespace zuna {
 
@@ -307,7 +308,7 @@ asio::awaitable<std::string> pump(std::shared_ptr<Ws> ws, Receiver<GatewayOutbou
       if (slot->ec) co_return finish(end_of_stream(slot->ec) ? "servidor fechou" : "erro de leitura");
       if (slot->text) {
         auto data = slot->buffer.data();
-        auto value = json::parse(std::string_view(static_cast<const char*>(data.data()), data.size()));
+        auto value = parse_frame(std::string_view(static_cast<const char*>(data.data()), data.size()));
         if (value) report(GatewayEvent{GatewayEvent::Frame{std::move(*value)}});
       }
       slot->buffer.consume(slot->buffer.size());

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/src/frame_parse.hpp"
 #include "zuna-core/src/records/community.hpp"
 #include "zuna-core/src/records/users.hpp"
 #include "zuna-core/tests/store_fixture.hpp"
@@ -74,6 +75,28 @@ TEST_F(DemoSession, TheWelcomeFillsEveryGroupWithNothingSkipped) {
   EXPECT_GT(sent, 300u);
   EXPECT_EQ(kept, sent);
   EXPECT_FALSE(store->frames.voice.empty());
+  EXPECT_EQ(store->gateway_state, GatewayState::ready);
+}
+
+// The gateway parses a frame this large into a shared arena; the store's long-lived copies of its
+// parts are made on the default resource, so the arena goes with the frame.
+TEST_F(DemoSession, AnArenaParsedWelcomeKeepsNoPartOnTheArena) {
+  const auto session = demo_session();
+  auto welcome = first_of(reply_to(session, "hello"));
+  welcome.as_object()["account"] = {{"id", "u-demo"}, {"username", "luana"}};
+  const std::string text = boost::json::serialize(welcome);
+  ASSERT_GE(text.size(), gateway::kArenaFrameBytes);
+  auto frame = gateway::parse_frame(text);
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(frame->storage().is_shared());
+  build_ready();
+  store->handle_frame(std::move(*frame));
+  ASSERT_TRUE(store->frames.last_account);
+  EXPECT_FALSE(store->frames.last_account->storage().is_shared());
+  EXPECT_FALSE(store->frames.mod_notices.storage().is_shared());
+  EXPECT_FALSE(store->account.account_value.storage().is_shared());
+  for (const auto& [id, room] : store->frames.rooms) EXPECT_FALSE(room.storage().is_shared()) << id;
+  EXPECT_FALSE(store->frames.communities.empty());
   EXPECT_EQ(store->gateway_state, GatewayState::ready);
 }
 

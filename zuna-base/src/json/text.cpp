@@ -1,4 +1,5 @@
 #include "zuna-base/src/json/text.hpp"
+#include "zuna-base/src/json/text_storage.hpp"
 
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value_stack.hpp>
@@ -115,11 +116,12 @@ struct Parsed {
 };
 
 // Parses one value that starts at `pos`; stops at the first byte after it.
-Result<Parsed> parse_one(std::string_view text, size_t pos, size_t max_depth) {
+Result<Parsed> parse_one(std::string_view text, size_t pos, size_t max_depth,
+                         boost::json::storage_ptr storage = {}) {
   boost::json::parse_options opt;
   opt.max_depth = max_depth;
   boost::json::basic_parser<ExactHandler> p(opt);
-  p.handler().st.reset();
+  p.handler().st.reset(std::move(storage));
   boost::json::error_code ec;
   size_t n = p.write_some(false, text.data() + pos, text.size() - pos, ec);
   if (ec) {
@@ -154,9 +156,11 @@ Error at(Error e, std::string_view text, size_t consumed) {
   return e;
 }
 
-Result<Value> parse(std::string_view text) {
+Result<Value> parse(std::string_view text) { return parse(text, {}); }
+
+Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
   size_t pos = skip_ws(text, 0);
-  auto one = parse_one(text, pos, kMaxDepth);
+  auto one = parse_one(text, pos, kMaxDepth, std::move(storage));
   if (!one) return std::unexpected(std::move(one.error()));
   size_t rest = skip_ws(text, one->end);
   if (rest != text.size()) return std::unexpected(syntax("trailing characters", text, rest));

@@ -491,7 +491,7 @@ void apply_session(AccountState& s, AccountHost& h, std::string token, uint64_t 
       if (idioma == "pt") h.suggest_language(false);
       if (idioma == "en") h.suggest_language(true);
       if (const auto* n = o->if_contains("nome")) nome = std::string(n->as_string());
-      s.account_summary = *o;
+      s.account_summary.emplace(*o, boost::json::storage_ptr());
       s.account_language = idioma;
     }
   }

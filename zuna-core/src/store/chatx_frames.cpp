@@ -72,7 +72,7 @@ void on_friend(Store& s, const value& frame) {
 
 // The raw account object only ever holds an account object.
 void on_account(Store& s, const value& frame) {
-  if (const auto& acc = fr::field(frame, "account"); acc.is_object()) s.frames.last_account = acc;
+  if (const auto& acc = fr::field(frame, "account"); acc.is_object()) s.frames.last_account.emplace(acc, boost::json::storage_ptr());
   s.bump_all_channels();
 }
 

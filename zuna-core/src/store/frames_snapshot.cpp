@@ -216,7 +216,8 @@ void Store::apply_snapshot(const value& frame) {
 
   // 14-16.
   const auto& account_v = fr::field(frame, "account");
-  if (account_v.is_object()) f.last_account = account_v; else f.last_account.reset();
+  // On the default resource: the frame may live in an arena this copy would keep alive.
+  if (account_v.is_object()) f.last_account.emplace(account_v, boost::json::storage_ptr()); else f.last_account.reset();
   f.blocked_set.clear();
   if (const auto* b = fr::field(frame, "blocks").if_array())
     for (const auto& v : *b)
