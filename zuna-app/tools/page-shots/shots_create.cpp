@@ -127,6 +127,10 @@ void add_create_shots(ShotList& list) {
                       s.ranking_state.pref->mostrar_criacoes = false;
                       s.on_ranking_reply(ranking::kind::PrefChange{previous, "mostrar_criacoes"}, boost::json::object{}, 403);
                     });
+                    // The ranking block lies below the fold.
+                    d.advance(std::chrono::milliseconds(400));
+                    d.window->draw();
+                    for (int i = 0; i < 12; ++i) d.window->scroll("st-body", {0, 200});
                   }});
 }
 
