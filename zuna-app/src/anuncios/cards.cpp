@@ -5,6 +5,7 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
+#include "zuna-app/src/modals/ads_list.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/shell/pending.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -189,13 +190,8 @@ gui::Div AdsCampaignCard(const store::AdCampaign& c, bool en, gui::WeakEntity<Sh
 }
 
 gui::AnyElement AdsListPage(Shell& shell, float max_height, Cx& cx) {
-  const Store& st = *shell.core().read(cx.app()).store;
-  const bool en = st.english;
-  const std::string paying = st.ad_paying.value_or("");
-  auto col = gui::div().flex_col().gap(gui::px(10)).w_full().px(gui::px(28)).py(gui::px(26)).flex_none();
-  for (const auto& c : st.ad_campaigns) col.child(AdsCampaignCard(c, en, cx.weak_entity(), paying));
   return gui::AnyElement(gui::div().id("ads-list").flex_col().w_full().max_h(gui::px(max_height)).overflow_y_scroll()
-                             .child(std::move(col)));
+                             .child(modals::ads_list_body(shell, cx)));
 }
 
 void install_ads_views() {

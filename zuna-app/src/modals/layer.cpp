@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
@@ -157,14 +158,7 @@ void on_invite_code_input(Shell& s, InputEvent ev, gui::Context<Shell>& cx) {
       });
     }
   } else if (ev == InputEvent::enter) {
-    const std::string code(texts::trim_white_space(s.invite_code_input.read(app).text()));
-    size_t chars = 0;
-    for (unsigned char c : code) chars += (c & 0xC0) != 0x80;
-    if (chars < 4) return;
-    s.core().update(app, [&](Core& k, gui::Context<Core>& kc) {
-      k.store->join_invite(code);
-      kc.notify();
-    });
+    join_with_code_now(s, app);
   }
 }
 

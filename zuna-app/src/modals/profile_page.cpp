@@ -177,7 +177,7 @@ gui::Div photo_upload_button(Shell& shell, std::string key, gui::Context<Shell>&
   const bool busy = st.uploads.profile_kind.has_value();
   auto button = outlined("pg-upload-" + key, busy ? pick(en, "Enviando…", "Uploading…") : pick(en, "Enviar imagem", "Upload image"), 34)
                     .mt(gui::px(10));
-  button.child(ui::icon("upload", ui::text_muted, 14));
+  button.child(ui::icon("image-up", ui::text_muted, 14));
   return ui::disabled_if(std::move(button), busy)
       .on_click([weak = cx.weak_entity(), key](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
         w.stop_propagation();

@@ -7,10 +7,12 @@
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/entry.hpp"
 #include "zuna-app/src/conta/notice_dialog.hpp"
+#include "zuna-app/src/conta/report_dialog.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/comunidade/view.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/modals/app_page.hpp"
+#include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/trilho_voice_tip.hpp"
@@ -46,8 +48,10 @@ void install_routes(Routes& r) {
   comunidade::install_settings();
   modals::install_profile_page();
   modals::install_app_page();
+  modals::install_create_dialog();
   conta::install_account_page();
   conta::install_notice_dialog();
+  conta::install_report_dialog();
   projetos::install_project_modals();
   mural::install();
   eventos::install_event_views();

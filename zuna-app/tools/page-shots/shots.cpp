@@ -20,6 +20,7 @@ ShotList all_shots() {
   add_events_shots(list);
   add_apps_shots(list);
   add_pets_shots(list);
+  add_create_shots(list);
   return list;
 }
 
