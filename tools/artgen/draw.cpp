@@ -337,3 +337,39 @@ QImage centre_square(const QImage& src, int side) {
 }
 
 }  // namespace artgen
+
+namespace artgen {
+
+QImage app_icon(int size) {
+  QImage img(size, size, QImage::Format_RGBA8888);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double s = size;
+  QLinearGradient tile(0, 0, s, s);
+  tile.setColorAt(0, QColor(0xdb, 0xff, 0x5a));
+  tile.setColorAt(1, QColor(0x2b, 0xd9, 0xa0));
+  p.setPen(Qt::NoPen);
+  p.setBrush(tile);
+  p.drawRoundedRect(QRectF(0.04 * s, 0.04 * s, 0.92 * s, 0.92 * s), 0.22 * s, 0.22 * s);
+  // The bubble with its tail at the bottom left.
+  QPainterPath bubble;
+  bubble.addRoundedRect(QRectF(0.2 * s, 0.22 * s, 0.6 * s, 0.46 * s), 0.14 * s, 0.14 * s);
+  QPainterPath tail;
+  tail.moveTo(0.3 * s, 0.6 * s);
+  tail.lineTo(0.26 * s, 0.8 * s);
+  tail.lineTo(0.46 * s, 0.66 * s);
+  tail.closeSubpath();
+  p.setBrush(QColor(0x0b, 0x0b, 0x0c));
+  p.drawPath(bubble.united(tail));
+  p.setBrush(QColor(0xdb, 0xff, 0x5a));
+  const double bar = 0.07 * s, heights[] = {0.16, 0.28, 0.2};
+  for (int i = 0; i < 3; ++i) {
+    const double cx = (0.38 + 0.12 * i) * s, h = heights[i] * s;
+    p.drawRoundedRect(QRectF(cx - bar / 2, 0.45 * s - h / 2, bar, h), bar / 2, bar / 2);
+  }
+  p.end();
+  return img;
+}
+
+}  // namespace artgen

@@ -24,6 +24,10 @@ QImage darken(const QImage& src);
 // The centred square of `src`, scaled to `side`.
 QImage centre_square(const QImage& src, int side);
 
+// The application icon: a rounded lime-to-teal tile with a dark speech bubble holding three
+// voice bars, on a transparent background (RGBA).
+QImage app_icon(int size);
+
 // Index of a named art theme in the palette table, or -1.
 int theme_palette(std::string_view theme);
 

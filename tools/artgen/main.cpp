@@ -89,11 +89,12 @@ std::vector<Job> jobs() {
     std::string n = p;
     v.push_back({"pets/" + n + ".webp", [=] { return artgen::pet(n, 256); }});
   }
+  v.push_back({"brand/app-icon.png", [] { return artgen::app_icon(1024); }});
   return v;
 }
 
 bool write_image(const QString& path, const QImage& img) {
-  QByteArray fmt = path.endsWith(".webp") ? "webp" : "jpeg";
+  QByteArray fmt = path.endsWith(".webp") ? "webp" : path.endsWith(".png") ? "png" : "jpeg";
   QImageWriter w(path, fmt);
   w.setQuality(fmt == "webp" ? 82 : 86);
   return w.write(img);

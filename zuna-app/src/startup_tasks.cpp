@@ -7,6 +7,8 @@
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/system/idle.hpp"
+#include "zuna-app/src/system/sistema.hpp"
+#include "zuna-app/src/video/tiles.hpp"
 #include "zuna-core/src/store/conta_marks.hpp"
 
 namespace zuna {
@@ -97,13 +99,22 @@ void run_idle_watch(gui::App& app) { app.every(kIdleWatchPeriod, idle_step).deta
 
 void run_idle_poll(gui::App& app) {
   app.every(kIdlePollPeriod, [](gui::App& a) {
+       // The voice state the desktop services last saw; none before their first step.
+       bool in_voice = false;
+       if (auto* sys = a.try_global<Sistema>(); sys && sys->last_tray_state) in_voice = sys->last_tray_state->in_voice;
+       auto* h = a.try_global<CoreHandle>();
+       if (!h) return;
+       if (!in_voice && h->core.read(a).store->is_idle) video::apply_idle(a, 0);
        const auto read = idle_hooks().read_idle_time;
        auto* rt = a.try_global<Rt>();
        if (!read || !rt || !rt->runtime) return;
        gui::Poster poster = a.poster();
-       rt->runtime->post_blocking([read, poster] {
+       rt->runtime->post_blocking([read, poster, in_voice] {
          if (const std::optional<double> idle = read()) {
-           poster.post([secs = *idle](gui::App& b) { atualizar::set_idle_secs(b, secs); });
+           poster.post([secs = *idle, in_voice](gui::App& b) {
+             atualizar::set_idle_secs(b, secs);
+             if (in_voice) video::apply_idle(b, secs);
+           });
          }
        });
      }).detach();

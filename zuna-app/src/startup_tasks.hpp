@@ -35,8 +35,9 @@ boost::asio::awaitable<void> run_update_check(
 void run_update_status(gui::App& app, UpdateReceiver rx, gui::WeakEntity<Core> core);
 // Every 60 s: with a ready update, a quiet moment and the session idle 300 s or more, restarts.
 void run_idle_watch(gui::App& app);
-// Every 30 s: the session's idle time into the Store (`atualizar::set_idle_secs`); a time that
-// cannot be read leaves the last one.
+// Every 30 s: the session's idle time into the Store (`atualizar::set_idle_secs`) and, while the
+// desktop services saw the user in voice, to the call logic (`video::apply_idle`); out of voice
+// a set idle flag is cleared first. A time that cannot be read leaves the last one.
 inline constexpr std::chrono::seconds kIdlePollPeriod{30};
 void run_idle_poll(gui::App& app);
 

@@ -34,7 +34,7 @@ TEST(Artgen, SameNamesDrawTheSameBytes) {
   run(base + "/a");
   run(base + "/b");
   auto a = digests(base + "/a"), b = digests(base + "/b");
-  EXPECT_EQ(a.size(), 467u);
+  EXPECT_EQ(a.size(), 468u);
   EXPECT_TRUE(a == b);
   QDir(base).removeRecursively();
 }

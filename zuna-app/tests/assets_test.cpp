@@ -11,7 +11,7 @@ namespace {
 
 TEST(Assets, TableHoldsEverySortedPathOnce) {
   auto t = table();
-  ASSERT_EQ(t.size(), 467u);
+  ASSERT_EQ(t.size(), 468u);
   for (size_t i = 1; i < t.size(); ++i) EXPECT_LT(t[i - 1].path, t[i].path) << t[i].path;
   Assets a;
   EXPECT_EQ(a.list("icons/")->size(), 101u);
@@ -21,7 +21,7 @@ TEST(Assets, TableHoldsEverySortedPathOnce) {
   EXPECT_EQ(a.list("thumbs/")->size(), 47u);
   EXPECT_EQ(a.list("art/")->size(), 48u);
   EXPECT_EQ(a.list("pets/")->size(), 10u);
-  EXPECT_EQ(a.list("")->size(), 467u);
+  EXPECT_EQ(a.list("")->size(), 468u);
 }
 
 TEST(Assets, LookupEdgeCases) {
@@ -66,7 +66,8 @@ TEST(Assets, PicturesAreInTheirNamedFormats) {
     QByteArray bytes(reinterpret_cast<const char*>(f.data.data()), qsizetype(f.data.size()));
     bool webp = bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP";
     bool jpeg = bytes.startsWith("\xFF\xD8\xFF");
-    EXPECT_TRUE(p.ends_with(".webp") ? webp : jpeg) << p;
+    bool png = bytes.startsWith("\x89PNG\r\n\x1A\n");
+    EXPECT_TRUE(p.ends_with(".webp") ? webp : p.ends_with(".png") ? png : jpeg) << p;
   }
   auto dark = lookup("photos/moon-dark.jpg"), light = lookup("photos/moon.jpg");
   QImage d = QImage::fromData(dark->data.data(), int(dark->data.size()));

@@ -13,6 +13,7 @@
 #include "zuna-app/src/main_window.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/startup_tasks.hpp"
+#include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
 #include "zuna-core/src/texts/update.hpp"
 #include "zuna-update/src/update.hpp"
@@ -390,6 +391,25 @@ TEST_F(Updates, TheIdlePollKeepsTheStoresIdleTime) {
   EXPECT_TRUE(pump_until([&] { return reads.load() == 2; }));
   pump();
   EXPECT_EQ(store().idle_secs, 312u);  // unreadable: the last time stays
+  idle_hooks().read_idle_time = saved;
+}
+
+TEST_F(Updates, OutOfVoiceTheIdlePollClearsASetIdleFlagInVoiceItDoesNot) {
+  begin();
+  auto saved = idle_hooks().read_idle_time;
+  idle_hooks().read_idle_time = [] { return std::optional<double>(); };
+  app.set_global(Sistema{});  // the desktop services have not seen a voice state yet
+  store().is_idle = true;
+  store().idle_secs = 400;
+  run_idle_poll(app);
+  advance(30s);
+  pump();
+  EXPECT_EQ(store().idle_secs, 0u);  // cleared through the call logic
+  store().idle_secs = 400;
+  app.global<Sistema>().last_tray_state = TrayState{.in_voice = true};
+  advance(30s);
+  pump();
+  EXPECT_EQ(store().idle_secs, 400u);
   idle_hooks().read_idle_time = saved;
 }
 

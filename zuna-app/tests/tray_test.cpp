@@ -2,6 +2,7 @@
 // voice state and language, and the unread dot's geometry and byte order in a 22 px icon.
 #include <gtest/gtest.h>
 
+#include "zuna-app/src/system/start.hpp"
 #include "zuna-app/src/system/tray.hpp"
 
 namespace zuna::system {
@@ -134,6 +135,31 @@ TEST(TrayIconPixmap, ResamplesToTheSizeAndKeepsTheByteOrder) {
   for (int y = 0; y < 22; y += 7)
     for (int x = 0; x < 22; x += 7) EXPECT_EQ(argb(*plain, x, y), (std::array<int, 4>{200, 10, 20, 30}));
   EXPECT_FALSE(tray_icon_pixmap(QImage(), 22, false));
+}
+
+}  // namespace
+}  // namespace zuna::system
+
+namespace zuna::system {
+namespace {
+
+TEST(TrayIconSets, TheBuiltInIconGivesThreeSizesWithAndWithoutTheDot) {
+  const QImage source = app_icon_image();
+  ASSERT_EQ(source.size(), QSize(1024, 1024));
+  EXPECT_TRUE(source.hasAlphaChannel());
+  auto [plain, dot] = tray_icon_sets(source);
+  auto sizes = [](const std::vector<TrayIcon>& v) {
+    std::vector<int> out;
+    for (const auto& i : v) out.push_back(i.width * 1000 + i.height);
+    return out;
+  };
+  EXPECT_EQ(sizes(plain), (std::vector<int>{22022, 32032, 64064}));
+  EXPECT_EQ(sizes(dot), sizes(plain));
+  EXPECT_NE(plain[0].data, dot[0].data);
+  // An image that cannot be decoded leaves both sets empty.
+  auto [none, none_dot] = tray_icon_sets(QImage());
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(none_dot.empty());
 }
 
 }  // namespace

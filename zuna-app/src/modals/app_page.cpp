@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/system/portal.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/shell/controls.hpp"
@@ -64,10 +65,7 @@ bool& credits_open() {
   return open;
 }
 
-uint8_t& portal_shortcuts_state() {
-  static uint8_t state = 0;
-  return state;
-}
+std::atomic<uint8_t>& portal_shortcuts_state() { return system::portal_shortcuts_state(); }
 
 int shortcut_hint(bool wayland, uint8_t portal_state, bool display_set) {
   if (wayland) return portal_state == 1 ? 7 : 8;

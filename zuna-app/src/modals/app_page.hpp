@@ -11,6 +11,7 @@
 //   as the switches are: a late failure of the first request would otherwise undo the second.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -28,8 +29,8 @@ inline constexpr std::chrono::milliseconds kCopiedLabelExpiry{1700};
 
 // The credits hint is open (for the whole run).
 bool& credits_open();
-// 0 not reported, 1 bound through the portal, 2 failed (written by the desktop services).
-uint8_t& portal_shortcuts_state();
+// 0 not reported, 1 bound through the portal, 2 failed: the portal shortcuts task's own state.
+std::atomic<uint8_t>& portal_shortcuts_state();
 
 // Which shortcut hint shows: 7 the portal one, 8 the focused-window one, 0 none.
 int shortcut_hint(bool wayland, uint8_t portal_state, bool display_set);

@@ -34,10 +34,17 @@ struct TrayState {
 };
 
 // The tray's latest-value cell: a new state replaces the old one; the tray reads the newest.
+// The tray holds it weakly, so the owner's drop ends the tray (the wake tells it).
 struct TrayStateSlot {
   std::mutex mu;
   std::optional<TrayState> value;
   std::function<void()> wake;
+  TrayStateSlot() = default;
+  TrayStateSlot(const TrayStateSlot&) = delete;
+  TrayStateSlot& operator=(const TrayStateSlot&) = delete;
+  ~TrayStateSlot() {
+    if (wake) wake();
+  }
   void publish(const TrayState& s) {
     std::function<void()> w;
     {

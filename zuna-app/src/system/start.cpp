@@ -5,7 +5,12 @@
 #include "gui/src/notifications.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/state_pump.hpp"
+#include "zuna-app/src/system/portal.hpp"
 #include "zuna-app/src/system/session_bus.hpp"
+#include "zuna-app/src/system/tray_service.hpp"
+#include "zuna-core/src/texts/locale.hpp"
 
 namespace zuna::system {
 
@@ -90,18 +95,49 @@ void on_notification_activated(gui::App& app, const gui::WeakEntity<Core>& core,
   });
 }
 
+QImage app_icon_image() {
+  QImage img;
+  if (auto f = assets::lookup(kAppIconAsset)) img.loadFromData(f->data.data(), int(f->data.size()), "PNG");
+  return img;
+}
+
+std::pair<std::vector<TrayIcon>, std::vector<TrayIcon>> tray_icon_sets(const QImage& source) {
+  std::pair<std::vector<TrayIcon>, std::vector<TrayIcon>> sets;
+  for (bool dot : {false, true})
+    for (int n : {22, 32, 64})
+      if (auto icon = tray_icon_pixmap(source, n, dot)) (dot ? sets.second : sets.first).push_back(std::move(*icon));
+  return sets;
+}
+
 void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesystem::path& data_dir) {
   auto [tx, rx] = channel<SistemaEvent>();
-  Sistema s = make_sistema(data_dir);
-  s.events = tx;
-  // X11 shortcuts only outside Wayland; the portal's side is not started here.
-  if (!is_wayland_session()) {
-    if (const char* display = std::getenv("DISPLAY")) s.hotkeys = open_x11_hotkeys(display, tx);
-  }
-  app.set_global(std::move(s));
   // A second start in one process keeps the first task; its own channel is dropped.
   auto [bus_tx, bus_rx] = channel<BusCmd>();
   if (install_bus_commands(std::move(bus_tx))) spawn_session_bus_task(std::move(bus_rx));
+
+  TrayState first;
+  if (auto k = core.upgrade()) first = tray_state_of(*k->read(app).store);
+  auto [plain, dot] = tray_icon_sets(app_icon_image());
+  auto slot = std::make_shared<TrayStateSlot>();
+  slot->value = first;
+  gui::Poster poster = app.poster();
+  spawn_tray_task({first, std::move(plain), std::move(dot), tx, slot, [poster](bool on) {
+                     poster.post([on](gui::App& a) {
+                       if (auto* sys = a.try_global<Sistema>()) sys->tray_present = on;
+                     });
+                   }, {}});
+
+  Sistema s = make_sistema(data_dir);
+  s.events = tx;
+  s.tray_state = std::move(slot);
+  if (is_wayland_session()) {
+    auto [portal_tx, portal_rx] = channel<bool>();
+    s.portal_commands = std::move(portal_tx);
+    spawn_portal_task(tx, std::move(portal_rx), !locale::system_prefers_english());
+  } else if (const char* display = std::getenv("DISPLAY")) {
+    s.hotkeys = open_x11_hotkeys(display, tx);
+  }
+  app.set_global(std::move(s));
   run_system_events(app, core, std::move(rx));
   gui::on_notification_clicked(app, [core](gui::App& a, const std::string& id) { on_notification_activated(a, core, id); });
 }

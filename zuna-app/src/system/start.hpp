@@ -10,6 +10,7 @@
 
 #include "gui/src/app.hpp"
 #include "zuna-app/src/system/sistema.hpp"
+#include "zuna-app/src/system/tray.hpp"
 
 namespace zuna {
 struct Core;
@@ -17,7 +18,14 @@ struct Core;
 
 namespace zuna::system {
 
-// Builds and stores the Sistema global and starts its event loop and click handler.
+// The application icon (1024 x 1024 RGBA) in the embedded assets.
+inline constexpr std::string_view kAppIconAsset = "brand/app-icon.png";
+QImage app_icon_image();
+// The tray's plain and dotted icons at 22, 32 and 64 pixels; a size that cannot be built is left out.
+std::pair<std::vector<TrayIcon>, std::vector<TrayIcon>> tray_icon_sets(const QImage& source);
+
+// Builds and stores the Sistema global and starts the session-bus task, the tray, the global
+// shortcuts (the portal on Wayland, X11 grabs elsewhere), its event loop and click handler.
 void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesystem::path& data_dir);
 
 // Applies each event on the UI thread in arrival order until the channel ends.
