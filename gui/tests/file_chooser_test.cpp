@@ -15,38 +15,12 @@
 #include <optional>
 
 #include "gui/src/testing.hpp"
+#include "gui/tests/fake_portal.hpp"
 #include "zuna-base/tests/private_bus.hpp"
 
 namespace {
 
-// Answers OpenFile the way the portal does: a request handle on the caller's path, then
-// `Response` on it. The signal goes out before the reply, as a fast portal's may.
-class FakePortal : public QDBusVirtualObject {
- public:
-  uint code = 0;
-  QStringList uris;
-  QString title;
-  QVariantMap options;
-  bool silent = false;  // hand out the handle but never answer on it
-  std::function<void()> on_silent;
-
-  QString introspect(const QString&) const override { return {}; }
-  bool handleMessage(const QDBusMessage& m, const QDBusConnection& bus) override {
-    if (m.interface() != "org.freedesktop.portal.FileChooser" || m.member() != "OpenFile" ||
-        m.arguments().size() != 3)
-      return false;
-    title = m.arguments()[1].toString();
-    options = qdbus_cast<QVariantMap>(m.arguments()[2]);
-    const QString path = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                             .arg(m.service().mid(1).replace('.', '_'), options.value("handle_token").toString());
-    QDBusMessage s = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
-    s << code << QVariantMap{{"uris", uris}};
-    if (!silent) bus.send(s);
-    bus.send(m.createReply(QVariant::fromValue(QDBusObjectPath(path))));
-    if (silent && on_silent) QTimer::singleShot(0, on_silent);
-    return true;
-  }
-};
+using gui::testing_portal::FakePortal;
 
 class FileChooserTest : public ::testing::Test {
  protected:
