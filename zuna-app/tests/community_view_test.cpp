@@ -229,6 +229,24 @@ TEST(CommunitySidebar, VoiceRowOpensAndJoinsTheRoom) {
   EXPECT_FALSE(has(d, "members"));
 }
 
+TEST(CommunitySidebar, FeedRowShowsNewsUntilTheFeedIsOpened) {
+  Demo d;
+  enter(d, kOwned, "c-0000000001/geral");
+  const std::string pill = std::string("ch-news-") + kOwned;
+  d.update([](Store& s) { s.mural.unseen_walls.insert(kAdmin); });  // another community's news
+  EXPECT_FALSE(has(d, pill));
+  d.update([](Store& s) { s.mural.unseen_walls.insert(kOwned); });
+  d.advance(50ms);
+  EXPECT_TRUE(has(d, pill));
+  d.window->click("ch-c-0000000001/~feed");
+  d.advance(50ms);
+  EXPECT_FALSE(has(d, pill));
+  // Still in the set while shown: the selected row carries no pill.
+  d.update([](Store& s) { s.mural.unseen_walls.insert(kOwned); });
+  d.advance(50ms);
+  EXPECT_FALSE(has(d, pill));
+}
+
 TEST(CommunitySidebar, CategoryAddButtonOnlyForChannelManagers) {
   for (auto [community, shown] : {std::pair{kOwned, true}, {kAdmin, true}, {kModerated, false}, {kMember, false}}) {
     Demo d;

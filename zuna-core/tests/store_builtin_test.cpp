@@ -56,6 +56,13 @@ TEST(BuiltinTest, AccentColours) {
   EXPECT_EQ(accent_color("Lime"), 0xDBFF5Au);
   EXPECT_EQ(accent_color(""), 0xDBFF5Au);
   EXPECT_EQ(accent_color("Sky"), 0xDBFF5Au);
+  // Written colours are taken as they stand; anything else near one is still lime.
+  EXPECT_EQ(accent_color("#fc4f48"), 0xFC4F48u);
+  EXPECT_EQ(accent_color("#FC4F48"), 0xFC4F48u);
+  EXPECT_EQ(accent_color("#000000"), 0x000000u);
+  for (const char* bad : {"#fc4f4", "#fc4f488", "fc4f48", "#fc4g48", "# c4f48"}) {
+    EXPECT_EQ(accent_color(bad), 0xDBFF5Au) << bad;
+  }
 }
 
 TEST(BuiltinTest, ImageReferences) {

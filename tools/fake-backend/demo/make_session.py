@@ -591,8 +591,19 @@ def apps_demo(session, communities):
     ]
 
 
+# --- Community look and joining (the settings' General, Privacy and Welcome tabs) ---
+def community_look_demo(communities):
+    """The owned community asks to join, has a topic and a public page, greets arrivals with its
+    own sentence and wears a character as its icon."""
+    communities[0].update({"access": "request", "topic": "tech", "country": "BR", "google": True,
+                           "joinMsg": True, "joinText": "{nome} chegou no pedaço! Puxa uma cadeira.",
+                           "icon": "char:05"})
+# --- end community look ---
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
+    community_look_demo(communities)
     messages = {}
     for c in communities:
         for ch in c["channels"]:

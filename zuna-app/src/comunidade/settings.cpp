@@ -11,6 +11,9 @@
 #include "zuna-app/src/comunidade/channels_tab.hpp"
 #include "zuna-app/src/comunidade/editors.hpp"
 #include "zuna-app/src/comunidade/emojis_tab.hpp"
+#include "zuna-app/src/comunidade/general_tab.hpp"
+#include "zuna-app/src/comunidade/privacy_panel.hpp"
+#include "zuna-app/src/comunidade/welcome_tab.hpp"
 #include "zuna-app/src/comunidade/invites_tab.hpp"
 #include "zuna-app/src/comunidade/members_tab.hpp"
 #include "zuna-app/src/comunidade/settings_change.hpp"
@@ -199,6 +202,7 @@ void prepare_community_settings(Shell& shell, std::string_view community, gui::A
   shell.community_ui.settings_for = std::string(community);
   reset_editors(shell);
   shell.community_ui.members_view = 0;
+  reset_general_pickers(c);
   f.tab_values = {};
   f.flags = {0, 0, 0, 0, 1, 0, 0, 0};
   set_input(f.new_role_input, app, "", en ? "Role name" : "Nome do cargo");
@@ -250,13 +254,12 @@ bool save_join_text_now(Shell& shell, gui::App& app) {
   const std::string id = typed_for(shell);
   const store::Community* c = shell.core().read(app).store->community(id);
   if (!c) return false;
-  const std::string text = text_of(*shell.join_text_input, app);
+  const std::string text = join_text_to_save(text_of(*shell.join_text_input, app));
   if (text == c->joinText) return false;
   return mark_saved_app(shell, app, [&](Store& s) {
     boost::json::object patch;
     patch["joinText"] = text;
-    s.update_community(id, patch);
-    ui::ask_sfx(s, 18);
+    s.update_community(id, patch);  // a text save plays no sound
   });
 }
 
@@ -302,40 +305,6 @@ struct Body {
 };
 
 gui::AnyElement input_view(const Input& in) { return gui::AnyElement(gui::view(in)); }
-
-gui::Div general_tab(Body& b) {
-  auto& sh = b.shell;
-  auto col = gui::div().flex_col().gap(gui::px(16)).w_full();
-  col.child(ui::labeled_input(b.en ? "Name" : "Nome", sh.name_input, b.w.focused_id(), b.cx.app()).id("cs-name"));
-  col.child(ui::labeled_input(b.en ? "About" : "Sobre", sh.community_about_input, b.w.focused_id(), b.cx.app()).id("cs-about"));
-  const bool banner = b.c.banner;
-  col.child(ui::setting_row(b.en ? "Cover above the channels" : "Capa acima dos canais",
-                            std::string(b.en ? "Shows the cover at the top of the channel list."
-                                             : "Mostra a capa no topo da lista de canais."),
-                            gui::AnyElement(ui::toggle_switch("cs-banner", banner)
-                                                .on_click(on_shell(b.weak, [id = b.c.id, banner](Shell& s, gui::Window&, Cx& cx) {
-                                                  boost::json::object patch;
-                                                  patch["banner"] = !banner;
-                                                  apply_settings_change(s, cx, id, patch);
-                                                })))));
-  static constexpr std::string_view kAccents[] = {"lime", "mint", "sky", "amber", "coral", "sand"};
-  auto accents = gui::div().id("cs-accents").flex_row().flex_wrap().gap(gui::px(8));
-  for (auto a : kAccents) {
-    const bool selected = b.c.accent == a || (b.c.accent.empty() && a == "lime");
-    auto sw = gui::div().id("cs-accent-" + std::string(a)).size(gui::px(26)).rounded_full().cursor_pointer()
-                  .bg(ui::packed_rgb(store::accent_color(a))).border(2)
-                  .border_color(selected ? ui::text_primary : ui::white_a(0));
-    // A selected accent still sends: the server may hold another spelling of it.
-    sw.on_click(on_shell(b.weak, [id = b.c.id, a](Shell& s, gui::Window&, Cx& cx) {
-      boost::json::object patch;
-      patch["accent"] = std::string(a);
-      apply_settings_change(s, cx, id, patch);
-    }));
-    accents.child(std::move(sw));
-  }
-  col.child(gui::div().flex_col().gap(gui::px(8)).child(ui::field_label(b.en ? "Accent colour" : "Cor de destaque")).child(std::move(accents)));
-  return col;
-}
 
 gui::Div choice_card(Body& b, std::string id, bool selected, std::string title, std::string desc, std::string_view icon,
                      bool disabled, bool value) {
@@ -448,20 +417,6 @@ gui::Div delete_page(Body& b) {
       .child(gui::div().flex_row().child(ui::disabled_if(std::move(go), !matches)));
 }
 
-gui::Div welcome_tab(Body& b) {
-  const bool en = b.en;
-  auto& f = b.shell.community_settings;
-  auto area = [](const Input& in, std::string id) {
-    return gui::div().id(std::move(id)).w_full().min_h(gui::px(96)).p(gui::px(12)).rounded(12).bg(kField).border_1()
-        .border_color(ui::white_a(0.10f)).text_size(14).text_color(ui::text_primary).child(gui::view(in));
-  };
-  return gui::div().flex_col().gap(gui::px(10)).w_full()
-      .child(ui::field_label(en ? "Welcome message" : "Mensagem de boas-vindas"))
-      .child(area(f.welcome_text_inputs[0], "cs-welcome"))
-      .child(ui::field_label(en ? "Rules" : "Regras"))
-      .child(area(f.welcome_text_inputs[1], "cs-rules"));
-}
-
 gui::Div tab_item(Body& b, uint8_t selected, uint8_t tab, bool danger) {
   const std::string icon(tab_icon(tab));
   const gui::Hsla colour = danger ? kRed : tab == selected ? ui::text_primary : ui::text_muted;
@@ -516,12 +471,12 @@ gui::AnyElement CommunitySettingsModal(Shell& shell, const std::string& id, gui:
   }
   gui::Div body = gui::div();
   switch (tab) {
-    case kGeneral: body = general_tab(b); break;
+    case kGeneral: body = CommunityGeneralTab(shell, c, w, cx); break;
     case kChannels: body = CommunityChannelsTab(shell, c, w, cx); break;
     case kMembers: body = CommunityMembersTab(shell, c, w, cx); break;
     case kInvites: body = CommunityInvitesTab(shell, c, cx); break;
-    case kPrivacy: body = privacy_tab(b); break;
-    case kWelcome: body = welcome_tab(b); break;
+    case kPrivacy: body = std::move(privacy_tab(b)).child(CommunityPrivacyPanel(shell, c, cx)); break;
+    case kWelcome: body = CommunityWelcomeTab(shell, c, w, cx); break;
     case kRoles: body = RolesEditor(shell, c, w, cx); break;
     case kEmojis: body = CommunityEmojisTab(shell, c, w, cx); break;
     case kDelete: body = delete_page(b); break;

@@ -278,7 +278,10 @@ gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui:
           const store::UserCard u = s.user(shown[i]);
           ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(u.id)), .size = 20};
           spec.ring = true;
-          spec.ring_color = personaliza::sidebar_tint(c);
+          // Someone talking in a room right now wears the speaking green in place of the tint.
+          const auto sp = s.frames.speaking.find(shown[i]);
+          const bool speaking = sp != s.frames.speaking.end() && sp->second;
+          spec.ring_color = speaking ? 0x08ec63 : personaliza::sidebar_tint(c);
           faces.child(gui::div().id("banner-face-" + shown[i]).ml(gui::px(i == 0 ? 0 : -6)).child(ui::avatar(std::move(spec))));
         }
         sub.child(std::move(faces));
@@ -410,7 +413,13 @@ gui::AnyElement Sidebar(Shell& shell, const std::string& id, const std::string& 
                     .child(ui::icon("newspaper", selected ? kNormal : kDim, 17))
                     .child(std::string(en ? "Feed" : "Mural"))
                     .on_click(on_shell(weak, [id](Shell& sh, gui::Window&, Cx& c2) { open_feed(sh, c2, id); }));
-    if (!selected) feed.text_color(kNormal);
+    // A post since the feed was last listed lights the row until it is opened.
+    const bool news = s.mural.unseen_walls.contains(id);
+    if (!selected && news) {
+      feed.text_color(kBright).font_weight(600).child(unread_pill().id("ch-news-" + id));
+    } else if (!selected) {
+      feed.text_color(kNormal);
+    }
     list.child(std::move(feed));
   }
 

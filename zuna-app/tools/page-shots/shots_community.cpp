@@ -172,6 +172,54 @@ void add_community_shots(ShotList& list) {
   // The demo answers the owner's opening with twelve requests to join.
   list.push_back({"community-join-requests", [](demo::Demo& d) { settings_tab(d, "c-0000000001", comunidade::kMembers); },
                   1200ms});
+  // General: the icon picker (characters), the cover picker with an upload running, the cover's
+  // framing editor.
+  list.push_back({"community-general-icon-picker", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kGeneral);
+                    d.advance(600ms);
+                    reveal_and_click(d, "cs-icon");
+                    reveal(d, "ic-grid");
+                  }, 1200ms});
+  list.push_back({"community-general-cover-picker", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kGeneral);
+                    d.advance(600ms);
+                    reveal_and_click(d, "cs-cover");
+                    d.update([](Store& s) { s.uploads.community_upload = store::CommunityEdit{"c-0000000001", "cover"}; });
+                    d.advance(50ms);
+                    reveal(d, "cs-up-cover");
+                  }, 1200ms});
+  list.push_back({"community-general-framing", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kGeneral);
+                    d.advance(600ms);
+                    reveal_and_click(d, "cs-cover-frame");
+                    reveal(d, "fr-capa-c-0000000001");
+                  }, 1200ms});
+  // Privacy: how people join, with payouts ready (four cards, the note); Welcome: the arrival
+  // message and its preview.
+  list.push_back({"community-privacy-joining", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      s.account_io.market.on = true;
+                      s.account_io.market.creator.on = true;
+                      s.account_io.market.creator.payouts = true;
+                    });
+                    settings_tab(d, "c-0000000001", comunidade::kPrivacy);
+                    d.advance(600ms);
+                    reveal(d, "cs-acc-paid");
+                  }, 1200ms});
+  list.push_back({"community-welcome-arrival", [](demo::Demo& d) {
+                    settings_tab(d, "c-0000000001", comunidade::kWelcome);
+                    d.advance(600ms);
+                    reveal(d, "pj-preview");
+                  }, 1200ms});
+  // The sidebar's feed row with news, and the header's faces with the signed-in user speaking.
+  list.push_back({"community-feed-news", [](demo::Demo& d) {
+                    enter(d, "c-0000000002", "c-0000000002/geral");
+                    d.advance(300ms);  // entering lists the feed, which clears its news
+                    d.update([](Store& s) {
+                      s.mural.unseen_walls.insert("c-0000000002");
+                      s.frames.speaking["u-demo"] = true;
+                    });
+                  }});
 }
 
 }  // namespace zuna::shots

@@ -180,9 +180,20 @@ std::span<const std::string_view> highlight_covers() { return kHighlightCovers; 
 std::span<const std::string_view> landmark_arts() { return kLandmarkArts; }
 std::span<const std::string_view> voice_room_arts() { return kVoiceRoomArts; }
 
+// Besides the six names, a written colour "#rrggbb" is taken as it stands: role colours made
+// elsewhere arrive that way, and drawing them lime showed every such role in the wrong colour.
 uint32_t accent_color(std::string_view name) {
   for (const Accent& a : kAccents) {
     if (a.name == name) return a.rgb;
+  }
+  if (name.size() == 7 && name[0] == '#') {
+    uint32_t rgb = 0;
+    for (char c : name.substr(1)) {
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) return kAccents[0].rgb;
+      rgb = rgb << 4 | uint32_t(d);
+    }
+    return rgb;
   }
   return kAccents[0].rgb;
 }
