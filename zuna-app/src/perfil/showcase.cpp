@@ -2,6 +2,7 @@
 
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/src/perfil/editor.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/social/github_card.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -13,7 +14,7 @@ std::optional<Instant>& own_card_asked_at() {
   return at;
 }
 
-gui::AnyElement showcase_card(Shell& shell, gui::Window&, gui::Context<Shell>& cx) {
+gui::AnyElement showcase_card(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
   gui::App& app = cx.app();
   const Store& st = *shell.core().read(app).store;
   const std::string me = st.me ? st.me->id : std::string();
@@ -37,8 +38,9 @@ gui::AnyElement showcase_card(Shell& shell, gui::Window&, gui::Context<Shell>& c
     if (!cache) return nullptr;
     return images::fetch_and_show(app, *cache, url, weak, [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache.cache; });
   };
-  auto card = gui::div().id("pg-showcase").flex_col().p(gui::px(16)).rounded(16).bg(gui::rgb(0x151514)).border_1()
+  auto card = gui::div().id("pg-showcase").flex_col().gap(gui::px(20)).p(gui::px(16)).rounded(16).bg(gui::rgb(0x151514)).border_1()
                   .border_color(gui::white().alpha(0.06f));
+  if (auto editor = ProfileEditor(shell, w, cx)) card.child(std::move(*editor));
   if (auto gh = social::GithubCardSettings(image_of, github, true, st.ranking_state.github, social::github_picking(),
                                            st.english, weak))
     card.child(std::move(*gh));

@@ -20,7 +20,7 @@ inline constexpr std::chrono::seconds kOwnCardAskGap{1};
 // When the card last asked for the own profile card (per UI thread).
 std::optional<Instant>& own_card_asked_at();
 
-// The card for the viewer's own profile: for now the GitHub block (connect, account, picking).
+// The card for the viewer's own profile: the showcase editor, then the GitHub block.
 gui::AnyElement showcase_card(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 
 }  // namespace zuna::perfil

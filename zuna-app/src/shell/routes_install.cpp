@@ -27,6 +27,7 @@
 #include "zuna-app/src/pets/pets.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/social/creator_dashboard.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
@@ -40,6 +41,7 @@ void install_routes(Routes& r) {
   r.banner = verification_banner;
   r.rail_voice_tip = trilho::rail_voice_tip;
   social::install_profile_modal();
+  social::install_creator_modal();
   r.conversations = pages::ConversationsPage;
   r.home = pages::HomePage;
   r.explore = explorar::ExplorePage;

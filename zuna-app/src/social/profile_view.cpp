@@ -9,6 +9,8 @@
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/social/activity.hpp"
 #include "zuna-app/src/social/github_card.hpp"
+#include "zuna-app/src/social/highlight_cards.hpp"
+#include "zuna-app/src/social/sections.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -188,8 +190,13 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   const float banner_h = wide ? 160 : 120;
   auto banner = gui::div().id("p-banner").relative().w_full().h(gui::px(banner_h)).flex_none().overflow_hidden();
   json::Framing framing = record ? record->banner_frame : json::Framing{};
-  banner.child(ui::framed_image(ui::art_image(banner_reference(st, user, own), ui::ArtKind::Full), framing,
-                                gui::Corners{24, 24, 0, 0}, 1.f));
+  const auto featured_summary = modals::profile_summary(st, user);
+  std::optional<gui::AnyElement> featured =
+      featured_summary ? featured_card(shell, featured_summary->first, featured_summary->second, wide, cx) : std::nullopt;
+  if (featured) banner.child(std::move(*featured));
+  else
+    banner.child(ui::framed_image(ui::art_image(banner_reference(st, user, own), ui::ArtKind::Full), framing,
+                                  gui::Corners{24, 24, 0, 0}, 1.f));
   if (own) {
     banner.child(ui::tooltip(gui::div().id("p-settings").absolute().top(gui::px(12)).right(gui::px(12))
                                  .size(gui::px(36)).rounded_full().bg(gui::black().alpha(0.35f)).border_1()
@@ -225,6 +232,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   } else {
     avatar_box.child(ui::avatar(spec));
   }
+  if (auto bubble = pet_bubble(shell, st, user, cx)) avatar_box.child(std::move(*bubble));
   header.child(std::move(avatar_box));
   if (own && v.profile_picker_open) {
     header.child(bordered_box().id("p-picker").mt(gui::px(14)).py(gui::px(12)).px(gui::px(4)).rounded(16)
@@ -357,16 +365,14 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
       header.child(actions_menu(shell, st, user, cx));
   }
 
-  // GitHub.
-  std::optional<records::Github> github;
-  if (auto sum = modals::profile_summary(st, user); sum && !sum->first.privado) github = sum->first.github;
-  images::Cache* cache = shell.root.avatar_cache.cache.get();
-  ImageOf image_of = [&app, cache, weak](const std::string& url) -> std::shared_ptr<gui::ImageData> {
-    if (!cache) return nullptr;
-    return images::fetch_and_show(app, *cache, url, weak, [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache.cache; });
-  };
-  if (auto gh = GithubCardSettings(image_of, github, own, st.ranking_state.github, github_picking(), en, weak))
-    header.child(std::move(*gh));
+  // Showcase sections, in the column's order.
+  const auto summary = modals::profile_summary(st, user);
+  if (auto pet = pet_block(shell, st, user, cx)) header.child(std::move(*pet));
+  if (auto cards = HighlightCards(shell.core(), user, cx)) header.child(std::move(*cards));
+  if (auto older = card_highlights(st, user, summary)) header.child(std::move(*older));
+  if (auto projects = projects_section(shell, st, user, cx)) header.child(std::move(*projects));
+  if (summary)
+    if (auto sites = sites_section(shell, st, summary->first, summary->second, cx)) header.child(std::move(*sites));
 
   (void)w;
   return gui::div().id("profile-scroll").flex_col().w_full().max_h(gui::px(max_height)).overflow_y_scroll()

@@ -1,5 +1,11 @@
 // The profile modal's shots: a friend with a full activity chart and the actions menu, the block
-// confirmation, the viewer's own profile with the avatar picker and with the name edit.
+// confirmation, the viewer's own profile with the avatar picker and with the name edit; a
+// stranger's featured site and sites grid, a friend's pet, projects and highlight cards, the
+// showcase editor with a link highlight, and the creator dashboard.
+#include <boost/json/parse.hpp>
+
+#include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/src/social/creator_dashboard.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-base/src/civil_date.hpp"
@@ -58,9 +64,176 @@ void with_github(demo::Demo& d, const std::string& user) {
   });
 }
 
+// A stranger's ranking record: one featured site, twelve more sites and apps, and GitHub.
+void with_sites(demo::Demo& d, const std::string& user) {
+  with_github(d, user);
+  d.update([&](Store& s) {
+    auto& p = *s.ranking_state.profiles[user].state.data;
+    const char* names[] = {"Feira Livre", "Mapa do Forró", "Receitas da Vó", "Clima Recife", "Bloco na Rua",
+                           "Sebo Online", "Agenda Cultural", "Quiz Nordeste", "Rádio Poste", "Horta Viva",
+                           "Trilhas PE", "Cordel Digital", "Bike Recife"};
+    for (int i = 0; i < 13; ++i) {
+      records::Creation c;
+      c.tipo = i % 4 == 3 ? "app" : "site";
+      c.id = "cr-" + std::to_string(i);
+      c.titulo = names[i];
+      c.url = "https://" + std::string(i % 2 ? "app" : "site") + std::to_string(i) + ".tavro.example/";
+      p.criacoes.push_back(c);
+    }
+  });
+}
+
+// A friend's pet, five projects and a profile card with a highlight, badges and communities.
+void with_showcase(demo::Demo& d, const std::string& user) {
+  d.update([&](Store& s) {
+    store::PetHome home;
+    home.owner = user;
+    home.badge = true;
+    store::Pet pet;
+    pet.id = "pet-1";
+    pet.species.name_pt = "Capivara";
+    pet.species.name_en = "Capybara";
+    pet.level = 6;
+    pet.mood = "happy";
+    home.pet = pet;
+    home.memorials.resize(1);
+    s.pet_homes[user] = home;
+    auto& list = s.project_lists["owner:" + user];
+    list.clear();
+    for (const char* name : {"Mapa das feiras", "Forró bot", "Horta comunitária", "Podcast da rua", "Quinto"}) {
+      store::ProjectSummary p;
+      p.id = std::string("pj-") + name;
+      p.name = name;
+      p.description = "Um projeto feito com amigos.";
+      p.visibility = "public";
+      p.role = "owner";
+      list.push_back(p);
+    }
+    store::ProfileCard card;
+    card.id = user;
+    card.bio = "Dev e forrozeira nas horas vagas.";
+    card.earned = {"early", "host", "regular"};
+    store::HighlightCard h;
+    h.kind = "link";
+    h.url = "https://www.feiras.example/recife";
+    h.title = "Mapa das feiras livres";
+    h.text = "Onde e quando tem feira em cada bairro do Recife, atualizado toda semana.";
+    h.cta = "learn";
+    h.cover = "lencois";
+    card.highlight = h;
+    for (int i = 0; i < 4 && i < int(s.communities.size()); ++i) {
+      store::CommunityCard c;
+      c.id = s.communities[i].id;
+      c.name = s.communities[i].name;
+      c.members = 20 + 7 * i;
+      card.communities.push_back(c);
+    }
+    s.profile_cards[user] = card;
+  });
+}
+
+void sign_in_account(demo::Demo& d) {
+  d.update([](Store& s) {
+    s.account.session_state = account::SessionState::signed_in;
+    s.account.account_value = boost::json::parse(R"({"id":"u-demo","state":"ok","mode":"protegido","minor":false,
+      "age":"adult","verify":{"state":"none"},"settings":{},"locked":[],
+      "profile":{"bio":"Faço podcasts com os amigos","banner":"orbit"}})");
+    s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
+  });
+}
+
 }  // namespace
 
 void add_profile_shots(ShotList& list) {
+  list.push_back({"profile-sites", [](demo::Demo& d) {
+                    open_profile(d, "u-002");
+                    signed_in_with_stats(d, "u-002");
+                    with_sites(d, "u-002");
+                    d.update([](Store& s) { s.profile_cards.erase("u-002"); });
+                  },
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1800}}});
+  list.push_back({"profile-highlights", [](demo::Demo& d) {
+                    open_profile(d, "u-001");
+                    signed_in_with_stats(d, "u-001");
+                    with_showcase(d, "u-001");
+                  },
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}});
+  list.push_back({"profile-editor", [](demo::Demo& d) {
+                    sign_in_account(d);
+                    d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+                      s.open_modal(Modal::Settings{0}, d.window->window(), cx);
+                    });
+                    d.advance(std::chrono::milliseconds(1500));
+                    d.update([](Store& s) {
+                      store::ProfileCard card;
+                      card.id = s.me->id;
+                      card.self = true;
+                      card.intro = "Faço mapas de feiras livres e podcasts com os amigos.";
+                      card.links = {{"instagram", "@luana.mapas"}, {"github", "luana-demo"}};
+                      card.google_ok = true;
+                      card.google = true;
+                      for (size_t i = 0; i < 3 && i < s.communities.size(); ++i) {
+                        store::CommunityCard c;
+                        c.id = s.communities[i].id;
+                        c.name = s.communities[i].name;
+                        c.hidden = i == 2;
+                        card.communities.push_back(c);
+                      }
+                      store::HighlightCard h;
+                      h.kind = "link";
+                      h.url = "https://feiras.example";
+                      h.title = "Mapa das feiras livres";
+                      h.text = "Toda feira do Recife num mapa.";
+                      h.cta = "learn";
+                      h.cover = "orbit";
+                      card.highlight = h;
+                      s.profile_cards[card.id] = card;
+                    });
+                    for (int i = 0; i < 8; ++i) {
+                      d.window->draw();
+                      d.window->scroll("st-body", {0, 300});
+                      d.pump();
+                    }
+                  },
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1200}}});
+  list.push_back({"creator-dashboard", [](demo::Demo& d) {
+                    social::install_creator_modal();
+                    d.update([](Store& s) {
+                      s.account_io.market.on = true;
+                      s.account_io.market.creator = store::Creator{"ready", true, true};
+                      auto community = [](std::string id, std::string name, bool paid, std::optional<int64_t> price,
+                                          uint64_t members, uint64_t subs) {
+                        records::PaidCommunity c;
+                        c.id = std::move(id);
+                        c.name = std::move(name);
+                        c.paid = paid;
+                        c.price_cents = price;
+                        c.members = members;
+                        c.subscribers = subs;
+                        return c;
+                      };
+                      s.creator_dashboard.communities = {community("c-forro", "Forró de Quinta", true, 2000, 86, 31),
+                                                         community("c-mapas", "Mapas do Recife", true, 1500, 40, 12),
+                                                         community("c-cafe", "Café e Código", false, std::nullopt, 210, 0)};
+                      records::TicketEvent e;
+                      e.id = "ev-1";
+                      e.title = "Noite de forró ao vivo";
+                      e.startAt = s.server_now_ms() + 3 * 86'400'000LL;
+                      e.holders = 18;
+                      e.price_cents = 3500;
+                      records::TicketEvent f = e;
+                      f.id = "ev-2";
+                      f.title = "Oficina de mapas";
+                      f.startAt += 5 * 86'400'000LL;
+                      f.holders = 6;
+                      f.price_cents.reset();
+                      s.creator_dashboard.events = {e, f};
+                    });
+                    d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+                      s.open_modal(Modal::Creator{}, d.window->window(), cx);
+                    });
+                  },
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1300}}});
   list.push_back({"profile-friend-menu", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");

@@ -97,6 +97,11 @@ bool Store::on_purchase_frame(std::string_view t, const boost::json::value& fram
     creator_dashboard = store::CreatorDashboard{store::creator_from_json(frame),
                                                 list_of<records::PaidCommunity>(frame, "communities"),
                                                 list_of<records::TicketEvent>(frame, "events")};
+    // The reply carries the creator record too: the dashboard's status follows it.
+    if (const auto* c = frame.is_object() ? frame.as_object().if_contains("creator") : nullptr; c && c->is_object()) {
+      const store::CreatorState& cs = creator_dashboard.creator;
+      market.creator = store::Creator{cs.state, cs.on, cs.payouts};
+    }
   } else {
     return false;
   }
