@@ -282,8 +282,11 @@ void set_idle_secs(gui::App& app, double secs) {
   const uint64_t next = whole_secs(secs);
   h->core.update(app, [&](Core& k, gui::Context<Core>& cx) {
     const bool was_away = k.store->idle_secs >= kAwaySecs;
+    const bool notice_before = k.store->still_there_shown;
     k.store->idle_secs = next;
-    if (was_away != (next >= kAwaySecs)) cx.notify();
+    const bool idle_changed = k.store->apply_idle_time(next);
+    // The still-there notice shows in the window too.
+    if (idle_changed || was_away != (next >= kAwaySecs) || notice_before != k.store->still_there_shown) cx.notify();
   });
 }
 

@@ -339,6 +339,23 @@ TEST_F(Updates, IdleSecondsRedrawOnlyWhenAwayChanges) {
   EXPECT_EQ(atualizar::whole_secs(1e30), std::numeric_limits<uint64_t>::max());
 }
 
+TEST_F(Updates, TenIdleMinutesWithTheCameraOnAskWhetherTheUserIsStillThere) {
+  begin();
+  update([](Store& s) {
+    s.voice_session = store::VoiceSession{.channel = "c/sala"};
+    s.voice_session->video = true;
+    s.english = false;
+  });
+  atualizar::set_idle_secs(app, 599);
+  pump();
+  EXPECT_EQ(store().frames.notifications.size(), 0u);
+  atualizar::set_idle_secs(app, 630);
+  atualizar::set_idle_secs(app, 660);  // once per idle period
+  pump();
+  ASSERT_EQ(store().frames.notifications.size(), 1u);
+  EXPECT_EQ(store().frames.notifications[0].title, "Você ainda está aí?");
+}
+
 TEST_F(Updates, TheIdleWatcherRestartsOnlyAfterAMinuteOfAwayAndQuiet) {
   begin();
   std::atomic<double> idle{299.9};

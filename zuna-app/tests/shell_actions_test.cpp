@@ -23,6 +23,7 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/slider.hpp"
 #include "zuna-app/src/voice/controls.hpp"
+#include "zuna-app/src/voice/state.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
 
 namespace zuna {
@@ -60,7 +61,7 @@ struct ShellActions : test::CoreFixture {
     start();
     shell = app.new_entity<Shell>(core);
     ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
-    voice::ViewsState::current() = {};
+    voice::reset_voice_ui();
   }
   void TearDown() override { ui::sfx_observer() = {}; }
   template <class F>
@@ -232,9 +233,9 @@ TEST_F(ShellActions, PopoverPressOutsideClosesAndGuardsTheAvatarFor300ms) {
 
 TEST_F(ShellActions, MuteForMeTogglesTheLocalSetAndItsSounds) {
   with_shell([](Shell& s, auto& cx) { voice::toggle_member_mute(s, cx, "ana", false); });
-  EXPECT_TRUE(voice::ViewsState::current().muted.contains("ana"));
+  EXPECT_TRUE(voice::with_voice_ui([](voice::VoiceUiState& v) { return v.muted_for_me.contains("ana"); }));
   with_shell([](Shell& s, auto& cx) { voice::toggle_member_mute(s, cx, "ana", true); });
-  EXPECT_FALSE(voice::ViewsState::current().muted.contains("ana"));
+  EXPECT_FALSE(voice::with_voice_ui([](voice::VoiceUiState& v) { return v.muted_for_me.contains("ana"); }));
   EXPECT_EQ(sounds, (std::vector<uint8_t>{11, 12}));
   EXPECT_TRUE(sent_of("voice").empty());
 }

@@ -11,7 +11,12 @@
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/bar_popovers.hpp"
+#include "zuna-app/src/voice/music_panel.hpp"
 #include "zuna-app/src/voice/page.hpp"
+#include "zuna-app/src/voice/panels.hpp"
+#include "zuna-app/src/voice/poll_composer.hpp"
+#include "zuna-app/src/voice/room_sync.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/side_panel.hpp"
 #include "zuna-app/src/voice/state.hpp"
@@ -290,6 +295,12 @@ class Page : public test::CoreFixture {
       s.voice_session = store::VoiceSession{"c1/voz", app.now()};
     });
     shell = app.new_entity<Shell>(core);
+    // The inputs the page embeds (the full shell construction makes them).
+    shell.update(app, [this](Shell& sh, gui::Context<Shell>&) {
+      sh.channel_status_input = ui::text_input("", app);
+      sh.poll_composer.question_input = ui::text_input("", app);
+      for (int i = 0; i < 4; ++i) sh.poll_composer.option_inputs.push_back(ui::text_input("", app));
+    });
   }
   ~Page() override {
     ui::sfx_observer() = {};
@@ -665,6 +676,414 @@ TEST_F(Page, TheaterAndItsExit) {
   EXPECT_FALSE(has("theater"));
   EXPECT_NE(w->window().state(), gui::WindowState::Fullscreen);
   EXPECT_EQ(sounds.back(), 16);
+}
+
+// --- the control bar's popovers ---
+
+TEST(VoiceBar, CheersWaitForOneTokenOfTheRefillingBudget) {
+  Instant t0{};
+  struct Case {
+    double tokens;
+    std::optional<std::chrono::milliseconds> since;  // none: never used
+    bool ready;
+  };
+  const Case cases[] = {
+      {0, std::nullopt, true},
+      {0.5, 1000ms, true},   // 0.5 + 2/3
+      {0.2, 1000ms, false},  // 0.2 + 2/3
+      {0.2, 1200ms, true},   // 0.2 + 0.8
+      {0, 1499ms, false},
+      {0, 1500ms, true},
+  };
+  for (const auto& c : cases) {
+    store::Live live;
+    live.reaction_tokens = c.tokens;
+    if (c.since) live.reaction_refill_at = t0;
+    SCOPED_TRACE(testing::Message() << c.tokens << " tokens");
+    EXPECT_EQ(cheers_ready(live, t0 + c.since.value_or(0ms)), c.ready);
+  }
+}
+
+TEST_F(Page, MicrophonePopoverNoiseSwitchAndInputMode) {
+  update([](Store& s) { s.prefs.noise = Noise::Light; });
+  open();
+  with_voice_ui([](VoiceUiState& v) { v.reactions_popover_open = true; });
+  w->click("vr-caret");
+  draw();
+  ASSERT_TRUE(has("vr-micpop"));
+  EXPECT_FALSE(ui().reactions_popover_open);
+  // Light suppression shows the switch on; off, then on again picks the full suppression.
+  w->click("vr-noise");
+  draw();
+  EXPECT_EQ(store().prefs.noise, Noise::Off);
+  EXPECT_EQ(store().engine().shared()->noise_mode.load(), 2);
+  w->click("vr-noise");
+  draw();
+  EXPECT_EQ(store().prefs.noise, Noise::Strong);
+  w->click("vr-mode-1");
+  draw();
+  EXPECT_TRUE(store().prefs.push_to_talk);
+  EXPECT_EQ(store().engine().shared()->ptt_state.load(), 1);
+  w->click("vr-mode-1");  // the selected one again: stored again, sound again
+  draw();
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 18), 4);
+  // No reopen guard on the caret: it closes and opens at once.
+  w->click("vr-caret");
+  draw();
+  EXPECT_FALSE(has("vr-micpop"));
+  w->click("vr-caret");
+  draw();
+  EXPECT_TRUE(has("vr-micpop"));
+}
+
+TEST_F(Page, ReactionsPopoverSendsAndStaysOpenAndCheersSpendTheBudget) {
+  open();
+  w->click("vr-more");
+  draw();
+  w->click("mm-react");
+  draw();
+  EXPECT_FALSE(has("vr-morepop"));
+  ASSERT_TRUE(has("vr-reactpop"));
+  link->sent.clear();
+  w->click("vr-re-1");
+  draw();
+  w->click("vr-re-1");
+  draw();
+  EXPECT_TRUE(has("vr-reactpop"));
+  EXPECT_EQ(count_sent("🔥"), 2u);
+  // Six cheers go out; the seventh is dropped and the buttons dim; 1.5 s later one more goes.
+  link->sent.clear();
+  for (int i = 0; i < 7; ++i) {
+    w->click("vr-mascot-0");
+    draw();
+  }
+  EXPECT_EQ(count_sent(R"("boa")"), 6u);
+  EXPECT_FALSE(cheers_ready(store().live, store().clock().now()));
+  advance(1500ms);
+  draw();
+  w->click("vr-mascot-0");
+  EXPECT_EQ(count_sent(R"("boa")"), 7u);
+}
+
+TEST_F(Page, MoreMenuRows) {
+  auto poll = [](bool open, int64_t closed_at) {
+    store::LivePoll p;
+    p.id = "p1";
+    p.room = "c1/voz";
+    p.question = "Q";
+    p.options = {"a", "b"};
+    p.counts = {0, 0};
+    p.open = open;
+    if (!open) p.closed_at = closed_at;
+    return p;
+  };
+  struct Case {
+    const char* what;
+    bool host;
+    std::optional<bool> poll_open;
+    bool old_closed;
+    const char* label;  // none: no row
+  };
+  const Case cases[] = {
+      {"host, no poll", true, std::nullopt, false, "Nova enquete"},
+      {"host, open poll", true, true, false, "Enquete"},
+      {"host, closed poll", true, false, false, "Nova enquete"},
+      {"listener, open poll", false, true, false, "Enquete"},
+      {"listener, no poll", false, std::nullopt, false, nullptr},
+      {"listener, closed 10 min ago", false, false, true, nullptr},
+  };
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    update([&](Store& s) {
+      s.live.poll_hosts["c1/voz"] = c.host;
+      s.live.live_polls.erase("c1/voz");
+      int64_t now = s.server_now_ms();
+      if (c.poll_open) s.live.live_polls["c1/voz"].push_back(poll(*c.poll_open, c.old_closed ? now - 600000 : now));
+    });
+    with_voice_ui([](VoiceUiState& v) { v.more_menu_open = true; });
+    draw();
+    advance(250ms);  // past the popover's fade-in
+    draw();
+    ASSERT_TRUE(has("vr-morepop"));
+    EXPECT_EQ(has("mm-poll"), c.label != nullptr);
+    if (c.label) EXPECT_TRUE(has_text(c.label));
+  }
+  // The radio row marks a playing radio with the side panel closed; a call room has no report.
+  update([](Store& s) { s.frames.rooms["c1/voz"] = boost::json::parse(R"({"radio":{"track":"garoa"}})"); });
+  draw();
+  EXPECT_TRUE(w->bounds("mm-radio").has_value());
+  EXPECT_FALSE(has("mm-report"));  // the account information has not loaded
+}
+
+TEST_F(Page, AppsPanelIsExclusiveWithTheChatAndSidePanel) {
+  open();
+  with_voice_ui([](VoiceUiState& v) { v.room_chat_open = v.more_menu_open = true; });
+  draw();
+  w->click("mm-apps");
+  draw();
+  EXPECT_TRUE(has("ap-panel"));
+  EXPECT_FALSE(ui().room_chat_open || ui().side_panel_open || ui().more_menu_open);
+  EXPECT_EQ(sounds.back(), 15);
+  // Opening the side panel closes the apps panel in both records.
+  toggle_side_panel(app, core, SidePanelTab::radio);
+  draw();
+  EXPECT_FALSE(has("ap-panel"));
+  EXPECT_TRUE(has("vr-panel"));
+  EXPECT_FALSE(shell.read(app).apps_ui.panel_open);
+  // Closing it from the menu leaves the others closed.
+  toggle_side_panel(app, core, SidePanelTab::radio);
+  with_voice_ui([](VoiceUiState& v) { v.more_menu_open = true; });
+  draw();
+  w->click("mm-apps");
+  draw();
+  with_voice_ui([](VoiceUiState& v) { v.more_menu_open = true; });
+  draw();
+  w->click("mm-apps");
+  draw();
+  EXPECT_FALSE(has("ap-panel"));
+  EXPECT_FALSE(ui().room_chat_open || ui().side_panel_open);
+  EXPECT_EQ(sounds.back(), 16);
+}
+
+TEST_F(Page, RoomAppTakesTheStageAndThePeopleMoveToTheStrip) {
+  open();
+  EXPECT_FALSE(has("ra-host"));
+  update([](Store& s) { s.apps.room_apps["c1/voz"]; });
+  draw();
+  draw();
+  ASSERT_TRUE(has("ra-host"));
+  EXPECT_TRUE(has("vr-strip"));
+  auto stage = w->bounds_of("ra-host");
+  auto size = *ui().page_size.room;
+  EXPECT_FLOAT_EQ(stage.size.width, std::min(size.width, 1400.f));
+  EXPECT_FLOAT_EQ(stage.size.height, std::max(size.height * 0.66f, 280.f));
+  // Not in the room: no stage.
+  w->click("vr-leave");
+  draw();
+  EXPECT_FALSE(has("ra-host"));
+}
+
+TEST_F(Page, PollComposerResetsValidatesAndCancels) {
+  update([](Store& s) { s.live.poll_hosts["c1/voz"] = true; });
+  open();
+  auto& pc = shell.read(app).poll_composer;
+  auto type = [&](const gui::Entity<gui::TextInput>& in, const char* text) {
+    in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& c) { t.set_text(text, c); });
+  };
+  for (int round = 0; round < 2; ++round) {
+    with_voice_ui([](VoiceUiState& v) { v.more_menu_open = true; });
+    draw();
+    w->click("mm-poll");
+    draw();
+    ASSERT_TRUE(has("poll-composer"));
+    EXPECT_EQ(pc.question_input.read(app).text(), "");
+    EXPECT_EQ(pc.question_input.read(app).placeholder(), "O que a sala quer saber?");
+    for (size_t i = 0; i < pc.option_inputs.size(); ++i) {
+      EXPECT_EQ(pc.option_inputs[i].read(app).text(), "");
+      EXPECT_EQ(pc.option_inputs[i].read(app).placeholder(), "Opção " + std::to_string(i + 1));
+    }
+    EXPECT_TRUE(has("poll-opt-1"));
+    EXPECT_FALSE(has("poll-opt-2"));
+    type(pc.question_input, "x");
+    w->click("poll-more");
+    draw();
+  }
+  // "Add option" stops at the inputs the composer holds.
+  while (has("poll-more")) {
+    w->click("poll-more");
+    draw();
+  }
+  EXPECT_EQ(pc.shown_options, pc.option_inputs.size());
+  // A blank question sends nothing and shows the error; the composer stays.
+  link->sent.clear();
+  type(pc.question_input, "   ");
+  type(pc.option_inputs[0], "a");
+  type(pc.option_inputs[1], "b");
+  w->click("poll-start");
+  draw();
+  EXPECT_EQ(count_sent("poll:create"), 0u);
+  EXPECT_TRUE(has("poll-error"));
+  w->click("poll-cancel");
+  draw();
+  EXPECT_FALSE(has("poll-composer"));
+  EXPECT_FALSE(store().live.poll_error);
+  // The texts go untrimmed to the store, which trims and drops the blank ones.
+  with_voice_ui([](VoiceUiState& v) { v.more_menu_open = true; });
+  draw();
+  w->click("mm-poll");
+  draw();
+  w->click("poll-more");
+  draw();
+  type(pc.question_input, "Q?");
+  type(pc.option_inputs[0], " a ");
+  type(pc.option_inputs[1], "");
+  type(pc.option_inputs[2], "b");
+  shell.update(app, [&](Shell& s, gui::Context<Shell>&) {
+    EXPECT_EQ(poll_draft(s, app).options, (std::vector<std::string>{" a ", "", "b"}));
+  });
+  link->sent.clear();
+  w->click("poll-start");
+  draw();
+  ASSERT_EQ(count_sent("poll:create"), 1u);
+  EXPECT_EQ(count_sent(R"("options":["a","b"])"), 1u);
+  EXPECT_TRUE(has("poll-composer"));  // until the server sends the poll back
+}
+
+TEST_F(Page, OwnShareCardStopsTheShare) {
+  update([](Store& s) {
+    s.voice_session->screen = true;
+    s.frames.voice["c1/voz"]["me1"].screen = true;
+  });
+  open();
+  ASSERT_TRUE(has("ss-card"));
+  EXPECT_TRUE(has_text("ninguém assistindo agora"));
+  EXPECT_FALSE(has("si-me1"));  // never a watch card for my own share
+  w->click("ss-stop");
+  draw();
+  EXPECT_FALSE(store().voice_session->screen);
+  EXPECT_FALSE(has("ss-card"));
+}
+
+TEST_F(Page, TheaterLeavesOnlyOnAMouseDoubleClick) {
+  update([](Store& s) { s.frames.voice["c1/voz"]["ana"].screen = true; });
+  with_voice_ui([](VoiceUiState& v) { v.theater_user = "ana"; });
+  open();
+  auto at = w->center_of("theater");
+  w->click(at);
+  draw();
+  EXPECT_TRUE(has("theater"));
+  w->window().dispatch_mouse_down({gui::MouseButton::Left, at, {}, 2});
+  w->window().dispatch_mouse_up({gui::MouseButton::Left, at, {}, 2});
+  draw();
+  EXPECT_FALSE(has("theater"));
+}
+
+TEST_F(Page, FloatingReactionsFromTheRoomsPeopleOnly) {
+  update([](Store& s) {
+    s.recent_reactions.push_back({"c1/voz", "🔥", std::nullopt, s.clock().now(), 7, "ana", std::nullopt});
+    s.recent_reactions.push_back({"c2/voz", "🎉", std::nullopt, s.clock().now(), 8, "zed", std::nullopt});
+  });
+  open();
+  EXPECT_TRUE(has("fl-7"));
+  EXPECT_FALSE(has("fl-8"));
+}
+
+TEST_F(Page, StatusInputFollowsTheRoomUnlessFocused) {
+  update([](Store& s) {
+    store::Community c;
+    c.id = "c1";
+    c.name = "Devs";
+    store::Category cat;
+    store::Channel ch;
+    ch.id = "c1/voz";
+    ch.name = "voz";
+    ch.voice = true;
+    cat.channels.push_back(ch);
+    c.categories.push_back(cat);
+    s.communities.push_back(c);
+  });
+  open();
+  ASSERT_TRUE(has("vr-status"));
+  const auto& input = shell.read(app).channel_status_input;
+  auto set_status = [&](const char* text) {
+    update([&](Store& s) { s.frames.rooms["c1/voz"] = boost::json::parse(std::string(R"({"status":")") + text + "\"}"); });
+  };
+  auto sync = [&] {
+    shell.update(app, [&](Shell& s, gui::Context<Shell>& cx) { ensure_room_chat_input(s, &w->window(), cx); });
+  };
+  set_status("codando");
+  sync();
+  EXPECT_EQ(input.read(app).text(), "codando");
+  EXPECT_EQ(input.read(app).placeholder(), "O que rola nessa sala?");
+  // While the user types, a new status from the server does not overwrite the text.
+  input.read(app).focus_handle().focus(w->window());
+  input.update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& c) { t.set_text("meu", c); });
+  set_status("outro");
+  sync();
+  EXPECT_EQ(input.read(app).text(), "meu");
+  update([](Store& s) { s.english = true; });
+  sync();
+  EXPECT_EQ(input.read(app).placeholder(), "What's happening in this room?");
+}
+
+TEST_F(Page, OutsideACommunityRoomTheChatClosesAndTheTheaterLeavesFullScreen) {
+  update([](Store& s) { s.frames.voice["c1/voz"]["ana"].screen = true; });
+  with_voice_ui([](VoiceUiState& v) {
+    v.theater_user = "ana";
+    v.room_chat_open = true;
+  });
+  open();
+  w->window().toggle_fullscreen();
+  ASSERT_EQ(w->window().state(), gui::WindowState::Fullscreen);
+  // c1/voz belongs to no community of the store: as in a direct call.
+  shell.update(app, [&](Shell& s, gui::Context<Shell>& cx) { ensure_room_chat_input(s, &w->window(), cx); });
+  EXPECT_FALSE(ui().theater_user);
+  EXPECT_FALSE(ui().room_chat_open);
+  EXPECT_NE(w->window().state(), gui::WindowState::Fullscreen);
+}
+
+TEST_F(VoiceStore, RadioStateAndTrackCaptions) {
+  update([](Store& s) {
+    s.me = Me{.id = "me1", .name = "Lia"};
+    s.voice_session = store::VoiceSession{"c1/voz", s.clock().now()};
+  });
+  struct Case {
+    const char* room;
+    std::optional<std::string> track;
+    const char* garoa_pt;
+    const char* garoa_en;
+  };
+  const Case cases[] = {
+      {R"({"radio":{"track":"garoa","by":"me1"}})", "garoa", "Lia colocou Garoa", "Lia put on Garoa"},
+      {R"({"radio":{"track":"garoa","by":"nobody"}})", "garoa", "Alguém colocou Garoa", "Someone put on Garoa"},
+      {R"({"radio":{"track":"garoa","by":7}})", "garoa", "Batida lo-fi", "Lo-fi beat"},
+      {R"({"radio":{"track":"garoa","playing":false,"by":"me1"}})", std::nullopt, "Batida lo-fi", "Lo-fi beat"},
+      {R"({"radio":{"track":"garoa","playing":"no"}})", "garoa", "Batida lo-fi", "Lo-fi beat"},
+      {R"({"radio":{"track":"bossa","by":"me1"}})", "bossa", "Batida lo-fi", "Lo-fi beat"},
+      {R"({})", std::nullopt, "Batida lo-fi", "Lo-fi beat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    update([&](Store& s) { s.frames.rooms["c1/voz"] = boost::json::parse(c.room); });
+    update([&](Store& s) { s.english = false; });
+    RadioState pt = room_radio_state(store());
+    EXPECT_EQ(pt.track, c.track);
+    EXPECT_EQ(track_caption("garoa", pt, false), c.garoa_pt);
+    update([&](Store& s) { s.english = true; });
+    EXPECT_EQ(track_caption("garoa", room_radio_state(store()), true), c.garoa_en);
+  }
+}
+
+TEST_F(Page, MusicPanelTracksVolumesAndDucking) {
+  update([](Store& s) { s.frames.rooms["c1/voz"] = boost::json::parse(R"({"radio":{"track":"garoa","by":"ana"}})"); });
+  with_voice_ui([](VoiceUiState& v) {
+    v.side_panel_open = true;
+    v.side_panel_tab = SidePanelTab::radio;
+  });
+  open();
+  ASSERT_TRUE(has("tk-garoa"));
+  link->sent.clear();
+  w->click("tk-garoa");  // the playing row stops the radio
+  EXPECT_EQ(count_sent(R"("radio":null)"), 1u);
+  w->click("tk-bossa");  // another row switches at once
+  EXPECT_EQ(count_sent(R"("track":"bossa")"), 1u);
+  auto track = w->bounds_of("vol-music");
+  w->click(gui::Point{track.origin.x + track.size.width - 0.01f, track.center().y});
+  EXPECT_NEAR(store().prefs.music_volume, 1.f, 0.01f);
+  EXPECT_NEAR(store().engine().shared()->music.lock()->music_level, 1.f, 0.01f);
+  auto amb = w->bounds_of("vol-amb");
+  w->click(gui::Point{amb.origin.x, amb.center().y});
+  EXPECT_EQ(store().prefs.ambient_volume, 0.f);
+  // The switch negates what it showed: two clicks before a redraw store the same value.
+  EXPECT_TRUE(has("duck"));
+  bool shown = store().prefs.duck;
+  update([&](Store& s) {
+    toggle_duck(s, shown);
+    toggle_duck(s, shown);
+  });
+  EXPECT_EQ(store().prefs.duck, !shown);
+  EXPECT_EQ(store().engine().shared()->music.lock()->duck, !shown);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
+#include "zuna-app/src/voice/room_sync.hpp"
 #include "zuna-app/src/projetos/views.hpp"
 
 namespace zuna::shell {
@@ -47,6 +48,7 @@ void install_routes(Routes& r) {
   r.explore = explorar::ExplorePage;
   r.ranking = pages::RankingsPage;
   r.community = comunidade::CommunityView;
+  r.ensure_room_chat_input = [](Shell& sh, Cx& cx) { voice::ensure_room_chat_input(sh, sh.window(), cx); };
   comunidade::install_settings();
   modals::install_profile_page();
   modals::install_app_page();

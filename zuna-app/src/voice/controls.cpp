@@ -4,6 +4,8 @@
 
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/voice/state.hpp"
+#include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
 
@@ -18,36 +20,29 @@ float clamp_to(float v, float hi) {
 
 }  // namespace
 
-ViewsState& ViewsState::current() {
-  thread_local ViewsState state;
-  return state;
-}
-
 bool dismiss_member_popover(Shell& shell, gui::Context<Shell>& cx, std::string_view user,
                             gui::Point press, gui::Bounds popover, gui::DispatchPhase phase) {
   if (phase != gui::DispatchPhase::Capture || popover.contains(press)) return false;
   auto& open = shell.dock_person_card;
   if (!open || *open != user) return false;
   open.reset();
-  ViewsState::current().last_dismissal = std::pair{std::string(user), cx.app().now()};
+  with_voice_ui([&](VoiceUiState& v) { v.dock_card_dismissed = std::pair{std::string(user), cx.app().now()}; });
   cx.notify();
   return true;
 }
 
 bool may_open_member_popover(std::string_view user, Instant now) {
-  const auto& last = ViewsState::current().last_dismissal;
-  return !last || last->first != user || now - last->second >= kPopoverReopenGuard;
+  return with_voice_ui([&](VoiceUiState& v) {
+    const auto& last = v.dock_card_dismissed;
+    return !last || last->first != user || now - last->second >= kPopoverReopenGuard;
+  });
 }
 
 void toggle_member_mute(Shell& shell, gui::Context<Shell>& cx, const std::string& user, bool was_muted) {
-  {
-    auto& muted = ViewsState::current().muted;
-    if (was_muted) {
-      muted.erase(user);
-    } else {
-      muted.insert(user);
-    }
-  }
+  with_voice_ui([&](VoiceUiState& v) {
+    if (was_muted) v.muted_for_me.erase(user);
+    else v.muted_for_me.insert(user);
+  });
   shell::with_store(cx.app(), shell.core(), [&](Store& s) {
     s.engine().set_peer_muted(user, !was_muted);
     ui::ask_sfx(s, was_muted ? 12 : 11);
@@ -100,11 +95,11 @@ void set_ambience_volume(Store& store, float f) {
   store.mark_prefs_changed();
 }
 
-void set_ambience_layer_volume(Shell&, gui::Context<Shell>& cx, const std::string& layer, float f,
+void set_ambience_layer_volume(Shell& shell, gui::Context<Shell>& cx, const std::string& layer, float f,
                                const std::map<std::string, float>& layers) {
-  AmbienceEdit edit{layers, cx.app().now()};
-  edit.layers[layer] = std::round(f * 100.0f) / 100.0f;  // halves away from zero
-  ViewsState::current().pending_ambience = std::move(edit);
+  PendingAmbienceMix edit{layers, cx.app().now(), store::current_voice_room(*shell.core().read(cx.app()).store).value_or("")};
+  edit.mix[layer] = std::round(f * 100.0f) / 100.0f;  // halves away from zero
+  with_voice_ui([&](VoiceUiState& v) { v.pending_ambience_mix = std::move(edit); });
   cx.notify();
   // The panel sends on a render after the edit settled; make sure one comes.
   cx.after(kAmbienceSettle + std::chrono::milliseconds(1),
@@ -113,11 +108,14 @@ void set_ambience_layer_volume(Shell&, gui::Context<Shell>& cx, const std::strin
 }
 
 bool send_settled_ambience(Store& store, Instant now) {
-  auto& pending = ViewsState::current().pending_ambience;
-  if (!pending || now - pending->at <= kAmbienceSettle) return false;
-  std::map<std::string, float> layers = std::move(pending->layers);
-  pending.reset();
-  store.set_ambient(layers);
+  // A mix edited in another room is dropped rather than written over this one's.
+  auto due = with_voice_ui([&](VoiceUiState& v) -> std::optional<PendingAmbienceMix> {
+    auto& pending = v.pending_ambience_mix;
+    if (!pending || now - pending->changed_at <= kAmbienceSettle) return std::nullopt;
+    return std::exchange(pending, std::nullopt);
+  });
+  if (!due || due->room != store::current_voice_room(store).value_or("")) return false;
+  store.set_ambient(due->mix);
   return true;
 }
 

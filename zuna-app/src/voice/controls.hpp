@@ -2,6 +2,9 @@
 // message, profile), the screen-share content choice, the volume sliders' on-change actions,
 // the room's ambience edit and "Turn off", and the list of screens to share.
 //
+// Their state (the dock card's last dismissal, the local mutes, the pending ambience edit) is
+// the voice views' one per-thread record, VoiceUiState (not saved: a restart forgets mutes).
+//
 // Thread contract: UI thread. The per-thread state is borrowed only for one read or write and
 // released before the Shell, Core or the engine is called.
 #pragma once
@@ -29,19 +32,6 @@ namespace zuna::voice {
 
 inline constexpr std::chrono::milliseconds kPopoverReopenGuard{300};
 inline constexpr std::chrono::milliseconds kAmbienceSettle{120};
-
-struct AmbienceEdit {
-  std::map<std::string, float> layers;
-  Instant at{};
-};
-
-// What the voice views keep on the UI thread (not saved: a restart forgets local mutes).
-struct ViewsState {
-  std::optional<std::pair<std::string, Instant>> last_dismissal;
-  std::set<std::string> muted;
-  std::optional<AmbienceEdit> pending_ambience;
-  static ViewsState& current();
-};
 
 // A press anywhere while `user`'s popover is rendered: outside `popover` (capture phase) it
 // closes that popover and records the dismissal. True when it closed. The press goes on.

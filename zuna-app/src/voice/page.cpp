@@ -17,11 +17,17 @@
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/apps/room_views.hpp"
+#include "zuna-app/src/voice/bar_popovers.hpp"
 #include "zuna-app/src/voice/count_badge.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/poll_card.hpp"
+#include "zuna-app/src/voice/poll_composer.hpp"
+#include "zuna-app/src/voice/room_sync.hpp"
+#include "zuna-app/src/voice/effects.hpp"
+#include "zuna-app/src/ui/lists.hpp"
 #include "zuna-app/src/voice/side_panel.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/tile.hpp"
@@ -128,8 +134,8 @@ uint32_t unread_count(const Store& s, const std::string& room) {
   return n;
 }
 
-gui::AnyElement control_bar(const Store& s, const std::string& room, size_t people, const gui::Entity<Core>& core,
-                            gui::App& app) {
+gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& room, size_t people,
+                            const gui::Entity<Core>& core, gui::WeakEntity<Shell> weak_shell, gui::App& app) {
   bool en = s.english;
   const auto& vs = *s.voice_session;
   auto weak = core.downgrade();
@@ -144,7 +150,19 @@ gui::AnyElement control_bar(const Store& s, const std::string& room, size_t peop
       .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
         with_store(a, weak, [](Store& st) { st.toggle_mute(); });
       });
-  bar.child(std::move(mic));
+  // The caret opens the microphone options at once: no reopen guard, it has no outside close.
+  auto caret = ui::tooltip(gui::div().id("vr-caret").w(22).h(46).flex().items_center().justify_center().cursor_pointer()
+                               .rounded_tr(23).rounded_br(23)
+                               .child(ui::icon("chevron-up", gui::rgb(0xA8A6A0), 14))
+                               .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                                 with_voice_ui([](VoiceUiState& u) {
+                                   u.mic_popover_open = !u.mic_popover_open;
+                                   u.reactions_popover_open = false;
+                                 });
+                                 notify_core(a, weak);
+                               }),
+                           en ? "Voice and video" : "Voz e vídeo");
+  bar.child(gui::div().flex().flex_row().items_center().rounded_full().child(std::move(mic)).child(std::move(caret)));
   bar.child(round_button("vr-deaf", vs.deafened ? "headphone-off" : "headphones", vs.deafened ? 1 : 0,
                          vs.deafened ? (en ? "Undeafen" : "Ligar áudio") : (en ? "Deafen" : "Desligar áudio"))
                 .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
@@ -212,40 +230,33 @@ gui::AnyElement control_bar(const Store& s, const std::string& room, size_t peop
                 }));
   (void)app;
   auto wrap = gui::div().relative().flex().flex_col().items_center().child(std::move(bar));
-  // A press outside an open popover closes it and records when, so the press that lands on
-  // its own button does not reopen it.
-  auto popover = [&](std::string id, gui::Div content) {
-    return gui::div().id(std::move(id)).absolute().bottom(70).right(0).w(280).child(std::move(content))
-        .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
-          w.stop_propagation();
-        })
-        .on_mouse_down_out([weak](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
-          bool closed = with_voice_ui([&](VoiceUiState& u) {
-            bool any = u.more_menu_open || u.lock_popover_open;
-            u.more_menu_open = u.lock_popover_open = false;
-            if (any) u.popover_dismissed_at = a.now();
-            return any;
-          });
-          if (closed) notify_core(a, weak);
+  // Each popover stops the presses inside it; the More and lock popovers close on a press
+  // outside and record when, so the press that lands on their own button does not reopen them.
+  auto popover = [&](std::string id, float pull_left, gui::Div content, bool outside_close) {
+    auto box = gui::div().absolute().bottom(92).left(gui::pct(50)).ml(-pull_left).child(
+        ui::slide_in(id + "-in", 200, gui::div().id(id).child(std::move(content))
+                                          .on_mouse_down(gui::MouseButton::Left,
+                                                         [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
+                                                           w.stop_propagation();
+                                                         }),
+                     6));
+    if (outside_close)
+      box.on_mouse_down_out([weak](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
+        bool closed = with_voice_ui([&](VoiceUiState& u) {
+          bool any = u.more_menu_open || u.lock_popover_open;
+          u.more_menu_open = u.lock_popover_open = false;
+          if (any) u.popover_dismissed_at = a.now();
+          return any;
         });
+        if (closed) notify_core(a, weak);
+      });
+    return box;
   };
-  if (v.lock_popover_open)
-    wrap.child(popover("vr-lockpop", floating_card(gui::div().text_size(13).text_color(hex(kText)).child(
-                                         en ? "Camera and screen sharing open in invite rooms with up to 10 people."
-                                            : "Câmera e tela abrem em salas de convite com até 10 pessoas."))));
-  if (v.more_menu_open) {
-    auto rows = gui::div().flex().flex_col().gap(2);
-    auto row = [&](std::string id, std::string_view icon, std::string label, SidePanelTab tab) {
-      rows.child(ui::menu_item(std::move(id), icon, std::move(label))
-                     .on_click([weak, tab](const gui::ClickEvent&, gui::Window&, gui::App& a) {
-                       if (auto c = weak.upgrade()) toggle_side_panel(a, *c, tab);
-                     }));
-    };
-    row("mm-sound", "audio-lines", en ? "Soundboard" : "Mesa de som", SidePanelTab::soundboard);
-    row("mm-radio", "radio", en ? "Radio" : "Rádio", SidePanelTab::radio);
-    row("mm-focus", "timer", en ? "Focus session" : "Sessão de foco", SidePanelTab::focus);
-    wrap.child(popover("vr-morepop", floating_card(std::move(rows))));
-  }
+  if (v.mic_popover_open) wrap.child(popover("vr-micpop", 170, mic_popover_content(s, core, weak_shell), false));
+  if (v.reactions_popover_open) wrap.child(popover("vr-reactpop", 238, reactions_popover_content(s, core), false));
+  if (v.more_menu_open)
+    wrap.child(popover("vr-morepop", 125, more_menu_rows(shell, s, room, core, weak_shell), true));
+  if (v.lock_popover_open) wrap.child(popover("vr-lockpop", 160, lock_popover_content(s, core), true));
   return wrap;
 }
 
@@ -359,14 +370,17 @@ gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, 
   return col;
 }
 
-gui::AnyElement own_share_card(const Store& s) {
+gui::AnyElement own_share_card(const Store& s, const gui::Entity<Core>& core) {
   bool en = s.english;
+  auto weak = core.downgrade();
   std::shared_ptr<gui::ImageData> image;
   if (auto f = s.engine().shared()->video.local_frame(video::VideoSource::screen))
     image = video::video_tile(video::kSelfKey, video::VideoSource::screen, f, false);
   auto preview = gui::div().w(132).h(82.5f).rounded(10).bg(gui::black()).overflow_hidden();
   if (image) preview.child(gui::img(image).size_full().contain());
   std::string line;
+  if (auto stats = s.engine().shared()->video.sender_stats(video::VideoSource::screen); stats && stats->layers[0].height)
+    line = std::to_string(stats->layers[0].height) + "p · ";
   uint32_t viewers = uint32_t(s.screen_watchers.size());
   line += viewers == 0 ? (en ? "nobody watching right now" : "ninguém assistindo agora")
                        : texts::watching_count_text(viewers, texts::lang_of(en));
@@ -377,7 +391,11 @@ gui::AnyElement own_share_card(const Store& s) {
                  .child(gui::div().flex().flex_row().gap(8).items_center().child(live_badge(en))
                             .child(gui::div().text_size(14).font_weight(600)
                                        .child(en ? "You are sharing your screen" : "Você está mostrando a tela")))
-                 .child(gui::div().text_size(12.5f).text_color(hex(0xA8A6A0)).child(line)));
+                 .child(gui::div().text_size(12.5f).text_color(hex(0xA8A6A0)).child(line)))
+      .child(ui::button("ss-stop", ui::ButtonKind::Outline, en ? "Stop sharing" : "Parar de compartilhar")
+                 .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                   with_store(a, weak, [](Store& st) { st.stop_screen_share(); });
+                 }));
 }
 
 }  // namespace
@@ -487,15 +505,26 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   };
 
   auto stage = gui::div().flex().flex_col().items_center().gap(kGap).w_full().flex_grow();
-  if (featured) {
+  bool app_stage = !featured && !p.call_mode && s.voice_session && apps::room_has_app(shell, p.id, app);
+  auto strip_of_people = [&] {
+    auto strip = gui::div().id("vr-strip").flex().flex_row().gap(kGap).max_w(gui::pct(100)).overflow_x_scroll();
+    for (const auto& [id, f] : people) strip.child(tile_for(id, f, 160, false));
+    return strip;
+  };
+  if (app_stage) {
+    // The app takes the stage; the people move to the strip under it, as under a shared
+    // screen, so the grid never pushes the bar off the page.
+    float AW = W > 0 ? std::min(W, 1400.f) : 900.f;
+    float AH = H > 0 ? std::max((H - R) * 0.66f, 280.f) : 480.f;
+    stage.child(apps::RoomAppsStage(shell, p.id, AW, AH, w, cx));
+    stage.child(strip_of_people());
+  } else if (featured) {
     float SW = W > 0 ? std::min(W, 1600.f) : 900.f;
     float SH = H > 0 ? std::min(H - R - 114, SW * 9 / 16) : std::min(500.f, SW * 9 / 16);
     SH = std::max(SH, 160.f);
     SW = std::min(SH * 16 / 9, SW);
     stage.child(screen_share_viewer(w, app, core, *featured, SW, SH));
-    auto strip = gui::div().id("vr-strip").flex().flex_row().gap(kGap).max_w(gui::pct(100)).overflow_x_scroll();
-    for (const auto& [id, f] : people) strip.child(tile_for(id, f, 160, false));
-    stage.child(std::move(strip));
+    stage.child(strip_of_people());
   } else {
     std::optional<std::string> pinned;
     if (v.pinned_user && std::any_of(people.begin(), people.end(), [&](auto& e) { return e.first == *v.pinned_user; }))
@@ -532,7 +561,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                       notify_core(a, weak);
                     }));
   }
-  if (own_share) stage.child(own_share_card(s));
+  if (own_share) stage.child(own_share_card(s, core));
 
   // Header.
   auto head = gui::div().flex().flex_col().gap(4).min_w(0).flex_shrink();
@@ -544,9 +573,15 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   head.child(std::move(caption))
       .child(gui::div().id("vr-title").text_size(title).line_height(title * 1.05f).font_weight(700)
                  .text_color(ui::white_a(0.96f)).child(p.name));
-  if (!p.call_mode)
+  if (!p.call_mode && in_room && shell.channel_status_input)
+    head.child(gui::div().id("vr-status").w(460).max_w(gui::pct(100)).h(30).ml(-8).px(8).rounded(8).flex()
+                   .items_center().text_size(14).text_color(ui::white_a(0.78f)).border_1()
+                   .border_color(ui::white_a(0)).hover([](gui::StyleEdit& st) { st.border_color(ui::white_a(0.14f)); })
+                   .child(gui::div().w_full().child(gui::view(shell.channel_status_input))));
+  else if (!p.call_mode)
     if (auto status = s.room_status_text(p.id))
       head.child(gui::div().id("vr-status").max_w(460).ml(-8).px(8).py(4).rounded(8).text_size(14)
+                     .border_1().border_color(ui::white_a(0))
                      .text_color(ui::white_a(0.78f)).child(*status));
   auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 16 : 24)
       .child(std::move(head)).child(header_chips(s, p, in_room, app, core));
@@ -564,7 +599,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
           });
         });
   } else if (in_room) {
-    bottom = control_bar(s, p.id, people.size(), core, app);
+    bottom = control_bar(shell, s, p.id, people.size(), core, weak_shell, app);
   } else if (!p.call_mode) {
     auto join = gui::div().id("st-join").h(52).px(28).rounded_full().bg(hex(kLime)).flex().flex_row().items_center()
         .gap(8).text_size(15).font_weight(600).text_color(hex(0x0B1400)).cursor_pointer()
@@ -580,7 +615,9 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   // Overlays: the poll card, the microphone notices.
   auto overlay = gui::div().absolute().top(90).right(28).flex().flex_col().gap(10).items_end();
   if (in_room) {
-    if (const auto* poll = s.room_poll(p.id); poll && !shell.poll_composer.keyed.contains(poll->id)) {
+    if (s.live.poll_composer_open) {
+      overlay.child(poll_composer(shell, s, p.id, weak_shell));
+    } else if (const auto* poll = s.room_poll(p.id); poll && !shell.poll_composer.keyed.contains(poll->id)) {
       PollCardInputs in;
       in.english = en;
       auto host = s.live.poll_hosts.find(p.id);
@@ -625,6 +662,8 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                         });
   }
   if (!side && !p.call_mode && in_room && v.side_panel_open) side = room_side_panel(app, core, ticker_target(cx));
+  bool apps_open = apps_panel_shown(shell);  // also settles a close made in either record
+  if (!side && !p.call_mode && in_room && apps_open) side = apps::AppsPanel(shell, p.id, w, cx);
 
   // The theater: one participant's screen over the whole page.
   gui::AnyElement theater;
@@ -636,9 +675,12 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     if (auto f = s.engine().shared()->video.remote_frame(user, video::VideoSource::screen))
       content = gui::img(video::video_tile(user, video::VideoSource::screen, f, false)).size_full().contain();
     auto exit = [weak](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
-      with_voice_ui([](VoiceUiState& u) { u.theater_user.reset(); });
-      if (win.state() == gui::WindowState::Fullscreen) win.toggle_fullscreen();
-      notify_core(a, weak, 16);
+      if (auto c = weak.upgrade()) exit_theater(a, *c, win);
+    };
+    // The picture itself leaves only on a mouse double click.
+    auto exit_on_double = [weak](const gui::ClickEvent& e, gui::Window& win, gui::App& a) {
+      if (e.keyboard || e.click_count < 2) return;
+      if (auto c = weak.upgrade()) exit_theater(a, *c, win);
     };
     theater = gui::div().id("theater").absolute().top(0).left(0).size_full().bg(gui::black()).flex().items_center()
         .justify_center().child(std::move(content))
@@ -650,7 +692,32 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                                .hover([](gui::StyleEdit& st) { st.bg(ui::white_a(0.12f)); })
                                .child(ui::icon("shrink", hex(kText), 16)).on_click(exit),
                            en ? "Exit full screen" : "Sair da tela cheia"))
-        .on_click(exit);
+        .on_click(exit_on_double);
+  }
+
+  // Floating reactions from the room's people, and, while the user is in it, their effects.
+  std::vector<std::string> people_ids;
+  for (const auto& e : people) people_ids.push_back(e.first);
+  gui::AnyElement floats, effects;
+  if (auto reactions = room_reactions(s, people_ids); !reactions.empty()) {
+    std::vector<FloatingReaction> items;
+    for (auto& r : reactions) items.push_back({r.emoji, std::move(r.sender), r.seq});
+    std::span<const FloatingReaction> rest(items);
+    EasingFn ease = [](float x) { return gui::ease_cubic_bezier(0.3f, 0.6f, 0.4f, 1, x); };
+    auto layer = gui::div().id("vr-floats").absolute().top(0).left(0).size_full();
+    while (auto el = floating_reaction_next(rest, ease)) layer.child(std::move(*el));
+    floats = std::move(layer);
+  }
+  if (in_room) {
+    std::vector<store::QuickReactionBurst> bursts;
+    for (const auto& b : s.live.room_bursts)
+      if (std::find(people_ids.begin(), people_ids.end(), b.user) != people_ids.end()) bursts.push_back(b);
+    if (!bursts.empty()) {
+      std::span<const store::QuickReactionBurst> rest(bursts);
+      auto layer = gui::div().id("vr-effects").absolute().top(90).left(0).right(0).flex().flex_col().items_center().gap(8);
+      while (auto el = reaction_banner_next(rest, s, s.prefs.reduce_motion)) layer.child(std::move(*el));
+      effects = std::move(layer);
+    }
   }
 
   // The size measured in the previous frame drives this frame's layout. It is the stage region
@@ -691,6 +758,8 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   if (overlay_slot) main.child(std::move(*overlay_slot));
   auto root = gui::div().id("voice-room-" + p.id).relative().size_full().overflow_hidden().flex().flex_row()
       .child(std::move(background)).child(std::move(scrim)).child(std::move(shade)).child(std::move(main));
+  if (floats) root.child(std::move(floats));
+  if (effects) root.child(std::move(effects));
   if (side) root.child(std::move(side));
   if (theater) root.child(std::move(theater));
   if (v.share_picker && in_room) root.child(screen_share_picker(app, core));

@@ -12,6 +12,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/voice/ambience.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
+#include "zuna-app/src/voice/music_panel.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
@@ -94,7 +95,7 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
     }
     body.child(std::move(col));
   } else if (tab == SidePanelTab::radio) {
-    body.child(ambience_rows(app, core, std::move(view)));
+    body.child(room_music_panel(app, core, std::move(view)));
   } else {
     auto col = gui::div().flex().flex_col().gap(14)
         .child(gui::div().text_size(13).line_height(19).text_color(hex(0x74726C))

@@ -81,7 +81,8 @@ struct VoiceUiState {
   std::optional<std::string> participant_menu_user;
   std::optional<std::string> menu_dismissed_user;
   std::optional<gui::Instant> menu_dismissed_at;
-  std::set<std::string> muted_for_me;
+  std::set<std::string> muted_for_me;  // the dock card's and the tile menu's "mute for me"
+  std::optional<std::pair<std::string, gui::Instant>> dock_card_dismissed;  // the dock card's outside close
 
   bool video_ticker_started = false;
   std::optional<PendingAmbienceMix> pending_ambience_mix;

@@ -112,6 +112,48 @@ void add_voice_room_shots(ShotList& list) {
                     d.window->click("vr-screen");
                     d.pump();
                   }, std::chrono::milliseconds(1500)});
+  list.push_back({"voice-room-mic", [](demo::Demo& d) {
+                    room_of_six(d);
+                    d.window->click("vr-caret");
+                  }, std::chrono::milliseconds(1500)});
+  list.push_back({"voice-room-reactions", [](demo::Demo& d) {
+                    room_of_six(d);
+                    d.window->click("vr-more");
+                    d.window->draw();
+                    d.window->click("mm-react");
+                    d.window->click("vr-re-1");
+                    d.window->click("vr-mascot-3");
+                  }, std::chrono::milliseconds(1200)});
+  list.push_back({"voice-room-poll-composer", [](demo::Demo& d) {
+                    room_of_six(d);
+                    d.update([&](Store& s) { s.live.poll_hosts[demo::voice_room(d)] = true; s.live.live_polls.clear(); });
+                    voice::with_voice_ui([](voice::VoiceUiState& v) { v.more_menu_open = true; });
+                    d.window->draw();
+                    d.window->click("mm-poll");
+                    d.window->draw();
+                    d.window->click("poll-more");
+                  }, std::chrono::milliseconds(1500)});
+  list.push_back({"voice-room-apps", [](demo::Demo& d) {
+                    room_of_six(d);
+                    d.update([&](Store& s) { s.apps.room_apps[demo::voice_room(d)]; });
+                    voice::with_voice_ui([](voice::VoiceUiState& v) { v.more_menu_open = true; });
+                    d.window->draw();
+                    d.window->click("mm-apps");
+                    d.window->draw();
+                  }, std::chrono::milliseconds(1500)});
+  list.push_back({"voice-room-radio", [](demo::Demo& d) {
+                    room_of_six(d);
+                    voice::with_voice_ui([](voice::VoiceUiState& v) {
+                      v.side_panel_open = true;
+                      v.side_panel_tab = voice::SidePanelTab::radio;
+                    });
+                    d.window->draw();
+                  }, std::chrono::milliseconds(1500)});
+  list.push_back({"voice-room-own-share", [](demo::Demo& d) {
+                    room_of_six(d);
+                    d.update([](Store& s) { s.voice_session->screen = true; });
+                    d.window->draw();
+                  }, std::chrono::milliseconds(1500)});
   list.push_back({"viewer-showing", [](demo::Demo& d) {
                     reset();
                     demo::enter_room_of_six(d);
