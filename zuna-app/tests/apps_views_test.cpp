@@ -10,6 +10,7 @@
 #include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/webview/slots.hpp"
+#include "zuna-app/tests/apps_view_host.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -19,39 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using demo::Demo;
 
-using Render = std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)>;
-
-struct Host {
-  gui::Entity<Shell> shell;
-  Render f;
-  std::vector<gui::Subscription> watch;
-  gui::AnyElement render(gui::Window& w, gui::Context<Host>& cx) {
-    // Redrawn whenever the store or the shell changes, as the shell root is.
-    if (watch.empty()) {
-      watch.push_back(cx.observe(shell.read(cx.app()).core(), [](Host&, gui::Context<Host>& c) { c.notify(); }));
-      watch.push_back(cx.observe(shell, [](Host&, gui::Context<Host>& c) { c.notify(); }));
-    }
-    return shell.update(cx.app(), [&](Shell& s, gui::Context<Shell>& scx) {
-      return gui::AnyElement(gui::div().size_full().flex_col().child(f(s, w, scx)));
-    });
-  }
-};
-
-void show(Demo& d, Render f, gui::Size size = {900, 900}) {
-  auto view = d.app.new_entity<Host>(Host{d.shell, std::move(f), {}});
-  d.window = d.t.open_window(size, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  d.window->draw();
-}
-
-bool has(Demo& d, const std::string& id) {
-  d.window->draw_if_needed();
-  return d.window->bounds(id).has_value();
-}
-
-void redraw(Demo& d) {
-  d.pump();
-  d.window->draw();
-}
+using namespace apps_testing;
 
 records::DirApp dir_app(std::string id, uint32_t min_age = 0, uint32_t max = 8) {
   records::DirApp a;

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include "zuna-app/src/apps/bring.hpp"
 #include "zuna-app/src/apps/elements.hpp"
 #include "zuna-app/src/apps/highlights.hpp"
+#include "zuna-app/src/apps/images_section.hpp"
 #include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/apps/clicks.hpp"
@@ -15,6 +17,7 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-core/src/apps/apps.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/projects.hpp"
 
@@ -52,21 +55,6 @@ gui::Div tooltip_if(gui::Div d, const std::optional<std::string>& tip) {
 }
 
 }  // namespace
-
-std::optional<std::string> publish_gate_text(const std::optional<AccountFacts>& a, bool en) {
-  if (!a)
-    return pick(en, "Entre com a sua conta Tavro para usar a IA e os apps no Tavro Fanu.",
-                "Sign in with your Tavro account to use AI and apps in Tavro Fanu.");
-  if (a->minor || a->age != "adult")
-    return pick(en, "Enviar apps para o diretório abre a partir dos 18 anos.", "Sending apps to the directory opens at 18.");
-  if (a->overdue)
-    return pick(en, "O prazo da verificação de idade venceu. Verifique sua idade para voltar a enviar apps.",
-                "The age verification deadline passed. Verify your age to send apps again.");
-  if (a->mode != "completo")
-    return pick(en, "Para enviar ao diretório, verifique sua idade em Configurações, na aba Privacidade.",
-                "To send to the directory, verify your age in Settings, under Privacy.");
-  return std::nullopt;
-}
 
 std::string refusal_label(const std::optional<std::string>& code, bool en) {
   const std::string c = code.value_or("");
@@ -173,7 +161,7 @@ gui::AnyElement MyAppsList(Shell& sh, const std::vector<records::MyApp>& list, b
   const Store& s = *sh.core().read(cx.app()).store;
   const bool en = s.english;
   const texts::Lang lang = en ? texts::Lang::en : texts::Lang::pt;
-  const std::optional<std::string> gate = publish_gate_text(s.apps.account, en);
+  const std::optional<std::string> gate = submit_refusal(s.apps.account, en);
   const std::optional<std::string> room = s.voice_room();
   const bool room_busy = room && s.apps.room_apps.contains(*room);
   auto column = gui::div().id(compact ? "mine-compact" : "mine-list").flex_col().gap(px(8)).w_full();
@@ -241,7 +229,7 @@ gui::AnyElement MyAppsList(Shell& sh, const std::vector<records::MyApp>& list, b
                     .child(gui::div().flex_row().items_start().gap(px(12))
                                .child(app_tile(sh, m.id, m.media.icone_url, compact ? 34 : 44, m.media.frame("icone"), cx))
                                .child(std::move(info)));
-    (void)w;
+    if (!compact && w && sh.apps_ui.images_app == m.id) card.child(app_images_section(sh, m, *w, cx));
     column.child(std::move(card));
   }
   return column;
@@ -368,7 +356,6 @@ constexpr TabRow kTabs[] = {{"Diretório", "Directory", "layout-grid"},
 
 }  // namespace
 
-// Filled by the bring panel and highlights picker when they are built; a notice until then.
 gui::AnyElement AppsHome(Shell& sh, uint8_t tab, float budget, gui::Window& w, Cx& cx) {
   const Store& s = *sh.core().read(cx.app()).store;
   const bool en = s.english;
@@ -426,6 +413,8 @@ std::array<std::function<gui::AnyElement(Shell&, gui::Window&, Cx&)>, 2>& apps_t
 }
 
 void install_apps_modal(shell::Routes& r) {
+  install_app_images();
+  apps_tab_views()[0] = BringPanel;
   apps_tab_views()[1] = HighlightsPicker;
   modals::kind_table()[size_t(ModalKind::apps)] = [](Shell& sh, const Modal& m, gui::Window& w, Cx& cx, float budget) {
     return AppsHome(sh, m.as<Modal::Apps>()->tab, budget, w, cx);

@@ -47,8 +47,6 @@ void open_apps_directory(Shell& sh, uint8_t tab, gui::Window& w, gui::Context<Sh
 // with their placeholders in the store's language.
 std::array<gui::Entity<gui::TextInput>, 4> AppFormInputs(Shell& sh, gui::Window& w, gui::Context<Shell>& cx);
 
-// The publish gate's refusal for the account facts; none when sending is allowed.
-std::optional<std::string> publish_gate_text(const std::optional<AccountFacts>& facts, bool english);
 // The refusal line's label for a reason code.
 std::string refusal_label(const std::optional<std::string>& code, bool english);
 // Own apps whose lower-cased name or description holds the lower-cased query (list order).

@@ -34,9 +34,7 @@ std::string age_band(const Store& s) { return s.account.account ? s.account.acco
 
 bool signed_in(const Store& s) { return s.me.has_value() || s.account.account.has_value(); }
 
-namespace {
-
-std::shared_ptr<gui::ImageData> ready_image(Shell& sh, const std::optional<std::string>& url,
+std::shared_ptr<gui::ImageData> ready_picture(Shell& sh, const std::optional<std::string>& url,
                                             gui::Context<Shell>& cx) {
   if (!url || url->empty()) return nullptr;
   images::Cache* cache = sh.root.avatar_cache.cache.get();
@@ -45,11 +43,9 @@ std::shared_ptr<gui::ImageData> ready_image(Shell& sh, const std::optional<std::
                                 [](Shell& s) -> images::Cache& { return *s.root.avatar_cache.cache; });
 }
 
-}  // namespace
-
 gui::AnyElement cover_image(Shell& sh, std::string_view seed, const std::optional<std::string>& url, float radius,
                             const json::Framing& framing, gui::Context<Shell>& cx) {
-  if (auto img = ready_image(sh, url, cx))
+  if (auto img = ready_picture(sh, url, cx))
     return ui::framed_image(gui::ImageSource(img), framing, gui::Corners::all(radius), 1);
   const float h = seed_hue(seed);
   return gui::div().absolute().inset(px(0)).rounded(radius)
@@ -60,7 +56,7 @@ gui::AnyElement app_tile(Shell& sh, std::string_view seed, const std::optional<s
                          const json::Framing& framing, gui::Context<Shell>& cx) {
   auto tile = gui::div().relative().flex_none().w(px(s)).h(px(s)).rounded(0.24f * s).overflow_hidden()
                   .border_1().border_color(ui::white_a(0.10f));
-  if (auto img = ready_image(sh, url, cx)) {
+  if (auto img = ready_picture(sh, url, cx)) {
     tile.bg(gui::hsla(0.1667f, 0.0256f, 0.153f));
     tile.child(ui::framed_image(gui::ImageSource(img), framing, gui::Corners::all(0.24f * s), 1));
     return tile;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ bool age_allows(std::string_view band, uint32_t min_age);
 std::string age_band(const Store& s);
 bool signed_in(const Store& s);
 
+// The picture at `url` once the shell's image cache holds it decoded (asked for otherwise, with
+// a redraw when it arrives); none for no URL or while it loads.
+std::shared_ptr<gui::ImageData> ready_picture(Shell& sh, const std::optional<std::string>& url, gui::Context<Shell>& cx);
 // Fills its parent: the ready picture, else the seeded gradient.
 gui::AnyElement cover_image(Shell& sh, std::string_view seed, const std::optional<std::string>& url, float radius,
                             const json::Framing& framing, gui::Context<Shell>& cx);

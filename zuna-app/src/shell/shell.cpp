@@ -175,6 +175,8 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
       if (r.take_voice_step_request(s)) onboarding::jump_to_voice_step(*this, s);
     });
   }
+  // A bring link asks for the apps modal at its bring tab; opening it clears the request.
+  if (r.open_apps_directory && core_.read(cx).store->apps.bring_tab_request) r.open_apps_directory(*this, cx, 2);
 
   const Core& k = core_.read(cx);
   const Store& s = *k.store;

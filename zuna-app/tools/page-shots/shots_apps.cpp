@@ -145,9 +145,40 @@ void type_search(demo::Demo& d, const std::string& text) {
   d.pump();
 }
 
+// The bring tab's sites: runnable on the pages domain, runnable elsewhere, and one that opens
+// in the browser.
+void bring_sites(Store& s) {
+  s.account.account.emplace();
+  s.apps.sites = std::vector<apps::Site>{
+      {"Jogo da Memória do Sertão", "https://memoria.p.tavrofanu.com.br/", true, "b-memoria"},
+      {"Quiz de Forró", "https://quizforro.p.tavrofanu.com.br/jogo", true, "b-quiz"},
+      {"Portfólio da Bia", "https://bia.p.tavrofanu.com.br/", false, "b-portfolio"},
+  };
+  s.apps.in_flight.clear();
+  s.apps.failed_at.erase("sites");
+}
+
 }  // namespace
 
 void add_apps_shots(ShotList& list) {
+  list.push_back({"apps-bring", [](demo::Demo& d) { modal_at(d, 2, bring_sites); }, std::chrono::milliseconds(800)});
+  list.push_back({"apps-submit", [](demo::Demo& d) {
+                    webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
+                    modal_at(d, 2, [](Store& s) {
+                      bring_sites(s);
+                      s.apps.bring_ref = "b-memoria";
+                    });
+                  }, std::chrono::milliseconds(800)});
+  list.push_back({"apps-images", [](demo::Demo& d) {
+                    modal_at(d, 1, [](Store& s) {
+                      s.account.account.emplace();
+                      if (s.apps.mine) {
+                        auto& m = s.apps.mine->front();
+                        m.media.do_dono = {"capa"};
+                      }
+                    });
+                    d.update_shell([](Shell& s, gui::Context<Shell>&) { s.apps_ui.images_app = "ondas"; });
+                  }, std::chrono::milliseconds(800)});
   list.push_back({"apps-panel-running", [](demo::Demo& d) {
                     panel_with(d, [](Store& s, const std::string& ch) { s.apps.room_apps[ch] = session("u-001", false); });
                   }});

@@ -36,18 +36,6 @@ std::string verify_text(bool en) {
                   "To send to the directory, verify your age in Settings, under Privacy.");
 }
 
-// The refusal of a submission from the account facts; none when they allow it.
-std::optional<std::string> submit_refusal(const std::optional<AccountFacts>& a, bool en) {
-  if (!a) return detail::sign_in_text(en);
-  if (a->minor || a->age != "adult")
-    return fr::pick(en, "Enviar apps para o diretório abre a partir dos 18 anos.", "Sending apps to the directory opens at 18.");
-  if (a->overdue)
-    return fr::pick(en, "O prazo da verificação de idade venceu. Verifique sua idade para voltar a enviar apps.",
-                    "The age verification deadline passed. Verify your age to send apps again.");
-  if (a->mode != "completo") return verify_text(en);
-  return std::nullopt;
-}
-
 std::optional<std::string> image_path(std::string_view app, std::string_view image) {
   auto a = detail::segment(app);
   auto i = detail::segment(image);
@@ -75,6 +63,17 @@ std::string_view trim(std::string_view s) {
 }
 
 }  // namespace
+
+std::optional<std::string> submit_refusal(const std::optional<AccountFacts>& a, bool en) {
+  if (!a) return detail::sign_in_text(en);
+  if (a->minor || a->age != "adult")
+    return fr::pick(en, "Enviar apps para o diretório abre a partir dos 18 anos.", "Sending apps to the directory opens at 18.");
+  if (a->overdue)
+    return fr::pick(en, "O prazo da verificação de idade venceu. Verifique sua idade para voltar a enviar apps.",
+                    "The age verification deadline passed. Verify your age to send apps again.");
+  if (a->mode != "completo") return verify_text(en);
+  return std::nullopt;
+}
 
 namespace detail {
 
