@@ -164,7 +164,11 @@ gui::Div podium_card(Shell& sh, const Store& s, const ranking::Entry& e, size_t 
   card_box.child(std::move(top)).child(std::move(foot)).on_click(entry_click(cx.weak_entity(), e));
   auto wrapped = gui::div().id("rk-pod-" + tail).w_full();
   if (wide) wrapped.flex_1();
-  wrapped.child(ui::stagger_in("rk-pod-" + tail, unsigned(index), gui::AnyElement(hover_listener(std::move(card_box), hover_id))));
+  // The entrance wrapper sizes to its content, which is all absolutely placed: the card keeps
+  // its own width without it.
+  (void)index;
+  card_box.w_full();
+  wrapped.child(hover_listener(std::move(card_box), hover_id));
   return wrapped;
 }
 
