@@ -601,6 +601,41 @@ def community_look_demo(communities):
 # --- end community look ---
 
 
+def explore_demo(session, communities, rank):
+    """Explore and the communities board: a directory reply of communities I am not in (every
+    access mode, topics, countries, counts, two next events, channels and a welcome), and top
+    projects on the ranked communities. The reply is kept under "explore" for the page shots and
+    view tests to apply: a fixed reply to every "directory" request would answer any filter, and
+    lookups by id, with the same list."""
+    specs = [("roda-de-choro", "Roda de Choro", "Chorinho toda quinta, do cavaquinho ao bandolim.", "music", "BR", "open", "lencois"),
+             ("pixel-arte", "Pixel Arte", "Sprites, paletas e desafios semanais.", "art", "PT", "request", "arara"),
+             ("trilhas-sp", "Trilhas SP", "Trilhas de fim de semana perto de São Paulo.", "sports", "BR", "invite", "chapada"),
+             ("rust-br", "Rust Brasil", "Dúvidas, revisões de código e meetups.", "tech", "BR", "paid", "harpia"),
+             ("cozinha-de-vo", "Cozinha de Vó", "Receitas de família e almoços de domingo.", "food", "", "open", "onca"),
+             ("ingles-na-pratica", "Inglês na Prática", "Conversa em inglês, todo nível é bem-vindo.", "languages", "US", "request", "cristo")]
+    found = []
+    for i, (cid, name, tagline, topic, country, access, art) in enumerate(specs):
+        entry = {"id": cid, "name": name, "tagline": tagline, "topic": topic, "country": country, "access": access,
+                 "icon": art, "memberCount": 120 + 37 * i, "online": 4 + i, "calls": i % 3,
+                 "welcome": f"Chega mais! Aqui a gente fala de {tagline.lower()}" if i % 2 == 0 else "   ",
+                 "channels": [{"id": f"{cid}/geral", "name": "geral", "kind": "text"},
+                              {"id": f"{cid}/roda", "name": "roda", "kind": "voice"}]}
+        if i == 0:
+            entry["nextEvent"] = {"id": "xev-0", "title": "Roda aberta de quinta", "startAt": NOW + 65 * 60_000,
+                                  "endsAt": NOW + 3 * 3_600_000, "going": 12}
+        if i == 4:
+            entry["nextEvent"] = {"id": "xev-1", "title": "Almoço de domingo", "startAt": NOW - 600_000,
+                                  "endsAt": NOW + 3_600_000, "going": 30,
+                                  "link": {"kind": "voice", "channel": f"{cid}/roda"}}
+        found.append(entry)
+    session["explore"] = {"t": "directory", "communities": found}
+    projects = ["Bot da roda", "Mapa das feiras", "Placar ao vivo", "Caderno de receitas", "Tradutor de gírias",
+                "Agenda coletiva", "Quiz de choro"]
+    for i, item in enumerate(rank["items"]):
+        if i != 2:
+            item["topProject"] = {"id": f"{i + 1:016x}", "name": projects[i % len(projects)], "score": 40 - 5 * i}
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     community_look_demo(communities)
@@ -783,6 +818,7 @@ def main():
     composer_faces_demo(session, communities, welcome)
     wall_ui_demo(session)
     apps_demo(session, communities)
+    explore_demo(session, communities, rank)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -5,6 +5,11 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/explorar/country_picker.hpp"
+#include "zuna-app/src/explorar/labels.hpp"
+#include "zuna-app/src/explorar/next_event.hpp"
+#include "zuna-app/src/ui/lists.hpp"
+#include "zuna-app/src/pages/home_calls.hpp"
 #include "zuna-app/src/pages/hover.hpp"
 #include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/pages/widgets.hpp"
@@ -22,6 +27,9 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/labels.hpp"
+#include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::explorar {
 
@@ -60,11 +68,16 @@ gui::ClickHandler store_click(gui::WeakEntity<Shell> shell, F f) {
 struct Card {
   std::string id, name, description, cover;
   std::vector<std::string> stats;
+  std::string category;
+  std::optional<std::string> owner;
   std::optional<std::string> access;
+  std::optional<store::EventInfo> next_event;
   json::Framing framing;
   bool member = false;
   uint8_t join = kNoJoin;
 };
+
+const gui::Hsla kCardFill = gui::hsla(0.1667f, 0.032f, 0.122f);
 
 // The search field, made on the first render; each change of its text sets the filter's query.
 const gui::Entity<gui::TextInput>& search_input(Shell& sh, const Store& s, gui::Context<Shell>& cx) {
@@ -111,44 +124,87 @@ gui::Div grid(std::string id, uint32_t cols) {
   return centred(gui::div().id(std::move(id)).grid_cols(int(cols)).gap(16).py(10));
 }
 
-gui::AnyElement community_card(const Card& c, bool en, bool& ticking, gui::WeakEntity<Shell> weak) {
+// "Clear this field" for `Store::set_explore_filter` (a bare nullopt would mean "leave it").
+std::optional<std::optional<std::string>> cleared() { return std::optional<std::optional<std::string>>(std::in_place); }
+
+struct CardArgs {
+  bool featured = false;
+  std::optional<std::string> by;
+  bool en = false;
+  int64_t now = 0;
+};
+
+gui::AnyElement community_card(const Card& c, const CardArgs& a, bool& ticking, gui::WeakEntity<Shell> weak,
+                               const Store& s) {
+  const bool en = a.en;
   const std::string key = "x-" + c.id;
-  const pages::HoverValue hv = pages::hover_progress(key, 600);
+  const pages::HoverValue hv = pages::hover_progress(key, 1200);
   ticking |= hv.animating;
-  auto foot = gui::div().absolute().left(20).right(20).bottom(20).flex_col().gap(8);
-  foot.child(gui::div().text_size(22).line_height(26).font_weight(700).text_color(white_at(0.96f)).truncate().child(c.name));
+  const NameSize ns = name_size(c.name);
+  auto foot = gui::div().absolute().left(gui::px(24)).right(gui::px(24)).bottom(gui::px(22)).flex_col();
+  foot.child(gui::div()
+                 .id("x-name-" + c.id)
+                 .w_full()
+                 .mb(gui::px(8))
+                 .text_size(ns.size)
+                 .line_height(ns.line)
+                 .font_weight(700)
+                 .text_color(white_at(0.96f))
+                 .line_clamp(2)
+                 .child(c.name));
   if (!c.description.empty())
-    foot.child(gui::div().text_size(13.5).line_height(19).text_color(white_at(0.78f)).line_clamp(2).child(c.description));
-  if (!c.stats.empty()) {
-    auto pills = gui::div().flex_row().flex_wrap().gap(6);
-    for (const auto& t : c.stats) pills.child(pages::glass_pill(t));
-    foot.child(std::move(pills));
-  }
+    foot.child(gui::div().w_full().text_size(13.5).line_height(20).text_color(white_at(0.80f)).line_clamp(2).child(c.description));
+  auto pills = gui::div().id("x-stats-" + c.id).flex_1().min_w(gui::px(0)).flex_row().flex_wrap().items_center().gap(6);
+  for (const auto& t : c.stats) pills.child(pages::glass_pill(t));
+  if (a.by && c.stats.size() < 2) pills.child(pages::glass_pill(texts::by_name(*a.by, texts::lang_of(en))));
   const std::string id = c.id;
   const bool member = c.member;
   const uint8_t state = c.join;
+  gui::AnyElement action;
   if (state == kNoJoin) {
-    auto b = member ? ui::button("xb-" + id, ui::ButtonKind::Light, en ? "Open" : "Abrir").h(40)
-                    : ui::button("xb-" + id, ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(40);
-    foot.child(gui::div().flex_row().mt(4).child(std::move(b)));
+    action = member ? gui::AnyElement(ui::button("xb-" + id, ui::ButtonKind::Light, en ? "Open" : "Abrir").h(40))
+                    : gui::AnyElement(ui::button("xb-" + id, ui::ButtonKind::Primary, en ? "Join" : "Entrar")
+                                          .h(40)
+                                          .child(ui::icon("arrow-right", gui::Hsla{0.2417f, 1, 0.039f, 1}, 15)));
   } else {
-    foot.child(gui::div().flex_row().mt(4).child(JoinButton(weak, id, state, "xb", en)));
+    action = JoinButton(weak, id, state, "xb", en, s);
   }
+  foot.child(gui::div()
+                 .mt(gui::px(12))
+                 .flex_row()
+                 .items_center()
+                 .justify_between()
+                 .gap(16)
+                 .child(std::move(pills))
+                 .child(gui::div().flex_shrink_0().child(std::move(action))));
   auto card = gui::div()
                   .id("x-card-" + id)
                   .relative()
-                  .h(380)
+                  .h(340)
                   .rounded(22)
                   .overflow_hidden()
-                  .bg(ui::hover_fill)
+                  .bg(kCardFill)
                   .cursor_pointer()
-                  .child(gui::div().absolute().inset(0).child(
-                      ui::zoomed_cover(ui::art_image(c.cover, ui::ArtKind::Full), gui::Corners::all(22), 1.f + 0.04f * hv.value)
-                          .size_full()))
-                  .child(gui::div().absolute().inset(0).bg(
-                      gui::linear_gradient(180, gui::black().alpha(0.05f), gui::black().alpha(0.82f))));
-  if (c.access)
-    card.child(gui::div().absolute().top(18).left(18).right(18).flex_row().justify_end().child(pages::glass_pill(*c.access)));
+                  .child(ui::framed_image(ui::art_image(c.cover, ui::ArtKind::Full), c.framing, gui::Corners::all(22),
+                                          1.f + 0.05f * hv.value))
+                  .child(gui::div().absolute().inset(0).rounded(22).bg(gui::LinearGradient{
+                      180, {{gui::black().alpha(0), 0.35f}, {gui::black().alpha(0.78f), 1.f}}}));
+  if (a.featured) card.col_span(2);
+  const bool top_row = !c.category.empty() || c.access;
+  if (top_row) {
+    auto row = gui::div().id("x-top-" + id).absolute().top(18).left(18).right(18).flex_row().items_center().justify_between().gap(8);
+    if (!c.category.empty()) row.child(pages::glass_pill(c.category));
+    if (c.access) row.child(pages::glass_pill(*c.access));
+    card.child(std::move(row));
+  }
+  if (c.next_event)
+    card.child(gui::div()
+                   .id("x-event-" + id)
+                   .absolute()
+                   .top(gui::px(top_row ? 58 : 16))
+                   .left(16)
+                   .right(16)
+                   .child(NextEventChip(weak, id, *c.next_event, a.now, en)));
   card.child(std::move(foot));
   card.on_click([weak, id, member, state](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
     weak.update(app, [&](Shell& sh, gui::Context<Shell>& cx) {
@@ -169,6 +225,14 @@ gui::AnyElement community_card(const Card& c, bool en, bool& ticking, gui::WeakE
 }
 
 }  // namespace
+
+NameSize name_size(std::string_view name) {
+  size_t n = 0;
+  for (unsigned char ch : name) n += (ch & 0xC0) != 0x80;
+  if (n < 17) return {30, 36};
+  if (n < 35) return {27, 32};
+  return {24, 29};
+}
 
 uint32_t explore_columns(float width) {
   const float usable = std::clamp(width - 85.f, 320.f, 1180.f);
@@ -193,7 +257,7 @@ uint8_t join_state(const Store& s, const records::RelayCommunity& e) {
 }
 
 gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, uint8_t state, const std::string& prefix,
-                           bool en) {
+                           bool en, const Store& s) {
   const std::string eid = prefix + "-" + id;
   auto stop = [](gui::Window& w) { w.stop_propagation(); };
   auto arrow = [](gui::Div b) {
@@ -261,24 +325,39 @@ gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, 
               c.notify();
             });
           });
-    case 5:
-      return arrow(ui::button(eid, ui::ButtonKind::Primary, en ? "Subscribe" : "Assinar").h(40))
-          .on_click([shell, id, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-            stop(w);
-            shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
-              with_store(sh, app, [&](Store& st) {
-                const bool entitled = std::any_of(st.account_io.market.entitlements.begin(), st.account_io.market.entitlements.end(),
-                                                  [&](const auto& e) { return e.kind == "community_sub" && e.ref == id; });
-                if (entitled) {
-                  st.play_sfx(3);
-                  st.join_community(id);
-                } else {
-                  store::checkout(st, "community_sub", id);
-                }
+    case 5: {
+      const auto& market = s.account_io.market;
+      const bool entitled = std::any_of(market.entitlements.begin(), market.entitlements.end(),
+                                        [&](const auto& e) { return e.kind == "community_sub" && e.ref == id; });
+      const bool pending = market.pending_checkout && market.pending_checkout->first == "community_sub" &&
+                           market.pending_checkout->second == id;
+      auto b = arrow(ui::button(eid, ui::ButtonKind::Primary, entitled ? (en ? "Join" : "Entrar") : (en ? "Subscribe" : "Assinar"))
+                         .h(40));
+      if (!pending) {
+        b.on_click([shell, id, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+          stop(w);
+          shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+            with_store(sh, app, [&](Store& st) {
+              // Read again: the entitlement may have arrived since the render.
+              const auto& ents = st.account_io.market.entitlements;
+              const bool now_entitled = std::any_of(ents.begin(), ents.end(), [&](const auto& e) {
+                return e.kind == "community_sub" && e.ref == id;
               });
-              c.notify();
+              if (now_entitled) {
+                st.play_sfx(3);
+                st.join_community(id);
+              } else {
+                store::checkout(st, "community_sub", id);
+              }
             });
+            c.notify();
           });
+        });
+      } else {
+        b.on_click([](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
+      }
+      return ui::disabled_if(std::move(b), pending);
+    }
     default:
       return gui::div();
   }
@@ -287,11 +366,13 @@ gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, 
 gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   const Store& s = *sh.core().read(cx.app()).store;
   const bool en = s.english;
+  const texts::Lang lang = texts::lang_of(en);
   auto weak = cx.weak_entity();
   const auto& f = s.frames;
   const bool filtered = !f.directory_q.empty() || f.directory_topic || f.directory_country;
   const auto& input = search_input(sh, s, cx);
   const uint32_t cols = explore_columns(w.viewport_size().width);
+  const int64_t now = s.server_now_ms();
   bool ticking = false;
 
   // Filters.
@@ -309,10 +390,40 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
                     .gap(8)
                     .child(ui::icon("search", ui::text_faint, 16))
                     .child(gui::div().flex_1().min_w(0).child(gui::AnyView(input)));
+  const std::string country_label = f.directory_country ? std::string(texts::country_name(*f.directory_country, lang))
+                                                        : std::string(en ? "All countries" : "Todos os países");
+  auto country_chip = ui::chip("xp-country", country_label, f.directory_country.has_value())
+                          .child(ui::icon("chevron-down", ui::text_muted, 13))
+                          .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                            weak.update(app, [](Shell& s2, gui::Context<Shell>& c) {
+                              toggle_country_picker(s2, kExplorePicker);
+                              c.notify();
+                            });
+                          });
+  auto country = gui::div().relative().child(std::move(country_chip));
+  if (sh.pages.country_picker == kExplorePicker)
+    country.child(CountryPicker(sh, "xpc", f.directory_country, true, kExplorePicker, w, cx));
+  auto row_one = gui::div().flex_row().items_center().justify_center().gap(10).child(std::move(search)).child(std::move(country));
+  if (filtered) {
+    row_one.child(ui::button("xp-clear", ui::ButtonKind::Outline, en ? "Clear filters" : "Limpar filtros")
+                      .h(34)
+                      .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                        weak.update(app, [&](Shell& s2, gui::Context<Shell>& c) {
+                          if (auto& in = s2.pages.explore_search) {
+                            in->update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
+                          }
+                          s2.pages.country_picker = 0;
+                          with_store(s2, app, [](Store& st) {
+                            st.set_explore_filter("", cleared(), cleared());
+                          });
+                          c.notify();
+                        });
+                      }));
+  }
   auto topics = gui::div().id("xp-topics").flex_row().flex_wrap().gap(6).mt(12);
   topics.child(ui::chip("xpt-all", en ? "All topics" : "Todos os temas", !f.directory_topic)
                    .on_click(store_click(weak, [](Store& st) {
-                     st.set_explore_filter(std::nullopt, std::optional<std::optional<std::string>>(std::nullopt), std::nullopt);
+                     st.set_explore_filter(std::nullopt, cleared(), std::nullopt);
                    })));
   for (const auto& t : kTopics) {
     const std::string key(t.key);
@@ -326,12 +437,14 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
                                              std::nullopt);
                      })));
   }
-  auto filters = centred(gui::div().flex_col().child(gui::div().flex_row().items_center().gap(10).child(std::move(search))).child(std::move(topics)));
+  auto filters = centred(gui::div().relative().flex_col().child(std::move(row_one)).child(std::move(topics)));
 
   // Cards.
   std::set<std::string> mine;
   for (const auto& c : s.communities) mine.insert(c.id);
-  std::vector<Card> discover, own;
+  std::map<std::string, store::EventInfo> events;
+  for (auto& [community, e] : upcoming_events(s)) events.insert_or_assign(community, std::move(e));
+  std::vector<Card> discover, own, official;
   for (const auto& e : f.directory) {
     if (mine.contains(e.id) || e.joined.value_or(false)) continue;
     Card c;
@@ -339,20 +452,28 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
     c.name = e.name;
     c.description = e.tagline;
     c.cover = store::cover_art_for(e.id, e.icon);
+    c.stats = live_calls_label(e, lang);
+    c.category = category_and_country_line(e, lang);
     c.framing = e.coverFrame;
     c.access = access_label(e.access, en);
     c.join = join_state(s, e);
+    if (auto it = events.find(e.id); it != events.end()) c.next_event = std::move(it->second);
     discover.push_back(std::move(c));
   }
-  for (const auto& m : s.communities) {
+  auto record_card = [&](const store::Community& m, bool member) {
     Card c;
     c.id = m.id;
     c.name = store::builders_display_name(m.id, m.name, en);
     c.description = en ? m.description.en : m.description.pt;
     c.cover = m.cover_art;
-    c.member = true;
-    own.push_back(std::move(c));
-  }
+    c.framing = m.coverFrame;
+    if (auto label = members_label(s.member_count(m), lang)) c.stats.push_back(std::move(*label));
+    if (member && !m.owner.empty()) c.owner = m.owner;
+    c.member = member;
+    return c;
+  };
+  for (const auto& m : s.missing_official_communities()) official.push_back(record_card(m, false));
+  for (const auto& m : s.communities) own.push_back(record_card(m, true));
 
   auto root = gui::div().id("explore").size_full().overflow_y_scroll().flex_col().pb(60);
   root.child(centred(gui::div().flex_col().pt(44).pb(18))
@@ -362,10 +483,17 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
                                                      en ? "Find people into the same things you are."
                                                         : "Encontre gente que curte o mesmo que você."))));
   root.child(std::move(filters));
+  const CardArgs plain{false, std::nullopt, en, now};
+  if (!official.empty() && !filtered) {
+    root.child(section_heading(en ? "Start here." : "Comece por aqui."));
+    auto g = grid("xp-official", cols);
+    for (const auto& c : official) g.child(community_card(c, plain, ticking, weak, s));
+    root.child(std::move(g));
+  }
   if (!discover.empty()) {
     root.child(section_heading(filtered ? (en ? "Found." : "Encontradas.") : (en ? "To discover." : "Para conhecer.")));
     auto g = grid("xp-discover", cols);
-    for (const auto& c : discover) g.child(community_card(c, en, ticking, weak));
+    for (const auto& c : discover) g.child(community_card(c, plain, ticking, weak, s));
     root.child(std::move(g));
   } else if (f.directory_loaded && filtered) {
     root.child(section_heading(en ? "Found." : "Encontradas."));
@@ -376,7 +504,10 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   if (!filtered) {
     root.child(section_heading(en ? "Your communities" : "Suas comunidades"));
     auto g = grid("xp-mine", cols);
-    for (const auto& c : own) g.child(community_card(c, en, ticking, weak));
+    for (size_t i = 0; i < own.size(); ++i) {
+      const CardArgs a{i == 0 && cols >= 2 && own.size() >= 2, owner_name(s, own[i].owner), en, now};
+      g.child(community_card(own[i], a, ticking, weak, s));
+    }
     root.child(std::move(g));
     auto open_dialog = [weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
       weak.update(app, [&](Shell& sh2, gui::Context<Shell>& c) {
@@ -391,6 +522,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
                    .child(ui::button("x-invite", ui::ButtonKind::Outline, en ? "I have an invite" : "Tenho um convite")
                               .on_click(open_dialog)));
   }
+  root.child(pages::viewport_watch());
   if (auto t = ui::frame_ticker("explore-tick", ticking)) root.child(std::move(*t));
   return root;
 }

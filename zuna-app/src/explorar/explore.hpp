@@ -32,8 +32,16 @@ uint8_t join_state(const Store& store, const records::RelayCommunity& entry);
 // The access pill of a discovered community.
 std::string access_label(std::string_view access, bool english);
 
-// The join control for `state` ("{prefix}-{id}"); a click on it never reaches the card.
+// The join control for `state` ("{prefix}-{id}"); a click on it never reaches the card. The
+// subscription state reads the store's entitlements and pending checkout.
 gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, uint8_t state, const std::string& prefix,
-                           bool english);
+                           bool english, const Store& store);
+
+// A card title's size and line height by its length in characters: under 17, 17 to 34, more.
+struct NameSize {
+  float size, line;
+  bool operator==(const NameSize&) const = default;
+};
+NameSize name_size(std::string_view name);
 
 }  // namespace zuna::explorar

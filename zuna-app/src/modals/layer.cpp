@@ -116,6 +116,7 @@ FrameSpec frame_spec(const Modal& m, const Store& st, float viewport_w) {
     case ModalKind::ads:
       return {id, 860};
     case ModalKind::community_preview:
+      return {id, 560, false};  // the preview draws its own close button over the cover
     case ModalKind::event:
       return {id, 560};
     case ModalKind::wall:

@@ -1,4 +1,5 @@
 #include "zuna-app/src/pages/home.hpp"
+#include "zuna-app/src/pages/home_calls.hpp"
 
 #include <cmath>
 #include <ctime>
@@ -450,14 +451,21 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   const int64_t now_ms = std::max<int64_t>(s.clock().wall_ms(), 0);
   const auto recent = recent_list(s, now_ms);
   bool ticking = false;
+  HomeCalls calls = HomeCallCards(sh, cx);
+  ticking |= calls.animating;
 
   auto panels = gui::div().id("home-panels").relative().flex_row().flex_wrap().gap(20).mt(-140).px(m.pad);
   auto slot = [](gui::AnyElement e) { return gui::div().flex_1().min_w(280).child(std::move(e)); };
-  panels.child(slot(ui::slide_in("home-p0", 240, gui::div().size_full().child(voice_panel(s, best, best_people, friends, weak)), 10)));
+  gui::AnyElement first_panel = calls.hero ? gui::AnyElement(glass_panel(std::move(*calls.hero), false).id("home-panel-voice").min_h(318))
+                                           : voice_panel(s, best, best_people, friends, weak);
+  panels.child(slot(ui::slide_in("home-p0", 240, gui::div().size_full().child(std::move(first_panel)), 10)));
   panels.child(slot(ui::slide_in("home-p1", 280, gui::div().size_full().child(today_panel(s, weak)), 10)));
   if (!busy.empty()) panels.child(slot(ui::slide_in("home-p2", 320, gui::div().size_full().child(busy_panel(s, busy, weak)), 10)));
 
   auto main = gui::div().id("home-main").flex_col().flex_1().min_w(0);
+  const bool for_you = calls.for_you.has_value();
+  if (calls.for_you) main.child(std::move(*calls.for_you));
+  if (calls.friends_now && !m.wide) main.child(gui::div().mt(22).child(std::move(*calls.friends_now)));
   bool any_card = false;
   if (!rooms.empty()) {
     main.child(section_header(en ? "Live now" : "Ao vivo agora"));
@@ -486,7 +494,7 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
     for (const auto& r : recent) list.child(recent_row(s, r, now_ms, weak));
     main.child(std::move(list));
   }
-  if (rooms.empty() && s.feed.items.empty() && recent.empty()) {
+  if (rooms.empty() && s.feed.items.empty() && recent.empty() && !for_you) {
     main.child(section_header(en ? "Your communities" : "Suas comunidades"));
     auto wrap = gui::div().id("home-communities").flex_row().flex_wrap().gap(12);
     for (const auto& c : s.communities) wrap.child(community_card(s, c, weak));
@@ -495,11 +503,15 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
 
   auto content = gui::div().id("home-content").flex_row().w_full().max_w(1180).mx_auto().px(40).pt(24).pb(60).gap(28).child(std::move(main));
   const auto build = builders(s);
-  if (m.wide && !build.empty())
-    content.child(gui::div().id("home-side").w(320).flex_none().mt(56).flex_col().gap(16).child(builders_card(s, build, weak)));
+  if (m.wide && (calls.friends_now || !build.empty())) {
+    auto side = gui::div().id("home-side").w(320).flex_none().mt(56).flex_col().gap(16);
+    if (calls.friends_now) side.child(std::move(*calls.friends_now));
+    if (!build.empty()) side.child(builders_card(s, build, weak));
+    content.child(std::move(side));
+  }
 
   auto root = gui::div().id("home").size_full().overflow_y_scroll().flex_col();
-  root.child(hero(s, m.pad, day)).child(std::move(panels)).child(std::move(content));
+  root.child(hero(s, m.pad, day)).child(std::move(panels)).child(std::move(content)).child(viewport_watch());
   if (auto t = ui::frame_ticker("home-tick", ticking)) root.child(std::move(*t));
   return root;
 }

@@ -34,10 +34,13 @@ struct PageState {
   std::optional<gui::Entity<gui::TextInput>> explore_search;
   gui::Subscription explore_listener;
   bool explore_lang = false;
-  // The explore page's open picker ("country", "language"), shared by both picker modes.
-  std::optional<std::string> open_picker;
+  // The open country picker: 0 none, 1 the explore page's, 2 the community settings'. One value
+  // for both places, so opening one closes the other.
+  uint8_t country_picker = 0;
   // The ranking page's tab: false the creators boards, true the communities board.
   bool ranking_communities = false;
+  // The communities board's window: false the week, true the month.
+  bool ranking_month = false;
 };
 
 // The direct-call stage's room, as the voice room page takes it.

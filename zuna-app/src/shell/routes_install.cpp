@@ -19,6 +19,7 @@
 #include "zuna-app/src/anuncios/cards.hpp"
 #include "zuna-app/src/eventos/views.hpp"
 #include "zuna-app/src/explorar/explore.hpp"
+#include "zuna-app/src/explorar/preview.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/pages/conversations.hpp"
 #include "zuna-app/src/pages/home.hpp"
@@ -46,7 +47,7 @@ void install_routes(Routes& r) {
   r.conversations = pages::ConversationsPage;
   r.home = pages::HomePage;
   r.explore = explorar::ExplorePage;
-  r.ranking = pages::RankingsPage;
+  r.ranking = pages::LeaderboardPage;
   r.community = comunidade::CommunityView;
   r.ensure_room_chat_input = [](Shell& sh, Cx& cx) { voice::ensure_room_chat_input(sh, sh.window(), cx); };
   comunidade::install_settings();
@@ -58,6 +59,7 @@ void install_routes(Routes& r) {
   conta::install_report_dialog();
   projetos::install_project_modals();
   mural::install();
+  explorar::install_explore_views();
   eventos::install_event_views();
   anuncios::install_ads_views();
   pets::install(r);

@@ -12,6 +12,7 @@ ShotList all_shots() {
   add_settings_shots(list);
   add_profile_shots(list);
   add_pages_shots(list);
+  add_explore_shots(list);
   add_community_shots(list);
   add_account_pages_shots(list);
   add_projects_shots(list);

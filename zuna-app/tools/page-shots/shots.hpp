@@ -30,6 +30,7 @@ void add_overlay_shots(ShotList& list);
 void add_settings_shots(ShotList& list);
 void add_profile_shots(ShotList& list);
 void add_pages_shots(ShotList& list);
+void add_explore_shots(ShotList& list);
 void add_community_shots(ShotList& list);
 void add_account_pages_shots(ShotList& list);
 void add_projects_shots(ShotList& list);

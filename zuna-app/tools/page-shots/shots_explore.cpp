@@ -1,0 +1,118 @@
+// The explore, ranking and home shots that need more than the demo's hello: the discovered
+// communities of the demo's "explore" reply (results, the country picker, a preview), a
+// signed-in creators board, and the home page's call blocks with online friends.
+#include <boost/json.hpp>
+
+#include "zuna-app/src/pages/state.hpp"
+#include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/records/users.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shots {
+
+namespace {
+
+// The demo identity signed in as an adult with its friends list: the demo's hello leaves the
+// account out, and the friends list only comes with an account.
+void sign_in(Store& s) {
+  s.account.session_state = account::SessionState::signed_in;
+  s.account.account_value = boost::json::object{{"id", s.my_id()}, {"sub", "sub-demo"}};
+  s.account.account = records::Account{};
+  s.account.account->age = "adult";
+  s.account_io.token->set("demo");
+  s.frames.friends.clear();
+  for (const auto& id : s.frames.friends_set) {
+    store::FriendEntry f{id, "accepted", std::nullopt};
+    records::FriendUser u;
+    u.id = id;
+    u.name = s.user(id).name;
+    f.user = u;
+    s.frames.friends.push_back(std::move(f));
+  }
+}
+
+void explore(demo::Demo& d) {
+  d.update([](Store& s) {
+    s.open_chat(place::Explore{});
+    s.official_ids = std::set<std::string>{};
+    s.handle_frame(demo::session().at("explore"));
+  });
+}
+
+// The reply the demo sends to `type`.
+boost::json::value reply_to(std::string_view type) {
+  for (const auto& r : demo::session().at("on").as_array())
+    if (r.at("on").as_string() == type) return r.at("send");
+  return {};
+}
+
+void ranking_board(Store& s) {
+  sign_in(s);
+  s.ranking_state.selected_tipo = "projetos";
+  s.ranking_state.pref = [] {
+      records::Pref p;
+      p.aparecer_nos_rankings = true;
+      p.pode_mudar = true;
+      return p;
+    }();
+  std::vector<ranking::Entry> entries;
+  const char* names[] = {"Marina Costa", "Diego Araújo", "Bia Fernandes", "Caio Ramos", "sub-demo", "Rafa Lima", "Nina Duarte"};
+  for (uint32_t i = 0; i < 7; ++i) {
+    ranking::Entry e;
+    e.posicao = i + 1;
+    e.sub = i == 4 ? "sub-demo" : "sub-" + std::to_string(i);
+    if (i != 4) e.nome = names[i];
+    e.valor = 48 - 6 * i;
+    if (i == 0) e.atual = 3;
+    e.titulo = i % 2 ? std::optional<std::string>("Mapa das feiras") : std::nullopt;
+    e.url = "https://projeto" + std::to_string(i) + ".tavro.app";
+    if (i == 1) e.app_id = "app-1";
+    entries.push_back(std::move(e));
+  }
+  ranking::RankingSlot slot;
+  slot.fetched_at = s.clock().now();
+  slot.state = {ranking::Load::Loaded, ranking::RankedList{std::move(entries), true}, ""};
+  s.ranking_state.rankings[{"projetos", ranking::RankingWindow::Semana}] = std::move(slot);
+}
+
+}  // namespace
+
+void add_explore_shots(ShotList& list) {
+  list.push_back({"explore-results", explore, std::chrono::milliseconds(1500)});
+  list.push_back({"explore-picker",
+                  [](demo::Demo& d) {
+                    explore(d);
+                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
+                      sh.pages.country_picker = 1;
+                      cx.notify();
+                    });
+                  },
+                  std::chrono::milliseconds(1500)});
+  list.push_back({"explore-preview",
+                  [](demo::Demo& d) {
+                    explore(d);
+                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
+                      sh.modal = Modal::CommunityPreview{"pixel-arte"};
+                      cx.notify();
+                    });
+                  },
+                  std::chrono::milliseconds(1500)});
+  list.push_back({"ranking-creators", [](demo::Demo& d) {
+                    d.update([](Store& s) {
+                      ranking_board(s);
+                      s.open_chat(place::Rankings{});
+                    });
+                  },
+                  std::chrono::milliseconds(1500)});
+  auto home_calls = [](demo::Demo& d) {
+    d.update([](Store& s) {
+      sign_in(s);
+      s.handle_frame(reply_to("home:get"));
+      s.place = place::Home{};
+    });
+  };
+  list.push_back({"home-calls", home_calls, std::chrono::milliseconds(1500)});
+  list.push_back({"home-calls-1180", home_calls, std::chrono::milliseconds(1500), demo::Options{.size = {1180, 900}}});
+}
+
+}  // namespace zuna::shots
