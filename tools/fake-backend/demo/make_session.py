@@ -591,6 +591,31 @@ def apps_demo(session, communities):
     ]
 
 
+def ads_editor_demo(session, communities):
+    """The ads editor: boost prices by region, a campaign with two pictured creatives, the
+    destinations a search finds and the save's answer."""
+    for rule in session["on"]:
+        if rule["on"] == "ad:list":
+            frame = rule["send"]
+            frame["prices"]["pt"] = {"cents_per_day": 1200, "min_days": 3, "max_days": 30}
+            frame["prices"]["en"] = {"cents_per_day": 1200, "min_days": 3, "max_days": 30}
+            c = communities[3]
+            frame["list"].append({
+                "id": "cmp-3", "name": "Sarau de poesia", "objective": "visits", "destKind": "community",
+                "dest": c["id"], "destName": c["name"], "destOk": True, "placements": ["explore"],
+                "topics": ["art", "music"], "countries": ["BR", "PT"], "startAt": NOW + 86_400_000,
+                "endAt": NOW + 86_400_000 * 6, "state": "draft", "budgetDaily": 0, "freqCap": 2, "min": 50,
+                "paid": True, "days": 5, "region": "pt",
+                "creatives": [{"id": "cr-30", "image": "cover-05", "w": 1600, "h": 900, "title": "Sarau na quinta",
+                               "text": "Traga um poema, a roda é aberta.", "cta": "join"},
+                              {"id": "cr-31", "image": "cover-08", "w": 1600, "h": 900, "title": "Microfone aberto",
+                               "text": "", "cta": "watch"}],
+                "updatedAt": NOW - 600_000})
+    targets = [{"id": c["id"], "name": c["name"], "startAt": 0} for c in communities[:4]]
+    session["on"].append({"on": "ad:targets", "send": {"t": "ad:targets", "kind": "community", "list": targets}})
+    session["on"].append({"on": "ad:save", "send": {"t": "ad:saved", "id": "cmp-new"}})
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     messages = {}
@@ -772,6 +797,7 @@ def main():
     composer_faces_demo(session, communities, welcome)
     wall_ui_demo(session)
     apps_demo(session, communities)
+    ads_editor_demo(session, communities)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -1,4 +1,5 @@
 #include "zuna-app/src/anuncios/cards.hpp"
+#include "zuna-app/src/anuncios/editor.hpp"
 #include "zuna-app/src/anuncios/report.hpp"
 
 #include <ctime>
@@ -7,6 +8,7 @@
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/shell/pending.hpp"
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -177,11 +179,7 @@ gui::Div AdsCampaignCard(const store::AdCampaign& c, bool en, gui::WeakEntity<Sh
   if (editable(c)) {
     buttons.child(ui::button("ads-edit-" + c.id, ui::ButtonKind::Light, en ? "Edit" : "Editar")
                       .h(gui::px(34))
-                      .on_click(on_shell(shell, [id = c.id](Shell& sh, Cx& cx) {
-                        sh.ads_editor.view = 1;
-                        sh.ads_editor.campaign_id = id;
-                        cx.notify();
-                      })));
+                      .on_click(on_shell(shell, [c](Shell& sh, Cx& cx) { open_ad_editor(sh, cx, c); })));
   }
   return gui::div().id("ads-card-" + c.id).flex_row().items_center().gap(gui::px(14)).w_full().p(gui::px(14))
       .rounded(16).bg(ui::white_a(0.03f)).border_1().border_color(ui::white_a(0.06f))
@@ -193,18 +191,32 @@ gui::AnyElement AdsListPage(Shell& shell, float max_height, Cx& cx) {
   const bool en = st.english;
   const std::string paying = st.ad_paying.value_or("");
   auto col = gui::div().flex_col().gap(gui::px(10)).w_full().px(gui::px(28)).py(gui::px(26)).flex_none();
+  if (st.ads_staff || st.ads_self_serve) {
+    col.child(gui::div().flex_row().items_center().gap(gui::px(10))
+                  .child(ui::button("ads-new", ui::ButtonKind::Primary,
+                                    st.ads_staff ? (en ? "New campaign" : "Nova campanha") : (en ? "New boost" : "Novo Destaque"))
+                             .gap(gui::px(6)).child(ui::icon("plus", ui::on_lime, 15))
+                             .on_click(on_shell(cx.weak_entity(),
+                                                [](Shell& sh, Cx& c2) { open_ad_editor(sh, c2, std::nullopt); }))));
+  }
   for (const auto& c : st.ad_campaigns) col.child(AdsCampaignCard(c, en, cx.weak_entity(), paying));
   return gui::AnyElement(gui::div().id("ads-list").flex_col().w_full().max_h(gui::px(max_height)).overflow_y_scroll()
                              .child(std::move(col)));
 }
 
-void install_ads_views() {
+void install_ads_views(shell::Routes& r) {
+  r.start_ads_view = [](Shell& s, Cx& cx) {
+    s.ads_editor.view = 0;
+    s.ads_editor.campaign_id.reset();
+    shell::with_store(cx.app(), s.core(), [](Store& st) { st.list_ads(); });
+  };
   modals::kind_table()[static_cast<size_t>(ModalKind::ads)] =
-      [](Shell& s, const Modal&, gui::Window&, Cx& cx, float budget) -> gui::AnyElement {
+      [](Shell& s, const Modal&, gui::Window& w, Cx& cx, float budget) -> gui::AnyElement {
+    sync_ads_modal(s, cx);
     if (s.ads_editor.view == 2 && s.ads_editor.campaign_id) {
       return AdsCampaignReport(s, *s.ads_editor.campaign_id, budget, cx);
     }
-    if (s.ads_editor.view != 0) return gui::AnyElement(gui::div());
+    if (s.ads_editor.view == 1) return AdsCampaignEditor::render(s, s.ads_editor.campaign_id, w, cx, budget);
     return AdsListPage(s, budget, cx);
   };
 }

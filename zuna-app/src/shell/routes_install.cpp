@@ -51,7 +51,7 @@ void install_routes(Routes& r) {
   projetos::install_project_modals();
   mural::install();
   eventos::install_event_views();
-  anuncios::install_ads_views();
+  anuncios::install_ads_views(r);
   pets::install(r);
   install_chat_routes(r);
   apps::install_webview_host(r);
