@@ -47,7 +47,7 @@ void add_ads_shots(ShotList& list) {
                     });
                     d.advance(600ms);
                     d.window->draw_if_needed();
-                    d.window->scroll("mural", {0, 900});
+                    d.window->scroll("mural", {0, 1700});
                   }});
 }
 
