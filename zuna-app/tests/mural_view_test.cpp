@@ -117,6 +117,8 @@ TEST(MuralFeed, SponsoredSlotAndEmptyState) {
     d.update([&](Store& s) {
       store::SponsoredItem item;
       item.slot = k.slot;
+      item.campaign = "cp-7";
+      item.destName = "Fotografia";
       s.sponsored_by_key[kOwned] = item;
       auto& w = s.mural.walls[kOwned];
       w.posts.resize(std::min(w.posts.size(), k.posts));
@@ -124,6 +126,10 @@ TEST(MuralFeed, SponsoredSlotAndEmptyState) {
     });
     d.advance(50ms);
     ASSERT_TRUE(has(d, "mu-sponsored")) << k.slot;
+    // The banner form: the tag beside the destination name, 196 px high.
+    ASSERT_TRUE(has(d, "mad-cp-7"));
+    EXPECT_EQ(d.window->bounds("mad-cp-7")->size.height, 196.f);
+    EXPECT_TRUE(d.shows_text("Patrocinado"));
     if (k.before) {
       EXPECT_LT(top(d, "mu-sponsored"), top(d, k.before));
     } else if (k.posts > 0) {

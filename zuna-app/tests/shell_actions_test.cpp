@@ -424,11 +424,15 @@ TEST(AdsSchedule, StepperRules) {
       {false, -100, 7, -20, ScheduleRow::end, -1, 1, -100, 7, -20},
   };
   for (const auto& c : cases) {
-    anuncios::CampaignForm f{.explore = c.explore, .start = c.start, .days = c.days, .end = c.end};
+    anuncios::AdDraft f;
+    f.paid = c.explore;
+    f.startDay = c.start;
+    f.days = c.days;
+    f.endDay = c.end;
     for (int i = 0; i < c.times; ++i) anuncios::adjust_schedule(f, c.row, c.step);
-    EXPECT_EQ(f.start, c.want_start) << c.start << "/" << c.end;
+    EXPECT_EQ(f.startDay, c.want_start) << c.start << "/" << c.end;
     EXPECT_EQ(f.days, c.want_days) << c.days;
-    EXPECT_EQ(f.end, c.want_end) << c.start << "/" << c.end;
+    EXPECT_EQ(f.endDay, c.want_end) << c.start << "/" << c.end;
   }
 }
 
@@ -437,7 +441,7 @@ TEST_F(ShellActions, AdsStepperClearsTheErrorAndCampaignActionsSend) {
   with_shell([](Shell& s, auto& cx) { anuncios::step_schedule(s, cx, anuncios::ScheduleRow::days, +1); });
   EXPECT_FALSE(store().ad_error);
   EXPECT_EQ(sounds, std::vector<uint8_t>{3});
-  EXPECT_EQ(anuncios::campaign_schedule(shell.read(app).ads_editor.campaign).days, 8);
+  EXPECT_EQ(shell.read(app).ads_editor.draft.days, 8);
   with_shell([](Shell& s, auto& cx) {
     s.ads_editor.campaign_id = "ad1";
     anuncios::campaign_action(s, cx, "pause", "ad1");

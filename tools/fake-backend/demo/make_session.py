@@ -636,6 +636,31 @@ def explore_demo(session, communities, rank):
             item["topProject"] = {"id": f"{i + 1:016x}", "name": projects[i % len(projects)], "score": 40 - 5 * i}
 
 
+def ads_editor_demo(session, communities):
+    """The ads editor: boost prices by region, a campaign with two pictured creatives, the
+    destinations a search finds and the save's answer."""
+    for rule in session["on"]:
+        if rule["on"] == "ad:list":
+            frame = rule["send"]
+            frame["prices"]["pt"] = {"cents_per_day": 1200, "min_days": 3, "max_days": 30}
+            frame["prices"]["en"] = {"cents_per_day": 1200, "min_days": 3, "max_days": 30}
+            c = communities[3]
+            frame["list"].append({
+                "id": "cmp-3", "name": "Sarau de poesia", "objective": "visits", "destKind": "community",
+                "dest": c["id"], "destName": c["name"], "destOk": True, "placements": ["explore"],
+                "topics": ["art", "music"], "countries": ["BR", "PT"], "startAt": NOW + 86_400_000,
+                "endAt": NOW + 86_400_000 * 6, "state": "draft", "budgetDaily": 0, "freqCap": 2, "min": 50,
+                "paid": True, "days": 5, "region": "pt",
+                "creatives": [{"id": "cr-30", "image": "cover-05", "w": 1600, "h": 900, "title": "Sarau na quinta",
+                               "text": "Traga um poema, a roda é aberta.", "cta": "join"},
+                              {"id": "cr-31", "image": "cover-08", "w": 1600, "h": 900, "title": "Microfone aberto",
+                               "text": "", "cta": "watch"}],
+                "updatedAt": NOW - 600_000})
+    targets = [{"id": c["id"], "name": c["name"], "startAt": 0} for c in communities[:4]]
+    session["on"].append({"on": "ad:targets", "send": {"t": "ad:targets", "kind": "community", "list": targets}})
+    session["on"].append({"on": "ad:save", "send": {"t": "ad:saved", "id": "cmp-new"}})
+
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     community_look_demo(communities)
@@ -819,6 +844,7 @@ def main():
     wall_ui_demo(session)
     apps_demo(session, communities)
     explore_demo(session, communities, rank)
+    ads_editor_demo(session, communities)
     json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

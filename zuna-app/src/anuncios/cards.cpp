@@ -1,4 +1,5 @@
 #include "zuna-app/src/anuncios/cards.hpp"
+#include "zuna-app/src/anuncios/editor.hpp"
 #include "zuna-app/src/anuncios/report.hpp"
 
 #include <ctime>
@@ -8,6 +9,7 @@
 #include "zuna-app/src/modals/ads_list.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/shell/pending.hpp"
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -178,11 +180,7 @@ gui::Div AdsCampaignCard(const store::AdCampaign& c, bool en, gui::WeakEntity<Sh
   if (editable(c)) {
     buttons.child(ui::button("ads-edit-" + c.id, ui::ButtonKind::Light, en ? "Edit" : "Editar")
                       .h(gui::px(34))
-                      .on_click(on_shell(shell, [id = c.id](Shell& sh, Cx& cx) {
-                        sh.ads_editor.view = 1;
-                        sh.ads_editor.campaign_id = id;
-                        cx.notify();
-                      })));
+                      .on_click(on_shell(shell, [c](Shell& sh, Cx& cx) { open_ad_editor(sh, cx, c); })));
   }
   return gui::div().id("ads-card-" + c.id).flex_row().items_center().gap(gui::px(14)).w_full().p(gui::px(14))
       .rounded(16).bg(ui::white_a(0.03f)).border_1().border_color(ui::white_a(0.06f))
@@ -194,13 +192,20 @@ gui::AnyElement AdsListPage(Shell& shell, float max_height, Cx& cx) {
                              .child(modals::ads_list_body(shell, cx)));
 }
 
-void install_ads_views() {
+void install_ads_views(shell::Routes& r) {
+  modals::ads_open_editor() = [](Shell& s, Cx& cx) { open_ad_editor(s, cx, std::nullopt); };
+  r.start_ads_view = [](Shell& s, Cx& cx) {
+    s.ads_editor.view = 0;
+    s.ads_editor.campaign_id.reset();
+    shell::with_store(cx.app(), s.core(), [](Store& st) { st.list_ads(); });
+  };
   modals::kind_table()[static_cast<size_t>(ModalKind::ads)] =
-      [](Shell& s, const Modal&, gui::Window&, Cx& cx, float budget) -> gui::AnyElement {
+      [](Shell& s, const Modal&, gui::Window& w, Cx& cx, float budget) -> gui::AnyElement {
+    sync_ads_modal(s, cx);
     if (s.ads_editor.view == 2 && s.ads_editor.campaign_id) {
       return AdsCampaignReport(s, *s.ads_editor.campaign_id, budget, cx);
     }
-    if (s.ads_editor.view != 0) return gui::AnyElement(gui::div());
+    if (s.ads_editor.view == 1) return AdsCampaignEditor::render(s, s.ads_editor.campaign_id, w, cx, budget);
     return AdsListPage(s, budget, cx);
   };
 }

@@ -22,6 +22,9 @@ class Shell;
 namespace store {
 struct AdCampaign;
 }
+namespace shell {
+struct Routes;
+}
 }  // namespace zuna
 
 namespace zuna::anuncios {
@@ -41,6 +44,6 @@ gui::Div AdsCampaignCard(const store::AdCampaign& c, bool english, gui::WeakEnti
 
 // The cards page of the ads modal; fills its entry of the modal layer.
 gui::AnyElement AdsListPage(Shell& shell, float max_height, gui::Context<Shell>& cx);
-void install_ads_views();
+void install_ads_views(shell::Routes& r);
 
 }  // namespace zuna::anuncios

@@ -1,87 +1,62 @@
 #include "zuna-app/src/anuncios/steppers.hpp"
 
 #include <boost/json/object.hpp>
-#include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
 
 #include <algorithm>
 #include <string>
 
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::anuncios {
 
-namespace {
-
-boost::json::object campaign_object(std::string_view campaign) {
-  boost::system::error_code ec;
-  boost::json::value v = boost::json::parse(campaign, ec);
-  if (ec || !v.is_object()) return {};
-  return std::move(v.as_object());
-}
-
-void read_day(const boost::json::object& o, std::string_view key, int64_t& out) {
-  if (const auto* v = o.if_contains(key)) {
-    if (v->is_int64()) out = v->as_int64();
-    else if (v->is_uint64() && v->as_uint64() <= 366) out = static_cast<int64_t>(v->as_uint64());
-  }
-}
-
-}  // namespace
-
-CampaignForm campaign_schedule(std::string_view campaign) {
-  const boost::json::object o = campaign_object(campaign);
-  CampaignForm f;
-  if (const auto* paid = o.if_contains("paid"); paid && paid->is_bool()) f.explore = paid->as_bool();
-  read_day(o, "startDay", f.start);
-  read_day(o, "days", f.days);
-  read_day(o, "endDay", f.end);
-  return f;
-}
-
-void set_campaign_schedule(std::string& campaign, const CampaignForm& f) {
-  boost::json::object o = campaign_object(campaign);
-  o["startDay"] = f.start;
-  o["days"] = f.days;
-  o["endDay"] = f.end;
-  campaign = boost::json::serialize(o);
-}
-
-void adjust_schedule(CampaignForm& f, ScheduleRow row, int step) {
+void adjust_schedule(AdDraft& d, ScheduleRow row, int step) {
   switch (row) {
     case ScheduleRow::start:
-      if (f.explore) {
-        f.start = std::clamp<int64_t>(f.start + step, std::min<int64_t>(f.start, 0), 30);
+      if (d.paid) {
+        d.startDay = std::clamp<int64_t>(d.startDay + step, std::min<int64_t>(d.startDay, 0), 30);
       } else {
-        f.start = std::clamp<int64_t>(f.start + step, std::min<int64_t>(f.start, 0), 365);
-        f.end = std::max(f.end, f.start);
-        if (f.end - f.start >= 90) f.end = f.start + 89;
+        d.startDay = std::clamp<int64_t>(d.startDay + step, std::min<int64_t>(d.startDay, 0), 365);
+        d.endDay = std::max(d.endDay, d.startDay);
+        if (d.endDay - d.startDay >= 90) d.endDay = d.startDay + 89;
       }
       return;
     case ScheduleRow::days:
-      f.days = std::clamp<int64_t>(f.days + step, 1, 90);
+      d.days = std::clamp<int64_t>(d.days + step, 1, 90);
       return;
     case ScheduleRow::end: {
-      const int64_t lo = std::max<int64_t>(f.start, 0);
-      const int64_t hi = f.start + 89;
+      const int64_t lo = std::max<int64_t>(d.startDay, 0);
+      const int64_t hi = d.startDay + 89;
       if (lo > hi) return;
-      f.end = std::clamp<int64_t>(f.end + step, lo, hi);
+      d.endDay = std::clamp<int64_t>(d.endDay + step, lo, hi);
       return;
     }
   }
 }
 
 void step_schedule(Shell& shell, gui::Context<Shell>& cx, ScheduleRow row, int step) {
-  CampaignForm f = campaign_schedule(shell.ads_editor.campaign);
-  adjust_schedule(f, row, step);
-  set_campaign_schedule(shell.ads_editor.campaign, f);
+  adjust_schedule(shell.ads_editor.draft, row, step);
   cx.notify();
-  shell::with_store(cx.app(), shell.core(), [](Store& s) {
-    s.ad_error.reset();
-    ui::ask_sfx(s, 3);
-  });
+  shell::with_store(cx.app(), shell.core(), [](Store& s) { s.ad_error.reset(); });
+  shell::with_store(cx.app(), shell.core(), [](Store& s) { ui::ask_sfx(s, 3); });
+}
+
+gui::Div date_stepper(std::string prefix, std::string label, ScheduleRow row, gui::WeakEntity<Shell> shell) {
+  auto arrow = [&](const char* suffix, std::string_view icon, int step) {
+    return ui::icon_button(prefix + suffix, icon, ui::text_muted, 16)
+        .on_click([shell, row, step](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+          shell.update(app, [&](Shell& sh, gui::Context<Shell>& cx) { step_schedule(sh, cx, row, step); });
+        });
+  };
+  return gui::div().flex_row().items_center().justify_between().h(gui::px(42)).px(gui::px(12)).rounded(12)
+      .bg(ui::field_fill).border_1().border_color(ui::white_a(0.10f))
+      .child(arrow("-m", "chevron-left", -1))
+      .child(gui::div().id(prefix + "-l").min_w(gui::px(120)).text_center().text_size(14).text_color(ui::text_primary)
+                 .child(std::move(label)))
+      .child(arrow("-p", "chevron-right", +1));
 }
 
 bool send_ad_request(Store& store, std::string_view kind, std::string_view campaign) {
@@ -91,13 +66,21 @@ bool send_ad_request(Store& store, std::string_view kind, std::string_view campa
   return store.send_if_ready(m);
 }
 
-void campaign_action(Shell& shell, gui::Context<Shell>& cx, std::string_view kind,
-                     std::string_view campaign) {
-  shell::with_store(cx.app(), shell.core(), [&](Store& s) { send_ad_request(s, kind, campaign); });
+void campaign_action(Shell& shell, gui::Context<Shell>& cx, std::string_view kind, std::string_view campaign) {
+  shell::with_store(cx.app(), shell.core(), [&](Store& s) { s.get_ad(campaign, kind); });
   if (kind == "end" || kind == "delete") {
+    shell.ads_editor.view = 0;
     shell.ads_editor.campaign_id.reset();
     cx.notify();
   }
+}
+
+gui::Div campaign_action_button(std::string campaign, std::string action, std::string label, ui::ButtonKind kind,
+                                gui::WeakEntity<Shell> shell) {
+  return ui::button("ads-" + action, kind, std::move(label)).h(gui::px(38))
+      .on_click([shell, campaign = std::move(campaign), action](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+        shell.update(app, [&](Shell& sh, gui::Context<Shell>& cx) { campaign_action(sh, cx, action, campaign); });
+      });
 }
 
 }  // namespace zuna::anuncios

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/anuncios/sponsored.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/explorar/country_picker.hpp"
 #include "zuna-app/src/explorar/labels.hpp"
@@ -493,7 +494,11 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   if (!discover.empty()) {
     root.child(section_heading(filtered ? (en ? "Found." : "Encontradas.") : (en ? "To discover." : "Para conhecer.")));
     auto g = grid("xp-discover", cols);
-    for (const auto& c : discover) g.child(community_card(c, plain, ticking, weak, s));
+    const size_t ad_at = s.sponsored ? std::min<size_t>(s.sponsored->slot, discover.size()) : SIZE_MAX;
+    for (size_t i = 0; i <= discover.size(); ++i) {
+      if (i == ad_at) g.child(anuncios::ExploreSponsoredCard(*s.sponsored, en, sh.core().downgrade()));
+      if (i < discover.size()) g.child(community_card(discover[i], plain, ticking, weak, s));
+    }
     root.child(std::move(g));
   } else if (f.directory_loaded && filtered) {
     root.child(section_heading(en ? "Found." : "Encontradas."));

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/anuncios/sponsored.hpp"
 #include "zuna-app/src/mural/detail.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -355,7 +356,8 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
   for (const auto& p : listing.pinned) col.child(MuralPostView(shell, c, p, false, w, cx));
   const bool with_ad = sponsored && listing.topic.empty() && !listing.material;
   auto ad_slot = [&] {
-    col.child(gui::div().id("mu-sponsored").w_full());
+    col.child(gui::div().id("mu-sponsored").w_full()
+                  .child(anuncios::SponsoredCard(*sponsored, en, false, shell.core().downgrade())));
   };
   for (size_t i = 0; i < listing.posts.size(); ++i) {
     if (with_ad && sponsored->slot == i) ad_slot();

@@ -1,4 +1,5 @@
 // The read-only wall of a community the user has not joined, in its modal.
+#include "zuna-app/src/anuncios/sponsored.hpp"
 #include "zuna-app/src/mural/detail.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -65,11 +66,15 @@ gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Wi
                                            : "O mural desta comunidade ainda está vazio.")));
   }
   const bool with_ad = sponsored && listing.topic.empty() && !listing.material;
+  auto ad_slot = [&] {
+    body.child(gui::div().id("mu-sponsored").w_full()
+                   .child(anuncios::SponsoredCard(*sponsored, en, true, shell.core().downgrade())));
+  };
   for (size_t i = 0; i < posts.size(); ++i) {
-    if (with_ad && sponsored->slot == i) body.child(gui::div().id("mu-sponsored").w_full());
+    if (with_ad && sponsored->slot == i) ad_slot();
     body.child(MuralPostView(shell, c, *posts[i], true, w, cx));
   }
-  if (with_ad && sponsored->slot >= posts.size()) body.child(gui::div().id("mu-sponsored").w_full());
+  if (with_ad && sponsored->slot >= posts.size()) ad_slot();
 
   auto join = ui::button("mu-pv-join", ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(gui::px(40)).gap(gui::px(6))
                   .child(ui::icon("arrow-right", ui::on_lime, 15))

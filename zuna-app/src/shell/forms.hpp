@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "gui/src/app.hpp"
 #include "gui/src/text_input.hpp"
+#include "zuna-app/src/anuncios/draft.hpp"
 #include "zuna-base/src/clock.hpp"
 
 namespace zuna {
@@ -147,12 +149,17 @@ struct PollComposer {
 };
 
 struct AdsEditor {
-  std::string campaign;  // the campaign record as JSON text; the ads views own its layout
-  std::array<Input, 4> inputs;  // placeholders: empty, "https://", empty, "0"
-  std::array<Input, 3> first_list, second_list;
+  anuncios::AdDraft draft;
+  std::array<Input, 4> inputs;  // name, address ("https://"), destination search, daily budget ("0")
+  std::array<Input, 3> first_list, second_list;  // the creatives' titles and texts, one per slot
   std::optional<std::string> campaign_id;
   uint8_t view = 0;  // 0 list, 1 editor, 2 report
   uint8_t placeholder_lang = 2;
+  anuncios::SaveMarkers markers;
+  std::optional<uint64_t> upload_key;  // the creative whose picture is on its way
+  std::optional<std::filesystem::path> upload_file;  // removed once its upload ends
+  std::optional<std::pair<std::string, std::string>> last_targets_query;  // (kind, search)
+  uint64_t next_key = 1;
 };
 
 // The profile modal's flags (the name edit is the shell's `display_name_editing`).

@@ -61,7 +61,7 @@ void install_routes(Routes& r) {
   mural::install();
   explorar::install_explore_views();
   eventos::install_event_views();
-  anuncios::install_ads_views();
+  anuncios::install_ads_views(r);
   pets::install(r);
   install_chat_routes(r);
   apps::install_webview_host(r);

@@ -19,6 +19,7 @@ ShotList all_shots() {
   add_composer_shots(list);
   add_wall_shots(list);
   add_events_shots(list);
+  add_ads_shots(list);
   add_apps_shots(list);
   add_pets_shots(list);
   add_create_shots(list);

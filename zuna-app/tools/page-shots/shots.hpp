@@ -40,6 +40,7 @@ void add_events_shots(ShotList& list);
 void add_apps_shots(ShotList& list);
 void add_pets_shots(ShotList& list);
 void add_create_shots(ShotList& list);
+void add_ads_shots(ShotList& list);
 
 // Every shot, in table order.
 ShotList all_shots();

@@ -3,6 +3,7 @@
 // the cancel confirmation, the community's events block in the sidebar, and the ads modal's
 // campaign cards in each state and payment state.
 #include "zuna-app/src/anuncios/cards.hpp"
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/eventos/views.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -91,7 +92,7 @@ store::AdCampaign ad(std::string id, std::string name, std::string state, bool p
 
 // The report page of `c` with a week of numbers, some withheld.
 void report_shot(demo::Demo& d, store::AdCampaign c, int64_t charged) {
-  anuncios::install_ads_views();
+  anuncios::install_ads_views(shell::routes());
   d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { sh.open_modal(Modal::Ads{}, d.window->window(), cx); });
   d.advance(std::chrono::milliseconds(200));
   d.update([&](Store& s) {
@@ -185,7 +186,7 @@ void add_events_shots(ShotList& list) {
                   }});
   list.push_back({"ads-report-unpaid", [](demo::Demo& d) { report_shot(d, ad("ad-2", "Forró na praça", "running", false, ""), 0); }});
   list.push_back({"ads-list", [](demo::Demo& d) {
-                    anuncios::install_ads_views();
+                    anuncios::install_ads_views(shell::routes());
                     d.update([](Store& s) {
                       auto running = ad("ad-1", "Meetup de verão", "running", true, "captured");
                       running.impressions = 12'430;
