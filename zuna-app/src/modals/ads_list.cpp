@@ -61,7 +61,7 @@ gui::Div ads_list_body(Shell& shell, gui::Context<Shell>& cx) {
           ads_open_editor()(s, c);
         } else {
           s.ads_editor.campaign_id.reset();
-          s.ads_editor.campaign.clear();
+          s.ads_editor.draft = {};
           s.ads_editor.view = 1;
         }
         c.notify();
