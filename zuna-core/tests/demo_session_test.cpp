@@ -179,8 +179,8 @@ TEST_F(DemoSession, FeedsTheFeedProfileProjectAndAdStores) {
   ASSERT_TRUE(store->feed.profile_stats["u-demo"]);
   EXPECT_EQ(store->feed.community_rankings.at("week").items.size(), 6u);
   EXPECT_EQ(store->project_lists.at("mine").size(), 3u);
-  EXPECT_EQ(store->ad_campaigns.size(), 3u);
-  EXPECT_EQ(store->ad_prices.size(), 2u);
+  EXPECT_EQ(store->ad_campaigns.size(), 4u);  // with the editor's pictured boost
+  EXPECT_EQ(store->ad_prices.size(), 4u);     // and its Portuguese and English prices
   EXPECT_TRUE(store->ad_reports.contains("cmp-0"));
   // People met only in the feed get their names on cards.
   EXPECT_NE(store->user(store->feed.items[0].user.id).name, "Someone");
