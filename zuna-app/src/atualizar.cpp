@@ -284,7 +284,9 @@ void set_idle_secs(gui::App& app, double secs) {
     const bool was_away = k.store->idle_secs >= kAwaySecs;
     const bool notice_before = k.store->still_there_shown;
     k.store->idle_secs = next;
-    const bool idle_changed = k.store->apply_idle_time(next);
+    // The idle flag and the still-there notice belong to a voice session; out of voice the flag
+    // is the desktop poll's to clear, so setting it here would make the two undo each other.
+    const bool idle_changed = k.store->in_voice() && k.store->apply_idle_time(next);
     // The still-there notice shows in the window too.
     if (idle_changed || was_away != (next >= kAwaySecs) || notice_before != k.store->still_there_shown) cx.notify();
   });
