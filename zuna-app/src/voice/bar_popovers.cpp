@@ -20,6 +20,7 @@
 #include "zuna-app/src/voice/widgets.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/feed.hpp"
@@ -31,19 +32,6 @@ namespace {
 constexpr uint32_t kLime = 0xDBFF5A;
 
 constexpr std::array<std::string_view, 8> kQuickEmojis{"👏", "🔥", "😂", "😮", "❤️", "🚀", "🎉", "🇧🇷"};
-struct Cheer {
-  std::string_view key, art;
-};
-constexpr std::array<Cheer, 10> kCheers{{{"boa", "avatar:13"},
-                                         {"amei", "avatar:17"},
-                                         {"kkk", "avatar:03"},
-                                         {"uau", "avatar:07"},
-                                         {"mente", "avatar:21"},
-                                         {"bora", "avatar:24"},
-                                         {"brabo", "char:01"},
-                                         {"oxe", "char:12"},
-                                         {"valeu", "char:19"},
-                                         {"epico", "char:32"}}};
 
 template <class F>
 void with_store(gui::App& app, const gui::WeakEntity<Core>& core, F&& f) {
@@ -183,16 +171,17 @@ gui::Div reactions_popover_content(const Store& s, const gui::Entity<Core>& core
   bool ready = cheers_ready(s.live, s.clock().now());
   auto lang = texts::lang_of(en);
   auto cheers = gui::div().flex().flex_row().gap(2);
-  for (size_t i = 0; i < kCheers.size(); ++i) {
-    const auto& c = kCheers[i];
+  const auto cheers_table = store::room_keys();
+  for (size_t i = 0; i < cheers_table.size(); ++i) {
+    const auto& c = cheers_table[i];
     auto button = gui::div().id("vr-mascot-" + std::to_string(i)).size(44).rounded(12).flex().items_center()
         .justify_center().cursor_pointer().hover([](gui::StyleEdit& st) { st.bg(gui::rgb(0x32322F)); })
         .child(gui::img(ui::art_crop_path(c.art)).size(34).rounded_full())
-        .on_click([weak, key = std::string(c.key)](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+        .on_click([weak, key = std::string(c.id)](const gui::ClickEvent&, gui::Window&, gui::App& a) {
           with_store(a, weak, [&](Store& st) { st.room_key_action(key); });
         });
     if (!ready) button.opacity(0.4f);
-    cheers.child(ui::tooltip(std::move(button), ready ? std::string(texts::cheer_label(c.key, lang))
+    cheers.child(ui::tooltip(std::move(button), ready ? std::string(texts::cheer_label(c.id, lang))
                                                        : std::string(en ? "Wait a moment" : "Espere um instante")));
   }
   auto emojis = gui::div().flex().flex_row().gap(2);

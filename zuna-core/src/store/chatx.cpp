@@ -90,6 +90,8 @@ std::string host_of(std::string_view url) {
   return std::string(rest.substr(0, rest.find_first_of("/?#")));
 }
 
+std::span<const RoomKey> room_keys() { return kRoomKeys; }
+
 std::optional<RoomKey> quick_reaction(std::string_view id) {
   for (const auto& k : kRoomKeys)
     if (k.id == id) return k;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ struct RoomKey {
   bool operator==(const RoomKey&) const = default;
 };
 std::optional<RoomKey> quick_reaction(std::string_view id);
+// Every room key (the cheers), in the order the reactions popover shows them.
+std::span<const RoomKey> room_keys();
 
 // Copies each old message's local file path onto the new file message with the same id.
 void keep_local_file_paths(std::vector<records::Msg>& fresh, const std::vector<records::Msg>& old);
