@@ -16,6 +16,7 @@
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/comunidade/welcome_tab.hpp"
 #include "zuna-app/src/enquadrar/enquadrar.hpp"
+#include "zuna-app/src/explorar/country_picker.hpp"
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -336,10 +337,6 @@ TEST_F(CommunityGeneral, UnreadablePictureGivesTheNoticeAndCancelGivesNothing) {
 
 class CommunityJoining : public testing_support::DemoView {
  protected:
-  void TearDown() override {
-    cs::country_list_open() = false;
-    DemoView::TearDown();
-  }
   void market(bool payouts) {
     d->update([&](Store& s) {
       s.account_io.market.on = true;
@@ -399,10 +396,22 @@ TEST_F(CommunityJoining, AdminSeesThreeCardsAndTopicsSendOnlyChanges) {
   tap(demo, "cs-top-games");  // selected: nothing
   tap(demo, "cs-top-none");
   tap(demo, "cs-country");
-  EXPECT_TRUE(demo.shows_text("Portugal"));
+  // The shared picker in its settings mode: no all row, opening above the chip, right edges
+  // aligned, the community's country checked.
+  ASSERT_TRUE(has(demo, "csc-list"));
+  EXPECT_FALSE(has(demo, "csc-all"));
+  const auto chip = *demo.window->bounds("cs-country");
+  const auto picker = *demo.window->bounds("csc-picker");
+  EXPECT_LT(picker.bottom(), chip.top());
+  EXPECT_NEAR(picker.right(), chip.right(), 1.f);
+  EXPECT_EQ(demo.shell_state().pages.country_picker, explorar::kSettingsPicker);
   tap(demo, "csc-PT");
+  EXPECT_FALSE(has(demo, "csc-list")) << "a choice closes the picker";
   EXPECT_EQ(patches_since(demo, from), (std::vector<std::string>{R"({"access":"open"})", R"({"topic":""})",
                                                                    R"({"country":"PT"})"}));
+  tap(demo, "cs-country");
+  tap(demo, "cs-country");
+  EXPECT_FALSE(has(demo, "csc-list")) << "the chip closes its own picker";
   // The search-engine row only for a public community that is not for adults.
   EXPECT_TRUE(has(demo, "cs-google"));
   edit(demo, kAdmin, [](store::Community& c) { c.adult = true; });

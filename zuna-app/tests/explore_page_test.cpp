@@ -10,8 +10,10 @@
 #include "zuna-app/src/explorar/country_picker.hpp"
 #include "zuna-app/src/explorar/explore.hpp"
 #include "zuna-app/src/explorar/labels.hpp"
+#include "zuna-app/src/pages/hover.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -149,6 +151,9 @@ TEST(ExploreCountryPicker, ChoosingACountryFiltersOnceAndClearFiltersResetsAll) 
   ASSERT_TRUE(has(d, "xpc-list"));
   EXPECT_TRUE(has(d, "xpc-all"));
   EXPECT_TRUE(has(d, "xpc-NG")) << "the last of the forty";
+  // Rows take the list's width, so the check mark sits at the far end, clear of the label.
+  EXPECT_EQ(d.window->bounds("xpc-picker")->size.width, 240.f);
+  EXPECT_GT(d.window->bounds("xpc-all")->size.width, 220.f);
   size_t n = d.sent_of("directory");
   click(d, "xpc-PT");
   EXPECT_FALSE(has(d, "xpc-list")) << "a choice closes the picker";
@@ -415,6 +420,50 @@ TEST(ExploreCards, APendingCheckoutDimsOnlyItsOwnSubscribeButton) {
   const size_t joins = d.sent_of("community:join");
   click(d, "xb-paid2");
   EXPECT_EQ(d.sent_of("community:join"), joins + 1) << "an entitled user joins without a checkout";
+}
+
+
+// The sponsored card takes its slot among the discover cards; its button and the card each send
+// one "ad:click"; under the pointer its cover grows over 1.2 s.
+TEST(ExploreSponsored, SlotClicksAndHover) {
+  Demo d(demo::Options{.size = {1400, 4200}});
+  d.update([](Store& s) {
+    s.frames.directory = {entry("a", "open"), entry("b", "open"), entry("c", "open")};
+    s.frames.directory_loaded = true;
+    store::SponsoredItem ad;
+    ad.token = "tok-1";
+    ad.campaign = "cmp";
+    ad.title = "Feira de trocas";
+    ad.cta = "visit";
+    ad.destKind = "url";
+    ad.slot = 1;
+    s.sponsored = ad;
+  });
+  on_explore(d);
+  ASSERT_TRUE(has(d, "xad-cmp"));
+  const float a = d.window->bounds("x-card-a")->origin.x, ad = d.window->bounds("xad-cmp")->origin.x,
+              b = d.window->bounds("x-card-b")->origin.x;
+  EXPECT_LT(a, ad);
+  EXPECT_LT(ad, b) << "slot 1: after the first card";
+  EXPECT_TRUE(d.shows_text("Visitar"));
+  EXPECT_TRUE(d.shows_text("Site"));
+  click(d, "xad-b-cmp");
+  EXPECT_EQ(d.sent_of("ad:click"), 1u) << "the button's click stops at the button";
+  EXPECT_EQ(d.sent().back(), R"({"t":"ad:click","token":"tok-1"})");
+  click(d, "xad-cmp");
+  EXPECT_EQ(d.sent_of("ad:click"), 2u);
+
+  d.window->move_to(d.window->bounds("xad-cmp")->center());
+  d.advance(300ms);
+  const auto mid = pages::hover_progress("xad-cmp", 1200);
+  EXPECT_TRUE(mid.animating);
+  EXPECT_GT(mid.value, 0.f);
+  d.advance(1500ms);
+  EXPECT_EQ(pages::hover_progress("xad-cmp", 1200).value, 1.f);
+  EXPECT_FALSE(pages::hover_progress("xad-cmp", 1200).animating);
+  d.window->move_to(gui::Point{2, 4100});
+  d.advance(1500ms);
+  EXPECT_EQ(pages::hover_progress("xad-cmp", 1200).value, 0.f) << "back once the pointer leaves";
 }
 
 }  // namespace

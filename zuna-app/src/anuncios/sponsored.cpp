@@ -2,6 +2,7 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/pages/hover.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -86,13 +87,14 @@ gui::Div SponsoredCard(const store::SponsoredItem& item, bool en, bool framed, g
       .child(gui::div().py(px(16)).px(px(20)).child(content_row(item, en, true, core)));
 }
 
-gui::Div ExploreSponsoredCard(const store::SponsoredItem& item, bool en, gui::WeakEntity<Core> core) {
+gui::Div ExploreSponsoredCard(const store::SponsoredItem& item, bool en, gui::WeakEntity<Core> core, bool& ticking) {
+  const std::string key = "xad-" + item.campaign;
+  const pages::HoverValue hv = pages::hover_progress(key, 1200);
+  ticking |= hv.animating;
   const std::string kind = item.destKind == "url"       ? (en ? "Website" : "Site")
                            : item.destKind == "project" ? (en ? "Project" : "Projeto")
                            : item.destKind == "event"   ? (en ? "Event" : "Evento")
                                                         : (en ? "Community" : "Comunidade");
-  auto pic = ui::art_source(item.image, ui::ArtKind::Full);
-  pic.size_full().cover();
   auto button = ui::button("xad-b-" + item.campaign, ui::ButtonKind::Primary,
                            std::string(texts::ad_cta_label(item.cta, texts::lang_of(en))))
                     .h(px(40)).gap(px(6)).flex_shrink_0()
@@ -110,18 +112,21 @@ gui::Div ExploreSponsoredCard(const store::SponsoredItem& item, bool en, gui::We
   bottom.child(gui::div().flex_row().items_center().justify_between().gap(px(16)).mt(px(12))
                    .child(gui::div().min_w(px(0)).truncate().text_size(12.5f).text_color(ui::white_a(0.72f)).child(item.destName))
                    .child(std::move(button)));
-  return gui::div().id("xad-" + item.campaign).relative().w_full().h(px(340)).rounded(22).overflow_hidden().bg(kCardFill)
+  auto card = gui::div().id(key).relative().w_full().h(px(340)).rounded(22).overflow_hidden().bg(kCardFill)
       .cursor_pointer()
-      .child(gui::div().absolute().inset(px(0)).child(std::move(pic)))
+      .child(ui::framed_image(ui::art_image(item.image, ui::ArtKind::Full), json::Framing{}, gui::Corners::all(22),
+                              1.f + 0.05f * hv.value))
       .child(gui::div().absolute().left(px(0)).right(px(0)).bottom(px(0)).h(gui::pct(65))
                  .bg(gui::linear_gradient(180, gui::Hsla{0, 0, 0, 0}, gui::Hsla{0, 0, 0, 0.8f})))
       .child(gui::div().absolute().top(px(18)).left(px(18)).right(px(18)).flex_row().items_center().justify_between()
                  .gap(px(8)).child(sponsored_tag(en ? "Sponsored" : "Patrocinado"))
                  .child(gui::div().text_size(12).text_color(ui::white_a(0.80f)).child(kind)))
       .child(std::move(bottom))
+      .child(pages::corner_ring(22))
       .on_click([core, token = item.token](const gui::ClickEvent&, gui::Window&, gui::App& app) {
         report_click(core, token, app);
       });
+  return pages::hover_listener(std::move(card), key);
 }
 
 }  // namespace zuna::anuncios

@@ -23,7 +23,7 @@ gui::Div sponsored_tag(std::string text);
 // "mad-{campaign}"; its button "mad-b-{campaign}" reports the click through `Store::click_ad`.
 gui::Div SponsoredCard(const store::SponsoredItem& item, bool english, bool framed, gui::WeakEntity<Core> core);
 // The explore grid's tall card "xad-{campaign}": the whole card and its button "xad-b-{campaign}"
-// report the click.
-gui::Div ExploreSponsoredCard(const store::SponsoredItem& item, bool english, gui::WeakEntity<Core> core);
+// report the click; the cover grows under the pointer, and `ticking` is set while that runs.
+gui::Div ExploreSponsoredCard(const store::SponsoredItem& item, bool english, gui::WeakEntity<Core> core, bool& ticking);
 
 }  // namespace zuna::anuncios

@@ -5,6 +5,8 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
+#include "zuna-app/src/explorar/country_picker.hpp"
+#include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -24,10 +26,6 @@ using Cx = gui::Context<Shell>;
 constexpr uint64_t kPrices[] = {1000, 2000, 3000, 5000, 10000, 20000};
 constexpr std::string_view kTopics[] = {"games", "study", "languages", "work",    "tech",    "creators",
                                         "art",   "music", "food",      "sports", "friends", "other"};
-constexpr std::string_view kCountries[] = {"BR", "PT", "AO", "MZ", "CV", "US", "CA", "MX", "AR", "CL", "CO", "PE", "UY", "PY",
-                                           "BO", "VE", "EC", "ES", "FR", "DE", "IT", "GB", "IE", "NL", "BE", "CH", "AT", "SE",
-                                           "NO", "DK", "FI", "PL", "JP", "KR", "CN", "IN", "AU", "NZ", "ZA", "NG"};
-
 struct Mode {
   std::string_view key, icon, title_pt, title_en, desc_pt, desc_en;
 };
@@ -82,12 +80,7 @@ bool payouts_ready(const Store& s) {
 
 std::string_view join_mode(const store::Community& c) { return c.access.empty() ? std::string_view("open") : c.access; }
 
-bool& country_list_open() {
-  static thread_local bool open = false;
-  return open;
-}
-
-gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& c, Cx& cx) {
+gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& c, gui::Window& w, Cx& cx) {
   const Store& s = *shell.core().read(cx.app()).store;
   const bool en = s.english;
   const texts::Lang lang = texts::lang_of(en);
@@ -174,27 +167,25 @@ gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& c, Cx& cx) 
   col.child(std::move(topics));
 
   const std::string country = c.country.empty() ? std::string("BR") : c.country;
-  col.child(title(pick(en, "País", "Country")).mt(gui::px(8)));
-  col.child(gui::div().flex_row().child(
+  // The chip sits at the row's right end: the picker opens above it, right edges aligned, and
+  // so stays inside the panel.
+  auto chip_box = gui::div().relative().child(
       gui::div().id("cs-country").h(gui::px(38)).px(gui::px(14)).gap(gui::px(8)).rounded(12).bg(kField).border_1()
           .border_color(ui::white_a(0.10f)).flex_row().items_center().cursor_pointer().text_size(14).text_color(ui::text_primary)
           .child(std::string(texts::country_name(country, lang)))
           .child(ui::icon("chevron-down", ui::text_muted, 13))
           .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
             w.stop_propagation();
-            country_list_open() = !country_list_open();
-            weak.update(app, [](Shell&, Cx& c2) { c2.notify(); });
-          })));
-  if (country_list_open()) {
-    auto list = gui::div().id("csc").flex_row().flex_wrap().gap(gui::px(6)).w_full();
-    for (auto code : kCountries) {
-      const bool selected = country == code;
-      auto ch = chip("csc-" + std::string(code), std::string(texts::country_name(code, lang)), selected);
-      if (!selected) ch.on_click(send(weak, c.id, one("country", boost::json::value(std::string(code)))));
-      list.child(std::move(ch));
-    }
-    col.child(std::move(list));
-  }
+            weak.update(app, [](Shell& sh, Cx& c2) {
+              explorar::toggle_country_picker(sh, explorar::kSettingsPicker);
+              c2.notify();
+            });
+          }));
+  if (shell.pages.country_picker == explorar::kSettingsPicker)
+    chip_box.child(explorar::CountryPicker(shell, "csc", country, false, explorar::kSettingsPicker, w, cx));
+  col.child(gui::div().id("cs-country-row").w_full().mt(gui::px(8)).flex_row().items_center().justify_between()
+                .child(title(pick(en, "País", "Country")))
+                .child(std::move(chip_box)));
 
   if (c.is_public && !c.adult) {
     std::string host = ui::site_url(en);

@@ -7,7 +7,7 @@
 // - Every click passes `mark_saved`'s gate (offline nothing is sent and no saved mark) and plays
 //   no sound.
 // - The search-engine row shows only for a public community that is not for adults.
-// - The country list is this panel's own chips over the countries the texts know.
+// - The country chip opens the shared country picker (its settings mode).
 #pragma once
 
 #include <cstdint>
@@ -34,9 +34,6 @@ bool payouts_ready(const Store& store);
 // The join mode a record shows: "open" when absent or empty.
 std::string_view join_mode(const store::Community& community);
 
-// Whether the country list is open (one flag for the program; starts closed).
-bool& country_list_open();
-
-gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& community, gui::Context<Shell>& cx);
+gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& community, gui::Window& w, gui::Context<Shell>& cx);
 
 }  // namespace zuna::comunidade

@@ -475,7 +475,7 @@ gui::AnyElement CommunitySettingsModal(Shell& shell, const std::string& id, gui:
     case kChannels: body = CommunityChannelsTab(shell, c, w, cx); break;
     case kMembers: body = CommunityMembersTab(shell, c, w, cx); break;
     case kInvites: body = CommunityInvitesTab(shell, c, cx); break;
-    case kPrivacy: body = std::move(privacy_tab(b)).child(CommunityPrivacyPanel(shell, c, cx)); break;
+    case kPrivacy: body = std::move(privacy_tab(b)).child(CommunityPrivacyPanel(shell, c, w, cx)); break;
     case kWelcome: body = CommunityWelcomeTab(shell, c, w, cx); break;
     case kRoles: body = RolesEditor(shell, c, w, cx); break;
     case kEmojis: body = CommunityEmojisTab(shell, c, w, cx); break;

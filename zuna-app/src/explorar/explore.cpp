@@ -206,7 +206,7 @@ gui::AnyElement community_card(const Card& c, const CardArgs& a, bool& ticking, 
                    .left(16)
                    .right(16)
                    .child(NextEventChip(weak, id, *c.next_event, a.now, en)));
-  card.child(std::move(foot));
+  card.child(std::move(foot)).child(pages::corner_ring(22));
   card.on_click([weak, id, member, state](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
     weak.update(app, [&](Shell& sh, gui::Context<Shell>& cx) {
       if (state != kNoJoin) {
@@ -496,7 +496,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
     auto g = grid("xp-discover", cols);
     const size_t ad_at = s.sponsored ? std::min<size_t>(s.sponsored->slot, discover.size()) : SIZE_MAX;
     for (size_t i = 0; i <= discover.size(); ++i) {
-      if (i == ad_at) g.child(anuncios::ExploreSponsoredCard(*s.sponsored, en, sh.core().downgrade()));
+      if (i == ad_at) g.child(anuncios::ExploreSponsoredCard(*s.sponsored, en, sh.core().downgrade(), ticking));
       if (i < discover.size()) g.child(community_card(discover[i], plain, ticking, weak, s));
     }
     root.child(std::move(g));

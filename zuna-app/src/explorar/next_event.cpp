@@ -6,6 +6,7 @@
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -50,6 +51,9 @@ gui::AnyElement NextEventChip(gui::WeakEntity<Shell> shell, const std::string& c
                             .on_click(event_action(shell, community, e, false, [community, id = e.id, going = e.me](Store& s) {
                               s.event_rsvp(community, id, !going);
                             }));
+  // The strip is see-through, so an unfilled pill would show the cover's brightest spots
+  // behind its label: it gets a solid fill of its own.
+  if (!(live && e.link_channel) && !e.me) pill.bg(ui::hover_fill);
   auto text = gui::div()
                   .flex_col()
                   .flex_1()

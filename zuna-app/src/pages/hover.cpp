@@ -43,6 +43,15 @@ HoverValue hover_progress(std::string_view key, uint32_t duration_ms) {
 
 void reset_hover() { table().clear(); }
 
+gui::Div corner_ring(float radius) {
+  return gui::div()
+      .absolute()
+      .inset(gui::px(-radius))
+      .border(radius)
+      .border_color(gui::hsla(0.1667f, 0.024f, 0.080f))
+      .rounded(2 * radius);
+}
+
 gui::Div hover_listener(gui::Div element, std::string key) {
   element.on_hover([key](bool hovered, gui::Window& w, gui::App&) {
     set_hover(key, hovered);

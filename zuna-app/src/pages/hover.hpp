@@ -29,4 +29,9 @@ void reset_hover();
 // Reports the element's hover to the clock and redraws the Shell on a change.
 gui::Div hover_listener(gui::Div element, std::string key);
 
+// The last child of a rounded card whose cover zooms on hover: a frame reaching `radius` outside
+// the card in the page colour, so the card's clip keeps round corners over the grown picture. It
+// takes no pointer events.
+gui::Div corner_ring(float radius);
+
 }  // namespace zuna::pages
