@@ -5,7 +5,12 @@
 
 #include <boost/json.hpp>
 
+#include <set>
+#include <thread>
+
 #include "gui/src/window.hpp"
+#include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/src/tavro.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
@@ -176,6 +181,35 @@ TEST(RankingsPage, TabsWindowsAndTheBodyStates) {
     EXPECT_EQ(has(d, "rk-retry"), c.retry) << c.id;
   }
   EXPECT_TRUE(has(d, "rk-create"));
+}
+
+// Over loopback: the fake backend playing the demo session serves the board list, the ranked
+// list and the preferences; the page shows the podium the route's body names.
+TEST(RankingsPage, TheBoardsComeFromTheBackendsRoutes) {
+  Demo d;
+  auto backend = std::move(*fake::FakeBackend::start());
+  ASSERT_TRUE(fake::apply_script(*backend, demo::session()));
+  d.update([&](Store& s) {
+    s.http_alt.base = backend->http_url();
+    s.http_alt.http = std::make_shared<tavro::HttpClient>(s.runtime(), tavro::ClientSettings{});
+    s.account_io.token->set("tok");
+    s.account.account_value = boost::json::object{{"sub", "sub-me"}};
+  });
+  on_ranking(d);
+  for (int i = 0; i < 500 && !has(d, "rk-podium"); ++i) {
+    std::this_thread::sleep_for(10ms);
+    d.pump();
+  }
+  ASSERT_TRUE(has(d, "rk-podium"));
+  const auto& first = demo::session().at("http").as_array();
+  std::string top;
+  for (const auto& r : first)
+    if (r.at("path").as_string() == "/api/zuna/rankings") top = r.at("body").at("itens").at(0).at("nome").as_string();
+  EXPECT_TRUE(d.shows_text(top)) << top;
+  std::set<std::string> paths;
+  for (const auto& r : backend->requests()) paths.insert(r.target.substr(0, r.target.find('?')));
+  EXPECT_TRUE(paths.contains("/api/zuna/rankings"));
+  EXPECT_TRUE(paths.contains("/api/zuna/perfil/ajustes"));
 }
 
 TEST(RankingsPage, RetryIsForcedEvenRightAfterAFailure) {

@@ -76,12 +76,11 @@ gui::Div podium_card(const records::RankEntry& e, const Store& s, gui::WeakEntit
       .on_click(open_community(weak, e.id));
 }
 
-gui::Div community_row(const records::RankEntry& e, const Store& s, gui::WeakEntity<Shell> weak) {
-  const texts::Lang lang = texts::lang_of(s.english);
-  auto thumb = ui::art_source(store::cover_art_for(e.id, e.photo), ui::ArtKind::Thumb);
-  thumb.size_full().cover();
+// One 48 px row of the board: a leading mark, a name over a line of detail, a figure at the end.
+gui::Div board_row(std::string id, gui::AnyElement lead, std::string name, std::string detail, std::string figure,
+                   float figure_w, gui::ClickHandler click) {
   return gui::div()
-      .id("rk-c-row-" + e.id)
+      .id(std::move(id))
       .flex_row()
       .items_center()
       .h(gui::px(48))
@@ -90,17 +89,34 @@ gui::Div community_row(const records::RankEntry& e, const Store& s, gui::WeakEnt
       .rounded(12)
       .cursor_pointer()
       .hover([](gui::StyleEdit& st) { st.bg(gui::white().alpha(0.035f)); })
-      .child(gui::div().w(28).text_size(15).text_color(ui::text_faint).child(std::to_string(e.pos)))
-      .child(gui::div().size(gui::px(32)).rounded(8).overflow_hidden().flex_shrink_0().child(std::move(thumb)))
+      .child(std::move(lead))
       .child(gui::div()
                  .flex_col()
                  .flex_1()
                  .min_w(gui::px(0))
-                 .child(gui::div().font_weight(500).text_color(ui::text_primary).truncate().child(e.name))
-                 .child(gui::div().text_size(13).text_color(ui::text_muted).child(texts::members_count(e.members, lang))))
-      .child(gui::div().w(72).flex_row().justify_end().text_size(15).font_weight(600).text_color(ui::text_primary).child(
-          voice_hours_text(e.secs, s.english) + " h"))
-      .on_click(open_community(weak, e.id));
+                 .child(gui::div().font_weight(500).text_color(ui::text_primary).truncate().child(std::move(name)))
+                 .child(gui::div().text_size(13).text_color(ui::text_muted).truncate().child(std::move(detail))))
+      .child(gui::div().w(figure_w).flex_row().justify_end().text_size(15).font_weight(600).text_color(ui::text_primary).child(
+          std::move(figure)))
+      .on_click(std::move(click));
+}
+
+gui::Div community_row(const records::RankEntry& e, const Store& s, gui::WeakEntity<Shell> weak) {
+  auto thumb = ui::art_source(store::cover_art_for(e.id, e.photo), ui::ArtKind::Thumb);
+  thumb.size_full().cover();
+  auto lead = gui::div()
+                  .flex_row()
+                  .items_center()
+                  .gap(14)
+                  .child(gui::div().w(28).text_size(15).text_color(ui::text_faint).child(std::to_string(e.pos)))
+                  .child(gui::div().size(gui::px(32)).rounded(8).overflow_hidden().flex_shrink_0().child(std::move(thumb)));
+  return board_row("rk-c-row-" + e.id, std::move(lead), e.name, texts::members_count(e.members, texts::lang_of(s.english)),
+                   voice_hours_text(e.secs, s.english) + " h", 72, open_community(weak, e.id));
+}
+
+gui::Div project_row(const TrendingProject& p, bool en, gui::WeakEntity<Shell> weak) {
+  return board_row("rk-pj-" + p.id, ui::icon("layout-grid", ui::text_muted, 16), p.name, (en ? "in " : "em ") + p.community,
+                   texts::people_count(p.score, texts::lang_of(en)), 96, open_project(weak, p.id));
 }
 
 }  // namespace
@@ -134,7 +150,6 @@ std::string podium_cover_art(const std::string& id, const std::string& photo) {
 gui::AnyElement RankingsPage(Shell& sh, const std::string& period, gui::Window&, gui::Context<Shell>& cx) {
   const Store& s = *sh.core().read(cx.app()).store;
   const bool en = s.english;
-  const texts::Lang lang = texts::lang_of(en);
   auto weak = cx.weak_entity();
   auto it = s.feed.community_rankings.find(period);
   if (it == s.feed.community_rankings.end()) {
@@ -186,29 +201,7 @@ gui::AnyElement RankingsPage(Shell& sh, const std::string& period, gui::Window&,
   col.child(std::move(podium));
   if (const auto trending = trending_projects(r); !trending.empty()) {
     auto rows = gui::div().flex_col().gap(2);
-    for (const auto& p : trending) {
-      rows.child(gui::div()
-                     .id("rk-pj-" + p.id)
-                     .flex_row()
-                     .items_center()
-                     .h(gui::px(48))
-                     .px(gui::px(10))
-                     .gap(14)
-                     .rounded(12)
-                     .cursor_pointer()
-                     .hover([](gui::StyleEdit& st) { st.bg(gui::white().alpha(0.035f)); })
-                     .child(ui::icon("layout-grid", ui::text_muted, 16))
-                     .child(gui::div()
-                                .flex_col()
-                                .flex_1()
-                                .min_w(gui::px(0))
-                                .child(gui::div().font_weight(500).text_color(ui::text_primary).truncate().child(p.name))
-                                .child(gui::div().text_size(13).text_color(ui::text_muted).truncate().child(
-                                    (en ? "in " : "em ") + p.community)))
-                     .child(gui::div().w(96).flex_row().justify_end().text_size(14).font_weight(600).text_color(ui::text_primary).child(
-                         texts::people_count(p.score, lang)))
-                     .on_click(open_project(weak, p.id)));
-    }
+    for (const auto& p : trending) rows.child(project_row(p, en, weak));
     col.child(gui::div()
                   .id("rk-trending")
                   .flex_col()

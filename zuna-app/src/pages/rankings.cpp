@@ -127,12 +127,15 @@ gui::Div podium_card(Shell& sh, const Store& s, const ranking::Entry& e, size_t 
                       .cursor_pointer();
   if (wide) card_box.flex_1();
   const std::optional<std::string>& picture = e.imagem && !e.imagem->empty() ? e.imagem : e.icone_url;
-  if (picture && !picture->empty() && sh.root.avatar_cache.cache) {
-    card_box.child(gui::div().absolute().inset(gui::px(0)).child(images::framed_photo(
-        cx.app(), *sh.root.avatar_cache.cache, picture, cx.weak_entity(),
-        [](Shell& s2) -> images::Cache& { return *s2.root.avatar_cache.cache; }, ui::upload_fallback_photo(e.sub),
-        1.f + 0.05f * hv.value, gui::Corners::all(22))));
-  }
+  // Without a picture (or while it loads) the card shows a stock photo, never a bare fill.
+  const std::string_view stock = ui::upload_fallback_photo(e.sub);
+  const float zoom = 1.f + 0.05f * hv.value;
+  card_box.child(gui::div().absolute().inset(gui::px(0)).child(
+      picture && !picture->empty() && sh.root.avatar_cache.cache
+          ? images::framed_photo(cx.app(), *sh.root.avatar_cache.cache, picture, cx.weak_entity(),
+                                 [](Shell& s2) -> images::Cache& { return *s2.root.avatar_cache.cache; }, stock, zoom,
+                                 gui::Corners::all(22))
+          : images::framed_photo(nullptr, stock, zoom, gui::Corners::all(22))));
   card_box.child(gui::div().absolute().inset(gui::px(0)).bg(
       gui::LinearGradient{180, {{gui::black().alpha(0.1f), 0.f}, {gui::black().alpha(0.85f), 1.f}}}));
   auto top = gui::div()
