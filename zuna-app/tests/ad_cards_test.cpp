@@ -8,7 +8,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/anuncios/cards.hpp"
 #include "zuna-app/src/anuncios/report.hpp"
-#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-app/tests/demo_view.hpp"
 #include "zuna-base/src/civil_date.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -17,7 +17,6 @@ namespace zuna {
 namespace {
 
 using namespace std::chrono_literals;
-using demo::Demo;
 
 store::AdCampaign campaign(std::string id, std::string state, bool paid, std::string billing,
                            std::optional<store::AdOrder> order = std::nullopt) {
@@ -39,30 +38,21 @@ store::AdOrder order(std::string state, bool receipt, bool refundable) {
   return o;
 }
 
-struct Ads {
-  Demo d;
+// The demo app made on first use, with the ads modal's list showing `list`.
+struct AdsCards : testing_support::DemoView {
   void show(std::vector<store::AdCampaign> list) {
-    d.update([&](Store& s) { s.ad_campaigns = std::move(list); });
-    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+    if (!d) make();
+    d->update([&](Store& s) { s.ad_campaigns = std::move(list); });
+    d->update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
       sh.ads_editor.view = 0;
-      sh.open_modal(Modal::Ads{}, d.window->window(), cx);
+      sh.open_modal(Modal::Ads{}, w().window(), cx);
     });
-    d.advance(1200ms);
-  }
-  bool has(const std::string& id) {
-    d.window->draw_if_needed();
-    return d.window->bounds(id).has_value();
-  }
-  void click(const std::string& id) {
-    d.window->draw_if_needed();
-    d.window->click(id);
-    d.pump();
-    d.window->draw_if_needed();
+    d->advance(1200ms);
   }
 };
+using AdsReport = AdsCards;
 
-TEST(AdsCards, PaymentButtonsEditAndCounts) {
-  Ads a;
+TEST_F(AdsCards, PaymentButtonsEditAndCounts) {
   struct Row {
     store::AdCampaign c;
     const char* pay;  // the Pay label, or none
@@ -84,46 +74,45 @@ TEST(AdsCards, PaymentButtonsEditAndCounts) {
   };
   std::vector<store::AdCampaign> list;
   for (const auto& r : rows) list.push_back(r.c);
-  a.show(list);
+  show(list);
   for (const auto& r : rows) {
     const std::string id = r.c.id;
-    EXPECT_EQ(a.has("ads-pay-" + id), r.pay != nullptr) << id;
-    EXPECT_EQ(a.has("ads-rcpt-" + id), r.receipt) << id;
-    EXPECT_EQ(a.has("ads-refund-" + id), r.refund != nullptr) << id;
-    EXPECT_EQ(a.has("ads-edit-" + id), r.edit) << id;
-    if (r.pay) EXPECT_TRUE(a.d.shows_text(r.pay)) << id;
-    if (r.refund) EXPECT_TRUE(a.d.shows_text(r.refund)) << id;
+    EXPECT_EQ(shows("ads-pay-" + id), r.pay != nullptr) << id;
+    EXPECT_EQ(shows("ads-rcpt-" + id), r.receipt) << id;
+    EXPECT_EQ(shows("ads-refund-" + id), r.refund != nullptr) << id;
+    EXPECT_EQ(shows("ads-edit-" + id), r.edit) << id;
+    if (r.pay) EXPECT_TRUE(d->shows_text(r.pay)) << id;
+    if (r.refund) EXPECT_TRUE(d->shows_text(r.refund)) << id;
   }
   // Counts below the threshold read "menos de {min}", never 0; a draft without counts has none.
   auto withheld = campaign("w1", "running", false, "");
   withheld.min = 80;
   auto draft = campaign("w2", "draft", false, "");
-  a.show({withheld, draft});
-  EXPECT_TRUE(a.d.shows_text("Impressões menos de 80 · Cliques menos de 80"));
-  EXPECT_FALSE(a.has("ads-counts-w2"));
+  show({withheld, draft});
+  EXPECT_TRUE(d->shows_text("Impressões menos de 80 · Cliques menos de 80"));
+  EXPECT_FALSE(shows("ads-counts-w2"));
 }
 
-TEST(AdsCards, PayOpensOnlyItsCardAndOfflineChangesNothing) {
-  Ads a;
-  a.show({campaign("p1", "payment", true, ""), campaign("p2", "payment", true, "")});
-  a.d.update([](Store& s) { s.on_gateway_closed(); });
-  a.click("ads-pay-p1");
-  EXPECT_FALSE(a.d.store().ad_paying);
-  EXPECT_EQ(a.d.sent_of("ad:pay"), 0u);
-  a.d.update([](Store& s) { s.on_gateway_ready(); });
-  a.click("ads-pay-p1");
-  EXPECT_EQ(a.d.store().ad_paying, "p1");
-  EXPECT_EQ(a.d.sent().back(), R"({"t":"ad:pay","id":"p1"})");
-  EXPECT_TRUE(a.d.shows_text("Abrindo"));
-  EXPECT_EQ(a.d.shell_state().ads_editor.view, 0);
+TEST_F(AdsCards, PayOpensOnlyItsCardAndOfflineChangesNothing) {
+  show({campaign("p1", "payment", true, ""), campaign("p2", "payment", true, "")});
+  d->update([](Store& s) { s.on_gateway_closed(); });
+  click("ads-pay-p1");
+  EXPECT_FALSE(d->store().ad_paying);
+  EXPECT_EQ(d->sent_of("ad:pay"), 0u);
+  d->update([](Store& s) { s.on_gateway_ready(); });
+  click("ads-pay-p1");
+  EXPECT_EQ(d->store().ad_paying, "p1");
+  EXPECT_EQ(d->sent().back(), R"({"t":"ad:pay","id":"p1"})");
+  EXPECT_TRUE(d->shows_text("Abrindo"));
+  EXPECT_EQ(d->shell_state().ads_editor.view, 0);
   // The report button switches the page and asks for the numbers.
-  a.click("ads-rep-p2");
-  EXPECT_EQ(a.d.shell_state().ads_editor.view, 2);
-  EXPECT_EQ(a.d.shell_state().ads_editor.campaign_id, "p2");
-  EXPECT_EQ(a.d.sent().back(), R"({"t":"ad:report","id":"p2"})");
+  click("ads-rep-p2");
+  EXPECT_EQ(d->shell_state().ads_editor.view, 2);
+  EXPECT_EQ(d->shell_state().ads_editor.campaign_id, "p2");
+  EXPECT_EQ(d->sent().back(), R"({"t":"ad:report","id":"p2"})");
 }
 
-TEST(AdsCards, DateLabel) {
+TEST(AdsDateLabels, CampaignDates) {
   const char* old = std::getenv("TZ");
   const std::string keep = old ? old : "";
   ::setenv("TZ", "America/Sao_Paulo", 1);
@@ -157,39 +146,38 @@ store::AdReport report_of(int days, int64_t charged) {
   return r;
 }
 
-TEST(AdsReport, RowsWithheldCountsAndMoney) {
-  Ads a;
-  a.show({campaign("r1", "running", false, ""), campaign("r2", "payment", true, "", order("checkout", false, false))});
+TEST_F(AdsReport, RowsWithheldCountsAndMoney) {
+  show({campaign("r1", "running", false, ""), campaign("r2", "payment", true, "", order("checkout", false, false))});
   // The stored reports go in after the demo backend's own answers.
-  a.click("ads-rep-r1");
-  a.d.advance(300ms);
-  a.d.update([](Store& s) { s.ad_reports["r1"] = report_of(45, 700); });
+  click("ads-rep-r1");
+  d->advance(300ms);
+  d->update([](Store& s) { s.ad_reports["r1"] = report_of(45, 700); });
   // 45 days: 30 rows, newest first; withheld counts read "menos de 50"; -3 days live read 0.
-  const auto rows = anuncios::day_rows(a.d.store().ad_reports["r1"].days, false);
+  const auto rows = anuncios::day_rows(d->store().ad_reports["r1"].days, false);
   ASSERT_EQ(rows.size(), 30u);
   EXPECT_EQ(rows[0].label, "15 de dez de 2025");
   EXPECT_EQ(*rows[0].impressions, 144u);
-  EXPECT_TRUE(a.d.shows_text("menos de 50"));
-  EXPECT_TRUE(a.d.shows_text("Explorar"));  // a placement other than "feed"
-  EXPECT_TRUE(a.d.shows_text("Dias no ar"));
+  EXPECT_TRUE(d->shows_text("menos de 50"));
+  EXPECT_TRUE(d->shows_text("Explorar"));  // a placement other than "feed"
+  EXPECT_TRUE(d->shows_text("Dias no ar"));
   // Charged above 0 on an unpaid campaign: no "nothing was charged" note.
-  EXPECT_FALSE(a.d.shows_text("Nada foi cobrado. A cobrança está desligada."));
-  a.d.update([](Store& s) { s.ad_reports["r1"].charged = 0; });
-  EXPECT_TRUE(a.d.shows_text("Nada foi cobrado. A cobrança está desligada."));
+  EXPECT_FALSE(d->shows_text("Nada foi cobrado. A cobrança está desligada."));
+  d->update([](Store& s) { s.ad_reports["r1"].charged = 0; });
+  EXPECT_TRUE(d->shows_text("Nada foi cobrado. A cobrança está desligada."));
   // A paid campaign waiting for payment: the not-yet note and Pay again.
-  a.click("ads-rback");
-  EXPECT_EQ(a.d.shell_state().ads_editor.view, 0);
-  EXPECT_EQ(a.d.sent().back(), R"({"t":"ad:list"})");
-  a.show({campaign("r2", "payment", true, "", order("checkout", false, false))});  // after the list's answer
-  a.click("ads-rep-r2");
-  a.d.advance(300ms);
-  a.d.update([](Store& s) { s.ad_reports["r2"] = report_of(0, 0); });
-  EXPECT_TRUE(a.d.shows_text("Nada foi cobrado ainda. A cobrança só acontece quando a equipe aprovar."));
-  EXPECT_TRUE(a.d.shows_text("Ainda sem números."));
-  EXPECT_TRUE(a.has("ads-pay-r2"));
+  click("ads-rback");
+  EXPECT_EQ(d->shell_state().ads_editor.view, 0);
+  EXPECT_EQ(d->sent().back(), R"({"t":"ad:list"})");
+  show({campaign("r2", "payment", true, "", order("checkout", false, false))});  // after the list's answer
+  click("ads-rep-r2");
+  d->advance(300ms);
+  d->update([](Store& s) { s.ad_reports["r2"] = report_of(0, 0); });
+  EXPECT_TRUE(d->shows_text("Nada foi cobrado ainda. A cobrança só acontece quando a equipe aprovar."));
+  EXPECT_TRUE(d->shows_text("Ainda sem números."));
+  EXPECT_TRUE(shows("ads-pay-r2"));
 }
 
-TEST(AdsReport, DayLabelsKeepTheDateAcrossZones) {
+TEST(AdsDateLabels, ReportDaysKeepTheDateAcrossZones) {
   records::AdStatRow row;
   row.day = days_from_civil(2025, 12, 19) * 86'400'000;
   for (const char* zone : {"America/Sao_Paulo", "Asia/Tokyo"}) {

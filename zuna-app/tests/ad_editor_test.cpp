@@ -218,6 +218,45 @@ TEST(AdsEditor, DestinationsListKindsAndSearch) {
   EXPECT_FALSE(a.has("ads-dest-bad"));
 }
 
+TEST(AdsEditor, DestinationListShowsAtMostThirtyRows) {
+  Editor a;
+  a.open(std::nullopt);
+  a.draw();
+  // Set after the demo's own "ad:targets" answer came in.
+  a.d.update([](Store& s) {
+    s.ad_targets.clear();
+    for (int i = 0; i < 35; ++i) s.ad_targets.push_back({"t" + std::to_string(i), "Alvo " + std::to_string(i), 0});
+  });
+  a.draw();
+  EXPECT_TRUE(a.has("ads-t-t0"));
+  EXPECT_TRUE(a.has("ads-t-t29"));
+  EXPECT_FALSE(a.has("ads-t-t30"));
+  EXPECT_FALSE(a.has("ads-t-t34"));
+  a.click("ads-t-t1");
+  EXPECT_EQ(a.draft().dest, "t1");
+  EXPECT_EQ(a.draft().destName, "Alvo 1");
+}
+
+TEST(AdsEditor, ALanguageSwitchKeepsTheDraftAndTheTypedTexts) {
+  Editor a;
+  a.open(std::nullopt);
+  type_into(a.d, a.e().inputs[0], "Feira de trocas");
+  a.d.update_shell([](Shell& sh, auto& cx) { AdsCampaignEditor::target_action(sh, cx, "t3", "Alvo 3"); });
+  a.draw();
+  EXPECT_TRUE(a.d.shows_text("Nome da campanha"));
+  EXPECT_EQ(a.e().inputs[2].read(a.d.app).placeholder(), "Buscar pelo nome");
+  a.d.update([](Store& s) { s.english = true; });
+  a.draw();
+  EXPECT_EQ(a.e().view, 1) << "the editor stays open";
+  EXPECT_TRUE(a.d.shows_text("Campaign name"));
+  EXPECT_FALSE(a.d.shows_text("Nome da campanha"));
+  EXPECT_EQ(a.e().inputs[0].read(a.d.app).placeholder(), "Only you and the team see this");
+  EXPECT_EQ(a.e().inputs[2].read(a.d.app).placeholder(), "Search by name");
+  EXPECT_EQ(text_of(a.e().inputs[0], a.d.app), "Feira de trocas");
+  EXPECT_EQ(a.draft().dest, "t3");
+  EXPECT_TRUE(a.d.shows_text("Alvo 3"));
+}
+
 TEST(AdsEditor, NewCampaignSubmitIsHeldUntilTheIdArrives) {
   Editor a;
   a.open(std::nullopt);

@@ -81,25 +81,16 @@ TEST_F(AdsList, WhatEachAccountSees) {
 
 TEST_F(AdsList, NewOpensTheEditorForANewCampaign) {
   open(true, false, true, false, false, false);
-  d->update_shell([](Shell& s, gui::Context<Shell>&) { s.ads_editor.campaign_id = "old"; });
+  d->update_shell([](Shell& s, gui::Context<Shell>&) {
+    s.ads_editor.campaign_id = "old";
+    s.ads_editor.draft.destName = "Campanha antiga";
+  });
   w().draw();
   click("ads-new");
   EXPECT_EQ(sh().ads_editor.view, 1);
   EXPECT_FALSE(sh().ads_editor.campaign_id);
-  // A filled hook is what runs.
-  int opened = 0;
-  modals::ads_open_editor() = [&](Shell& s, gui::Context<Shell>&) {
-    ++opened;
-    s.ads_editor.view = 1;
-  };
-  d->update_shell([](Shell& s, gui::Context<Shell>& cx) {
-    s.ads_editor.view = 0;
-    cx.notify();
-  });
-  w().draw();
-  click("ads-new");
-  EXPECT_EQ(opened, 1);
-  modals::ads_open_editor() = {};
+  EXPECT_EQ(sh().ads_editor.draft.destName, "") << "a new campaign starts from the defaults";
+  EXPECT_TRUE(sh().ads_editor.draft.paid) << "a self-serve account's new campaign is a boost";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/src/window.hpp"
-#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-app/tests/demo_view.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -11,7 +11,6 @@ namespace zuna {
 namespace {
 
 using namespace std::chrono_literals;
-using demo::Demo;
 
 records::RelayCommunity entry(std::string id, std::string access) {
   records::RelayCommunity e;
@@ -21,36 +20,28 @@ records::RelayCommunity entry(std::string id, std::string access) {
   return e;
 }
 
-struct Preview {
-  Demo d;
-  explicit Preview(records::RelayCommunity e, const std::function<void(Store&)>& more = {}) {
-    d.update([&](Store& s) {
+struct ExplorePreview : testing_support::DemoView {
+  // A fresh demo app on Explore whose directory holds `e`, with its preview open.
+  void preview(records::RelayCommunity e, const std::function<void(Store&)>& more = {}) {
+    d.reset();  // one app at a time
+    make();
+    d->update([&](Store& s) {
       s.frames.directory = {e};
       s.frames.directory_loaded = true;
       s.place = place::Explore{};
       if (more) more(s);
     });
-    d.advance(300ms);
+    d->advance(300ms);
     const std::string id = e.id;
-    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
+    d->update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
       sh.modal = Modal::CommunityPreview{id};
       cx.notify();
     });
-    d.advance(600ms);
-  }
-  bool has(const std::string& id) {
-    d.window->draw_if_needed();
-    return d.window->bounds(id).has_value();
-  }
-  void click(const std::string& id) {
-    d.window->draw_if_needed();
-    d.window->click(id);
-    d.pump();
-    d.window->draw_if_needed();
+    d->advance(600ms);
   }
 };
 
-TEST(ExplorePreview, TheFooterFollowsAccessAndJoinState) {
+TEST_F(ExplorePreview, TheFooterFollowsAccessAndJoinState) {
   const struct Case {
     const char* name;
     const char* access;
@@ -69,79 +60,79 @@ TEST(ExplorePreview, TheFooterFollowsAccessAndJoinState) {
   for (const auto& c : cases) {
     auto e = entry("c1", c.access);
     e.requested = c.requested;
-    Preview p(e, [&](Store& s) {
+    preview(e, [&](Store& s) {
       if (c.entitled) {
         s.account_io.market.entitlements.push_back({});
         s.account_io.market.entitlements.back().kind = "community_sub";
         s.account_io.market.entitlements.back().ref = "c1";
       }
     });
-    ASSERT_TRUE(p.has("xpv")) << c.name;
-    EXPECT_TRUE(p.has("xpv-c1")) << c.name;
-    EXPECT_EQ(p.has("xpv-feed"), c.feed) << c.name;
-    EXPECT_EQ(p.has("xpv-cancel"), c.cancel) << c.name;
-    EXPECT_TRUE(p.d.shows_text(c.action)) << c.name;
-    EXPECT_TRUE(p.d.shows_text(c.access_text)) << c.name;
-    EXPECT_FALSE(p.has("modal-close")) << "the preview draws its own close button";
+    ASSERT_TRUE(shows("xpv")) << c.name;
+    EXPECT_TRUE(shows("xpv-c1")) << c.name;
+    EXPECT_EQ(shows("xpv-feed"), c.feed) << c.name;
+    EXPECT_EQ(shows("xpv-cancel"), c.cancel) << c.name;
+    EXPECT_TRUE(d->shows_text(c.action)) << c.name;
+    EXPECT_TRUE(d->shows_text(c.access_text)) << c.name;
+    EXPECT_FALSE(shows("modal-close")) << "the preview draws its own close button";
   }
 }
 
-TEST(ExplorePreview, ChannelsAreCutToTenAndABlankWelcomeHasNoSection) {
+TEST_F(ExplorePreview, ChannelsAreCutToTenAndABlankWelcomeHasNoSection) {
   auto e = entry("c1", "open");
   for (int i = 0; i < 12; ++i) e.channels.push_back({.id = "ch" + std::to_string(i), .name = "sala " + std::to_string(i), .kind = i ? "text" : "voice"});
   e.welcome = "   ";
   e.tagline = "Gente que toca";
   e.memberCount = 3;
-  Preview p(e);
-  EXPECT_TRUE(p.has("xpv-ch-ch9"));
-  EXPECT_FALSE(p.has("xpv-ch-ch10"));
-  EXPECT_TRUE(p.d.shows_text("CANAIS"));
-  EXPECT_FALSE(p.has("xpv-welcome"));
-  EXPECT_TRUE(p.d.shows_text("3 membros"));
-  EXPECT_TRUE(p.d.shows_text("Gente que toca"));
+  preview(e);
+  EXPECT_TRUE(shows("xpv-ch-ch9"));
+  EXPECT_FALSE(shows("xpv-ch-ch10"));
+  EXPECT_TRUE(d->shows_text("CANAIS"));
+  EXPECT_FALSE(shows("xpv-welcome"));
+  EXPECT_TRUE(d->shows_text("3 membros"));
+  EXPECT_TRUE(d->shows_text("Gente que toca"));
 
-  Preview bare(entry("c2", "open"), [](Store& s) { s.english = true; });
-  EXPECT_FALSE(bare.d.shows_text("CHANNELS"));
-  EXPECT_FALSE(bare.has("xpv-stats"));
+  preview(entry("c2", "open"), [](Store& s) { s.english = true; });
+  EXPECT_FALSE(d->shows_text("CHANNELS"));
+  EXPECT_FALSE(shows("xpv-stats"));
 }
 
-TEST(ExplorePreview, ActionsCloseOrKeepTheModal) {
+TEST_F(ExplorePreview, ActionsCloseOrKeepTheModal) {
   {
     auto e = entry("c1", "request");
     e.requested = true;
-    Preview p(e);
-    p.click("xpv-cancel");
-    EXPECT_EQ(p.d.sent_of("community:request-cancel"), 1u);
-    EXPECT_TRUE(p.d.shell_state().modal.has_value()) << "the preview stays open";
+    preview(e);
+    click("xpv-cancel");
+    EXPECT_EQ(d->sent_of("community:request-cancel"), 1u);
+    EXPECT_TRUE(d->shell_state().modal.has_value()) << "the preview stays open";
   }
   {
     auto e = entry("c1", "open");
     e.joined = true;
-    Preview p(e);
-    EXPECT_TRUE(p.d.shows_text("Abrir"));
-    p.click("xpv-c1");
-    EXPECT_FALSE(p.d.shell_state().modal.has_value()) << "opening the community closes the preview";
+    preview(e);
+    EXPECT_TRUE(d->shows_text("Abrir"));
+    click("xpv-c1");
+    EXPECT_FALSE(d->shell_state().modal.has_value()) << "opening the community closes the preview";
   }
   {
-    Preview p(entry("c1", "open"));
-    p.click("xpv-c1");
-    EXPECT_EQ(p.d.sent_of("community:join"), 1u);
-    EXPECT_FALSE(p.d.shell_state().modal.has_value());
+    preview(entry("c1", "open"));
+    click("xpv-c1");
+    EXPECT_EQ(d->sent_of("community:join"), 1u);
+    EXPECT_FALSE(d->shell_state().modal.has_value());
   }
   {
-    Preview p(entry("c1", "open"));
-    p.click("xpv-close");
-    EXPECT_FALSE(p.d.shell_state().modal.has_value());
+    preview(entry("c1", "open"));
+    click("xpv-close");
+    EXPECT_FALSE(d->shell_state().modal.has_value());
   }
 }
 
-TEST(ExplorePreview, ACommunityGoneFromTheDirectorySaysSo) {
-  Preview p(entry("c1", "open"));
-  p.d.update([](Store& s) { s.frames.directory.clear(); });
-  p.d.advance(100ms);
-  EXPECT_TRUE(p.has("xpv-gone"));
-  EXPECT_TRUE(p.d.shows_text("Essa comunidade não está mais no Explorar."));
-  EXPECT_FALSE(p.has("xpv-feed"));
+TEST_F(ExplorePreview, ACommunityGoneFromTheDirectorySaysSo) {
+  preview(entry("c1", "open"));
+  d->update([](Store& s) { s.frames.directory.clear(); });
+  d->advance(100ms);
+  EXPECT_TRUE(shows("xpv-gone"));
+  EXPECT_TRUE(d->shows_text("Essa comunidade não está mais no Explorar."));
+  EXPECT_FALSE(shows("xpv-feed"));
 }
 
 }  // namespace

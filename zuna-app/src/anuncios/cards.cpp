@@ -193,7 +193,6 @@ gui::AnyElement AdsListPage(Shell& shell, float max_height, Cx& cx) {
 }
 
 void install_ads_views(shell::Routes& r) {
-  modals::ads_open_editor() = [](Shell& s, Cx& cx) { open_ad_editor(s, cx, std::nullopt); };
   r.start_ads_view = [](Shell& s, Cx& cx) {
     s.ads_editor.view = 0;
     s.ads_editor.campaign_id.reset();

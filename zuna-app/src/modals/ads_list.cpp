@@ -2,6 +2,7 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/anuncios/cards.hpp"
+#include "zuna-app/src/anuncios/editor.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -20,11 +21,6 @@ gui::Div ads_notice(std::string_view icon, std::string text) {
       .bg(ui::white_a(0.04f)).border_1().border_color(ui::white_a(0.14f))
       .child(gui::div().flex_none().mt(gui::px(2)).child(ui::icon(icon, gui::rgb(0x74726c), 15)))
       .child(ui::hint_text(std::move(text)).flex_1().min_w(gui::px(0)));
-}
-
-std::function<void(Shell&, gui::Context<Shell>&)>& ads_open_editor() {
-  static std::function<void(Shell&, gui::Context<Shell>&)> f;
-  return f;
 }
 
 gui::Div ads_list_body(Shell& shell, gui::Context<Shell>& cx) {
@@ -57,13 +53,7 @@ gui::Div ads_list_body(Shell& shell, gui::Context<Shell>& cx) {
       w.stop_propagation();
       if (!weak.upgrade()) return;
       weak.update(app, [](Shell& s, gui::Context<Shell>& c) {
-        if (ads_open_editor()) {
-          ads_open_editor()(s, c);
-        } else {
-          s.ads_editor.campaign_id.reset();
-          s.ads_editor.draft = {};
-          s.ads_editor.view = 1;
-        }
+        anuncios::open_ad_editor(s, c, std::nullopt);
         c.notify();
       });
     });

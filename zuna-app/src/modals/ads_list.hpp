@@ -4,7 +4,6 @@
 // Thread contract: UI thread.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,10 +14,6 @@ namespace zuna::modals {
 
 // The grey notice row: an icon and a hint text that takes the rest of the width.
 gui::Div ads_notice(std::string_view icon, std::string text);
-
-// What "ads-new" runs: the ads editor's opening for a new campaign. Unset, the editor view is
-// switched on with no campaign.
-std::function<void(Shell&, gui::Context<Shell>&)>& ads_open_editor();
 
 // The list's column (the caller wraps it in its scroller).
 gui::Div ads_list_body(Shell& shell, gui::Context<Shell>& cx);
