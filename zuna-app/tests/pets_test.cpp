@@ -5,9 +5,15 @@
 
 #include <boost/json.hpp>
 
-#include <cmath>
-#include <limits>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <thread>
+
+#include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/pets/pets.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
@@ -511,6 +517,38 @@ TEST_F(PetsTest, PictureLoadsOncePerKeyAndShowsWhenReady) {
   EXPECT_TRUE(shows("pet-card-mood"));
   EXPECT_TRUE(shows("pet-card-lids"));
   EXPECT_FALSE(shows("pet-card-placeholder"));
+}
+
+// The demo session's own home, loaded over loopback from the fake backend playing that session:
+// the sprite it names is served there, passes the pet picture rule and reaches the card.
+TEST_F(PetsTest, TheDemoSessionsSpritesAreServedByTheFakeBackend) {
+  make();
+  auto backend = std::move(*fake::FakeBackend::start());
+  ASSERT_TRUE(fake::apply_script(*backend, demo::session()));
+  const auto fs_dir = std::filesystem::temp_directory_path() / ("zuna-pets-" + std::to_string(::getpid()));
+  d->shell_state().root.avatar_cache.cache =
+      std::make_shared<images::Cache>(d->store().runtime(), system_clock(), fs_dir, backend->http_url());
+  open_page();
+  // The session's answer to "pet:get" names its own root, which the demo reads as a refused port.
+  std::string text;
+  for (const auto& rule : demo::session().at("on").as_array())
+    if (rule.at("on").as_string() == "pet:get") text = json::serialize(rule.at("send").as_array().at(0));
+  const std::string demo_root = "http://127.0.0.1:9";
+  for (size_t at = text.find(demo_root); at != std::string::npos; at = text.find(demo_root, at))
+    text.replace(at, demo_root.size(), backend->http_url());
+  auto own = json::parse(text).as_object();
+  own["owner"] = me;
+  frame(own);
+  for (int i = 0; i < 500 && !shows("pet-card-mood"); ++i) {
+    std::this_thread::sleep_for(10ms);
+    d->pump();
+  }
+  EXPECT_TRUE(shows("pet-card-mood"));
+  EXPECT_FALSE(shows("pet-card-placeholder"));
+  std::set<std::string> fetched;
+  for (const auto& r : backend->requests()) fetched.insert(r.target);
+  EXPECT_TRUE(fetched.contains("/pets/sprite/idle.png")) << "the frame of the mood \"feliz\"";
+  std::filesystem::remove_all(fs_dir);
 }
 
 TEST(PetCardRules, MoodFramesAndEyes) {

@@ -142,6 +142,23 @@ TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
   for (auto& f : answers(session, R"({"t":"pet:get"})")) store->handle_frame(std::move(f));
   ASSERT_TRUE(store->pet_homes.contains("u-demo"));
   EXPECT_TRUE(store->pet_homes.at("u-demo").pet);
+  // With it come a home to visit and one whose egg is still hatching; every sprite frame the
+  // own pet names is a route of the backend's own root.
+  ASSERT_TRUE(store->pet_homes.contains("u-005"));
+  EXPECT_FALSE(store->pet_homes.at("u-005").self);
+  EXPECT_TRUE(store->pet_homes.at("u-005").pet);
+  ASSERT_TRUE(store->pet_homes.contains("u-006"));
+  EXPECT_FALSE(store->pet_homes.at("u-006").pet);
+  EXPECT_TRUE(store->pet_homes.at("u-006").egg_hatch_at);
+  const auto& art = store->pet_homes.at("u-demo").pet->art;
+  EXPECT_EQ(art.size(), 6u);
+  for (const auto& [frame, url] : art) {
+    ASSERT_TRUE(url.starts_with("{{@base}}/")) << url;
+    bool served = false;
+    for (const auto& r : session.at("http").as_array())
+      served |= r.at("path").as_string() == url.substr(9) && r.at("content_type").as_string() == "image/png";
+    EXPECT_TRUE(served) << frame;
+  }
   store->greet_pet();
   for (auto& f : answers(session, R"({"t":"pet:hi","lang":"pt"})")) store->handle_frame(std::move(f));
   EXPECT_EQ(store->pet_greeting->text, std::optional<std::string>("Miau! Que bom te ver."));

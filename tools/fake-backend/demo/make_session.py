@@ -415,6 +415,74 @@ def pdf(title, lines):
     return out.encode("latin-1")
 
 
+SPRITE_FRAMES = ["idle", "happy", "sad", "sick", "sleeping", "blink"]
+
+
+def sprite_path(frame):
+    return f"/pets/sprite/{frame}.png"
+
+
+def png_rgba(w, h, pixel):
+    """A deterministic RGBA PNG drawn by `pixel(x, y) -> (r, g, b, a)`."""
+    import struct
+    import zlib
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        for x in range(w):
+            raw.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def sprite_picture(frame):
+    """The demo pet on a clear ground: a round body with ears and a belly, the face by frame."""
+    def inside_triangle(x, y, a, b, c):
+        def side(p, q):
+            return (x - q[0]) * (p[1] - q[1]) - (p[0] - q[0]) * (y - q[1])
+        d1, d2, d3 = side(a, b), side(b, c), side(c, a)
+        return not ((d1 < 0 or d2 < 0 or d3 < 0) and (d1 > 0 or d2 > 0 or d3 > 0))
+
+    closed = frame in ("blink", "sleeping")
+    smile = {"happy": 6, "sad": -3, "sick": -3}.get(frame, 2)
+    eye_h = 4 if frame == "sad" else 7
+    fur, belly, ink = (217, 154, 78, 255), (243, 215, 166, 255), (42, 26, 16, 255)
+
+    def draw(x, y):
+        for cx in (63, 97):  # eyes
+            if closed and abs(y - 82) <= 2 and abs(x - cx) <= 7:
+                return ink
+            if not closed and ((x - cx) / 6) ** 2 + ((y - 80) / eye_h) ** 2 <= 1:
+                return ink
+        if 72 <= x <= 88:  # mouth
+            curve = 100 + smile * (1 - ((x - 80) / 8) ** 2)
+            if abs(y - curve) <= 1.5:
+                return ink
+        if ((x - 80) / 28) ** 2 + ((y - 117) / 25) ** 2 <= 1:
+            return belly
+        body = ((x - 80) / 54) ** 2 + ((y - 94) / 56) ** 2
+        if body <= 1:
+            return fur if body <= 0.9 else ink
+        if inside_triangle(x, y, (40, 62), (48, 20), (72, 50)) or inside_triangle(x, y, (120, 62), (112, 20), (88, 50)):
+            return fur
+        return (0, 0, 0, 0)
+    return draw
+
+
+def pets_demo(session):
+    """The pet sprite frames, served by the backend under its own root (the pet picture rule
+    lets the client fetch from there)."""
+    import base64
+    for frame in SPRITE_FRAMES:
+        session["http"].append({"method": "GET", "path": sprite_path(frame), "status": 200,
+                                "content_type": "image/png",
+                                "body_base64": base64.b64encode(png_rgba(160, 160, sprite_picture(frame))).decode("ascii")})
+
+
 def chat_media_demo(session, communities, messages):
     """The first community's #rust: pictures and a PDF served by the backend, custom emojis in
     text and the emoji pop, and an assistant answer with a picture. The assistant route answers
@@ -729,8 +797,7 @@ def main():
            "mood": "feliz", "level": 3, "days": 12, "needs": {"hunger": 62, "happy": 80, "energy": 55, "bond": 70}}
     # --- pets: sprite frames for each mood and "blink" (drawn by the page shots and served under the
     # allow-listed maker domain), a look, a memorial ---
-    pet["art"] = {f: f"https://tavrofanu.com.br/pets/sprite/{f}.webp"
-                  for f in ["idle", "happy", "sad", "sick", "sleeping", "blink"]}
+    pet["art"] = {f: "{{@base}}" + sprite_path(f) for f in SPRITE_FRAMES}
     pet["genome"] = {"hue": 18, "sat": 1.1, "mark": "spots", "markHue": 30, "markSeed": 7, "eye": "soft"}
     pet["nature"] = "curious"
     memorial = {"id": "pet-0", "owner": ME, "state": "dead", "level": 5, "days": 40,
@@ -741,6 +808,15 @@ def main():
             "today": {"visit": 2, "online": 1, "voice": 1, "act": 3, "total": 7, "cap": 10}, "hiLeft": 3,
             "vacation": {"left": 5, "max": 7}, "missed": 0,
             "visitors": [{"id": p["id"], "name": p["name"]} for p in PEOPLE[1:4]]}
+    # Another user's home to visit, with the same sprites in other colours, and a home whose
+    # egg is still hatching.
+    friend_pet = dict(pet, id="pet-7", owner=PEOPLE[5]["id"], mood="sleeping", level=6, days=48,
+                      nature="calm", genome={"hue": 200, "sat": 0.9, "mark": "stripes", "markHue": 220,
+                                             "markSeed": 3, "eye": "round"})
+    visit_home = {"t": "pet:state", "owner": PEOPLE[5]["id"], "self": False, "pet": friend_pet, "badge": True,
+                  "food": 4, "foodMax": 5, "today": {"visit": 1, "total": 4, "cap": 10}}
+    egg_home = {"t": "pet:state", "owner": PEOPLE[6]["id"], "self": False, "egg": {"hatchIn": 5 * 3_600_000},
+                "memorials": [dict(memorial, id="pet-3", owner=PEOPLE[6]["id"])]}
     members_page = {"t": "community:members", "id": "{{id}}", "total": 19,
                     "list": [{"id": ME, "name": "Luana Pereira", "role": "owner", "online": True, "photo": "avatar:7"}] +
                             [{"id": p["id"], "name": p["name"], "photo": p["photo"], "role": "member",
@@ -812,7 +888,8 @@ def main():
         "gateway": {"steps": []},
         "on": [
             {"on": "hello", "send": [welcome, {"t": "unread", "channels": unread}]},
-            {"on": "pet:get", "send": home},
+            # Every home at once: the store files each under its owner.
+            {"on": "pet:get", "send": [home, visit_home, egg_home]},
             {"on": "pet:hi", "send": {"t": "pet:hi", "owner": ME, "mood": "feliz", "text": "Miau! Que bom te ver.",
                                       "pending": False}},
             {"on": "members:list", "send": members_page},
@@ -834,6 +911,7 @@ def main():
                  {"method": "GET", "path": "/api/zuna/perfil/ajustes", "status": 200,
                   "body": {"aparecer_nos_rankings": True, "mostrar_criacoes": True, "pode_mudar": True}}],
     }
+    pets_demo(session)
     overlay_demo(session, communities)
     live_and_wall_demo(session, communities, welcome)
     account_pages_demo(session)
