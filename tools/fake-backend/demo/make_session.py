@@ -319,8 +319,8 @@ def projects_demo(session, communities):
 
 # ---- Chat media and composer faces (the chat UI's demo data) ----
 
-def png(w, h, pixel):
-    """A deterministic RGB PNG drawn by `pixel(x, y) -> (r, g, b)`."""
+def png(w, h, pixel, alpha=False):
+    """A deterministic PNG drawn by `pixel(x, y) -> (r, g, b)`, or (r, g, b, a) with `alpha`."""
     import struct
     import zlib
     raw = bytearray()
@@ -332,7 +332,7 @@ def png(w, h, pixel):
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6 if alpha else 2, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
@@ -422,23 +422,6 @@ def sprite_path(frame):
     return f"/pets/sprite/{frame}.png"
 
 
-def png_rgba(w, h, pixel):
-    """A deterministic RGBA PNG drawn by `pixel(x, y) -> (r, g, b, a)`."""
-    import struct
-    import zlib
-    raw = bytearray()
-    for y in range(h):
-        raw.append(0)
-        for x in range(w):
-            raw.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
-
-
 def sprite_picture(frame):
     """The demo pet on a clear ground: a round body with ears and a belly, the face by frame."""
     def inside_triangle(x, y, a, b, c):
@@ -480,7 +463,7 @@ def pets_demo(session):
     for frame in SPRITE_FRAMES:
         session["http"].append({"method": "GET", "path": sprite_path(frame), "status": 200,
                                 "content_type": "image/png",
-                                "body_base64": base64.b64encode(png_rgba(160, 160, sprite_picture(frame))).decode("ascii")})
+                                "body_base64": base64.b64encode(png(160, 160, sprite_picture(frame), alpha=True)).decode("ascii")})
 
 
 def chat_media_demo(session, communities, messages):
