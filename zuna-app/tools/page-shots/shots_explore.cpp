@@ -6,9 +6,12 @@
 #include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/records/users.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::shots {
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -79,6 +82,33 @@ void ranking_board(Store& s) {
 
 void add_explore_shots(ShotList& list) {
   list.push_back({"explore-results", explore, std::chrono::milliseconds(1500)});
+  // The sponsored card in the second slot of the results, under the pointer: its cover grown,
+  // the corners still round.
+  list.push_back({"explore-sponsored",
+                  [](demo::Demo& d) {
+                    explore(d);
+                    d.update([](Store& s) {
+                      store::SponsoredItem ad;
+                      ad.token = "demo-ad";
+                      ad.campaign = "cmp-demo";
+                      ad.title = "Feira de trocas no sábado";
+                      ad.text = "Traga o que não usa mais e leve o que precisa.";
+                      ad.cta = "visit";
+                      ad.image = "copacabana";
+                      ad.destKind = "url";
+                      ad.destName = "feiras.tavrofanu.com.br";
+                      ad.slot = 1;
+                      s.sponsored = ad;
+                    });
+                    d.advance(600ms);
+                    d.window->draw();
+                    d.window->move_to(d.window->bounds("explore")->center());
+                    for (int i = 0; i < 6; ++i) d.window->scroll("explore", {0, 120});
+                    d.advance(300ms);
+                    d.window->draw();
+                    d.window->move_to(d.window->bounds("xad-cmp-demo")->center());
+                  },
+                  std::chrono::milliseconds(1500)});
   list.push_back({"explore-picker",
                   [](demo::Demo& d) {
                     explore(d);
