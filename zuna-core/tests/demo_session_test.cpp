@@ -150,14 +150,14 @@ TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
   ASSERT_TRUE(store->pet_homes.contains("u-006"));
   EXPECT_FALSE(store->pet_homes.at("u-006").pet);
   EXPECT_TRUE(store->pet_homes.at("u-006").egg_hatch_at);
-  const auto& art = store->pet_homes.at("u-demo").pet->art;
-  EXPECT_EQ(art.size(), 6u);
-  for (const auto& [frame, url] : art) {
+  EXPECT_EQ(store->pet_homes.at("u-demo").pet->art.size(), 6u);
+  for (const auto& kv : first_of(reply_to(session, "pet:get")).at("pet").at("art").as_object()) {
+    const std::string url(kv.value().as_string());
     ASSERT_TRUE(url.starts_with("{{@base}}/")) << url;
     bool served = false;
     for (const auto& r : session.at("http").as_array())
       served |= r.at("path").as_string() == url.substr(9) && r.at("content_type").as_string() == "image/png";
-    EXPECT_TRUE(served) << frame;
+    EXPECT_TRUE(served) << kv.key();
   }
   store->greet_pet();
   for (auto& f : answers(session, R"({"t":"pet:hi","lang":"pt"})")) store->handle_frame(std::move(f));
@@ -252,7 +252,7 @@ TEST_F(DemoSession, CarriesChatMediaAndComposerFaces) {
     if (const auto* b = r.as_object().if_contains("body_base64"))
       pictures += b->as_string().starts_with("iVBORw0KGgo") || b->as_string().starts_with("JVBERi0");
   }
-  EXPECT_EQ(pictures, 6u);  // two photos, a PDF, the assistant's map, two emojis
+  EXPECT_EQ(pictures, 12u);  // two photos, a PDF, the assistant's map, two emojis, six pet frames
   ASSERT_NE(assistant, nullptr);
   const auto& replies = assistant->at("replies").as_array();
   ASSERT_EQ(replies.size(), 3u);
