@@ -3,6 +3,9 @@
 // as the backend sends them and the app's fake clock.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <boost/json.hpp>
 
 #include <unistd.h>
@@ -548,6 +551,67 @@ TEST_F(PetsTest, TheDemoSessionsSpritesAreServedByTheFakeBackend) {
   std::set<std::string> fetched;
   for (const auto& r : backend->requests()) fetched.insert(r.target);
   EXPECT_TRUE(fetched.contains("/pets/sprite/idle.png")) << "the frame of the mood \"feliz\"";
+  std::filesystem::remove_all(fs_dir);
+}
+
+// A frame the backend fails to serve leaves the placeholder; the cache's pause over, the next
+// render asks once more and the frame shows. One request per key while it loads or is ready.
+TEST_F(PetsTest, AFailedFrameIsAskedAgainAfterTheCachesPause) {
+  make();
+  auto backend = std::move(*fake::FakeBackend::start());
+  QImage frame_png(16, 16, QImage::Format_ARGB32);
+  frame_png.fill(QColor(217, 154, 78, 200));
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  frame_png.save(&buf, "PNG");
+  fake::HttpReply broken;
+  broken.status = 503;
+  broken.body = "busy";
+  broken.content_type = "text/plain";
+  fake::HttpReply ok;
+  ok.body = bytes.toStdString();
+  ok.content_type = "image/png";
+  backend->route("GET", "/pets/sprite/idle.png", {broken, ok});
+  const auto clock = std::make_shared<FakeClock>();
+  const auto fs_dir = std::filesystem::temp_directory_path() / ("zuna-pets-retry-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(fs_dir);
+  d->shell_state().root.avatar_cache.cache =
+      std::make_shared<images::Cache>(d->store().runtime(), clock, fs_dir, backend->http_url());
+  auto pet = pet_record("feliz");
+  pet["art"] = {{"idle", backend->http_url() + "/pets/sprite/idle.png"}};
+  home({{"pet", pet}});
+  d->update([](Store& s) { s.prefs.reduce_motion = true; });
+  open_page();
+  auto idle_requests = [&] {
+    size_t n = 0;
+    for (const auto& r : backend->requests()) n += r.target == "/pets/sprite/idle.png";
+    return n;
+  };
+  auto& cache = *d->shell_state().root.avatar_cache.cache;
+  const std::string key = picture_key(backend->http_url() + "/pets/sprite/idle.png", d->store().pet_homes.at(me).pet->genome);
+  auto failed = [&] {
+    const auto e = cache.get(key);
+    return e && std::holds_alternative<images::Failed>(*e);
+  };
+  for (int i = 0; i < 500 && !failed(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    d->pump();
+  }
+  ASSERT_TRUE(failed());
+  w().draw();
+  EXPECT_EQ(idle_requests(), 1u);
+  EXPECT_TRUE(shows("pet-card-placeholder")) << "the failure keeps the placeholder";
+  clock->advance(16s);
+  d->update_shell([](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
+  for (int i = 0; i < 500 && !shows("pet-card-mood"); ++i) {
+    std::this_thread::sleep_for(10ms);
+    d->pump();
+  }
+  EXPECT_TRUE(shows("pet-card-mood"));
+  w().draw();
+  w().draw();
+  EXPECT_EQ(idle_requests(), 2u) << "asked once more, then kept";
   std::filesystem::remove_all(fs_dir);
 }
 
