@@ -169,11 +169,10 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   if (r.modal_inputs_language) r.modal_inputs_language(*this, cx);
   if (r.video_begin_frame) r.video_begin_frame(w, app);
 
-  // The store-driven jump to the voice step, before the gates.
-  if (r.take_voice_step_request) {
-    with_store(*this, app, [&](Store& s) {
-      if (r.take_voice_step_request(s)) onboarding::jump_to_voice_step(*this, s);
-    });
+  // The store-driven jump to the voice step, before the gates. Core is updated (and notified)
+  // only when the request was there: a notify on every frame would render for ever.
+  if (r.take_voice_step_request && r.take_voice_step_request(*core_.read(cx).store)) {
+    with_store(*this, app, [&](Store& s) { onboarding::jump_to_voice_step(*this, s); });
   }
   const Core& k = core_.read(cx);
   const Store& s = *k.store;
