@@ -2,8 +2,6 @@
 // the invite link that waits for the session.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "zuna-app/src/links.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-app/tests/loopback.hpp"
 
 namespace zuna::code_link {
 namespace {
@@ -135,14 +134,9 @@ TEST_F(BridgeDispatch, TheListenersLinesReachTheDispatcherAndTheReplyGoesBackOnT
   start(false);
   app.set_global(CoreHandle{core});
   const std::string token = "00112233445566778899aabbccddeeff";
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(fd, 8), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const int fd = test::listen_on_loopback(a);
+  ASSERT_GE(fd, 0);
   auto [tx, rx] = launch_request_channel();
   std::thread([token, fd, tx = std::move(tx)] { links::handle_ipc_line(token, fd, tx); }).detach();
   launch_hooks().dispatch = dispatch_bridge_message;
