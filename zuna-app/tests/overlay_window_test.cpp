@@ -224,6 +224,21 @@ TEST_F(Overlay, SpeakersOnlyWithNobodySpeakingUnmapsAndASpeakerMapsAgain) {
   EXPECT_EQ(take(), (std::vector<std::string>{"show 7"}));
 }
 
+TEST_F(Overlay, AWindowClosedElsewhereIsNoticedAtTheNextRowsAndOpenedAgain) {
+  join({"a", "b"});
+  poll();
+  State* st = state(app);
+  ASSERT_TRUE(st && st->window);
+  app.close_window(*st->window);  // gone without the overlay closing it
+  EXPECT_TRUE(app.windows().empty());
+  poll({talking("a")});  // new rows: the view cannot take them
+  EXPECT_EQ(st->window, nullptr);
+  EXPECT_FALSE(st->mapped);
+  poll();  // the next change opens a new one
+  ASSERT_NE(st->window, nullptr);
+  EXPECT_EQ(app.windows().size(), 1u);
+}
+
 TEST_F(Overlay, WithoutANativeX11WindowItIsOffForTheRun) {
   native_id.reset();
   join({"a"});
