@@ -727,11 +727,19 @@ void Window::build_frame() {
     if (overlay) {
       tooltip_tree_ = overlay->view.render(*this, a);
       if (tooltip_tree_) {
-        Size ts = measure_element(tooltip_tree_, vp.width);
+        // One layout pass sizes and places the tip: an element may be laid out only once per
+        // frame (an animation wrapper hands its content over on its first pass), so measuring
+        // first and laying out again drew an empty box.
         LayoutEngine saved = std::move(layout_);
         layout_ = LayoutEngine();
         LayoutId tid = tooltip_tree_->request_layout(*this);
-        layout_.compute(tid, ts);
+        Style wrap;
+        wrap.width = vp.width;
+        wrap.align_items = Align::Start;
+        wrap.direction = FlexDirection::Column;
+        LayoutId kids[1] = {tid};
+        layout_.compute(layout_.add(wrap, kids), {vp.width, LayoutEngine::kInf});
+        Size ts = layout_.bounds(tid).size;
         Point at{overlay->at.x + 12, overlay->at.y + 16};
         at.x = std::max(0.f, std::min(at.x, vp.width - ts.width));
         at.y = std::max(0.f, std::min(at.y, vp.height - ts.height));

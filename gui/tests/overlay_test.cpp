@@ -88,3 +88,47 @@ TEST(Tooltip, AppearsAfterTheDelayAndGoesWithThePointer) {
 
 }  // namespace
 }  // namespace gui
+
+#include "gui/src/animation.hpp"
+
+namespace gui {
+namespace {
+
+// A tip whose box enters with an animation and caps its width, so its text must wrap.
+struct RisingTip {
+  std::string text;
+  AnyElement render(Window&, Context<RisingTip>&) {
+    auto box = div().id("rise-box").relative().max_w(120).p(6).bg(rgb(0xffffff)).text_color(black()).child(text);
+    return div().id("rise").child(with_animation(std::move(box), "rise-in", Animation{std::chrono::milliseconds(100)},
+                                                 [](Div d, float p) {
+                                                   d.top(4 * (1 - p));
+                                                   return d;
+                                                 }));
+  }
+};
+
+TEST(Tooltip, AnAnimatedTipKeepsItsContentWidthAndIds) {
+  TestApp t;
+  auto w = test::open_probe(t, {400, 300}, [&](Window&, Context<test::Probe>&) {
+    return div().size_full().child(div().id("tile").size(60).tooltip([](Window&, App& app) {
+      return AnyView(app.new_entity<RisingTip>(RisingTip{"uma dica longa que passa da largura da caixa"}));
+    }));
+  });
+  w.move_to("tile");
+  t.advance(std::chrono::milliseconds(550));
+  ASSERT_TRUE(w.window().tooltip_visible());
+  auto outer = w.bounds("rise");
+  auto box = w.bounds("rise-box");
+  ASSERT_TRUE(outer && box);
+  EXPECT_FLOAT_EQ(box->top() - outer->top(), 4);  // drawn 4 px low as it enters
+  EXPECT_LE(box->size.width, 120);
+  EXPECT_GT(box->size.width, 60);   // its text, not an empty sliver
+  EXPECT_GT(box->size.height, 40);  // wrapped onto several lines
+  EXPECT_EQ(w.pixel({box->left() + 2, box->top() + 2}), rgb(0xffffff).to_rgba());
+  t.advance(std::chrono::milliseconds(150));
+  w.draw();
+  EXPECT_FLOAT_EQ(w.bounds("rise-box")->top(), w.bounds("rise")->top());
+}
+
+}  // namespace
+}  // namespace gui

@@ -80,7 +80,7 @@ gui::Div community_entry(const Store& s, const store::Community& c, bool current
   const std::string group = "guild-" + id;
 
   const float h = current ? 36.f : has_unread ? 8.f : 0.f;
-  auto side = gui::div().absolute().left(px(-14)).w(px(4)).h(px(h)).top(px(28 - h / 2)).rounded_r(4).bg(kPale);
+  auto side = gui::div().id("guild-side-" + id).absolute().left(px(-14)).w(px(4)).h(px(h)).top(px(28 - h / 2)).rounded_r(4).bg(kPale);
   if (!current) side.group_hover(group, [](StyleEdit& st) { st.h(px(20)).top(px(18)); });
 
   auto tile = gui::div().relative().size(px(56)).rounded(16).overflow_hidden().bg(kRaised);
@@ -94,6 +94,8 @@ gui::Div community_entry(const Store& s, const store::Community& c, bool current
   } else if (ui::is_default_framing(c.iconFrame)) {
     // The picture zooms inside the clipped tile on hover.
     tile.child(gui::div()
+                   .id("guild-pic-" + id)
+                   .flex_none()  // grows past the tile on hover, centred by its negative margins
                    .size(px(56))
                    .rounded(16)
                    .overflow_hidden()

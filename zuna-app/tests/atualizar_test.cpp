@@ -421,11 +421,13 @@ TEST_F(Updates, OutOfVoiceTheIdlePollClearsASetIdleFlagInVoiceItDoesNot) {
   run_idle_poll(app);
   advance(30s);
   pump();
-  EXPECT_EQ(store().idle_secs, 0u);  // cleared through the call logic
-  store().idle_secs = 400;
+  EXPECT_FALSE(store().is_idle);  // cleared through the call logic, once
+  EXPECT_EQ(store().idle_secs, 400u);  // the recorded idle time stays
+  store().is_idle = true;
   app.global<Sistema>().last_tray_state = TrayState{.in_voice = true};
   advance(30s);
   pump();
+  EXPECT_TRUE(store().is_idle);
   EXPECT_EQ(store().idle_secs, 400u);
   idle_hooks().read_idle_time = saved;
 }

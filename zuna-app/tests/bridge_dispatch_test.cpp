@@ -2,12 +2,21 @@
 // the invite link that waits for the session.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/json/parse.hpp>
+
+#include <future>
+#include <thread>
 
 #include "zuna-app/src/code_link/dispatch.hpp"
 #include "zuna-app/src/code_link/share.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/links.hpp"
+#include "zuna-app/src/setup.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-app/tests/loopback.hpp"
 
 namespace zuna::code_link {
 namespace {
@@ -115,6 +124,57 @@ TEST_F(BridgeDispatch, ABringLinkShowsTheSitesTabAndAsksForTheSites) {
   // Asked for: still running, or already answered (a refused request leaves an empty list).
   EXPECT_TRUE(store().apps.in_flight.contains("sites") || store().apps.sites) << "no sites request";
   ::unsetenv("TAVRO_ZUNA_TAVRO_URL");
+}
+
+
+// The hand-over listener on a real loopback socket, the UI's launch-request pump and the
+// dispatcher together: a link line reaches the store, and an editor request's reply goes back
+// over the client's own connection.
+TEST_F(BridgeDispatch, TheListenersLinesReachTheDispatcherAndTheReplyGoesBackOnTheSocket) {
+  start(false);
+  app.set_global(CoreHandle{core});
+  const std::string token = "00112233445566778899aabbccddeeff";
+  sockaddr_in a{};
+  const int fd = test::listen_on_loopback(a);
+  ASSERT_GE(fd, 0);
+  auto [tx, rx] = launch_request_channel();
+  std::thread([token, fd, tx = std::move(tx)] { links::handle_ipc_line(token, fd, tx); }).detach();
+  launch_hooks().dispatch = dispatch_bridge_message;
+  run_launch_requests(app, std::move(rx));
+
+  auto talk = [a](std::string line) {
+    return std::async(std::launch::async, [a, line] {
+      const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (::connect(c, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return std::string("<no connection>");
+      (void)::send(c, line.data(), line.size(), MSG_NOSIGNAL);
+      std::string reply;
+      char buf[256];
+      for (ssize_t n; (n = ::recv(c, buf, sizeof buf, 0)) > 0;) reply.append(buf, size_t(n));
+      ::close(c);
+      return reply;
+    });
+  };
+  // The UI thread keeps serving while the client waits for its answer.
+  auto serve_until = [&](std::future<std::string>& f) {
+    for (int i = 0; i < 300 && f.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i) pump();
+    return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? f.get() : std::string("<timeout>");
+  };
+
+  auto link = talk(token + " link conv-42\n");
+  EXPECT_EQ(serve_until(link), "");  // no reply for a plain request
+  for (int i = 0; i < 100 && !store().pending_invite; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pump();
+  }
+  EXPECT_EQ(store().pending_invite, "conv-42");  // waits for the session
+  auto editor = talk(token + R"( json {"t":"activity.clear"})" + "\n");
+  EXPECT_EQ(serve_until(editor), std::string(kOk) + "\n");
+  EXPECT_EQ(cleared, 1);
+  auto wrong = talk("ffffffffffffffffffffffffffffffff json {\"t\":\"activity.clear\"}\n");
+  EXPECT_EQ(serve_until(wrong), "");  // a wrong token gets nothing and dispatches nothing
+  pump();
+  EXPECT_EQ(cleared, 1);
+  launch_hooks().dispatch = {};
 }
 
 }  // namespace

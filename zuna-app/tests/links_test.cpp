@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "zuna-app/src/links.hpp"
+#include "zuna-app/tests/loopback.hpp"
 
 namespace zuna::links {
 namespace {
@@ -118,14 +119,9 @@ class Listener : public ::testing::Test {
   uint16_t port = 0;
   LaunchReceiver rx;
   void SetUp() override {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(fd, 8), 0);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    fd = test::listen_on_loopback(a);
+    ASSERT_GE(fd, 0);
     port = ntohs(a.sin_port);
     auto [tx, r] = launch_request_channel();
     rx = std::move(r);

@@ -325,6 +325,44 @@ TEST(Rail, ClicksNavigate) {
   EXPECT_EQ(c->community, id);
 }
 
+TEST(Rail, HoverSizesKeepTheSlotsAndOnlyDefaultFramingsZoom) {
+  Demo d;
+  ASSERT_GE(d.store().communities.size(), 4u);
+  const std::string cur = d.store().communities[1].id, unread = d.store().communities[2].id,
+                    plain = d.store().communities[3].id;
+  d.update([&](Store& s) {
+    s.unread.clear();
+    s.mentions.clear();
+    s.unread[unread + "/geral"] = 2;
+    s.place = place::Channel{cur, cur + "/geral"};
+    s.communities[3].iconFrame = json::Framing{0.5f, 0.5f, 1.6f};
+  });
+  d.advance(1200ms);
+  auto& w = *d.window;
+  // The home tile grows to 66 and lifts 1 px, but the next tile does not move.
+  const float dms_top = w.bounds_of("rail-dms").top();
+  const gui::Bounds home = w.bounds_of("rail-home");
+  w.move_to("rail-home");
+  EXPECT_EQ(w.bounds_of("rail-home").size, (gui::Size{66, 66}));
+  EXPECT_EQ(w.bounds_of("rail-home").top(), home.top() - 2);  // margin -1 and top -1
+  EXPECT_EQ(w.bounds_of("rail-dms").top(), dms_top);
+  // Side indicators: the current one stays 36, others grow from 8 (unread) or 0 to 20.
+  struct Case {
+    std::string community;
+    float idle, hovered;
+  };
+  for (const Case& c : {Case{cur, 36, 36}, Case{unread, 8, 20}, Case{plain, 0, 20}}) {
+    w.move_to(gui::Point{700, 400});
+    EXPECT_EQ(w.bounds_of("guild-side-" + c.community).size.height, c.idle) << c.community;
+    w.move_to("guild-" + c.community);
+    EXPECT_EQ(w.bounds_of("guild-side-" + c.community).size.height, c.hovered) << c.community;
+  }
+  // A default framing zooms its picture inside the tile; a custom one has no zooming picture.
+  w.move_to("guild-" + unread);
+  EXPECT_EQ(w.bounds_of("guild-pic-" + unread).size, (gui::Size{60.5f, 60.5f}));
+  EXPECT_FALSE(w.bounds("guild-pic-" + plain));
+}
+
 // --- root keys ----------------------------------------------------------------------------
 
 TEST(RootKeys, EscapeClosesOneLayerPerPressTopmostFirst) {
@@ -595,6 +633,49 @@ TEST_F(Onboard, TheVoiceStepReachedWithAnIdentityHasNoBackAndLeavesAtOnce) {
   EXPECT_FALSE(d.store().mic_test);
   d.window->draw();
   EXPECT_TRUE(has(d, "rail"));
+}
+
+// The store's one-shot request, raised by taking over the earlier app's identity, brings the
+// voice step (without "Voltar") before the normal shell.
+TEST_F(Onboard, AnIdentityTakenOverStillPassesThroughTheVoiceStep) {
+  d.update([](Store& s) {
+    s.imported_name = "Ana";
+    s.import_scanned = true;
+    Me me;
+    me.id = "u-imp";
+    me.name = "Ana";
+    *s.scanned_import = me;
+  });
+  d.advance(1200ms);
+  d.window->click("ob-electron");
+  d.window->draw();
+  ASSERT_TRUE(d.store().me);
+  EXPECT_EQ(d.store().me->id, "u-imp");
+  EXPECT_TRUE(has(d, "onboard"));
+  EXPECT_EQ(step(), 2);
+  EXPECT_TRUE(d.shell_state().root.onboarding.voice_step_pending);
+  EXPECT_FALSE(has(d, "ob-back"));
+  EXPECT_TRUE(d.store().mic_test);
+  // Taken once: leaving shows the normal shell and no second jump follows.
+  d.window->click("ob-go");
+  d.window->draw();
+  d.window->draw();
+  EXPECT_TRUE(has(d, "rail"));
+  EXPECT_FALSE(has(d, "onboard"));
+}
+
+// The editor bridge's request for the sites opens the apps modal over the normal shell only.
+TEST_F(Onboard, TheEditorsSitesRequestWaitsForTheNormalShell) {
+  d.update([](Store& s) { s.apps.bring_tab_request = true; });
+  d.window->draw();
+  EXPECT_FALSE(d.shell_state().modal.has_value());
+  EXPECT_TRUE(d.store().apps.bring_tab_request);
+  d.update([](Store& s) { s.me = Me{.id = "u-1", .name = "Ana"}; });
+  d.window->draw();
+  ASSERT_TRUE(d.shell_state().modal.has_value());
+  EXPECT_EQ(d.shell_state().modal->kind(), ModalKind::apps);
+  EXPECT_FALSE(d.store().apps.bring_tab_request);
+  EXPECT_EQ(d.store().apps.tab, 2);
 }
 
 TEST_F(Onboard, ImportOfferAndLanguages) {

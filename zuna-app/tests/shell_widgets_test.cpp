@@ -80,6 +80,17 @@ TEST(OverlayView, CornersAndMarks) {
   // A muted speaker is drawn silent: the green border is the speaking one only.
   EXPECT_NE(w.pixel({w.bounds_of("ov-row-b").center().x, w.bounds_of("ov-row-b").top()}),
             w.pixel({r.center().x, r.top()}));
+  // Rows left out show as a last "+N" line under the others, hugging the same edge.
+  EXPECT_FALSE(w.bounds("ov-more"));
+  view.update(t.app(), [](overlay::OverlayView& v, gui::Context<overlay::OverlayView>& cx) {
+    v.hidden = 2;
+    cx.notify();
+  });
+  w.draw();
+  const gui::Bounds more = w.bounds_of("ov-more");
+  EXPECT_EQ(more.size.height, 30);
+  EXPECT_EQ(more.right(), 400);
+  EXPECT_GT(more.top(), w.bounds_of("ov-row-c").bottom());
 }
 
 TEST(DragChip, VoiceChannelsShowTheSpeakerAndTextChannelsTheHash) {

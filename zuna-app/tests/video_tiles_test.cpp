@@ -4,7 +4,10 @@
 
 #include "app_fixture.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-app/src/perf.hpp"
+#include "zuna-app/src/perf_registries.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/webview/slots.hpp"
 #include "zuna-app/src/voice/state.hpp"
 
 namespace zuna::video {
@@ -158,21 +161,46 @@ TEST_F(VideoTiles, GoingIdleLowersHighAndMidCamerasOnly) {
   EXPECT_EQ(engine_layer("a", VideoSource::camera), std::optional<uint8_t>(kLayerLow));
   EXPECT_EQ(engine_layer("b", VideoSource::camera), std::optional<uint8_t>(kLayerLow));
   EXPECT_EQ(engine_layer("s", VideoSource::screen), std::optional<uint8_t>(kLayerHigh));
-  EXPECT_EQ(store().idle_secs, 301u);
+  EXPECT_TRUE(store().is_idle);
   EXPECT_GT(notifies, before);
   apply_idle(app, 400);  // still idle: no change, no calls
   EXPECT_EQ(syncs(), 0);
 
-  // Outside a room the idle time counts as 0, so the flag clears; NaN and negatives give 0.
-  update([](Store& s) { s.voice_session.reset(); });
+  // Outside a room the idle time counts as 0, so the flag clears (the store's and the tiles');
+  // NaN and negatives give 0. The recorded idle time is the idle poll's and stays.
+  update([](Store& s) {
+    s.voice_session.reset();
+    s.idle_secs = 1000;
+  });
   apply_idle(app, 1000);
-  EXPECT_EQ(store().idle_secs, 0u);
+  EXPECT_FALSE(store().is_idle);
+  EXPECT_EQ(store().idle_secs, 1000u);
   EXPECT_FALSE(with_tile_state([](TileVideoState& s) { return s.idle; }));
   update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
-  apply_idle(app, -5);
-  EXPECT_EQ(store().idle_secs, 0u);
-  apply_idle(app, std::nan(""));
-  EXPECT_EQ(store().idle_secs, 0u);
+  for (double secs : {700.0, -5.0, 800.0, std::nan("")}) {
+    apply_idle(app, secs);
+    EXPECT_EQ(store().is_idle, secs > 0) << secs;
+  }
+}
+
+// The performance report reads the registry of tiles drawn in the last frame.
+TEST_F(VideoTiles, TheSamplerSeesTheTilesDrawnAndWhetherOneIsAScreen) {
+  perf::install_sampler_registries();
+  webview::reset_host();
+  const perf::SamplerHooks& h = perf::sampler_hooks();
+  open(1);
+  EXPECT_EQ(h.video_tiles(), 0u);
+  begin();
+  request_tile_layer(engine(), "ana", VideoSource::camera, 300);
+  request_tile_layer(engine(), "bia", VideoSource::screen, 600);
+  end_frame(engine());
+  EXPECT_EQ(h.video_tiles(), 2u);
+  EXPECT_TRUE(h.screen_tile());
+  frame_with("ana", VideoSource::camera, 300);  // the screen left the page
+  EXPECT_EQ(h.video_tiles(), 1u);
+  EXPECT_FALSE(h.screen_tile());
+  EXPECT_FALSE(h.app_open());
+  perf::sampler_hooks() = {};
 }
 
 SharedImage image_of(uint32_t w, uint32_t h, uint64_t id, size_t bytes = SIZE_MAX) {

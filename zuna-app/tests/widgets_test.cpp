@@ -3,6 +3,8 @@
 #include <variant>
 
 #include "support.hpp"
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/social/tip.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -292,6 +294,46 @@ TEST(Tooltip, ASecondTextReplacesTheFirst) {
   ASSERT_TRUE(w.window().tooltip_visible());
   EXPECT_EQ(last_tooltip(), "segundo");
   EXPECT_TRUE(w.bounds("ui-tip"));
+}
+
+// Every tip maker: the kit's, the chat's and the social pages' (plain).
+TEST(Tooltip, LongTextsWrapAt280ExceptInThePlainTipAndTheRichTipRisesIn) {
+  std::string words;
+  for (int i = 0; i < 12; ++i) words += "palavra ";
+  struct Case {
+    const char* name;
+    std::function<gui::Div(gui::Div, std::string)> attach;
+    bool rich;
+  };
+  const Case cases[] = {
+      {"kit", [](gui::Div d, std::string t) { return tooltip_owned(std::move(d), std::move(t)); }, true},
+      {"chat", [](gui::Div d, std::string t) { return std::move(d).tooltip(chat::text_tooltip(std::move(t))); }, true},
+      {"social", [](gui::Div d, std::string t) { return social::plain_tooltip(std::move(d), std::move(t)); }, false},
+  };
+  for (const Case& c : cases) {
+    test::Fixture f;
+    auto w = f.open({900, 400}, [&](gui::Window&, gui::Context<test::Probe>&) {
+      return gui::AnyElement(gui::div().items_start().child(c.attach(gui::div().id("t").size(gui::px(40)), words)));
+    });
+    w.move_to("t");
+    f.t.advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(w.window().tooltip_visible()) << c.name;
+    auto tip = w.bounds("ui-tip");
+    auto box = w.bounds("ui-tip-box");
+    ASSERT_TRUE(tip && box) << c.name;
+    EXPECT_FLOAT_EQ(box->top() - tip->top(), c.rich ? 4.f : 0.f) << c.name;  // the entrance starts 4 px low
+    f.t.advance(std::chrono::milliseconds(200));
+    w.draw();
+    box = w.bounds("ui-tip-box");
+    EXPECT_FLOAT_EQ(box->top(), w.bounds("ui-tip")->top()) << c.name;
+    if (c.rich) {
+      EXPECT_LE(box->size.width, 280.f) << c.name;
+      EXPECT_GT(box->size.height, 12 + 15.6f * 2) << c.name;  // several lines
+    } else {
+      EXPECT_GT(box->size.width, 280.f) << c.name;
+      EXPECT_LT(box->size.height, 12 + 15.6f * 2) << c.name;  // one line
+    }
+  }
 }
 
 TEST(Options, FeedKindsAndHighlightCtas) {

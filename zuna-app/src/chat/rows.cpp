@@ -17,6 +17,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/tip_views.hpp"
 #include "zuna-base/src/hash/siphash.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -128,19 +129,7 @@ std::function<gui::AnyView(gui::Window&, gui::App&)> text_tooltip(std::string te
   return [text = std::move(text)](gui::Window&, gui::App& app) -> gui::AnyView {
     struct Tip {
       std::string text;
-      gui::AnyElement render(gui::Window&, gui::Context<Tip>&) {
-        return gui::div()
-            .px(8)
-            .py(5)
-            .rounded(8)
-            .bg(kCardHover)
-            .border_1()
-            .border_color(ui::white_a(0.1f))
-            .text_size(12)
-            .text_color(kNearWhite)
-            .max_w(320)
-            .child(text);
-      }
+      gui::AnyElement render(gui::Window&, gui::Context<Tip>&) { return ui::tip_element(text, ui::TipForm::Rich); }
     };
     return gui::AnyView(app.new_entity<Tip>(Tip{text}));
   };

@@ -83,7 +83,22 @@ gui::AnyElement OverlayView::render(gui::Window&, gui::Context<OverlayView>& cx)
   else
     rows.items_end();
   for (const auto& r : speakers) rows.child(row(r));
-  auto root = gui::div().id("overlay").size_full().flex_col().text_color(ui::text_primary).child(std::move(rows));
+  if (hidden > 0)
+    rows.child(gui::div()
+                   .id("ov-more")
+                   .h(px(30))
+                   .rounded_full()
+                   .px(px(10))
+                   .flex_row()
+                   .items_center()
+                   .bg(ui::black_a(0.74f))
+                   .border_1()
+                   .border_color(ui::white_a(0.12f))
+                   .text_size(12.5f)
+                   .font_weight(600)
+                   .text_color(ui::white_a(0.82f))
+                   .child("+" + std::to_string(hidden)));
+  auto root = gui::div().id("overlay").size_full().flex_col().font_family("Geist").text_color(ui::text_primary).child(std::move(rows));
   if (bottom)
     root.justify_end();
   else

@@ -21,6 +21,7 @@ struct SpeakerRow {
   bool speaking = false;
   bool muted = false;
   bool deafened = false;
+  bool operator==(const SpeakerRow&) const = default;
 };
 
 // 0 bottom-left, 1 bottom-right, 2 top-left, 3 top-right, from "bl", "br", "tl", "tr"; anything
@@ -38,6 +39,7 @@ struct Fade {
 class OverlayView {
  public:
   std::vector<SpeakerRow> speakers;
+  uint64_t hidden = 0;  // rows left out, shown as a last "+N" line
   uint8_t corner = 0;
   bool reduce_motion = false;
 

@@ -25,6 +25,7 @@
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
 #include "zuna-app/src/pages/state.hpp"
+#include "zuna-app/src/perf_registries.hpp"
 #include "zuna-app/src/pets/pets.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
@@ -34,6 +35,7 @@
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/room_sync.hpp"
 #include "zuna-app/src/projetos/views.hpp"
+#include "zuna-core/src/store/voice_step.hpp"
 
 namespace zuna::shell {
 
@@ -66,6 +68,8 @@ void install_routes(Routes& r) {
   install_chat_routes(r);
   apps::install_webview_host(r);
   apps::install_apps_modal(r);
+  perf::install_sampler_registries();
+  r.take_voice_step_request = [](Store&) { return store::take_voice_step_request(); };
   // The pages draw the shell's one chat view and the voice room page in their slots.
   comunidade::view_slots().chat_pane = [](Shell& sh, const std::string& conversation, gui::Window& w,
                                           gui::Context<Shell>& cx) { return sh.chat_pane(conversation, w, cx); };

@@ -169,15 +169,11 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   if (r.modal_inputs_language) r.modal_inputs_language(*this, cx);
   if (r.video_begin_frame) r.video_begin_frame(w, app);
 
-  // The store-driven jump to the voice step, before the gates.
-  if (r.take_voice_step_request) {
-    with_store(*this, app, [&](Store& s) {
-      if (r.take_voice_step_request(s)) onboarding::jump_to_voice_step(*this, s);
-    });
+  // The store-driven jump to the voice step, before the gates. Core is updated (and notified)
+  // only when the request was there: a notify on every frame would render for ever.
+  if (r.take_voice_step_request && r.take_voice_step_request(*core_.read(cx).store)) {
+    with_store(*this, app, [&](Store& s) { onboarding::jump_to_voice_step(*this, s); });
   }
-  // A bring link asks for the apps modal at its bring tab; opening it clears the request.
-  if (r.open_apps_directory && core_.read(cx).store->apps.bring_tab_request) r.open_apps_directory(*this, cx, 2);
-
   const Core& k = core_.read(cx);
   const Store& s = *k.store;
   // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
@@ -215,6 +211,9 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     return finish(std::move(body));
   }
 
+  // The editor bridge asked for the user's sites: the apps modal at its sites tab, only over the
+  // normal shell (opening it clears the request, so a gate shown first keeps it for later).
+  if (r.open_apps_directory && s.apps.bring_tab_request) r.open_apps_directory(*this, cx, 2);
   if (r.take_pet_prompt) r.take_pet_prompt(*this, w, cx);
   auto column = gui::div().id("shell").size_full().flex_col();
   if (const auto& banner = r.banner) {

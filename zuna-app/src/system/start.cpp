@@ -6,6 +6,7 @@
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/overlay/overlay_window.hpp"
 #include "zuna-app/src/state_pump.hpp"
 #include "zuna-app/src/system/portal.hpp"
 #include "zuna-app/src/system/session_bus.hpp"
@@ -110,6 +111,8 @@ std::pair<std::vector<TrayIcon>, std::vector<TrayIcon>> tray_icon_sets(const QIm
 }
 
 void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesystem::path& data_dir) {
+  // The voice overlay follows every media poll and state pump.
+  core_hooks().overlay_sync = overlay::sync;
   auto [tx, rx] = channel<SistemaEvent>();
   // A second start in one process keeps the first task; its own channel is dropped.
   auto [bus_tx, bus_rx] = channel<BusCmd>();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "zuna-app/src/system/dbus_thread.hpp"
 #include "zuna-app/src/system/sdbus_pump.hpp"
@@ -179,24 +180,9 @@ class TrayItem : public QObject {
     if (r >= 0) r = sd_bus_message_close_container(reply);
     return r;
   }
-  static int get_text(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* ud,
-                      sd_bus_error*) {
-    auto* self = static_cast<TrayItem*>(ud);
-    const std::string p = property;
-    const char* v = p == "Id" ? "tavro-zuna"
-                    : p == "Category" ? "Communications"
-                    : p == "Title"    ? "Tavro Fanu"
-                    : p == "Status"   ? "Active"
-                                      : "";
-    (void)self;
-    return sd_bus_message_append(reply, "s", v);
-  }
   static int get_icon(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* ud, sd_bus_error*) {
     auto* self = static_cast<TrayItem*>(ud);
     return append_icons(reply, self->state_.unread == 0 ? self->in_.plain : self->in_.dot);
-  }
-  static int get_no_icons(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return append_icons(reply, {});
   }
   static int get_tooltip(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* ud,
                          sd_bus_error*) {
@@ -208,11 +194,25 @@ class TrayItem : public QObject {
     if (r >= 0) r = sd_bus_message_close_container(reply);
     return r;
   }
-  static int get_menu(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "o", kTrayMenuPath);
-  }
-  static int get_false(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "b", 0);
+  // Every property whose value never changes, on both objects: "Status" and "IconThemePath"
+  // exist on both with different types, so the interface decides.
+  static int get_fixed(sd_bus*, const char*, const char* iface, const char* property, sd_bus_message* reply, void*,
+                       sd_bus_error*) {
+    const std::string_view p = property;
+    if (std::string_view(iface) == kMenuIface) {
+      if (p == "Version") return sd_bus_message_append(reply, "u", 3u);
+      if (p == "IconThemePath") return sd_bus_message_append(reply, "as", 0);
+      return sd_bus_message_append(reply, "s", p == "TextDirection" ? "ltr" : "normal");
+    }
+    if (p == "Menu") return sd_bus_message_append(reply, "o", kTrayMenuPath);
+    if (p == "ItemIsMenu") return sd_bus_message_append(reply, "b", 0);
+    if (p == "OverlayIconPixmap" || p == "AttentionIconPixmap") return append_icons(reply, {});
+    const char* v = p == "Id" ? "tavro-zuna"
+                    : p == "Category" ? "Communications"
+                    : p == "Title"    ? "Tavro Fanu"
+                    : p == "Status"   ? "Active"
+                                      : "";
+    return sd_bus_message_append(reply, "s", v);
   }
 
   // Item methods: only the primary click does something.
@@ -357,16 +357,6 @@ class TrayItem : public QObject {
   static int on_about_to_show_group(sd_bus_message* m, void*, sd_bus_error*) {
     return sd_bus_reply_method_return(m, "aiai", 0, 0);
   }
-  static int get_version(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "u", 3u);
-  }
-  static int get_menu_text(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void*,
-                           sd_bus_error*) {
-    return sd_bus_message_append(reply, "s", std::string(property) == "TextDirection" ? "ltr" : "normal");
-  }
-  static int get_no_paths(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
-    return sd_bus_message_append(reply, "as", 0);
-  }
 
   static const sd_bus_vtable kItemVtable[];
   static const sd_bus_vtable kMenuVtable[];
@@ -385,21 +375,21 @@ class TrayItem : public QObject {
 
 const sd_bus_vtable TrayItem::kItemVtable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("Id", "s", &TrayItem::get_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Category", "s", &TrayItem::get_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Title", "s", &TrayItem::get_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Status", "s", &TrayItem::get_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("IconName", "s", &TrayItem::get_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("IconThemePath", "s", &TrayItem::get_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("OverlayIconName", "s", &TrayItem::get_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("AttentionIconName", "s", &TrayItem::get_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("AttentionMovieName", "s", &TrayItem::get_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Id", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Category", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Title", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Status", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconName", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconThemePath", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("OverlayIconName", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionIconName", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionMovieName", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("IconPixmap", "a(iiay)", &TrayItem::get_icon, 0, 0),
-    SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", &TrayItem::get_no_icons, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", &TrayItem::get_no_icons, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("OverlayIconPixmap", "a(iiay)", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("AttentionIconPixmap", "a(iiay)", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", &TrayItem::get_tooltip, 0, 0),
-    SD_BUS_PROPERTY("Menu", "o", &TrayItem::get_menu, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("ItemIsMenu", "b", &TrayItem::get_false, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Menu", "o", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("ItemIsMenu", "b", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_METHOD("Activate", "ii", "", &TrayItem::on_activate, 0),
     SD_BUS_METHOD("SecondaryActivate", "ii", "", &TrayItem::on_ignored, 0),
     SD_BUS_METHOD("ContextMenu", "ii", "", &TrayItem::on_ignored, 0),
@@ -414,10 +404,10 @@ const sd_bus_vtable TrayItem::kItemVtable[] = {
 
 const sd_bus_vtable TrayItem::kMenuVtable[] = {
     SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("Version", "u", &TrayItem::get_version, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("TextDirection", "s", &TrayItem::get_menu_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("Status", "s", &TrayItem::get_menu_text, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-    SD_BUS_PROPERTY("IconThemePath", "as", &TrayItem::get_no_paths, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Version", "u", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("TextDirection", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("Status", "s", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+    SD_BUS_PROPERTY("IconThemePath", "as", &TrayItem::get_fixed, 0, SD_BUS_VTABLE_PROPERTY_CONST),
     SD_BUS_METHOD("GetLayout", "iias", "u(ia{sv}av)", &TrayItem::on_get_layout, 0),
     SD_BUS_METHOD("GetGroupProperties", "aias", "a(ia{sv})", &TrayItem::on_group_properties, 0),
     SD_BUS_METHOD("GetProperty", "is", "v", &TrayItem::on_get_property, 0),

@@ -1,7 +1,9 @@
 #include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/tip_views.hpp"
 
 #include <cmath>
 
+#include "gui/src/animation.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -20,11 +22,21 @@ std::optional<std::string>& last_tip() {
 
 std::optional<std::string> last_tooltip() { return last_tip(); }
 
-gui::AnyElement TipView::render(gui::Window&, gui::Context<TipView>&) {
-  return gui::div().id("ui-tip").px(px(10)).py(px(6)).rounded(8).bg(packed_rgb(0x1C1C1B)).border_1()
-      .border_color(white_a(0.08f)).shadow({black_a(0.4f), {0, 6}, 18, 0}).text_size(12.5f)
-      .font_weight(500).text_color(text_primary).whitespace_nowrap().child(text);
+gui::AnyElement tip_element(std::string text, TipForm form) {
+  auto box = gui::div().id("ui-tip-box").px(px(10)).py(px(6)).rounded(9).bg(gui::Hsla{0.66667f, 0.04762f, 0.95882f, 1})
+                 .font_family("Geist").text_size(12).font_weight(600)
+                 .text_color(gui::Hsla{0.16667f, 0.04f, 0.04902f, 1});
+  if (form == TipForm::Plain) return gui::div().id("ui-tip").child(std::move(box).whitespace_nowrap().child(std::move(text)));
+  box.relative().max_w(px(280)).line_height(15.6f).shadow({black_a(0.45f), {0, 10}, 30, 0}).child(std::move(text));
+  return gui::div().id("ui-tip").child(gui::with_animation(
+      std::move(box), "tip-in", gui::Animation{std::chrono::milliseconds(160), false, gui::cubic_bezier(0.16f, 1, 0.3f, 1)},
+      [](gui::Div d, float t) {
+        d.opacity(t).top(px((1 - t) * 4));
+        return d;
+      }));
 }
+
+gui::AnyElement TipView::render(gui::Window&, gui::Context<TipView>&) { return tip_element(text, TipForm::Rich); }
 
 gui::Div tooltip_owned(gui::Div element, std::string text) {
   auto shared = std::make_shared<const std::string>(std::move(text));

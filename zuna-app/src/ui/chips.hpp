@@ -17,7 +17,7 @@
 
 namespace zuna::ui {
 
-// The small dark label shown by `tooltip`.
+// The tip shown by `tooltip`, in the rich form of `tip_element` (tip_views.hpp).
 struct TipView {
   std::string text;
   gui::AnyElement render(gui::Window& w, gui::Context<TipView>& cx);

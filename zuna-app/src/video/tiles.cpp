@@ -176,10 +176,10 @@ void apply_idle(gui::App& app, double idle_secs) {
     else if (idle_secs == std::numeric_limits<double>::infinity())
       secs = std::numeric_limits<uint64_t>::max();
     if (!store.in_voice()) secs = 0;
-    bool was_idle = store.idle_secs >= 300;
-    store.idle_secs = secs;
-    bool idle = secs >= 300;
-    if (idle != was_idle) {
+    // The store's idle logic owns the flag (and the still-there notice); the recorded idle time
+    // is the idle poll's, so a clear out of voice keeps it.
+    if (store.apply_idle_time(secs)) {
+      const bool idle = store.is_idle;
       with_tile_state([&](TileVideoState& s) {
         s.idle = idle;
         if (!idle) return;

@@ -80,7 +80,7 @@ void add_shell_shots(ShotList& list) {
   list.push_back({"tooltip-search", [](demo::Demo& d) { d.window->move_to("tb-search"); }, std::chrono::milliseconds(1500)});
   list.push_back({"tooltip-rail-me", [](demo::Demo& d) { d.window->move_to("rail-me"); }, std::chrono::milliseconds(1500)});
   // The small views drawn in a corner of the main window's frame: the overlay window's content
-  // (three speakers, one muted, one deafened) and the channel drag chip.
+  // (three speakers, one muted, one deafened, and two left out) and the channel drag chip.
   list.push_back({"voice-overlay", [](demo::Demo& d) {
                     auto view = d.app.new_entity<overlay::OverlayView>();
                     view.update(d.app, [&](overlay::OverlayView& v, gui::Context<overlay::OverlayView>&) {
@@ -90,6 +90,7 @@ void add_shell_shots(ShotList& list) {
                         v.speakers.push_back({u, i == 0, i == 1, i == 2});
                         ++i;
                       }
+                      v.hidden = 2;
                       v.corner = overlay::corner_of("tr");
                     });
                     auto chip = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"c-0000000001/vagas", "vagas", false});
@@ -97,7 +98,7 @@ void add_shell_shots(ShotList& list) {
                     // Through the overlay layer's entry, which the tool restores after each shot.
                     shell::routes().overlays = [view, chip, voice](Shell&, gui::Window&, shell::Cx&) {
                       std::vector<gui::AnyElement> out;
-                      out.push_back(gui::div().absolute().top(gui::px(60)).right(gui::px(20)).w(gui::px(300)).h(gui::px(120)).child(gui::view(view)));
+                      out.push_back(gui::div().absolute().top(gui::px(60)).right(gui::px(20)).w(gui::px(300)).h(gui::px(140)).child(gui::view(view)));
                       out.push_back(gui::div().absolute().top(gui::px(200)).left(gui::px(300)).child(gui::view(chip)));
                       out.push_back(gui::div().absolute().top(gui::px(250)).left(gui::px(330)).child(gui::view(voice)));
                       return out;

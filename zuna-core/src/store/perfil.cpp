@@ -14,6 +14,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/store/voice_step.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna {
@@ -88,6 +89,7 @@ void Store::load_identity() {
   }
   imported_name.reset();
   me = std::move(imported);
+  store::request_voice_step();
   connect();
 }
 
