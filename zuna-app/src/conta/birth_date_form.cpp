@@ -267,12 +267,14 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
                               .child(ui::outlined_field(pick(en, "Dia", "Day"),
                                                         gui::AnyElement(date_input_box(af.birth_date_inputs[0])),
                                                         has_focus(af.birth_date_inputs[0], w, app), std::nullopt)
+                                         .w_full()
                                          .id("su-day")))
                    .child(std::move(month_col))
                    .child(gui::div().w(px(96)).flex_none()
                               .child(ui::outlined_field(pick(en, "Ano", "Year"),
                                                         gui::AnyElement(date_input_box(af.birth_date_inputs[2])),
                                                         has_focus(af.birth_date_inputs[2], w, app), std::nullopt)
+                                         .w_full()
                                          .id("su-year")));
     auto note = gui::div().id("su-date-note").text_size(12.5f).line_height(18);
     if (lines.date_error) note.text_color(kRed).child(*lines.date_error);
