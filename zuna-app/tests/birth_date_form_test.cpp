@@ -222,16 +222,16 @@ TEST_F(BirthDateFormView, MonthListAndDateGateTheSaveWhichSendsTheDateFirst) {
   EXPECT_EQ(entered_birth_date(sh(), d->app), "2001-03-31");
   EXPECT_FALSE(shows("su-msg"));
 
-  // Enter in the year field sends the form: the date goes to the backend before the claim.
+  // Enter in the year field sends the form: the date goes to the backend before the claim (the
+  // demo's backend refuses at once, so the save may already have ended with a date error).
   ASSERT_TRUE(setup_can_submit(sh(), d->app));
-  af.birth_date_inputs[2].read(d->app).focus_handle().focus(w().window());
-  w().draw();
+  const uint64_t saves = st().account.form_generation;
+  type(af.birth_date_inputs[2], "2001");  // focused as a person would, by typing in it
   w().press("enter");
   d->pump();
-  EXPECT_TRUE(st().account.form_submitting);
-  ASSERT_TRUE(st().account.pending_setup);
-  EXPECT_EQ(st().account.pending_setup->username, "luana");
+  EXPECT_EQ(st().account.form_generation, saves + 1);
   EXPECT_EQ(setups(), 0u);
+  if (st().account.form_error) EXPECT_EQ(st().account.form_error->field, "birth");
 }
 
 TEST_F(BirthDateFormView, SaveErrorsShowWhereTheirFieldIsAndSignOutLeaves) {
