@@ -810,8 +810,10 @@ def main():
                           "url": "https://feiras.example", "cta": "learn"},
             "communities": [{"id": c["id"], "name": c["name"], "members": 20 + i} for i, c in enumerate(communities[:3])],
             "earned": ["pioneer", "streak-30"]}
+    # 91 days of voice time (13 weeks for the activity chart), some days silent.
     stats = {"t": "profile:stats", "id": "{{id}}", "week_secs": 26_400, "streak": 12,
-             "days": [3600, 0, 5400, 7200, 1800, 0, 8400], "today": 1800, "in_common": 2,
+             "days": [0 if (i * 7919) % 5 == 0 else (i * 104_729) % 18_000 for i in range(91)],
+             "today": NOW // 86_400_000, "in_common": 2,
              "milestone": {"what": "hours", "n": 100, "congrats": 7}}
     rank = {"t": "rank:communities", "period": "week",
             "items": [{"pos": i + 1, "id": c["id"], "name": c["name"], "photo": "", "members": 20 + i,
