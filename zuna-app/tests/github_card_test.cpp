@@ -2,10 +2,16 @@
 // picked list's address rule, and the picking mode's states.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/social/github_card.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/tavro.hpp"
 
 namespace zuna::social {
 namespace {
@@ -138,6 +144,145 @@ TEST(GithubPages, AddressRule) {
   EXPECT_FALSE(is_github_page("http://github.com/a"));
   EXPECT_FALSE(is_github_page("https://github.com.evil.dev/a"));
   EXPECT_FALSE(is_github_page("https://gitlab.com/a"));
+}
+
+// The card's requests against the loopback backend: the GitHub state's GET and the picked
+// list's PUT, signed in with a token.
+struct GithubBackend : GithubCard {
+  std::unique_ptr<fake::FakeBackend> server = std::move(*fake::FakeBackend::start());
+  std::vector<uint8_t> sounds;
+  void SetUp() override {
+    GithubCard::SetUp();
+    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+  }
+  void TearDown() override {
+    ui::sfx_observer() = {};
+    GithubCard::TearDown();
+  }
+  // 60 public repositories, none picked, `limit` as the reply's "limite".
+  void serve(uint64_t limit, std::string connect) {
+    boost::json::array repos;
+    for (int i = 0; i < 60; ++i)
+      repos.push_back({{"nome", "r" + std::to_string(i)}, {"url", "https://github.com/luana-dev/r" + std::to_string(i)}});
+    const boost::json::object state{{"oauth", true}, {"conectar_url", connect}, {"ligado", {{"login", "luana-dev"}}},
+                                    {"repos", repos}, {"destaques", boost::json::array{}}, {"limite", limit}};
+    server->route("GET", "/api/zuna/github", {{200, boost::json::serialize(state)}});
+    server->route("PUT", "/api/zuna/github", {{200, "{}"}});
+    server->route("GET", "/api/zuna/perfil/eu",
+                  {{200, R"({"sub":"sub-me","propria":true,"privado":false,"github":{"login":"luana-dev",)"
+                         R"("url":"https://github.com/luana-dev","repos":[]}})"}});
+    d->update([&](Store& s) {
+      s.http_alt.base = server->http_url();
+      s.http_alt.http = std::make_shared<tavro::HttpClient>(s.runtime(), tavro::ClientSettings{});
+      s.http_alt.set_token_source(std::make_shared<store::StoreTokenSource>(s.account_io.token));
+      s.account_io.token->set("tok");
+    });
+  }
+  size_t count(std::string_view method, std::string_view path) const {
+    size_t n = 0;
+    for (const auto& r : server->requests()) n += r.method == method && r.target.starts_with(path);
+    return n;
+  }
+  // The backend answers on the runtime's threads: pump until `done`, for at most 15 s.
+  template <class F>
+  bool wait_for(F done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < until) {
+      d->pump();
+      d->window->draw_if_needed();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void click(const std::string& id) {
+    d->window->draw();
+    d->window->click(id);
+    d->pump();
+    d->window->draw();
+  }
+  // The own profile open with the linked account and the GitHub state loaded.
+  void open_mine(uint64_t limit) {
+    make();
+    serve(limit, server->http_url() + "/zuna/github/conectar?estado=x");
+    const std::string me = d->store().me->id;
+    open(me);
+    set_profile(me, account());
+    ASSERT_TRUE(wait_for([&] { return d->store().ranking_state.github && !d->store().ranking_state.github_busy; }));
+    set_profile(me, account());
+  }
+};
+
+TEST_F(GithubBackend, OpeningThePickerAsksOnceAndClosingItAsksNothing) {
+  open_mine(0);
+  const size_t before = count("GET", "/api/zuna/github");
+  click("p-gh-pick");
+  ASSERT_TRUE(wait_for([&] { return count("GET", "/api/zuna/github") == before + 1; }));
+  click("p-gh-pick");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  d->pump();
+  EXPECT_EQ(count("GET", "/api/zuna/github"), before + 1);
+  EXPECT_FALSE(github_picking());
+}
+
+TEST_F(GithubBackend, PicksSaveInOrderUpToALimitOf0MeaningSix) {
+  open_mine(0);
+  click("p-gh-pick");
+  ASSERT_TRUE(wait_for([&] { return shows("rp-r0") && !d->store().ranking_state.github_busy; }));
+  EXPECT_TRUE(shows("rp-r49"));
+  EXPECT_FALSE(shows("rp-r50"));  // 60 repositories, the first 50 listed
+  // Each save reloads the own profile, so the card comes back before the next click.
+  auto pick = [&](int i) {
+    const std::string id = "rp-r" + std::to_string(i);
+    ASSERT_TRUE(wait_for([&] { return shows(id); })) << id;
+    click(id);
+  };
+  for (int i = 0; i < 6; ++i) pick(i);
+  ASSERT_TRUE(wait_for([&] { return count("PUT", "/api/zuna/github") == 6; }));
+  sounds.clear();
+  pick(6);  // one too many: a failure sound and nothing sent
+  pick(2);  // a picked one still goes
+  ASSERT_TRUE(wait_for([&] { return count("PUT", "/api/zuna/github") == 7; }));
+  std::vector<std::string> bodies;
+  for (const auto& r : server->requests())
+    if (r.method == "PUT") bodies.push_back(r.body);
+  ASSERT_EQ(bodies.size(), 7u);
+  EXPECT_EQ(bodies[5], R"({"repos":["r0","r1","r2","r3","r4","r5"]})");
+  EXPECT_EQ(bodies[6], R"({"repos":["r0","r1","r3","r4","r5"]})");
+  EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 17), 1);
+  EXPECT_TRUE(d->shows_text("Escolha até 6 (5/6)"));
+}
+
+TEST_F(GithubBackend, ConnectOpensTheServersAddressOnlyUnderTheBackendRoot) {
+  // The address the server gives, from the backend's root; and whether it is kept.
+  struct Case {
+    std::function<std::string(const std::string&)> given;
+    bool kept;
+  };
+  const Case cases[] = {{[](const std::string& root) { return root + "/zuna/github/conectar?estado=x"; }, true},
+                        {[](const std::string&) { return std::string("https://elsewhere.example/connect"); }, false},
+                        {[](const std::string& root) { return root + ".evil.example/connect"; }, false},
+                        {[](const std::string&) { return std::string(); }, false}};
+  for (const Case& c : cases) {
+    server = std::move(*fake::FakeBackend::start());
+    make();
+    const std::string root = server->http_url();
+    const std::string given = c.given(root);
+    serve(6, given);
+    const std::string me = d->store().me->id;
+    open(me);
+    ASSERT_TRUE(wait_for([&] { return d->store().ranking_state.github && !d->store().ranking_state.github_busy; }));
+    set_profile(me, std::nullopt);  // no linked account: the connect block
+    ASSERT_TRUE(shows("p-gh-connect")) << given;
+    d->update([](Store& s) { s.account_io.open_urls.clear(); });
+    click("p-gh-connect");
+    ASSERT_EQ(d->store().account_io.open_urls.size(), 1u) << given;
+    EXPECT_EQ(d->store().account_io.open_urls.back(), c.kept ? given : root + "/zuna/github?lang=pt") << given;
+    EXPECT_FALSE(d->store().ranking_state.github);  // dropped until the next answer
+    d->window->draw();
+    d->advance(std::chrono::milliseconds(100));
+    d.reset();
+  }
 }
 
 }  // namespace

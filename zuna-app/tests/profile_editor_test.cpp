@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/perfil/editor.hpp"
 #include "zuna-app/src/perfil/showcase.hpp"
@@ -199,6 +200,93 @@ TEST_F(ProfileEditorTest, ServerValuesSpareTheFocusedField) {
   // Seen once, the new value is not forced in later either.
   set_card(c);
   EXPECT_EQ(text_of(ed().intro), "digitando");
+}
+
+TEST_F(ProfileEditorTest, AKindSwitchStartsAFreshDraftThatSavesWhatWasTyped) {
+  start(true);
+  ASSERT_TRUE(shows("hl-editor"));
+  EXPECT_FALSE(shows("hl-save"));  // no kind, no saved highlight: no buttons
+  click("hl-kind-1");              // community: its cta starts as "join"
+  EXPECT_EQ(ed().highlight.kind, "community");
+  EXPECT_EQ(ed().highlight.cta, "join");
+  click("hlc-k2");
+  set_text(ed().hl_text, "Vem pra roda");
+  click("hl-kind-2");  // link: a new draft, the texts emptied
+  EXPECT_EQ(ed().highlight, (HighlightEdit{"link", "", "learn", ""}));
+  EXPECT_EQ(text_of(ed().hl_text), "");
+  set_text(ed().hl_title, " Mapa ");
+  set_text(ed().hl_url, "https://feiras.example");
+  click("hlv-orbit");
+  click("hl-cta-pick-3");  // learn, join, subscribe, buy
+  sounds.clear();
+  const size_t from = d->sent().size();
+  click("hl-save");
+  EXPECT_EQ(showcase(from), std::vector<std::string>{
+                                R"({"highlight":{"kind":"link","title":" Mapa ","url":"https://feiras.example","text":"",)"
+                                R"("cta":"buy","cover":"orbit"},"t":"profile:showcase"})"});
+  EXPECT_EQ(sounds, std::vector<uint8_t>{3});
+}
+
+TEST_F(ProfileEditorTest, TheDraftFollowsANewSavedHighlightAndRemoveEmptiesIt) {
+  start();
+  store::ProfileCard c = base_card();
+  store::HighlightCard saved;
+  saved.kind = "community";
+  saved.id = "k1";
+  saved.text = "Entre";
+  c.highlight = saved;
+  set_card(c);
+  EXPECT_EQ(ed().highlight, (HighlightEdit{"community", "k1", "learn", ""}));
+  EXPECT_EQ(text_of(ed().hl_text), "Entre");
+  // An edit survives redraws and an unchanged card.
+  click("hlc-k2");
+  set_card(c);
+  EXPECT_EQ(ed().highlight.ref, "k2");
+  // A different saved highlight (from another device) replaces the draft.
+  c.highlight->id = "k2";
+  c.highlight->cta = "join";
+  set_card(c);
+  EXPECT_EQ(ed().highlight, (HighlightEdit{"community", "k2", "join", ""}));
+  const size_t from = d->sent().size();
+  click("hl-remove");
+  EXPECT_EQ(showcase(from), std::vector<std::string>{R"({"highlight":null,"t":"profile:showcase"})"});
+  EXPECT_EQ(ed().highlight.kind, "");
+}
+
+TEST_F(ProfileEditorTest, AnUploadedCoverIsTakenOnceSoAStockTileAfterItStays) {
+  start();
+  click("hl-kind-2");
+  const std::string uploaded = "file:0123456789abcdef0123456789abcdef";
+  d->update([&](Store& s) { s.uploads.profile_result = uploaded; });
+  w().draw();
+  EXPECT_EQ(ed().highlight.cover, uploaded);
+  EXPECT_TRUE(shows("hl-cover-preview"));
+  click("hlv-lencois");
+  w().draw();
+  d->pump();
+  w().draw();
+  EXPECT_EQ(ed().highlight.cover, "lencois");
+  EXPECT_FALSE(shows("hl-cover-preview"));
+}
+
+TEST_F(ProfileEditorTest, WhileACoverUploadRunsTheUploadButtonSaysSoAndTakesNoClick) {
+  start(true);
+  size_t dialogs = 0;
+  modals::profile_chooser() = [&](const gui::FileChooserOptions&, gui::FileChooserCallback done) {
+    ++dialogs;
+    done(gui::FileChooserResult(std::vector<std::string>{}));
+  };
+  click("hl-kind-2");
+  click("pcu-hlcover");
+  EXPECT_EQ(dialogs, 1u);  // idle: the dialog opens (and is dismissed)
+  d->update([](Store& s) { s.uploads.profile_kind = "banner"; });
+  w().draw();
+  EXPECT_TRUE(d->shows_text("Uploading..."));
+  click("pcu-hlcover");
+  EXPECT_EQ(dialogs, 1u);
+  modals::profile_chooser() = {};
+  d->update([](Store& s) { s.uploads.profile_kind.reset(); });
+  w().draw();
 }
 
 TEST(HighlightRules, OptionsCtasAndSaving) {

@@ -411,5 +411,117 @@ TEST_F(ProfilePage, OwnCardIsAskedForAfterTheFrameAtMostOnceASecond) {
   EXPECT_GT(d->sent_of("profile:get"), later);
 }
 
+// Files of this pick kind in the data folder.
+std::vector<fs::path> prepared_files(const fs::path& dir, std::string_view prefix) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path());
+  return out;
+}
+
+// Red outside `crop`, green inside: a prepared picture with red on an edge took a wrong crop.
+QImage banded(int w, int h, QRect crop) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  for (int y = crop.top(); y <= crop.bottom(); ++y)
+    for (int x = crop.left(); x <= crop.right(); ++x) img.setPixel(x, y, qRgb(0, 255, 0));
+  return img;
+}
+
+bool greenish(QRgb c) { return qGreen(c) > 200 && qRed(c) < 60; }
+
+TEST_F(ProfilePage, CoverPicksAreTheCentre16By9At1600x900) {
+  make(true);
+  sign_in();
+  open();
+  struct Case {
+    int w, h;
+    QRect crop;
+  } cases[] = {{4000, 1000, {1111, 0, 1777, 1000}}, {1000, 3000, {0, 1219, 1000, 562}}, {320, 240, {0, 30, 320, 180}}};
+  for (const Case& c : cases) {
+    const fs::path src = dir / "source.png";
+    ASSERT_TRUE(banded(c.w, c.h, c.crop).save(QString::fromStdString(src.string()), "PNG"));
+    for (const fs::path& p : prepared_files(dir, "profile-banner")) fs::remove(p);
+    answer = gui::FileChooserResult(std::vector<std::string>{src.string()});
+    click("pg-upload-banner");
+    wait_for([&] { return st().uploads.profile_kind.has_value() || !st().notices.queue().empty(); });
+    const auto files = prepared_files(dir, "profile-banner");
+    ASSERT_EQ(files.size(), 1u) << c.w << "x" << c.h;
+    QImage out(QString::fromStdString(files[0].string()));
+    ASSERT_EQ(out.size(), QSize(1600, 900)) << c.w << "x" << c.h;
+    for (QPoint p : {QPoint(1, 1), QPoint(1598, 898), QPoint(1, 898), QPoint(1598, 1), QPoint(800, 450)})
+      EXPECT_TRUE(greenish(out.pixel(p))) << c.w << "x" << c.h << " at " << p.x() << "," << p.y();
+    // The upload ends (neither the demo nor this test runs one).
+    d->update([](Store& s) { s.uploads.profile_kind.reset(); });
+    w().draw();
+  }
+}
+
+TEST_F(ProfilePage, CoverPickRefusalsCancelAndASecondPickWhileTheFirstHoldsTheSlot) {
+  make(true);
+  sign_in();
+  open();
+  auto cover_notices = [&] {
+    return std::count_if(st().notices.queue().begin(), st().notices.queue().end(), [](const store::Notice& n) {
+      return n.title == "Profile cover" && n.body == "Couldn't open that image. Use JPG, PNG or WebP.";
+    });
+  };
+  answer = gui::FileChooserResult(std::vector<std::string>{});
+  click("pg-upload-banner");
+  d->pump();
+  EXPECT_EQ(cover_notices(), 0);
+  EXPECT_FALSE(st().uploads.profile_kind);
+
+  const fs::path text = dir / "notes.txt";
+  std::ofstream(text) << "not a picture";
+  const fs::path huge = picture("huge.png", 13000, 4);  // over the 12,000 px side limit
+  for (const fs::path& p : {text, huge}) {
+    d->update([](Store& s) {
+      while (!s.notices.queue().empty()) s.notices.dismiss_notice(s.notices.queue().front().id, s.clock().now());
+    });
+    answer = gui::FileChooserResult(std::vector<std::string>{p.string()});
+    click("pg-upload-banner");
+    wait_for([&] { return cover_notices() == 1; });
+    EXPECT_EQ(cover_notices(), 1) << p;
+    EXPECT_FALSE(st().uploads.profile_kind);
+  }
+  EXPECT_TRUE(prepared_files(dir, "profile-banner").empty());
+
+  // Two picks before either is prepared: each has its own file, the first takes the upload
+  // slot, and the second's file, which nobody will send, is removed.
+  d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
+  answer = gui::FileChooserResult(std::vector<std::string>{picture("a.png", 400, 300).string()});
+  w().click("pg-upload-banner");
+  w().click("pg-upload-banner");
+  EXPECT_EQ(dialogs, 5u);
+  wait_for([&] { return st().uploads.profile_kind.has_value(); });
+  for (int i = 0; i < 50; ++i) d->pump();
+  EXPECT_EQ(st().uploads.profile_kind, "banner");
+  EXPECT_EQ(prepared_files(dir, "profile-banner").size(), 1u);
+  EXPECT_TRUE(shows("pg-upload-banner"));
+  EXPECT_TRUE(d->shows_text("Uploading…"));
+  d->update([](Store& s) { s.uploads.profile_kind.reset(); });
+  w().draw();
+}
+
+TEST_F(ProfilePage, AnAvatarPickOf4000x3000GoesUpAsTheCentreSquareAt512) {
+  make();
+  open();
+  click("av-change");
+  ASSERT_TRUE(shows("av-upload"));
+  const fs::path src = dir / "wide.png";
+  ASSERT_TRUE(banded(4000, 3000, {500, 0, 3000, 3000}).save(QString::fromStdString(src.string()), "PNG"));
+  answer = gui::FileChooserResult(std::vector<std::string>{src.string()});
+  click("av-upload");
+  wait_for([&] { return sh().picked_picture == "@upload"; });
+  EXPECT_TRUE(st().uploads.avatar_busy);
+  const auto files = prepared_files(dir, "avatar-upload-");
+  ASSERT_EQ(files.size(), 1u);
+  QImage out(QString::fromStdString(files[0].string()));
+  ASSERT_EQ(out.size(), QSize(512, 512));
+  for (QPoint p : {QPoint(1, 1), QPoint(510, 510), QPoint(1, 510), QPoint(510, 1), QPoint(256, 256)})
+    EXPECT_TRUE(greenish(out.pixel(p))) << p.x() << "," << p.y();
+}
+
 }  // namespace
 }  // namespace zuna

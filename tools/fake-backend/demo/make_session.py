@@ -213,6 +213,44 @@ def account_pages_demo(session):
     ]
 
 
+def profile_demo(session):
+    """The ranking profiles (mine with twelve sites and GitHub, a friend's, a private one), the
+    GitHub card's state and its save, and the birth date the set-up form sends."""
+    repos = [{"nome": n, "url": f"https://github.com/luana-demo/{n}", "descricao": d, "estrelas": s,
+              "linguagem": lang} for n, d, s, lang in [
+                 ("feiras", "Mapa das feiras livres do Recife.", 42, "TypeScript"),
+                 ("sementes", "Catálogo de trocas de sementes crioulas.", 17, "Python"),
+                 ("ondas", "Aviso de ondas boas no Telegram.", 9, "Rust"),
+                 ("forro-bot", "Playlists de forró por humor.", 5, "Go"),
+                 ("dotfiles", "", 2, None), ("receitas", "Receitas mineiras em Markdown.", 1, None),
+                 ("tapioca", "Um servidor HTTP de brinquedo.", 0, "C")]]
+    sites = [{"tipo": "site" if i % 3 else "app", "id": f"site-{i:02d}", "titulo": t,
+              "url": f"https://{slug}.p.tavrofanu.com.br/"}
+             for i, (t, slug) in enumerate([
+                 ("Mapa das feiras", "feiras"), ("Jogo da memória", "memoria"), ("Portfólio", "luana"),
+                 ("Quiz de forró", "quiz"), ("Horta na varanda", "horta"), ("Receitas", "receitas"),
+                 ("Ondas de hoje", "ondas"), ("Sementes", "sementes"), ("Bingo da vila", "bingo"),
+                 ("Cartões de visita", "cartoes"), ("Agenda do bairro", "agenda"), ("Contador de pães", "paes")])]
+    github = {"login": "luana-demo", "url": "https://github.com/luana-demo", "repos": repos[:3]}
+    friend, stranger = PEOPLE[1], PEOPLE[5]
+    session["http"] += [
+        {"method": "GET", "path": "/api/zuna/perfil/eu", "status": 200,
+         "body": {"sub": "sub-u-demo", "propria": True, "privado": False, "github": github, "criacoes": sites}},
+        {"method": "GET", "path": f"/api/zuna/perfil/sub-{friend['id']}", "status": 200,
+         "body": {"sub": f"sub-{friend['id']}", "propria": False, "privado": False,
+                  "github": {"login": friend["username"], "url": f"https://github.com/{friend['username']}",
+                             "repos": repos[4:6]},
+                  "criacoes": sites[:2]}},
+        {"method": "GET", "path": f"/api/zuna/perfil/sub-{stranger['id']}", "status": 200,
+         "body": {"sub": f"sub-{stranger['id']}", "propria": False, "privado": True}},
+        {"method": "GET", "path": "/api/zuna/github", "status": 200,
+         "body": {"oauth": True, "conectar_url": "{{@base}}/zuna/github?lang=pt",
+                  "ligado": {"login": "luana-demo"}, "repos": repos, "destaques": repos[:3], "limite": 6}},
+        {"method": "PUT", "path": "/api/zuna/github", "status": 200, "body": {"destaques": repos[:3]}},
+        {"method": "POST", "path": "/api/zuna/idade", "status": 200, "body": {"ok": True}},
+    ]
+
+
 def community_settings_demo(session):
     """The owned community's settings lists: bans (one without a date) and twelve requests to
     join (one without a username or a time)."""
@@ -831,8 +869,10 @@ def main():
                           "url": "https://feiras.example", "cta": "learn"},
             "communities": [{"id": c["id"], "name": c["name"], "members": 20 + i} for i, c in enumerate(communities[:3])],
             "earned": ["pioneer", "streak-30"]}
+    # 91 days of voice time (13 weeks for the activity chart), some days silent.
     stats = {"t": "profile:stats", "id": "{{id}}", "week_secs": 26_400, "streak": 12,
-             "days": [3600, 0, 5400, 7200, 1800, 0, 8400], "today": 1800, "in_common": 2,
+             "days": [0 if (i * 7919) % 5 == 0 else (i * 104_729) % 18_000 for i in range(91)],
+             "today": NOW // 86_400_000, "in_common": 2,
              "milestone": {"what": "hours", "n": 100, "congrats": 7}}
     rank = {"t": "rank:communities", "period": "week",
             "items": [{"pos": i + 1, "id": c["id"], "name": c["name"], "photo": "", "members": 20 + i,
@@ -898,6 +938,7 @@ def main():
     overlay_demo(session, communities)
     live_and_wall_demo(session, communities, welcome)
     account_pages_demo(session)
+    profile_demo(session)
     community_settings_demo(session)
     projects_demo(session, communities)
     chat_media_demo(session, communities, messages)

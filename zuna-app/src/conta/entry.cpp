@@ -67,14 +67,13 @@ gui::Div status_line(std::string id, std::string text) {
       .child(std::move(text));
 }
 
-// The glass card's look with its padded body as wide as the panel.
+}  // namespace
+
 gui::Div account_card(gui::AnyElement child) {
   return ui::glass_surface(gui::div().relative().w_full().rounded(18))
       .child(gui::div().absolute().top(gui::px(0)).left(gui::px(0)).size_full().rounded(18).bg(ui::white_a(0.04f)))
       .child(gui::div().relative().w_full().p(gui::px(28)).flex_col().child(std::move(child)));
 }
-
-}  // namespace
 
 float entry_title_size(float w) {
   return w >= 900 ? std::clamp(0.045f * w, 44.f, 64.f) : std::clamp(0.06f * w, 36.f, 52.f);

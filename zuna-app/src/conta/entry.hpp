@@ -8,7 +8,7 @@
 // - "si-legacy" has no action, so it is not drawn.
 // - Cancelling a sign-in raises the attempt counter, so a late answer of the old attempt is
 //   ignored.
-// - The set-up form is a slot (`entry_slots().setup`); without it the Setup panel is empty.
+// - The set-up form is a slot (`entry_slots().setup`, filled by `install_birth_date_form`).
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,9 @@ bool code_copied(const std::optional<Instant>& copied_at, Instant now);
 
 // Forgets the waiting device code; later answers of that attempt are ignored.
 void cancel_sign_in(account::AccountState& s);
+
+// The entry page's glass card, its padded body as wide as the panel.
+gui::Div account_card(gui::AnyElement child);
 
 struct EntrySlots {
   std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)> setup;

@@ -8,6 +8,7 @@
 #include "zuna-app/src/modals/avatar_picker.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/src/perfil/editor.hpp"
 #include "zuna-app/src/perfil/showcase.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
@@ -181,18 +182,7 @@ gui::Div photo_upload_button(Shell& shell, std::string key, gui::Context<Shell>&
   return ui::disabled_if(std::move(button), busy)
       .on_click([weak = cx.weak_entity(), key](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
         w.stop_propagation();
-        auto sh = weak.upgrade();
-        if (!sh) return;
-        const std::filesystem::path dir = sh->read(app).core().read(app).store->data_dir;
-        images::PickKind kind{images::UploadUse::ProfileCover, key, 0};
-        images::pick_and_prepare<Shell>(
-            app, weak, kind, images::prepared_path(dir, kind),
-            [key](Shell& s, gui::Context<Shell>& c, const std::filesystem::path& path) {
-              if (key == "banner") s.profile_page.cover_choice.reset();
-              with_store(c.app(), s.core(), [&](Store& st2) { st2.upload_profile_cover(key, path.string()); });
-              c.notify();
-            },
-            profile_chooser() ? profile_chooser() : images::default_chooser());
+        perfil::pick_cover(app, weak, key);
       });
 }
 

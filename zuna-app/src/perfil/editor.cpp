@@ -364,28 +364,41 @@ gui::Div photo_upload_button(Shell& shell, std::string key, gui::Context<Shell>&
   return std::move(button).on_click([weak = cx.weak_entity(), key](const gui::ClickEvent&, gui::Window& w,
                                                                     gui::App& app) {
     w.stop_propagation();
-    auto sh = weak.upgrade();
-    if (!sh) return;
-    const std::filesystem::path dir = sh->read(app).core().read(app).store->data_dir;
-    images::PickKind kind{images::UploadUse::ProfileCover, key, 0};
-    images::pick_and_prepare<Shell>(
-        app, weak, kind, images::prepared_path(dir, kind),
-        [key](Shell& s, gui::Context<Shell>& c, const std::filesystem::path& path) {
-          bool started = false;
-          with_store(s, c.app(), [&](Store& st2) {
-            if (st2.uploads.profile_kind) return;
-            st2.upload_profile_cover(key, path.string());
-            started = true;
-          });
-          if (!started) {
-            // Another cover upload holds the slot: this pick's file is nobody's.
-            std::error_code ec;
-            std::filesystem::remove(path, ec);
-          }
-          c.notify();
-        },
-        modals::profile_chooser() ? modals::profile_chooser() : images::default_chooser());
+    pick_cover(app, weak, key);
   });
+}
+
+void pick_cover(gui::App& app, gui::WeakEntity<Shell> shell, std::string key) {
+  auto sh = shell.upgrade();
+  if (!sh) return;
+  const std::filesystem::path dir = sh->read(app).core().read(app).store->data_dir;
+  const images::PickKind kind{images::UploadUse::ProfileCover, key, 0};
+  cover_task(app, std::move(shell), std::move(key), images::prepared_path(dir, kind),
+             modals::profile_chooser() ? modals::profile_chooser() : images::default_chooser());
+}
+
+void cover_task(gui::App& app, gui::WeakEntity<Shell> shell, std::string key, std::filesystem::path prepared,
+                images::Chooser choose) {
+  images::PickKind kind{images::UploadUse::ProfileCover, key, 0};
+  images::pick_and_prepare<Shell>(
+      app, std::move(shell), std::move(kind), std::move(prepared),
+      [key](Shell& s, gui::Context<Shell>& c, const std::filesystem::path& path) {
+        bool started = false;
+        with_store(s, c.app(), [&](Store& st) {
+          if (st.uploads.profile_kind) return;
+          st.upload_profile_cover(key, path.string());
+          started = true;
+        });
+        // The new banner replaces a stock cover picked on the Profile page.
+        if (started && key == "banner") s.profile_page.cover_choice.reset();
+        if (!started) {
+          // Another cover upload holds the slot: this pick's file is nobody's.
+          std::error_code ec;
+          std::filesystem::remove(path, ec);
+        }
+        c.notify();
+      },
+      std::move(choose));
 }
 
 gui::Div labeled_field(std::string label, const Input& input, bool is_focused) {

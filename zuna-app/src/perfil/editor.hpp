@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "gui/src/element.hpp"
+#include "zuna-app/src/images/pick.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 
 namespace zuna::store {
@@ -94,6 +96,14 @@ void remove_highlight(Shell& shell, gui::Context<Shell>& cx);
 // "pcu-" + key: picks a picture and uploads it as a profile cover ("banner") or a highlight
 // cover ("hlcover"); while any cover upload runs, "Enviando..." at 0.6 opacity, no handler.
 gui::Div photo_upload_button(Shell& shell, std::string key, gui::Context<Shell>& cx);
+// The cover button's click for `key` ("banner" or "hlcover"): a prepared file of its own in the
+// data folder, then `cover_task` with the page's chooser.
+void pick_cover(gui::App& app, gui::WeakEntity<Shell> shell, std::string key);
+// The file dialog, the 1600 x 900 JPEG made off the UI thread, then the store's cover upload; a
+// file that cannot be read as a picture shows the profile cover notice instead, and a dismissed
+// dialog does nothing.
+void cover_task(gui::App& app, gui::WeakEntity<Shell> shell, std::string key, std::filesystem::path prepared,
+                images::Chooser choose);
 // A grey label over a boxed input.
 gui::Div labeled_field(std::string label, const Input& input, bool focused);
 

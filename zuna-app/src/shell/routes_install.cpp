@@ -5,6 +5,7 @@
 #include "zuna-app/src/apps/webview_glue.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/conta/account_page.hpp"
+#include "zuna-app/src/conta/birth_date_form.hpp"
 #include "zuna-app/src/conta/entry.hpp"
 #include "zuna-app/src/conta/notice_dialog.hpp"
 #include "zuna-app/src/conta/report_dialog.hpp"
@@ -57,6 +58,7 @@ void install_routes(Routes& r) {
   modals::install_app_page();
   modals::install_create_dialog();
   conta::install_account_page();
+  conta::install_birth_date_form();
   conta::install_notice_dialog();
   conta::install_report_dialog();
   projetos::install_project_modals();

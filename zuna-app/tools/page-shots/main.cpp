@@ -8,6 +8,7 @@
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/social/github_card.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     zuna::soltar::drop_state() = {};
     zuna::voice::reset_voice_ui();
     zuna::modals::reset_settings_views();
+    zuna::social::github_picking() = false;
     if (saved_png) {
       ++written;
       std::printf("%s\n", file.c_str());

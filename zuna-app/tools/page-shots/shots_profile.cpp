@@ -1,11 +1,12 @@
 // The profile modal's shots: a friend with a full activity chart and the actions menu, the block
 // confirmation, the viewer's own profile with the avatar picker and with the name edit; a
 // stranger's featured site and sites grid, a friend's pet, projects and highlight cards, the
-// showcase editor with a link highlight, and the creator dashboard.
+// showcase editor with a link highlight, the creator dashboard and the own GitHub picker.
 #include <boost/json/parse.hpp>
 
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/social/creator_dashboard.hpp"
+#include "zuna-app/src/social/github_card.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-base/src/civil_date.hpp"
@@ -262,6 +263,29 @@ void add_profile_shots(ShotList& list) {
                     signed_in_with_stats(d, "u-demo");
                     d.update_shell([](Shell& s, gui::Context<Shell>&) { s.profile_view_state.profile_picker_open = true; });
                   }});
+  // The own GitHub card picking: eight public repositories, two of them shown.
+  list.push_back({"profile-github-picker", [](demo::Demo& d) {
+                    open_profile(d, "u-demo");
+                    signed_in_with_stats(d, "u-demo");
+                    with_github(d, "u-demo");
+                    d.update([](Store& s) {
+                      ranking::MyGithub g;
+                      g.oauth = true;
+                      std::vector<records::Repo> repos;
+                      for (const char* name : {"mapa-das-feiras", "forro-bot", "horta-viva", "dotfiles", "receitas",
+                                               "cordel-digital", "bike-recife", "tapioca-http"}) {
+                        records::Repo r;
+                        r.nome = name;
+                        r.url = std::string("https://github.com/bruno-ribeiro/") + name;
+                        repos.push_back(r);
+                      }
+                      g.destaques = {repos[0], repos[1]};
+                      g.repos = std::move(repos);
+                      s.ranking_state.github = std::move(g);
+                    });
+                    social::github_picking() = true;
+                  },
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}});
   list.push_back({"profile-own-name", [](demo::Demo& d) {
                     open_profile(d, "u-demo");
                     signed_in_with_stats(d, "u-demo");

@@ -2,6 +2,7 @@
 // and a blocked user), the open device picker and the developer-only Connection page.
 #include <boost/json/parse.hpp>
 
+#include "zuna-app/src/conta/birth_date_form.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/voice_page.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -110,6 +111,42 @@ void add_settings_shots(ShotList& list) {
       list.push_back(std::move(shot));
     }
   }
+  // The set-up form: an adult's account (no date) checking a name, and an account of unknown
+  // age with the name free, April picked for day 31 and the month list open.
+  auto setup = [](demo::Demo& d, std::string_view age) {
+    d.update([&](Store& s) {
+      s.account.session_state = account::SessionState::signed_in;
+      s.account.account_value = boost::json::parse(std::string(R"({"id":"u-demo","state":"setup","mode":"protegido",)") +
+                                                   R"("minor":false,"age":")" + std::string(age) +
+                                                   R"(","verify":{"state":"none"},"settings":{},"locked":[]})");
+      s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
+    });
+  };
+  for (float width : {800.f, 1400.f}) {
+    Shot plain{"entry-setup-" + std::to_string(int(width)), [setup](demo::Demo& d) { setup(d, "adult"); },
+               std::chrono::milliseconds(1400)};
+    plain.options.size = {width, 900};
+    list.push_back(std::move(plain));
+  }
+  Shot dated{"entry-setup-date", [setup](demo::Demo& d) {
+               setup(d, "unknown");
+               d.advance(std::chrono::milliseconds(1400));
+               d.update([](Store& s) { s.account.username_check = "available"; });
+               d.update_shell([](Shell& s, gui::Context<Shell>& cx) {
+                 AccountForms& af = s.account_forms;
+                 af.birth_date_inputs[0].update(cx.app(), [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+                   t.set_text("31", tc);
+                 });
+                 af.birth_date_inputs[2].update(cx.app(), [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+                   t.set_text("2001", tc);
+                 });
+                 af.flags[conta::kSetupMonthFlag] = 4;
+                 af.flags[conta::kSetupMonthOpenFlag] = 1;
+                 cx.notify();
+               });
+             }};
+  dated.options.size = {1400, 900};
+  list.push_back(std::move(dated));
   list.push_back({"settings-app-fallback", [](demo::Demo& d) {
                     modals::developer_switch_override() = false;
                     open(d, 3);
