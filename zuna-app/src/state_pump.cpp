@@ -82,6 +82,13 @@ void desktop_services_step(Sistema& sys, Store& s, gui::App& app) {
   }
 }
 
+namespace {
+// Only web pages go to the browser: a file: or custom-scheme URL could run a program.
+void open_web_page(gui::App& app, const std::string& url) {
+  if (url.starts_with("https://") || url.starts_with("http://")) (void)app.open_url(url);
+}
+}  // namespace
+
 void write_runtime_state(Core& core, gui::Context<Core>& cx) {
   gui::App& app = cx.app();
   Store& s = *core.store;
@@ -108,13 +115,16 @@ void write_runtime_state(Core& core, gui::Context<Core>& cx) {
         (void)system::send_bus({system::BusCmd::Urgent{}});
         break;
       case 3:
-        // Only web pages go to the browser: a file: or custom-scheme URL could run a program.
-        if (r.payload.starts_with("https://") || r.payload.starts_with("http://")) (void)app.open_url(r.payload);
+        open_web_page(app, r.payload);
         break;
       default:
         break;
     }
   }
+
+  // The account, payment, project and GitHub flows queue their pages apart from the desktop
+  // requests; the device sign-in page among them must open behind the account screen too.
+  for (const std::string& url : std::exchange(s.account_io.open_urls, {})) open_web_page(app, url);
 
   // 6-7. The application menu and lobby music.
   refresh_app_menu(core, app);

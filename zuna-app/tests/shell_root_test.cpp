@@ -678,6 +678,21 @@ TEST_F(Onboard, TheEditorsSitesRequestWaitsForTheNormalShell) {
   EXPECT_EQ(d.store().apps.tab, 2);
 }
 
+// A project or profile the store was waiting for opens its modal on the next normal frame, once.
+TEST_F(Onboard, TheStoresViewRequestWaitsForTheNormalShellAndOpensOnce) {
+  d.update([](Store& s) { s.view_request = store::ViewRequest{"project", "p-9"}; });
+  d.window->draw();
+  EXPECT_FALSE(d.shell_state().modal.has_value());
+  EXPECT_TRUE(d.store().view_request) << "kept while the onboarding shows";
+  d.update([](Store& s) { s.me = Me{.id = "u-1", .name = "Ana"}; });
+  d.window->draw();
+  EXPECT_EQ(d.shell_state().modal, Modal{Modal::Project{"p-9"}});
+  EXPECT_FALSE(d.store().view_request);
+  d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.modal.reset(); });
+  d.window->draw();
+  EXPECT_FALSE(d.shell_state().modal.has_value()) << "served once";
+}
+
 TEST_F(Onboard, ImportOfferAndLanguages) {
   d.update([](Store& s) { s.imported_name = "Carla"; });
   d.advance(1200ms);

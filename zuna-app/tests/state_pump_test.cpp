@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/src/url_watch.hpp"
 #include "zuna-app/src/code_link/runtime_file.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/state_pump.hpp"
@@ -189,6 +190,22 @@ TEST_F(StatePump, DesktopRequestsGoToTheBusAndOnlyWebUrlsOpen) {
   });
   EXPECT_EQ(bus().drain(), (std::vector<system::BusCmd>{{system::BusCmd::Badge{12}}, {system::BusCmd::Urgent{}}}));
   EXPECT_TRUE(store().desktop_requests.empty());
+
+  // Pages for the browser, from the desktop requests and from the account flows' own queue:
+  // only web pages reach the desktop's opener.
+  std::vector<std::string> opened;
+  gui::UrlWatch watch({"https", "http", "file", "tavrozuna"}, [&](const std::string& u) { opened.push_back(u); });
+  update([](Store& s) {
+    s.desktop_requests.push_back(DesktopRequest{3, "https://pay.example/checkout"});
+    s.desktop_requests.push_back(DesktopRequest{3, "file:///etc/passwd"});
+    s.account_io.open_urls.push_back("https://login.example/device?code=AB");
+    s.account_io.open_urls.push_back("tavrozuna://c/x");
+    s.account_io.open_urls.push_back("http://127.0.0.1:9/build");
+  });
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://pay.example/checkout", "https://login.example/device?code=AB",
+                                              "http://127.0.0.1:9/build"}));
+  EXPECT_TRUE(store().account_io.open_urls.empty());
+
   // The tray snapshot counts community and direct-message unreads.
   EXPECT_EQ(tray_state_of(store()).unread, store().total_community_unread());
 }

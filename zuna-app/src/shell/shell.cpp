@@ -9,6 +9,7 @@
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/pending.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/title_bar.hpp"
@@ -215,6 +216,9 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   // normal shell (opening it clears the request, so a gate shown first keeps it for later).
   if (r.open_apps_directory && s.apps.bring_tab_request) r.open_apps_directory(*this, cx, 2);
   if (r.take_pet_prompt) r.take_pet_prompt(*this, w, cx);
+  // A profile, project or community the store was waiting for opens its modal now; checked
+  // first, since serving it updates Core.
+  if (s.view_request) shell::serve_pending_requests(*this, w, cx);
   auto column = gui::div().id("shell").size_full().flex_col();
   if (const auto& banner = r.banner) {
     if (gui::AnyElement b = banner(*this, w, cx)) column.child(std::move(b));
