@@ -85,6 +85,24 @@ TEST_F(GithubCard, NoAccountShowsNothingOnOthersAndTheConnectBlockOnMine) {
   EXPECT_TRUE(d->shows_text("Conectar GitHub"));
 }
 
+// On the settings Profile page the connect block spans the showcase card: its text keeps the
+// room beside the button instead of wrapping word by word under it.
+TEST_F(GithubCard, TheConnectBlockSpansTheSettingsShowcase) {
+  make();
+  const std::string me = d->store().me->id;
+  set_profile(me, std::nullopt);
+  d->update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{}, d->window->window(), cx); });
+  d->advance(std::chrono::milliseconds(400));
+  set_profile(me, std::nullopt);
+  ASSERT_TRUE(shows("p-gh-connect"));
+  const gui::Bounds card = *d->window->bounds("pg-showcase");
+  const gui::Bounds block = *d->window->bounds("p-gh-card");
+  const gui::Bounds button = *d->window->bounds("p-gh-connect");
+  EXPECT_GT(block.size.width, card.size.width - 40.f);
+  EXPECT_LE(button.right(), block.right());
+  EXPECT_GE(button.size.width, 100.f) << "the button keeps its label's width";
+}
+
 TEST_F(GithubCard, PickedListKeepsOnlyPagesOfTheSite) {
   make(true);
   open("u-001");

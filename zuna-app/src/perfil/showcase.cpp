@@ -38,7 +38,7 @@ gui::AnyElement showcase_card(Shell& shell, gui::Window& w, gui::Context<Shell>&
     if (!cache) return nullptr;
     return images::fetch_and_show(app, *cache, url, weak, [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache.cache; });
   };
-  auto card = gui::div().id("pg-showcase").flex_col().gap(gui::px(20)).p(gui::px(16)).rounded(16).bg(gui::rgb(0x151514)).border_1()
+  auto card = gui::div().id("pg-showcase").w_full().flex_col().gap(gui::px(20)).p(gui::px(16)).rounded(16).bg(gui::rgb(0x151514)).border_1()
                   .border_color(gui::white().alpha(0.06f));
   if (auto editor = ProfileEditor(shell, w, cx)) card.child(std::move(*editor));
   if (auto gh = social::GithubCardSettings(image_of, github, true, st.ranking_state.github, social::github_picking(),

@@ -67,7 +67,7 @@ uint64_t github_limit(const ranking::MyGithub& mine) { return mine.limite == 0 ?
 std::optional<gui::AnyElement> GithubCardSettings(const ImageOf& image_of, const std::optional<records::Github>& block,
                                                   bool own, const std::optional<ranking::MyGithub>& mine,
                                                   bool picking, bool en, gui::WeakEntity<Shell> owner) {
-  auto col = gui::div().id("p-gh-card").flex_col();
+  auto col = gui::div().id("p-gh-card").w_full().flex_col();
   if (!block || block->login.empty()) {
     if (!own) return std::nullopt;
     col.child(label());
@@ -79,7 +79,7 @@ std::optional<gui::AnyElement> GithubCardSettings(const ImageOf& image_of, const
                              .child(std::string(en ? "Show your public repositories on your profile."
                                                    : "Mostre seus repositórios públicos no perfil.")))
                   .child(ui::button("p-gh-connect", ui::ButtonKind::Light, en ? "Connect GitHub" : "Conectar GitHub")
-                             .h(gui::px(32)).px(gui::px(12)).text_size(13)
+                             .h(gui::px(32)).px(gui::px(12)).text_size(13).flex_none()
                              .on_click(on_store(owner, [](Store& s) { ranking::open_github_connect(s); }))));
     return gui::AnyElement(std::move(col));
   }
