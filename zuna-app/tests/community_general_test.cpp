@@ -16,6 +16,7 @@
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/comunidade/welcome_tab.hpp"
 #include "zuna-app/src/enquadrar/enquadrar.hpp"
+#include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -89,6 +90,7 @@ class CommunityGeneral : public testing_support::DemoView {
   void TearDown() override {
     enquadrar::clear_for_tests();
     cs::general_tab_state() = {};
+    modals::settings_cover_tab() = 1;
     cs::image_chooser() = images::default_chooser();
     DemoView::TearDown();
   }
@@ -225,8 +227,9 @@ TEST_F(CommunityGeneral, CoverPickerSendsThePhotoWithoutTheSavedMark) {
   tap(demo, "cs-cover");
   EXPECT_TRUE(has(demo, "pick-art-games"));  // an illustrated cover opens on the illustrations
   tap(demo, "cover-fam-1");
-  EXPECT_FALSE(cs::general_tab_state().cover_is_art);
+  EXPECT_EQ(modals::settings_cover_tab(), 0);  // the shared picker's settings tab, not the create dialog's
   ASSERT_TRUE(has(demo, "pick-cristo"));
+  EXPECT_FALSE(has(demo, "create-up"));  // no upload of its own: the tab's button is below it
   const size_t from = demo.sent().size();
   tap(demo, "pick-cristo");
   EXPECT_EQ(patches_since(demo, from), (std::vector<std::string>{R"({"photo":"cristo"})"}));
@@ -238,6 +241,13 @@ TEST_F(CommunityGeneral, CoverPickerSendsThePhotoWithoutTheSavedMark) {
   EXPECT_FALSE(has(demo, "cover-picker"));
   tap(demo, "cs-cover");
   EXPECT_TRUE(has(demo, "pick-arara"));
+  // Offline the choice is not dropped silently: nothing is sent and the notice says why.
+  demo.update([](Store& s) { s.on_gateway_closed(); });
+  const size_t notices = st().notices.queue().size();
+  tap(demo, "pick-onca");
+  EXPECT_EQ(patches_since(demo, from).size(), 1u);
+  ASSERT_EQ(st().notices.queue().size(), notices + 1);
+  EXPECT_EQ(st().notices.queue().back().title, "Offline");
 }
 
 TEST_F(CommunityGeneral, UploadPreparesAFileOfItsOwnAndBusiesBothButtons) {
@@ -336,10 +346,6 @@ TEST_F(CommunityGeneral, UnreadablePictureGivesTheNoticeAndCancelGivesNothing) {
 
 class CommunityJoining : public testing_support::DemoView {
  protected:
-  void TearDown() override {
-    cs::country_list_open() = false;
-    DemoView::TearDown();
-  }
   void market(bool payouts) {
     d->update([&](Store& s) {
       s.account_io.market.on = true;
@@ -398,9 +404,20 @@ TEST_F(CommunityJoining, AdminSeesThreeCardsAndTopicsSendOnlyChanges) {
   tap(demo, "cs-acc-open");
   tap(demo, "cs-top-games");  // selected: nothing
   tap(demo, "cs-top-none");
+  // The country chip flips the shared picker's settings mode; the list has no all-countries row.
   tap(demo, "cs-country");
-  EXPECT_TRUE(demo.shows_text("Portugal"));
+  EXPECT_EQ(sh().pages.country_picker, 2);
+  ASSERT_TRUE(has(demo, "csc-picker"));
+  EXPECT_FALSE(has(demo, "csc-all"));
+  tap(demo, "cs-country");
+  EXPECT_FALSE(has(demo, "csc-picker"));
+  tap(demo, "cs-country");
+  const auto chip = w().bounds("cs-country"), picker = w().bounds("csc-picker");
+  ASSERT_TRUE(chip && picker);
+  EXPECT_LT(picker->top(), chip->top());  // it opens above the chip, right edges aligned
+  EXPECT_NEAR(picker->right(), chip->right(), 0.5);
   tap(demo, "csc-PT");
+  EXPECT_EQ(sh().pages.country_picker, 0);
   EXPECT_EQ(patches_since(demo, from), (std::vector<std::string>{R"({"access":"open"})", R"({"topic":""})",
                                                                    R"({"country":"PT"})"}));
   // The search-engine row only for a public community that is not for adults.

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "gui/src/window.hpp"
-#include "zuna-app/src/comunidade/actions.hpp"
+#include "zuna-app/src/explorar/country_picker.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -24,9 +24,6 @@ using Cx = gui::Context<Shell>;
 constexpr uint64_t kPrices[] = {1000, 2000, 3000, 5000, 10000, 20000};
 constexpr std::string_view kTopics[] = {"games", "study", "languages", "work",    "tech",    "creators",
                                         "art",   "music", "food",      "sports", "friends", "other"};
-constexpr std::string_view kCountries[] = {"BR", "PT", "AO", "MZ", "CV", "US", "CA", "MX", "AR", "CL", "CO", "PE", "UY", "PY",
-                                           "BO", "VE", "EC", "ES", "FR", "DE", "IT", "GB", "IE", "NL", "BE", "CH", "AT", "SE",
-                                           "NO", "DK", "FI", "PL", "JP", "KR", "CN", "IN", "AU", "NZ", "ZA", "NG"};
 
 struct Mode {
   std::string_view key, icon, title_pt, title_en, desc_pt, desc_en;
@@ -46,14 +43,12 @@ const gui::Hsla kField = ui::packed_rgb(0x191918);
 
 std::string pick(bool en, std::string_view pt, std::string_view eng) { return std::string(en ? eng : pt); }
 
-// One patch through the settings gate, with no sound.
+// One patch through the one-field saver (the settings gate, no sound).
 gui::ClickHandler send(gui::WeakEntity<Shell> weak, std::string community, boost::json::object patch) {
-  return [weak, community = std::move(community), patch = std::move(patch)](const gui::ClickEvent&, gui::Window& w,
-                                                                           gui::App& app) {
+  return [weak, community = std::move(community), patch = boost::json::value(std::move(patch))](
+             const gui::ClickEvent&, gui::Window& w, gui::App& app) {
     w.stop_propagation();
-    weak.update(app, [&](Shell& sh, Cx& cx) {
-      mark_saved(sh, cx, [&](Store& s) { s.update_community(community, patch); });
-    });
+    weak.update(app, [&](Shell& sh, Cx& cx) { explorar::save_community_field(sh, cx, community, patch); });
   };
 }
 
@@ -82,12 +77,7 @@ bool payouts_ready(const Store& s) {
 
 std::string_view join_mode(const store::Community& c) { return c.access.empty() ? std::string_view("open") : c.access; }
 
-bool& country_list_open() {
-  static thread_local bool open = false;
-  return open;
-}
-
-gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& c, Cx& cx) {
+gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& c, gui::Window& w, Cx& cx) {
   const Store& s = *shell.core().read(cx.app()).store;
   const bool en = s.english;
   const texts::Lang lang = texts::lang_of(en);
@@ -175,26 +165,23 @@ gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& c, Cx& cx) 
 
   const std::string country = c.country.empty() ? std::string("BR") : c.country;
   col.child(title(pick(en, "País", "Country")).mt(gui::px(8)));
-  col.child(gui::div().flex_row().child(
+  // The picker hangs above the chip, right edges aligned, so the chip's box is its container.
+  auto chip_box = gui::div().relative().child(
       gui::div().id("cs-country").h(gui::px(38)).px(gui::px(14)).gap(gui::px(8)).rounded(12).bg(kField).border_1()
           .border_color(ui::white_a(0.10f)).flex_row().items_center().cursor_pointer().text_size(14).text_color(ui::text_primary)
           .child(std::string(texts::country_name(country, lang)))
           .child(ui::icon("chevron-down", ui::text_muted, 13))
-          .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-            w.stop_propagation();
-            country_list_open() = !country_list_open();
-            weak.update(app, [](Shell&, Cx& c2) { c2.notify(); });
-          })));
-  if (country_list_open()) {
-    auto list = gui::div().id("csc").flex_row().flex_wrap().gap(gui::px(6)).w_full();
-    for (auto code : kCountries) {
-      const bool selected = country == code;
-      auto ch = chip("csc-" + std::string(code), std::string(texts::country_name(code, lang)), selected);
-      if (!selected) ch.on_click(send(weak, c.id, one("country", boost::json::value(std::string(code)))));
-      list.child(std::move(ch));
-    }
-    col.child(std::move(list));
+          .on_click([weak](const gui::ClickEvent&, gui::Window& win, gui::App& app) {
+            win.stop_propagation();
+            weak.update(app, [](Shell& sh, Cx& c2) {
+              explorar::toggle_country_picker(sh, explorar::kSettingsPicker);
+              c2.notify();
+            });
+          }));
+  if (shell.pages.country_picker == explorar::kSettingsPicker) {
+    chip_box.child(explorar::CountryPicker(shell, "csc", country, false, explorar::kSettingsPicker, w, cx));
   }
+  col.child(gui::div().flex_row().child(std::move(chip_box)));
 
   if (c.is_public && !c.adult) {
     std::string host = ui::site_url(en);

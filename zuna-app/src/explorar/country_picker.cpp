@@ -63,6 +63,7 @@ gui::AnyElement CountryPicker(Shell& shell, std::string_view prefix, const std::
   auto weak = cx.weak_entity();
   auto list = gui::div()
                   .id(std::string(prefix) + "-list")
+                  .w_full()
                   .max_h(gui::px(320))
                   .overflow_y_scroll()
                   .p(gui::px(6))
@@ -72,6 +73,8 @@ gui::AnyElement CountryPicker(Shell& shell, std::string_view prefix, const std::
     const bool on = code ? selected == code : !selected;
     auto r = gui::div()
                  .id(std::string(prefix) + "-" + (code ? *code : std::string("all")))
+                 .w_full()
+                 .flex_none()
                  .h(gui::px(34))
                  .px(gui::px(10))
                  .rounded(9)
