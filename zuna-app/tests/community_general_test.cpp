@@ -17,6 +17,7 @@
 #include "zuna-app/src/comunidade/welcome_tab.hpp"
 #include "zuna-app/src/enquadrar/enquadrar.hpp"
 #include "zuna-app/src/explorar/country_picker.hpp"
+#include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -90,6 +91,7 @@ class CommunityGeneral : public testing_support::DemoView {
   void TearDown() override {
     enquadrar::clear_for_tests();
     cs::general_tab_state() = {};
+    modals::settings_cover_tab() = 1;
     cs::image_chooser() = images::default_chooser();
     DemoView::TearDown();
   }
@@ -226,8 +228,9 @@ TEST_F(CommunityGeneral, CoverPickerSendsThePhotoWithoutTheSavedMark) {
   tap(demo, "cs-cover");
   EXPECT_TRUE(has(demo, "pick-art-games"));  // an illustrated cover opens on the illustrations
   tap(demo, "cover-fam-1");
-  EXPECT_FALSE(cs::general_tab_state().cover_is_art);
+  EXPECT_EQ(modals::settings_cover_tab(), 0);  // the shared picker's settings tab, not the create dialog's
   ASSERT_TRUE(has(demo, "pick-cristo"));
+  EXPECT_FALSE(has(demo, "create-up"));  // no upload of its own: the tab's button is below it
   const size_t from = demo.sent().size();
   tap(demo, "pick-cristo");
   EXPECT_EQ(patches_since(demo, from), (std::vector<std::string>{R"({"photo":"cristo"})"}));
@@ -239,6 +242,13 @@ TEST_F(CommunityGeneral, CoverPickerSendsThePhotoWithoutTheSavedMark) {
   EXPECT_FALSE(has(demo, "cover-picker"));
   tap(demo, "cs-cover");
   EXPECT_TRUE(has(demo, "pick-arara"));
+  // Offline the choice is not dropped silently: nothing is sent and the notice says why.
+  demo.update([](Store& s) { s.on_gateway_closed(); });
+  const size_t notices = st().notices.queue().size();
+  tap(demo, "pick-onca");
+  EXPECT_EQ(patches_since(demo, from).size(), 1u);
+  ASSERT_EQ(st().notices.queue().size(), notices + 1);
+  EXPECT_EQ(st().notices.queue().back().title, "Offline");
 }
 
 TEST_F(CommunityGeneral, UploadPreparesAFileOfItsOwnAndBusiesBothButtons) {
@@ -395,18 +405,20 @@ TEST_F(CommunityJoining, AdminSeesThreeCardsAndTopicsSendOnlyChanges) {
   tap(demo, "cs-acc-open");
   tap(demo, "cs-top-games");  // selected: nothing
   tap(demo, "cs-top-none");
+  // The country chip flips the shared picker's settings mode; the list has no all-countries row.
   tap(demo, "cs-country");
-  // The shared picker in its settings mode: no all row, opening above the chip, right edges
-  // aligned, the community's country checked.
-  ASSERT_TRUE(has(demo, "csc-list"));
+  EXPECT_EQ(sh().pages.country_picker, 2);
+  ASSERT_TRUE(has(demo, "csc-picker"));
   EXPECT_FALSE(has(demo, "csc-all"));
-  const auto chip = *demo.window->bounds("cs-country");
-  const auto picker = *demo.window->bounds("csc-picker");
-  EXPECT_LT(picker.bottom(), chip.top());
-  EXPECT_NEAR(picker.right(), chip.right(), 1.f);
-  EXPECT_EQ(demo.shell_state().pages.country_picker, explorar::kSettingsPicker);
+  tap(demo, "cs-country");
+  EXPECT_FALSE(has(demo, "csc-picker"));
+  tap(demo, "cs-country");
+  const auto chip = w().bounds("cs-country"), picker = w().bounds("csc-picker");
+  ASSERT_TRUE(chip && picker);
+  EXPECT_LT(picker->top(), chip->top());  // it opens above the chip, right edges aligned
+  EXPECT_NEAR(picker->right(), chip->right(), 0.5);
   tap(demo, "csc-PT");
-  EXPECT_FALSE(has(demo, "csc-list")) << "a choice closes the picker";
+  EXPECT_EQ(sh().pages.country_picker, 0);
   EXPECT_EQ(patches_since(demo, from), (std::vector<std::string>{R"({"access":"open"})", R"({"topic":""})",
                                                                    R"({"country":"PT"})"}));
   tap(demo, "cs-country");

@@ -1,14 +1,17 @@
 // The community settings modal on the demo store: the tabs each role sees, the opening's
 // requests and tab check, the gate every change passes offline, the Privacy chips, the Delete
-// page, a channel drag and the timed welcome save when the modal closes, by element ids and
-// the frames sent.
+// page, a channel drag, the timed welcome save when the modal closes and the sounds the savers
+// ask for, by element ids and the frames sent.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/comunidade/settings_change.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -190,6 +193,31 @@ TEST(CommunitySettingsWelcome, TextTypedJustBeforeClosingIsSavedOnceForItsCommun
   EXPECT_NE(d.sent().back().find("Oi, gente"), std::string::npos);
   d.advance(1500ms);
   EXPECT_EQ(d.sent_of("community:update"), before + 1);
+}
+
+// The text saves ask for no sound; a one-key choice asks for 18.
+TEST(CommunitySettingsWelcome, TextSavesAskForNoSoundAndChoicesAskFor18) {
+  Demo d;
+  std::vector<uint8_t> asked;
+  store::sfx_requests() = [&](uint8_t kind) { asked.push_back(kind); };
+  d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.controls.settings_tab = cs::kWelcome; });
+  open(d, kOwned);
+  const size_t before = d.sent_of("community:update");
+  set_text(d, d.shell_state().community_settings.welcome_text_inputs[0], "Oi, gente");
+  d.advance(1200ms);  // the timed save
+  set_text(d, d.shell_state().community_settings.welcome_text_inputs[1], "Sem spam.");
+  d.advance(1200ms);
+  set_text(d, d.shell_state().community_settings.invites_input, " turma ");
+  bool linked = false;
+  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { linked = cs::save_custom_link(sh, cx, kOwned); });
+  EXPECT_TRUE(linked);
+  EXPECT_EQ(d.sent_of("community:update"), before + 3);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), 18), 0);
+  d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
+    cs::apply_settings_change(sh, cx, kOwned, boost::json::parse(R"({"rulesAccept":true})"));
+  });
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), 18), 1);
+  store::sfx_requests() = {};
 }
 
 }  // namespace

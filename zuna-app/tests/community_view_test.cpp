@@ -271,6 +271,36 @@ TEST(CommunityHeader, TitleSizeAndSubtitle) {
   }
 }
 
+// The ring is the 2 px band just outside a face: read one pixel of it above the face's middle.
+TEST(CommunityHeader, AFaceOfSomeoneSpeakingWearsTheGreenRing) {
+  Demo d;
+  enter(d, kOwned);
+  std::string face;
+  for (const auto& m : d.store().community(kOwned)->members) {
+    if (has(d, "banner-face-" + m)) {
+      face = m;
+      break;
+    }
+  }
+  ASSERT_FALSE(face.empty());
+  auto ring = [&] {
+    d.window->draw();
+    const gui::Bounds b = d.window->bounds_of("banner-face-" + face);
+    return d.window->pixel({b.center().x, b.top() - 1});
+  };
+  const gui::Rgba calm = ring();
+  d.update([&](Store& s) { s.frames.speaking[face] = true; });
+  d.advance(50ms);
+  const gui::Rgba talking = ring();
+  EXPECT_NEAR(talking.r, 0x08, 24);
+  EXPECT_NEAR(talking.g, 0xec, 24);
+  EXPECT_NEAR(talking.b, 0x63, 24);
+  EXPECT_LT(calm.g, 0xa0);  // the tint, far from the speaking green
+  d.update([&](Store& s) { s.frames.speaking[face] = false; });
+  d.advance(50ms);
+  EXPECT_EQ(ring(), calm);
+}
+
 TEST(CommunityHeader, MenuRowsByRole) {
   struct Case {
     const char* community;

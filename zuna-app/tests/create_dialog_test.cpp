@@ -367,6 +367,7 @@ TEST_F(CreateDialog, RemoveAndATileClickDeleteTheFileTheyDrop) {
 }
 
 TEST_F(CreateDialog, CommunitySettingsPickerChangesTheCoverAtOnce) {
+  modals::settings_cover_tab() = 1;  // each settings opening sets it from the cover it shows
   make_sized({1200, 800});
   std::optional<std::string> community = st().communities.front().id;
   d->update_shell([&](Shell& s, gui::Context<Shell>& cx) {

@@ -61,14 +61,19 @@ TEST_F(EmojiUploadTask, APictureGoesToTheStoreAsA128PxPng) {
   EXPECT_EQ(out.size(), QSize(128, 128));
 }
 
-// Two picks write two files, so the second cannot replace what the first upload reads.
+// Two picks write two files, so the second cannot replace what the first upload reads; the
+// second, refused while the first upload runs, leaves no file behind.
 TEST_F(EmojiUploadTask, EachTaskWritesItsOwnFile) {
   auto src = picture("a.png", true).string();
   EXPECT_NE(personaliza::emoji_upload_path(dir), personaliza::emoji_upload_path(dir));
   personaliza::upload_emoji_task(app, std::vector<std::string>{src}, inputs());
   personaliza::upload_emoji_task(app, std::vector<std::string>{src}, inputs());
-  wait_for([&] { return emoji_files().size() == 2 && name.read(app).text().empty(); });
-  EXPECT_EQ(emoji_files().size(), 2u);
+  wait_for([&] { return store().uploads.community_upload.has_value() && name.read(app).text().empty(); });
+  for (int i = 0; i < 100; ++i) {  // the second job's end has no mark of its own: give it time
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pump();
+  }
+  EXPECT_EQ(emoji_files().size(), 1u);
 }
 
 TEST_F(EmojiUploadTask, AnUnreadablePictureTellsTheOwnerInTheirLanguage) {

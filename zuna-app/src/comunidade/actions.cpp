@@ -28,16 +28,18 @@ std::string managed_community(const Shell& shell) {
 
 bool can_send(const Store& s) { return s.gateway_state == GatewayState::ready && s.link(); }
 
+bool send_when_connected(Store& s, const std::function<void(Store&)>& send) {
+  if (!can_send(s)) {
+    store::with_account(s, [](auto&, auto& h) { account::needs_connection(h); });
+    return false;
+  }
+  send(s);
+  return true;
+}
+
 bool mark_saved(Shell& shell, gui::Context<Shell>& cx, const std::function<void(Store&)>& send) {
   bool sent = false;
-  shell::with_store(cx.app(), shell.core(), [&](Store& s) {
-    if (!can_send(s)) {
-      store::with_account(s, [](auto&, auto& h) { account::needs_connection(h); });
-      return;
-    }
-    send(s);
-    sent = true;
-  });
+  shell::with_store(cx.app(), shell.core(), [&](Store& s) { sent = send_when_connected(s, send); });
   if (!sent) return false;
   shell.saved_flash_at = cx.app().now();
   cx.notify();

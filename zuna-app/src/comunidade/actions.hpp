@@ -39,6 +39,9 @@ inline constexpr uint8_t kDeleteTab = 9;
 
 // Whether a change can be sent now: the gateway is ready and there is a link.
 bool can_send(const Store& store);
+// The gate alone: offline the needs-a-connection notice shows and false comes back; otherwise
+// `send` runs on the store.
+bool send_when_connected(Store& store, const std::function<void(Store&)>& send);
 
 // The gate of every settings change. Offline nothing is sent, no saved mark is set and the
 // needs-a-connection notice shows (false). Otherwise `send` runs on the store, the saved mark

@@ -14,6 +14,7 @@
 #include "zuna-app/src/enquadrar/editor.hpp"
 #include "zuna-app/src/enquadrar/enquadrar.hpp"
 #include "zuna-app/src/modals/avatar_picker.hpp"
+#include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
@@ -37,14 +38,6 @@ namespace {
 using Cx = gui::Context<Shell>;
 
 constexpr std::string_view kAccents[] = {"lime", "mint", "sky", "amber", "coral", "sand"};
-constexpr std::string_view kPhotos[] = {"amazonia", "arara",          "chapada",       "copacabana",
-                                        "lencois",  "onca",           "harpia",        "paodeacucar",
-                                        "earth-sp-night", "room-milkyway", "orbit", "cristo"};
-constexpr std::string_view kIllustrations[] = {"art-games",  "art-music",  "art-football", "art-study",
-                                               "art-code",   "art-cooking", "art-beach",   "art-forest",
-                                               "art-city",   "art-junina", "art-cerrado",  "art-pantanal",
-                                               "art-cafe",   "art-night",  "art-art",      "art-party"};
-
 std::string pick(bool en, const char* pt, const char* eng) { return en ? eng : pt; }
 
 template <class F>
@@ -101,8 +94,8 @@ void reset_general_pickers(const store::Community* c) {
   auto& g = general_tab_state();
   g.cover_picker_open = false;
   g.icon_picker_open = false;
-  const auto photos = cover_choices(false);
-  g.cover_is_art = !c || std::find(photos.begin(), photos.end(), c->cover_art) == photos.end();
+  const auto& photos = modals::cover_photos();
+  modals::settings_cover_tab() = !c || std::find(photos.begin(), photos.end(), c->cover_art) == photos.end() ? 1 : 0;
 }
 
 std::vector<std::string> icon_choices(uint8_t family) {
@@ -113,18 +106,8 @@ std::vector<std::string> icon_choices(uint8_t family) {
     }
     return out;
   }
-  for (auto p : kPhotos) out.emplace_back(p);
-  for (auto a : kIllustrations) out.emplace_back(a);
-  return out;
-}
-
-std::vector<std::string> cover_choices(bool art) {
-  std::vector<std::string> out;
-  if (art) {
-    for (auto a : kIllustrations) out.emplace_back(a);
-  } else {
-    for (auto p : kPhotos) out.emplace_back(p);
-  }
+  for (auto p : modals::cover_photos()) out.emplace_back(p);
+  for (auto a : modals::cover_illustrations()) out.emplace_back(a);
   return out;
 }
 
@@ -139,17 +122,10 @@ void pick_community_image(gui::App& app, gui::WeakEntity<Shell> shell, const std
   images::pick_and_prepare<Shell>(
       app, std::move(shell), pk, images::prepared_path(data_dir, pk),
       [community = std::move(community), kind](Shell& sh, Cx& cx, const std::filesystem::path& path) {
-        bool taken = false;
-        shell::with_store(cx.app(), sh.core(), [&](Store& s) {
-          // An upload started since the click keeps the slot: this pick is refused.
-          if (s.uploads.community_upload) return;
-          s.upload_community_image(community, kind, path.string());
-          taken = true;
-        });
-        if (!taken) {
-          std::error_code ec;
-          std::filesystem::remove(path, ec);
-        }
+        // An upload started since the click keeps the slot: the store refuses this pick and
+        // removes its file, as it removes every prepared file once its upload ends.
+        shell::with_store(cx.app(), sh.core(),
+                          [&](Store& s) { s.upload_community_image(community, kind, path.string()); });
         cx.notify();
       },
       image_chooser());
@@ -172,42 +148,6 @@ gui::Div upload_photo_button(gui::WeakEntity<Shell> shell, const std::filesystem
     pick_community_image(app, shell, data_dir, community, kind);
   });
   return b;
-}
-
-gui::Div CoverPicker(Shell& shell, const store::Community& c, Cx& cx) {
-  const Store& s = *shell.core().read(cx.app()).store;
-  const bool en = s.english;
-  const bool art = general_tab_state().cover_is_art;
-  auto weak = cx.weak_entity();
-  auto fam = segments(weak, "cover-fam", {{{pick(en, "Ilustrações", "Illustrations"), 1}, {pick(en, "Fotos", "Photos"), 0}}},
-                      art ? 1 : 0, [](Shell&, Cx& c2, uint8_t v) {
-                        general_tab_state().cover_is_art = v == 1;
-                        c2.notify();
-                      });
-  auto grid = gui::div().id("cover-grid").grid().grid_cols(4).gap(gui::px(8)).w_full();
-  for (const std::string& name : cover_choices(art)) {
-    auto tile = gui::div().id("pick-" + name).aspect_ratio(1.6f).rounded(14).overflow_hidden().cursor_pointer()
-                    .hover([](gui::StyleEdit& e) { e.opacity(0.85f); })
-                    .child(gui::img(ui::art_thumb_path(name)).size_full().cover());
-    tile = ringed(std::move(tile), c.cover_art == name, ui::lime);
-    tile.on_click(on_shell(weak, [id = c.id, name](Shell& sh, Cx& c2) {
-      shell::with_store(c2.app(), sh.core(), [&](Store& st) {
-        if (!can_send(st)) {
-          store::with_account(st, [](auto&, auto& h) { account::needs_connection(h); });
-          return;
-        }
-        boost::json::object patch;
-        patch["photo"] = name;
-        st.update_community(id, patch);
-        ui::ask_sfx(st, 3);
-      });
-      c2.notify();
-    }));
-    grid.child(std::move(tile));
-  }
-  return gui::div().id("cover-picker").flex_col().gap(gui::px(10)).w_full()
-      .child(gui::div().flex_row().items_center().gap(gui::px(10)).child(std::move(fam)))
-      .child(std::move(grid));
 }
 
 namespace {
@@ -248,7 +188,7 @@ gui::Div cover_section(Shell& shell, const Store& s, const store::Community& c, 
     const auto& slot = s.uploads.community_upload;
     const std::optional<std::string> uploading =
         slot && slot->community == c.id ? std::optional<std::string>(slot->field) : std::nullopt;
-    col.child(CoverPicker(shell, c, cx));
+    col.child(modals::CoverPicker(shell, modals::settings_cover_tab(), c.cover_art, c.id, false, true, cx));
     col.child(gui::div().flex_row().child(upload_photo_button(weak, s.data_dir, c.id, "cover", uploading, en)));
   }
   return col;

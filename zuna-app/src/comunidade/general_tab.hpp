@@ -6,10 +6,11 @@
 //
 // Decisions:
 // - Every pick prepares a file of its own (a unique name in the data directory, written then
-//   renamed), so a second pick never touches a file an upload is still reading. A prepared
-//   file the store did not take (the upload slot was taken meanwhile) is removed at once.
-// - The cover picker's choice passes the same connection gate as every settings change
-//   (offline: nothing sent, the needs-a-connection notice) but sets no saved mark.
+//   renamed), so a second pick never touches a file an upload is still reading. The store
+//   removes it when its upload ends, or at once when the upload slot was taken meanwhile.
+// - The cover picker is the create dialog's, on its settings tab and with the community id; its
+//   choice passes the same connection gate as every settings change (offline: nothing sent,
+//   the needs-a-connection notice) but sets no saved mark.
 // - Icon tooltips of the characters family use the characters' names of the avatar picker.
 #pragma once
 
@@ -33,22 +34,20 @@ struct Community;
 
 namespace zuna::comunidade {
 
-// The General tab's pickers (cleared at each opening), the cover picker's family (true:
-// illustrations; set from the cover at each opening) and the icon picker's family (1
+// The General tab's pickers (cleared at each opening) and the icon picker's family (1
 // characters, 0 covers; kept for the life of the UI thread). One per UI thread, like the
-// active framing target.
+// active framing target. The cover picker's family is the shared picker's settings tab
+// (`modals::settings_cover_tab()`).
 struct GeneralTabState {
-  bool cover_picker_open = false, icon_picker_open = false, cover_is_art = true;
+  bool cover_picker_open = false, icon_picker_open = false;
   uint8_t icon_family = 1;
 };
 GeneralTabState& general_tab_state();
-// What an opening does: both pickers closed, the cover's family shown.
+// What an opening does: both pickers closed, the cover picker on the cover's own family.
 void reset_general_pickers(const store::Community* community);
 
 // The icon picker's tiles after "ic-cover": 28 covers (family 0) or 29 characters (family 1).
 std::vector<std::string> icon_choices(uint8_t family);
-// The cover picker's tiles: 16 illustrations (art) or 12 photos.
-std::vector<std::string> cover_choices(bool art);
 
 // The file chooser the upload buttons open (tests put their own).
 images::Chooser& image_chooser();
@@ -63,9 +62,6 @@ void pick_community_image(gui::App& app, gui::WeakEntity<Shell> shell, const std
 gui::Div upload_photo_button(gui::WeakEntity<Shell> shell, const std::filesystem::path& data_dir,
                              const std::string& community, const std::string& kind,
                              const std::optional<std::string>& uploading, bool english);
-
-// The cover picker in its settings use: two families, four columns, a tile sends the cover.
-gui::Div CoverPicker(Shell& shell, const store::Community& community, gui::Context<Shell>& cx);
 
 gui::Div CommunityGeneralTab(Shell& shell, const store::Community& community, gui::Window& w, gui::Context<Shell>& cx);
 

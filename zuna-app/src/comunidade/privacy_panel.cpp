@@ -4,9 +4,7 @@
 #include <fmt/format.h>
 
 #include "gui/src/window.hpp"
-#include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/explorar/country_picker.hpp"
-#include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -26,6 +24,7 @@ using Cx = gui::Context<Shell>;
 constexpr uint64_t kPrices[] = {1000, 2000, 3000, 5000, 10000, 20000};
 constexpr std::string_view kTopics[] = {"games", "study", "languages", "work",    "tech",    "creators",
                                         "art",   "music", "food",      "sports", "friends", "other"};
+
 struct Mode {
   std::string_view key, icon, title_pt, title_en, desc_pt, desc_en;
 };
@@ -44,14 +43,12 @@ const gui::Hsla kField = ui::packed_rgb(0x191918);
 
 std::string pick(bool en, std::string_view pt, std::string_view eng) { return std::string(en ? eng : pt); }
 
-// One patch through the settings gate, with no sound.
+// One patch through the one-field saver (the settings gate, no sound).
 gui::ClickHandler send(gui::WeakEntity<Shell> weak, std::string community, boost::json::object patch) {
-  return [weak, community = std::move(community), patch = std::move(patch)](const gui::ClickEvent&, gui::Window& w,
-                                                                           gui::App& app) {
+  return [weak, community = std::move(community), patch = boost::json::value(std::move(patch))](
+             const gui::ClickEvent&, gui::Window& w, gui::App& app) {
     w.stop_propagation();
-    weak.update(app, [&](Shell& sh, Cx& cx) {
-      mark_saved(sh, cx, [&](Store& s) { s.update_community(community, patch); });
-    });
+    weak.update(app, [&](Shell& sh, Cx& cx) { explorar::save_community_field(sh, cx, community, patch); });
   };
 }
 
@@ -167,25 +164,24 @@ gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& c, gui::Win
   col.child(std::move(topics));
 
   const std::string country = c.country.empty() ? std::string("BR") : c.country;
-  // The chip sits at the row's right end: the picker opens above it, right edges aligned, and
-  // so stays inside the panel.
+  col.child(title(pick(en, "País", "Country")).mt(gui::px(8)));
+  // The picker hangs above the chip, right edges aligned, so the chip's box is its container.
   auto chip_box = gui::div().relative().child(
       gui::div().id("cs-country").h(gui::px(38)).px(gui::px(14)).gap(gui::px(8)).rounded(12).bg(kField).border_1()
           .border_color(ui::white_a(0.10f)).flex_row().items_center().cursor_pointer().text_size(14).text_color(ui::text_primary)
           .child(std::string(texts::country_name(country, lang)))
           .child(ui::icon("chevron-down", ui::text_muted, 13))
-          .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-            w.stop_propagation();
+          .on_click([weak](const gui::ClickEvent&, gui::Window& win, gui::App& app) {
+            win.stop_propagation();
             weak.update(app, [](Shell& sh, Cx& c2) {
               explorar::toggle_country_picker(sh, explorar::kSettingsPicker);
               c2.notify();
             });
           }));
-  if (shell.pages.country_picker == explorar::kSettingsPicker)
+  if (shell.pages.country_picker == explorar::kSettingsPicker) {
     chip_box.child(explorar::CountryPicker(shell, "csc", country, false, explorar::kSettingsPicker, w, cx));
-  col.child(gui::div().id("cs-country-row").w_full().mt(gui::px(8)).flex_row().items_center().justify_between()
-                .child(title(pick(en, "País", "Country")))
-                .child(std::move(chip_box)));
+  }
+  col.child(gui::div().flex_row().child(std::move(chip_box)));
 
   if (c.is_public && !c.adult) {
     std::string host = ui::site_url(en);

@@ -7,23 +7,15 @@
 // - Every click passes `mark_saved`'s gate (offline nothing is sent and no saved mark) and plays
 //   no sound.
 // - The search-engine row shows only for a public community that is not for adults.
-// - The country chip opens the shared country picker (its settings mode).
+// - The country list is the shared country picker ("csc"), open while the program's open-picker
+//   value is the settings picker's; its choice and every other one-field change here go through
+//   `explorar::save_community_field`.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
-#include "gui/src/app.hpp"
-#include "gui/src/element.hpp"
-
-namespace zuna {
-class Shell;
-class Store;
-namespace store {
-struct Community;
-}
-}  // namespace zuna
+#include "zuna-app/src/comunidade/actions.hpp"
 
 namespace zuna::comunidade {
 
@@ -34,6 +26,7 @@ bool payouts_ready(const Store& store);
 // The join mode a record shows: "open" when absent or empty.
 std::string_view join_mode(const store::Community& community);
 
-gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& community, gui::Window& w, gui::Context<Shell>& cx);
+gui::Div CommunityPrivacyPanel(Shell& shell, const store::Community& community, gui::Window& w,
+                               gui::Context<Shell>& cx);
 
 }  // namespace zuna::comunidade

@@ -66,14 +66,7 @@ std::string typed_for(const Shell& shell) {
 // the app. The shell renders again through Core's observer.
 bool mark_saved_app(Shell& shell, gui::App& app, const std::function<void(Store&)>& send) {
   bool sent = false;
-  shell::with_store(app, shell.core(), [&](Store& s) {
-    if (!can_send(s)) {
-      store::with_account(s, [](auto&, auto& h) { account::needs_connection(h); });
-      return;
-    }
-    send(s);
-    sent = true;
-  });
+  shell::with_store(app, shell.core(), [&](Store& s) { sent = send_when_connected(s, send); });
   if (!sent) return false;
   shell.saved_flash_at = app.now();
   app.after(kSavedMarkFor, [core = shell.core()](gui::App& a) {
@@ -99,10 +92,7 @@ bool save_texts(Shell& shell, gui::App& app, bool welcome, bool rules) {
   }
   shell.community_ui.welcome_saved_edits = f.welcome_text_edits;
   if (patch.empty()) return false;
-  return mark_saved_app(shell, app, [&](Store& s) {
-    s.update_community(id, patch);
-    ui::ask_sfx(s, 18);
-  });
+  return mark_saved_app(shell, app, [&](Store& s) { s.update_community(id, patch); });
 }
 
 template <class F>
@@ -271,7 +261,7 @@ bool save_custom_link(Shell& shell, Cx& cx, const std::string& community) {
   if (!c || link.empty() || ui::to_upper(c->vanity) == link) return false;
   boost::json::object patch;
   patch["vanity"] = link;
-  return apply_settings_change(shell, cx, community, patch);
+  return mark_saved(shell, cx, [&](Store& s) { s.update_community(community, patch); });
 }
 
 bool delete_matches(std::string_view typed, std::string_view name) { return texts::trim_white_space(typed) == name; }

@@ -10,6 +10,9 @@
 //   upper-cased, compared with the stored link ignoring case.
 // - A welcome, rules or join text is sent only when it differs from the stored one, so a blur
 //   with nothing typed sends nothing and shows no saved badge.
+// - The text savers (welcome, rules, join text and the custom link) request no sound: they run
+//   from a pause in typing, a blur or Enter, and every description of them leaves the sound out;
+//   only the one-key choices of `apply_settings_change` ask for sound 18 (itself silent).
 #pragma once
 
 #include <cstdint>

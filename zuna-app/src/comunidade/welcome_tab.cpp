@@ -35,10 +35,20 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
 }
 
-gui::Div box(const Input& in, std::string id, bool focused, float min_h) {
-  return gui::div().id(std::move(id)).w_full().min_h(gui::px(min_h)).px(gui::px(12)).py(gui::px(10)).rounded(12).bg(kField)
-      .border_1().border_color(ui::white_a(focused ? 0.28f : 0.10f)).flex_col().justify_center().text_size(14)
-      .text_color(ui::text_primary).child(gui::view(in));
+// The welcome (0) and rules (1) texts: a label over the input's box, whose border brightens
+// while the input has the focus.
+struct TextField {
+  const char *label_pt, *label_en, *id;
+};
+constexpr TextField kTextFields[] = {{"Mensagem de boas-vindas", "Welcome message", "cs-welcome"},
+                                     {"Regras", "Rules", "cs-rules"}};
+
+void add_text_field(gui::Div& col, const Input& in, size_t which, bool focused, bool en) {
+  const TextField& f = kTextFields[which];
+  col.child(ui::field_label(pick(en, f.label_pt, f.label_en)))
+      .child(gui::div().id(f.id).w_full().min_h(gui::px(96)).px(gui::px(12)).py(gui::px(10)).rounded(12).bg(kField)
+                 .border_1().border_color(ui::white_a(focused ? 0.28f : 0.10f)).flex_col().justify_center().text_size(14)
+                 .text_color(ui::text_primary).child(gui::view(in)));
 }
 
 gui::Div channel_chip(std::string id, std::string label, bool selected) {
@@ -125,14 +135,12 @@ gui::Div CommunityWelcomeTab(Shell& shell, const store::Community& c, gui::Windo
   const std::string rules = f.welcome_text_inputs[1].read(cx.app()).text();
 
   auto col = gui::div().flex_col().gap(gui::px(10)).w_full();
-  col.child(ui::field_label(pick(en, "Mensagem de boas-vindas", "Welcome message")))
-      .child(box(f.welcome_text_inputs[0], "cs-welcome", focused(f.welcome_text_inputs[0]), 96));
+  add_text_field(col, f.welcome_text_inputs[0], 0, focused(f.welcome_text_inputs[0]), en);
   const size_t left = welcome_remaining(welcome);
   auto counter = gui::div().id("cs-welcome-count").h(gui::px(14)).text_size(12).text_color(left < 20 ? kCounterRed : kCounterGrey);
   if (left <= 50) counter.child(std::to_string(left));
   col.child(std::move(counter));
-  col.child(ui::field_label(pick(en, "Regras", "Rules")))
-      .child(box(f.welcome_text_inputs[1], "cs-rules", focused(f.welcome_text_inputs[1]), 96));
+  add_text_field(col, f.welcome_text_inputs[1], 1, focused(f.welcome_text_inputs[1]), en);
 
   const bool blank_rules = texts::trim_white_space(rules).empty();
   auto accept = ui::toggle_switch("cs-rules-acc", c.rulesAccept);

@@ -10,6 +10,7 @@
 
 #include "gui/src/animation.hpp"
 #include "gui/src/window.hpp"
+#include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/shell/controls.hpp"
@@ -285,11 +286,14 @@ gui::Div CoverPicker(Shell& shell, uint8_t tab, std::string_view current, const 
       tile.on_click(on_shell(weak, [name, community](Shell& s, gui::Window&, Cx& c) {
         gui::App& a = c.app();
         if (community) {
+          // The settings' gate: offline the choice is not lost silently, the notice says why.
           boost::json::object patch;
           patch["photo"] = name;
           with_store(a, s.core(), [&](Store& st2) {
-            st2.update_community(*community, patch);
-            st2.play_sfx(3);
+            comunidade::send_when_connected(st2, [&](Store& st3) {
+              st3.update_community(*community, patch);
+              st3.play_sfx(3);
+            });
           });
           return;
         }

@@ -206,11 +206,13 @@ void add_community_shots(ShotList& list) {
                     d.advance(600ms);
                     reveal(d, "cs-acc-paid");
                   }, 1200ms});
-  // The country chip's picker, opened above the chip at the panel's right edge.
+  // Privacy: the country list open above its chip, Brasil ticked (the community has none).
   list.push_back({"community-privacy-country", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kPrivacy);
                     d.advance(600ms);
                     reveal_and_click(d, "cs-country");
+                    d.advance(100ms);
+                    reveal(d, "cs-country");
                   }, 1200ms});
   list.push_back({"community-welcome-arrival", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kWelcome);

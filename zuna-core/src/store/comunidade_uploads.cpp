@@ -1,6 +1,10 @@
 // Community picture and emoji uploads (one community upload at a time), and the failure notices
 // of the community, project and ad upload families. The community slot is the upload state's
 // `community_upload` (community id and kind), the emoji name its `community_emoji_name`.
+//
+// Decision: the store owns the prepared file it is handed. It is removed when the upload ends:
+// refused (the slot is taken), failed at the start, failed or refused on the way (the failure
+// routing), or after its transfer; otherwise every picture picked stayed in the data directory.
 #include <filesystem>
 
 #include "zuna-core/src/store/frames_util.hpp"
@@ -23,18 +27,30 @@ uint64_t size_of(const std::string& path) {
 }
 }  // namespace
 
+void store::remove_prepared_file(std::string_view tag, const std::string& path) {
+  if (path.empty() || !is_community_upload_tag(tag)) return;
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
 void Store::start_community_upload(std::string_view id, std::string_view kind, const std::string& path,
                                    std::optional<std::string> emoji) {
   auto& u = uploads;
-  if (u.community_upload) return;
   const bool is_emoji = emoji.has_value();
   const std::string tag = is_emoji ? "@emoji:" + std::string(id) : "@" + std::string(kind) + ":" + std::string(id);
+  // A refused or failed start ends this upload here, so its prepared file goes with it.
+  if (u.community_upload) return store::remove_prepared_file(tag, path);
   const uint64_t size = size_of(path);
   u.community_upload = store::CommunityEdit{std::string(id), is_emoji ? "emoji" : std::string(kind)};
   u.community_upload_url.reset();
   if (is_emoji) u.community_emoji_name = *emoji;
-  if (size < 1 || size > (is_emoji ? kEmojiMax : kCommunityPictureMax)) return notify_community_upload_failed("invalid");
-  if (gateway_state != GatewayState::ready) return notify_community_upload_failed("offline");
+  const char* failed = size < 1 || size > (is_emoji ? kEmojiMax : kCommunityPictureMax) ? "invalid"
+                       : gateway_state != GatewayState::ready                           ? "offline"
+                                                                                        : nullptr;
+  if (failed) {
+    store::remove_prepared_file(tag, path);
+    return notify_community_upload_failed(failed);
+  }
   store::PendingUpload rec{tag,
                            store::uuid_v4(*random_),
                            path,

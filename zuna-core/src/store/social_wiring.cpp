@@ -7,6 +7,7 @@
 #include "zuna-core/src/store/eventos.hpp"
 #include "zuna-core/src/store/projetos.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/upload_failures.hpp"
 #include "zuna-core/src/store/upload_hash.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -30,6 +31,7 @@ void route_upload_failure(Store& st, const boost::json::value& job, std::string_
   const std::string target = fr::str_or(job, "target", "");
   const std::string id = fr::str(job, "id") ? fr::str_or(job, "id", "") : fr::str_or(job, "key", "");
   st.on_upload_failed(target, id, reason);
+  remove_prepared_file(target, fr::str_or(job, "path", ""));
 }
 
 // The two halves of the social store call each other through their hook tables.

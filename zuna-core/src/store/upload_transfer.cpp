@@ -10,6 +10,8 @@
 // - Redirects are not followed and there is no overall limit; only connecting is limited (15 s).
 #include "zuna-core/src/store/upload_transfer.hpp"
 
+#include <filesystem>
+
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -148,6 +150,10 @@ void upload_transfer_task(Runtime& runtime, TransferInput input) {
     t->in = std::move(in);
     std::optional<std::string> error = run(*t);
     if (t->in.cancel->load()) return;
+    if (t->in.remove_when_done) {
+      std::error_code ec;
+      std::filesystem::remove(t->in.path, ec);
+    }
     t->in.events.send(StoreEvent::UploadDone{t->in.tag, t->in.id, std::move(error), t->in.serial});
   });
 }

@@ -26,6 +26,9 @@ struct TransferInput {
   uint64_t serial = 0;
   // The watchdog's and the activity stamps' clock.
   std::shared_ptr<gateway::WaitClock> clock;
+  // The file is this upload's own copy: removed once the transfer ends, unless it was cancelled
+  // (a cancelled transfer may have been replaced by one reading the same file).
+  bool remove_when_done = false;
 };
 
 inline constexpr size_t kUploadChunk = 262'144;

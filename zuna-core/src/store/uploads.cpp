@@ -262,7 +262,7 @@ void Store::begin_upload_transfer(const store::PendingUpload& rec, std::string_v
   store::upload_transfer_task(*runtime_, store::TransferInput{rec.tag, rec.id, rec.path, rec.mime,
                                                               std::string(put), std::move(headers),
                                                               events_, handle.cancel, handle.serial,
-                                                              wait_clock});
+                                                              wait_clock, store::is_community_upload_tag(tag)});
 }
 
 void Store::apply_upload_result(std::string_view tag, std::string_view id,

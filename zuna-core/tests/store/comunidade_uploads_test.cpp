@@ -1,6 +1,12 @@
 // Community picture and emoji uploads: size bounds, the one-upload slot, the failure notices of
-// the community, project and ad families, and a picture sent end to end over loopback.
+// the community, project and ad families, the prepared file removed however the upload ends,
+// and a picture sent end to end over loopback.
 #include "zuna-core/tests/frames_fixture.hpp"
+
+#include <boost/json/object.hpp>
+
+#include <filesystem>
+#include <functional>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-core/src/gateway_timer.hpp"
@@ -91,6 +97,48 @@ TEST_F(CommunityUploadTest, OfflineFailsAtOnce) {
   EXPECT_EQ(notice_titles(), std::vector<std::string>{"The photo didn't go through."});
 }
 
+// The store owns the prepared file of a community upload: every end that is not a transfer
+// removes it at once; a failure routed for another kind of upload keeps that upload's file.
+TEST_F(CommunityUploadTest, APreparedFileGoesWhenItsUploadEndsBeforeAnyTransfer) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> act;
+  };
+  const Case cases[] = {
+      {"empty file", [&](const std::string& p) { store->upload_community_image("c", "cover", p); }},
+      {"slot taken", [&](const std::string& p) {
+         store->uploads.community_upload = store::CommunityEdit{"d", "icon"};
+         store->upload_community_image("c", "cover", p);
+       }},
+      {"refused by the server", [&](const std::string& p) {
+         store->upload_community_image("c", "icon", p);
+         ASSERT_EQ(starts.size(), 1u);
+         store->frames.hooks.on_upload_result(*store, starts[0].second, "too-big");
+       }},
+      // Last: the store stays offline.
+      {"offline", [&](const std::string& p) {
+         store->on_gateway_closed();
+         store->upload_community_emoji("c", "ok", p);
+       }},
+  };
+  for (const Case& c : cases) {
+    free_slot();
+    store->notices = {};
+    const std::string path = file("prepared.jpg", std::string_view(c.name) == "empty file" ? 0 : 10);
+    c.act(path);
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+    EXPECT_EQ(notice_titles().size(), std::string_view(c.name) == "slot taken" ? 0u : 1u) << c.name;
+  }
+  // A chat file's failure goes through the same routing and leaves the user's file alone.
+  const std::string own = file("minha-foto.jpg", 10);
+  boost::json::object job;
+  job["target"] = "c/geral";
+  job["id"] = "m1";
+  job["path"] = own;
+  store->frames.hooks.on_upload_result(*store, job, "too-big");
+  EXPECT_TRUE(std::filesystem::exists(own));
+}
+
 TEST_F(CommunityUploadTest, ProjectAndAdFailuresFreeTheirSlots) {
   store->uploads.pending_project_upload = store::ProjectUpload{"p", "file"};
   store->uploads.ad_image_uploading = true;
@@ -130,7 +178,8 @@ class CommunityTransferTest : public CommunityUploadTest {
 
 TEST_F(CommunityTransferTest, AnIconEndsInACommunityUpdate) {
   backend->set_upload("icon.jpg", {.status = 200});
-  store->upload_community_image("c", "icon", file("icon.jpg", 2000));
+  const std::string path = file("icon.jpg", 2000);
+  store->upload_community_image("c", "icon", path);
   ASSERT_TRUE(pump([&] { return !sent_of("upload").empty(); }));
   const std::string ref = ref_of_upload_request();
   feed("{'t':'upload:ok','ref':'" + ref + "','id':'media-icon','put':'" + backend->http_url() +
@@ -140,15 +189,36 @@ TEST_F(CommunityTransferTest, AnIconEndsInACommunityUpdate) {
   EXPECT_EQ(sent_of("community:update"),
             std::vector<std::string>{R"({"t":"community:update","id":"c","patch":{"icon":"file:media-icon"}})"});
   EXPECT_FALSE(store->uploads.community_upload);
+  EXPECT_FALSE(std::filesystem::exists(path));  // the prepared copy went with the upload
 }
 
 TEST_F(CommunityTransferTest, ANeverGrantedUploadFreesItsSlotWithItsNotice) {
-  store->upload_community_emoji("c", "ok", file("e.png", 10));
+  const std::string path = file("e.png", 10);
+  store->upload_community_emoji("c", "ok", path);
   ASSERT_TRUE(pump([&] { return !sent_of("upload").empty(); }));
   clock->advance(16s);
   store->tick();
   EXPECT_FALSE(store->uploads.community_upload);
   EXPECT_EQ(notice_titles(), std::vector<std::string>{"The photo didn't go through."});
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// After its PUT, worked or refused, the transfer removes the prepared file it read.
+TEST_F(CommunityTransferTest, TheTransferRemovesItsFileWhateverThePutAnswered) {
+  for (int status : {200, 500}) {
+    link->sent.clear();
+    store->notices = {};
+    backend->set_upload("cover.jpg", {.status = status});
+    const std::string path = file("community-cover-1.jpg", 3000);
+    store->upload_community_image("c", "cover", path);
+    ASSERT_TRUE(pump([&] { return !sent_of("upload").empty(); }));
+    feed("{'t':'upload:ok','ref':'" + ref_of_upload_request() + "','id':'media-c','put':'" + backend->http_url() +
+         "/upload/cover.jpg','url':'https://cdn/c'}");
+    ASSERT_TRUE(pump([&] { return !store->uploads.community_upload; })) << status;
+    EXPECT_FALSE(std::filesystem::exists(path)) << status;
+    EXPECT_EQ(sent_of("community:update").size(), status == 200 ? 1u : 0u);
+    EXPECT_EQ(notice_titles().size(), status == 200 ? 0u : 1u);
+  }
 }
 
 }  // namespace
