@@ -111,7 +111,7 @@ void add_composer_shots(ShotList& list) {
                     settle_until(d, [&] { return d.window->bounds("share-picture").has_value(); });
                   }});
   // The assistant's pop over the composer and its cards above the typing line: an answer that
-  // can be posted, one still thinking and one refused by the daily limit.
+  // can be posted and one refused by the daily limit.
   list.push_back({"composer-assistant", [](demo::Demo& d) {
                     const std::string geral = std::string(kCommunity) + "/geral";
                     d.update([&](Store& s) {
@@ -126,10 +126,9 @@ void add_composer_shots(ShotList& list) {
                       };
                       apps::AiReply shown = card("ia-1", "resposta", apps::AiState::Shown);
                       shown.text = "Tem o Meetup de Rust no sábado, às 15h, e a roda de carreira na quarta à noite.";
-                      apps::AiReply waiting = card("ia-2", "resumo", apps::AiState::Waiting);
                       apps::AiReply failed = card("ia-3", "resposta", apps::AiState::Failed);
                       failed.error_code = "limit_day";
-                      s.apps.ai_replies = {shown, waiting, failed};
+                      s.apps.ai_replies = {shown, failed};
                     });
                     d.advance(std::chrono::milliseconds(100));
                     auto comp = d.shell_state().chat.read(d.app).composer;
