@@ -97,6 +97,35 @@ TEST(ChatHosting, ThePageColumnDrawsTheOpenConversationAndAnAuthorOpensTheProfil
   EXPECT_FALSE(has(d, "messages"));
 }
 
+// A left press anywhere in the chat gives the keyboard to the composer; a press outside it,
+// or with another button, leaves the focus where it was.
+TEST(ChatHosting, APressInTheChatFocusesTheComposer) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(1200ms);
+  gui::Window& win = d.window->window();
+  const auto input = chat_of(d).composer.read(d.app).input;
+  auto focused = [&] { return input.read(d.app).focus_handle().is_focused(win); };
+  auto blur = [&] {
+    d.shell_state().focus.focus(win);
+    d.advance(50ms);
+    ASSERT_FALSE(focused());
+  };
+  blur();
+  d.window->click(d.window->center_of("messages"), gui::MouseButton::Right);
+  d.advance(50ms);
+  EXPECT_FALSE(focused());
+  const gui::Point beside{1300, 450};  // the members column, right of the chat
+  ASSERT_LT(d.window->bounds_of("chat").right(), beside.x);
+  d.window->click(beside);
+  d.advance(50ms);
+  EXPECT_FALSE(focused());
+  blur();
+  d.window->click(d.window->center_of("messages"));
+  d.advance(50ms);
+  EXPECT_TRUE(focused());
+}
+
 TEST(ChatHosting, ScrollingBackLoadsOlderPagesUntilTheStart) {
   Demo d;
   d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
