@@ -1,4 +1,5 @@
 #include "gui/src/file_chooser.hpp"
+#include "gui/src/portal_bus.hpp"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -198,8 +199,22 @@ void choose_files(const QDBusConnection& bus, const FileChooserOptions& options,
   (new Request(bus, std::move(done)))->start(options);
 }
 
+namespace {
+std::optional<QDBusConnection>& portal_bus_override() {
+  static std::optional<QDBusConnection> bus;
+  return bus;
+}
+}  // namespace
+
+QDBusConnection portal_bus() {
+  const auto& bus = portal_bus_override();
+  return bus ? *bus : QDBusConnection::sessionBus();
+}
+
+void set_portal_bus(std::optional<QDBusConnection> bus) { portal_bus_override() = std::move(bus); }
+
 void choose_files(const FileChooserOptions& options, FileChooserCallback done) {
-  choose_files(QDBusConnection::sessionBus(), options, std::move(done));
+  choose_files(portal_bus(), options, std::move(done));
 }
 
 }  // namespace gui

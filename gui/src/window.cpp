@@ -909,7 +909,13 @@ std::vector<Div*> Window::dispatch_path() const {
   return {};
 }
 
+namespace {
+// Counts focus requests on this thread, so a press can tell whether its listeners chose a focus.
+thread_local uint64_t focus_requests = 0;
+}  // namespace
+
 void Window::focus(uint64_t id) {
+  ++focus_requests;
   if (id == focused_) return;
   uint64_t old = focused_;
   focused_ = id;
@@ -1202,6 +1208,7 @@ void Window::dispatch_mouse_down(const MouseDownEvent& in) {
   auto hovered = hit_test(mouse_);
   std::unordered_set<uint64_t> under;
   for (size_t i : hovered) under.insert(hits_[i].frame_id);
+  const uint64_t requests_before = focus_requests;
   app_.batch([&](App& a) {
     // Press outside runs first, before any click or press handler.
     for (const HitArea& h : hits_)
@@ -1217,11 +1224,13 @@ void Window::dispatch_mouse_down(const MouseDownEvent& in) {
         for (auto& l : d->listeners().down)
           if (propagate_ && l.phase == DispatchPhase::Bubble && (!l.button || *l.button == e.button)) l.fn(e, *this, a);
   });
-  for (size_t i : hovered)
-    if (hits_[i].div && hits_[i].div->focus_id()) {
-      focus(hits_[i].div->focus_id());
-      break;
-    }
+  // The pressed element takes the focus unless a press listener gave it somewhere itself.
+  if (focus_requests == requests_before)
+    for (size_t i : hovered)
+      if (hits_[i].div && hits_[i].div->focus_id()) {
+        focus(hits_[i].div->focus_id());
+        break;
+      }
   drag_candidate_.reset();
   if (e.button == MouseButton::Left)
     for (size_t i : hovered)

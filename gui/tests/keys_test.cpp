@@ -128,6 +128,28 @@ TEST_F(KeysTest, FocusMovesOnPressWithFocusInAndOutEvents) {
   EXPECT_FALSE(other_focus.is_focused(w.window()));
 }
 
+// A press listener that hands the focus somewhere (a message area focusing its composer) wins
+// over the pressed element's own focus, also when the target already had it.
+TEST_F(KeysTest, APressListenerChoosingTheFocusKeepsIt) {
+  FocusHandle outer_focus;
+  auto w = test::open_probe(t, {200, 100}, [&](Window&, Context<test::Probe>&) {
+    return div().id("outer").size_full().flex_row().track_focus(outer_focus)
+        .child(div().id("area").size(50).on_mouse_down(MouseButton::Left, [&](const MouseDownEvent&, Window& win, App&) {
+          input_focus.focus(win);
+        }))
+        .child(div().id("plain").size(50))
+        .child(div().id("input").size(50).track_focus(input_focus));
+  });
+  w.click("plain");
+  EXPECT_TRUE(outer_focus.is_focused(w.window()));
+  w.click("area");
+  EXPECT_TRUE(input_focus.is_focused(w.window()));
+  w.click("area");  // already there: still there
+  EXPECT_TRUE(input_focus.is_focused(w.window()));
+  w.click("area", MouseButton::Right);  // no listener for this button: the tracked element takes it
+  EXPECT_TRUE(outer_focus.is_focused(w.window()));
+}
+
 }  // namespace
 }  // namespace gui
 

@@ -97,6 +97,35 @@ TEST(ChatHosting, ThePageColumnDrawsTheOpenConversationAndAnAuthorOpensTheProfil
   EXPECT_FALSE(has(d, "messages"));
 }
 
+// A left press anywhere in the chat gives the keyboard to the composer; a press outside it,
+// or with another button, leaves the focus where it was.
+TEST(ChatHosting, APressInTheChatFocusesTheComposer) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(1200ms);
+  gui::Window& win = d.window->window();
+  const auto input = chat_of(d).composer.read(d.app).input;
+  auto focused = [&] { return input.read(d.app).focus_handle().is_focused(win); };
+  auto blur = [&] {
+    d.shell_state().focus.focus(win);
+    d.advance(50ms);
+    ASSERT_FALSE(focused());
+  };
+  blur();
+  d.window->click(d.window->center_of("messages"), gui::MouseButton::Right);
+  d.advance(50ms);
+  EXPECT_FALSE(focused());
+  const gui::Point beside{1300, 450};  // the members column, right of the chat
+  ASSERT_LT(d.window->bounds_of("chat").right(), beside.x);
+  d.window->click(beside);
+  d.advance(50ms);
+  EXPECT_FALSE(focused());
+  blur();
+  d.window->click(d.window->center_of("messages"));
+  d.advance(50ms);
+  EXPECT_TRUE(focused());
+}
+
 TEST(ChatHosting, ScrollingBackLoadsOlderPagesUntilTheStart) {
   Demo d;
   d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
@@ -174,6 +203,50 @@ TEST(ChatHosting, DropDecisionTable) {
     }
   }
   EXPECT_EQ(chat::drop_rejected_entry(true, "x").title, "You can't send files here");
+}
+
+// The same decisions reached the way a drag from the file manager arrives, through the window:
+// the zone says what a drop will do, and the drop lands in that composer or nowhere.
+TEST(ChatHosting, WindowDropsFollowTheDecisions) {
+  Demo d;
+  const auto dir = std::filesystem::temp_directory_path() / ("zuna-window-drop-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "ata.txt").string();
+  std::ofstream(file) << "x";
+  struct Case {
+    const char* name;
+    std::function<void(Store&, Shell&)> set;
+    const char* shown;
+    bool attached;
+  } cases[] = {
+      {"text channel", [](Store& s, Shell&) { s.place = place::Channel{kCommunity, kGeral}; }, "Enviar para #geral", true},
+      {"modal open", [](Store&, Shell& sh) { sh.modal = Modal::Profile{"u-003"}; },
+       "Abra um canal ou uma conversa e solte de novo.", false},
+      {"switcher open", [](Store&, Shell& sh) {
+         sh.modal.reset();
+         sh.switcher_open = true;
+       }, "Abra um canal ou uma conversa e solte de novo.", false},
+      {"dm closed", [](Store& s, Shell& sh) {
+         sh.switcher_open = false;
+         s.place = place::Dm{"u-003"};
+         s.closed_dms["u-003"] = true;
+       }, "Você não pode mandar mensagens aqui agora.", false},
+  };
+  gui::Window& win = d.window->window();
+  for (const auto& c : cases) {
+    d.update_shell([&](Shell& sh, gui::Context<Shell>&) { c.set(d.store(), sh); });
+    d.advance(300ms);
+    const size_t before = chat_of(d).composer.read(d.app).attachments.size();
+    win.dispatch_external_drag({gui::ExternalDragEvent::Enter, {700, 450}, 1, {file}});
+    d.advance(200ms);
+    ASSERT_TRUE(has(d, "drop-catch")) << c.name;
+    EXPECT_TRUE(d.shows_text(c.shown)) << c.name;
+    win.dispatch_external_drag({gui::ExternalDragEvent::Drop, {700, 450}, 1, {file}});
+    d.advance(400ms);
+    EXPECT_EQ(chat_of(d).composer.read(d.app).attachments.size(), before + (c.attached ? 1 : 0)) << c.name;
+    EXPECT_FALSE(has(d, "drop-catch")) << c.name;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ChatHosting, DroppedFilesOpenTheConversationAndAttachTenAtMost) {

@@ -90,6 +90,28 @@ TEST(MuralFeed, FirstPageWithChipsComposerAndPosts) {
   EXPECT_EQ(sent_with(d, R"("topic":"c-0000000001/geral")"), 1u);
 }
 
+TEST(MuralFeed, ShowMoreAsksForTheOlderPageAndAppendsIt) {
+  Demo d(kTall);
+  open_feed(d, kOwned);
+  ASSERT_TRUE(d.store().mural.walls[kOwned].cursor);
+  const std::string before = boost::json::serialize(d.store().mural.walls[kOwned].cursor->at("before"));
+  d.window->scroll("mural", gui::Point{0, 4000});
+  d.advance(50ms);
+  ASSERT_TRUE(has(d, "mu-more"));
+  EXPECT_TRUE(d.shows_text("Ver mais"));
+  const size_t from = d.sent().size();
+  d.window->click("mu-more");
+  d.advance(300ms);
+  EXPECT_EQ(sent_with(d, R"("t":"posts:list")", from), 1u);
+  EXPECT_EQ(sent_with(d, R"("before":)" + before + R"(,"beforeId":"post-4")", from), 1u);
+  ASSERT_TRUE(has(d, "mu-post-post-old-0"));
+  EXPECT_LT(top(d, "mu-post-post-4"), top(d, "mu-post-post-old-0"));
+  EXPECT_LT(top(d, "mu-post-post-old-0"), top(d, "mu-post-post-old-2"));
+  EXPECT_FALSE(has(d, "mu-more"));  // the older page names no further one
+  // Settings that came with the first page are still there.
+  EXPECT_EQ(d.store().mural.feed_settings[kOwned].highlight->kind, "live");
+}
+
 TEST(MuralFeed, TopicChipsNeedTwoTextChannels) {
   Demo d(kTall);
   open_feed(d, kOwned);
@@ -412,15 +434,27 @@ TEST(MuralComments, EarlierLinkFollowsTheCursor) {
   open_feed(d, kOwned);
   d.window->click("mu-cm-post-0");
   d.advance(300ms);
+  // The demo's first page names an older one: the link sits above the newest comments.
+  ASSERT_TRUE(has(d, "mu-co-post-0"));
+  ASSERT_TRUE(has(d, "mu-c-cm-0"));
+  EXPECT_FALSE(has(d, "mu-c-cm-old-0"));
+  EXPECT_LT(top(d, "mu-co-post-0"), top(d, "mu-c-cm-0"));
+  const int64_t cursor = d.store().mural.comment_cursors.at("post-0");
+  d.window->click("mu-co-post-0");
+  d.advance(300ms);
+  EXPECT_EQ(sent_with(d, R"("post":"post-0","before":)" + std::to_string(cursor)), 1u);
+  // The older page goes above, oldest first, and names no further page.
+  ASSERT_TRUE(has(d, "mu-c-cm-old-0"));
+  EXPECT_LT(top(d, "mu-c-cm-old-0"), top(d, "mu-c-cm-old-1"));
+  EXPECT_LT(top(d, "mu-c-cm-old-1"), top(d, "mu-c-cm-0"));
   EXPECT_FALSE(has(d, "mu-co-post-0"));
+  EXPECT_EQ(d.store().mural.comments.at("post-0").size(), 5u);
+  // A later page that names a cursor brings the link back; its request carries that cursor.
   frame(d, "comments", R"({"t":"comments","id":"c-0000000001","post":"post-0","first":false,"next":123,"list":[]})");
   ASSERT_TRUE(has(d, "mu-co-post-0"));
-  EXPECT_LT(top(d, "mu-co-post-0"), top(d, "mu-c-cm-0"));
   d.window->click("mu-co-post-0");
   d.advance(50ms);
   EXPECT_EQ(sent_with(d, R"("post":"post-0","before":123)"), 1u);
-  frame(d, "comments", R"({"t":"comments","id":"c-0000000001","post":"post-0","first":false,"list":[]})");
-  EXPECT_FALSE(has(d, "mu-co-post-0"));
 }
 
 TEST(MuralAttachmentView, PictureAndFileWithoutIdsAreBothShown) {

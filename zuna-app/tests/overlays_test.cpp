@@ -562,7 +562,6 @@ TEST_F(Overlays, DropZoneFadesAwayWithoutInput) {
   overlay_hooks().drop_target = nullptr;  // the layer's own refusal, whatever the chat would take
   gui::Window& win = w().window();
   win.dispatch_external_drag({gui::ExternalDragEvent::Enter, {300, 300}, 3, {"/tmp/a", "/tmp/b", "/tmp/c"}});
-  soltar::on_drag_move(3);
   d->advance(std::chrono::milliseconds(200));
   ASSERT_TRUE(shows("drop-catch"));
   EXPECT_TRUE(d->shows_text("Open a channel or a conversation and drop again."));

@@ -19,6 +19,7 @@
 #include "zuna-app/src/projetos/upload.hpp"
 #include "zuna-app/src/projetos/views.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/tests/portal_chooser.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -701,6 +702,82 @@ TEST_F(ProjectUploads, UnreadablePicturesGiveTheNoticeAndFilesGoUpUnchanged) {
   start("image");
   d->pump();
   EXPECT_EQ(d->store().notices.queue().size(), notices);
+}
+
+// ---- the pickers through the file chooser portal ----
+
+// The editor's and the notes panel's buttons ask the fake portal on a private bus, as they ask
+// the desktop's: one file, no folders.
+struct ProjectPortalPicks : ProjectUploads {
+  test_support::PortalChooser chooser;
+  void make_with_portal(bool serve = true) {
+    make();
+    upload_chooser() = images::default_chooser();
+    if (auto why = chooser.start(); !why.empty()) {
+      if (why.find("not installed") != std::string::npos) ZUNA_SKIP_OR_FAIL_IN_CI(why);
+      FAIL() << why;
+    }
+    if (serve) ASSERT_TRUE(chooser.serve());
+  }
+  void TearDown() override {
+    d.reset();
+    ProjectUploads::TearDown();
+  }
+  // Clicks `id` and waits until the portal has been asked once more.
+  void pick_by(const std::string& id) {
+    const int before = chooser.requests();
+    click(id);
+    ASSERT_TRUE(chooser.wait_for_requests(*d, before + 1)) << id << ": the portal was never asked";
+  }
+};
+
+TEST_F(ProjectPortalPicks, TheCoverButtonPreparesTheChosenPictureAndShowsItUploading) {
+  make_with_portal();
+  if (HasFatalFailure() || IsSkipped()) return;
+  open_page(kMap, 3);
+  chooser.answer({picture("capa.png", 100, 100)});
+  pick_by("pj-cv-up");
+  EXPECT_FALSE(chooser.portal.options.value("multiple").toBool());
+  EXPECT_FALSE(chooser.portal.options.value("directory").toBool());
+  wait_for([&] { return d->store().uploads.pending_project_upload.has_value(); });
+  ASSERT_TRUE(d->store().uploads.pending_project_upload);
+  EXPECT_EQ(d->store().uploads.pending_project_upload->kind, "cover");
+  const auto files = prepared();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(QImage(QString::fromStdString(files[0].string())).size(), QSize(1600, 900));
+  EXPECT_TRUE(d->shows_text("Enviando"));
+}
+
+TEST_F(ProjectPortalPicks, TheNotesFileButtonSendsTheChosenFileAndAClosedDialogNothing) {
+  make_with_portal();
+  if (HasFatalFailure() || IsSkipped()) return;
+  open_page(kMap, 1);
+  // Closed without a choice: no upload, no notice.
+  chooser.portal.code = 1;
+  pick_by("pj-file-up");
+  wait_for([] { return false; }, 200);
+  EXPECT_FALSE(d->store().uploads.pending_project_upload);
+  EXPECT_TRUE(d->store().notices.queue().empty());
+  const fs::path pdf = d->store().data_dir / "roteiro.pdf";
+  std::ofstream(pdf) << "%PDF-1.4 roteiro";
+  chooser.answer({pdf});
+  pick_by("pj-file-up");
+  wait_for([&] { return d->store().uploads.pending_project_upload.has_value(); });
+  ASSERT_TRUE(d->store().uploads.pending_project_upload);
+  EXPECT_EQ(d->store().uploads.pending_project_upload->kind, "file");
+  EXPECT_TRUE(prepared().empty());  // sent as it is, under its own name
+  EXPECT_TRUE(fs::exists(pdf));
+}
+
+TEST_F(ProjectPortalPicks, WithoutAPortalThePictureButtonGivesTheUploadNotice) {
+  make_with_portal(false);
+  if (HasFatalFailure() || IsSkipped()) return;
+  open_page(kMap, 3);
+  click("pj-cv-up");
+  wait_for([&] { return !d->store().notices.queue().empty(); });
+  ASSERT_FALSE(d->store().notices.queue().empty());
+  EXPECT_EQ(d->store().notices.queue().back().title, "Não deu para enviar");
+  EXPECT_FALSE(d->store().uploads.pending_project_upload);
 }
 
 }  // namespace

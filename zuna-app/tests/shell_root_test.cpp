@@ -11,6 +11,7 @@
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/title_bar.hpp"
+#include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/trilho.hpp"
 #include "zuna-app/src/voice/count_badge.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
@@ -540,17 +541,25 @@ TEST(RootKeys, CaptureTakesTheNextKeyAndEscapeKeepsTheOldOne) {
 
 TEST(RootKeys, DraggedFilesOpenTheDropZoneOncePerHover) {
   Demo d;
-  shell::drop_zone() = {};
-  d.window->window().dispatch_external_drag({gui::ExternalDragEvent::Enter, {300, 300}, 2, {"/tmp/a", "/tmp/b"}});
-  const uint64_t seq = shell::drop_zone().seq;
-  EXPECT_EQ(shell::drop_zone().phase, shell::DropZone::Phase::Hovering);
-  EXPECT_EQ(shell::drop_zone().files, 2u);
-  d.window->window().dispatch_external_drag({gui::ExternalDragEvent::Move, {310, 300}, 3, {}});
-  EXPECT_EQ(shell::drop_zone().seq, seq);
-  EXPECT_EQ(shell::drop_zone().files, 3u);
-  shell::drop_zone().phase = shell::DropZone::Phase::Closed;
-  d.window->window().dispatch_external_drag({gui::ExternalDragEvent::Enter, {300, 300}, 1, {"/tmp/c"}});
-  EXPECT_EQ(shell::drop_zone().seq, seq + 1);
+  soltar::drop_state() = {};
+  gui::Window& win = d.window->window();
+  // The window's drag reaches the state the overlay layer draws the drop zone from.
+  win.dispatch_external_drag({gui::ExternalDragEvent::Enter, {300, 300}, 2, {"/tmp/a", "/tmp/b"}});
+  const uint64_t generation = soltar::drop_state().generation;
+  EXPECT_EQ(soltar::drop_state().phase, soltar::DropPhase::hovering);
+  EXPECT_EQ(soltar::drop_state().files, 2u);
+  d.window->draw();
+  EXPECT_TRUE(d.window->bounds("drop-catch"));
+  win.dispatch_external_drag({gui::ExternalDragEvent::Move, {310, 300}, 3, {}});
+  EXPECT_EQ(soltar::drop_state().generation, generation);
+  // Leaving, then a new drag: a new hover.
+  soltar::drop_state().phase = soltar::DropPhase::leaving;
+  win.dispatch_external_drag({gui::ExternalDragEvent::Enter, {300, 300}, 1, {"/tmp/c"}});
+  EXPECT_EQ(soltar::drop_state().phase, soltar::DropPhase::hovering);
+  EXPECT_EQ(soltar::drop_state().generation, generation + 1);
+  EXPECT_EQ(soltar::drop_state().files, 1u);
+  win.dispatch_external_drag({gui::ExternalDragEvent::Leave, {}, 0, {}});
+  d.advance(std::chrono::milliseconds(400));
 }
 
 // --- onboarding ---------------------------------------------------------------------------

@@ -47,6 +47,30 @@ TEST(FakeReplyRules, AnswerByTheFramesTypeWithItsFieldsFilledIn) {
   EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": 3, "send": {}}])")));
 }
 
+// A paged list: the first request (no cursor) and the request for the older page get different
+// answers, and a cursor nobody wrote a page for gets none.
+TEST(FakeReplyRules, WhenPicksTheRuleByTheFramesFields) {
+  auto rules = fake::parse_reply_rules(json::parse(R"([
+    {"on": "comments:list", "when": {"before": null}, "send": {"t": "first", "post": "{{post}}"}},
+    {"on": "comments:list", "when": {"before": 100, "post": "p-1"}, "send": {"t": "older"}}
+  ])"));
+  ASSERT_TRUE(rules);
+  struct Case {
+    const char* frame;
+    std::vector<std::string> replies;
+  };
+  const Case cases[] = {
+      {R"({"t":"comments:list","post":"p-1"})", {R"({"t":"first","post":"p-1"})"}},
+      {R"({"t":"comments:list","post":"p-1","before":100})", {R"({"t":"older"})"}},
+      {R"({"t":"comments:list","post":"p-2","before":100})", {}},
+      {R"({"t":"comments:list","post":"p-1","before":99})", {}},
+      {R"({"t":"comments:list","post":"p-1","before":"100"})", {}},
+      {R"({"t":"comments:list","post":"p-3","before":null})", {R"({"t":"first","post":"p-3"})"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fake::replies_for(*rules, c.frame), c.replies) << c.frame;
+  EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "when": 1, "send": {}}])")));
+}
+
 TEST_F(FakeBackendTest, ReplyRulesAnswerOnTheGateway) {
   auto backend = std::move(*fake::FakeBackend::start());
   ASSERT_TRUE(fake::apply_script(*backend, json::parse(R"({"on": [{"on": "hello", "send": {"t": "welcome"}}]})")));

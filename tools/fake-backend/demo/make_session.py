@@ -161,7 +161,8 @@ def overlay_demo(session, communities):
 def live_and_wall_demo(session, communities, welcome):
     """The live room and the wall: the first community's living room holds six people; joining
     any room brings its open poll and two quick reactions from people there; every wall lists a
-    pinned welcome and a few posts, and every post's comments open on three answers."""
+    pinned welcome and a few posts with an older page of three behind them, and every post's
+    comments open on the newest three answers, with an older page of two behind them."""
     c = communities[0]
     room = c["channels"][-2]["id"]
     people = [m for m in c["members"] if m != ME][:6]
@@ -192,13 +193,27 @@ def live_and_wall_demo(session, communities, welcome):
              "Quem topa montar um grupo de estudos às quartas?"]
     posts = [dict(author(i + 1, NOW - (i + 1) * 5_400_000), id=f"post-{i}", topic="", text=t, comments=i % 3)
              for i, t in enumerate(texts)]
-    session["on"].append({"on": "posts:list", "send": {
+    older_texts = ["Alguém vai no meetup de sexta?", "Deixei os slides da palestra no drive da comunidade.",
+                   "Bem-vindas, pessoas novas! Contem de onde vocês são."]
+    older_at = NOW - (len(texts) + 1) * 5_400_000
+    older_posts = [dict(author(i + 3, older_at - i * 5_400_000), id=f"post-old-{i}", topic="", text=t, comments=0)
+                   for i, t in enumerate(older_texts)]
+    session["on"].append({"on": "posts:list", "when": {"before": None}, "send": {
         "t": "posts", "id": "{{id}}", "topic": "{{topic}}", "kind": "{{kind}}", "first": True, "canPost": True,
-        "pinned": pinned, "list": posts}})
+        "pinned": pinned, "list": posts, "next": {"before": older_at, "beforeId": posts[-1]["id"]}}})
+    session["on"].append({"on": "posts:list", "when": {"before": older_at}, "send": {
+        "t": "posts", "id": "{{id}}", "topic": "{{topic}}", "kind": "{{kind}}", "first": False, "canPost": True,
+        "list": older_posts}})
     answers = ["Que bom ter esse espaço!", "Me chama que eu ajudo.", "Anotado, valeu!"]
-    session["on"].append({"on": "comments:list", "send": {
-        "t": "comments", "id": "{{id}}", "post": "{{post}}", "first": True,
+    older = ["Cheguei agora, o que perdi?", "Primeira vez por aqui!"]
+    cursor = NOW - 4 * 1_800_000
+    session["on"].append({"on": "comments:list", "when": {"before": None}, "send": {
+        "t": "comments", "id": "{{id}}", "post": "{{post}}", "first": True, "next": cursor,
         "list": [dict(author(k + 2, NOW - (3 - k) * 1_800_000), id=f"cm-{k}", text=a) for k, a in enumerate(answers)]}})
+    session["on"].append({"on": "comments:list", "when": {"before": cursor}, "send": {
+        "t": "comments", "id": "{{id}}", "post": "{{post}}", "first": False,
+        "list": [dict(author(k + 4, cursor - (2 - k) * 3_600_000), id=f"cm-old-{k}", text=a)
+                 for k, a in enumerate(older)]}})
 
 
 def account_pages_demo(session):
@@ -615,6 +630,9 @@ def wall_ui_demo(session):
                         "highlight": {"kind": "live", "cover": "cover-05", "title": "Roda de conversa ao vivo",
                                       "text": "Toda quinta às 20h, na Sala de estar. Chegue quando quiser.",
                                       "cta": "join", "target": "{{id}}/sala-de-estar"}}
+    # Every page carries the wall's settings; the older page too, or it would reset them.
+    older = next(r for r in session["on"] if r["on"] == "posts:list" and r.get("when", {}).get("before"))
+    older["send"]["settings"] = page["settings"]
     page["sponsored"] = {"token": "sp-wall-1", "label": "sponsored", "campaign": "cp-1",
                          "title": "Curso de fotografia", "text": "Aprenda a revelar seus filmes em casa.",
                          "cta": "learn", "image": "cover-08", "destKind": "community",

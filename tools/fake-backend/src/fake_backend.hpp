@@ -85,11 +85,13 @@ struct ReplyRule {
   std::string on;
   std::vector<std::string> replies;
   std::shared_ptr<const HistoryPages> pages;
+  boost::json::object when;  // fields the frame must carry with these values; null: absent or null
 };
 // The replies the rules give for one client frame, in rule order.
 std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::string_view frame_text);
 // Reads `[{"on": "t", "send": frame or [frames]}, ...]`; a rule may give
-// `"pages": {"size": n, "channels": {channel: [messages]}}` in place of "send".
+// `"pages": {"size": n, "channels": {channel: [messages]}}` in place of "send", and
+// `"when": {field: value}` to answer only frames with those values (null: absent or null).
 std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const boost::json::value& rules);
 // The page answering one client "history" frame; none when the frame names no channel.
 std::optional<std::string> history_page(const HistoryPages& pages, const boost::json::object& frame);

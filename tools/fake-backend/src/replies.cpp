@@ -17,8 +17,16 @@ std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::s
   auto* o = ec ? nullptr : v.if_object();
   auto* t = o ? o->if_contains("t") : nullptr;
   if (!t || !t->is_string()) return out;
+  auto applies = [&](const ReplyRule& rule) {
+    if (rule.on != t->get_string()) return false;
+    for (const auto& [key, want] : rule.when) {
+      const auto* have = o->if_contains(key);
+      if (want.is_null() ? have && !have->is_null() : !have || *have != want) return false;
+    }
+    return true;
+  };
   for (const auto& rule : rules) {
-    if (rule.on != t->get_string()) continue;
+    if (!applies(rule)) continue;
     if (rule.pages) {
       if (auto page = history_page(*rule.pages, *o)) out.push_back(std::move(*page));
       continue;
@@ -56,14 +64,17 @@ std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json:
     auto* on = o ? o->if_contains("on") : nullptr;
     auto* send = o ? o->if_contains("send") : nullptr;
     auto* pages = o ? o->if_contains("pages") : nullptr;
+    auto* when = o ? o->if_contains("when") : nullptr;
+    if (when && !when->is_object()) return std::unexpected("\"when\" must be an object");
+    const json::object conditions = when ? when->get_object() : json::object();
     if (on && on->is_string() && pages && !send) {
       auto read = parse_history_pages(*pages);
       if (!read) return std::unexpected(read.error());
-      out.push_back({std::string(on->get_string()), {}, std::make_shared<const HistoryPages>(std::move(*read))});
+      out.push_back({std::string(on->get_string()), {}, std::make_shared<const HistoryPages>(std::move(*read)), conditions});
       continue;
     }
     if (!on || !on->is_string() || !send) return std::unexpected("a reply rule needs \"on\" and \"send\"");
-    ReplyRule rule{std::string(on->get_string()), {}, nullptr};
+    ReplyRule rule{std::string(on->get_string()), {}, nullptr, conditions};
     auto text_of = [](const json::value& f) {
       return f.is_string() ? std::string(f.get_string()) : json::serialize(f);
     };

@@ -4,6 +4,7 @@
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
 
@@ -122,16 +123,9 @@ void on_window_deactivated(Store& store) {
 }
 
 bool on_files_dragged(size_t count) {
-  static uint64_t sequence = 0;
-  DropZone& z = drop_zone();
-  if (z.phase == DropZone::Phase::Hovering) {
-    z.files = count;
-    return false;
-  }
-  z.seq = ++sequence;
-  z.phase = DropZone::Phase::Hovering;
-  z.files = count;
-  return true;
+  const bool hovering = soltar::drop_state().phase == soltar::DropPhase::hovering;
+  soltar::on_drag_move(static_cast<uint32_t>(count));
+  return !hovering;
 }
 
 }  // namespace zuna::shell

@@ -43,8 +43,8 @@ void on_window_deactivated(Store& store);
 // Alt; 0 otherwise.
 uint8_t community_digit(const gui::Keystroke& k);
 
-// Files dragged over the window: a new hover takes a new sequence number; a hover in progress
-// only refreshes the count. True when the drop zone opened.
+// Files dragged over the window: the overlay layer's drop state (soltar::drop_state) starts
+// hovering with the count unless it already hovers. True when the drop zone opened.
 bool on_files_dragged(size_t count);
 
 // The push-to-talk gate the engine reads: 0 off, 1 released, 2 held.

@@ -1,7 +1,8 @@
 // The composer's and the hosted chats' newer shots: the chat's pictures, PDF and custom emojis
 // from the demo session, a picture chip with its thumbnail, a code share with its picture, the
-// voice room's compact chat and an author name under the pointer. The session's files are
-// decoded here and handed to the caches, since no server answers the shots.
+// assistant's pop and cards, the voice room's compact chat and an author name under the
+// pointer. The session's files are decoded here and handed to the caches, since no server
+// answers the shots.
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -108,6 +109,34 @@ void add_composer_shots(ShotList& list) {
                                                           "https://feiras.example", pic.string(), ++s.apps.code_share_counter};
                     });
                     settle_until(d, [&] { return d.window->bounds("share-picture").has_value(); });
+                  }});
+  // The assistant's pop over the composer and its cards above the typing line: an answer that
+  // can be posted and one refused by the daily limit.
+  list.push_back({"composer-assistant", [](demo::Demo& d) {
+                    const std::string geral = std::string(kCommunity) + "/geral";
+                    d.update([&](Store& s) {
+                      s.place = place::Channel{kCommunity, geral};
+                      auto card = [&](const char* id, const char* kind, apps::AiState state) {
+                        apps::AiReply r;
+                        r.request_id = id;
+                        r.channel = geral;
+                        r.kind = kind;
+                        r.state = state;
+                        return r;
+                      };
+                      apps::AiReply shown = card("ia-1", "resposta", apps::AiState::Shown);
+                      shown.text = "Tem o Meetup de Rust no sábado, às 15h, e a roda de carreira na quarta à noite.";
+                      apps::AiReply failed = card("ia-3", "resposta", apps::AiState::Failed);
+                      failed.error_code = "limit_day";
+                      s.apps.ai_replies = {shown, failed};
+                    });
+                    d.advance(std::chrono::milliseconds(100));
+                    auto comp = d.shell_state().chat.read(d.app).composer;
+                    comp.update(d.app, [](composer::Composer& c, gui::Context<composer::Composer>& cx) {
+                      c.tavro_open = true;
+                      cx.notify();
+                    });
+                    d.advance(std::chrono::milliseconds(300));
                   }});
   list.push_back({"room-chat", [](demo::Demo& d) {
                     const std::string room = std::string(kCommunity) + "/sala-de-estar";
