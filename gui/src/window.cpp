@@ -35,7 +35,7 @@ namespace {
 struct Pacing {
   Duration canvas_interval{};  // asked by the canvas painting now
   bool canvas_paced = false;
-  Instant due{};
+  Instant asked{}, due{};  // when the pending frame was asked for, and when it is due
   Task timer;
   std::vector<SceneSplice> splices;
   bool spliced = false;  // `splices` describe the scene being rasterised
@@ -48,14 +48,20 @@ std::unordered_map<const Window*, Pacing>& pacing_table() {
 
 Pacing& pacing(const Window* w) { return pacing_table()[w]; }
 
-bool paint_frame_due(const App& app, const Window* w, bool pending) { return pending && app.now() >= pacing(w).due; }
+// A clock that went back past the request (a switch to a test clock) makes the frame due.
+bool paint_frame_due(const App& app, const Window* w, bool pending) {
+  if (!pending) return false;
+  const Pacing& p = pacing(w);
+  Instant now = app.now();
+  return now >= p.due || now < p.asked;
+}
 
 // A pending paint frame is asked of the platform when it is due (at most one per refresh).
 void schedule_paint_frame(App& app, const Window* w, bool pending, QWindow* native) {
   if (!pending || !native || !native->isExposed()) return;
   Pacing& p = pacing(w);
   Duration wait = p.due - app.now();
-  if (wait <= Duration::zero()) {
+  if (wait <= Duration::zero() || paint_frame_due(app, w, pending)) {
     p.timer.cancel();
     native->requestUpdate();
     return;
@@ -533,9 +539,10 @@ void Window::end_canvas_paint(Element* e, size_t first, bool visible, bool outer
   if (!wanted || !visible) return;
   paint_anims_.push_back({e, first, scene_.size()});
   // The soonest canvas decides when the next paint frame comes.
-  Instant due = app_.now() + interval;
-  if (!paint_pending_ || due < p.due) p.due = due;
+  Instant now = app_.now();
+  if (!paint_pending_ || now + interval < p.due) p.due = now + interval;
   if (!paint_pending_) {
+    p.asked = now;
     paint_pending_ = true;
     if (!in_frame_) schedule_paint_frame(app_, this, paint_pending_, native_.get());
   }
