@@ -235,8 +235,8 @@ TEST(PaintFrames, ACanvasThatAnimatesRepaintsOnlyItselfWithoutRenderingThePage) 
 }
 
 // A canvas that needs a frame only every 50 ms gets no more than that however often the window
-// could draw, each still equal to a full repaint; beside a canvas that wants every frame, both
-// repaint at the faster rate.
+// could draw, each still equal to a full repaint (in a rounded clip); beside a canvas that wants
+// every frame, both repaint at the faster rate.
 TEST(PaintFrames, AMinimumIntervalSpacesTheFramesOut) {
   using std::chrono::milliseconds;
   struct Case {
@@ -249,7 +249,9 @@ TEST(PaintFrames, AMinimumIntervalSpacesTheFramesOut) {
     TestApp t;
     auto state = std::make_shared<Page>();
     auto w = open_probe(t, {300, 240}, [&, state](Window&, Context<Probe>&) {
-      auto root = div().size_full().relative().child(page(*state)).child(ring("slow", 200, nullptr, milliseconds(50)));
+      // Inside a rounded clip, which a paint frame's damage pass may leave unset.
+      auto root = div().size_full().relative().rounded(16).overflow_hidden().child(page(*state))
+                      .child(ring("slow", 200, nullptr, milliseconds(50)));
       if (c.unpaced_beside) root.child(ring("fast", 100));
       return AnyElement(std::move(root));
     });
