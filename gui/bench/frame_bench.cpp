@@ -1,5 +1,12 @@
 // Frame cost of a synthetic page shaped like the main window: render, layout, prepaint,
 // paint into the scene and raster with QPainterRenderer, with warm text and image caches.
+//
+// Figures (RelWithDebInfo, medians of 3, on the build machine loaded 30-50 by other builds):
+//   BM_MainWindowFrame 3.03 ms, BM_MainWindowFrameFullRaster 10.4 ms (target 6 ms: missed);
+//   BM_BusyFullFrame 16.9 ms, the reference for the ratios (target 1.5 ms and 10 % each):
+//   caret blink 5.76 ms (34 %), typed character 5.57 ms (33 %), incoming message 4.42 ms
+//   (26 %), hover 5.04 ms (30 %): each still renders and lays out the whole page; speaking
+//   ring 0.27 ms (1.6 %), a paint frame. GL under Mesa: not run this time.
 #include <benchmark/benchmark.h>
 
 #include <QOffscreenSurface>

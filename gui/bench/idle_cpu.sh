@@ -2,6 +2,10 @@
 # CPU time a window uses while sitting still in a real X11 window: starts Xvfb, runs the given
 # program on it, and reports the process's CPU seconds over a measuring window.
 # Usage: gui/bench/idle_cpu.sh PROGRAM [SECONDS=10] [DISPLAY_NUMBER=93]
+# Target: a window whose only change is a small animation costs at most 5 % of one core.
+# The kit gallery (typing dots and a spinner), on the build machine loaded by other builds:
+#   Debug: 37-40 % before paced paint frames, 12-14 % after (with the rounded-clip skip);
+#   release: 13-16 % after. The target is still missed.
 set -euo pipefail
 prog=$1 secs=${2:-10} dnum=${3:-93}
 Xvfb ":$dnum" -screen 0 1400x900x24 >/dev/null 2>&1 &

@@ -1,4 +1,4 @@
-#include "gui/src/damage.hpp"
+#include "gui/src/damage_splice.hpp"
 
 #include <QPainterPath>
 #include <algorithm>
@@ -52,97 +52,142 @@ QRect device(QRectF r, float pad, float scale) {
 
 QRectF qrect(const Bounds& b) { return QRectF(b.left(), b.top(), b.size.width, b.size.height); }
 
+// Per open clip or layer: the context hash and the device area primitives are cut to.
+struct Ctx {
+  uint64_t hash;
+  QRect clip;
+};
+
+constexpr uint64_t kRootContext = 0x9e3779b97f4a7c15ULL;
+
+// The key of one primitive in the context `ctx` (which a clip or layer marker opens or closes).
+DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRect frame) {
+  Hasher h;
+  h.add(ctx.back().hash);
+  h.add(prim.index());
+  DamageKey k;
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, QuadPrim>) {
+          h.add(v.bounds), h.add(v.radii), h.add(v.border), h.add(v.border_color), h.add(v.dashed);
+          h.add(bool(v.fill));
+          if (v.fill) h.add(*v.fill);
+          k.rect = device(qrect(v.bounds), 0, scale);
+        } else if constexpr (std::is_same_v<T, ShadowPrim>) {
+          h.add(v.bounds), h.add(v.radii), h.add(v.shadow);
+          const BoxShadow& s = v.shadow;
+          // The shadow image may snap by up to a pixel to the device grid.
+          k.rect = s.inset ? device(qrect(v.bounds), 0, scale)
+                           : device(qrect(v.bounds).translated(s.offset.x, s.offset.y),
+                                    std::max(0.f, s.spread) + s.blur + 2 + 1 / scale, scale);
+        } else if constexpr (std::is_same_v<T, TextPrim>) {
+          h.add(v.bounds), h.add(v.color), h.add(v.align);
+          h.add(static_cast<const void*>(v.text.get()));
+          QRectF r = qrect(v.bounds);
+          float line_h = 16;
+          if (v.text) {
+            float w = 0;
+            for (const auto& ln : v.text->lines) w = std::max(w, ln.width);
+            // Lines may be wider than the box and aligned anywhere across it.
+            float W = v.bounds.size.width, lo = std::min(0.f, W - w);
+            r = r.united(QRectF(v.bounds.left() + lo, v.bounds.top(), std::max(W, w) - lo, v.text->size.height));
+            if (!v.text->lines.empty()) line_h = v.text->size.height / float(v.text->lines.size());
+          }
+          // Glyphs overhang their line box (accents, italics, emoji, wavy underlines).
+          k.rect = device(r, std::max(4.f, line_h * 0.5f), scale);
+        } else if constexpr (std::is_same_v<T, ImagePrim>) {
+          h.add(v.bounds), h.add(v.radii), h.add(v.source), h.add(v.opacity), h.add(v.grayscale), h.add(v.rotation_deg);
+          h.add(static_cast<const void*>(v.image.get()));
+          if (v.image) h.add(v.image->cacheKey());
+          QRectF r = qrect(v.bounds);
+          if (v.rotation_deg != 0) {
+            float d = std::hypot(float(r.width()), float(r.height())) / 2;
+            QPointF c = r.center();
+            r = QRectF(c.x() - d, c.y() - d, 2 * d, 2 * d);
+          }
+          k.rect = device(r, 0, scale);
+        } else if constexpr (std::is_same_v<T, PathPrim>) {
+          h.add(v.path);
+          h.add(bool(v.fill));
+          if (v.fill) h.add(*v.fill);
+          h.add(bool(v.stroke));
+          float pad = 0;
+          if (v.stroke) {
+            h.add(v.stroke->color), h.add(v.stroke->width), h.add(v.stroke->cap), h.add(v.stroke->join);
+            h.add(v.stroke->miter_limit);
+            // A miter reaches at most half the limit in widths from its corner.
+            pad = v.stroke->width *
+                  (v.stroke->join == Qt::MiterJoin ? std::max(1.f, v.stroke->miter_limit / 2) : 1.f);
+          }
+          k.rect = device(v.path.controlPointRect(), pad, scale);
+        } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
+          h.add(v.bounds), h.add(v.radii), h.add(v.radius);
+          k.rect = device(qrect(v.bounds), 0, scale);
+          k.source = device(qrect(v.bounds), v.radius + 1 / scale, scale).intersected(frame);
+        } else if constexpr (std::is_same_v<T, ClipPush>) {
+          h.add(v.bounds), h.add(v.radii);
+          ctx.push_back({h.h, ctx.back().clip.intersected(device(qrect(v.bounds), 0, scale))});
+        } else if constexpr (std::is_same_v<T, OpacityPush>) {
+          h.add(v.opacity);
+          ctx.push_back({h.h, ctx.back().clip});
+        } else {
+          if (ctx.size() > 1) ctx.pop_back();
+        }
+      },
+      prim);
+  k.hash = h.h;
+  k.rect = k.rect.intersected(ctx.back().clip);
+  return k;
+}
+
 }  // namespace
 
 std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target) {
   std::vector<DamageKey> keys;
   keys.reserve(scene.size());
   QRect frame(QPoint(0, 0), target);
-  // Per open clip or layer: the context hash and the device area primitives are cut to.
-  struct Ctx {
-    uint64_t hash;
-    QRect clip;
+  std::vector<Ctx> ctx{{kRootContext, frame}};
+  for (const Primitive& prim : scene.primitives()) keys.push_back(key_of(prim, ctx, scale, frame));
+  return keys;
+}
+
+std::vector<DamageKey> damage_keys_spliced(const Scene& scene, float scale, QSize target,
+                                           const std::vector<DamageKey>& before,
+                                           const std::vector<SceneSplice>& splices) {
+  const auto& prims = scene.primitives();
+  QRect frame(QPoint(0, 0), target);
+  std::vector<DamageKey> keys;
+  keys.reserve(prims.size());
+  std::vector<Ctx> ctx{{kRootContext, frame}};
+  size_t at = 0, old_at = 0;
+  // A kept primitive has its old key; a kept marker still opens or closes its context, whose
+  // hash is the marker's own key.
+  auto keep = [&](size_t n) {
+    for (size_t e = at + n; at < e; ++at, ++old_at) {
+      const DamageKey& k = before[old_at];
+      const Primitive& prim = prims[at];
+      if (const auto* c = std::get_if<ClipPush>(&prim))
+        ctx.push_back({k.hash, ctx.back().clip.intersected(device(qrect(c->bounds), 0, scale))});
+      else if (std::holds_alternative<OpacityPush>(prim))
+        ctx.push_back({k.hash, ctx.back().clip});
+      else if ((std::holds_alternative<ClipPop>(prim) || std::holds_alternative<OpacityPop>(prim)) && ctx.size() > 1)
+        ctx.pop_back();
+      keys.push_back(k);
+    }
   };
-  std::vector<Ctx> ctx{{0x9e3779b97f4a7c15ULL, frame}};
-  for (const Primitive& prim : scene.primitives()) {
-    Hasher h;
-    h.add(ctx.back().hash);
-    h.add(prim.index());
-    DamageKey k;
-    std::visit(
-        [&](const auto& v) {
-          using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, QuadPrim>) {
-            h.add(v.bounds), h.add(v.radii), h.add(v.border), h.add(v.border_color), h.add(v.dashed);
-            h.add(bool(v.fill));
-            if (v.fill) h.add(*v.fill);
-            k.rect = device(qrect(v.bounds), 0, scale);
-          } else if constexpr (std::is_same_v<T, ShadowPrim>) {
-            h.add(v.bounds), h.add(v.radii), h.add(v.shadow);
-            const BoxShadow& s = v.shadow;
-            // The shadow image may snap by up to a pixel to the device grid.
-            k.rect = s.inset ? device(qrect(v.bounds), 0, scale)
-                             : device(qrect(v.bounds).translated(s.offset.x, s.offset.y),
-                                      std::max(0.f, s.spread) + s.blur + 2 + 1 / scale, scale);
-          } else if constexpr (std::is_same_v<T, TextPrim>) {
-            h.add(v.bounds), h.add(v.color), h.add(v.align);
-            h.add(static_cast<const void*>(v.text.get()));
-            QRectF r = qrect(v.bounds);
-            float line_h = 16;
-            if (v.text) {
-              float w = 0;
-              for (const auto& ln : v.text->lines) w = std::max(w, ln.width);
-              // Lines may be wider than the box and aligned anywhere across it.
-              float W = v.bounds.size.width, lo = std::min(0.f, W - w);
-              r = r.united(QRectF(v.bounds.left() + lo, v.bounds.top(), std::max(W, w) - lo, v.text->size.height));
-              if (!v.text->lines.empty()) line_h = v.text->size.height / float(v.text->lines.size());
-            }
-            // Glyphs overhang their line box (accents, italics, emoji, wavy underlines).
-            k.rect = device(r, std::max(4.f, line_h * 0.5f), scale);
-          } else if constexpr (std::is_same_v<T, ImagePrim>) {
-            h.add(v.bounds), h.add(v.radii), h.add(v.source), h.add(v.opacity), h.add(v.grayscale), h.add(v.rotation_deg);
-            h.add(static_cast<const void*>(v.image.get()));
-            if (v.image) h.add(v.image->cacheKey());
-            QRectF r = qrect(v.bounds);
-            if (v.rotation_deg != 0) {
-              float d = std::hypot(float(r.width()), float(r.height())) / 2;
-              QPointF c = r.center();
-              r = QRectF(c.x() - d, c.y() - d, 2 * d, 2 * d);
-            }
-            k.rect = device(r, 0, scale);
-          } else if constexpr (std::is_same_v<T, PathPrim>) {
-            h.add(v.path);
-            h.add(bool(v.fill));
-            if (v.fill) h.add(*v.fill);
-            h.add(bool(v.stroke));
-            float pad = 0;
-            if (v.stroke) {
-              h.add(v.stroke->color), h.add(v.stroke->width), h.add(v.stroke->cap), h.add(v.stroke->join);
-              h.add(v.stroke->miter_limit);
-              // A miter reaches at most half the limit in widths from its corner.
-              pad = v.stroke->width *
-                    (v.stroke->join == Qt::MiterJoin ? std::max(1.f, v.stroke->miter_limit / 2) : 1.f);
-            }
-            k.rect = device(v.path.controlPointRect(), pad, scale);
-          } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
-            h.add(v.bounds), h.add(v.radii), h.add(v.radius);
-            k.rect = device(qrect(v.bounds), 0, scale);
-            k.source = device(qrect(v.bounds), v.radius + 1 / scale, scale).intersected(frame);
-          } else if constexpr (std::is_same_v<T, ClipPush>) {
-            h.add(v.bounds), h.add(v.radii);
-            ctx.push_back({h.h, ctx.back().clip.intersected(device(qrect(v.bounds), 0, scale))});
-          } else if constexpr (std::is_same_v<T, OpacityPush>) {
-            h.add(v.opacity);
-            ctx.push_back({h.h, ctx.back().clip});
-          } else {
-            if (ctx.size() > 1) ctx.pop_back();
-          }
-        },
-        prim);
-    k.hash = h.h;
-    k.rect = k.rect.intersected(ctx.back().clip);
-    keys.push_back(k);
+  for (const SceneSplice& sp : splices) {
+    bool ordered = sp.old_first >= old_at && sp.old_last >= sp.old_first && sp.old_last <= before.size() &&
+                   sp.last >= sp.first && sp.last <= prims.size() && sp.first - at == sp.old_first - old_at;
+    if (!ordered) return damage_keys(scene, scale, target);
+    keep(sp.first - at);
+    size_t depth = ctx.size();
+    for (; at < sp.last; ++at) keys.push_back(key_of(prims[at], ctx, scale, frame));
+    if (ctx.size() != depth) return damage_keys(scene, scale, target);
+    old_at = sp.old_last;
   }
+  if (prims.size() - at != before.size() - old_at) return damage_keys(scene, scale, target);
+  keep(prims.size() - at);
   return keys;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 #include <vector>
@@ -10,6 +11,17 @@
 
 namespace gui {
 namespace {
+
+// Whether a clip leaves every pixel of `region` (device pixels) alone: the region lies inside
+// the clip's box away from its rounded corners, so the clip can be skipped there.
+bool clip_is_moot(const ClipPush& c, const QTransform& t, const QRect& region) {
+  const Bounds& b = c.bounds;
+  float r = std::max({c.radii.top_left, c.radii.top_right, c.radii.bottom_right, c.radii.bottom_left, 0.f});
+  QRectF box(b.left(), b.top(), b.size.width, b.size.height);
+  QRectF across = t.mapRect(box.adjusted(r, 0, -r, 0)), down = t.mapRect(box.adjusted(0, r, 0, -r));
+  QRectF px(region);
+  return across.contains(px) || down.contains(px);
+}
 
 QColor qcolor(Hsla c) {
   Rgba r = c.to_rgba();
@@ -218,7 +230,13 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
           } else if constexpr (std::is_same_v<T, ClipPush>) {
             p->save();
             QTransform t = p->transform();
-            if (v.radii.is_zero() && t.type() <= QTransform::TxScale) {
+            if (region && t.type() <= QTransform::TxScale && clip_is_moot(v, t, *region)) {
+              // Setting a rounded clip rasterises its whole path: a spinner inside a card or a
+              // scroller paid for the card's outline on every frame.
+              QRect r = *region;
+              if (!clips_.empty()) r = clips_.back() ? r.intersected(*clips_.back()) : r;
+              clips_.push_back((!clips_.empty() && !clips_.back()) ? std::nullopt : std::optional<QRect>(r));
+            } else if (v.radii.is_zero() && t.type() <= QTransform::TxScale) {
               QRect r = t.mapRect(QRectF(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height)).toAlignedRect();
               if (!clips_.empty()) r = clips_.back() ? r.intersected(*clips_.back()) : r;
               clips_.push_back((!clips_.empty() && !clips_.back()) ? std::nullopt : std::optional<QRect>(r));

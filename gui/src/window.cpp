@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleHints>
 #include <QSvgRenderer>
@@ -21,11 +22,54 @@
 #include <cstdlib>
 
 #include "gui/src/assets.hpp"
+#include "gui/src/damage_splice.hpp"
 #include "gui/src/gl_renderer.hpp"
+#include "gui/src/paint_pacing.hpp"
 #include "gui/src/renderer.hpp"
 
 namespace gui {
 namespace {
+
+// Per window (UI thread): when its pending paint frame is due, and what the paint frame being
+// drawn replaced (for its damage keys).
+struct Pacing {
+  Duration canvas_interval{};  // asked by the canvas painting now
+  bool canvas_paced = false;
+  Instant asked{}, due{};  // when the pending frame was asked for, and when it is due
+  Task timer;
+  std::vector<SceneSplice> splices;
+  bool spliced = false;  // `splices` describe the scene being rasterised
+};
+
+std::unordered_map<const Window*, Pacing>& pacing_table() {
+  static std::unordered_map<const Window*, Pacing> t;
+  return t;
+}
+
+Pacing& pacing(const Window* w) { return pacing_table()[w]; }
+
+// A clock that went back past the request (a switch to a test clock) makes the frame due.
+bool paint_frame_due(const App& app, const Window* w, bool pending) {
+  if (!pending) return false;
+  const Pacing& p = pacing(w);
+  Instant now = app.now();
+  return now >= p.due || now < p.asked;
+}
+
+// A pending paint frame is asked of the platform when it is due (at most one per refresh).
+void schedule_paint_frame(App& app, const Window* w, bool pending, QWindow* native) {
+  if (!pending || !native || !native->isExposed()) return;
+  Pacing& p = pacing(w);
+  Duration wait = p.due - app.now();
+  if (wait <= Duration::zero() || paint_frame_due(app, w, pending)) {
+    p.timer.cancel();
+    native->requestUpdate();
+    return;
+  }
+  p.timer = app.after(wait, [native = QPointer<QWindow>(native)](App&) {
+    if (native && native->isExposed()) native->requestUpdate();
+  });
+}
 
 uint64_t mix_id(uint64_t parent, uint64_t v) {
   uint64_t h = parent ^ (v + 0x9e3779b97f4a7c15ULL + (parent << 6) + (parent >> 2));
@@ -271,6 +315,7 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
 }
 
 Window::~Window() {
+  pacing_table().erase(this);
   tooltip_timer_.cancel();
   tooltip_tree_ = {};
   tree_ = {};
@@ -479,16 +524,30 @@ void Window::request_paint_frame() {
   else request_animation_frame();
 }
 
+void request_paint_frame(Window& w, Duration min_interval) {
+  Pacing& p = pacing(&w);
+  p.canvas_interval = p.canvas_paced ? std::min(p.canvas_interval, min_interval) : min_interval;
+  p.canvas_paced = true;
+  w.request_paint_frame();
+}
+
 void Window::end_canvas_paint(Element* e, size_t first, bool visible, bool outer_wanted) {
   --canvas_depth_;
   bool wanted = std::exchange(canvas_wants_frame_, outer_wanted);
+  Pacing& p = pacing(this);
+  Duration interval = std::exchange(p.canvas_paced, false) ? p.canvas_interval : Duration::zero();
   if (!wanted || !visible) return;
   paint_anims_.push_back({e, first, scene_.size()});
+  // The soonest canvas decides when the next paint frame comes.
+  Instant now = app_.now();
+  if (!paint_pending_ || now + interval < p.due) p.due = now + interval;
   if (!paint_pending_) {
+    p.asked = now;
     paint_pending_ = true;
-    if (native_ && native_->isExposed() && !in_frame_) native_->requestUpdate();
+    if (!in_frame_) schedule_paint_frame(app_, this, paint_pending_, native_.get());
   }
 }
+
 
 bool Window::in_view(Bounds b) const {
   Size vp = viewport_size();
@@ -667,7 +726,7 @@ void Window::build_frame() {
   Size vp0 = viewport_size();
   float s0 = scale_factor();
   QSize px0(std::max(1, int(std::ceil(vp0.width * s0))), std::max(1, int(std::ceil(vp0.height * s0))));
-  if (!dirty_ && paint_pending_ && image_.size() == px0 && s0 == drawn_scale_) {
+  if (!dirty_ && paint_frame_due(app_, this, paint_pending_) && image_.size() == px0 && s0 == drawn_scale_) {
     paint_frame();
     return;
   }
@@ -767,7 +826,7 @@ void Window::build_frame() {
   rasterize_scene();
   in_frame_ = false;
   dirty_ = refresh_after_frame_;
-  if (paint_pending_ && native_ && native_->isExposed()) native_->requestUpdate();
+  schedule_paint_frame(app_, this, paint_pending_, native_.get());
 
   // The new hit areas may put something else under a pointer that did not move.
   std::unordered_set<uint64_t> before = hovered_;
@@ -805,18 +864,24 @@ void Window::paint_frame() {
   scene_.clear();
   std::vector<Primitive>& old = prev_scene_.mutable_primitives();
   size_t at = 0;
+  Pacing& pace = pacing(this);
+  pace.splices.clear();
   app_.batch([&](App&) {
     for (const PaintAnimation& a : anims) {
       for (; at < a.first; ++at) scene_.push(std::move(old[at]));
+      size_t first = scene_.size();
       a.element->paint(*this);
+      pace.splices.push_back({a.first, a.last, first, scene_.size()});
       at = a.last;
     }
   });
   for (; at < old.size(); ++at) scene_.push(std::move(old[at]));
+  pace.spliced = true;
   rasterize_scene();
+  pace.spliced = false;
   in_frame_ = false;
   dirty_ = refresh_after_frame_;
-  if (paint_pending_ && native_ && native_->isExposed()) native_->requestUpdate();
+  schedule_paint_frame(app_, this, paint_pending_, native_.get());
 }
 
 void Window::rasterize_scene() {
@@ -827,7 +892,12 @@ void Window::rasterize_scene() {
   if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
   image_.setDevicePixelRatio(1);
   if (rasterize_) {
-    std::vector<DamageKey> keys = damage_keys(scene_, scale, px);
+    // A paint frame's keys change only where its canvases painted (when the kept keys are of
+    // the scene it was made from).
+    const Pacing& pace = pacing(this);
+    std::vector<DamageKey> keys = pace.spliced && !full && drawn_keys_.size() == prev_scene_.size()
+                                      ? damage_keys_spliced(scene_, scale, px, drawn_keys_, pace.splices)
+                                      : damage_keys(scene_, scale, px);
     last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
     if (gl_) {
       // The GPU draws at present time (or when the image is read).
@@ -853,7 +923,7 @@ void Window::draw() {
 }
 
 bool Window::draw_if_needed() {
-  if (!dirty_ && !paint_pending_) return false;
+  if (!dirty_ && !paint_frame_due(app_, this, paint_pending_)) return false;
   build_frame();
   return true;
 }
@@ -861,7 +931,7 @@ bool Window::draw_if_needed() {
 void Window::present() {
   if (!native_->isExposed()) return;
   start_presenting();
-  if (dirty_ || paint_pending_) build_frame();
+  if (dirty_ || paint_frame_due(app_, this, paint_pending_)) build_frame();
   if (gl_) {
     present_gl();
     return;

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "gui/src/animation.hpp"
+#include "gui/src/damage_splice.hpp"
+#include "gui/src/paint_pacing.hpp"
 #include "gui/src/renderer.hpp"
 #include "gui/tests/support.hpp"
 
@@ -172,9 +174,9 @@ TEST(FrameDamage, MergesIntoFewRectanglesAndTurnsLargeChangesIntoAFullRepaint) {
 }
 
 // A ring whose head turns with the clock, repainted by its own paint frames.
-AnyElement ring(const char* id, float left, int* paints = nullptr) {
+AnyElement ring(const char* id, float left, int* paints = nullptr, Duration every = {}) {
   auto c = canvas([](Bounds, Window&, App&) { return 0; },
-                  [paints](Bounds b, int&, Window& w, App& a) {
+                  [paints, every](Bounds b, int&, Window& w, App& a) {
                     if (paints) ++*paints;
                     float t = float(std::chrono::duration<double>(a.now().time_since_epoch()).count());
                     Point c = b.center();
@@ -182,7 +184,7 @@ AnyElement ring(const char* id, float left, int* paints = nullptr) {
                     head.moveTo(c.x, c.y);
                     head.lineTo(c.x + 8 * std::cos(t * 7), c.y + 8 * std::sin(t * 7));
                     w.paint_path({head, std::nullopt, Stroke{white(), 2}});
-                    w.request_paint_frame();
+                    request_paint_frame(w, every);
                   });
   return div().id(id).absolute().left(left).top(150).size(20).child(std::move(c).size_full());
 }
@@ -230,6 +232,90 @@ TEST(PaintFrames, ACanvasThatAnimatesRepaintsOnlyItselfWithoutRenderingThePage) 
   win.draw_if_needed();
   EXPECT_EQ(paints, before + 1);
   EXPECT_TRUE(win.last_damage().empty());
+}
+
+// A canvas that needs a frame only every 50 ms gets no more than that however often the window
+// could draw, each still equal to a full repaint (in a rounded clip); beside a canvas that wants
+// every frame, both repaint at the faster rate.
+TEST(PaintFrames, AMinimumIntervalSpacesTheFramesOut) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    bool unpaced_beside;
+    uint64_t min_frames, max_frames;
+  };
+  const Case cases[] = {{"alone", false, 3, 5}, {"beside an unpaced canvas", true, 20, 20}};
+  for (const Case& c : cases) {
+    TestApp t;
+    auto state = std::make_shared<Page>();
+    auto w = open_probe(t, {300, 240}, [&, state](Window&, Context<Probe>&) {
+      // Inside a rounded clip, which a paint frame's damage pass may leave unset.
+      auto root = div().size_full().relative().rounded(16).overflow_hidden().child(page(*state))
+                      .child(ring("slow", 200, nullptr, milliseconds(50)));
+      if (c.unpaced_beside) root.child(ring("fast", 100));
+      return AnyElement(std::move(root));
+    });
+    Window& win = w.window();
+    for (int i = 0; i < 20; ++i) {
+      t.advance(milliseconds(10));
+      if (!win.last_damage().empty()) expect_equal_to_full_repaint(win, std::string(c.what) + " " + std::to_string(i));
+    }
+    EXPECT_GE(win.paint_frame_count(), c.min_frames) << c.what;
+    EXPECT_LE(win.paint_frame_count(), c.max_frames) << c.what;
+    EXPECT_TRUE(win.needs_frame()) << c.what;
+  }
+}
+
+// The keys of a scene with some ranges replaced, taken over outside them, are the keys of the
+// whole new scene; splices that are not balanced or in order still give the right keys.
+TEST(FrameDamage, SplicedKeysEqualTheKeysOfTheWholeScene) {
+  auto quad = [](float x, uint32_t c) {
+    QuadPrim q{{{x, 10}, {20, 20}}, Corners::all(3), std::nullopt, {}, {}, false};
+    q.fill.emplace().color = rgb(c);
+    return q;
+  };
+  // 0 clip, 1 quad, 2 layer, [3 quad, 4 quad], 5 quad, 6 pop, 7 quad, 8 pop, [9 quad], 10 quad;
+  // the bracketed ones move.
+  auto base = [&](float moved, bool extra, bool unbalanced) {
+    Scene s;
+    s.push(ClipPush{{{0, 0}, {200, 100}}, Corners::all(4)});
+    s.push(quad(5, 0x101010));
+    s.push(OpacityPush{0.5f});
+    s.push(quad(30 + moved, 0x202020));
+    if (extra) s.push(quad(60 + moved, 0x303030));
+    if (unbalanced) s.push(ClipPush{{{40, 0}, {20, 20}}, {}});
+    s.push(quad(90, 0x404040));
+    s.push(OpacityPop{});
+    s.push(quad(120, 0x505050));
+    s.push(ClipPop{});
+    s.push(quad(150 + moved, 0x606060));
+    s.push(quad(180, 0x707070));
+    return s;
+  };
+  struct Case {
+    const char* what;
+    bool extra, unbalanced;
+    std::vector<SceneSplice> splices;
+  };
+  const Case cases[] = {
+      {"ranges of the same size", true, false, {{3, 5, 3, 5}, {9, 10, 9, 10}}},
+      {"one range that shrank, and one after the clip", false, false, {{3, 5, 3, 4}, {9, 10, 8, 9}}},
+      {"a range that opens a clip it does not close", true, true, {{3, 5, 3, 6}}},
+      {"ranges out of order", true, false, {{9, 10, 9, 10}, {3, 5, 3, 5}}},
+  };
+  const QSize target(400, 200);
+  for (const Case& c : cases) {
+    Scene before = base(0, true, false);
+    Scene after = base(7, c.extra, c.unbalanced);
+    auto old_keys = damage_keys(before, 2, target);
+    auto want = damage_keys(after, 2, target);
+    auto got = damage_keys_spliced(after, 2, target, old_keys, c.splices);
+    ASSERT_EQ(got.size(), want.size()) << c.what;
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].hash, want[i].hash) << c.what << " " << i;
+      EXPECT_EQ(got[i].rect, want[i].rect) << c.what << " " << i;
+    }
+  }
 }
 
 // Animations and self-repainting canvases outside the visible area (scrolled or clipped away,

@@ -1,5 +1,14 @@
 // One session snapshot of about 1 MB (50 communities, 2,000 members, 5,000 messages, unread
 // counters and read marks) parsed and applied as it arrives from the gateway, per snapshot.
+// Target: 10 ms.
+//
+// Figures (RelWithDebInfo, 15-core machine loaded 30-50 by other builds; callgrind counts are
+// the repeatable ones):
+//   before reading messages in place and parsing without a second UTF-8 check:
+//     54.0 M instructions per snapshot (27.1 M parse, 26.9 M apply), 13.0-13.7 ms CPU
+//   after: 42.8 M instructions (23.4 M parse, 19.3 M apply; messages 18.3 M -> 10.7 M),
+//     medians of 3 x 5 repetitions 7.1-7.4 ms CPU, 9.4-10.5 ms wall under the load; at a load
+//     of 7, medians of 6 x 5 repetitions 7.6-11.1 ms (three of six under 9 ms)
 #include <benchmark/benchmark.h>
 
 #include <boost/json/object.hpp>

@@ -11,7 +11,8 @@ std::expected<boost::json::value, std::string> parse_frame(std::string_view text
   // The first block holds the whole tree of a typical frame (about 1.5 times its text).
   if (text.size() >= kArenaFrameBytes)
     storage = boost::json::make_shared_resource<boost::json::monotonic_resource>(text.size() + text.size() / 2);
-  auto v = json::parse(text, std::move(storage));
+  // Only WebSocket text messages get here, and the WebSocket layer has checked their UTF-8.
+  auto v = json::parse_utf8_checked(text, std::move(storage));
   if (!v) return std::unexpected(std::move(v.error().message));
   return std::move(*v);
 }

@@ -18,6 +18,7 @@ namespace zuna::gateway {
 
 inline constexpr size_t kArenaFrameBytes = 64 * 1024;
 
+// `text` is a WebSocket text message: its UTF-8 was checked when it was received.
 std::expected<boost::json::value, std::string> parse_frame(std::string_view text);
 
 }  // namespace zuna::gateway

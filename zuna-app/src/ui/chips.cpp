@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gui/src/animation.hpp"
+#include "gui/src/paint_pacing.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -188,7 +189,8 @@ float typing_phase(float clock_phase, unsigned i) {
 }
 
 // Each dot is a canvas that repaints itself: the bounce changes no layout, so its frames
-// re-run only these paints, not the page's render.
+// re-run only these paints, not the page's render. A 2 px bounce over 1.2 s needs no more than
+// 20 frames a second.
 std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
   std::vector<gui::AnyElement> out;
   for (unsigned i = first; i < last; ++i) {
@@ -200,7 +202,7 @@ std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
                              gui::Bounds box = b.offset({0, -2 * v});
                              w.paint_quad({box, gui::Corners::all(box.size.width / 2).clamped(box.size), gui::Fill{text_muted}, {}, {}, false});
                              if (a < 1) w.pop_opacity();
-                             w.request_paint_frame();
+                             gui::request_paint_frame(w, std::chrono::milliseconds(50));
                            });
     out.push_back(std::move(dot).size(px(5)).flex_none());
   }

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "gui/src/paint_pacing.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
@@ -178,11 +179,12 @@ void paint_spinner(gui::Window& w, gui::Bounds b, float d) {
 }
 
 gui::AnyElement spinner(float d) {
-  // Only the ring's paint runs again on its frames (no render or layout of the page).
+  // Only the ring's paint runs again on its frames (no render or layout of the page), and at
+  // 30 a second: a turn of 800 ms looks as smooth as at the display's rate for a fraction of it.
   auto c = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                        [d](gui::Bounds b, int&, gui::Window& w, gui::App&) {
                          paint_spinner(w, b, d);
-                         w.request_paint_frame();
+                         gui::request_paint_frame(w, std::chrono::milliseconds(33));
                        });
   return std::move(c).size(px(d)).flex_none();
 }

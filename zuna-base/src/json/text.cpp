@@ -117,9 +117,10 @@ struct Parsed {
 
 // Parses one value that starts at `pos`; stops at the first byte after it.
 Result<Parsed> parse_one(std::string_view text, size_t pos, size_t max_depth,
-                         boost::json::storage_ptr storage = {}) {
+                         boost::json::storage_ptr storage = {}, bool utf8_checked = false) {
   boost::json::parse_options opt;
   opt.max_depth = max_depth;
+  opt.allow_invalid_utf8 = utf8_checked;
   boost::json::basic_parser<ExactHandler> p(opt);
   p.handler().st.reset(std::move(storage));
   boost::json::error_code ec;
@@ -158,13 +159,25 @@ Error at(Error e, std::string_view text, size_t consumed) {
 
 Result<Value> parse(std::string_view text) { return parse(text, {}); }
 
-Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
+namespace {
+
+Result<Value> parse_whole(std::string_view text, boost::json::storage_ptr storage, bool utf8_checked) {
   size_t pos = skip_ws(text, 0);
-  auto one = parse_one(text, pos, kMaxDepth, std::move(storage));
+  auto one = parse_one(text, pos, kMaxDepth, std::move(storage), utf8_checked);
   if (!one) return std::unexpected(std::move(one.error()));
   size_t rest = skip_ws(text, one->end);
   if (rest != text.size()) return std::unexpected(syntax("trailing characters", text, rest));
   return std::move(one->value);
+}
+
+}  // namespace
+
+Result<Value> parse(std::string_view text, boost::json::storage_ptr storage) {
+  return parse_whole(text, std::move(storage), false);
+}
+
+Result<Value> parse_utf8_checked(std::string_view text, boost::json::storage_ptr storage) {
+  return parse_whole(text, std::move(storage), true);
 }
 
 Result<TopLevel> parse_top(std::string_view text) {

@@ -11,4 +11,8 @@ namespace zuna::json {
 
 Result<Value> parse(std::string_view text, boost::json::storage_ptr storage);
 
+// The same for text already known to be valid UTF-8 (a WebSocket text message, which the
+// WebSocket layer refuses otherwise): the parser does not check the encoding a second time.
+Result<Value> parse_utf8_checked(std::string_view text, boost::json::storage_ptr storage);
+
 }  // namespace zuna::json

@@ -1,5 +1,9 @@
 #include "zuna-core/src/records/chat.hpp"
 
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
 namespace zuna {
 
 namespace store {
@@ -20,7 +24,41 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ordered_map_from(c
 namespace records {
 
 namespace {
-Result<Reactions> reactions_rule(const Value& v) { return store::ordered_map_from(v); }
+// The reactions read into their place (as ordered_map_from), for the same reason as text_field.
+json::Status read_reactions_into(Msg& m, const Value& v) {
+  m.reactions.clear();
+  const auto* o = v.if_object();
+  if (!o) return {};
+  for (const auto& kv : *o) {
+    const auto* list = kv.value().if_array();
+    if (!list) continue;
+    size_t n = 0;
+    for (const auto& e : *list) n += e.is_string();
+    if (n == 0) continue;
+    auto& [key, ids] = m.reactions.emplace_back(std::string(kv.key()), std::vector<std::string>());
+    ids.reserve(n);
+    for (const auto& e : *list)
+      if (const auto* id = e.if_string()) ids.emplace_back(id->data(), id->size());
+  }
+  return {};
+}
+
+// A text member read straight into place. A snapshot reads tens of thousands of them, and
+// making each a Result and then moving it was a large part of reading a message. Any other
+// value goes to the member type's own reader, which gives its error.
+template <auto M>
+json::Field<Msg> text_field(std::string_view key, Key kind) {
+  using T = typename json::member_of<decltype(M)>::type;
+  static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>);
+  return {key, kind, +[](Msg& m, const Value& v) -> json::Status {
+            if (const auto* s = v.if_string()) {
+              if constexpr (std::is_same_v<T, std::string>) (m.*M).assign(s->data(), s->size());
+              else (m.*M).emplace(s->data(), s->size());
+              return {};
+            }
+            return json::field<M>({}, Key::defaulted).read(m, v);
+          }};
+}
 }  // namespace
 
 const json::Spec<MsgImage>& MsgImage::json_spec() {
@@ -53,23 +91,23 @@ std::vector<FileInfo> FileInfo::read_list_lenient(const Value& v) {
 
 const json::Spec<Msg>& Msg::json_spec() {
   static const json::Field<Msg> f[] = {
-      json::field<&Msg::id>("id", Key::defaulted),
-      json::field<&Msg::author>("author", Key::defaulted),
-      json::field<&Msg::text>("text", Key::null_default),
+      text_field<&Msg::id>("id", Key::defaulted),
+      text_field<&Msg::author>("author", Key::defaulted),
+      text_field<&Msg::text>("text", Key::null_default),
       json::field<&Msg::at>("at", Key::defaulted),
-      json::field_with<&Msg::reactions, reactions_rule>("reactions", Key::defaulted),
-      json::field<&Msg::image>("image", Key::optional),
-      json::field<&Msg::replyTo>("replyTo", Key::optional),
+      {"reactions", Key::defaulted, read_reactions_into},
+      text_field<&Msg::image>("image", Key::optional),
+      text_field<&Msg::replyTo>("replyTo", Key::optional),
       json::field<&Msg::mentions>("mentions", Key::null_default),
-      json::field<&Msg::ping>("ping", Key::optional),
-      json::field<&Msg::name>("name", Key::optional),
-      json::field<&Msg::photo>("photo", Key::optional),
+      text_field<&Msg::ping>("ping", Key::optional),
+      text_field<&Msg::name>("name", Key::optional),
+      text_field<&Msg::photo>("photo", Key::optional),
       json::field<&Msg::file>("file", Key::optional),
       json::field<&Msg::bot>("bot", Key::defaulted),
-      json::field<&Msg::via>("via", Key::optional),
+      text_field<&Msg::via>("via", Key::optional),
       json::field<&Msg::images>("images", Key::null_default),
-      json::field<&Msg::sys>("sys", Key::optional),
-      json::field<&Msg::tpl>("tpl", Key::optional),
+      text_field<&Msg::sys>("sys", Key::optional),
+      text_field<&Msg::tpl>("tpl", Key::optional),
   };
   static const json::Spec<Msg> s{"Msg", f};
   return s;
@@ -77,7 +115,58 @@ const json::Spec<Msg>& Msg::json_spec() {
 
 Result<Msg> Msg::from_value(const Value& v) { return read_logged<Msg>(v); }
 
-Result<std::vector<Msg>> Msg::read_list(const Value& v) { return read_list_skipping<Msg>(v); }
+namespace {
+
+// The object form of Msg's reader (it has no required keys and no `rest`), with the keys found
+// by their first byte: a message has a dozen keys, and a snapshot thousands of messages.
+json::Status read_msg_object(Msg& m, const json::Spec<Msg>& spec, const boost::json::object& o) {
+  static const auto by_first = [&spec] {
+    std::array<std::vector<uint8_t>, 256> t;
+    for (size_t i = 0; i < spec.fields.size(); ++i) t[uint8_t(spec.fields[i].key[0])].push_back(uint8_t(i));
+    return t;
+  }();
+  size_t at = 0;
+  for (const auto& kv : o) {
+    const std::string_view k = kv.key();
+    if (!k.empty())
+      for (uint8_t i : by_first[uint8_t(k[0])]) {
+        if (spec.fields[i].key != k) continue;
+        if (auto r = json::detail::read_field(m, spec.fields[i], kv.value(), at); !r)
+          return std::unexpected(std::move(r.error().error));
+        break;
+      }
+    ++at;
+  }
+  return {};
+}
+
+}  // namespace
+
+// As read_list_skipping, with each message read into its place in the list.
+Result<std::vector<Msg>> Msg::read_list(const Value& v) {
+  const auto& spec = json_spec();
+  const auto* list = v.if_array();
+  if (!list) {
+    json::Error e = json::invalid_type(v, "a sequence");
+    note_failure(spec.name, e);
+    return std::unexpected(std::move(e));
+  }
+  std::vector<Msg> out;
+  out.reserve(list->size());
+  for (const auto& e : *list) {
+    if (const auto* o = e.if_object()) {
+      if (auto r = read_msg_object(out.emplace_back(), spec, *o); !r) {
+        out.pop_back();
+        note_failure(spec.name, r.error());
+      }
+    } else if (auto r = json::read_record<Msg>(e)) {
+      out.push_back(std::move(*r));
+    } else {
+      note_failure(spec.name, r.error());
+    }
+  }
+  return out;
+}
 
 Result<std::vector<MsgImage>> read_images(const Value& v) {
   auto r = json::Decode<std::vector<MsgImage>>::read(v);

@@ -1,0 +1,60 @@
+// The community page at 1400 x 900 with 60 channels, 30 people in its voice rooms and the
+// members panel scrolling a 2,000-row roster, 120 px per frame. Target: 16 ms per frame.
+#include <string>
+
+#include "zuna-app/bench/page_bench.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+constexpr const char* kCommunity = "c-0000000001";
+
+void fill(Store& s) {
+  auto& r = s.rosters[kCommunity];
+  r.sections = {{"owner", "", 1, 1}, {"online", "", 300, 300}, {"offline", "", 1699, 1699}};
+  r.rows.clear();
+  for (uint64_t i = 0; i < 2000; ++i)
+    r.rows[i] = records::MemberRow{"u-r" + std::to_string(i), "Pessoa " + std::to_string(i), std::nullopt, i < 301,
+                                   i == 0 ? "owner" : ""};
+  for (uint64_t p = 0; p < 20; ++p) r.loaded_pages[p] = r.generation;
+  r.shown = r.members = 2000;
+  r.loaded = true;
+  for (auto& c : s.communities) {
+    if (c.id != kCommunity) continue;
+    size_t n = 0;
+    for (const auto& cat : c.categories) n += cat.channels.size();
+    std::vector<std::string> voice_rooms;
+    if (c.categories.empty()) c.categories.emplace_back();
+    for (size_t k = n; k < 60; ++k) {
+      store::Channel ch;
+      ch.id = c.id + "/bench-" + std::to_string(k);
+      ch.name = "canal " + std::to_string(k);
+      ch.voice = k % 6 == 0;
+      c.categories.back().channels.push_back(ch);
+    }
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels)
+        if (ch.voice) voice_rooms.push_back(ch.id);
+    for (int u = 0; u < 30 && !voice_rooms.empty(); ++u) {
+      records::VoiceFlags f{};
+      f.at = u + 1;
+      s.frames.voice[voice_rooms[size_t(u) % voice_rooms.size()]]["u-r" + std::to_string(u)] = f;
+    }
+  }
+}
+
+void BM_CommunityMembersScroll(benchmark::State& state) {
+  bench::ShotApp app("community-members", {1400, 900});
+  app->update(fill);
+  app->advance(std::chrono::milliseconds(600));
+  const std::string list = std::string("members-") + kCommunity;
+  // Down the roster and back up again, 120 px a frame (each wheel step draws its frame).
+  int i = 0;
+  for (auto _ : state) app->window->scroll(list, {0, (i++ / 300) % 2 ? 120.f : -120.f});
+  state.counters["target_ms"] = 16;
+}
+BENCHMARK(BM_CommunityMembersScroll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace zuna

@@ -1,0 +1,75 @@
+// The rail pages at 1400 x 900: a Home frame with 50 communities, 300 people online and 40 live
+// rooms beside the demo's feed, and an Explore frame with 300 directory entries while the
+// pointer rests on a card. No target is set; the figures go in the table.
+#include <boost/json.hpp>
+
+#include <string>
+
+#include "zuna-app/bench/page_bench.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+void crowd(Store& s) {
+  for (int c = 0; c < 50; ++c) {
+    store::Community com;
+    com.id = "c-bench-" + std::to_string(c);
+    com.name = "Comunidade " + std::to_string(c);
+    store::Category cat;
+    cat.id = com.id + "/cat";
+    for (int k = 0; k < 4; ++k) {
+      store::Channel ch;
+      ch.id = com.id + "/canal-" + std::to_string(k);
+      ch.name = "canal " + std::to_string(k);
+      ch.voice = k == 0;
+      cat.channels.push_back(ch);
+    }
+    com.categories.push_back(std::move(cat));
+    s.communities.push_back(std::move(com));
+  }
+  for (int p = 0; p < 300; ++p) {
+    records::LiveUser u;
+    u.id = "u-b" + std::to_string(p);
+    u.name = "Pessoa " + std::to_string(p);
+    s.frames.presence[u.id] = u;
+  }
+  for (int r = 0; r < 40; ++r) {
+    auto& room = s.frames.voice["c-bench-" + std::to_string(r) + "/canal-0"];
+    for (int k = 0; k < 3; ++k) {
+      records::VoiceFlags f{};
+      f.at = k + 1;
+      room["u-b" + std::to_string(r * 3 + k)] = f;
+    }
+  }
+}
+
+void BM_HomeFrame(benchmark::State& state) {
+  bench::ShotApp app("home");
+  app->update(crowd);
+  app->advance(std::chrono::milliseconds(1500));
+  bench::time_frames(state, app.demo(), 0);
+}
+BENCHMARK(BM_HomeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ExploreFrameWithHover(benchmark::State& state) {
+  bench::ShotApp app("explore-results");
+  boost::json::value frame = demo::session().at("explore");
+  auto& list = frame.as_object()["communities"].as_array();
+  const boost::json::array seed = list;
+  list.clear();
+  for (size_t i = 0; list.size() < 300; ++i) {
+    boost::json::object c = seed[i % seed.size()].as_object();
+    c["id"] = std::string(c["id"].as_string()) + "-" + std::to_string(i);
+    list.push_back(std::move(c));
+  }
+  app->update([&](Store& s) { s.handle_frame(frame); });
+  app->advance(std::chrono::milliseconds(1500));
+  app->window->move_to(gui::Point{640, 420});
+  app->advance(std::chrono::milliseconds(300));
+  bench::time_frames(state, app.demo(), 0);
+}
+BENCHMARK(BM_ExploreFrameWithHover)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace zuna

@@ -1,0 +1,83 @@
+// The voice room page in the normal shell at 1400 x 900 with 25 people: 6 speaking with moving
+// levels (their rings), 4 on camera with a new frame every frame. Camera frames are 320 x 200 in
+// the room case (target under 16 ms per frame with the raster renderer) and 1280 x 720 in the
+// grid case; the frame pushes themselves (decoded on the fake media's threads) are not timed.
+#include <cmath>
+#include <string>
+
+#include "zuna-app/bench/page_bench.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/tools/page-shots/demo_voice.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
+
+namespace zuna {
+namespace {
+
+const char* kCameras[] = {"u-001", "u-004", "u-p10", "u-p11"};
+
+std::unique_ptr<demo::Demo> room_of_25() {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  voice::reset_voice_ui();
+  video::reset_tile_state();
+  auto d = std::make_unique<demo::Demo>();
+  demo::enter_room_of_six(*d);
+  const std::string room = demo::voice_room(*d);
+  d->update([&](Store& s) {
+    auto& people = s.frames.voice[room];
+    for (int i = 0; people.size() < 25; ++i) {
+      records::VoiceFlags f{};
+      f.at = 10 + i;
+      f.video = i == 10 || i == 11;
+      people["u-p" + std::to_string(i)] = f;
+    }
+  });
+  d->advance(std::chrono::milliseconds(1500));
+  return d;
+}
+
+// Six speakers whose levels move with the frame number.
+void move_levels(demo::Demo& d, int frame) {
+  std::vector<audio::PeerLevel> peers;
+  const char* speakers[] = {"u-001", "u-p1", "u-p2", "u-p3", "u-p4", "u-p5"};
+  for (int k = 0; k < 6; ++k)
+    peers.push_back({speakers[k], 0.3f + 0.3f * std::sin(float(frame + 7 * k) * 0.4f), 0, true, true});
+  const auto& engine = d.store().engine();
+  fake::set_levels(engine, std::move(peers), 0.5f, true);
+  d.core.update(d.app, [](Core& k, gui::Context<Core>& cx) {
+    k.media = k.store->engine().snapshot();
+    cx.notify();
+  });
+}
+
+void room_frames(benchmark::State& state, uint16_t w, uint16_t h, double target_ms) {
+  auto d = room_of_25();
+  const auto& video = d->store().engine().shared()->video;
+  uint64_t id = 2;
+  int frame = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* user : kCameras)
+      fake::show_remote_frame(video, user, video::VideoSource::camera, w, h, 0x204060 + uint32_t(id % 64) * 0x010101, id);
+    ++id;
+    state.ResumeTiming();
+    move_levels(*d, frame++);
+    d->pump();
+    d->window->draw();
+  }
+  if (target_ms > 0) state.counters["target_ms"] = target_ms;
+  d.reset();
+  voice::reset_voice_ui();
+  video::reset_tile_state();
+}
+
+void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
+BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_VoiceGridHdFrame(benchmark::State& state) { room_frames(state, 1280, 720, 0); }
+BENCHMARK(BM_VoiceGridHdFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace zuna
