@@ -154,6 +154,25 @@ TEST(AppsPanel, ExpandTogglesAndCloseKeepsTheSet) {
   EXPECT_TRUE(d.shell_state().apps_ui.expanded.contains("c1"));
 }
 
+// The state pump forgets expanded stages of rooms without an app session, also when it runs
+// inside an update of the Shell itself (as the Shell's Core callbacks run it).
+TEST(AppsStage, ThePumpForgetsExpandedRoomsWithoutASession) {
+  Demo d;
+  d.update([](Store& s) {
+    s.apps.room_apps["c1"] = session("u-other", true);
+    s.apps.room_apps["c2"] = session("u-other", false);
+  });
+  d.update_shell([](Shell& s, gui::Context<Shell>& cx) {
+    s.apps_ui.expanded = {"c1", "c2", "c3"};
+    s.core().update(cx.app(), [](Core& k, gui::Context<Core>& kc) { write_runtime_state(k, kc); });
+  });
+  d.pump();
+  EXPECT_EQ(d.shell_state().apps_ui.expanded, (std::set<std::string>{"c1", "c2"}));
+  d.update([](Store& s) { s.apps.room_apps.erase("c2"); });
+  d.pump();
+  EXPECT_EQ(d.shell_state().apps_ui.expanded, (std::set<std::string>{"c1"}));
+}
+
 TEST(AppsPanel, LoadsOnRenderAreGuardedByFlightAndTheTenSecondRule) {
   Demo d;
   d.update([](Store& s) { s.apps.in_flight.clear(); });
