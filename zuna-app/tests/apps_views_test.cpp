@@ -3,6 +3,8 @@
 // (tabs, search requests, own matches).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "gui/src/window.hpp"
 #include "zuna-app/src/apps/directory.hpp"
 #include "zuna-app/src/apps/elements.hpp"
@@ -180,6 +182,12 @@ TEST(AppsPanel, LoadsOnRenderAreGuardedByFlightAndTheTenSecondRule) {
   // The first render asks for the directory (and my apps when signed in); without a backend
   // its answer may already have come back as a failure.
   EXPECT_TRUE(d.store().apps.in_flight.contains("dir") || d.store().apps.failed_at.contains("dir"));
+  // Its answer (a refused port) comes back first, so it cannot stamp a failure later on.
+  for (int i = 0; i < 300 && d.store().apps.in_flight.contains("dir"); ++i) {
+    std::this_thread::sleep_for(10ms);
+    d.pump();
+  }
+  ASSERT_FALSE(d.store().apps.in_flight.contains("dir"));
   // A loaded directory is not asked for again; a failed one after 10 s.
   d.update([](Store& s) {
     s.apps.in_flight.clear();
