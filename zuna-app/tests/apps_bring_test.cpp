@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "gui/src/url_capture.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/apps/bring.hpp"
 #include "zuna-app/src/apps/directory.hpp"
@@ -226,6 +227,43 @@ TEST(AppsBring, SelectedModeRules) {
   redraw(d);
   EXPECT_EQ(d.store().apps.bring_ref, "b-run");
   EXPECT_FALSE(d.store().apps.last_draft);
+  webview::reset_host();
+}
+
+// Each link of the bring panel reaches the desktop's opener with its own address.
+TEST(AppsBring, LinksOpenTheirAddressInTheBrowser) {
+  Demo d;
+  webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
+  gui::UrlCapture opened;
+  bring(d);
+  const std::vector<apps::Site> list = {{"Portfólio", "https://bia.p.tavrofanu.com.br/", false, "b-web"},
+                                        {"Jogo", "https://memoria.p.tavrofanu.com.br/", true, "b-run"}};
+  struct Case {
+    const char* id;
+    std::optional<std::vector<apps::Site>> sites;
+    std::optional<std::string> selection;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"br-new", list, std::nullopt, apps::studio_url()},
+      {"br-tavro", std::vector<apps::Site>{}, std::nullopt, apps::studio_url()},
+      {"bo-b-web", list, std::nullopt, "https://bia.p.tavrofanu.com.br/"},
+      {"br-open", list, "b-web", "https://bia.p.tavrofanu.com.br/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    d.update([&](Store& s) {
+      s.account.account.emplace();
+      s.apps.sites = c.sites;
+      s.apps.bring_ref = c.selection;
+    });
+    redraw(d);
+    const size_t before = opened.urls().size();
+    d.window->click(c.id);
+    ASSERT_EQ(opened.urls().size(), before + 1);
+    EXPECT_EQ(opened.urls().back(), c.url);
+    d.advance(400ms);  // the next click is not a double click
+  }
   webview::reset_host();
 }
 

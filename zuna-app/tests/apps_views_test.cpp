@@ -3,6 +3,8 @@
 // (tabs, search requests, own matches).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "gui/src/window.hpp"
 #include "zuna-app/src/apps/directory.hpp"
 #include "zuna-app/src/apps/elements.hpp"
@@ -154,6 +156,25 @@ TEST(AppsPanel, ExpandTogglesAndCloseKeepsTheSet) {
   EXPECT_TRUE(d.shell_state().apps_ui.expanded.contains("c1"));
 }
 
+// The state pump forgets expanded stages of rooms without an app session, also when it runs
+// inside an update of the Shell itself (as the Shell's Core callbacks run it).
+TEST(AppsStage, ThePumpForgetsExpandedRoomsWithoutASession) {
+  Demo d;
+  d.update([](Store& s) {
+    s.apps.room_apps["c1"] = session("u-other", true);
+    s.apps.room_apps["c2"] = session("u-other", false);
+  });
+  d.update_shell([](Shell& s, gui::Context<Shell>& cx) {
+    s.apps_ui.expanded = {"c1", "c2", "c3"};
+    s.core().update(cx.app(), [](Core& k, gui::Context<Core>& kc) { write_runtime_state(k, kc); });
+  });
+  d.pump();
+  EXPECT_EQ(d.shell_state().apps_ui.expanded, (std::set<std::string>{"c1", "c2"}));
+  d.update([](Store& s) { s.apps.room_apps.erase("c2"); });
+  d.pump();
+  EXPECT_EQ(d.shell_state().apps_ui.expanded, (std::set<std::string>{"c1"}));
+}
+
 TEST(AppsPanel, LoadsOnRenderAreGuardedByFlightAndTheTenSecondRule) {
   Demo d;
   d.update([](Store& s) { s.apps.in_flight.clear(); });
@@ -161,6 +182,12 @@ TEST(AppsPanel, LoadsOnRenderAreGuardedByFlightAndTheTenSecondRule) {
   // The first render asks for the directory (and my apps when signed in); without a backend
   // its answer may already have come back as a failure.
   EXPECT_TRUE(d.store().apps.in_flight.contains("dir") || d.store().apps.failed_at.contains("dir"));
+  // Its answer (a refused port) comes back first, so it cannot stamp a failure later on.
+  for (int i = 0; i < 300 && d.store().apps.in_flight.contains("dir"); ++i) {
+    std::this_thread::sleep_for(10ms);
+    d.pump();
+  }
+  ASSERT_FALSE(d.store().apps.in_flight.contains("dir"));
   // A loaded directory is not asked for again; a failed one after 10 s.
   d.update([](Store& s) {
     s.apps.in_flight.clear();

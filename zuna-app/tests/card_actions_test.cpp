@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "gui/src/overlay.hpp"
 #include "support.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
@@ -161,6 +162,10 @@ struct FakeHost final : webview::SlotHost {
     reports.emplace_back(std::string(slot), r);
     log.push_back("report " + std::string(slot));
   }
+  void report_occluder(gui::Bounds r) override {
+    log.push_back("occluder " + std::to_string(int(r.origin.x)) + "," + std::to_string(int(r.origin.y)) + " " +
+                  std::to_string(int(r.size.width)) + "x" + std::to_string(int(r.size.height)));
+  }
   void sync_slots() override { log.push_back("sync"); }
 };
 
@@ -202,6 +207,30 @@ TEST(WebviewSlots, ClippedReportsThenOneSync) {
   w.draw();
   ASSERT_EQ(host->reports.size(), 1u);
   EXPECT_EQ(host->reports[0].first, "preview");
+  webview::slot_host().reset();
+}
+
+// Floating boxes report their own box once painted: one drawn later in the tree, and one
+// written before the slot but deferred, so painted after it; both come after the slot's report.
+TEST(WebviewSlots, FloatingBoxesReportOccludersInPaintOrder) {
+  auto host = std::make_shared<FakeHost>();
+  webview::slot_host() = host;
+  ui::test::Fixture fx;
+  auto w = fx.open({300, 300}, [&](gui::Window& win, gui::Context<ui::test::Probe>&) {
+    webview::sync_after_frame(win);
+    return gui::div().size_full().relative()
+        .child(gui::div().absolute().top(gui::px(0)).left(gui::px(0)).size(gui::px(10))
+                   .child(gui::deferred(webview::occluding(gui::AnyElement(
+                       gui::div().absolute().top(gui::px(30)).left(gui::px(40)).size(gui::px(50), gui::px(20)))))))
+        .child(gui::div().absolute().top(gui::px(10)).left(gui::px(10)).size(gui::px(120))
+                   .child(webview::slot_element({webview::AppPageTarget{"https://a.dev", "/"}, "app-1", "k", 3})))
+        .child(webview::occluding(gui::AnyElement(
+            gui::div().absolute().top(gui::px(100)).left(gui::px(100)).size(gui::px(60), gui::px(40)))));
+  });
+  host->log.clear();
+  w.draw();
+  EXPECT_EQ(host->log, (std::vector<std::string>{"open app-1", "report app-1", "occluder 100,100 60x40",
+                                                 "occluder 40,30 50x20", "sync"}));
   webview::slot_host().reset();
 }
 

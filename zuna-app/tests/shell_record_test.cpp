@@ -2,6 +2,8 @@
 // prepares, the update actions and the switcher's list, over the demo store.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <ctime>
 
 #include "zuna-app/src/shell/overlays.hpp"
@@ -271,12 +273,42 @@ TEST_F(ShellTest, OnboardingNameMovesOnOnceWithAName) {
   EXPECT_EQ(sounds, std::vector<uint8_t>{15});
 }
 
-TEST_F(ShellTest, WindowActivationReachesTheStore) {
+// The window's activation runs the store's handler inside an update of Core, both ways, and
+// Core's observers (the views) hear of it.
+TEST_F(ShellTest, WindowActivationRunsTheStoresHandlerInBothDirections) {
   make();
-  d->window->window().activate();
-  d->pump();
-  const bool first = d->store().window_focused;
-  EXPECT_EQ(first, d->window->window().is_active());
+  d->update([](Store& s) {
+    s.window_focused = false;
+    s.purchases.pending_return = PurchaseReturn{"creator", "r-1", s.clock().now()};
+  });
+  int core_changes = 0;
+  auto watch = d->app.observe(d->core, [&](gui::App&) { ++core_changes; });
+  auto settle = [&](bool want) {
+    for (int i = 0; i < 100 && d->store().window_focused != want; ++i) {
+      QCoreApplication::processEvents();
+      d->pump();
+    }
+  };
+  gui::Window& main = d->window->window();
+  main.show();  // the offscreen platform activates a window as it shows
+  main.activate();
+  settle(true);
+  ASSERT_TRUE(d->store().window_focused);
+  EXPECT_TRUE(d->store().window_seen);
+  EXPECT_EQ(d->sent_of("entitlements:refresh"), 1u);  // the hand-off is younger than 1800 s
+  EXPECT_GT(core_changes, 0);
+
+  // Another window taking the focus deactivates the main one.
+  struct Blank {
+    gui::AnyElement render(gui::Window&, gui::Context<Blank>&) { return gui::div(); }
+  };
+  auto blank = d->app.new_entity<Blank>();
+  auto other = d->t.open_window({200, 200}, [blank](gui::Window&, gui::App&) { return gui::AnyView(blank); });
+  other.window().show();
+  other.window().activate();
+  settle(false);
+  EXPECT_FALSE(d->store().window_focused);
+  EXPECT_FALSE(main.is_active());
 }
 
 TEST_F(ShellTest, CoreTextEventClosesOnlyTheCreateDialog) {

@@ -3,6 +3,7 @@
 a "welcome" full of made-up Brazilian communities, people and conversations, and replies to the
 requests the client makes afterwards. Deterministic (fixed seed), so the file only changes when
 this script does."""
+import base64
 import json
 import random
 import sys
@@ -657,8 +658,8 @@ addEventListener("message", (e) => {
   if (m.type === "event") document.getElementById("log").textContent = "👋 " + (m.data.name || "");
   document.getElementById("n").textContent = count;
 });
-document.getElementById("plus").onclick = () => { send("state.set", {key: "count", value: count + 1});
-  send("storage.set", {key: "best", value: count + 1}); };
+document.getElementById("plus").onclick = () => { count += 1; document.getElementById("n").textContent = count;
+  send("state.set", {key: "count", value: count}); send("storage.set", {key: "best", value: count}); };
 document.getElementById("wave").onclick = () => send("event.send", {name: "wave", data: {}});
 send("ready");
 </script></body></html>"""
@@ -695,6 +696,22 @@ def apps_demo(session, communities):
         {"method": "GET", "path": "/api/zuna/meus-sites", "status": 200, "body": {"sites": sites}},
         {"method": "GET", "path": "/a/app-1/v-1/index.html", "status": 200, "content_type": "text/html; charset=utf-8",
          "body": DEMO_APP_PAGE},
+    ]
+    # Opening the counter in a voice room: the launch token, then the room's session at the apps
+    # origin (the backend's own root, as scripts/demo sets it), its participants, a snapshot of the
+    # shared count, and each event echoed back to the room as the server would.
+    claims = base64.urlsafe_b64encode(json.dumps({"estado": "publicada", "app": "app-1"}).encode()).decode().rstrip("=")
+    session["http"].append({"method": "POST", "path": "/api/zuna/apps/app-1/abrir", "status": 200,
+                            "body": {"token": f"demo.{claims}.assinatura"}})
+    counter = {"id": "sess-demo", "app": "app-1", "ver": "v-1", "url": "{{@base}}/a/app-1/v-1/index.html",
+               "name": "Contador da sala", "by": ME, "max": 20, "draft": False, "min_age": 0}
+    session["on"] += [
+        {"on": "app.start", "send": [{"t": "app.started", "channel": "{{channel}}", "session": counter},
+                                     {"t": "app.participants", "channel": "{{channel}}", "list": [ME]},
+                                     {"t": "app.snapshot", "channel": "{{channel}}", "state": {"count": 3}, "rev": 1}]},
+        {"on": "app.event", "send": {"t": "app.event", "channel": "{{channel}}", "name": "{{name}}", "data": {},
+                                     "from": ME}},
+        {"on": "app.stop", "send": {"t": "app.stopped", "channel": "{{channel}}", "reason": "stopped"}},
     ]
 
 

@@ -5,6 +5,7 @@
 
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/routes.hpp"
+#include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/state_pump.hpp"
 #include "zuna-app/src/ui/webview_slots.hpp"
@@ -24,6 +25,11 @@ struct EventsGlobal {
   std::shared_ptr<Holder> holder = std::make_shared<Holder>();
 };
 
+// The Shells whose expanded stages the pump prunes.
+struct ShellsGlobal {
+  std::vector<gui::WeakEntity<Shell>> shells;
+};
+
 // The kit's markers reach the registry through this.
 class RegistryHost final : public webview::SlotHost {
  public:
@@ -34,6 +40,7 @@ class RegistryHost final : public webview::SlotHost {
   void report_slot_bounds(std::string_view slot, gui::Bounds rect) override {
     webview::report_slot_bounds(slot, rect);
   }
+  void report_occluder(gui::Bounds rect) override { webview::report_occluder(rect); }
   void sync_slots() override { webview::sync_webviews(); }
   bool serves(const webview::EventSender& e) const { return events_.lock() == e; }
 
@@ -67,7 +74,12 @@ void drain_webview_events(gui::App& app) {
   });
 }
 
-void webview_pump_step(Store& s, gui::App&) {
+void prune_expanded_for(gui::App& app, gui::WeakEntity<Shell> shell) {
+  if (!app.try_global<ShellsGlobal>()) app.set_global(ShellsGlobal{});
+  app.global<ShellsGlobal>().shells.push_back(std::move(shell));
+}
+
+void webview_pump_step(Store& s, gui::App& app) {
   // 1. Page messages, each to its room's view; without a slot or a program they are lost.
   std::deque<OutboxEntry> out = std::exchange(s.apps.outbox, {});
   for (const auto& m : out) {
@@ -76,6 +88,21 @@ void webview_pump_step(Store& s, gui::App&) {
   }
   // 2. The site preview lives only while the bring tab shows a chosen site.
   if (!(s.apps.bring_ref && s.apps.tab == 2)) webview::remove_slot(webview::kPreviewSlot);
+  // 3. Expanded stages of rooms whose app session is gone. A Shell may be the one updating now
+  // (its Core callback runs the pump), so this waits until the update ends.
+  if (auto* g = app.try_global<ShellsGlobal>(); g && !g->shells.empty()) {
+    app.defer([](gui::App& a) {
+      auto* held = a.try_global<ShellsGlobal>();
+      if (!held) return;
+      std::erase_if(held->shells, [&](const gui::WeakEntity<Shell>& shell) {
+        return !shell.update(a, [](Shell& sh, gui::Context<Shell>& cx) {
+          const Store& st = *sh.core().read(cx.app()).store;
+          if (std::erase_if(sh.apps_ui.expanded, [&](const std::string& ch) { return !st.apps.room_apps.contains(ch); }))
+            cx.notify();
+        });
+      });
+    });
+  }
   // 4. Room slots whose session is not served any more.
   std::set<std::string, std::less<>> keep;
   for (const auto& [channel, room] : s.apps.room_apps)

@@ -10,6 +10,7 @@
 
 namespace zuna {
 class Store;
+class Shell;
 }
 namespace zuna::shell {
 struct Routes;
@@ -23,8 +24,12 @@ webview::EventSender webview_event_sender(gui::App& app);
 // Applies the events waiting in the app's channel now (what the posted drain does).
 void drain_webview_events(gui::App& app);
 
+// The Shell's expanded stages are pruned by the state pump from now on.
+void prune_expanded_for(gui::App& app, gui::WeakEntity<Shell> shell);
+
 // The state pump's first steps: page messages to their room views, the preview slot dropped
-// unless the bring tab shows a site, room slots without a served session closed.
+// unless the bring tab shows a site, expanded stages without a session and room slots without
+// a served session closed.
 void webview_pump_step(Store& s, gui::App& app);
 
 // The covered flag, the frame sweep, the kit's slot host and the pump step.

@@ -7,6 +7,7 @@
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/labels.hpp"
 
@@ -117,7 +118,7 @@ gui::AnyElement CountryPicker(Shell& shell, std::string_view prefix, const std::
     panel.bottom(gui::px(42)).right(gui::px(0));
   }
   // Painted after the page, so the list covers the cards below the chip and takes the pointer.
-  return gui::deferred(gui::AnyElement(std::move(panel)), 1);
+  return gui::deferred(webview::occluding(gui::AnyElement(std::move(panel))), 1);
 }
 
 }  // namespace zuna::explorar

@@ -12,6 +12,7 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
 #include "zuna-core/src/store/helpers.hpp"
@@ -144,7 +145,7 @@ gui::Div DevicePicker(const gui::Entity<Core>& core, std::string id, std::string
   // The list is painted after the page, over the rows below its field.
   if (auto list = picker_list(core, id, options, selected, kind, shell, en)) {
     anchor.child(gui::deferred(
-        gui::AnyElement(std::move(*list).top(gui::px(46)).left(gui::px(0)).right(gui::px(0))), 1));
+        webview::occluding(gui::AnyElement(std::move(*list).top(gui::px(46)).left(gui::px(0)).right(gui::px(0)))), 1));
   }
   return gui::div().id("picker-" + id).w_full().flex_col().child(ui::field_label(std::move(label))).child(std::move(anchor));
 }

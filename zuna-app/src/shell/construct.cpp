@@ -4,8 +4,12 @@
 #include "zuna-app/src/shell/prepare.hpp"
 
 #include <ctime>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/apps/webview_glue.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/novidades.hpp"
@@ -94,6 +98,7 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
     s.sync_media_watch(c);
     c.notify();
   }));
+  apps::prune_expanded_for(app, cx.weak_entity());
   subscriptions.push_back(cx.subscribe(core_, [](Shell& s, const CoreTextEvent&, gui::Context<Shell>& c) {
     if (s.modal && s.modal->kind() == ModalKind::join_or_create) s.modal.reset();
     c.notify();
@@ -141,8 +146,12 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   }));
 
   focus.focus(w);
-  subscriptions.push_back(w.observe_activation([weak = cx.weak_entity()](gui::Window& win, gui::App& a) {
+  // The platform tells one change twice (activation and focus events): the store hears each
+  // change once, as its handler asks the server again on every activation.
+  subscriptions.push_back(w.observe_activation([weak = cx.weak_entity(), last = std::make_shared<std::optional<bool>>()](
+                                                   gui::Window& win, gui::App& a) {
     const bool active = win.is_active();
+    if (std::exchange(*last, active) == active) return;
     weak.update(a, [&](Shell& s, gui::Context<Shell>&) {
       s.core().update(a, [&](Core& k, gui::Context<Core>& kc) {
         k.store->set_window_focus(active);

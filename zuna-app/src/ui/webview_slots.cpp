@@ -37,6 +37,35 @@ void slot_marker(const SlotDesc& desc, gui::Bounds rect, gui::Window& w) {
   queue_report(w, desc.slot, rect);
 }
 
+namespace {
+
+class Occluding final : public gui::Element {
+ public:
+  explicit Occluding(gui::AnyElement child) : child_(std::move(child)) {}
+  gui::LayoutId request_layout(gui::Window& w) override { return lid_ = child_->request_layout(w); }
+  void prepaint(gui::Window& w, gui::Point origin) override {
+    const gui::Bounds b = w.layout_engine().bounds(lid_);
+    bounds_ = {origin + b.origin, b.size};
+    child_->prepaint(w, origin);
+  }
+  void paint(gui::Window& w) override {
+    child_->paint(w);
+    // Queued like the slots' reports, so the paint order decides what lies over what.
+    w.on_next_frame([rect = bounds_](gui::Window&, gui::App&) {
+      if (auto host = slot_host()) host->report_occluder(rect);
+    });
+  }
+
+ private:
+  gui::AnyElement child_;
+  gui::LayoutId lid_ = 0;
+  gui::Bounds bounds_;
+};
+
+}  // namespace
+
+gui::AnyElement occluding(gui::AnyElement child) { return Occluding(std::move(child)); }
+
 void sync_after_frame(gui::Window& w) {
   // Deferred once more so that it runs after every report of the frame, whatever the order in
   // which their elements were painted.

@@ -42,6 +42,8 @@ class SlotHost {
   // Makes the web view program show `desc.target` bound to the slot; whether the view is there.
   virtual bool open_app_webview(gui::Window& w, const SlotDesc& desc) = 0;
   virtual void report_slot_bounds(std::string_view slot, gui::Bounds rect) = 0;
+  // A rectangle painted over pages in this frame, in paint order with the slot reports.
+  virtual void report_occluder(gui::Bounds) {}
   // After a frame: shows the slots reported in it and hides the others.
   virtual void sync_slots() = 0;
 };
@@ -59,6 +61,10 @@ void preview_slot_marker(gui::Bounds rect, gui::Window& w);
 void slot_marker(const SlotDesc& desc, gui::Bounds rect, gui::Window& w);
 // Queued once per frame by the main window's root view, after the frame's reports.
 void sync_after_frame(gui::Window& w);
+
+// Wraps a floating element (a popover, a menu, a picker's list) that can lie over a page: once
+// painted, its box is reported as an occluder, so the views under it hide for the frame.
+gui::AnyElement occluding(gui::AnyElement child);
 
 // A canvas filling its parent that runs `slot_marker` while painted.
 gui::AnyElement slot_element(SlotDesc desc);

@@ -16,6 +16,7 @@
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/voice/bar_popovers.hpp"
@@ -250,7 +251,8 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
         });
         if (closed) notify_core(a, weak);
       });
-    return box;
+    // The popovers open over the room's app stage: its view hides under them.
+    return webview::occluding(std::move(box));
   };
   if (v.mic_popover_open) wrap.child(popover("vr-micpop", 170, mic_popover_content(s, core, weak_shell), false));
   if (v.reactions_popover_open) wrap.child(popover("vr-reactpop", 238, reactions_popover_content(s, core), false));

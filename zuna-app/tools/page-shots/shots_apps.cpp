@@ -10,36 +10,16 @@
 #include "zuna-app/src/webview/slots.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-app/tools/page-shots/view_host.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::shots {
 
 namespace {
 
-using Render = std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)>;
+using Render = demo::ShellRender;
 
-struct Host {
-  gui::Entity<Shell> shell;
-  Render f;
-  std::vector<gui::Subscription> watch;
-  gui::AnyElement render(gui::Window& w, gui::Context<Host>& cx) {
-    // Redrawn whenever the store or the shell changes, as the shell root is.
-    if (watch.empty()) {
-      watch.push_back(cx.observe(shell.read(cx.app()).core(), [](Host&, gui::Context<Host>& c) { c.notify(); }));
-      watch.push_back(cx.observe(shell, [](Host&, gui::Context<Host>& c) { c.notify(); }));
-    }
-    return shell.update(cx.app(), [&](Shell& s, gui::Context<Shell>& scx) {
-      return gui::AnyElement(gui::div().size_full().flex_row().justify_center().items_center()
-                                 .bg(gui::hsla(0.1667f, 0.03f, 0.05f)).child(f(s, w, scx)));
-    });
-  }
-};
-
-void show(demo::Demo& d, Render f, gui::Size size) {
-  auto view = d.app.new_entity<Host>(Host{d.shell, std::move(f), {}});
-  d.window = d.t.open_window(size, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  d.window->draw();
-}
+void show(demo::Demo& d, Render f, gui::Size size) { demo::show_in_shell(d, std::move(f), size, demo::Placement::Centred); }
 
 records::DirApp dir_app(std::string id, std::string name, std::string about, std::string author, uint32_t age,
                         uint32_t max) {
