@@ -20,12 +20,13 @@ class UrlSink : public QObject {
 
 }  // namespace detail
 
-UrlCapture::UrlCapture() : sink_(std::make_unique<detail::UrlSink>()) {
-  for (const char* scheme : {"http", "https"}) QDesktopServices::setUrlHandler(scheme, sink_.get(), "take");
+UrlCapture::UrlCapture(std::vector<std::string> schemes)
+    : schemes_(std::move(schemes)), sink_(std::make_unique<detail::UrlSink>()) {
+  for (const auto& s : schemes_) QDesktopServices::setUrlHandler(QString::fromStdString(s), sink_.get(), "take");
 }
 
 UrlCapture::~UrlCapture() {
-  for (const char* scheme : {"http", "https"}) QDesktopServices::unsetUrlHandler(scheme);
+  for (const auto& s : schemes_) QDesktopServices::unsetUrlHandler(QString::fromStdString(s));
 }
 
 const std::vector<std::string>& UrlCapture::urls() const { return sink_->urls; }

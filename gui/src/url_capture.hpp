@@ -1,5 +1,6 @@
-// For tests: while a `UrlCapture` lives, the web links the app hands to the desktop's opener
-// (`App::open_url`, http and https) are recorded instead of opened.
+// For tests: while a `UrlCapture` lives, the links of its schemes (http and https unless told)
+// that the app hands to the desktop's opener (`App::open_url`) are recorded instead of opened.
+// Watching a scheme the app must never open (file, a custom one) shows that it did not.
 #pragma once
 
 #include <memory>
@@ -14,7 +15,7 @@ class UrlSink;
 
 class UrlCapture {
  public:
-  UrlCapture();
+  explicit UrlCapture(std::vector<std::string> schemes = {"http", "https"});
   ~UrlCapture();
   UrlCapture(const UrlCapture&) = delete;
   UrlCapture& operator=(const UrlCapture&) = delete;
@@ -22,6 +23,7 @@ class UrlCapture {
   const std::vector<std::string>& urls() const;
 
  private:
+  std::vector<std::string> schemes_;
   std::unique_ptr<detail::UrlSink> sink_;
 };
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "gui/src/url_watch.hpp"
+#include "gui/src/url_capture.hpp"
 #include "zuna-app/src/code_link/runtime_file.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/state_pump.hpp"
@@ -193,8 +193,7 @@ TEST_F(StatePump, DesktopRequestsGoToTheBusAndOnlyWebUrlsOpen) {
 
   // Pages for the browser, from the desktop requests and from the account flows' own queue:
   // only web pages reach the desktop's opener.
-  std::vector<std::string> opened;
-  gui::UrlWatch watch({"https", "http", "file", "tavrozuna"}, [&](const std::string& u) { opened.push_back(u); });
+  gui::UrlCapture opened({"https", "http", "file", "tavrozuna"});
   update([](Store& s) {
     s.desktop_requests.push_back(DesktopRequest{3, "https://pay.example/checkout"});
     s.desktop_requests.push_back(DesktopRequest{3, "file:///etc/passwd"});
@@ -202,7 +201,7 @@ TEST_F(StatePump, DesktopRequestsGoToTheBusAndOnlyWebUrlsOpen) {
     s.account_io.open_urls.push_back("tavrozuna://c/x");
     s.account_io.open_urls.push_back("http://127.0.0.1:9/build");
   });
-  EXPECT_EQ(opened, (std::vector<std::string>{"https://pay.example/checkout", "https://login.example/device?code=AB",
+  EXPECT_EQ(opened.urls(), (std::vector<std::string>{"https://pay.example/checkout", "https://login.example/device?code=AB",
                                               "http://127.0.0.1:9/build"}));
   EXPECT_TRUE(store().account_io.open_urls.empty());
 
