@@ -14,6 +14,7 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/bar_popovers.hpp"
 #include "zuna-app/src/voice/music_panel.hpp"
@@ -736,6 +737,29 @@ TEST_F(Page, AListingErrorFailsThePickerWithOneWarning) {
   draw();
   EXPECT_TRUE(has_text("Não deu para começar o compartilhamento. Tente de novo."));
   EXPECT_FALSE(has("pick-body"));
+}
+
+// The slot host as the picker's cover reaches it.
+struct CoverLog final : webview::SlotHost {
+  std::vector<gui::Bounds> covers;
+  bool open_app_webview(gui::Window&, const webview::SlotDesc&) override { return false; }
+  void report_slot_bounds(std::string_view, gui::Bounds) override {}
+  void report_cover(gui::Bounds rect) override { covers.push_back(rect); }
+  void sync_slots() override {}
+};
+
+TEST_F(Page, ThePickersBackdropCoversTheInRoomAppViews) {
+  auto log = std::make_shared<CoverLog>();
+  webview::slot_host() = log;
+  open();
+  draw();
+  EXPECT_TRUE(log->covers.empty());
+  with_voice_ui([](VoiceUiState& v) { v.share_picker = SharePickerState{{}, false, true, false}; });
+  draw();
+  draw();
+  ASSERT_FALSE(log->covers.empty());
+  EXPECT_EQ(log->covers.back(), w->bounds_of("pick-backdrop"));
+  webview::slot_host().reset();
 }
 
 TEST_F(Page, PickerThumbnailsShowAndAreRetiredWhenItCloses) {

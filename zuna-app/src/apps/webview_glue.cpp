@@ -34,6 +34,7 @@ class RegistryHost final : public webview::SlotHost {
   void report_slot_bounds(std::string_view slot, gui::Bounds rect) override {
     webview::report_slot_bounds(slot, rect);
   }
+  void report_cover(gui::Bounds rect) override { webview::report_occluder(rect); }
   void sync_slots() override { webview::sync_webviews(); }
   bool serves(const webview::EventSender& e) const { return events_.lock() == e; }
 

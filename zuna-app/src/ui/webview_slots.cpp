@@ -70,4 +70,12 @@ gui::AnyElement preview_slot_element() {
   return marker_canvas([](gui::Bounds rect, gui::Window& w) { preview_slot_marker(rect, w); });
 }
 
+gui::AnyElement cover_element() {
+  return marker_canvas([](gui::Bounds rect, gui::Window& w) {
+    w.on_next_frame([rect](gui::Window&, gui::App&) {
+      if (auto host = slot_host()) host->report_cover(rect);
+    });
+  });
+}
+
 }  // namespace zuna::webview

@@ -42,6 +42,8 @@ class SlotHost {
   // Makes the web view program show `desc.target` bound to the slot; whether the view is there.
   virtual bool open_app_webview(gui::Window& w, const SlotDesc& desc) = 0;
   virtual void report_slot_bounds(std::string_view slot, gui::Bounds rect) = 0;
+  // A rectangle drawn over the slots painted before it in the frame: they hide under it.
+  virtual void report_cover(gui::Bounds rect) { (void)rect; }
   // After a frame: shows the slots reported in it and hides the others.
   virtual void sync_slots() = 0;
 };
@@ -63,5 +65,8 @@ void sync_after_frame(gui::Window& w);
 // A canvas filling its parent that runs `slot_marker` while painted.
 gui::AnyElement slot_element(SlotDesc desc);
 gui::AnyElement preview_slot_element();
+// A canvas filling its parent that reports its rectangle as covering the slots under it (a
+// modal's backdrop over an in-room app).
+gui::AnyElement cover_element();
 
 }  // namespace zuna::webview

@@ -635,7 +635,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
           c.notify();
         });
       };
-      overlay.child(gui::div().w_full().child(live_poll_card(*poll, in, core)));
+      overlay.child(live_poll_card(*poll, in, core));
       overlay_shown = true;
     }
     const auto& media = core.read(app).media;

@@ -2,6 +2,7 @@
 
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -228,6 +229,7 @@ gui::AnyElement screen_share_picker(gui::App& app, const gui::Entity<Core>& core
   panel.child(std::move(options)).child(std::move(footer));
   return gui::div().id("pick-backdrop").absolute().top(0).left(0).size_full().bg(ui::black_a(0.45f)).flex()
       .items_center().justify_center()
+      .child(gui::div().absolute().top(0).left(0).size_full().child(webview::cover_element()))
       .on_mouse_down(gui::MouseButton::Left, [weak](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
         close_share_picker();
         notify_core(a, weak);

@@ -196,8 +196,7 @@ void add_voice_room_shots(ShotList& list) {
                     room_of_six(d);
                     voice::set_mic_elsewhere(d.app, "Gravador");
                     d.update([](Store&) {});
-                    d.window->draw();
-                    voice::set_mic_elsewhere(d.app, std::nullopt);
+                    d.window->draw();  // an app global: the next shot's fresh app starts without it
                   }, std::chrono::milliseconds(1500)});
   list.push_back({"viewer-showing", [](demo::Demo& d) {
                     reset();
