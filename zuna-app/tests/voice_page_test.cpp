@@ -509,6 +509,49 @@ TEST_F(Page, WatchesAreNotCountedAsToldWhileTheGatewayIsDown) {
   EXPECT_EQ(ui().announced_watch, std::set<std::string>{"ana"});
 }
 
+TEST_F(Page, CallChipReconnectingSlowLinkAndTheDevRoundTrip) {
+  struct Case {
+    const char* what;
+    bool ready;
+    std::optional<uint32_t> rtt;
+    std::chrono::milliseconds held;
+    const char* dev;  // TAVRO_VIMO_DEV, none: unset
+    bool reconnecting, slow;
+    const char* dev_text;  // the round trip shown, none: not shown
+  };
+  const Case cases[] = {
+      {"gateway not ready", false, std::nullopt, 0ms, nullptr, true, false, nullptr},
+      {"400 ms for 5.1 s", true, 400, 5100ms, nullptr, false, false, nullptr},
+      {"401 ms for 5 s", true, 401, 5000ms, nullptr, false, false, nullptr},
+      {"401 ms for 5.1 s", true, 401, 5100ms, nullptr, false, true, nullptr},
+      {"dev flag on", true, 120, 0ms, "1", false, false, "120 ms"},
+      {"dev flag not exactly 1", true, 120, 0ms, "true", false, false, nullptr},
+  };
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<test::ScopedEnv> dev;
+    if (c.dev) dev.emplace("TAVRO_VIMO_DEV", c.dev);
+    with_voice_ui([](VoiceUiState& v) { v.slow_link_since.reset(); });
+    update([&](Store& s) { s.gateway_state = c.ready ? GatewayState::ready : GatewayState::connecting; });
+    store().engine().shared()->announce([&](audio::MediaSnapshot& m) {
+      m.connected = true;
+      m.rtt_ms = c.rtt;
+      return true;
+    });
+    for (int i = 0; i < 50 && core.read(app).media.rtt_ms != c.rtt; ++i) advance(10ms);
+    ASSERT_EQ(core.read(app).media.rtt_ms, c.rtt);
+    draw();  // the slow link is first seen now
+    advance(c.held);
+    draw();
+    EXPECT_EQ(has_text("Reconectando…"), c.reconnecting);
+    EXPECT_EQ(has("vr-time"), !c.reconnecting);
+    EXPECT_EQ(has_text("Conexão instável"), c.slow);
+    EXPECT_EQ(has_text(" ms"), c.dev_text != nullptr);
+    if (c.dev_text) EXPECT_TRUE(has_text(c.dev_text));
+  }
+}
+
 TEST_F(Page, LeaveClearsEveryFlag) {
   open();
   with_voice_ui([](VoiceUiState& v) {
