@@ -593,8 +593,16 @@ TEST_F(Page, EmptyRoomInviteLinkAndCallIn) {
   open();
   ASSERT_TRUE(has("vr-copy-link"));  // a room in no community: the link
   w->click("vr-copy-link");
+  app.write_clipboard("outra coisa");
   w->click("vr-copy-link");
+  pump();
+  // Written both times; one notice while the first is still held.
   EXPECT_EQ(app.read_clipboard(), ui::site_url(false) + "/fanu");
+  size_t copied = 0;
+  for (const auto& n : store().notices.queue())
+    if (n.title == "Link do convite copiado" && n.body == ui::site_url(false) + "/fanu") ++copied;
+  EXPECT_EQ(copied, 1u);
+  EXPECT_EQ(sounds.back(), 3);
   update([](Store& s) { s.english = true; });
   draw();
   w->click("vr-copy-link");
@@ -610,6 +618,38 @@ TEST_F(Page, EmptyRoomInviteLinkAndCallIn) {
   w->click("st-join");
   pump();
   EXPECT_TRUE(store().voice_session);
+}
+
+TEST_F(Page, CallInRingsOnceIn600Seconds) {
+  update([](Store& s) {
+    s.frames.voice["c1/voz"] = {{"me1", {}}};
+    store::Community c;
+    c.id = "c1";
+    c.name = "Turma";
+    c.hosted = true;
+    store::Category cat;
+    cat.channels.push_back(store::Channel{.id = "c1/voz", .name = "voz", .voice = true});
+    c.categories.push_back(cat);
+    s.communities.push_back(c);
+  });
+  open();
+  ASSERT_TRUE(has("vr-call-in"));
+  EXPECT_FALSE(has("vr-copy-link"));
+  EXPECT_TRUE(has_text("Ninguém online agora."));  // still offered with nobody to ring
+  link->sent.clear();
+  w->click("vr-call-in");
+  pump();
+  draw();
+  w->click("vr-call-in");
+  pump();
+  EXPECT_EQ(count_sent(R"("t":"room.call")"), 1u);
+  EXPECT_TRUE(has_text("Chamados"));
+  advance(600s);
+  draw();
+  EXPECT_TRUE(has_text("Chamar"));
+  w->click("vr-call-in");
+  pump();
+  EXPECT_EQ(count_sent(R"("t":"room.call")"), 2u);
 }
 
 TEST_F(Page, ProtectedModeLocksCameraUntilTheAccountLoads) {

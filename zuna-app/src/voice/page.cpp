@@ -346,8 +346,9 @@ gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, 
         .child(ui::button("vr-copy-link", ui::ButtonKind::Light, en ? "Copy link" : "Copiar link").h(36).px(16)
                    .on_click([weak, link](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                      a.write_clipboard(link);
-                     with_store(a, weak, [](Store& st) {
-                       st.push_toast(st.english ? "Link copied" : "Link copiado", "");
+                     with_store(a, weak, [&](Store& st) {
+                       ui::ask_sfx(st, 3);
+                       st.push_toast(st.english ? "Invite link copied" : "Link do convite copiado", link);
                      });
                    }));
     return col;
