@@ -313,8 +313,10 @@ TEST_F(ShellActions, AmbienceIsSentOnceAfterItSettles) {
   const auto off = sent_of("room");
   ASSERT_EQ(off.size(), 2u);
   EXPECT_NE(off[1].find("\"ambient\":{}"), std::string::npos) << off[1];
-  EXPECT_EQ(voice::list_screen_sources().size(), 1u);
-  EXPECT_EQ(voice::list_screen_sources()[0].id, "portal");
+  const auto screens = voice::list_screens();
+  ASSERT_TRUE(screens);
+  ASSERT_EQ(screens->size(), 1u);
+  EXPECT_EQ((*screens)[0].id, "portal");
 }
 
 TEST_F(ShellActions, ScreenMotionChoice) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "app_fixture.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
@@ -343,6 +344,27 @@ TEST_F(VideoPump, EndsWithoutAVoiceSessionAndStartsAgainAfterARejoin) {
   request_tile_layer(engine(), "ana", VideoSource::screen, 600);
   end_frame(engine());  // drawn with a layer but no image yet: the first frame redraws
   EXPECT_EQ(tick(), 1);
+}
+
+TEST_F(VideoPump, AnOwnCameraRedrawsAtItsFirstPreviewBeforeAnyTileDrewIt) {
+  open(1);
+  update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
+  start_pump();
+  ASSERT_TRUE(video().start_camera("Webcam"));
+  update([](Store& s) { s.voice_session->video = true; });
+  // The scripted encoder turns the capture's first frame into the preview.
+  for (int i = 0; i < 200 && !video().local_frame(VideoSource::camera); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(video().local_frame(VideoSource::camera));
+  EXPECT_EQ(tick(), 1);
+  EXPECT_EQ(tick(), 1);  // until a tile draws it
+  begin();
+  video_tile(kSelfKey, VideoSource::camera, video().local_frame(VideoSource::camera), true);
+  end_frame(engine());
+  EXPECT_EQ(tick(), 0);
+  ASSERT_TRUE(media.show_local_frame(VideoSource::camera, 320, 180, 200));
+  EXPECT_EQ(tick(), 1);  // a new preview
+  video().stop_camera();
 }
 
 }  // namespace

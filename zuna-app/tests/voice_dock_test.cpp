@@ -4,6 +4,7 @@
 
 #include "app_fixture.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/voice/dock.hpp"
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-core/src/texts/calls.hpp"
@@ -210,6 +211,46 @@ TEST_F(Dock, UpdateConfirmationDuringACall) {
   w->click("dock-update");
   draw();
   EXPECT_FALSE(has("update-confirm"));
+}
+
+// The updater as the dock's restarts reach it: it counts the restarts marked.
+class StagedUpdate final : public UpdaterPort {
+ public:
+  int marks = 0;
+  UpdateState snapshot() const override { return update::Ready{"1.4.0"}; }
+  boost::asio::awaitable<UpdateState> check(Runtime&) override { co_return snapshot(); }
+  std::optional<std::string> apply() override { return std::nullopt; }
+  void mark_restart(bool) override { ++marks; }
+};
+
+TEST_F(Dock, ThePillRestartsAtOnceOutsideACallAndUpdateNowDuringOne) {
+  auto port = std::make_shared<StagedUpdate>();
+  app.set_global(UpdaterGlobal{port});
+  int quits = 0;
+  app.on_quit([&](gui::App&) { ++quits; });
+  update([](Store& s) { s.ready_version = "1.4.0"; });
+  draw();
+  ASSERT_TRUE(has("dock-update"));
+  w->click("dock-update");  // no room, no call: no confirmation
+  pump();
+  draw();
+  EXPECT_FALSE(has("update-confirm"));
+  EXPECT_EQ(port->marks, 1);
+  EXPECT_EQ(quits, 1);
+
+  in_room();
+  draw();
+  w->click("dock-update");
+  pump();
+  draw();
+  ASSERT_TRUE(has("update-confirm"));
+  EXPECT_EQ(port->marks, 1);  // only the confirmation
+  w->click("update-now");
+  pump();
+  draw();
+  EXPECT_FALSE(host.read(app).update_prompt_open);
+  EXPECT_EQ(port->marks, 2);
+  EXPECT_EQ(quits, 2);
 }
 
 TEST_F(Dock, APromptFlagThatMayNotShowIsCleared) {

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include <boost/json/parse.hpp>
 #include <QTextLayout>
 
 #include "app_fixture.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-base/src/log.hpp"
+#include "zuna-core/src/texts/voice.hpp"
+#include "zuna-core/tests/temp_dir.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/bar_popovers.hpp"
 #include "zuna-app/src/voice/music_panel.hpp"
@@ -17,6 +22,7 @@
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/voice/poll_composer.hpp"
 #include "zuna-app/src/voice/room_sync.hpp"
+#include "zuna-app/src/voice/mic_notice.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/side_panel.hpp"
 #include "zuna-app/src/voice/state.hpp"
@@ -343,6 +349,18 @@ class Page : public test::CoreFixture {
     draw();
   }
   VoiceUiState ui() { return with_voice_ui([](VoiceUiState& v) { return v; }); }
+  // The screen listing runs on the background pool; its end is posted back.
+  void wait_for_listing() {
+    for (int i = 0; i < 2000 && ui().share_picker && ui().share_picker->loading; ++i) {
+      std::this_thread::sleep_for(1ms);
+      app.drain_posted();
+    }
+  }
+  static size_t count_of(const std::string& hay, std::string_view needle) {
+    size_t n = 0;
+    for (auto at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+    return n;
+  }
   size_t count_sent(std::string_view needle) {
     size_t n = 0;
     for (const auto& m : link->sent) n += m.find(needle) != std::string::npos;
@@ -491,6 +509,49 @@ TEST_F(Page, WatchesAreNotCountedAsToldWhileTheGatewayIsDown) {
   EXPECT_EQ(ui().announced_watch, std::set<std::string>{"ana"});
 }
 
+TEST_F(Page, CallChipReconnectingSlowLinkAndTheDevRoundTrip) {
+  struct Case {
+    const char* what;
+    bool ready;
+    std::optional<uint32_t> rtt;
+    std::chrono::milliseconds held;
+    const char* dev;  // TAVRO_VIMO_DEV, none: unset
+    bool reconnecting, slow;
+    const char* dev_text;  // the round trip shown, none: not shown
+  };
+  const Case cases[] = {
+      {"gateway not ready", false, std::nullopt, 0ms, nullptr, true, false, nullptr},
+      {"400 ms for 5.1 s", true, 400, 5100ms, nullptr, false, false, nullptr},
+      {"401 ms for 5 s", true, 401, 5000ms, nullptr, false, false, nullptr},
+      {"401 ms for 5.1 s", true, 401, 5100ms, nullptr, false, true, nullptr},
+      {"dev flag on", true, 120, 0ms, "1", false, false, "120 ms"},
+      {"dev flag not exactly 1", true, 120, 0ms, "true", false, false, nullptr},
+  };
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<test::ScopedEnv> dev;
+    if (c.dev) dev.emplace("TAVRO_VIMO_DEV", c.dev);
+    with_voice_ui([](VoiceUiState& v) { v.slow_link_since.reset(); });
+    update([&](Store& s) { s.gateway_state = c.ready ? GatewayState::ready : GatewayState::connecting; });
+    store().engine().shared()->announce([&](audio::MediaSnapshot& m) {
+      m.connected = true;
+      m.rtt_ms = c.rtt;
+      return true;
+    });
+    for (int i = 0; i < 50 && core.read(app).media.rtt_ms != c.rtt; ++i) advance(10ms);
+    ASSERT_EQ(core.read(app).media.rtt_ms, c.rtt);
+    draw();  // the slow link is first seen now
+    advance(c.held);
+    draw();
+    EXPECT_EQ(has_text("Reconectando…"), c.reconnecting);
+    EXPECT_EQ(has("vr-time"), !c.reconnecting);
+    EXPECT_EQ(has_text("Conexão instável"), c.slow);
+    EXPECT_EQ(has_text(" ms"), c.dev_text != nullptr);
+    if (c.dev_text) EXPECT_TRUE(has_text(c.dev_text));
+  }
+}
+
 TEST_F(Page, LeaveClearsEveryFlag) {
   open();
   with_voice_ui([](VoiceUiState& v) {
@@ -532,8 +593,16 @@ TEST_F(Page, EmptyRoomInviteLinkAndCallIn) {
   open();
   ASSERT_TRUE(has("vr-copy-link"));  // a room in no community: the link
   w->click("vr-copy-link");
+  app.write_clipboard("outra coisa");
   w->click("vr-copy-link");
+  pump();
+  // Written both times; one notice while the first is still held.
   EXPECT_EQ(app.read_clipboard(), ui::site_url(false) + "/fanu");
+  size_t copied = 0;
+  for (const auto& n : store().notices.queue())
+    if (n.title == "Link do convite copiado" && n.body == ui::site_url(false) + "/fanu") ++copied;
+  EXPECT_EQ(copied, 1u);
+  EXPECT_EQ(sounds.back(), 3);
   update([](Store& s) { s.english = true; });
   draw();
   w->click("vr-copy-link");
@@ -549,6 +618,38 @@ TEST_F(Page, EmptyRoomInviteLinkAndCallIn) {
   w->click("st-join");
   pump();
   EXPECT_TRUE(store().voice_session);
+}
+
+TEST_F(Page, CallInRingsOnceIn600Seconds) {
+  update([](Store& s) {
+    s.frames.voice["c1/voz"] = {{"me1", {}}};
+    store::Community c;
+    c.id = "c1";
+    c.name = "Turma";
+    c.hosted = true;
+    store::Category cat;
+    cat.channels.push_back(store::Channel{.id = "c1/voz", .name = "voz", .voice = true});
+    c.categories.push_back(cat);
+    s.communities.push_back(c);
+  });
+  open();
+  ASSERT_TRUE(has("vr-call-in"));
+  EXPECT_FALSE(has("vr-copy-link"));
+  EXPECT_TRUE(has_text("Ninguém online agora."));  // still offered with nobody to ring
+  link->sent.clear();
+  w->click("vr-call-in");
+  pump();
+  draw();
+  w->click("vr-call-in");
+  pump();
+  EXPECT_EQ(count_sent(R"("t":"room.call")"), 1u);
+  EXPECT_TRUE(has_text("Chamados"));
+  advance(600s);
+  draw();
+  EXPECT_TRUE(has_text("Chamar"));
+  w->click("vr-call-in");
+  pump();
+  EXPECT_EQ(count_sent(R"("t":"room.call")"), 2u);
 }
 
 TEST_F(Page, ProtectedModeLocksCameraUntilTheAccountLoads) {
@@ -644,7 +745,7 @@ TEST_F(Page, SharePickerListsThePortalAndStartsWithoutAudio) {
   w->click("vr-screen");
   EXPECT_TRUE(ui().share_picker);
   EXPECT_EQ(sounds.back(), 15);
-  pump();
+  wait_for_listing();
   draw();
   ASSERT_TRUE(has("pick-portal"));
   EXPECT_FALSE(ui().share_picker->loading);
@@ -661,8 +762,223 @@ TEST_F(Page, SharePickerListsThePortalAndStartsWithoutAudio) {
   EXPECT_FALSE(ui().share_picker);
   EXPECT_FALSE(has("pick-backdrop"));
   // A listing that ends after the picker closed is dropped.
-  fill_share_picker({{"late", "", 0, {}}});
+  EXPECT_FALSE(apply_screen_listing(std::vector<ScreenSource>{{.id = "late"}}));
   EXPECT_FALSE(ui().share_picker);
+}
+
+TEST(VoicePicker, ListedSourcesBecomeEntries) {
+  auto thumb = [](uint32_t w, uint32_t h, size_t bytes) { return ScreenThumbnail{std::vector<uint8_t>(bytes, 0x80), w, h}; };
+  struct Case {
+    const char* what;
+    ScreenSource source;
+    std::string label;
+    std::optional<gui::Size> image;  // none: no image
+  };
+  const Case cases[] = {
+      {"app name equals the title", {.id = "a", .title = "Editor", .app_name = "Editor"}, "Editor", std::nullopt},
+      {"no app name", {.id = "b", .title = "Editor"}, "Editor", std::nullopt},
+      {"app and title", {.id = "c", .title = "notas.txt", .app_name = "Editor"}, "Editor · notas.txt", std::nullopt},
+      {"2x2 in 15 bytes", {.id = "d", .title = "t", .thumbnail = thumb(2, 2, 15)}, "t", std::nullopt},
+      {"2x2 in 16 bytes", {.id = "e", .title = "t", .thumbnail = thumb(2, 2, 16)}, "t", gui::Size{2, 2}},
+      {"zero width, no bytes", {.id = "f", .title = "t", .thumbnail = thumb(0, 5, 0)}, "t", gui::Size{0, 0}},
+      {"a size that overflows", {.id = "g", .title = "t", .thumbnail = thumb(0xFFFFFFFF, 0xFFFFFFFF, 16)}, "t",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShareSource e = share_source_of(c.source);
+    EXPECT_EQ(e.id, c.source.id);
+    EXPECT_EQ(e.title, c.label);
+    EXPECT_EQ(e.kind, 0);
+    ASSERT_EQ(e.thumbnail != nullptr, c.image.has_value());
+    if (c.image) EXPECT_EQ(e.thumbnail->size(), *c.image);
+  }
+  EXPECT_EQ(share_source_of({.id = "w", .window = true}).kind, 1);
+}
+
+TEST_F(Page, AListingErrorFailsThePickerWithOneWarning) {
+  update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
+  open();
+  with_voice_ui([](VoiceUiState& v) { v.share_picker = SharePickerState{{}, true, true, false}; });
+  draw();
+  advance(300ms);  // the panel's slide-in
+  draw();
+  EXPECT_TRUE(has_text("Procurando telas e janelas"));
+  test::ScopedEnv colour("NO_COLOR", "1");
+  test::ScopedEnv filter("ZUNA_LOG", "warn");
+  log::init();
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(apply_screen_listing(std::unexpected(std::string("portal fora do ar"))));
+  log::flush();
+  std::string out = testing::internal::GetCapturedStdout();
+  log::set_filter(log::Filter::default_filter());
+  EXPECT_EQ(count_of(out, "telas: portal fora do ar"), 1u) << out;
+  EXPECT_NE(out.find("tavro_zuna::voice"), std::string::npos) << out;
+  ASSERT_TRUE(ui().share_picker);
+  EXPECT_TRUE(ui().share_picker->failed);
+  EXPECT_FALSE(ui().share_picker->loading);
+  draw();
+  EXPECT_TRUE(has_text("Não deu para começar o compartilhamento. Tente de novo."));
+  EXPECT_FALSE(has("pick-body"));
+}
+
+// The slot host as the picker's cover reaches it.
+struct CoverLog final : webview::SlotHost {
+  std::vector<gui::Bounds> covers;
+  bool open_app_webview(gui::Window&, const webview::SlotDesc&) override { return false; }
+  void report_slot_bounds(std::string_view, gui::Bounds) override {}
+  void report_occluder(gui::Bounds rect) override { covers.push_back(rect); }
+  void sync_slots() override {}
+};
+
+TEST_F(Page, ThePickersBackdropCoversTheInRoomAppViews) {
+  auto log = std::make_shared<CoverLog>();
+  webview::slot_host() = log;
+  open();
+  draw();
+  EXPECT_TRUE(log->covers.empty());
+  with_voice_ui([](VoiceUiState& v) { v.share_picker = SharePickerState{{}, false, true, false}; });
+  draw();
+  draw();
+  ASSERT_FALSE(log->covers.empty());
+  EXPECT_EQ(log->covers.back(), w->bounds_of("pick-backdrop"));
+  webview::slot_host().reset();
+}
+
+TEST_F(Page, PickerThumbnailsShowAndAreRetiredWhenItCloses) {
+  update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
+  open();
+  with_voice_ui([](VoiceUiState& v) { v.share_picker = SharePickerState{{}, true, true, false}; });
+  ScreenThumbnail px{std::vector<uint8_t>(4 * 4 * 4, 0xC0), 4, 4};
+  ASSERT_TRUE(apply_screen_listing(std::vector<ScreenSource>{{.id = "s1", .thumbnail = px}, {.id = "s2"}}));
+  draw();
+  EXPECT_TRUE(has("pick-thumb-s1"));
+  EXPECT_FALSE(has("pick-thumb-s2"));  // an empty black box
+  std::weak_ptr<gui::ImageData> first = ui().share_picker->sources[0].thumbnail;
+  // A newer listing retires the old list's pictures.
+  ASSERT_TRUE(apply_screen_listing(std::vector<ScreenSource>{{.id = "s1", .thumbnail = px}}));
+  EXPECT_EQ(video::with_tile_state([](video::TileVideoState& t) { return t.retired.size(); }), 1u);
+  std::weak_ptr<gui::ImageData> second = ui().share_picker->sources[0].thumbnail;
+  w->click("pick-cancel");
+  draw();  // the frame's begin lets go of what was retired before it
+  EXPECT_FALSE(ui().share_picker);
+  EXPECT_EQ(sounds.back(), 16);
+  EXPECT_TRUE(first.expired());
+  EXPECT_TRUE(second.expired());
+}
+
+TEST_F(Page, MicrophoneNoticesAudioErrorFirst) {
+  struct Case {
+    std::optional<std::string> error;
+    std::optional<std::string> elsewhere;
+    bool english;
+    const char* shown;  // the notice's id, none when nothing shows
+    const char* text;
+  };
+  const Case cases[] = {
+      {std::nullopt, "Zap", false, "vr-mic-elsewhere", "Zap"},
+      {std::nullopt, "Zap", true, "vr-mic-elsewhere", "Zap"},
+      {"busy", "Zap", false, "vr-mic-error", nullptr},
+      {std::nullopt, std::nullopt, false, nullptr, nullptr},
+  };
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shown ? c.shown : "none") + (c.english ? " en" : " pt"));
+    update([&](Store& s) { s.english = c.english; });
+    core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+      k.media.audio_error = c.error;
+      cx.notify();
+    });
+    set_mic_elsewhere(app, c.elsewhere);
+    draw();
+    EXPECT_EQ(has("vr-mic-elsewhere"), c.shown && std::string(c.shown) == "vr-mic-elsewhere");
+    EXPECT_EQ(has("vr-mic-error"), c.shown && std::string(c.shown) == "vr-mic-error");
+    if (c.text) {
+      std::string want = texts::mic_in_use_elsewhere_text(c.text, texts::lang_of(c.english));
+      EXPECT_TRUE(has_text(want)) << want;
+    }
+  }
+}
+
+TEST_F(Page, ThePollColumnKeepsClearOfTilesAndTheFeaturedScreen) {
+  update([](Store& s) {
+    store::LivePoll p;
+    p.id = "p1";
+    p.room = "c1/voz";
+    p.question = "Qual o tema?";
+    p.options = {"a", "b", "c"};
+    p.counts = {1, 0, 0};
+    p.open = true;
+    s.live.live_polls["c1/voz"].push_back(p);
+    s.frames.voice["c1/voz"]["dora"] = {.at = 4};
+    s.frames.voice["c1/voz"]["eva"] = {.at = 5};
+  });
+  open();
+  draw();
+  ASSERT_TRUE(has("poll-card"));
+  auto card = w->bounds_of("poll-card");
+  auto clear_of = [&](const std::string& id) {
+    auto b = w->bounds_of(id);
+    return b.origin.x + b.size.width <= card.origin.x || card.origin.x + card.size.width <= b.origin.x ||
+           b.origin.y + b.size.height <= card.origin.y || card.origin.y + card.size.height <= b.origin.y;
+  };
+  for (const char* id : {"tile-me1", "tile-ana", "tile-bia", "tile-dora", "tile-eva"}) EXPECT_TRUE(clear_of(id)) << id;
+  // A featured screen: its stop button stays clickable.
+  update([](Store& s) { s.frames.voice["c1/voz"]["ana"].screen = true; });
+  with_voice_ui([](VoiceUiState& v) { v.watched_screens = {"ana"}; });
+  draw();
+  draw();
+  ASSERT_TRUE(has("st-stop-ana"));
+  card = w->bounds_of("poll-card");
+  EXPECT_TRUE(clear_of("st-stop-ana"));
+  EXPECT_TRUE(clear_of("screen-ana"));
+}
+
+TEST_F(Page, OwnShareLineReadsTheSendersHeight) {
+  ASSERT_TRUE(media.video.start_screen_share(video::ScreenShareOptions(1u << 16)));  // preset 1080p30
+  update([](Store& s) {
+    s.voice_session->screen = true;
+    s.frames.voice["c1/voz"]["me1"].screen = true;
+  });
+  for (int i = 0; i < 500 && !media.video.local_frame(video::VideoSource::screen); ++i)
+    std::this_thread::sleep_for(2ms);
+  open();
+  EXPECT_TRUE(has_text("1080p · ninguém assistindo agora"));
+  ASSERT_TRUE(media.show_local_frame(video::VideoSource::screen, 1280, 720, 90));
+  draw();
+  EXPECT_TRUE(has_text("720p · ninguém assistindo agora"));
+  media.video.stop_screen_share();
+}
+
+TEST_F(Page, ThePlatformsReducedMotionStandsInForThePref) {
+  struct Case {
+    bool pref;
+    bool platform;
+    bool reduced;
+  };
+  const Case cases[] = {{false, false, false}, {true, false, true}, {false, true, true}};
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pref) + std::to_string(c.platform));
+    app.set_reduced_motion(c.platform);
+    update([&](Store& s) {
+      s.prefs.reduce_motion = c.pref;
+      store::QuickReactionBurst b;
+      b.user = "ana";
+      b.reaction = *store::live_reaction("amei");
+      b.seq = 40 + uint64_t(&c - cases);
+      b.started_at = b.bumped_at = app.now();
+      s.live.room_bursts = {b};
+    });
+    draw();
+    advance(400ms);  // past the banner's entrance
+    draw();
+    std::string seq = std::to_string(40 + (&c - cases)), tag = seq + "-1";
+    EXPECT_TRUE(has("fx-" + tag));             // the banner shows either way
+    EXPECT_EQ(has("fxw-" + seq), !c.reduced);  // with its burst only in full motion
+    EXPECT_EQ(has("tp-" + tag), !c.reduced);   // and the tile's burst likewise
+  }
+  app.set_reduced_motion(false);
 }
 
 TEST_F(Page, TheaterAndItsExit) {

@@ -3,7 +3,10 @@
 // tests (no devices) and no engine threads; the video engine gets a decoder loop that turns each
 // pushed frame into a flat-coloured picture of the size the frame names. Levels enter through
 // `EngineShared::announce`, remote frames through `VideoEngine::push_remote_frame`, so the media
-// poll and the video pump run as in a call.
+// poll and the video pump run as in a call. The local camera and screen have a scripted encoder
+// (each captured frame becomes the preview, and its size the sender's layer 0) behind captures
+// that show one grey frame when they start (a screen at its preset's size, a camera at 640 x 360)
+// and then whatever `show_local_frame` pushes.
 //
 // Thread contract: the decoders run on their own threads (one per remote layer, as in the real
 // engine); everything else on the caller's thread.
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,10 +31,21 @@ namespace zuna::fake {
 video::EncodedFrame synthetic_frame(uint16_t width, uint16_t height, uint32_t rgb, uint64_t id);
 video::DecoderLoop synthetic_decoder_loop();
 
+// The frame sinks of the running scripted captures.
+struct LocalSinks {
+  std::mutex mu;
+  std::optional<video::FrameSink> camera;
+  std::optional<video::FrameSink> screen;
+};
+
 struct ScriptedMedia {
   ScriptedMedia();
   std::shared_ptr<audio::testing::FakeHost> host = std::make_shared<audio::testing::FakeHost>();
+  std::shared_ptr<LocalSinks> local = std::make_shared<LocalSinks>();
   video::VideoEngine video;
+  // Captures a width x height frame of grey `luma` on the running source and waits (up to 5 s)
+  // until its preview shows; false when the source is off or on time-out.
+  bool show_local_frame(video::VideoSource source, uint32_t width, uint32_t height, uint8_t luma) const;
   // The options a Store is made with (StoreOptions::engine).
   audio::EngineOptions engine_options(std::shared_ptr<Clock> clock) const;
 };

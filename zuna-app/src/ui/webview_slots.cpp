@@ -99,4 +99,6 @@ gui::AnyElement preview_slot_element() {
   return marker_canvas([](gui::Bounds rect, gui::Window& w) { preview_slot_marker(rect, w); });
 }
 
+gui::AnyElement cover_element() { return occluding(gui::AnyElement(gui::div().size_full())); }
+
 }  // namespace zuna::webview

@@ -69,5 +69,8 @@ gui::AnyElement occluding(gui::AnyElement child);
 // A canvas filling its parent that runs `slot_marker` while painted.
 gui::AnyElement slot_element(SlotDesc desc);
 gui::AnyElement preview_slot_element();
+// An empty box filling its parent, reported as an occluder like `occluding`'s (a modal's
+// backdrop over an in-room app).
+gui::AnyElement cover_element();
 
 }  // namespace zuna::webview

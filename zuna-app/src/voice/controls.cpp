@@ -124,7 +124,9 @@ void turn_off_room_sound(Store& store) {
   store.set_ambient({});
 }
 
-std::vector<ScreenSource> list_screen_sources() { return {ScreenSource{.id = "portal"}}; }
+std::expected<std::vector<ScreenSource>, std::string> list_screens() {
+  return std::vector<ScreenSource>{ScreenSource{.id = "portal"}};
+}
 
 }  // namespace zuna::voice
 

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <set>
@@ -64,15 +66,23 @@ bool send_settled_ambience(Store& store, Instant now);
 // The radio chip's "Turn off": the room's radio and every ambience layer stop for everyone.
 void turn_off_room_sound(Store& store);
 
-struct ScreenSource {
-  std::string id;
-  std::string name;
+struct ScreenThumbnail {
+  std::vector<uint8_t> pixels;  // BGRA, 4 bytes a pixel, rows packed
   uint32_t width = 0;
   uint32_t height = 0;
+};
+// One shareable screen or window as the listing job finds it.
+struct ScreenSource {
+  std::string id;
+  std::string title;
+  std::string app_name;
+  std::optional<ScreenThumbnail> thumbnail;
+  uint64_t handle = 0;  // the platform's own number; the picker does not use it
   bool window = false;
 };
 // One entry, "portal": the desktop's portal dialog asks which screen or window to share.
-std::vector<ScreenSource> list_screen_sources();
+// Runs on the background executor.
+std::expected<std::vector<ScreenSource>, std::string> list_screens();
 
 }  // namespace zuna::voice
 

@@ -22,6 +22,7 @@
 #include "zuna-app/src/voice/bar_popovers.hpp"
 #include "zuna-app/src/voice/count_badge.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
+#include "zuna-app/src/voice/mic_notice.hpp"
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/poll_card.hpp"
@@ -43,6 +44,7 @@ namespace {
 
 constexpr uint32_t kLime = 0xDBFF5A, kRed = 0xFC4F48, kText = 0xF3F2EF;
 constexpr float kGap = 14;
+constexpr float kOverlayWidth = 340;  // the poll card and composer column
 
 gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
 
@@ -346,8 +348,9 @@ gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, 
         .child(ui::button("vr-copy-link", ui::ButtonKind::Light, en ? "Copy link" : "Copiar link").h(36).px(16)
                    .on_click([weak, link](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                      a.write_clipboard(link);
-                     with_store(a, weak, [](Store& st) {
-                       st.push_toast(st.english ? "Link copied" : "Link copiado", "");
+                     with_store(a, weak, [&](Store& st) {
+                       ui::ask_sfx(st, 3);
+                       st.push_toast(st.english ? "Invite link copied" : "Link do convite copiado", link);
                      });
                    }));
     return col;
@@ -615,10 +618,14 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   }
 
   // Overlays: the poll card, the microphone notices.
-  auto overlay = gui::div().absolute().top(90).right(28).flex().flex_col().gap(10).items_end();
+  // They keep a column at the stage's right edge: the stage is laid out beside it, never under it.
+  bool overlay_shown = false;
+  auto overlay = gui::div().id("vr-overlays").absolute().top(0).right(0).w(kOverlayWidth).flex().flex_col().gap(10)
+      .items_end();
   if (in_room) {
     if (s.live.poll_composer_open) {
       overlay.child(poll_composer(shell, s, p.id, weak_shell));
+      overlay_shown = true;
     } else if (const auto* poll = s.room_poll(p.id); poll && !shell.poll_composer.keyed.contains(poll->id)) {
       PollCardInputs in;
       in.english = en;
@@ -632,11 +639,19 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
         });
       };
       overlay.child(live_poll_card(*poll, in, core));
+      overlay_shown = true;
     }
     const auto& media = core.read(app).media;
+    auto elsewhere = mic_elsewhere(app);
+    overlay_shown |= media.audio_error || elsewhere;
     if (media.audio_error)
       overlay.child(gui::div().id("vr-mic-error").px(14).py(8).rounded(12).bg(hex(kRed, 0.10f)).text_size(12.5f)
                         .text_color(hex(kRed)).child(mic_error_text(texts::MainTexts::for_language(en), *media.audio_error)));
+    else if (elsewhere) {
+      const gui::Hsla warm = gui::hsla(0.125f, 0.1429f, 0.9451f, 1);
+      overlay.child(gui::div().id("vr-mic-elsewhere").px(14).py(8).rounded(12).bg(warm.alpha(0.08f)).text_size(12.5f)
+                        .text_color(warm).child(texts::mic_in_use_elsewhere_text(*elsewhere, texts::lang_of(en))));
+    }
   }
 
   // Side area.
@@ -717,7 +732,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     if (!bursts.empty()) {
       std::span<const store::QuickReactionBurst> rest(bursts);
       auto layer = gui::div().id("vr-effects").absolute().top(90).left(0).right(0).flex().flex_col().items_center().gap(8);
-      while (auto el = reaction_banner_next(rest, s, s.prefs.reduce_motion)) layer.child(std::move(*el));
+      while (auto el = reaction_banner_next(rest, s, s.prefs.reduce_motion || app.reduced_motion())) layer.child(std::move(*el));
       effects = std::move(layer);
     }
   }
@@ -750,14 +765,18 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   // The overlay floats above the tiles, except while a participant menu is open: the menu then
   // paints over it (paint order is tree order).
   bool menu_open = v.participant_menu_user.has_value();
+  auto middle = gui::div().relative().flex_grow().min_h(0).flex().flex_row().my(16);
+  std::optional<gui::Div> overlay_slot;
+  if (overlay_shown) overlay_slot.emplace(std::move(overlay));
+  if (menu_open && overlay_slot) middle.child(std::move(*overlay_slot)), overlay_slot.reset();
+  middle.child(gui::div().relative().flex_grow().min_w(0).h_full().flex().flex_col().items_center().justify_center()
+                   .child(std::move(measure)).child(std::move(stage)));
+  if (overlay_shown) middle.child(gui::div().w(kOverlayWidth + kGap).h_full().flex_none());
+  if (overlay_slot) middle.child(std::move(*overlay_slot));
   auto main = gui::div().relative().flex().flex_col().flex_grow().min_w(0).h_full().px(pad_x).pt(0).pb(pad_y);
-  std::optional<gui::Div> overlay_slot(std::move(overlay));
-  if (menu_open) main.child(std::move(*overlay_slot)), overlay_slot.reset();
   main.child(std::move(header))
-      .child(gui::div().relative().flex_grow().min_h(0).flex().flex_col().items_center().justify_center().my(16)
-                 .child(std::move(measure)).child(std::move(stage)))
+      .child(std::move(middle))
       .child(gui::div().flex().flex_row().justify_center().pt(12).child(std::move(bottom)));
-  if (overlay_slot) main.child(std::move(*overlay_slot));
   auto root = gui::div().id("voice-room-" + p.id).relative().size_full().overflow_hidden().flex().flex_row()
       .child(std::move(background)).child(std::move(scrim)).child(std::move(shade)).child(std::move(main));
   if (floats) root.child(std::move(floats));

@@ -5,17 +5,22 @@
 // Decisions:
 // - Linux offers one source, "portal": the desktop's portal dialog then asks which screen or
 //   window; its card reads "Tela 1" / "Screen 1".
-// - The listing is posted as a UI task; a result that arrives after the picker closed is dropped.
+// - The listing runs on the background executor and a UI task fills the picker; a result that
+//   arrives after the picker closed is dropped.
+// - Closing hands the thumbnails to the tile images' release list, so the renderer lets go of
+//   them with the other retired images.
 //
 // Thread contract: UI thread; VoiceUiState is borrowed per step.
 #pragma once
 
+#include <expected>
 #include <string>
 #include <vector>
 
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/voice/controls.hpp"
 #include "zuna-app/src/voice/state.hpp"
 
 namespace zuna::voice {
@@ -28,10 +33,17 @@ struct PickerSections {
 };
 PickerSections picker_sections(const std::vector<ShareSource>& sources, bool english);
 
-// Opens the picker in its loading state and posts the listing (the share button's handler).
+// One listed source as a picker entry: the label leads with the application's name when it has
+// one that is not the title; the thumbnail is made only when its bytes cover width x height x 4.
+ShareSource share_source_of(const ScreenSource& source);
+
+// Opens the picker in its loading state and starts the listing (the share button's handler).
 void open_share_picker(gui::App& app, const gui::WeakEntity<Core>& core);
-// Fills an open picker with `sources`; dropped when the picker was closed meanwhile.
-void fill_share_picker(std::vector<ShareSource> sources);
+// The listing's end, on the UI thread: fills an open picker (or marks it failed, with one
+// warning); dropped when the picker was closed meanwhile. True when the picker took it.
+bool apply_screen_listing(std::expected<std::vector<ScreenSource>, std::string> result);
+// Takes the picker away and retires its thumbnails.
+void close_share_picker();
 
 gui::AnyElement screen_share_picker(gui::App& app, const gui::Entity<Core>& core);
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
 #include "gui/src/geometry.hpp"
 #include "zuna-video/src/frame.hpp"
 
@@ -27,7 +29,7 @@ struct ShareSource {
   std::string id;     // handed to Store::start_screen_share; part of the card's element id
   std::string title;  // the card's label
   uint8_t kind = 0;   // 0 a screen, anything else a window
-  video::SharedImage thumbnail;
+  std::shared_ptr<gui::ImageData> thumbnail;  // retired to the tile images' release list on close
 };
 
 struct SharePickerState {

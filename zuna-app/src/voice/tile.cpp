@@ -206,7 +206,7 @@ gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, c
   TileModel m = tile_model(s, k.media, in);
   float W = in.width, H = W / 1.6f, A = m.avatar, L = m.level;
   store::UserCard card = s.user(id);
-  bool reduced = s.prefs.reduce_motion;
+  bool reduced = s.prefs.reduce_motion || app.reduced_motion();
   auto vol_it = s.prefs.volumes.find(id);
   float volume = vol_it == s.prefs.volumes.end() ? 1.f : vol_it->second;
   bool menu_open = with_voice_ui([&](VoiceUiState& v) { return v.participant_menu_user == id; });

@@ -2,7 +2,11 @@
 // cameras, a screen share waiting to be watched, the radio and focus chips, the poll card), the
 // featured share with its strip, the theater, the more and lock popovers, the participant menu,
 // the room alone with its invite link, a ringing call and the viewer showing a frame.
+#include <thread>
+
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/picker.hpp"
+#include "zuna-app/src/voice/mic_notice.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
@@ -43,6 +47,29 @@ void show_room(demo::Demo& d, voice::VoiceRoomProps props, gui::Size size = {118
 void reset() {
   voice::reset_voice_ui();
   video::reset_tile_state();
+}
+
+bool share_picker_loading() {
+  return voice::with_voice_ui([](voice::VoiceUiState& v) { return v.share_picker && v.share_picker->loading; });
+}
+
+// A picture for a card: a diagonal gradient in the given tint.
+voice::ScreenThumbnail thumbnail(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
+  voice::ScreenThumbnail t{std::vector<uint8_t>(size_t(w) * h * 4), w, h};
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      float f = 0.35f + 0.65f * float(x + y) / float(w + h);
+      uint8_t* p = &t.pixels[(size_t(y) * w + x) * 4];
+      p[0] = uint8_t(b * f), p[1] = uint8_t(g * f), p[2] = uint8_t(r * f), p[3] = 255;
+    }
+  return t;
+}
+
+std::vector<voice::ScreenSource> demo_screens() {
+  return {{.id = "portal", .title = "", .thumbnail = thumbnail(320, 180, 40, 90, 200)},
+          {.id = "w1", .title = "roteiro.md", .app_name = "Editor", .thumbnail = thumbnail(320, 200, 219, 255, 90),
+           .window = true},
+          {.id = "w2", .title = "Navegador", .app_name = "Navegador", .window = true}};
 }
 
 void room_of_six(demo::Demo& d) {
@@ -110,7 +137,13 @@ void add_voice_room_shots(ShotList& list) {
                     d.update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
                     d.window->draw();
                     d.window->click("vr-screen");
-                    d.pump();
+                    // The listing runs on the background pool; then a richer list with thumbnails.
+                    for (int i = 0; i < 2000 && share_picker_loading(); ++i) {
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                      d.pump();
+                    }
+                    voice::apply_screen_listing(demo_screens());
+                    d.window->draw();
                   }, std::chrono::milliseconds(1500)});
   list.push_back({"voice-room-mic", [](demo::Demo& d) {
                     room_of_six(d);
@@ -151,8 +184,19 @@ void add_voice_room_shots(ShotList& list) {
                   }, std::chrono::milliseconds(1500)});
   list.push_back({"voice-room-own-share", [](demo::Demo& d) {
                     room_of_six(d);
+                    // The scripted sender: its first frame sets the line's resolution.
+                    const auto& video = d.store().engine().shared()->video;
+                    (void)video.start_screen_share(video::ScreenShareOptions(1u << 16));
+                    for (int i = 0; i < 2000 && !video.local_frame(video::VideoSource::screen); ++i)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
                     d.update([](Store& s) { s.voice_session->screen = true; });
                     d.window->draw();
+                  }, std::chrono::milliseconds(1500)});
+  list.push_back({"voice-room-mic-elsewhere", [](demo::Demo& d) {
+                    room_of_six(d);
+                    voice::set_mic_elsewhere(d.app, "Gravador");
+                    d.update([](Store&) {});
+                    d.window->draw();  // an app global: the next shot's fresh app starts without it
                   }, std::chrono::milliseconds(1500)});
   list.push_back({"viewer-showing", [](demo::Demo& d) {
                     reset();
