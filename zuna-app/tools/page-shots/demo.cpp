@@ -126,8 +126,15 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   so.system_prefers_english = [english = o.english] { return english; };
   auto [s, rx] = Store::create(impl_->runtime, std::move(so));
   s->english = o.english;
-  // The session check has answered: a local identity with no signed-in account.
+  // The session check has answered: signed in with the summary the token route gives, or a
+  // local identity with no signed-in account.
   s->account.session_state = account::SessionState::identity_only;
+  if (o.identity && o.signed_in) {
+    s->account.session_state = account::SessionState::signed_in;
+    if (auto body = http_body("POST", "/api/zuna/token"))
+      if (const auto* conta = boost::json::parse(*body).as_object().if_contains("conta"); conta && conta->is_object())
+        s->account.account_summary.emplace(conta->as_object(), boost::json::storage_ptr());
+  }
   if (o.identity) s->me = Me{.id = "u-demo", .name = "Luana", .tone = "#dbff5a", .secret = "demo"};
   auto rules = fake::parse_reply_rules(session().at("on"));
   if (rules) impl_->link->rules = std::move(*rules);
