@@ -142,7 +142,9 @@ TEST_F(DemoSession, TheScriptsRefreshTokenSignsInThroughTheTokenRoute) {
 
   auto backend = std::move(*fake::FakeBackend::start());
   ASSERT_TRUE(fake::apply_script(*backend, demo_session()));
-  auto client = tavro::make_backend(backend->http_url(), rt, tavro::ClientSettings{std::string(tavro::kUserAgent), 10s});
+  tavro::ClientSettings settings;
+  settings.timeout = 10s;
+  auto client = tavro::make_backend(backend->http_url(), rt, settings);
   rt->spawn(account::refresh_access_token(rt, client, vault, 7, tx));
   auto refreshed = rx.recv_for(15s);
   ASSERT_TRUE(refreshed);
