@@ -22,7 +22,7 @@ bool has(demo::Demo& d, const std::string& id) {
 // stay out.
 TEST(DemoSession, TheSettingsMenuShowsTheAccountPagesOnlyWhenSignedIn) {
   for (const bool signed_in : {true, false}) {
-    demo::Demo d({.signed_in = signed_in, .size = {1400, 4200}});
+    demo::Demo d({.signed_in = signed_in});
     d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{0}, d.window->window(), cx); });
     d.advance(400ms);
     EXPECT_EQ(d.shows_text("Conta"), signed_in) << signed_in;
@@ -48,7 +48,9 @@ TEST(DemoSession, TheMemberPanelFillsFromTheRosterPage) {
   demo::Demo d({.size = {1400, 4200}});
   d.update([](Store& s) { s.enter_community("c-0000000001"); });
   d.advance(1200ms);
-  EXPECT_EQ(d.sent_of("members:page"), 1u);
+  size_t asked = 0;
+  for (const auto& f : d.sent()) asked += f.find("\"members:page\"") != std::string::npos && f.find("c-0000000001\"") != std::string::npos;
+  EXPECT_EQ(asked, 1u);  // the reply is in: the panel asks no more
   EXPECT_FALSE(d.shows_text("CARREGANDO MEMBROS"));
   EXPECT_TRUE(d.shows_text("ONLINE · 7"));
   EXPECT_TRUE(d.shows_text("OFFLINE · 12"));

@@ -131,9 +131,11 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   s->account.session_state = account::SessionState::identity_only;
   if (o.identity && o.signed_in) {
     s->account.session_state = account::SessionState::signed_in;
-    if (auto body = http_body("POST", "/api/zuna/token"))
-      if (const auto* conta = boost::json::parse(*body).as_object().if_contains("conta"); conta && conta->is_object())
+    if (auto body = http_body("POST", "/api/zuna/token")) {
+      const boost::json::value reply = boost::json::parse(*body);
+      if (const auto* conta = reply.as_object().if_contains("conta"); conta && conta->is_object())
         s->account.account_summary.emplace(conta->as_object(), boost::json::storage_ptr());
+    }
   }
   if (o.identity) s->me = Me{.id = "u-demo", .name = "Luana", .tone = "#dbff5a", .secret = "demo"};
   auto rules = fake::parse_reply_rules(session().at("on"));
