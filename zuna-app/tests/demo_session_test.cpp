@@ -52,8 +52,8 @@ TEST(DemoSession, TheMemberPanelFillsFromTheRosterPage) {
   for (const auto& f : d.sent()) asked += f.find("\"members:page\"") != std::string::npos && f.find("c-0000000001\"") != std::string::npos;
   EXPECT_EQ(asked, 1u);  // the reply is in: the panel asks no more
   EXPECT_FALSE(d.shows_text("CARREGANDO MEMBROS"));
-  EXPECT_TRUE(d.shows_text("ONLINE · 7"));
-  EXPECT_TRUE(d.shows_text("OFFLINE · 12"));
+  EXPECT_TRUE(d.shows_text("ONLINE · 12"));
+  EXPECT_TRUE(d.shows_text("OFFLINE · 41"));
   EXPECT_TRUE(has(d, "m-u-demo"));
 }
 

@@ -198,20 +198,25 @@ TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
   for (auto& f : answers(session, R"({"t":"members:list","id":")" + first + R"(","q":""})")) store->handle_frame(std::move(f));
   EXPECT_EQ(store->community_members.at(first).size(), 19u);
   EXPECT_EQ(store->members_total.at(first), 19u);
-  // The member panel's roster page: every shown slot filled, in the sections' order.
-  store->load_members_page(first, 0, 0);
+  // The member panel's roster page: the community's members in the sections' order, the rest of
+  // its member count offline, and the count it already had left alone.
+  const std::string owned = "c-0000000001";  // the demo user owns it
+  const auto count_before = store->member_count(*store->community(owned));
+  store->load_members_page(owned, 0, 0);
   ASSERT_FALSE(link->sent.empty());
   ASSERT_EQ(boost::json::parse(link->sent.back()).at("t"), "members:page");
   for (auto& f : answers(session, link->sent.back())) store->handle_frame(std::move(f));
-  const auto& roster = store->rosters.at(first);
+  const auto& roster = store->rosters.at(owned);
   EXPECT_TRUE(roster.loaded);
+  EXPECT_EQ(roster.rows.size(), roster.shown);
   EXPECT_EQ(roster.shown, 19u);
-  EXPECT_EQ(roster.rows.size(), 19u);
-  uint64_t in_sections = 0;
-  for (const auto& g : roster.sections) in_sections += g.shown;
-  EXPECT_EQ(in_sections, 19u);
+  uint64_t in_sections = 0, counted = 0;
+  for (const auto& g : roster.sections) in_sections += g.shown, counted += g.n;
+  EXPECT_EQ(in_sections, roster.shown);
+  EXPECT_EQ(counted, roster.members);
+  EXPECT_EQ(store->member_count(*store->community(owned)), count_before);
   EXPECT_TRUE(roster.rows.at(0).online);
-  EXPECT_FALSE(roster.rows.at(18).online);
+  EXPECT_FALSE(roster.rows.at(roster.shown - 1).online);
   // The own pet and its greeting.
   for (auto& f : answers(session, R"({"t":"pet:get"})")) store->handle_frame(std::move(f));
   ASSERT_TRUE(store->pet_homes.contains("u-demo"));

@@ -821,18 +821,28 @@ def main():
                     "list": [{"id": ME, "name": "Luana Pereira", "role": "owner", "online": True, "photo": "avatar:7"}] +
                             [{"id": p["id"], "name": p["name"], "photo": p["photo"], "role": "member",
                               "online": i % 3 == 0, "joinedAt": NOW - i * 86_400_000} for i, p in enumerate(PEOPLE[10:28])]}
-    # The member panel's first page (the only one: 19 people), online people first. One page
-    # answers every community, as the members list above does.
-    roster_people = [dict(id=ME, name="Luana Pereira", photo="avatar:7", online=True, role="owner")] + \
-        [dict(id=p["id"], name=p["name"], photo=p["photo"], online=i % 3 == 0, role="mod" if i == 0 else "member")
-         for i, p in enumerate(PEOPLE[10:28])]
-    roster_rows = [r for r in roster_people if r["online"]] + [r for r in roster_people if not r["online"]]
-    online = sum(r["online"] for r in roster_rows)
-    roster = {"t": "community:roster", "id": "{{id}}", "from": 0, "rows": roster_rows, "members": len(roster_rows),
-              "shown": len(roster_rows),
-              "sections": [{"key": "online", "name": "Online", "n": online, "shown": online},
-                           {"key": "offline", "name": "Offline", "n": len(roster_rows) - online,
-                            "shown": len(roster_rows) - online}]}
+    # The member panel's first page of every community (its members, online people first, the
+    # rest of the member count in the offline section). A rule answers every request alike, so
+    # each request gets all of them; the store files each under its community.
+    online_ids = {p["id"] for p in presence} | {ME}
+
+    def roster_of(c):
+        def row(pid):
+            p = PEOPLE[int(pid[2:])] if pid != ME else {"name": "Luana Pereira", "photo": "avatar:7"}
+            role = "owner" if c["owner"] == pid else c["roles"].get(pid, "member")
+            return {"id": pid, "name": p["name"], "photo": p["photo"], "online": pid in online_ids,
+                    "role": "member" if role not in ("owner", "admin", "mod") else role}
+        rows = [row(pid) for pid in c["members"]]
+        rows = [r for r in rows if r["online"]] + [r for r in rows if not r["online"]]
+        online = sum(r["online"] for r in rows)
+        return {"t": "community:roster", "id": c["id"], "from": 0, "rows": rows, "members": c["memberCount"],
+                "shown": len(rows),
+                "sections": [{"key": "online", "name": "Online", "n": online, "shown": online},
+                             {"key": "offline", "name": "Offline", "n": c["memberCount"] - online,
+                              "shown": len(rows) - online}]}
+    tavro = {"id": "tavro", "owner": "tavro", "roles": {}, "members": [p["id"] for p in PEOPLE[:25]],
+             "memberCount": 48213}
+    rosters = [roster_of(c) for c in communities + [tavro]]
     entries = [{"posicao": i + 1, "sub": f"sub-{p['id']}", "zuna_id": p["id"], "nome": p["name"],
                 "valor": 120 - i * 9, "avatar": p["photo"]} for i, p in enumerate(PEOPLE[:12])]
     rankings = {"rankings": [{"tipo": "projetos", "titulo": "Projetos no ar", "unidade": "projetos", "disponivel": True},
@@ -905,7 +915,7 @@ def main():
             {"on": "pet:hi", "send": {"t": "pet:hi", "owner": ME, "mood": "feliz", "text": "Miau! Que bom te ver.",
                                       "pending": False}},
             {"on": "members:list", "send": members_page},
-            {"on": "members:page", "send": roster},
+            {"on": "members:page", "send": rosters},
             {"on": "history", "pages": {"size": 50, "channels": {paged_channel: paged}}},
             {"on": "profile", "send": {"t": "profile:ok"}},
             {"on": "ping", "send": {"t": "pong"}},
