@@ -829,9 +829,11 @@ def main():
     def roster_of(c):
         def row(pid):
             p = PEOPLE[int(pid[2:])] if pid != ME else {"name": "Luana Pereira", "photo": "avatar:7"}
+            # One owner: where the demo user owns the community, the roles' first "owner" is an admin.
             role = "owner" if c["owner"] == pid else c["roles"].get(pid, "member")
+            role = "admin" if role == "owner" and c["owner"] != pid else role
             return {"id": pid, "name": p["name"], "photo": p["photo"], "online": pid in online_ids,
-                    "role": "member" if role not in ("owner", "admin", "mod") else role}
+                    "role": role if role in ("owner", "admin", "mod") else "member"}
         rows = [row(pid) for pid in c["members"]]
         rows = [r for r in rows if r["online"]] + [r for r in rows if not r["online"]]
         online = sum(r["online"] for r in rows)
