@@ -48,9 +48,9 @@ TEST(DemoSession, TheMemberPanelFillsFromTheRosterPage) {
   demo::Demo d({.size = {1400, 4200}});
   d.update([](Store& s) { s.enter_community("c-0000000001"); });
   d.advance(1200ms);
-  size_t asked = 0;
-  for (const auto& f : d.sent()) asked += f.find("\"members:page\"") != std::string::npos && f.find("c-0000000001\"") != std::string::npos;
-  EXPECT_EQ(asked, 1u);  // the reply is in: the panel asks no more
+  // One request brings every community's first page (the session answers each alike), and once
+  // the rows are in no view asks again.
+  EXPECT_EQ(d.sent_of("members:page"), 1u);
   EXPECT_FALSE(d.shows_text("CARREGANDO MEMBROS"));
   EXPECT_TRUE(d.shows_text("ONLINE · 12"));
   EXPECT_TRUE(d.shows_text("OFFLINE · 41"));
