@@ -91,7 +91,7 @@ struct AccountPage : testing_support::DemoView {
 };
 
 TEST_F(AccountPage, DetailsOncePerOpeningDevicesAndTheFilledField) {
-  make();
+  d = std::make_unique<demo::Demo>(demo::Options{.signed_in = false});
   open();
   // Without an account: the title only, and nothing asked.
   EXPECT_TRUE(d->shows_text("Conta"));

@@ -1,12 +1,61 @@
-// The demo session's live room and wall, as the demo store plays them: a living room of six,
-// a poll and two reactions on joining, a wall with a pinned welcome, posts and comments.
+// The demo session as the demo store plays it: the signed-in account in the settings menu, the
+// friends and their requests, the member panel's roster, a living room of six with a poll and two
+// reactions on joining, a wall with a pinned welcome, posts and comments.
 #include <gtest/gtest.h>
 
+#include "gui/src/window.hpp"
+#include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
 namespace {
+
+using namespace std::chrono_literals;
+
+bool has(demo::Demo& d, const std::string& id) {
+  d.window->draw_if_needed();
+  return d.window->bounds(id).has_value();
+}
+
+// The welcome's account signs the menu's account pages in; with only the local identity they
+// stay out.
+TEST(DemoSession, TheSettingsMenuShowsTheAccountPagesOnlyWhenSignedIn) {
+  for (const bool signed_in : {true, false}) {
+    demo::Demo d({.signed_in = signed_in});
+    d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{0}, d.window->window(), cx); });
+    d.advance(400ms);
+    EXPECT_EQ(d.shows_text("Conta"), signed_in) << signed_in;
+    EXPECT_EQ(d.shows_text("Privacidade"), signed_in) << signed_in;
+    EXPECT_TRUE(d.shows_text("Sons"));
+  }
+}
+
+TEST(DemoSession, TheMessagesPageListsTheFriendRequestsBothWays) {
+  demo::Demo d({.size = {1400, 4200}});
+  d.update([](Store& s) { s.place = place::Dm{std::nullopt}; });
+  d.advance(400ms);
+  ASSERT_TRUE(has(d, "friend-requests"));
+  for (const char* id : {"fi-ok-u-046", "fi-ok-u-047", "fo-x-u-040"}) EXPECT_TRUE(has(d, id)) << id;
+  // The request received later in the session joins them.
+  d.play_gateway_steps();
+  d.advance(400ms);
+  EXPECT_TRUE(has(d, "fi-ok-u-041"));
+}
+
+// The panel asks for its first roster page after the frame and shows it once the reply is in.
+TEST(DemoSession, TheMemberPanelFillsFromTheRosterPage) {
+  demo::Demo d({.size = {1400, 4200}});
+  d.update([](Store& s) { s.enter_community("c-0000000001"); });
+  d.advance(1200ms);
+  // One request brings every community's first page (the session answers each alike), and once
+  // the rows are in no view asks again.
+  EXPECT_EQ(d.sent_of("members:page"), 1u);
+  EXPECT_FALSE(d.shows_text("CARREGANDO MEMBROS"));
+  EXPECT_TRUE(d.shows_text("ONLINE · 12"));
+  EXPECT_TRUE(d.shows_text("OFFLINE · 41"));
+  EXPECT_TRUE(has(d, "m-u-demo"));
+}
 
 TEST(DemoSession, JoiningTheLivingRoomBringsItsPollAndReactions) {
   demo::Demo d;

@@ -5,11 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include <map>
+
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/src/account/tasks.hpp"
+#include "zuna-core/src/tavro.hpp"
+#include "zuna-core/src/vault.hpp"
 #include "zuna-core/src/frame_parse.hpp"
 #include "zuna-core/src/records/community.hpp"
 #include "zuna-core/src/records/users.hpp"
 #include "zuna-core/tests/store_fixture.hpp"
+#include "zuna-core/tests/temp_dir.hpp"
 
 namespace zuna {
 namespace {
@@ -65,7 +71,19 @@ TEST_F(DemoSession, TheWelcomeFillsEveryGroupWithNothingSkipped) {
   store->handle_frame(welcome);
   EXPECT_EQ(store->frames.communities.size(), welcome.at("communities").as_array().size());
   EXPECT_EQ(store->frames.presence.size(), welcome.at("presence").as_array().size());
-  EXPECT_EQ(store->frames.friends_set.size(), welcome.at("friends").as_array().size());
+  // The welcome carries the signed-in account, so the friends list (friendships and the requests
+  // pending both ways) is kept beside the set of friendships.
+  ASSERT_TRUE(store->account.account);
+  EXPECT_EQ(store->account.account->username, std::optional<std::string>("luana"));
+  EXPECT_EQ(store->account.account->state, "active");
+  std::map<std::string, size_t> by_state;
+  for (const auto& f : store->frames.friends) {
+    ++by_state[f.state];
+    EXPECT_TRUE(f.user && !f.user->name.empty()) << f.id;
+  }
+  EXPECT_EQ(store->frames.friends.size(), welcome.at("friends").as_array().size());
+  EXPECT_EQ(by_state, (std::map<std::string, size_t>{{"accepted", 8}, {"incoming", 2}, {"outgoing", 1}}));
+  EXPECT_EQ(store->frames.friends_set.size(), 8u);
   EXPECT_EQ(store->known_events.size(), welcome.at("events").as_array().size());
   size_t sent = 0, kept = 0;
   for (const auto& kv : welcome.at("messages").as_object()) {
@@ -98,6 +116,48 @@ TEST_F(DemoSession, AnArenaParsedWelcomeKeepsNoPartOnTheArena) {
   for (const auto& [id, room] : store->frames.rooms) EXPECT_FALSE(room.storage().is_shared()) << id;
   EXPECT_FALSE(store->frames.communities.empty());
   EXPECT_EQ(store->gateway_state, GatewayState::ready);
+}
+
+// `make demo` signs the device in: scripts/demo leaves a refresh token where an earlier
+// installation hands one over, the memory vault takes it, and the backend's token route (a real
+// loopback server playing the session) renews it with an access token and the account summary.
+TEST_F(DemoSession, TheScriptsRefreshTokenSignsInThroughTheTokenRoute) {
+  using namespace std::chrono_literals;
+  std::ifstream script(std::string(ZUNA_SOURCE_DIR) + "/scripts/demo");
+  std::string line, bridge;
+  while (std::getline(script, line))
+    if (auto at = line.find("ponte.json"); at != std::string::npos && line.find("echo '") != std::string::npos)
+      bridge = line.substr(line.find('\'') + 1, line.rfind('\'') - line.find('\'') - 1);
+  ASSERT_FALSE(bridge.empty());
+  test::TempDir data;
+  data.write("ponte.json", bridge);
+  auto rt = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "demo-sign-in"});
+  auto vault = std::make_shared<Vault>("demo-test", Vault::Mode::memory, nullptr);
+  auto [tx, rx] = store_event_channel();
+  rt->spawn(account::vault_check_task(rt, vault, data.path(), tx));
+  auto checked = rx.recv_for(10s);
+  ASSERT_TRUE(checked);
+  EXPECT_EQ(std::get<account::ev::VaultChecked>(std::get<StoreEvent::Account>(checked->kind).event.kind).state,
+            account::ev::VaultState::has_account);
+
+  auto backend = std::move(*fake::FakeBackend::start());
+  ASSERT_TRUE(fake::apply_script(*backend, demo_session()));
+  tavro::ClientSettings settings;
+  settings.timeout = 10s;
+  auto client = tavro::make_backend(backend->http_url(), rt, settings);
+  rt->spawn(account::refresh_access_token(rt, client, vault, 7, tx));
+  auto refreshed = rx.recv_for(15s);
+  ASSERT_TRUE(refreshed);
+  const auto& r = std::get<account::ev::Refreshed>(std::get<StoreEvent::Account>(refreshed->kind).event.kind);
+  EXPECT_EQ(r.generation, 7u);
+  const auto* ok = std::get_if<account::RefreshResult::Ok>(&r.result.value);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_FALSE(ok->access_token.empty());
+  EXPECT_EQ(ok->conta.at("nome").as_string(), "Luana Pereira");
+  EXPECT_EQ(ok->conta.at("precisa_nascimento"), false);  // no birth-date form in the way
+  // The account the welcome then carries is the same person.
+  EXPECT_EQ(first_of(reply_to(demo_session(), "hello")).at("account").at("display_name"), ok->conta.at("nome"));
+  rt->shutdown(5s);
 }
 
 // History is answered page by page from the channels' stored messages, not by one fixed frame.
@@ -138,6 +198,25 @@ TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
   for (auto& f : answers(session, R"({"t":"members:list","id":")" + first + R"(","q":""})")) store->handle_frame(std::move(f));
   EXPECT_EQ(store->community_members.at(first).size(), 19u);
   EXPECT_EQ(store->members_total.at(first), 19u);
+  // The member panel's roster page: the community's members in the sections' order, the rest of
+  // its member count offline, and the count it already had left alone.
+  const std::string owned = "c-0000000001";  // the demo user owns it
+  const auto count_before = store->member_count(*store->community(owned));
+  store->load_members_page(owned, 0, 0);
+  ASSERT_FALSE(link->sent.empty());
+  ASSERT_EQ(boost::json::parse(link->sent.back()).at("t"), "members:page");
+  for (auto& f : answers(session, link->sent.back())) store->handle_frame(std::move(f));
+  const auto& roster = store->rosters.at(owned);
+  EXPECT_TRUE(roster.loaded);
+  EXPECT_EQ(roster.rows.size(), roster.shown);
+  EXPECT_EQ(roster.shown, 19u);
+  uint64_t in_sections = 0, counted = 0;
+  for (const auto& g : roster.sections) in_sections += g.shown, counted += g.n;
+  EXPECT_EQ(in_sections, roster.shown);
+  EXPECT_EQ(counted, roster.members);
+  EXPECT_EQ(store->member_count(*store->community(owned)), count_before);
+  EXPECT_TRUE(roster.rows.at(0).online);
+  EXPECT_FALSE(roster.rows.at(roster.shown - 1).online);
   // The own pet and its greeting.
   for (auto& f : answers(session, R"({"t":"pet:get"})")) store->handle_frame(std::move(f));
   ASSERT_TRUE(store->pet_homes.contains("u-demo"));

@@ -51,7 +51,8 @@ LINES = [
 
 
 def person(i):
-    name = f"{FIRST[i % len(FIRST)]} {LAST[(i * 7) % len(LAST)]}"
+    # The second round of first names takes other surnames: no two people share a name.
+    name = f"{FIRST[i % len(FIRST)]} {LAST[(i * 7 + i // len(FIRST)) % len(LAST)]}"
     return {"id": f"u-{i:03d}", "name": name, "photo": f"avatar:{i % 32 + 1}", "tone": TONES[i % 5],
             "building": CITIES[i % len(CITIES)], "username": name.split()[0].lower() + str(i)}
 
@@ -59,6 +60,18 @@ def person(i):
 PEOPLE = [person(i) for i in range(60)]
 IDS = iter(range(1, 10**6))
 ME = "u-demo"  # the identity scripts/demo writes
+# The signed-in account of the demo identity, as the welcome and the token refresh carry it.
+ACCOUNT = {"id": ME, "sub": "sub-demo", "username": "luana", "display_name": "Luana Pereira", "state": "active", "mode": "completo",
+           "minor": False, "age": "adult", "verify": {"state": "none"}, "active_hours": 312.5, "staff": False,
+           "limits": {"file_max": 104_857_600, "bytes_day": 2_147_483_648, "uploads_day": 200, "communities": 20,
+                      "channels": 100, "screen": "1080p60", "camera": "720p", "viewers": 50, "ai_day": 40,
+                      "ai_images_day": 5, "apps": 10, "apps_listed": 3, "highlights": 3, "profile": []},
+           "settings": {"dm_from": "comunidades", "calls_from": "amigos", "discoverable": True,
+                        "blur_strangers": False, "show_hours": True, "show_activity": True, "show_call": True},
+           "locked": [], "legacy": "",
+           "profile": {"bio": "Dev e forrozeira nas horas vagas.", "banner": "orbit"}}
+SUMMARY = {"sub": "sub-demo", "nome": "Luana Pereira", "idade": "adulto", "verificacao": "nao_pedida",
+           "consentimento": "dado", "precisa_nascimento": False, "idioma": "pt"}
 
 
 def community(n, spec):
@@ -251,7 +264,7 @@ def profile_demo(session):
     friend, stranger = PEOPLE[1], PEOPLE[5]
     session["http"] += [
         {"method": "GET", "path": "/api/zuna/perfil/eu", "status": 200,
-         "body": {"sub": "sub-u-demo", "propria": True, "privado": False, "github": github, "criacoes": sites}},
+         "body": {"sub": "sub-demo", "propria": True, "privado": False, "github": github, "criacoes": sites}},
         {"method": "GET", "path": f"/api/zuna/perfil/sub-{friend['id']}", "status": 200,
          "body": {"sub": f"sub-{friend['id']}", "propria": False, "privado": False,
                   "github": {"login": friend["username"], "url": f"https://github.com/{friend['username']}",
@@ -588,12 +601,13 @@ def composer_faces_demo(session, communities, welcome):
                   "rulesAccept": True, "rulesAt": NOW - 3_600_000, "rulesAccepted": 0})
     communities[6]["timeouts"] = {ME: NOW + 3 * 3_600_000}
     outgoing, incoming, stranger, silent = PEOPLE[40], PEOPLE[41], PEOPLE[42], PEOPLE[43]
-    # The pending requests come as "friend" frames (the welcome's list holds only friendships):
-    # mine with the welcome, the one I received (which pops a notice) a few seconds after the
-    # ringing call.
+    # The request I received comes as a "friend" frame (which pops a notice) a few seconds after
+    # the ringing call.
     friend = lambda p, state: {"t": "friend", "id": p["id"], "state": state,
                                "user": {"id": p["id"], "name": p["name"], "photo": p["photo"]}}
-    closed = [friend(outgoing, "outgoing")]
+    # The request I sent is part of the welcome's friends list (it carries an account).
+    welcome["friends"].append({k: v for k, v in friend(outgoing, "outgoing").items() if k != "t"})
+    closed = []
     session["gateway"]["steps"] += [{"sleep_ms": 4000}, {"send": friend(incoming, "incoming")}]
     closed += [{"t": "dm.state", "id": p["id"], "open": False, "friend": friendly}
                for p, friendly in ((outgoing, True), (incoming, True), (stranger, True), (silent, False))]
@@ -797,6 +811,9 @@ def main():
     presence = [{k: p[k] for k in ("id", "name", "photo", "tone", "building", "username")} for p in PEOPLE[:35]]
     friends = [{"id": p["id"], "state": "accepted", "user": {"id": p["id"], "name": p["name"], "photo": p["photo"]}}
                for p in PEOPLE[1:9]]
+    # Two requests received before this session, waiting on the friends page.
+    friends += [{"id": p["id"], "state": "incoming", "user": {"id": p["id"], "name": p["name"], "photo": p["photo"]}}
+                for p in PEOPLE[46:48]]
     # Occupied voice rooms in four communities.
     voice = {}
     for k, c in enumerate(communities[:4]):
@@ -841,7 +858,7 @@ def main():
     welcome = {"t": "welcome", "now": NOW, "messages": messages, "presence": presence, "online": len(presence),
                "voice": voice, "voiceCounts": {k: len(v) for k, v in voice.items()}, "communities": communities,
                "officials": ["tavro"], "officialCounts": {"tavro": 48213},
-               "friends": friends, "blocks": [], "events": events, "eventReminders": reminders,
+               "account": ACCOUNT, "friends": friends, "blocks": [], "events": events, "eventReminders": reminders,
                "posts": [{"id": f"p-{i}", "author": PEOPLE[i]["id"], "text": rng.choice(LINES), "at": NOW - i * 3_600_000}
                          for i in range(20)],
                "projects": [{"id": f"{i:016x}", "name": n, "owner": PEOPLE[i]["id"]} for i, n in
@@ -877,6 +894,30 @@ def main():
                     "list": [{"id": ME, "name": "Luana Pereira", "role": "owner", "online": True, "photo": "avatar:7"}] +
                             [{"id": p["id"], "name": p["name"], "photo": p["photo"], "role": "member",
                               "online": i % 3 == 0, "joinedAt": NOW - i * 86_400_000} for i, p in enumerate(PEOPLE[10:28])]}
+    # The member panel's first page of every community (its members, online people first, the
+    # rest of the member count in the offline section). A rule answers every request alike, so
+    # each request gets all of them; the store files each under its community.
+    online_ids = {p["id"] for p in presence} | {ME}
+
+    def roster_of(c):
+        def row(pid):
+            p = PEOPLE[int(pid[2:])] if pid != ME else {"name": "Luana Pereira", "photo": "avatar:7"}
+            # One owner: where the demo user owns the community, the roles' first "owner" is an admin.
+            role = "owner" if c["owner"] == pid else c["roles"].get(pid, "member")
+            role = "admin" if role == "owner" and c["owner"] != pid else role
+            return {"id": pid, "name": p["name"], "photo": p["photo"], "online": pid in online_ids,
+                    "role": role if role in ("owner", "admin", "mod") else "member"}
+        rows = [row(pid) for pid in c["members"]]
+        rows = [r for r in rows if r["online"]] + [r for r in rows if not r["online"]]
+        online = sum(r["online"] for r in rows)
+        return {"t": "community:roster", "id": c["id"], "from": 0, "rows": rows, "members": c["memberCount"],
+                "shown": len(rows),
+                "sections": [{"key": "online", "name": "Online", "n": online, "shown": online},
+                             {"key": "offline", "name": "Offline", "n": c["memberCount"] - online,
+                              "shown": len(rows) - online}]}
+    tavro = {"id": "tavro", "owner": "tavro", "roles": {}, "members": [p["id"] for p in PEOPLE[:25]],
+             "memberCount": 48213}
+    rosters = [roster_of(c) for c in communities + [tavro]]
     entries = [{"posicao": i + 1, "sub": f"sub-{p['id']}", "zuna_id": p["id"], "nome": p["name"],
                 "valor": 120 - i * 9, "avatar": p["photo"]} for i, p in enumerate(PEOPLE[:12])]
     rankings = {"rankings": [{"tipo": "projetos", "titulo": "Projetos no ar", "unidade": "projetos", "disponivel": True},
@@ -951,6 +992,7 @@ def main():
             {"on": "pet:hi", "send": {"t": "pet:hi", "owner": ME, "mood": "feliz", "text": "Miau! Que bom te ver.",
                                       "pending": False}},
             {"on": "members:list", "send": members_page},
+            {"on": "members:page", "send": rosters},
             {"on": "history", "pages": {"size": 50, "channels": {paged_channel: paged}}},
             {"on": "profile", "send": {"t": "profile:ok"}},
             {"on": "ping", "send": {"t": "pong"}},
@@ -964,6 +1006,9 @@ def main():
             {"on": "ad:report", "send": report},
         ],
         "http": [{"method": "GET", "path": "/api/zuna/device/code", "status": 404, "body": {"error": "not_found"}},
+                 # The device's sign-in (scripts/demo hands the client a refresh token) renews here.
+                 {"method": "POST", "path": "/api/zuna/token", "status": 200,
+                  "body": {"access_token": "demo-access", "expires_in": 3600, "conta": SUMMARY}},
                  # One body serves the board list and every ranked list (routes ignore the query).
                  {"method": "GET", "path": "/api/zuna/rankings", "status": 200, "body": rankings},
                  {"method": "GET", "path": "/api/zuna/perfil/ajustes", "status": 200,

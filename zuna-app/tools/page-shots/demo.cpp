@@ -126,8 +126,17 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   so.system_prefers_english = [english = o.english] { return english; };
   auto [s, rx] = Store::create(impl_->runtime, std::move(so));
   s->english = o.english;
-  // The session check has answered: a local identity with no signed-in account.
+  // The session check has answered: signed in with the summary the token route gives, or a
+  // local identity with no signed-in account.
   s->account.session_state = account::SessionState::identity_only;
+  if (o.identity && o.signed_in) {
+    s->account.session_state = account::SessionState::signed_in;
+    if (auto body = http_body("POST", "/api/zuna/token")) {
+      const boost::json::value reply = boost::json::parse(*body);
+      if (const auto* conta = reply.as_object().if_contains("conta"); conta && conta->is_object())
+        s->account.account_summary.emplace(conta->as_object(), boost::json::storage_ptr());
+    }
+  }
   if (o.identity) s->me = Me{.id = "u-demo", .name = "Luana", .tone = "#dbff5a", .secret = "demo"};
   auto rules = fake::parse_reply_rules(session().at("on"));
   if (rules) impl_->link->rules = std::move(*rules);
@@ -146,15 +155,24 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   Core::run_media_poll(app, core.downgrade(), std::move(mrx));
   if (o.welcome) {
     // The hello's answers as the gateway task hands them over: welcome, then the unread list.
-    update([](Store& st) {
+    // A session that is not signed in gets no account with its welcome.
+    const bool account = o.identity && o.signed_in;
+    update([account](Store& st) {
       st.on_gateway_opened();
+      auto handle = [&](const boost::json::value& f) {
+        const auto* o = f.if_object();
+        if (account || !o || !o->contains("account")) return st.handle_frame(f);
+        boost::json::object without = *o;
+        without.erase("account");
+        st.handle_frame(boost::json::value(std::move(without)));
+      };
       for (const auto& rule : session().at("on").as_array()) {
         if (rule.at("on").as_string() != "hello") continue;
         const auto& send = rule.at("send");
         if (send.is_array())
-          for (const auto& f : send.as_array()) st.handle_frame(f);
+          for (const auto& f : send.as_array()) handle(f);
         else
-          st.handle_frame(send);
+          handle(send);
       }
       st.on_gateway_ready();
     });

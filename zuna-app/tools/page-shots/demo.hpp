@@ -24,6 +24,9 @@ struct Options {
   bool english = false;
   bool identity = true;   // a local identity ("Luana", the demo's id)
   bool welcome = true;    // the gateway said hello and got the demo's welcome
+  // The device is signed in to the account the welcome carries (as `make demo` is); off, the
+  // session check found only the local identity. Either way no access token is held.
+  bool signed_in = true;
   gui::Size size{1400, 900};
 };
 

@@ -15,24 +15,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The demo identity signed in as an adult with its friends list: the demo's hello leaves the
-// account out, and the friends list only comes with an account.
-void sign_in(Store& s) {
-  s.account.session_state = account::SessionState::signed_in;
-  s.account.account_value = boost::json::object{{"id", s.my_id()}, {"sub", "sub-demo"}};
-  s.account.account = records::Account{};
-  s.account.account->age = "adult";
-  s.account_io.token->set("demo");
-  s.frames.friends.clear();
-  for (const auto& id : s.frames.friends_set) {
-    store::FriendEntry f{id, "accepted", std::nullopt};
-    records::FriendUser u;
-    u.id = id;
-    u.name = s.user(id).name;
-    f.user = u;
-    s.frames.friends.push_back(std::move(f));
-  }
-}
+// The demo's account (an adult, with its friends) with an access token, which the boards ask
+// with; no server answers it here.
+void sign_in(Store& s) { s.account_io.token->set("demo"); }
 
 void explore(demo::Demo& d) {
   d.update([](Store& s) {
