@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "gui/src/url_capture.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/social/github_card.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -292,10 +293,13 @@ TEST_F(GithubBackend, ConnectOpensTheServersAddressOnlyUnderTheBackendRoot) {
     ASSERT_TRUE(wait_for([&] { return d->store().ranking_state.github && !d->store().ranking_state.github_busy; }));
     set_profile(me, std::nullopt);  // no linked account: the connect block
     ASSERT_TRUE(shows("p-gh-connect")) << given;
-    d->update([](Store& s) { s.account_io.open_urls.clear(); });
+    // The state pump hands the queued page to the desktop's opener, caught here.
+    gui::UrlCapture opened;
     click("p-gh-connect");
-    ASSERT_EQ(d->store().account_io.open_urls.size(), 1u) << given;
-    EXPECT_EQ(d->store().account_io.open_urls.back(), c.kept ? given : root + "/zuna/github?lang=pt") << given;
+    d->pump();
+    ASSERT_EQ(opened.urls().size(), 1u) << given;
+    EXPECT_EQ(opened.urls().back(), c.kept ? given : root + "/zuna/github?lang=pt") << given;
+    EXPECT_TRUE(d->store().account_io.open_urls.empty());
     EXPECT_FALSE(d->store().ranking_state.github);  // dropped until the next answer
     d->window->draw();
     d->advance(std::chrono::milliseconds(100));
