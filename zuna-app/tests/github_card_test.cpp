@@ -42,7 +42,7 @@ struct GithubCard : ::testing::Test {
   }
   void make(bool english = false) {
     d.reset();
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .size = {1400, 2400}});
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .signed_in = false, .size = {1400, 2400}});
   }
   // The ranking profile of `user` with `github` (none: no account linked).
   void set_profile(const std::string& user, std::optional<records::Github> github) {

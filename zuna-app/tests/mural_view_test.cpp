@@ -23,7 +23,7 @@ constexpr const char* kAdmin = "c-0000000002";
 constexpr const char* kMember = "c-0000000004";
 constexpr const char* kMe = "u-demo";
 // Tall enough that the demo wall's posts are inside the window and take clicks.
-const demo::Options kTall{.size = {1400, 3400}};
+const demo::Options kTall{.signed_in = false, .size = {1400, 3400}};
 
 bool has(Demo& d, const std::string& id) {
   d.window->draw_if_needed();

@@ -50,7 +50,7 @@ struct PetsTest : ::testing::Test {
   // `spend_prompt`: the run's one egg prompt is taken first, so homes with eggs stay on the page.
   demo::Demo& make(bool english = false, bool spend_prompt = true) {
     d.reset();
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .size = {640, 1100}});
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .signed_in = false, .size = {640, 1100}});
     me = d->store().me->id;
     // The ticker's redraws wait for a window seen once: tests that want them set it.
     d->update([](Store& s) { s.window_seen = false; });

@@ -41,7 +41,7 @@ struct ProfileSections : ::testing::Test {
   }
   void make(bool english = false) {
     d.reset();
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .size = {1400, 3000}});
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .signed_in = false, .size = {1400, 3000}});
   }
   std::string me() { return d->store().me->id; }
   void open(std::string user) {

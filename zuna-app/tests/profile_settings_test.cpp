@@ -83,7 +83,7 @@ struct ProfilePage : testing_support::DemoView {
     fs::remove_all(dir, ec);
   }
   demo::Demo& make(bool english = false) {
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english});
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .signed_in = false});
     d->update([&](Store& s) {
       s.data_dir = dir;
       s.me->photo = "char:05";  // an identity without a photo counts as changed at every save

@@ -30,7 +30,7 @@ struct ProfileViewTest : ::testing::Test {
   }
   demo::Demo& make(bool english = false, bool signed_in = true) {
     d.reset();  // one app at a time
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .size = {1400, 1800}});
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .signed_in = false, .size = {1400, 1800}});
     if (signed_in)
       d->update([](Store& s) {
         s.account.session_state = account::SessionState::signed_in;

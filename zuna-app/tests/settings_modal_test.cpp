@@ -136,7 +136,7 @@ struct Settings : ::testing::Test {
     d.reset();
   }
   demo::Demo& make(bool english = false) {
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english});
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .signed_in = false});
     sounds.clear();
     return *d;
   }
