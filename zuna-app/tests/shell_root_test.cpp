@@ -148,7 +148,9 @@ TEST(ShellAvatars, PhotoUrlsEncodeTheKeyOnTheGatewaysWebOrigin) {
 
 TEST(TitleBar, TheReconnectingPillWaitsTwoSecondsAndTheRetryReconnects) {
   auto fake = std::move(*fake::FakeBackend::start());
-  Demo d;
+  // Identity only: a signed-in device holding no token would go for one, fail, and leave for the
+  // account gate before the pill could be looked at.
+  Demo d({.signed_in = false});
   d.update([&](Store& s) {
     s.gateway_url = fake->gateway_url();
     s.on_gateway_closed();
@@ -163,13 +165,16 @@ TEST(TitleBar, TheReconnectingPillWaitsTwoSecondsAndTheRetryReconnects) {
   EXPECT_TRUE(d.shows_text("Reconectando…"));
   EXPECT_TRUE(d.shows_text("Tentar agora"));
 
-  d.window->click("offline-retry");
-  EXPECT_TRUE(fake->wait_opened(1, 5s));
-  EXPECT_TRUE(has(d, "offline-retry")) << "the pill stays until the gateway is ready";
-
   d.update([](Store& s) { s.english = true; });
   EXPECT_TRUE(d.shows_text("Reconnecting…"));
   EXPECT_TRUE(d.shows_text("Try now"));
+
+  // A gateway that never answers keeps the socket short of ready, whatever the machine's load.
+  fake->set_switches({.silent = true});
+  d.window->click("offline-retry");
+  EXPECT_TRUE(fake->wait_opened(1, 5s));
+  d.advance(100ms);
+  EXPECT_TRUE(has(d, "offline-retry")) << "the pill stays until the gateway is ready";
 }
 
 TEST(TitleBar, DotTooltipsAndTheSwitcherChord) {
