@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -109,22 +110,31 @@ std::string welcome_text() {
   return json::serialize(w);
 }
 
+// One snapshot as the gateway and the store take it: parsed, applied, and the frame freed.
+// Out of line, so callgrind can count it alone (`--toggle-collect='*one_snapshot*'`).
+[[gnu::noinline]] bool one_snapshot(zuna::Store& store, std::string_view text) {
+  auto frame = zuna::gateway::parse_frame(text);
+  if (!frame) return false;
+  store.handle_frame(std::move(*frame));
+  return true;
+}
+
 void BM_WelcomeSnapshot(benchmark::State& state) {
   std::shared_ptr<zuna::Runtime> runtime;
   auto store = make_store(runtime);
   const std::string text = welcome_text();
   for (auto _ : state) {
-    auto frame = zuna::gateway::parse_frame(text);
-    if (!frame) {
+    if (!one_snapshot(*store, text)) {
       state.SkipWithError("the generated snapshot does not parse");
       break;
     }
-    store->handle_frame(std::move(*frame));
   }
   state.counters["bytes"] = static_cast<double>(text.size());
   store.reset();
   runtime->shutdown(std::chrono::seconds(5));
 }
-BENCHMARK(BM_WelcomeSnapshot)->Unit(benchmark::kMillisecond);
+// Wall time on this shared machine follows the other builds' load: the figure is the median
+// CPU time of the repetitions.
+BENCHMARK(BM_WelcomeSnapshot)->Unit(benchmark::kMillisecond)->Repetitions(9)->DisplayAggregatesOnly(true);
 
 }  // namespace

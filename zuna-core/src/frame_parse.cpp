@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "zuna-base/src/json/text_storage.hpp"
@@ -14,28 +15,74 @@ namespace zuna::gateway {
 
 namespace {
 
+struct Block {
+  std::unique_ptr<std::byte[]> bytes;
+  size_t size = 0;
+};
+
+Block new_block(size_t size) { return {std::make_unique_for_overwrite<std::byte[]>(size), size}; }
+
+// First blocks of frames that are gone, for the next large frame. Allocating a fresh one for
+// every snapshot made malloc sweep all the small blocks the store had just freed (a request
+// that large consolidates the free lists first) and touch new pages each time.
+class BlockPool {
+ public:
+  Block take(size_t size) {
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& b : free_)
+        if (b.size >= size) {
+          Block out = std::move(b);
+          b = std::move(free_.back());
+          free_.pop_back();
+          return out;
+        }
+    }
+    // A little to spare, so the next snapshot of about the same size fits.
+    return new_block(size + size / 4);
+  }
+  void give(Block b) {
+    if (b.size > kLargestKept) return;
+    std::lock_guard lock(mutex_);
+    if (free_.size() < kKept) free_.push_back(std::move(b));
+  }
+
+ private:
+  static constexpr size_t kKept = 2;
+  static constexpr size_t kLargestKept = 16u << 20;
+  std::mutex mutex_;
+  std::vector<Block> free_;
+};
+
+BlockPool& pool() {
+  static BlockPool p;
+  return p;
+}
+
 // A large frame's arena: nothing is freed before the whole. The allocation is a bump of one
 // pointer written here, where Boost's monotonic resource costs two more indirect calls and
 // an alignment helper per string and container (a snapshot has hundreds of thousands).
 class FrameArena final : public boost::json::memory_resource {
  public:
-  explicit FrameArena(size_t first_block) { add_block(first_block); }
+  explicit FrameArena(size_t first_block) { use(pool().take(first_block)); }
+  ~FrameArena() override { pool().give(std::move(blocks_.front())); }
+  FrameArena(const FrameArena&) = delete;
+  FrameArena& operator=(const FrameArena&) = delete;
 
  private:
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
-  size_t last_block_ = 0;
+  std::vector<Block> blocks_;
   uintptr_t next_ = 0, end_ = 0;
 
-  void add_block(size_t size) {
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-    last_block_ = size;
-    next_ = reinterpret_cast<uintptr_t>(blocks_.back().get());
-    end_ = next_ + size;
+  void use(Block b) {
+    next_ = reinterpret_cast<uintptr_t>(b.bytes.get());
+    end_ = next_ + b.size;
+    blocks_.push_back(std::move(b));
   }
+  void add_block(size_t size) { use(new_block(size)); }
   void* do_allocate(size_t n, size_t align) override {
     uintptr_t p = (next_ + align - 1) & ~(uintptr_t(align) - 1);
     if (p + n > end_) {
-      add_block(std::max(n + align, 2 * last_block_));
+      add_block(std::max(n + align, 2 * blocks_.back().size));
       p = (next_ + align - 1) & ~(uintptr_t(align) - 1);
     }
     next_ = p + n;
