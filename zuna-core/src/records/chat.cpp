@@ -52,7 +52,12 @@ json::Field<Msg> text_field(std::string_view key, Key kind) {
   static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, std::optional<std::string>>);
   return {key, kind, +[](Msg& m, const Value& v) -> json::Status {
             if (const auto* s = v.if_string()) {
-              if constexpr (std::is_same_v<T, std::string>) (m.*M).assign(s->data(), s->size());
+              // A fresh member is built, not assigned: assigning goes through the general
+              // replace path for every string.
+              if constexpr (std::is_same_v<T, std::string>) {
+                if ((m.*M).empty()) m.*M = std::string(s->data(), s->size());
+                else (m.*M).assign(s->data(), s->size());
+              }
               else (m.*M).emplace(s->data(), s->size());
               return {};
             }
