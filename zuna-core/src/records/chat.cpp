@@ -122,6 +122,14 @@ Result<Msg> Msg::from_value(const Value& v) { return read_logged<Msg>(v); }
 
 namespace {
 
+// Keys are a few bytes long: comparing them here saves a library call for each.
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The object form of Msg's reader (it has no required keys and no `rest`), with the keys found
 // by their first byte: a message has a dozen keys, and a snapshot thousands of messages.
 json::Status read_msg_object(Msg& m, const json::Spec<Msg>& spec, const boost::json::object& o) {
@@ -135,7 +143,7 @@ json::Status read_msg_object(Msg& m, const json::Spec<Msg>& spec, const boost::j
     const std::string_view k = kv.key();
     if (!k.empty())
       for (uint8_t i : by_first[uint8_t(k[0])]) {
-        if (spec.fields[i].key != k) continue;
+        if (!same_key(spec.fields[i].key, k)) continue;
         if (auto r = json::detail::read_field(m, spec.fields[i], kv.value(), at); !r)
           return std::unexpected(std::move(r.error().error));
         break;
