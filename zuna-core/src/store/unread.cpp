@@ -159,7 +159,9 @@ void Store::mute_channel(std::string_view channel) {
 }
 
 bool Store::message_mentions_me(std::string_view channel, const records::Msg& m) const {
-  const std::string me = my_id();
+  // Asked for every unread message of a snapshot: the id is read in place, not copied.
+  if (!this->me) return false;
+  const std::string& me = this->me->id;
   if (me.empty() || m.author == me) return false;
   if (std::find(m.mentions.begin(), m.mentions.end(), me) != m.mentions.end()) return true;
   if (m.bot && m.via == me) return true;
