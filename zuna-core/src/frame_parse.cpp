@@ -54,9 +54,10 @@ class BlockPool {
   std::vector<Block> free_;
 };
 
+// Never destroyed: a frame kept until the program's end still returns its block here.
 BlockPool& pool() {
-  static BlockPool p;
-  return p;
+  static auto* p = new BlockPool;
+  return *p;
 }
 
 // A large frame's arena: nothing is freed before the whole. The allocation is a bump of one
