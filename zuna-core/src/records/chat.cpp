@@ -1,4 +1,5 @@
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/records/msg_list.hpp"
 
 #include <array>
 #include <cstdint>
@@ -158,14 +159,24 @@ json::Status read_msg_object(Msg& m, const json::Spec<Msg>& spec, const boost::j
 // As read_list_skipping, with each message read into its place in the list.
 Result<std::vector<Msg>> Msg::read_list(const Value& v) {
   const auto& spec = json_spec();
-  const auto* list = v.if_array();
-  if (!list) {
+  if (!v.is_array()) {
     json::Error e = json::invalid_type(v, "a sequence");
     note_failure(spec.name, e);
     return std::unexpected(std::move(e));
   }
   std::vector<Msg> out;
-  out.reserve(list->size());
+  read_list_into(out, v);
+  return out;
+}
+
+bool read_list_into(std::vector<Msg>& out, const Value& v) {
+  const auto& spec = Msg::json_spec();
+  const auto* list = v.if_array();
+  if (!list) {
+    note_failure(spec.name, json::invalid_type(v, "a sequence"));
+    return false;
+  }
+  out.reserve(out.size() + list->size());
   for (const auto& e : *list) {
     if (const auto* o = e.if_object()) {
       if (auto r = read_msg_object(out.emplace_back(), spec, *o); !r) {
@@ -178,7 +189,7 @@ Result<std::vector<Msg>> Msg::read_list(const Value& v) {
       note_failure(spec.name, r.error());
     }
   }
-  return out;
+  return true;
 }
 
 Result<std::vector<MsgImage>> read_images(const Value& v) {

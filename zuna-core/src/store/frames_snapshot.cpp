@@ -12,6 +12,7 @@
 
 #include "zuna-core/src/conta_ui.hpp"
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/records/msg_list.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
@@ -172,13 +173,24 @@ void Store::apply_snapshot(const value& frame) {
   if (const auto* msgs = fr::field(frame, "messages").if_object()) {
     for (const auto& kv : *msgs) {
       const std::string channel(kv.key());
-      auto [fresh, old] = take_channel_page(*this, channel, kv.value());
+      // The server's page is read into the list it replaces: its room is reused, where a new
+      // list per channel had malloc sweep the messages just freed before every allocation.
+      std::vector<records::Msg> fresh, unconfirmed;
+      if (auto it = messages.find(channel); it != messages.end()) {
+        fresh = std::move(it->second);
+        messages.erase(it);
+        for (auto& m : fresh)
+          if (m.pending) unconfirmed.push_back(std::move(m));
+        fresh.clear();
+      }
+      records::read_list_into(fresh, kv.value());
+      remember_authors(fresh);
       // Unconfirmed sends of mine that the server has not echoed stay at the end.
-      if (std::any_of(old.begin(), old.end(), [](const records::Msg& m) { return m.pending; })) {
+      if (!unconfirmed.empty()) {
         std::unordered_set<std::string> ids;
         for (const auto& m : fresh) ids.insert(m.id);
-        for (auto& m : old)
-          if (m.pending && !ids.contains(m.id)) fresh.push_back(std::move(m));
+        for (auto& m : unconfirmed)
+          if (!ids.contains(m.id)) fresh.push_back(std::move(m));
       }
       messages[channel] = std::move(fresh);
       f.history_loaded.insert(channel);
