@@ -29,6 +29,32 @@ TEST_F(SnapshotTest, WelcomeMakesReadyAndKeepsAnUnconfirmedEchoLastAndResendsIt)
   EXPECT_GT(*store->pending.next_due(), clock->now() + 20s);
 }
 
+// Each page is read into the list it replaces: nothing of the earlier page is left but my
+// unconfirmed send, also when the new page is not a list.
+TEST_F(SnapshotTest, ALaterSnapshotReplacesEveryPageButMyUnconfirmedSend) {
+  dir.write("me.json", kMeJson);
+  build();
+  store->on_gateway_opened();
+  feed(R"({'t':'welcome','messages':{
+      'c/geral':[{'id':'a1','author':'u2','text':'um','at':1,'replyTo':'x','reactions':{'👍':['u3']}},
+                 {'id':'a2','author':'u3','text':'dois','at':2},{'id':'a3','author':'u3','text':'três','at':3}],
+      'c/outro':[{'id':'o1','author':'u2','text':'x','at':1}]}})");
+  store->send_message("c/geral", "minha", std::nullopt);
+  const std::string echo = store->messages.at("c/geral").back().id;
+  ASSERT_TRUE(store->messages.at("c/geral").back().pending);
+  store->send_message("c/outro", "outra", std::nullopt);
+  const std::string other_echo = store->messages.at("c/outro").back().id;
+
+  feed(R"({'t':'welcome','messages':{'c/geral':[{'id':'b1','author':'u2','text':'novo','at':5}],
+                                      'c/outro':5}})");
+  EXPECT_EQ(ids_of("c/geral"), (std::vector<std::string>{"b1", echo}));
+  const auto& b1 = store->messages.at("c/geral").front();
+  EXPECT_EQ(b1.text, "novo");
+  EXPECT_FALSE(b1.replyTo);
+  EXPECT_TRUE(b1.reactions.empty());
+  EXPECT_EQ(ids_of("c/outro"), (std::vector<std::string>{other_echo}));
+}
+
 TEST_F(SnapshotTest, ServerOwnedCollectionsAreReplaced) {
   build_ready();
   feed(R"({'t':'presence','presence':[{'id':'x','name':'X'}]})");
