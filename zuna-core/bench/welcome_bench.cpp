@@ -9,16 +9,20 @@
 //   after: 42.8 M instructions (23.4 M parse, 19.3 M apply; messages 18.3 M -> 10.7 M),
 //     medians of 3 x 5 repetitions 7.1-7.4 ms CPU, 9.4-10.5 ms wall under the load; at a load
 //     of 7, medians of 6 x 5 repetitions 7.6-11.1 ms (three of six under 9 ms)
-//   then (own bump arena with a pooled first block, message strings built rather than assigned,
-//   keys compared in place, the mention check without a copy of my id), callgrind per snapshot
-//   with a store that already holds the previous snapshot (9 first snapshots subtracted):
-//     parse 22.9 M -> 22.6 M, apply 21.7 M -> 20.6 M, together 44.6 M -> 43.3 M; a first
-//     snapshot into an empty store 43.2 M -> 40.9 M; freeing the frame adds about 2.8 M.
-//     Medians of 9 repetitions, CPU time, six runs each taken in turn at a load of 31-38:
-//     before 10.8, 10.3, 9.6, 11.4, 8.7, 9.9 ms (median 10.1); after 7.9, 10.0, 8.4, 10.0, 7.9,
-//     11.4 ms (median 9.2); wall 9.5-12.9 ms. The load still moves a run by a third.
-// Count with `valgrind --tool=callgrind --toggle-collect='*one_snapshot*'`; with
-// `--benchmark_min_time=0.0001` every repetition is one snapshot into a fresh store.
+//   then (own bump arena with a pooled first block, each page read into the list it replaces,
+//   message strings built rather than assigned, keys compared in place, the mention check
+//   without a copy of my id), callgrind per snapshot into a store that holds the previous one
+//   (runs of 9 and 28-30 calls, the 9 first snapshots subtracted):
+//     parse 22.9 M -> 22.9 M, apply 21.7 M -> 18.7 M, together 44.6 M -> 41.6 M; a first
+//     snapshot into an empty store 43.2 M -> 41.0 M; freeing the frame adds about 2.8 M.
+//     CPU time, medians of 9 repetitions, runs taken in turn: at a load of 21-29, four each,
+//     before 8.4, 10.6, 8.9, 11.4 ms, after 7.8, 8.0, 7.7, 9.7 ms; at 27-29 with a test suite
+//     running beside, before 12.2, 10.0, 8.3, 10.3 ms, after 10.9, 9.9, 10.9, 9.8 ms. The load
+//     moves a run by a third; the counts are the figure to compare.
+// Counted with `valgrind --tool=callgrind --toggle-collect='zuna::gateway::parse_frame*'
+// --toggle-collect='zuna::Store::handle_frame*'` (or `'*one_snapshot*'` for all three
+// together); with `--benchmark_min_time=0.0001` every repetition is one snapshot into a fresh
+// store.
 #include <benchmark/benchmark.h>
 
 #include <boost/json/object.hpp>
