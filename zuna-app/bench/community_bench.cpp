@@ -1,5 +1,5 @@
 // The community page at 1400 x 900 with 60 channels, 30 people in its voice rooms and the
-// members panel scrolling a 2,000-row roster, 120 px per frame. Target: 16 ms per frame.
+// members panel scrolling a 2,000-row roster, 120 px per wheel step. Target: 16 ms per frame.
 #include <string>
 
 #include "zuna-app/bench/page_bench.hpp"
@@ -49,9 +49,14 @@ void BM_CommunityMembersScroll(benchmark::State& state) {
   app->update(fill);
   app->advance(std::chrono::milliseconds(600));
   const std::string list = std::string("members-") + kCommunity;
-  // Down the roster and back up again, 120 px a frame (each wheel step draws its frame).
+  // Down the roster and back up again, 120 px a wheel step; down first, as a step up at the top
+  // moves nothing and draws nothing. A step draws two frames: the scroll, then the hover of the
+  // row now under the pointer ("frames" counts them).
   int i = 0;
-  for (auto _ : state) app->window->scroll(list, {0, (i++ / 300) % 2 ? 120.f : -120.f});
+  const uint64_t frames_before = app->window->window().frame_count();
+  for (auto _ : state) app->window->scroll(list, {0, (i++ / 300) % 2 ? -120.f : 120.f});
+  state.counters["frames"] = benchmark::Counter(double(app->window->window().frame_count() - frames_before),
+                                                benchmark::Counter::kAvgIterations);
   state.counters["target_ms"] = 16;
 }
 BENCHMARK(BM_CommunityMembersScroll)->Unit(benchmark::kMillisecond)->MinTime(2.0);

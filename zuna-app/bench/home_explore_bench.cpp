@@ -12,34 +12,13 @@ namespace zuna {
 namespace {
 
 void crowd(Store& s) {
-  for (int c = 0; c < 50; ++c) {
-    store::Community com;
-    com.id = "c-bench-" + std::to_string(c);
-    com.name = "Comunidade " + std::to_string(c);
-    store::Category cat;
-    cat.id = com.id + "/cat";
-    for (int k = 0; k < 4; ++k) {
-      store::Channel ch;
-      ch.id = com.id + "/canal-" + std::to_string(k);
-      ch.name = "canal " + std::to_string(k);
-      ch.voice = k == 0;
-      cat.channels.push_back(ch);
-    }
-    com.categories.push_back(std::move(cat));
-    s.communities.push_back(std::move(com));
-  }
-  for (int p = 0; p < 300; ++p) {
-    records::LiveUser u;
-    u.id = "u-b" + std::to_string(p);
-    u.name = "Pessoa " + std::to_string(p);
-    s.frames.presence[u.id] = u;
-  }
+  bench::add_crowd(s, {.tag = "bench-", .communities = 50, .channels = 4, .voice_every = 4, .people = 300});
   for (int r = 0; r < 40; ++r) {
     auto& room = s.frames.voice["c-bench-" + std::to_string(r) + "/canal-0"];
     for (int k = 0; k < 3; ++k) {
       records::VoiceFlags f{};
       f.at = k + 1;
-      room["u-b" + std::to_string(r * 3 + k)] = f;
+      room["u-bench-" + std::to_string(r * 3 + k)] = f;
     }
   }
 }

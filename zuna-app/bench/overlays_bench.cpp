@@ -2,9 +2,8 @@
 // switcher, incoming call, toast) of the main window at 1400 x 900, on the demo store.
 #include <benchmark/benchmark.h>
 
+#include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
-#include "zuna-app/tools/page-shots/demo.hpp"
-#include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
 namespace {
@@ -12,28 +11,7 @@ namespace {
 // 50 communities of 20 channels and 2,000 people present.
 void fill_large(Store& s) {
   s.communities.clear();
-  for (int c = 0; c < 50; ++c) {
-    store::Community com;
-    com.id = "c-" + std::to_string(c);
-    com.name = "Comunidade " + std::to_string(c);
-    store::Category cat;
-    cat.id = com.id + "/cat";
-    for (int k = 0; k < 20; ++k) {
-      store::Channel ch;
-      ch.id = com.id + "/canal-" + std::to_string(k);
-      ch.name = "canal " + std::to_string(k);
-      ch.voice = k % 5 == 0;
-      cat.channels.push_back(ch);
-    }
-    com.categories.push_back(std::move(cat));
-    s.communities.push_back(std::move(com));
-  }
-  for (int p = 0; p < 2000; ++p) {
-    records::LiveUser u;
-    u.id = "u-" + std::to_string(p);
-    u.name = "Pessoa " + std::to_string(p);
-    s.frames.presence[u.id] = u;
-  }
+  bench::add_crowd(s, {.tag = "", .communities = 50, .channels = 20, .voice_every = 5, .people = 2000});
 }
 
 void BM_SwitcherItemsPerKeystroke(benchmark::State& state) {

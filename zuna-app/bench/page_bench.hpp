@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
 
 namespace zuna::bench {
 
@@ -35,5 +37,38 @@ class ShotApp {
 // again (a notify of the shell) and the frame is drawn. `target_ms` goes in the counters.
 void time_frames(benchmark::State& state, demo::Demo& d, double target_ms,
                  const std::function<void(int)>& change = {});
+
+// A crowd added to the store: communities "c-<tag><n>" named "Comunidade <n>", each with one
+// category of channels "<community>/canal-<k>" (every `voice_every`-th a voice room, from
+// k = 0), and people present "u-<tag><n>" named "Pessoa <n>".
+struct Crowd {
+  std::string tag;
+  int communities = 0, channels = 0, voice_every = 1, people = 0;
+};
+
+inline void add_crowd(Store& s, const Crowd& crowd) {
+  for (int c = 0; c < crowd.communities; ++c) {
+    store::Community com;
+    com.id = "c-" + crowd.tag + std::to_string(c);
+    com.name = "Comunidade " + std::to_string(c);
+    store::Category cat;
+    cat.id = com.id + "/cat";
+    for (int k = 0; k < crowd.channels; ++k) {
+      store::Channel ch;
+      ch.id = com.id + "/canal-" + std::to_string(k);
+      ch.name = "canal " + std::to_string(k);
+      ch.voice = k % crowd.voice_every == 0;
+      cat.channels.push_back(ch);
+    }
+    com.categories.push_back(std::move(cat));
+    s.communities.push_back(std::move(com));
+  }
+  for (int p = 0; p < crowd.people; ++p) {
+    records::LiveUser u;
+    u.id = "u-" + crowd.tag + std::to_string(p);
+    u.name = "Pessoa " + std::to_string(p);
+    s.frames.presence[u.id] = u;
+  }
+}
 
 }  // namespace zuna::bench

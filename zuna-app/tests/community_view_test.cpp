@@ -247,6 +247,49 @@ TEST(CommunitySidebar, FeedRowShowsNewsUntilTheFeedIsOpened) {
   EXPECT_FALSE(has(d, pill));
 }
 
+TEST(CommunitySidebar, ALongChannelListBuildsTheRowsInViewAndScrollsToTheRest) {
+  Demo d;
+  d.update([](Store& s) {
+    for (auto& c : s.communities) {
+      if (c.id != kOwned) continue;
+      for (int k = 0; k < 60; ++k) {
+        store::Channel ch;
+        ch.id = std::string(kOwned) + "/extra-" + std::to_string(k);
+        ch.name = "extra " + std::to_string(k);
+        c.categories.back().channels.push_back(ch);
+      }
+    }
+  });
+  enter(d, kOwned, "c-0000000001/geral");
+  const std::string last = std::string("ch-") + kOwned + "/extra-59";
+  EXPECT_TRUE(has(d, "ch-c-0000000001/geral"));
+  EXPECT_FALSE(has(d, last));
+  // Past the end: the list stops with its last row in view.
+  for (int i = 0; i < 40; ++i) d.window->scroll("channels", {0, 240});
+  ASSERT_TRUE(has(d, last));
+  EXPECT_LE(d.window->bounds(last)->bottom(), d.window->bounds("channels")->bottom());
+  EXPECT_FALSE(has(d, "ch-c-0000000001/geral"));
+  d.window->click(last);
+  d.advance(50ms);
+  const auto* p = std::get_if<place::Channel>(&d.store().place);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->channel, std::string(kOwned) + "/extra-59");
+
+  // A channel created while scrolled down shows in its place; the rows in view stay.
+  d.update([](Store& s) {
+    for (auto& c : s.communities) {
+      if (c.id != kOwned) continue;
+      store::Channel ch;
+      ch.id = std::string(kOwned) + "/nova";
+      ch.name = "nova";
+      c.categories.back().channels.push_back(ch);
+    }
+  });
+  d.advance(50ms);
+  EXPECT_TRUE(has(d, std::string("ch-") + kOwned + "/nova"));
+  EXPECT_TRUE(has(d, last));
+}
+
 TEST(CommunitySidebar, CategoryAddButtonOnlyForChannelManagers) {
   for (auto [community, shown] : {std::pair{kOwned, true}, {kAdmin, true}, {kModerated, false}, {kMember, false}}) {
     Demo d;

@@ -1,5 +1,6 @@
 #include "zuna-app/src/sidebar/sidebar.hpp"
 
+#include "gui/src/list.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
@@ -381,152 +382,254 @@ gui::Div mention_badge(std::string id, uint32_t n) {
 
 }  // namespace
 
+namespace {
+
+// What the channel list shows, in order; rows are built only when the list reaches them.
+struct ListItem {
+  enum class Kind : uint8_t { events, projects, feed, category, channel } kind;
+  size_t cat = 0, ch = 0;
+};
+
+// Inputs every row reads, taken once per frame.
+struct RowContext {
+  std::string id, conversation, room, feed_id;
+  bool en = false, regular = false, manage = false;
+  gui::Hsla accent, tint;
+  gui::WeakEntity<Shell> weak;
+};
+
+// The list's scroll position and row heights, kept by the window while the list is drawn.
+struct ListMemo {
+  std::string community;
+  std::vector<std::string> keys;
+  gui::ListState state{0, gui::ListAlignment::Top, 120};
+};
+
+std::string key_of(const store::Community& c, const ListItem& item) {
+  switch (item.kind) {
+    case ListItem::Kind::category: return "cat:" + c.categories[item.cat].id;
+    case ListItem::Kind::channel: return "ch:" + c.categories[item.cat].channels[item.ch].id;
+    case ListItem::Kind::events: return "events";
+    case ListItem::Kind::projects: return "projects";
+    case ListItem::Kind::feed: return "feed";
+  }
+  return {};
+}
+
+gui::Div category_header(const RowContext& k, const store::Category& cat) {
+  auto header = gui::div().id("cat-" + cat.id).w_full().h(gui::px(30)).mt(gui::px(10)).px(gui::px(6)).gap(gui::px(6))
+                    .flex_row().items_center();
+  const std::string& cat_name = k.en && !cat.name_en.empty() ? cat.name_en : cat.name_pt;
+  header.child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(11).font_weight(500).letter_spacing(0.16f)
+                   .text_color(kDim).child(ui::to_upper(cat_name)));
+  if (k.manage && k.regular) {
+    header.child(ui::tooltip(gui::div().id("cat-add-" + cat.id).size(gui::px(20)).rounded(6).flex().items_center()
+                                 .justify_center().cursor_pointer()
+                                 .hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.08f)); })
+                                 .child(ui::icon("plus", kDim, 14))
+                                 .on_click(on_shell(k.weak, [id = k.id](Shell& sh, gui::Window& win, Cx& c2) {
+                                   add_channel(sh, win, c2, id);
+                                 })),
+                             k.en ? "Create channel" : "Criar canal"));
+  }
+  return header;
+}
+
+// A channel row with, for a voice room, the people inside (or its head count) below it.
+gui::Div channel_item(const RowContext& k, const Store& s, const store::Channel& ch) {
+  const bool en = k.en;
+  const bool selected = k.conversation == ch.id;
+  const bool muted = s.prefs.muted_channels.contains(ch.id);
+  const bool unread = s.channel_unread(ch.id);
+  const uint32_t mentions = s.unread_of(ch.id);
+  const bool in_room = ch.voice && k.room == ch.id;
+  const gui::Hsla resting = unread ? kBright : muted ? kDim : kNormal;
+  auto row = row_base("ch-" + ch.id, selected, k.regular, k.accent).group("chrow-" + ch.id);
+  if (!selected) {
+    row.text_color(resting);
+    if (unread) row.font_weight(600).child(unread_pill());
+  }
+  row.child(ui::channel_icon(ch.emoji, ch.voice, in_room ? kGreen : selected ? kNormal : kDim, 17));
+  auto name = gui::div().flex_1().min_w(gui::px(0)).truncate().child(Store::channel_name(ch, en));
+  if (in_room) name.text_color(kGreen);
+  row.child(std::move(name));
+  if (ch.voice && ch.user_limit && *ch.user_limit > 0) {
+    const uint64_t n = s.room_participants(ch.id).size();
+    const uint64_t limit = *ch.user_limit;
+    if (n + 2 >= limit) {
+      std::string label = n >= limit ? std::string(en ? "Full" : "Cheia")
+                                     : std::to_string(n) + (en ? " of " : " de ") + std::to_string(limit);
+      row.child(gui::div().id("lim-" + ch.id).flex_none().text_size(12).text_color(kDim).child(std::move(label)));
+    }
+  }
+  if (mentions > 0) row.child(mention_badge("badge-" + ch.id, mentions));
+  if (!ch.voice) {
+    auto bell = gui::div().id("mute-" + ch.id).flex_none().size(gui::px(22)).rounded(6).flex().items_center()
+                    .justify_center().cursor_pointer()
+                    .child(ui::icon(muted ? "bell-off" : "bell", kDim, 13))
+                    .on_click(on_shell(k.weak, [cid = ch.id](Shell& sh, gui::Window&, Cx& c2) { toggle_mute(sh, c2, cid); }));
+    if (!muted) bell.opacity(0).group_hover("chrow-" + ch.id, [](gui::StyleEdit& e) { e.opacity(1); });
+    row.child(ui::tooltip(std::move(bell), mute_tooltip(muted, en)));
+  }
+  row.on_click(on_shell(k.weak, [id = k.id, cid = ch.id, voice = ch.voice](Shell& sh, gui::Window&, Cx& c2) {
+    open_channel(sh, c2, id, cid, voice);
+  }));
+  auto item = gui::div().flex_col().w_full().gap(gui::px(2)).child(std::move(row));
+  if (!ch.voice) return item;
+  const auto people = s.room_participants(ch.id);
+  if (people.empty()) {
+    // The room's head count is known but not who is inside.
+    auto count = s.frames.voice_counts.find(ch.id);
+    if (count != s.frames.voice_counts.end() && count->second > 0) {
+      item.child(gui::div().id("occ-count-" + ch.id).pl(gui::px(46)).text_size(12).text_color(kDim)
+                     .child(texts::voice_room_label(count->second, texts::lang_of(en))));
+    }
+    return item;
+  }
+  auto occ = gui::div().flex_col().gap(gui::px(2)).pl(gui::px(36)).mb(gui::px(6));
+  size_t listed = 0;
+  for (const auto& [user, flags] : people) {
+    if (listed++ == 30) break;
+    const store::UserCard u = s.user(user);
+    auto sp = s.frames.speaking.find(user);
+    const bool speaking = sp != s.frames.speaking.end() && sp->second && !flags.muted;
+    ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(user)), .size = 22};
+    if (speaking) {
+      spec.ring = true;
+      spec.ring_color = 0x08ec63;
+    }
+    auto person = gui::div().id("occ-" + ch.id + "-" + user).h(gui::px(28)).gap(gui::px(8)).px(gui::px(4)).flex_row()
+                      .items_center().rounded(8).cursor_pointer()
+                      .hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.04f)); })
+                      .child(ui::avatar(std::move(spec)))
+                      .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(13)
+                                 .text_color(speaking ? kBright : kNormal).child(u.name))
+                      .on_click(on_shell(k.weak, [user](Shell& sh, gui::Window& win, Cx& c2) {
+                        sh.open_person_profile(user, win, c2);
+                      }));
+    if (flags.deafened) {
+      person.child(ui::icon("headphone-off", kDim, 13));
+    } else if (flags.muted) {
+      person.child(ui::icon("mic-off", kDim, 13));
+    }
+    occ.child(std::move(person));
+  }
+  return std::move(item).child(std::move(occ));
+}
+
+gui::AnyElement fixed_row(const RowContext& k, const Store& s, ListItem::Kind kind) {
+  if (kind == ListItem::Kind::projects) {
+    return row_base("ch-projects", false, false, k.accent).text_color(kNormal)
+        .child(ui::icon("layout-grid", kDim, 16))
+        .child(std::string(k.en ? "Projects" : "Projetos"))
+        .on_click(on_shell(k.weak, [id = k.id](Shell& sh, gui::Window& win, Cx& c2) {
+          sh.open_modal(Modal::Projects{"community:" + id}, win, c2);
+        }));
+  }
+  const bool selected = k.conversation == k.feed_id;
+  auto feed = row_base("ch-" + k.feed_id, selected, true, k.accent)
+                  .child(ui::icon("newspaper", selected ? kNormal : kDim, 17))
+                  .child(std::string(k.en ? "Feed" : "Mural"))
+                  .on_click(on_shell(k.weak, [id = k.id](Shell& sh, gui::Window&, Cx& c2) { open_feed(sh, c2, id); }));
+  // A post since the feed was last listed lights the row until it is opened.
+  const bool news = s.mural.unseen_walls.contains(k.id);
+  if (!selected && news) {
+    feed.text_color(kBright).font_weight(600).child(unread_pill().id("ch-news-" + k.id));
+  } else if (!selected) {
+    feed.text_color(kNormal);
+  }
+  return feed;
+}
+
+}  // namespace
+
 gui::AnyElement Sidebar(Shell& shell, const std::string& id, const std::string& conversation, gui::Window& w, Cx& cx) {
   const Store& s = *shell.core().read(cx.app()).store;
   const store::Community* found = s.community(id);
   if (!found) return gui::div();
   const store::Community& c = *found;
-  const bool en = s.english;
-  const std::string me = s.my_id();
-  const bool regular = !is_official(c);
-  const bool manage = c.has_permission(me, "channels");
-  const gui::Hsla accent = ui::packed_rgb(store::accent_color(c.accent));
-  const gui::Hsla tint = ui::packed_rgb(personaliza::sidebar_tint(c));
-  auto weak = cx.weak_entity();
-  const std::string room = s.voice_session ? s.voice_session->channel : std::string();
+  auto k = std::make_shared<RowContext>();
+  k->id = id;
+  k->conversation = conversation;
+  k->room = s.voice_session ? s.voice_session->channel : std::string();
+  k->feed_id = id + "/~feed";
+  k->en = s.english;
+  k->regular = !is_official(c);
+  k->manage = c.has_permission(s.my_id(), "channels");
+  k->accent = ui::packed_rgb(store::accent_color(c.accent));
+  k->tint = ui::packed_rgb(personaliza::sidebar_tint(c));
+  k->weak = cx.weak_entity();
 
-  auto list = gui::div().id("channels").flex_1().min_h(gui::px(0)).w_full().overflow_y_scroll().flex_col().gap(gui::px(2))
-                  .px(gui::px(10)).pt(gui::px(14)).pb(gui::px(24));
-  if (const auto& events = comunidade::view_slots().events_block) {
-    if (auto block = events(shell, id, w, cx)) list.child(std::move(*block));
+  // The events block is a slot of another view: built here, while its view state is at hand.
+  auto events = std::make_shared<std::optional<gui::AnyElement>>();
+  if (const auto& block = comunidade::view_slots().events_block) *events = block(shell, id, w, cx);
+  auto items = std::make_shared<std::vector<ListItem>>();
+  if (*events) items->push_back({ListItem::Kind::events});
+  if (k->regular) {
+    items->push_back({ListItem::Kind::projects});
+    items->push_back({ListItem::Kind::feed});
   }
-  if (regular) {
-    list.child(row_base("ch-projects", false, false, accent).text_color(kNormal)
-                   .child(ui::icon("layout-grid", kDim, 16))
-                   .child(std::string(en ? "Projects" : "Projetos"))
-                   .on_click(on_shell(weak, [id](Shell& sh, gui::Window& win, Cx& c2) {
-                     sh.open_modal(Modal::Projects{"community:" + id}, win, c2);
-                   })));
-    const std::string feed_id = id + "/~feed";
-    const bool selected = conversation == feed_id;
-    auto feed = row_base("ch-" + feed_id, selected, true, accent)
-                    .child(ui::icon("newspaper", selected ? kNormal : kDim, 17))
-                    .child(std::string(en ? "Feed" : "Mural"))
-                    .on_click(on_shell(weak, [id](Shell& sh, gui::Window&, Cx& c2) { open_feed(sh, c2, id); }));
-    // A post since the feed was last listed lights the row until it is opened.
-    const bool news = s.mural.unseen_walls.contains(id);
-    if (!selected && news) {
-      feed.text_color(kBright).font_weight(600).child(unread_pill().id("ch-news-" + id));
-    } else if (!selected) {
-      feed.text_color(kNormal);
-    }
-    list.child(std::move(feed));
+  for (size_t ci = 0; ci < c.categories.size(); ++ci) {
+    const auto& cat = c.categories[ci];
+    if (cat.channels.empty() && !k->manage) continue;
+    items->push_back({ListItem::Kind::category, ci});
+    for (size_t hi = 0; hi < cat.channels.size(); ++hi) items->push_back({ListItem::Kind::channel, ci, hi});
   }
 
-  for (const auto& cat : c.categories) {
-    if (cat.channels.empty() && !manage) continue;
-    auto header = gui::div().id("cat-" + cat.id).w_full().h(gui::px(30)).mt(gui::px(10)).px(gui::px(6)).gap(gui::px(6))
-                      .flex_row().items_center();
-    const std::string& cat_name = en && !cat.name_en.empty() ? cat.name_en : cat.name_pt;
-    header.child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(11).font_weight(500).letter_spacing(0.16f)
-                     .text_color(kDim).child(ui::to_upper(cat_name)));
-    if (manage && regular) {
-      header.child(ui::tooltip(gui::div().id("cat-add-" + cat.id).size(gui::px(20)).rounded(6).flex().items_center()
-                                   .justify_center().cursor_pointer()
-                                   .hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.08f)); })
-                                   .child(ui::icon("plus", kDim, 14))
-                                   .on_click(on_shell(weak, [id](Shell& sh, gui::Window& win, Cx& c2) {
-                                     add_channel(sh, win, c2, id);
-                                   })),
-                               en ? "Create channel" : "Criar canal"));
-    }
-    list.child(std::move(header));
-    for (const auto& ch : cat.channels) {
-      const bool selected = conversation == ch.id;
-      const bool muted = s.prefs.muted_channels.contains(ch.id);
-      const bool unread = s.channel_unread(ch.id);
-      const uint32_t mentions = s.unread_of(ch.id);
-      const bool in_room = ch.voice && room == ch.id;
-      const gui::Hsla resting = unread ? kBright : muted ? kDim : kNormal;
-      auto row = row_base("ch-" + ch.id, selected, regular, accent).group("chrow-" + ch.id);
-      if (!selected) {
-        row.text_color(resting);
-        if (unread) row.font_weight(600).child(unread_pill());
-      }
-      row.child(ui::channel_icon(ch.emoji, ch.voice, in_room ? kGreen : selected ? kNormal : kDim, 17));
-      auto name = gui::div().flex_1().min_w(gui::px(0)).truncate().child(Store::channel_name(ch, en));
-      if (in_room) name.text_color(kGreen);
-      row.child(std::move(name));
-      if (ch.voice && ch.user_limit && *ch.user_limit > 0) {
-        const uint64_t n = s.room_participants(ch.id).size();
-        const uint64_t limit = *ch.user_limit;
-        if (n + 2 >= limit) {
-          std::string label = n >= limit ? std::string(en ? "Full" : "Cheia")
-                                         : std::to_string(n) + (en ? " of " : " de ") + std::to_string(limit);
-          row.child(gui::div().id("lim-" + ch.id).flex_none().text_size(12).text_color(kDim).child(std::move(label)));
-        }
-      }
-      if (mentions > 0) row.child(mention_badge("badge-" + ch.id, mentions));
-      if (!ch.voice) {
-        auto bell = gui::div().id("mute-" + ch.id).flex_none().size(gui::px(22)).rounded(6).flex().items_center()
-                        .justify_center().cursor_pointer()
-                        .child(ui::icon(muted ? "bell-off" : "bell", kDim, 13))
-                        .on_click(on_shell(weak, [cid = ch.id](Shell& sh, gui::Window&, Cx& c2) { toggle_mute(sh, c2, cid); }));
-        if (!muted) bell.opacity(0).group_hover("chrow-" + ch.id, [](gui::StyleEdit& e) { e.opacity(1); });
-        row.child(ui::tooltip(std::move(bell), mute_tooltip(muted, en)));
-      }
-      row.on_click(on_shell(weak, [id, cid = ch.id, voice = ch.voice](Shell& sh, gui::Window&, Cx& c2) {
-        open_channel(sh, c2, id, cid, voice);
-      }));
-      list.child(std::move(row));
-      if (!ch.voice) continue;
-      const auto people = s.room_participants(ch.id);
-      if (people.empty()) {
-        // The room's head count is known but not who is inside.
-        auto count = s.frames.voice_counts.find(ch.id);
-        if (count != s.frames.voice_counts.end() && count->second > 0) {
-          list.child(gui::div().id("occ-count-" + ch.id).pl(gui::px(46)).text_size(12).text_color(kDim)
-                         .child(texts::voice_room_label(count->second, texts::lang_of(en))));
-        }
-        continue;
-      }
-      auto occ = gui::div().flex_col().gap(gui::px(2)).pl(gui::px(36)).mb(gui::px(6));
-      size_t listed = 0;
-      for (const auto& [user, flags] : people) {
-        if (listed++ == 30) break;
-        const store::UserCard u = s.user(user);
-        auto sp = s.frames.speaking.find(user);
-        const bool speaking = sp != s.frames.speaking.end() && sp->second && !flags.muted;
-        ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(user)), .size = 22};
-        if (speaking) {
-          spec.ring = true;
-          spec.ring_color = 0x08ec63;
-        }
-        auto person = gui::div().id("occ-" + ch.id + "-" + user).h(gui::px(28)).gap(gui::px(8)).px(gui::px(4)).flex_row()
-                          .items_center().rounded(8).cursor_pointer()
-                          .hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.04f)); })
-                          .child(ui::avatar(std::move(spec)))
-                          .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_size(13)
-                                     .text_color(speaking ? kBright : kNormal).child(u.name))
-                          .on_click(on_shell(weak, [user](Shell& sh, gui::Window& win, Cx& c2) {
-                            sh.open_person_profile(user, win, c2);
-                          }));
-        if (flags.deafened) {
-          person.child(ui::icon("headphone-off", kDim, 13));
-        } else if (flags.muted) {
-          person.child(ui::icon("mic-off", kDim, 13));
-        }
-        occ.child(std::move(person));
-      }
-      list.child(std::move(occ));
-    }
+  // Only the rows in view are built and laid out: a community of many channels and full rooms
+  // would otherwise cost every frame of the page, whatever else moves.
+  std::vector<std::string> keys;
+  keys.reserve(items->size());
+  for (const auto& item : *items) keys.push_back(key_of(c, item));
+  ListMemo& memo = w.element_state<ListMemo>(w.peek_element_id("channels") ^ 0x6368616eULL);
+  if (memo.community != id) {
+    memo.community = id;
+    memo.state.reset(keys.size());
+  } else if (memo.keys != keys) {
+    size_t head = 0;
+    while (head < keys.size() && head < memo.keys.size() && keys[head] == memo.keys[head]) ++head;
+    size_t tail = 0;
+    while (tail < keys.size() - head && tail < memo.keys.size() - head &&
+           keys[keys.size() - 1 - tail] == memo.keys[memo.keys.size() - 1 - tail])
+      ++tail;
+    memo.state.splice(head, memo.keys.size() - tail, keys.size() - head - tail);
+    // The first and last rows carry the list's padding, so a new neighbour changes their height.
+    memo.state.remeasure();
   }
+  memo.keys = std::move(keys);
+
+  auto list = gui::list(memo.state, [k, items, events, core = shell.core()](size_t i, gui::Window&, gui::App& app) {
+                gui::AnyElement row;
+                const Store& st = *core.read(app).store;
+                const store::Community* com = st.community(k->id);
+                if (i >= items->size() || !com) return gui::AnyElement(gui::div());
+                const ListItem& item = (*items)[i];
+                switch (item.kind) {
+                  case ListItem::Kind::events:
+                    row = *events ? std::move(**events) : gui::AnyElement(gui::div());
+                    events->reset();
+                    break;
+                  case ListItem::Kind::projects:
+                  case ListItem::Kind::feed: row = fixed_row(*k, st, item.kind); break;
+                  case ListItem::Kind::category:
+                    if (item.cat < com->categories.size()) row = category_header(*k, com->categories[item.cat]);
+                    break;
+                  case ListItem::Kind::channel:
+                    if (item.cat < com->categories.size() && item.ch < com->categories[item.cat].channels.size())
+                      row = channel_item(*k, st, com->categories[item.cat].channels[item.ch]);
+                    break;
+                }
+                if (!row) row = gui::div();
+                return gui::AnyElement(gui::div().flex_col().px(gui::px(10)).pt(gui::px(i == 0 ? 14 : 2))
+                                           .pb(gui::px(i + 1 == items->size() ? 24 : 0)).child(std::move(row)));
+              })
+                  .id("channels");
   return gui::div().relative().flex_1().min_h(gui::px(0)).w_full().flex_col()
-      .child(std::move(list))
+      .child(std::move(list).flex_1().min_h(gui::px(0)).w_full())
       .child(gui::div().absolute().top(gui::px(0)).left(gui::px(0)).w_full().h(gui::px(26))
-                 .bg(gui::LinearGradient{180, {{tint, 0}, {tint.alpha(0), 1}}}))
+                 .bg(gui::LinearGradient{180, {{k->tint, 0}, {k->tint.alpha(0), 1}}}))
       .child(gui::div().absolute().bottom(gui::px(0)).left(gui::px(0)).w_full().h(gui::px(24))
-                 .bg(gui::LinearGradient{180, {{tint.alpha(0), 0}, {tint, 1}}}));
+                 .bg(gui::LinearGradient{180, {{k->tint.alpha(0), 0}, {k->tint, 1}}}));
 }
 
 }  // namespace zuna::sidebar
