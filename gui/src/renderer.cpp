@@ -325,7 +325,14 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
           } else if constexpr (std::is_same_v<T, ClipPush>) {
             p->save();
             QTransform t = p->transform();
-            if (region && t.type() <= QTransform::TxScale && clip_is_moot(v, t, *region)) {
+            QRectF box(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height);
+            if (keys && region && t.type() <= QTransform::TxScale &&
+                ((!clips_.empty() && clips_.back() && clips_.back()->isEmpty()) ||
+                 !t.mapRect(box).toAlignedRect().adjusted(-2, -2, 2, 2).intersects(*region))) {
+              // A clip away from the repainted region: everything inside it is skipped by its
+              // key, so its path (rasterised into a mask as large as the window) is not set.
+              clips_.push_back(QRect());
+            } else if (region && t.type() <= QTransform::TxScale && clip_is_moot(v, t, *region)) {
               // Setting a rounded clip rasterises its whole path: a spinner inside a card or a
               // scroller paid for the card's outline on every frame.
               QRect r = *region;
