@@ -44,25 +44,27 @@ QBrush fill_brush(const Fill& f, const Bounds& b) {
 }
 
 void box_blur_h(const uint32_t* src, uint32_t* dst, int w, int h, int r) {
-  float inv = 1.f / float(2 * r + 1);
+  r = std::min(r, 128);  // the packed sums below hold 257 pixels of 255
+  const uint32_t n = uint32_t(2 * r + 1);
+  // Sums of two channels per word (blue and red, green and alpha) in 16-bit lanes; the mean
+  // is a multiply by a 32-bit reciprocal.
+  const uint64_t inv = ((uint64_t(1) << 32) + n / 2) / n;
+  auto mean = [inv](uint32_t v) { return uint32_t((uint64_t(v) * inv + (uint64_t(1) << 31)) >> 32); };
   for (int y = 0; y < h; ++y) {
     const uint32_t* s = src + size_t(y) * w;
     uint32_t* d = dst + size_t(y) * w;
-    int acc[4] = {0, 0, 0, 0};
-    auto add = [&](int x, int sign) {
-      if (x < 0 || x >= w) return;
-      uint32_t p = s[x];
-      acc[0] += sign * int(p & 0xff);
-      acc[1] += sign * int((p >> 8) & 0xff);
-      acc[2] += sign * int((p >> 16) & 0xff);
-      acc[3] += sign * int(p >> 24);
-    };
-    for (int x = -r; x <= r; ++x) add(x, 1);
+    uint32_t rb = 0, ag = 0;
+    for (int x = 0; x <= std::min(r, w - 1); ++x) rb += s[x] & 0x00ff00ff, ag += s[x] >> 8 & 0x00ff00ff;
     for (int x = 0; x < w; ++x) {
-      d[x] = uint32_t(acc[0] * inv + 0.5f) | uint32_t(acc[1] * inv + 0.5f) << 8 |
-             uint32_t(acc[2] * inv + 0.5f) << 16 | uint32_t(acc[3] * inv + 0.5f) << 24;
-      add(x + r + 1, 1);
-      add(x - r, -1);
+      d[x] = mean(rb & 0xffff) | mean(ag & 0xffff) << 8 | mean(rb >> 16) << 16 | mean(ag >> 16) << 24;
+      if (x + r + 1 < w) {
+        uint32_t p = s[x + r + 1];
+        rb += p & 0x00ff00ff, ag += p >> 8 & 0x00ff00ff;
+      }
+      if (x - r >= 0) {
+        uint32_t p = s[x - r];
+        rb -= p & 0x00ff00ff, ag -= p >> 8 & 0x00ff00ff;
+      }
     }
   }
 }
@@ -173,19 +175,20 @@ void blur_image(QImage& img, float radius) {
   // Three box blurs of width ~ sigma * sqrt(12 / 3 + 1) approximate a Gaussian.
   float sigma = radius / 2;
   int r = std::max(1, int(std::lround(std::sqrt(12.f * sigma * sigma / 3.f + 1.f) / 2.f)));
-  std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
+  // Left uninitialised: every pass writes all of its output.
+  std::unique_ptr<uint32_t[]> a(new uint32_t[size_t(w) * h]), b(new uint32_t[size_t(w) * h]);
   for (int y = 0; y < h; ++y) std::memcpy(&a[size_t(y) * w], img.constScanLine(y), size_t(w) * 4);
   for (int i = 0; i < 3; ++i) {
-    box_blur_h(a.data(), b.data(), w, h, r);
+    box_blur_h(a.get(), b.get(), w, h, r);
     a.swap(b);
   }
-  transpose(a.data(), b.data(), w, h);
+  transpose(a.get(), b.get(), w, h);
   a.swap(b);
   for (int i = 0; i < 3; ++i) {
-    box_blur_h(a.data(), b.data(), h, w, r);
+    box_blur_h(a.get(), b.get(), h, w, r);
     a.swap(b);
   }
-  transpose(a.data(), b.data(), h, w);
+  transpose(a.get(), b.get(), h, w);
   for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), &b[size_t(y) * w], size_t(w) * 4);
 }
 
