@@ -360,7 +360,15 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             if (auto it = spans.find(ix); it != spans.end()) {
               area = area.intersected(it->second.reach);
               if (area.isEmpty()) {
-                ix = it->second.pop;  // balanced inside: nothing of it shows here
+                // Balanced inside: nothing of it shows here. Its blurs still count, so later
+                // ones keep the keys they have in other passes.
+                int depth = int(layers.size()) + 1;
+                for (size_t j = ix + 1; j < it->second.pop && j < prims.size(); ++j) {
+                  if (auto* b = std::get_if<BackdropBlurPrim>(&prims[j])) blur_keys.next(*b, scale, depth);
+                  else if (std::holds_alternative<OpacityPush>(prims[j])) ++depth;
+                  else if (std::holds_alternative<OpacityPop>(prims[j])) --depth;
+                }
+                ix = it->second.pop;
                 return;
               }
             }
