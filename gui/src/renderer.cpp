@@ -233,6 +233,9 @@ void QPainterRenderer::evict(bool full) {
   // A damaged frame draws only what its rectangles touch: what it skipped is still on screen
   // and likely needed again soon (a bouncing dot's neighbours), so it ages more slowly.
   uint64_t keep = full ? 2 : 240;
+  // Scanning the caches was the largest cost of a small animation's frame: damaged frames
+  // scan them only now and then.
+  if (!full && frame_ % 16 != 0) return;
   std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
