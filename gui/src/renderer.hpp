@@ -9,9 +9,12 @@
 //   children do not show through each other; only the reach of the layer's content (from the
 //   damage keys) is cleared and composited.
 // - Solid rectangles, rounded rectangles and border rings are filled directly into the image
-//   with analytic coverage (signed distance at the corners), kept per shape and sub-pixel place: Qt's raster engine hands every
-//   fill of more than about a hundred spans to its thread pool, which costs more in thread
-//   wake-ups than the fill itself. Gradients, dashes and rounded clips still go through QPainter.
+//   with analytic coverage (signed distance at the corners), kept per shape and sub-pixel
+//   place: Qt's raster engine hands every fill of more than about a hundred spans to its thread
+//   pool, which costs more in thread wake-ups than the fill itself. Gradients, dashes and
+//   rounded clips still go through QPainter.
+// - A damage pass sets no rounded clip that lies away from its rectangle (the clip's content is
+//   skipped by its keys, and Qt rasterises a window-sized mask for each clip path).
 // - Backdrop blur copies the already painted pixels under the shape, blurs them (downscaled for
 //   large radii) and draws them back clipped to the rounded shape. The blurred copy is kept
 //   with the pixels it was made from and drawn again while they are unchanged.
