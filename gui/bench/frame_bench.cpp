@@ -1,12 +1,21 @@
 // Frame cost of a synthetic page shaped like the main window: render, layout, prepaint,
 // paint into the scene and raster with QPainterRenderer, with warm text and image caches.
 //
-// Figures (RelWithDebInfo, medians of 3, on the build machine loaded 30-50 by other builds):
-//   BM_MainWindowFrame 3.03 ms, BM_MainWindowFrameFullRaster 10.4 ms (target 6 ms: missed);
-//   BM_BusyFullFrame 16.9 ms, the reference for the ratios (target 1.5 ms and 10 % each):
-//   caret blink 5.76 ms (34 %), typed character 5.57 ms (33 %), incoming message 4.42 ms
-//   (26 %), hover 5.04 ms (30 %): each still renders and lays out the whole page; speaking
-//   ring 0.27 ms (1.6 %), a paint frame. GL under Mesa: not run this time.
+// Figures (RelWithDebInfo, medians of 5, CPU time, on the build machine loaded 22-33 by other
+// builds; wall times there vary by a third from run to run, so the raster step is also given in
+// callgrind instructions, which do not):
+//   before (previous figures, load 30-50): BM_MainWindowFrame 3.03 ms, BM_MainWindowFrameFullRaster
+//   10.4 ms; BM_BusyFullFrame 16.9 ms; caret 5.76, typed character 5.57, incoming message
+//   4.42, hover 5.04, speaking ring 0.27 ms.
+//   now, the old and new renderer in one sitting (old -> new): FullRaster 9.7-12.3 -> 9.3-9.7 ms
+//   (target 6 ms: missed; the scene alone, BM_MainWindowFrameScene, is 2.8-3.5 ms);
+//   BM_BusyFullFrame 15.2-15.4 -> 10.9-11.1 ms; caret 5.3-6.0 -> 5.1-5.7, typed character
+//   5.0-6.2 -> 5.0-6.6, incoming message 4.3-5.5 -> 3.7-5.1, hover 4.9-5.9 -> 6.1-6.6 ms
+//   (target 1.5 ms: missed; these render and lay out the whole page, which the raster step
+//   does not decide), speaking ring 0.21-0.25 -> 0.18-0.20 ms (met).
+//   Raster step of a full frame (callgrind, Window::rasterize_scene): main window 35.1 M ->
+//   19.5 M instructions per frame (-44 %), busy window -46 %.
+//   GL under Mesa: not run this time.
 #include <benchmark/benchmark.h>
 
 #include <QOffscreenSurface>

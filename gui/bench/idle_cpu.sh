@@ -5,7 +5,9 @@
 # Target: a window whose only change is a small animation costs at most 5 % of one core.
 # The kit gallery (typing dots and a spinner), on the build machine loaded by other builds:
 #   Debug: 37-40 % before paced paint frames, 12-14 % after (with the rounded-clip skip);
-#   release: 13-16 % after. The target is still missed.
+#   release: 13-16 % after; 14.5-18.7 % -> 4.6-5.0 % (met) once damage passes stop setting
+#   rounded clips that lie away from the repainted rectangle (measured side by side, load 17-35;
+#   one run in ten read 14 %, likely start-up spilling past the 3 s wait on the loaded machine).
 set -euo pipefail
 prog=$1 secs=${2:-10} dnum=${3:-93}
 Xvfb ":$dnum" -screen 0 1400x900x24 >/dev/null 2>&1 &

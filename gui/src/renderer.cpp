@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <cwchar>
 #include <unordered_set>
 #include <vector>
 
@@ -42,28 +44,99 @@ QBrush fill_brush(const Fill& f, const Bounds& b) {
 }
 
 void box_blur_h(const uint32_t* src, uint32_t* dst, int w, int h, int r) {
-  float inv = 1.f / float(2 * r + 1);
+  r = std::min(r, 128);  // the packed sums below hold 257 pixels of 255
+  const uint32_t n = uint32_t(2 * r + 1);
+  // Sums of two channels per word (blue and red, green and alpha) in 16-bit lanes; the mean
+  // is a multiply by a 32-bit reciprocal.
+  const uint64_t inv = ((uint64_t(1) << 32) + n / 2) / n;
+  auto mean = [inv](uint32_t v) { return uint32_t((uint64_t(v) * inv + (uint64_t(1) << 31)) >> 32); };
   for (int y = 0; y < h; ++y) {
     const uint32_t* s = src + size_t(y) * w;
     uint32_t* d = dst + size_t(y) * w;
-    int acc[4] = {0, 0, 0, 0};
-    auto add = [&](int x, int sign) {
-      if (x < 0 || x >= w) return;
-      uint32_t p = s[x];
-      acc[0] += sign * int(p & 0xff);
-      acc[1] += sign * int((p >> 8) & 0xff);
-      acc[2] += sign * int((p >> 16) & 0xff);
-      acc[3] += sign * int(p >> 24);
-    };
-    for (int x = -r; x <= r; ++x) add(x, 1);
+    uint32_t rb = 0, ag = 0;
+    for (int x = 0; x <= std::min(r, w - 1); ++x) rb += s[x] & 0x00ff00ff, ag += s[x] >> 8 & 0x00ff00ff;
     for (int x = 0; x < w; ++x) {
-      d[x] = uint32_t(acc[0] * inv + 0.5f) | uint32_t(acc[1] * inv + 0.5f) << 8 |
-             uint32_t(acc[2] * inv + 0.5f) << 16 | uint32_t(acc[3] * inv + 0.5f) << 24;
-      add(x + r + 1, 1);
-      add(x - r, -1);
+      d[x] = mean(rb & 0xffff) | mean(ag & 0xffff) << 8 | mean(rb >> 16) << 16 | mean(ag >> 16) << 24;
+      if (x + r + 1 < w) {
+        uint32_t p = s[x + r + 1];
+        rb += p & 0x00ff00ff, ag += p >> 8 & 0x00ff00ff;
+      }
+      if (x - r >= 0) {
+        uint32_t p = s[x - r];
+        rb -= p & 0x00ff00ff, ag -= p >> 8 & 0x00ff00ff;
+      }
     }
   }
 }
+
+inline uint32_t blend_px(uint32_t d, uint32_t src, uint32_t a) {  // src premultiplied, a = its alpha
+  if (a >= 255) return src;
+  uint32_t inv = 255 - a;
+  uint32_t rb = ((d & 0x00ff00ff) * inv + 0x00800080) >> 8 & 0x00ff00ff;
+  uint32_t ag = ((d >> 8 & 0x00ff00ff) * inv + 0x00800080) & 0xff00ff00;
+  return src + (rb | ag);
+}
+
+inline uint32_t scale_px(uint32_t src, uint32_t k) {  // k in 0..256
+  uint32_t rb = ((src & 0x00ff00ff) * k >> 8) & 0x00ff00ff;
+  uint32_t ag = ((src >> 8 & 0x00ff00ff) * k) & 0xff00ff00;
+  return rb | ag;
+}
+
+static_assert(sizeof(wchar_t) == 4);
+// libc's wmemset is vectorised; a plain fill loop is not at this optimisation level.
+inline void fill_px(uint32_t* row, int n, uint32_t px) {
+  if (n > 0) std::wmemset(reinterpret_cast<wchar_t*>(row), wchar_t(px), size_t(n));
+}
+
+uint32_t premultiplied(Hsla color) {
+  Rgba c = color.to_rgba();
+  auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
+  return uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
+}
+
+// Sets device pixels of `img` to a premultiplied value (QPainter hands large fills to its
+// thread pool, and the wake-ups cost more than the fill).
+void fill_device(QImage& img, QRect r, uint32_t px) {
+  r = r.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    fill_px(reinterpret_cast<uint32_t*>(img.scanLine(y)) + r.left(), r.width(), px);
+}
+
+// Source-over of `src`'s pixels in `r` onto the same pixels of `dst`, faded by `opacity`.
+void composite(QImage& dst, const QImage& src, QRect r, float opacity) {
+  r = r.intersected(dst.rect()).intersected(src.rect());
+  uint32_t op = uint32_t(std::clamp(opacity, 0.f, 1.f) * 256 + 0.5f);
+  if (op == 0) return;
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(y));
+    auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+    for (int x = r.left(); x <= r.right(); ++x) {
+      uint32_t sp = s[x];
+      if (!sp) continue;
+      if (op < 256) sp = scale_px(sp, op);
+      d[x] = blend_px(d[x], sp, sp >> 24);
+    }
+  }
+}
+
+// Keys of the kept blurs: the blur's own parameters, its layer depth, and how many identical
+// blurs came before it in the scene.
+struct BlurKeys {
+  std::unordered_map<uint64_t, uint64_t> seen;
+  uint64_t next(const BackdropBlurPrim& b, float scale, int depth) {
+    uint64_t h = 1469598103934665603ULL;
+    auto mix = [&](float f) {
+      uint32_t u;
+      std::memcpy(&u, &f, 4);
+      h = (h ^ u) * 1099511628211ULL;
+    };
+    for (float f : {b.bounds.left(), b.bounds.top(), b.bounds.size.width, b.bounds.size.height, b.radius, scale,
+                    float(depth)})
+      mix(f);
+    return h + 0x9e3779b97f4a7c15ULL * seen[h]++;
+  }
+};
 
 void transpose(const uint32_t* src, uint32_t* dst, int w, int h) {
   for (int y = 0; y < h; ++y)
@@ -102,19 +175,20 @@ void blur_image(QImage& img, float radius) {
   // Three box blurs of width ~ sigma * sqrt(12 / 3 + 1) approximate a Gaussian.
   float sigma = radius / 2;
   int r = std::max(1, int(std::lround(std::sqrt(12.f * sigma * sigma / 3.f + 1.f) / 2.f)));
-  std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
+  // Left uninitialised: every pass writes all of its output.
+  std::unique_ptr<uint32_t[]> a(new uint32_t[size_t(w) * h]), b(new uint32_t[size_t(w) * h]);
   for (int y = 0; y < h; ++y) std::memcpy(&a[size_t(y) * w], img.constScanLine(y), size_t(w) * 4);
   for (int i = 0; i < 3; ++i) {
-    box_blur_h(a.data(), b.data(), w, h, r);
+    box_blur_h(a.get(), b.get(), w, h, r);
     a.swap(b);
   }
-  transpose(a.data(), b.data(), w, h);
+  transpose(a.get(), b.get(), w, h);
   a.swap(b);
   for (int i = 0; i < 3; ++i) {
-    box_blur_h(a.data(), b.data(), h, w, r);
+    box_blur_h(a.get(), b.get(), h, w, r);
     a.swap(b);
   }
-  transpose(a.data(), b.data(), h, w);
+  transpose(a.get(), b.get(), h, w);
   for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), &b[size_t(y) * w], size_t(w) * 4);
 }
 
@@ -122,8 +196,7 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
                             const std::vector<DamageKey>* keys) {
   ++frame_;
   paint(scene, target, scale, background, nullptr, keys && keys->size() == scene.size() ? keys : nullptr);
-  if (keys) keep_blurs(*keys);
-  else blurs_.clear();
+  keep_blurs(scene, scale);
   evict(true);
 }
 
@@ -132,16 +205,20 @@ bool QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float sca
   ++frame_;
   missed_blur_ = false;
   for (const QRect& r : damage) paint(scene, target, scale, background, &r, keys.size() == scene.size() ? &keys : nullptr);
-  keep_blurs(keys);
+  keep_blurs(scene, scale);
   evict(false);
   return !missed_blur_;
 }
 
-void QPainterRenderer::keep_blurs(const std::vector<DamageKey>& keys) {
+void QPainterRenderer::keep_blurs(const Scene& scene, float scale) {
   std::unordered_set<uint64_t> live;
-  std::unordered_map<uint64_t, uint64_t> seen;
-  for (const DamageKey& k : keys)
-    if (!k.source.isEmpty()) live.insert(k.hash + 0x9e3779b97f4a7c15ULL * seen[k.hash]++);
+  BlurKeys seen;
+  int depth = 0;
+  for (const Primitive& prim : scene.primitives()) {
+    if (auto* b = std::get_if<BackdropBlurPrim>(&prim)) live.insert(seen.next(*b, scale, depth));
+    else if (std::holds_alternative<OpacityPush>(prim)) ++depth;
+    else if (std::holds_alternative<OpacityPop>(prim)) depth = std::max(0, depth - 1);
+  }
   std::erase_if(blurs_, [&](const auto& kv) { return !live.count(kv.first); });
 }
 
@@ -156,8 +233,12 @@ void QPainterRenderer::evict(bool full) {
   // A damaged frame draws only what its rectangles touch: what it skipped is still on screen
   // and likely needed again soon (a bouncing dot's neighbours), so it ages more slowly.
   uint64_t keep = full ? 2 : 240;
+  // Scanning the caches was the largest cost of a small animation's frame: damaged frames
+  // scan them only now and then.
+  if (!full && frame_ % 16 != 0) return;
   std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  std::erase_if(masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
 }
 
 void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
@@ -169,17 +250,38 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
       covered = q->fill && !q->fill->gradient && q->fill->color.to_rgba().a == 255 && q->radii.is_zero() &&
                 q->bounds.left() <= 0 && q->bounds.top() <= 0 && q->bounds.right() * scale >= float(target.width()) &&
                 q->bounds.bottom() * scale >= float(target.height());
-  if (region) {
-    QPainter clear(&target);
-    clear.setCompositionMode(QPainter::CompositionMode_Source);
-    clear.fillRect(*region, qcolor(background));
-  } else if (!covered) {
-    target.fill(qcolor(background));
+  if (region || !covered) fill_device(target, region ? *region : target.rect(), premultiplied(background));
+  const auto& prims = scene.primitives();
+  // Each opacity layer's reach (device pixels its content can touch) and where it ends: a
+  // layer clears and composites only that, and one outside the repainted region is skipped.
+  struct LayerSpan {
+    size_t pop;
+    QRect reach;
+  };
+  std::unordered_map<size_t, LayerSpan> spans;
+  if (keys) {
+    std::vector<size_t> open;
+    for (size_t ix = 0; ix < prims.size(); ++ix) {
+      const Primitive& prim = prims[ix];
+      if (std::holds_alternative<OpacityPush>(prim)) {
+        open.push_back(ix);
+        spans[ix] = {prims.size(), QRect()};
+      } else if (std::holds_alternative<OpacityPop>(prim)) {
+        if (open.empty()) continue;
+        LayerSpan& s = spans[open.back()];
+        s.pop = ix;
+        open.pop_back();
+        if (!open.empty()) spans[open.back()].reach |= s.reach;
+      } else if (prim.index() < 6 && !open.empty()) {
+        spans[open.back()].reach |= (*keys)[ix].rect;
+      }
+    }
   }
   struct Layer {
     QImage* image;
     std::unique_ptr<QPainter> painter;
     float opacity;
+    QRect area;  // device pixels cleared and to composite
   };
   std::vector<std::unique_ptr<Layer>> layers;  // stable addresses: painters point at them
   auto painter = std::make_unique<QPainter>(&target);
@@ -195,12 +297,16 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
     clips_.push_back(*region);
   }
   setup(*p);
-  const auto& prims = scene.primitives();
-  std::unordered_map<uint64_t, uint64_t> blur_seen;  // identical blurs: one kept copy each
+  BlurKeys blur_keys;  // identical blurs: one kept copy each
   for (size_t ix = 0; ix < prims.size(); ++ix) {
     const Primitive& prim = prims[ix];
-    // Outside the repainted region nothing but the clip and layer markers matters.
-    if (keys && region && prim.index() < 6 && !(*keys)[ix].rect.intersects(*region)) continue;
+    // Counted before any skip, so a blur has the same key in every pass.
+    uint64_t blur_key = 0;
+    if (auto* b = std::get_if<BackdropBlurPrim>(&prim)) blur_key = blur_keys.next(*b, scale, int(layers.size()));
+    // Outside the repainted region (or clipped away whole) nothing but the clip and layer
+    // markers matters.
+    if (keys && prim.index() < 6 && !(region ? (*keys)[ix].rect.intersects(*region) : !(*keys)[ix].rect.isEmpty()))
+      continue;
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -221,16 +327,18 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
               p->strokePath(v.path, pen);
             }
           } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
-            uint64_t key = 0;
-            if (keys) {
-              uint64_t h = (*keys)[ix].hash;
-              key = h + 0x9e3779b97f4a7c15ULL * blur_seen[h]++;
-            }
-            draw_backdrop(*p, *surface, v, scale, key, region);
+            draw_backdrop(*p, *surface, v, scale, blur_key, region);
           } else if constexpr (std::is_same_v<T, ClipPush>) {
             p->save();
             QTransform t = p->transform();
-            if (region && t.type() <= QTransform::TxScale && clip_is_moot(v, t, *region)) {
+            QRectF box(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height);
+            if (keys && region && t.type() <= QTransform::TxScale &&
+                ((!clips_.empty() && clips_.back() && clips_.back()->isEmpty()) ||
+                 !t.mapRect(box).toAlignedRect().adjusted(-2, -2, 2, 2).intersects(*region))) {
+              // A clip away from the repainted region: everything inside it is skipped by its
+              // key, so its path (rasterised into a mask as large as the window) is not set.
+              clips_.push_back(QRect());
+            } else if (region && t.type() <= QTransform::TxScale && clip_is_moot(v, t, *region)) {
               // Setting a rounded clip rasterises its whole path: a spinner inside a card or a
               // scroller paid for the card's outline on every frame.
               QRect r = *region;
@@ -249,20 +357,31 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             if (!clips_.empty()) clips_.pop_back();
             p->restore();
           } else if constexpr (std::is_same_v<T, OpacityPush>) {
-            // Layer images are kept from frame to frame, one per nesting depth; a damage pass
-            // clears and composites only its own rectangle of them.
+            // Layer images are kept from frame to frame, one per nesting depth; a pass clears
+            // and composites only the part of them the layer's content can reach.
+            QRect area = region ? *region : target.rect();
+            if (auto it = spans.find(ix); it != spans.end()) {
+              area = area.intersected(it->second.reach);
+              if (area.isEmpty()) {
+                // Balanced inside: nothing of it shows here. Its blurs still count, so later
+                // ones keep the keys they have in other passes.
+                int depth = int(layers.size()) + 1;
+                for (size_t j = ix + 1; j < it->second.pop && j < prims.size(); ++j) {
+                  if (auto* b = std::get_if<BackdropBlurPrim>(&prims[j])) blur_keys.next(*b, scale, depth);
+                  else if (std::holds_alternative<OpacityPush>(prims[j])) ++depth;
+                  else if (std::holds_alternative<OpacityPop>(prims[j])) --depth;
+                }
+                ix = it->second.pop;
+                return;
+              }
+            }
             auto l = std::make_unique<Layer>();
             while (layer_images_.size() <= layers.size()) layer_images_.emplace_back();
             QImage& img = layer_images_[layers.size()];
             if (img.size() != target.size()) img = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
-            if (region) {
-              QPainter clear(&img);
-              clear.setCompositionMode(QPainter::CompositionMode_Source);
-              clear.fillRect(*region, Qt::transparent);
-            } else {
-              img.fill(Qt::transparent);
-            }
+            fill_device(img, area, 0);
             l->image = &img;
+            l->area = area;
             l->painter = std::make_unique<QPainter>(l->image);
             setup(*l->painter);
             // Keep the clip in force inside the layer.
@@ -278,12 +397,7 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             l->painter->end();
             p = layers.empty() ? painter.get() : layers.back()->painter.get();
             surface = layers.empty() ? &target : layers.back()->image;
-            p->save();
-            p->resetTransform();
-            p->setOpacity(l->opacity);
-            if (region) p->drawImage(*region, *l->image, *region);
-            else p->drawImage(0, 0, *l->image);
-            p->restore();
+            composite(*surface, *l->image, l->area, l->opacity);
           }
         },
         prim);
@@ -364,21 +478,56 @@ void full_span(const RRect& r, int py, int& x0, int& x1) {
   row_spans(r, py, x0, x1, z0, z1);
 }
 
-inline uint32_t blend_px(uint32_t d, uint32_t src, uint32_t a) {  // src premultiplied, a = its alpha
-  if (a >= 255) return src;
-  uint32_t inv = 255 - a;
-  uint32_t rb = ((d & 0x00ff00ff) * inv + 0x00800080) >> 8 & 0x00ff00ff;
-  uint32_t ag = ((d >> 8 & 0x00ff00ff) * inv + 0x00800080) & 0xff00ff00;
-  return src + (rb | ag);
-}
-
-inline uint32_t scale_px(uint32_t src, uint32_t k) {  // k in 0..256
-  uint32_t rb = ((src & 0x00ff00ff) * k >> 8) & 0x00ff00ff;
-  uint32_t ag = ((src >> 8 & 0x00ff00ff) * k) & 0xff00ff00;
-  return rb | ag;
-}
-
 }  // namespace
+
+std::shared_ptr<const QPainterRenderer::RoundMask> QPainterRenderer::round_mask(const float (&shape)[16], bool ring) {
+  std::string key(reinterpret_cast<const char*>(shape), sizeof shape);
+  key += char(ring);
+  auto it = masks_.find(key);
+  if (it != masks_.end()) {
+    it->second.used = frame_;
+    return it->second.mask;
+  }
+  RRect o{shape[0], shape[1], shape[2], shape[3], shape[4], shape[5], shape[6], shape[7]};
+  RRect in{shape[8], shape[9], shape[10], shape[11], shape[12], shape[13], shape[14], shape[15]};
+  auto m = std::make_shared<RoundMask>();
+  int rows = std::max(0, int(std::ceil(o.b)));
+  m->rows.resize(size_t(rows));
+  std::vector<uint16_t> ks;
+  for (int y = 0; y < rows; ++y) {
+    RoundMask::Row& row = m->rows[size_t(y)];
+    int f0, f1, z0, z1, s0 = 1, s1 = 0;
+    row_spans(o, y, f0, f1, z0, z1);
+    if (z1 < z0) continue;
+    if (ring) full_span(in, y, s0, s1);  // fully inside the hole: nothing to paint
+    auto k_at = [&](int x) -> uint16_t {
+      if (x >= s0 && x < s1) return 0;
+      float cov = x >= f0 && x < f1 ? 1.f : coverage(o, x, y);
+      if (ring) cov -= coverage(in, x, y);
+      if (cov <= 0.002f) return 0;
+      return uint16_t(std::min(256u, uint32_t(cov * 256 + 0.5f)));
+    };
+    // Pixels [z0, z1] as: partial ones, then a run that is all covered (or, in a ring, all
+    // hole), then partial ones again.
+    int m0, m1;
+    uint16_t mid;
+    if (!ring && f1 > f0) {
+      m0 = std::max(f0, z0), m1 = std::min(f1, z1 + 1), mid = 256;
+    } else if (ring && s1 > s0) {
+      m0 = std::max(s0, z0), m1 = std::min(s1, z1 + 1), mid = 0;
+    } else {
+      m0 = m1 = z1 + 1, mid = 0;
+    }
+    if (m1 < m0) m0 = m1 = z1 + 1;
+    ks.clear();
+    for (int x = z0; x < m0; ++x) ks.push_back(k_at(x));
+    for (int x = m1; x <= z1; ++x) ks.push_back(k_at(x));
+    row = {z0, m0, m1, z1 + 1, mid, uint32_t(m->cov.size())};
+    m->cov.insert(m->cov.end(), ks.begin(), ks.end());
+  }
+  masks_[key] = {m, frame_};
+  return m;
+}
 
 bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& ob, const Corners& orad,
                                     const Bounds* ib, const Corners* irad, Hsla color) {
@@ -388,51 +537,52 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
   if (t.type() > QTransform::TxScale) return false;
   float sx = float(t.m11()), sy = float(t.m22()), dx = float(t.dx()), dy = float(t.dy());
   if (std::abs(sx - sy) > 1e-4f) return false;
-  auto dev = [&](const Bounds& b, const Corners& c0) {
-    Corners c = c0.clamped(b.size);
-    return RRect{b.left() * sx + dx, b.top() * sy + dy, b.right() * sx + dx, b.bottom() * sy + dy,
-                 c.top_left * sx, c.top_right * sx, c.bottom_right * sx, c.bottom_left * sx};
-  };
-  RRect o = dev(ob, orad);
-  std::optional<RRect> in;
-  if (ib && !ib->empty()) in = dev(*ib, *irad);
   Rgba c = color.to_rgba();
   if (c.a == 0) return true;
+  // The shape's coverage depends only on its size, radii and place within a pixel: it is made
+  // once, relative to the pixel holding its top-left corner, and reused (rows of equal tiles).
+  float ox = std::floor(ob.left() * sx + dx), oy = std::floor(ob.top() * sy + dy);
+  auto dev = [&](const Bounds& b, const Corners& c0, float* out) {
+    Corners k = c0.clamped(b.size);
+    const float v[8] = {b.left() * sx + dx - ox, b.top() * sy + dy - oy, b.right() * sx + dx - ox,
+                        b.bottom() * sy + dy - oy, k.top_left * sx, k.top_right * sx, k.bottom_right * sx,
+                        k.bottom_left * sx};
+    std::copy(v, v + 8, out);
+  };
+  float shape[16] = {};
+  dev(ob, orad, shape);
+  bool ring = ib && !ib->empty();
+  if (ring) dev(*ib, *irad, shape + 8);
+  auto mask = round_mask(shape, ring);
   auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
   uint32_t src = uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
-  QRect area(QPoint(int(std::floor(o.l)), int(std::floor(o.t))), QPoint(int(std::ceil(o.r)) - 1, int(std::ceil(o.b)) - 1));
+  int X = int(ox), Y = int(oy);
+  QRect area(QPoint(X, Y), QPoint(int(std::ceil(shape[2])) - 1 + X, int(std::ceil(shape[3])) - 1 + Y));
   area = area.intersected(surface.rect());
   if (!clips_.empty()) area = area.intersected(*clips_.back());
+  const int L = area.left() - X, R = area.right() + 1 - X;  // mask coordinates, [L, R)
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y));
-    int f0, f1, z0, z1, s0 = 1, s1 = 0;
-    row_spans(o, y, f0, f1, z0, z1);
-    if (in) full_span(*in, y, s0, s1);  // fully inside the hole: nothing to paint
-    for (int x = std::max(area.left(), z0); x <= std::min(area.right(), z1); ++x) {
-      if (x >= s0 && x < s1) {
-        x = s1 - 1;
-        continue;
+    size_t my = size_t(y - Y);
+    if (my >= mask->rows.size()) continue;
+    const RoundMask::Row& mr = mask->rows[my];
+    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y)) + X;
+    const uint16_t* k = mask->cov.data() + mr.offset;
+    auto partial = [&](int a, int b, const uint16_t* ka) {
+      for (int x = std::max(a, L), e = std::min(b, R); x < e; ++x) {
+        uint32_t kv = ka[x - a];
+        if (!kv) continue;
+        uint32_t s = kv >= 256 ? src : scale_px(src, kv);
+        row[x] = blend_px(row[x], s, s >> 24);
       }
-      float cov;
-      if (x >= f0 && x < f1) {
-        if (!in) {
-          int end = std::min(f1, area.right() + 1);
-          if (c.a == 255) std::fill(row + x, row + end, src);
-          else
-            for (int k = x; k < end; ++k) row[k] = blend_px(row[k], src, c.a);
-          x = end - 1;
-          continue;
-        }
-        cov = 1;
-      } else {
-        cov = coverage(o, x, y);
-      }
-      if (in) cov -= coverage(*in, x, y);
-      if (cov <= 0.002f) continue;
-      uint32_t k = uint32_t(cov * 256 + 0.5f);
-      uint32_t s = k >= 256 ? src : scale_px(src, k);
-      row[x] = blend_px(row[x], s, s >> 24);
+    };
+    partial(mr.z0, mr.m0, k);
+    if (mr.mid) {
+      int a = std::max(mr.m0, L), e = std::min(mr.m1, R);
+      if (c.a == 255) fill_px(row + a, e - a, src);
+      else
+        for (int x = a; x < e; ++x) row[x] = blend_px(row[x], src, c.a);
     }
+    partial(mr.m1, mr.z1, k + (mr.m0 - mr.z0));
   }
   return true;
 }
@@ -514,7 +664,7 @@ bool QPainterRenderer::fast_fill(QPainter& p, QImage& surface, const Bounds& b, 
   for (int y = dev.top(); y <= dev.bottom(); ++y) {
     auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y)) + dev.left();
     if (c.a == 255) {
-      std::fill_n(row, dev.width(), src);
+      fill_px(row, dev.width(), src);
       continue;
     }
     for (int x = 0; x < dev.width(); ++x) {
@@ -577,11 +727,14 @@ void QPainterRenderer::draw_quad(QPainter& p, QImage& surface, const QuadPrim& q
 std::shared_ptr<QImage> QPainterRenderer::shadow_image(const ShadowPrim& s, float scale, QPointF& origin) {
   const BoxShadow& sh = s.shadow;
   Rgba c = sh.color.to_rgba();
-  char key[256];
-  std::snprintf(key, sizeof key, "%.2f|%.2f|%.2f,%.2f,%.2f,%.2f|%.2f|%.2f|%02x%02x%02x%02x|%d|%.2f|%.2f,%.2f",
-                s.bounds.size.width, s.bounds.size.height, s.radii.top_left, s.radii.top_right,
-                s.radii.bottom_right, s.radii.bottom_left, sh.blur, sh.spread, c.r, c.g, c.b, c.a,
-                int(sh.inset), scale, sh.inset ? sh.offset.x : 0.f, sh.inset ? sh.offset.y : 0.f);
+  // Hundredths of a pixel tell shadows apart (formatting the key as text cost more than the
+  // lookup saved on pages full of small shadows).
+  auto q = [](float v) { return int32_t(std::lround(double(v) * 100)); };
+  const int32_t parts[] = {q(s.bounds.size.width), q(s.bounds.size.height), q(s.radii.top_left), q(s.radii.top_right),
+                           q(s.radii.bottom_right), q(s.radii.bottom_left), q(sh.blur), q(sh.spread),
+                           int32_t(uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a), int32_t(sh.inset),
+                           q(scale), q(sh.inset ? sh.offset.x : 0.f), q(sh.inset ? sh.offset.y : 0.f)};
+  std::string key(reinterpret_cast<const char*>(parts), sizeof parts);
   auto it = shadows_.find(key);
   if (it != shadows_.end()) {
     it->second.used = frame_;
@@ -739,30 +892,53 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
   QRect src = dev.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(surface.rect());
   if (src.isEmpty()) return;
   bool fresh = !region || region->contains(src);
-  auto kept = key ? blurs_.find(key) : blurs_.end();
-  QImage piece;
-  if (!fresh && kept != blurs_.end() && kept->second.source == src) {
-    piece = kept->second.piece;
+  auto kept = blurs_.find(key);
+  if (kept != blurs_.end() && kept->second.source != src) kept = blurs_.end();
+  // A pass that holds the whole source sees this frame's pixels under the blur: the kept blur
+  // still holds when they are the ones it was made from (a popover over a still page).
+  if (fresh && kept != blurs_.end()) {
+    const QImage& raw = kept->second.raw;
+    for (int y = 0; y < src.height() && kept != blurs_.end(); ++y)
+      if (std::memcmp(raw.constScanLine(y), surface.constScanLine(src.top() + y) + size_t(src.left()) * 4,
+                      size_t(src.width()) * 4) != 0)
+        kept = blurs_.end();
+  }
+  const QImage* piece;
+  QImage made;
+  if (kept != blurs_.end()) {
     kept->second.used = frame_;
+    piece = &kept->second.piece;
   } else {
-    piece = surface.copy(src);
+    QImage raw = surface.copy(src);
+    made = raw;
     // Large radii blur a downscaled copy: same look, a fraction of the cost.
     float r = b.radius * scale;
     int down = r > 8 ? std::min(4, int(r / 4)) : 1;
     if (down > 1)
-      piece = piece.scaled(std::max(1, piece.width() / down), std::max(1, piece.height() / down),
-                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    blur_image(piece, r / float(down));
-    if (fresh && key) blurs_[key] = {piece, src, frame_};
+      made = made.scaled(std::max(1, made.width() / down), std::max(1, made.height() / down), Qt::IgnoreAspectRatio,
+                         Qt::SmoothTransformation);
+    blur_image(made, r / float(down));
+    // Kept at device size, so drawing it again is a masked copy.
+    if (made.size() != src.size())
+      made = made.scaled(src.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!fresh) missed_blur_ = true;
+    piece = &made;
+    if (fresh) {
+      KeptBlur& k = blurs_[key];
+      k = {std::move(raw), std::move(made), src, frame_};
+      piece = &k.piece;
+    }
   }
-  p.save();
-  p.setClipPath(rounded_path(b.bounds, b.radii), Qt::IntersectClip);
   QTransform t = p.transform();
+  if (t.m11() > 0 && t.m22() > 0 &&
+      blit(p, surface, *piece, QPointF((src.left() - t.dx()) / t.m11(), (src.top() - t.dy()) / t.m22()), &b.bounds,
+           &b.radii, false, 1, true))
+    return;
+  p.save();
   p.resetTransform();
-  QPainterPath clip = t.map(rounded_path(b.bounds, b.radii));
-  p.setClipPath(clip, Qt::IntersectClip);
-  p.drawImage(QRectF(src), piece);
+  p.setClipPath(t.map(rounded_path(b.bounds, b.radii)), Qt::IntersectClip);
+  p.drawImage(src.topLeft(), *piece);
   p.restore();
 }
 

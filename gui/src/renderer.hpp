@@ -6,17 +6,22 @@
 // - Blurred shadows are rendered once into an image per (size, radii, blur, spread, colour,
 //   inset) and reused; the blur is three box blurs, close to a Gaussian of sigma = blur / 2.
 // - Opacity layers paint into an offscreen image that is composited once, so overlapping
-//   children do not show through each other.
+//   children do not show through each other; only the reach of the layer's content (from the
+//   damage keys) is cleared and composited.
 // - Solid rectangles, rounded rectangles and border rings are filled directly into the image
-//   with analytic coverage (signed distance at the corners): Qt's raster engine hands every
-//   fill of more than about a hundred spans to its thread pool, which costs more in thread
-//   wake-ups than the fill itself. Gradients, dashes and rounded clips still go through QPainter.
+//   with analytic coverage (signed distance at the corners), kept per shape and sub-pixel
+//   place: Qt's raster engine hands every fill of more than about a hundred spans to its thread
+//   pool, which costs more in thread wake-ups than the fill itself. Gradients, dashes and
+//   rounded clips still go through QPainter.
+// - A damage pass sets no rounded clip that lies away from its rectangle (the clip's content is
+//   skipped by its keys, and Qt rasterises a window-sized mask for each clip path).
 // - Backdrop blur copies the already painted pixels under the shape, blurs them (downscaled for
-//   large radii) and draws them back clipped to the rounded shape.
+//   large radii) and draws them back clipped to the rounded shape. The blurred copy is kept
+//   with the pixels it was made from and drawn again while they are unchanged.
 // - A damaged frame repaints each damage rectangle as a pass over the whole scene under a
 //   device clip (the fast fills honour it as their outermost clip), skipping primitives whose
 //   reach misses it; the clip is pixel-aligned, so pixels inside equal a full repaint's.
-// - Each backdrop blur's blurred copy is kept under its damage key. A pass whose rectangle does
+// - Each backdrop blur's blurred copy is kept under its parameters. A pass whose rectangle does
 //   not hold the blur's whole source draws the kept copy: damage tracking repaints the whole
 //   source whenever the blur's input changed, so the copy is then still the blur of the same
 //   pixels (the pixels around the pass are last frame's finished ones and must not be read).
@@ -63,7 +68,21 @@ class QPainterRenderer {
   void paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
              const std::vector<DamageKey>* keys);
   void evict(bool full);
-  void keep_blurs(const std::vector<DamageKey>& keys);
+  void keep_blurs(const Scene& scene, float scale);
+  // Coverage (0..256) of a rounded rectangle or ring by rows: partial pixels [z0, m0), then
+  // [m0, m1) all covered (mid 256) or none, then partial [m1, z1).
+  struct RoundMask {
+    struct Row {
+      int z0 = 0, m0 = 0, m1 = 0, z1 = 0;
+      uint16_t mid = 0;
+      uint32_t offset = 0;  // into cov
+    };
+    std::vector<Row> rows;
+    std::vector<uint16_t> cov;
+  };
+  // `shape`: the outer and (for a ring) inner rectangles as left, top, right, bottom and four
+  // radii, relative to the mask's origin pixel.
+  std::shared_ptr<const RoundMask> round_mask(const float (&shape)[16], bool ring);
   std::shared_ptr<QImage> shadow_image(const ShadowPrim& s, float scale, QPointF& origin);
   void draw_quad(QPainter& p, QImage& surface, const QuadPrim& q);
   bool fast_fill(QPainter& p, QImage& surface, const Bounds& b, Hsla color);
@@ -92,8 +111,14 @@ class QPainterRenderer {
     uint64_t used;
   };
   std::unordered_map<std::string, ScaledImage> scaled_;
+  struct CachedMask {
+    std::shared_ptr<const RoundMask> mask;
+    uint64_t used;
+  };
+  std::unordered_map<std::string, CachedMask> masks_;
   struct KeptBlur {
-    QImage piece;
+    QImage raw;    // the pixels it was made from
+    QImage piece;  // blurred, device size
     QRect source;
     uint64_t used;
   };

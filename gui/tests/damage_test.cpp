@@ -33,6 +33,9 @@ AnyElement page(const Page& s) {
                                    .hover([](StyleEdit& e) { e.bg(rgb(0x5a5a7a)); })
                                    .shadow({rgba(0x00000080), {0, 2}, 4, 0, false})
                                    .child("b" + std::to_string(i)));
+  // Content under a rounded clip: passes away from it skip the clip, passes over it keep it.
+  row.child(div().w(20).h(24).rounded(10).overflow_hidden().child(
+      div().id("clipped").size_full().bg(rgb(0x7a3a3a)).hover([](StyleEdit& e) { e.bg(rgb(0xeaeaea)); })));
   root.child(std::move(row));
   root.child(div().relative().h(20).child(div().text_color(white()).child(s.text))
                                    .child(div().absolute().left(4 + s.caret * 7).top(2).w(1).h(16).bg(white())));
@@ -105,6 +108,8 @@ TEST_P(DamageTest, EachChangeRepaintsOnlyItsDamageAndMatchesAFullRepaint) {
   const Case cases[] = {
       {"hover fill", [&] { return w.move_to("btn1"), true; }, 0.06},
       {"hover leaves", [&] { return w.move_to(Point{290, 230}), true; }, 0.06},
+      {"hover under a rounded clip", [&] { return w.move_to("clipped"), true; }, 0.03},
+      {"hover leaves it", [&] { return w.move_to(Point{290, 230}), true; }, 0.03},
       {"caret move", [&] { state->caret = 3; return false; }, 0.02},
       {"a text edit", [&] { state->text = "caption!"; return false; }, 0.06},
       {"an element moving", [&] { state->moved = 40; return false; }, 0.06},

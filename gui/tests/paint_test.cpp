@@ -213,6 +213,39 @@ TEST_F(PaintTest, BackdropBlurSoftensWhatIsBehind) {
   EXPECT_EQ(w.pixel({10, 50}), kWhite.to_rgba());  // outside the blurred shape
 }
 
+// A renderer that keeps blurs and layer images between frames draws each frame as a new
+// renderer would: a kept blur is drawn again only over the pixels it was made from.
+TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {
+  auto scene = [](uint32_t under, bool layered) {
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {80, 60}}, {}, Fill{rgb(0x202020)}, {}, {}});
+    if (layered) s.push(OpacityPush{0.6f});
+    s.push(QuadPrim{{{10, 10}, {30, 30}}, Corners::all(6), Fill{rgb(under)}, {}, {}});
+    if (layered) s.push(OpacityPop{});
+    s.push(BackdropBlurPrim{{{20, 15}, {40, 30}}, Corners::all(8), 10});
+    s.push(QuadPrim{{{20, 15}, {40, 30}}, Corners::all(8), Fill{rgba(0xffffff30)}, {}, {}});
+    return s;
+  };
+  for (bool with_keys : {false, true}) {
+    QPainterRenderer kept;
+    QImage img(80, 60, QImage::Format_ARGB32_Premultiplied);
+    struct Frame {
+      uint32_t under;
+      bool layered;
+    };
+    for (Frame f : {Frame{0xff0000, false}, Frame{0xff0000, false}, Frame{0x0000ff, false}, Frame{0x0000ff, true},
+                    Frame{0x00ff00, true}, Frame{0x00ff00, false}}) {
+      Scene s = scene(f.under, f.layered);
+      auto keys = damage_keys(s, 1, img.size());
+      kept.draw(s, img, 1, black(), with_keys ? &keys : nullptr);
+      QImage fresh(img.size(), QImage::Format_ARGB32_Premultiplied);
+      QPainterRenderer().draw(s, fresh, 1, black());
+      EXPECT_EQ(img, fresh) << "under " << std::hex << f.under << (f.layered ? " in a layer" : "")
+                            << (with_keys ? " with keys" : "");
+    }
+  }
+}
+
 TEST(Idle, AnIdleWindowDrawsNothingAndArmsNoTimer) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   App app;
