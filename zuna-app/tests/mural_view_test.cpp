@@ -176,6 +176,13 @@ TEST(MuralFeed, PostsAndCommentsArrivingAboveKeepWhatIsInViewInPlace) {
   ASSERT_EQ(d.store().mural.comments["p-1"].front().id, "k-old");
   EXPECT_EQ(top(d, "mu-c-k-150"), at);
   EXPECT_FALSE(has(d, "mu-post-p-new"));
+  // At the end, an older page goes in below what is in view.
+  ASSERT_TRUE(scroll_to(d, "mu-post-p-39"));
+  d.window->scroll("mural", gui::Point{0, 2000});
+  const float last = top(d, "mu-post-p-39");
+  frame(d, "posts", R"({"t":"posts","id":"c-0000000001","first":false,"list":[{"id":"p-old","author":"u-003","text":"Velho"}]})");
+  ASSERT_EQ(d.store().mural.walls[kOwned].posts.back().id, "p-old");
+  EXPECT_EQ(top(d, "mu-post-p-39"), last);
 }
 
 TEST(MuralFeed, TopicChipsNeedTwoTextChannels) {

@@ -497,7 +497,7 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
     auto el = weak.update(a, [&](Shell& sh, Cx& c2) { return feed_row(sh, community, rows[ix], win, c2); });
     return el ? std::move(*el) : gui::AnyElement(gui::div());
   };
-  return KeyedList("mural", std::move(keys), std::move(render));
+  return KeyedList("mural", community, std::move(keys), std::move(render));
 }
 
 }  // namespace zuna::mural

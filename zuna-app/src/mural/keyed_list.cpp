@@ -9,6 +9,7 @@ namespace {
 
 struct Kept {
   std::optional<gui::ListState> state;
+  std::string scope;
   std::vector<std::string> keys;
 };
 
@@ -53,9 +54,15 @@ gui::LayoutId KeyedList::request_layout(gui::Window& w) {
   if (!kept.state) {
     // The first rows: the list starts at its top.
     kept.state.emplace(keys_.size(), gui::ListAlignment::Top, overdraw_);
+  } else if (kept.scope != scope_) {
+    kept.state->reset(keys_.size());
   } else if (kept.keys != keys_) {
     splice_to(*kept.state, kept.keys, keys_);
   }
+  // The list follows appended rows only while pinned, which reaching its end does: an older
+  // page loaded at the end goes in below what is in view instead.
+  kept.state->set_pinned_to_end(false);
+  kept.scope = std::move(scope_);
   kept.keys = std::move(keys_);
   list_.emplace(gui::list(*kept.state, std::move(render_)).id(id_).size_full());
   return list_->request_layout(w);

@@ -8,6 +8,7 @@
 //   head and tail are spliced, so rows added or removed keep the others' heights and what is
 //   in view stays where it was. A row whose content changes under the same key is measured
 //   again when it is next laid out.
+// - A list shown for something else (`scope`: another community's wall) starts at its top.
 //
 // Thread contract: UI thread, inside a frame.
 #pragma once
@@ -22,15 +23,17 @@ namespace zuna::mural {
 
 class KeyedList final : public gui::Element {
  public:
-  KeyedList(std::string id, std::vector<std::string> keys, gui::RenderItem render, float overdraw_px = 0)
-      : id_(std::move(id)), keys_(std::move(keys)), render_(std::move(render)), overdraw_(overdraw_px) {}
+  KeyedList(std::string id, std::string scope, std::vector<std::string> keys, gui::RenderItem render,
+            float overdraw_px = 0)
+      : id_(std::move(id)), scope_(std::move(scope)), keys_(std::move(keys)), render_(std::move(render)),
+        overdraw_(overdraw_px) {}
 
   gui::LayoutId request_layout(gui::Window& w) override;
   void prepaint(gui::Window& w, gui::Point o) override { list_->prepaint(w, o); }
   void paint(gui::Window& w) override { list_->paint(w); }
 
  private:
-  std::string id_;
+  std::string id_, scope_;
   std::vector<std::string> keys_;
   gui::RenderItem render_;
   float overdraw_;
