@@ -62,12 +62,12 @@ bool head_has_content(const Store& s, const std::string& post) {
   return it != s.mural.comments.end() && it->second.empty();
 }
 
-}  // namespace
-
 size_t thread_comment_count(const Store& s, const std::string& post) {
   auto it = s.mural.comments.find(post);
   return it == s.mural.comments.end() ? 0 : it->second.size();
 }
+
+}  // namespace
 
 gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std::string& post, uint8_t viewer_role,
                               ThreadPiece piece, gui::Window& w, Cx& cx) {

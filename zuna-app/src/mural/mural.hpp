@@ -98,8 +98,6 @@ struct ThreadPiece {
 };
 gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std::string& post, uint8_t viewer_role,
                               ThreadPiece piece, gui::Window& w, Cx& cx);
-// The comments loaded for a post.
-size_t thread_comment_count(const Store& s, const std::string& post);
 // The comment box's Enter: sends the box's whole text.
 void on_comment_input_event(Shell& shell, const std::string& community, const std::string& post,
                             const std::string& text, Cx& cx);
