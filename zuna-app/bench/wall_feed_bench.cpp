@@ -1,9 +1,11 @@
 // One frame of a community wall on the demo store at 1400 x 900: 50 posts, 10 of them with
 // two pictures, and three posts with 100 comments open, rendered, laid out and painted on the
-// offscreen platform. Target: well under the 33 ms animation tick.
+// offscreen platform, scrolled to the first open thread. Target: well under the 33 ms
+// animation tick.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "gui/src/window.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
@@ -47,6 +49,16 @@ void BM_WallFeedFrame(benchmark::State& state) {
     }
   });
   d.advance(std::chrono::milliseconds(1000));
+  // Only what is in view is built, so the view goes down to the first open thread (the heading,
+  // banner, main room and composer fill the top): the thread's comments fill the window.
+  d.window->scroll("mural", gui::Point{0, 900});
+  d.advance(std::chrono::milliseconds(100));
+  for (const char* id : {"mu-c-b-0-c0", "mu-c-b-0-c9"}) {
+    if (!d.window->bounds(id)) {
+      state.SkipWithError((std::string(id) + " is not shown").c_str());
+      return;
+    }
+  }
   for (auto _ : state) {
     d.update_shell([](zuna::Shell&, gui::Context<zuna::Shell>&) {});
     d.window->draw();

@@ -112,6 +112,79 @@ TEST(MuralFeed, ShowMoreAsksForTheOlderPageAndAppendsIt) {
   EXPECT_EQ(d.store().mural.feed_settings[kOwned].highlight->kind, "live");
 }
 
+// 40 posts, the second with 200 comments open, in a 900 px window.
+void long_wall(Demo& d) {
+  open_feed(d, kOwned);
+  d.update([](Store& s) {
+    auto& w = s.mural.walls[kOwned];
+    w.posts.clear();
+    w.cursor.reset();
+    for (int i = 0; i < 40; ++i) {
+      w.posts.push_back(store::WallPost{.id = "p-" + std::to_string(i), .author = "u-002", .name = "Pessoa",
+                                        .at = s.clock().wall_ms() - (i + 1) * 60'000, .text = "Post " + std::to_string(i)});
+    }
+    s.mural.open_comments.insert("p-1");
+    auto& thread = s.mural.comments["p-1"];
+    for (int k = 0; k < 200; ++k) {
+      thread.push_back(store::WallComment{.id = "k-" + std::to_string(k), .author = "u-002", .name = "Alguém",
+                                          .text = "Comentário " + std::to_string(k)});
+    }
+  });
+  d.advance(300ms);
+}
+
+// Scrolls the feed down 600 px at a time until `id` shows; false when it never does.
+bool scroll_to(Demo& d, const std::string& id) {
+  for (int i = 0; i < 60 && !has(d, id); ++i) {
+    d.window->scroll("mural", gui::Point{0, 600});
+    d.advance(20ms);
+  }
+  return has(d, id);
+}
+
+TEST(MuralFeed, OnlyWhatIsInViewIsBuiltAndScrollingBringsTheRest) {
+  Demo d(demo::Options{.signed_in = false});
+  long_wall(d);
+  ASSERT_TRUE(has(d, "mu-heading"));
+  for (const char* id : {"mu-c-k-0", "mu-post-p-39"}) EXPECT_FALSE(has(d, id)) << id;
+  ASSERT_TRUE(scroll_to(d, "mu-c-k-0"));
+  for (const char* id : {"mu-c-k-199", "mu-cb-p-1", "mu-post-p-2", "mu-post-p-39"}) EXPECT_FALSE(has(d, id)) << id;
+  // The thread continues the post's card, and its box closes it above the next post.
+  ASSERT_TRUE(has(d, "mu-post-p-1"));
+  EXPECT_NEAR(top(d, "mu-cmts-p-1"), d.window->bounds_of("mu-post-p-1").bottom(), 0.01);
+  ASSERT_TRUE(scroll_to(d, "mu-cb-p-1"));
+  ASSERT_TRUE(has(d, "mu-c-k-199"));
+  EXPECT_LT(top(d, "mu-c-k-199"), top(d, "mu-cb-p-1"));
+  ASSERT_TRUE(scroll_to(d, "mu-post-p-2"));
+  EXPECT_GT(top(d, "mu-post-p-2"), top(d, "mu-cb-p-1") + 36);
+  EXPECT_FALSE(has(d, "mu-post-p-0"));
+  ASSERT_TRUE(scroll_to(d, "mu-post-p-39"));
+  EXPECT_FALSE(has(d, "mu-c-k-0"));
+}
+
+TEST(MuralFeed, PostsAndCommentsArrivingAboveKeepWhatIsInViewInPlace) {
+  Demo d(demo::Options{.signed_in = false});
+  long_wall(d);
+  ASSERT_TRUE(scroll_to(d, "mu-c-k-150"));
+  const float at = top(d, "mu-c-k-150");
+  const int64_t now = d.store().clock().wall_ms();
+  frame(d, "post", R"({"t":"post","id":"c-0000000001","new":true,"post":{"id":"p-new","author":"u-003","at":)" +
+                       std::to_string(now) + R"(,"text":"Novo"}})");
+  ASSERT_EQ(d.store().mural.walls[kOwned].posts.front().id, "p-new");
+  EXPECT_EQ(top(d, "mu-c-k-150"), at);
+  frame(d, "comments", R"({"t":"comments","id":"c-0000000001","post":"p-1","first":false,"list":[{"id":"k-old","text":"Antigo"}]})");
+  ASSERT_EQ(d.store().mural.comments["p-1"].front().id, "k-old");
+  EXPECT_EQ(top(d, "mu-c-k-150"), at);
+  EXPECT_FALSE(has(d, "mu-post-p-new"));
+  // At the end, an older page goes in below what is in view.
+  ASSERT_TRUE(scroll_to(d, "mu-post-p-39"));
+  d.window->scroll("mural", gui::Point{0, 2000});
+  const float last = top(d, "mu-post-p-39");
+  frame(d, "posts", R"({"t":"posts","id":"c-0000000001","first":false,"list":[{"id":"p-old","author":"u-003","text":"Velho"}]})");
+  ASSERT_EQ(d.store().mural.walls[kOwned].posts.back().id, "p-old");
+  EXPECT_EQ(top(d, "mu-post-p-39"), last);
+}
+
 TEST(MuralFeed, TopicChipsNeedTwoTextChannels) {
   Demo d(kTall);
   open_feed(d, kOwned);

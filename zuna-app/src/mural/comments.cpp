@@ -53,70 +53,94 @@ gui::Entity<gui::TextInput> comment_input(Shell& shell, gui::Context<Shell>& cx,
   return input;
 }
 
+namespace {
+
+// Whether the thread's head shows anything under its divider: the earlier link or the empty hint.
+bool head_has_content(const Store& s, const std::string& post) {
+  if (s.mural.comment_cursors.contains(post)) return true;
+  auto it = s.mural.comments.find(post);
+  return it != s.mural.comments.end() && it->second.empty();
+}
+
+size_t thread_comment_count(const Store& s, const std::string& post) {
+  auto it = s.mural.comments.find(post);
+  return it == s.mural.comments.end() ? 0 : it->second.size();
+}
+
+}  // namespace
+
 gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std::string& post, uint8_t viewer_role,
-                              gui::Window& w, Cx& cx) {
-  const auto box = comment_input(shell, cx, c.id, post);
+                              ThreadPiece piece, gui::Window& w, Cx& cx) {
   const Store& s = *shell.core().read(cx.app()).store;
   const bool en = s.english;
-  const std::string me = s.my_id();
-  const bool account = signed_in_with_account(s);
   const auto weak = cx.weak_entity();
-  constexpr gui::Hsla kLight{0.125f, 0.143f, 0.945f, 1};
-  constexpr gui::Hsla kText{0.667f, 0.056f, 0.929f, 1};
-
-  auto col = gui::div().id("mu-cmts-" + post).flex_col().gap(gui::px(10)).pt(gui::px(10)).border_t(1)
-                 .border_color(ui::white_a(0.06f)).w_full();
-  if (s.mural.comment_cursors.contains(post)) {
-    col.child(gui::div().id("mu-co-" + post).text_size(12.5f).text_color(ui::text_muted).cursor_pointer()
-                  .hover([](gui::StyleEdit& e) { e.text_color(ui::text_primary); })
-                  .child(en ? "Show earlier comments" : "Ver comentários anteriores")
-                  .on_click(detail::on_shell(weak, [wall = c.id, post](Shell& sh, gui::Window&, Cx& c2) {
-                    detail::with_store(sh, c2, [&](Store& st) { st.load_older_comments(wall, post); });
-                  })));
-  }
-  if (auto it = s.mural.comments.find(post); it != s.mural.comments.end()) {
-    if (it->second.empty()) col.child(ui::hint_text(en ? "No comments yet." : "Ninguém comentou ainda."));
-    for (const auto& cm : it->second) {
-      const bool own = cm.author == me;
-      const bool can_delete = own || viewer_role > static_cast<uint8_t>(c.role_of(cm.author));
-      const bool can_report = !own && account;
-      const records::LiveUser card = author_card(s, cm.author, cm.name, cm.photo);
-      const std::string group = "mu-cg-" + cm.id;
-      auto actions = gui::div().id("mu-ca-" + cm.id).flex_row().flex_none().gap(gui::px(2)).opacity(0)
-                         .group_hover(group, [](gui::StyleEdit& e) { e.opacity(1); });
-      if (can_report) {
-        const std::string context = first_chars(cm.text, 60);
-        actions.child(ui::tooltip_owned(
-            ui::icon_button("mu-cr-" + cm.id, "flag", ui::text_faint, 13).size(gui::px(24))
-                .on_click(detail::on_shell(weak, [id = cm.id, post, context](Shell& sh, gui::Window&, Cx& c2) {
-                  detail::with_store(sh, c2, [&](Store& st) {
-                    store::with_account(st, [&](account::AccountState& as, account::AccountHost& h) {
-                      account::begin_report(as, h, account::ReportTarget{"comment", id, post, context});
-                    });
-                  });
-                })),
-            en ? "Report" : "Denunciar"));
-      }
-      if (can_delete) {
-        actions.child(ui::tooltip_owned(
-            ui::icon_button("mu-cd-" + cm.id, "trash-2", ui::text_faint, 13).size(gui::px(24))
-                .on_click(detail::on_shell(weak, [wall = c.id, post, id = cm.id](Shell& sh, gui::Window&, Cx& c2) {
-                  detail::with_store(sh, c2, [&](Store& st) { st.delete_comment(wall, post, id); });
-                })),
-            en ? "Delete" : "Apagar"));
-      }
-      col.child(gui::div().id("mu-c-" + cm.id).group(group).flex_row().gap(gui::px(10)).w_full()
-                    .child(gui::div().flex_none().child(ui::avatar(ui::avatar_sized(card, 26))))
-                    .child(gui::div().flex_col().gap(gui::px(2)).flex_1().min_w(gui::px(0))
-                               .child(gui::div().flex_row().items_center().gap(gui::px(8))
-                                          .child(gui::div().text_size(13).font_weight(600).text_color(kLight)
-                                                     .child(card.name))
-                                          .child(gui::div().text_size(11.5f).text_color(ui::text_faint)
-                                                     .child(post_time_label(s, cm.at))))
-                               .child(gui::div().text_size(14).line_height(20).text_color(kText).child(cm.text)))
-                    .child(std::move(actions)));
+  const bool head_content = head_has_content(s, post);
+  if (piece.kind == ThreadPiece::head) {
+    auto col = gui::div().id("mu-cmts-" + post).flex_col().gap(gui::px(10)).pt(gui::px(10)).border_t(1)
+                   .border_color(ui::white_a(0.06f)).w_full();
+    if (s.mural.comment_cursors.contains(post)) {
+      col.child(gui::div().id("mu-co-" + post).text_size(12.5f).text_color(ui::text_muted).cursor_pointer()
+                    .hover([](gui::StyleEdit& e) { e.text_color(ui::text_primary); })
+                    .child(en ? "Show earlier comments" : "Ver comentários anteriores")
+                    .on_click(detail::on_shell(weak, [wall = c.id, post](Shell& sh, gui::Window&, Cx& c2) {
+                      detail::with_store(sh, c2, [&](Store& st) { st.load_older_comments(wall, post); });
+                    })));
     }
+    if (auto it = s.mural.comments.find(post); it != s.mural.comments.end() && it->second.empty()) {
+      col.child(ui::hint_text(en ? "No comments yet." : "Ninguém comentou ainda."));
+    }
+    return col;
   }
+  if (piece.kind == ThreadPiece::comment) {
+    auto it = s.mural.comments.find(post);
+    if (it == s.mural.comments.end() || piece.index >= it->second.size()) return gui::div();
+    const store::WallComment& cm = it->second[piece.index];
+    const std::string me = s.my_id();
+    constexpr gui::Hsla kLight{0.125f, 0.143f, 0.945f, 1};
+    constexpr gui::Hsla kText{0.667f, 0.056f, 0.929f, 1};
+    const bool own = cm.author == me;
+    const bool can_delete = own || viewer_role > static_cast<uint8_t>(c.role_of(cm.author));
+    const bool can_report = !own && signed_in_with_account(s);
+    const records::LiveUser card = author_card(s, cm.author, cm.name, cm.photo);
+    const std::string group = "mu-cg-" + cm.id;
+    auto actions = gui::div().id("mu-ca-" + cm.id).flex_row().flex_none().gap(gui::px(2)).opacity(0)
+                       .group_hover(group, [](gui::StyleEdit& e) { e.opacity(1); });
+    if (can_report) {
+      const std::string context = first_chars(cm.text, 60);
+      actions.child(ui::tooltip_owned(
+          ui::icon_button("mu-cr-" + cm.id, "flag", ui::text_faint, 13).size(gui::px(24))
+              .on_click(detail::on_shell(weak, [id = cm.id, post, context](Shell& sh, gui::Window&, Cx& c2) {
+                detail::with_store(sh, c2, [&](Store& st) {
+                  store::with_account(st, [&](account::AccountState& as, account::AccountHost& h) {
+                    account::begin_report(as, h, account::ReportTarget{"comment", id, post, context});
+                  });
+                });
+              })),
+          en ? "Report" : "Denunciar"));
+    }
+    if (can_delete) {
+      actions.child(ui::tooltip_owned(
+          ui::icon_button("mu-cd-" + cm.id, "trash-2", ui::text_faint, 13).size(gui::px(24))
+              .on_click(detail::on_shell(weak, [wall = c.id, post, id = cm.id](Shell& sh, gui::Window&, Cx& c2) {
+                detail::with_store(sh, c2, [&](Store& st) { st.delete_comment(wall, post, id); });
+              })),
+          en ? "Delete" : "Apagar"));
+    }
+    // The thread's gap above every comment but one right under an empty head.
+    const bool first = piece.index == 0 && !head_content;
+    return gui::div().id("mu-c-" + cm.id).group(group).flex_row().gap(gui::px(10)).w_full()
+        .pt(gui::px(first ? 0 : 10))
+        .child(gui::div().flex_none().child(ui::avatar(ui::avatar_sized(card, 26))))
+        .child(gui::div().flex_col().gap(gui::px(2)).flex_1().min_w(gui::px(0))
+                   .child(gui::div().flex_row().items_center().gap(gui::px(8))
+                              .child(gui::div().text_size(13).font_weight(600).text_color(kLight).child(card.name))
+                              .child(gui::div().text_size(11.5f).text_color(ui::text_faint)
+                                         .child(post_time_label(s, cm.at))))
+                   .child(gui::div().text_size(14).line_height(20).text_color(kText).child(cm.text)))
+        .child(std::move(actions));
+  }
+  const auto box = comment_input(shell, cx, c.id, post);
+  const Store& st = *shell.core().read(cx.app()).store;
   const auto& input = box.read(cx.app());
   const bool focused = input.focus_handle().id() == w.focused_id();
   const bool empty = texts::trim_white_space(input.text()).empty();
@@ -127,13 +151,13 @@ gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std
       on_comment_input_event(sh, wall, post, text, c2);
     }));
   }
-  col.child(gui::div().flex_row().items_center().gap(gui::px(8)).w_full()
-                .child(gui::div().id("mu-cb-" + post).flex_1().min_w(gui::px(0)).h(gui::px(36)).px(gui::px(12))
-                           .rounded(10).bg(ui::field_fill).border_1()
-                           .border_color(ui::white_a(focused ? 0.24f : 0.10f)).text_size(14).flex_row().items_center()
-                           .child(gui::view(box)))
-                .child(ui::disabled_if(std::move(send), empty)));
-  return col;
+  const bool first = !head_content && thread_comment_count(st, post) == 0;
+  return gui::div().flex_row().items_center().gap(gui::px(8)).w_full().pt(gui::px(first ? 0 : 10))
+      .child(gui::div().id("mu-cb-" + post).flex_1().min_w(gui::px(0)).h(gui::px(36)).px(gui::px(12))
+                 .rounded(10).bg(ui::field_fill).border_1()
+                 .border_color(ui::white_a(focused ? 0.24f : 0.10f)).text_size(14).flex_row().items_center()
+                 .child(gui::view(box)))
+      .child(ui::disabled_if(std::move(send), empty));
 }
 
 }  // namespace zuna::mural

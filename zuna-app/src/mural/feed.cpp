@@ -4,6 +4,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/anuncios/sponsored.hpp"
 #include "zuna-app/src/mural/detail.hpp"
+#include "zuna-app/src/mural/keyed_list.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -213,7 +214,212 @@ gui::AnyElement MuralComposer(Shell& shell, const store::Community& c, std::opti
       .border_color(ui::white_a(0.14f)).child(std::move(row));
 }
 
-gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Window& w, Cx& cx) {
+namespace {
+
+// The feed's rows, top to bottom. Only the rows in view are built, so a long wall costs a
+// frame what its visible part costs.
+enum class Row : uint8_t { heading, filters, topics, banner, room, composer, pinned, sponsored, post, thread, empty, more, end };
+
+struct FeedRow {
+  Row kind;
+  size_t index = 0;     // into `pinned` or `posts`
+  bool pinned = false;  // a thread's post is pinned
+  ThreadPiece piece{};
+};
+
+const store::WallFeed& listing_of(const Store& s, const std::string& community) {
+  static const store::WallFeed none;
+  auto it = s.mural.walls.find(community);
+  return it == s.mural.walls.end() ? none : it->second;
+}
+
+bool with_ad(const Store& s, const std::string& community, const store::WallFeed& listing) {
+  return s.sponsored_by_key.contains(community) && listing.topic.empty() && !listing.material;
+}
+
+// The column's width around one row, `above` px below the row above.
+gui::AnyElement framed(gui::AnyElement content, float above) {
+  return gui::div().w_full().pt(gui::px(above))
+      .child(gui::div().flex_col().w_full().max_w(gui::px(680)).mx_auto().px(gui::px(24)).child(std::move(content)));
+}
+
+gui::AnyElement filters_row(const std::string& community, const store::WallFeed& listing, bool en,
+                            gui::WeakEntity<Shell> weak) {
+  auto filters = gui::div().flex_row().flex_wrap().gap(gui::px(6));
+  for (auto [key, pt, e, mat] : {std::tuple{"all", "Tudo", "All", false}, {"mat", "Materiais", "Materials", true}}) {
+    filters.child(MuralChip(std::string("mu-f-") + key, en ? e : pt, listing.material == mat)
+                      .on_click(detail::on_shell(weak, [community, topic = listing.topic, mat = mat](
+                                                           Shell& sh, gui::Window&, Cx& c2) {
+                        detail::with_store(sh, c2, [&](Store& st) {
+                          st.play_sfx(3);
+                          st.list_posts(community, topic, mat);
+                        });
+                      })));
+  }
+  return filters;
+}
+
+gui::AnyElement topics_row(const store::Community& c, const store::WallFeed& listing, bool en,
+                           gui::WeakEntity<Shell> weak) {
+  const std::string& community = c.id;
+  auto topics = gui::div().id("mu-topics").flex_row().flex_wrap().items_center().gap(gui::px(6));
+  topics.child(MuralChip("mu-t-all", en ? "All topics" : "Todos os tópicos", listing.topic.empty())
+                   .on_click(detail::on_shell(weak, [community, mat = listing.material](Shell& sh, gui::Window&,
+                                                                                         Cx& c2) {
+                     sh.wall_forms.mural_topic.clear();
+                     detail::with_store(sh, c2, [&](Store& st) { st.list_posts(community, "", mat); });
+                   })));
+  for (const auto& cat : c.categories) {
+    bool any = false;
+    for (const auto& ch : cat.channels) any = any || !ch.voice;
+    if (!any) continue;
+    bool declared = false;
+    for (const auto& [id, name] : c.category_labels) declared = declared || id == cat.id;
+    if (declared) {
+      topics.child(gui::div().id("mu-cat-" + cat.id).w_full().text_size(11).font_weight(600)
+                       .text_color(ui::text_faint).child(ui::to_upper(en ? cat.name_en : cat.name_pt)));
+    }
+    for (const auto& ch : cat.channels) {
+      if (ch.voice) continue;
+      topics.child(MuralChip("mu-t-" + ch.id, "#" + detail::channel_label(ch, en), ch.id == listing.topic)
+                       .on_click(detail::on_shell(weak, [community, id = ch.id, mat = listing.material](
+                                                            Shell& sh, gui::Window&, Cx& c2) {
+                         sh.wall_forms.mural_topic = id;
+                         detail::with_store(sh, c2, [&](Store& st) {
+                           st.play_sfx(3);
+                           st.list_posts(community, id, mat);
+                         });
+                       })));
+    }
+  }
+  return topics;
+}
+
+gui::AnyElement room_row(const Store& s, const store::Community& c, const store::Channel& room, bool en,
+                         gui::WeakEntity<Shell> weak) {
+  const std::string& community = c.id;
+  const std::string room_id = room.id;
+  const auto people = s.room_participants(room_id);
+  const size_t count = detail::room_people_count(s, room_id);
+  auto faces = gui::div().flex_row().items_center();
+  for (size_t i = 0; i < people.size() && i < 4; ++i) {
+    auto face = gui::div().rounded_full().border(2).border_color(kCard)
+                    .child(ui::avatar(ui::avatar_sized(author_card(s, people[i].first, "", std::nullopt), 22)));
+    if (i > 0) face.ml(gui::px(-6));
+    faces.child(std::move(face));
+  }
+  const gui::Hsla green{0.39f, 0.93f, 0.48f, 1};
+  auto card = gui::div().id("mu-main-room").flex_row().items_center().gap(gui::px(12)).w_full().p(gui::px(14))
+                  .rounded(16).bg(kCard).border_1().border_color(ui::white_a(0.14f))
+                  .child(gui::div().flex_none().size(gui::px(32)).rounded_full()
+                             .bg(gui::Hsla{green.h, green.s, green.l, 0.14f}).flex().items_center().justify_center()
+                             .child(ui::icon("volume-2", green, 16)))
+                  .child(gui::div().flex_col().flex_1().min_w(gui::px(0))
+                             .child(gui::div().text_size(11).font_weight(600).text_color(ui::text_faint)
+                                        .child(en ? "MAIN ROOM" : "SALA PRINCIPAL"))
+                             .child(gui::div().text_size(14.5f).font_weight(600).text_color(ui::text_primary)
+                                        .child(detail::channel_label(room, en)))
+                             .child(gui::div().text_size(12.5f).text_color(ui::text_muted)
+                                        .child(texts::people_now(count, texts::lang_of(en)))))
+                  .child(std::move(faces));
+  if (s.voice_room() != room_id) {
+    card.child(ui::button("mu-call-" + community, ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(gui::px(34))
+                   .on_click(detail::on_shell(weak, [community, room_id](Shell& sh, gui::Window&, Cx& c2) {
+                     detail::join_room(sh, c2, community, room_id);
+                   })));
+  }
+  return card;
+}
+
+// The composer, or the notice that takes its place; nothing when neither applies.
+std::optional<gui::AnyElement> composer_row(Shell& shell, const Store& s, const store::Community& c,
+                                            const store::WallFeed& listing, gui::Window& w, Cx& cx) {
+  if (!listing.loaded || listing.preview) return std::nullopt;
+  const bool en = s.english;
+  if (listing.can_post) {
+    return MuralComposer(shell, c, w.focused_id() ? std::optional<uint64_t>(w.focused_id()) : std::nullopt, cx);
+  }
+  if (s.timeout_until(c.id).first) {
+    return notice("mu-timeout", en ? "You're timed out in this community and can't post right now."
+                                    : "Você está de castigo nesta comunidade e não pode publicar agora.");
+  }
+  if (s.feed_settings_of(c.id).admins_only && static_cast<uint8_t>(c.role_of(s.my_id())) < 2) {
+    return notice("mu-admins", en ? "Only admins post here. You can still comment on posts."
+                                   : "Aqui só admins publicam. Você pode comentar nos posts.");
+  }
+  return std::nullopt;
+}
+
+gui::AnyElement empty_row(const store::WallFeed& listing, bool en) {
+  return gui::div().id("mu-empty").flex_col().items_center().gap(gui::px(8)).py(gui::px(36))
+      .child(ui::icon("newspaper", ui::text_faint, 28))
+      .child(gui::div().text_size(15).font_weight(600).text_color(ui::text_primary)
+                 .child(listing.material ? (en ? "No materials yet." : "Nenhum material ainda.")
+                                         : (en ? "Nothing here yet." : "Nada por aqui ainda.")))
+      .child(ui::hint_text(en ? "Posts, materials and news from the community show up here."
+                              : "Posts, materiais e avisos da comunidade aparecem aqui."));
+}
+
+gui::AnyElement feed_row(Shell& shell, const std::string& community, FeedRow row, gui::Window& w, Cx& cx) {
+  const Store& s = *shell.core().read(cx.app()).store;
+  const store::Community* found = s.community(community);
+  if (!found) return gui::div();
+  const store::Community& c = *found;
+  const store::WallFeed& listing = listing_of(s, community);
+  const bool en = s.english;
+  const auto weak = cx.weak_entity();
+  std::optional<gui::AnyElement> content;
+  switch (row.kind) {
+    case Row::heading: content = ui::title(en ? "Feed" : "Mural", 26).id("mu-heading"); break;
+    case Row::filters: content = filters_row(community, listing, en, weak); break;
+    case Row::topics: content = topics_row(c, listing, en, weak); break;
+    case Row::banner:
+      if (const auto settings = s.feed_settings_of(community); settings.highlight) {
+        content = MuralHighlightBanner(shell, c, *settings.highlight, false, false, cx);
+      }
+      break;
+    case Row::room:
+      if (const auto settings = s.feed_settings_of(community); settings.main_call) {
+        if (const store::Channel* room = c.find_channel(*settings.main_call)) content = room_row(s, c, *room, en, weak);
+      }
+      break;
+    case Row::composer: content = composer_row(shell, s, c, listing, w, cx); break;
+    case Row::pinned:
+      if (row.index < listing.pinned.size()) content = MuralPostView(shell, c, listing.pinned[row.index], false, w, cx);
+      break;
+    case Row::sponsored:
+      if (auto it = s.sponsored_by_key.find(community); it != s.sponsored_by_key.end()) {
+        content = gui::div().id("mu-sponsored").w_full()
+                      .child(anuncios::SponsoredCard(it->second, en, false, shell.core().downgrade()));
+      }
+      break;
+    case Row::post:
+      if (row.index < listing.posts.size()) content = MuralPostView(shell, c, listing.posts[row.index], false, w, cx);
+      break;
+    case Row::thread:
+      // The thread continues its post's card: no gap above it.
+      if (const auto& list = row.pinned ? listing.pinned : listing.posts; row.index < list.size()) {
+        return framed(thread_row(shell, c, list[row.index], row.piece, w, cx), 0);
+      }
+      break;
+    case Row::empty: content = empty_row(listing, en); break;
+    case Row::more:
+      content = gui::div().flex_row().justify_center().child(
+          ui::button("mu-more", ui::ButtonKind::Outline, en ? "Show more" : "Ver mais")
+              .on_click(detail::on_shell(weak, [community](Shell& sh, gui::Window&, Cx& c2) {
+                detail::with_store(sh, c2, [&](Store& st) { st.load_older_posts(community); });
+              })));
+      break;
+    case Row::end: return gui::div().h(gui::px(28));
+  }
+  if (!content) return gui::div();
+  // The first row sits 28 px below the top, the others 14 px below the row above.
+  return framed(std::move(*content), row.kind == Row::heading ? 28 : 14);
+}
+
+}  // namespace
+
+gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Window&, Cx& cx) {
   refresh_placeholders(shell, cx);
   gui::App& app = cx.app();
   WallForms& f = shell.wall_forms;
@@ -240,148 +446,58 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
     }
   }
   const Store& s = *shell.core().read(app).store;
-  const bool en = s.english;
   const store::Community* found = s.community(community);
   if (!found) return gui::div().id("mural");
-  const store::Community c = *found;
-  store::WallFeed listing;
-  if (auto it = s.mural.walls.find(community); it != s.mural.walls.end()) listing = it->second;
+  const store::Community& c = *found;
+  const store::WallFeed& listing = listing_of(s, community);
   const store::FeedSettings settings = s.feed_settings_of(community);
-  const std::string me = s.my_id();
-  const bool admin = static_cast<uint8_t>(c.role_of(me)) >= 2;
-  const bool timed_out = s.timeout_until(community).first;
-  std::optional<store::SponsoredItem> sponsored;
-  if (auto it = s.sponsored_by_key.find(community); it != s.sponsored_by_key.end()) sponsored = it->second;
-  const auto weak = cx.weak_entity();
 
-  auto col = gui::div().id("mural-col").flex_col().gap(gui::px(14)).w_full().max_w(gui::px(680)).mx_auto()
-                 .px(gui::px(24)).py(gui::px(28))
-                 .child(ui::title(en ? "Feed" : "Mural", 26).id("mu-heading"));
-  // Filters.
-  auto filters = gui::div().flex_row().flex_wrap().gap(gui::px(6));
-  for (auto [key, pt, e, mat] : {std::tuple{"all", "Tudo", "All", false}, {"mat", "Materiais", "Materials", true}}) {
-    filters.child(MuralChip(std::string("mu-f-") + key, en ? e : pt, listing.material == mat)
-                      .on_click(detail::on_shell(weak, [community, topic = listing.topic, mat = mat](
-                                                           Shell& sh, gui::Window&, Cx& c2) {
-                        detail::with_store(sh, c2, [&](Store& st) {
-                          st.play_sfx(3);
-                          st.list_posts(community, topic, mat);
-                        });
-                      })));
-  }
-  col.child(std::move(filters));
-  // Topics.
-  if (text_channels(c).size() >= 2) {
-    auto topics = gui::div().id("mu-topics").flex_row().flex_wrap().items_center().gap(gui::px(6));
-    topics.child(MuralChip("mu-t-all", en ? "All topics" : "Todos os tópicos", listing.topic.empty())
-                     .on_click(detail::on_shell(weak, [community, mat = listing.material](Shell& sh, gui::Window&,
-                                                                                           Cx& c2) {
-                       sh.wall_forms.mural_topic.clear();
-                       detail::with_store(sh, c2, [&](Store& st) { st.list_posts(community, "", mat); });
-                     })));
-    for (const auto& cat : c.categories) {
-      bool any = false;
-      for (const auto& ch : cat.channels) any = any || !ch.voice;
-      if (!any) continue;
-      bool declared = false;
-      for (const auto& [id, name] : c.category_labels) declared = declared || id == cat.id;
-      if (declared) {
-        topics.child(gui::div().id("mu-cat-" + cat.id).w_full().text_size(11).font_weight(600)
-                         .text_color(ui::text_faint).child(ui::to_upper(en ? cat.name_en : cat.name_pt)));
-      }
-      for (const auto& ch : cat.channels) {
-        if (ch.voice) continue;
-        topics.child(MuralChip("mu-t-" + ch.id, "#" + detail::channel_label(ch, en), ch.id == listing.topic)
-                         .on_click(detail::on_shell(weak, [community, id = ch.id, mat = listing.material](
-                                                              Shell& sh, gui::Window&, Cx& c2) {
-                           sh.wall_forms.mural_topic = id;
-                           detail::with_store(sh, c2, [&](Store& st) {
-                             st.play_sfx(3);
-                             st.list_posts(community, id, mat);
-                           });
-                         })));
-      }
-    }
-    col.child(std::move(topics));
-  }
-  if (settings.highlight) col.child(MuralHighlightBanner(shell, c, *settings.highlight, false, false, cx));
-  // Main room.
-  if (settings.main_call) {
-    if (const store::Channel* room = c.find_channel(*settings.main_call)) {
-      const std::string room_id = room->id;
-      const auto people = s.room_participants(room_id);
-      const size_t count = detail::room_people_count(s, room_id);
-      auto faces = gui::div().flex_row().items_center();
-      for (size_t i = 0; i < people.size() && i < 4; ++i) {
-        auto face = gui::div().rounded_full().border(2).border_color(kCard)
-                        .child(ui::avatar(ui::avatar_sized(author_card(s, people[i].first, "", std::nullopt), 22)));
-        if (i > 0) face.ml(gui::px(-6));
-        faces.child(std::move(face));
-      }
-      const gui::Hsla green{0.39f, 0.93f, 0.48f, 1};
-      auto card = gui::div().id("mu-main-room").flex_row().items_center().gap(gui::px(12)).w_full().p(gui::px(14))
-                      .rounded(16).bg(kCard).border_1().border_color(ui::white_a(0.14f))
-                      .child(gui::div().flex_none().size(gui::px(32)).rounded_full()
-                                 .bg(gui::Hsla{green.h, green.s, green.l, 0.14f}).flex().items_center().justify_center()
-                                 .child(ui::icon("volume-2", green, 16)))
-                      .child(gui::div().flex_col().flex_1().min_w(gui::px(0))
-                                 .child(gui::div().text_size(11).font_weight(600).text_color(ui::text_faint)
-                                            .child(en ? "MAIN ROOM" : "SALA PRINCIPAL"))
-                                 .child(gui::div().text_size(14.5f).font_weight(600).text_color(ui::text_primary)
-                                            .child(detail::channel_label(*room, en)))
-                                 .child(gui::div().text_size(12.5f).text_color(ui::text_muted)
-                                            .child(texts::people_now(count, texts::lang_of(en)))))
-                      .child(std::move(faces));
-      if (s.voice_room() != room_id) {
-        card.child(ui::button("mu-call-" + community, ui::ButtonKind::Primary, en ? "Join" : "Entrar").h(gui::px(34))
-                       .on_click(detail::on_shell(weak, [community, room_id](Shell& sh, gui::Window&, Cx& c2) {
-                         detail::join_room(sh, c2, community, room_id);
-                       })));
-      }
-      col.child(std::move(card));
-    }
-  }
-  // Composer or notice.
-  if (listing.loaded && !listing.preview) {
-    if (listing.can_post) {
-      col.child(MuralComposer(shell, c, w.focused_id() ? std::optional<uint64_t>(w.focused_id()) : std::nullopt, cx));
-    } else if (timed_out) {
-      col.child(notice("mu-timeout", en ? "You're timed out in this community and can't post right now."
-                                         : "Você está de castigo nesta comunidade e não pode publicar agora."));
-    } else if (settings.admins_only && !admin) {
-      col.child(notice("mu-admins", en ? "Only admins post here. You can still comment on posts."
-                                        : "Aqui só admins publicam. Você pode comentar nos posts."));
-    }
-  }
-  for (const auto& p : listing.pinned) col.child(MuralPostView(shell, c, p, false, w, cx));
-  const bool with_ad = sponsored && listing.topic.empty() && !listing.material;
-  auto ad_slot = [&] {
-    col.child(gui::div().id("mu-sponsored").w_full()
-                  .child(anuncios::SponsoredCard(*sponsored, en, false, shell.core().downgrade())));
+  // The rows and their keys; a key changes whenever its row stands for something else.
+  std::vector<FeedRow> rows;
+  std::vector<std::string> keys;
+  auto add = [&](Row kind, std::string key, size_t index = 0) {
+    rows.push_back({kind, index});
+    keys.push_back(std::move(key));
   };
+  // A post and, when its comments are open, one row per piece of its thread.
+  auto add_post = [&](const store::WallPost& p, bool pinned, size_t index) {
+    add(pinned ? Row::pinned : Row::post, (pinned ? "pin:" : "post:") + p.id, index);
+    if (!s.mural.open_comments.contains(p.id)) return;
+    auto piece = [&](ThreadPiece t, std::string key) {
+      rows.push_back({Row::thread, index, pinned, t});
+      keys.push_back(std::move(key));
+    };
+    piece({ThreadPiece::head}, "cmh:" + p.id);
+    if (auto it = s.mural.comments.find(p.id); it != s.mural.comments.end()) {
+      for (size_t k = 0; k < it->second.size(); ++k) piece({ThreadPiece::comment, k}, "cm:" + p.id + ":" + it->second[k].id);
+    }
+    piece({ThreadPiece::box}, "cmb:" + p.id);
+  };
+  add(Row::heading, "heading");
+  add(Row::filters, "filters");
+  if (text_channels(c).size() >= 2) add(Row::topics, "topics");
+  if (settings.highlight) add(Row::banner, "banner");
+  if (settings.main_call && c.find_channel(*settings.main_call)) add(Row::room, "room");
+  if (listing.loaded && !listing.preview) add(Row::composer, listing.can_post ? "composer" : "notice");
+  for (size_t i = 0; i < listing.pinned.size(); ++i) add_post(listing.pinned[i], true, i);
+  const bool ad = with_ad(s, community, listing);
+  const size_t ad_slot = ad ? s.sponsored_by_key.at(community).slot : 0;
   for (size_t i = 0; i < listing.posts.size(); ++i) {
-    if (with_ad && sponsored->slot == i) ad_slot();
-    col.child(MuralPostView(shell, c, listing.posts[i], false, w, cx));
+    if (ad && ad_slot == i) add(Row::sponsored, "ad");
+    add_post(listing.posts[i], false, i);
   }
-  if (with_ad && sponsored->slot >= listing.posts.size()) ad_slot();
-  if (listing.loaded && listing.posts.empty() && listing.pinned.empty()) {
-    col.child(gui::div().id("mu-empty").flex_col().items_center().gap(gui::px(8)).py(gui::px(36))
-                  .child(ui::icon("newspaper", ui::text_faint, 28))
-                  .child(gui::div().text_size(15).font_weight(600).text_color(ui::text_primary)
-                             .child(listing.material ? (en ? "No materials yet." : "Nenhum material ainda.")
-                                                     : (en ? "Nothing here yet." : "Nada por aqui ainda.")))
-                  .child(ui::hint_text(en ? "Posts, materials and news from the community show up here."
-                                          : "Posts, materiais e avisos da comunidade aparecem aqui.")));
-  }
-  if (listing.cursor) {
-    col.child(gui::div().flex_row().justify_center().child(
-        ui::button("mu-more", ui::ButtonKind::Outline, en ? "Show more" : "Ver mais")
-            .on_click(detail::on_shell(weak, [community](Shell& sh, gui::Window&, Cx& c2) {
-              detail::with_store(sh, c2, [&](Store& st) { st.load_older_posts(community); });
-            }))));
-  }
-  return gui::div().id("mural").size_full().flex_col().overflow_y_scroll()
-      .child(gui::div().flex_none().w_full().child(std::move(col)));
+  if (ad && ad_slot >= listing.posts.size()) add(Row::sponsored, "ad");
+  if (listing.loaded && listing.posts.empty() && listing.pinned.empty()) add(Row::empty, "empty");
+  if (listing.cursor) add(Row::more, "more");
+  add(Row::end, "end");
+
+  auto render = [weak = cx.weak_entity(), community, rows = std::move(rows)](size_t ix, gui::Window& win,
+                                                                             gui::App& a) -> gui::AnyElement {
+    if (ix >= rows.size()) return gui::div();
+    auto el = weak.update(a, [&](Shell& sh, Cx& c2) { return feed_row(sh, community, rows[ix], win, c2); });
+    return el ? std::move(*el) : gui::AnyElement(gui::div());
+  };
+  return KeyedList("mural", community, std::move(keys), std::move(render));
 }
 
 }  // namespace zuna::mural

@@ -89,13 +89,24 @@ void open_post_modal(Shell& shell, const std::string& community, gui::Window& w,
 
 gui::AnyElement MuralAttachmentView(Shell& shell, const std::string& post, const std::vector<records::FileInfo>& files,
                                     Cx& cx);
+// A post's open comment thread comes in pieces, each a row of the feed's list, so that a long
+// thread costs a frame only the comments in view: the head (the divider with the earlier link
+// or the empty hint), one comment (`index` into the post's comments) and the box with Send.
+struct ThreadPiece {
+  enum Kind : uint8_t { head, comment, box } kind = head;
+  size_t index = 0;
+};
 gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std::string& post, uint8_t viewer_role,
-                              gui::Window& w, Cx& cx);
+                              ThreadPiece piece, gui::Window& w, Cx& cx);
 // The comment box's Enter: sends the box's whole text.
 void on_comment_input_event(Shell& shell, const std::string& community, const std::string& post,
                             const std::string& text, Cx& cx);
+// A post's card. With its comments open the card ends above them, open at the bottom, and
+// the thread's pieces follow as `thread_row`s: the card's sides and bottom go around them.
 gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const store::WallPost& post, bool preview,
                               gui::Window& w, Cx& cx);
+gui::AnyElement thread_row(Shell& shell, const store::Community& c, const store::WallPost& post, ThreadPiece piece,
+                           gui::Window& w, Cx& cx);
 
 // --- composer and feed ---
 

@@ -167,8 +167,11 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
                      })));
   }
   const gui::Hsla border = post.pinned ? gui::Hsla{ui::lime.h, ui::lime.s, ui::lime.l, 0.22f} : ui::white_a(0.14f);
-  auto card = gui::div().id("mu-post-" + post.id).flex_col().gap(gui::px(10)).p(gui::px(18)).rounded(18).bg(kCard)
-                  .border_1().border_color(border).w_full().child(std::move(header));
+  auto card = gui::div().id("mu-post-" + post.id).flex_col().gap(gui::px(10)).p(gui::px(18)).bg(kCard)
+                  .border_color(border).w_full().child(std::move(header));
+  // An open thread continues the card in the rows below it (`thread_row`).
+  if (comments_open) card.pb(gui::px(10)).rounded_t(18).border_t(1).border_l(1).border_r(1);
+  else card.rounded(18).border_1();
 
   if (menu_open && menu_shown) {
     auto menu = gui::div().id("mu-menu-row-" + post.id).flex_row().flex_wrap().gap(gui::px(6));
@@ -299,9 +302,20 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
       c2.notify();
     }));
     card.child(gui::div().flex_row().child(std::move(button)));
-    if (comments_open) card.child(MuralComments(shell, c, post.id, viewer_role, w, cx));
   }
   return card;
+}
+
+gui::AnyElement thread_row(Shell& shell, const store::Community& c, const store::WallPost& post, ThreadPiece piece,
+                           gui::Window& w, Cx& cx) {
+  const Store& s = *shell.core().read(cx.app()).store;
+  uint8_t viewer_role = 0;
+  if (const auto* own = s.community(c.id)) viewer_role = static_cast<uint8_t>(own->role_of(s.my_id()));
+  const gui::Hsla border = post.pinned ? gui::Hsla{ui::lime.h, ui::lime.s, ui::lime.l, 0.22f} : ui::white_a(0.14f);
+  auto row = gui::div().flex_col().w_full().px(gui::px(18)).bg(kCard).border_l(1).border_r(1).border_color(border)
+                 .child(MuralComments(shell, c, post.id, viewer_role, piece, w, cx));
+  if (piece.kind == ThreadPiece::box) row.pb(gui::px(18)).border_b(1).rounded_b(18);
+  return row;
 }
 
 }  // namespace zuna::mural
