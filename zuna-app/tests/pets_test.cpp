@@ -717,7 +717,7 @@ TEST_F(PetsTest, TickerRedrawsOnlyWhileAPetModalIsOpen) {
 }
 
 // The pictures drawn for the sprite `pic` in the window's last frame.
-std::vector<gui::Bounds> drawn(const gui::TestWindow& tw, const gui::ImageData& pic) {
+std::vector<gui::Bounds> drawn(gui::TestWindow& tw, const gui::ImageData& pic) {
   std::vector<gui::Bounds> out;
   for (const auto& prim : tw.window().scene().primitives())
     if (const auto* i = std::get_if<gui::ImagePrim>(&prim); i && i->image.get() == &pic.image) out.push_back(i->bounds);
