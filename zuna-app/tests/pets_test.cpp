@@ -733,10 +733,10 @@ TEST_F(PetsTest, OnThePetsPageTicksRepaintTheCardAlone) {
   pet["art"] = {{"idle", idle}};
   home({{"pet", pet}});
   auto pic = std::make_shared<gui::ImageData>();
-  pic->image = QImage(120, 120, QImage::Format_ARGB32_Premultiplied);
+  pic->image = QImage(400, 400, QImage::Format_ARGB32_Premultiplied);
   pic->image.fill(QColor(217, 154, 78));
   d->shell_state().root.avatar_cache.cache->insert(picture_key(idle, d->store().pet_homes.at(me).pet->genome),
-                                                   images::Ready{120, 120, pic});
+                                                   images::Ready{400, 400, pic});
   d->update([](Store& s) { s.window_seen = true; });
   open_page();
   ASSERT_TRUE(clock().card_paints);
@@ -778,36 +778,52 @@ TEST_F(PetsTest, OnThePetsPageTicksRepaintTheCardAlone) {
   EXPECT_FALSE(clock().card_paints);
 }
 
-// The self-painted card and the laid-out one put the picture in the same place for a sample.
+// The self-painted card and the laid-out one put the picture in the same place for a sample:
+// scaled down to fit the frame box (204 px at rest), never enlarged.
 TEST_F(PetsTest, TheRepaintingCardMatchesTheLaidOutOne) {
-  make();
-  auto pet = pet_record("normal");
-  const std::string idle = "https://tavrofanu.com.br/pets/sprite/idle.webp";
-  pet["art"] = {{"idle", idle}};
-  pet["genome"] = {{"size", 1.2}};
-  home({{"pet", pet}});
-  auto pic = std::make_shared<gui::ImageData>();
-  pic->image = QImage(160, 120, QImage::Format_ARGB32_Premultiplied);
-  pic->image.fill(Qt::white);
-  d->shell_state().root.avatar_cache.cache->insert(picture_key(idle, d->store().pet_homes.at(me).pet->genome),
-                                                   images::Ready{160, 120, pic});
-  open_page();
-  // Hold the clock mid-hop and mid-breath, then draw the card both ways at that instant.
-  clock().last_hop = 0.f;
-  clock().next_hop = 100.f;
-  clock().start = d->app.now() - 200ms;
-  clock().card_paints = false;
-  w().draw();
-  const auto laid = drawn(w(), *pic);
-  clock().card_paints = true;
-  w().draw();
-  const auto painted = drawn(w(), *pic);
-  ASSERT_EQ(laid.size(), 1u);
-  ASSERT_EQ(painted.size(), 1u);
-  EXPECT_NEAR(painted[0].origin.x, laid[0].origin.x, 0.51);
-  EXPECT_NEAR(painted[0].origin.y, laid[0].origin.y, 0.51);
-  EXPECT_NEAR(painted[0].size.width, laid[0].size.width, 0.51);
-  EXPECT_NEAR(painted[0].size.height, laid[0].size.height, 0.51);
+  struct Case {
+    int w, h;
+    bool fits;  // drawn at its own size
+  } cases[] = {{320, 240, false}, {60, 40, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    reset_clock();
+    make();
+    auto pet = pet_record("normal");
+    const std::string idle = "https://tavrofanu.com.br/pets/sprite/idle.webp";
+    pet["art"] = {{"idle", idle}};
+    pet["genome"] = {{"size", 1.2}};
+    home({{"pet", pet}});
+    auto pic = std::make_shared<gui::ImageData>();
+    pic->image = QImage(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+    pic->image.fill(Qt::white);
+    d->shell_state().root.avatar_cache.cache->insert(picture_key(idle, d->store().pet_homes.at(me).pet->genome),
+                                                     images::Ready{uint32_t(c.w), uint32_t(c.h), pic});
+    open_page();
+    // Hold the clock mid-hop and mid-breath, then draw the card both ways at that instant.
+    clock().last_hop = 0.f;
+    clock().next_hop = 100.f;
+    clock().start = d->app.now() - 200ms;
+    clock().card_paints = false;
+    w().draw();
+    const auto laid = drawn(w(), *pic);
+    clock().card_paints = true;
+    w().draw();
+    const auto painted = drawn(w(), *pic);
+    ASSERT_EQ(laid.size(), 1u);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_NEAR(painted[0].origin.x, laid[0].origin.x, 0.51);
+    EXPECT_NEAR(painted[0].origin.y, laid[0].origin.y, 0.51);
+    EXPECT_NEAR(painted[0].size.width, laid[0].size.width, 0.51);
+    EXPECT_NEAR(painted[0].size.height, laid[0].size.height, 0.51);
+    if (c.fits) {
+      EXPECT_FLOAT_EQ(laid[0].size.width, float(c.w));
+      EXPECT_FLOAT_EQ(laid[0].size.height, float(c.h));
+    } else {
+      EXPECT_LT(laid[0].size.width, float(c.w));
+      EXPECT_NEAR(laid[0].size.width / laid[0].size.height, float(c.w) / float(c.h), 0.01);
+    }
+  }
 }
 
 TEST_F(PetsTest, TickerAsksForNoRedrawUnderReducedMotionOrBeforeTheWindowWasSeen) {

@@ -1,4 +1,5 @@
 // The pet card and the pet picture.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -36,8 +37,18 @@ std::string_view bubble_icon(std::string_view mood) {
   return "music-2";
 }
 
-gui::AnyElement picture(const std::shared_ptr<gui::ImageData>& img, std::string id) {
-  return gui::img(img).id(std::move(id)).contain().absolute().inset(px(0));
+// A frame is scaled down to fit the frame box, never enlarged, and centred in it.
+gui::Bounds fitted(const QImage& im, gui::Size box) {
+  const float iw = float(im.width()), ih = float(im.height());
+  if (iw <= 0 || ih <= 0) return {{0, 0}, box};
+  const float k = std::min({1.f, box.width / iw, box.height / ih});
+  return {{(box.width - iw * k) / 2, (box.height - ih * k) / 2}, {iw * k, ih * k}};
+}
+
+gui::AnyElement picture(const std::shared_ptr<gui::ImageData>& img, std::string id, gui::Size box) {
+  const gui::Bounds at = fitted(img->image, box);
+  return gui::img(img).id(std::move(id)).contain().absolute().left(px(at.origin.x)).top(px(at.origin.y))
+      .w(px(at.size.width)).h(px(at.size.height));
 }
 
 }  // namespace
@@ -139,13 +150,12 @@ void paint_moving_card(gui::Window& w, gui::Bounds box, const store::Pet& pet, f
                           {p.frame_w, p.frame_h}};
   if (l.shown) {
     auto put = [&](const std::shared_ptr<gui::ImageData>& img, float opacity) {
-      const float iw = float(img->image.width()), ih = float(img->image.height());
-      if (iw <= 0 || ih <= 0) return;
-      const float k = std::min(frame.size.width / iw, frame.size.height / ih);
-      const gui::Size s{snap(iw * k), snap(ih * k)};
-      const gui::Bounds at{{snap(frame.origin.x + (frame.size.width - s.width) / 2),
-                            snap(frame.origin.y + (frame.size.height - s.height) / 2)}, s};
-      w.paint_image({at, {}, std::shared_ptr<const QImage>(img, &img->image), QRectF(0, 0, iw, ih), opacity});
+      if (img->image.isNull()) return;
+      const gui::Bounds f = fitted(img->image, frame.size);
+      const gui::Bounds at{{snap(frame.origin.x + f.origin.x), snap(frame.origin.y + f.origin.y)},
+                           {snap(f.size.width), snap(f.size.height)}};
+      w.paint_image({at, {}, std::shared_ptr<const QImage>(img, &img->image),
+                     QRectF(0, 0, img->image.width(), img->image.height()), opacity});
     };
     put(l.shown, 1);
     if (l.lid) put(l.lid, l.lid_opacity);
@@ -207,10 +217,11 @@ gui::Div PetCard(Shell& shell, const store::Pet& pet, float size, bool animated,
 
   auto frame = gui::div().id(id + "-frame").relative().flex_none().w(px(p.frame_w)).h(px(p.frame_h)).mb(px(p.lift));
   if (l.shown) {
-    frame.child(picture(l.shown, id + (l.blink ? "-blink" : "-mood")));
+    const gui::Size box{p.frame_w, p.frame_h};
+    frame.child(picture(l.shown, id + (l.blink ? "-blink" : "-mood"), box));
     if (l.lid)
       frame.child(gui::div().id(id + "-lids").absolute().inset(px(0)).opacity(l.lid_opacity)
-                      .child(picture(l.lid, id + "-lid")));
+                      .child(picture(l.lid, id + "-lid", box)));
   } else {
     frame.flex_row().items_center().justify_center().child(
         gui::div().id(id + "-placeholder").size(px(0.4f * S)).rounded_full().bg(ui::white_a(0.06f)));
