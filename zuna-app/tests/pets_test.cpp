@@ -95,6 +95,15 @@ struct PetsTest : ::testing::Test {
     d->pump();
     w().draw();
   }
+  // A plain `w` x `h` frame at `url`, ready in the shell's cache for the own pet's genome.
+  std::shared_ptr<gui::ImageData> ready_frame(const std::string& url, int w, int h) {
+    auto pic = std::make_shared<gui::ImageData>();
+    pic->image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    pic->image.fill(QColor(217, 154, 78));
+    d->shell_state().root.avatar_cache.cache->insert(picture_key(url, d->store().pet_homes.at(me).pet->genome),
+                                                     images::Ready{uint32_t(w), uint32_t(h), pic});
+    return pic;
+  }
   std::string text_of(const std::string& prefix) {
     for (const auto& t : d->texts())
       if (t.starts_with(prefix)) return t;
@@ -732,11 +741,7 @@ TEST_F(PetsTest, OnThePetsPageTicksRepaintTheCardAlone) {
   const std::string idle = "https://tavrofanu.com.br/pets/sprite/idle.webp";
   pet["art"] = {{"idle", idle}};
   home({{"pet", pet}});
-  auto pic = std::make_shared<gui::ImageData>();
-  pic->image = QImage(400, 400, QImage::Format_ARGB32_Premultiplied);
-  pic->image.fill(QColor(217, 154, 78));
-  d->shell_state().root.avatar_cache.cache->insert(picture_key(idle, d->store().pet_homes.at(me).pet->genome),
-                                                   images::Ready{400, 400, pic});
+  auto pic = ready_frame(idle, 400, 400);
   d->update([](Store& s) { s.window_seen = true; });
   open_page();
   ASSERT_TRUE(clock().card_paints);
@@ -794,11 +799,7 @@ TEST_F(PetsTest, TheRepaintingCardMatchesTheLaidOutOne) {
     pet["art"] = {{"idle", idle}};
     pet["genome"] = {{"size", 1.2}};
     home({{"pet", pet}});
-    auto pic = std::make_shared<gui::ImageData>();
-    pic->image = QImage(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
-    pic->image.fill(Qt::white);
-    d->shell_state().root.avatar_cache.cache->insert(picture_key(idle, d->store().pet_homes.at(me).pet->genome),
-                                                     images::Ready{uint32_t(c.w), uint32_t(c.h), pic});
+    auto pic = ready_frame(idle, c.w, c.h);
     open_page();
     // Hold the clock mid-hop and mid-breath, then draw the card both ways at that instant.
     clock().last_hop = 0.f;
