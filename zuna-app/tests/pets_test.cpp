@@ -95,6 +95,15 @@ struct PetsTest : ::testing::Test {
     d->pump();
     w().draw();
   }
+  // A plain `w` x `h` frame at `url`, ready in the shell's cache for the own pet's genome.
+  std::shared_ptr<gui::ImageData> ready_frame(const std::string& url, int w, int h) {
+    auto pic = std::make_shared<gui::ImageData>();
+    pic->image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    pic->image.fill(QColor(217, 154, 78));
+    d->shell_state().root.avatar_cache.cache->insert(picture_key(url, d->store().pet_homes.at(me).pet->genome),
+                                                     images::Ready{uint32_t(w), uint32_t(h), pic});
+    return pic;
+  }
   std::string text_of(const std::string& prefix) {
     for (const auto& t : d->texts())
       if (t.starts_with(prefix)) return t;
@@ -714,6 +723,108 @@ TEST_F(PetsTest, TickerRedrawsOnlyWhileAPetModalIsOpen) {
   EXPECT_TRUE(clock().running());
   EXPECT_NE(clock().start, start);
   EXPECT_EQ(clock().next_pop >= 1.5f, true);
+}
+
+// The pictures drawn for the sprite `pic` in the window's last frame.
+std::vector<gui::Bounds> drawn(gui::TestWindow& tw, const gui::ImageData& pic) {
+  std::vector<gui::Bounds> out;
+  for (const auto& prim : tw.window().scene().primitives())
+    if (const auto* i = std::get_if<gui::ImagePrim>(&prim); i && i->image.get() == &pic.image) out.push_back(i->bounds);
+  return out;
+}
+
+// On the pets page a tick repaints only the moving card; the page renders again when one of
+// its timed lines changes, and motion turned off stops the repaints.
+TEST_F(PetsTest, OnThePetsPageTicksRepaintTheCardAlone) {
+  make();
+  auto pet = pet_record("happy");
+  const std::string idle = "https://tavrofanu.com.br/pets/sprite/idle.webp";
+  pet["art"] = {{"idle", idle}};
+  home({{"pet", pet}});
+  auto pic = ready_frame(idle, 400, 400);
+  d->update([](Store& s) { s.window_seen = true; });
+  open_page();
+  ASSERT_TRUE(clock().card_paints);
+  auto& win = w().window();
+  auto tick = [&] {
+    d->app.advance_clock(kTick);
+    d->pump();
+    w().draw_if_needed();
+  };
+  tick();
+  const uint64_t renders = win.frame_count(), paints = win.paint_frame_count();
+  std::vector<gui::Bounds> seen;
+  for (int i = 0; i < 12; ++i) {
+    tick();
+    auto at = drawn(w(), *pic);
+    ASSERT_EQ(at.size(), 1u);
+    seen.push_back(at[0]);
+  }
+  EXPECT_LT(win.frame_count() - renders, 3u) << "ticks render the shell";
+  EXPECT_GE(win.paint_frame_count() - paints, 11u);
+  EXPECT_NE(seen.front().size.height, seen.back().size.height) << "the card breathes between renders";
+  for (const auto& b : seen) {
+    EXPECT_FLOAT_EQ(b.origin.x, std::round(b.origin.x)) << "the picture sits on whole pixels";
+    EXPECT_FLOAT_EQ(b.origin.y, std::round(b.origin.y));
+  }
+  // The error line goes after 6 s although only the card moves meanwhile.
+  frame({{"t", "pet:error"}, {"code", "full"}});
+  tick();
+  EXPECT_TRUE(w().bounds("pet-error"));
+  for (int i = 0; i < 92; ++i) tick();
+  EXPECT_FALSE(w().bounds("pet-error"));
+  // Motion off: a still card, no more repaints.
+  d->update([](Store& s) { s.prefs.reduce_motion = true; });
+  tick();
+  tick();
+  const uint64_t still = win.paint_frame_count();
+  for (int i = 0; i < 5; ++i) tick();
+  EXPECT_EQ(win.paint_frame_count(), still);
+  EXPECT_FALSE(clock().card_paints);
+}
+
+// The self-painted card and the laid-out one put the picture in the same place for a sample:
+// scaled down to fit the frame box (204 px at rest), never enlarged.
+TEST_F(PetsTest, TheRepaintingCardMatchesTheLaidOutOne) {
+  struct Case {
+    int w, h;
+    bool fits;  // drawn at its own size
+  } cases[] = {{320, 240, false}, {60, 40, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    reset_clock();
+    make();
+    auto pet = pet_record("normal");
+    const std::string idle = "https://tavrofanu.com.br/pets/sprite/idle.webp";
+    pet["art"] = {{"idle", idle}};
+    pet["genome"] = {{"size", 1.2}};
+    home({{"pet", pet}});
+    auto pic = ready_frame(idle, c.w, c.h);
+    open_page();
+    // Hold the clock mid-hop and mid-breath, then draw the card both ways at that instant.
+    clock().last_hop = 0.f;
+    clock().next_hop = 100.f;
+    clock().start = d->app.now() - 200ms;
+    clock().card_paints = false;
+    w().draw();
+    const auto laid = drawn(w(), *pic);
+    clock().card_paints = true;
+    w().draw();
+    const auto painted = drawn(w(), *pic);
+    ASSERT_EQ(laid.size(), 1u);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_NEAR(painted[0].origin.x, laid[0].origin.x, 0.51);
+    EXPECT_NEAR(painted[0].origin.y, laid[0].origin.y, 0.51);
+    EXPECT_NEAR(painted[0].size.width, laid[0].size.width, 0.51);
+    EXPECT_NEAR(painted[0].size.height, laid[0].size.height, 0.51);
+    if (c.fits) {
+      EXPECT_FLOAT_EQ(laid[0].size.width, float(c.w));
+      EXPECT_FLOAT_EQ(laid[0].size.height, float(c.h));
+    } else {
+      EXPECT_LT(laid[0].size.width, float(c.w));
+      EXPECT_NEAR(laid[0].size.width / laid[0].size.height, float(c.w) / float(c.h), 0.01);
+    }
+  }
 }
 
 TEST_F(PetsTest, TickerAsksForNoRedrawUnderReducedMotionOrBeforeTheWindowWasSeen) {

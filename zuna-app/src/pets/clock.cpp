@@ -70,6 +70,8 @@ void start_ticker(gui::WeakEntity<Shell> shell, gui::App& app) {
   if (c.running()) return;
   auto token = std::make_shared<int>(0);
   c.ticker = token;
+  c.card_paints = false;
+  c.page_key.clear();
   c.start = app.now();
   c.next_blink = 1.2f;
   c.next_hop = 3.5f;
@@ -86,11 +88,30 @@ void ticker(gui::WeakEntity<Shell> shell, gui::App& app, std::shared_ptr<void> t
       if (!pet_modal_open(sh)) return;
       keep = true;
       const Store& s = *sh.core().read(a).store;
-      if (s.window_seen && !reduced_motion(s, a)) cx.notify();
+      Clock& c = t_clock;
+      if (!s.window_seen || reduced_motion(s, a)) {
+        c.card_paints = false;
+        return;
+      }
+      // The pets page's card repaints itself between renders; the page renders again only when
+      // one of its timed lines changes. The egg view rocks and reveals: it renders every tick.
+      if (const auto* page = sh.modal->as<Modal::Pets>()) {
+        std::string key = timed_key(s, page->user);
+        if (c.card_paints && key == c.page_key) return;
+        c.card_paints = true;
+        c.page_key = std::move(key);
+      } else {
+        c.card_paints = false;
+      }
+      cx.notify();
     });
     // Ending drops the last handle of the token, which clears the clock's running mark.
-    if (keep) ticker(std::move(shell), a, std::move(token));
-    else token.reset();
+    if (keep) {
+      ticker(std::move(shell), a, std::move(token));
+    } else {
+      t_clock.card_paints = false;
+      token.reset();
+    }
   }).detach();
 }
 

@@ -46,8 +46,28 @@ gui::Div dim(gui::Div d, bool dimmed) {
   return d;
 }
 
+bool error_shown(const Store& s) {
+  return s.pet_error && within(s.pet_error->second, s.clock().now(), std::chrono::seconds(6));
+}
+
+bool greeting_shown(const Store& s) {
+  return s.pet_greeting && within(s.pet_greeting->at, s.clock().now(), std::chrono::seconds(14));
+}
+
+std::string vacation_left(const Store& s, const store::PetHome& home, texts::Lang lang) {
+  return home.vacation_until ? texts::pet_time_left(*home.vacation_until - wall_ms(s), lang) : std::string();
+}
+
+std::string egg_line(const Store& s, const store::PetHome& home, bool en) {
+  if (!home.egg_hatch_at) return {};
+  return home.egg_ready ? pick(en, "Seu ovo está pronto", "Your egg is ready")
+                        : pick(en, "Um ovo novo choca em ", "A new egg hatches in ") +
+                              texts::pet_time_left(std::max<int64_t>(*home.egg_hatch_at - wall_ms(s), 0),
+                                                   texts::lang_of(en));
+}
+
 gui::Div error_line(const Store& s, const store::Pet& pet, bool en) {
-  if (!s.pet_error || !within(s.pet_error->second, s.clock().now(), std::chrono::seconds(6))) return gui::div();
+  if (!error_shown(s)) return gui::div();
   const std::string& code = s.pet_error->first;
   const auto lang = texts::lang_of(en);
   std::string text = code == "full" ? texts::is_full(display_name(pet, en), lang) : std::string(texts::pet_error(code, lang));
@@ -56,7 +76,7 @@ gui::Div error_line(const Store& s, const store::Pet& pet, bool en) {
 
 gui::Div greeting_bubble(const Store& s, bool en) {
   const auto& g = s.pet_greeting;
-  if (!g || !within(g->at, s.clock().now(), std::chrono::seconds(14))) return gui::div();
+  if (!greeting_shown(s)) return gui::div();
   std::string text = g->pending ? "..." : g->text ? *g->text : greeting_line(en, g->mood, g->seq);
   return gui::div()
       .id("pet-greeting")
@@ -117,7 +137,7 @@ gui::Div vacation_panel(Shell& shell, const Store& s, const store::PetHome& home
   auto panel = gui::div().id("pet-vacation").flex_col().gap(px(12)).w_full().p(px(14)).rounded(16).border_1()
                    .border_color(ui::white_a(0.08f)).child(ui::section_label(pick(en, "Férias", "Vacation")));
   if (home.vacation_until) {
-    const std::string left = texts::pet_time_left(*home.vacation_until - wall_ms(s), lang);
+    const std::string left = vacation_left(s, home, lang);
     auto end = ui::button("pet-vac-end", ui::ButtonKind::Outline, pick(en, "Voltar das férias", "End vacation"));
     end.on_click(store_click(core, [](Store& st) { st.pet_vacation(0); }));
     panel.child(gui::div().flex_row().items_center().gap(px(8))
@@ -183,6 +203,16 @@ gui::Div memorial_rows(Shell& shell, const store::PetHome& home, bool en, gui::C
 }
 
 }  // namespace
+
+std::string timed_key(const Store& s, const std::string& user) {
+  std::string key{error_shown(s) ? '1' : '0', greeting_shown(s) ? '1' : '0'};
+  if (const auto it = s.pet_homes.find(user); it != s.pet_homes.end()) {
+    key += vacation_left(s, it->second, texts::lang_of(s.english));
+    key += '|';
+    key += egg_line(s, it->second, s.english);
+  }
+  return key;
+}
 
 gui::AnyElement PetsPage(Shell& shell, const std::string& user, float max_height, gui::Window&, gui::Context<Shell>& cx) {
   const Store& s = *shell.core().read(cx.app()).store;
@@ -252,11 +282,7 @@ gui::AnyElement PetsPage(Shell& shell, const std::string& user, float max_height
       body.child(care_visit(shell, s, user, pet, en));
     }
   } else if (home.egg_hatch_at) {
-    std::string line = home.egg_ready
-                           ? pick(en, "Seu ovo está pronto", "Your egg is ready")
-                           : pick(en, "Um ovo novo choca em ", "A new egg hatches in ") +
-                                 texts::pet_time_left(std::max<int64_t>(*home.egg_hatch_at - wall_ms(s), 0), lang);
-    body.child(gui::div().id("pet-egg-line").text_size(15).font_weight(500).child(std::move(line)));
+    body.child(gui::div().id("pet-egg-line").text_size(15).font_weight(500).child(egg_line(s, home, en)));
     if (home.egg_ready && home.self) {
       auto hatch = ui::button("pet-hatch", ui::ButtonKind::Primary, pick(en, "Chocar", "Hatch"));
       hatch.on_click([weak = cx.weak_entity()](const gui::ClickEvent&, gui::Window& w, gui::App& app) {

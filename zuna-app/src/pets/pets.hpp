@@ -59,6 +59,10 @@ struct Clock {
   float next_pop = 2.f;
   float last_pop = -10.f;
   std::weak_ptr<void> ticker;  // alive while a ticker task runs
+  // Set by the ticker while the pets page is open and may move: its animated card repaints
+  // itself, and the page renders again only when `page_key` (its timed lines) changes.
+  bool card_paints = false;
+  std::string page_key;
 
   bool running() const { return !ticker.expired(); }
   float draw();
@@ -105,6 +109,10 @@ uint32_t vacation_shown(uint32_t counter, uint32_t left);
 // "pet:{url}#{hue}|{sat}|{val}|{mark}|{markHue}|{markSeed}".
 std::string picture_key(std::string_view url, const store::PetGenome& genome);
 bool reduced_motion(const Store& s, const gui::App& app);
+
+// What of `user`'s pets page changes with time, besides the card: the error line and greeting
+// shown or not, and the vacation and egg countdowns.
+std::string timed_key(const Store& s, const std::string& user);
 
 // --- views ---
 // The recoloured picture when the shell's image cache holds it; starts its load otherwise.

@@ -140,9 +140,11 @@ json::array visitors() {
 void add_pets_shots(ShotList& list) {
   list.push_back({"pets-home", [](demo::Demo& d) {
                     pets::vacation_days() = 3;
+                    // Opening asks for the home, which the demo session answers with its own:
+                    // the shot's home goes in after that answer.
+                    open(d, Modal::Pets{d.store().me->id});
                     apply_home(d, {{"pet", demo_pet("happy")}, {"memorials", memorials()}, {"visitors", visitors()},
                                    {"badge", true}});
-                    open(d, Modal::Pets{d.store().me->id});
                     d.update([](Store& s) {
                       s.pet_greeting = store::PetGreeting{"happy", "Miau! Que bom te ver.", s.clock().now(), 1};
                     });
@@ -154,8 +156,8 @@ void add_pets_shots(ShotList& list) {
                     open(d, Modal::Pets{"u-001"});
                   }});
   list.push_back({"pets-egg-countdown", [](demo::Demo& d) {
-                    apply_home(d, {{"egg", {{"hatchIn", 30 * 3'600'000}}}, {"memorials", memorials()}});
                     open(d, Modal::Pets{d.store().me->id});
+                    apply_home(d, {{"egg", {{"hatchIn", 30 * 3'600'000}}}, {"memorials", memorials()}});
                   }});
   list.push_back({"pets-egg-hatch", [](demo::Demo& d) {
                     apply_home(d, {{"egg", {{"hatchIn", 0}, {"ready", true}}}});
