@@ -589,7 +589,9 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       head.child(gui::div().id("vr-status").max_w(460).ml(-8).px(8).py(4).rounded(8).text_size(14)
                      .border_1().border_color(ui::white_a(0))
                      .text_color(ui::white_a(0.78f)).child(*status));
-  auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 16 : 24)
+  // In a call the conversations page writes its kicker over the stage's top-left corner (18 px
+  // down): the header starts under it.
+  auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 36 : 24)
       .child(std::move(head)).child(header_chips(s, p, in_room, app, core));
 
   // Bottom: the control bar, the ringing call's cancel or the join button.
