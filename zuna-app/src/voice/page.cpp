@@ -571,7 +571,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
 
   // Header.
   auto head = gui::div().flex().flex_col().gap(4).min_w(0).flex_shrink();
-  auto caption = gui::div().flex().flex_row().items_center().gap(8).text_size(11.5f).font_weight(600)
+  auto caption = gui::div().id("vr-caption").flex().flex_row().items_center().gap(8).text_size(11.5f).font_weight(600)
       .text_color(ui::white_a(0.72f));
   if (p.voice_icon) caption.child(ui::icon("volume-2", ui::white_a(0.72f), 13));
   caption.child(p.caption);
@@ -591,7 +591,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                      .text_color(ui::white_a(0.78f)).child(*status));
   // In a call the conversations page writes its kicker over the stage's top-left corner (18 px
   // down): the header starts under it.
-  auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 36 : 24)
+  auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 40 : 24)
       .child(std::move(head)).child(header_chips(s, p, in_room, app, core));
 
   // Bottom: the control bar, the ringing call's cancel or the join button.
