@@ -87,6 +87,4 @@ gui::AnyElement room_backdrop(std::string art) {
       .absolute().top(0).left(0).size_full();
 }
 
-void reset_room_backdrops() { kept().clear(); }
-
 }  // namespace zuna::voice

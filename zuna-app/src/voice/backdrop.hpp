@@ -19,7 +19,4 @@ namespace zuna::voice {
 // (an asset path).
 gui::AnyElement room_backdrop(std::string art);
 
-// Drops the kept compositions (for tests and benchmarks that start over).
-void reset_room_backdrops();
-
 }  // namespace zuna::voice
