@@ -9,6 +9,7 @@
 #include "zuna-app/src/entry.hpp"
 #include "zuna-app/src/main_window.hpp"
 #include "zuna-app/src/setup.hpp"
+#include "zuna-app/tools/demo-media/scripted_room.hpp"
 #include "zuna-base/src/log.hpp"
 
 int main(int argc, char** argv) {
@@ -26,7 +27,10 @@ int main(int argc, char** argv) {
     app.run([&values](gui::App& a) {
       zuna::SetupOptions options;
       options.store.sound_tasks = true;  // lobby music and the recorded event sounds
+      const bool scripted = zuna::demo_media::wanted();
+      if (scripted) options.store.engine = zuna::demo_media::engine_options();
       zuna::app_run_setup(a, std::move(values), std::move(options));
+      if (scripted) zuna::demo_media::start(a);
       zuna::schedule_screenshot_from_env(a);
     });
   };

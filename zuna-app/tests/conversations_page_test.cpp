@@ -212,6 +212,10 @@ TEST(ConversationsPage, TheRightPaneFollowsTheCallWithTheOpenPeer) {
       bool found = false;
       for (const auto& t : texts) found |= t.starts_with(c.kicker) || t == c.kicker;
       EXPECT_TRUE(found) << c.kicker;
+      // The kicker is written over the stage's corner: the room's own header starts under it.
+      const float kicker_bottom = d.window->bounds_of("call-kicker").bottom();
+      for (const char* id : {"vr-caption", "vr-title"})
+        EXPECT_GE(d.window->bounds_of(id).top(), kicker_bottom) << id;
     }
   }
   EXPECT_FLOAT_EQ(pages::calling_pulse(0), 1.f);

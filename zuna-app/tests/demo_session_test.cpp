@@ -5,6 +5,7 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/tools/demo-media/scripted_room.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -74,6 +75,41 @@ TEST(DemoSession, JoiningTheLivingRoomBringsItsPollAndReactions) {
   EXPECT_EQ(polls[0].options.size(), 3u);
   EXPECT_TRUE(polls[0].open);
   EXPECT_EQ(d.store().live.room_bursts.size(), 2u);
+}
+
+// `make demo` runs the room on the scripted media: joining puts the user's tile in and connects
+// the media to that room with two people speaking; muting and leaving come back from the server.
+TEST(DemoSession, TheScriptedRoomIsConnectedWhileTheUserIsInIt) {
+  demo::Demo d({.size = {1400, 4200}});
+  demo_media::start(d.app);
+  std::string room;
+  size_t most = 0;
+  for (const auto& [id, people] : d.store().frames.voice)
+    if (people.size() > most) most = people.size(), room = id;
+  d.update([&](Store& s) {
+    if (auto found = s.find_channel(room)) s.place = place::Channel{found->first->id, room};
+  });
+  d.advance(300ms);
+  d.window->click("st-join");
+  // Past the five seconds after which an unconnected room says it is reconnecting.
+  d.advance(5500ms);
+  EXPECT_TRUE(has(d, "tile-u-demo"));
+  EXPECT_FALSE(d.shows_text("Reconectando…"));
+  auto media = d.store().engine().snapshot();
+  EXPECT_TRUE(media.connected);
+  EXPECT_EQ(media.room, room);
+  size_t talking = 0;
+  for (const auto& p : media.peers) talking += p.talking && p.level > 0;
+  EXPECT_EQ(talking, 2u);
+
+  d.window->click("vr-mic");
+  d.advance(300ms);
+  EXPECT_TRUE(d.store().frames.voice.at(room).at("u-demo").muted);
+  d.window->click("vr-leave");
+  d.advance(300ms);
+  EXPECT_FALSE(d.store().frames.voice.at(room).contains("u-demo"));
+  EXPECT_FALSE(d.store().engine().snapshot().connected);
+  demo_media::stop();
 }
 
 TEST(DemoSession, EveryWallListsItsPinnedWelcomePostsAndComments) {

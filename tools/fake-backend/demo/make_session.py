@@ -190,6 +190,12 @@ def live_and_wall_demo(session, communities, welcome):
         {"t": "vfx", "room": "{{channel}}", "by": people[1], "key": "amei"},
         {"t": "vfx", "room": "{{channel}}", "by": people[2], "key": "kkk"},
     ]})
+    # The server tells the room (the user too) of the user's own voice state: joining puts the
+    # user's tile in the room, leaving takes it out.
+    for mute in (False, True):
+        session["on"].append({"on": "voice", "when": {"mute": mute}, "send": {
+            "t": "voice", "user": ME, "channel": "{{channel}}", "state": {"muted": mute, "at": NOW}}})
+    session["on"].append({"on": "voice", "when": {"channel": None}, "send": {"t": "voice", "user": ME}})
 
     def author(i, at, **rest):
         p = PEOPLE[int(people[i % len(people)][2:])]

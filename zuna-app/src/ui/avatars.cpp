@@ -182,7 +182,9 @@ ArtKind icon_art_kind(const json::Framing& f) {
 gui::Div avatar(AvatarSpec spec) {
   const float s = spec.size;
   const gui::Hsla ring = packed_rgb(spec.ring_color);
-  auto circle = gui::div().size(gui::px(s)).rounded_full().overflow_hidden().flex_none().flex()
+  // No clip: the picture is rounded itself (or clips itself when framed), and a rounded clip
+  // sends it down the renderer's slow path on every paint.
+  auto circle = gui::div().size(gui::px(s)).rounded_full().flex_none().flex()
                     .items_center().justify_center();
   if (spec.assistant) {
     circle.bg(lime).child(icon("tavro-mark", on_paper, 0.46f * s));

@@ -19,6 +19,7 @@
 #include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/apps/room_views.hpp"
+#include "zuna-app/src/voice/backdrop.hpp"
 #include "zuna-app/src/voice/bar_popovers.hpp"
 #include "zuna-app/src/voice/count_badge.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
@@ -570,7 +571,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
 
   // Header.
   auto head = gui::div().flex().flex_col().gap(4).min_w(0).flex_shrink();
-  auto caption = gui::div().flex().flex_row().items_center().gap(8).text_size(11.5f).font_weight(600)
+  auto caption = gui::div().id("vr-caption").flex().flex_row().items_center().gap(8).text_size(11.5f).font_weight(600)
       .text_color(ui::white_a(0.72f));
   if (p.voice_icon) caption.child(ui::icon("volume-2", ui::white_a(0.72f), 13));
   caption.child(p.caption);
@@ -588,7 +589,9 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       head.child(gui::div().id("vr-status").max_w(460).ml(-8).px(8).py(4).rounded(8).text_size(14)
                      .border_1().border_color(ui::white_a(0))
                      .text_color(ui::white_a(0.78f)).child(*status));
-  auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 16 : 24)
+  // In a call the conversations page writes its kicker over the stage's top-left corner (18 px
+  // down): the header starts under it.
+  auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 40 : 24)
       .child(std::move(head)).child(header_chips(s, p, in_room, app, core));
 
   // Bottom: the control bar, the ringing call's cancel or the join button.
@@ -757,11 +760,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       },
       [](gui::Bounds, int&, gui::Window&, gui::App&) {}).absolute().top(0).left(0).size_full();
 
-  std::string art = ui::art_full_path(p.art.empty() ? pick_room_art("", p.id, false) : p.art);
-  auto background = gui::div().absolute().top(-40).left(-40).right(-40).bottom(-40)
-      .bg(gui::hsla(0.1667f, 0.0244f, 0.0804f, 1)).child(gui::img(art).size_full().cover());
-  auto scrim = gui::div().absolute().top(0).left(0).size_full().bg(ui::black_a(0.16f));
-  auto shade = gui::div().absolute().top(0).left(0).size_full().bg(edge_shade(0x0D0D0C, 180, 0.0f, 0.7f));
+  auto background = room_backdrop(ui::art_full_path(p.art.empty() ? pick_room_art("", p.id, false) : p.art));
   // The overlay floats above the tiles, except while a participant menu is open: the menu then
   // paints over it (paint order is tree order).
   bool menu_open = v.participant_menu_user.has_value();
@@ -778,7 +777,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       .child(std::move(middle))
       .child(gui::div().flex().flex_row().justify_center().pt(12).child(std::move(bottom)));
   auto root = gui::div().id("voice-room-" + p.id).relative().size_full().overflow_hidden().flex().flex_row()
-      .child(std::move(background)).child(std::move(scrim)).child(std::move(shade)).child(std::move(main));
+      .child(std::move(background)).child(std::move(main));
   if (floats) root.child(std::move(floats));
   if (effects) root.child(std::move(effects));
   if (side) root.child(std::move(side));

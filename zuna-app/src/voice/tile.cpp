@@ -230,11 +230,13 @@ gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, c
       .bg(hex(0x181716, 0.34f)).border_1()
       .border_color(m.speaking ? hex(kGreen, 0.4f + 0.6f * L) : ui::white_a(0.14f)).flex().items_center()
       .justify_center();
-  tile.child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                         [](gui::Bounds b, int&, gui::Window& w, gui::App&) {
-                           w.paint_backdrop_blur({b, gui::Corners::all(19), 22});
-                         })
-                 .absolute().top(0).left(0).size_full());
+  // The video covers the frosted layer entirely: blurring under it would be wasted work.
+  if (!image)
+    tile.child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                           [](gui::Bounds b, int&, gui::Window& w, gui::App&) {
+                             w.paint_backdrop_blur({b, gui::Corners::all(19), 22});
+                           })
+                   .absolute().top(0).left(0).size_full());
   if (m.speaking) {
     ui::GlowParams g = ui::glow_params(L, W, H);
     tile.child(gui::div().id("tv-glow-" + id).absolute().left(-g.inset).top(-g.inset).w(W + 2 * g.inset)
@@ -244,7 +246,9 @@ gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, c
                               .size_full()));
   }
   if (image) {
-    tile.child(gui::div().id("tv-video-" + id).absolute().top(0).left(0).size_full().rounded(19).overflow_hidden()
+    // The picture rounds its own corners; a rounded clip around it would send every frame of
+    // it down the renderer's slow path (scaled again on each paint).
+    tile.child(gui::div().id("tv-video-" + id).absolute().top(0).left(0).size_full().rounded(19)
                    .child(gui::img(image).size_full().rounded(19).cover()));
   } else {
     auto block = gui::div().id("tv-avatar-" + id).relative().size(A).flex_none();
