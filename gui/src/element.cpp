@@ -83,9 +83,14 @@ LayoutId Div::request_layout(Window& w) {
         if (type == *t) refine(f);
   eff_ = refined ? resolved_.get() : &style_;
 
-  text_ = eff_->text;
-  w.text_style().inherit_into(text_);
-  w.push_text_style(text_);
+  // Most boxes set no text style: their children inherit the enclosing one as it is.
+  static const TextStyle kInherit;
+  const bool own_text = !(eff_->text == kInherit);
+  if (own_text) {
+    TextStyle t = eff_->text;
+    w.text_style().inherit_into(t);
+    w.push_text_style(std::move(t));
+  }
   LayoutId local[16];
   std::vector<LayoutId> many;
   std::span<const LayoutId> kids;
@@ -97,7 +102,7 @@ LayoutId Div::request_layout(Window& w) {
     for (auto& c : children_) many.push_back(c->request_layout(w));
     kids = many;
   }
-  w.pop_text_style();
+  if (own_text) w.pop_text_style();
   lid_ = w.layout_engine().add(*eff_, kids);
   w.exit_element();
   return lid_;

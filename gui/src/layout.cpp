@@ -129,6 +129,9 @@ void LayoutEngine::forget_previous() {
 }
 
 namespace {
+// Node::prev before the node's first look-up in a compute.
+constexpr uint32_t kUnseen = 0xffffffffu;
+
 struct Fp {
   uint64_t h = 0x84222325cbf29ce4ULL;
   void add(uint64_t v) {
@@ -197,7 +200,16 @@ bool LayoutEngine::adopt(LayoutId id, LayoutId from) {
   n.placed_size = p.placed_size;
   for (uint32_t i = 0; i < n.child_count; ++i) {
     LayoutId c = child_ids_[n.first_child + i], pc = prev_child_ids_[p.first_child + i];
-    nodes_[c].bounds = prev_nodes_[pc].bounds;
+    Node& cn = nodes_[c];
+    const Node& pn = prev_nodes_[pc];
+    cn.bounds = pn.bounds;
+    if (cn.prev == kUnseen) {
+      // Its measurements go on to the next frame, which may need them.
+      cn.prev = pc + 1;
+      std::copy(pn.cache, pn.cache + pn.cache_len, cn.cache);
+      cn.cache_len = pn.cache_len;
+      cn.cache_next = pn.cache_next;
+    }
     if (!adopt(c, pc)) return false;
   }
   return true;
@@ -227,16 +239,8 @@ void LayoutEngine::compute(LayoutId root, Size available) {
     Node& n = nodes_[id];
     n.cache_len = n.cache_next = 0;
     n.placed = false;
-    n.prev = 0;
+    n.prev = kUnseen;  // looked up when first asked, as most boxes of a kept subtree never are
     n.fp = fingerprint(id);
-    if (!n.fp || prev_index_.empty()) continue;
-    auto it = prev_index_.find(n.fp);
-    if (it == prev_index_.end()) continue;
-    const Node& p = prev_nodes_[it->second];
-    n.prev = it->second + 1;
-    std::copy(p.cache, p.cache + p.cache_len, n.cache);
-    n.cache_len = p.cache_len;
-    n.cache_next = p.cache_next;
   }
   const Style& s = *nodes_[root].style;
   // A finite viewport side is a definite size; an unbounded one leaves the root content-sized.
@@ -272,6 +276,17 @@ void LayoutEngine::zero_subtree(LayoutId id) {
 LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, Opt ph, float aw,
                                           float ah, bool perform, uint8_t flags) {
   Node& n = nodes_[id];
+  if (n.prev == kUnseen) {
+    n.prev = 0;
+    auto it = n.fp ? prev_index_.find(n.fp) : prev_index_.end();
+    if (it != prev_index_.end()) {
+      const Node& p = prev_nodes_[it->second];
+      n.prev = it->second + 1;
+      std::copy(p.cache, p.cache + p.cache_len, n.cache);
+      n.cache_len = p.cache_len;
+      n.cache_next = p.cache_next;
+    }
+  }
   const CacheKey key{key_bits(kw), key_bits(kh), key_bits(pw), key_bits(ph), key_bits(aw), key_bits(ah), flags};
   if (!perform) {
     for (int i = 0; i < n.cache_len; ++i) {
