@@ -7,6 +7,8 @@
 //   caret blink 5.76 ms (34 %), typed character 5.57 ms (33 %), incoming message 4.42 ms
 //   (26 %), hover 5.04 ms (30 %): each still renders and lays out the whole page; speaking
 //   ring 0.27 ms (1.6 %), a paint frame. GL under Mesa: not run this time.
+// Layout taking over unchanged subtrees (medians of 5, load 10-18): caret blink 2.56 ms, typed
+// character 2.88, incoming message 2.91, hover 4.53 against BM_BusyFullFrame 13.9 ms (18-33 %).
 #include <benchmark/benchmark.h>
 
 #include <QOffscreenSurface>
@@ -111,6 +113,7 @@ void BM_MainWindowLayout(benchmark::State& state) {
   gui::Window& w = window(int(state.range(0)));
   gui::LayoutEngine& e = w.layout_engine();
   auto root = gui::LayoutId(e.node_count() - 1);
+  e.forget_previous();  // nothing to take over: every box is laid out
   for (auto _ : state) e.compute(root, {1400, 900});
   state.counters["elements"] = double(e.node_count());
   app().close_window(w);
