@@ -7,10 +7,6 @@
 //   caret blink 5.76 ms (34 %), typed character 5.57 ms (33 %), incoming message 4.42 ms
 //   (26 %), hover 5.04 ms (30 %): each still renders and lays out the whole page; speaking
 //   ring 0.27 ms (1.6 %), a paint frame. GL under Mesa: not run this time.
-// Layout taking over unchanged subtrees (medians of 5, load 10-18): caret blink 2.56 ms, typed
-// character 2.88, incoming message 2.91, hover 4.53 against BM_BusyFullFrame 13.9 ms (18-33 %);
-// callgrind per frame: small changes 8.0 M instructions (hover 10.8 M), full frame 49.9 M
-// (before: 17.1 M, hover 19.8 M, full 59.1 M).
 #include <benchmark/benchmark.h>
 
 #include <QOffscreenSurface>
@@ -216,6 +212,10 @@ struct BusyWindow {
   }
 };
 
+// Layout taking over unchanged subtrees (medians of 5, load 10-18): caret blink 2.56 ms, typed
+// character 2.88, incoming message 2.91, hover 4.53 against BM_BusyFullFrame 13.9 ms (18-33 %);
+// callgrind per frame: small changes 8.0 M instructions (hover 10.8 M), full frame 49.9 M
+// (before: 17.1 M, hover 19.8 M, full 59.1 M).
 void BM_BusyFullFrame(benchmark::State& state) {
   BusyWindow b(false);
   for (auto _ : state) b.w->draw();
