@@ -120,6 +120,7 @@ void BM_MainWindowLayout(benchmark::State& state) {
   gui::Window& w = window(int(state.range(0)));
   gui::LayoutEngine& e = w.layout_engine();
   auto root = gui::LayoutId(e.node_count() - 1);
+  e.forget_previous();  // nothing to take over: every box is laid out
   for (auto _ : state) e.compute(root, {1400, 900});
   state.counters["elements"] = double(e.node_count());
   app().close_window(w);
@@ -220,6 +221,10 @@ struct BusyWindow {
   }
 };
 
+// Layout taking over unchanged subtrees (medians of 5, load 10-18): caret blink 2.56 ms, typed
+// character 2.88, incoming message 2.91, hover 4.53 against BM_BusyFullFrame 13.9 ms (18-33 %);
+// callgrind per frame: small changes 8.0 M instructions (hover 10.8 M), full frame 49.9 M
+// (before: 17.1 M, hover 19.8 M, full 59.1 M).
 void BM_BusyFullFrame(benchmark::State& state) {
   BusyWindow b(false);
   for (auto _ : state) b.w->draw();

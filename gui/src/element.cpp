@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -61,10 +62,11 @@ LayoutId Div::request_layout(Window& w) {
   bool refined = false;
   auto refine = [&](const Refine& f) {
     if (!refined) {
-      resolved_ = style_;
+      if (resolved_) *resolved_ = style_;
+      else resolved_ = std::make_unique<Style>(style_);
       refined = true;
     }
-    StyleEdit edit(resolved_);
+    StyleEdit edit(*resolved_);
     f(edit);
   };
   if (!hover_.empty() && w.is_hovered(gid_))
@@ -79,11 +81,16 @@ LayoutId Div::request_layout(Window& w) {
     if (auto t = w.active_drag_type())
       for (auto& [type, f] : drag_over_)
         if (type == *t) refine(f);
-  eff_ = refined ? &resolved_ : &style_;
+  eff_ = refined ? resolved_.get() : &style_;
 
-  text_ = eff_->text;
-  w.text_style().inherit_into(text_);
-  w.push_text_style(text_);
+  // Most boxes set no text style: their children inherit the enclosing one as it is.
+  static const TextStyle kInherit;
+  const bool own_text = !(eff_->text == kInherit);
+  if (own_text) {
+    TextStyle t = eff_->text;
+    w.text_style().inherit_into(t);
+    w.push_text_style(std::move(t));
+  }
   LayoutId local[16];
   std::vector<LayoutId> many;
   std::span<const LayoutId> kids;
@@ -95,7 +102,7 @@ LayoutId Div::request_layout(Window& w) {
     for (auto& c : children_) many.push_back(c->request_layout(w));
     kids = many;
   }
-  w.pop_text_style();
+  if (own_text) w.pop_text_style();
   lid_ = w.layout_engine().add(*eff_, kids);
   w.exit_element();
   return lid_;
@@ -119,7 +126,7 @@ void Div::prepaint(Window& w, Point parent_origin) {
     content_ = content;
   }
   if (s.visible) {
-    bool wants_hit = !l_.empty() || !hover_.empty() || !active_.empty() || s.cursor || occlude_ ||
+    bool wants_hit = (l_ && !l_->empty()) || !hover_.empty() || !active_.empty() || s.cursor || occlude_ ||
                      !group_.empty() || scroll_x || scroll_y || id_ || focus_ || tooltip_ || drag_ || !drops_.empty();
     if (wants_hit) {
       HitArea h;
@@ -200,6 +207,7 @@ LayoutId Text::request_layout(Window& w) {
   window_ = &w;
   gid_ = w.enter_element(nullptr);
   style_ = ResolvedTextStyle::from(w.text_style());
+  natural_ = nullptr;
   lid_ = w.layout_engine().add(leaf_style(), {}, this);
   w.exit_element();
   return lid_;
@@ -208,11 +216,39 @@ LayoutId Text::request_layout(Window& w) {
 MeasureResult Text::measure(std::optional<float> kw, std::optional<float>, float avail) {
   std::optional<float> width = kw ? kw : std::optional<float>(avail);
   if (style_.nowrap && !style_.truncate) width = std::nullopt;
-  auto shaped = window_->text_system().shape(text_, style_, runs_, width);
+  auto shaped = shape(width);
   Size sz = shaped->size;
   if (kw) sz.width = *kw;
   else if (width && style_.truncate) sz.width = std::min(sz.width, *width);
   return {sz, shaped->first_baseline};
+}
+
+// Layout asks for a text's size several times a frame, mostly with room for its unwrapped
+// line: that answer is kept instead of hashing the whole text for each question.
+std::shared_ptr<const ShapedText> Text::shape(std::optional<float> width) {
+  TextSystem& ts = window_->text_system();
+  if (!natural_) natural_ = ts.shape(text_, style_, runs_, std::nullopt);
+  if (!width || natural_->size.width <= *width + 0.01f) return natural_;
+  return ts.shape(text_, style_, runs_, width);
+}
+
+uint64_t Text::layout_key() const {
+  // Colour and alignment do not change a text's size.
+  uint64_t h = std::hash<std::string_view>{}(text_);
+  auto mix = [&h](uint64_t v) { h = (h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2))) * 0xff51afd7ed558ccdULL; };
+  auto bits = [](float f) { return uint64_t(std::bit_cast<uint32_t>(f)); };
+  mix(std::hash<std::string>{}(style_.family));
+  mix(bits(style_.size) << 32 | uint32_t(style_.weight));
+  mix(bits(style_.line_height.value) << 1 | style_.line_height.is_factor);
+  mix(bits(style_.letter_spacing_em) << 32 | uint32_t(style_.line_clamp));
+  mix(uint64_t(style_.italic) | uint64_t(style_.nowrap) << 1 | uint64_t(style_.truncate) << 2 |
+      uint64_t(style_.uppercase) << 3);
+  for (const TextRun& r : runs_) {
+    mix(uint64_t(r.start) << 32 | uint32_t(r.length));
+    mix(uint64_t(r.weight.value_or(-1)) << 8 | uint64_t(r.italic ? 1 + *r.italic : 0));
+  }
+  mix(window_ ? window_->text_system().font_generation() : 0);
+  return h ? h : 1;
 }
 
 void Text::prepaint(Window& w, Point parent_origin) {
@@ -220,7 +256,7 @@ void Text::prepaint(Window& w, Point parent_origin) {
   bounds_ = {parent_origin + b.origin, b.size};
   std::optional<float> width = bounds_.size.width;
   if (style_.nowrap && !style_.truncate) width = std::nullopt;
-  shaped_ = w.text_system().shape(text_, style_, runs_, width);
+  shaped_ = shape(width);
   if (run_click_) {
     HitArea h;
     h.bounds = bounds_;
@@ -284,6 +320,11 @@ MeasureResult Img::measure(std::optional<float> kw, std::optional<float> kh, flo
   if (kw && !kh && iw > 0) return {{*kw, *kw * ih / iw}, std::nullopt};
   if (kh && !kw && ih > 0) return {{*kh * iw / ih, *kh}, std::nullopt};
   return {{kw.value_or(iw), kh.value_or(ih)}, std::nullopt};
+}
+
+uint64_t Img::layout_key() const {
+  if (!image_) return 0x51ed27;
+  return uint64_t(uint32_t(image_->width())) << 32 | uint32_t(image_->height()) | 1ULL << 63;
 }
 
 void Img::prepaint(Window& w, Point parent_origin) {

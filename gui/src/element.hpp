@@ -216,29 +216,29 @@ class Div : public Element, public StyleMethods<Div> {
   GUI_BUILDER(Div, group_active, (std::string g, Refine f), group_active_.push_back({std::move(g), std::move(f)}))
 
   // Listeners.
-  GUI_BUILDER(Div, on_click, (ClickHandler f), l_.click.push_back({MouseButton::Left, std::move(f)}))
-  GUI_BUILDER(Div, on_right_click, (ClickHandler f), l_.click.push_back({MouseButton::Right, std::move(f)}))
-  GUI_BUILDER(Div, on_middle_click, (ClickHandler f), l_.click.push_back({MouseButton::Middle, std::move(f)}))
-  GUI_BUILDER(Div, on_mouse_down, (MouseButton b, MouseDownHandler f), l_.down.push_back({b, DispatchPhase::Bubble, std::move(f)}))
-  GUI_BUILDER(Div, on_any_mouse_down, (MouseDownHandler f), l_.down.push_back({std::nullopt, DispatchPhase::Bubble, std::move(f)}))
-  GUI_BUILDER(Div, capture_mouse_down, (MouseButton b, MouseDownHandler f), l_.down.push_back({b, DispatchPhase::Capture, std::move(f)}))
-  GUI_BUILDER(Div, capture_any_mouse_down, (MouseDownHandler f), l_.down.push_back({std::nullopt, DispatchPhase::Capture, std::move(f)}))
-  GUI_BUILDER(Div, on_mouse_up, (MouseButton b, MouseUpHandler f), l_.up.push_back({b, DispatchPhase::Bubble, std::move(f)}))
-  GUI_BUILDER(Div, capture_mouse_up, (MouseButton b, MouseUpHandler f), l_.up.push_back({b, DispatchPhase::Capture, std::move(f)}))
-  GUI_BUILDER(Div, on_mouse_move, (MouseMoveHandler f), l_.move.push_back(std::move(f)))
-  GUI_BUILDER(Div, on_mouse_down_out, (MouseDownHandler f), l_.down_out.push_back(std::move(f)))
+  GUI_BUILDER(Div, on_click, (ClickHandler f), ls().click.push_back({MouseButton::Left, std::move(f)}))
+  GUI_BUILDER(Div, on_right_click, (ClickHandler f), ls().click.push_back({MouseButton::Right, std::move(f)}))
+  GUI_BUILDER(Div, on_middle_click, (ClickHandler f), ls().click.push_back({MouseButton::Middle, std::move(f)}))
+  GUI_BUILDER(Div, on_mouse_down, (MouseButton b, MouseDownHandler f), ls().down.push_back({b, DispatchPhase::Bubble, std::move(f)}))
+  GUI_BUILDER(Div, on_any_mouse_down, (MouseDownHandler f), ls().down.push_back({std::nullopt, DispatchPhase::Bubble, std::move(f)}))
+  GUI_BUILDER(Div, capture_mouse_down, (MouseButton b, MouseDownHandler f), ls().down.push_back({b, DispatchPhase::Capture, std::move(f)}))
+  GUI_BUILDER(Div, capture_any_mouse_down, (MouseDownHandler f), ls().down.push_back({std::nullopt, DispatchPhase::Capture, std::move(f)}))
+  GUI_BUILDER(Div, on_mouse_up, (MouseButton b, MouseUpHandler f), ls().up.push_back({b, DispatchPhase::Bubble, std::move(f)}))
+  GUI_BUILDER(Div, capture_mouse_up, (MouseButton b, MouseUpHandler f), ls().up.push_back({b, DispatchPhase::Capture, std::move(f)}))
+  GUI_BUILDER(Div, on_mouse_move, (MouseMoveHandler f), ls().move.push_back(std::move(f)))
+  GUI_BUILDER(Div, on_mouse_down_out, (MouseDownHandler f), ls().down_out.push_back(std::move(f)))
   // A release outside the element (a drag that ends elsewhere), before any release handler.
-  GUI_BUILDER(Div, on_mouse_up_out, (MouseUpHandler f), l_.up_out.push_back(std::move(f)))
-  GUI_BUILDER(Div, on_hover, (HoverHandler f), l_.hover.push_back(std::move(f)))
-  GUI_BUILDER(Div, on_scroll_wheel, (ScrollHandler f), l_.scroll.push_back(std::move(f)))
+  GUI_BUILDER(Div, on_mouse_up_out, (MouseUpHandler f), ls().up_out.push_back(std::move(f)))
+  GUI_BUILDER(Div, on_hover, (HoverHandler f), ls().hover.push_back(std::move(f)))
+  GUI_BUILDER(Div, on_scroll_wheel, (ScrollHandler f), ls().scroll.push_back(std::move(f)))
   // Keys and actions (see keys.hpp for the dispatch order).
   GUI_BUILDER(Div, track_focus, (const FocusHandle& h), focus_ = h.id())
   GUI_BUILDER(Div, key_context, (std::string c), key_context_ = std::move(c))
-  GUI_BUILDER(Div, on_key_down, (KeyDownHandler f), l_.key_down.push_back({DispatchPhase::Bubble, std::move(f)}))
-  GUI_BUILDER(Div, capture_key_down, (KeyDownHandler f), l_.key_down.push_back({DispatchPhase::Capture, std::move(f)}))
-  GUI_BUILDER(Div, on_key_up, (KeyUpHandler f), l_.key_up.push_back(std::move(f)))
+  GUI_BUILDER(Div, on_key_down, (KeyDownHandler f), ls().key_down.push_back({DispatchPhase::Bubble, std::move(f)}))
+  GUI_BUILDER(Div, capture_key_down, (KeyDownHandler f), ls().key_down.push_back({DispatchPhase::Capture, std::move(f)}))
+  GUI_BUILDER(Div, on_key_up, (KeyUpHandler f), ls().key_up.push_back(std::move(f)))
   // Input-method composition and commits while this element is on the focus path.
-  GUI_BUILDER(Div, on_text_input, (TextInputHandler f), l_.text_input.push_back(std::move(f)))
+  GUI_BUILDER(Div, on_text_input, (TextInputHandler f), ls().text_input.push_back(std::move(f)))
   template <class A>
   Div&& on_action(std::function<void(const A&, Window&, App&)> f) && {
     add_action<A>(DispatchPhase::Bubble, std::move(f));
@@ -301,7 +301,10 @@ class Div : public Element, public StyleMethods<Div> {
   void paint(Window& w) override;
 
   // Frame data read by the window's dispatch.
-  const Listeners& listeners() const { return l_; }
+  const Listeners& listeners() const {
+    static const Listeners none;
+    return l_ ? *l_ : none;
+  }
   uint64_t frame_id() const { return gid_; }
   const std::string& group_name() const { return group_; }
   const Style& effective_style() const { return *eff_; }
@@ -315,7 +318,7 @@ class Div : public Element, public StyleMethods<Div> {
  protected:
   template <class A>
   void add_action(DispatchPhase phase, std::function<void(const A&, Window&, App&)> f) {
-    l_.actions.push_back({typeid(A), phase, [f = std::move(f)](const AnyAction& a, Window& w, App& app) {
+    ls().actions.push_back({typeid(A), phase, [f = std::move(f)](const AnyAction& a, Window& w, App& app) {
                             f(*a.as<A>(), w, app);
                           }});
   }
@@ -331,11 +334,16 @@ class Div : public Element, public StyleMethods<Div> {
   std::vector<AnyElement> children_;
   std::vector<Refine> hover_, active_;
   std::vector<std::pair<std::string, Refine>> group_hover_, group_active_;
-  Listeners l_;
+  // Most boxes have no handlers and no hover style: these are made only for those that do.
+  std::unique_ptr<Listeners> l_;
+  Listeners& ls() {
+    if (!l_) l_ = std::make_unique<Listeners>();
+    return *l_;
+  }
   bool occlude_ = false;
 
   // per frame
-  Style resolved_;
+  std::unique_ptr<Style> resolved_;
   const Style* eff_ = &style_;
   uint64_t gid_ = 0;
   LayoutId lid_ = 0;
@@ -363,6 +371,7 @@ class Text : public Element, public Measurer {
   void prepaint(Window& w, Point parent_origin) override;
   void paint(Window& w) override;
   MeasureResult measure(std::optional<float> kw, std::optional<float> kh, float avail) override;
+  uint64_t layout_key() const override;
 
   // For dispatch.
   std::optional<size_t> run_at(Point window_pos) const;
@@ -375,8 +384,10 @@ class Text : public Element, public Measurer {
   std::string text_;
   std::vector<TextRun> runs_;
   std::function<void(size_t, const ClickEvent&, Window&, App&)> run_click_;
+  std::shared_ptr<const ShapedText> shape(std::optional<float> width);
   ResolvedTextStyle style_;
   std::shared_ptr<const ShapedText> shaped_;
+  std::shared_ptr<const ShapedText> natural_;  // this frame's unwrapped layout, once looked up
   Window* window_ = nullptr;
   LayoutId lid_ = 0;
   Bounds bounds_;
@@ -418,6 +429,7 @@ class Img : public Element, public StyleMethods<Img>, public Measurer {
   void prepaint(Window& w, Point parent_origin) override;
   void paint(Window& w) override;
   MeasureResult measure(std::optional<float> kw, std::optional<float> kh, float avail) override;
+  uint64_t layout_key() const override;
 
  private:
   ImageSource src_;

@@ -102,8 +102,117 @@ struct Scratch {
 }  // namespace
 
 void LayoutEngine::clear() {
+  // Only a computed tree is worth keeping (a cleared one without a compute keeps the last).
+  bool computed = false;
+  for (const Node& n : nodes_) computed |= n.placed;
+  if (computed) {
+    nodes_.swap(prev_nodes_);
+    child_ids_.swap(prev_child_ids_);
+    prev_index_.clear();
+    prev_index_.reserve(prev_nodes_.size());
+    for (LayoutId i = 0; i < prev_nodes_.size(); ++i) {
+      const Node& p = prev_nodes_[i];
+      if (!p.fp) continue;
+      // Of equal subtrees, one that was placed serves both passes.
+      if (p.placed) prev_index_.insert_or_assign(p.fp, i);
+      else if (p.cache_len) prev_index_.try_emplace(p.fp, i);
+    }
+  }
   nodes_.clear();
   child_ids_.clear();
+}
+
+void LayoutEngine::forget_previous() {
+  prev_nodes_.clear();
+  prev_child_ids_.clear();
+  prev_index_.clear();
+}
+
+namespace {
+// Node::prev before the node's first look-up in a compute.
+constexpr uint32_t kUnseen = 0xffffffffu;
+
+struct Fp {
+  uint64_t h = 0x84222325cbf29ce4ULL;
+  void add(uint64_t v) {
+    h = (h ^ v) * 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 29;
+  }
+  void add(float v) { add(uint64_t(std::bit_cast<uint32_t>(v))); }
+  void add(Length l) { add(uint64_t(l.kind) << 32 | std::bit_cast<uint32_t>(l.value)); }
+  void add(const Edges<Length>& e) { add(e.top), add(e.right), add(e.bottom), add(e.left); }
+  template <class T>
+  void add(const std::optional<T>& v) {
+    add(uint64_t(v.has_value()));
+    if (v) add(uint64_t(*v));
+  }
+  void add(const std::optional<float>& v) {
+    add(uint64_t(v.has_value()));
+    if (v) add(*v);
+  }
+};
+
+// What the engine reads of a style; paint-only fields stay out so that a colour change keeps
+// the layout.
+void add_style(Fp& f, const Style& s) {
+  f.add(uint64_t(s.display) | uint64_t(s.position) << 8 | uint64_t(s.direction) << 16 |
+        uint64_t(s.wrap) << 24 | uint64_t(s.overflow_x) << 32 | uint64_t(s.overflow_y) << 40);
+  f.add(s.inset);
+  f.add(s.width), f.add(s.height), f.add(s.min_width), f.add(s.min_height);
+  f.add(s.max_width), f.add(s.max_height);
+  f.add(s.aspect_ratio);
+  f.add(s.margin);
+  f.add(s.padding);
+  f.add(s.border.top), f.add(s.border.right), f.add(s.border.bottom), f.add(s.border.left);
+  f.add(s.gap_x), f.add(s.gap_y);
+  f.add(s.grow), f.add(s.shrink), f.add(s.basis);
+  f.add(s.align_items), f.add(s.align_self), f.add(s.align_content), f.add(s.justify);
+  f.add(uint64_t(uint32_t(s.grid_cols)) << 32 | uint32_t(s.col_span));
+}
+}  // namespace
+
+uint64_t LayoutEngine::fingerprint(LayoutId id) const {
+  const Node& n = nodes_[id];
+  Fp f;
+  if (n.measurer) {
+    uint64_t k = n.measurer->layout_key();
+    if (!k) return 0;
+    f.add(k);
+  }
+  add_style(f, *n.style);
+  f.add(uint64_t(n.replaced) << 1 | uint64_t(n.measurer != nullptr));
+  f.add(uint64_t(n.child_count));
+  for (LayoutId c : children(n)) {
+    if (!nodes_[c].fp) return 0;
+    f.add(nodes_[c].fp);
+  }
+  return f.h ? f.h : 1;
+}
+
+bool LayoutEngine::adopt(LayoutId id, LayoutId from) {
+  Node& n = nodes_[id];
+  const Node& p = prev_nodes_[from];
+  if (n.child_count != p.child_count) return false;
+  n.baseline = p.baseline;
+  n.content = p.content;
+  n.placed = true;
+  n.placed_key = p.placed_key;
+  n.placed_size = p.placed_size;
+  for (uint32_t i = 0; i < n.child_count; ++i) {
+    LayoutId c = child_ids_[n.first_child + i], pc = prev_child_ids_[p.first_child + i];
+    Node& cn = nodes_[c];
+    const Node& pn = prev_nodes_[pc];
+    cn.bounds = pn.bounds;
+    if (cn.prev == kUnseen) {
+      // Its measurements go on to the next frame, which may need them.
+      cn.prev = pc + 1;
+      std::copy(pn.cache, pn.cache + pn.cache_len, cn.cache);
+      cn.cache_len = pn.cache_len;
+      cn.cache_next = pn.cache_next;
+    }
+    if (!adopt(c, pc)) return false;
+  }
+  return true;
 }
 
 LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> children, Measurer* m,
@@ -125,7 +234,14 @@ LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> childre
 }
 
 void LayoutEngine::compute(LayoutId root, Size available) {
-  for (auto& n : nodes_) n.cache_len = n.cache_next = 0;
+  // Children come before their parents, so one pass fingerprints every subtree.
+  for (LayoutId id = 0; id < nodes_.size(); ++id) {
+    Node& n = nodes_[id];
+    n.cache_len = n.cache_next = 0;
+    n.placed = false;
+    n.prev = kUnseen;  // looked up when first asked, as most boxes of a kept subtree never are
+    n.fp = fingerprint(id);
+  }
   const Style& s = *nodes_[root].style;
   // A finite viewport side is a definite size; an unbounded one leaves the root content-sized.
   auto side = [](const Length& l, float avail) -> Opt {
@@ -160,12 +276,28 @@ void LayoutEngine::zero_subtree(LayoutId id) {
 LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, Opt ph, float aw,
                                           float ah, bool perform, uint8_t flags) {
   Node& n = nodes_[id];
+  if (n.prev == kUnseen) {
+    n.prev = 0;
+    auto it = n.fp ? prev_index_.find(n.fp) : prev_index_.end();
+    if (it != prev_index_.end()) {
+      const Node& p = prev_nodes_[it->second];
+      n.prev = it->second + 1;
+      std::copy(p.cache, p.cache + p.cache_len, n.cache);
+      n.cache_len = p.cache_len;
+      n.cache_next = p.cache_next;
+    }
+  }
   const CacheKey key{key_bits(kw), key_bits(kh), key_bits(pw), key_bits(ph), key_bits(aw), key_bits(ah), flags};
   if (!perform) {
     for (int i = 0; i < n.cache_len; ++i) {
       const CacheEntry& e = n.cache[i];
       if (e.key == key) return {e.size, e.baseline};
     }
+  }
+  if (perform && n.prev) {
+    LayoutId from = n.prev - 1;
+    const Node& p = prev_nodes_[from];
+    if (p.placed && p.placed_key == key && adopt(id, from)) return {p.placed_size, p.baseline};
   }
   if (perform && (!kw || !kh)) {
     // The measured sides are used sizes, not definite ones: the flags keep saying so.
@@ -177,6 +309,9 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
   Node& n2 = nodes_[id];
   if (perform) {
     n2.baseline = r.baseline;
+    n2.placed = true;
+    n2.placed_key = key;
+    n2.placed_size = r.size;
   } else {
     n2.cache[n2.cache_next] = {key, r.size, r.baseline};
     n2.cache_next = (n2.cache_next + 1) % 4;
@@ -235,7 +370,8 @@ LayoutEngine::Result LayoutEngine::layout_uncached(LayoutId id, Opt kw, Opt kh, 
     MeasureResult m = n.measurer->measure(inner_w, inner_h, avail_w);
     content = m.size;
     if (m.baseline) baseline = *m.baseline + pad.top + brd.top;
-  } else if (n.child_count > 0) {
+  } else if (n.child_count > 0 && !perform) {
+    // A placing pass knows both sides; its own pass below gives the baseline.
     Opt pct_h = def_h ? inner_h : std::nullopt;
     if (s.display == Display::Grid) {
       content = grid_container(n, inner_w, inner_h, pct_h, avail_w, pad, brd, false, baseline);

@@ -27,12 +27,17 @@
 //   without a given width is as wide as its items' contributions, within the space offered.
 // - Measurements are memoised per node and input within one compute, so a deep tree is measured
 //   a bounded number of times instead of once per ancestor pass.
+// - A node's result depends only on its subtree (styles, measurer keys) and its inputs, so each
+//   node carries a fingerprint of its subtree and the previous tree's measurements and placements
+//   are taken over for equal fingerprints: a small change re-lays out only the boxes around it.
+//   A measurer without a key (0) opts its node and its ancestors out.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/src/geometry.hpp"
@@ -55,13 +60,18 @@ class Measurer {
   // it may use (infinity when unbounded, 0 for the min-content size).
   virtual MeasureResult measure(std::optional<float> known_width, std::optional<float> known_height,
                                 float avail_width) = 0;
+  // A hash of everything `measure` reads besides its arguments; 0 when that is not known.
+  virtual uint64_t layout_key() const { return 0; }
 };
 
 class LayoutEngine {
  public:
   static constexpr float kInf = std::numeric_limits<float>::infinity();
 
+  // Starts a new tree; the last computed one is kept to take results over from.
   void clear();
+  // Drops the kept tree too: the next compute works everything out afresh.
+  void forget_previous();
   // `replaced`: an image, icon or canvas, whose content is its own size: with a set size its
   // automatic minimum is that size, where an empty box's is 0.
   LayoutId add(const Style& style, std::span<const LayoutId> children, Measurer* measurer = nullptr,
@@ -104,6 +114,14 @@ class LayoutEngine {
     Size content;
     CacheEntry cache[4];
     uint8_t cache_len = 0, cache_next = 0;
+    // Fingerprint of the subtree (0: not reusable); the previous tree's node of the same
+    // fingerprint (index + 1, 0: none).
+    uint64_t fp = 0;
+    uint32_t prev = 0;
+    // The placing pass this subtree last had: its inputs and the size it gave.
+    bool placed = false;
+    CacheKey placed_key{};
+    Size placed_size;
   };
   struct Result {
     Size size;
@@ -127,6 +145,9 @@ class LayoutEngine {
   void place_absolute(Node& n, Size outer, Edges<float> brd, Edges<float> pad, bool perform);
   void offset_relative(Node& n, float cb_w, float cb_h);
   void zero_subtree(LayoutId id);
+  uint64_t fingerprint(LayoutId id) const;
+  // Copies the placements of the previous tree's subtree `from` onto `id`'s.
+  bool adopt(LayoutId id, LayoutId from);
   float pb_x_of(LayoutId id, std::optional<float> base) const;
   float pb_y_of(LayoutId id, std::optional<float> base) const;
   std::span<const LayoutId> children(const Node& n) const {
@@ -135,6 +156,9 @@ class LayoutEngine {
 
   std::vector<Node> nodes_;
   std::vector<LayoutId> child_ids_;
+  std::vector<Node> prev_nodes_;
+  std::vector<LayoutId> prev_child_ids_;
+  std::unordered_map<uint64_t, LayoutId> prev_index_;
 };
 
 }  // namespace gui

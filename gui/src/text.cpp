@@ -54,6 +54,7 @@ TextSystem& text_system() {
 
 bool TextSystem::add_font(std::span<const uint8_t> bytes) {
   QByteArray data(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+  ++fonts_;
   return QFontDatabase::addApplicationFontFromData(data) >= 0;
 }
 

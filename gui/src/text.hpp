@@ -87,7 +87,12 @@ class TextSystem {
   void end_frame();
   // Drops every layout: they hold font engines of the application that shaped them, which
   // go away with it.
-  void clear() { cache_.clear(); }
+  void clear() {
+    cache_.clear();
+    ++fonts_;
+  }
+  // Changes when the fonts do, so sizes measured before are not taken for current ones.
+  uint64_t font_generation() const { return fonts_; }
   size_t cache_size() const { return cache_.size(); }
 
  private:
@@ -130,6 +135,7 @@ class TextSystem {
                                                    std::span<const TextRun> runs, float width);
   std::unordered_map<Key, Entry, KeyHash, KeyEq> cache_;
   uint64_t generation_ = 1;
+  uint64_t fonts_ = 1;
 };
 
 // The process-wide text system (fonts are registered process-wide by Qt).

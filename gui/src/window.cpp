@@ -173,7 +173,11 @@ class NativeWindow final : public QWindow {
       case QEvent::WindowDeactivate:
       case QEvent::FocusIn:
       case QEvent::FocusOut:
-        w_.on_native_activation();
+        // Qt sends an activation and a focus event for one change: observers hear it once.
+        if (told_active_ != w_.is_active()) {
+          told_active_ = w_.is_active();
+          w_.on_native_activation();
+        }
         break;
       case QEvent::Close:
         if (!w_.on_native_close()) {
@@ -270,6 +274,7 @@ class NativeWindow final : public QWindow {
 
  private:
   gui::Window& w_;
+  std::optional<bool> told_active_;
 };
 
 Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {

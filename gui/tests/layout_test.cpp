@@ -16,7 +16,16 @@ struct Fixed : Measurer {
   std::optional<float> base;
   // Wraps like text: `words` boxes of `size.width` each, one line per fitting run.
   int words = 1;
+  // With a key its results may be taken over from the previous tree; counts its measurements.
+  bool keyed = false;
+  int* calls = nullptr;
+  uint64_t layout_key() const override {
+    if (!keyed) return 0;
+    return uint64_t(size.width * 1000) << 40 ^ uint64_t(size.height * 1000) << 20 ^ uint64_t(words) << 4 ^
+           uint64_t(base.value_or(-1) * 100 + 1000);
+  }
   MeasureResult measure(std::optional<float> kw, std::optional<float>, float avail) override {
+    if (calls) ++*calls;
     float w = kw.value_or(avail);
     int per_line = std::max(1, int(w / size.width));
     if (words * size.width <= w) per_line = words;
@@ -54,6 +63,18 @@ struct Tree {
   std::vector<std::unique_ptr<Fixed>> leaves;
   std::map<std::string, LayoutId> ids;
   std::map<LayoutId, LayoutId> parent;
+  bool keyed = false;
+  int calls = 0;
+
+  // A new frame's tree in the same engine (the last one's elements are gone, as in a window).
+  LayoutId rebuild(const N& root) {
+    e.clear();
+    styles.clear();
+    leaves.clear();
+    ids.clear();
+    parent.clear();
+    return add(root);
+  }
 
   LayoutId add(const N& node) {
     std::vector<LayoutId> kids;
@@ -69,6 +90,8 @@ struct Tree {
       f->size = *node.leaf;
       f->base = node.baseline;
       f->words = node.words;
+      f->keyed = keyed;
+      f->calls = &calls;
       m = f.get();
       leaves.push_back(std::move(f));
     }
@@ -507,6 +530,113 @@ TEST(Layout, ScrollContainerReportsContentExtent) {
                           {n("a", [](StyleEdit& s) { s.h(300).flex_shrink_0(); })}));
   t.e.compute(root, {100, 100});
   EXPECT_FLOAT_EQ(t.e.content_size(root).height, 310);
+}
+
+// Results taken over from the previous tree must be the ones a fresh engine works out.
+struct Seen {
+  Bounds b;
+  Size content;
+  std::optional<float> baseline;
+};
+std::map<std::string, Seen> seen(Tree& t) {
+  std::map<std::string, Seen> out;
+  for (auto& [name, id] : t.ids) out[name] = {t.abs(name), t.e.content_size(id), t.e.baseline(id)};
+  return out;
+}
+void expect_same(const std::map<std::string, Seen>& got, const std::map<std::string, Seen>& want, const char* what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (auto& [name, w] : want) {
+    const Seen& g = got.at(name);
+    EXPECT_EQ(g.b, w.b) << what << ": " << name;
+    EXPECT_EQ(g.content, w.content) << what << ": " << name;
+    EXPECT_EQ(g.baseline, w.baseline) << what << ": " << name;
+  }
+}
+
+TEST(LayoutReuse, EveryExpectedBoxHoldsWhenTheSameTreeIsLaidOutAgain) {
+  for (const Case& c : cases()) {
+    Tree t;
+    t.keyed = true;
+    t.e.compute(t.add(c.root), c.viewport);
+    auto first = seen(t);
+    int before = t.calls;
+    t.e.compute(t.rebuild(c.root), c.viewport);
+    expect_same(seen(t), first, c.what);
+    EXPECT_EQ(t.calls, before) << c.what << ": an unchanged tree measures nothing";
+  }
+}
+
+// A page: a side column of labels, a main column of cards (one with wrapping text), a footer
+// with an absolute badge.
+N page(std::function<void(N&)> edit = {}) {
+  N root = n("root", [](S& s) { s.flex_row().p(4).gap(6); },
+             {n("side", [](S& s) { s.w(80).flex_col().gap(2); },
+                {leaf("l1", {40, 12}, {}, 9.f), leaf("l2", {50, 12}, {}, 9.f), leaf("l3", {30, 12}, {}, 9.f)}),
+              n("main", [](S& s) { s.flex_1().flex_col().gap(4); },
+                {n("card1", [](S& s) { s.flex_row().items_baseline().p(3); },
+                   {leaf("c1a", {20, 10}, {}, 8.f), leaf("c1b", {30, 16}, {}, 12.f)}),
+                 n("card2", [](S& s) { s.p(5).relative(); },
+                   {leaf("body", {25, 10}, {}, std::nullopt, 9),
+                    n("badge", [](S& s) { s.absolute().top(0).right(0).size(8); })}),
+                 n("foot", [](S& s) { s.h(20).justify_end(); }, {leaf("f1", {18, 10})})})});
+  if (edit) edit(root);
+  return root;
+}
+N& at(N& root, std::initializer_list<int> path) {
+  N* p = &root;
+  for (int i : path) p = &p->kids[size_t(i)];
+  return *p;
+}
+
+TEST(LayoutReuse, AChangedTreeIsLaidOutAsAFreshEngineWould) {
+  struct Edit {
+    const char* what;
+    std::function<void(N&)> edit;
+    Size viewport = {300, 200};
+    bool side_measured = false;  // whether the untouched side column is measured again
+  };
+  const Edit edits[] = {
+      {"nothing", {}},
+      {"a label in the main column grows", [](N& r) { at(r, {1, 0, 1}).leaf = Size{60, 16}; }},
+      {"the wrapping text gets longer", [](N& r) { at(r, {1, 1, 0}).words = 14; }},
+      {"a card's padding changes", [](N& r) { at(r, {1, 0}).style = [](S& s) { s.flex_row().items_baseline().p(9); }; }},
+      {"a card is removed", [](N& r) { at(r, {1}).kids.erase(at(r, {1}).kids.begin()); }},
+      {"a card is added", [](N& r) { at(r, {1}).kids.push_back(leaf("extra", {44, 14})); }},
+      {"two cards swap places", [](N& r) { std::swap(at(r, {1}).kids[0], at(r, {1}).kids[1]); }},
+      {"the badge moves", [](N& r) { at(r, {1, 1, 1}).style = [](S& s) { s.absolute().bottom(2).left(3).size(8); }; }},
+      {"the side column is hidden", [](N& r) { at(r, {0}).style = [](S& s) { s.w(80).flex_col().gap(2).hidden(); }; }, {300, 200}, true},
+      {"the window is narrower", {}, {150, 200}, true},
+  };
+  for (const Edit& e : edits) {
+    Tree t;
+    t.keyed = true;
+    t.e.compute(t.add(page()), {300, 200});
+    int before = t.calls;
+    N edited = page(e.edit);
+    t.e.compute(t.rebuild(edited), e.viewport);
+    Tree fresh;
+    fresh.e.compute(fresh.add(edited), e.viewport);
+    expect_same(seen(t), seen(fresh), e.what);
+    // The side column's three labels are measured by a fresh engine; a reused one skips them.
+    if (!e.side_measured) EXPECT_LT(t.calls - before, fresh.calls - 3) << e.what;
+  }
+}
+
+TEST(LayoutReuse, AMeasurerWithoutAKeyIsMeasuredEachTime) {
+  Tree t;  // unkeyed leaves
+  t.e.compute(t.add(page()), {300, 200});
+  int first = t.calls;
+  t.e.compute(t.rebuild(page()), {300, 200});
+  EXPECT_EQ(t.calls, 2 * first);
+  // Forgetting the last tree lays everything out afresh too.
+  Tree k;
+  k.keyed = true;
+  k.e.compute(k.add(page()), {300, 200});
+  int once = k.calls;
+  LayoutId again = k.rebuild(page());
+  k.e.forget_previous();
+  k.e.compute(again, {300, 200});
+  EXPECT_EQ(k.calls, 2 * once);
 }
 
 }  // namespace

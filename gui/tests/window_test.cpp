@@ -20,6 +20,12 @@ void pump_until(const std::function<bool()>& done) {
   while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+void pump_for(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 TEST(NativeWindow, ShouldCloseBoundsObserversAndDisplays) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   App app;
@@ -54,6 +60,29 @@ TEST(NativeWindow, ShouldCloseBoundsObserversAndDisplays) {
   ASSERT_FALSE(displays.empty());
   EXPECT_EQ(std::count_if(displays.begin(), displays.end(), [](const App::Display& d) { return d.primary; }), 1);
   EXPECT_FALSE(w.native_x11_id());  // offscreen: no X11 window
+}
+
+TEST(NativeWindow, ActivationObserversHearEachChangeOnce) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  App app;
+  auto view = app.new_entity<Empty>();
+  WindowOptions o;
+  o.bounds = Bounds{{0, 0}, {200, 100}};
+  Window& a = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  std::vector<bool> heard_a;
+  auto sub_a = a.observe_activation([&](Window& w, App&) { heard_a.push_back(w.is_active()); });
+  pump_until([&] { return a.is_active(); });
+  pump_for(200);  // let the focus event that follows arrive too
+  ASSERT_TRUE(a.is_active());
+  EXPECT_EQ(heard_a, std::vector<bool>{true});
+
+  // A second window takes the activation: the first hears it lose it, once.
+  Window& b = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  b.activate();
+  pump_until([&] { return b.is_active(); });
+  pump_for(200);
+  ASSERT_FALSE(a.is_active());
+  EXPECT_EQ(heard_a, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
