@@ -168,6 +168,50 @@ TEST_F(PickTest, AReleasedPickerGetsNothing) {
   EXPECT_TRUE(store().notices.queue().empty());
 }
 
+// The preparation finishes after its picker went: nobody uploads the prepared file, so it goes;
+// a file handed on unchanged is the user's own and stays.
+TEST_F(PickTest, AReleasedPickerLeavesNoPreparedFileAndKeepsTheUsersOwn) {
+  std::ofstream(dir / "plan.pdf") << "%PDF-1.4 not a picture";
+  struct Case {
+    PickKind kind;
+    fs::path chosen, prepared;
+  } cases[] = {
+      {{UploadUse::AppMedia, "capa"}, picture("wide.png", 300, 100), dir / "app-capa-1.jpg"},
+      {{UploadUse::ProjectImage, "file"}, dir / "plan.pdf", dir / "project-file-1.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.filename().string());
+    auto held = app.new_entity<Picker>();
+    answer = gui::FileChooserResult(std::vector<std::string>{c.chosen.string()});
+    auto gone = held.downgrade();
+    bool job_started = false;
+    Chooser release_then_answer = [&](const gui::FileChooserOptions& o, gui::FileChooserCallback done) {
+      chooser()(o, std::move(done));  // the job is on the pool now
+      job_started = true;
+      held = {};
+    };
+    pick_and_prepare<Picker>(app, gone, c.kind, c.prepared,
+                             [](Picker&, gui::Context<Picker>&, const fs::path&) { ADD_FAILURE(); },
+                             release_then_answer);
+    ASSERT_TRUE(job_started);
+    QElapsedTimer t;
+    t.start();
+    // The job writes the file, then its end is posted: wait until the end removed it.
+    bool written = false;
+    while (t.elapsed() < 20000) {
+      pump();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      written |= fs::exists(c.prepared);
+      if (written && !fs::exists(c.prepared)) break;
+      if (c.kind.kind == "file" && t.elapsed() > 300) break;
+    }
+    pump();
+    EXPECT_FALSE(fs::exists(c.prepared));
+    EXPECT_TRUE(fs::exists(c.chosen));
+    EXPECT_TRUE(store().notices.queue().empty());
+  }
+}
+
 TEST(PickNames, ASecondCreationCoverKeepsItsFile) {
   fs::path d = fs::temp_directory_path() / ("zuna-pending-" + std::to_string(::getpid()));
   fs::create_directories(d);
