@@ -4,6 +4,7 @@
 
 #include "zuna-app/src/conta/entry.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -61,34 +62,13 @@ TEST(AccountEntryRules, TitleSizesCodesMailAndSignInTable) {
   EXPECT_TRUE(conta::code_copied(t + 5s, t));  // a stamp from a later clock reading
 }
 
-struct AccountEntry : ::testing::Test {
-  std::unique_ptr<demo::Demo> d;
-  std::vector<uint8_t> sounds;
-  void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
-  }
-  void TearDown() override {
-    ui::sfx_observer() = {};
-    d.reset();
-  }
+struct AccountEntry : testing_support::DemoView {
+  AccountEntry() : DemoView({.utc_and_sounds = true}) {}
   demo::Demo& make(bool english, std::function<void(Store&)> state) {
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english});
+    DemoView::make(english);
     d->update(state);
     d->advance(1200ms);
     return *d;
-  }
-  gui::TestWindow& w() { return *d->window; }
-  bool shows(const std::string& id) {
-    w().draw();
-    return w().bounds(id).has_value();
-  }
-  void click(const std::string& id) {
-    w().draw();
-    w().click(id);
-    d->pump();
-    w().draw();
   }
 };
 

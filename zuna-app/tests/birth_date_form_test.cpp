@@ -118,16 +118,7 @@ TEST(SetupLinesRules, HintsAndErrorsPerSituation) {
 }
 
 struct BirthDateFormView : testing_support::DemoView {
-  std::vector<uint8_t> sounds;
-  void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
-  }
-  void TearDown() override {
-    ui::sfx_observer() = {};
-    DemoView::TearDown();
-  }
+  BirthDateFormView() : DemoView({.utc_and_sounds = true}) {}
   // The demo signed in with an account still to be set up; `age` "unknown" asks for a date.
   void start(bool english, std::string age) {
     make(english);

@@ -1,7 +1,7 @@
 // The demo-store view fixture: one demo app per test with its window, and the moves every view
 // test makes: draw and look for an element, scroll a long body until an element lies inside it,
 // and click. Fixtures derive from it and reset their own globals in their TearDown, calling
-// this one's last.
+// this one's last; those that read dates and sounds ask for `utc_and_sounds`.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,18 +9,36 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::testing_support {
 
+struct DemoViewOptions {
+  // Dates read in UTC, and every interface sound asked for kept in `sounds`.
+  bool utc_and_sounds = false;
+};
+
 struct DemoView : ::testing::Test {
+  explicit DemoView(DemoViewOptions o = {}) : options_(o) {}
   std::unique_ptr<demo::Demo> d;
   // The scrolling body that `click` first scrolls an element into; empty: none.
   std::string scroll_body;
+  std::vector<uint8_t> sounds;
 
-  void TearDown() override { d.reset(); }
+  void SetUp() override {
+    if (!options_.utc_and_sounds) return;
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+  }
+  void TearDown() override {
+    if (options_.utc_and_sounds) ui::sfx_observer() = {};
+    d.reset();
+  }
   demo::Demo& make(bool english = false) {
     d = std::make_unique<demo::Demo>(demo::Options{.english = english});
     return *d;
@@ -55,6 +73,9 @@ struct DemoView : ::testing::Test {
     d->pump();
     w().draw();
   }
+
+ private:
+  DemoViewOptions options_;
 };
 
 // The community settings modal's moves on a bare demo app: its long tabs scroll in "cs-body".

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <thread>
+
 #include "zuna-app/src/images/pick.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
 
@@ -166,6 +168,52 @@ TEST_F(PickTest, AReleasedPickerGetsNothing) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   EXPECT_TRUE(store().notices.queue().empty());
+}
+
+// The preparation finishes after its picker went: nobody uploads the prepared file, so it goes;
+// a file handed on unchanged is the user's own and stays.
+TEST_F(PickTest, AReleasedPickerLeavesNoPreparedFileAndKeepsTheUsersOwn) {
+  std::ofstream(dir / "plan.pdf") << "%PDF-1.4 not a picture";
+  struct Case {
+    PickKind kind;
+    fs::path chosen, prepared;
+  } cases[] = {
+      {{UploadUse::AppMedia, "capa"}, picture("wide.png", 1920, 640), dir / "app-capa-1.jpg"},
+      {{UploadUse::ProjectImage, "file"}, dir / "plan.pdf", dir / "project-file-1.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen.filename().string());
+    auto held = app.new_entity<Picker>();
+    answer = gui::FileChooserResult(std::vector<std::string>{c.chosen.string()});
+    auto gone = held.downgrade();
+    bool answered = false;
+    // The view goes while the dialog is open.
+    Chooser release_then_answer = [&](const gui::FileChooserOptions& o, gui::FileChooserCallback done) {
+      held = {};
+      chooser()(o, std::move(done));
+      answered = true;
+    };
+    pick_and_prepare<Picker>(app, gone, c.kind, c.prepared,
+                             [](Picker&, gui::Context<Picker>&, const fs::path&) { ADD_FAILURE(); },
+                             release_then_answer);
+    ASSERT_TRUE(answered);
+    // The job writes the file on the pool; its end waits here until posted work is run, so the
+    // file is seen before anything may remove it.
+    const bool prepares = c.kind.kind != "file";
+    QElapsedTimer t;
+    t.start();
+    while (prepares && !fs::exists(c.prepared) && t.elapsed() < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(fs::exists(c.prepared), prepares);
+    t.restart();
+    while (t.elapsed() < (prepares ? 5000 : 300) && (!prepares || fs::exists(c.prepared))) {
+      pump();
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(fs::exists(c.prepared));
+    EXPECT_TRUE(fs::exists(c.chosen));
+    EXPECT_TRUE(store().notices.queue().empty());
+  }
 }
 
 TEST(PickNames, ASecondCreationCoverKeepsItsFile) {

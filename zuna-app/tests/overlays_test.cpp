@@ -9,6 +9,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
@@ -16,39 +17,20 @@
 namespace zuna {
 namespace {
 
-struct Overlays : ::testing::Test {
-  std::unique_ptr<demo::Demo> d;
-  std::vector<uint8_t> sounds;
-  void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
-  }
+struct Overlays : testing_support::DemoView {
+  Overlays() : DemoView({.utc_and_sounds = true}) {}
   void TearDown() override {
-    ui::sfx_observer() = {};
     overlay_hooks() = {};
     modals::kind_table() = modals::default_kind_table();
     voice::voice_ui_state() = {};
     apps::apps_view_state() = {};
     soltar::drop_state() = {};
-    d.reset();
+    DemoView::TearDown();
   }
   demo::Demo& make(bool english = false) {
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english});
+    DemoView::make(english);
     sounds.clear();
     return *d;
-  }
-  Shell& sh() { return d->shell_state(); }
-  gui::TestWindow& w() { return *d->window; }
-  bool shows(const std::string& id) {
-    w().draw();
-    return w().bounds(id).has_value();
-  }
-  void click(const std::string& id) {
-    w().draw();
-    w().click(id);
-    d->pump();
-    w().draw();
   }
   template <class F>
   void with(F f) {

@@ -10,7 +10,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "gui/src/app.hpp"
@@ -25,9 +24,6 @@ struct AppsUi {
   // The room apps panel is shown; the rooms whose stage is expanded.
   bool panel_open = false;
   std::set<std::string> expanded;
-  // The app being reported and the chosen reason.
-  std::optional<std::pair<std::string, std::string>> report_target;  // (app id, name)
-  std::string report_reason;
   // The last search text the modal sent (trimmed).
   std::string last_search;
   // The highlights picker's choices; none until first touched (the store's then count).

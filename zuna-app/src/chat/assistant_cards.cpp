@@ -13,12 +13,7 @@
 namespace zuna::chat {
 
 namespace {
-constexpr gui::Hsla kRed{0.0065f, 0.9677f, 0.6353f, 1};
-constexpr gui::Hsla kCardBg{0.1667f, 0.0323f, 0.1216f, 1};
-constexpr gui::Hsla kMuted{0.125f, 0.044f, 0.643f, 1};
-constexpr gui::Hsla kFaint{0.125f, 0.0357f, 0.4392f, 1};
 constexpr gui::Hsla kAnswer{0.6667f, 0.0556f, 0.9294f, 1};
-constexpr gui::Hsla kErrorText{0.125f, 0.1429f, 0.9451f, 1};
 
 template <class F>
 gui::ClickHandler on_store(gui::WeakEntity<ChatView> weak, F f) {
@@ -47,27 +42,27 @@ std::optional<gui::AnyElement> AssistantCards(ChatView& v, gui::Window&, gui::Co
   for (const auto* c : cards) {
     const bool failed = c->state == apps::AiState::Failed;
     auto card = gui::div().id("tavro-card-" + c->request_id).flex_col().p(14).rounded(18).border_1().gap(10)
-                    .bg(failed ? kRed.alpha(0.05f) : kCardBg)
-                    .border_color(failed ? kRed.alpha(0.25f) : gui::white().alpha(0.1f));
+                    .bg(failed ? ui::danger.alpha(0.05f) : ui::hover_fill)
+                    .border_color(failed ? ui::danger.alpha(0.25f) : gui::white().alpha(0.1f));
     const std::string id = c->request_id;
     card.child(gui::div().flex_row().items_center().gap(8)
                    .child(gui::div().size(26).rounded(9999).bg(gui::Hsla{0.6667f, 0.0476f, 0.9588f, 1}).flex().items_center()
                               .justify_center()
                               .child(gui::svg().path("icons/tavro-mark.svg").w(11).h(12).text_color(gui::Hsla{0.1667f, 0.04f, 0.049f, 1})))
                    .child(gui::div().text_size(13.5f).font_weight(600).child("Tavro"))
-                   .child(gui::div().text_size(11.5f).text_color(kFaint).child(en ? "Only you can see this" : "Só você vê isto"))
+                   .child(gui::div().text_size(11.5f).text_color(ui::text_faint).child(en ? "Only you can see this" : "Só você vê isto"))
                    .child(gui::div().flex_1())
-                   .child(ui::tooltip(ui::icon_button("iad-" + id, "x", kMuted, 26)
+                   .child(ui::tooltip(ui::icon_button("iad-" + id, "x", ui::text_muted, 26)
                                           .on_click(on_store(v.self, [id](Store& st) { st.close_ai_card(id); })),
                                       en ? "Dismiss" : "Fechar")));
     switch (c->state) {
       case apps::AiState::Waiting:
-        card.child(gui::div().text_size(13.5f).text_color(kMuted)
+        card.child(gui::div().text_size(13.5f).text_color(ui::text_muted)
                        .child(c->kind == "resumo" ? (en ? "Tavro is reading the messages" : "Tavro está lendo as mensagens")
                                                   : (en ? "Tavro is thinking" : "Tavro está pensando")));
         break;
       case apps::AiState::Failed:
-        card.child(gui::div().id("tavro-err-" + id).text_size(13.5f).text_color(kErrorText)
+        card.child(gui::div().id("tavro-err-" + id).text_size(13.5f).text_color(ui::text_primary)
                        .child(texts::ai_error_text(limits, en, c->error_code.empty() ? std::nullopt : std::optional(c->error_code),
                                                    c->error_message)));
         break;

@@ -39,12 +39,6 @@ std::string& hovered_author_name() {
   return id;
 }
 
-constexpr gui::Hsla kNearWhite{0.125f, 0.143f, 0.945f, 1};
-constexpr gui::Hsla kMuted{0.125f, 0.044f, 0.643f, 1};
-constexpr gui::Hsla kGrey{0.125f, 0.036f, 0.439f, 1};
-constexpr gui::Hsla kCard{0.1667f, 0.0323f, 0.1216f, 1};
-constexpr gui::Hsla kCardHover{0.1667f, 0.0256f, 0.1529f, 1};
-constexpr gui::Hsla kRed{0.0065f, 0.9677f, 0.6353f, 1};
 constexpr gui::Hsla kGreen{0.3999f, 0.934f, 0.478f, 1};
 constexpr gui::Hsla kBodyText{0.6667f, 0.0556f, 0.9294f, 1};
 constexpr ui::CubicBezier kEntrance{0.16f, 1.f, 0.3f, 1.f};
@@ -291,8 +285,8 @@ gui::AnyElement ReactionsRow(ChatView& v, const records::Msg& m, const std::stri
         e.bg(lime.alpha(0.16f));
       });
     } else {
-      chip.bg(kCard).border_color(ui::white_a(0.06f)).text_color(kMuted).hover([](gui::StyleEdit& e) {
-        e.bg(kCardHover).border_color(ui::white_a(0.10f));
+      chip.bg(ui::hover_fill).border_color(ui::white_a(0.06f)).text_color(ui::text_muted).hover([](gui::StyleEdit& e) {
+        e.bg(ui::icon_hover_fill).border_color(ui::white_a(0.10f));
       });
     }
     chip.tooltip(text_tooltip(names));
@@ -335,7 +329,7 @@ gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, ui
         .hover([](gui::StyleEdit& e) { e.bg(gui::Hsla{0.167f, 0.031f, 0.190f, 1}); })
         .child(std::move(content));
   };
-  auto icon = [](std::string_view name, float size) { return gui::AnyElement(ui::icon(name, kMuted, size)); };
+  auto icon = [](std::string_view name, float size) { return gui::AnyElement(ui::icon(name, ui::text_muted, size)); };
   auto bar = gui::div().id("tools-" + m.id).flex_row().gap(2).p(3).rounded(12)
                  .bg(gui::Hsla{0.167f, 0.026f, 0.153f, 1}).border_1().border_color(ui::white_a(0.1f))
                  .shadow({ui::black_a(0.45f), {0, 10}, 30, 0});
@@ -366,7 +360,7 @@ gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, ui
                        .shadow({ui::black_a(0.5f), {0, 16}, 40, 0});
       for (const auto& e : community.emojis) {
         cells.child(gui::div().id("rxe-" + m.id + "-" + e.id).size(34).rounded(9).flex().items_center().justify_center()
-                        .cursor_pointer().hover([](gui::StyleEdit& st) { st.bg(kCardHover); })
+                        .cursor_pointer().hover([](gui::StyleEdit& st) { st.bg(ui::icon_hover_fill); })
                         .tooltip(text_tooltip(":" + e.name + ":"))
                         .child(ui::custom_emoji(e.file, 24))
                         .on_click([weak, key, id = m.id, code = ":" + e.name + ":"](const gui::ClickEvent&, gui::Window&, gui::App& a) {
@@ -509,7 +503,7 @@ gui::AnyElement invite_card(ChatView& v, const records::Msg& m, const std::strin
       .child(gui::div()
                  .flex_col()
                  .flex_1()
-                 .child(gui::div().text_size(11).font_weight(600).text_color(kMuted).child(en ? "Invite" : "Convite"))
+                 .child(gui::div().text_size(11).font_weight(600).text_color(ui::text_muted).child(en ? "Invite" : "Convite"))
                  .child(gui::div().text_size(15).font_weight(600).text_color(ui::text_primary).child(title))
                  .child(second ? std::optional<gui::Div>(gui::div().text_size(12.5f).text_color(ui::text_muted).child(*second))
                                : std::nullopt))
@@ -647,9 +641,9 @@ gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::strin
                   .gap(5)
                   .mt(3)
                   .text_size(12.5f)
-                  .text_color(kRed)
+                  .text_color(ui::danger)
                   .cursor_pointer()
-                  .child(ui::icon("refresh-cw", kRed, 12))
+                  .child(ui::icon("refresh-cw", ui::danger, 12))
                   .child(en ? "Not sent · Retry" : "Não enviada · Tentar de novo")
                   .on_click(on_view(v.self, [key = v.key, id = m.id, file = m.file.has_value()](
                                                ChatView& view, gui::Context<ChatView>& cx, const gui::ClickEvent&, gui::Window&) {
@@ -708,8 +702,8 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
       quote = {s.user(r.author).name, preview};
     }
   if (s.frames.blocked_set.contains(author))
-    return gui::div().id("blk-" + head.id).flex_row().items_center().gap(6).py(6).text_size(12.5f).text_color(kMuted)
-        .child(ui::icon("eye-off", kMuted, 13))
+    return gui::div().id("blk-" + head.id).flex_row().items_center().gap(6).py(6).text_size(12.5f).text_color(ui::text_muted)
+        .child(ui::icon("eye-off", ui::text_muted, 13))
         .child(en ? "Message from someone you blocked" : "Mensagem de alguém que você bloqueou");
 
   std::optional<StrangerMedia> stranger;
@@ -769,7 +763,7 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
                   .font_weight(600)
                   .text_size(14.5f)
                   .cursor_pointer()
-                  .text_color(role ? hsla_of_rgb(*role) : kNearWhite)
+                  .text_color(role ? hsla_of_rgb(*role) : ui::text_primary)
                   .on_click(open_profile(v.self, author))
                   .on_hover([weak = v.self, name_id](bool hovered, gui::Window&, gui::App& a) {
                     std::string& current = hovered_author_name();
@@ -788,7 +782,7 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
   if (head.via && head.bot) {
     header.child(gui::div().id("ai-" + head.id).px(6).py(1).rounded(9999).text_size(10.5f).font_weight(700)
                      .text_color(ui::lime).bg(ui::lime.alpha(0.14f)).child(en ? "AI" : "IA"));
-    header.child(gui::div().text_size(12).text_color(kMuted).child(texts::asked_by(s.user(*head.via).name, texts::lang_of(en))));
+    header.child(gui::div().text_size(12).text_color(ui::text_muted).child(texts::asked_by(s.user(*head.via).name, texts::lang_of(en))));
   }
   header.child(gui::div().text_size(11.5f).text_color(ui::text_faint).child(format_message_time(head.at)));
 
@@ -800,7 +794,7 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
                       .items_center()
                       .gap(6)
                       .text_size(12)
-                      .text_color(kMuted)
+                      .text_color(ui::text_muted)
                       .child(gui::div().w(18).h(10).border_t(2).border_l(2).border_color(ui::white_a(0.1f)).rounded_tl(8))
                       .child(gui::div().font_weight(600).child(quote->first))
                       .child(gui::div().truncate().child(quote->second)));
@@ -832,8 +826,8 @@ gui::AnyElement ChannelStarterChecklist(ChatView& v, bool invite_done, bool mess
         .flex_row()
         .items_center()
         .gap(12)
-        .child(ui::icon(done ? "circle-check" : "circle", done ? kGreen : kGrey, 18))
-        .child(gui::div().flex_1().text_size(14).text_color(done ? kGrey : kNearWhite).child(gui::styled_text(label, runs)))
+        .child(ui::icon(done ? "circle-check" : "circle", done ? kGreen : ui::text_faint, 18))
+        .child(gui::div().flex_1().text_size(14).text_color(done ? ui::text_faint : ui::text_primary).child(gui::styled_text(label, runs)))
         .child(std::move(button));
   };
   std::optional<gui::Div> invite_btn, voice_btn;
@@ -867,7 +861,7 @@ gui::AnyElement ChannelStarterChecklist(ChatView& v, bool invite_done, bool mess
       .mb(14)
       .border_1()
       .border_color(ui::white_a(0.1f))
-      .bg(kCard)
+      .bg(ui::hover_fill)
       .rounded(20)
       .px(18)
       .pt(24)
@@ -875,7 +869,7 @@ gui::AnyElement ChannelStarterChecklist(ChatView& v, bool invite_done, bool mess
       .flex_col()
       .child(gui::div().flex_row().items_center().justify_between().gap(12).mb(8)
                  .child(ui::title(en ? "Get your community ready." : "Deixe a comunidade pronta.", 20))
-                 .child(gui::div().id("st-count").text_size(12.5f).text_color(kGrey).child(std::to_string(done) + "/3")))
+                 .child(gui::div().id("st-count").text_size(12.5f).text_color(ui::text_faint).child(std::to_string(done) + "/3")))
       .child(row("st-invite", invite_done, en ? "Invite 3 people." : "Convide 3 pessoas.", std::move(invite_btn)))
       .child(row("st-msg", message_done, en ? "Send the first message." : "Mande a primeira mensagem.", std::nullopt))
       .child(row("st-voice", voice_done, en ? "Open a voice room." : "Abra uma sala de voz.", std::move(voice_btn)));
@@ -914,8 +908,8 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
                     : "Comece a conversa. Só vocês dois veem estas mensagens.";
     block.child(gui::div().id("dm-start").flex_col().gap(8).pt(28).pb(14)
                     .child(ui::avatar(ui::avatar_sized(live_of(card), 72)))
-                    .child(gui::div().text_size(26).font_weight(700).line_height(30).text_color(kNearWhite).child(card.name))
-                    .child(subtitle ? std::optional<gui::Div>(gui::div().text_size(13.5f).text_color(kMuted).child(*subtitle))
+                    .child(gui::div().text_size(26).font_weight(700).line_height(30).text_color(ui::text_primary).child(card.name))
+                    .child(subtitle ? std::optional<gui::Div>(gui::div().text_size(13.5f).text_color(ui::text_muted).child(*subtitle))
                                     : std::nullopt));
   } else if (auto found = s.find_channel(v.key)) {
     const auto* com = found->first;
@@ -973,12 +967,12 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
                       .child(hero_part(v.key, 1, std::move(text))));
     } else if (!checklist_shown) {
       block.child(gui::div().id("channel-start").flex_row().gap(14).pt(28).pb(14)
-                      .child(gui::div().size(44).rounded(14).bg(kCard).flex().items_center().justify_center()
-                                 .child(ui::icon("hash", kMuted, 20)))
+                      .child(gui::div().size(44).rounded(14).bg(ui::hover_fill).flex().items_center().justify_center()
+                                 .child(ui::icon("hash", ui::text_muted, 20)))
                       .child(gui::div().flex_col()
-                                 .child(gui::div().text_size(18).font_weight(600).line_height(24).text_color(kNearWhite)
+                                 .child(gui::div().text_size(18).font_weight(600).line_height(24).text_color(ui::text_primary)
                                             .child(texts::channel_start(name, texts::lang_of(en))))
-                                 .child(ch->topic ? std::optional<gui::Div>(gui::div().text_size(13.5f).line_height(19).text_color(kMuted)
+                                 .child(ch->topic ? std::optional<gui::Div>(gui::div().text_size(13.5f).line_height(19).text_color(ui::text_muted)
                                                                                 .child(ch->topic->pick(en)))
                                                   : std::nullopt)));
     }
@@ -996,7 +990,7 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
                     .pt(4)
                     .pb(10)
                     .child(ui::icon("sparkles", ui::lime, 14))
-                    .child(gui::div().text_size(13).line_height(19).text_color(kMuted).child(
+                    .child(gui::div().text_size(13).line_height(19).text_color(ui::text_muted).child(
                         en ? "Need a hand? Type @Tavro and your question. The answer shows up right here for everyone in the chat."
                            : "Precisa de uma mão? Escreva @Tavro e a sua pergunta. A resposta aparece aqui, para todo mundo da conversa."))
                     .child(gui::div()
@@ -1045,8 +1039,6 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
   const Store& s = v.store(app);
   const bool en = s.english;
   const auto lang = texts::lang_of(en);
-  constexpr gui::Hsla kSecondary{0.125f, 0.0440f, 0.6431f, 1};
-  constexpr gui::Hsla kFaint{0.125f, 0.0357f, 0.4392f, 1};
   auto bar = gui::div().id("chat-header").h(60).flex_shrink_0().pl(22).pr(16).flex_row().items_center().gap(12)
                  .border_b(1).border_color(ui::white_a(0.06f));
   if (auto peer = s.dm_peer(v.key)) {
@@ -1073,7 +1065,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
                   .child(ui::avatar(spec))
                   .child(gui::div().flex_col()
                              .child(gui::div().text_size(15).font_weight(600).text_color(ui::text_primary).child(card.name))
-                             .child(status ? std::optional<gui::Div>(gui::div().id("dm-status").text_size(12).text_color(kFaint).child(*status))
+                             .child(status ? std::optional<gui::Div>(gui::div().id("dm-status").text_size(12).text_color(ui::text_faint).child(*status))
                                            : std::nullopt)));
     bar.child(gui::div().flex_1());
     if (s.can_dm(*peer) && *peer != s.my_id()) {
@@ -1081,7 +1073,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
         for (const auto& [id, icon_name, tip, video] :
              {std::tuple{"dm-video", "video", en ? "Video call" : "Chamada de vídeo", true},
               std::tuple{"dm-call", "phone", en ? "Call" : "Ligar", false}}) {
-          bar.child(ui::tooltip(ui::icon_button(id, icon_name, kSecondary, 18)
+          bar.child(ui::tooltip(ui::icon_button(id, icon_name, ui::text_muted, 18)
                                     .on_click([core = v.core, p = *peer, video = video](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                                       with_store(core, a, [&](Store& st) { st.call_user(p, video); });
                                     }),
@@ -1089,7 +1081,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
         }
       } else {
         bar.child(ui::tooltip(gui::div().id("dm-call-off").size(32).rounded(10).opacity(0.35f).flex().items_center()
-                                  .justify_center().child(ui::icon("phone", kSecondary, 18)),
+                                  .justify_center().child(ui::icon("phone", ui::text_muted, 18)),
                               en ? "You can only call people who are online in Tavro Fanu right now."
                                  : "Só dá para ligar para quem está online na Fanu agora."));
       }
@@ -1114,18 +1106,18 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
     if (auto o = store::official_channel_name(channel->id, en)) name = std::string(*o);
   }
   bar.child(gui::div().flex_row().items_center().gap(8)
-                .child(ui::channel_icon(channel ? channel->emoji : "", false, kFaint, 18))
+                .child(ui::channel_icon(channel ? channel->emoji : "", false, ui::text_faint, 18))
                 .child(gui::div().id("ch-name").text_size(16).font_weight(600).text_color(ui::text_primary).child(name)));
   if (channel && channel->topic) {
     const std::string topic = channel->topic->pick(en);
     bar.child(gui::div().id("ch-topic").flex_1().min_w(0).pl(12).border_l(1).border_color(ui::white_a(0.1f))
-                  .text_size(13).text_color(kSecondary).truncate().tooltip(text_tooltip(topic)).child(topic));
+                  .text_size(13).text_color(ui::text_muted).truncate().tooltip(text_tooltip(topic)).child(topic));
   } else {
     bar.child(gui::div().flex_1());
   }
   if (members_toggle) {
     const bool shown = s.prefs.show_members;
-    bar.child(ui::tooltip(ui::icon_button("members-toggle", "users", shown ? ui::text_primary : kFaint, 18)
+    bar.child(ui::tooltip(ui::icon_button("members-toggle", "users", shown ? ui::text_primary : ui::text_faint, 18)
                               .on_click([core = v.core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                                 with_store(core, a, [&](Store& st) {
                                   // The store's current value: two clicks before a redraw still toggle twice.

@@ -8,6 +8,7 @@
 #include "zuna-app/src/comunidade/drag_chip.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -33,13 +34,7 @@ constexpr uint32_t kLimitCycle[] = {0, 2, 4, 6, 8, 10, 12, 20};
 constexpr std::string_view kChannelEmojis[] = {"💬", "📢", "📌", "👋", "🎮", "🎵", "🎧", "⚽", "📚", "💻", "🎨", "🍳",
                                         "📷", "🎬", "🚀", "💡", "❓", "🔧", "🌎", "🔥", "⭐", "🎉", "🐾", "☕"};
 
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    w.stop_propagation();
-    weak.update(app, [&](Shell& sh, ECx& cx) { f(sh, w, cx); });
-  };
-}
+using shell::on_shell;
 
 std::string managed(const Shell& shell) {
   const auto* m = shell.modal ? shell.modal->as<Modal::ManageCommunity>() : nullptr;

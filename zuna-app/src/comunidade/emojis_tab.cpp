@@ -4,6 +4,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -24,13 +25,7 @@ namespace {
 using ECx = gui::Context<Shell>;
 const gui::Hsla kField = ui::packed_rgb(0x191918);
 
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    w.stop_propagation();
-    weak.update(app, [&](Shell& sh, ECx& cx) { f(sh, w, cx); });
-  };
-}
+using shell::on_shell;
 
 std::string managed(const Shell& shell) {
   const auto* m = shell.modal ? shell.modal->as<Modal::ManageCommunity>() : nullptr;

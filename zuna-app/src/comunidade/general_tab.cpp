@@ -17,6 +17,7 @@
 #include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -40,13 +41,7 @@ using Cx = gui::Context<Shell>;
 constexpr std::string_view kAccents[] = {"lime", "mint", "sky", "amber", "coral", "sand"};
 std::string pick(bool en, const char* pt, const char* eng) { return en ? eng : pt; }
 
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    w.stop_propagation();
-    weak.update(app, [&](Shell& sh, Cx& cx) { f(sh, cx); });
-  };
-}
+using shell::on_shell;
 
 std::optional<ui::Rgb8> rgb8(uint32_t v) { return ui::Rgb8{uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 

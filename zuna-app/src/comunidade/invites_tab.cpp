@@ -7,6 +7,7 @@
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -29,13 +30,7 @@ constexpr std::string_view kScheme = "https://";
 // WhatsApp's public share address (a deployment value, like the invite host).
 constexpr std::string_view kWhatsAppHost = "wa.me";
 
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    w.stop_propagation();
-    weak.update(app, [&](Shell& sh, ECx& cx) { f(sh, w, cx); });
-  };
-}
+using shell::on_shell;
 
 std::string display_link(std::string link) {
   while (link.starts_with(kScheme)) link.erase(0, kScheme.size());

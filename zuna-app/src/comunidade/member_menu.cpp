@@ -8,6 +8,7 @@
 #include "zuna-app/src/comunidade/editors.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -27,13 +28,7 @@ const gui::Hsla kField = ui::packed_rgb(0x191918);
 
 using store::RoleLevel;
 
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    w.stop_propagation();
-    weak.update(app, [&](Shell& sh, ECx& cx) { f(sh, w, cx); });
-  };
-}
+using shell::on_shell;
 
 std::string replace_braces(std::string_view pattern, std::string_view name) {
   std::string out(pattern);

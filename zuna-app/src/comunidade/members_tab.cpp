@@ -6,6 +6,7 @@
 #include "zuna-app/src/comunidade/editors.hpp"
 #include "zuna-app/src/comunidade/members_tab.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -28,13 +29,7 @@ namespace {
 const gui::Hsla kField = ui::packed_rgb(0x191918);
 using store::RoleLevel;
 
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    w.stop_propagation();
-    weak.update(app, [&](Shell& sh, ECx& cx) { f(sh, w, cx); });
-  };
-}
+using shell::on_shell;
 
 RoleLevel level_of(std::string_view role) {
   if (role == "owner") return RoleLevel::owner;

@@ -6,6 +6,7 @@
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/comunidade/editors.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -60,13 +61,7 @@ std::vector<std::string> settled(std::map<std::string, SentList>& sent, const st
   return it->second.sent;
 }
 
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    w.stop_propagation();
-    weak.update(app, [&](Shell& sh, ECx& cx) { f(sh, w, cx); });
-  };
-}
+using shell::on_shell;
 
 void set_input(const Input& in, gui::App& app, const std::string& text) {
   in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {

@@ -19,6 +19,7 @@
 #include "zuna-app/src/comunidade/settings_change.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -95,13 +96,7 @@ bool save_texts(Shell& shell, gui::App& app, bool welcome, bool rules) {
   return mark_saved_app(shell, app, [&](Store& s) { s.update_community(id, patch); });
 }
 
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    w.stop_propagation();
-    weak.update(app, [&](Shell& sh, Cx& cx) { f(sh, w, cx); });
-  };
-}
+using shell::on_shell;
 
 gui::Div field_box(gui::AnyElement input, std::string id, bool danger = false) {
   return gui::div().id(std::move(id)).w_full().h(gui::px(42)).px(gui::px(14)).rounded(12).bg(kField).border_1()

@@ -28,13 +28,8 @@ namespace {
 using gui::px;
 using shell::with_store;
 
-constexpr gui::Hsla kRed{0.0065f, 0.9677f, 0.6353f, 1};
 constexpr gui::Hsla kGreen{0.3999f, 0.9344f, 0.4784f, 1};
-constexpr gui::Hsla kListBg{0.1667f, 0.0256f, 0.1529f, 1};
-constexpr gui::Hsla kCellOn{0.6667f, 0.0476f, 0.9588f, 1};
-constexpr gui::Hsla kCellOnText{0.1667f, 0.04f, 0.049f, 1};
-constexpr gui::Hsla kCellText{0.125f, 0.1429f, 0.9451f, 1};
-constexpr gui::Hsla kCellHover{0.1667f, 0.0309f, 0.1902f, 1};
+constexpr gui::Hsla kCellHover = ui::switch_track_off;
 constexpr size_t kNameChars = 32;
 
 constexpr std::array<std::string_view, 12> kMonthsPt = {"janeiro", "fevereiro", "março",    "abril",
@@ -109,8 +104,8 @@ gui::AnyElement month_list(uint32_t chosen, bool en, gui::WeakEntity<Shell> weak
   for (uint32_t m = 1; m <= 12; ++m) {
     const bool on = m == chosen;
     auto cell = gui::div().id("su-m-" + std::to_string(m)).w(px(91)).p(px(7)).rounded(8).cursor_pointer().text_size(13)
-                    .text_color(on ? kCellOnText : kCellText).child(month_name(m, en));
-    if (on) cell.bg(kCellOn);
+                    .text_color(on ? ui::on_paper : ui::text_primary).child(month_name(m, en));
+    if (on) cell.bg(ui::paper);
     else cell.hover([](gui::StyleEdit& s) { s.bg(kCellHover); });
     cell.on_click(on_shell(weak, [m](Shell& s, gui::Context<Shell>& cx) {
       s.account_forms.flags[kSetupMonthFlag] = static_cast<uint8_t>(m);
@@ -119,7 +114,7 @@ gui::AnyElement month_list(uint32_t chosen, bool en, gui::WeakEntity<Shell> weak
     }));
     grid.child(std::move(cell));
   }
-  auto panel = gui::div().id("su-months").absolute().top(px(58)).left(px(0)).w(px(300)).p(px(6)).rounded(12).bg(kListBg)
+  auto panel = gui::div().id("su-months").absolute().top(px(58)).left(px(0)).w(px(300)).p(px(6)).rounded(12).bg(ui::icon_hover_fill)
                    .border_1().border_color(ui::white_a(0.10f)).shadow({gui::black().alpha(0.28f), {0, 8}, 24, 0})
                    .child(std::move(grid))
                    .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
@@ -251,7 +246,7 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
     auto month_box =
         gui::div().id("su-month").relative().w_full().h(px(52)).rounded(8).border(1.5f).border_color(accent).px(px(16))
             .flex_row().items_center().cursor_pointer()
-            .child(gui::div().absolute().top(px(-9)).left(px(10)).px(px(4)).bg(kListBg).text_size(12.5f).font_weight(500)
+            .child(gui::div().absolute().top(px(-9)).left(px(10)).px(px(4)).bg(ui::icon_hover_fill).text_size(12.5f).font_weight(500)
                        .line_height(16).text_color(ui::white_a(0.96f)).child(pick(en, "Mês", "Month")))
             .child(gui::div().id("su-month-text").flex_1().min_w(px(0)).text_size(15).text_color(ui::white_a(0.96f))
                        .child(month ? month_name(month, en) : pick(en, "Mês", "Month")))
@@ -277,7 +272,7 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
                                          .w_full()
                                          .id("su-year")));
     auto note = gui::div().id("su-date-note").text_size(12.5f).line_height(18);
-    if (lines.date_error) note.text_color(kRed).child(*lines.date_error);
+    if (lines.date_error) note.text_color(ui::danger).child(*lines.date_error);
     else note.text_color(gui::Hsla{0, 0, 1, 0.58f})
         .child(pick(en, "Serve para proteger quem é menor de idade. Não aparece para ninguém.",
                     "It helps us protect people under 18. Nobody else sees it."));
@@ -286,7 +281,7 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
 
   if (lines.general_error || lines.hint) {
     form.child(gui::div().id("su-msg").text_size(12.5f).line_height(18)
-                   .text_color(lines.general_error ? kRed : gui::Hsla{0, 0, 1, 0.78f})
+                   .text_color(lines.general_error ? ui::danger : gui::Hsla{0, 0, 1, 0.78f})
                    .child(lines.general_error ? *lines.general_error : *lines.hint));
   }
 

@@ -120,5 +120,10 @@ void show_failure(gui::App& app, const PickKind& pick) {
   });
 }
 
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
 }  // namespace detail
 }  // namespace zuna::images

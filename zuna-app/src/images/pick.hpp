@@ -7,7 +7,7 @@
 // - A project "file" upload goes up unchanged (a PDF stays a PDF): the chosen path itself is
 //   handed on, with no job.
 // - The success step runs in an update of the picker's entity; a picker gone by then gets
-//   nothing, and no notice is shown.
+//   nothing, no notice is shown, and the prepared file is removed.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +68,7 @@ namespace detail {
 void pick_then(gui::App& app, const Chooser& choose, PickKind pick, std::filesystem::path prepared,
                std::function<void(gui::App&, std::optional<std::filesystem::path>)> done);
 void show_failure(gui::App& app, const PickKind& pick);
+void remove_quietly(const std::filesystem::path& path);
 }  // namespace detail
 
 // One file, files only, no type filter. On success `on_success(view, cx, path)` runs in an
@@ -77,10 +78,15 @@ template <class T>
 void pick_and_prepare(gui::App& app, gui::WeakEntity<T> picker, PickKind pick, std::filesystem::path prepared,
                       std::function<void(T&, gui::Context<T>&, const std::filesystem::path&)> on_success,
                       Chooser choose = default_chooser()) {
-  detail::pick_then(app, choose, pick, std::move(prepared),
-                    [picker, pick, on_success = std::move(on_success)](gui::App& a,
-                                                                       std::optional<std::filesystem::path> path) {
-                      if (!picker.upgrade()) return;
+  detail::pick_then(app, choose, pick, prepared,
+                    [picker, pick, prepared, on_success = std::move(on_success)](
+                        gui::App& a, std::optional<std::filesystem::path> path) {
+                      if (!picker.upgrade()) {
+                        // Nobody will upload it now. Only our own file: an unchanged upload
+                        // hands on the user's.
+                        if (path && *path == prepared) detail::remove_quietly(prepared);
+                        return;
+                      }
                       if (!path) {
                         detail::show_failure(a, pick);
                         return;

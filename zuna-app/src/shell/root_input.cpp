@@ -16,11 +16,6 @@ void set_gate(const Store& store, uint8_t v) { store.engine().shared()->ptt_stat
 
 }  // namespace
 
-DropZone& drop_zone() {
-  thread_local DropZone zone;
-  return zone;
-}
-
 bool& heard_flag() {
   thread_local bool heard = false;
   return heard;

@@ -52,15 +52,6 @@ struct RootState {
   AvatarCache avatar_cache;
 };
 
-// Files dragged over the window, as the overlay layer reads it.
-struct DropZone {
-  enum class Phase : uint8_t { Closed, Hovering, Ended };
-  uint64_t files = 0;
-  uint64_t seq = 0;
-  Phase phase = Phase::Closed;
-  gui::Instant ended_at{};
-};
-DropZone& drop_zone();
 // The onboarding microphone test heard the user since the voice step was entered.
 bool& heard_flag();
 

@@ -6,6 +6,7 @@
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/comunidade/view.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -41,13 +42,7 @@ size_t char_count(std::string_view s) {
   return n;
 }
 
-template <class F>
-gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
-  return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    w.stop_propagation();
-    weak.update(app, [&](Shell& sh, Cx& cx) { f(sh, w, cx); });
-  };
-}
+using shell::on_shell;
 
 template <class F>
 void with_store(Shell& shell, Cx& cx, F&& f) {
