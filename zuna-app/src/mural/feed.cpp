@@ -4,12 +4,12 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/anuncios/sponsored.hpp"
 #include "zuna-app/src/mural/detail.hpp"
-#include "zuna-app/src/mural/keyed_list.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/keyed_list.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -497,7 +497,7 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
     auto el = weak.update(a, [&](Shell& sh, Cx& c2) { return feed_row(sh, community, rows[ix], win, c2); });
     return el ? std::move(*el) : gui::AnyElement(gui::div());
   };
-  return KeyedList("mural", community, std::move(keys), std::move(render));
+  return ui::KeyedList("mural", community, std::move(keys), std::move(render)).size_full();
 }
 
 }  // namespace zuna::mural

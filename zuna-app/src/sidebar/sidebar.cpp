@@ -1,6 +1,5 @@
 #include "zuna-app/src/sidebar/sidebar.hpp"
 
-#include "gui/src/list.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
@@ -11,6 +10,7 @@
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/keyed_list.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
@@ -393,13 +393,6 @@ struct RowContext {
   gui::WeakEntity<Shell> weak;
 };
 
-// The list's scroll position and row heights, kept by the window while the list is drawn.
-struct ListMemo {
-  std::string community;
-  std::vector<std::string> keys;
-  gui::ListState state{0, gui::ListAlignment::Top, 120};
-};
-
 std::string key_of(const store::Community& c, const ListItem& item) {
   switch (item.kind) {
     case ListItem::Kind::category: return "cat:" + c.categories[item.cat].id;
@@ -576,49 +569,34 @@ gui::AnyElement Sidebar(Shell& shell, const std::string& id, const std::string& 
   std::vector<std::string> keys;
   keys.reserve(items->size());
   for (const auto& item : *items) keys.push_back(key_of(c, item));
-  ListMemo& memo = w.element_state<ListMemo>(w.peek_element_id("channels") ^ 0x6368616eULL);
-  if (memo.community != id) {
-    memo.community = id;
-    memo.state.reset(keys.size());
-  } else if (memo.keys != keys) {
-    size_t head = 0;
-    while (head < keys.size() && head < memo.keys.size() && keys[head] == memo.keys[head]) ++head;
-    size_t tail = 0;
-    while (tail < keys.size() - head && tail < memo.keys.size() - head &&
-           keys[keys.size() - 1 - tail] == memo.keys[memo.keys.size() - 1 - tail])
-      ++tail;
-    memo.state.splice(head, memo.keys.size() - tail, keys.size() - head - tail);
-    // The first and last rows carry the list's padding, so a new neighbour changes their height.
-    memo.state.remeasure();
-  }
-  memo.keys = std::move(keys);
-
-  auto list = gui::list(memo.state, [k, items, events, core = shell.core()](size_t i, gui::Window&, gui::App& app) {
-                gui::AnyElement row;
-                const Store& st = *core.read(app).store;
-                const store::Community* com = st.community(k->id);
-                if (i >= items->size() || !com) return gui::AnyElement(gui::div());
-                const ListItem& item = (*items)[i];
-                switch (item.kind) {
-                  case ListItem::Kind::events:
-                    row = *events ? std::move(**events) : gui::AnyElement(gui::div());
-                    events->reset();
-                    break;
-                  case ListItem::Kind::projects:
-                  case ListItem::Kind::feed: row = fixed_row(*k, st, item.kind); break;
-                  case ListItem::Kind::category:
-                    if (item.cat < com->categories.size()) row = category_header(*k, com->categories[item.cat]);
-                    break;
-                  case ListItem::Kind::channel:
-                    if (item.cat < com->categories.size() && item.ch < com->categories[item.cat].channels.size())
-                      row = channel_item(*k, st, com->categories[item.cat].channels[item.ch]);
-                    break;
-                }
-                if (!row) row = gui::div();
-                return gui::AnyElement(gui::div().flex_col().px(gui::px(10)).pt(gui::px(i == 0 ? 14 : 2))
-                                           .pb(gui::px(i + 1 == items->size() ? 24 : 0)).child(std::move(row)));
-              })
-                  .id("channels");
+  auto render = [k, items, events, core = shell.core()](size_t i, gui::Window&, gui::App& app) {
+    gui::AnyElement row;
+    const Store& st = *core.read(app).store;
+    const store::Community* com = st.community(k->id);
+    if (i >= items->size() || !com) return gui::AnyElement(gui::div());
+    const ListItem& item = (*items)[i];
+    switch (item.kind) {
+      case ListItem::Kind::events:
+        row = *events ? std::move(**events) : gui::AnyElement(gui::div());
+        events->reset();
+        break;
+      case ListItem::Kind::projects:
+      case ListItem::Kind::feed: row = fixed_row(*k, st, item.kind); break;
+      case ListItem::Kind::category:
+        if (item.cat < com->categories.size()) row = category_header(*k, com->categories[item.cat]);
+        break;
+      case ListItem::Kind::channel:
+        if (item.cat < com->categories.size() && item.ch < com->categories[item.cat].channels.size())
+          row = channel_item(*k, st, com->categories[item.cat].channels[item.ch]);
+        break;
+    }
+    if (!row) row = gui::div();
+    return gui::AnyElement(gui::div().flex_col().px(gui::px(10)).pt(gui::px(i == 0 ? 14 : 2))
+                               .pb(gui::px(i + 1 == items->size() ? 24 : 0)).child(std::move(row)));
+  };
+  // The first and last rows carry the list's padding, so a new neighbour changes their height.
+  auto list = ui::KeyedList("channels", id, std::move(keys), std::move(render),
+                            {.overdraw_px = 120, .unpin = false, .remeasure_on_change = true});
   return gui::div().relative().flex_1().min_h(gui::px(0)).w_full().flex_col()
       .child(std::move(list).flex_1().min_h(gui::px(0)).w_full())
       .child(gui::div().absolute().top(gui::px(0)).left(gui::px(0)).w_full().h(gui::px(26))

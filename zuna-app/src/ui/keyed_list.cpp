@@ -1,9 +1,9 @@
-#include "zuna-app/src/mural/keyed_list.hpp"
+#include "zuna-app/src/ui/keyed_list.hpp"
 
 #include <string_view>
 #include <unordered_map>
 
-namespace zuna::mural {
+namespace zuna::ui {
 
 namespace {
 
@@ -53,19 +53,21 @@ gui::LayoutId KeyedList::request_layout(gui::Window& w) {
   Kept& kept = w.element_state<Kept>(w.peek_element_id(id_) ^ 0x6b657965645f6cULL);
   if (!kept.state) {
     // The first rows: the list starts at its top.
-    kept.state.emplace(keys_.size(), gui::ListAlignment::Top, overdraw_);
+    kept.state.emplace(keys_.size(), gui::ListAlignment::Top, options_.overdraw_px);
   } else if (kept.scope != scope_) {
     kept.state->reset(keys_.size());
   } else if (kept.keys != keys_) {
     splice_to(*kept.state, kept.keys, keys_);
+    if (options_.remeasure_on_change) kept.state->remeasure();
   }
-  // The list follows appended rows only while pinned, which reaching its end does: an older
-  // page loaded at the end goes in below what is in view instead.
-  kept.state->set_pinned_to_end(false);
+  // The list follows appended rows only while pinned, which reaching its end does.
+  if (options_.unpin) kept.state->set_pinned_to_end(false);
   kept.scope = std::move(scope_);
   kept.keys = std::move(keys_);
-  list_.emplace(gui::list(*kept.state, std::move(render_)).id(id_).size_full());
+  gui::List list = gui::list(*kept.state, std::move(render_)).id(id_);
+  list.style() = style_;
+  list_.emplace(std::move(list));
   return list_->request_layout(w);
 }
 
-}  // namespace zuna::mural
+}  // namespace zuna::ui
