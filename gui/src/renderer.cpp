@@ -349,11 +349,12 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
               if (!clips_.empty()) r = clips_.back() ? r.intersected(*clips_.back()) : r;
               clips_.push_back((!clips_.empty() && !clips_.back()) ? std::nullopt : std::optional<QRect>(r));
               p->setClipRect(QRectF(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height), Qt::IntersectClip);
-            } else {
+            } else if (!push_round_clip(*p, *surface, v)) {
               clips_.push_back(std::nullopt);
               p->setClipPath(rounded_path(v.bounds, v.radii), Qt::IntersectClip);
             }
           } else if constexpr (std::is_same_v<T, ClipPop>) {
+            if (!rounds_.empty() && rounds_.back().depth == clips_.size()) pop_round_clip();
             if (!clips_.empty()) clips_.pop_back();
             p->restore();
           } else if constexpr (std::is_same_v<T, OpacityPush>) {
@@ -404,6 +405,7 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
   }
   layers.clear();
   clips_.clear();
+  rounds_.clear();
   painter->end();
 }
 
@@ -527,6 +529,95 @@ std::shared_ptr<const QPainterRenderer::RoundMask> QPainterRenderer::round_mask(
   }
   masks_[key] = {m, frame_};
   return m;
+}
+
+// Calls `f(x0, x1, k, flat)` for the runs of row `mr` (mask coordinates) clipped to [L, R): `k`
+// holds the run's coverage per pixel, or is null for a run all of coverage `flat`.
+template <class F>
+void QPainterRenderer::mask_runs(const RoundMask& m, const RoundMask::Row& mr, int L, int R, F&& f) {
+  const uint16_t* k = m.cov.data() + mr.offset;
+  auto run = [&](int a, int b, const uint16_t* ka, uint32_t flat) {
+    int x0 = std::max(a, L), x1 = std::min(b, R);
+    if (x0 < x1) f(x0, x1, ka ? ka + (x0 - a) : nullptr, flat);
+  };
+  run(L, std::min(mr.z0, R), nullptr, 0);
+  run(mr.z0, mr.m0, k, 0);
+  run(mr.m0, mr.m1, nullptr, mr.mid);
+  run(mr.m1, mr.z1, k + (mr.m0 - mr.z0), 0);
+  run(std::max(mr.z1, L), R, nullptr, 0);
+}
+
+bool QPainterRenderer::push_round_clip(QPainter& p, QImage& surface, const ClipPush& c) {
+  if ((!clips_.empty() && !clips_.back()) || surface.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  QTransform t = p.transform();
+  if (t.type() > QTransform::TxScale) return false;
+  float sx = float(t.m11()), sy = float(t.m22()), dx = float(t.dx()), dy = float(t.dy());
+  if (std::abs(sx - sy) > 1e-4f) return false;
+  const Bounds& b = c.bounds;
+  Corners k = c.radii.clamped(b.size);
+  float ox = std::floor(b.left() * sx + dx), oy = std::floor(b.top() * sy + dy);
+  const float shape[16] = {b.left() * sx + dx - ox, b.top() * sy + dy - oy, b.right() * sx + dx - ox,
+                           b.bottom() * sy + dy - oy, k.top_left * sx, k.top_right * sx, k.bottom_right * sx,
+                           k.bottom_left * sx};
+  QPoint origin{int(ox), int(oy)};
+  QRect box(origin, QPoint(int(std::ceil(shape[2])) - 1 + origin.x(), int(std::ceil(shape[3])) - 1 + origin.y()));
+  QRect area = box.intersected(surface.rect());
+  if (!clips_.empty()) area = area.intersected(*clips_.back());
+  RoundClip rc{clips_.size() + 1, &surface, area, origin, round_mask(shape, false), {}};
+  // Only pixels short of full coverage are kept: the edges and corner squares.
+  const int L = area.left() - origin.x(), R = area.right() + 1 - origin.x();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<const uint32_t*>(surface.constScanLine(y)) + origin.x();
+    size_t my = size_t(y - origin.y());
+    if (my >= rc.mask->rows.size()) {
+      rc.kept.insert(rc.kept.end(), row + L, row + R);
+      continue;
+    }
+    const auto& mr = rc.mask->rows[my];
+    mask_runs(*rc.mask, mr, L, R, [&](int x0, int x1, const uint16_t* kv, uint32_t flat) {
+      if (!kv && flat >= 256) return;
+      rc.kept.insert(rc.kept.end(), row + x0, row + x1);
+    });
+  }
+  // Set in device pixels: the rectangle is exactly the pixels the kept copy surrounds.
+  p.resetTransform();
+  p.setClipRect(box, Qt::IntersectClip);
+  p.setTransform(t);
+  clips_.push_back(area);
+  rounds_.push_back(std::move(rc));
+  return true;
+}
+
+void QPainterRenderer::pop_round_clip() {
+  RoundClip rc = std::move(rounds_.back());
+  rounds_.pop_back();
+  QImage& surface = *rc.surface;
+  const uint32_t* old = rc.kept.data();
+  auto lerp = [](uint32_t o, uint32_t n, uint32_t kv) {
+    if (kv >= 256) return n;
+    if (kv == 0) return o;
+    // Per channel o + (n - o) * k, two channels per word.
+    uint32_t orb = o & 0x00ff00ff, oag = o >> 8 & 0x00ff00ff, nrb = n & 0x00ff00ff, nag = n >> 8 & 0x00ff00ff;
+    uint32_t rb = (orb * (256 - kv) + nrb * kv) >> 8 & 0x00ff00ff;
+    uint32_t ag = (oag * (256 - kv) + nag * kv) >> 8 & 0x00ff00ff;
+    return rb | ag << 8;
+  };
+  const QRect& area = rc.area;
+  const int L = area.left() - rc.origin.x(), R = area.right() + 1 - rc.origin.x();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y)) + rc.origin.x();
+    size_t my = size_t(y - rc.origin.y());
+    if (my >= rc.mask->rows.size()) {
+      std::copy(old, old + (R - L), row + L);
+      old += R - L;
+      continue;
+    }
+    const auto& mr = rc.mask->rows[my];
+    mask_runs(*rc.mask, mr, L, R, [&](int x0, int x1, const uint16_t* kv, uint32_t flat) {
+      if (!kv && flat >= 256) return;
+      for (int x = x0; x < x1; ++x, ++old) row[x] = lerp(*old, row[x], kv ? kv[x - x0] : flat);
+    });
+  }
 }
 
 bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& ob, const Corners& orad,

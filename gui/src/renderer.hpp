@@ -11,8 +11,12 @@
 // - Solid rectangles, rounded rectangles and border rings are filled directly into the image
 //   with analytic coverage (signed distance at the corners), kept per shape and sub-pixel
 //   place: Qt's raster engine hands every fill of more than about a hundred spans to its thread
-//   pool, which costs more in thread wake-ups than the fill itself. Gradients, dashes and
-//   rounded clips still go through QPainter.
+//   pool, which costs more in thread wake-ups than the fill itself. Gradients and dashes
+//   still go through QPainter.
+// - A rounded clip is set as its bounding rectangle (a clip path sends every fill and image
+//   under it down Qt's masked paths); the pixels its shape does not fully cover are kept when
+//   it is pushed and blended back by its coverage when it is popped. Nested clips compose, as
+//   each pop blends over what the outer clip kept.
 // - A damage pass sets no rounded clip that lies away from its rectangle (the clip's content is
 //   skipped by its keys, and Qt rasterises a window-sized mask for each clip path).
 // - Backdrop blur copies the already painted pixels under the shape, blurs them (downscaled for
@@ -124,8 +128,22 @@ class QPainterRenderer {
   };
   std::unordered_map<uint64_t, KeptBlur> blurs_;
   std::deque<QImage> layer_images_;  // opacity layers by nesting depth
-  // Device-space clip rectangles; nullopt marks a rounded clip (no fast fills beneath it).
+  // Device-space clip rectangles; nullopt marks a clip path (no fast fills beneath it).
   std::vector<std::optional<QRect>> clips_;
+  // A rounded clip set as its rectangle: the pixels outside its full coverage before content.
+  struct RoundClip {
+    size_t depth;  // clips_.size() once pushed
+    QImage* surface;
+    QRect area;
+    QPoint origin;  // device pixel of the mask's origin
+    std::shared_ptr<const RoundMask> mask;
+    std::vector<uint32_t> kept;
+  };
+  std::vector<RoundClip> rounds_;
+  bool push_round_clip(QPainter& p, QImage& surface, const ClipPush& c);
+  void pop_round_clip();
+  template <class F>
+  static void mask_runs(const RoundMask& m, const RoundMask::Row& mr, int L, int R, F&& f);
   uint64_t frame_ = 0;
   bool missed_blur_ = false;
 };

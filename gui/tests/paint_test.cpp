@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QPainterPath>
 #include <cmath>
 #include <QElapsedTimer>
@@ -243,6 +244,93 @@ TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {
       EXPECT_EQ(img, fresh) << "under " << std::hex << f.under << (f.layered ? " in a layer" : "")
                             << (with_keys ? " with keys" : "");
     }
+  }
+}
+
+// Rounded clips are set as rectangles and their corners blended back on pop: the frame must
+// match a render clipped by the paths themselves (up to edge antialiasing), and a damage pass
+// through a corner must equal the full frame.
+TEST(RoundedClips, MatchAClipPathRenderAndRepaintThroughACorner) {
+  auto picture = std::make_shared<QImage>(60, 40, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture->height(); ++y)
+    for (int x = 0; x < picture->width(); ++x) picture->setPixel(x, y, qRgb(x * 4, y * 6, 200));
+  struct Clip {
+    Bounds b;
+    Corners r;
+  };
+  struct Case {
+    const char* name;
+    float scale;
+    std::vector<Clip> clips;  // nested, outermost first
+    bool image;               // the content is the picture, else a fill
+  };
+  const Case cases[] = {
+      {"nested", 1, {{{{8, 6}, {70, 50}}, Corners::all(16)}, {{{20, 14}, {50, 38}}, Corners::all(10)}}, false},
+      {"image", 1, {{{{10, 8}, {60, 40}}, Corners::all(12)}}, true},
+      {"some radii", 1, {{{{6, 5}, {68, 48}}, {14, 0, 20, 0}}}, false},
+      {"scaled, fractional", 1.5f, {{{{5.3f, 4.7f}, {44.2f, 30.6f}}, Corners::all(9.5f)}}, false},
+      {"nested image", 2, {{{{4, 4}, {36, 26}}, Corners::all(8)}, {{{10, 6}, {30, 22}}, {0, 6, 0, 6}}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QSize size(int(90 * c.scale), int(70 * c.scale));
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {90, 70}}, {}, Fill{rgb(0x2060a0)}, {}, {}});
+    for (const Clip& k : c.clips) s.push(ClipPush{k.b, k.r});
+    if (c.image) s.push(ImagePrim{{{10, 8}, {60, 40}}, {}, picture, QRectF(picture->rect())});
+    else s.push(QuadPrim{{{0, 0}, {90, 70}}, {}, Fill{rgb(0xf0c020)}, {}, {}});
+    for (size_t i = 0; i < c.clips.size(); ++i) s.push(ClipPop{});
+    s.push(QuadPrim{{{0, 60}, {90, 10}}, {}, Fill{rgb(0x30c030)}, {}, {}});  // after the clips: unclipped
+
+    QImage ref(size, QImage::Format_ARGB32_Premultiplied);
+    ref.fill(Qt::black);
+    {
+      QPainter p(&ref);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.scale(c.scale, c.scale);
+      p.fillRect(QRectF(0, 0, 90, 70), qRgb(0x20, 0x60, 0xa0));
+      p.save();
+      for (const Clip& k : c.clips) p.setClipPath(rounded_path(k.b, k.r), Qt::IntersectClip);
+      if (c.image) p.drawImage(QRectF(10, 8, 60, 40), *picture, QRectF(picture->rect()));
+      else p.fillRect(QRectF(0, 0, 90, 70), qRgb(0xf0, 0xc0, 0x20));
+      p.restore();
+      p.fillRect(QRectF(0, 60, 90, 10), qRgb(0x30, 0xc0, 0x30));
+    }
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer r;
+    r.draw(s, img, c.scale, black());
+    // Whether a device pixel lies in a corner square of a clip with a radius there.
+    auto on_arc = [&](int x, int y) {
+      float px = (float(x) + 0.5f) / c.scale, py = (float(y) + 0.5f) / c.scale, m = 1 / c.scale;
+      for (const Clip& k : c.clips) {
+        const float r[4] = {k.r.top_left, k.r.top_right, k.r.bottom_right, k.r.bottom_left};
+        for (int i = 0; i < 4; ++i) {
+          bool right = i == 1 || i == 2, bottom = i >= 2;
+          float cx = right ? k.b.right() - r[i] : k.b.left() + r[i], cy = bottom ? k.b.bottom() - r[i] : k.b.top() + r[i];
+          if (r[i] > 0 && (right ? px > cx - m : px < cx + m) && (bottom ? py > cy - m : py < cy + m) &&
+              std::abs(std::hypot(px - cx, py - cy) - r[i]) < 1.5f * m)
+            return true;
+        }
+      }
+      return false;
+    };
+    int worst = 0, off = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        QRgb a = img.pixel(x, y), b = ref.pixel(x, y);
+        int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        if (on_arc(x, y)) worst = std::max(worst, d);
+        else off += d > 2;
+      }
+    EXPECT_LE(worst, 24);  // an arc pixel's coverage, rounded differently
+    EXPECT_EQ(off, 0) << "pixels away from the corner arcs differ from the path render";
+
+    QImage whole = img;
+    QRect corner = QRect(QPoint(0, 0), QSize(int(24 * c.scale), int(20 * c.scale)));
+    img.fill(Qt::magenta);
+    ASSERT_TRUE(r.draw_damage(s, img, c.scale, black(), {corner}, damage_keys(s, c.scale, size)));
+    EXPECT_EQ(img.copy(corner), whole.copy(corner));
   }
 }
 
