@@ -138,6 +138,17 @@ struct BlurKeys {
   }
 };
 
+// Whether every pixel of a premultiplied ARGB32 image has full alpha.
+bool all_opaque(const QImage& img) {
+  uint32_t all = 0xff000000u;
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) all &= row[x];
+    if (all < 0xff000000u) return false;
+  }
+  return true;
+}
+
 void transpose(const uint32_t* src, uint32_t* dst, int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) dst[size_t(x) * h + y] = src[size_t(y) * w + x];
@@ -229,6 +240,13 @@ void QPainterRenderer::release(qint64 cache_key) {
   std::erase_if(scaled_, [&](const auto& kv) { return std::string_view(kv.first).starts_with(p); });
 }
 
+bool QPainterRenderer::opaque(const QImage& img) {
+  auto [it, made] = opacity_.try_emplace(img.cacheKey(), KnownOpacity{false, frame_});
+  if (made) it->second.opaque = all_opaque(img);
+  it->second.used = frame_;
+  return it->second.opaque;
+}
+
 void QPainterRenderer::evict(bool full) {
   // A damaged frame draws only what its rectangles touch: what it skipped is still on screen
   // and likely needed again soon (a bouncing dot's neighbours), so it ages more slowly.
@@ -239,6 +257,7 @@ void QPainterRenderer::evict(bool full) {
   std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  std::erase_if(opacity_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
 }
 
 void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
@@ -679,7 +698,7 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
 }
 
 bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPointF pos, const Bounds* mask,
-                            const Corners* mask_r, bool outside, float opacity, bool snap) {
+                            const Corners* mask_r, bool outside, float opacity, bool snap, bool opaque) {
   if (!clips_.empty() && !clips_.back()) return false;
   if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied ||
       img.format() != QImage::Format_ARGB32_Premultiplied)
@@ -711,6 +730,13 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
       end = std::min(end, z1);
     }
     for (; x < end; ++x) {
+      // An opaque picture replaces what it fully covers: a row copy.
+      if (opaque && op >= 256 && !outside && (!m || (x >= f0 && x < f1))) {
+        const int e = m ? std::min(f1, end) : end;
+        std::memcpy(row + x, src + x, size_t(e - x) * 4);
+        x = e - 1;
+        continue;
+      }
       uint32_t k = op;
       if (m) {
         bool full = x >= f0 && x < f1;
@@ -940,6 +966,12 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
     // Scale once to the device size (cached), then composite with the rounded mask.
     QRectF dev = t.mapRect(QRectF(i.bounds.left(), i.bounds.top(), i.bounds.size.width, i.bounds.size.height));
     int w = int(std::round(dev.width())), h = int(std::round(dev.height()));
+    // A picture made at its device size (a glow, a frame drawn to fit) needs no copy: keeping
+    // one per picture would hold every frame's picture until the cache ages it out.
+    if (i.source == QRectF(i.image->rect()) && i.image->size() == QSize(w, h) &&
+        blit(p, surface, *i.image, QPointF(i.bounds.left(), i.bounds.top()), i.radii.is_zero() ? nullptr : &i.bounds,
+             &i.radii, false, i.opacity, false, opaque(*i.image)))
+      return;
     if (w > 0 && h > 0) {
       char key[160];
       std::snprintf(key, sizeof key, "%llx|%.2f,%.2f,%.2f,%.2f|%dx%d", (unsigned long long)i.image->cacheKey(),
@@ -948,11 +980,13 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
       if (it == scaled_.end()) {
         QImage part = i.source == QRectF(i.image->rect()) ? *i.image : i.image->copy(i.source.toAlignedRect());
         QImage sc = part.size() == QSize(w, h) ? part : part.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        it = scaled_.emplace(key, ScaledImage{sc.convertToFormat(QImage::Format_ARGB32_Premultiplied), frame_}).first;
+        QImage device = sc.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const bool opaque = all_opaque(device);
+        it = scaled_.emplace(key, ScaledImage{std::move(device), frame_, opaque}).first;
       }
       it->second.used = frame_;
       if (blit(p, surface, it->second.image, QPointF(i.bounds.left(), i.bounds.top()),
-               i.radii.is_zero() ? nullptr : &i.bounds, &i.radii, false, i.opacity))
+               i.radii.is_zero() ? nullptr : &i.bounds, &i.radii, false, i.opacity, false, it->second.opaque))
         return;
     }
   }
@@ -995,10 +1029,12 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
         kept = blurs_.end();
   }
   const QImage* piece;
+  bool opaque = false;
   QImage made;
   if (kept != blurs_.end()) {
     kept->second.used = frame_;
     piece = &kept->second.piece;
+    opaque = kept->second.opaque;
   } else {
     QImage raw = surface.copy(src);
     made = raw;
@@ -1015,16 +1051,17 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!fresh) missed_blur_ = true;
     piece = &made;
+    opaque = all_opaque(made);
     if (fresh) {
       KeptBlur& k = blurs_[key];
-      k = {std::move(raw), std::move(made), src, frame_};
+      k = {std::move(raw), std::move(made), src, frame_, opaque};
       piece = &k.piece;
     }
   }
   QTransform t = p.transform();
   if (t.m11() > 0 && t.m22() > 0 &&
       blit(p, surface, *piece, QPointF((src.left() - t.dx()) / t.m11(), (src.top() - t.dy()) / t.m22()), &b.bounds,
-           &b.radii, false, 1, true))
+           &b.radii, false, 1, true, opaque))
     return;
   p.save();
   p.resetTransform();

@@ -99,8 +99,9 @@ class QPainterRenderer {
   void draw_image(QPainter& p, QImage& surface, const ImagePrim& i);
   // Composites a device-resolution image at an integral device position, optionally masked by
   // a rounded rectangle (kept inside it, or outside when `outside`). False: use QPainter.
+  // `opaque`: every pixel of `img` has full alpha (fully covered runs become row copies).
   bool blit(QPainter& p, QImage& surface, const QImage& img, QPointF logical_pos, const Bounds* mask,
-            const Corners* mask_r, bool outside, float opacity, bool snap = false);
+            const Corners* mask_r, bool outside, float opacity, bool snap = false, bool opaque = false);
   void draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale, uint64_t key,
                      const QRect* region);
 
@@ -113,8 +114,16 @@ class QPainterRenderer {
   struct ScaledImage {
     QImage image;
     uint64_t used;
+    bool opaque;
   };
   std::unordered_map<std::string, ScaledImage> scaled_;
+  // Whether a picture (by QImage::cacheKey()) is opaque, kept while it is drawn.
+  struct KnownOpacity {
+    bool opaque;
+    uint64_t used;
+  };
+  std::unordered_map<qint64, KnownOpacity> opacity_;
+  bool opaque(const QImage& img);
   struct CachedMask {
     std::shared_ptr<const RoundMask> mask;
     uint64_t used;
@@ -125,6 +134,7 @@ class QPainterRenderer {
     QImage piece;  // blurred, device size
     QRect source;
     uint64_t used;
+    bool opaque;  // the piece's pixels all have full alpha
   };
   std::unordered_map<uint64_t, KeptBlur> blurs_;
   std::deque<QImage> layer_images_;  // opacity layers by nesting depth

@@ -52,6 +52,13 @@ void move_levels(demo::Demo& d, int frame) {
   });
 }
 
+// Out of line, so callgrind can count the frames alone (`--toggle-collect='*one_room_frame*'`).
+[[gnu::noinline]] void one_room_frame(demo::Demo& d, int frame) {
+  move_levels(d, frame);
+  d.pump();
+  d.window->draw();
+}
+
 void room_frames(benchmark::State& state, uint16_t w, uint16_t h, double target_ms) {
   auto d = room_of_25();
   const auto& video = d->store().engine().shared()->video;
@@ -63,9 +70,7 @@ void room_frames(benchmark::State& state, uint16_t w, uint16_t h, double target_
       fake::show_remote_frame(video, user, video::VideoSource::camera, w, h, 0x204060 + uint32_t(id % 64) * 0x010101, id);
     ++id;
     state.ResumeTiming();
-    move_levels(*d, frame++);
-    d->pump();
-    d->window->draw();
+    one_room_frame(*d, frame++);
   }
   if (target_ms > 0) state.counters["target_ms"] = target_ms;
   d.reset();

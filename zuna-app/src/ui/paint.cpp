@@ -1,6 +1,8 @@
 #include "zuna-app/src/ui/paint.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -224,18 +226,118 @@ float glow_ring_opacity(const GlowParams& g, int k) {
   return float(g.peak / 2 * e);
 }
 
-void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
-  gui::Hsla green = gui::hsla(0.399854f, 0.934426f, 0.478431f, 1);
-  gui::Bounds tile{{canvas.origin.x + g.inset, canvas.origin.y + g.inset}, {g.width, g.height}};
-  for (int k = 12; k >= 1; --k) {
+namespace {
+
+// The rings are concentric: ring k is the band (k - 1) step < d <= k step around the tile's
+// rounded rectangle (radius 20), d the distance outside it, and the outline the band 0 < d <= 1.
+// All are the same green, so the glow is one alpha per distance: drawn as one picture, it costs
+// a distance per pixel instead of thirteen anti-aliased ring fills per frame.
+std::shared_ptr<const QImage> glow_image(const GlowParams& g, float scale, QPointF tile_at) {
+  const float S = g.step * scale, r = 20 * scale, reach = 12 * S + 2;
+  const float tw = g.width * scale, th = g.height * scale;
+  const int w = int(std::ceil(tw + 2 * reach + 2)), h = int(std::ceil(th + 2 * reach + 2));
+  // Alpha by distance, in steps of 1/16 px from -1: each pixel's band coverage is its centre's
+  // distance to the band edges, as the ring fills reckon it.
+  constexpr int kSub = 16;
+  float op[13];
+  for (int k = 1; k <= 12; ++k) {
     float v = glow_ring_opacity(g, k);
-    if (v < 0.002f) continue;
-    float grow = k * g.step;
-    gui::Bounds r{{tile.origin.x - grow, tile.origin.y - grow}, {tile.size.width + 2 * grow, tile.size.height + 2 * grow}};
-    w.paint_quad({r, gui::Corners::all(grow + 20), std::nullopt, gui::Edges<float>::all(g.step), green.alpha(v)});
+    op[k] = v < 0.002f ? 0 : v;
   }
-  gui::Bounds o{{tile.origin.x - 1, tile.origin.y - 1}, {tile.size.width + 2, tile.size.height + 2}};
-  w.paint_quad({o, gui::Corners::all(21), std::nullopt, gui::Edges<float>::all(1), green.alpha(g.outline)});
+  auto cov = [](float v) { return std::clamp(v, 0.f, 1.f); };
+  std::vector<uint32_t> lut(size_t((reach + 2) * kSub) + 2);
+  const gui::Rgba c = gui::hsla(0.399854f, 0.934426f, 0.478431f, 1).to_rgba();
+  for (size_t i = 0; i < lut.size(); ++i) {
+    const float d = float(i) / kSub - 1;
+    float keep = 1 - g.outline * (cov(0.5f + scale - d) - cov(0.5f - d));
+    for (int k = 1; k <= 12; ++k)
+      if (op[k] > 0) keep *= 1 - op[k] * (cov(0.5f + k * S - d) - cov(0.5f + (k - 1) * S - d));
+    const float a = 1 - keep;
+    auto pm = [&](uint8_t v) { return uint32_t(std::lround(v * a)); };
+    lut[i] = uint32_t(std::lround(255 * a)) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
+  }
+  auto img = std::make_shared<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+  img->fill(0);
+  // The tile's box in the picture's pixels (the picture starts one pixel left and above the
+  // glow's reach, on the pixel grid).
+  const float L = float(tile_at.x()) - std::floor(float(tile_at.x()) - reach - 1);
+  const float T = float(tile_at.y()) - std::floor(float(tile_at.y()) - reach - 1);
+  const float R = L + tw, B = T + th;
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(img->scanLine(y));
+    const float cy = float(y) + 0.5f;
+    const float qy = std::max({T + r - cy, cy - (B - r), 0.f});
+    const bool inside_rows = cy > T + 0.5f + r && cy < B - 0.5f - r;
+    for (int x = 0; x < w; ++x) {
+      const float cx = float(x) + 0.5f;
+      if (inside_rows && cx > L + 1 && cx < R - 1) {
+        x = std::max(x, int(R - 1) - 1);  // inside the tile: nothing drawn
+        continue;
+      }
+      const float qx = std::max({L + r - cx, cx - (R - r), 0.f});
+      const float d = (qx > 0 && qy > 0 ? std::sqrt(qx * qx + qy * qy) : std::max(qx, qy)) - r;
+      const float at = (d + 1) * kSub;
+      if (at <= 0 || at >= float(lut.size() - 1)) continue;
+      const int i = int(at);
+      const float f = at - float(i);
+      const uint32_t a0 = lut[size_t(i)], a1 = lut[size_t(i) + 1];
+      if (a0 == a1) {
+        row[x] = a0;
+        continue;
+      }
+      const uint32_t k = uint32_t(f * 256 + 0.5f);
+      const uint32_t rb = ((a0 & 0x00ff00ff) * (256 - k) + (a1 & 0x00ff00ff) * k) >> 8 & 0x00ff00ff;
+      const uint32_t ag = ((a0 >> 8 & 0x00ff00ff) * (256 - k) + (a1 >> 8 & 0x00ff00ff) * k) >> 8 & 0x00ff00ff;
+      row[x] = rb | ag << 8;
+    }
+  }
+  return img;
+}
+
+}  // namespace
+
+void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
+  gui::Bounds tile{{canvas.origin.x + g.inset, canvas.origin.y + g.inset}, {g.width, g.height}};
+  if (w.renderer() != "raster") {  // rings are cheap quads on the GPU, a picture an upload
+    gui::Hsla green = gui::hsla(0.399854f, 0.934426f, 0.478431f, 1);
+    for (int k = 12; k >= 1; --k) {
+      float v = glow_ring_opacity(g, k);
+      if (v < 0.002f) continue;
+      float grow = k * g.step;
+      gui::Bounds r{{tile.origin.x - grow, tile.origin.y - grow},
+                    {tile.size.width + 2 * grow, tile.size.height + 2 * grow}};
+      w.paint_quad({r, gui::Corners::all(grow + 20), std::nullopt, gui::Edges<float>::all(g.step), green.alpha(v)});
+    }
+    gui::Bounds o{{tile.origin.x - 1, tile.origin.y - 1}, {tile.size.width + 2, tile.size.height + 2}};
+    w.paint_quad({o, gui::Corners::all(21), std::nullopt, gui::Edges<float>::all(1), green.alpha(g.outline)});
+    return;
+  }
+  const float scale = w.scale_factor();
+  const QPointF tile_at((canvas.origin.x + g.inset) * scale, (canvas.origin.y + g.inset) * scale);
+  // The same glow in the same place keeps its picture, so a still level damages nothing.
+  struct Kept {
+    GlowParams g;
+    float scale;
+    QPointF at;
+    std::shared_ptr<const QImage> image;
+  };
+  thread_local std::vector<Kept> kept;
+  auto same = [&](const Kept& k) {
+    return std::memcmp(&k.g, &g, sizeof g) == 0 && k.scale == scale && k.at == tile_at;
+  };
+  auto it = std::find_if(kept.begin(), kept.end(), same);
+  if (it == kept.end()) {
+    if (kept.size() >= 32) kept.erase(kept.begin());
+    kept.push_back({g, scale, tile_at, glow_image(g, scale, tile_at)});
+    it = kept.end() - 1;
+  }
+  const float reach = 12 * g.step * scale + 2;
+  const float left = std::floor(float(tile_at.x()) - reach - 1), top = std::floor(float(tile_at.y()) - reach - 1);
+  const QImage& img = *it->image;
+  w.paint_image({{{left / scale, top / scale}, {float(img.width()) / scale, float(img.height()) / scale}},
+                 gui::Corners{},
+                 it->image,
+                 QRectF(img.rect())});
 }
 
 namespace {
