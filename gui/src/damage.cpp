@@ -294,7 +294,9 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
   }
   int64_t total = 0;
   for (const QRect& r : rects) total += area(r);
-  if (total * 2 > area(frame)) return {frame};
+  // Up to three quarters of the frame, the few passes cost less than a whole one: six speaking
+  // tiles' glows damage about 60 % of a voice room, in apart areas.
+  if (total * 4 > area(frame) * 3) return {frame};
   return rects;
 }
 

@@ -149,6 +149,75 @@ bool all_opaque(const QImage& img) {
   return true;
 }
 
+// Premultiplied ARGB32 `src` shrunk by `down` in each direction: each pixel is the mean of a
+// down x down block (a last, partial block of a row or column is left out).
+QImage shrink(const QImage& src, int down) {
+  const int sw = std::max(1, src.width() / down), sh = std::max(1, src.height() / down);
+  const int bw = std::min(down, src.width()), bh = std::min(down, src.height());
+  const uint32_t n = uint32_t(bw * bh);
+  QImage out(sw, sh, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < sh; ++y) {
+    auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    for (int x = 0; x < sw; ++x) {
+      uint32_t rb = 0, ag = 0;  // two channels a word; 16 pixels of 255 fit a lane
+      for (int j = 0; j < bh; ++j) {
+        const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y * bh + j)) + x * bw;
+        for (int i = 0; i < bw; ++i) rb += s[i] & 0x00ff00ff, ag += s[i] >> 8 & 0x00ff00ff;
+      }
+      auto mean = [n](uint32_t v) { return (v + n / 2) / n; };
+      o[x] = mean(rb & 0xffff) | mean(rb >> 16) << 16 | mean(ag & 0xffff) << 8 | mean(ag >> 16) << 24;
+    }
+  }
+  return out;
+}
+
+inline uint32_t lerp_px(uint32_t a, uint32_t b, uint32_t k) {  // k in 0..256
+  const uint32_t rb = ((a & 0x00ff00ff) * (256 - k) + (b & 0x00ff00ff) * k) >> 8 & 0x00ff00ff;
+  const uint32_t ag = ((a >> 8 & 0x00ff00ff) * (256 - k) + (b >> 8 & 0x00ff00ff) * k) >> 8 & 0x00ff00ff;
+  return rb | ag << 8;
+}
+
+// `small` (made by shrink(…, down)) grown back to `size` by linear interpolation between the
+// blocks' centres, rows first.
+QImage grow(const QImage& small, int down, QSize size) {
+  const int sw = small.width(), sh = small.height(), w = size.width(), h = size.height();
+  auto taps = [down](int n, int limit, std::vector<int>& at, std::vector<uint32_t>& k) {
+    at.resize(size_t(n)), k.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+      const float u = std::clamp((float(i) + 0.5f) / float(down) - 0.5f, 0.f, float(limit - 1));
+      at[size_t(i)] = std::min(int(u), std::max(0, limit - 2));
+      k[size_t(i)] = uint32_t(std::lround((u - float(at[size_t(i)])) * 256));
+    }
+  };
+  std::vector<int> xs, ys;
+  std::vector<uint32_t> kx, ky;
+  taps(w, sw, xs, kx);
+  taps(h, sh, ys, ky);
+  std::vector<uint32_t> across(size_t(w) * sh);
+  for (int y = 0; y < sh; ++y) {
+    const auto* s = reinterpret_cast<const uint32_t*>(small.constScanLine(y));
+    uint32_t* o = &across[size_t(y) * w];
+    for (int x = 0; x < w; ++x) {
+      const int a = xs[size_t(x)];
+      o[x] = sw > 1 ? lerp_px(s[a], s[a + 1], kx[size_t(x)]) : s[0];
+    }
+  }
+  QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y) {
+    auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    const int a = ys[size_t(y)];
+    const uint32_t* r0 = &across[size_t(a) * w];
+    if (sh < 2) {
+      std::memcpy(o, r0, size_t(w) * 4);
+      continue;
+    }
+    const uint32_t* r1 = r0 + w;
+    const uint32_t k = ky[size_t(y)];
+    for (int x = 0; x < w; ++x) o[x] = lerp_px(r0[x], r1[x], k);
+  }
+  return out;
+}
+
 void transpose(const uint32_t* src, uint32_t* dst, int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) dst[size_t(x) * h + y] = src[size_t(y) * w + x];
@@ -1041,14 +1110,10 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
     // Large radii blur a downscaled copy: same look, a fraction of the cost.
     float r = b.radius * scale;
     int down = r > 8 ? std::min(4, int(r / 4)) : 1;
-    if (down > 1)
-      made = made.scaled(std::max(1, made.width() / down), std::max(1, made.height() / down), Qt::IgnoreAspectRatio,
-                         Qt::SmoothTransformation);
+    if (down > 1) made = shrink(made, down);
     blur_image(made, r / float(down));
     // Kept at device size, so drawing it again is a masked copy.
-    if (made.size() != src.size())
-      made = made.scaled(src.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (made.size() != src.size()) made = grow(made, down, src.size());
     if (!fresh) missed_blur_ = true;
     piece = &made;
     opaque = all_opaque(made);

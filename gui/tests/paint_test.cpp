@@ -214,6 +214,75 @@ TEST_F(PaintTest, BackdropBlurSoftensWhatIsBehind) {
   EXPECT_EQ(w.pixel({10, 50}), kWhite.to_rgba());  // outside the blurred shape
 }
 
+// A frosted shape over one colour keeps that colour (the box means may round down a level or
+// two): the blur's shrunk copy and its growth back mix no channels and lose no alpha.
+TEST_F(PaintTest, BackdropBlurOverOneColourKeepsIt) {
+  const Hsla under = rgb(0x3366cc);
+  for (float radius : {6.f, 14.f, 22.f}) {
+    auto w = open_probe(t, {120, 100}, [&](Window&, Context<Probe>&) {
+      return div().size_full().bg(under).child(
+          div().absolute().left(17).top(13).size(83, 71).rounded(9).backdrop_blur(radius));
+    });
+    const Rgba want = under.to_rgba();
+    for (Point p : {Point{20, 40}, Point{58, 48}, Point{97, 80}}) {
+      const Rgba got = w.pixel(p);
+      EXPECT_NEAR(got.r, want.r, 3) << radius;
+      EXPECT_NEAR(got.g, want.g, 3) << radius;
+      EXPECT_NEAR(got.b, want.b, 3) << radius;
+      EXPECT_EQ(got.a, 255) << radius;
+    }
+  }
+}
+
+// Pictures are copied where they are opaque and fully inside their shape, blended elsewhere:
+// translucent pixels, a faded picture and rounded corners must still show what is under them.
+TEST(Pictures, OpaqueOnesAreCopiedTranslucentOnesBlended) {
+  auto picture = [](uint8_t alpha) {
+    auto img = std::make_shared<QImage>(40, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        img->setPixel(x, y, qPremultiply(qRgba(x * 6, y * 8, 120, alpha)));
+    return img;
+  };
+  struct Case {
+    const char* name;
+    uint8_t alpha;
+    float opacity;
+    float radius;
+    float size;  // drawn size: 40 is the picture's own
+  };
+  const Case cases[] = {{"opaque", 255, 1, 0, 40},   {"opaque rounded", 255, 1, 10, 40}, {"translucent", 128, 1, 0, 40},
+                        {"faded", 255, 0.5f, 0, 40}, {"opaque scaled", 255, 1, 10, 80}};
+  for (const Case& c : cases) {
+    auto img = picture(c.alpha);
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {100, 80}}, {}, Fill{white()}, {}, {}});
+    s.push(ImagePrim{{{5, 4}, {c.size, c.size * 0.75f}}, Corners::all(c.radius), img, QRectF(img->rect()), c.opacity});
+    QImage out(100, 80, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer().draw(s, out, 1, black());
+    if (c.size == 40) {
+      // Inside, away from the corners: the picture over white.
+      for (QPoint at : {QPoint(20, 15), QPoint(5 + 39, 4 + 15), QPoint(25, 4 + 29)}) {
+        QRgb src = img->pixel(at.x() - 5, at.y() - 4);
+        float a = qAlpha(src) / 255.f * c.opacity;
+        auto over = [&](int v) { return int(std::lround(v * c.opacity + 255 * (1 - a))); };
+        QRgb got = out.pixel(at);
+        EXPECT_NEAR(qRed(got), over(qRed(src)), 2) << c.name << " at " << at.x() << "," << at.y();
+        EXPECT_NEAR(qGreen(got), over(qGreen(src)), 2) << c.name;
+        EXPECT_NEAR(qBlue(got), over(qBlue(src)), 2) << c.name;
+      }
+    }
+    if (c.radius > 0) {
+      // The corner pixel lies outside the rounded shape: white stays.
+      EXPECT_EQ(out.pixel(5, 4), qRgb(255, 255, 255)) << c.name;
+      QRgb edge = out.pixel(5 + 3, 4 + 2);  // on the arc: part picture, part white
+      EXPECT_GT(qBlue(edge), 120) << c.name;
+      EXPECT_LT(qBlue(edge), 255) << c.name;
+    }
+    EXPECT_EQ(out.pixel(3, 2), qRgb(255, 255, 255)) << c.name;  // outside the picture
+  }
+}
+
 // A renderer that keeps blurs and layer images between frames draws each frame as a new
 // renderer would: a kept blur is drawn again only over the pixels it was made from.
 TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {

@@ -108,6 +108,43 @@ TEST(GlowRings, OpacitiesAtBothEndsOfTheLevel) {
   EXPECT_NEAR(glow_ring_opacity(hi, 1), 0.126f, 0.002f);
 }
 
+// The raster renderer's one-picture glow looks as the rings drawn as quads, for quiet and loud
+// levels and tiles off the pixel grid.
+TEST(GlowRings, ThePictureMatchesTheRings) {
+  struct Case {
+    float level, w, h, left, top;
+  };
+  const Case cases[] = {{0, 100, 80, 40, 40}, {1, 120, 70, 10.5f, 12.25f}, {0.45f, 97.3f, 61.7f, 30.7f, 20.4f}};
+  for (const Case& c : cases) {
+    GlowParams g = glow_params(c.level, c.w, c.h);
+    auto shot = [&](bool picture) {
+      test::Fixture f;
+      auto w = f.open({360, 300}, [&](gui::Window&, gui::Context<test::Probe>&) {
+        return gui::div().size_full().bg(gui::rgb(0x202428)).child(
+            gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                        [&](gui::Bounds, int&, gui::Window& win, gui::App&) {
+                          gui::Bounds at{{c.left, c.top}, {c.w + 2 * g.inset, c.h + 2 * g.inset}};
+                          picture ? glow_rings(g, at, win) : glow_ring_quads(g, at, win);
+                        })
+                .absolute().size_full());
+      });
+      return w.image();
+    };
+    QImage rings = shot(false), picture = shot(true);
+    ASSERT_EQ(rings.size(), picture.size());
+    int worst = 0, lit = 0;
+    for (int y = 0; y < rings.height(); ++y)
+      for (int x = 0; x < rings.width(); ++x) {
+        QRgb a = rings.pixel(x, y), b = picture.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+        lit += qGreen(b) > 0x24 + 4;
+      }
+    EXPECT_LE(worst, 6) << c.level;
+    EXPECT_GT(lit, 1000) << c.level;  // the glow is there at all
+  }
+}
+
 TEST(Sidebar, EasedToggleLegs) {
   test::Fixture f;
   bool frame = true;

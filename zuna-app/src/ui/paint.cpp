@@ -296,22 +296,23 @@ std::shared_ptr<const QImage> glow_image(const GlowParams& g, float scale, QPoin
 
 }  // namespace
 
-void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
+void glow_ring_quads(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
+  gui::Hsla green = gui::hsla(0.399854f, 0.934426f, 0.478431f, 1);
   gui::Bounds tile{{canvas.origin.x + g.inset, canvas.origin.y + g.inset}, {g.width, g.height}};
-  if (w.renderer() != "raster") {  // rings are cheap quads on the GPU, a picture an upload
-    gui::Hsla green = gui::hsla(0.399854f, 0.934426f, 0.478431f, 1);
-    for (int k = 12; k >= 1; --k) {
-      float v = glow_ring_opacity(g, k);
-      if (v < 0.002f) continue;
-      float grow = k * g.step;
-      gui::Bounds r{{tile.origin.x - grow, tile.origin.y - grow},
-                    {tile.size.width + 2 * grow, tile.size.height + 2 * grow}};
-      w.paint_quad({r, gui::Corners::all(grow + 20), std::nullopt, gui::Edges<float>::all(g.step), green.alpha(v)});
-    }
-    gui::Bounds o{{tile.origin.x - 1, tile.origin.y - 1}, {tile.size.width + 2, tile.size.height + 2}};
-    w.paint_quad({o, gui::Corners::all(21), std::nullopt, gui::Edges<float>::all(1), green.alpha(g.outline)});
-    return;
+  for (int k = 12; k >= 1; --k) {
+    float v = glow_ring_opacity(g, k);
+    if (v < 0.002f) continue;
+    float grow = k * g.step;
+    gui::Bounds r{{tile.origin.x - grow, tile.origin.y - grow}, {tile.size.width + 2 * grow, tile.size.height + 2 * grow}};
+    w.paint_quad({r, gui::Corners::all(grow + 20), std::nullopt, gui::Edges<float>::all(g.step), green.alpha(v)});
   }
+  gui::Bounds o{{tile.origin.x - 1, tile.origin.y - 1}, {tile.size.width + 2, tile.size.height + 2}};
+  w.paint_quad({o, gui::Corners::all(21), std::nullopt, gui::Edges<float>::all(1), green.alpha(g.outline)});
+}
+
+void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
+  // Rings are cheap quads on the GPU, where a new picture each frame would be an upload.
+  if (w.renderer() != "raster") return glow_ring_quads(g, canvas, w);
   const float scale = w.scale_factor();
   const QPointF tile_at((canvas.origin.x + g.inset) * scale, (canvas.origin.y + g.inset) * scale);
   // The same glow in the same place keeps its picture, so a still level damages nothing.
@@ -325,12 +326,15 @@ void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
   auto same = [&](const Kept& k) {
     return std::memcmp(&k.g, &g, sizeof g) == 0 && k.scale == scale && k.at == tile_at;
   };
+  // Most recently drawn last: the glows of still tiles outlive those of moving ones.
   auto it = std::find_if(kept.begin(), kept.end(), same);
-  if (it == kept.end()) {
-    if (kept.size() >= 32) kept.erase(kept.begin());
+  if (it != kept.end()) {
+    std::rotate(it, it + 1, kept.end());
+  } else {
+    if (kept.size() >= 16) kept.erase(kept.begin());
     kept.push_back({g, scale, tile_at, glow_image(g, scale, tile_at)});
-    it = kept.end() - 1;
   }
+  it = kept.end() - 1;
   const float reach = 12 * g.step * scale + 2;
   const float left = std::floor(float(tile_at.x()) - reach - 1), top = std::floor(float(tile_at.y()) - reach - 1);
   const QImage& img = *it->image;

@@ -49,7 +49,9 @@ struct GlowParams {
 GlowParams glow_params(float level, float tile_w, float tile_h);
 // Opacity of ring k (1..12); below 0.002 the ring is skipped.
 float glow_ring_opacity(const GlowParams& g, int k);
+// The raster renderer draws the glow as one picture; the GPU (and tests, to compare) as rings.
 void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w);
+void glow_ring_quads(const GlowParams& g, gui::Bounds canvas, gui::Window& w);
 
 // The viewport size last seen at paint (0, 0 before the first).
 gui::Size viewport_size_cell();
