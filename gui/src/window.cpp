@@ -564,9 +564,24 @@ bool Window::in_view(Bounds b) const {
          b.bottom() >= area.top();
 }
 
+namespace {
+
+void run_callbacks(std::vector<std::function<void(Window&, App&)>>& queue, Window& w, App& app) {
+  auto callbacks = std::move(queue);
+  queue.clear();
+  if (!callbacks.empty())
+    app.batch([&](App& a) {
+      for (auto& f : callbacks) f(w, a);
+    });
+}
+
+}  // namespace
+
 void Window::on_next_frame(std::function<void(Window&, App&)> fn) {
   next_frame_.push_back(std::move(fn));
-  refresh();
+  // Queued while a frame is drawn, it runs when that frame ends: asking for another frame too
+  // would keep a window whose paint queues one (a web view's slot) drawing for ever.
+  if (!in_frame_) refresh();
 }
 
 void Window::entity_notified(EntityId id) {
@@ -845,12 +860,7 @@ void Window::build_frame() {
 
   bool anim = animation_requested_;
   animation_requested_ = false;
-  auto callbacks = std::move(next_frame_);
-  next_frame_.clear();
-  if (!callbacks.empty())
-    app_.batch([&](App& a) {
-      for (auto& f : callbacks) f(*this, a);
-    });
+  run_callbacks(next_frame_, *this, app_);
   if (anim) refresh();
 }
 
@@ -887,6 +897,7 @@ void Window::paint_frame() {
   in_frame_ = false;
   dirty_ = refresh_after_frame_;
   schedule_paint_frame(app_, this, paint_pending_, native_.get());
+  run_callbacks(next_frame_, *this, app_);
 }
 
 void Window::rasterize_scene() {

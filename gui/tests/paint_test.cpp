@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <memory>
 #include <QElapsedTimer>
 
 #include "gui/src/assets.hpp"
@@ -358,6 +359,48 @@ TEST(Idle, AnIdleWindowDrawsNothingAndArmsNoTimer) {
   EXPECT_EQ(w.frame_count(), frames);
   EXPECT_EQ(app.pending_timers(), 0u);
   EXPECT_FALSE(w.needs_frame());
+}
+
+// A paint that queues work for the frame's end (a web view slot reporting its rectangle) gets
+// it run once per frame and asks for no frame after it; queued outside a frame, it gets one.
+TEST(Idle, WorkQueuedForTheFramesEndRunsOnceAndKeepsTheWindowIdle) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  App app;
+  auto runs = std::make_shared<int>(0);
+  struct Reporting {
+    std::shared_ptr<int> runs;
+    AnyElement render(Window&, Context<Reporting>&) {
+      return canvas([](Bounds, Window&, App&) { return 0; },
+                    [runs = runs](Bounds, int&, Window& w, App&) {
+                      w.on_next_frame([runs](Window&, App&) { ++*runs; });
+                    })
+          .size_full();
+    }
+  };
+  auto view = app.new_entity<Reporting>(Reporting{runs});
+  WindowOptions o;
+  o.bounds = Bounds{{0, 0}, {200, 100}};
+  Window& w = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  QElapsedTimer timer;
+  timer.start();
+  while (w.frame_count() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_GT(w.frame_count(), 0u);
+  timer.restart();
+  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const uint64_t frames = w.frame_count();
+  EXPECT_EQ(uint64_t(*runs), frames);
+  timer.restart();
+  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(w.frame_count(), frames);
+  EXPECT_FALSE(w.needs_frame());
+
+  const int before = *runs;
+  bool ran_outside = false;
+  w.on_next_frame([&](Window&, App&) { ran_outside = true; });
+  EXPECT_TRUE(w.needs_frame());
+  w.draw_if_needed();
+  EXPECT_TRUE(ran_outside);
+  EXPECT_EQ(*runs, before + 1);
 }
 
 }  // namespace
