@@ -117,6 +117,8 @@ TEST(MsgRecord, APageReadOverAnOlderOneEqualsAFreshRead) {
        R"([{"id":"n1"},{"id":"ruim","text":"parcial e longo o bastante","photo":"p","bot":"x"},{"id":"n3"}])"},
       {"longer than the old page", R"([{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"}])"},
       {"array form", R"([["a","b","c"],{"id":"n2"}])"},
+      {"reactions of other shapes", R"([{"reactions":{"🎉":["u9"]}},{"reactions":{"a":["x","y","z"],"b":["w"],"c":[]}},)"
+                                    R"({"reactions":{}},{"reactions":{"d":[1,"v"]}}])"},
       {"empty", "[]"},
   };
   for (const auto& c : cases) {

@@ -25,22 +25,26 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ordered_map_from(c
 namespace records {
 
 namespace {
-// The reactions read into their place (as ordered_map_from), for the same reason as text_field.
+// The reactions read into their place (as ordered_map_from), for the same reason as text_field;
+// over a message's older reactions, their strings and lists keep their room.
 json::Status read_reactions_into(Msg& m, const Value& v) {
-  m.reactions.clear();
-  const auto* o = v.if_object();
-  if (!o) return {};
-  for (const auto& kv : *o) {
-    const auto* list = kv.value().if_array();
-    if (!list) continue;
-    size_t n = 0;
-    for (const auto& e : *list) n += e.is_string();
-    if (n == 0) continue;
-    auto& [key, ids] = m.reactions.emplace_back(std::string(kv.key()), std::vector<std::string>());
-    ids.reserve(n);
-    for (const auto& e : *list)
-      if (const auto* id = e.if_string()) ids.emplace_back(id->data(), id->size());
-  }
+  size_t used = 0;
+  if (const auto* o = v.if_object())
+    for (const auto& kv : *o) {
+      const auto* list = kv.value().if_array();
+      if (!list) continue;
+      size_t n = 0;
+      for (const auto& e : *list) n += e.is_string();
+      if (n == 0) continue;
+      if (used == m.reactions.size()) m.reactions.emplace_back();
+      auto& [key, ids] = m.reactions[used++];
+      key.assign(kv.key().data(), kv.key().size());
+      ids.resize(n);
+      size_t i = 0;
+      for (const auto& e : *list)
+        if (const auto* id = e.if_string()) ids[i++].assign(id->data(), id->size());
+    }
+  m.reactions.erase(m.reactions.begin() + static_cast<std::ptrdiff_t>(used), m.reactions.end());
   return {};
 }
 
