@@ -12,11 +12,25 @@
 namespace gui {
 namespace {
 
+// Every primitive of every frame is hashed: a word at a time, not a byte at a time.
 struct Hasher {
   uint64_t h = 0xcbf29ce484222325ULL;
+  void word(uint64_t v) {
+    h = (h ^ v) * 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 32;
+  }
   void bytes(const void* p, size_t n) {
     auto* c = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 0x100000001b3ULL;
+    for (; n >= 8; c += 8, n -= 8) {
+      uint64_t v;
+      std::memcpy(&v, c, 8);
+      word(v);
+    }
+    if (n) {
+      uint64_t v = 0;
+      std::memcpy(&v, c, n);
+      word(v ^ uint64_t(n) << 56);
+    }
   }
   // Only for types without padding bytes (those are indeterminate): structs with a bool or
   // an enum next to floats are hashed field by field.
@@ -143,12 +157,17 @@ DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRec
 
 }  // namespace
 
-std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target) {
-  std::vector<DamageKey> keys;
+void damage_keys_into(const Scene& scene, float scale, QSize target, std::vector<DamageKey>& keys) {
+  keys.clear();
   keys.reserve(scene.size());
   QRect frame(QPoint(0, 0), target);
   std::vector<Ctx> ctx{{kRootContext, frame}};
   for (const Primitive& prim : scene.primitives()) keys.push_back(key_of(prim, ctx, scale, frame));
+}
+
+std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target) {
+  std::vector<DamageKey> keys;
+  damage_keys_into(scene, scale, target, keys);
   return keys;
 }
 

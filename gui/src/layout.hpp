@@ -158,7 +158,16 @@ class LayoutEngine {
   std::vector<LayoutId> child_ids_;
   std::vector<Node> prev_nodes_;
   std::vector<LayoutId> prev_child_ids_;
-  std::unordered_map<uint64_t, LayoutId> prev_index_;
+  // The previous tree's nodes by fingerprint, rebuilt each frame: open addressing in one
+  // array (a node-based map allocated and freed an entry per box per frame).
+  struct FpIndex {
+    std::vector<std::pair<uint64_t, LayoutId>> slots;  // fingerprint 0: empty
+    void reset(size_t n);
+    // The slot holding `fp`, or the empty one it would take.
+    std::pair<uint64_t, LayoutId>& slot(uint64_t fp);
+    const LayoutId* find(uint64_t fp) const;
+  };
+  FpIndex prev_index_;
 };
 
 }  // namespace gui
