@@ -78,7 +78,7 @@ size_t TextSystem::KeyHash::operator()(const KeyView& kv) const {
   // which it equals.
   auto bits = [](float f) { return uint64_t(std::bit_cast<uint32_t>(f + 0.0f)); };
   const ResolvedTextStyle& s = *kv.style;
-  size_t h = std::hash<std::string_view>{}(kv.text);
+  size_t h = kv.text_hash;
   hash_mix(h, std::hash<std::string>{}(s.family));
   hash_mix(h, bits(s.size) << 32 | uint32_t(s.weight));
   hash_mix(h, bits(s.line_height.value) << 32 | bits(s.letter_spacing_em));
@@ -92,12 +92,19 @@ std::shared_ptr<const ShapedText> TextSystem::shape(const std::string& text,
                                                     const ResolvedTextStyle& style,
                                                     std::span<const TextRun> runs,
                                                     std::optional<float> width) {
+  return shape(text, std::hash<std::string_view>{}(text), style, runs, width);
+}
+
+std::shared_ptr<const ShapedText> TextSystem::shape(const std::string& text, size_t text_hash,
+                                                    const ResolvedTextStyle& style,
+                                                    std::span<const TextRun> runs,
+                                                    std::optional<float> width) {
   // Colour and alignment do not change shaping: key on a style without them.
   ResolvedTextStyle ks = style;
   ks.color = {};
   ks.align = TextAlign::Left;
   auto lookup = [&](float w) -> std::shared_ptr<const ShapedText> {
-    auto it = cache_.find(KeyView{text, &ks, runs, w});
+    auto it = cache_.find(KeyView{text, &ks, runs, w, text_hash});
     if (it != cache_.end()) {
       it->second.used = generation_;
       return it->second.value;
