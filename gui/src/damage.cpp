@@ -59,9 +59,12 @@ struct Hasher {
 
 // Device rectangle covering logical `r` grown by `pad` logical and one pixel for antialiasing.
 QRect device(QRectF r, float pad, float scale) {
-  QRectF d(r.left() * scale, r.top() * scale, r.width() * scale, r.height() * scale);
-  float p = pad * scale + 1;
-  return d.adjusted(-p, -p, p, p).toAlignedRect();
+  // QRectF::toAlignedRect of the grown rectangle, inline: every primitive asks each frame.
+  double p = pad * scale + 1;
+  double x = r.left() * scale - p, y = r.top() * scale - p;
+  double w = r.width() * scale + 2 * p, h = r.height() * scale + 2 * p;
+  int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  return QRect(x0, y0, int(std::ceil(x + w)) - x0, int(std::ceil(y + h)) - y0);
 }
 
 QRectF qrect(const Bounds& b) { return QRectF(b.left(), b.top(), b.size.width, b.size.height); }

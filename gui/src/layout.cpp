@@ -244,7 +244,7 @@ bool LayoutEngine::adopt(LayoutId id, LayoutId from) {
 
 LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> children, Measurer* m,
                            bool replaced) {
-  Node n{};
+  Node& n = nodes_.emplace_back();
   n.style = &style;
   n.first_child = static_cast<uint32_t>(child_ids_.size());
   n.child_count = static_cast<uint32_t>(children.size());
@@ -256,7 +256,6 @@ LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> childre
   n.pb_x = pb_x(style, std::nullopt);
   n.pb_y = pb_y(style, std::nullopt);
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
-  nodes_.push_back(n);
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 

@@ -102,6 +102,9 @@ class LayoutEngine {
     std::optional<float> baseline;
   };
   struct Node {
+    // Every box of every frame gets one: the fields add() sets and the measurement slots past
+    // cache_len are left unwritten here.
+    Node() {}
     const Style* style;
     uint32_t first_child, child_count;
     // Padding plus border along x and y, worked out once when no padding is a percentage.
