@@ -21,7 +21,7 @@ class BlockPool {
   }
   static void give(void* p) {
     List& l = list();
-    if (l.count >= kKept) return ::operator delete(p, N);
+    if (l.closed || l.count >= kKept) return ::operator delete(p, N);
     l.head = new (p) Free{l.head};
     ++l.count;
   }
@@ -35,12 +35,15 @@ class BlockPool {
   struct List {
     Free* head = nullptr;
     size_t count = 0;
+    bool closed = false;  // the thread is ending: elements freed later go straight back
     ~List() {
       while (head) {
         Free* n = head->next;
         ::operator delete(head, N);
         head = n;
       }
+      count = 0;
+      closed = true;
     }
   };
   static List& list() {
