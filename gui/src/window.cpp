@@ -39,6 +39,7 @@ struct Pacing {
   Task timer;
   std::vector<SceneSplice> splices;
   bool spliced = false;  // `splices` describe the scene being rasterised
+  std::vector<DamageKey> spare_keys;  // the keys before last, for their storage
 };
 
 std::unordered_map<const Window*, Pacing>& pacing_table() {
@@ -910,10 +911,12 @@ void Window::rasterize_scene() {
   if (rasterize_) {
     // A paint frame's keys change only where its canvases painted (when the kept keys are of
     // the scene it was made from).
-    const Pacing& pace = pacing(this);
-    std::vector<DamageKey> keys = pace.spliced && !full && drawn_keys_.size() == prev_scene_.size()
-                                      ? damage_keys_spliced(scene_, scale, px, drawn_keys_, pace.splices)
-                                      : damage_keys(scene_, scale, px);
+    Pacing& pace = pacing(this);
+    std::vector<DamageKey> keys = std::move(pace.spare_keys);
+    if (pace.spliced && !full && drawn_keys_.size() == prev_scene_.size())
+      keys = damage_keys_spliced(scene_, scale, px, drawn_keys_, pace.splices);
+    else
+      damage_keys_into(scene_, scale, px, keys);
     last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
     if (gl_) {
       // The GPU draws at present time (or when the image is read).
@@ -928,7 +931,8 @@ void Window::rasterize_scene() {
       last_damage_ = {image_.rect()};
     }
     for (const QRect& r : last_damage_) unpresented_ += r;
-    drawn_keys_ = std::move(keys);
+    std::swap(drawn_keys_, keys);
+    pace.spare_keys = std::move(keys);
     drawn_scale_ = scale;
   }
 }
