@@ -237,6 +237,8 @@ void QPainterRenderer::evict(bool full) {
   // scan them only now and then.
   if (!full && frame_ % 16 != 0) return;
   std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  for (auto& [k, cs] : shadows_)
+    std::erase_if(cs.masked, [&](const MaskedShadow& m) { return m.used + keep < frame_; });
   std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
 }
@@ -652,11 +654,14 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
   area = area.intersected(surface.rect());
   if (!clips_.empty()) area = area.intersected(*clips_.back());
   const int L = area.left() - X, R = area.right() + 1 - X;  // mask coordinates, [L, R)
+  // scanLine() checks for a detach on every call: taken once, it was a fifth of a small fill.
+  uchar* bits = surface.bits();
+  const qsizetype bpl = surface.bytesPerLine();
   for (int y = area.top(); y <= area.bottom(); ++y) {
     size_t my = size_t(y - Y);
     if (my >= mask->rows.size()) continue;
     const RoundMask::Row& mr = mask->rows[my];
-    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y)) + X;
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + X;
     const uint16_t* k = mask->cov.data() + mr.offset;
     auto partial = [&](int a, int b, const uint16_t* ka) {
       for (int x = std::max(a, L), e = std::min(b, R); x < e; ++x) {
@@ -752,8 +757,10 @@ bool QPainterRenderer::fast_fill(QPainter& p, QImage& surface, const Bounds& b, 
   auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
   uint32_t src = uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
   uint32_t inv = 255 - c.a;
+  uchar* bits = surface.bits();
+  const qsizetype bpl = surface.bytesPerLine();
   for (int y = dev.top(); y <= dev.bottom(); ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y)) + dev.left();
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + dev.left();
     if (c.a == 255) {
       fill_px(row, dev.width(), src);
       continue;
@@ -815,7 +822,7 @@ void QPainterRenderer::draw_quad(QPainter& p, QImage& surface, const QuadPrim& q
   p.fillPath(ring, bc);
 }
 
-std::shared_ptr<QImage> QPainterRenderer::shadow_image(const ShadowPrim& s, float scale, QPointF& origin) {
+QPainterRenderer::CachedShadow& QPainterRenderer::shadow_image(const ShadowPrim& s, float scale) {
   const BoxShadow& sh = s.shadow;
   Rgba c = sh.color.to_rgba();
   // Hundredths of a pixel tell shadows apart (formatting the key as text cost more than the
@@ -829,9 +836,9 @@ std::shared_ptr<QImage> QPainterRenderer::shadow_image(const ShadowPrim& s, floa
   auto it = shadows_.find(key);
   if (it != shadows_.end()) {
     it->second.used = frame_;
-    origin = it->second.origin;
-    return it->second.image;
+    return it->second;
   }
+  QPointF origin;
   float margin = sh.blur + 2;
   QColor col = qcolor(sh.color);
   std::shared_ptr<QImage> img;
@@ -871,17 +878,97 @@ std::shared_ptr<QImage> QPainterRenderer::shadow_image(const ShadowPrim& s, floa
     p.end();
   }
   blur_image(*img, sh.blur * scale);
-  shadows_[key] = {img, origin, frame_};
-  return img;
+  return shadows_[key] = {img, origin, frame_, {}};
+}
+
+bool QPainterRenderer::composite_shadow(QPainter& p, QImage& surface, CachedShadow& cs, const ShadowPrim& s,
+                                        QPointF pos) {
+  const QImage& img = *cs.image;
+  if (!clips_.empty() && !clips_.back()) return false;
+  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied ||
+      img.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  QTransform t = p.transform();
+  if (t.type() > QTransform::TxScale) return false;
+  QPointF d = t.map(pos);
+  // A blurred shadow may snap to the pixel grid; a sharp one must line up with its box.
+  if (s.shadow.blur < 2 && (std::abs(d.x() - std::round(d.x())) > 0.01 || std::abs(d.y() - std::round(d.y())) > 0.01))
+    return false;
+  const int ox = int(std::round(d.x())), oy = int(std::round(d.y()));
+  const bool outside = !s.shadow.inset;
+  float sx = float(t.m11()), sy = float(t.m22()), dx = float(t.dx()) - float(ox), dy = float(t.dy()) - float(oy);
+  Corners c = s.radii.clamped(s.bounds.size);
+  const float place[8] = {s.bounds.left() * sx + dx, s.bounds.top() * sy + dy, s.bounds.right() * sx + dx,
+                          s.bounds.bottom() * sy + dy, c.top_left * sx, c.top_right * sx, c.bottom_right * sx,
+                          c.bottom_left * sx};
+  auto found = std::find_if(cs.masked.begin(), cs.masked.end(),
+                            [&](const MaskedShadow& m) { return std::memcmp(m.place, place, sizeof place) == 0; });
+  if (found == cs.masked.end()) {
+    // Made once per place: the box's coverage per pixel is the costly part, and the pixels it
+    // covers whole (most of an outer shadow's area) drop out of the runs.
+    MaskedShadow& m = cs.masked.emplace_back();
+    std::copy(place, place + 8, m.place);
+    const RRect box{place[0], place[1], place[2], place[3], place[4], place[5], place[6], place[7]};
+    const int w = img.width(), h = img.height();
+    m.pixels.resize(size_t(w) * h);
+    m.rows.resize(size_t(h));
+    for (int y = 0; y < h; ++y) {
+      auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+      uint32_t* out = m.pixels.data() + size_t(y) * w;
+      int f0, f1, z0, z1;
+      row_spans(box, y, f0, f1, z0, z1);
+      for (int x = 0; x < w; ++x) {
+        uint32_t k = 256;
+        bool full = x >= f0 && x < f1, partial = !full && x >= z0 && x < z1;
+        if (outside) {
+          if (full) k = 0;
+          else if (partial) k = uint32_t(256.f * (1 - coverage(box, x, y)) + 0.5f);
+        } else if (partial) {
+          k = uint32_t(256.f * coverage(box, x, y) + 0.5f);
+        } else if (!full) {
+          k = 0;
+        }
+        uint32_t sp = src[x];
+        out[x] = !sp || k == 0 ? 0 : k < 256 ? scale_px(sp, k) : sp;
+      }
+      int first = 0, last = w;
+      while (first < w && !out[first]) ++first;
+      while (last > first && !out[last - 1]) --last;
+      int g0 = last, g1 = last;  // the inside an outer shadow's box hides
+      if (outside && f1 > f0) g0 = std::clamp(f0, first, last), g1 = std::clamp(f1, g0, last);
+      m.rows[size_t(y)] = {first, g0, g1, last};
+    }
+    found = cs.masked.end() - 1;
+  }
+  found->used = frame_;
+  QRect area = QRect(ox, oy, img.width(), img.height()).intersected(surface.rect());
+  if (!clips_.empty()) area = area.intersected(*clips_.back());
+  const int L = area.left() - ox, R = area.right() + 1 - ox;
+  const int w = img.width();
+  uchar* bits = surface.bits();
+  const qsizetype bpl = surface.bytesPerLine();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const MaskedShadow::Row& r = found->rows[size_t(y - oy)];
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + ox;
+    const uint32_t* src = found->pixels.data() + size_t(y - oy) * w;
+    auto run = [&](int a, int b) {
+      for (int x = std::max(a, L), e = std::min(b, R); x < e; ++x)
+        if (uint32_t sp = src[x]) row[x] = blend_px(row[x], sp, sp >> 24);
+    };
+    run(r.a0, r.a1);
+    run(r.b0, r.b1);
+  }
+  return true;
 }
 
 void QPainterRenderer::draw_shadow(QPainter& p, QImage& surface, const ShadowPrim& s, float scale) {
   if (s.shadow.color.is_transparent()) return;
-  QPointF origin;
-  auto img = shadow_image(s, scale, origin);
-  QPointF at = QPointF(s.bounds.left(), s.bounds.top()) + origin;
+  CachedShadow& cs = shadow_image(s, scale);
+  const std::shared_ptr<QImage> img = cs.image;
+  QPointF at = QPointF(s.bounds.left(), s.bounds.top()) + cs.origin;
   QRectF dst(at, QSizeF(img->width() / scale, img->height() / scale));
   if (!s.shadow.inset) dst.translate(s.shadow.offset.x, s.shadow.offset.y);
+  if (composite_shadow(p, surface, cs, s, dst.topLeft())) return;
   // A blurred shadow may snap to the pixel grid; a sharp one must line up with its box.
   if (blit(p, surface, *img, dst.topLeft(), &s.bounds, &s.radii, !s.shadow.inset, 1, s.shadow.blur >= 2)) return;
   if (!s.shadow.inset) {

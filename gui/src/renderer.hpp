@@ -87,7 +87,10 @@ class QPainterRenderer {
   // `shape`: the outer and (for a ring) inner rectangles as left, top, right, bottom and four
   // radii, relative to the mask's origin pixel.
   std::shared_ptr<const RoundMask> round_mask(const float (&shape)[16], bool ring);
-  std::shared_ptr<QImage> shadow_image(const ShadowPrim& s, float scale, QPointF& origin);
+  struct CachedShadow;
+  CachedShadow& shadow_image(const ShadowPrim& s, float scale);
+  // Composites a cached shadow with its box's coverage already applied; false: use blit.
+  bool composite_shadow(QPainter& p, QImage& surface, CachedShadow& cs, const ShadowPrim& s, QPointF logical_pos);
   void draw_quad(QPainter& p, QImage& surface, const QuadPrim& q);
   bool fast_fill(QPainter& p, QImage& surface, const Bounds& b, Hsla color);
   // Anti-aliased rounded rectangle (or ring, when `inner` is given) filled straight into the
@@ -104,10 +107,22 @@ class QPainterRenderer {
   void draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale, uint64_t key,
                      const QRect* region);
 
+  // The shadow image with the box's coverage taken out (outer) or kept (inset), for one place
+  // of the box relative to the image's pixels, and each row's non-zero runs [a0, a1), [b0, b1).
+  struct MaskedShadow {
+    float place[8];  // the box in image pixels: left, top, right, bottom and four radii
+    std::vector<uint32_t> pixels;
+    struct Row {
+      int a0, a1, b0, b1;
+    };
+    std::vector<Row> rows;
+    uint64_t used;
+  };
   struct CachedShadow {
     std::shared_ptr<QImage> image;
     QPointF origin;  // offset of the image's top-left from the box's top-left, logical px
     uint64_t used;
+    std::vector<MaskedShadow> masked;  // boxes of one size at several sub-pixel places share the image
   };
   std::unordered_map<std::string, CachedShadow> shadows_;
   struct ScaledImage {
