@@ -241,6 +241,7 @@ void QPainterRenderer::evict(bool full) {
     std::erase_if(cs.masked, [&](const MaskedShadow& m) { return m.used + keep < frame_; });
   std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  std::erase_if(text_masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
 }
 
 void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
@@ -317,7 +318,7 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
           } else if constexpr (std::is_same_v<T, ShadowPrim>) {
             draw_shadow(*p, *surface, v, scale);
           } else if constexpr (std::is_same_v<T, TextPrim>) {
-            draw_text(*p, v);
+            draw_text(*p, *surface, v);
           } else if constexpr (std::is_same_v<T, ImagePrim>) {
             draw_image(*p, *surface, v);
           } else if constexpr (std::is_same_v<T, PathPrim>) {
@@ -989,7 +990,113 @@ void QPainterRenderer::draw_shadow(QPainter& p, QImage& surface, const ShadowPri
   }
 }
 
-void QPainterRenderer::draw_text(QPainter& p, const TextPrim& t) {
+namespace {
+
+// x * a / 255 per channel, rounded as Qt's raster engine does it.
+inline uint32_t byte_mul(uint32_t x, uint32_t a) {
+  uint32_t t = (x & 0x00ff00ff) * a;
+  t = ((t + ((t >> 8) & 0x00ff00ff) + 0x00800080) >> 8) & 0x00ff00ff;
+  x = ((x >> 8) & 0x00ff00ff) * a;
+  x = (x + ((x >> 8) & 0x00ff00ff) + 0x00800080) & 0xff00ff00;
+  return x | t;
+}
+
+}  // namespace
+
+bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim& t, const QGlyphRun& run, QPointF o,
+                                   Hsla color) {
+  if (!clips_.empty() && !clips_.back()) return false;
+  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied) return false;
+  QTransform tr = p.transform();
+  if (tr.type() > QTransform::TxScale) return false;
+  const float sx = float(tr.m11()), sy = float(tr.m22());
+  if (std::abs(sx - sy) > 1e-4f || sx <= 0) return false;
+  QPointF d = tr.map(o);
+  const double flx = std::floor(d.x()), fly = std::floor(d.y());
+  const int ix = int(flx), iy = int(fly);
+  TextMaskKey key{&run, d.x() - flx, d.y() - fly, sx};
+  auto it = text_masks_.find(key);
+  if (it == text_masks_.end()) {
+    // Rasterised by Qt once, white on transparent: its alpha is the coverage Qt blends with.
+    // Drawn where it is, moved by whole device pixels into the mask, so Qt rounds each glyph's
+    // position (sub-pixel bin, baseline row) as it would on the surface.
+    TextMask m;
+    m.text = t.text;
+    QRectF br = run.boundingRect();
+    int left = int(std::floor(br.left() * sx)) - 2, top = int(std::floor(br.top() * sy)) - 2;
+    m.w = std::max(1, int(std::ceil(br.right() * sx)) + 3 - left);
+    m.h = std::max(1, int(std::ceil(br.bottom() * sy)) + 3 - top);
+    m.at = {left, top};
+    QImage img(m.w, m.h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0);
+    {
+      QPainter q(&img);
+      q.setRenderHint(QPainter::Antialiasing);
+      q.setRenderHint(QPainter::SmoothPixmapTransform);
+      q.setTransform(QTransform(sx, 0, 0, sy, tr.dx() - (ix + left), tr.dy() - (iy + top)));
+      q.setPen(Qt::white);
+      q.drawGlyphRun(o, run);
+    }
+    m.cov.resize(size_t(m.w) * m.h);
+    for (int y = 0; y < m.h && !m.colored; ++y) {
+      auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+      for (int x = 0; x < m.w; ++x) {
+        uint32_t px = row[x], a = px >> 24;
+        if (px != (a * 0x01010101u)) m.colored = true;
+        m.cov[size_t(y) * m.w + x] = uint8_t(a);
+      }
+    }
+    if (m.colored) m.cov.clear();
+    else {
+      m.spans.resize(size_t(m.h));
+      for (int y = 0; y < m.h; ++y) {
+        const uint8_t* r = m.cov.data() + size_t(y) * m.w;
+        int a = 0, b = m.w;
+        while (a < b && !r[a]) ++a;
+        while (b > a && !r[b - 1]) --b;
+        m.spans[size_t(y)] = {a, b};
+      }
+    }
+    it = text_masks_.emplace(key, std::move(m)).first;
+  }
+  TextMask& m = it->second;
+  m.used = frame_;
+  if (m.colored) return false;
+  const int X = ix + m.at.x(), Y = iy + m.at.y();
+  QRect area = QRect(X, Y, m.w, m.h).intersected(surface.rect());
+  if (!clips_.empty()) area = area.intersected(*clips_.back());
+  if (area.isEmpty()) return true;
+  const uint32_t src = premultiplied(color);
+  if (!src) return true;
+  const bool opaque = src >> 24 == 255;
+  uchar* bits = surface.bits();
+  const qsizetype bpl = surface.bytesPerLine();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto [a, b] = m.spans[size_t(y - Y)];
+    const int x0 = std::max(area.left(), X + a), x1 = std::min(area.right() + 1, X + b);
+    if (x0 >= x1) continue;
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
+    const uint8_t* k = m.cov.data() + size_t(y - Y) * m.w - X;
+    for (int x = x0; x < x1; ++x) {
+      uint32_t kv = k[x];
+      if (!kv) {
+        // The gaps between glyphs: skipped a word at a time.
+        uint64_t w8;
+        if (x + 8 <= x1 && (std::memcpy(&w8, k + x, 8), w8 == 0)) x += 7;
+        continue;
+      }
+      if (kv == 255 && opaque) {
+        row[x] = src;
+        continue;
+      }
+      uint32_t s = byte_mul(src, kv);
+      row[x] = s + byte_mul(row[x], 255 - (s >> 24));
+    }
+  }
+  return true;
+}
+
+void QPainterRenderer::draw_text(QPainter& p, QImage& surface, const TextPrim& t) {
   const ShapedText& st = *t.text;
   QColor base = qcolor(t.color);
   for (const auto& ln : st.lines) {
@@ -1001,6 +1108,7 @@ void QPainterRenderer::draw_text(QPainter& p, const TextPrim& t) {
       p.fillRect(QRectF(o.x() + bg.rect.left(), o.y() + bg.rect.top(), bg.rect.size.width, bg.rect.size.height),
                  qcolor(bg.color));
     for (const auto& g : ln.glyphs) {
+      if (draw_glyphs(p, surface, t, g.run, o, g.color ? *g.color : t.color)) continue;
       p.setPen(g.color ? qcolor(*g.color) : base);
       p.drawGlyphRun(o, g.run);
     }

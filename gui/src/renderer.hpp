@@ -41,6 +41,7 @@
 
 #include "gui/src/damage.hpp"
 #include "gui/src/scene.hpp"
+#include "gui/src/text.hpp"
 
 class QPainter;
 
@@ -98,7 +99,10 @@ class QPainterRenderer {
   bool fill_rounded(QPainter& p, QImage& surface, const Bounds& outer, const Corners& outer_r,
                     const Bounds* inner, const Corners* inner_r, Hsla color);
   void draw_shadow(QPainter& p, QImage& surface, const ShadowPrim& s, float scale);
-  void draw_text(QPainter& p, const TextPrim& t);
+  void draw_text(QPainter& p, QImage& surface, const TextPrim& t);
+  // One glyph run blended from its kept coverage; false when Qt must draw it (colour glyphs,
+  // rotations, clip paths, layers with opacity).
+  bool draw_glyphs(QPainter& p, QImage& surface, const TextPrim& t, const QGlyphRun& run, QPointF origin, Hsla color);
   void draw_image(QPainter& p, QImage& surface, const ImagePrim& i);
   // Composites a device-resolution image at an integral device position, optionally masked by
   // a rounded rectangle (kept inside it, or outside when `outside`). False: use QPainter.
@@ -135,6 +139,30 @@ class QPainterRenderer {
     uint64_t used;
   };
   std::unordered_map<std::string, CachedMask> masks_;
+  // A glyph run's coverage as Qt rasterises it, per sub-pixel place of its origin, so a frame
+  // blends it instead of walking Qt's glyph cache.
+  struct TextMaskKey {
+    const QGlyphRun* run;
+    double fx, fy;  // the origin's device position less its floor
+    float scale;
+    bool operator==(const TextMaskKey&) const = default;
+  };
+  struct TextMaskHash {
+    size_t operator()(const TextMaskKey& k) const {
+      return std::hash<const void*>()(k.run) ^ std::hash<double>()(k.fx) * 31 ^ std::hash<double>()(k.fy) * 131 ^
+             std::hash<float>()(k.scale);
+    }
+  };
+  struct TextMask {
+    std::shared_ptr<const ShapedText> text;  // holds the run, so its address is not reused
+    std::vector<uint8_t> cov;
+    std::vector<std::pair<int, int>> spans;  // per row, the columns [first, last) not zero
+    int w = 0, h = 0;
+    QPoint at;             // the mask's top-left from the origin's device pixel
+    bool colored = false;  // colour glyphs: drawn by Qt
+    uint64_t used = 0;
+  };
+  std::unordered_map<TextMaskKey, TextMask, TextMaskHash> text_masks_;
   struct KeptBlur {
     QImage raw;    // the pixels it was made from
     QImage piece;  // blurred, device size
