@@ -8,6 +8,9 @@
 #include <cwchar>
 #include <unordered_set>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gui/src/text.hpp"
 
@@ -82,6 +85,58 @@ inline uint32_t scale_px(uint32_t src, uint32_t k) {  // k in 0..256
   uint32_t ag = ((src >> 8 & 0x00ff00ff) * k) & 0xff00ff00;
   return rb | ag;
 }
+
+// x * a / 255 per channel, rounded as Qt's raster engine does it.
+inline uint32_t byte_mul(uint32_t x, uint32_t a) {
+  uint32_t t = (x & 0x00ff00ff) * a;
+  t = ((t + ((t >> 8) & 0x00ff00ff) + 0x00800080) >> 8) & 0x00ff00ff;
+  x = ((x >> 8) & 0x00ff00ff) * a;
+  x = (x + ((x >> 8) & 0x00ff00ff) + 0x00800080) & 0xff00ff00;
+  return x | t;
+}
+
+#if defined(__SSE2__)
+// Four pixels of byte_mul(x, a) in 16-bit lanes: the same rounding, so the same results.
+inline __m128i byte_mul4(__m128i x16, __m128i a16) {
+  __m128i t = _mm_mullo_epi16(x16, a16);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// Four destination pixels under `src` (premultiplied) at coverages k[0..3], as the scalar loop
+// of draw_glyphs blends them.
+inline void glyph_blend4(uint32_t* d, const uint8_t* k, uint32_t src) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t kw;
+  std::memcpy(&kw, k, 4);
+  __m128i kk = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(kw)), zero);  // k0..k3, 16 bits each
+  kk = _mm_unpacklo_epi16(kk, kk);
+  __m128i klo = _mm_unpacklo_epi32(kk, kk), khi = _mm_unpackhi_epi32(kk, kk);
+  __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(src)), zero);
+  __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  auto half = [&](__m128i d16, __m128i kv) {
+    __m128i sv = byte_mul4(s16, kv);
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xff), 0xff);
+    return _mm_add_epi16(sv, byte_mul4(d16, _mm_sub_epi16(_mm_set1_epi16(255), a)));
+  };
+  __m128i lo = half(_mm_unpacklo_epi8(dst, zero), klo), hi = half(_mm_unpackhi_epi8(dst, zero), khi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+}
+
+// Four pixels of blend_px(d, s, alpha of s).
+inline void blend4(uint32_t* d, const uint32_t* s) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  auto half = [&](__m128i s16, __m128i d16) {
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
+    __m128i t = _mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a));
+    return _mm_add_epi16(s16, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(0x80)), 8));
+  };
+  __m128i lo = half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dst, zero));
+  __m128i hi = half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dst, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+}
+#endif
 
 static_assert(sizeof(wchar_t) == 4);
 // libc's wmemset is vectorised; a plain fill loop is not at this optimisation level.
@@ -953,7 +1008,21 @@ bool QPainterRenderer::composite_shadow(QPainter& p, QImage& surface, CachedShad
     auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + ox;
     const uint32_t* src = found->pixels.data() + size_t(y - oy) * w;
     auto run = [&](int a, int b) {
-      for (int x = std::max(a, L), e = std::min(b, R); x < e; ++x)
+      int x = std::max(a, L);
+      const int e = std::min(b, R);
+#if defined(__SSE2__)
+      for (; x + 4 <= e; x += 4) {
+        // Transparent pixels leave the surface as it is (blend_px would round it): groups
+        // holding one go pixel by pixel.
+        if (!(src[x] && src[x + 1] && src[x + 2] && src[x + 3])) {
+          for (int i = x; i < x + 4; ++i)
+            if (uint32_t sp = src[i]) row[i] = blend_px(row[i], sp, sp >> 24);
+          continue;
+        }
+        blend4(row + x, src + x);
+      }
+#endif
+      for (; x < e; ++x)
         if (uint32_t sp = src[x]) row[x] = blend_px(row[x], sp, sp >> 24);
     };
     run(r.a0, r.a1);
@@ -990,19 +1059,6 @@ void QPainterRenderer::draw_shadow(QPainter& p, QImage& surface, const ShadowPri
   }
 }
 
-namespace {
-
-// x * a / 255 per channel, rounded as Qt's raster engine does it.
-inline uint32_t byte_mul(uint32_t x, uint32_t a) {
-  uint32_t t = (x & 0x00ff00ff) * a;
-  t = ((t + ((t >> 8) & 0x00ff00ff) + 0x00800080) >> 8) & 0x00ff00ff;
-  x = ((x >> 8) & 0x00ff00ff) * a;
-  x = (x + ((x >> 8) & 0x00ff00ff) + 0x00800080) & 0xff00ff00;
-  return x | t;
-}
-
-}  // namespace
-
 bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim& t, const QGlyphRun& run, QPointF o,
                                    Hsla color) {
   if (!clips_.empty() && !clips_.back()) return false;
@@ -1017,11 +1073,18 @@ bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim&
   TextMaskKey key{&run, d.x() - flx, d.y() - fly, sx};
   auto it = text_masks_.find(key);
   if (it == text_masks_.end()) {
+    // Qt draws a run the first time; the mask is made when it is drawn again.
+    TextMask& m = text_masks_[key];
+    m.text = t.text;
+    m.used = frame_;
+    return false;
+  }
+  if (it->second.seen_once) {
     // Rasterised by Qt once, white on transparent: its alpha is the coverage Qt blends with.
     // Drawn where it is, moved by whole device pixels into the mask, so Qt rounds each glyph's
     // position (sub-pixel bin, baseline row) as it would on the surface.
-    TextMask m;
-    m.text = t.text;
+    TextMask& m = it->second;
+    m.seen_once = false;
     QRectF br = run.boundingRect();
     int left = int(std::floor(br.left() * sx)) - 2, top = int(std::floor(br.top() * sy)) - 2;
     m.w = std::max(1, int(std::ceil(br.right() * sx)) + 3 - left);
@@ -1037,27 +1100,27 @@ bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim&
       q.setPen(Qt::white);
       q.drawGlyphRun(o, run);
     }
-    m.cov.resize(size_t(m.w) * m.h);
-    for (int y = 0; y < m.h && !m.colored; ++y) {
-      auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-      for (int x = 0; x < m.w; ++x) {
+    const int w = m.w, h = m.h;
+    std::vector<uint8_t> cov(static_cast<size_t>(w) * h);
+    std::vector<std::pair<int, int>> spans(static_cast<size_t>(h));
+    uint32_t grey = 0;  // any bit set: a pixel whose channels differ from its alpha
+    const uchar* bits = img.constBits();
+    const qsizetype bpl = img.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<const uint32_t*>(bits + y * bpl);
+      uint8_t* out = cov.data() + size_t(y) * w;
+      for (int x = 0; x < w; ++x) {
         uint32_t px = row[x], a = px >> 24;
-        if (px != (a * 0x01010101u)) m.colored = true;
-        m.cov[size_t(y) * m.w + x] = uint8_t(a);
+        grey |= px ^ (a * 0x01010101u);
+        out[x] = uint8_t(a);
       }
+      int a = 0, b = w;
+      while (a < b && !out[a]) ++a;
+      while (b > a && !out[b - 1]) --b;
+      spans[size_t(y)] = {a, b};
     }
-    if (m.colored) m.cov.clear();
-    else {
-      m.spans.resize(size_t(m.h));
-      for (int y = 0; y < m.h; ++y) {
-        const uint8_t* r = m.cov.data() + size_t(y) * m.w;
-        int a = 0, b = m.w;
-        while (a < b && !r[a]) ++a;
-        while (b > a && !r[b - 1]) --b;
-        m.spans[size_t(y)] = {a, b};
-      }
-    }
-    it = text_masks_.emplace(key, std::move(m)).first;
+    m.colored = grey != 0;
+    if (!m.colored) m.cov = std::move(cov), m.spans = std::move(spans);
   }
   TextMask& m = it->second;
   m.used = frame_;
@@ -1077,7 +1140,15 @@ bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim&
     if (x0 >= x1) continue;
     auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
     const uint8_t* k = m.cov.data() + size_t(y - Y) * m.w - X;
-    for (int x = x0; x < x1; ++x) {
+    int x = x0;
+#if defined(__SSE2__)
+    for (; x + 4 <= x1; x += 4) {
+      uint32_t kw;
+      std::memcpy(&kw, k + x, 4);
+      if (kw) glyph_blend4(row + x, k + x, src);
+    }
+#endif
+    for (; x < x1; ++x) {
       uint32_t kv = k[x];
       if (!kv) {
         // The gaps between glyphs: skipped a word at a time.

@@ -160,6 +160,7 @@ class QPainterRenderer {
     int w = 0, h = 0;
     QPoint at;             // the mask's top-left from the origin's device pixel
     bool colored = false;  // colour glyphs: drawn by Qt
+    bool seen_once = true;  // not made yet: a run drawn once (scrolled in, typed) costs no mask
     uint64_t used = 0;
   };
   std::unordered_map<TextMaskKey, TextMask, TextMaskHash> text_masks_;
