@@ -1068,9 +1068,11 @@ bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim&
   const float sx = float(tr.m11()), sy = float(tr.m22());
   if (std::abs(sx - sy) > 1e-4f || sx <= 0) return false;
   QPointF d = tr.map(o);
-  const double flx = std::floor(d.x()), fly = std::floor(d.y());
-  const int ix = int(flx), iy = int(fly);
-  TextMaskKey key{&run, d.x() - flx, d.y() - fly, sx};
+  // Qt places glyphs on a grid of 64ths of a pixel: origins in the same 64th draw alike, so a
+  // run scrolled by whole pixels keeps its mask even where the float sum is not exact.
+  const int64_t X64 = std::llround(d.x() * 64), Y64 = std::llround(d.y() * 64);
+  const int ix = int(X64 >> 6), iy = int(Y64 >> 6);
+  TextMaskKey key{&run, int32_t(X64 & 63), int32_t(Y64 & 63), sx};
   auto it = text_masks_.find(key);
   if (it == text_masks_.end()) {
     // Qt draws a run the first time; the mask is made when it is drawn again.

@@ -143,14 +143,13 @@ class QPainterRenderer {
   // blends it instead of walking Qt's glyph cache.
   struct TextMaskKey {
     const QGlyphRun* run;
-    double fx, fy;  // the origin's device position less its floor
+    int32_t fx, fy;  // the origin's device position in 64ths of a pixel (Qt's own grid), less its floor
     float scale;
     bool operator==(const TextMaskKey&) const = default;
   };
   struct TextMaskHash {
     size_t operator()(const TextMaskKey& k) const {
-      return std::hash<const void*>()(k.run) ^ std::hash<double>()(k.fx) * 31 ^ std::hash<double>()(k.fy) * 131 ^
-             std::hash<float>()(k.scale);
+      return std::hash<const void*>()(k.run) ^ size_t(k.fx << 6 | k.fy) * 0x9e3779b97f4a7c15ULL ^ std::hash<float>()(k.scale);
     }
   };
   struct TextMask {
