@@ -937,15 +937,18 @@ QPainterRenderer::CachedShadow& QPainterRenderer::shadow_image(const ShadowPrim&
   return shadows_[key] = {img, origin, frame_, {}};
 }
 
+bool QPainterRenderer::writes_directly(QPainter& p, const QImage& surface, QTransform& t) const {
+  if ((!clips_.empty() && !clips_.back()) || p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  t = p.transform();
+  return t.type() <= QTransform::TxScale;
+}
+
 bool QPainterRenderer::composite_shadow(QPainter& p, QImage& surface, CachedShadow& cs, const ShadowPrim& s,
                                         QPointF pos) {
   const QImage& img = *cs.image;
-  if (!clips_.empty() && !clips_.back()) return false;
-  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied ||
-      img.format() != QImage::Format_ARGB32_Premultiplied)
-    return false;
-  QTransform t = p.transform();
-  if (t.type() > QTransform::TxScale) return false;
+  QTransform t;
+  if (img.format() != QImage::Format_ARGB32_Premultiplied || !writes_directly(p, surface, t)) return false;
   QPointF d = t.map(pos);
   // A blurred shadow may snap to the pixel grid; a sharp one must line up with its box.
   if (s.shadow.blur < 2 && (std::abs(d.x() - std::round(d.x())) > 0.01 || std::abs(d.y() - std::round(d.y())) > 0.01))
@@ -1061,10 +1064,8 @@ void QPainterRenderer::draw_shadow(QPainter& p, QImage& surface, const ShadowPri
 
 bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim& t, const QGlyphRun& run, QPointF o,
                                    Hsla color) {
-  if (!clips_.empty() && !clips_.back()) return false;
-  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied) return false;
-  QTransform tr = p.transform();
-  if (tr.type() > QTransform::TxScale) return false;
+  QTransform tr;
+  if (!writes_directly(p, surface, tr)) return false;
   const float sx = float(tr.m11()), sy = float(tr.m22());
   if (std::abs(sx - sy) > 1e-4f || sx <= 0) return false;
   QPointF d = tr.map(o);

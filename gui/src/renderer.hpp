@@ -88,6 +88,9 @@ class QPainterRenderer {
   // `shape`: the outer and (for a ring) inner rectangles as left, top, right, bottom and four
   // radii, relative to the mask's origin pixel.
   std::shared_ptr<const RoundMask> round_mask(const float (&shape)[16], bool ring);
+  // Whether the painter's state lets pixels be written straight into `surface` (no clip path,
+  // no painter opacity, premultiplied ARGB, at most a scale); `t` receives its transform.
+  bool writes_directly(QPainter& p, const QImage& surface, QTransform& t) const;
   struct CachedShadow;
   CachedShadow& shadow_image(const ShadowPrim& s, float scale);
   // Composites a cached shadow with its box's coverage already applied; false: use blit.
