@@ -1076,10 +1076,9 @@ bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim&
   TextMaskKey key{&run, int32_t(X64 & 63), int32_t(Y64 & 63), sx};
   auto it = text_masks_.find(key);
   if (it == text_masks_.end()) {
-    // Qt draws a run the first time; the mask is made when it is drawn again.
-    TextMask& m = text_masks_[key];
-    m.text = t.text;
-    m.used = frame_;
+    // Qt draws a run the first time; the mask is made when it is drawn again, from the run
+    // drawn then (so this mark need not hold the text).
+    text_masks_[key].used = frame_;
     return false;
   }
   if (it->second.seen_once) {
@@ -1088,6 +1087,7 @@ bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim&
     // position (sub-pixel bin, baseline row) as it would on the surface.
     TextMask& m = it->second;
     m.seen_once = false;
+    m.text = t.text;
     QRectF br = run.boundingRect();
     int left = int(std::floor(br.left() * sx)) - 2, top = int(std::floor(br.top() * sy)) - 2;
     m.w = std::max(1, int(std::ceil(br.right() * sx)) + 3 - left);

@@ -156,7 +156,7 @@ class QPainterRenderer {
     }
   };
   struct TextMask {
-    std::shared_ptr<const ShapedText> text;  // holds the run, so its address is not reused
+    std::shared_ptr<const ShapedText> text;  // once made: holds the run, so its address is not reused
     std::vector<uint8_t> cov;
     std::vector<std::pair<int, int>> spans;  // per row, the columns [first, last) not zero
     int w = 0, h = 0;
