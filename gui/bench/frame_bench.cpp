@@ -16,6 +16,16 @@
 //   Raster step of a full frame (callgrind, Window::rasterize_scene): main window 35.1 M ->
 //   19.5 M instructions per frame (-44 %), busy window -46 %.
 //   GL under Mesa: not run this time.
+//   Later (old -> new renderer in one sitting, load 3.6-6.6, CPU medians of 5, three sittings):
+//   FullRaster 3.07-3.46 -> 2.40-2.50 ms (target 6 ms: met here; the last figures, 8.35 ms, were
+//   taken at load 24-30); BM_BusyFullFrame 3.44-4.30 -> 2.72-3.45 ms. Raster step of a warm full
+//   frame (callgrind, Window::rasterize_scene, a frame after the one that keeps glyph masks):
+//   main window 22.8 M -> 11.1 M instructions (-51 %), busy window 21.7 M -> 11.7 M; the frame
+//   that makes the masks costs 25.5 M. Shadows keep a copy with their box's coverage applied per
+//   sub-pixel place (8.8 M -> 2.6 M), glyph runs blend kept coverage instead of Qt's glyph cache
+//   (6.6 M -> 2.2 M); rounded fills are 3.7 M, most of it the interior fills themselves.
+//   Small frames unchanged in instructions (incoming message raster 1.6-1.9 M either way);
+//   the message list scroll 1.86-1.88 -> 1.77-1.82 ms.
 #include <benchmark/benchmark.h>
 
 #include <QOffscreenSurface>
