@@ -16,6 +16,16 @@
 //   Raster step of a full frame (callgrind, Window::rasterize_scene): main window 35.1 M ->
 //   19.5 M instructions per frame (-44 %), busy window -46 %.
 //   GL under Mesa: not run this time.
+//   Later (old -> new renderer in one sitting, load 3.6-6.6, CPU medians of 5, three sittings):
+//   FullRaster 3.07-3.46 -> 2.40-2.50 ms (target 6 ms: met here; the last figures, 8.35 ms, were
+//   taken at load 24-30); BM_BusyFullFrame 3.44-4.30 -> 2.72-3.45 ms. Raster step of a warm full
+//   frame (callgrind, Window::rasterize_scene, a frame after the one that keeps glyph masks):
+//   main window 22.8 M -> 11.1 M instructions (-51 %), busy window 21.7 M -> 11.7 M; the frame
+//   that makes the masks costs 25.5 M. Shadows keep a copy with their box's coverage applied per
+//   sub-pixel place (8.8 M -> 2.6 M), glyph runs blend kept coverage instead of Qt's glyph cache
+//   (6.6 M -> 2.2 M); rounded fills are 3.7 M, most of it the interior fills themselves.
+//   Small frames unchanged in instructions (incoming message raster 1.6-1.9 M either way);
+//   the message list scroll 1.86-1.88 -> 1.77-1.82 ms.
 #include <benchmark/benchmark.h>
 
 #include <QOffscreenSurface>
@@ -225,6 +235,17 @@ struct BusyWindow {
 // character 2.88, incoming message 2.91, hover 4.53 against BM_BusyFullFrame 13.9 ms (18-33 %);
 // callgrind per frame: small changes 8.0 M instructions (hover 10.8 M), full frame 49.9 M
 // (before: 17.1 M, hover 19.8 M, full 59.1 M).
+// Cheaper per-frame bookkeeping (damage keys hashed by word and walked side by side, text cache
+// and layout fingerprints without per-field byte hashes, a flat index of the previous layout,
+// boxes and texts from free lists), callgrind instructions per iteration, old -> new in one
+// sitting: caret blink 7.18 M -> 4.90 M, typed character 7.24 -> 4.98, incoming message 7.17 ->
+// 4.94, hover 9.18 -> 5.81 (a hover iteration is its frame and the ring's paint frame), full
+// frame 52.5 -> 40.9 M. CPU medians of 5, old and new alternating twice: at load 7-8, caret
+// 1.54-2.03 -> 1.01-1.17 ms, typed character 1.53-1.99 -> 1.05-1.80, incoming message 1.84-2.76
+// -> 0.86-0.99, hover 1.94-2.00 -> 0.95-1.67, BM_BusyFullFrame 6.27-8.26 -> 5.28-5.34 ms; at
+// load 6-7, caret 1.22-1.34 -> 0.84-0.91, typed character 1.31-1.33 -> 0.92-0.97, incoming
+// message 1.17-1.21 -> 0.86-0.91, hover 1.36-1.49 -> 0.98-1.02, full frame 4.09-4.51 -> 3.31-4.19
+// ms (target 1.5 ms: met at these loads; 10 % of a full frame: missed, 21-30 %).
 void BM_BusyFullFrame(benchmark::State& state) {
   BusyWindow b(false);
   for (auto _ : state) b.w->draw();

@@ -12,11 +12,25 @@
 namespace gui {
 namespace {
 
+// Every primitive of every frame is hashed: a word at a time, not a byte at a time.
 struct Hasher {
   uint64_t h = 0xcbf29ce484222325ULL;
+  void word(uint64_t v) {
+    h = (h ^ v) * 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 32;
+  }
   void bytes(const void* p, size_t n) {
     auto* c = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 0x100000001b3ULL;
+    for (; n >= 8; c += 8, n -= 8) {
+      uint64_t v;
+      std::memcpy(&v, c, 8);
+      word(v);
+    }
+    if (n) {
+      uint64_t v = 0;
+      std::memcpy(&v, c, n);
+      word(v ^ uint64_t(n) << 56);
+    }
   }
   // Only for types without padding bytes (those are indeterminate): structs with a bool or
   // an enum next to floats are hashed field by field.
@@ -45,9 +59,12 @@ struct Hasher {
 
 // Device rectangle covering logical `r` grown by `pad` logical and one pixel for antialiasing.
 QRect device(QRectF r, float pad, float scale) {
-  QRectF d(r.left() * scale, r.top() * scale, r.width() * scale, r.height() * scale);
-  float p = pad * scale + 1;
-  return d.adjusted(-p, -p, p, p).toAlignedRect();
+  // QRectF::toAlignedRect of the grown rectangle, inline: every primitive asks each frame.
+  double p = pad * scale + 1;
+  double x = r.left() * scale - p, y = r.top() * scale - p;
+  double w = r.width() * scale + 2 * p, h = r.height() * scale + 2 * p;
+  int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+  return QRect(x0, y0, int(std::ceil(x + w)) - x0, int(std::ceil(y + h)) - y0);
 }
 
 QRectF qrect(const Bounds& b) { return QRectF(b.left(), b.top(), b.size.width, b.size.height); }
@@ -143,12 +160,17 @@ DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRec
 
 }  // namespace
 
-std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target) {
-  std::vector<DamageKey> keys;
+void damage_keys_into(const Scene& scene, float scale, QSize target, std::vector<DamageKey>& keys) {
+  keys.clear();
   keys.reserve(scene.size());
   QRect frame(QPoint(0, 0), target);
   std::vector<Ctx> ctx{{kRootContext, frame}};
   for (const Primitive& prim : scene.primitives()) keys.push_back(key_of(prim, ctx, scale, frame));
+}
+
+std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target) {
+  std::vector<DamageKey> keys;
+  damage_keys_into(scene, scale, target, keys);
   return keys;
 }
 
@@ -218,24 +240,54 @@ void merge(std::vector<QRect>& rs, size_t max_rects) {
   }
 }
 
-}  // namespace
+// Unmatched primitives the side-by-side walk may leave, and how far it looks to meet again.
+constexpr size_t kAlignedLimit = 64;
+constexpr size_t kAlignWindow = 8;
 
-std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after, QSize target) {
-  QRect frame(QPoint(0, 0), target);
-  size_t pre = 0;
-  while (pre < before.size() && pre < after.size() && before[pre].hash == after[pre].hash) ++pre;
-  size_t suf = 0;
-  while (suf < before.size() - pre && suf < after.size() - pre &&
-         before[before.size() - 1 - suf].hash == after[after.size() - 1 - suf].hash)
-    ++suf;
-  std::vector<QRect> rects;
+bool aligned_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after, size_t pre,
+                    size_t suf, std::vector<QRect>& rects, std::vector<char>& changed_before,
+                    std::vector<char>& changed_after) {
+  size_t i = pre, j = pre, ie = before.size() - suf, je = after.size() - suf, unmatched = 0;
+  auto drop_before = [&](size_t to) {
+    for (; i < to; ++i) rects.push_back(before[i].rect), changed_before[i] = 1, ++unmatched;
+  };
+  auto drop_after = [&](size_t to) {
+    for (; j < to; ++j) rects.push_back(after[j].rect), changed_after[j] = 1, ++unmatched;
+  };
+  while (i < ie && j < je && unmatched <= kAlignedLimit) {
+    if (before[i].hash == after[j].hash) {
+      ++i, ++j;
+      continue;
+    }
+    // The nearest meeting point: fewest primitives stepped over on both sides together.
+    size_t skip_b = 1, skip_a = 1;
+    for (size_t d = 1; d <= kAlignWindow; ++d) {
+      bool met = false;
+      for (size_t a = 0; a <= d && !met; ++a) {
+        size_t b = d - a;
+        if (i + a < ie && j + b < je && before[i + a].hash == after[j + b].hash) skip_b = a, skip_a = b, met = true;
+      }
+      if (met) break;
+    }
+    drop_before(i + skip_b);
+    drop_after(j + skip_a);
+  }
+  if (unmatched > kAlignedLimit) return false;
+  drop_before(ie);
+  drop_after(je);
+  return unmatched <= kAlignedLimit;
+}
+
+// The middles matched as multisets: unmatched keys damage their rectangles; a changed order of
+// the matched ones damages the whole middle.
+void multiset_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after, size_t pre,
+                     size_t suf, std::vector<QRect>& rects, std::vector<char>& changed_before,
+                     std::vector<char>& changed_after) {
   std::unordered_map<uint64_t, int> in_after;
   for (size_t i = pre; i < after.size() - suf; ++i) ++in_after[after[i].hash];
   std::unordered_map<uint64_t, int> in_before;
   for (size_t i = pre; i < before.size() - suf; ++i) ++in_before[before[i].hash];
   std::vector<uint64_t> kept_before, kept_after;
-  // Which primitives of each frame changed (for the blurs below).
-  std::vector<char> changed_before(before.size()), changed_after(after.size());
   for (size_t i = pre; i < before.size() - suf; ++i) {
     auto it = in_after.find(before[i].hash);
     if (it != in_after.end() && it->second > 0) {
@@ -259,6 +311,36 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
   if (kept_before != kept_after) {
     for (size_t i = pre; i < before.size() - suf; ++i) rects.push_back(before[i].rect), changed_before[i] = 1;
     for (size_t i = pre; i < after.size() - suf; ++i) rects.push_back(after[i].rect), changed_after[i] = 1;
+  }
+}
+
+}  // namespace
+
+std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after, QSize target) {
+  QRect frame(QPoint(0, 0), target);
+  size_t pre = 0;
+  while (pre < before.size() && pre < after.size() && before[pre].hash == after[pre].hash) ++pre;
+  size_t suf = 0;
+  while (suf < before.size() - pre && suf < after.size() - pre &&
+         before[before.size() - 1 - suf].hash == after[after.size() - 1 - suf].hash)
+    ++suf;
+  std::vector<QRect> rects;
+  // Which primitives of each frame changed (for the blurs below); kept between frames for
+  // their storage, as each frame asks.
+  thread_local std::vector<char> changed_before, changed_after;
+  changed_before.assign(before.size(), 0);
+  changed_after.assign(after.size(), 0);
+  // Most frames change a few primitives here and there (a hover fill and the border it adds, a
+  // caret, a badge): the two middles are walked side by side, stepping over a few unmatched
+  // primitives of either to meet again. The matched ones keep their order, so every pixel
+  // outside the unmatched ones' rectangles sees the same primitives, which makes this sound
+  // whatever changed. A walk that finds many unmatched (a long run inserted) gives way to the
+  // multiset, which matches primitives that only shifted.
+  if (!aligned_damage(before, after, pre, suf, rects, changed_before, changed_after)) {
+    rects.clear();
+    std::fill(changed_before.begin(), changed_before.end(), 0);
+    std::fill(changed_after.begin(), changed_after.end(), 0);
+    multiset_damage(before, after, pre, suf, rects, changed_before, changed_after);
   }
   for (QRect& r : rects) r = r.intersected(frame);
   merge(rects, 4);

@@ -8,9 +8,12 @@
 // - Text runs and images are keyed by their shared object's address. That is only sound while
 //   the previous scene is alive (no address can be reused by a new object), so the window keeps
 //   the previous scene with its keys.
-// - Two frames are compared after dropping the common prefix and suffix; the middle is matched
-//   as multisets. Unmatched keys of either frame damage their rectangles; a changed order of
-//   the matched ones (overlap may differ) damages the whole middle.
+// - Two frames are compared after dropping the common prefix and suffix. The middles are walked
+//   side by side, stepping over a few unmatched keys of either to meet again; unmatched keys
+//   damage their rectangles (the matched ones keep their order, so nothing else changed). When
+//   that leaves many unmatched, the middles are matched as multisets instead: unmatched keys
+//   damage their rectangles, a changed order of the matched ones (overlap may differ) the
+//   whole middle.
 // - Backdrop blur reads what lies under and around it. When that input changed (a primitive
 //   painted before the blur changed inside its source area, or the blur itself), damage takes
 //   in the whole source area, so the blur is made again from fresh pixels only. Otherwise the

@@ -9,6 +9,9 @@
 
 namespace gui {
 
+// damage_keys into `out` (its storage reused: a window hashes every frame's scene).
+void damage_keys_into(const Scene& scene, float scale, QSize target, std::vector<DamageKey>& out);
+
 // One replaced range, each balanced in its clips and layers.
 struct SceneSplice {
   size_t old_first, old_last;  // in the scene `before` was made for

@@ -227,14 +227,14 @@ MeasureResult Text::measure(std::optional<float> kw, std::optional<float>, float
 // line: that answer is kept instead of hashing the whole text for each question.
 std::shared_ptr<const ShapedText> Text::shape(std::optional<float> width) {
   TextSystem& ts = window_->text_system();
-  if (!natural_) natural_ = ts.shape(text_, style_, runs_, std::nullopt);
+  if (!natural_) natural_ = ts.shape(text_, text_hash_, style_, runs_, std::nullopt);
   if (!width || natural_->size.width <= *width + 0.01f) return natural_;
-  return ts.shape(text_, style_, runs_, width);
+  return ts.shape(text_, text_hash_, style_, runs_, width);
 }
 
 uint64_t Text::layout_key() const {
   // Colour and alignment do not change a text's size.
-  uint64_t h = std::hash<std::string_view>{}(text_);
+  uint64_t h = text_hash_;
   auto mix = [&h](uint64_t v) { h = (h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2))) * 0xff51afd7ed558ccdULL; };
   auto bits = [](float f) { return uint64_t(std::bit_cast<uint32_t>(f)); };
   mix(std::hash<std::string>{}(style_.family));

@@ -26,6 +26,7 @@
 #include <QImage>
 
 #include "gui/src/app.hpp"
+#include "gui/src/element_pool.hpp"
 #include "gui/src/image_decode.hpp"
 #include "gui/src/input.hpp"
 #include "gui/src/keys.hpp"
@@ -168,12 +169,17 @@ struct Listeners {
 class Div : public Element, public StyleMethods<Div> {
  public:
   Div() = default;
+  GUI_POOLED_ELEMENT(Div)
   Style& style() { return style_; }
   const Style& style() const { return style_; }
 
   GUI_BUILDER(Div, id, (std::string v), id_ = std::move(v))
   GUI_BUILDER(Div, group, (std::string name), group_ = std::move(name))
-  GUI_BUILDER(Div, child, (AnyElement e), if (e) children_.push_back(std::move(e)))
+  // Most boxes have a few children: room for four comes with the first.
+  GUI_BUILDER(Div, child, (AnyElement e), if (e) {
+    if (children_.capacity() == 0) children_.reserve(4);
+    children_.push_back(std::move(e));
+  })
   // Optional children (`std::optional<E>`): nothing is added when empty.
   template <class E>
   Div& child(std::optional<E> e) & {
@@ -359,8 +365,10 @@ inline Div div() { return Div(); }
 // Text leaf; strings convert to it. Its style is inherited from the enclosing boxes.
 class Text : public Element, public Measurer {
  public:
-  explicit Text(std::string s) : text_(std::move(s)) {}
-  Text(std::string s, std::vector<TextRun> runs) : text_(std::move(s)), runs_(std::move(runs)) {}
+  GUI_POOLED_ELEMENT(Text)
+  explicit Text(std::string s) : text_(std::move(s)), text_hash_(std::hash<std::string_view>{}(text_)) {}
+  Text(std::string s, std::vector<TextRun> runs)
+      : text_(std::move(s)), text_hash_(std::hash<std::string_view>{}(text_)), runs_(std::move(runs)) {}
   // Called with the index of the run under the pointer (links); needs a frame identity.
   Text&& on_run_click(std::function<void(size_t run, const ClickEvent&, Window&, App&)> f) && {
     run_click_ = std::move(f);
@@ -382,6 +390,7 @@ class Text : public Element, public Measurer {
 
  private:
   std::string text_;
+  size_t text_hash_;  // layout asks for it more than once a frame
   std::vector<TextRun> runs_;
   std::function<void(size_t, const ClickEvent&, Window&, App&)> run_click_;
   std::shared_ptr<const ShapedText> shape(std::optional<float> width);

@@ -108,14 +108,13 @@ void LayoutEngine::clear() {
   if (computed) {
     nodes_.swap(prev_nodes_);
     child_ids_.swap(prev_child_ids_);
-    prev_index_.clear();
-    prev_index_.reserve(prev_nodes_.size());
+    prev_index_.reset(prev_nodes_.size());
     for (LayoutId i = 0; i < prev_nodes_.size(); ++i) {
       const Node& p = prev_nodes_[i];
-      if (!p.fp) continue;
+      if (!p.fp || (!p.placed && !p.cache_len)) continue;
       // Of equal subtrees, one that was placed serves both passes.
-      if (p.placed) prev_index_.insert_or_assign(p.fp, i);
-      else if (p.cache_len) prev_index_.try_emplace(p.fp, i);
+      auto& e = prev_index_.slot(p.fp);
+      if (p.placed || !e.first) e = {p.fp, i};
     }
   }
   nodes_.clear();
@@ -125,7 +124,32 @@ void LayoutEngine::clear() {
 void LayoutEngine::forget_previous() {
   prev_nodes_.clear();
   prev_child_ids_.clear();
-  prev_index_.clear();
+  prev_index_.slots.clear();
+}
+
+namespace {
+size_t fp_slot(uint64_t fp, size_t mask) { return size_t((fp ^ fp >> 29) * 0x9e3779b97f4a7c15ULL >> 32) & mask; }
+}  // namespace
+
+void LayoutEngine::FpIndex::reset(size_t n) {
+  size_t cap = 16;
+  while (cap < 2 * n) cap *= 2;
+  slots.assign(cap, {0, 0});
+}
+
+std::pair<uint64_t, LayoutId>& LayoutEngine::FpIndex::slot(uint64_t fp) {
+  size_t mask = slots.size() - 1;
+  for (size_t i = fp_slot(fp, mask);; i = (i + 1) & mask)
+    if (slots[i].first == fp || !slots[i].first) return slots[i];
+}
+
+const LayoutId* LayoutEngine::FpIndex::find(uint64_t fp) const {
+  if (slots.empty()) return nullptr;
+  size_t mask = slots.size() - 1;
+  for (size_t i = fp_slot(fp, mask);; i = (i + 1) & mask) {
+    if (slots[i].first == fp) return &slots[i].second;
+    if (!slots[i].first) return nullptr;
+  }
 }
 
 namespace {
@@ -160,13 +184,16 @@ void add_style(Fp& f, const Style& s) {
   f.add(s.inset);
   f.add(s.width), f.add(s.height), f.add(s.min_width), f.add(s.min_height);
   f.add(s.max_width), f.add(s.max_height);
-  f.add(s.aspect_ratio);
+  // Every box of every frame is fingerprinted: small fields go in pairs and bytes per word.
+  auto pair = [](float a, float b) { return uint64_t(std::bit_cast<uint32_t>(a)) << 32 | std::bit_cast<uint32_t>(b); };
+  auto opt = [](const auto& v) { return v ? uint64_t(0x100) | uint64_t(uint8_t(*v)) : 0; };
+  f.add(s.aspect_ratio ? uint64_t(1) << 32 | std::bit_cast<uint32_t>(*s.aspect_ratio) : 0);
   f.add(s.margin);
   f.add(s.padding);
-  f.add(s.border.top), f.add(s.border.right), f.add(s.border.bottom), f.add(s.border.left);
+  f.add(pair(s.border.top, s.border.right)), f.add(pair(s.border.bottom, s.border.left));
   f.add(s.gap_x), f.add(s.gap_y);
-  f.add(s.grow), f.add(s.shrink), f.add(s.basis);
-  f.add(s.align_items), f.add(s.align_self), f.add(s.align_content), f.add(s.justify);
+  f.add(pair(s.grow, s.shrink)), f.add(s.basis);
+  f.add(opt(s.align_items) | opt(s.align_self) << 16 | opt(s.align_content) << 32 | opt(s.justify) << 48);
   f.add(uint64_t(uint32_t(s.grid_cols)) << 32 | uint32_t(s.col_span));
 }
 }  // namespace
@@ -217,7 +244,7 @@ bool LayoutEngine::adopt(LayoutId id, LayoutId from) {
 
 LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> children, Measurer* m,
                            bool replaced) {
-  Node n{};
+  Node& n = nodes_.emplace_back();
   n.style = &style;
   n.first_child = static_cast<uint32_t>(child_ids_.size());
   n.child_count = static_cast<uint32_t>(children.size());
@@ -229,7 +256,6 @@ LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> childre
   n.pb_x = pb_x(style, std::nullopt);
   n.pb_y = pb_y(style, std::nullopt);
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
-  nodes_.push_back(n);
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
@@ -278,10 +304,10 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
   Node& n = nodes_[id];
   if (n.prev == kUnseen) {
     n.prev = 0;
-    auto it = n.fp ? prev_index_.find(n.fp) : prev_index_.end();
-    if (it != prev_index_.end()) {
-      const Node& p = prev_nodes_[it->second];
-      n.prev = it->second + 1;
+    const LayoutId* from = n.fp ? prev_index_.find(n.fp) : nullptr;
+    if (from) {
+      const Node& p = prev_nodes_[*from];
+      n.prev = *from + 1;
       std::copy(p.cache, p.cache + p.cache_len, n.cache);
       n.cache_len = p.cache_len;
       n.cache_next = p.cache_next;

@@ -102,6 +102,9 @@ class LayoutEngine {
     std::optional<float> baseline;
   };
   struct Node {
+    // Every box of every frame gets one: the fields add() sets and the measurement slots past
+    // cache_len are left unwritten here.
+    Node() {}
     const Style* style;
     uint32_t first_child, child_count;
     // Padding plus border along x and y, worked out once when no padding is a percentage.
@@ -158,7 +161,16 @@ class LayoutEngine {
   std::vector<LayoutId> child_ids_;
   std::vector<Node> prev_nodes_;
   std::vector<LayoutId> prev_child_ids_;
-  std::unordered_map<uint64_t, LayoutId> prev_index_;
+  // The previous tree's nodes by fingerprint, rebuilt each frame: open addressing in one
+  // array (a node-based map allocated and freed an entry per box per frame).
+  struct FpIndex {
+    std::vector<std::pair<uint64_t, LayoutId>> slots;  // fingerprint 0: empty
+    void reset(size_t n);
+    // The slot holding `fp`, or the empty one it would take.
+    std::pair<uint64_t, LayoutId>& slot(uint64_t fp);
+    const LayoutId* find(uint64_t fp) const;
+  };
+  FpIndex prev_index_;
 };
 
 }  // namespace gui

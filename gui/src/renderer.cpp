@@ -8,6 +8,9 @@
 #include <cwchar>
 #include <unordered_set>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "gui/src/text.hpp"
 
@@ -82,6 +85,58 @@ inline uint32_t scale_px(uint32_t src, uint32_t k) {  // k in 0..256
   uint32_t ag = ((src >> 8 & 0x00ff00ff) * k) & 0xff00ff00;
   return rb | ag;
 }
+
+// x * a / 255 per channel, rounded as Qt's raster engine does it.
+inline uint32_t byte_mul(uint32_t x, uint32_t a) {
+  uint32_t t = (x & 0x00ff00ff) * a;
+  t = ((t + ((t >> 8) & 0x00ff00ff) + 0x00800080) >> 8) & 0x00ff00ff;
+  x = ((x >> 8) & 0x00ff00ff) * a;
+  x = (x + ((x >> 8) & 0x00ff00ff) + 0x00800080) & 0xff00ff00;
+  return x | t;
+}
+
+#if defined(__SSE2__)
+// Four pixels of byte_mul(x, a) in 16-bit lanes: the same rounding, so the same results.
+inline __m128i byte_mul4(__m128i x16, __m128i a16) {
+  __m128i t = _mm_mullo_epi16(x16, a16);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(0x80)), 8);
+}
+
+// Four destination pixels under `src` (premultiplied) at coverages k[0..3], as the scalar loop
+// of draw_glyphs blends them.
+inline void glyph_blend4(uint32_t* d, const uint8_t* k, uint32_t src) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t kw;
+  std::memcpy(&kw, k, 4);
+  __m128i kk = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(kw)), zero);  // k0..k3, 16 bits each
+  kk = _mm_unpacklo_epi16(kk, kk);
+  __m128i klo = _mm_unpacklo_epi32(kk, kk), khi = _mm_unpackhi_epi32(kk, kk);
+  __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(src)), zero);
+  __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  auto half = [&](__m128i d16, __m128i kv) {
+    __m128i sv = byte_mul4(s16, kv);
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sv, 0xff), 0xff);
+    return _mm_add_epi16(sv, byte_mul4(d16, _mm_sub_epi16(_mm_set1_epi16(255), a)));
+  };
+  __m128i lo = half(_mm_unpacklo_epi8(dst, zero), klo), hi = half(_mm_unpackhi_epi8(dst, zero), khi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+}
+
+// Four pixels of blend_px(d, s, alpha of s).
+inline void blend4(uint32_t* d, const uint32_t* s) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  auto half = [&](__m128i s16, __m128i d16) {
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
+    __m128i t = _mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a));
+    return _mm_add_epi16(s16, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(0x80)), 8));
+  };
+  __m128i lo = half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dst, zero));
+  __m128i hi = half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dst, zero));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
+}
+#endif
 
 static_assert(sizeof(wchar_t) == 4);
 // libc's wmemset is vectorised; a plain fill loop is not at this optimisation level.
@@ -324,9 +379,12 @@ void QPainterRenderer::evict(bool full) {
   // scan them only now and then.
   if (!full && frame_ % 16 != 0) return;
   std::erase_if(shadows_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  for (auto& [k, cs] : shadows_)
+    std::erase_if(cs.masked, [&](const MaskedShadow& m) { return m.used + keep < frame_; });
   std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(opacity_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  std::erase_if(text_masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
 }
 
 void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
@@ -403,7 +461,7 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
           } else if constexpr (std::is_same_v<T, ShadowPrim>) {
             draw_shadow(*p, *surface, v, scale);
           } else if constexpr (std::is_same_v<T, TextPrim>) {
-            draw_text(*p, v);
+            draw_text(*p, *surface, v);
           } else if constexpr (std::is_same_v<T, ImagePrim>) {
             draw_image(*p, *surface, v);
           } else if constexpr (std::is_same_v<T, PathPrim>) {
@@ -740,11 +798,14 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
   area = area.intersected(surface.rect());
   if (!clips_.empty()) area = area.intersected(*clips_.back());
   const int L = area.left() - X, R = area.right() + 1 - X;  // mask coordinates, [L, R)
+  // scanLine() checks for a detach on every call: taken once, it was a fifth of a small fill.
+  uchar* bits = surface.bits();
+  const qsizetype bpl = surface.bytesPerLine();
   for (int y = area.top(); y <= area.bottom(); ++y) {
     size_t my = size_t(y - Y);
     if (my >= mask->rows.size()) continue;
     const RoundMask::Row& mr = mask->rows[my];
-    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y)) + X;
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + X;
     const uint16_t* k = mask->cov.data() + mr.offset;
     auto partial = [&](int a, int b, const uint16_t* ka) {
       for (int x = std::max(a, L), e = std::min(b, R); x < e; ++x) {
@@ -847,8 +908,10 @@ bool QPainterRenderer::fast_fill(QPainter& p, QImage& surface, const Bounds& b, 
   auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
   uint32_t src = uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
   uint32_t inv = 255 - c.a;
+  uchar* bits = surface.bits();
+  const qsizetype bpl = surface.bytesPerLine();
   for (int y = dev.top(); y <= dev.bottom(); ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y)) + dev.left();
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + dev.left();
     if (c.a == 255) {
       fill_px(row, dev.width(), src);
       continue;
@@ -910,7 +973,7 @@ void QPainterRenderer::draw_quad(QPainter& p, QImage& surface, const QuadPrim& q
   p.fillPath(ring, bc);
 }
 
-std::shared_ptr<QImage> QPainterRenderer::shadow_image(const ShadowPrim& s, float scale, QPointF& origin) {
+QPainterRenderer::CachedShadow& QPainterRenderer::shadow_image(const ShadowPrim& s, float scale) {
   const BoxShadow& sh = s.shadow;
   Rgba c = sh.color.to_rgba();
   // Hundredths of a pixel tell shadows apart (formatting the key as text cost more than the
@@ -924,9 +987,9 @@ std::shared_ptr<QImage> QPainterRenderer::shadow_image(const ShadowPrim& s, floa
   auto it = shadows_.find(key);
   if (it != shadows_.end()) {
     it->second.used = frame_;
-    origin = it->second.origin;
-    return it->second.image;
+    return it->second;
   }
+  QPointF origin;
   float margin = sh.blur + 2;
   QColor col = qcolor(sh.color);
   std::shared_ptr<QImage> img;
@@ -966,17 +1029,114 @@ std::shared_ptr<QImage> QPainterRenderer::shadow_image(const ShadowPrim& s, floa
     p.end();
   }
   blur_image(*img, sh.blur * scale);
-  shadows_[key] = {img, origin, frame_};
-  return img;
+  return shadows_[key] = {img, origin, frame_, {}};
+}
+
+bool QPainterRenderer::writes_directly(QPainter& p, const QImage& surface, QTransform& t) const {
+  if ((!clips_.empty() && !clips_.back()) || p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  t = p.transform();
+  return t.type() <= QTransform::TxScale;
+}
+
+bool QPainterRenderer::composite_shadow(QPainter& p, QImage& surface, CachedShadow& cs, const ShadowPrim& s,
+                                        QPointF pos) {
+  const QImage& img = *cs.image;
+  QTransform t;
+  if (img.format() != QImage::Format_ARGB32_Premultiplied || !writes_directly(p, surface, t)) return false;
+  QPointF d = t.map(pos);
+  // A blurred shadow may snap to the pixel grid; a sharp one must line up with its box.
+  if (s.shadow.blur < 2 && (std::abs(d.x() - std::round(d.x())) > 0.01 || std::abs(d.y() - std::round(d.y())) > 0.01))
+    return false;
+  const int ox = int(std::round(d.x())), oy = int(std::round(d.y()));
+  const bool outside = !s.shadow.inset;
+  float sx = float(t.m11()), sy = float(t.m22()), dx = float(t.dx()) - float(ox), dy = float(t.dy()) - float(oy);
+  Corners c = s.radii.clamped(s.bounds.size);
+  const float place[8] = {s.bounds.left() * sx + dx, s.bounds.top() * sy + dy, s.bounds.right() * sx + dx,
+                          s.bounds.bottom() * sy + dy, c.top_left * sx, c.top_right * sx, c.bottom_right * sx,
+                          c.bottom_left * sx};
+  auto found = std::find_if(cs.masked.begin(), cs.masked.end(),
+                            [&](const MaskedShadow& m) { return std::memcmp(m.place, place, sizeof place) == 0; });
+  if (found == cs.masked.end()) {
+    // Made once per place: the box's coverage per pixel is the costly part, and the pixels it
+    // covers whole (most of an outer shadow's area) drop out of the runs.
+    MaskedShadow& m = cs.masked.emplace_back();
+    std::copy(place, place + 8, m.place);
+    const RRect box{place[0], place[1], place[2], place[3], place[4], place[5], place[6], place[7]};
+    const int w = img.width(), h = img.height();
+    m.pixels.resize(size_t(w) * h);
+    m.rows.resize(size_t(h));
+    for (int y = 0; y < h; ++y) {
+      auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+      uint32_t* out = m.pixels.data() + size_t(y) * w;
+      int f0, f1, z0, z1;
+      row_spans(box, y, f0, f1, z0, z1);
+      for (int x = 0; x < w; ++x) {
+        uint32_t k = 256;
+        bool full = x >= f0 && x < f1, partial = !full && x >= z0 && x < z1;
+        if (outside) {
+          if (full) k = 0;
+          else if (partial) k = uint32_t(256.f * (1 - coverage(box, x, y)) + 0.5f);
+        } else if (partial) {
+          k = uint32_t(256.f * coverage(box, x, y) + 0.5f);
+        } else if (!full) {
+          k = 0;
+        }
+        uint32_t sp = src[x];
+        out[x] = !sp || k == 0 ? 0 : k < 256 ? scale_px(sp, k) : sp;
+      }
+      int first = 0, last = w;
+      while (first < w && !out[first]) ++first;
+      while (last > first && !out[last - 1]) --last;
+      int g0 = last, g1 = last;  // the inside an outer shadow's box hides
+      if (outside && f1 > f0) g0 = std::clamp(f0, first, last), g1 = std::clamp(f1, g0, last);
+      m.rows[size_t(y)] = {first, g0, g1, last};
+    }
+    found = cs.masked.end() - 1;
+  }
+  found->used = frame_;
+  QRect area = QRect(ox, oy, img.width(), img.height()).intersected(surface.rect());
+  if (!clips_.empty()) area = area.intersected(*clips_.back());
+  const int L = area.left() - ox, R = area.right() + 1 - ox;
+  const int w = img.width();
+  uchar* bits = surface.bits();
+  const qsizetype bpl = surface.bytesPerLine();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const MaskedShadow::Row& r = found->rows[size_t(y - oy)];
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + ox;
+    const uint32_t* src = found->pixels.data() + size_t(y - oy) * w;
+    auto run = [&](int a, int b) {
+      int x = std::max(a, L);
+      const int e = std::min(b, R);
+#if defined(__SSE2__)
+      for (; x + 4 <= e; x += 4) {
+        // Transparent pixels leave the surface as it is (blend_px would round it): groups
+        // holding one go pixel by pixel.
+        if (!(src[x] && src[x + 1] && src[x + 2] && src[x + 3])) {
+          for (int i = x; i < x + 4; ++i)
+            if (uint32_t sp = src[i]) row[i] = blend_px(row[i], sp, sp >> 24);
+          continue;
+        }
+        blend4(row + x, src + x);
+      }
+#endif
+      for (; x < e; ++x)
+        if (uint32_t sp = src[x]) row[x] = blend_px(row[x], sp, sp >> 24);
+    };
+    run(r.a0, r.a1);
+    run(r.b0, r.b1);
+  }
+  return true;
 }
 
 void QPainterRenderer::draw_shadow(QPainter& p, QImage& surface, const ShadowPrim& s, float scale) {
   if (s.shadow.color.is_transparent()) return;
-  QPointF origin;
-  auto img = shadow_image(s, scale, origin);
-  QPointF at = QPointF(s.bounds.left(), s.bounds.top()) + origin;
+  CachedShadow& cs = shadow_image(s, scale);
+  const std::shared_ptr<QImage> img = cs.image;
+  QPointF at = QPointF(s.bounds.left(), s.bounds.top()) + cs.origin;
   QRectF dst(at, QSizeF(img->width() / scale, img->height() / scale));
   if (!s.shadow.inset) dst.translate(s.shadow.offset.x, s.shadow.offset.y);
+  if (composite_shadow(p, surface, cs, s, dst.topLeft())) return;
   // A blurred shadow may snap to the pixel grid; a sharp one must line up with its box.
   if (blit(p, surface, *img, dst.topLeft(), &s.bounds, &s.radii, !s.shadow.inset, 1, s.shadow.blur >= 2)) return;
   if (!s.shadow.inset) {
@@ -997,7 +1157,115 @@ void QPainterRenderer::draw_shadow(QPainter& p, QImage& surface, const ShadowPri
   }
 }
 
-void QPainterRenderer::draw_text(QPainter& p, const TextPrim& t) {
+bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim& t, const QGlyphRun& run, QPointF o,
+                                   Hsla color) {
+  QTransform tr;
+  if (!writes_directly(p, surface, tr)) return false;
+  const float sx = float(tr.m11()), sy = float(tr.m22());
+  if (std::abs(sx - sy) > 1e-4f || sx <= 0) return false;
+  QPointF d = tr.map(o);
+  // Qt places glyphs on a grid of 64ths of a pixel: origins in the same 64th draw alike, so a
+  // run scrolled by whole pixels keeps its mask even where the float sum is not exact.
+  const int64_t X64 = std::llround(d.x() * 64), Y64 = std::llround(d.y() * 64);
+  const int ix = int(X64 >> 6), iy = int(Y64 >> 6);
+  TextMaskKey key{&run, int32_t(X64 & 63), int32_t(Y64 & 63), sx};
+  auto it = text_masks_.find(key);
+  if (it == text_masks_.end()) {
+    // Qt draws a run the first time; the mask is made when it is drawn again, from the run
+    // drawn then (so this mark need not hold the text).
+    text_masks_[key].used = frame_;
+    return false;
+  }
+  if (it->second.seen_once) {
+    // Rasterised by Qt once, white on transparent: its alpha is the coverage Qt blends with.
+    // Drawn where it is, moved by whole device pixels into the mask, so Qt rounds each glyph's
+    // position (sub-pixel bin, baseline row) as it would on the surface.
+    TextMask& m = it->second;
+    m.seen_once = false;
+    m.text = t.text;
+    QRectF br = run.boundingRect();
+    int left = int(std::floor(br.left() * sx)) - 2, top = int(std::floor(br.top() * sy)) - 2;
+    m.w = std::max(1, int(std::ceil(br.right() * sx)) + 3 - left);
+    m.h = std::max(1, int(std::ceil(br.bottom() * sy)) + 3 - top);
+    m.at = {left, top};
+    QImage img(m.w, m.h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0);
+    {
+      QPainter q(&img);
+      q.setRenderHint(QPainter::Antialiasing);
+      q.setRenderHint(QPainter::SmoothPixmapTransform);
+      q.setTransform(QTransform(sx, 0, 0, sy, tr.dx() - (ix + left), tr.dy() - (iy + top)));
+      q.setPen(Qt::white);
+      q.drawGlyphRun(o, run);
+    }
+    const int w = m.w, h = m.h;
+    std::vector<uint8_t> cov(static_cast<size_t>(w) * h);
+    std::vector<std::pair<int, int>> spans(static_cast<size_t>(h));
+    uint32_t grey = 0;  // any bit set: a pixel whose channels differ from its alpha
+    const uchar* bits = img.constBits();
+    const qsizetype bpl = img.bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<const uint32_t*>(bits + y * bpl);
+      uint8_t* out = cov.data() + size_t(y) * w;
+      for (int x = 0; x < w; ++x) {
+        uint32_t px = row[x], a = px >> 24;
+        grey |= px ^ (a * 0x01010101u);
+        out[x] = uint8_t(a);
+      }
+      int a = 0, b = w;
+      while (a < b && !out[a]) ++a;
+      while (b > a && !out[b - 1]) --b;
+      spans[size_t(y)] = {a, b};
+    }
+    m.colored = grey != 0;
+    if (!m.colored) m.cov = std::move(cov), m.spans = std::move(spans);
+  }
+  TextMask& m = it->second;
+  m.used = frame_;
+  if (m.colored) return false;
+  const int X = ix + m.at.x(), Y = iy + m.at.y();
+  QRect area = QRect(X, Y, m.w, m.h).intersected(surface.rect());
+  if (!clips_.empty()) area = area.intersected(*clips_.back());
+  if (area.isEmpty()) return true;
+  const uint32_t src = premultiplied(color);
+  if (!src) return true;
+  const bool opaque = src >> 24 == 255;
+  uchar* bits = surface.bits();
+  const qsizetype bpl = surface.bytesPerLine();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto [a, b] = m.spans[size_t(y - Y)];
+    const int x0 = std::max(area.left(), X + a), x1 = std::min(area.right() + 1, X + b);
+    if (x0 >= x1) continue;
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
+    const uint8_t* k = m.cov.data() + size_t(y - Y) * m.w - X;
+    int x = x0;
+#if defined(__SSE2__)
+    for (; x + 4 <= x1; x += 4) {
+      uint32_t kw;
+      std::memcpy(&kw, k + x, 4);
+      if (kw) glyph_blend4(row + x, k + x, src);
+    }
+#endif
+    for (; x < x1; ++x) {
+      uint32_t kv = k[x];
+      if (!kv) {
+        // The gaps between glyphs: skipped a word at a time.
+        uint64_t w8;
+        if (x + 8 <= x1 && (std::memcpy(&w8, k + x, 8), w8 == 0)) x += 7;
+        continue;
+      }
+      if (kv == 255 && opaque) {
+        row[x] = src;
+        continue;
+      }
+      uint32_t s = byte_mul(src, kv);
+      row[x] = s + byte_mul(row[x], 255 - (s >> 24));
+    }
+  }
+  return true;
+}
+
+void QPainterRenderer::draw_text(QPainter& p, QImage& surface, const TextPrim& t) {
   const ShapedText& st = *t.text;
   QColor base = qcolor(t.color);
   for (const auto& ln : st.lines) {
@@ -1009,6 +1277,7 @@ void QPainterRenderer::draw_text(QPainter& p, const TextPrim& t) {
       p.fillRect(QRectF(o.x() + bg.rect.left(), o.y() + bg.rect.top(), bg.rect.size.width, bg.rect.size.height),
                  qcolor(bg.color));
     for (const auto& g : ln.glyphs) {
+      if (draw_glyphs(p, surface, t, g.run, o, g.color ? *g.color : t.color)) continue;
       p.setPen(g.color ? qcolor(*g.color) : base);
       p.drawGlyphRun(o, g.run);
     }

@@ -41,6 +41,7 @@
 
 #include "gui/src/damage.hpp"
 #include "gui/src/scene.hpp"
+#include "gui/src/text.hpp"
 
 class QPainter;
 
@@ -87,7 +88,13 @@ class QPainterRenderer {
   // `shape`: the outer and (for a ring) inner rectangles as left, top, right, bottom and four
   // radii, relative to the mask's origin pixel.
   std::shared_ptr<const RoundMask> round_mask(const float (&shape)[16], bool ring);
-  std::shared_ptr<QImage> shadow_image(const ShadowPrim& s, float scale, QPointF& origin);
+  // Whether the painter's state lets pixels be written straight into `surface` (no clip path,
+  // no painter opacity, premultiplied ARGB, at most a scale); `t` receives its transform.
+  bool writes_directly(QPainter& p, const QImage& surface, QTransform& t) const;
+  struct CachedShadow;
+  CachedShadow& shadow_image(const ShadowPrim& s, float scale);
+  // Composites a cached shadow with its box's coverage already applied; false: use blit.
+  bool composite_shadow(QPainter& p, QImage& surface, CachedShadow& cs, const ShadowPrim& s, QPointF logical_pos);
   void draw_quad(QPainter& p, QImage& surface, const QuadPrim& q);
   bool fast_fill(QPainter& p, QImage& surface, const Bounds& b, Hsla color);
   // Anti-aliased rounded rectangle (or ring, when `inner` is given) filled straight into the
@@ -95,7 +102,10 @@ class QPainterRenderer {
   bool fill_rounded(QPainter& p, QImage& surface, const Bounds& outer, const Corners& outer_r,
                     const Bounds* inner, const Corners* inner_r, Hsla color);
   void draw_shadow(QPainter& p, QImage& surface, const ShadowPrim& s, float scale);
-  void draw_text(QPainter& p, const TextPrim& t);
+  void draw_text(QPainter& p, QImage& surface, const TextPrim& t);
+  // One glyph run blended from its kept coverage; false when Qt must draw it (colour glyphs,
+  // rotations, clip paths, layers with opacity).
+  bool draw_glyphs(QPainter& p, QImage& surface, const TextPrim& t, const QGlyphRun& run, QPointF origin, Hsla color);
   void draw_image(QPainter& p, QImage& surface, const ImagePrim& i);
   // Composites a device-resolution image at an integral device position, optionally masked by
   // a rounded rectangle (kept inside it, or outside when `outside`). False: use QPainter.
@@ -105,10 +115,22 @@ class QPainterRenderer {
   void draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale, uint64_t key,
                      const QRect* region);
 
+  // The shadow image with the box's coverage taken out (outer) or kept (inset), for one place
+  // of the box relative to the image's pixels, and each row's non-zero runs [a0, a1), [b0, b1).
+  struct MaskedShadow {
+    float place[8];  // the box in image pixels: left, top, right, bottom and four radii
+    std::vector<uint32_t> pixels;
+    struct Row {
+      int a0, a1, b0, b1;
+    };
+    std::vector<Row> rows;
+    uint64_t used;
+  };
   struct CachedShadow {
     std::shared_ptr<QImage> image;
     QPointF origin;  // offset of the image's top-left from the box's top-left, logical px
     uint64_t used;
+    std::vector<MaskedShadow> masked;  // boxes of one size at several sub-pixel places share the image
   };
   std::unordered_map<std::string, CachedShadow> shadows_;
   struct ScaledImage {
@@ -129,6 +151,30 @@ class QPainterRenderer {
     uint64_t used;
   };
   std::unordered_map<std::string, CachedMask> masks_;
+  // A glyph run's coverage as Qt rasterises it, per sub-pixel place of its origin, so a frame
+  // blends it instead of walking Qt's glyph cache.
+  struct TextMaskKey {
+    const QGlyphRun* run;
+    int32_t fx, fy;  // the origin's device position in 64ths of a pixel (Qt's own grid), less its floor
+    float scale;
+    bool operator==(const TextMaskKey&) const = default;
+  };
+  struct TextMaskHash {
+    size_t operator()(const TextMaskKey& k) const {
+      return std::hash<const void*>()(k.run) ^ size_t(k.fx << 6 | k.fy) * 0x9e3779b97f4a7c15ULL ^ std::hash<float>()(k.scale);
+    }
+  };
+  struct TextMask {
+    std::shared_ptr<const ShapedText> text;  // once made: holds the run, so its address is not reused
+    std::vector<uint8_t> cov;
+    std::vector<std::pair<int, int>> spans;  // per row, the columns [first, last) not zero
+    int w = 0, h = 0;
+    QPoint at;             // the mask's top-left from the origin's device pixel
+    bool colored = false;  // colour glyphs: drawn by Qt
+    bool seen_once = true;  // not made yet: a run drawn once (scrolled in, typed) costs no mask
+    uint64_t used = 0;
+  };
+  std::unordered_map<TextMaskKey, TextMask, TextMaskHash> text_masks_;
   struct KeptBlur {
     QImage raw;    // the pixels it was made from
     QImage piece;  // blurred, device size

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTextLine>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 
@@ -72,25 +73,29 @@ QFont TextSystem::font(const ResolvedTextStyle& s) const {
 }
 
 size_t TextSystem::KeyHash::operator()(const KeyView& kv) const {
-  struct {
-    const ResolvedTextStyle& style;
-    float width;
-    std::span<const TextRun> runs;
-  } k{*kv.style, kv.width, kv.runs};
-  size_t h = std::hash<std::string_view>{}(kv.text);
-  hash_mix(h, std::hash<std::string>{}(k.style.family));
-  hash_mix(h, std::hash<float>{}(k.style.size));
-  hash_mix(h, size_t(k.style.weight) * 3 + k.style.italic);
-  hash_mix(h, std::hash<float>{}(k.style.line_height.value) + k.style.line_height.is_factor);
-  hash_mix(h, std::hash<float>{}(k.style.letter_spacing_em));
-  hash_mix(h, size_t(k.style.nowrap) | size_t(k.style.truncate) << 1 | size_t(k.style.uppercase) << 2);
-  hash_mix(h, size_t(k.style.line_clamp));
-  hash_mix(h, std::hash<float>{}(k.width));
-  hash_mix(h, k.runs.size());
+  // Every text asks once or twice a frame: the two strings are hashed as bytes, the numbers
+  // as packed words (std::hash<float> is a byte hash per call). Adding 0 makes -0 hash as 0,
+  // which it equals.
+  auto bits = [](float f) { return uint64_t(std::bit_cast<uint32_t>(f + 0.0f)); };
+  const ResolvedTextStyle& s = *kv.style;
+  size_t h = kv.text_hash;
+  hash_mix(h, std::hash<std::string>{}(s.family));
+  hash_mix(h, bits(s.size) << 32 | uint32_t(s.weight));
+  hash_mix(h, bits(s.line_height.value) << 32 | bits(s.letter_spacing_em));
+  hash_mix(h, uint64_t(uint32_t(s.line_clamp)) << 32 | uint64_t(s.italic) | uint64_t(s.line_height.is_factor) << 1 |
+                  uint64_t(s.nowrap) << 2 | uint64_t(s.truncate) << 3 | uint64_t(s.uppercase) << 4);
+  hash_mix(h, bits(kv.width) << 32 | uint32_t(kv.runs.size()));
   return h;
 }
 
 std::shared_ptr<const ShapedText> TextSystem::shape(const std::string& text,
+                                                    const ResolvedTextStyle& style,
+                                                    std::span<const TextRun> runs,
+                                                    std::optional<float> width) {
+  return shape(text, std::hash<std::string_view>{}(text), style, runs, width);
+}
+
+std::shared_ptr<const ShapedText> TextSystem::shape(const std::string& text, size_t text_hash,
                                                     const ResolvedTextStyle& style,
                                                     std::span<const TextRun> runs,
                                                     std::optional<float> width) {
@@ -99,7 +104,7 @@ std::shared_ptr<const ShapedText> TextSystem::shape(const std::string& text,
   ks.color = {};
   ks.align = TextAlign::Left;
   auto lookup = [&](float w) -> std::shared_ptr<const ShapedText> {
-    auto it = cache_.find(KeyView{text, &ks, runs, w});
+    auto it = cache_.find(KeyView{text, &ks, runs, w, text_hash});
     if (it != cache_.end()) {
       it->second.used = generation_;
       return it->second.value;

@@ -18,10 +18,12 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +85,10 @@ class TextSystem {
   std::shared_ptr<const ShapedText> shape(const std::string& text, const ResolvedTextStyle& style,
                                           std::span<const TextRun> runs,
                                           std::optional<float> width);
+  // The same with `text_hash` = std::hash<std::string_view>{}(text), for callers that keep it.
+  std::shared_ptr<const ShapedText> shape(const std::string& text, size_t text_hash,
+                                          const ResolvedTextStyle& style, std::span<const TextRun> runs,
+                                          std::optional<float> width);
   // Drops layouts not used since the previous call.
   void end_frame();
   // Drops every layout: they hold font engines of the application that shaped them, which
@@ -108,11 +114,15 @@ class TextSystem {
     const ResolvedTextStyle* style;
     std::span<const TextRun> runs;
     float width;
+    size_t text_hash;
   };
   // Lookups hash and compare a view of the request, so a cache hit allocates nothing.
   struct KeyHash {
     using is_transparent = void;
-    size_t operator()(const Key& k) const { return (*this)(KeyView{k.text, &k.style, k.runs, k.width}); }
+    size_t operator()(const Key& k) const { return (*this)(view(k)); }
+    static KeyView view(const Key& k) {
+      return {k.text, &k.style, k.runs, k.width, std::hash<std::string_view>{}(k.text)};
+    }
     size_t operator()(const KeyView& k) const;
   };
   struct KeyEq {
@@ -121,7 +131,7 @@ class TextSystem {
       return a.width == b.width && a.text == b.text && *a.style == *b.style &&
              std::equal(a.runs.begin(), a.runs.end(), b.runs.begin(), b.runs.end());
     }
-    static KeyView view(const Key& k) { return {k.text, &k.style, k.runs, k.width}; }
+    static KeyView view(const Key& k) { return {k.text, &k.style, k.runs, k.width, 0}; }
     bool operator()(const Key& a, const Key& b) const { return eq(view(a), view(b)); }
     bool operator()(const KeyView& a, const Key& b) const { return eq(a, view(b)); }
     bool operator()(const Key& a, const KeyView& b) const { return eq(view(a), b); }

@@ -39,6 +39,7 @@ struct Pacing {
   Task timer;
   std::vector<SceneSplice> splices;
   bool spliced = false;  // `splices` describe the scene being rasterised
+  std::vector<DamageKey> spare_keys;  // the keys before last, for their storage
 };
 
 std::unordered_map<const Window*, Pacing>& pacing_table() {
@@ -564,9 +565,24 @@ bool Window::in_view(Bounds b) const {
          b.bottom() >= area.top();
 }
 
+namespace {
+
+void run_callbacks(std::vector<std::function<void(Window&, App&)>>& queue, Window& w, App& app) {
+  auto callbacks = std::move(queue);
+  queue.clear();
+  if (!callbacks.empty())
+    app.batch([&](App& a) {
+      for (auto& f : callbacks) f(w, a);
+    });
+}
+
+}  // namespace
+
 void Window::on_next_frame(std::function<void(Window&, App&)> fn) {
   next_frame_.push_back(std::move(fn));
-  refresh();
+  // Queued while a frame is drawn, it runs when that frame ends: asking for another frame too
+  // would keep a window whose paint queues one (a web view's slot) drawing for ever.
+  if (!in_frame_) refresh();
 }
 
 void Window::entity_notified(EntityId id) {
@@ -845,12 +861,7 @@ void Window::build_frame() {
 
   bool anim = animation_requested_;
   animation_requested_ = false;
-  auto callbacks = std::move(next_frame_);
-  next_frame_.clear();
-  if (!callbacks.empty())
-    app_.batch([&](App& a) {
-      for (auto& f : callbacks) f(*this, a);
-    });
+  run_callbacks(next_frame_, *this, app_);
   if (anim) refresh();
 }
 
@@ -887,6 +898,7 @@ void Window::paint_frame() {
   in_frame_ = false;
   dirty_ = refresh_after_frame_;
   schedule_paint_frame(app_, this, paint_pending_, native_.get());
+  run_callbacks(next_frame_, *this, app_);
 }
 
 void Window::rasterize_scene() {
@@ -899,10 +911,12 @@ void Window::rasterize_scene() {
   if (rasterize_) {
     // A paint frame's keys change only where its canvases painted (when the kept keys are of
     // the scene it was made from).
-    const Pacing& pace = pacing(this);
-    std::vector<DamageKey> keys = pace.spliced && !full && drawn_keys_.size() == prev_scene_.size()
-                                      ? damage_keys_spliced(scene_, scale, px, drawn_keys_, pace.splices)
-                                      : damage_keys(scene_, scale, px);
+    Pacing& pace = pacing(this);
+    std::vector<DamageKey> keys = std::move(pace.spare_keys);
+    if (pace.spliced && !full && drawn_keys_.size() == prev_scene_.size())
+      keys = damage_keys_spliced(scene_, scale, px, drawn_keys_, pace.splices);
+    else
+      damage_keys_into(scene_, scale, px, keys);
     last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
     if (gl_) {
       // The GPU draws at present time (or when the image is read).
@@ -917,7 +931,8 @@ void Window::rasterize_scene() {
       last_damage_ = {image_.rect()};
     }
     for (const QRect& r : last_damage_) unpresented_ += r;
-    drawn_keys_ = std::move(keys);
+    std::swap(drawn_keys_, keys);
+    pace.spare_keys = std::move(keys);
     drawn_scale_ = scale;
   }
 }

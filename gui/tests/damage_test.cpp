@@ -183,6 +183,64 @@ TEST(FrameDamage, MergesIntoFewRectanglesAndTurnsLargeChangesIntoAFullRepaint) {
   EXPECT_EQ(d.size(), 3u);
 }
 
+TEST(FrameDamage, ScatteredInsertedAndShiftedChangesDamageOnlyTheirPrimitives) {
+  QSize target(2000, 2000);
+  // Primitive i sits at (i % 200 * 10, i / 200 * 10); ids above 1000 are new ones.
+  auto key = [](uint64_t h) { return DamageKey{h, QRect(int(h % 200) * 10, int(h / 200 % 200) * 10, 8, 8), {}}; };
+  auto keys = [&](std::vector<uint64_t> ids) {
+    std::vector<DamageKey> out;
+    for (uint64_t h : ids) out.push_back(key(h));
+    return out;
+  };
+  auto range = [](uint64_t from, uint64_t to) {
+    std::vector<uint64_t> v;
+    for (uint64_t h = from; h < to; ++h) v.push_back(h);
+    return v;
+  };
+  auto page = range(0, 300);
+  struct Case {
+    const char* what;
+    std::vector<uint64_t> after;
+    std::vector<uint64_t> changed;  // ids whose rectangles must repaint
+    uint64_t kept;                  // one that must not, away from them
+    int64_t max_area;  // the few rectangles they merge into may take in a little between them
+  };
+  std::vector<Case> cases;
+  {  // A hover leaving one end of the page and reaching the other, each in place.
+    auto a = page;
+    a[1] = 1001, a[298] = 1298;
+    cases.push_back({"two changes far apart", a, {1, 1001, 298, 1298}, 150, 4 * 100});
+  }
+  {  // A hover that adds a border near the front, a caret blinking off near the back.
+    auto a = page;
+    a.insert(a.begin() + 3, 1003);
+    a.erase(a.end() - 4);
+    cases.push_back({"one added, one removed", a, {1003, 296}, 150, 2 * 100});
+  }
+  {  // The same count, every position differs, yet the rest only shifted.
+    auto a = range(1, 300);
+    a.push_back(1299);
+    cases.push_back({"one gone at the front, one new at the back", a, {0, 1299}, 150, 2 * 100});
+  }
+  {  // A run too long to step over, and a change at the end: matched as multisets (so many
+     // rectangles make one, from the run's row up to the end's).
+    auto a = range(0, 150), run = range(1400, 1500), rest = range(150, 299);
+    a.insert(a.end(), run.begin(), run.end());
+    a.insert(a.end(), rest.begin(), rest.end());
+    a.push_back(1299);
+    run.push_back(299), run.push_back(1299);
+    cases.push_back({"a long run inserted", a, run, 180, 1000 * 70});
+  }
+  for (const Case& c : cases) {
+    QRegion painted;
+    int64_t area = 0;
+    for (const QRect& r : frame_damage(keys(page), keys(c.after), target)) painted += r, area += int64_t(r.width()) * r.height();
+    for (uint64_t h : c.changed) EXPECT_TRUE(painted.contains(key(h).rect)) << c.what << ": " << h;
+    EXPECT_FALSE(painted.intersects(key(c.kept).rect)) << c.what;
+    EXPECT_LE(area, c.max_area) << c.what;
+  }
+}
+
 // A ring whose head turns with the clock, repainted by its own paint frames.
 AnyElement ring(const char* id, float left, int* paints = nullptr, Duration every = {}) {
   auto c = canvas([](Bounds, Window&, App&) { return 0; },

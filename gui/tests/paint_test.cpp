@@ -6,10 +6,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <memory>
 #include <QElapsedTimer>
 
 #include "gui/src/assets.hpp"
 #include "gui/src/renderer.hpp"
+#include "gui/src/text.hpp"
 #include "gui/tests/support.hpp"
 
 std::span<const gui::EmbeddedFile> gui_test_assets();
@@ -316,6 +318,108 @@ TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {
   }
 }
 
+// Boxes of one size share one blurred shadow, each blended with its own box's coverage at its
+// own sub-pixel place: a row of them must equal each drawn alone, in a full frame and a damage pass.
+TEST(Shadows, BoxesAtSeveralSubPixelPlacesShareOneBlur) {
+  const float xs[] = {10, 80.25f, 150.5f, 220.8f};
+  auto box = [](Scene& s, float x, bool inset) {
+    Bounds b{{x, 20.4f}, {36, 24}};
+    s.push(ShadowPrim{b, Corners::all(7), {rgba(0x000000aa), {0, 3}, 8, inset ? 2.f : 0.f, inset}});
+    s.push(QuadPrim{b, Corners::all(7), Fill{rgba(0x80c0ff80)}, {}, {}});  // translucent: the shadow's hole shows
+  };
+  for (bool inset : {false, true})
+    for (float scale : {1.f, 1.5f}) {
+      SCOPED_TRACE(std::string(inset ? "inset" : "outer") + " at scale " + std::to_string(scale));
+      QSize size(int(280 * scale), int(70 * scale));
+      Scene all;
+      all.push(QuadPrim{{{0, 0}, {280, 70}}, {}, Fill{rgb(0xe0e0d8)}, {}, {}});
+      for (float x : xs) box(all, x, inset);
+      QPainterRenderer r;
+      QImage img(size, QImage::Format_ARGB32_Premultiplied);
+      r.draw(all, img, scale, black());
+      EXPECT_EQ(r.shadow_cache_size(), 1u);
+      for (float x : xs) {
+        Scene one;
+        one.push(QuadPrim{{{0, 0}, {280, 70}}, {}, Fill{rgb(0xe0e0d8)}, {}, {}});
+        box(one, x, inset);
+        QImage alone(size, QImage::Format_ARGB32_Premultiplied);
+        QPainterRenderer().draw(one, alone, scale, black());
+        QRect around = QRectF((x - 12) * scale, 0, 60 * scale, 70 * scale).toAlignedRect().intersected(img.rect());
+        EXPECT_EQ(img.copy(around), alone.copy(around)) << "box at " << x;
+      }
+      QImage whole = img;
+      QRect part(int(75 * scale), int(10 * scale), int(70 * scale), int(30 * scale));
+      img.fill(Qt::magenta);
+      ASSERT_TRUE(r.draw_damage(all, img, scale, black(), {part}, damage_keys(all, scale, size)));
+      EXPECT_EQ(img.copy(part), whole.copy(part));
+    }
+}
+
+// Glyph runs are blended from coverage kept per run and sub-pixel place: the pixels must be
+// Qt's own wherever a run lands, and the same run at another place must not take the first
+// place's coverage.
+TEST(GlyphRuns, MatchQtsOwnDrawingAtAnySubPixelPlace) {
+  TestApp app;
+  TextSystem ts;
+  ResolvedTextStyle st;
+  st.family = "DejaVu Sans";
+  st.size = 13;
+  auto latin = ts.shape("Bom dia, Tavro! 0123 ação", st, {}, std::nullopt);
+  struct Case {
+    const char* name;
+    float scale;
+    Point at;
+    uint32_t rgba;
+    bool clip;
+    std::shared_ptr<const ShapedText> text;
+  };
+  // (No colour-glyph case: the test application reaches no colour font.)
+  const Case cases[] = {
+      {"whole pixels", 1, {4, 3}, 0xe8e6e0ff, false, latin},
+      {"halves", 1, {4.5f, 3.5f}, 0xe8e6e0ff, false, latin},
+      {"odd place", 1, {7.77f, 2.31f}, 0x202020ff, false, latin},
+      {"translucent", 1, {5.25f, 4.75f}, 0x3ddc8480, false, latin},
+      {"scaled", 1.5f, {3.3f, 2.7f}, 0xe8e6e0ff, false, latin},
+      {"double", 2, {4.4f, 3.1f}, 0xe8e6e0ff, false, latin},
+      {"clipped", 1, {4.6f, 3}, 0xe8e6e0ff, true, latin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bounds clip{{30, 0}, {80, 60}};
+    const Point places[] = {c.at, {c.at.x + 20, c.at.y + 14}, {c.at.x + 0.5f, c.at.y + 28.25f}};
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {200, 60}}, {}, Fill{rgb(0x3a5070)}, {}, {}});
+    if (c.clip) s.push(ClipPush{clip, {}});
+    for (Point at : places) s.push(TextPrim{{at, c.text->size}, c.text, rgba(c.rgba)});
+    if (c.clip) s.push(ClipPop{});
+    QSize size(int(200 * c.scale), int(60 * c.scale));
+    QImage ref(size, QImage::Format_ARGB32_Premultiplied);
+    {
+      QPainter p(&ref);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.scale(c.scale, c.scale);
+      p.fillRect(QRectF(0, 0, 200, 60), qRgb(0x3a, 0x50, 0x70));
+      if (c.clip) p.setClipRect(QRectF(clip.left(), clip.top(), clip.size.width, clip.size.height));
+      Rgba k = rgba(c.rgba).to_rgba();
+      p.setPen(QColor(k.r, k.g, k.b, k.a));
+      for (Point at : places)
+        for (const auto& ln : c.text->lines)
+          for (const auto& g : ln.glyphs) p.drawGlyphRun(QPointF(at.x, at.y), g.run);
+    }
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer r;
+    r.draw(s, img, c.scale, black());
+    EXPECT_EQ(img, ref);
+    r.draw(s, img, c.scale, black());  // from the kept coverage
+    EXPECT_EQ(img, ref);
+    QRect part(int(15 * c.scale), int(5 * c.scale), int(50 * c.scale), int(30 * c.scale));
+    img.fill(Qt::magenta);
+    ASSERT_TRUE(r.draw_damage(s, img, c.scale, black(), {part}, damage_keys(s, c.scale, size)));
+    EXPECT_EQ(img.copy(part), ref.copy(part));
+  }
+}
+
 // Rounded clips are set as rectangles and their corners blended back on pop: the frame must
 // match a render clipped by the paths themselves (up to edge antialiasing), and a damage pass
 // through a corner must equal the full frame.
@@ -427,6 +531,48 @@ TEST(Idle, AnIdleWindowDrawsNothingAndArmsNoTimer) {
   EXPECT_EQ(w.frame_count(), frames);
   EXPECT_EQ(app.pending_timers(), 0u);
   EXPECT_FALSE(w.needs_frame());
+}
+
+// A paint that queues work for the frame's end (a web view slot reporting its rectangle) gets
+// it run once per frame and asks for no frame after it; queued outside a frame, it gets one.
+TEST(Idle, WorkQueuedForTheFramesEndRunsOnceAndKeepsTheWindowIdle) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  App app;
+  auto runs = std::make_shared<int>(0);
+  struct Reporting {
+    std::shared_ptr<int> runs;
+    AnyElement render(Window&, Context<Reporting>&) {
+      return canvas([](Bounds, Window&, App&) { return 0; },
+                    [runs = runs](Bounds, int&, Window& w, App&) {
+                      w.on_next_frame([runs](Window&, App&) { ++*runs; });
+                    })
+          .size_full();
+    }
+  };
+  auto view = app.new_entity<Reporting>(Reporting{runs});
+  WindowOptions o;
+  o.bounds = Bounds{{0, 0}, {200, 100}};
+  Window& w = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  QElapsedTimer timer;
+  timer.start();
+  while (w.frame_count() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_GT(w.frame_count(), 0u);
+  timer.restart();
+  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const uint64_t frames = w.frame_count();
+  EXPECT_EQ(uint64_t(*runs), frames);
+  timer.restart();
+  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(w.frame_count(), frames);
+  EXPECT_FALSE(w.needs_frame());
+
+  const int before = *runs;
+  bool ran_outside = false;
+  w.on_next_frame([&](Window&, App&) { ran_outside = true; });
+  EXPECT_TRUE(w.needs_frame());
+  w.draw_if_needed();
+  EXPECT_TRUE(ran_outside);
+  EXPECT_EQ(*runs, before + 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (tabs, search requests, own matches).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "gui/src/window.hpp"
@@ -251,6 +252,18 @@ TEST(AppsDirectory, NoticesAndTheButtonMatrix) {
   EXPECT_TRUE(has(d, "ds-b"));
   EXPECT_TRUE(d.shows_text("18+"));
   EXPECT_TRUE(d.shows_text("Bia · até 8 pessoas"));
+
+  // The grid card clips its cover to its rounded corners: the cover once covered them square.
+  const auto card = d.window->bounds("dc-a");
+  ASSERT_TRUE(card.has_value());
+  const QImage img = d.window->image();
+  const QColor corner = img.pixelColor(int(card->origin.x + 1), int(card->origin.y + 1));
+  const QColor cover = img.pixelColor(int(card->origin.x + 20), int(card->origin.y + 20));
+  const QColor outside = img.pixelColor(int(card->origin.x - 3), int(card->origin.y + 20));
+  EXPECT_NE(corner, cover);
+  EXPECT_LE(std::abs(corner.red() - outside.red()) + std::abs(corner.green() - outside.green()) +
+                std::abs(corner.blue() - outside.blue()),
+            12);
 }
 
 TEST(AppsStage, StateTable) {

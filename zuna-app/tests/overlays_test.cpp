@@ -574,6 +574,12 @@ TEST_F(Overlays, WhatsNewAfterAnUpgradeNotOnAFreshInstall) {
   std::ofstream(dir + "/novidades.txt") << "0.3.5";
   novidades::forget_answer();
   ASSERT_TRUE(shows("wn-card"));
+  // The title, the notes and the button stack inside the card: the notes once ran beside the button.
+  const auto card = w().bounds_of("wn-card"), notes = w().bounds_of("wn-notes"), ok = w().bounds_of("wn-ok");
+  EXPECT_GE(notes.origin.y, card.origin.y + 18 + 18);
+  EXPECT_GE(ok.origin.y, notes.origin.y + notes.size.height + 18);
+  EXPECT_LE(notes.origin.x + notes.size.width, card.origin.x + card.size.width - 18);
+  EXPECT_LE(ok.origin.y + ok.size.height, card.origin.y + card.size.height);
   EXPECT_TRUE(d->shows_text("Música nova no Início"));
   EXPECT_FALSE(d->shows_text("Mais jeitos de cuidar"));
   d->update([](Store& s) { s.english = true; });

@@ -19,6 +19,15 @@
 //     before 8.4, 10.6, 8.9, 11.4 ms, after 7.8, 8.0, 7.7, 9.7 ms; at 27-29 with a test suite
 //     running beside, before 12.2, 10.0, 8.3, 10.3 ms, after 10.9, 9.9, 10.9, 9.8 ms. The load
 //     moves a run by a third; the counts are the figure to compare.
+//   then (each page read over the messages it replaces, strings, reactions and lists keeping
+//   their room; Latin-1 texts lowered without ICU for the mention check), callgrind per
+//   snapshot into a store that holds the previous one: apply 18.7 M -> 15.7 M, parse 22.7 M
+//   unchanged, with freeing the frame 44.3 M -> 41.2 M. The time fell more than the count, as
+//   a snapshot no longer frees and allocates 5,000 messages: CPU medians of 9 repetitions at
+//   a load of 7, four runs each taken in turn, before 5.8-6.3 ms, after 5.2 ms (all four);
+//   the machine also has slow spells that double both (before 11.2-11.9, after 8.6-9.8 ms).
+//   Tried and dropped: a hand-written tokenizer feeding Boost's value_stack (5 % more
+//   instructions than Boost's parser; what is left of the parse is building the values).
 // Counted with `valgrind --tool=callgrind --toggle-collect='zuna::gateway::parse_frame*'
 // --toggle-collect='zuna::Store::handle_frame*'` (or `'*one_snapshot*'` for all three
 // together); with `--benchmark_min_time=0.0001` every repetition is one snapshot into a fresh

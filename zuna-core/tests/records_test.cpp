@@ -6,6 +6,7 @@
 #include "zuna-core/src/records/community.hpp"
 #include "zuna-core/src/records/frame_fields.hpp"
 #include "zuna-core/src/records/items.hpp"
+#include "zuna-core/src/records/msg_list.hpp"
 #include "zuna-core/src/records/notices.hpp"
 #include "zuna-core/src/records/stats.hpp"
 #include "zuna-core/src/records/users.hpp"
@@ -91,6 +92,49 @@ TEST(MsgRecord, HistoryKeepsGoodMessages) {
   EXPECT_EQ(read_images(P(R"([{"url":"a"},{"url":5}])")).error().message,
             "invalid type: integer `5`, expected a string");
   EXPECT_EQ(FileInfo::read_list_lenient(P(R"([{"name":"a"},{"size":1.5},{"name":"b"}])")).size(), 2u);
+}
+
+// A snapshot reads each channel's page over the messages it replaces: nothing of an older
+// message may survive into the one read over it.
+TEST(MsgRecord, APageReadOverAnOlderOneEqualsAFreshRead) {
+  const std::string full =
+      R"({"id":"velha-mensagem-com-id-longo","author":"autor-com-um-id-bem-longo","text":"um texto )"
+      R"(longo o bastante para ter espaço próprio","at":7,"reactions":{"👍":["u1","u2"]},)"
+      R"("image":"/uploads/imagem-antiga-longa.png","replyTo":"resposta-a-algo-antigo","mentions":["u-me"],)"
+      R"("ping":"ping-antigo-e-longo-demais","name":"Nome Antigo Bem Comprido","photo":"/uploads/foto-antiga.jpg",)"
+      R"("file":{"name":"a.txt","size":3},"bot":true,"via":"via-antiga-e-longa-demais",)"
+      R"("images":[{"url":"u"}],"sys":"sistema-antigo-e-longo","tpl":"modelo-antigo-e-longo"})";
+  struct PageCase {
+    const char* name;
+    const char* page;
+  };
+  const PageCase cases[] = {
+      {"keys absent", R"([{"id":"n1"},{"author":"u2","text":"t"}])"},
+      {"nulls", R"([{"id":"n1","text":null,"image":null,"replyTo":null,"mentions":null,"name":null,)"
+                R"("photo":null,"file":null,"images":null,"sys":null,"tpl":null,"via":null,"ping":null}])"},
+      // The bad message sets some members before it fails; the next one takes its place.
+      {"a bad message between",
+       R"([{"id":"n1"},{"id":"ruim","text":"parcial e longo o bastante","photo":"p","bot":"x"},{"id":"n3"}])"},
+      {"longer than the old page", R"([{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"}])"},
+      {"array form", R"([["a","b","c"],{"id":"n2"}])"},
+      {"reactions of other shapes", R"([{"reactions":{"🎉":["u9"]}},{"reactions":{"a":["x","y","z"],"b":["w"],"c":[]}},)"
+                                    R"({"reactions":{}},{"reactions":{"d":[1,"v"]}}])"},
+      {"empty", "[]"},
+  };
+  for (const auto& c : cases) {
+    auto old = Msg::read_list(P("[" + full + "," + full + "," + full + "]"));
+    ASSERT_TRUE(old);
+    for (auto& m : *old) {
+      m.pending = m.failed = m.uploading = true;
+      m.upload_progress = 0.5f;
+      m.local_path = "/tmp/arquivo-local-com-caminho-longo";
+    }
+    EXPECT_TRUE(read_list_over(*old, P(c.page))) << c.name;
+    EXPECT_EQ(*old, *Msg::read_list(P(c.page))) << c.name;
+  }
+  std::vector<Msg> old(2);
+  EXPECT_FALSE(read_list_over(old, P("5")));
+  EXPECT_TRUE(old.empty());
 }
 
 TEST(UserRecords, LiveUser) {

@@ -47,6 +47,26 @@ TEST(TextsUnicode, LowerCaseUsesFullMappingWithContext) {
   EXPECT_EQ(to_lower("İ"), "i\u0307");
 }
 
+TEST(TextsUnicode, LatinOneTextsLowerAsIcuLowersThem) {
+  using zuna::texts::to_lower;
+  // A text with a character outside Latin-1 is lowered by ICU whole: each Latin-1 text must
+  // lower to the same bytes on its own.
+  const std::string other = "Ж", other_lower = "ж";
+  std::string all;
+  for (char32_t c = 0; c < 0x100; ++c) {
+    std::string one;
+    if (c < 0x80) {
+      one = std::string(1, static_cast<char>(c));
+    } else {
+      one = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    all += one;
+    EXPECT_EQ(to_lower(one) + other_lower, to_lower(one + other)) << static_cast<uint32_t>(c);
+  }
+  EXPECT_EQ(to_lower(all) + other_lower, to_lower(all + other));
+  EXPECT_EQ(to_lower("MENSAGEM NÚMERO 7 À ÇÃO @ANA"), "mensagem número 7 à ção @ana");
+}
+
 TEST(TextsUnicode, TrimUsesTheWhiteSpaceProperty) {
   using zuna::texts::trim_white_space;
   EXPECT_EQ(trim_white_space(" \t\u00A0\u2003 App\u3000 x \u2028"), "App\u3000 x");

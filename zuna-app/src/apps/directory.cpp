@@ -146,7 +146,7 @@ gui::AnyElement AppsDirectory(Shell& sh, bool compact, gui::Window&, Cx& cx) {
         body.child(gui::div().text_size(12.5f).line_height(18).text_color(ui::text_muted).line_clamp(2).child(d.descricao));
       body.child(gui::div().flex_row().items_center().justify_between().gap(px(8))
                      .child(std::move(meta).flex_1()).child(std::move(action)));
-      container.child(gui::div().id("dc-" + d.id).group("dc-" + d.id).flex_col().rounded(14).bg(ui::white_a(0.03f))
+      container.child(gui::div().id("dc-" + d.id).group("dc-" + d.id).flex_col().rounded(14).overflow_hidden().bg(ui::white_a(0.03f))
                           .border_1().border_color(ui::white_a(0.06f))
                           .hover([](gui::StyleEdit& e) { e.border_color(ui::white_a(0.14f)); })
                           .child(std::move(cover)).child(std::move(body)));

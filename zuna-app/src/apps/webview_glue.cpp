@@ -123,8 +123,7 @@ void install_webview_host(shell::Routes& r) {
   };
   // The report dialog lies over the page: the room views hide under it.
   r.miniapp_overlay_open = [](gui::App&) { return apps_view_state().report_target.has_value(); };
-  // Only while a web view is open: the sweep asks for one more frame, so sweeping a window
-  // without any would keep it drawing for ever.
+  // Only while a web view is open: a window without one has nothing to sweep.
   r.webview_sweep = [](gui::Window& w, gui::App&) {
     if (!webview::slot_registry().slots.empty()) webview::sync_after_frame(w);
   };

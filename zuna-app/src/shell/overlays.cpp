@@ -625,7 +625,7 @@ std::optional<gui::AnyElement> whats_new_card(Shell& shell, gui::Context<Shell>&
                     .child(gui::div().flex_1().min_w(px(0)).text_size(14).line_height(21).text_color(kMuted).child(std::string(n))));
   }
   auto core = shell.core();
-  gui::Div card = ui::glass_surface(gui::div().id("wn-card").w(px(360)).p(px(18)).rounded(18))
+  gui::Div card = ui::glass_surface(gui::div().id("wn-card").w(px(360)).p(px(18)).rounded(18).flex_col())
                       .child(ui::title(en ? "What's new in Tavro Fanu." : "Novidades na Fanu.", 18))
                       .child(std::move(notes))
                       .child(gui::div().mt(px(18)).flex().justify_end().child(

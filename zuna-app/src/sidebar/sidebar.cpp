@@ -272,7 +272,7 @@ gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui:
         auto faces = gui::div().id("banner-faces").flex_row();
         for (size_t i = 0; i < shown.size(); ++i) {
           const store::UserCard u = s.user(shown[i]);
-          ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(u.id)), .size = 20};
+          ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(u.id)), .size = 20, .framing = u.frame};
           spec.ring = true;
           // Someone talking in a room right now wears the speaking green in place of the tint.
           const auto sp = s.frames.speaking.find(shown[i]);
@@ -481,7 +481,7 @@ gui::Div channel_item(const RowContext& k, const Store& s, const store::Channel&
     const store::UserCard u = s.user(user);
     auto sp = s.frames.speaking.find(user);
     const bool speaking = sp != s.frames.speaking.end() && sp->second && !flags.muted;
-    ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(user)), .size = 22};
+    ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(user)), .size = 22, .framing = u.frame};
     if (speaking) {
       spec.ring = true;
       spec.ring_color = 0x08ec63;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/social/github_card.hpp"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     zuna::voice::reset_voice_ui();
     zuna::modals::reset_settings_views();
     zuna::social::github_picking() = false;
+    zuna::novidades::forget_answer();
     if (saved_png) {
       ++written;
       std::printf("%s\n", file.c_str());

@@ -1,5 +1,10 @@
 // The overlay layer's shots: each modal kind's frame, the switcher, every dialog and card, the
-// toasts and the drop zone.
+// toasts, the drop zone and the what's-new card.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -94,6 +99,15 @@ void add_overlay_shots(ShotList& list) {
                       s.place = place::Home{};
                     });
                     voice::voice_ui_state().pip_user = "u-0000000002";
+                  }});
+  // An upgrade from 0.3.5: the demo's data folder gains a settings file and the last seen
+  // version, so the card shows as after an update (the tool forgets the answer after the shot).
+  list.push_back({"whats-new", [](demo::Demo& d) {
+                    const std::string dir = std::getenv("ZUNA_DATA_DIR");
+                    std::ofstream(dir + "/prefs.json") << "{}";
+                    std::ofstream(dir + "/novidades.txt") << "0.3.5";
+                    novidades::forget_answer();
+                    d.window->draw();
                   }});
   list.push_back({"toast-plain", [](demo::Demo& d) { d.update([](Store& s) { s.push_toast("Salvo", "Suas mudanças foram salvas."); }); }});
   list.push_back({"toast-error", [](demo::Demo& d) {

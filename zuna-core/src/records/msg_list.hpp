@@ -1,5 +1,5 @@
-// A channel's history read into a list the caller already holds, so a snapshot that replaces a
-// channel's messages reuses the room of the list it replaces.
+// A channel's history read over a list the caller already holds, so a snapshot that replaces a
+// channel's messages reuses the room of the messages it replaces.
 #pragma once
 
 #include <vector>
@@ -8,7 +8,8 @@
 
 namespace zuna::records {
 
-// As Msg::read_list, appending to `out`; false (logged) when `v` is not a list.
-bool read_list_into(std::vector<Msg>& out, const Value& v);
+// As Msg::read_list, replacing `out`'s messages; false (logged, `out` emptied) when `v` is not
+// a list.
+bool read_list_over(std::vector<Msg>& out, const Value& v);
 
 }  // namespace zuna::records

@@ -173,26 +173,21 @@ void Store::apply_snapshot(const value& frame) {
   if (const auto* msgs = fr::field(frame, "messages").if_object()) {
     for (const auto& kv : *msgs) {
       const std::string channel(kv.key());
-      // The server's page is read into the list it replaces: its room is reused, where a new
-      // list per channel had malloc sweep the messages just freed before every allocation.
-      std::vector<records::Msg> fresh, unconfirmed;
-      if (auto it = messages.find(channel); it != messages.end()) {
-        fresh = std::move(it->second);
-        messages.erase(it);
-        for (auto& m : fresh)
-          if (m.pending) unconfirmed.push_back(std::move(m));
-        fresh.clear();
-      }
-      records::read_list_into(fresh, kv.value());
-      remember_authors(fresh);
+      // The server's page is read over the list it replaces, message over message, so their
+      // room is reused; my unconfirmed sends are set aside first.
+      auto& list = messages[channel];
+      std::vector<records::Msg> unconfirmed;
+      for (auto& m : list)
+        if (m.pending) unconfirmed.push_back(std::move(m));
+      records::read_list_over(list, kv.value());
+      remember_authors(list);
       // Unconfirmed sends of mine that the server has not echoed stay at the end.
       if (!unconfirmed.empty()) {
         std::unordered_set<std::string> ids;
-        for (const auto& m : fresh) ids.insert(m.id);
+        for (const auto& m : list) ids.insert(m.id);
         for (auto& m : unconfirmed)
-          if (!ids.contains(m.id)) fresh.push_back(std::move(m));
+          if (!ids.contains(m.id)) list.push_back(std::move(m));
       }
-      messages[channel] = std::move(fresh);
       f.history_loaded.insert(channel);
       bump_rev(channel);
       refresh_channel_unread(channel);

@@ -85,13 +85,25 @@ void append_upper_alone(std::string& out, char32_t c) { append_mapped<true>(out,
 }  // namespace detail
 
 std::string to_lower(std::string_view utf8) {
-  // Most texts are plain ASCII, whose lower case is A-Z alone; ICU only for the rest.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string ascii(utf8);
-    for (char& c : ascii)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ascii;
+  // Most texts are ASCII and Latin-1 letters (Portuguese among them), whose lower case moves
+  // one byte: A-Z, and U+00C0-U+00DE but the sign U+00D7. ICU only for the rest.
+  std::string latin(utf8);
+  bool plain = true;
+  for (size_t i = 0; i < latin.size(); ++i) {
+    const auto c = static_cast<unsigned char>(latin[i]);
+    if (c < 0x80) {
+      if (c >= 'A' && c <= 'Z') latin[i] = static_cast<char>(c - 'A' + 'a');
+      continue;
+    }
+    if ((c != 0xC2 && c != 0xC3) || i + 1 == latin.size() ||
+        (static_cast<unsigned char>(latin[i + 1]) & 0xC0) != 0x80) {
+      plain = false;
+      break;
+    }
+    const auto d = static_cast<unsigned char>(latin[++i]);
+    if (c == 0xC3 && d <= 0x9E && d != 0x97) latin[i] = static_cast<char>(d + 0x20);
   }
+  if (plain) return latin;
   std::string out;
   out.reserve(utf8.size());
   icu::StringByteSink<std::string> sink(&out);
