@@ -2,6 +2,13 @@
 // levels (their rings), 4 on camera with a new frame every frame. Camera frames are 320 x 200 in
 // the room case (target under 16 ms per frame with the raster renderer) and 1280 x 720 in the
 // grid case; the frame pushes themselves (decoded on the fake media's threads) are not timed.
+//
+// Where a room frame goes (callgrind, `--toggle-collect='*one_room_frame*'`): the frosted tiles
+// whose backdrop a neighbour's moving glow reaches blur again (about twelve a frame), the six
+// glows, the four camera pictures and layout. Opaque pictures are row copies, a glow is one
+// picture made from the distance to its tile, a re-blur shrinks and grows by block means, and
+// damage of up to three quarters of the window stays in its rectangles (six glows cover about
+// 60 % of the room; a whole-window pass cost more).
 #include <cmath>
 #include <string>
 
