@@ -376,9 +376,7 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
   }
   int64_t total = 0;
   for (const QRect& r : rects) total += area(r);
-  // Up to three quarters of the frame, the few passes cost less than a whole one: six speaking
-  // tiles' glows damage about 60 % of a voice room, in apart areas.
-  if (total * 4 > area(frame) * 3) return {frame};
+  if (total * 2 > area(frame)) return {frame};
   return rects;
 }
 

@@ -172,15 +172,10 @@ TEST(FrameDamage, MergesIntoFewRectanglesAndTurnsLargeChangesIntoAFullRepaint) {
   QRegion painted;
   for (const QRect& r : d) painted += r;
   EXPECT_TRUE(painted.contains(QRect(0, 0, 10, 10)) && painted.contains(QRect(5, 5, 10, 10)));
-  std::vector<DamageKey> big{key(9, {0, 0, 900, 900})};
+  std::vector<DamageKey> big{key(9, {0, 0, 800, 800})};
   d = frame_damage({}, big, target);
   ASSERT_EQ(d.size(), 1u);
   EXPECT_EQ(d[0], QRect(QPoint(0, 0), target));
-  // Apart areas over more than half of the window (speaking tiles' glows) stay apart: a
-  // whole-window pass would repaint all that lies between them.
-  std::vector<DamageKey> bands{key(11, {0, 0, 1000, 200}), key(12, {0, 400, 1000, 200}), key(13, {0, 800, 1000, 200})};
-  d = frame_damage({}, bands, target);
-  EXPECT_EQ(d.size(), 3u);
 }
 
 TEST(FrameDamage, ScatteredInsertedAndShiftedChangesDamageOnlyTheirPrimitives) {

@@ -6,9 +6,10 @@
 // Where a room frame goes (callgrind, `--toggle-collect='*one_room_frame*'`): the frosted tiles
 // whose backdrop a neighbour's moving glow reaches blur again (about twelve a frame), the six
 // glows, the four camera pictures and layout. Opaque pictures are row copies, a glow is one
-// picture made from the distance to its tile, a re-blur shrinks and grows by block means, and
-// damage of up to three quarters of the window stays in its rectangles (six glows cover about
-// 60 % of the room; a whole-window pass cost more).
+// picture made from the distance to its tile, and a re-blur shrinks and grows by block means.
+// Damage over half the window repaints all of it (six glows cover about 60 % of the room in
+// apart areas); keeping up to three quarters in its rectangles measured about 1 ms (5 %) less.
+// Merged tree at load 1 (medians of 3, two runs): 20.3-21.5 ms wall, 19.2-20.1 ms CPU.
 #include <cmath>
 #include <string>
 
