@@ -507,6 +507,25 @@ TEST(RoundedClips, MatchAClipPathRenderAndRepaintThroughACorner) {
   }
 }
 
+void run_events(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A 200 x 100 window of the view, after its first frame and 300 ms of events.
+template <class V>
+Window& open_settled(App& app, Entity<V> view) {
+  WindowOptions o;
+  o.bounds = Bounds{{0, 0}, {200, 100}};
+  Window& w = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  QElapsedTimer timer;
+  timer.start();
+  while (w.frame_count() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  run_events(300);
+  return w;
+}
+
 TEST(Idle, AnIdleWindowDrawsNothingAndArmsNoTimer) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   App app;
@@ -515,19 +534,10 @@ TEST(Idle, AnIdleWindowDrawsNothingAndArmsNoTimer) {
       return div().size_full().flex_col().child(div().id("b").size(40).bg(rgb(0xff0000)).hover([](StyleEdit& s) { s.bg(white()); })).child("parado");
     }
   };
-  auto view = app.new_entity<Still>();
-  WindowOptions o;
-  o.bounds = Bounds{{0, 0}, {200, 100}};
-  Window& w = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
-  QElapsedTimer timer;
-  timer.start();
-  while (w.frame_count() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  Window& w = open_settled(app, app.new_entity<Still>());
   ASSERT_GT(w.frame_count(), 0u);
-  timer.restart();
-  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   uint64_t frames = w.frame_count();
-  timer.restart();
-  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  run_events(300);
   EXPECT_EQ(w.frame_count(), frames);
   EXPECT_EQ(app.pending_timers(), 0u);
   EXPECT_FALSE(w.needs_frame());
@@ -549,20 +559,11 @@ TEST(Idle, WorkQueuedForTheFramesEndRunsOnceAndKeepsTheWindowIdle) {
           .size_full();
     }
   };
-  auto view = app.new_entity<Reporting>(Reporting{runs});
-  WindowOptions o;
-  o.bounds = Bounds{{0, 0}, {200, 100}};
-  Window& w = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
-  QElapsedTimer timer;
-  timer.start();
-  while (w.frame_count() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  Window& w = open_settled(app, app.new_entity<Reporting>(Reporting{runs}));
   ASSERT_GT(w.frame_count(), 0u);
-  timer.restart();
-  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   const uint64_t frames = w.frame_count();
   EXPECT_EQ(uint64_t(*runs), frames);
-  timer.restart();
-  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  run_events(300);
   EXPECT_EQ(w.frame_count(), frames);
   EXPECT_FALSE(w.needs_frame());
 
