@@ -44,7 +44,14 @@ class BlockPool {
   void give(Block b) {
     if (b.size > kLargestKept) return;
     std::lock_guard lock(mutex_);
-    if (free_.size() < kKept) free_.push_back(std::move(b));
+    if (free_.size() < kKept) {
+      free_.push_back(std::move(b));
+      return;
+    }
+    // Full: a larger block replaces the smallest, or two smaller large frames (history pages)
+    // would keep every later snapshot from fitting.
+    auto smallest = std::ranges::min_element(free_, {}, &Block::size);
+    if (smallest->size < b.size) *smallest = std::move(b);
   }
 
  private:

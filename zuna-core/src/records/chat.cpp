@@ -72,11 +72,12 @@ json::Field<Msg> text_field(std::string_view key, Key kind) {
           }};
 }
 
-// A member back to its default, keeping the room of a plain string or list.
-template <typename T>
-void to_default(T& x) {
-  if constexpr (requires { x.clear(); }) x.clear();
-  else x = T{};
+// A member back to a fresh message's value, keeping the room of a plain string or list.
+template <auto M>
+void to_default(Msg& m) {
+  static const Msg fresh;
+  if constexpr (requires { (m.*M).clear(); }) (m.*M).clear();
+  else m.*M = fresh.*M;
 }
 
 // One key of a message: its reader, and what a message read over an older one does with the
@@ -88,14 +89,15 @@ struct MsgKey {
 
 template <auto M>
 MsgKey key(json::Field<Msg> f) {
-  return {f, +[](Msg& m) { to_default(m.*M); }};
+  return {f, &to_default<M>};
 }
 
-constexpr size_t kMsgKeys = 17;
+constexpr size_t kMsgKeys = 17;  // a key's bit in `read_msg_object`'s set: at most 32
+static_assert(kMsgKeys <= 32);
 
 // In a function, so the table exists before any other file's start-up code reads a message.
 const std::array<MsgKey, kMsgKeys>& msg_keys() {
-  static const std::array<MsgKey, kMsgKeys> keys = {
+  static const auto keys = std::to_array<MsgKey>({
     key<&Msg::id>(text_field<&Msg::id>("id", Key::defaulted)),
     key<&Msg::author>(text_field<&Msg::author>("author", Key::defaulted)),
     key<&Msg::text>(text_field<&Msg::text>("text", Key::null_default)),
@@ -113,7 +115,7 @@ const std::array<MsgKey, kMsgKeys>& msg_keys() {
     key<&Msg::images>(json::field<&Msg::images>("images", Key::null_default)),
     key<&Msg::sys>(text_field<&Msg::sys>("sys", Key::optional)),
     key<&Msg::tpl>(text_field<&Msg::tpl>("tpl", Key::optional)),
-  };
+  });  // a count that does not match fails to bind to the return type
   return keys;
 }
 
@@ -208,14 +210,8 @@ json::Status read_msg_object(Msg& m, const json::Spec<Msg>& spec, const boost::j
 
 // As read_list_skipping, with each message read into its place in the list.
 Result<std::vector<Msg>> Msg::read_list(const Value& v) {
-  const auto& spec = json_spec();
-  if (!v.is_array()) {
-    json::Error e = json::invalid_type(v, "a sequence");
-    note_failure(spec.name, e);
-    return std::unexpected(std::move(e));
-  }
   std::vector<Msg> out;
-  read_list_over(out, v);
+  if (!read_list_over(out, v)) return std::unexpected(json::invalid_type(v, "a sequence"));
   return out;
 }
 
