@@ -357,7 +357,6 @@ class Div : public Element, public StyleMethods<Div> {
   Point scroll_{};
   Size content_{};
   bool clip_ = false;
-  TextStyle text_;
 };
 
 inline Div div() { return Div(); }

@@ -32,22 +32,28 @@ class BlockPool {
   struct Free {
     Free* next;
   };
+  // Trivially destructible, so it can still be read after the thread's destructors ran: the
+  // drain empties it and closes it, and elements freed later go straight back.
   struct List {
     Free* head = nullptr;
     size_t count = 0;
-    bool closed = false;  // the thread is ending: elements freed later go straight back
-    ~List() {
-      while (head) {
-        Free* n = head->next;
-        ::operator delete(head, N);
-        head = n;
+    bool closed = false;
+  };
+  struct Drain {
+    List* l;
+    ~Drain() {
+      while (l->head) {
+        Free* n = l->head->next;
+        ::operator delete(l->head, N);
+        l->head = n;
       }
-      count = 0;
-      closed = true;
+      l->count = 0;
+      l->closed = true;
     }
   };
   static List& list() {
     thread_local List l;
+    thread_local Drain drain{&l};
     return l;
   }
 };

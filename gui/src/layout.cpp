@@ -222,7 +222,7 @@ bool LayoutEngine::adopt(LayoutId id, LayoutId from) {
   if (n.child_count != p.child_count) return false;
   n.baseline = p.baseline;
   n.content = p.content;
-  n.placed = true;
+  n.placed = p.placed;  // a child the last tree never placed (under a hidden box) stays unplaced
   n.placed_key = p.placed_key;
   n.placed_size = p.placed_size;
   for (uint32_t i = 0; i < n.child_count; ++i) {

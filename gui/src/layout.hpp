@@ -37,7 +37,6 @@
 #include <limits>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "gui/src/geometry.hpp"

@@ -28,24 +28,6 @@ bool clip_is_moot(const ClipPush& c, const QTransform& t, const QRect& region) {
   return across.contains(px) || down.contains(px);
 }
 
-QColor qcolor(Hsla c) {
-  Rgba r = c.to_rgba();
-  return QColor(r.r, r.g, r.b, r.a);
-}
-
-QBrush fill_brush(const Fill& f, const Bounds& b) {
-  if (!f.gradient) return QBrush(qcolor(f.color));
-  const LinearGradient& g = *f.gradient;
-  // CSS gradient line: through the centre at the given angle, long enough to reach the corners.
-  double a = g.angle_deg * M_PI / 180.0;
-  double dx = std::sin(a), dy = -std::cos(a);
-  double len = std::abs(b.size.width * dx) + std::abs(b.size.height * dy);
-  QPointF c(b.center().x, b.center().y);
-  QLinearGradient lg(c - QPointF(dx, dy) * len / 2, c + QPointF(dx, dy) * len / 2);
-  for (const GradientStop& s : g.stops) lg.setColorAt(std::clamp(s.position, 0.f, 1.f), qcolor(s.color));
-  return QBrush(lg);
-}
-
 void box_blur_h(const uint32_t* src, uint32_t* dst, int w, int h, int r) {
   r = std::min(r, 128);  // the packed sums below hold 257 pixels of 255
   const uint32_t n = uint32_t(2 * r + 1);
@@ -279,6 +261,24 @@ void transpose(const uint32_t* src, uint32_t* dst, int w, int h) {
 }
 
 }  // namespace
+
+QColor qcolor(Hsla c) {
+  Rgba r = c.to_rgba();
+  return QColor(r.r, r.g, r.b, r.a);
+}
+
+QBrush fill_brush(const Fill& f, const Bounds& b) {
+  if (!f.gradient) return QBrush(qcolor(f.color));
+  const LinearGradient& g = *f.gradient;
+  // CSS gradient line: through the centre at the given angle, long enough to reach the corners.
+  double a = g.angle_deg * M_PI / 180.0;
+  double dx = std::sin(a), dy = -std::cos(a);
+  double len = std::abs(b.size.width * dx) + std::abs(b.size.height * dy);
+  QPointF c(b.center().x, b.center().y);
+  QLinearGradient lg(c - QPointF(dx, dy) * len / 2, c + QPointF(dx, dy) * len / 2);
+  for (const GradientStop& s : g.stops) lg.setColorAt(std::clamp(s.position, 0.f, 1.f), qcolor(s.color));
+  return QBrush(lg);
+}
 
 QPainterPath rounded_path(const Bounds& b, const Corners& rr) {
   Corners r = rr.clamped(b.size);
@@ -1059,7 +1059,11 @@ bool QPainterRenderer::composite_shadow(QPainter& p, QImage& surface, CachedShad
                             [&](const MaskedShadow& m) { return std::memcmp(m.place, place, sizeof place) == 0; });
   if (found == cs.masked.end()) {
     // Made once per place: the box's coverage per pixel is the costly part, and the pixels it
-    // covers whole (most of an outer shadow's area) drop out of the runs.
+    // covers whole (most of an outer shadow's area) drop out of the runs. A box sliding by
+    // fractions of a pixel would add one a frame: the least recently used goes first.
+    constexpr size_t kPlacesKept = 8;
+    if (cs.masked.size() >= kPlacesKept)
+      cs.masked.erase(std::ranges::min_element(cs.masked, {}, &MaskedShadow::used));
     MaskedShadow& m = cs.masked.emplace_back();
     std::copy(place, place + 8, m.place);
     const RRect box{place[0], place[1], place[2], place[3], place[4], place[5], place[6], place[7]};

@@ -31,6 +31,8 @@
 //   pixels (the pixels around the pass are last frame's finished ones and must not be read).
 #pragma once
 
+#include <QBrush>
+#include <QColor>
 #include <QImage>
 #include <QPainterPath>
 #include <deque>
@@ -48,6 +50,9 @@ class QPainter;
 namespace gui {
 
 QPainterPath rounded_path(const Bounds& b, const Corners& r);
+QColor qcolor(Hsla c);
+// A fill's brush over `b`: a gradient's line runs through the centre, long enough for the corners.
+QBrush fill_brush(const Fill& f, const Bounds& b);
 // Blurs a premultiplied ARGB32 image in place (three box passes per axis).
 void blur_image(QImage& img, float radius);
 

@@ -7,7 +7,6 @@
 #include <QPainterPath>
 #include <cmath>
 #include <memory>
-#include <QElapsedTimer>
 
 #include "gui/src/assets.hpp"
 #include "gui/src/renderer.hpp"
@@ -507,22 +506,14 @@ TEST(RoundedClips, MatchAClipPathRenderAndRepaintThroughACorner) {
   }
 }
 
-void run_events(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // A 200 x 100 window of the view, after its first frame and 300 ms of events.
 template <class V>
 Window& open_settled(App& app, Entity<V> view) {
   WindowOptions o;
   o.bounds = Bounds{{0, 0}, {200, 100}};
   Window& w = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
-  QElapsedTimer timer;
-  timer.start();
-  while (w.frame_count() == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  run_events(300);
+  test::pump_until([&] { return w.frame_count() > 0; });
+  test::pump_for(300);
   return w;
 }
 
@@ -537,7 +528,7 @@ TEST(Idle, AnIdleWindowDrawsNothingAndArmsNoTimer) {
   Window& w = open_settled(app, app.new_entity<Still>());
   ASSERT_GT(w.frame_count(), 0u);
   uint64_t frames = w.frame_count();
-  run_events(300);
+  test::pump_for(300);
   EXPECT_EQ(w.frame_count(), frames);
   EXPECT_EQ(app.pending_timers(), 0u);
   EXPECT_FALSE(w.needs_frame());
@@ -563,7 +554,7 @@ TEST(Idle, WorkQueuedForTheFramesEndRunsOnceAndKeepsTheWindowIdle) {
   ASSERT_GT(w.frame_count(), 0u);
   const uint64_t frames = w.frame_count();
   EXPECT_EQ(uint64_t(*runs), frames);
-  run_events(300);
+  test::pump_for(300);
   EXPECT_EQ(w.frame_count(), frames);
   EXPECT_FALSE(w.needs_frame());
 

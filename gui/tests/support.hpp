@@ -1,6 +1,8 @@
 // A view whose render is a function, for tests.
 #pragma once
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <functional>
 
 #include "gui/src/testing.hpp"
@@ -17,6 +19,19 @@ inline TestWindow open_probe(TestApp& t, Size size, std::function<AnyElement(Win
   auto e = t.app().new_entity<Probe>(Probe{std::move(fn)});
   if (out) *out = e;
   return t.open_window(size, [e](Window&, App&) { return AnyView(e); }, scale);
+}
+
+// Runs the event loop until `done` holds, for at most 5 s.
+inline void pump_until(const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+inline void pump_for(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 }  // namespace gui::test

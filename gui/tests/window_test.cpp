@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWindow>
 
 #include "gui/tests/support.hpp"
@@ -14,17 +13,8 @@ struct Empty {
   AnyElement render(Window&, Context<Empty>&) { return div().size_full(); }
 };
 
-void pump_until(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-void pump_for(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using test::pump_for;
+using test::pump_until;
 
 TEST(NativeWindow, ShouldCloseBoundsObserversAndDisplays) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -145,13 +145,7 @@ TEST(WebviewXvfbChild, Program) {
     d.advance(33ms);
   };
   auto until = [&](auto done, std::chrono::seconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      turn();
-      if (done()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return test::eventually([&] { turn(); return done(); }, limit);
   };
   auto page_said = [&] {
     for (const auto& f : d.sent())

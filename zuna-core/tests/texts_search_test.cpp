@@ -4,6 +4,7 @@
 
 #include "zuna-core/src/texts/search.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
+#include "zuna-core/src/texts/unicode_detail.hpp"
 
 using zuna::texts::fold_for_search;
 
@@ -55,11 +56,7 @@ TEST(TextsUnicode, LatinOneTextsLowerAsIcuLowersThem) {
   std::string all;
   for (char32_t c = 0; c < 0x100; ++c) {
     std::string one;
-    if (c < 0x80) {
-      one = std::string(1, static_cast<char>(c));
-    } else {
-      one = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    }
+    zuna::texts::detail::append_utf8(one, c);
     all += one;
     EXPECT_EQ(to_lower(one) + other_lower, to_lower(one + other)) << static_cast<uint32_t>(c);
   }

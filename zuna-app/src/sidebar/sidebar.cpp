@@ -389,7 +389,7 @@ struct ListItem {
 struct RowContext {
   std::string id, conversation, room, feed_id;
   bool en = false, regular = false, manage = false;
-  gui::Hsla accent, tint;
+  gui::Hsla accent;
   gui::WeakEntity<Shell> weak;
 };
 
@@ -545,7 +545,6 @@ gui::AnyElement Sidebar(Shell& shell, const std::string& id, const std::string& 
   k->regular = !is_official(c);
   k->manage = c.has_permission(s.my_id(), "channels");
   k->accent = ui::packed_rgb(store::accent_color(c.accent));
-  k->tint = ui::packed_rgb(personaliza::sidebar_tint(c));
   k->weak = cx.weak_entity();
 
   // The events block is a slot of another view: built here, while its view state is at hand.
@@ -597,12 +596,13 @@ gui::AnyElement Sidebar(Shell& shell, const std::string& id, const std::string& 
   // The first and last rows carry the list's padding, so a new neighbour changes their height.
   auto list = ui::KeyedList("channels", id, std::move(keys), std::move(render),
                             {.overdraw_px = 120, .unpin = false, .remeasure_on_change = true});
+  const gui::Hsla tint = ui::packed_rgb(personaliza::sidebar_tint(c));
   return gui::div().relative().flex_1().min_h(gui::px(0)).w_full().flex_col()
       .child(std::move(list).flex_1().min_h(gui::px(0)).w_full())
       .child(gui::div().absolute().top(gui::px(0)).left(gui::px(0)).w_full().h(gui::px(26))
-                 .bg(gui::LinearGradient{180, {{k->tint, 0}, {k->tint.alpha(0), 1}}}))
+                 .bg(gui::LinearGradient{180, {{tint, 0}, {tint.alpha(0), 1}}}))
       .child(gui::div().absolute().bottom(gui::px(0)).left(gui::px(0)).w_full().h(gui::px(24))
-                 .bg(gui::LinearGradient{180, {{k->tint.alpha(0), 0}, {k->tint, 1}}}));
+                 .bg(gui::LinearGradient{180, {{tint.alpha(0), 0}, {tint, 1}}}));
 }
 
 }  // namespace zuna::sidebar

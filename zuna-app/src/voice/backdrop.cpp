@@ -1,11 +1,11 @@
 #include "zuna-app/src/voice/backdrop.hpp"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <deque>
 
+#include "gui/src/renderer.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
 
@@ -18,6 +18,7 @@ constexpr float kBleed = 40;
 struct Composed {
   std::string art;
   int width = 0, height = 0;
+  float scale = 1;  // the bleed and the shade are laid out in logical pixels
   std::shared_ptr<const QImage> art_image;  // what it was made from (assets can be replaced)
   std::shared_ptr<gui::ImageData> image;
 };
@@ -27,15 +28,10 @@ std::deque<Composed>& kept() {
   return k;
 }
 
-QColor qcolor(gui::Hsla c) {
-  gui::Rgba r = c.to_rgba();
-  return QColor(r.r, r.g, r.b, r.a);
-}
-
 std::shared_ptr<gui::ImageData> compose(const std::shared_ptr<const QImage>& art, int w, int h, float scale) {
   auto out = std::make_shared<gui::ImageData>();
   out->image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-  out->image.fill(qcolor(gui::hsla(0.1667f, 0.0244f, 0.0804f, 1)));
+  out->image.fill(gui::qcolor(gui::hsla(0.1667f, 0.0244f, 0.0804f, 1)));
   QPainter p(&out->image);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.scale(scale, scale);
@@ -49,14 +45,8 @@ std::shared_ptr<gui::ImageData> compose(const std::shared_ptr<const QImage>& art
     p.drawImage(QRectF(-kBleed, -kBleed, bw, bh), *art, QRectF((iw - sw) / 2, (ih - sh) / 2, sw, sh));
   }
   p.fillRect(QRectF(0, 0, lw, lh), QColor(0, 0, 0, int(std::lround(0.16f * 255))));
-  gui::LinearGradient shade = edge_shade(0x0D0D0C, 180, 0.0f, 0.7f);
-  // The gradient line runs through the centre at the given angle, long enough for the corners.
-  double a = double(shade.angle_deg) * M_PI / 180.0, dx = std::sin(a), dy = -std::cos(a);
-  double len = std::abs(lw * dx) + std::abs(lh * dy);
-  QPointF c(lw / 2, lh / 2);
-  QLinearGradient g(c - QPointF(dx, dy) * len / 2, c + QPointF(dx, dy) * len / 2);
-  for (const gui::GradientStop& st : shade.stops) g.setColorAt(std::clamp(st.position, 0.f, 1.f), qcolor(st.color));
-  p.fillRect(QRectF(0, 0, lw, lh), QBrush(g));
+  p.fillRect(QRectF(0, 0, lw, lh), gui::fill_brush(gui::Fill{{}, edge_shade(0x0D0D0C, 180, 0.0f, 0.7f)},
+                                                   gui::Bounds{{0, 0}, {lw, lh}}));
   return out;
 }
 
@@ -70,14 +60,14 @@ gui::AnyElement room_backdrop(std::string art) {
     if (pw <= 0 || ph <= 0) return;
     auto& k = kept();
     auto it = std::find_if(k.begin(), k.end(), [&](const Composed& c) {
-      return c.art == art && c.width == pw && c.height == ph && c.art_image == source;
+      return c.art == art && c.width == pw && c.height == ph && c.scale == scale && c.art_image == source;
     });
     std::shared_ptr<gui::ImageData> image;
     if (it != k.end()) {
       image = it->image;
     } else {
       image = compose(source, pw, ph, scale);
-      k.push_front({art, pw, ph, source, image});
+      k.push_front({art, pw, ph, scale, source, image});
       if (k.size() > 2) k.pop_back();
     }
     w.paint_image({b, {}, std::shared_ptr<const QImage>(image, &image->image),

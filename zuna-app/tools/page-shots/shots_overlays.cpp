@@ -1,12 +1,12 @@
 // The overlay layer's shots: each modal kind's frame, the switcher, every dialog and card, the
 // toasts, the drop zone and the what's-new card.
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <string>
 
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-base/src/persist.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/invite_title.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -103,9 +103,9 @@ void add_overlay_shots(ShotList& list) {
   // An upgrade from 0.3.5: the demo's data folder gains a settings file and the last seen
   // version, so the card shows as after an update (the tool forgets the answer after the shot).
   list.push_back({"whats-new", [](demo::Demo& d) {
-                    const std::string dir = std::getenv("ZUNA_DATA_DIR");
-                    std::ofstream(dir + "/prefs.json") << "{}";
-                    std::ofstream(dir + "/novidades.txt") << "0.3.5";
+                    const std::filesystem::path dir = persist::data_dir();
+                    std::ofstream(dir / "prefs.json") << "{}";
+                    std::ofstream(dir / "novidades.txt") << "0.3.5";
                     novidades::forget_answer();
                     d.window->draw();
                   }});
