@@ -492,7 +492,7 @@ struct GlRenderer::Impl {
     if (down > 1)
       piece = piece.scaled(std::max(1, piece.width() / down), std::max(1, piece.height() / down), Qt::IgnoreAspectRatio,
                            Qt::SmoothTransformation);
-    blur_image(piece, r / float(down));
+    blur_image(piece, r / float(down), true);
     GLuint id = upload(piece, 0, nullptr, {}, false).id;
     f->glBindTexture(GL_TEXTURE_2D, id);
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -28,38 +28,34 @@ bool clip_is_moot(const ClipPush& c, const QTransform& t, const QRect& region) {
   return across.contains(px) || down.contains(px);
 }
 
-void box_blur_h(const uint32_t* src, uint32_t* dst, int w, int h, int r) {
+// One box pass along rows. Past a row's ends the pixels are transparent or, with `extend`,
+// repeat the end pixels (a backdrop continues past the piece read from the window, and a blur
+// of an opaque backdrop must stay opaque at its edges).
+void box_blur_h(const uint32_t* src, uint32_t* dst, int w, int h, int r, bool extend) {
   r = std::min(r, 128);  // the packed sums below hold 257 pixels of 255
   const uint32_t n = uint32_t(2 * r + 1);
   // Sums of two channels per word (blue and red, green and alpha) in 16-bit lanes; the mean
   // is a multiply by a 32-bit reciprocal.
   const uint64_t inv = ((uint64_t(1) << 32) + n / 2) / n;
   auto mean = [inv](uint32_t v) { return uint32_t((uint64_t(v) * inv + (uint64_t(1) << 31)) >> 32); };
+  // The row with r pixels before it and r + 1 after: the window slides without bounds checks.
+  std::vector<uint32_t> line(size_t(w) + 2 * size_t(r) + 1);
   for (int y = 0; y < h; ++y) {
     const uint32_t* s = src + size_t(y) * w;
     uint32_t* d = dst + size_t(y) * w;
+    std::fill_n(line.begin(), r, extend ? s[0] : 0);
+    std::memcpy(line.data() + r, s, size_t(w) * 4);
+    std::fill(line.begin() + r + w, line.end(), extend ? s[w - 1] : 0);
+    const uint32_t* l = line.data();
     uint32_t rb = 0, ag = 0;
-    for (int x = 0; x <= std::min(r, w - 1); ++x) rb += s[x] & 0x00ff00ff, ag += s[x] >> 8 & 0x00ff00ff;
+    for (int x = 0; x < 2 * r + 1; ++x) rb += l[x] & 0x00ff00ff, ag += l[x] >> 8 & 0x00ff00ff;
     for (int x = 0; x < w; ++x) {
       d[x] = mean(rb & 0xffff) | mean(ag & 0xffff) << 8 | mean(rb >> 16) << 16 | mean(ag >> 16) << 24;
-      if (x + r + 1 < w) {
-        uint32_t p = s[x + r + 1];
-        rb += p & 0x00ff00ff, ag += p >> 8 & 0x00ff00ff;
-      }
-      if (x - r >= 0) {
-        uint32_t p = s[x - r];
-        rb -= p & 0x00ff00ff, ag -= p >> 8 & 0x00ff00ff;
-      }
+      const uint32_t in = l[x + n], out = l[x];
+      rb += (in & 0x00ff00ff) - (out & 0x00ff00ff);
+      ag += (in >> 8 & 0x00ff00ff) - (out >> 8 & 0x00ff00ff);
     }
   }
-}
-
-inline uint32_t blend_px(uint32_t d, uint32_t src, uint32_t a) {  // src premultiplied, a = its alpha
-  if (a >= 255) return src;
-  uint32_t inv = 255 - a;
-  uint32_t rb = ((d & 0x00ff00ff) * inv + 0x00800080) >> 8 & 0x00ff00ff;
-  uint32_t ag = ((d >> 8 & 0x00ff00ff) * inv + 0x00800080) & 0xff00ff00;
-  return src + (rb | ag);
 }
 
 inline uint32_t scale_px(uint32_t src, uint32_t k) {  // k in 0..256
@@ -75,6 +71,13 @@ inline uint32_t byte_mul(uint32_t x, uint32_t a) {
   x = ((x >> 8) & 0x00ff00ff) * a;
   x = (x + ((x >> 8) & 0x00ff00ff) + 0x00800080) & 0xff00ff00;
   return x | t;
+}
+
+// Source-over of premultiplied `src` (alpha `a`): the destination is scaled with Qt's rounding
+// of x * a / 255, so a blend over an opaque pixel stays opaque.
+inline uint32_t blend_px(uint32_t d, uint32_t src, uint32_t a) {
+  if (a >= 255) return src;
+  return src + byte_mul(d, 255 - a);
 }
 
 #if defined(__SSE2__)
@@ -111,14 +114,46 @@ inline void blend4(uint32_t* d, const uint32_t* s) {
   __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
   auto half = [&](__m128i s16, __m128i d16) {
     __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s16, 0xff), 0xff);
-    __m128i t = _mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(255), a));
-    return _mm_add_epi16(s16, _mm_srli_epi16(_mm_add_epi16(t, _mm_set1_epi16(0x80)), 8));
+    return _mm_add_epi16(s16, byte_mul4(d16, _mm_sub_epi16(_mm_set1_epi16(255), a)));
   };
   __m128i lo = half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dst, zero));
   __m128i hi = half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dst, zero));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(lo, hi));
 }
 #endif
+
+// Source-over of n premultiplied pixels; runs of transparent ones are stepped over.
+inline void blend_row(uint32_t* d, const uint32_t* s, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 4 <= n; x += 4) {
+    uint32_t any, all;
+    any = s[x] | s[x + 1] | s[x + 2] | s[x + 3];
+    all = s[x] & s[x + 1] & s[x + 2] & s[x + 3];
+    if (!any) continue;
+    if (all >= 0xff000000u) std::memcpy(d + x, s + x, 16);
+    else blend4(d + x, s + x);
+  }
+#endif
+  for (; x < n; ++x)
+    if (uint32_t sp = s[x]) d[x] = blend_px(d[x], sp, sp >> 24);
+}
+
+// n pixels under one premultiplied colour of alpha a < 255 (a translucent fill's interior).
+inline void blend_span(uint32_t* d, int n, uint32_t src, uint32_t a) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(src)), zero), inv = _mm_set1_epi16(short(255 - a));
+  for (; x + 4 <= n; x += 4) {
+    __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+    __m128i lo = _mm_add_epi16(s16, byte_mul4(_mm_unpacklo_epi8(dst, zero), inv));
+    __m128i hi = _mm_add_epi16(s16, byte_mul4(_mm_unpackhi_epi8(dst, zero), inv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) d[x] = blend_px(d[x], src, a);
+}
 
 static_assert(sizeof(wchar_t) == 4);
 // libc's wmemset is vectorised; a plain fill loop is not at this optimisation level.
@@ -177,10 +212,11 @@ struct BlurKeys {
 
 // Whether every pixel of a premultiplied ARGB32 image has full alpha.
 bool all_opaque(const QImage& img) {
-  uint32_t all = 0xff000000u;
+  const int w = img.width();
   for (int y = 0; y < img.height(); ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x) all &= row[x];
+    uint32_t all = 0xff000000u;
+    for (int x = 0; x < w; ++x) all &= row[x];
     if (all < 0xff000000u) return false;
   }
   return true;
@@ -193,16 +229,21 @@ QImage shrink(const QImage& src, int down) {
   const int bw = std::min(down, src.width()), bh = std::min(down, src.height());
   const uint32_t n = uint32_t(bw * bh);
   QImage out(sw, sh, QImage::Format_ARGB32_Premultiplied);
+  // Two channels a word; 16 pixels of 255 fit a lane.
+  std::vector<uint32_t> rb(static_cast<size_t>(sw)), ag(static_cast<size_t>(sw));
+  auto mean = [n](uint32_t v) { return (v + n / 2) / n; };
   for (int y = 0; y < sh; ++y) {
+    std::fill(rb.begin(), rb.end(), 0);
+    std::fill(ag.begin(), ag.end(), 0);
+    for (int j = 0; j < bh; ++j) {
+      const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y * bh + j));
+      for (int x = 0; x < sw; ++x, s += bw)
+        for (int i = 0; i < bw; ++i) rb[size_t(x)] += s[i] & 0x00ff00ff, ag[size_t(x)] += s[i] >> 8 & 0x00ff00ff;
+    }
     auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
     for (int x = 0; x < sw; ++x) {
-      uint32_t rb = 0, ag = 0;  // two channels a word; 16 pixels of 255 fit a lane
-      for (int j = 0; j < bh; ++j) {
-        const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y * bh + j)) + x * bw;
-        for (int i = 0; i < bw; ++i) rb += s[i] & 0x00ff00ff, ag += s[i] >> 8 & 0x00ff00ff;
-      }
-      auto mean = [n](uint32_t v) { return (v + n / 2) / n; };
-      o[x] = mean(rb & 0xffff) | mean(rb >> 16) << 16 | mean(ag & 0xffff) << 8 | mean(ag >> 16) << 24;
+      const uint32_t a = rb[size_t(x)], g = ag[size_t(x)];
+      o[x] = mean(a & 0xffff) | mean(a >> 16) << 16 | mean(g & 0xffff) << 8 | mean(g >> 16) << 24;
     }
   }
   return out;
@@ -214,26 +255,48 @@ inline uint32_t lerp_px(uint32_t a, uint32_t b, uint32_t k) {  // k in 0..256
   return rb | ag << 8;
 }
 
-// `small` (made by shrink(…, down)) grown back to `size` by linear interpolation between the
-// blocks' centres, rows first.
-QImage grow(const QImage& small, int down, QSize size) {
-  const int sw = small.width(), sh = small.height(), w = size.width(), h = size.height();
-  auto taps = [down](int n, int limit, std::vector<int>& at, std::vector<uint32_t>& k) {
+// n pixels of lerp_px(r0[x], r1[x], k).
+inline void lerp_row(uint32_t* o, const uint32_t* r0, const uint32_t* r1, int n, uint32_t k) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), kb = _mm_set1_epi16(short(k)), ka = _mm_set1_epi16(short(256 - k));
+  for (; x + 4 <= n; x += 4) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
+    // a (256 - k) + b k <= 255 * 256: the sums fit 16-bit lanes.
+    auto half = [&](__m128i a16, __m128i b16) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a16, ka), _mm_mullo_epi16(b16, kb)), 8);
+    };
+    __m128i lo = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    __m128i hi = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) o[x] = lerp_px(r0[x], r1[x], k);
+}
+
+// The pixels `part` of `small` (made by shrink(…, down)) grown back to `size`, by linear
+// interpolation between the blocks' centres, rows first.
+QImage grow(const QImage& small, int down, QRect part) {
+  const int sw = small.width(), sh = small.height(), w = part.width(), h = part.height();
+  auto taps = [down](int from, int n, int limit, std::vector<int>& at, std::vector<uint32_t>& k) {
     at.resize(size_t(n)), k.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
-      const float u = std::clamp((float(i) + 0.5f) / float(down) - 0.5f, 0.f, float(limit - 1));
+      const float u = std::clamp((float(from + i) + 0.5f) / float(down) - 0.5f, 0.f, float(limit - 1));
       at[size_t(i)] = std::min(int(u), std::max(0, limit - 2));
       k[size_t(i)] = uint32_t(std::lround((u - float(at[size_t(i)])) * 256));
     }
   };
   std::vector<int> xs, ys;
   std::vector<uint32_t> kx, ky;
-  taps(w, sw, xs, kx);
-  taps(h, sh, ys, ky);
-  std::vector<uint32_t> across(size_t(w) * sh);
-  for (int y = 0; y < sh; ++y) {
+  taps(part.left(), w, sw, xs, kx);
+  taps(part.top(), h, sh, ys, ky);
+  // Only the rows of `small` the part reads are widened.
+  const int y0 = ys.empty() ? 0 : ys.front(), y1 = ys.empty() ? -1 : std::min(sh - 1, ys.back() + 1);
+  std::vector<uint32_t> across(size_t(w) * size_t(std::max(0, y1 - y0 + 1)));
+  for (int y = y0; y <= y1; ++y) {
     const auto* s = reinterpret_cast<const uint32_t*>(small.constScanLine(y));
-    uint32_t* o = &across[size_t(y) * w];
+    uint32_t* o = &across[size_t(y - y0) * w];
     for (int x = 0; x < w; ++x) {
       const int a = xs[size_t(x)];
       o[x] = sw > 1 ? lerp_px(s[a], s[a + 1], kx[size_t(x)]) : s[0];
@@ -242,15 +305,12 @@ QImage grow(const QImage& small, int down, QSize size) {
   QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
   for (int y = 0; y < h; ++y) {
     auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
-    const int a = ys[size_t(y)];
-    const uint32_t* r0 = &across[size_t(a) * w];
+    const uint32_t* r0 = &across[size_t(ys[size_t(y)] - y0) * w];
     if (sh < 2) {
       std::memcpy(o, r0, size_t(w) * 4);
       continue;
     }
-    const uint32_t* r1 = r0 + w;
-    const uint32_t k = ky[size_t(y)];
-    for (int x = 0; x < w; ++x) o[x] = lerp_px(r0[x], r1[x], k);
+    lerp_row(o, r0, r0 + w, w, ky[size_t(y)]);
   }
   return out;
 }
@@ -302,7 +362,7 @@ QPainterPath rounded_path(const Bounds& b, const Corners& rr) {
   return p;
 }
 
-void blur_image(QImage& img, float radius) {
+void blur_image(QImage& img, float radius, bool extend_edges) {
   if (radius <= 0 || img.isNull()) return;
   if (img.format() != QImage::Format_ARGB32_Premultiplied)
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -314,13 +374,13 @@ void blur_image(QImage& img, float radius) {
   std::unique_ptr<uint32_t[]> a(new uint32_t[size_t(w) * h]), b(new uint32_t[size_t(w) * h]);
   for (int y = 0; y < h; ++y) std::memcpy(&a[size_t(y) * w], img.constScanLine(y), size_t(w) * 4);
   for (int i = 0; i < 3; ++i) {
-    box_blur_h(a.get(), b.get(), w, h, r);
+    box_blur_h(a.get(), b.get(), w, h, r, extend_edges);
     a.swap(b);
   }
   transpose(a.get(), b.get(), w, h);
   a.swap(b);
   for (int i = 0; i < 3; ++i) {
-    box_blur_h(a.get(), b.get(), h, w, r);
+    box_blur_h(a.get(), b.get(), h, w, r, extend_edges);
     a.swap(b);
   }
   transpose(a.get(), b.get(), h, w);
@@ -820,7 +880,7 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
       int a = std::max(mr.m0, L), e = std::min(mr.m1, R);
       if (c.a == 255) fill_px(row + a, e - a, src);
       else
-        for (int x = a; x < e; ++x) row[x] = blend_px(row[x], src, c.a);
+        blend_span(row + a, e - a, src, c.a);
     }
     partial(mr.m1, mr.z1, k + (mr.m0 - mr.z0));
   }
@@ -860,10 +920,12 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
       end = std::min(end, z1);
     }
     for (; x < end; ++x) {
-      // An opaque picture replaces what it fully covers: a row copy.
-      if (opaque && op >= 256 && !outside && (!m || (x >= f0 && x < f1))) {
+      // What the picture fully covers at full opacity: an opaque one replaces it (a row copy),
+      // a translucent one blends four pixels at a time.
+      if (op >= 256 && !outside && (!m || (x >= f0 && x < f1))) {
         const int e = m ? std::min(f1, end) : end;
-        std::memcpy(row + x, src + x, size_t(e - x) * 4);
+        if (opaque) std::memcpy(row + x, src + x, size_t(e - x) * 4);
+        else blend_row(row + x, src + x, e - x);
         x = e - 1;
         continue;
       }
@@ -907,7 +969,6 @@ bool QPainterRenderer::fast_fill(QPainter& p, QImage& surface, const Bounds& b, 
   if (c.a == 0) return true;
   auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
   uint32_t src = uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
-  uint32_t inv = 255 - c.a;
   uchar* bits = surface.bits();
   const qsizetype bpl = surface.bytesPerLine();
   for (int y = dev.top(); y <= dev.bottom(); ++y) {
@@ -916,14 +977,7 @@ bool QPainterRenderer::fast_fill(QPainter& p, QImage& surface, const Bounds& b, 
       fill_px(row, dev.width(), src);
       continue;
     }
-    for (int x = 0; x < dev.width(); ++x) {
-      uint32_t d = row[x];
-      auto ch = [&](int shift) {
-        uint32_t dv = (d >> shift) & 0xff, sv = (src >> shift) & 0xff;
-        return std::min<uint32_t>(255, sv + (dv * inv + 127) / 255) << shift;
-      };
-      row[x] = ch(24) | ch(16) | ch(8) | ch(0);
-    }
+    blend_span(row, dev.width(), src, c.a);
   }
   return true;
 }
@@ -1110,22 +1164,8 @@ bool QPainterRenderer::composite_shadow(QPainter& p, QImage& surface, CachedShad
     auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + ox;
     const uint32_t* src = found->pixels.data() + size_t(y - oy) * w;
     auto run = [&](int a, int b) {
-      int x = std::max(a, L);
-      const int e = std::min(b, R);
-#if defined(__SSE2__)
-      for (; x + 4 <= e; x += 4) {
-        // Transparent pixels leave the surface as it is (blend_px would round it): groups
-        // holding one go pixel by pixel.
-        if (!(src[x] && src[x + 1] && src[x + 2] && src[x + 3])) {
-          for (int i = x; i < x + 4; ++i)
-            if (uint32_t sp = src[i]) row[i] = blend_px(row[i], sp, sp >> 24);
-          continue;
-        }
-        blend4(row + x, src + x);
-      }
-#endif
-      for (; x < e; ++x)
-        if (uint32_t sp = src[x]) row[x] = blend_px(row[x], sp, sp >> 24);
+      const int x = std::max(a, L), e = std::min(b, R);
+      if (e > x) blend_row(row + x, src + x, e - x);
     };
     run(r.a0, r.a1);
     run(r.b0, r.b1);
@@ -1372,39 +1412,44 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
   }
   const QImage* piece;
   bool opaque = false;
+  QPoint at;
   QImage made;
   if (kept != blurs_.end()) {
     kept->second.used = frame_;
     piece = &kept->second.piece;
     opaque = kept->second.opaque;
+    at = kept->second.at;
   } else {
     QImage raw = surface.copy(src);
-    made = raw;
+    // Only the box's own pixels are shown: the pad around it is read, never drawn.
+    QRect shown = dev.toAlignedRect().intersected(src);
+    at = shown.topLeft();
     // Large radii blur a downscaled copy: same look, a fraction of the cost.
     float r = b.radius * scale;
     int down = r > 8 ? std::min(4, int(r / 4)) : 1;
-    if (down > 1) made = shrink(made, down);
-    blur_image(made, r / float(down));
+    made = down > 1 ? shrink(raw, down) : raw;
+    blur_image(made, r / float(down), true);
     // Kept at device size, so drawing it again is a masked copy.
-    if (made.size() != src.size()) made = grow(made, down, src.size());
+    QRect part = shown.translated(-src.topLeft());
+    made = down > 1 ? grow(made, down, part) : made.copy(part);
     if (!fresh) missed_blur_ = true;
     piece = &made;
     opaque = all_opaque(made);
     if (fresh) {
       KeptBlur& k = blurs_[key];
-      k = {std::move(raw), std::move(made), src, frame_, opaque};
+      k = {std::move(raw), std::move(made), src, at, frame_, opaque};
       piece = &k.piece;
     }
   }
   QTransform t = p.transform();
   if (t.m11() > 0 && t.m22() > 0 &&
-      blit(p, surface, *piece, QPointF((src.left() - t.dx()) / t.m11(), (src.top() - t.dy()) / t.m22()), &b.bounds,
+      blit(p, surface, *piece, QPointF((at.x() - t.dx()) / t.m11(), (at.y() - t.dy()) / t.m22()), &b.bounds,
            &b.radii, false, 1, true, opaque))
     return;
   p.save();
   p.resetTransform();
   p.setClipPath(t.map(rounded_path(b.bounds, b.radii)), Qt::IntersectClip);
-  p.drawImage(src.topLeft(), *piece);
+  p.drawImage(at, *piece);
   p.restore();
 }
 

@@ -53,8 +53,9 @@ QPainterPath rounded_path(const Bounds& b, const Corners& r);
 QColor qcolor(Hsla c);
 // A fill's brush over `b`: a gradient's line runs through the centre, long enough for the corners.
 QBrush fill_brush(const Fill& f, const Bounds& b);
-// Blurs a premultiplied ARGB32 image in place (three box passes per axis).
-void blur_image(QImage& img, float radius);
+// Blurs a premultiplied ARGB32 image in place (three box passes per axis). Past its edges the
+// image is transparent, or with `extend_edges` continues its edge pixels (a backdrop).
+void blur_image(QImage& img, float radius, bool extend_edges = false);
 
 class QPainterRenderer {
  public:
@@ -182,8 +183,9 @@ class QPainterRenderer {
   std::unordered_map<TextMaskKey, TextMask, TextMaskHash> text_masks_;
   struct KeptBlur {
     QImage raw;    // the pixels it was made from
-    QImage piece;  // blurred, device size
+    QImage piece;  // blurred, device size, over the box's own pixels only
     QRect source;
+    QPoint at;  // the piece's top-left device pixel
     uint64_t used;
     bool opaque;  // the piece's pixels all have full alpha
   };

@@ -263,10 +263,29 @@ std::shared_ptr<const QImage> glow_image(const GlowParams& g, float scale, QPoin
   const float L = float(tile_at.x()) - std::floor(float(tile_at.x()) - reach - 1);
   const float T = float(tile_at.y()) - std::floor(float(tile_at.y()) - reach - 1);
   const float R = L + tw, B = T + th;
+  auto alpha_at = [&](float d) -> uint32_t {
+    const float at = (d + 1) * kSub;
+    if (at <= 0 || at >= float(lut.size() - 1)) return 0;
+    const int i = int(at);
+    const uint32_t a0 = lut[size_t(i)], a1 = lut[size_t(i) + 1];
+    if (a0 == a1) return a0;
+    const uint32_t k = uint32_t((at - float(i)) * 256 + 0.5f);
+    const uint32_t rb = ((a0 & 0x00ff00ff) * (256 - k) + (a1 & 0x00ff00ff) * k) >> 8 & 0x00ff00ff;
+    const uint32_t ag = ((a0 >> 8 & 0x00ff00ff) * (256 - k) + (a1 >> 8 & 0x00ff00ff) * k) >> 8 & 0x00ff00ff;
+    return rb | ag << 8;
+  };
+  // Beside the straight edges the distance is the distance to that edge alone: every row level
+  // with the tile's straight sides is the same row, and along the top and bottom a row is one
+  // value over the straight part. Only the corners need a distance per pixel.
+  const uint32_t* side_row = nullptr;
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(img->scanLine(y));
     const float cy = float(y) + 0.5f;
     const float qy = std::max({T + r - cy, cy - (B - r), 0.f});
+    if (qy == 0 && side_row) {
+      std::memcpy(row, side_row, size_t(w) * 4);
+      continue;
+    }
     const bool inside_rows = cy > T + 0.5f + r && cy < B - 0.5f - r;
     for (int x = 0; x < w; ++x) {
       const float cx = float(x) + 0.5f;
@@ -275,21 +294,18 @@ std::shared_ptr<const QImage> glow_image(const GlowParams& g, float scale, QPoin
         continue;
       }
       const float qx = std::max({L + r - cx, cx - (R - r), 0.f});
-      const float d = (qx > 0 && qy > 0 ? std::sqrt(qx * qx + qy * qy) : std::max(qx, qy)) - r;
-      const float at = (d + 1) * kSub;
-      if (at <= 0 || at >= float(lut.size() - 1)) continue;
-      const int i = int(at);
-      const float f = at - float(i);
-      const uint32_t a0 = lut[size_t(i)], a1 = lut[size_t(i) + 1];
-      if (a0 == a1) {
-        row[x] = a0;
+      if (qx == 0 && qy > 0) {
+        const uint32_t v = alpha_at(qy - r);
+        int e = x;
+        while (e < w && float(e) + 0.5f <= R - r) ++e;
+        std::fill(row + x, row + e, v);
+        x = e - 1;
         continue;
       }
-      const uint32_t k = uint32_t(f * 256 + 0.5f);
-      const uint32_t rb = ((a0 & 0x00ff00ff) * (256 - k) + (a1 & 0x00ff00ff) * k) >> 8 & 0x00ff00ff;
-      const uint32_t ag = ((a0 >> 8 & 0x00ff00ff) * (256 - k) + (a1 >> 8 & 0x00ff00ff) * k) >> 8 & 0x00ff00ff;
-      row[x] = rb | ag << 8;
+      const float d = (qx > 0 && qy > 0 ? std::sqrt(qx * qx + qy * qy) : std::max(qx, qy)) - r;
+      row[x] = alpha_at(d);
     }
+    if (qy == 0) side_row = row;
   }
   return img;
 }
