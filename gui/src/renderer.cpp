@@ -1354,21 +1354,41 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
         blit(p, surface, *i.image, QPointF(i.bounds.left(), i.bounds.top()), i.radii.is_zero() ? nullptr : &i.bounds,
              &i.radii, false, i.opacity, false, opaque(*i.image)))
       return;
-    if (w > 0 && h > 0) {
-      char key[160];
-      std::snprintf(key, sizeof key, "%llx|%.2f,%.2f,%.2f,%.2f|%dx%d", (unsigned long long)i.image->cacheKey(),
-                    i.source.x(), i.source.y(), i.source.width(), i.source.height(), w, h);
+    // Other pictures are scaled once to the device pixels their box touches, then copied. Off
+    // the pixel grid (a centred grid's tiles) the copy is drawn by Qt at the box's sub-pixel
+    // place, as a direct draw would, and the box's own anti-aliased mask trims it: a masked row
+    // copy instead of a scaled draw under a clip path each frame.
+    const int x0 = int(std::floor(dev.left() + 0.01)), y0 = int(std::floor(dev.top() + 0.01));
+    const int sw = int(std::ceil(dev.right() - 0.01)) - x0, sh = int(std::ceil(dev.bottom() - 0.01)) - y0;
+    const bool on_grid = std::abs(dev.left() - x0) < 0.01 && std::abs(dev.top() - y0) < 0.01 &&
+                         std::abs(dev.right() - (x0 + sw)) < 0.01 && std::abs(dev.bottom() - (y0 + sh)) < 0.01;
+    if (sw > 0 && sh > 0) {
+      const QRectF place(on_grid ? 0 : dev.left() - x0, on_grid ? 0 : dev.top() - y0, on_grid ? sw : dev.width(),
+                         on_grid ? sh : dev.height());
+      char key[200];
+      std::snprintf(key, sizeof key, "%llx|%.2f,%.2f,%.2f,%.2f|%dx%d|%.3f,%.3f,%.3f,%.3f",
+                    (unsigned long long)i.image->cacheKey(), i.source.x(), i.source.y(), i.source.width(),
+                    i.source.height(), sw, sh, place.x(), place.y(), place.width(), place.height());
       auto it = scaled_.find(key);
       if (it == scaled_.end()) {
-        QImage part = i.source == QRectF(i.image->rect()) ? *i.image : i.image->copy(i.source.toAlignedRect());
-        QImage sc = part.size() == QSize(w, h) ? part : part.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QImage device = sc.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage device;
+        if (on_grid) {
+          QImage part = i.source == QRectF(i.image->rect()) ? *i.image : i.image->copy(i.source.toAlignedRect());
+          QImage sc = part.size() == QSize(sw, sh) ? part : part.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+          device = sc.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        } else {
+          device = QImage(sw, sh, QImage::Format_ARGB32_Premultiplied);
+          device.fill(0);
+          QPainter q(&device);
+          q.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+          q.drawImage(place, *i.image, i.source);
+        }
         const bool opaque = all_opaque(device);
         it = scaled_.emplace(key, ScaledImage{std::move(device), frame_, opaque}).first;
       }
       it->second.used = frame_;
-      if (blit(p, surface, it->second.image, QPointF(i.bounds.left(), i.bounds.top()),
-               i.radii.is_zero() ? nullptr : &i.bounds, &i.radii, false, i.opacity, false, it->second.opaque))
+      if (blit(p, surface, it->second.image, QPointF((x0 - t.dx()) / t.m11(), (y0 - t.dy()) / t.m22()),
+               on_grid && i.radii.is_zero() ? nullptr : &i.bounds, &i.radii, false, i.opacity, true, it->second.opaque))
         return;
     }
   }
