@@ -1356,8 +1356,8 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
       return;
     // Other pictures are scaled once to the device pixels their box touches, then copied. Off
     // the pixel grid (a centred grid's tiles) the copy is drawn by Qt at the box's sub-pixel
-    // place, as a direct draw would, and the box's own anti-aliased mask trims it: a masked row
-    // copy instead of a scaled draw under a clip path each frame.
+    // place, with its anti-aliased edges, as a direct draw would, and a rounded box's mask trims
+    // it: a row copy instead of a scaled draw under a clip path each frame.
     const int x0 = int(std::floor(dev.left() + 0.01)), y0 = int(std::floor(dev.top() + 0.01));
     const int sw = int(std::ceil(dev.right() - 0.01)) - x0, sh = int(std::ceil(dev.bottom() - 0.01)) - y0;
     const bool on_grid = std::abs(dev.left() - x0) < 0.01 && std::abs(dev.top() - y0) < 0.01 &&
@@ -1388,7 +1388,7 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
       }
       it->second.used = frame_;
       if (blit(p, surface, it->second.image, QPointF((x0 - t.dx()) / t.m11(), (y0 - t.dy()) / t.m22()),
-               on_grid && i.radii.is_zero() ? nullptr : &i.bounds, &i.radii, false, i.opacity, true, it->second.opaque))
+               i.radii.is_zero() ? nullptr : &i.bounds, &i.radii, false, i.opacity, true, it->second.opaque))
         return;
     }
   }

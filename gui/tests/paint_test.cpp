@@ -284,6 +284,99 @@ TEST(Pictures, OpaqueOnesAreCopiedTranslucentOnesBlended) {
   }
 }
 
+// Translucent paint over an opaque page leaves it opaque: blends that lose a level of alpha
+// make every later backdrop blur and picture copy over them take the slow, blended path.
+TEST(Pictures, TranslucentPaintOverAnOpaquePageLeavesItOpaque) {
+  auto picture = std::make_shared<QImage>(24, 16, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) picture->setPixel(x, y, qPremultiply(qRgba(x * 10, 200, y * 15, 20 + x * 9)));
+  struct Case {
+    const char* name;
+    Scene scene;
+  };
+  std::vector<Case> cases;
+  for (uint32_t alpha : {0x01u, 0x40u, 0x99u, 0xfeu}) {
+    Scene square, rounded;
+    square.push(QuadPrim{{{3, 2}, {50, 30}}, {}, Fill{rgba(0x3366cc00 | alpha), std::nullopt}, {}, {}});
+    rounded.push(QuadPrim{{{3.5f, 2.25f}, {50, 30}}, Corners::all(9), Fill{rgba(0xcc663300 | alpha), std::nullopt}, {}, {}});
+    cases.push_back({"square fill", std::move(square)});
+    cases.push_back({"rounded fill", std::move(rounded)});
+  }
+  Scene pic;
+  pic.push(ImagePrim{{{6, 5}, {24, 16}}, {}, picture, QRectF(picture->rect()), 1});
+  cases.push_back({"translucent picture", std::move(pic)});
+  for (Case& c : cases) {
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {60, 40}}, {}, Fill{rgb(0x808080), std::nullopt}, {}, {}});
+    for (const auto& prim : c.scene.primitives()) s.push(prim);
+    QImage out(60, 40, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer().draw(s, out, 1, black());
+    int below = 0;
+    for (int y = 0; y < out.height(); ++y)
+      for (int x = 0; x < out.width(); ++x) below += qAlpha(out.pixel(x, y)) != 255;
+    EXPECT_EQ(below, 0) << c.name;
+  }
+}
+
+// A frosted box shows the blur of what is under it up to its rim: over a one-pixel checker the
+// whole box is an even grey, the pixels beside its edges too (read as transparent past the
+// piece, the rim's blur went translucent and let the sharp checker through).
+TEST_F(PaintTest, BackdropBlurRimShowsTheBlurNotThePage) {
+  auto w = open_probe(t, {160, 120}, [](Window&, Context<Probe>&) {
+    auto page = div().size_full().relative().flex().flex_wrap();
+    page.child(canvas([](Bounds, Window&, App&) { return 0; },
+                      [](Bounds b, int&, Window& w, App&) {
+                        for (int y = 0; y < int(b.size.height); ++y)
+                          for (int x = (y & 1); x < int(b.size.width); x += 2)
+                            w.paint_quad({{{b.left() + float(x), b.top() + float(y)}, {1, 1}}, {}, Fill{white(), std::nullopt}, {}, {}});
+                      })
+                   .absolute().left(0).top(0).size_full());
+    page.child(div().absolute().left(30).top(25).size(100, 70).backdrop_blur(22));
+    return page;
+  });
+  int worst = 0;
+  for (int y = 26; y < 94; ++y)
+    for (int x = 31; x < 129; ++x) worst = std::max(worst, std::abs(int(w.pixel({float(x), float(y)}).r) - 128));
+  EXPECT_LE(worst, 4);
+}
+
+// A picture whose box sits off the pixel grid looks as Qt draws it there: drawn once into a
+// copy at its sub-pixel place and trimmed by the box's mask.
+TEST(Pictures, OffTheGridOnesMatchQtsOwnDrawing) {
+  auto img = std::make_shared<QImage>(64, 48, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) img->setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 255));
+  for (float radius : {0.f, 8.f}) {
+    const Bounds box{{5.5f, 4.25f}, {40.5f, 30.5f}};
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {60, 44}}, {}, Fill{white()}, {}, {}});
+    s.push(ImagePrim{box, Corners::all(radius), img, QRectF(img->rect()), 1});
+    QImage ours(60, 44, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer renderer;
+    renderer.draw(s, ours, 1, black());
+    renderer.draw(s, ours, 1, black());  // the second frame draws from the kept copy
+    QImage qt(60, 44, QImage::Format_ARGB32_Premultiplied);
+    qt.fill(Qt::white);
+    QPainter p(&qt);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QRectF r(box.left(), box.top(), box.size.width, box.size.height);
+    if (radius > 0) p.setClipPath(rounded_path(box, Corners::all(radius)));
+    p.drawImage(r, *img, QRectF(img->rect()));
+    p.end();
+    int worst_inside = 0, worst_edge = 0;
+    for (int y = 0; y < 44; ++y)
+      for (int x = 0; x < 60; ++x) {
+        QRgb a = ours.pixel(x, y), b = qt.pixel(x, y);
+        int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        const bool inside = r.adjusted(radius + 1, 1, -radius - 1, -1).contains(x + 0.5, y + 0.5) ||
+                            r.adjusted(1, radius + 1, -1, -radius - 1).contains(x + 0.5, y + 0.5);
+        (inside ? worst_inside : worst_edge) = std::max(inside ? worst_inside : worst_edge, d);
+      }
+    EXPECT_LE(worst_inside, 2) << radius;
+    EXPECT_LE(worst_edge, 16) << radius;  // the anti-aliased rim: mask against clip path
+  }
+}
+
 // A renderer that keeps blurs and layer images between frames draws each frame as a new
 // renderer would: a kept blur is drawn again only over the pixels it was made from.
 TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {
