@@ -76,6 +76,15 @@ class LayoutEngine {
   LayoutId add(const Style& style, std::span<const LayoutId> children, Measurer* measurer = nullptr,
                bool replaced = false);
   void compute(LayoutId root, Size available);
+  // Adds the previous tree's subtree [first, root] (its nodes as they were added, children
+  // first) again, for elements kept from the last frame; returns the new root. `serial` is the
+  // compute() that tree came from: nothing is added (nullopt) when the kept tree is another.
+  std::optional<LayoutId> add_previous(LayoutId first, LayoutId root, uint64_t serial);
+  // Whether the nodes from `first` to `root` came out of compute() as the previous tree's
+  // nodes from `prev_first` did.
+  bool same_as_previous(LayoutId first, LayoutId root, LayoutId prev_first) const;
+  // The compute() the next one will be (and the one the kept tree came from).
+  uint64_t next_serial() const { return computes_ + 1; }
 
   // Border box relative to the parent's border box.
   Bounds bounds(LayoutId id) const { return nodes_[id].bounds; }
@@ -170,6 +179,7 @@ class LayoutEngine {
     const LayoutId* find(uint64_t fp) const;
   };
   FpIndex prev_index_;
+  uint64_t computes_ = 0, prev_serial_ = 0;
 };
 
 }  // namespace gui
