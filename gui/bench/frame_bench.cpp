@@ -175,8 +175,21 @@ BENCHMARK(BM_ScrollMessageList)->Unit(benchmark::kMillisecond);
 // a composer with a caret and typed text, a chat list pinned to its end, and a speaking ring.
 // Each benchmark applies one change and draws the frame the window would draw for it (render,
 // layout, prepaint, scene, damage and raster of the damaged area); BM_BusyFullFrame is the
-// whole-window raster frame of the same window, the reference for the ratios.
+// whole-window raster frame of the same window (every view rendered), the reference for the
+// ratios. The page's rail and tiles are views of their own, as the app's sidebar and pages are,
+// so a change in the panel (which the Busy view renders) or a hover on the rail leaves the tiles
+// clean and the window keeps them instead of rendering them again.
+struct SyntheticRail {
+  gui::AnyElement render(gui::Window&, gui::Context<SyntheticRail>&) { return gallery::synthetic_rail(); }
+};
+struct SyntheticTiles {
+  int tiles;
+  gui::AnyElement render(gui::Window&, gui::Context<SyntheticTiles>&) { return gallery::synthetic_tiles(tiles); }
+};
+
 struct Busy {
+  gui::Entity<SyntheticRail> rail;
+  gui::Entity<SyntheticTiles> tiles;
   bool caret_on = true;
   std::string typed = "Bom dia";
   gui::ListState chat{200, gui::ListAlignment::Bottom, 200};
@@ -200,7 +213,7 @@ struct Busy {
     composer.child(gui::div().text_color(gui::rgb(0xe8e6e0)).child(typed));
     if (caret_on) composer.child(gui::div().w(1).h(18).bg(gui::white()));
     side.child(std::move(composer));
-    return gui::div().size_full().flex_row().child(gui::div().flex_1().h_full().child(gallery::synthetic_page(300)))
+    return gui::div().size_full().flex_row().child(gui::div().flex_1().h_full().child(gallery::synthetic_root().child(gui::view(rail)).child(gui::view(tiles))))
         .child(std::move(side));
   }
 };
@@ -208,8 +221,9 @@ struct Busy {
 struct BusyWindow {
   gui::Entity<Busy> view;
   gui::Window* w;
-  explicit BusyWindow(bool tracking = true) : view(app().new_entity<Busy>()), w(&open(view, {1400, 900})) {
+  explicit BusyWindow(bool tracking = true) : view(app().new_entity<Busy>(Busy{app().new_entity<SyntheticRail>(), app().new_entity<SyntheticTiles>(SyntheticTiles{300})})), w(&open(view, {1400, 900})) {
     w->set_damage_tracking(tracking);
+    w->set_view_caching(tracking);
     w->draw();
   }
   ~BusyWindow() { app().close_window(*w); }

@@ -220,6 +220,7 @@ uint64_t LayoutEngine::fingerprint(LayoutId id) const {
 
 bool LayoutEngine::adopt(LayoutId id, LayoutId from) {
   Node& n = nodes_[id];
+  if (n.copy_of == from + 1) return true;  // it and its subtree hold that node's results already
   const Node& p = prev_nodes_[from];
   if (n.child_count != p.child_count) return false;
   n.baseline = p.baseline;
@@ -268,6 +269,7 @@ std::optional<LayoutId> LayoutEngine::add_previous(LayoutId first, LayoutId root
   for (LayoutId i = first; i <= root; ++i) {
     const Node& p = prev_nodes_[i];
     Node& n = nodes_.emplace_back(p);
+    n.copy_of = i + 1;
     n.first_child = static_cast<uint32_t>(child_ids_.size());
     for (uint32_t c = 0; c < p.child_count; ++c) {
       LayoutId pc = prev_child_ids_[p.first_child + c];
@@ -299,6 +301,11 @@ void LayoutEngine::compute(LayoutId root, Size available) {
   // Children come before their parents, so one pass fingerprints every subtree.
   for (LayoutId id = 0; id < nodes_.size(); ++id) {
     Node& n = nodes_[id];
+    if (n.copy_of) {
+      // A kept subtree: its fingerprint, measurements and placing are the previous node's.
+      n.prev = n.copy_of;
+      continue;
+    }
     n.cache_len = n.cache_next = 0;
     n.placed = false;
     n.prev = kUnseen;  // looked up when first asked, as most boxes of a kept subtree never are

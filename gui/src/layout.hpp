@@ -133,6 +133,9 @@ class LayoutEngine {
     bool placed = false;
     CacheKey placed_key{};
     Size placed_size;
+    // Added by add_previous as a copy of the previous tree's node (index + 1): its results and
+    // its subtree's are taken over whole when its inputs are the same.
+    uint32_t copy_of = 0;
   };
   struct Result {
     Size size;
