@@ -41,6 +41,7 @@ struct Pacing {
   std::vector<SceneSplice> splices;
   bool spliced = false;  // `splices` describe the scene being rasterised
   std::vector<DamageKey> spare_keys;  // the keys before last, for their storage
+  std::vector<SceneSplice> kept;  // primitives kept views copied from the last scene, in order
 };
 
 std::unordered_map<const Window*, Pacing>& pacing_table() {
@@ -847,6 +848,11 @@ void Window::build_frame() {
   prev_hits_.clear();
   frame_notified_.clear();
   kept_count_ = kept_now_.size();
+  Pacing& pace = pacing(this);
+  pace.kept.clear();
+  for (const detail::ViewElement* v : kept_now_)
+    pace.kept.push_back({v->prev_prim_first_, v->prev_prim_last_, v->log_.prim_first, v->log_.prim_last});
+  std::sort(pace.kept.begin(), pace.kept.end(), [](const SceneSplice& a, const SceneSplice& b) { return a.first < b.first; });
   kept_now_.clear();
   drop_kept_ = false;
   kept_viewport_ = vp;
@@ -976,6 +982,8 @@ void Window::rasterize_scene() {
     std::vector<DamageKey> keys = std::move(pace.spare_keys);
     if (pace.spliced && !full && drawn_keys_.size() == prev_scene_.size())
       keys = damage_keys_spliced(scene_, scale, px, drawn_keys_, pace.splices);
+    else if (!pace.spliced && !pace.kept.empty() && !full && drawn_keys_.size() == prev_scene_.size())
+      damage_keys_kept(scene_, scale, px, drawn_keys_, pace.kept, keys);
     else
       damage_keys_into(scene_, scale, px, keys);
     last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);

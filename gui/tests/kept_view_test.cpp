@@ -22,7 +22,7 @@ struct Panel {
   std::shared_ptr<int> clicks = std::make_shared<int>(0);
   AnyElement render(Window&, Context<Panel>& cx) {
     ++renders;
-    auto col = div().flex_col().gap(4).p(6).bg(rgb(0x262626)).rounded(6);
+    auto col = div().flex_col().gap(4).p(6);  // no backdrop: its first primitive is small
     for (int i = 0; i < 3; ++i)
       col.child(div().id("pbtn" + std::to_string(i)).h(22).rounded(4).bg(rgb(0x3a3a3a)).px(4)
                     .hover([](StyleEdit& e) { e.bg(rgb(0x6a6a9a)); })
@@ -63,12 +63,12 @@ struct Root {
   Entity<Panel> panel;
   Entity<Counter> counter;
   Entity<Spinner> spinner;
-  float shift = 0;
+  float shift = 0, fade = 1;
   int renders = 0;
   AnyElement render(Window&, Context<Root>&) {
     ++renders;
     return div().size_full().bg(rgb(0x181818)).p(8).flex_row().gap(8).child(div().w(shift).h(10))
-        .child(div().w(160).child(view(panel)))
+        .child(div().w(160).opacity(fade).child(view(panel)))
         .child(div().flex_col().gap(6).child(view(counter)).child(view(spinner)));
   }
 };
@@ -127,6 +127,8 @@ TEST(KeptViews, EachChangeDrawsWhatRenderingEveryViewDraws) {
        [&](Pair& p) { p.model.update(t.app(), [](Model& m, Context<Model>& cx) { m.caption = "outro", cx.notify(); }); },
        true},
       {"the animation inside a sibling view", [&](Pair&) {}, false},
+      {"the parent fades it",
+       [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.fade = 0.5f, cx.notify(); }); }, false},
       {"the parent moves it",
        [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.shift = 30, cx.notify(); }); }, true},
       {"a resize", [&](Pair& p) { p.w.window().set_test_size({360, 200}, 1); }, true},
