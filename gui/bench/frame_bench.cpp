@@ -260,6 +260,13 @@ struct BusyWindow {
 // load 6-7, caret 1.22-1.34 -> 0.84-0.91, typed character 1.31-1.33 -> 0.92-0.97, incoming
 // message 1.17-1.21 -> 0.86-0.91, hover 1.36-1.49 -> 0.98-1.02, full frame 4.09-4.51 -> 3.31-4.19
 // ms (target 1.5 ms: met at these loads; 10 % of a full frame: missed, 21-30 %).
+// Clean views kept from frame to frame (the rail and the tiles above; no render, their layout
+// nodes, hit areas, primitives and damage keys taken over), callgrind instructions per drawn
+// frame, old -> new: caret blink 4.82 M -> 1.40 M, typed character 4.91 -> 1.58, incoming
+// message 4.87 -> 1.46, hover 2.78 -> 1.16 (an iteration is two frames), full frame 34.0 M either
+// way. CPU medians of 5, new / old / new at load 5-7: caret 0.193 / 0.875 / 0.185 ms, typed
+// character 0.260 / 0.962 / 0.234, incoming message 0.169 / 0.837 / 0.172, hover 0.264 / 0.914 /
+// 0.268, BM_BusyFullFrame 2.85 / 3.26 / 3.64 ms: small frames are 4.7-9.3 % of a full frame.
 void BM_BusyFullFrame(benchmark::State& state) {
   BusyWindow b(false);
   for (auto _ : state) b.w->draw();
