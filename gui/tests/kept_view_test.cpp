@@ -19,7 +19,8 @@ struct Model {
 struct Panel {
   Entity<Model> model;
   int renders = 0;
-  std::shared_ptr<int> clicks = std::make_shared<int>(0);
+  std::shared_ptr<int> clicks = std::make_shared<int>(0), keys = std::make_shared<int>(0);
+  FocusHandle focus;
   AnyElement render(Window&, Context<Panel>& cx) {
     ++renders;
     auto col = div().flex_col().gap(4).p(6);  // no backdrop: its first primitive is small
@@ -27,6 +28,9 @@ struct Panel {
       col.child(div().id("pbtn" + std::to_string(i)).h(22).rounded(4).bg(rgb(0x3a3a3a)).px(4)
                     .hover([](StyleEdit& e) { e.bg(rgb(0x6a6a9a)); })
                     .on_click([c = clicks](const ClickEvent&, Window&, App&) { ++*c; })
+                    .when(i == 2, [&](Div& d) {
+                      d.track_focus(focus).on_key_down([k = keys](const KeyDownEvent&, Window&, App&) { ++*k; });
+                    })
                     .child("botão " + std::to_string(i)));
     col.child(div().group("g").id("grp").h(16).bg(rgb(0x303030)).child(
         div().w(30).h_full().bg(rgb(0x505050)).group_hover("g", [](StyleEdit& e) { e.bg(rgb(0xd0a040)); })));
@@ -165,6 +169,15 @@ TEST(KeptViews, CleanViewsAreNotRenderedAndKeepTheirInput) {
   EXPECT_TRUE(p.w.window().element_bounds("pbtn2").has_value());
   p.w.click("pbtn0");
   EXPECT_EQ(*panel.read(app).clicks, 1);
+  // Keys reach a focused element inside a kept view.
+  panel.read(app).focus.focus(p.w.window());
+  p.w.draw_if_needed();
+  const int focused_renders = panel.read(app).renders;
+  p.counter.update(app, [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); });
+  p.w.draw_if_needed();
+  EXPECT_EQ(panel.read(app).renders, focused_renders);
+  p.w.press("a");
+  EXPECT_EQ(*panel.read(app).keys, 1);
   int renders = panel.read(app).renders;
   p.counter.update(app, [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); });
   p.w.draw_if_needed();
