@@ -175,8 +175,21 @@ BENCHMARK(BM_ScrollMessageList)->Unit(benchmark::kMillisecond);
 // a composer with a caret and typed text, a chat list pinned to its end, and a speaking ring.
 // Each benchmark applies one change and draws the frame the window would draw for it (render,
 // layout, prepaint, scene, damage and raster of the damaged area); BM_BusyFullFrame is the
-// whole-window raster frame of the same window, the reference for the ratios.
+// whole-window raster frame of the same window (every view rendered), the reference for the
+// ratios. The page's rail and tiles are views of their own, as the app's sidebar and pages are,
+// so a change in the panel (which the Busy view renders) or a hover on the rail leaves the tiles
+// clean and the window keeps them instead of rendering them again.
+struct SyntheticRail {
+  gui::AnyElement render(gui::Window&, gui::Context<SyntheticRail>&) { return gallery::synthetic_rail(); }
+};
+struct SyntheticTiles {
+  int tiles;
+  gui::AnyElement render(gui::Window&, gui::Context<SyntheticTiles>&) { return gallery::synthetic_tiles(tiles); }
+};
+
 struct Busy {
+  gui::Entity<SyntheticRail> rail;
+  gui::Entity<SyntheticTiles> tiles;
   bool caret_on = true;
   std::string typed = "Bom dia";
   gui::ListState chat{200, gui::ListAlignment::Bottom, 200};
@@ -200,7 +213,7 @@ struct Busy {
     composer.child(gui::div().text_color(gui::rgb(0xe8e6e0)).child(typed));
     if (caret_on) composer.child(gui::div().w(1).h(18).bg(gui::white()));
     side.child(std::move(composer));
-    return gui::div().size_full().flex_row().child(gui::div().flex_1().h_full().child(gallery::synthetic_page(300)))
+    return gui::div().size_full().flex_row().child(gui::div().flex_1().h_full().child(gallery::synthetic_root().child(gui::view(rail)).child(gui::view(tiles))))
         .child(std::move(side));
   }
 };
@@ -208,8 +221,9 @@ struct Busy {
 struct BusyWindow {
   gui::Entity<Busy> view;
   gui::Window* w;
-  explicit BusyWindow(bool tracking = true) : view(app().new_entity<Busy>()), w(&open(view, {1400, 900})) {
+  explicit BusyWindow(bool tracking = true) : view(app().new_entity<Busy>(Busy{app().new_entity<SyntheticRail>(), app().new_entity<SyntheticTiles>(SyntheticTiles{300})})), w(&open(view, {1400, 900})) {
     w->set_damage_tracking(tracking);
+    w->set_view_caching(tracking);
     w->draw();
   }
   ~BusyWindow() { app().close_window(*w); }
@@ -246,6 +260,13 @@ struct BusyWindow {
 // load 6-7, caret 1.22-1.34 -> 0.84-0.91, typed character 1.31-1.33 -> 0.92-0.97, incoming
 // message 1.17-1.21 -> 0.86-0.91, hover 1.36-1.49 -> 0.98-1.02, full frame 4.09-4.51 -> 3.31-4.19
 // ms (target 1.5 ms: met at these loads; 10 % of a full frame: missed, 21-30 %).
+// Clean views kept from frame to frame (the rail and the tiles above; no render, their layout
+// nodes, hit areas, primitives and damage keys taken over), callgrind instructions per drawn
+// frame, old -> new: caret blink 4.82 M -> 1.40 M, typed character 4.91 -> 1.58, incoming
+// message 4.87 -> 1.46, hover 2.78 -> 1.16 (an iteration is two frames), full frame 34.0 M either
+// way. CPU medians of 5, new / old / new at load 5-7: caret 0.193 / 0.875 / 0.185 ms, typed
+// character 0.260 / 0.962 / 0.234, incoming message 0.169 / 0.837 / 0.172, hover 0.264 / 0.914 /
+// 0.268, BM_BusyFullFrame 2.85 / 3.26 / 3.64 ms: small frames are 4.7-9.3 % of a full frame.
 void BM_BusyFullFrame(benchmark::State& state) {
   BusyWindow b(false);
   for (auto _ : state) b.w->draw();

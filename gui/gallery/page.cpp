@@ -289,9 +289,13 @@ AnyElement page() {
                  .child(texts()));
 }
 
-AnyElement synthetic_page(int tiles) {
-  Div root = div().size_full().flex_row().bg(rgb(0x121211)).text_color(kNearWhite).font_family("Geist");
-  root.child(rail());
+Div synthetic_root() { return div().size_full().flex_row().bg(rgb(0x121211)).text_color(kNearWhite).font_family("Geist"); }
+
+AnyElement synthetic_rail() { return rail(); }
+
+AnyElement synthetic_page(int tiles) { return synthetic_root().child(rail()).child(synthetic_tiles(tiles)); }
+
+AnyElement synthetic_tiles(int tiles) {
   Div content = div().flex_1().min_w(0).h_full().flex_col().p(16).gap(8).overflow_hidden();
   int per_row = 10;
   for (int r = 0; r * per_row < tiles; ++r) {
@@ -306,8 +310,7 @@ AnyElement synthetic_page(int tiles) {
     }
     content.child(std::move(row));
   }
-  root.child(std::move(content));
-  return root;
+  return content;
 }
 
 }  // namespace gallery

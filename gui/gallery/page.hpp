@@ -9,6 +9,11 @@ namespace gallery {
 gui::AnyElement page();
 // About `tiles` boxes with a text run each, in rows and columns, plus decoration.
 gui::AnyElement synthetic_page(int tiles);
+// Its parts, for a window that draws the rail and the tiles as views of their own:
+// `synthetic_root().child(rail).child(tiles)` is the page.
+gui::Div synthetic_root();
+gui::AnyElement synthetic_rail();
+gui::AnyElement synthetic_tiles(int tiles);
 
 struct Gallery {
   gui::AnyElement render(gui::Window&, gui::Context<Gallery>&) { return page(); }

@@ -174,6 +174,45 @@ std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target
   return keys;
 }
 
+namespace {
+// A kept primitive has its old key; a kept marker still opens or closes its context, whose hash
+// is the marker's own key.
+void take_key(const Primitive& prim, const DamageKey& k, std::vector<Ctx>& ctx, float scale) {
+  if (const auto* c = std::get_if<ClipPush>(&prim))
+    ctx.push_back({k.hash, ctx.back().clip.intersected(device(qrect(c->bounds), 0, scale))});
+  else if (std::holds_alternative<OpacityPush>(prim))
+    ctx.push_back({k.hash, ctx.back().clip});
+  else if ((std::holds_alternative<ClipPop>(prim) || std::holds_alternative<OpacityPop>(prim)) && ctx.size() > 1)
+    ctx.pop_back();
+}
+}  // namespace
+
+void damage_keys_kept(const Scene& scene, float scale, QSize target, const std::vector<DamageKey>& before,
+                      const std::vector<SceneSplice>& kept, std::vector<DamageKey>& keys) {
+  const auto& prims = scene.primitives();
+  QRect frame(QPoint(0, 0), target);
+  keys.clear();
+  keys.reserve(prims.size());
+  std::vector<Ctx> ctx{{kRootContext, frame}};
+  size_t at = 0;
+  for (const SceneSplice& k : kept) {
+    if (k.first < at || k.first >= k.last || k.last > prims.size() || k.old_last > before.size() ||
+        k.last - k.first != k.old_last - k.old_first)
+      continue;  // hashed with the rest
+    for (; at < k.first; ++at) keys.push_back(key_of(prims[at], ctx, scale, frame));
+    DamageKey first = key_of(prims[at++], ctx, scale, frame);
+    const DamageKey& was = before[k.old_first];
+    bool same = first.hash == was.hash && first.rect == was.rect && first.source == was.source;
+    keys.push_back(first);
+    if (!same) continue;
+    for (size_t o = k.old_first + 1; at < k.last; ++at, ++o) {
+      take_key(prims[at], before[o], ctx, scale);
+      keys.push_back(before[o]);
+    }
+  }
+  for (; at < prims.size(); ++at) keys.push_back(key_of(prims[at], ctx, scale, frame));
+}
+
 std::vector<DamageKey> damage_keys_spliced(const Scene& scene, float scale, QSize target,
                                            const std::vector<DamageKey>& before,
                                            const std::vector<SceneSplice>& splices) {
@@ -183,19 +222,10 @@ std::vector<DamageKey> damage_keys_spliced(const Scene& scene, float scale, QSiz
   keys.reserve(prims.size());
   std::vector<Ctx> ctx{{kRootContext, frame}};
   size_t at = 0, old_at = 0;
-  // A kept primitive has its old key; a kept marker still opens or closes its context, whose
-  // hash is the marker's own key.
   auto keep = [&](size_t n) {
     for (size_t e = at + n; at < e; ++at, ++old_at) {
-      const DamageKey& k = before[old_at];
-      const Primitive& prim = prims[at];
-      if (const auto* c = std::get_if<ClipPush>(&prim))
-        ctx.push_back({k.hash, ctx.back().clip.intersected(device(qrect(c->bounds), 0, scale))});
-      else if (std::holds_alternative<OpacityPush>(prim))
-        ctx.push_back({k.hash, ctx.back().clip});
-      else if ((std::holds_alternative<ClipPop>(prim) || std::holds_alternative<OpacityPop>(prim)) && ctx.size() > 1)
-        ctx.pop_back();
-      keys.push_back(k);
+      take_key(prims[at], before[old_at], ctx, scale);
+      keys.push_back(before[old_at]);
     }
   };
   for (const SceneSplice& sp : splices) {

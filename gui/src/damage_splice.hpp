@@ -25,4 +25,11 @@ std::vector<DamageKey> damage_keys_spliced(const Scene& scene, float scale, QSiz
                                            const std::vector<DamageKey>& before,
                                            const std::vector<SceneSplice>& splices);
 
+// The keys of a scene into which kept views copied ranges of `before`'s scene (each `kept`
+// range: old_first..old_last copied to first..last, in order). A range takes its old keys when
+// its first primitive's key is the same in its new place (the clips and layers around it are
+// then the same); all else is hashed.
+void damage_keys_kept(const Scene& scene, float scale, QSize target, const std::vector<DamageKey>& before,
+                      const std::vector<SceneSplice>& kept, std::vector<DamageKey>& keys);
+
 }  // namespace gui

@@ -8,28 +8,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gui/src/retained.hpp"
 #include "gui/src/window.hpp"
 
 namespace gui {
 namespace {
-
-// Embedded views are elements that render their entity when laid out.
-class ViewElement final : public Element {
- public:
-  explicit ViewElement(AnyView v) : view_(std::move(v)) {}
-  LayoutId request_layout(Window& w) override {
-    w.app().record_read(view_.entity_id());
-    inner_ = view_.render(w, w.app());
-    if (!inner_) inner_ = Div();
-    return inner_->request_layout(w);
-  }
-  void prepaint(Window& w, Point o) override { inner_->prepaint(w, o); }
-  void paint(Window& w) override { inner_->paint(w); }
-
- private:
-  AnyView view_;
-  AnyElement inner_;
-};
 
 const Style& leaf_style() {
   static const Style s;
@@ -41,7 +24,7 @@ const Style& leaf_style() {
 AnyElement::AnyElement(std::string text) : p_(std::make_unique<Text>(std::move(text))) {}
 AnyElement::AnyElement(const char* text) : p_(std::make_unique<Text>(std::string(text))) {}
 AnyElement::AnyElement(std::string_view text) : p_(std::make_unique<Text>(std::string(text))) {}
-AnyElement::AnyElement(AnyView view) : p_(std::make_unique<ViewElement>(std::move(view))) {}
+AnyElement::AnyElement(AnyView view) : p_(std::make_unique<detail::ViewElement>(std::move(view))) {}
 
 AnyElement AnyView::render(Window& w, App& app) const {
   if (!render_) return {};

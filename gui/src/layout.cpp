@@ -106,6 +106,7 @@ void LayoutEngine::clear() {
   bool computed = false;
   for (const Node& n : nodes_) computed |= n.placed;
   if (computed) {
+    prev_serial_ = computes_;
     nodes_.swap(prev_nodes_);
     child_ids_.swap(prev_child_ids_);
     prev_index_.reset(prev_nodes_.size());
@@ -122,6 +123,7 @@ void LayoutEngine::clear() {
 }
 
 void LayoutEngine::forget_previous() {
+  prev_serial_ = 0;
   prev_nodes_.clear();
   prev_child_ids_.clear();
   prev_index_.slots.clear();
@@ -218,6 +220,7 @@ uint64_t LayoutEngine::fingerprint(LayoutId id) const {
 
 bool LayoutEngine::adopt(LayoutId id, LayoutId from) {
   Node& n = nodes_[id];
+  if (n.copy_of == from + 1) return true;  // it and its subtree hold that node's results already
   const Node& p = prev_nodes_[from];
   if (n.child_count != p.child_count) return false;
   n.baseline = p.baseline;
@@ -259,10 +262,50 @@ LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> childre
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
+std::optional<LayoutId> LayoutEngine::add_previous(LayoutId first, LayoutId root, uint64_t serial) {
+  if (serial != prev_serial_ || first > root || root >= prev_nodes_.size()) return std::nullopt;
+  const size_t nodes0 = nodes_.size(), ids0 = child_ids_.size();
+  const LayoutId delta = LayoutId(nodes0) - first;
+  for (LayoutId i = first; i <= root; ++i) {
+    const Node& p = prev_nodes_[i];
+    Node& n = nodes_.emplace_back(p);
+    n.copy_of = i + 1;
+    n.first_child = static_cast<uint32_t>(child_ids_.size());
+    for (uint32_t c = 0; c < p.child_count; ++c) {
+      LayoutId pc = prev_child_ids_[p.first_child + c];
+      if (pc < first || pc > root) {
+        // Not a subtree as added: undo, so the caller builds it afresh.
+        nodes_.resize(nodes0);
+        child_ids_.resize(ids0);
+        return std::nullopt;
+      }
+      child_ids_.push_back(pc + delta);
+    }
+  }
+  return root + delta;
+}
+
+bool LayoutEngine::same_as_previous(LayoutId first, LayoutId root, LayoutId prev_first) const {
+  if (root >= nodes_.size() || prev_first + (root - first) >= prev_nodes_.size()) return false;
+  for (LayoutId k = 0; k <= root - first; ++k) {
+    const Node& n = nodes_[first + k];
+    const Node& p = prev_nodes_[prev_first + k];
+    if (!(n.bounds == p.bounds) || !(n.content == p.content) || n.baseline != p.baseline || n.placed != p.placed)
+      return false;
+  }
+  return true;
+}
+
 void LayoutEngine::compute(LayoutId root, Size available) {
+  ++computes_;
   // Children come before their parents, so one pass fingerprints every subtree.
   for (LayoutId id = 0; id < nodes_.size(); ++id) {
     Node& n = nodes_[id];
+    if (n.copy_of) {
+      // A kept subtree: its fingerprint, measurements and placing are the previous node's.
+      n.prev = n.copy_of;
+      continue;
+    }
     n.cache_len = n.cache_next = 0;
     n.placed = false;
     n.prev = kUnseen;  // looked up when first asked, as most boxes of a kept subtree never are

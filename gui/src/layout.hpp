@@ -76,6 +76,15 @@ class LayoutEngine {
   LayoutId add(const Style& style, std::span<const LayoutId> children, Measurer* measurer = nullptr,
                bool replaced = false);
   void compute(LayoutId root, Size available);
+  // Adds the previous tree's subtree [first, root] (its nodes as they were added, children
+  // first) again, for elements kept from the last frame; returns the new root. `serial` is the
+  // compute() that tree came from: nothing is added (nullopt) when the kept tree is another.
+  std::optional<LayoutId> add_previous(LayoutId first, LayoutId root, uint64_t serial);
+  // Whether the nodes from `first` to `root` came out of compute() as the previous tree's
+  // nodes from `prev_first` did.
+  bool same_as_previous(LayoutId first, LayoutId root, LayoutId prev_first) const;
+  // The compute() the next one will be (and the one the kept tree came from).
+  uint64_t next_serial() const { return computes_ + 1; }
 
   // Border box relative to the parent's border box.
   Bounds bounds(LayoutId id) const { return nodes_[id].bounds; }
@@ -124,6 +133,9 @@ class LayoutEngine {
     bool placed = false;
     CacheKey placed_key{};
     Size placed_size;
+    // Added by add_previous as a copy of the previous tree's node (index + 1): its results and
+    // its subtree's are taken over whole when its inputs are the same.
+    uint32_t copy_of = 0;
   };
   struct Result {
     Size size;
@@ -170,6 +182,7 @@ class LayoutEngine {
     const LayoutId* find(uint64_t fp) const;
   };
   FpIndex prev_index_;
+  uint64_t computes_ = 0, prev_serial_ = 0;
 };
 
 }  // namespace gui

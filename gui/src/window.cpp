@@ -1,4 +1,5 @@
 #include "gui/src/window.hpp"
+#include "gui/src/retained.hpp"
 
 #include <QBackingStore>
 #include <QCursor>
@@ -40,6 +41,7 @@ struct Pacing {
   std::vector<SceneSplice> splices;
   bool spliced = false;  // `splices` describe the scene being rasterised
   std::vector<DamageKey> spare_keys;  // the keys before last, for their storage
+  std::vector<SceneSplice> kept;  // primitives kept views copied from the last scene, in order
 };
 
 std::unordered_map<const Window*, Pacing>& pacing_table() {
@@ -515,6 +517,14 @@ bool Window::on_native_close() {
 }
 
 void Window::refresh() {
+  // Kept views are checked against notifies and hover states only: any other cause (a scroll,
+  // a tooltip, a test resize) may have changed what they show.
+  if (in_frame_) note_uncacheable();
+  else drop_kept_ = true;
+  refresh_frame();
+}
+
+void Window::refresh_frame() {
   dirty_ = true;
   if (in_frame_) refresh_after_frame_ = true;
   if (native_ && native_->isExposed()) native_->requestUpdate();
@@ -580,17 +590,19 @@ void run_callbacks(std::vector<std::function<void(Window&, App&)>>& queue, Windo
 
 void Window::on_next_frame(std::function<void(Window&, App&)> fn) {
   next_frame_.push_back(std::move(fn));
+  note_uncacheable();
   // Queued while a frame is drawn, it runs when that frame ends: asking for another frame too
   // would keep a window whose paint queues one (a web view's slot) drawing for ever.
   if (!in_frame_) refresh();
 }
 
 void Window::entity_notified(EntityId id) {
-  if (reads_.count(id)) refresh();
+  notified_.insert(id);
+  if (reads_.count(id)) refresh_frame();
 }
 
 void Window::clock_advanced() {
-  if (animation_requested_) refresh();
+  if (animation_requested_) refresh_frame();
 }
 
 void Window::set_test_size(Size logical, float scale) {
@@ -606,7 +618,10 @@ uint64_t Window::enter_element(const std::string* id) {
   uint64_t gid = id ? mix_id(parent.id, hash_str(*id)) : mix_id(parent.id, 0x5bd1e995ULL + parent.next_child);
   ++parent.next_child;
   id_stack_.push_back({gid, 0});
-  if (id) id_frame_ids_[*id] = gid;
+  if (id) {
+    id_frame_ids_[*id] = gid;
+    if (!logs_.empty()) note_frame_id(*id, gid);
+  }
   return gid;
 }
 
@@ -615,6 +630,7 @@ void Window::exit_element() { id_stack_.pop_back(); }
 uint64_t Window::peek_element_id(const std::string& id) const { return mix_id(id_stack_.back().id, hash_str(id)); }
 
 Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
+  note_uncacheable();
   LayoutEngine saved = std::move(layout_);
   layout_ = LayoutEngine();
   auto ids = id_stack_;
@@ -635,16 +651,26 @@ Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
 
 bool Window::group_hovered(const std::string& g) {
   referenced_groups_.insert(g);
-  return hovered_groups_.count(g) != 0;
+  bool h = hovered_groups_.count(g) != 0;
+  if (!logs_.empty()) note_group(g, false, h);
+  return h;
 }
 
 bool Window::group_active(const std::string& g) {
   referenced_groups_.insert(g);
-  return active_groups_.count(g) != 0;
+  bool a = active_groups_.count(g) != 0;
+  if (!logs_.empty()) note_group(g, true, a);
+  return a;
 }
 
 HitId Window::insert_hit(HitArea area) {
   if (!clips_.empty()) area.bounds = area.bounds.intersect(clips_.back());
+  note_sensitive(area);
+  hits_.push_back(std::move(area));
+  return hits_.size() - 1;
+}
+
+void Window::note_sensitive(const HitArea& area) {
   if (area.hover_sensitive) hover_sensitive_.insert(area.frame_id);
   if (area.div) {
     if (area.div->has_hover_style() || !area.div->listeners().hover.empty() ||
@@ -652,11 +678,10 @@ HitId Window::insert_hit(HitArea area) {
       hover_sensitive_.insert(area.frame_id);
     if (area.div->has_active_style() || !area.div->group_name().empty()) active_sensitive_.insert(area.frame_id);
   }
-  hits_.push_back(std::move(area));
-  return hits_.size() - 1;
 }
 
 HitId Window::insert_hitbox(Bounds b, bool occlude) {
+  note_uncacheable();  // its id is its place among the hit areas
   HitArea h;
   h.bounds = b;
   h.occlude = occlude;
@@ -762,43 +787,22 @@ void Window::build_frame() {
   // Hover and press states for this frame come from the last frame's hit areas.
   update_hover(false);
   previous_tree_ = std::move(tree_);
-  hits_.clear();
-  hover_sensitive_.clear();
-  active_sensitive_.clear();
-  referenced_groups_.clear();
-  id_bounds_.clear();
-  id_frame_ids_.clear();
-  div_stack_.clear();
-  focus_path_.clear();
-  root_div_ = nullptr;
-  layout_.clear();
-  // The last frame's scene stays alive while its damage keys are compared (they name its
-  // text and images by address).
+  // The last frame's hit areas and scene stay alive for the views kept from it (and the scene
+  // while its damage keys are compared: they name its text and images by address).
+  std::swap(prev_hits_, hits_);
   std::swap(prev_scene_, scene_);
   scene_.clear();
-  id_stack_.assign(1, {0x1234567ULL, 0});
-  text_styles_.assign(1, TextStyle{});
-  clips_.clear();
+  float scale = scale_factor();
+  uint64_t fonts = text_system().font_generation();
+  bool keep = view_caching_ && !drop_kept_ && !drag_ && vp == kept_viewport_ && scale == kept_scale_ &&
+              fonts == kept_fonts_ && focused_ == kept_focus_;
+  std::swap(frame_notified_, notified_);
+  notified_.clear();
+  std::swap(kept_prev_, kept_next_);
 
   app_.batch([&](App& a) {
-    std::unordered_set<EntityId> reads;
-    auto* old = a.swap_read_tracker(&reads);
-    if (root_) {
-      reads.insert(root_.entity_id());
-      tree_ = root_.render(*this, a);
-    }
-    if (!tree_) tree_ = Div();
-    LayoutId root = tree_->request_layout(*this);
-    a.swap_read_tracker(old);
-    reads_ = std::move(reads);
-    layout_.compute(root, vp);
-    deferred_.clear();
-    tree_->prepaint(*this, {0, 0});
-    // Deferred elements go on top: prepainted (hit areas) and painted after the page, lower
-    // priorities first; ones deferred while prepainting these follow in arrival order.
-    std::stable_sort(deferred_.begin(), deferred_.end(),
-                     [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
-    for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i].element->prepaint(*this, deferred_[i].origin);
+    // A kept view that came out elsewhere: the frame is built again without keeping any.
+    if (!build_tree(a, vp, keep)) build_tree(a, vp, false);
     // The tooltip: laid out on its own, placed by the pointer inside the window, no hit areas.
     tooltip_tree_ = {};
     std::optional<Point> tip_at;
@@ -840,6 +844,21 @@ void Window::build_frame() {
     }
   });
   previous_tree_ = {};
+  kept_prev_.clear();
+  prev_hits_.clear();
+  frame_notified_.clear();
+  kept_count_ = kept_now_.size();
+  Pacing& pace = pacing(this);
+  pace.kept.clear();
+  for (const detail::ViewElement* v : kept_now_)
+    pace.kept.push_back({v->prev_prim_first_, v->prev_prim_last_, v->log_.prim_first, v->log_.prim_last});
+  std::sort(pace.kept.begin(), pace.kept.end(), [](const SceneSplice& a, const SceneSplice& b) { return a.first < b.first; });
+  kept_now_.clear();
+  drop_kept_ = false;
+  kept_viewport_ = vp;
+  kept_scale_ = scale;
+  kept_fonts_ = fonts;
+  kept_focus_ = focused_;
   std::erase_if(state_, [&](const auto& kv) { return kv.second.frame != frame_; });
   std::erase_if(images_, [&](const auto& kv) { return kv.second.used + 1 < frame_; });
   text_system().end_frame();
@@ -856,13 +875,60 @@ void Window::build_frame() {
     bool matters = false;
     for (uint64_t id : before) matters |= !hovered_.count(id) && hover_sensitive_.count(id);
     for (uint64_t id : hovered_) matters |= !before.count(id) && hover_sensitive_.count(id);
-    if (matters) refresh();
+    if (matters) refresh_frame();
   }
 
   bool anim = animation_requested_;
   animation_requested_ = false;
   run_callbacks(next_frame_, *this, app_);
-  if (anim) refresh();
+  if (anim) refresh_frame();
+}
+
+// Resets the frame's tree state and renders, lays out and prepaints the tree; false when a kept
+// view was not where it was (nothing is usable then: build again with `keep_views` off).
+bool Window::build_tree(App& a, Size vp, bool keep_views) {
+  keep_views_ = keep_views;
+  kept_failed_ = false;
+  kept_now_.clear();
+  kept_next_.clear();
+  logs_.clear();
+  hits_.clear();
+  hover_sensitive_.clear();
+  active_sensitive_.clear();
+  referenced_groups_.clear();
+  id_bounds_.clear();
+  id_frame_ids_.clear();
+  div_stack_.clear();
+  focus_path_.clear();
+  root_div_ = nullptr;
+  layout_.clear();
+  id_stack_.assign(1, {0x1234567ULL, 0});
+  text_styles_.assign(1, TextStyle{});
+  clips_.clear();
+  tree_ = {};
+
+  std::unordered_set<EntityId> reads;
+  auto* old = a.swap_read_tracker(&reads);
+  if (root_) {
+    reads.insert(root_.entity_id());
+    tree_ = root_.render(*this, a);
+  }
+  if (!tree_) tree_ = Div();
+  LayoutId root = tree_->request_layout(*this);
+  a.swap_read_tracker(old);
+  reads_ = std::move(reads);
+  layout_.compute(root, vp);
+  for (detail::ViewElement* v : kept_now_)
+    if (!layout_.same_as_previous(v->log_.node_first, v->log_.node_root, v->prev_node_first_)) return false;
+  deferred_.clear();
+  tree_->prepaint(*this, {0, 0});
+  // Deferred elements go on top: prepainted (hit areas) and painted after the page, lower
+  // priorities first; ones deferred while prepainting these follow in arrival order.
+  std::stable_sort(deferred_.begin(), deferred_.end(),
+                   [](const DeferredDraw& a, const DeferredDraw& b) { return a.priority < b.priority; });
+  for (size_t i = 0; i < deferred_.size(); ++i) deferred_[i].element->prepaint(*this, deferred_[i].origin);
+  keep_views_ = false;
+  return !kept_failed_;
 }
 
 // Only canvases' pixels changed: their paint runs again and its primitives replace the old
@@ -892,6 +958,7 @@ void Window::paint_frame() {
     }
   });
   for (; at < old.size(); ++at) scene_.push(std::move(old[at]));
+  shift_kept(pace.splices);
   pace.spliced = true;
   rasterize_scene();
   pace.spliced = false;
@@ -915,6 +982,8 @@ void Window::rasterize_scene() {
     std::vector<DamageKey> keys = std::move(pace.spare_keys);
     if (pace.spliced && !full && drawn_keys_.size() == prev_scene_.size())
       keys = damage_keys_spliced(scene_, scale, px, drawn_keys_, pace.splices);
+    else if (!pace.spliced && !pace.kept.empty() && !full && drawn_keys_.size() == prev_scene_.size())
+      damage_keys_kept(scene_, scale, px, drawn_keys_, pace.kept, keys);
     else
       damage_keys_into(scene_, scale, px, keys);
     last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
@@ -990,7 +1059,10 @@ void Window::present() {
 void Window::push_div(Div* d) {
   if (!root_div_) root_div_ = d;
   div_stack_.push_back(d);
-  if (focused_ && d->focus_id() == focused_) focus_path_ = div_stack_;
+  if (focused_ && d->focus_id() == focused_) {
+    focus_path_ = div_stack_;
+    ++focus_sets_;
+  }
 }
 
 std::vector<Div*> Window::dispatch_path() const {
@@ -1248,7 +1320,7 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
   if (groups_before != hovered_groups_)
     for (auto& g : referenced_groups_)
       matters |= groups_before.count(g) != hovered_groups_.count(g);
-  if (matters) refresh();
+  if (matters) refresh_frame();
 
   propagate_ = true;
   auto hovered = hit_test(mouse_);
@@ -1273,7 +1345,7 @@ void Window::dispatch_mouse_exit() {
   update_tooltip_owner();
   std::unordered_set<uint64_t> before = hovered_;
   update_hover(true);
-  if (!before.empty()) refresh();
+  if (!before.empty()) refresh_frame();
 }
 
 void Window::dispatch_mouse_down(const MouseDownEvent& in) {

@@ -13,6 +13,8 @@
 //   skip render, layout and prepaint (request_paint_frame).
 // - The previous frame's element tree is kept until the next one is built, because its
 //   listeners are what input dispatch calls.
+// - A child view (AnyView as an element) that was not notified and whose place did not change
+//   keeps its last subtree: see retained.hpp.
 // - Element state (scroll offsets and anything an element keeps) lives in a map keyed by frame
 //   identity; an entry the last frame did not reach is dropped.
 // - Hit testing walks hit areas from the top; every area under the pointer is hovered down to
@@ -45,6 +47,12 @@ class QWindow;
 class QBackingStore;
 
 namespace gui {
+
+namespace detail {
+class ViewElement;
+struct KeptLog;
+}  // namespace detail
+struct SceneSplice;
 
 class QPainterRenderer;
 class GlRenderer;
@@ -169,6 +177,13 @@ class Window {
   const std::vector<QRect>& last_damage() const { return last_damage_; }
   // Off: every frame repaints the whole image (for comparisons).
   void set_damage_tracking(bool on) { damage_tracking_ = on; }
+  // Off: every view renders on every frame (for comparisons).
+  void set_view_caching(bool on) {
+    view_caching_ = on;
+    drop_kept_ = true;
+  }
+  // Child views the last frame took over from the one before instead of rendering them.
+  size_t kept_view_count() const { return kept_count_; }
   uint64_t frame_count() const { return frame_; }
   const Scene& scene() const { return scene_; }
 
@@ -213,8 +228,16 @@ class Window {
   const TextStyle& text_style() const { return text_styles_.back(); }
   void push_text_style(TextStyle s) { text_styles_.push_back(std::move(s)); }
   void pop_text_style() { text_styles_.pop_back(); }
-  bool is_hovered(uint64_t frame_id) const { return hovered_.count(frame_id) != 0; }
-  bool is_active(uint64_t frame_id) const { return active_.count(frame_id) != 0; }
+  bool is_hovered(uint64_t frame_id) {
+    bool h = hovered_.count(frame_id) != 0;
+    if (!logs_.empty()) note_query(frame_id, false, h);
+    return h;
+  }
+  bool is_active(uint64_t frame_id) {
+    bool a = active_.count(frame_id) != 0;
+    if (!logs_.empty()) note_query(frame_id, true, a);
+    return a;
+  }
   bool group_hovered(const std::string& g);
   bool group_active(const std::string& g);
   LayoutEngine& layout_engine() { return layout_; }
@@ -223,10 +246,17 @@ class Window {
   S& element_state(uint64_t frame_id) {
     auto& e = state_[frame_id];
     e.frame = frame_;
+    if (!logs_.empty()) note_state(frame_id);
     if (!e.value.has_value() || e.value.type() != typeid(S)) e.value = S{};
     return std::any_cast<S&>(e.value);
   }
-  void record_bounds(const std::string& id, Bounds b) { id_bounds_[id] = b; }
+  void record_bounds(const std::string& id, Bounds b) {
+    id_bounds_[id] = b;
+    if (!logs_.empty()) note_bounds(id, b);
+  }
+  // What is drawn here may change without a notify (a canvas): the enclosing views render again
+  // next frame.
+  void note_uncacheable();
   HitId insert_hit(HitArea area);
   // A plain hit area (canvases); hovered when the pointer is inside it and the clip.
   HitId insert_hitbox(Bounds b, bool occlude = false);
@@ -254,6 +284,7 @@ class Window {
   }
   void end_canvas_paint(Element* e, size_t first, bool visible, bool outer_wanted);
   void defer_element(Element* e, Point origin, int priority) {
+    note_uncacheable();
     deferred_.push_back({priority, deferred_.size(), e, origin});
   }
 
@@ -301,6 +332,10 @@ class Window {
   void update_hover(bool dispatch_hover_events);
   void present();
   void on_native_resize();
+  // refresh() without dropping the kept views: for changes they are checked against (an entity
+  // notified, a hover or press state).
+  void refresh_frame();
+  bool build_tree(App& a, Size vp, bool keep_views);
   void on_native_activation();
   bool on_native_close();
   void dispatch_click_count(const MouseDownEvent& e, int& count);
@@ -405,6 +440,26 @@ class Window {
 
   // hit testing and input
   std::vector<HitArea> hits_;
+  void note_sensitive(const HitArea& area);
+
+  // Views kept from frame to frame (retained.cpp).
+  friend class detail::ViewElement;
+  std::vector<detail::KeptLog*> logs_;  // of the views being built, innermost last
+  std::unordered_map<uint64_t, detail::ViewElement*> kept_prev_, kept_next_;
+  std::vector<detail::ViewElement*> kept_now_;  // taken over this frame, checked after layout
+  std::unordered_set<EntityId> notified_, frame_notified_;
+  std::vector<HitArea> prev_hits_;
+  bool view_caching_ = true, drop_kept_ = true, keep_views_ = false, kept_failed_ = false;
+  size_t kept_count_ = 0, focus_sets_ = 0;
+  Size kept_viewport_{};
+  float kept_scale_ = 0;
+  uint64_t kept_fonts_ = 0, kept_focus_ = 0;
+  void note_query(uint64_t frame_id, bool active, bool value);
+  void note_group(const std::string& g, bool active, bool value);
+  void note_state(uint64_t frame_id);
+  void note_bounds(const std::string& id, Bounds b);
+  void note_frame_id(const std::string& id, uint64_t gid);
+  void shift_kept(const std::vector<SceneSplice>& splices);
   std::unordered_set<uint64_t> hovered_, active_;
   std::unordered_set<std::string> hovered_groups_, active_groups_, referenced_groups_;
   std::unordered_set<uint64_t> hover_sensitive_, active_sensitive_;
@@ -448,6 +503,7 @@ void Canvas<S>::prepaint(Window& w, Point origin) {
   Bounds b = w.layout_engine().bounds(lid_);
   bounds_ = {origin + b.origin, b.size};
   visible_ = w.in_view(bounds_);
+  w.note_uncacheable();
   state_.emplace(pre_(bounds_, w, w.app()));
 }
 

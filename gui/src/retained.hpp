@@ -1,0 +1,95 @@
+// Kept views: a child view (an AnyView used as an element) that nothing changed since the last
+// frame is not rendered, laid out from scratch, prepainted or painted again. Its element subtree
+// moves over from the last frame's tree, its layout nodes are added again as they were, and its
+// hit areas and scene primitives are copied from the last frame's.
+//
+// Decisions:
+// - While a view is built its effects on the window are logged: the entities it read, the
+//   hover, press and group states it asked for, the element states it touched, the ids it
+//   placed, the hit areas and primitives it added and where its focus path ran. A view is kept
+//   only when every one of those is as it was: no entity it read was notified, each state it
+//   asked for has the same answer, focus and drag are unchanged, and it sits under the same
+//   parent identity, text style, origin and clip. Viewport, scale and font changes and any
+//   refresh() outside a frame (a scroll, a tooltip, a test resize) drop every kept view.
+// - What cannot be checked makes a view and its enclosing views render next frame: a canvas,
+//   a row measured on its own (lists), an element deferred to the top, a frame or refresh asked
+//   for while it was built. Correctness first: when unsure, render.
+// - Layout is computed for the whole tree; when a kept view's boxes come out anywhere other than
+//   where they were, the frame is built again with nothing kept (its views render twice in that
+//   frame, as measured rows already do).
+// - A kept view's nested views are not kept for the frame after (they render when it does).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/src/element.hpp"
+#include "gui/src/geometry.hpp"
+#include "gui/src/layout.hpp"
+#include "gui/src/text.hpp"
+
+namespace gui {
+
+class Div;
+class Window;
+
+namespace detail {
+
+struct KeptLog {
+  // Where the view was built.
+  uint64_t parent_id = 0;
+  uint32_t next_child_before = 0, next_child_after = 0;
+  TextStyle text_style;
+  uint64_t focused = 0;
+  // Its layout nodes, in the engine of the frame they were computed in.
+  LayoutId node_first = 0, node_root = 0;
+  uint64_t layout_serial = 0;
+  Point origin;
+  std::optional<Bounds> clip;
+  size_t hit_first = 0, hit_last = 0, prim_first = 0, prim_last = 0;
+  // What it read and asked for.
+  std::vector<EntityId> reads;
+  struct Query {
+    uint64_t frame_id;
+    bool active, value;
+  };
+  std::vector<Query> queries;
+  struct GroupQuery {
+    std::string group;
+    bool active, value;
+  };
+  std::vector<GroupQuery> groups;
+  std::vector<uint64_t> states;
+  std::vector<std::pair<const std::string*, Bounds>> bounds;
+  std::vector<std::pair<const std::string*, uint64_t>> frame_ids;
+  // The focus path below the view's parent, when the focused element is inside it.
+  std::vector<Div*> focus_below;
+  Div* root_div = nullptr;  // when the view holds the window's first box
+  bool uncacheable = false;
+};
+
+class ViewElement final : public Element {
+ public:
+  explicit ViewElement(AnyView v) : view_(std::move(v)) {}
+  LayoutId request_layout(Window& w) override;
+  void prepaint(Window& w, Point o) override;
+  void paint(Window& w) override;
+
+ private:
+  bool take_over(Window& w, ViewElement& old);
+  AnyView view_;
+  AnyElement inner_;
+  KeptLog log_;
+  uint64_t key_ = 0;
+  bool kept_ = false;
+  // The last frame's ranges, read by the copies (the log holds this frame's).
+  LayoutId prev_node_first_ = 0;
+  size_t prev_hit_first_ = 0, prev_hit_last_ = 0, prev_prim_first_ = 0, prev_prim_last_ = 0;
+  size_t focus_sets_ = 0, div_depth_ = 0;
+  bool had_root_div_ = false;
+  friend class gui::Window;
+};
+
+}  // namespace detail
+}  // namespace gui

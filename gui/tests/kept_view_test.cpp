@@ -1,0 +1,196 @@
+// Kept views: a frame that takes clean child views over from the last one draws exactly what a
+// window rendering every view draws, and a clean view is not rendered again.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "gui/src/window.hpp"
+#include "gui/tests/support.hpp"
+
+namespace gui {
+namespace {
+
+struct Model {
+  std::string caption = "modelo";
+};
+
+// A panel with hover styles, a group hover, an id'd scroll box and text read from a model.
+struct Panel {
+  Entity<Model> model;
+  int renders = 0;
+  std::shared_ptr<int> clicks = std::make_shared<int>(0), keys = std::make_shared<int>(0);
+  FocusHandle focus;
+  AnyElement render(Window&, Context<Panel>& cx) {
+    ++renders;
+    auto col = div().flex_col().gap(4).p(6);  // no backdrop: its first primitive is small
+    for (int i = 0; i < 3; ++i)
+      col.child(div().id("pbtn" + std::to_string(i)).h(22).rounded(4).bg(rgb(0x3a3a3a)).px(4)
+                    .hover([](StyleEdit& e) { e.bg(rgb(0x6a6a9a)); })
+                    .on_click([c = clicks](const ClickEvent&, Window&, App&) { ++*c; })
+                    .when(i == 2, [&](Div& d) {
+                      d.track_focus(focus).on_key_down([k = keys](const KeyDownEvent&, Window&, App&) { ++*k; });
+                    })
+                    .child("botão " + std::to_string(i)));
+    col.child(div().group("g").id("grp").h(16).bg(rgb(0x303030)).child(
+        div().w(30).h_full().bg(rgb(0x505050)).group_hover("g", [](StyleEdit& e) { e.bg(rgb(0xd0a040)); })));
+    col.child(div().text_color(rgb(0xe0e0e0)).child(model.read(cx.app()).caption));
+    return col;
+  }
+};
+
+struct Counter {
+  int n = 0, renders = 0;
+  AnyElement render(Window&, Context<Counter>&) {
+    ++renders;
+    return div().w(60).h(30).bg(rgb(0x204060)).text_color(white()).child(std::to_string(n));
+  }
+};
+
+// A view holding a canvas that repaints with the clock.
+struct Spinner {
+  AnyElement render(Window&, Context<Spinner>&) {
+    return div().size(24).child(canvas([](Bounds, Window&, App&) { return 0; },
+                                       [](Bounds b, int&, Window& w, App& a) {
+                                         float t = float(std::chrono::duration<double>(a.now().time_since_epoch()).count());
+                                         QuadPrim q;
+                                         q.bounds = {{b.left() + 8 + 6 * std::cos(t * 5), b.top() + 8}, {8, 8}};
+                                         q.fill = Fill{white(), std::nullopt};
+                                         w.paint_quad(q);
+                                         w.request_paint_frame();
+                                       })
+                                    .size_full());
+  }
+};
+
+struct Root {
+  Entity<Panel> panel;
+  Entity<Counter> counter;
+  Entity<Spinner> spinner;
+  float shift = 0, fade = 1;
+  int renders = 0;
+  AnyElement render(Window&, Context<Root>&) {
+    ++renders;
+    return div().size_full().bg(rgb(0x181818)).p(8).flex_row().gap(8).child(div().w(shift).h(10))
+        .child(div().w(160).opacity(fade).child(view(panel)))
+        .child(div().flex_col().gap(6).child(view(counter)).child(view(spinner)));
+  }
+};
+
+struct Pair {
+  Entity<Model> model;
+  Entity<Panel> panel;
+  Entity<Counter> counter;
+  Entity<Root> root;
+  TestWindow w;
+};
+
+Pair open_pair(TestApp& t, bool caching) {
+  App& app = t.app();
+  auto model = app.new_entity<Model>();
+  auto panel = app.new_entity<Panel>(Panel{model});
+  auto counter = app.new_entity<Counter>();
+  auto spinner = app.new_entity<Spinner>();
+  auto root = app.new_entity<Root>(Root{panel, counter, spinner});
+  TestWindow w = t.open_window({400, 220}, [root](Window&, App&) { return AnyView(root); });
+  w.window().set_view_caching(caching);
+  w.draw();
+  return {model, panel, counter, root, std::move(w)};
+}
+
+int stale_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int bad = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) bad += a.pixel(x, y) != b.pixel(x, y);
+  return bad;
+}
+
+TEST(KeptViews, EachChangeDrawsWhatRenderingEveryViewDraws) {
+  TestApp t;
+  Pair kept = open_pair(t, true), all = open_pair(t, false);
+  auto panel_renders = [&] { return kept.panel.read(t.app()).renders; };
+
+  struct Case {
+    const char* what;
+    std::function<void(Pair&)> change;
+    bool panel_renders;  // whether the kept window renders the panel for it
+  };
+  const Case cases[] = {
+      {"a sibling view notified",
+       [&](Pair& p) { p.counter.update(t.app(), [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); }); },
+       false},
+      {"the parent notified alone", [&](Pair& p) { p.root.update(t.app(), [](Root&, Context<Root>& cx) { cx.notify(); }); },
+       false},
+      {"a hover inside the kept view", [&](Pair& p) { p.w.move_to("pbtn1"); }, true},
+      {"the pointer moves within that hover", [&](Pair& p) { p.w.move_to(p.w.center_of("pbtn1") + Point{3, 1}); }, false},
+      {"the hover leaves", [&](Pair& p) { p.w.move_to(Point{390, 210}); }, true},
+      {"a group hover", [&](Pair& p) { p.w.move_to("grp"); }, true},
+      {"the group hover leaves", [&](Pair& p) { p.w.move_to(Point{390, 210}); }, true},
+      {"an entity the view read notified",
+       [&](Pair& p) { p.model.update(t.app(), [](Model& m, Context<Model>& cx) { m.caption = "outro", cx.notify(); }); },
+       true},
+      {"the animation inside a sibling view", [&](Pair&) {}, false},
+      {"the parent fades it",
+       [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.fade = 0.5f, cx.notify(); }); }, false},
+      {"the parent moves it",
+       [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.shift = 30, cx.notify(); }); }, true},
+      {"a resize", [&](Pair& p) { p.w.window().set_test_size({360, 200}, 1); }, true},
+      {"a sibling view after the resize",
+       [&](Pair& p) { p.counter.update(t.app(), [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); }); },
+       false},
+  };
+  for (const Case& c : cases) {
+    int before = panel_renders();
+    for (Pair* p : {&kept, &all}) c.change(*p);
+    t.advance(std::chrono::milliseconds(40));  // the spinner's canvas moves on
+    for (Pair* p : {&kept, &all}) p->w.draw_if_needed();
+    EXPECT_EQ(stale_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << c.what;
+    EXPECT_EQ(panel_renders() != before, c.panel_renders) << c.what;
+  }
+  // The image also holds up against drawing the kept window's own scene from scratch.
+  kept.w.window().set_damage_tracking(false);
+  QImage damage_tracked = kept.w.window().frame_image();
+  kept.w.draw();
+  EXPECT_EQ(stale_pixels(damage_tracked, kept.w.window().frame_image()), 0);
+}
+
+TEST(KeptViews, CleanViewsAreNotRenderedAndKeepTheirInput) {
+  TestApp t;
+  Pair p = open_pair(t, true);
+  App& app = t.app();
+  auto panel = p.panel;
+  const int opened = panel.read(app).renders;
+  p.counter.update(app, [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); });
+  p.w.draw_if_needed();
+  EXPECT_EQ(panel.read(app).renders, opened) << "a sibling's notify";
+  EXPECT_GE(p.w.window().kept_view_count(), 1u);
+  // The kept subtree's elements are the live ones: their bounds are recorded and they hover.
+  EXPECT_TRUE(p.w.window().element_bounds("pbtn2").has_value());
+  p.w.click("pbtn0");
+  EXPECT_EQ(*panel.read(app).clicks, 1);
+  // Keys reach a focused element inside a kept view.
+  panel.read(app).focus.focus(p.w.window());
+  p.w.draw_if_needed();
+  const int focused_renders = panel.read(app).renders;
+  p.counter.update(app, [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); });
+  p.w.draw_if_needed();
+  EXPECT_EQ(panel.read(app).renders, focused_renders);
+  p.w.press("a");
+  EXPECT_EQ(*panel.read(app).keys, 1);
+  int renders = panel.read(app).renders;
+  p.counter.update(app, [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); });
+  p.w.draw_if_needed();
+  p.w.move_to("pbtn2");
+  EXPECT_EQ(panel.read(app).renders, renders + 1) << "its hover style asks for a render";
+
+  // Off: every view renders on every frame.
+  p.w.window().set_view_caching(false);
+  p.counter.update(app, [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); });
+  p.w.draw_if_needed();
+  EXPECT_EQ(panel.read(app).renders, renders + 2);
+  EXPECT_EQ(p.w.window().kept_view_count(), 0u);
+}
+
+}  // namespace
+}  // namespace gui
