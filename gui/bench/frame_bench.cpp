@@ -176,7 +176,7 @@ BENCHMARK(BM_ScrollMessageList)->Unit(benchmark::kMillisecond);
 // Each benchmark applies one change and draws the frame the window would draw for it (render,
 // layout, prepaint, scene, damage and raster of the damaged area); BM_BusyFullFrame is the
 // whole-window raster frame of the same window (every view rendered), the reference for the
-// ratios. The page's rail and tiles are views of their own, as the app's sidebar and pages are,
+// ratios. The page's rail and tiles are views of their own (as a page built of views would be),
 // so a change in the panel (which the Busy view renders) or a hover on the rail leaves the tiles
 // clean and the window keeps them instead of rendering them again.
 struct SyntheticRail {
@@ -213,7 +213,8 @@ struct Busy {
     composer.child(gui::div().text_color(gui::rgb(0xe8e6e0)).child(typed));
     if (caret_on) composer.child(gui::div().w(1).h(18).bg(gui::white()));
     side.child(std::move(composer));
-    return gui::div().size_full().flex_row().child(gui::div().flex_1().h_full().child(gallery::synthetic_root().child(gui::view(rail)).child(gui::view(tiles))))
+    auto page = gallery::synthetic_root().child(gui::view(rail)).child(gui::view(tiles));
+    return gui::div().size_full().flex_row().child(gui::div().flex_1().h_full().child(std::move(page)))
         .child(std::move(side));
   }
 };
@@ -221,7 +222,10 @@ struct Busy {
 struct BusyWindow {
   gui::Entity<Busy> view;
   gui::Window* w;
-  explicit BusyWindow(bool tracking = true) : view(app().new_entity<Busy>(Busy{app().new_entity<SyntheticRail>(), app().new_entity<SyntheticTiles>(SyntheticTiles{300})})), w(&open(view, {1400, 900})) {
+  explicit BusyWindow(bool tracking = true)
+      : view(app().new_entity<Busy>(
+            Busy{app().new_entity<SyntheticRail>(), app().new_entity<SyntheticTiles>(SyntheticTiles{300})})),
+        w(&open(view, {1400, 900})) {
     w->set_damage_tracking(tracking);
     w->set_view_caching(tracking);
     w->draw();
@@ -267,6 +271,9 @@ struct BusyWindow {
 // way. CPU medians of 5, new / old / new at load 5-7: caret 0.193 / 0.875 / 0.185 ms, typed
 // character 0.260 / 0.962 / 0.234, incoming message 0.169 / 0.837 / 0.172, hover 0.264 / 0.914 /
 // 0.268, BM_BusyFullFrame 2.85 / 3.26 / 3.64 ms: small frames are 4.7-9.3 % of a full frame.
+// Merged tree (with the renderer's opaque blends), load 14-17, CPU medians of 5: caret 0.181 ms,
+// typed character 0.254, incoming message 0.169, hover 0.259, speaking ring 0.110 against
+// BM_BusyFullFrame 3.29 ms (5.1-7.9 %); BM_MainWindowFrameFullRaster 2.52 ms.
 void BM_BusyFullFrame(benchmark::State& state) {
   BusyWindow b(false);
   for (auto _ : state) b.w->draw();
