@@ -272,8 +272,8 @@ struct BusyWindow {
 // character 0.260 / 0.962 / 0.234, incoming message 0.169 / 0.837 / 0.172, hover 0.264 / 0.914 /
 // 0.268, BM_BusyFullFrame 2.85 / 3.26 / 3.64 ms: small frames are 4.7-9.3 % of a full frame.
 // Merged tree (with the renderer's opaque blends), load 14-17, CPU medians of 5: caret 0.181 ms,
-// typed character 0.254, incoming message 0.169, hover 0.259, speaking ring 0.110 against
-// BM_BusyFullFrame 3.29 ms (5.1-7.9 %); BM_MainWindowFrameFullRaster 2.52 ms.
+// typed character 0.254, incoming message 0.169, hover 0.259 against BM_BusyFullFrame 3.29 ms
+// (5.1-7.9 %), speaking ring 0.110 (3.3 %); BM_MainWindowFrameFullRaster 2.52 ms.
 void BM_BusyFullFrame(benchmark::State& state) {
   BusyWindow b(false);
   for (auto _ : state) b.w->draw();

@@ -29,7 +29,7 @@ bool clip_is_moot(const ClipPush& c, const QTransform& t, const QRect& region) {
 }
 
 // One box pass along rows. Past a row's ends the pixels are transparent or, with `extend`,
-// repeat the end pixels (a backdrop continues past the piece read from the window, and a blur
+// repeat the end pixels (a backdrop continues past the pixels read from the window, and a blur
 // of an opaque backdrop must stay opaque at its edges).
 void box_blur_h(const uint32_t* src, uint32_t* dst, int w, int h, int r, bool extend) {
   r = std::min(r, 128);  // the packed sums below hold 257 pixels of 255
@@ -275,8 +275,8 @@ inline void lerp_row(uint32_t* o, const uint32_t* r0, const uint32_t* r1, int n,
   for (; x < n; ++x) o[x] = lerp_px(r0[x], r1[x], k);
 }
 
-// The pixels `part` of `small` (made by shrink(…, down)) grown back to `size`, by linear
-// interpolation between the blocks' centres, rows first.
+// The pixels `part` of the full-size image that `small` (made by shrink(…, down)) stands for,
+// rebuilt by linear interpolation between the blocks' centres, rows first.
 QImage grow(const QImage& small, int down, QRect part) {
   const int sw = small.width(), sh = small.height(), w = part.width(), h = part.height();
   auto taps = [down](int from, int n, int limit, std::vector<int>& at, std::vector<uint32_t>& k) {
@@ -431,6 +431,23 @@ bool QPainterRenderer::opaque(const QImage& img) {
   return it->second.opaque;
 }
 
+// Scaled copies past their budget go oldest first: a camera tile makes a copy of each new frame,
+// and damaged frames keep copies long.
+void QPainterRenderer::trim_scaled() {
+  qsizetype bytes = scaled_cache_bytes();
+  if (bytes <= kScaledBudget) return;
+  std::vector<std::pair<uint64_t, std::string>> by_age;
+  by_age.reserve(scaled_.size());
+  for (const auto& [k, s] : scaled_) by_age.emplace_back(s.used, k);
+  std::sort(by_age.begin(), by_age.end());
+  for (const auto& [used, k] : by_age) {
+    if (bytes <= kScaledBudget * 3 / 4 || used == frame_) break;
+    auto it = scaled_.find(k);
+    bytes -= it->second.image.sizeInBytes();
+    scaled_.erase(it);
+  }
+}
+
 void QPainterRenderer::evict(bool full) {
   // A damaged frame draws only what its rectangles touch: what it skipped is still on screen
   // and likely needed again soon (a bouncing dot's neighbours), so it ages more slowly.
@@ -442,6 +459,7 @@ void QPainterRenderer::evict(bool full) {
   for (auto& [k, cs] : shadows_)
     std::erase_if(cs.masked, [&](const MaskedShadow& m) { return m.used + keep < frame_; });
   std::erase_if(scaled_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  trim_scaled();
   std::erase_if(masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(opacity_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(text_masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
@@ -1302,8 +1320,8 @@ bool QPainterRenderer::draw_glyphs(QPainter& p, QImage& surface, const TextPrim&
         row[x] = src;
         continue;
       }
-      uint32_t s = byte_mul(src, kv);
-      row[x] = s + byte_mul(row[x], 255 - (s >> 24));
+      const uint32_t s = byte_mul(src, kv);
+      row[x] = blend_px(row[x], s, s >> 24);
     }
   }
   return true;
@@ -1363,8 +1381,10 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
     const bool on_grid = std::abs(dev.left() - x0) < 0.01 && std::abs(dev.top() - y0) < 0.01 &&
                          std::abs(dev.right() - (x0 + sw)) < 0.01 && std::abs(dev.bottom() - (y0 + sh)) < 0.01;
     if (sw > 0 && sh > 0) {
-      const QRectF place(on_grid ? 0 : dev.left() - x0, on_grid ? 0 : dev.top() - y0, on_grid ? sw : dev.width(),
-                         on_grid ? sh : dev.height());
+      // The sub-pixel place in sixteenths: a picture drifting by hundredths keeps its copy.
+      auto sixteenth = [](qreal v) { return std::round(v * 16) / 16; };
+      const QRectF place(on_grid ? 0 : sixteenth(dev.left() - x0), on_grid ? 0 : sixteenth(dev.top() - y0),
+                         on_grid ? sw : dev.width(), on_grid ? sh : dev.height());
       char key[200];
       std::snprintf(key, sizeof key, "%llx|%.2f,%.2f,%.2f,%.2f|%dx%d|%.3f,%.3f,%.3f,%.3f",
                     (unsigned long long)i.image->cacheKey(), i.source.x(), i.source.y(), i.source.width(),
@@ -1417,7 +1437,9 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
   QRectF dev = p.transform().mapRect(QRectF(b.bounds.left(), b.bounds.top(), b.bounds.size.width, b.bounds.size.height));
   int pad = int(std::ceil(b.radius * scale));
   QRect src = dev.toAlignedRect().adjusted(-pad, -pad, pad, pad).intersected(surface.rect());
-  if (src.isEmpty()) return;
+  // Only the box's own pixels are shown: the pad around it is read, never drawn.
+  const QRect shown = dev.toAlignedRect().intersected(src);
+  if (shown.isEmpty()) return;
   bool fresh = !region || region->contains(src);
   auto kept = blurs_.find(key);
   if (kept != blurs_.end() && kept->second.source != src) kept = blurs_.end();
@@ -1432,18 +1454,14 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
   }
   const QImage* piece;
   bool opaque = false;
-  QPoint at;
+  const QPoint at = shown.topLeft();
   QImage made;
   if (kept != blurs_.end()) {
     kept->second.used = frame_;
     piece = &kept->second.piece;
     opaque = kept->second.opaque;
-    at = kept->second.at;
   } else {
     QImage raw = surface.copy(src);
-    // Only the box's own pixels are shown: the pad around it is read, never drawn.
-    QRect shown = dev.toAlignedRect().intersected(src);
-    at = shown.topLeft();
     // Large radii blur a downscaled copy: same look, a fraction of the cost.
     float r = b.radius * scale;
     int down = r > 8 ? std::min(4, int(r / 4)) : 1;
@@ -1457,7 +1475,7 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
     opaque = all_opaque(made);
     if (fresh) {
       KeptBlur& k = blurs_[key];
-      k = {std::move(raw), std::move(made), src, at, frame_, opaque};
+      k = {std::move(raw), std::move(made), src, frame_, opaque};
       piece = &k.piece;
     }
   }

@@ -74,11 +74,18 @@ class QPainterRenderer {
   // Drops the scaled copies made of the picture with this QImage::cacheKey().
   void release(qint64 cache_key);
   size_t scaled_cache_size() const { return scaled_.size(); }
+  qsizetype scaled_cache_bytes() const {
+    qsizetype n = 0;
+    for (const auto& [k, s] : scaled_) n += s.image.sizeInBytes();
+    return n;
+  }
+  static constexpr qsizetype kScaledBudget = qsizetype(64) << 20;
 
  private:
   void paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
              const std::vector<DamageKey>* keys);
   void evict(bool full);
+  void trim_scaled();
   void keep_blurs(const Scene& scene, float scale);
   // Coverage (0..256) of a rounded rectangle or ring by rows: partial pixels [z0, m0), then
   // [m0, m1) all covered (mid 256) or none, then partial [m1, z1).
@@ -184,10 +191,9 @@ class QPainterRenderer {
   struct KeptBlur {
     QImage raw;    // the pixels it was made from
     QImage piece;  // blurred, device size, over the box's own pixels only
-    QRect source;
-    QPoint at;  // the piece's top-left device pixel
+    QRect source;  // the box's pixels and the pad read around them
     uint64_t used;
-    bool opaque;  // the piece's pixels all have full alpha
+    bool opaque;  // its pixels all have full alpha
   };
   std::unordered_map<uint64_t, KeptBlur> blurs_;
   std::deque<QImage> layer_images_;  // opacity layers by nesting depth

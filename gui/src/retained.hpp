@@ -11,9 +11,9 @@
 //   asked for has the same answer, focus and drag are unchanged, and it sits under the same
 //   parent identity, text style, origin and clip. Viewport, scale and font changes and any
 //   refresh() outside a frame (a scroll, a tooltip, a test resize) drop every kept view.
-// - What cannot be checked makes a view and its enclosing views render next frame: a canvas,
-//   a row measured on its own (lists), an element deferred to the top, a frame or refresh asked
-//   for while it was built. Correctness first: when unsure, render.
+// - What cannot be checked makes a view and its enclosing views render next frame: a canvas, a
+//   hitbox, a row measured on its own (lists), an element deferred to the top, a frame or
+//   refresh asked for while it was built. Correctness first: when unsure, render.
 // - Layout is computed for the whole tree; when a kept view's boxes come out anywhere other than
 //   where they were, the frame is built again with nothing kept (its views render twice in that
 //   frame, as measured rows already do).

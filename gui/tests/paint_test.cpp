@@ -302,9 +302,13 @@ TEST(Pictures, TranslucentPaintOverAnOpaquePageLeavesItOpaque) {
     cases.push_back({"square fill", std::move(square)});
     cases.push_back({"rounded fill", std::move(rounded)});
   }
-  Scene pic;
+  Scene pic, layer;
   pic.push(ImagePrim{{{6, 5}, {24, 16}}, {}, picture, QRectF(picture->rect()), 1});
   cases.push_back({"translucent picture", std::move(pic)});
+  layer.push(OpacityPush{0.6f});
+  layer.push(QuadPrim{{{8, 6}, {30, 20}}, {}, Fill{rgb(0xcc3366), std::nullopt}, {}, {}});
+  layer.push(OpacityPop{});
+  cases.push_back({"faded layer", std::move(layer)});
   for (Case& c : cases) {
     Scene s;
     s.push(QuadPrim{{{0, 0}, {60, 40}}, {}, Fill{rgb(0x808080), std::nullopt}, {}, {}});
@@ -319,8 +323,8 @@ TEST(Pictures, TranslucentPaintOverAnOpaquePageLeavesItOpaque) {
 }
 
 // A frosted box shows the blur of what is under it up to its rim: over a one-pixel checker the
-// whole box is an even grey, the pixels beside its edges too (read as transparent past the
-// piece, the rim's blur went translucent and let the sharp checker through).
+// whole box is an even grey, the pixels beside its edges too (with the window read as
+// transparent past what the blur copied, the rim went translucent and let the checker through).
 TEST_F(PaintTest, BackdropBlurRimShowsTheBlurNotThePage) {
   auto w = open_probe(t, {160, 120}, [](Window&, Context<Probe>&) {
     auto page = div().size_full().relative().flex().flex_wrap();
@@ -335,8 +339,8 @@ TEST_F(PaintTest, BackdropBlurRimShowsTheBlurNotThePage) {
     return page;
   });
   int worst = 0;
-  for (int y = 26; y < 94; ++y)
-    for (int x = 31; x < 129; ++x) worst = std::max(worst, std::abs(int(w.pixel({float(x), float(y)}).r) - 128));
+  for (int y = 25; y < 95; ++y)
+    for (int x = 30; x < 130; ++x) worst = std::max(worst, std::abs(int(w.pixel({float(x), float(y)}).r) - 128));
   EXPECT_LE(worst, 4);
 }
 
@@ -355,6 +359,7 @@ TEST(Pictures, OffTheGridOnesMatchQtsOwnDrawing) {
     QPainterRenderer renderer;
     renderer.draw(s, ours, 1, black());
     renderer.draw(s, ours, 1, black());  // the second frame draws from the kept copy
+    EXPECT_EQ(renderer.scaled_cache_size(), 1u) << radius;
     QImage qt(60, 44, QImage::Format_ARGB32_Premultiplied);
     qt.fill(Qt::white);
     QPainter p(&qt);
@@ -375,6 +380,26 @@ TEST(Pictures, OffTheGridOnesMatchQtsOwnDrawing) {
     EXPECT_LE(worst_inside, 2) << radius;
     EXPECT_LE(worst_edge, 16) << radius;  // the anti-aliased rim: mask against clip path
   }
+}
+
+// Scaled copies stay within their budget when every frame brings a new picture (a camera tile)
+// and damaged frames keep copies long.
+TEST(Pictures, ScaledCopiesOfNewFramesStayWithinTheirBudget) {
+  QPainterRenderer renderer;
+  QImage out(720, 520, QImage::Format_ARGB32_Premultiplied);
+  const std::vector<QRect> damage{QRect(0, 0, 720, 520)};
+  const qsizetype copy = qsizetype(701) * 501 * 4;  // one frame's copy, over the pixels it touches
+  for (int frame = 0; frame < 100; ++frame) {
+    auto img = std::make_shared<QImage>(700, 500, QImage::Format_ARGB32_Premultiplied);
+    img->fill(qRgb(frame, 40, 90));
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {720, 520}}, {}, Fill{white(), std::nullopt}, {}, {}});
+    s.push(ImagePrim{{{4.5f, 3.5f}, {700, 500}}, Corners::all(12), img, QRectF(img->rect()), 1});
+    auto keys = damage_keys(s, 1, out.size());
+    if (frame == 0) renderer.draw(s, out, 1, black(), &keys);
+    else renderer.draw_damage(s, out, 1, black(), damage, keys);
+  }
+  EXPECT_LE(renderer.scaled_cache_bytes(), QPainterRenderer::kScaledBudget + 16 * copy);
 }
 
 // A renderer that keeps blurs and layer images between frames draws each frame as a new

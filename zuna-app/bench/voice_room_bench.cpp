@@ -10,12 +10,13 @@
 // Damage over half the window repaints all of it (six glows cover about 60 % of the room in
 // apart areas); keeping up to three quarters in its rectangles measured about 1 ms (5 %) less.
 // Merged tree at load 1 (medians of 3, two runs): 20.3-21.5 ms wall, 19.2-20.1 ms CPU.
-// Then: blends that keep an opaque page opaque (every frosted piece had counted as translucent
+// Then: blends that keep an opaque page opaque (every frosted copy had counted as translucent
 // and was blended pixel by pixel), backdrops blurred with their edges extended and grown over
 // the box alone, glow pictures computed at their corners only, translucent fills and pictures
-// blended four pixels at a time (callgrind 131 M -> 84 M instructions a frame after warm-up),
-// and pictures off the pixel grid (the centred grid's tiles sit at half pixels: cameras and
-// avatars went through Qt's scaled draw under a clip path every frame) drawn once into a copy.
+// blended four pixels at a time (callgrind 131 M -> 84 M instructions a frame after warm-up, for
+// these four), and pictures off the pixel grid (the centred grid's tiles sit at half pixels:
+// cameras and avatars went through Qt's scaled draw under a clip path every frame) drawn once
+// into a copy.
 // Alternating old and new at load 7-10 (medians of 3): 17.1-18.4 -> 10.6-11.4 ms wall; merged
 // tree at load 14-17: 12.0-12.4 ms wall, 11.2 ms CPU.
 #include <cmath>
