@@ -175,6 +175,13 @@ std::vector<std::string> App::read_clipboard_files() const {
   return out;
 }
 
+void App::set_reduced_motion(bool v) {
+  if (reduced_motion_ == v) return;
+  reduced_motion_ = v;
+  // Renders read it without an entity: no view kept from before may stand.
+  for (auto& w : windows_) w->refresh();
+}
+
 void App::read_reduced_motion_setting() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;

@@ -318,7 +318,9 @@ class App {
   AssetSource* asset_source() const { return assets_.get(); }
 
   bool reduced_motion() const { return reduced_motion_; }
-  void set_reduced_motion(bool v) { reduced_motion_ = v; }
+  void set_reduced_motion(bool v);
+  // Whether a notify of `id` is queued and not yet delivered (an update inside a batch).
+  bool notify_pending(EntityId id) const { return pending_notifies_.count(id) != 0; }
   // Sets the flag from the desktop's animation setting (the settings portal's
   // org.gnome.desktop.interface enable-animations); off when the desktop does not say. `run`
   // does this before `setup`.

@@ -61,8 +61,9 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
   if (l.uncacheable || !old.inner_ || l.parent_id != top.id || l.next_child_before != top.next_child ||
       l.focused != w.focused_ || !(l.text_style == w.text_style()))
     return false;
+  App& app = w.app();
   for (EntityId id : l.reads)
-    if (w.frame_notified_.count(id)) return false;
+    if (w.frame_notified_.count(id) || app.notify_pending(id)) return false;
   for (const KeptLog::Query& q : l.queries)
     if ((q.active ? w.active_ : w.hovered_).count(q.frame_id) != 0 != q.value) return false;
   for (const KeptLog::GroupQuery& g : l.groups)
@@ -82,7 +83,9 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
   log_.node_root = *root;
   log_.layout_serial = w.layout_.next_serial();
   w.id_stack_.back().next_child = log_.next_child_after;
-  App& app = w.app();
+  // Its element states live on even when a hidden box above it skips its prepaint.
+  for (uint64_t s : log_.states)
+    if (auto it = w.state_.find(s); it != w.state_.end()) it->second.frame = w.frame_;
   for (EntityId id : log_.reads) app.record_read(id);
   for (const KeptLog::GroupQuery& g : log_.groups) w.referenced_groups_.insert(g.group);
   for (auto& [id, gid] : log_.frame_ids) w.id_frame_ids_[*id] = gid;
@@ -107,8 +110,6 @@ void ViewElement::prepaint(Window& w, Point o) {
       w.hits_.push_back(w.prev_hits_[i]);
     }
     log_.hit_last = w.hits_.size();
-    for (uint64_t s : log_.states)
-      if (auto it = w.state_.find(s); it != w.state_.end()) it->second.frame = w.frame_;
     for (auto& [id, b] : log_.bounds) w.id_bounds_[*id] = b;
     if (!log_.focus_below.empty()) {
       w.focus_path_ = w.div_stack_;
@@ -139,6 +140,7 @@ void ViewElement::prepaint(Window& w, Point o) {
 }
 
 void ViewElement::paint(Window& w) {
+  painted_ = true;
   log_.prim_first = w.scene_.size();
   if (kept_) {
     const std::vector<Primitive>& old = w.prev_scene_.primitives();

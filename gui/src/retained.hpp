@@ -83,6 +83,7 @@ class ViewElement final : public Element {
   KeptLog log_;
   uint64_t key_ = 0;
   bool kept_ = false;
+  bool painted_ = false;  // this frame
   // The last frame's ranges, read by the copies (the log holds this frame's).
   LayoutId prev_node_first_ = 0;
   size_t prev_hit_first_ = 0, prev_hit_last_ = 0, prev_prim_first_ = 0, prev_prim_last_ = 0;

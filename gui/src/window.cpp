@@ -410,6 +410,7 @@ void Window::on_native_resize() {
 }
 
 void Window::on_native_activation() {
+  drop_kept_ = true;  // a render may read is_active()
   std::erase_if(activation_observers_, [](auto& o) { return !o.first->alive; });
   auto copy = activation_observers_;
   app_.batch([&](App& a) {
@@ -801,8 +802,13 @@ void Window::build_frame() {
   std::swap(kept_prev_, kept_next_);
 
   app_.batch([&](App& a) {
-    // A kept view that came out elsewhere: the frame is built again without keeping any.
-    if (!build_tree(a, vp, keep)) build_tree(a, vp, false);
+    // A kept view that came out elsewhere: the frame is built again without keeping any, and
+    // what the first build queued for the frame's end is dropped (the second queues it again).
+    const size_t queued = next_frame_.size();
+    if (!build_tree(a, vp, keep)) {
+      next_frame_.resize(queued);
+      build_tree(a, vp, false);
+    }
     // The tooltip: laid out on its own, placed by the pointer inside the window, no hit areas.
     tooltip_tree_ = {};
     std::optional<Point> tip_at;
@@ -851,7 +857,8 @@ void Window::build_frame() {
   Pacing& pace = pacing(this);
   pace.kept.clear();
   for (const detail::ViewElement* v : kept_now_)
-    pace.kept.push_back({v->prev_prim_first_, v->prev_prim_last_, v->log_.prim_first, v->log_.prim_last});
+    if (v->painted_)  // a kept view under a hidden box drew nothing: its ranges are last frame's
+      pace.kept.push_back({v->prev_prim_first_, v->prev_prim_last_, v->log_.prim_first, v->log_.prim_last});
   std::sort(pace.kept.begin(), pace.kept.end(), [](const SceneSplice& a, const SceneSplice& b) { return a.first < b.first; });
   kept_now_.clear();
   drop_kept_ = false;

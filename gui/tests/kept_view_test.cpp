@@ -68,11 +68,20 @@ struct Root {
   Entity<Counter> counter;
   Entity<Spinner> spinner;
   float shift = 0, fade = 1;
+  bool hide = false;
+  std::string caption_in_render;  // set: the render itself updates the panel's model
   int renders = 0;
-  AnyElement render(Window&, Context<Root>&) {
+  AnyElement render(Window&, Context<Root>& cx) {
     ++renders;
+    if (!caption_in_render.empty()) {
+      panel.read(cx.app()).model.update(cx.app(), [c = caption_in_render](Model& m, Context<Model>& mcx) {
+        m.caption = c;
+        mcx.notify();
+      });
+      caption_in_render.clear();
+    }
     return div().size_full().bg(rgb(0x181818)).p(8).flex_row().gap(8).child(div().w(shift).h(10))
-        .child(div().w(160).opacity(fade).child(view(panel)))
+        .child(div().w(160).opacity(fade).visible(!hide).child(view(panel)))
         .child(div().flex_col().gap(6).child(view(counter)).child(view(spinner)));
   }
 };
@@ -135,6 +144,18 @@ TEST(KeptViews, EachChangeDrawsWhatRenderingEveryViewDraws) {
        [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.fade = 0.5f, cx.notify(); }); }, false},
       {"the parent moves it",
        [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.shift = 30, cx.notify(); }); }, true},
+      {"the parent updates its model while rendering",
+       [&](Pair& p) {
+         p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.caption_in_render = "na hora", cx.notify(); });
+       },
+       true},
+      {"the parent hides it",
+       [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.hide = true, cx.notify(); }); }, false},
+      {"a sibling view while it is hidden",  // unpainted, it is not kept for the next frame
+       [&](Pair& p) { p.counter.update(t.app(), [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); }); },
+       true},
+      {"the parent shows it again",
+       [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.hide = false, cx.notify(); }); }, true},
       {"a resize", [&](Pair& p) { p.w.window().set_test_size({360, 200}, 1); }, true},
       {"a sibling view after the resize",
        [&](Pair& p) { p.counter.update(t.app(), [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); }); },
