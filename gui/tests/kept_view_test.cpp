@@ -142,13 +142,13 @@ TEST(KeptViews, EachChangeDrawsWhatRenderingEveryViewDraws) {
       {"the animation inside a sibling view", [&](Pair&) {}, false},
       {"the parent fades it",
        [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.fade = 0.5f, cx.notify(); }); }, false},
-      {"the parent moves it",
-       [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.shift = 30, cx.notify(); }); }, true},
       {"the parent updates its model while rendering",
        [&](Pair& p) {
          p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.caption_in_render = "na hora", cx.notify(); });
        },
        true},
+      {"the parent moves it",
+       [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.shift = 30, cx.notify(); }); }, true},
       {"the parent hides it",
        [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.hide = true, cx.notify(); }); }, false},
       {"a sibling view while it is hidden",  // unpainted, it is not kept for the next frame
