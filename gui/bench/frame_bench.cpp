@@ -273,7 +273,9 @@ struct BusyWindow {
 // 0.268, BM_BusyFullFrame 2.85 / 3.26 / 3.64 ms: small frames are 4.7-9.3 % of a full frame.
 // Merged tree (with the renderer's opaque blends), load 14-17, CPU medians of 5: caret 0.181 ms,
 // typed character 0.254, incoming message 0.169, hover 0.259 against BM_BusyFullFrame 3.29 ms
-// (5.1-7.9 %), speaking ring 0.110 (3.3 %); BM_MainWindowFrameFullRaster 2.52 ms.
+// (5.1-7.9 %), speaking ring 0.110 (3.3 %); BM_MainWindowFrameFullRaster 2.52 ms. Final tree at
+// load 1-4, three runs: caret 0.173-0.179, typed character 0.242-0.249, incoming message
+// 0.163-0.182, hover 0.253-0.258 against BM_BusyFullFrame 2.68-2.73 ms (6.0-9.6 %).
 void BM_BusyFullFrame(benchmark::State& state) {
   BusyWindow b(false);
   for (auto _ : state) b.w->draw();
