@@ -183,12 +183,15 @@ void composite(QImage& dst, const QImage& src, QRect r, float opacity) {
   for (int y = r.top(); y <= r.bottom(); ++y) {
     auto* d = reinterpret_cast<uint32_t*>(dst.scanLine(y));
     auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
-    for (int x = r.left(); x <= r.right(); ++x) {
-      uint32_t sp = s[x];
-      if (!sp) continue;
-      if (op < 256) sp = scale_px(sp, op);
-      d[x] = blend_px(d[x], sp, sp >> 24);
+    if (op >= 256) {
+      blend_row(d + r.left(), s + r.left(), r.width());
+      continue;
     }
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (uint32_t sp = s[x]) {
+        sp = scale_px(sp, op);
+        d[x] = blend_px(d[x], sp, sp >> 24);
+      }
   }
 }
 
@@ -846,10 +849,8 @@ void QPainterRenderer::pop_round_clip() {
 
 bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& ob, const Corners& orad,
                                     const Bounds* ib, const Corners* irad, Hsla color) {
-  if (!clips_.empty() && !clips_.back()) return false;
-  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied) return false;
-  QTransform t = p.transform();
-  if (t.type() > QTransform::TxScale) return false;
+  QTransform t;
+  if (!writes_directly(p, surface, t)) return false;
   float sx = float(t.m11()), sy = float(t.m22()), dx = float(t.dx()), dy = float(t.dy());
   if (std::abs(sx - sy) > 1e-4f) return false;
   Rgba c = color.to_rgba();
@@ -869,8 +870,7 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
   bool ring = ib && !ib->empty();
   if (ring) dev(*ib, *irad, shape + 8);
   auto mask = round_mask(shape, ring);
-  auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
-  uint32_t src = uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
+  const uint32_t src = premultiplied(color);
   int X = int(ox), Y = int(oy);
   QRect area(QPoint(X, Y), QPoint(int(std::ceil(shape[2])) - 1 + X, int(std::ceil(shape[3])) - 1 + Y));
   area = area.intersected(surface.rect());
@@ -907,12 +907,8 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
 
 bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPointF pos, const Bounds* mask,
                             const Corners* mask_r, bool outside, float opacity, bool snap, bool opaque) {
-  if (!clips_.empty() && !clips_.back()) return false;
-  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied ||
-      img.format() != QImage::Format_ARGB32_Premultiplied)
-    return false;
-  QTransform t = p.transform();
-  if (t.type() > QTransform::TxScale) return false;
+  QTransform t;
+  if (img.format() != QImage::Format_ARGB32_Premultiplied || !writes_directly(p, surface, t)) return false;
   QPointF d = t.map(pos);
   if (!snap && (std::abs(d.x() - std::round(d.x())) > 0.01 || std::abs(d.y() - std::round(d.y())) > 0.01)) return false;
   int ox = int(std::round(d.x())), oy = int(std::round(d.y()));
@@ -971,10 +967,8 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
 }
 
 bool QPainterRenderer::fast_fill(QPainter& p, QImage& surface, const Bounds& b, Hsla color) {
-  if (!clips_.empty() && !clips_.back()) return false;
-  if (p.opacity() < 1 || surface.format() != QImage::Format_ARGB32_Premultiplied) return false;
-  QTransform t = p.transform();
-  if (t.type() > QTransform::TxScale) return false;
+  QTransform t;
+  if (!writes_directly(p, surface, t)) return false;
   QRectF r = t.mapRect(QRectF(b.left(), b.top(), b.size.width, b.size.height));
   auto integral = [](qreal v) { return std::abs(v - std::round(v)) < 0.01; };
   if (!integral(r.left()) || !integral(r.top()) || !integral(r.right()) || !integral(r.bottom())) return false;
@@ -985,8 +979,7 @@ bool QPainterRenderer::fast_fill(QPainter& p, QImage& surface, const Bounds& b, 
   if (dev.isEmpty()) return true;
   Rgba c = color.to_rgba();
   if (c.a == 0) return true;
-  auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
-  uint32_t src = uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
+  const uint32_t src = premultiplied(color);
   uchar* bits = surface.bits();
   const qsizetype bpl = surface.bytesPerLine();
   for (int y = dev.top(); y <= dev.bottom(); ++y) {
