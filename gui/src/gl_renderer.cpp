@@ -10,6 +10,8 @@
 #include <QSurface>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <unordered_map>
 
@@ -735,6 +737,55 @@ bool is_software_gl(std::string_view renderer) {
   for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "lavapipe"})
     if (renderer.find(soft) != std::string_view::npos) return true;
   return false;
+}
+
+namespace {
+
+// DRM drivers with render nodes and no GPU behind them: vgem shares buffers, vkms is a
+// virtual display.
+bool software_drm_driver(std::string_view d) { return d == "vgem" || d == "vkms"; }
+
+bool env_on(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return false;
+  std::string_view s = v;
+  return s != "0" && s != "false" && s != "no" && s != "off";
+}
+
+}  // namespace
+
+GpuNodes read_gpu_nodes(const std::string& dev, const std::string& sys_drm) {
+  namespace fs = std::filesystem;
+  GpuNodes n;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(dev) / "dri", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!name.starts_with("renderD")) continue;
+    std::error_code lec;
+    fs::path driver = fs::read_symlink(fs::path(sys_drm) / name / "device" / "driver", lec);
+    n.render_drivers.push_back(lec ? std::string() : driver.filename().string());
+  }
+  std::sort(n.render_drivers.begin(), n.render_drivers.end());
+  n.nvidia = fs::exists(fs::path(dev) / "nvidia0", ec);
+  const char* gallium = std::getenv("GALLIUM_DRIVER");
+  std::string_view g = gallium ? gallium : "";
+  n.software_forced = env_on("LIBGL_ALWAYS_SOFTWARE") || g == "llvmpipe" || g == "softpipe" || g == "swr";
+  return n;
+}
+
+bool gpu_may_render(const GpuNodes& n) {
+  if (n.software_forced) return false;
+  if (n.nvidia) return true;
+  return std::any_of(n.render_drivers.begin(), n.render_drivers.end(),
+                     [](const std::string& d) { return !software_drm_driver(d); });
+}
+
+std::string no_gpu_reason(const GpuNodes& n) {
+  if (n.software_forced) return "software OpenGL is forced by the environment";
+  if (n.render_drivers.empty()) return "no GPU render node";
+  std::string r = "only software render nodes (";
+  for (size_t i = 0; i < n.render_drivers.size(); ++i) r += (i ? ", " : "") + n.render_drivers[i];
+  return r + ")";
 }
 
 }  // namespace gui

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gui/src/damage.hpp"
 #include "gui/src/scene.hpp"
@@ -36,6 +37,25 @@ namespace gui {
 
 // Whether a GL_RENDERER string names a CPU emulation of OpenGL rather than a GPU.
 bool is_software_gl(std::string_view renderer);
+
+// What the machine offers OpenGL, read from device nodes and the environment without loading
+// any OpenGL library: a context on a machine with no GPU loads Mesa's CPU rasteriser and its
+// compiler (tens of MiB) only to be refused by is_software_gl.
+struct GpuNodes {
+  // The kernel driver of each DRM render node (renderD*), empty where it cannot be read.
+  std::vector<std::string> render_drivers;
+  // The vendor's NVIDIA driver renders through /dev/nvidia0, with no render node when its DRM
+  // part is off.
+  bool nvidia = false;
+  // LIBGL_ALWAYS_SOFTWARE, or GALLIUM_DRIVER naming a CPU rasteriser.
+  bool software_forced = false;
+};
+GpuNodes read_gpu_nodes(const std::string& dev = "/dev", const std::string& sys_drm = "/sys/class/drm");
+// Whether a GPU may draw an OpenGL context here; false makes trying one pointless. A render node
+// whose driver cannot be read counts as a GPU, so the context decides there as before.
+bool gpu_may_render(const GpuNodes& n);
+// Why gpu_may_render is false, for the renderer note.
+std::string no_gpu_reason(const GpuNodes& n);
 
 class GlRenderer {
  public:

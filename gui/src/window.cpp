@@ -435,13 +435,22 @@ void Window::show() {
   native_->show();
 }
 
-// OpenGL unless ZUNA_RENDERER=raster or no 3.3 context can be made on this platform (the
-// offscreen one has none without a display); ZUNA_RENDERER=gl says why on stderr.
+// OpenGL unless ZUNA_RENDERER=raster, no GPU is there to draw it (then no context is tried,
+// so no OpenGL driver is loaded) or no 3.3 context can be made on this platform (the offscreen
+// one has none without a display); ZUNA_RENDERER=gl tries a context anyway and says on stderr
+// why it was not taken.
 void Window::start_presenting() {
   if (backing_ || gl_) return;
   const char* env = std::getenv("ZUNA_RENDERER");
   std::string mode = env ? env : "";
-  if (mode != "raster" && !native_->handle()) {
+  std::string no_gpu;
+  if (mode != "raster" && mode != "gl") {
+    GpuNodes nodes = read_gpu_nodes();
+    if (!gpu_may_render(nodes)) no_gpu = no_gpu_reason(nodes);
+  }
+  if (!no_gpu.empty()) {
+    renderer_note_ = no_gpu;
+  } else if (mode != "raster" && !native_->handle()) {
     native_->setSurfaceType(QSurface::OpenGLSurface);
     QSurfaceFormat f = native_->format();
     f.setVersion(3, 3);

@@ -11,6 +11,7 @@
 #include <QOffscreenSurface>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "gui/gallery/page.hpp"
 #include "gui/src/assets.hpp"
@@ -238,6 +239,82 @@ TEST(GlChoice, SoftwareRenderersAreNamed) {
   for (const Case& c : cases) EXPECT_EQ(is_software_gl(c.renderer), c.software) << c.renderer;
 }
 
+TEST(GlChoice, GpuFromRenderNodes) {
+  struct Case {
+    const char* what;
+    GpuNodes nodes;
+    bool gpu;
+    const char* reason;  // part of no_gpu_reason when not
+  } cases[] = {
+      {"no render node (a container, a headless server)", {}, false, "no GPU render node"},
+      {"an Intel GPU", {{"i915"}, false, false}, true, ""},
+      {"an AMD GPU", {{"amdgpu"}, false, false}, true, ""},
+      {"only vgem", {{"vgem"}, false, false}, false, "vgem"},
+      {"vgem and vkms", {{"vgem", "vkms"}, false, false}, false, "vgem, vkms"},
+      {"vgem beside a GPU", {{"amdgpu", "vgem"}, false, false}, true, ""},
+      {"a node whose driver cannot be read", {{""}, false, false}, true, ""},
+      {"virgl in a virtual machine", {{"virtio-pci"}, false, false}, true, ""},
+      {"NVIDIA's driver without its DRM part", {{}, true, false}, true, ""},
+      {"a GPU with software forced", {{"i915"}, false, true}, false, "forced"},
+      {"NVIDIA with software forced", {{}, true, true}, false, "forced"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gpu_may_render(c.nodes), c.gpu) << c.what;
+    if (!c.gpu) EXPECT_NE(no_gpu_reason(c.nodes).find(c.reason), std::string::npos) << c.what;
+  }
+}
+
+// Render nodes and their drivers as sysfs shows them, and the variables that force Mesa's CPU
+// rasteriser.
+TEST(GlChoice, ReadsRenderNodesAndEnvironment) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::path(testing::TempDir()) / "gpu-nodes";
+  fs::remove_all(root);
+  fs::create_directories(root / "dev/dri");
+  for (const char* n : {"card0", "card1", "renderD128", "renderD129", "renderD130"})
+    std::ofstream(root / "dev/dri" / n).put('x');
+  // renderD128 is an AMD card, renderD129 vgem; renderD130's sysfs entry is missing.
+  fs::create_directories(root / "sys/bus/pci/drivers/amdgpu");
+  fs::create_directories(root / "sys/bus/platform/drivers/vgem");
+  fs::create_directories(root / "sys/drm/renderD128/device");
+  fs::create_directories(root / "sys/drm/renderD129/device");
+  fs::create_directory_symlink(root / "sys/bus/pci/drivers/amdgpu", root / "sys/drm/renderD128/device/driver");
+  fs::create_directory_symlink(root / "sys/bus/platform/drivers/vgem", root / "sys/drm/renderD129/device/driver");
+  const char* keep_soft = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  const char* keep_gallium = std::getenv("GALLIUM_DRIVER");
+  std::string old_soft = keep_soft ? keep_soft : "", old_gallium = keep_gallium ? keep_gallium : "";
+  unsetenv("LIBGL_ALWAYS_SOFTWARE");
+  unsetenv("GALLIUM_DRIVER");
+
+  GpuNodes n = read_gpu_nodes((root / "dev").string(), (root / "sys/drm").string());
+  EXPECT_EQ(n.render_drivers, (std::vector<std::string>{"", "amdgpu", "vgem"}));
+  EXPECT_FALSE(n.nvidia);
+  EXPECT_FALSE(n.software_forced);
+  EXPECT_TRUE(gpu_may_render(n));
+
+  std::ofstream(root / "dev/nvidia0").put('x');
+  EXPECT_TRUE(read_gpu_nodes((root / "dev").string(), (root / "sys/drm").string()).nvidia);
+  struct Env {
+    const char* name;
+    const char* value;
+    bool forced;
+  } envs[] = {{"LIBGL_ALWAYS_SOFTWARE", "1", true}, {"LIBGL_ALWAYS_SOFTWARE", "0", false},
+              {"LIBGL_ALWAYS_SOFTWARE", "true", true}, {"GALLIUM_DRIVER", "llvmpipe", true},
+              {"GALLIUM_DRIVER", "radeonsi", false}};
+  for (const Env& e : envs) {
+    setenv(e.name, e.value, 1);
+    EXPECT_EQ(read_gpu_nodes((root / "dev").string(), (root / "sys/drm").string()).software_forced, e.forced)
+        << e.name << "=" << e.value;
+    unsetenv(e.name);
+  }
+  // No /dev/dri at all.
+  EXPECT_TRUE(read_gpu_nodes((root / "nothing").string(), (root / "sys/drm").string()).render_drivers.empty());
+
+  if (keep_soft) setenv("LIBGL_ALWAYS_SOFTWARE", old_soft.c_str(), 1);
+  if (keep_gallium) setenv("GALLIUM_DRIVER", old_gallium.c_str(), 1);
+  fs::remove_all(root);
+}
+
 // On the private Xvfb, GL is Mesa's CPU emulation: a shown window draws with the raster renderer
 // unless ZUNA_RENDERER=gl asks for GL by name.
 TEST_F(GlTest, SoftwareGlIsTakenOnlyWhenAskedFor) {
@@ -255,7 +332,10 @@ TEST_F(GlTest, SoftwareGlIsTakenOnlyWhenAskedFor) {
   unsetenv("ZUNA_RENDERER");
   Window* plain = open();
   EXPECT_EQ(plain->renderer(), "raster");
-  EXPECT_NE(plain->renderer_note().find("software OpenGL"), std::string::npos) << plain->renderer_note();
+  // Refused before a context (no GPU render node) or after one (a GPU machine's Xvfb).
+  const std::string& note = plain->renderer_note();
+  EXPECT_TRUE(note.find("software OpenGL") != std::string::npos || note.find("render node") != std::string::npos)
+      << note;
   plain->draw();
   EXPECT_EQ(plain->frame_image().pixel(80, 50), qRgb(0x33, 0x66, 0xff));
   setenv("ZUNA_RENDERER", "gl", 1);
