@@ -448,6 +448,32 @@ TEST_F(Overlays, CallCardPerKind) {
 
 // --- toasts ---
 
+// A ringing card only repaints its pulsing ring, about 20 times a second: no render of the
+// window for it, and each frame's damage is the ring's box.
+TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
+  make(true);
+  d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room"}; });
+  d->advance(std::chrono::milliseconds(300));
+  ASSERT_TRUE(shows("in-pulse"));
+  auto& win = w().window();
+  for (int i = 0; i < 10; ++i) d->advance(std::chrono::milliseconds(50));  // other entrances settle
+  const gui::Bounds ring = w().bounds_of("in-pulse");
+  const uint64_t renders = win.frame_count(), paints = win.paint_frame_count();
+  const float scale = win.scale_factor();
+  for (int i = 0; i < 50; ++i) {
+    d->app.advance_clock(std::chrono::milliseconds(20));
+    d->pump();
+    w().window().draw_if_needed();
+    for (const QRect& r : win.last_damage())
+      EXPECT_LE(int64_t(r.width()) * r.height(), int64_t(ring.size.width * scale + 4) * int64_t(ring.size.height * scale + 4));
+  }
+  // The shell's once-a-second render is not the ring's: the ring alone would render 20 times.
+  EXPECT_LE(win.frame_count() - renders, 1u) << "the ringing renders the window";
+  const uint64_t painted = win.paint_frame_count() - paints;
+  EXPECT_GE(painted, 15u);  // 1 s at one frame in 50 ms
+  EXPECT_LE(painted, 26u);
+}
+
 TEST_F(Overlays, ToastLabelsTable) {
   auto notice = [](auto f) {
     store::Notice n;

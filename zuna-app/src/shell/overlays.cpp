@@ -2,6 +2,7 @@
 
 #include <typeindex>
 
+#include "gui/src/paint_pacing.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/novidades.hpp"
@@ -662,6 +663,29 @@ gui::Div call_round_button(std::string id, std::string_view icon, gui::Hsla fill
                      tip);
 }
 
+// The ring that pulses out of a ringing caller's avatar (52 px, growing to 70 px and fading
+// every 2 s). A canvas that repaints itself: the ringing costs the ring's pixels 20 times a
+// second, not a render of the window every frame.
+gui::AnyElement ringing_pulse() {
+  constexpr float kAvatar = 52, kGrowth = 18;
+  auto ring = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                          [](gui::Bounds b, int&, gui::Window& w, gui::App&) {
+                            const float t = ui::ease_cubic_bezier(ui::kStandardCurve, ui::animation_phase("in-pulse", 2000));
+                            const float side = kAvatar + kGrowth * t;
+                            const gui::Point c = b.origin + gui::Point{b.size.width / 2, b.size.height / 2};
+                            w.paint_quad({{{c.x - side / 2, c.y - side / 2}, {side, side}}, gui::Corners::all(side / 2), std::nullopt,
+                                          gui::Edges<float>::all(2), gui::rgb(0x08ec63).alpha(0.55f * (1 - t)), false});
+                            gui::request_paint_frame(w, std::chrono::milliseconds(50));
+                          });
+  return gui::div()
+      .id("in-pulse")
+      .absolute()
+      .top(px(-kGrowth / 2))
+      .left(px(-kGrowth / 2))
+      .size(px(kAvatar + kGrowth))
+      .child(std::move(ring).size_full());
+}
+
 }  // namespace
 
 void answer_with_video(Store& s) {
@@ -678,21 +702,11 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
   const bool en = st.english;
   const store::UserCard caller = st.user(call.peer);
   auto core = shell.core();
-  const float t = ui::ease_cubic_bezier(ui::kStandardCurve, ui::animation_clock("in-pulse", 2000));
-  const float side = 52 + 18 * t;
   gui::Div avatar_block = gui::div()
                               .relative()
                               .size(px(52))
                               .flex_none()
-                              .child(gui::div()
-                                         .id("in-pulse")
-                                         .absolute()
-                                         .top(px((52 - side) / 2))
-                                         .left(px((52 - side) / 2))
-                                         .size(px(side))
-                                         .rounded_full()
-                                         .border(2)
-                                         .border_color(gui::rgb(0x08ec63).alpha(0.55f * (1 - t))))
+                              .child(ringing_pulse())
                               .child(ui::avatar(ui::AvatarSpec{.reference = caller.photo.value_or(""), .size = 52}));
   gui::Div card = gui::div()
                       .id("in-card")
