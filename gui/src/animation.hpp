@@ -3,7 +3,8 @@
 // new id starts a new animation; while one runs the window keeps requesting frames, and once
 // every animation has ended no frame is requested. With the app's reduced-motion flag a one-shot
 // animation shows its end state at once. An animation whose box is outside the visible area
-// (scrolled away, clipped) asks for no frames until something else draws it in view.
+// (scrolled away, clipped) asks for no frames until something else draws it in view; one with
+// a frame interval asks for its frames that far apart.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "gui/src/element.hpp"
+#include "gui/src/paint_pacing.hpp"
 #include "gui/src/window.hpp"
 
 namespace gui {
@@ -33,6 +35,9 @@ struct Animation {
   Duration duration = std::chrono::milliseconds(200);
   bool repeat = false;
   Easing easing = linear;
+  // Frames no closer than this (zero: the display's rate), for slow motion that looks the same
+  // at a few frames a second.
+  Duration frame_interval{};
 };
 
 template <class E>
@@ -70,7 +75,7 @@ class AnimationElement final : public Element {
   }
   void prepaint(Window& w, Point o) override {
     Bounds b = w.layout_engine().bounds(lid_);
-    if (running_ && w.in_view(b.offset(o))) w.request_animation_frame();
+    if (running_ && w.in_view(b.offset(o))) request_animation_frame(w, anim_.frame_interval);
     built_->prepaint(w, o);
   }
   void paint(Window& w) override { built_->paint(w); }

@@ -13,4 +13,9 @@ namespace gui {
 // request_animation_frame.
 void request_paint_frame(Window& w, Duration min_interval);
 
+// An animation frame (a render) no sooner than `min_interval` from now, for slow motion that
+// changes layout (a background drifting a few pixels a second). A sooner request, paced or
+// not, wins. A zero interval is request_animation_frame.
+void request_animation_frame(Window& w, Duration min_interval);
+
 }  // namespace gui

@@ -38,6 +38,8 @@ struct Pacing {
   bool canvas_paced = false;
   Instant asked{}, due{};  // when the pending frame was asked for, and when it is due
   Task timer;
+  Task anim_timer;  // a paced animation frame's (request_animation_frame with an interval)
+  Instant anim_due{};
   std::vector<SceneSplice> splices;
   bool spliced = false;  // `splices` describe the scene being rasterised
   std::vector<DamageKey> spare_keys;  // the keys before last, for their storage
@@ -555,6 +557,17 @@ void request_paint_frame(Window& w, Duration min_interval) {
   p.canvas_interval = p.canvas_paced ? std::min(p.canvas_interval, min_interval) : min_interval;
   p.canvas_paced = true;
   w.request_paint_frame();
+}
+
+void request_animation_frame(Window& w, Duration min_interval) {
+  if (min_interval <= Duration::zero()) return w.request_animation_frame();
+  Pacing& p = pacing(&w);
+  const Instant due = w.app().now() + min_interval;
+  if (p.anim_timer.pending() && p.anim_due <= due) return;
+  p.anim_due = due;
+  // A plain refresh: an animation request would ask for the frame after it too. The table's
+  // entry goes with the window, and its task with it.
+  p.anim_timer = w.app().after(min_interval, [&w](App&) { w.refresh(); });
 }
 
 void Window::end_canvas_paint(Element* e, size_t first, bool visible, bool outer_wanted) {

@@ -56,6 +56,30 @@ TEST(Animation, ProgressFollowsTheClockAndFramesStopAtTheEnd) {
   EXPECT_FLOAT_EQ(w.bounds_of("knob").origin.x, 3);
 }
 
+// A frame interval spaces the renders whatever the display's rate; the end state still comes.
+TEST(Animation, FrameIntervalPacesTheRenders) {
+  struct Case {
+    Duration interval;
+    uint64_t least, most;  // renders over the second
+  } cases[] = {{0ms, 95, 101}, {100ms, 9, 11}};
+  for (const Case& c : cases) {
+    TestApp t;
+    auto w = test::open_probe(t, {100, 40}, [&](Window&, Context<test::Probe>&) {
+      return div().size_full().relative().child(with_animation(
+          div().id("knob").absolute().top(3).size(18), "drift", Animation{1s, false, linear, c.interval},
+          [](Div d, float p) { return std::move(d.left(3 + 18 * p)); }));
+    });
+    const uint64_t first = w.window().frame_count();
+    for (int i = 0; i < 100; ++i) t.advance(10ms);
+    const uint64_t renders = w.window().frame_count() - first;
+    EXPECT_GE(renders, c.least) << c.interval.count();
+    EXPECT_LE(renders, c.most) << c.interval.count();
+    t.advance(100ms);
+    EXPECT_FLOAT_EQ(w.bounds_of("knob").origin.x, 21) << c.interval.count();
+    EXPECT_FALSE(w.window().needs_frame());
+  }
+}
+
 TEST(Animation, ReducedMotionShowsTheEndState) {
   TestApp t;
   t.app().set_reduced_motion(true);

@@ -347,9 +347,11 @@ gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
   }
   const gui::Size view = w.viewport_size();
   const gui::ImageSource portrait = shell::OnboardingPortrait(shell, cx);
+  // The portrait's slow zoom moves its edges by a few pixels a second: ten frames a second
+  // look the same as the display's rate, and each of them rasterises the whole window.
   auto background = gui::with_animation(
       gui::div().absolute().inset(px(0)), "ob-kb",
-      gui::Animation{std::chrono::seconds(24), false, gui::cubic_bezier(0, 0, 0.58f, 1)},
+      gui::Animation{std::chrono::seconds(24), false, gui::cubic_bezier(0, 0, 0.58f, 1), std::chrono::milliseconds(100)},
       [portrait, p, view](gui::Div d, float t) {
         const float sc = (1 + 0.06f * p) * (1.12f - 0.1f * t);
         return std::move(d).child(gui::img(portrait)
