@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -192,8 +193,9 @@ Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::
     return {0, StartState::second_instance};
   }
 
-  // 8. The runtime.
-  auto rt = Runtime::create();
+  // 8. The runtime. Its workers mostly wait on sockets and timers: four are plenty, where one
+  // per hardware thread left a dozen idle on a large machine.
+  auto rt = Runtime::create({.workers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u)});
   if (!rt) {
     log::error(kTarget, "o runtime não iniciou: {}", rt.error());
     log::flush();

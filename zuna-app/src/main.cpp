@@ -1,6 +1,9 @@
 // tavro-zuna: the entry hands the arguments to run_entry with a callback that builds the app.
 #include <unistd.h>
 
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
 #include <iostream>
 
 #include "gui/src/app.hpp"
@@ -17,6 +20,9 @@ int main(int argc, char** argv) {
   auto run = [argc, argv](zuna::entry::RunValues values) {
     int qt_argc = argc > 0 ? 1 : 0;
     gui::App app(qt_argc, argv);
+    // Qt's pool runs background jobs and splits large picture scaling: a few threads serve
+    // both, where one per hardware thread stayed alive after every scaled frame.
+    QThreadPool::globalInstance()->setMaxThreadCount(std::min(4, QThread::idealThreadCount()));
     app.set_asset_source(zuna::assets::source());
     app.on_reopen([](gui::App& a) { zuna::atualizar::bring_to_front(a); });
     app.on_open_urls([tx = values.url_sender](gui::App&, const std::vector<std::string>& urls) {
