@@ -1397,6 +1397,13 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
           q.drawImage(place, *i.image, i.source);
         }
         const bool opaque = all_opaque(device);
+        // A picture that changes size (a slow zoom) makes a copy a frame, each used once: its
+        // copies this frame did not draw go now rather than fill the budget. One shown at
+        // several sizes at once keeps those drawn in the same frame.
+        const std::string_view picture(key, size_t(std::strchr(key, '|') - key + 1));
+        std::erase_if(scaled_, [&](const auto& kv) {
+          return kv.second.used != frame_ && std::string_view(kv.first).starts_with(picture);
+        });
         it = scaled_.emplace(key, ScaledImage{std::move(device), frame_, opaque}).first;
       }
       it->second.used = frame_;

@@ -402,6 +402,32 @@ TEST(Pictures, ScaledCopiesOfNewFramesStayWithinTheirBudget) {
   EXPECT_LE(renderer.scaled_cache_bytes(), QPainterRenderer::kScaledBudget + 16 * copy);
 }
 
+// A picture drawn at a new size every frame (a slow zoom) keeps one copy, and a picture shown
+// at two sizes in one frame keeps both.
+TEST(Pictures, AZoomingPictureKeepsOneScaledCopy) {
+  QPainterRenderer renderer;
+  QImage out(400, 300, QImage::Format_ARGB32_Premultiplied);
+  auto img = std::make_shared<QImage>(200, 150, QImage::Format_ARGB32_Premultiplied);
+  img->fill(qRgb(200, 40, 90));
+  auto draw = [&](std::vector<float> widths) {
+    Scene s;
+    float x = 0;
+    for (float w : widths) {
+      s.push(ImagePrim{{{x, 0}, {w, w * 0.75f}}, {}, img, QRectF(img->rect()), 1});
+      x += w;
+    }
+    auto keys = damage_keys(s, 1, out.size());
+    renderer.draw(s, out, 1, black(), &keys);
+  };
+  for (int frame = 0; frame < 20; ++frame) draw({300.f + 4 * frame});
+  EXPECT_EQ(renderer.scaled_cache_size(), 1u);
+  draw({100, 60});
+  draw({100, 60});
+  EXPECT_EQ(renderer.scaled_cache_size(), 2u);
+  EXPECT_EQ(out.pixel(50, 30), qRgb(200, 40, 90));
+  EXPECT_EQ(out.pixel(130, 20), qRgb(200, 40, 90));
+}
+
 // A renderer that keeps blurs and layer images between frames draws each frame as a new
 // renderer would: a kept blur is drawn again only over the pixels it was made from.
 TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {

@@ -50,11 +50,13 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb=$!
   local n=""
-  for _ in $(seq 1 100); do
+  # A loaded machine may take seconds to start the server.
+  for _ in $(seq 1 300); do
     read -t 0.1 -r n <&3 && break
+    kill -0 "$xvfb" 2>/dev/null || break
   done
   exec 3<&-
-  [ -n "$n" ] || { echo "whole_program: Xvfb did not start" >&2; exit 2; }
+  [ -n "$n" ] || { echo "whole_program: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 2; }
   export DISPLAY=":$n"
 }
 
