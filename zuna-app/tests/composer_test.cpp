@@ -259,6 +259,32 @@ TEST_F(ComposerTest, CandidatesCardsFirstThenNewestAuthorsAtMostSix) {
   });
 }
 
+// The folded, sorted cards are kept between keystrokes and follow every change of the cards:
+// a rename (same count), a new card, a removed one.
+TEST_F(ComposerTest, CandidatesFollowCardChangesBetweenKeystrokes) {
+  update([](Store& s) { s.frames.known_users["k1"] = records::LiveUser{.id = "k1", .name = "Zélia"}; });
+  set_text("@zel", 4);
+  EXPECT_EQ(names(c().mention_candidates(app)), (std::vector<std::string>{"Zélia"}));
+  const auto kept = c().mention_people;
+  set_text("@ze", 3);
+  EXPECT_EQ(names(c().mention_candidates(app)), (std::vector<std::string>{"Zélia"}));
+  EXPECT_EQ(c().mention_people, kept) << "a keystroke rebuilt the index";
+  struct Step {
+    const char* what;
+    std::function<void(Store&)> change;
+    std::vector<std::string> want;
+  } steps[] = {
+      {"renamed", [](Store& s) { s.frames.known_users["k1"].name = "Zeca"; }, {"Zeca"}},
+      {"a new author", [](Store& s) { s.frames.authors["k2"] = store::AuthorCard{.name = "Zeferino"}; }, {"Zeca", "Zeferino"}},
+      {"presence names first", [](Store& s) { s.frames.presence["k2"] = records::LiveUser{.id = "k2", .name = "Zé"}; }, {"Zeca", "Zé"}},
+      {"gone", [](Store& s) { s.frames.known_users.erase("k1"); }, {"Zé"}},
+  };
+  for (const Step& st : steps) {
+    update(st.change);
+    EXPECT_EQ(names(c().mention_candidates(app)), st.want) << st.what;
+  }
+}
+
 TEST_F(ComposerTest, SubmitTable) {
   // Blank: nothing.
   set_text("  \n ");

@@ -299,32 +299,63 @@ void Composer::submit(gui::Context<Composer>& cx) {
 
 // ---- mentions ----
 
-std::vector<Candidate> Composer::mention_candidates(const gui::App& app) const {
-  std::vector<Candidate> out;
-  if (!mention) return out;
-  const Store& s = store_of(*this, app);
-  const std::string query = texts::fold_for_search(mention->query);
-  const std::string me = s.me ? s.me->id : std::string();
-  std::set<std::string, std::less<>> seen;
-  auto consider = [&](std::string_view id, std::string_view name) {
-    if (out.size() >= kMaxCandidates || id.empty() || id == me) return;
-    if (!seen.emplace(id).second) return;
-    if (texts::fold_for_search(name).find(query) != std::string::npos) out.push_back({std::string(id), std::string(name)});
+uint64_t mention_fingerprint(const Store& s) {
+  const std::hash<std::string_view> h;
+  auto digest = [&](const auto& cards, uint64_t salt) {
+    uint64_t sum = salt * 0x9e3779b97f4a7c15ULL + cards.size();
+    for (const auto& [id, u] : cards) {
+      uint64_t x = h(id) * 0xff51afd7ed558ccdULL ^ h(u.name);
+      x ^= x >> 29;
+      sum += x * 0xc4ceb9fe1a85ec53ULL;
+    }
+    return sum;
   };
-  std::vector<std::pair<std::string, std::string>> cards;
-  std::set<std::string> carded;
+  return digest(s.frames.presence, 1) ^ (digest(s.frames.known_users, 2) << 1) ^ (digest(s.frames.authors, 3) << 2);
+}
+
+std::shared_ptr<const MentionIndex> build_mention_index(const Store& s, uint64_t fingerprint) {
+  auto idx = std::make_shared<MentionIndex>();
+  idx->fingerprint = fingerprint;
+  std::vector<std::pair<std::string_view, std::string_view>> cards;  // name, id
   auto card = [&](const std::string& id, const std::string& name) {
-    if (carded.insert(id).second) cards.emplace_back(name, id);
+    if (!id.empty() && idx->ids.insert(id).second) cards.emplace_back(name, id);
   };
   for (const auto& [id, u] : s.frames.presence) card(id, u.name);
   for (const auto& [id, u] : s.frames.known_users) card(id, u.name);
   for (const auto& [id, a] : s.frames.authors) card(id, a.name);
   std::sort(cards.begin(), cards.end());
-  for (const auto& [name, id] : cards) consider(id, name);
+  idx->by_name.reserve(cards.size());
+  for (const auto& [name, id] : cards)
+    idx->by_name.push_back({texts::fold_for_search(name), std::string(name), std::string(id)});
+  return idx;
+}
+
+std::vector<Candidate> Composer::mention_candidates(const gui::App& app) const {
+  std::vector<Candidate> out;
+  if (!mention) return out;
+  const Store& s = store_of(*this, app);
+  // The cards are folded and sorted once per change, not on every keystroke: a digest of
+  // 10,000 cards costs a fraction of sorting and folding them.
+  const uint64_t fingerprint = mention_fingerprint(s);
+  if (!mention_people || mention_people->fingerprint != fingerprint) mention_people = build_mention_index(s, fingerprint);
+  const MentionIndex& people = *mention_people;
+  const std::string query = texts::fold_for_search(mention->query);
+  const std::string me = s.me ? s.me->id : std::string();
+  for (const auto& e : people.by_name) {
+    if (out.size() >= kMaxCandidates) return out;
+    if (e.id != me && e.folded.find(query) != std::string::npos) out.push_back({e.id, e.name});
+  }
+  // Then the channel's newest 200 authors without a card.
   if (auto it = s.messages.find(channel); it != s.messages.end()) {
+    std::set<std::string_view, std::less<>> seen;
     const auto& msgs = it->second;
     size_t taken = 0;
-    for (auto m = msgs.rbegin(); m != msgs.rend() && taken < 200; ++m, ++taken) consider(m->author, s.user(m->author).name);
+    for (auto m = msgs.rbegin(); m != msgs.rend() && taken < 200 && out.size() < kMaxCandidates; ++m, ++taken) {
+      const std::string& id = m->author;
+      if (id.empty() || id == me || people.ids.contains(id) || !seen.emplace(id).second) continue;
+      const std::string name = s.user(id).name;
+      if (texts::fold_for_search(name).find(query) != std::string::npos) out.push_back({id, name});
+    }
   }
   return out;
 }

@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "gui/src/app.hpp"
@@ -64,6 +65,21 @@ inline constexpr size_t kMaxMessageChars = 4'000;
 // The 24 emojis of the emoji pop, in order.
 extern const char* const kEmojis[24];
 
+// The people an @-query searches (the store's user cards, presence first, then known users,
+// then authors; one card per id), folded and sorted by name once per change of those cards.
+struct MentionIndex {
+  struct Entry {
+    std::string folded, name, id;
+  };
+  uint64_t fingerprint = 0;
+  std::vector<Entry> by_name;
+  std::unordered_set<std::string> ids;
+};
+
+// Order-independent digest of the cards an index is built from: equal while none changed.
+uint64_t mention_fingerprint(const Store& s);
+std::shared_ptr<const MentionIndex> build_mention_index(const Store& s, uint64_t fingerprint);
+
 struct Composer {
   Composer(gui::Entity<gui::TextInput> in, gui::Entity<Core> c, images::Cache cache)
       : input(std::move(in)), core(std::move(c)), images(std::move(cache)) {}
@@ -82,6 +98,8 @@ struct Composer {
   std::map<std::string, std::string> unsent_texts;
   // Attachment thumbnails under "file:" + path.
   images::Cache images;
+  // Rebuilt by mention_candidates when the store's cards changed.
+  mutable std::shared_ptr<const MentionIndex> mention_people;
   gui::Subscription input_events;
   gui::Subscription enter_events;
   gui::Subscription core_changes;  // the faces follow the store
