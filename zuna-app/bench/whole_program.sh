@@ -34,12 +34,12 @@ trap cleanup EXIT
 
 cc -O1 -o "$work/first_map" "$root/zuna-app/bench/first_map.c" -lxcb
 
-# Stands in front of the program in scripts/demo: the pid and the start time, then exec (the
-# pid stays the program's).
+# Stands in front of the program in scripts/demo: the start time, then the pid (whose file
+# appearing says both are there), then exec (the pid stays the program's).
 cat >"$work/launch" <<EOF
 #!/bin/bash
-echo \$\$ >"$work/pid.tmp" && mv "$work/pid.tmp" "$work/pid"
 date +%s%N >"$work/start"
+echo \$\$ >"$work/pid.tmp" && mv "$work/pid.tmp" "$work/pid"
 exec "\$@"
 EOF
 chmod +x "$work/launch"
