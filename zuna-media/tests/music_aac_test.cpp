@@ -15,6 +15,7 @@ extern "C" {
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace zuna::music {
 namespace {
@@ -171,13 +172,61 @@ TEST(AacTracks, DecodeToTheirLengthWithoutThePriming) {
   }
 }
 
+// Each pass of a looping track is its length: the restart trims the priming again. Raw AAC
+// keeps its end padding, so its passes are whole 1024-frame packets.
+TEST(AacTracks, LoopingPassesAreTheTrackLength) {
+  TempDir dir;
+  for (auto [file, container, pass] : {std::tuple{"t.m4a", "mp4", 9600.0}, std::tuple{"t.aac", "adts", 10240.0}}) {
+    SCOPED_TRACE(file);
+    const auto path = dir.path / file;
+    ASSERT_TRUE(write_aac(path, container, 48000, 2, 9600));
+    auto sh = std::make_shared<TrackShared>();
+    std::thread t([&] { (void)run_track(path.string(), true, nullptr, 0, *sh); });
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard l(sh->queue_mu);
+        if (sh->queue.size() >= 2 * 9600 * 4) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    sh->stop = true;
+    t.join();
+    std::vector<float> q(sh->queue.size());
+    sh->queue.pop_front(q);
+    ASSERT_GE(q.size(), size_t(2 * 9600 * 3));
+    // Where the tone starts after each pass's silence, the first pass's included.
+    std::vector<size_t> onsets;
+    size_t quiet = 0;
+    for (size_t i = 0; i < q.size() / 2; ++i) {
+      if (std::abs(q[2 * i]) > 0.1f) {
+        if (quiet > 2000) onsets.push_back(i);
+        quiet = 0;
+      } else {
+        ++quiet;
+      }
+    }
+    ASSERT_GE(onsets.size(), 3u);
+    EXPECT_NEAR(double(onsets[0]), double(kOnset), 600.0);  // the converter's delay at most
+    for (size_t k = 1; k < onsets.size(); ++k) EXPECT_NEAR(double(onsets[k] - onsets[k - 1]), pass, 48.0) << k;
+  }
+}
+
+// The tone starts at 0.1 s: starting at 0.05 s puts it 0.05 s into the queue.
 TEST(AacTracks, StartOffsetSkipsToTheRequestedFrame) {
   TempDir dir;
-  const auto path = dir.path / "t.m4a";
-  ASSERT_TRUE(write_aac(path, "mp4", 48000, 2, 48000));
-  TrackShared sh;
-  ASSERT_TRUE(run_track(path.string(), false, nullptr, 0.5, sh));
-  EXPECT_NEAR(double(sh.queue.size() / 2), 24000.0, 1200.0);
+  for (auto [file, container] : {std::pair{"t.m4a", "mp4"}, std::pair{"t.aac", "adts"}}) {
+    SCOPED_TRACE(file);
+    const auto path = dir.path / file;
+    ASSERT_TRUE(write_aac(path, container, 48000, 2, 48000));
+    TrackShared sh;
+    ASSERT_TRUE(run_track(path.string(), false, nullptr, 0.05, sh));
+    std::vector<float> q(sh.queue.size());
+    sh.queue.pop_front(q);
+    EXPECT_NEAR(double(q.size() / 2), 45600.0, 1200.0);
+    size_t first = 0;
+    while (first < q.size() / 2 && std::abs(q[2 * first]) <= 0.1f) ++first;
+    EXPECT_NEAR(double(first), double(kOnset - 2400), 600.0);
+  }
 }
 
 TEST(AacTracks, FailuresCarryTheDecodersText) {

@@ -236,8 +236,7 @@ std::optional<std::pair<uint64_t, uint64_t>> Decoder::seek(double seconds) {
   if (!(target >= 0) || target > double(INT64_MAX / 4)) return std::nullopt;
   auto want = int64_t(target);
   if (auto t = default_track(); t && t->frames && uint64_t(want) > *t->frames) want = int64_t(*t->frames);
-  const int64_t base = i.raw_aac() ? kAdtsPriming : 0;
-  const int64_t ts = av_rescale_q(want + base, AVRational{1, i.rate()}, i.st()->time_base);
+  const int64_t ts = av_rescale_q(want, AVRational{1, i.rate()}, i.st()->time_base);
   if (av_seek_frame(i.fmt, i.stream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
       av_seek_frame(i.fmt, i.stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
     return std::nullopt;
@@ -250,11 +249,15 @@ std::optional<std::pair<uint64_t, uint64_t>> Decoder::seek(double seconds) {
       av_packet_unref(p);
       continue;
     }
-    int64_t at = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-    int64_t reached = at == AV_NOPTS_VALUE ? want : std::max<int64_t>(0, i.to_frames(at) - base);
+    const int64_t at = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+    const int64_t landed = at == AV_NOPTS_VALUE ? want : i.to_frames(at);
+    // Raw AAC's timestamps count its priming. Landing past the start, the reached time lies a
+    // priming before the packet, so the caller's skip drops the first block after the jump,
+    // which is only the transform's warm-up.
+    int64_t reached = std::max<int64_t>(0, landed);
+    if (i.raw_aac()) reached = landed <= 0 ? 0 : std::max<int64_t>(0, landed - kAdtsPriming);
     i.pending = p;
-    // From the very start the trimming covers the priming; anywhere else it is skipped by hand.
-    i.priming = i.raw_aac() && reached == 0 ? kAdtsPriming : 0;
+    i.priming = i.raw_aac() && landed <= 0 ? kAdtsPriming : 0;
     i.pos = reached;
     return std::pair{uint64_t(want), uint64_t(reached)};
   }
