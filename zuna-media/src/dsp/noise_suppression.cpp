@@ -22,6 +22,7 @@ class Rnnoise final : public RecurrentSuppressor {
   // A trap (a fault of the module, never expected) leaves this frame and every later one as
   // they came.
   void process(std::span<float> frame) override {
+    if (frame.size() < kNsFrame) return;
     if (int code = zuna_rnnoise_process(st_, frame.data()); code != 0 && !reported_) {
       reported_ = true;
       log::warn(kTarget, "RNNoise parou (código {}): sem supressão de ruído leve", code);
