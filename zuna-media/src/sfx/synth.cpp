@@ -54,6 +54,26 @@ size_t to_samples(float seconds) {
   return v > 0 ? size_t(v) : 0;
 }
 
+// sin(2 pi x) for |x| < 2 within 1e-11: folded onto a quarter cycle, then a polynomial; the
+// library's sine was a third of a sine voice's time.
+double sin_cycle(double x) {
+  double r = x + 0.5;
+  r = x - (double(int64_t(r)) - (r < double(int64_t(r)) ? 1 : 0));  // in [-0.5, 0.5)
+  if (r > 0.25) r = 0.5 - r;
+  else if (r < -0.25) r = -0.5 - r;
+  const double z = 2 * kPi * r, z2 = z * z;
+  // Taylor terms to z^15.
+  double p = -1.0 / 1307674368000.0;
+  p = p * z2 + 1.0 / 6227020800.0;
+  p = p * z2 - 1.0 / 39916800.0;
+  p = p * z2 + 1.0 / 362880.0;
+  p = p * z2 - 1.0 / 5040.0;
+  p = p * z2 + 1.0 / 120.0;
+  p = p * z2 - 1.0 / 6.0;
+  p = p * z2 + 1.0;
+  return z * p;
+}
+
 // A voice's envelope, sample after sample: a linear attack from the floor to the peak, then an
 // exponential decay to the floor, stepped by one multiplication (a power per sample cost more
 // than the rest of the voice).
@@ -304,13 +324,6 @@ void SfxBuffers::ensure_len(size_t n) {
   }
 }
 
-float SfxBuffers::uniform() {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return float(state >> 40) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
-}
-
 void tone(SfxBuffers& b, const ToneVoice& v) {
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
@@ -336,12 +349,15 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
       f += float(fm_osc.next()) * d;
     }
     phase += double(f) / kRate;
-    phase -= std::trunc(phase);
+    // A step is under one cycle, so this keeps the phase's fraction as trunc would, without a
+    // library call per sample.
+    if (phase >= 1) phase -= 1;
+    else if (phase <= -1) phase += 1;
     double w;
     switch (v.wave) {
       case Wave::triangle: w = 1 - 4 * std::fabs(phase - 0.5); break;
       case Wave::sawtooth: w = 2 * phase - 1; break;
-      default: w = std::sin(2 * kPi * phase); break;
+      default: w = sin_cycle(phase); break;
     }
     if (v.lowpass == 1) {
       if (v.sweep && i % 32 == 0) {
