@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <complex>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -209,37 +208,33 @@ constexpr std::array<float, 28> kPeaks{-30, -21, -20, 0,   -25.5f, -21, -15, -14
                                        -19, -20, -20, 0,   -26,    0,   0,   -18, 0,   0,
                                        -18, -18, -14, -16, -16,    -24.5f, -18, -18};
 
-// FFTW's plans for the transform sizes asked for so far. Only planning needs the lock: a plan
-// may run on several threads at once over arrays of its alignment (every array here comes
-// from fftwf_malloc). A sound's size depends only on its voices, so the map stays small.
+// The reverb's transform size: a power of two, so that one pair of plans serves every sound
+// (planning a new size costs several transforms; a sound's length would give each its own).
+// A signal longer than one block, kConvN - kReverbLen + 1 samples, is convolved block by block
+// and the pieces added up.
+constexpr size_t kConvN = 131072;
+constexpr size_t kBlock = kConvN - kReverbLen + 1;
+
 struct PlanPair {
   fftwf_plan fwd = nullptr, inv = nullptr;
 };
 
-PlanPair plan_for(size_t n) {
-  static std::mutex mu;
-  static std::map<size_t, PlanPair> plans;
-  std::lock_guard l(mu);
-  auto& p = plans[n];
-  if (!p.fwd) {
-    float* real = fftwf_alloc_real(n);
-    fftwf_complex* spec = fftwf_alloc_complex(n / 2 + 1);
-    p.fwd = fftwf_plan_dft_r2c_1d(int(n), real, spec, FFTW_ESTIMATE);
-    p.inv = fftwf_plan_dft_c2r_1d(int(n), spec, real, FFTW_ESTIMATE);
+// Planned once; only planning needs the lock, and a plan may then run on several threads at
+// once over arrays of its alignment (every array here comes from fftwf_malloc).
+const PlanPair& plans() {
+  static const PlanPair p = [] {
+    static std::mutex mu;
+    std::lock_guard l(mu);
+    PlanPair q;
+    float* real = fftwf_alloc_real(kConvN);
+    fftwf_complex* spec = fftwf_alloc_complex(kConvN / 2 + 1);
+    q.fwd = fftwf_plan_dft_r2c_1d(int(kConvN), real, spec, FFTW_ESTIMATE);
+    q.inv = fftwf_plan_dft_c2r_1d(int(kConvN), spec, real, FFTW_ESTIMATE);
     fftwf_free(spec);
     fftwf_free(real);
-  }
+    return q;
+  }();
   return p;
-}
-
-// The next size whose only factors are 2, 3 and 5, which FFTW transforms quickly.
-size_t fast_size(size_t n) {
-  for (;; ++n) {
-    size_t m = n;
-    for (size_t f : {2, 3, 5})
-      while (m % f == 0) m /= f;
-    if (m == 1) return n;
-  }
 }
 
 struct FftwDeleter {
@@ -248,56 +243,90 @@ struct FftwDeleter {
 template <class T>
 using FftwArray = std::unique_ptr<T[], FftwDeleter>;
 
-// A thread's transform arrays, kept between sounds: fresh ones of this size cost more in page
-// faults than the transforms.
+// Transform arrays, kept between sounds (each sound renders on a thread of its own): fresh
+// ones cost more in page faults than the transforms.
 struct FftScratch {
-  size_t n = 0;
-  FftwArray<float> real;
-  FftwArray<fftwf_complex> a, b;
-  void ensure(size_t size) {
-    if (size <= n) return;
-    real.reset(fftwf_alloc_real(size));
-    a.reset(fftwf_alloc_complex(size / 2 + 1));
-    b.reset(fftwf_alloc_complex(size / 2 + 1));
-    n = size;
-  }
+  FftwArray<float> real{fftwf_alloc_real(kConvN)};
+  FftwArray<fftwf_complex> block{fftwf_alloc_complex(kConvN / 2 + 1)}, product{fftwf_alloc_complex(kConvN / 2 + 1)};
+  std::array<FftwArray<fftwf_complex>, 2> ir{FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1)),
+                                             FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1))};
+  std::array<std::vector<float>, 2> wet;
 };
 
-// Adds 0.22 times the low-passed full linear convolution of `a` with each response to the
-// matching output: one forward transform of the signal, one of each response, a complex
-// product and one inverse transform each.
+class ScratchPool {
+ public:
+  std::unique_ptr<FftScratch> take() {
+    {
+      std::lock_guard l(mu_);
+      if (!free_.empty()) {
+        auto s = std::move(free_.back());
+        free_.pop_back();
+        return s;
+      }
+    }
+    return std::make_unique<FftScratch>();
+  }
+  void give(std::unique_ptr<FftScratch> s) {
+    std::lock_guard l(mu_);
+    if (free_.size() < 2) free_.push_back(std::move(s));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::unique_ptr<FftScratch>> free_;
+};
+
+ScratchPool& scratch_pool() {
+  static ScratchPool pool;
+  return pool;
+}
+
+// Adds 0.22 times the low-passed full linear convolution of `a` with each response (of
+// kReverbLen samples) to the matching output.
 void add_convolved(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs,
                    std::array<std::vector<float>*, 2> outs) {
-  const size_t out_len = a.size() + irs[0].size();
-  const size_t n = fast_size(out_len);
-  const PlanPair plan = plan_for(n);
-  thread_local FftScratch scratch;
-  scratch.ensure(n);
-  float* pad = scratch.real.get();
-  fftwf_complex* fa = scratch.a.get();
-  fftwf_complex* fb = scratch.b.get();
-  const size_t bins = n / 2 + 1;
-  std::copy(a.begin(), a.end(), pad);
-  std::fill(pad + a.size(), pad + n, 0.0f);
-  fftwf_execute_dft_r2c(plan.fwd, pad, fa);
-  const float scale = 1.0f / float(n);
+  const size_t out_len = a.size() + kReverbLen;
+  const PlanPair& plan = plans();
+  auto held = scratch_pool().take();
+  FftScratch& sc = *held;
+  constexpr size_t bins = kConvN / 2 + 1;
+  float* pad = sc.real.get();
   for (size_t c = 0; c < 2; ++c) {
-    const auto& ir = irs[c];
-    std::copy(ir.begin(), ir.end(), pad);
-    std::fill(pad + ir.size(), pad + n, 0.0f);
-    fftwf_execute_dft_r2c(plan.fwd, pad, fb);
-    for (size_t i = 0; i < bins; ++i) {
-      const auto z = std::complex<float>(fa[i][0], fa[i][1]) * std::complex<float>(fb[i][0], fb[i][1]);
-      fb[i][0] = z.real();
-      fb[i][1] = z.imag();
+    std::copy(irs[c].begin(), irs[c].end(), pad);
+    std::fill(pad + kReverbLen, pad + kConvN, 0.0f);
+    fftwf_execute_dft_r2c(plan.fwd, pad, sc.ir[c].get());
+    sc.wet[c].assign(out_len, 0.0f);
+  }
+  const float scale = 1.0f / float(kConvN);
+  for (size_t from = 0; from < a.size(); from += kBlock) {
+    const size_t len = std::min(kBlock, a.size() - from);
+    std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
+    std::fill(pad + len, pad + kConvN, 0.0f);
+    fftwf_execute_dft_r2c(plan.fwd, pad, sc.block.get());
+    const fftwf_complex* fa = sc.block.get();
+    for (size_t c = 0; c < 2; ++c) {
+      const fftwf_complex* fb = sc.ir[c].get();
+      fftwf_complex* z = sc.product.get();
+      for (size_t i = 0; i < bins; ++i) {
+        const auto p = std::complex<float>(fa[i][0], fa[i][1]) * std::complex<float>(fb[i][0], fb[i][1]);
+        z[i][0] = p.real();
+        z[i][1] = p.imag();
+      }
+      fftwf_execute_dft_c2r(plan.inv, z, pad);
+      float* wet = sc.wet[c].data() + from;
+      const size_t m = std::min(len + kReverbLen - 1, out_len - from);
+      for (size_t i = 0; i < m; ++i) wet[i] += pad[i] * scale;
     }
-    fftwf_execute_dft_c2r(plan.inv, fb, pad);
+  }
+  for (size_t c = 0; c < 2; ++c) {
     Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
               0.7579236427288981};
     auto& ch = *outs[c];
+    const auto& wet = sc.wet[c];
     const size_t m = std::min(ch.size(), out_len);
-    for (size_t i = 0; i < m; ++i) ch[i] += 0.22f * float(lp.run(pad[i] * scale));
+    for (size_t i = 0; i < m; ++i) ch[i] += 0.22f * float(lp.run(wet[i]));
   }
+  scratch_pool().give(std::move(held));
 }
 
 // The reverb's decay, (1 - i / length)^3.6, the same for every sound.
