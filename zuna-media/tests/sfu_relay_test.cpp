@@ -223,10 +223,11 @@ TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) 
   EXPECT_NE(top_parks[0].find("secs=8 "), std::string::npos) << top_parks[0];
   EXPECT_NE(top_parks[1].find("secs=16 "), std::string::npos) << top_parks[1];
   // Voice at the unit never stalls. The writer's batches follow the pacer's rate (40 ms of it),
-  // but the rate starts above this path's and a keyframe burst still waits on 16 KB unsent in
-  // the kernel, so a gap may now and then pass 200 ms, never for long. The bound
-  // leaves room for a machine busy with other tests (the worst gap alone was 340-460 ms, and
-  // 540 ms with the whole suite running); voice starved behind video takes whole seconds.
+  // but the rate starts above this path's and voice still waits behind 16 KB unsent in the
+  // kernel once video fills it, so a gap may now and then pass 200 ms, never for long. The
+  // bound leaves room for a machine busy with other tests (the worst gap alone was 295-374 ms
+  // on a loaded machine, 336-502 ms with whole 16 KB batches); voice starved behind video
+  // takes whole seconds.
   std::vector<std::chrono::steady_clock::time_point> voice_at;
   for (const auto& p : sfu_->packets("ana"))
     if (p.mid == "0" && p.at >= began) voice_at.push_back(p.at);
