@@ -358,6 +358,9 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
   b.voice_starts.push_back(v.start);
+  // Taken once: stores through the vectors' own pointers made the loop reload them.
+  float* const dry = b.dry.data() + offset;
+  float* const send = b.send.data() + offset;
   Biquad lp;
   if (v.lowpass == 1) lp.lowpass(v.cutoff, kToneLowpassDiv);
   double phase = 0;
@@ -396,8 +399,8 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
       w = lp.run(w);
     }
     const float s = float(w) * env.next(t);
-    b.dry[offset + i] += s;
-    if (v.reverb) b.send[offset + i] += s;
+    dry[i] += s;
+    if (v.reverb) send[i] += s;
   }
 }
 
@@ -406,6 +409,9 @@ void noise(SfxBuffers& b, const NoiseVoice& v) {
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
   b.voice_starts.push_back(v.start);
+  // Taken once: stores through the vectors' own pointers made the loop reload them.
+  float* const dry = b.dry.data() + offset;
+  float* const send = b.send.data() + offset;
   const float attack = v.attack_set ? v.attack : 0.35f * v.duration;
   Biquad filt;
   const double lp_div = 2 * std::pow(10.0, double(v.q) / 20);
@@ -419,8 +425,8 @@ void noise(SfxBuffers& b, const NoiseVoice& v) {
     }
     const float u = b.uniform();
     const float s = env.next(t) * float(filt.run(u));
-    b.dry[offset + i] += s;
-    if (v.reverb) b.send[offset + i] += s;
+    dry[i] += s;
+    if (v.reverb) send[i] += s;
   }
 }
 
