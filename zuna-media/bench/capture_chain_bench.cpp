@@ -1,6 +1,8 @@
 // CPU cost of the capture chain per 10 ms block: 10 s of 44.1 kHz microphone audio resampled to
 // 48 kHz, echo-cancelled against a far end, filtered, denoised, gated and Opus-encoded.
-// Budget: under 0.2 ms per block on one core.
+// Budget: under 0.25 ms per block on one core besides the noise suppressor, whose cost is counted
+// apart: the argument is the noise mode (0: the light suppressor runs, as the model is absent;
+// 2: no suppression), and RecurrentSuppressorPerFrame times the suppressor alone.
 #include "zuna-media/src/dsp/capture_chain.hpp"
 #include "zuna-media/src/dsp/resampler.hpp"
 
@@ -44,7 +46,7 @@ static void CaptureChainPerBlock(benchmark::State& state) {
   CaptureChain chain(std::move(*enc), NoiseSuppression::setup(std::make_shared<zuna::FakeClock>()), *aec,
                      std::nullopt);
   ChainInputs in;
-  in.noise_mode = 0;  // the neural model is absent: the light suppressor runs
+  in.noise_mode = uint32_t(state.range(0));
   std::array<float, 480> block;
   size_t blocks = 0;
   uint64_t chain_allocations = 0;
@@ -70,4 +72,21 @@ static void CaptureChainPerBlock(benchmark::State& state) {
   // The voice packet that leaves every second block owns its bytes: 0.5 is the floor.
   state.counters["allocations_per_block"] = double(chain_allocations) / double(blocks ? blocks : 1);
 }
-BENCHMARK(CaptureChainPerBlock)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(CaptureChainPerBlock)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+static void RecurrentSuppressorPerFrame(benchmark::State& state) {
+  auto rnn = make_recurrent_suppressor();
+  std::mt19937 rng(2);
+  std::normal_distribution<float> noise(0.0f, 300.0f);
+  std::vector<float> input(480 * 64);
+  for (auto& x : input) x = noise(rng);
+  std::array<float, 480> frame;
+  size_t at = 0;
+  for (auto _ : state) {
+    std::copy_n(input.begin() + long(at), 480, frame.begin());
+    rnn->process(frame);
+    benchmark::DoNotOptimize(frame.data());
+    at = (at + 480) % input.size();
+  }
+}
+BENCHMARK(RecurrentSuppressorPerFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);

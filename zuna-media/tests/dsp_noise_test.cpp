@@ -1,12 +1,18 @@
 #include "zuna-media/src/dsp/noise_suppression.hpp"
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-media/src/dsp/wav.hpp"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -108,8 +114,6 @@ TEST(NoiseSuppression, LoadOutcomeIsLogged) {
   EXPECT_NE(r.log_text.find("DeepFilterNet3 pronto em 12 ms"), std::string::npos) << r.log_text;
   r.ns = r.make(false);
   EXPECT_NE(r.log_text.find("DeepFilterNet3 não carregou: modelo ausente"), std::string::npos) << r.log_text;
-  auto real = NoiseSuppression::setup(r.clock);
-  EXPECT_FALSE(real.has_neural());
 }
 
 TEST(NoiseSuppression, MaximumSwitchSetsTheLimitOnTheNextNeuralBlockOnly) {
@@ -169,20 +173,171 @@ TEST(NoiseSuppression, LightPathScalesTo16BitRangeWithoutClipping) {
   EXPECT_EQ(b[0], 0.75f);
 }
 
+namespace {
+
+// A Portuguese sentence spoken by espeak-ng at 48 kHz, mono, as floats.
+std::vector<float> spoken_sentence() {
+  auto dir = std::filesystem::temp_directory_path() / ("zuna-ns-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto raw = dir / "fala.wav", wav = dir / "fala48.wav";
+  std::string cmd = "espeak-ng -v pt-br -s 150 -w '" + raw.string() +
+                    "' 'O rato roeu a roupa do rei de Roma, e a rainha resolveu remendar.' && sox '" +
+                    raw.string() + "' -r 48000 '" + wav.string() + "'";
+  std::vector<float> out;
+  if (std::system(cmd.c_str()) == 0)
+    if (auto w = zuna::dsp::read_wav(wav); w && w->sample_rate == 48000) out = mix_to_mono(w->samples, w->channels);
+  std::filesystem::remove_all(dir);
+  return out;
+}
+
+// Pink noise (a sum of first-order filters of white noise, flat within about 0.5 dB per octave).
+std::vector<float> pink_noise(size_t n, float rms, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<float> white(0.0f, 1.0f);
+  std::vector<float> v(n);
+  float b0 = 0, b1 = 0, b2 = 0;
+  double e = 0;
+  for (auto& x : v) {
+    float w = white(rng);
+    b0 = 0.99765f * b0 + w * 0.0990460f;
+    b1 = 0.96300f * b1 + w * 0.2965164f;
+    b2 = 0.57000f * b2 + w * 1.0526913f;
+    x = b0 + b1 + b2 + w * 0.1848f;
+    e += double(x) * x;
+  }
+  float k = rms / float(std::sqrt(e / double(n)));
+  for (auto& x : v) x *= k;
+  return v;
+}
+
+double energy(std::span<const float> v) {
+  double e = 0;
+  for (float x : v) e += double(x) * x;
+  return e;
+}
+
+}  // namespace
+
+// One second of pause, the sentence, one second of pause, the sentence again: the pauses are
+// scored after the first half second, the speech wherever the clean sentence is loud.
+TEST(NoiseSuppression, RecurrentPathLowersNoiseInPausesAndKeepsSpeech) {
+  std::vector<float> speech = spoken_sentence();
+  ASSERT_GT(speech.size(), 48000u) << "espeak-ng and sox make the sentence";
+  double peak = 0;
+  for (float x : speech) peak = std::max(peak, double(std::abs(x)));
+  for (auto& x : speech) x = float(x * 0.5 / peak);
+
+  std::vector<float> clean(48000, 0.0f);
+  clean.insert(clean.end(), speech.begin(), speech.end());
+  clean.insert(clean.end(), 48000, 0.0f);
+  clean.insert(clean.end(), speech.begin(), speech.end());
+  clean.resize(clean.size() / kNsFrame * kNsFrame);
+  std::vector<float> noise = pink_noise(clean.size(), 0.01f, 7);
+  std::vector<float> mixed(clean.size());
+  for (size_t i = 0; i < clean.size(); ++i) mixed[i] = clean[i] + noise[i];
+
+  auto ns = NoiseSuppression::setup(std::make_shared<zuna::FakeClock>());
+  std::vector<float> out = mixed;
+  for (size_t at = 0; at < out.size(); at += kNsFrame) ns.suppress(std::span(out).subspan(at, kNsFrame), 1, false);
+
+  // The suppressor's output lags its input by one frame; blocks are scored on the output shifted
+  // back by that delay.
+  constexpr size_t kDelay = kNsFrame;
+  double noise_in = 0, noise_out = 0, speech_in = 0, speech_out = 0;
+  size_t pause_blocks = 0, speech_blocks = 0;
+  double loud = energy(clean) / double(clean.size()) * double(kNsFrame) * 0.25;
+  for (size_t at = 0; at + kDelay + kNsFrame <= out.size(); at += kNsFrame) {
+    auto c = std::span<const float>(clean).subspan(at, kNsFrame);
+    auto o = std::span<const float>(out).subspan(at + kDelay, kNsFrame);
+    double ce = energy(c);
+    bool pause = ce == 0.0 && energy(std::span<const float>(clean).subspan(at + kDelay, kNsFrame)) == 0.0;
+    if (pause && at >= 24000) {
+      noise_in += energy(std::span<const float>(noise).subspan(at + kDelay, kNsFrame));
+      noise_out += energy(o);
+      ++pause_blocks;
+    } else if (ce > loud) {
+      speech_in += ce;
+      speech_out += energy(o);
+      ++speech_blocks;
+    }
+  }
+  ASSERT_GT(pause_blocks, 100u);
+  ASSERT_GT(speech_blocks, 100u);
+  double noise_db = 10 * std::log10(noise_out / noise_in);
+  double speech_db = 10 * std::log10(speech_out / speech_in);
+  EXPECT_LE(noise_db, -6.0);
+  EXPECT_NEAR(speech_db, 0.0, 3.0);
+  std::printf("noise in pauses %.1f dB, speech %.1f dB\n", noise_db, speech_db);
+}
+
+TEST(NoiseSuppression, MissingModelWarnsOnceAndModeZeroRunsTheRecurrentPath) {
+  auto light = NoiseSuppression::setup(std::make_shared<zuna::FakeClock>());
+  zuna::log::flush();
+  testing::internal::CaptureStdout();
+  auto ns = NoiseSuppression::setup(std::make_shared<zuna::FakeClock>());
+  EXPECT_FALSE(ns.has_neural());
+  std::vector<float> noise = pink_noise(kNsFrame * 200, 0.05f, 3);
+  bool same = true, changed = false;
+  for (size_t at = 0; at < noise.size(); at += kNsFrame) {
+    std::vector<float> in(noise.begin() + long(at), noise.begin() + long(at + kNsFrame)), a = in, b = in;
+    ns.suppress(a, 0, true);
+    light.suppress(b, 1, false);
+    same = same && a == b;
+    changed = changed || a != in;
+  }
+  zuna::log::flush();
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string line = "DeepFilterNet3 não carregou: " + std::string(kNeuralMissing);
+  size_t first = out.find(line);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_EQ(out.find("DeepFilterNet3", first + line.size()), std::string::npos) << out;
+  EXPECT_TRUE(same) << "mode 0 without the model is the light path, to the bit";
+  EXPECT_TRUE(changed);
+}
+
+TEST(NoiseSuppression, RealSuppressorModeTwoLeavesTheBlockUnchanged) {
+  auto ns = NoiseSuppression::setup(std::make_shared<zuna::FakeClock>());
+  std::vector<float> noise = pink_noise(kNsFrame * 20, 0.05f, 5);
+  for (uint32_t mode : {2u, 3u}) {
+    std::vector<float> b = noise;
+    for (size_t at = 0; at < b.size(); at += kNsFrame) ns.suppress(std::span(b).subspan(at, kNsFrame), mode, true);
+    EXPECT_EQ(b, noise) << "mode " << mode;
+  }
+}
+
+// Instances on two threads at once keep their own state: each gives what it gives alone.
+TEST(NoiseSuppression, RecurrentInstancesOnTwoThreadsAreIndependent) {
+  std::vector<float> noise = pink_noise(kNsFrame * 100, 0.05f, 11);
+  auto run = [&] {
+    auto r = make_recurrent_suppressor();
+    std::vector<float> b = noise;
+    for (size_t at = 0; at < b.size(); at += kNsFrame) {
+      auto f = std::span(b).subspan(at, kNsFrame);
+      for (float& x : f) x *= 32768.0f;
+      r->process(f);
+    }
+    return b;
+  };
+  std::vector<float> alone = run(), a, b;
+  std::thread ta([&] { a = run(); }), tb([&] { b = run(); });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(a, alone);
+  EXPECT_EQ(b, alone);
+}
+
+// Steady room noise (pink, the way rooms and fans sound) alone.
 TEST(NoiseSuppression, RealLightSuppressorReducesSteadyNoise) {
   auto ns = NoiseSuppression::setup(std::make_shared<zuna::FakeClock>());
-  std::mt19937 rng(3);
-  std::normal_distribution<float> n(0.0f, 0.02f);
+  std::vector<float> noise = pink_noise(kNsFrame * 300, 0.02f, 3);
   double in_e = 0, out_e = 0;
-  for (int b = 0; b < 300; ++b) {
-    std::vector<float> block(480);
-    for (auto& x : block) x = n(rng);
-    double e = 0;
-    for (float x : block) e += double(x) * x;
+  for (size_t b = 0; b < 300; ++b) {
+    std::vector<float> block(noise.begin() + long(b * kNsFrame), noise.begin() + long((b + 1) * kNsFrame));
+    double e = energy(block);
     ns.suppress(block, 0, false);
     if (b >= 150) {
       in_e += e;
-      for (float x : block) out_e += double(x) * x;
+      out_e += energy(block);
     }
   }
   EXPECT_LT(10 * std::log10(out_e / in_e), -6.0);

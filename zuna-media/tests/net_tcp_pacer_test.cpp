@@ -81,6 +81,38 @@ struct PacerRun {
   }
 };
 
+// One relay batch costs at most 40 ms of the path, never less than 2048 bytes, never more than
+// the writer's full batch.
+TEST(TcpPacer, RelayBatchFollowsThePathRate) {
+  struct Case {
+    double rate;
+    uint32_t bytes;
+  } cases[] = {
+      {0, 2048},                      // no estimate
+      {TcpPacer::kMinRate, 2048},     // 750 bytes in 40 ms: the floor (109 ms at this rate)
+      {409'600, 2048},                // exactly the floor
+      {800'000, 4000},                // the throttled path of the relay test: 16 KB would be 164 ms
+      {TcpPacer::kInitialRate, 7500},
+      {3'276'800, 16384},             // exactly the full batch
+      {TcpPacer::kMaxRate, 16384},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TcpPacer::batch_bytes(c.rate), c.bytes) << c.rate;
+  for (const auto& c : cases)  // above the floor's own rate
+    if (c.rate >= 409'600) EXPECT_LE(double(TcpPacer::batch_bytes(c.rate)) * 8 / c.rate, 0.040 + 1e-9) << c.rate;
+}
+
+TEST(TcpPacer, EveryTickLeavesTheBatchForTheCurrentRate) {
+  PacerRun r;
+  EXPECT_EQ(r.stats.batch_limit_bytes.load(), 0u);  // the writer's full batch until the first tick
+  r.step(20);
+  EXPECT_EQ(r.stats.batch_limit_bytes.load(), 7500u);
+  // Round trips far above the floor cut the rate, and the batch shrinks with it.
+  for (int i = 0; i < 40; ++i) r.step(900, 50ms);
+  ASSERT_LT(r.pacer.rate(), TcpPacer::kInitialRate);
+  EXPECT_EQ(r.stats.batch_limit_bytes.load(), TcpPacer::batch_bytes(r.pacer.rate()));
+  EXPECT_LT(r.stats.batch_limit_bytes.load(), 7500u);
+}
+
 TEST(TcpPacer, RateCutsAreSpacedAndBounded) {
   PacerRun r;
   r.step(20);

@@ -222,10 +222,12 @@ TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) 
   ASSERT_GE(top_parks.size(), 2u) << out;
   EXPECT_NE(top_parks[0].find("secs=8 "), std::string::npos) << top_parks[0];
   EXPECT_NE(top_parks[1].find("secs=16 "), std::string::npos) << top_parks[1];
-  // Voice at the unit never stalls. A 16 KB write batch with 16 KB unsent in the kernel is
-  // over 160 ms of this path, so a gap may now and then pass 200 ms, never for long. The bound
-  // leaves room for a machine busy with other tests (the worst gap alone was 340-460 ms, and
-  // 540 ms with the whole suite running); voice starved behind video takes whole seconds.
+  // Voice at the unit never stalls. The writer's batches follow the pacer's rate (40 ms of it),
+  // but the rate starts above this path's and voice still waits behind 16 KB unsent in the
+  // kernel once video fills it, so a gap may now and then pass 200 ms, never for long. The
+  // bound leaves room for a machine busy with other tests (the worst gap alone was 295-374 ms
+  // on a loaded machine, 336-502 ms with whole 16 KB batches); voice starved behind video
+  // takes whole seconds.
   std::vector<std::chrono::steady_clock::time_point> voice_at;
   for (const auto& p : sfu_->packets("ana"))
     if (p.mid == "0" && p.at >= began) voice_at.push_back(p.at);
@@ -236,7 +238,10 @@ TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) 
     worst = std::max(worst, voice_at[i] - voice_at[i - 1]);
     over_200 += voice_at[i] - voice_at[i - 1] > 200ms;
   }
-  EXPECT_LE(worst, 1000ms) << std::chrono::duration_cast<std::chrono::milliseconds>(worst).count() << " ms";
+  const auto worst_ms = std::chrono::duration_cast<std::chrono::milliseconds>(worst).count();
+  RecordProperty("worst_voice_gap_ms", std::to_string(worst_ms));
+  RecordProperty("voice_gaps_over_200ms", std::to_string(over_200));
+  EXPECT_LE(worst, 1000ms) << worst_ms << " ms";
   // 1% alone, 1.3% seen beside the whole suite: a starved voice path is far past 4%.
   EXPECT_LE(over_200, voice_at.size() / 25) << over_200 << " gaps above 200 ms";
 }

@@ -2,38 +2,36 @@
 
 #include "zuna-base/src/log.hpp"
 
-#include <speex/speex_preprocess.h>
+#include "zuna-media/rnnoise/glue.h"
 
 #include <array>
 #include <chrono>
-#include <cmath>
 
 namespace zuna::dsp {
 namespace {
 
 constexpr std::string_view kTarget = "zuna_media::audio";
 
-class SpeexDenoiser final : public RecurrentSuppressor {
+class Rnnoise final : public RecurrentSuppressor {
  public:
-  SpeexDenoiser() : st_(speex_preprocess_state_init(int(kNsFrame), 48000)) {
-    int on = 1, off = 0;
-    speex_preprocess_ctl(st_, SPEEX_PREPROCESS_SET_DENOISE, &on);
-    speex_preprocess_ctl(st_, SPEEX_PREPROCESS_SET_AGC, &off);
-    speex_preprocess_ctl(st_, SPEEX_PREPROCESS_SET_DEREVERB, &off);
-  }
-  ~SpeexDenoiser() override { speex_preprocess_state_destroy(st_); }
+  explicit Rnnoise(zuna_rnnoise* st) : st_(st) {}
+  ~Rnnoise() override { zuna_rnnoise_delete(st_); }
+  Rnnoise(const Rnnoise&) = delete;
+  Rnnoise& operator=(const Rnnoise&) = delete;
+
+  // A trap (a fault of the module, never expected) leaves this frame and every later one as
+  // they came.
   void process(std::span<float> frame) override {
-    for (size_t i = 0; i < kNsFrame; ++i) {
-      float v = std::round(frame[i]);
-      buf_[i] = std::isnan(v) ? 0 : v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : int16_t(v);
+    if (frame.size() < kNsFrame) return;
+    if (int code = zuna_rnnoise_process(st_, frame.data()); code != 0 && !reported_) {
+      reported_ = true;
+      log::warn(kTarget, "RNNoise parou (código {}): sem supressão de ruído leve", code);
     }
-    speex_preprocess_run(st_, buf_.data());
-    for (size_t i = 0; i < kNsFrame; ++i) frame[i] = float(buf_[i]);
   }
 
  private:
-  SpeexPreprocessState* st_;
-  std::array<spx_int16_t, kNsFrame> buf_{};
+  zuna_rnnoise* st_;
+  bool reported_ = false;
 };
 
 float elapsed_us(Instant from, Instant to) {
@@ -45,10 +43,19 @@ float elapsed_us(Instant from, Instant to) {
 }  // namespace
 
 std::expected<std::unique_ptr<NeuralSuppressor>, std::string> load_neural_suppressor(const NeuralConfig&) {
-  return std::unexpected("no inference runtime for the model in this build");
+  return std::unexpected(std::string(kNeuralMissing));
 }
 
-std::unique_ptr<RecurrentSuppressor> make_recurrent_suppressor() { return std::make_unique<SpeexDenoiser>(); }
+static_assert(ZUNA_RNNOISE_FRAME == kNsFrame);
+
+std::unique_ptr<RecurrentSuppressor> make_recurrent_suppressor() {
+  zuna_rnnoise* st = zuna_rnnoise_new();
+  if (!st) {
+    log::warn(kTarget, "RNNoise não iniciou: sem supressão de ruído leve");
+    return nullptr;
+  }
+  return std::make_unique<Rnnoise>(st);
+}
 
 NoiseSuppression NoiseSuppression::setup(std::shared_ptr<const Clock> clock, const NeuralLoader& load,
                                          std::unique_ptr<RecurrentSuppressor> recurrent) {

@@ -1,11 +1,11 @@
-// Noise suppression of the capture chain: the neural suppressor when it loaded and keeps up, a
-// light suppressor behind the recurrent-network interface otherwise, or none.
+// Noise suppression of the capture chain: the neural suppressor when it loaded and keeps up, the
+// light recurrent-network suppressor otherwise, or none.
 //
 // This build has no inference runtime for the neural model, so loading always fails and mode 0
 // runs the light path; the choice, fallback and attenuation-limit logic stay complete and run
-// against any `NeuralSuppressor`. The light suppressor is speexdsp's spectral denoiser on
-// 480-sample frames at 48 kHz; it takes 16-bit samples, so values beyond the 16-bit range
-// saturate at its input (the scaling itself does not clip).
+// against any `NeuralSuppressor`. The light suppressor is RNNoise, translated from its
+// WebAssembly build into C (zuna-media/rnnoise), on 480-sample frames at 48 kHz; it takes floats,
+// so values beyond the 16-bit range reach it as they are.
 #pragma once
 
 #include "zuna-base/src/clock.hpp"
@@ -16,6 +16,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zuna::dsp {
 
@@ -50,7 +51,10 @@ class RecurrentSuppressor {
 using NeuralLoader = std::function<std::expected<std::unique_ptr<NeuralSuppressor>, std::string>(const NeuralConfig&)>;
 
 // The neural model as this build has it: never available.
+inline constexpr std::string_view kNeuralMissing = "modelo não incluído nesta compilação";
 std::expected<std::unique_ptr<NeuralSuppressor>, std::string> load_neural_suppressor(const NeuralConfig& config);
+// RNNoise with a state of its own (about 16 MB of module memory, allocated here and never
+// again); null, after a warning, when that memory cannot be had.
 std::unique_ptr<RecurrentSuppressor> make_recurrent_suppressor();
 
 class NoiseSuppression {

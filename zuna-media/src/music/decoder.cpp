@@ -1,6 +1,11 @@
 #include "zuna-media/src/music/decoder.hpp"
 
-#include <sndfile.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,52 +15,50 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace zuna::music {
 
 namespace {
-constexpr size_t kReadAhead = 65536;
-constexpr sf_count_t kPacketFrames = 1152;
+constexpr int kReadAhead = 65536;
+// Priming of raw AAC, which has no field for it: one frame of 1024 samples, the least any
+// encoder adds (the overlap of the first transform).
+constexpr int64_t kAdtsPriming = 1024;
+// The demuxers of the formats tracks come in; none of them opens other addresses.
+constexpr const char* kFormats = "ogg,mp3,aac,mov,wav,flac,s16le";
+
+std::string av_text(int err) {
+  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(err, buf, sizeof buf);
+  return buf;
+}
 }  // namespace
 
 struct ByteSource::Impl {
   std::vector<uint8_t> bytes;  // memory source
   int fd = -1;                 // file source
-  sf_count_t size = 0;
-  sf_count_t pos = 0;
-  // Read-ahead window of the file source: [buf_at, buf_at + buf.size()).
-  std::vector<uint8_t> buf;
-  sf_count_t buf_at = 0;
+  int64_t size = 0;
+  int64_t pos = 0;
 
   ~Impl() {
     if (fd >= 0) ::close(fd);
   }
-  sf_count_t read(void* out, sf_count_t n) {
-    n = std::max<sf_count_t>(0, std::min(n, size - pos));
+  // The reader's own 64 KiB buffer is the read-ahead: it asks for that much at a time.
+  int64_t read(uint8_t* out, int64_t n) {
+    n = std::max<int64_t>(0, std::min(n, size - pos));
     if (fd < 0) {
       std::memcpy(out, bytes.data() + pos, size_t(n));
       pos += n;
       return n;
     }
-    auto* dst = static_cast<uint8_t*>(out);
-    sf_count_t done = 0;
+    int64_t done = 0;
     while (done < n) {
-      if (pos < buf_at || pos >= buf_at + sf_count_t(buf.size())) {
-        buf.resize(kReadAhead);
-        ssize_t got;
-        do got = ::pread(fd, buf.data(), kReadAhead, off_t(pos));
-        while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-          buf.clear();
-          break;
-        }
-        buf.resize(size_t(got));
-        buf_at = pos;
-      }
-      const sf_count_t take = std::min(n - done, buf_at + sf_count_t(buf.size()) - pos);
-      std::memcpy(dst + done, buf.data() + (pos - buf_at), size_t(take));
-      done += take;
-      pos += take;
+      ssize_t got = ::pread(fd, out + done, size_t(n - done), off_t(pos));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += got;
+      pos += got;
     }
     return done;
   }
@@ -68,7 +71,7 @@ ByteSource::~ByteSource() = default;
 
 ByteSource ByteSource::memory(std::vector<uint8_t> bytes) {
   ByteSource s;
-  s.impl->size = sf_count_t(bytes.size());
+  s.impl->size = int64_t(bytes.size());
   s.impl->bytes = std::move(bytes);
   return s;
 }
@@ -79,38 +82,69 @@ std::expected<ByteSource, std::string> ByteSource::file(const std::string& path)
   ByteSource s;
   s.impl->fd = fd;
   const off_t end = ::lseek(fd, 0, SEEK_END);
-  s.impl->size = end < 0 ? 0 : sf_count_t(end);
+  s.impl->size = end < 0 ? 0 : int64_t(end);
   return s;
 }
 
 namespace {
-sf_count_t vio_len(void* u) { return static_cast<ByteSource::Impl*>(u)->size; }
-sf_count_t vio_seek(sf_count_t off, int whence, void* u) {
-  auto* s = static_cast<ByteSource::Impl*>(u);
-  sf_count_t p = whence == SEEK_SET ? off : whence == SEEK_CUR ? s->pos + off : s->size + off;
-  s->pos = std::clamp<sf_count_t>(p, 0, s->size);
-  return s->pos;
+int io_read(void* u, uint8_t* buf, int n) {
+  const int64_t got = static_cast<ByteSource::Impl*>(u)->read(buf, n);
+  return got > 0 ? int(got) : AVERROR_EOF;
 }
-sf_count_t vio_read(void* out, sf_count_t n, void* u) { return static_cast<ByteSource::Impl*>(u)->read(out, n); }
-sf_count_t vio_write(const void*, sf_count_t, void*) { return 0; }
-sf_count_t vio_tell(void* u) { return static_cast<ByteSource::Impl*>(u)->pos; }
-SF_VIRTUAL_IO kVio{vio_len, vio_seek, vio_read, vio_write, vio_tell};
-
-// Formats libsndfile cannot find from a header and must be told.
-std::optional<int> headerless_format(std::string_view hint) {
-  if (hint == "raw" || hint == "pcm") return SF_FORMAT_RAW | SF_FORMAT_PCM_16;
-  return std::nullopt;
+int64_t io_seek(void* u, int64_t off, int whence) {
+  auto* s = static_cast<ByteSource::Impl*>(u);
+  if (whence & AVSEEK_SIZE) return s->size;
+  whence &= ~AVSEEK_FORCE;
+  const int64_t p = whence == SEEK_SET ? off : whence == SEEK_CUR ? s->pos + off : s->size + off;
+  if (p < 0) return AVERROR(EINVAL);
+  s->pos = std::min(p, s->size);
+  return s->pos;
 }
 }  // namespace
 
+void Packet::Free::operator()(Body* b) const {
+  AVPacket* p = reinterpret_cast<AVPacket*>(b);
+  av_packet_free(&p);
+}
+
 struct Decoder::Impl {
   std::optional<ByteSource> source;
-  SF_INFO info{};
-  SNDFILE* f = nullptr;
+  AVIOContext* io = nullptr;
+  AVFormatContext* fmt = nullptr;
+  AVCodecContext* codec = nullptr;
+  SwrContext* swr = nullptr;
+  AVFrame* frame = nullptr;
+  int stream = -1;
+  // Frames still to drop at the start of raw AAC (see kAdtsPriming).
+  int64_t priming = 0;
+  // The MP4 reader trims the priming its edit list states but not the padding at the end: the
+  // output stops at the stated length. Frames given out so far, counted from the start.
+  int64_t end = -1;
+  int64_t pos = 0;
+  // A packet read ahead by a seek to learn where it landed.
+  AVPacket* pending = nullptr;
   std::vector<float> block;
+  int block_channels = 0;
+  int block_format = -1;
+
   ~Impl() {
-    if (f) sf_close(f);
+    av_packet_free(&pending);
+    av_frame_free(&frame);
+    swr_free(&swr);
+    avcodec_free_context(&codec);
+    avformat_close_input(&fmt);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
   }
+  AVStream* st() const { return fmt->streams[stream]; }
+  bool raw_aac() const { return std::strcmp(fmt->iformat->name, "aac") == 0; }
+  bool mp4() const { return std::strncmp(fmt->iformat->name, "mov,", 4) == 0; }
+  int rate() const { return st()->codecpar->sample_rate; }
+  // Timestamps of the stream in frames of its rate.
+  int64_t to_frames(int64_t ts) const {
+    return rate() > 0 ? av_rescale_q(ts, st()->time_base, AVRational{1, rate()}) : ts;
+  }
+  std::expected<void, std::string> append(const AVFrame* f);
 };
 
 Decoder::Decoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -119,64 +153,188 @@ Decoder& Decoder::operator=(Decoder&&) noexcept = default;
 Decoder::~Decoder() = default;
 
 std::expected<Decoder, std::string> Decoder::open(ByteSource source, std::string_view hint) {
+  // Failures come back as error texts; FFmpeg's own notes on stderr would only repeat them.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
   auto impl = std::make_unique<Impl>();
   impl->source = std::move(source);
-  if (auto fmt = headerless_format(hint)) {
-    impl->info.format = *fmt;
-    impl->info.channels = 1;
-    impl->info.samplerate = 48000;
+  auto* buf = static_cast<uint8_t*>(av_malloc(kReadAhead));
+  if (buf) impl->io = avio_alloc_context(buf, kReadAhead, 0, impl->source->impl.get(), io_read, nullptr, io_seek);
+  if (!impl->io) {
+    av_free(buf);
+    return std::unexpected("formato: " + av_text(AVERROR(ENOMEM)));
   }
-  impl->f = sf_open_virtual(&kVio, SFM_READ, &impl->info, impl->source->impl.get());
-  if (!impl->f) return std::unexpected(std::string("formato: ") + sf_strerror(nullptr));
+  impl->fmt = avformat_alloc_context();
+  if (!impl->fmt) return std::unexpected("formato: " + av_text(AVERROR(ENOMEM)));
+  impl->fmt->pb = impl->io;
+  impl->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "format_whitelist", kFormats, 0);
+  av_dict_set(&opts, "protocol_whitelist", "", 0);
+  const AVInputFormat* forced = nullptr;
+  if (hint == "raw" || hint == "pcm") {
+    forced = av_find_input_format("s16le");
+    av_dict_set(&opts, "sample_rate", "48000", 0);
+    av_dict_set(&opts, "ch_layout", "mono", 0);
+  }
+  // The hint takes part in the probe as the name's extension.
+  const std::string name = "faixa." + std::string(hint);
+  int err = avformat_open_input(&impl->fmt, name.c_str(), forced, &opts);
+  av_dict_free(&opts);
+  if (err < 0) return std::unexpected("formato: " + av_text(err));  // fmt is freed on failure
+  if (err = avformat_find_stream_info(impl->fmt, nullptr); err < 0) return std::unexpected("formato: " + av_text(err));
+  impl->stream = av_find_best_stream(impl->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   return Decoder(std::move(impl));
 }
 
 std::optional<TrackInfo> Decoder::default_track() const {
-  const auto& i = impl_->info;
-  if (i.channels < 1) return std::nullopt;
+  if (impl_->stream < 0) return std::nullopt;
+  const AVStream* s = impl_->st();
+  const AVCodecParameters* par = s->codecpar;
   TrackInfo t;
-  t.codec = i.format;
-  t.channels = i.channels;
-  if (i.samplerate > 0) t.rate = uint32_t(i.samplerate);
-  if (i.frames > 0 && i.frames != SF_COUNT_MAX) t.frames = uint64_t(i.frames);
+  t.id = s->index;
+  t.codec = int(par->codec_id);
+  t.channels = par->ch_layout.nb_channels;
+  if (par->sample_rate > 0) t.rate = uint32_t(par->sample_rate);
+  // A duration guessed from the bit rate is not stated by the file.
+  if (impl_->fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE && s->duration != AV_NOPTS_VALUE &&
+      s->duration > 0) {
+    int64_t frames = impl_->to_frames(s->duration);
+    if (impl_->raw_aac()) frames -= kAdtsPriming;
+    if (frames > 0) t.frames = uint64_t(frames);
+  }
   return t;
 }
 
 std::expected<void, std::string> Decoder::make_decoder() {
-  if (!sf_format_check(&impl_->info)) return std::unexpected(std::string("codec: formato não suportado"));
+  auto& i = *impl_;
+  const AVCodecParameters* par = i.st()->codecpar;
+  const AVCodec* c = avcodec_find_decoder(par->codec_id);
+  if (!c) return std::unexpected("codec: " + av_text(AVERROR_DECODER_NOT_FOUND));
+  avcodec_free_context(&i.codec);
+  i.codec = avcodec_alloc_context3(c);
+  if (!i.codec) return std::unexpected("codec: " + av_text(AVERROR(ENOMEM)));
+  int err = avcodec_parameters_to_context(i.codec, par);
+  if (err >= 0) {
+    i.codec->pkt_timebase = i.st()->time_base;
+    err = avcodec_open2(i.codec, c, nullptr);
+  }
+  if (err < 0) return std::unexpected("codec: " + av_text(err));
+  if (!i.frame && !(i.frame = av_frame_alloc())) return std::unexpected("codec: " + av_text(AVERROR(ENOMEM)));
+  i.priming = i.raw_aac() ? kAdtsPriming : 0;
+  i.pos = 0;
+  i.end = -1;
+  if (i.mp4() && i.st()->duration != AV_NOPTS_VALUE && i.st()->duration > 0) i.end = i.to_frames(i.st()->duration);
   return {};
 }
 
 std::optional<std::pair<uint64_t, uint64_t>> Decoder::seek(double seconds) {
-  const auto& i = impl_->info;
-  if (!i.seekable || i.samplerate < 1) return std::nullopt;
+  auto& i = *impl_;
+  if (i.stream < 0 || i.rate() < 1) return std::nullopt;
   const double whole = std::trunc(seconds), frac = seconds - whole;
-  const double target = whole * i.samplerate + frac * i.samplerate;
-  if (!(target >= 0) || target > double(INT64_MAX / 2)) return std::nullopt;
-  sf_count_t want = sf_count_t(target);
-  if (i.frames > 0 && want > i.frames) want = i.frames;
-  const sf_count_t got = sf_seek(impl_->f, want, SEEK_SET);
-  if (got < 0) return std::nullopt;
-  return std::pair{uint64_t(want), uint64_t(got)};
+  const double target = whole * i.rate() + frac * i.rate();
+  if (!(target >= 0) || target > double(INT64_MAX / 4)) return std::nullopt;
+  auto want = int64_t(target);
+  if (auto t = default_track(); t && t->frames && uint64_t(want) > *t->frames) want = int64_t(*t->frames);
+  const int64_t ts = av_rescale_q(want, AVRational{1, i.rate()}, i.st()->time_base);
+  if (av_seek_frame(i.fmt, i.stream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+      av_seek_frame(i.fmt, i.stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
+    return std::nullopt;
+  if (i.codec) avcodec_flush_buffers(i.codec);
+  av_packet_free(&i.pending);
+  // Where the reader landed is the first packet of the track from here on.
+  AVPacket* p = av_packet_alloc();
+  while (p && av_read_frame(i.fmt, p) >= 0) {
+    if (p->stream_index != i.stream) {
+      av_packet_unref(p);
+      continue;
+    }
+    const int64_t at = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+    const int64_t landed = at == AV_NOPTS_VALUE ? want : i.to_frames(at);
+    // Raw AAC's timestamps count its priming. Landing past the start, the reached time lies a
+    // priming before the packet, so the caller's skip drops the first block after the jump,
+    // which is only the transform's warm-up.
+    int64_t reached = std::max<int64_t>(0, landed);
+    if (i.raw_aac()) reached = landed <= 0 ? 0 : std::max<int64_t>(0, landed - kAdtsPriming);
+    i.pending = p;
+    i.priming = i.raw_aac() && landed <= 0 ? kAdtsPriming : 0;
+    i.pos = reached;
+    return std::pair{uint64_t(want), uint64_t(reached)};
+  }
+  av_packet_free(&p);
+  return std::nullopt;
 }
 
 std::optional<Packet> Decoder::next_packet() {
-  Packet p;
-  p.channels = impl_->info.channels;
-  p.data.resize(size_t(kPacketFrames) * size_t(p.channels));
-  const sf_count_t n = sf_readf_float(impl_->f, p.data.data(), kPacketFrames);
-  if (n <= 0) return std::nullopt;
-  p.data.resize(size_t(n) * size_t(p.channels));
-  return p;
+  auto& i = *impl_;
+  AVPacket* p = std::exchange(i.pending, nullptr);
+  if (!p) {
+    p = av_packet_alloc();
+    if (!p) return std::nullopt;
+    if (av_read_frame(i.fmt, p) < 0) {
+      av_packet_free(&p);
+      return std::nullopt;
+    }
+  }
+  Packet out;
+  out.track = p->stream_index;
+  out.body.reset(reinterpret_cast<Packet::Body*>(p));
+  return out;
 }
 
-std::expected<DecodedBlock, std::string> Decoder::decode(const Packet& p) {
-  if (p.channels < 1 || p.data.size() % size_t(p.channels) != 0)
-    return std::unexpected(std::string("pacote inválido"));
-  return DecodedBlock{p.data.data(), p.data.size() / size_t(p.channels), p.channels};
+std::expected<void, std::string> Decoder::Impl::append(const AVFrame* f) {
+  const int ch = std::max(f->ch_layout.nb_channels, 1);
+  if (!swr || block_channels != ch || block_format != f->format) {
+    swr_free(&swr);
+    // This FFmpeg takes the layouts as non-const; it only reads them.
+    auto* layout = const_cast<AVChannelLayout*>(&f->ch_layout);
+    int err = swr_alloc_set_opts2(&swr, layout, AV_SAMPLE_FMT_FLT, f->sample_rate, layout, AVSampleFormat(f->format),
+                                  f->sample_rate, 0, nullptr);
+    if (err >= 0) err = swr_init(swr);
+    if (err < 0) {
+      swr_free(&swr);
+      return std::unexpected(av_text(err));
+    }
+    block_channels = ch;
+    block_format = f->format;
+  }
+  int64_t drop = std::min<int64_t>(priming, f->nb_samples);
+  priming -= drop;
+  const size_t at = block.size();
+  block.resize(at + size_t(f->nb_samples) * size_t(ch));
+  auto* dst = reinterpret_cast<uint8_t*>(block.data() + at);
+  const int got = swr_convert(swr, &dst, f->nb_samples, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+  if (got < 0) {
+    block.resize(at);
+    return std::unexpected(av_text(got));
+  }
+  int64_t keep = std::max<int64_t>(0, got - drop);
+  if (end >= 0) keep = std::clamp<int64_t>(end - pos, 0, keep);
+  pos += keep;
+  block.resize(at + size_t(drop + keep) * size_t(ch));
+  block.erase(block.begin() + long(at), block.begin() + long(at + size_t(drop) * size_t(ch)));
+  return {};
 }
 
-void Decoder::reset() {}
+std::expected<DecodedBlock, std::string> Decoder::decode(const Packet& packet) {
+  auto& i = *impl_;
+  if (!i.codec || !packet.body) return std::unexpected(std::string("pacote inválido"));
+  i.block.clear();
+  int err = avcodec_send_packet(i.codec, reinterpret_cast<const AVPacket*>(packet.body.get()));
+  if (err < 0) return std::unexpected(av_text(err));
+  while ((err = avcodec_receive_frame(i.codec, i.frame)) >= 0) {
+    auto r = i.append(i.frame);
+    av_frame_unref(i.frame);
+    if (!r) return std::unexpected(r.error());
+  }
+  if (err != AVERROR(EAGAIN) && err != AVERROR_EOF) return std::unexpected(av_text(err));
+  const int ch = i.block_channels > 0 ? i.block_channels : std::max(i.codec->ch_layout.nb_channels, 1);
+  return DecodedBlock{i.block.data(), i.block.size() / size_t(ch), ch};
+}
+
+void Decoder::reset() {
+  if (impl_->codec) avcodec_flush_buffers(impl_->codec);
+}
 
 size_t Decoder::copy_interleaved(const DecodedBlock& b, std::vector<float>& out) {
   const size_t n = b.frames * size_t(std::max(b.channels, 1));

@@ -1,7 +1,12 @@
-// The one sound-file decoder of the music code, over libsndfile (Ogg Vorbis, WAV, MP3, FLAC),
-// in the steps the track player and the event-sound loader take: open a reader on a byte source
-// with a format hint, take its default track, make the decoder, seek accurately, read packets,
-// decode them and copy the blocks out interleaved.
+// The one sound-file decoder of the music code, over FFmpeg (Ogg Vorbis, MP3, AAC, MP4, WAV,
+// FLAC), in the steps the track player and the event-sound loader take: open a reader on a byte
+// source with a format hint, take its default track, make the decoder, seek accurately, read
+// packets, decode them and copy the blocks out interleaved. Encoder delay and padding are
+// trimmed as the container states them (edit lists, encoder headers, Ogg granules); raw ADTS
+// states nothing, so its first 1024 frames, the priming every AAC encoder puts there, are dropped.
+//
+// Only the demuxers of those formats are enabled, and none may open another address: a file
+// downloaded from anywhere cannot make the reader follow a playlist to other files.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +45,12 @@ struct TrackInfo {
 };
 
 struct Packet {
+  struct Body;
+  struct Free {
+    void operator()(Body* b) const;
+  };
   int track = 0;
-  std::vector<float> data;  // the frames as read, interleaved in the track's channels
-  int channels = 0;
+  std::unique_ptr<Body, Free> body;  // the coded data
 };
 
 struct DecodedBlock {
@@ -54,7 +62,8 @@ struct DecodedBlock {
 class Decoder {
  public:
   // Operation 1: "formato: <text>" when no container is recognised. The hint is a file
-  // extension; libsndfile reads the container from its header, so it only names headerless data.
+  // extension; the container is read from the data, so the hint only weighs in the probe and
+  // names headerless data ("raw", "pcm": 16-bit mono at 48 kHz).
   static std::expected<Decoder, std::string> open(ByteSource source, std::string_view hint);
   Decoder(Decoder&&) noexcept;
   Decoder& operator=(Decoder&&) noexcept;
@@ -68,7 +77,8 @@ class Decoder {
   std::optional<std::pair<uint64_t, uint64_t>> seek(double seconds);
   // 5: none at the end of the stream or on a read error.
   std::optional<Packet> next_packet();
-  // 6: a decoded block (valid until the next call); the error text when the packet is bad.
+  // 6: a decoded block (valid until the next call; every frame the packet gave, possibly none);
+  // the error text when the packet is bad.
   std::expected<DecodedBlock, std::string> decode(const Packet& packet);
   void reset();
   // 7: copies the block interleaved into `out`, growing it to capacity x channels when

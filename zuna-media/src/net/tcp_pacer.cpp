@@ -37,6 +37,12 @@ const char* source_name(VideoSource s) { return s == VideoSource::camera ? "Came
 
 }  // namespace
 
+uint32_t TcpPacer::batch_bytes(double rate) {
+  if (!(rate > 0)) return kMinBatch;
+  const double bytes = rate / 8 * kBatchSeconds;
+  return uint32_t(std::clamp(bytes, double(kMinBatch), double(turn::kFullBatch)));
+}
+
 TcpPacer::TcpPacer(Instant now) : rtt_window_start_(now), rtt_previous_start_(now) {}
 
 void TcpPacer::refill(Instant now) {
@@ -197,6 +203,7 @@ void TcpPacer::tick(turn::RelayStats& stats, Instant now, std::vector<PacerActio
     }
   }
   probes(stats, now, excess, actions);
+  stats.batch_limit_bytes.store(batch_bytes(rate_));
 }
 
 void TcpPacer::probes(turn::RelayStats& stats, Instant now, std::optional<double> excess,

@@ -49,11 +49,19 @@ class TcpPacer {
   static constexpr double kMinRate = 150'000;
   static constexpr double kMaxRate = 40'000'000;
 
+  // The relay writer's batch at a path rate (bit/s): what the path carries in 40 ms, so that
+  // voice queued behind one batch never waits longer, at least 2048 bytes (109 ms at the lowest
+  // rate) so that batches stay whole datagrams, at most the writer's full batch.
+  static constexpr double kBatchSeconds = 0.040;
+  static constexpr uint32_t kMinBatch = 2048;
+  static uint32_t batch_bytes(double rate);
+
   explicit TcpPacer(Instant now);
 
   // Whether this encoded frame may be sent now; a refused frame is dropped. Allocates nothing.
   bool admit(VideoSource source, uint8_t layer, bool keyframe, uint64_t size, uint64_t backlog, Instant now);
   // Every pass of the session loop while the relay carries the media (runs at most every 50 ms).
+  // Leaves the writer's batch limit for the current rate in `stats`.
   void tick(turn::RelayStats& stats, Instant now, std::vector<PacerAction>& actions);
   // The media left the relay: switched-off layers come back on, then everything starts over.
   void reset(std::vector<PacerAction>& actions);

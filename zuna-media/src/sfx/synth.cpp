@@ -1,6 +1,6 @@
 #include "zuna-media/src/sfx/synth.hpp"
 
-#include <kiss_fftr.h>
+#include <fftw3.h>
 
 #include <algorithm>
 #include <array>
@@ -53,12 +53,78 @@ size_t to_samples(float seconds) {
   return v > 0 ? size_t(v) : 0;
 }
 
-float envelope(float t, float peak, float attack, float duration) {
-  if (t < attack) return kFloor + t * (peak - kFloor) / attack;
-  if (t < duration)
-    return peak * std::pow(kFloor / peak, (t - attack) / std::max(duration - attack, 0.0001f));
-  return kFloor;
+// sin(2 pi x) for |x| < 2 within 1e-11: folded onto a quarter cycle, then a polynomial; the
+// library's sine was a third of a sine voice's time.
+double sin_cycle(double x) {
+  double r = x + 0.5;
+  r = x - (double(int64_t(r)) - (r < double(int64_t(r)) ? 1 : 0));  // in [-0.5, 0.5)
+  if (r > 0.25) r = 0.5 - r;
+  else if (r < -0.25) r = -0.5 - r;
+  const double z = 2 * kPi * r, z2 = z * z;
+  // Taylor terms to z^15.
+  double p = -1.0 / 1307674368000.0;
+  p = p * z2 + 1.0 / 6227020800.0;
+  p = p * z2 - 1.0 / 39916800.0;
+  p = p * z2 + 1.0 / 362880.0;
+  p = p * z2 - 1.0 / 5040.0;
+  p = p * z2 + 1.0 / 120.0;
+  p = p * z2 - 1.0 / 6.0;
+  p = p * z2 + 1.0;
+  return z * p;
 }
+
+// A voice's envelope, sample after sample: a linear attack from the floor to the peak, then an
+// exponential decay to the floor, stepped by one multiplication (a power per sample cost more
+// than the rest of the voice).
+class Envelope {
+ public:
+  Envelope(float peak, float attack, float duration)
+      : peak_(peak), attack_(attack), duration_(duration), span_(std::max(duration - attack, 0.0001f)),
+        ln_ratio_(std::log(double(kFloor) / double(peak))), step_(std::exp(ln_ratio_ / double(span_) / kRate)) {}
+  // `t` is sample i's time, float(i) / kRate, asked for in order.
+  float next(float t) {
+    if (t < attack_) return kFloor + t * (peak_ - kFloor) / attack_;
+    if (t < duration_) {
+      value_ = decaying_ ? value_ * step_ : double(peak_) * std::exp(ln_ratio_ * double((t - attack_) / span_));
+      decaying_ = true;
+      return float(value_);
+    }
+    return kFloor;
+  }
+
+ private:
+  float peak_, attack_, duration_, span_;
+  double ln_ratio_, step_;
+  double value_ = 0;
+  bool decaying_ = false;
+};
+
+// from * (to / from)^(i / n) for i = 0, 1, ... by repeated multiplication.
+struct Geometric {
+  double value, step;
+  Geometric(double from, double to, double n) : value(from), step(std::exp(std::log(to / from) / n)) {}
+  double next() {
+    const double v = value;
+    value *= step;
+    return v;
+  }
+};
+
+// sin(2 pi k x) for k = 0, 1, ... by rotation, kept on the unit circle.
+struct Phasor {
+  double re = 1, im = 0, c, s;
+  explicit Phasor(double x) : c(std::cos(2 * kPi * x)), s(std::sin(2 * kPi * x)) {}
+  double next() {
+    const double v = im;
+    const double r = re * c - im * s;
+    im = re * s + im * c;
+    re = r;
+    const double k = 1.5 - 0.5 * (re * re + im * im);
+    re *= k;
+    im *= k;
+    return v;
+  }
+};
 
 // Builders for the voice table.
 struct T : ToneVoice {
@@ -142,80 +208,135 @@ constexpr std::array<float, 28> kPeaks{-30, -21, -20, 0,   -25.5f, -21, -15, -14
                                        -19, -20, -20, 0,   -26,    0,   0,   -18, 0,   0,
                                        -18, -18, -14, -16, -16,    -24.5f, -18, -18};
 
-using FftPlan = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, decltype(&kiss_fftr_free)>;
+// The reverb's transform size: a power of two, so that one pair of plans serves every sound
+// (planning a new size costs several transforms; a sound's length would give each its own).
+// A signal longer than one block, kConvN - kReverbLen + 1 samples, is convolved block by block
+// and the pieces added up.
+constexpr size_t kConvN = 131072;
+constexpr size_t kBlock = kConvN - kReverbLen + 1;
+
 struct PlanPair {
-  size_t n = 0;
-  FftPlan fwd{nullptr, &kiss_fftr_free}, inv{nullptr, &kiss_fftr_free};
+  fftwf_plan fwd = nullptr, inv = nullptr;
 };
 
-// Making a plan of this size costs as much as the transforms, so finished plans wait here for
-// the next sound. A plan is used by one thread at a time (it holds scratch space).
-class PlanPool {
+// Planned once; only planning needs the lock, and a plan may then run on several threads at
+// once over arrays of its alignment (every array here comes from fftwf_malloc).
+const PlanPair& plans() {
+  static const PlanPair p = [] {
+    static std::mutex mu;
+    std::lock_guard l(mu);
+    PlanPair q;
+    float* real = fftwf_alloc_real(kConvN);
+    fftwf_complex* spec = fftwf_alloc_complex(kConvN / 2 + 1);
+    q.fwd = fftwf_plan_dft_r2c_1d(int(kConvN), real, spec, FFTW_ESTIMATE);
+    q.inv = fftwf_plan_dft_c2r_1d(int(kConvN), spec, real, FFTW_ESTIMATE);
+    fftwf_free(spec);
+    fftwf_free(real);
+    return q;
+  }();
+  return p;
+}
+
+struct FftwDeleter {
+  void operator()(void* p) const { fftwf_free(p); }
+};
+template <class T>
+using FftwArray = std::unique_ptr<T[], FftwDeleter>;
+
+// Transform arrays, kept between sounds (each sound renders on a thread of its own): fresh
+// ones cost more in page faults than the transforms.
+struct FftScratch {
+  FftwArray<float> real{fftwf_alloc_real(kConvN)};
+  FftwArray<fftwf_complex> block{fftwf_alloc_complex(kConvN / 2 + 1)}, product{fftwf_alloc_complex(kConvN / 2 + 1)};
+  std::array<FftwArray<fftwf_complex>, 2> ir{FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1)),
+                                             FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1))};
+  std::array<std::vector<float>, 2> wet;
+};
+
+class ScratchPool {
  public:
-  PlanPair take(size_t n) {
+  std::unique_ptr<FftScratch> take() {
     {
       std::lock_guard l(mu_);
-      for (auto it = free_.begin(); it != free_.end(); ++it)
-        if (it->n == n) {
-          PlanPair p = std::move(*it);
-          free_.erase(it);
-          return p;
-        }
+      if (!free_.empty()) {
+        auto s = std::move(free_.back());
+        free_.pop_back();
+        return s;
+      }
     }
-    PlanPair p;
-    p.n = n;
-    p.fwd.reset(kiss_fftr_alloc(int(n), 0, nullptr, nullptr));
-    p.inv.reset(kiss_fftr_alloc(int(n), 1, nullptr, nullptr));
-    return p;
+    return std::make_unique<FftScratch>();
   }
-  void give(PlanPair p) {
+  void give(std::unique_ptr<FftScratch> s) {
     std::lock_guard l(mu_);
-    if (free_.size() >= 4) free_.erase(free_.begin());
-    free_.push_back(std::move(p));
+    if (free_.size() < 2) free_.push_back(std::move(s));
   }
 
  private:
   std::mutex mu_;
-  std::vector<PlanPair> free_;
+  std::vector<std::unique_ptr<FftScratch>> free_;
 };
 
-PlanPool& plans() {
-  static PlanPool pool;
+ScratchPool& scratch_pool() {
+  static ScratchPool pool;
   return pool;
 }
 
-// Full linear convolutions of one signal with several responses: one forward transform of the
-// signal, one of each response, a complex product and one inverse transform each. The size is
-// the next one the transform does quickly (factors 2, 3 and 5), not only a power of two: the
-// result is the same linear convolution and a third faster.
-std::vector<std::vector<float>> convolve(const std::vector<float>& a, const std::vector<std::vector<float>>& bs) {
-  const size_t out_len = a.size() + (bs.empty() ? 0 : bs[0].size());
-  const size_t n = size_t(kiss_fftr_next_fast_size_real(int(out_len)));
-  PlanPair plan = plans().take(n);
-  auto* fwd = plan.fwd.get();
-  auto* inv = plan.inv.get();
-  std::vector<float> pad(n, 0.0f);
-  std::copy(a.begin(), a.end(), pad.begin());
-  std::vector<kiss_fft_cpx> fa(n / 2 + 1), fb(n / 2 + 1);
-  kiss_fftr(fwd, pad.data(), fa.data());
-  std::vector<std::vector<float>> outs;
-  const float scale = 1.0f / float(n);
-  for (const auto& b : bs) {
-    std::fill(pad.begin(), pad.end(), 0.0f);
-    std::copy(b.begin(), b.end(), pad.begin());
-    kiss_fftr(fwd, pad.data(), fb.data());
-    for (size_t i = 0; i < fa.size(); ++i) {
-      const auto z = std::complex<float>(fa[i].r, fa[i].i) * std::complex<float>(fb[i].r, fb[i].i);
-      fb[i].r = z.real();
-      fb[i].i = z.imag();
-    }
-    kiss_fftri(inv, fb.data(), pad.data());
-    std::vector<float> out(out_len);
-    for (size_t i = 0; i < out_len; ++i) out[i] = pad[i] * scale;
-    outs.push_back(std::move(out));
+// Adds 0.22 times the low-passed full linear convolution of `a` with each response (of
+// kReverbLen samples) to the matching output.
+void add_convolved(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs,
+                   std::array<std::vector<float>*, 2> outs) {
+  const size_t out_len = a.size() + kReverbLen;
+  const PlanPair& plan = plans();
+  auto held = scratch_pool().take();
+  FftScratch& sc = *held;
+  constexpr size_t bins = kConvN / 2 + 1;
+  float* pad = sc.real.get();
+  for (size_t c = 0; c < 2; ++c) {
+    std::copy(irs[c].begin(), irs[c].end(), pad);
+    std::fill(pad + kReverbLen, pad + kConvN, 0.0f);
+    fftwf_execute_dft_r2c(plan.fwd, pad, sc.ir[c].get());
+    sc.wet[c].assign(out_len, 0.0f);
   }
-  plans().give(std::move(plan));
-  return outs;
+  const float scale = 1.0f / float(kConvN);
+  for (size_t from = 0; from < a.size(); from += kBlock) {
+    const size_t len = std::min(kBlock, a.size() - from);
+    std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
+    std::fill(pad + len, pad + kConvN, 0.0f);
+    fftwf_execute_dft_r2c(plan.fwd, pad, sc.block.get());
+    const fftwf_complex* fa = sc.block.get();
+    for (size_t c = 0; c < 2; ++c) {
+      const fftwf_complex* fb = sc.ir[c].get();
+      fftwf_complex* z = sc.product.get();
+      for (size_t i = 0; i < bins; ++i) {
+        const auto p = std::complex<float>(fa[i][0], fa[i][1]) * std::complex<float>(fb[i][0], fb[i][1]);
+        z[i][0] = p.real();
+        z[i][1] = p.imag();
+      }
+      fftwf_execute_dft_c2r(plan.inv, z, pad);
+      float* wet = sc.wet[c].data() + from;
+      const size_t m = std::min(len + kReverbLen - 1, out_len - from);
+      for (size_t i = 0; i < m; ++i) wet[i] += pad[i] * scale;
+    }
+  }
+  for (size_t c = 0; c < 2; ++c) {
+    Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
+              0.7579236427288981};
+    auto& ch = *outs[c];
+    const auto& wet = sc.wet[c];
+    const size_t m = std::min(ch.size(), out_len);
+    for (size_t i = 0; i < m; ++i) ch[i] += 0.22f * float(lp.run(wet[i]));
+  }
+  scratch_pool().give(std::move(held));
+}
+
+// The reverb's decay, (1 - i / length)^3.6, the same for every sound.
+const std::vector<float>& reverb_shape() {
+  static const std::vector<float> shape = [] {
+    std::vector<float> v(kReverbLen);
+    for (size_t i = 0; i < kReverbLen; ++i) v[i] = std::pow(1.0f - float(i) / float(kReverbLen), 3.6f);
+    return v;
+  }();
+  return shape;
 }
 
 }  // namespace
@@ -232,41 +353,43 @@ void SfxBuffers::ensure_len(size_t n) {
   }
 }
 
-float SfxBuffers::uniform() {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return float(state >> 40) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
-}
-
 void tone(SfxBuffers& b, const ToneVoice& v) {
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
   b.voice_starts.push_back(v.start);
+  // Taken once: stores through the vectors' own pointers made the loop reload them.
+  float* const dry = b.dry.data() + offset;
+  float* const send = b.send.data() + offset;
   Biquad lp;
   if (v.lowpass == 1) lp.lowpass(v.cutoff, kToneLowpassDiv);
-  double phase = 0, fm_phase = 0;
+  double phase = 0;
   const float f0 = v.freq;
   const float glide_t = v.glide_time_set ? v.glide_time : 0.6f * v.duration;
   const float h = v.fm_index * f0;
+  Envelope env(v.peak, v.attack, v.duration);
+  Geometric glide(f0, v.end_freq, double(glide_t) * kRate);
+  Geometric fm_depth(h, 1.0, double(v.duration) * kRate);
+  Phasor fm_osc(double(v.fm_ratio) * double(f0) / kRate);
   for (size_t i = 0; i < n; ++i) {
     const float t = float(i) / float(kRate);
     float f = f0;
-    if (v.glide) f = t < glide_t ? f0 * std::pow(v.end_freq / f0, t / glide_t) : v.end_freq;
+    if (v.glide) f = t < glide_t ? float(glide.next()) : v.end_freq;
     if (v.vibrato) f += float(std::sin(2 * kPi * double(v.vib_rate) * double(t))) * v.vib_depth;
     if (v.fm) {
-      const float d = t < v.duration ? h * std::pow(1.0f / h, t / v.duration) : 1.0f;
-      f += float(std::sin(2 * kPi * fm_phase)) * d;
-      fm_phase += double(v.fm_ratio) * double(f0) / kRate;
+      const float d = t < v.duration ? float(fm_depth.next()) : 1.0f;
+      f += float(fm_osc.next()) * d;
     }
     phase += double(f) / kRate;
-    phase -= std::trunc(phase);
+    // A step is under one cycle, so this keeps the phase's fraction as trunc would, without a
+    // library call per sample.
+    if (phase >= 1) phase -= 1;
+    else if (phase <= -1) phase += 1;
     double w;
     switch (v.wave) {
       case Wave::triangle: w = 1 - 4 * std::fabs(phase - 0.5); break;
       case Wave::sawtooth: w = 2 * phase - 1; break;
-      default: w = std::sin(2 * kPi * phase); break;
+      default: w = sin_cycle(phase); break;
     }
     if (v.lowpass == 1) {
       if (v.sweep && i % 32 == 0) {
@@ -275,9 +398,9 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
       }
       w = lp.run(w);
     }
-    const float s = float(w) * envelope(t, v.peak, v.attack, v.duration);
-    b.dry[offset + i] += s;
-    if (v.reverb) b.send[offset + i] += s;
+    const float s = float(w) * env.next(t);
+    dry[i] += s;
+    if (v.reverb) send[i] += s;
   }
 }
 
@@ -286,9 +409,13 @@ void noise(SfxBuffers& b, const NoiseVoice& v) {
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
   b.voice_starts.push_back(v.start);
+  // Taken once: stores through the vectors' own pointers made the loop reload them.
+  float* const dry = b.dry.data() + offset;
+  float* const send = b.send.data() + offset;
   const float attack = v.attack_set ? v.attack : 0.35f * v.duration;
   Biquad filt;
   const double lp_div = 2 * std::pow(10.0, double(v.q) / 20);
+  Envelope env(v.peak, attack, v.duration);
   for (size_t i = 0; i < n; ++i) {
     const float t = float(i) / float(kRate);
     if (i % 32 == 0) {
@@ -297,9 +424,9 @@ void noise(SfxBuffers& b, const NoiseVoice& v) {
       else filt.bandpass(f, v.q);
     }
     const float u = b.uniform();
-    const float s = envelope(t, v.peak, attack, v.duration) * float(filt.run(u));
-    b.dry[offset + i] += s;
-    if (v.reverb) b.send[offset + i] += s;
+    const float s = env.next(t) * float(filt.run(u));
+    dry[i] += s;
+    if (v.reverb) send[i] += s;
   }
 }
 
@@ -435,39 +562,33 @@ Stereo process(SfxBuffers& b, uint8_t id) {
 
   if (reverb) {
     std::array<std::vector<float>, 2> ir{std::vector<float>(kReverbLen), std::vector<float>(kReverbLen)};
+    const auto& shape = reverb_shape();
     double energy = 0;
     for (auto& r : ir)
       for (size_t i = 0; i < kReverbLen; ++i) {
         const float u = b.uniform();
-        r[i] = u * std::pow(1.0f - float(i) / float(kReverbLen), 3.6f);
+        r[i] = u * shape[i];
         energy += double(r[i]) * double(r[i]);
       }
     const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
     for (auto& r : ir)
       for (auto& s : r) s *= g;
-    const auto wets = convolve(b.send, {ir[0], ir[1]});
-    for (size_t c = 0; c < 2; ++c) {
-      const auto& wet = wets[c];
-      Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543,
-                -1.671884735566632, 0.7579236427288981};
-      auto& ch = c == 0 ? out.left : out.right;
-      for (size_t i = 0; i < ch.size() && i < wet.size(); ++i)
-        ch[i] += 0.22f * float(lp.run(wet[i]));
-    }
+    add_convolved(b.send, ir, {&out.left, &out.right});
   }
 
   // Linked-stereo compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB.
   double g = 0;
   for (size_t i = 0; i < out.left.size(); ++i) {
-    const double level =
-        20 * std::log10(std::max({std::fabs(double(out.left[i])), std::fabs(double(out.right[i])), 0.000001}));
-    double y;
-    if (level < -20) y = level;
-    else if (level <= -6) y = level - 0.75 * (level + 20) * (level + 20) / 28;
-    else y = 0.25 * (level + 6) - 11.25;
-    const double d = y - level;
+    const double peak = std::max({std::fabs(double(out.left[i])), std::fabs(double(out.right[i])), 0.000001});
+    // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
+    double d = 0;
+    if (peak >= 0.1) {
+      const double level = 20 * std::log10(peak);
+      const double y = level <= -6 ? level - 0.75 * (level + 20) * (level + 20) / 28 : 0.25 * (level + 6) - 11.25;
+      d = y - level;
+    }
     g = g > d ? d + (g - d) * 0.9930796 : d + (g - d) * 0.99991667;
-    const float k = float(std::exp((g + 5.85) * kDbToLn));
+    const float k = std::exp(float((g + 5.85) * kDbToLn));
     out.left[i] *= k;
     out.right[i] *= k;
   }

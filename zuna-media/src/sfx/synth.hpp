@@ -25,7 +25,12 @@ struct SfxBuffers {
 
   void ensure_len(size_t n);
   // One generator step; a uniform value in [-1, 1).
-  float uniform();
+  float uniform() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return float(state >> 40) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
+  }
 };
 
 enum class Wave : uint8_t { sine, triangle, sawtooth };

@@ -34,7 +34,6 @@ constexpr auto kStepLimit = 6s;
 constexpr auto kRefreshPeriod = 240s;
 constexpr auto kKeepalivePeriod = 200ms;
 constexpr auto kLargeMaxAge = 3s;
-constexpr size_t kBatch = 16384;
 constexpr size_t kWriteBuffer = 18432;
 
 auto with(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
@@ -198,6 +197,8 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
   Bytes buf;
   buf.reserve(kWriteBuffer);
   bool large_open = true;
+  uint32_t train_left = 0;  // probes of the current train not yet written
+  uint64_t train_start = 0;
   for (;;) {
     bool any = false;
     if (auto d = small.try_recv()) {
@@ -233,17 +234,22 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
         large_open = false;
       }
     }
-    if (!any) {
+    if (!any && train_left == 0) {
       co_await sleeper.wait_until(std::min(next_refresh, next_keepalive));
       continue;
     }
     if (uint32_t bytes = s->stats->train_request_bytes.exchange(0)) {
-      uint32_t n = train_probe_count(bytes);
-      for (uint32_t i = 0; i + 1 < n; ++i) append_padded_probe(buf, stun::new_transaction_id());
-      append_padded_probe(buf, tagged_id(ProbeTag::train, micros_since(s->reference, clock.now())));
+      train_left = train_probe_count(bytes);
+      // The last probe carries the train's start, so its round trip spans the whole train
+      // however many batches it takes.
+      train_start = micros_since(s->reference, clock.now());
     }
+    // While a batch is being written nothing else goes out, voice included: on a slow path a
+    // full batch would hold it for longer than a voice packet may wait.
+    size_t limit = s->stats->batch_limit_bytes.load();
+    if (limit == 0 || limit > kFullBatch) limit = kFullBatch;
     bool closed = false;
-    while (buf.size() < kBatch) {
+    while (buf.size() < limit) {
       if (auto d = small.try_recv()) {
         encode_datagram(*s, buf, d->addr, d->data, s->channel_bound.load());
         continue;
@@ -251,6 +257,13 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
       if (small.is_finished()) {
         closed = true;
         break;
+      }
+      // A train goes out back to back, but in batches, so that voice still gets between them.
+      if (train_left > 0) {
+        --train_left;
+        append_padded_probe(buf, train_left == 0 ? tagged_id(ProbeTag::train, train_start)
+                                                 : stun::new_transaction_id());
+        continue;
       }
       if (!large_open) break;
       auto item = large.try_recv();

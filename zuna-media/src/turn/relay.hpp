@@ -35,6 +35,9 @@ struct RelayStats {
   std::atomic<uint32_t> train_request_bytes{0};  // set by the session, taken by the writer
   std::atomic<uint32_t> train_rtt_ms{0};
   std::atomic<uint32_t> train_count{0};
+  // Set by the session's pacer from the path's rate, taken by the writer before each batch;
+  // 0 until the pacer has ticked: the writer's full batch.
+  std::atomic<uint32_t> batch_limit_bytes{0};
 };
 
 struct Datagram {
@@ -50,6 +53,8 @@ struct LargeDatagram {
 };
 
 inline constexpr size_t kSmallDatagram = 300;
+// The writer stops adding to a batch once it holds this much (or the pacer's smaller limit).
+inline constexpr size_t kFullBatch = 16384;
 inline constexpr uint64_t kLargeQueueLimit = 4194304;
 
 struct RelayShared;
