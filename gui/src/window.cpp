@@ -25,6 +25,7 @@
 #include "gui/src/assets.hpp"
 #include "gui/src/damage_splice.hpp"
 #include "gui/src/gl_renderer.hpp"
+#include "gui/src/menu_bar.hpp"
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/renderer.hpp"
 
@@ -250,6 +251,8 @@ class NativeWindow final : public QWindow {
       case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(e);
         Keystroke k{key_name(*ke), from_qt(ke->modifiers())};
+        // A bare Alt is a key of its own: it shows the layer's menu bar.
+        if (ke->key() == Qt::Key_Alt) k = Keystroke{"alt", {}};
         if (k.key.empty()) break;
         std::string typed;
         if (!ke->text().isEmpty() && ke->text()[0].isPrint() && !ke->modifiers().testFlag(Qt::ControlModifier))
@@ -324,6 +327,7 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
 
 Window::~Window() {
   pacing_table().erase(this);
+  detail::forget_menu_bar(*this);
   tooltip_timer_.cancel();
   tooltip_tree_ = {};
   tree_ = {};
@@ -921,6 +925,7 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
     tree_ = root_.render(*this, a);
   }
   if (!tree_) tree_ = Div();
+  tree_ = detail::menu_bar_layer(*this, std::move(tree_));
   LayoutId root = tree_->request_layout(*this);
   a.swap_read_tracker(old);
   reads_ = std::move(reads);
@@ -1141,6 +1146,7 @@ bool Window::dispatch_action(std::string_view name) {
 }
 
 void Window::dispatch_key_down(const KeyDownEvent& e) {
+  if (app_.batch([&](App&) { return detail::menu_bar_key_down(*this, e); })) return;
   auto path = dispatch_path();
   app_.batch([&](App& app) {
     propagate_ = true;
@@ -1186,6 +1192,7 @@ void Window::dispatch_text_input(const TextInputEvent& e) {
 }
 
 void Window::dispatch_key_up(const KeyUpEvent& e) {
+  if (app_.batch([&](App&) { return detail::menu_bar_key_up(*this, e); })) return;
   auto path = dispatch_path();
   app_.batch([&](App& app) {
     propagate_ = true;
@@ -1356,6 +1363,7 @@ void Window::dispatch_mouse_exit() {
 }
 
 void Window::dispatch_mouse_down(const MouseDownEvent& in) {
+  detail::menu_bar_pointer_down(*this);
   MouseDownEvent e = in;
   mouse_ = e.position;
   mouse_inside_ = true;
