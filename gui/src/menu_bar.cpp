@@ -135,11 +135,12 @@ AnyElement MenuBar::render(Window& w, Context<MenuBar>&) {
       for (size_t i = 0; i < items.size(); ++i) {
         const MenuItem& it = items[i];
         if (!actionable(it)) {
-          list.child(div().h(1).my(4).mx(8).bg(rule()));
+          list.child(div().flex_none().h(1).my(4).mx(8).bg(rule()));
           continue;
         }
         list.child(div()
                        .id("menu-bar-item-" + std::to_string(i))
+                       .flex_none()
                        .flex_row()
                        .items_center()
                        .justify_between()
@@ -150,6 +151,7 @@ AnyElement MenuBar::render(Window& w, Context<MenuBar>&) {
                        .rounded(4)
                        .cursor_pointer()
                        .when(i == item, [](Div& d) { d.bg(highlight()); })
+                       .hover([](StyleEdit& st) { st.bg(highlight()); })
                        .child(div().whitespace_nowrap().child(it.label))
                        .child(div()
                                   .id("menu-bar-key-" + std::to_string(i))
