@@ -51,6 +51,7 @@ void add_overlay_shots(ShotList& list) {
   list.push_back({"modal-create-join", [](demo::Demo& d) {
                     paths::click(d, "rail-explore");
                     paths::click(d, "x-invite");
+                    paths::click(d, "create-tab-1");
                   }, std::chrono::milliseconds(900), {}, paths::shows("code-box"), "routes().open_create_or_join"});
   // The switcher from the title bar's search button, and from its key with a query typed.
   list.push_back({"switcher-empty", [](demo::Demo& d) { paths::click(d, "tb-search"); }, std::chrono::milliseconds(900),
@@ -123,7 +124,7 @@ void add_overlay_shots(ShotList& list) {
                       const uint64_t id = s.push_toast("Atualização pronta", "A versão nova entra quando você reiniciar.");
                       s.notices.set_update_ready(id, s.clock().now());
                     });
-                  }});
+                  }, std::chrono::milliseconds(900), {}, paths::shows_text("Atualização pronta")});
   for (bool accepting : {true, false}) {
     list.push_back({accepting ? "drop-accepting" : "drop-refused", [accepting](demo::Demo& d) {
                       overlay_hooks().drop_target = [accepting](Shell&, gui::App&) {
