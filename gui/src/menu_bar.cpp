@@ -241,6 +241,11 @@ void menu_bar_pointer_down(Window& w) {
   if (BarState* s = state_of(w)) s->alt_alone = false;
 }
 
+void menu_bar_window_left(Window& w) {
+  if (BarState* s = state_of(w)) s->alt_alone = false;
+  hide_menu_bar(w);
+}
+
 namespace {
 
 // The page and the bar side by side in one layout root the viewport's size, the bar after the

@@ -45,6 +45,9 @@ bool menu_bar_key_down(Window& w, const KeyDownEvent& e);
 bool menu_bar_key_up(Window& w, const KeyUpEvent& e);
 // A press of the pointer: Alt then a click is no bare Alt.
 void menu_bar_pointer_down(Window& w);
+// The window lost the focus (Alt+Tab takes the Alt's release elsewhere): the bar goes, and
+// the Alt held then is no bare Alt.
+void menu_bar_window_left(Window& w);
 // The frame's tree with the bar drawn over it while it shows; the tree itself otherwise.
 AnyElement menu_bar_layer(Window& w, AnyElement tree);
 void forget_menu_bar(const Window& w);

@@ -415,6 +415,7 @@ void Window::on_native_resize() {
 
 void Window::on_native_activation() {
   drop_kept_ = true;  // a render may read is_active()
+  if (!is_active()) detail::menu_bar_window_left(*this);
   std::erase_if(activation_observers_, [](auto& o) { return !o.first->alive; });
   auto copy = activation_observers_;
   app_.batch([&](App& a) {
