@@ -24,6 +24,21 @@ inline bool click(demo::Demo& d, const std::string& id, std::chrono::millisecond
   return true;
 }
 
+// Scrolls the scrolling `list` as the wheel does until `id` lies inside it; false when either is
+// not in the frame.
+inline bool reveal(demo::Demo& d, const std::string& list, const std::string& id) {
+  for (int i = 0; i < 40; ++i) {
+    d.window->draw_if_needed();
+    const auto b = d.window->bounds(id);
+    const auto box = d.window->bounds(list);
+    if (!b || !box) return false;
+    if (b->top() >= box->top() && b->bottom() <= box->bottom()) return true;
+    d.window->scroll(list, {0, b->top() < box->top() ? -60.f : 60.f});
+    d.advance(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 inline bool hover(demo::Demo& d, const std::string& id, std::chrono::milliseconds after = kStep) {
   d.window->draw_if_needed();
   if (!d.window->bounds(id)) return false;
