@@ -25,6 +25,7 @@
 #include "gui/src/assets.hpp"
 #include "gui/src/damage_splice.hpp"
 #include "gui/src/gl_renderer.hpp"
+#include "gui/src/menu_bar.hpp"
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/renderer.hpp"
 
@@ -252,6 +253,8 @@ class NativeWindow final : public QWindow {
       case QEvent::KeyRelease: {
         auto* ke = static_cast<QKeyEvent*>(e);
         Keystroke k{key_name(*ke), from_qt(ke->modifiers())};
+        // A bare Alt is a key of its own: it shows the layer's menu bar.
+        if (ke->key() == Qt::Key_Alt) k = Keystroke{"alt", {}};
         if (k.key.empty()) break;
         std::string typed;
         if (!ke->text().isEmpty() && ke->text()[0].isPrint() && !ke->modifiers().testFlag(Qt::ControlModifier))
@@ -326,6 +329,7 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
 
 Window::~Window() {
   pacing_table().erase(this);
+  detail::forget_menu_bar(*this);
   tooltip_timer_.cancel();
   tooltip_tree_ = {};
   tree_ = {};
@@ -413,6 +417,7 @@ void Window::on_native_resize() {
 
 void Window::on_native_activation() {
   drop_kept_ = true;  // a render may read is_active()
+  if (!is_active()) detail::menu_bar_window_left(*this);
   std::erase_if(activation_observers_, [](auto& o) { return !o.first->alive; });
   auto copy = activation_observers_;
   app_.batch([&](App& a) {
@@ -943,6 +948,7 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
     tree_ = root_.render(*this, a);
   }
   if (!tree_) tree_ = Div();
+  tree_ = detail::menu_bar_layer(*this, std::move(tree_));
   LayoutId root = tree_->request_layout(*this);
   a.swap_read_tracker(old);
   reads_ = std::move(reads);
@@ -1163,6 +1169,7 @@ bool Window::dispatch_action(std::string_view name) {
 }
 
 void Window::dispatch_key_down(const KeyDownEvent& e) {
+  if (app_.batch([&](App&) { return detail::menu_bar_key_down(*this, e); })) return;
   auto path = dispatch_path();
   app_.batch([&](App& app) {
     propagate_ = true;
@@ -1208,6 +1215,7 @@ void Window::dispatch_text_input(const TextInputEvent& e) {
 }
 
 void Window::dispatch_key_up(const KeyUpEvent& e) {
+  if (app_.batch([&](App&) { return detail::menu_bar_key_up(*this, e); })) return;
   auto path = dispatch_path();
   app_.batch([&](App& app) {
     propagate_ = true;
@@ -1378,6 +1386,7 @@ void Window::dispatch_mouse_exit() {
 }
 
 void Window::dispatch_mouse_down(const MouseDownEvent& in) {
+  detail::menu_bar_pointer_down(*this);
   MouseDownEvent e = in;
   mouse_ = e.position;
   mouse_inside_ = true;

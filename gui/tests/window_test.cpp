@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QWindow>
 
+#include "gui/src/menu_bar.hpp"
 #include "gui/tests/support.hpp"
 
 namespace gui {
@@ -73,6 +74,28 @@ TEST(NativeWindow, ActivationObserversHearEachChangeOnce) {
   pump_for(200);
   ASSERT_FALSE(a.is_active());
   EXPECT_EQ(heard_a, (std::vector<bool>{true, false}));
+}
+
+// Another window taking the focus (Alt+Tab) hides the layer's menu bar.
+TEST(NativeWindow, LosingTheFocusHidesTheMenuBar) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  App app;
+  set_menus(app, {{"Ir", {MenuItem::action_item("Ir", "zuna::Switcher")}}});
+  auto view = app.new_entity<Empty>();
+  WindowOptions o;
+  o.bounds = Bounds{{0, 0}, {200, 100}};
+  Window& a = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  pump_until([&] { return a.is_active(); });
+  ASSERT_TRUE(a.is_active());
+  a.dispatch_key_down({{"alt", {}}, false, {}});
+  a.dispatch_key_up({{"alt", {}}});
+  ASSERT_TRUE(menu_bar_visible(a));
+  Window& b = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  b.activate();
+  pump_until([&] { return b.is_active(); });
+  pump_for(200);
+  ASSERT_FALSE(a.is_active());
+  EXPECT_FALSE(menu_bar_visible(a));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The application menu in both languages, with and without a ready update; the dock menu by
 // voice flags; and reinstalls only on a real change.
 #include "gui/src/menu.hpp"
+#include "gui/src/menu_bar.hpp"
+#include "gui/src/testing.hpp"
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/actions.hpp"
@@ -110,6 +112,57 @@ TEST_F(MenuRefresh, ItemsShowTheirKeysAndRunTheirActionsThroughTheFocusedWindow)
   EXPECT_TRUE(w->root().entity_as<Shell>()->read(app).switcher_open);
   EXPECT_FALSE(gui::activate_menu_item(app, gui::MenuItem::separator()));
   EXPECT_FALSE(gui::activate_menu_item(app, gui::MenuItem::action_item("x", "zuna::Unknown")));
+}
+
+// The layer's menu bar on the main window shows the app's own menus as the state pump
+// installed them: Alt shows it, the arrows reach "Ir" and its item with its keystroke, Enter
+// runs the switcher, and "Chat da sala" from the Voice menu goes through the same action.
+TEST_F(MenuRefresh, AltShowsTheAppMenuAsABarWhoseItemsRunTheirActions) {
+  write("me.json", R"({"id":"u-1","name":"Ana","secret":"s"})");
+  start();
+  app.set_global(CoreHandle{core});
+  gui::TextInput::bind_keys(app);
+  bind_keys_and_actions(app);
+  update([](Store&) {});
+  ASSERT_EQ(menu_installs(app).app_menu, 1u) << "the state pump installed the menus";
+  open_main_window(core, app);
+  gui::Window* win = app.windows().back().get();
+  win->activate();
+  gui::TestWindow w(*win);
+  w.draw();
+  auto shell = [&]() -> const Shell& { return win->root().entity_as<Shell>()->read(app); };
+
+  ASSERT_FALSE(w.bounds("menu-bar"));
+  w.press("alt");
+  ASSERT_TRUE(gui::menu_bar_visible(*win));
+  for (size_t i = 0; i < 6; ++i) EXPECT_TRUE(w.bounds("menu-bar-" + std::to_string(i))) << i;
+  EXPECT_FALSE(w.bounds("menu-bar-6"));
+  w.press("right");
+  w.press("down");
+  ASSERT_TRUE(w.bounds("menu-bar-item-0"));
+  ASSERT_TRUE(w.bounds("menu-bar-key-0"));
+  EXPECT_EQ(gui::keystroke_label(gui::menus(app).app_menus[1].items[0].keystroke), "Ctrl+K");
+  EXPECT_FALSE(shell().switcher_open);
+  w.press("enter");
+  pump();
+  EXPECT_TRUE(shell().switcher_open);
+  EXPECT_FALSE(gui::menu_bar_visible(*win));
+  EXPECT_FALSE(w.bounds("menu-bar"));
+
+  // Escape closes the open menu, then the bar, and no key reached the page meanwhile.
+  w.press("escape");  // the switcher closes on its own Escape
+  pump();
+  ASSERT_FALSE(shell().switcher_open);
+  w.press("alt");
+  w.press("down");
+  EXPECT_TRUE(w.bounds("menu-bar-menu"));
+  w.press("escape");
+  EXPECT_FALSE(w.bounds("menu-bar-menu"));
+  EXPECT_TRUE(gui::menu_bar_visible(*win));
+  w.press("escape");
+  EXPECT_FALSE(gui::menu_bar_visible(*win));
+  pump();
+  EXPECT_FALSE(shell().switcher_open);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "zuna-app/src/app_menu.hpp"
 #include "zuna-app/src/system/tray_service.hpp"
 #include "zuna-app/tests/bus_peer.hpp"
 #include "zuna-base/tests/private_bus.hpp"
@@ -88,12 +89,12 @@ class Host {
     return out;
   }
   // The menu's rows as "id label" or "id -" for a separator, and the revision.
-  std::pair<uint32_t, std::vector<std::string>> layout(const std::string& service) {
+  std::pair<uint32_t, std::vector<std::string>> layout(const std::string& service, const char* path = kTrayMenuPath) {
     std::vector<std::string> rows;
     uint32_t revision = 0;
     sd_bus_message* m = nullptr;
     sd_bus_error e = SD_BUS_ERROR_NULL;
-    if (sd_bus_call_method(bus_, service.c_str(), kTrayMenuPath, "com.canonical.dbusmenu", "GetLayout", &e, &m,
+    if (sd_bus_call_method(bus_, service.c_str(), path, "com.canonical.dbusmenu", "GetLayout", &e, &m,
                            "iias", 0, -1, 0) >= 0) {
       int32_t id = -1;
       sd_bus_message_read(m, "u", &revision);
@@ -137,10 +138,23 @@ class Host {
     sd_bus_error_free(&e);
     return ok;
   }
-  bool click(const std::string& service, int32_t id) {
-    return call(service, kTrayMenuPath, "com.canonical.dbusmenu", "Event", [id](sd_bus_message* m) {
+  bool click(const std::string& service, int32_t id, const char* path = kTrayMenuPath) {
+    return call(service, path, "com.canonical.dbusmenu", "Event", [id](sd_bus_message* m) {
       sd_bus_message_append(m, "isvu", id, "clicked", "i", 0, 0u);
     });
+  }
+  // Keeps the launcher entry's "Update" signals from now on, as a dock does.
+  void watch_launcher() {
+    sd_bus_add_match(bus_, nullptr, "type='signal',interface='com.canonical.Unity.LauncherEntry'", &Host::on_launcher,
+                     this);
+  }
+  // Each as "<sender> <uri> quicklist=<path>" (the quick list's property only), once `n` came.
+  std::vector<std::string> launcher_updates(size_t n) {
+    for (auto end = std::chrono::steady_clock::now() + 20s; updates_.size() < n && std::chrono::steady_clock::now() < end;) {
+      if (sd_bus_process(bus_, nullptr) > 0) continue;
+      sd_bus_wait(bus_, 20'000);
+    }
+    return updates_;
   }
   // Every name on the bus that starts with `prefix`.
   std::vector<std::string> names(const std::string& prefix) {
@@ -167,8 +181,28 @@ class Host {
     return has;
   }
 
+  static int on_launcher(sd_bus_message* m, void* ud, sd_bus_error*) {
+    if (!sd_bus_message_is_signal(m, "com.canonical.Unity.LauncherEntry", "Update")) return 0;
+    const char* uri = nullptr;
+    if (sd_bus_message_read(m, "s", &uri) < 0) return 0;
+    std::string quick = "none";
+    sd_bus_message_enter_container(m, 'a', "{sv}");
+    while (sd_bus_message_enter_container(m, 'e', "sv") > 0) {
+      const char* key = nullptr;
+      sd_bus_message_read(m, "s", &key);
+      const char* path = nullptr;
+      if (std::string_view(key) == "quicklist" && sd_bus_message_read(m, "v", "o", &path) >= 0) quick = path;
+      else sd_bus_message_skip(m, "v");
+      sd_bus_message_exit_container(m);
+    }
+    static_cast<Host*>(ud)->updates_.push_back(std::string(sd_bus_message_get_sender(m)) + " " + uri +
+                                               " quicklist=" + quick);
+    return 0;
+  }
+
  private:
   sd_bus* bus_ = nullptr;
+  std::vector<std::string> updates_;
 };
 
 // Records each registration as "register <service>".
@@ -313,6 +347,39 @@ TEST_F(TrayService, TheMenuFollowsTheStateAndItsClicksReachTheApp) {
                         [](sd_bus_message* m) { sd_bus_message_append(m, "is", 1, "vertical"); }));
   EXPECT_TRUE(host.call(service, kTrayItemPath, item, "Activate", at));
   EXPECT_EQ(wait_events(3), (std::vector<E>{{E::Leave{}}, {E::ToggleMute{}}, {E::ShowWindow{}}}));
+}
+
+// The launcher entry's quick list is the dock menu, announced by the registered item from its
+// own connection (where a dock asks for it), following the voice state, its clicks sent as the
+// tray's are.
+TEST_F(TrayService, TheLauncherQuickListHoldsTheDockMenuAndItsClicksReachTheApp) {
+  auto watcher = fake_watcher(bus->address());
+  ASSERT_TRUE(watcher->ok());
+  Host host(bus->address());
+  host.watch_launcher();
+  spawn(TrayState{});
+  ASSERT_FALSE(service_of(watcher->wait_for(1)).empty());
+  ASSERT_TRUE(wait_present(1));
+  const auto updates = host.launcher_updates(1);
+  ASSERT_EQ(updates.size(), 1u);
+  const std::string sender = updates[0].substr(0, updates[0].find(' '));
+  EXPECT_EQ(updates[0], sender + " application://tavro-zuna.desktop quicklist=/QuickList");
+  EXPECT_EQ(host.layout(sender, kQuickListPath).second, std::vector<std::string>{}) << "no voice, no items";
+
+  slot->publish(TrayState{.english = true, .in_voice = true, .muted = true});
+  std::vector<std::string> rows;
+  for (auto end = std::chrono::steady_clock::now() + 20s; rows.empty() && std::chrono::steady_clock::now() < end;) {
+    rows = host.layout(sender, kQuickListPath).second;
+    if (rows.empty()) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"3 Unmute microphone", "4 Deafen", "102 -", "6 Leave room"}));
+  std::vector<std::string> model;
+  for (const auto& i : dock_menu_items(true, 1u | 1u << 8)) model.push_back(i.label.empty() ? "-" : i.label);
+  EXPECT_EQ(model, (std::vector<std::string>{"Unmute microphone", "Deafen", "-", "Leave room"}));
+  EXPECT_TRUE(host.click(sender, 6, kQuickListPath));
+  EXPECT_TRUE(host.click(sender, 4, kQuickListPath));
+  using E = SistemaEvent;
+  EXPECT_EQ(wait_events(2), (std::vector<E>{{E::Leave{}}, {E::ToggleDeafen{}}}));
 }
 
 TEST_F(TrayService, WithoutAWatcherTheTrayIsNeverPresentAndEnds) {

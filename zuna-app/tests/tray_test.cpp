@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "zuna-app/src/system/start.hpp"
+#include "zuna-app/src/app_menu.hpp"
 #include "zuna-app/src/system/tray.hpp"
 
 namespace zuna::system {
@@ -83,6 +84,29 @@ TEST(TrayMenu, RowsFollowTheVoiceStateTheUpdateAndTheLanguage) {
         {"Sair do Tavro Fanu", E{E::Quit{}}}}},
   };
   for (const auto& c : cases) EXPECT_EQ(rows(c.state), c.want) << c.name;
+}
+
+// The dock menu's entries are the app's dock menu model item for item, and the tray's voice
+// rows are those entries without the separator, in every voice state and both languages.
+TEST(TrayMenu, TheDockEntriesAreTheDockMenuAndTheTrayShowsThem) {
+  for (int bits = 0; bits < 16; ++bits) {
+    const TrayState st{.english = bool(bits & 8), .in_voice = bool(bits & 1), .muted = bool(bits & 2),
+                       .deafened = bool(bits & 4), .screen = bool(bits & 2)};
+    const uint32_t flags = st.in_voice ? 1u | uint32_t(st.muted) << 8 | uint32_t(st.deafened) << 16 |
+                                             uint32_t(st.screen) << 24
+                                       : 0;
+    std::vector<std::string> model, entries, voice_rows;
+    for (const auto& i : dock_menu_items(st.english, flags)) model.push_back(i.label);
+    for (const auto& e : dock_entries(st)) {
+      entries.push_back(e.label);
+      if (!e.separator()) voice_rows.push_back(e.label);
+    }
+    EXPECT_EQ(entries, model) << bits;
+    const auto tray = tray_menu_entries(st);
+    std::vector<std::string> shown;
+    for (size_t i = 2; i < tray.size() && st.in_voice && !tray[i].separator(); ++i) shown.push_back(tray[i].label);
+    EXPECT_EQ(shown, voice_rows) << bits;
+  }
 }
 
 TEST(TrayMenu, SwitchingTheLanguageChangesOnlyTheTexts) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zuna-app/src/actions.hpp"
+#include "zuna-app/src/app_menu.hpp"
 #include "zuna-app/src/ui/upload.hpp"
 
 namespace zuna::system {
@@ -10,6 +12,22 @@ namespace zuna::system {
 std::string tray_tooltip_title(uint32_t unread) {
   if (unread == 0) return "Tavro Fanu";
   return "Tavro Fanu (" + (unread >= 100 ? std::string("99+") : std::to_string(unread)) + ")";
+}
+
+std::vector<TrayMenuEntry> dock_entries(const TrayState& s) {
+  using E = SistemaEvent;
+  const uint32_t flags = s.in_voice ? 1u | uint32_t(s.muted) << 8 | uint32_t(s.deafened) << 16 | uint32_t(s.screen) << 24 : 0;
+  std::vector<TrayMenuEntry> out;
+  for (const auto& item : dock_menu_items(s.english, flags)) {
+    std::optional<E> sends;
+    if (item.action == actions::ToggleMute::name) sends = E{E::ToggleMute{}};
+    else if (item.action == actions::ToggleDeafen::name) sends = E{E::ToggleDeafen{}};
+    else if (item.action == actions::StopShare::name) sends = E{E::StopScreenShare{}};
+    else if (item.action == actions::LeaveVoice::name) sends = E{E::Leave{}};
+    else if (item.kind != gui::MenuItem::Kind::Separator) continue;  // no tray event for it
+    out.push_back(TrayMenuEntry{item.label, std::move(sends)});
+  }
+  return out;
 }
 
 std::vector<TrayMenuEntry> tray_menu_entries(const TrayState& s) {
@@ -22,13 +40,10 @@ std::vector<TrayMenuEntry> tray_menu_entries(const TrayState& s) {
   std::vector<TrayMenuEntry> out;
   out.push_back(item("Abrir o Tavro Fanu", "Open Tavro Fanu", E::ShowWindow{}));
   out.push_back(sep);
+  // The voice rows are the dock menu's items, without its separator.
   if (s.in_voice) {
-    out.push_back(s.muted ? item("Ativar microfone", "Unmute microphone", E::ToggleMute{})
-                          : item("Silenciar microfone", "Mute microphone", E::ToggleMute{}));
-    out.push_back(s.deafened ? item("Ligar áudio", "Undeafen", E::ToggleDeafen{})
-                             : item("Desligar áudio", "Deafen", E::ToggleDeafen{}));
-    if (s.screen) out.push_back(item("Parar de compartilhar a tela", "Stop sharing screen", E::StopScreenShare{}));
-    out.push_back(item("Sair da sala", "Leave room", E::Leave{}));
+    for (auto& e : dock_entries(s))
+      if (!e.separator()) out.push_back(std::move(e));
     out.push_back(sep);
   }
   if (s.update_ready) out.push_back(item("Reiniciar para atualizar", "Restart to Update", E::RestartToUpdate{}));

@@ -33,6 +33,9 @@ struct TrayMenuEntry {
 // "Tavro Fanu", then the unread count in parentheses, capped at "99+".
 std::string tray_tooltip_title(uint32_t unread);
 std::vector<TrayMenuEntry> tray_menu_entries(const TrayState& state);
+// The dock menu (`dock_menu_items`) for the state's voice flags, each item sending its event:
+// the launcher entry's quick list, and the tray menu's voice rows.
+std::vector<TrayMenuEntry> dock_entries(const TrayState& state);
 // `source` resampled to n x n, with the unread dot when `dot`; none when `source` is empty.
 std::optional<TrayIcon> tray_icon_pixmap(const QImage& source, int n, bool dot);
 

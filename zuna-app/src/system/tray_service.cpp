@@ -35,6 +35,24 @@ struct MenuItem {
   TrayMenuEntry entry;
 };
 
+class TrayItem;
+
+// One dbusmenu object: the tray's menu, or the launcher entry's quick list.
+struct MenuModel {
+  TrayItem* owner = nullptr;
+  std::vector<MenuItem> items;
+  uint32_t revision = 1;
+  void set(const std::vector<TrayMenuEntry>& entries) {
+    items.clear();
+    for (size_t i = 0; i < entries.size(); ++i) items.push_back({tray_menu_item_id(entries[i], i), entries[i]});
+  }
+  const MenuItem* find(int id) const {
+    for (const auto& m : items)
+      if (m.id == id) return &m;
+    return nullptr;
+  }
+};
+
 class TrayItem : public QObject {
  public:
   explicit TrayItem(TrayTaskInputs in) : in_(std::move(in)), state_(in_.first), box_(std::make_shared<Mailbox>()) {
@@ -58,7 +76,9 @@ class TrayItem : public QObject {
     sd_bus_slot* s = nullptr;
     int r = sd_bus_add_object_vtable(bus, &s, kTrayItemPath, kItemIface, kItemVtable, this);
     if (r >= 0) slots_.push_back(s);
-    if (r >= 0 && (r = sd_bus_add_object_vtable(bus, &s, kTrayMenuPath, kMenuIface, kMenuVtable, this)) >= 0)
+    if (r >= 0 && (r = sd_bus_add_object_vtable(bus, &s, kTrayMenuPath, kMenuIface, kMenuVtable, &menu_)) >= 0)
+      slots_.push_back(s);
+    if (r >= 0 && (r = sd_bus_add_object_vtable(bus, &s, kQuickListPath, kMenuIface, kMenuVtable, &quick_)) >= 0)
       slots_.push_back(s);
     if (r >= 0 && (r = sd_bus_request_name_async(bus, &s, name_.c_str(), 0, &TrayItem::on_name, this)) >= 0)
       slots_.push_back(s);
@@ -120,6 +140,19 @@ class TrayItem : public QObject {
       };
     }
     take_state();
+    announce_quick_list();
+  }
+
+  // Docks that read launcher entries show the quick list's items in the entry's own menu.
+  void announce_quick_list() {
+    sd_bus_message* m = nullptr;
+    int r = sd_bus_message_new_signal(pump_->bus(), &m, kLauncherEntryPath, "com.canonical.Unity.LauncherEntry", "Update");
+    if (r >= 0) r = sd_bus_message_append(m, "s", kLauncherAppUri);
+    if (r >= 0) r = sd_bus_message_append(m, "a{sv}", 1, "quicklist", "o", kQuickListPath);
+    if (r >= 0) r = sd_bus_send(pump_->bus(), m, nullptr);
+    sd_bus_message_unref(m);
+    if (r < 0) log::debug_fields(kLog, "lista do lançador não foi", {{"error", std::strerror(-r)}});
+    pump_->kick();
   }
 
   // The newest state from the slot; the end once its owner is gone.
@@ -141,11 +174,11 @@ class TrayItem : public QObject {
     if ((old.unread == 0) != (next.unread == 0)) sd_bus_emit_signal(bus, kTrayItemPath, kItemIface, "NewIcon", "");
     if (tray_tooltip_title(old.unread) != tray_tooltip_title(next.unread))
       sd_bus_emit_signal(bus, kTrayItemPath, kItemIface, "NewToolTip", "");
-    if (tray_menu_entries(old) != tray_menu_entries(next)) {
-      rebuild_menu();
-      ++revision_;
-      sd_bus_emit_signal(bus, kTrayMenuPath, kMenuIface, "LayoutUpdated", "ui", revision_, 0);
-    }
+    const bool tray_changed = tray_menu_entries(old) != tray_menu_entries(next);
+    const bool quick_changed = dock_entries(old) != dock_entries(next);
+    rebuild_menu();
+    if (tray_changed) sd_bus_emit_signal(bus, kTrayMenuPath, kMenuIface, "LayoutUpdated", "ui", ++menu_.revision, 0);
+    if (quick_changed) sd_bus_emit_signal(bus, kQuickListPath, kMenuIface, "LayoutUpdated", "ui", ++quick_.revision, 0);
     pump_->kick();
   }
 
@@ -157,16 +190,14 @@ class TrayItem : public QObject {
   }
 
   void rebuild_menu() {
-    menu_.clear();
-    const auto entries = tray_menu_entries(state_);
-    for (size_t i = 0; i < entries.size(); ++i) menu_.push_back({tray_menu_item_id(entries[i], i), entries[i]});
+    menu_.set(tray_menu_entries(state_));
+    quick_.set(dock_entries(state_));
   }
-  const MenuItem* find_item(int id) const {
-    for (const auto& m : menu_)
-      if (m.id == id) return &m;
-    return nullptr;
-  }
+
+ public:
   void send(SistemaEvent e) { (void)in_.events.send(std::move(e)); }
+
+ private:
 
   // Item properties.
   static int append_icons(sd_bus_message* reply, const std::vector<TrayIcon>& icons) {
@@ -236,15 +267,16 @@ class TrayItem : public QObject {
     if (r >= 0) r = sd_bus_message_close_container(reply);
     return r;
   }
-  int append_node(sd_bus_message* reply, const MenuItem* item, bool children, const std::vector<std::string>& names) {
+  static int append_node(const MenuModel& menu, sd_bus_message* reply, const MenuItem* item, bool children,
+                         const std::vector<std::string>& names) {
     int r = sd_bus_message_open_container(reply, 'r', "ia{sv}av");
     if (r >= 0) r = sd_bus_message_append(reply, "i", item ? item->id : 0);
     if (r >= 0) r = append_props(reply, item, names);
     if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "v");
     if (children)
-      for (const auto& m : menu_) {
+      for (const auto& m : menu.items) {
         if (r >= 0) r = sd_bus_message_open_container(reply, 'v', "(ia{sv}av)");
-        if (r >= 0) r = append_node(reply, &m, false, names);
+        if (r >= 0) r = append_node(menu, reply, &m, false, names);
         if (r >= 0) r = sd_bus_message_close_container(reply);
       }
     if (r >= 0) r = sd_bus_message_close_container(reply);
@@ -264,23 +296,23 @@ class TrayItem : public QObject {
     return out;
   }
   static int on_get_layout(sd_bus_message* m, void* ud, sd_bus_error* err) {
-    auto* self = static_cast<TrayItem*>(ud);
+    auto* menu = static_cast<MenuModel*>(ud);
     int32_t parent = 0, depth = 0;
     int r = sd_bus_message_read(m, "ii", &parent, &depth);
     if (r < 0) return r;
     const auto names = read_names(m);
-    const MenuItem* item = parent == 0 ? nullptr : self->find_item(parent);
+    const MenuItem* item = parent == 0 ? nullptr : menu->find(parent);
     if (parent != 0 && !item) return sd_bus_error_set(err, SD_BUS_ERROR_INVALID_ARGS, "no such menu item");
     sd_bus_message* reply = nullptr;
     r = sd_bus_message_new_method_return(m, &reply);
-    if (r >= 0) r = sd_bus_message_append(reply, "u", self->revision_);
-    if (r >= 0) r = self->append_node(reply, item, parent == 0 && depth != 0, names);
+    if (r >= 0) r = sd_bus_message_append(reply, "u", menu->revision);
+    if (r >= 0) r = append_node(*menu, reply, item, parent == 0 && depth != 0, names);
     if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
     sd_bus_message_unref(reply);
     return r;
   }
   static int on_group_properties(sd_bus_message* m, void* ud, sd_bus_error*) {
-    auto* self = static_cast<TrayItem*>(ud);
+    auto* menu = static_cast<MenuModel*>(ud);
     const int32_t* ids = nullptr;
     size_t bytes = 0;
     int r = sd_bus_message_read_array(m, 'i', reinterpret_cast<const void**>(&ids), &bytes);
@@ -291,7 +323,7 @@ class TrayItem : public QObject {
     r = sd_bus_message_new_method_return(m, &reply);
     if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(ia{sv})");
     for (int32_t id : wanted) {
-      const MenuItem* item = self->find_item(id);
+      const MenuItem* item = menu->find(id);
       if (id != 0 && !item) continue;
       if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "ia{sv}");
       if (r >= 0) r = sd_bus_message_append(reply, "i", id);
@@ -304,12 +336,12 @@ class TrayItem : public QObject {
     return r;
   }
   static int on_get_property(sd_bus_message* m, void* ud, sd_bus_error* err) {
-    auto* self = static_cast<TrayItem*>(ud);
+    auto* menu = static_cast<MenuModel*>(ud);
     int32_t id = 0;
     const char* name = nullptr;
     int r = sd_bus_message_read(m, "is", &id, &name);
     if (r < 0) return r;
-    const MenuItem* item = self->find_item(id);
+    const MenuItem* item = menu->find(id);
     if (item && !item->entry.separator() && std::string(name) == "label")
       return sd_bus_reply_method_return(m, "v", "s", item->entry.label.c_str());
     if (item && item->entry.separator() && std::string(name) == "type")
@@ -317,10 +349,10 @@ class TrayItem : public QObject {
     return sd_bus_error_set(err, SD_BUS_ERROR_INVALID_ARGS, "no such property");
   }
   // A click sends the entry's event; anything else (hover, opened, closed) does nothing.
-  bool clicked(int32_t id, const char* event) {
-    const MenuItem* item = find_item(id);
+  static bool clicked(MenuModel& menu, int32_t id, const char* event) {
+    const MenuItem* item = menu.find(id);
     if (!item) return false;
-    if (std::string(event) == "clicked" && item->entry.sends) send(*item->entry.sends);
+    if (std::string(event) == "clicked" && item->entry.sends) menu.owner->send(*item->entry.sends);
     return true;
   }
   static int on_event(sd_bus_message* m, void* ud, sd_bus_error*) {
@@ -328,11 +360,11 @@ class TrayItem : public QObject {
     const char* event = nullptr;
     int r = sd_bus_message_read(m, "is", &id, &event);
     if (r < 0) return r;
-    static_cast<TrayItem*>(ud)->clicked(id, event);
+    clicked(*static_cast<MenuModel*>(ud), id, event);
     return sd_bus_reply_method_return(m, "");
   }
   static int on_event_group(sd_bus_message* m, void* ud, sd_bus_error*) {
-    auto* self = static_cast<TrayItem*>(ud);
+    auto* menu = static_cast<MenuModel*>(ud);
     std::vector<int32_t> unknown;
     int r = sd_bus_message_enter_container(m, 'a', "(isvu)");
     while (r >= 0 && (r = sd_bus_message_enter_container(m, 'r', "isvu")) > 0) {
@@ -343,7 +375,7 @@ class TrayItem : public QObject {
       if ((r = sd_bus_message_skip(m, "v")) < 0) break;
       if ((r = sd_bus_message_read(m, "u", &ts)) < 0) break;
       if ((r = sd_bus_message_exit_container(m)) < 0) break;
-      if (!self->clicked(id, event)) unknown.push_back(id);
+      if (!clicked(*menu, id, event)) unknown.push_back(id);
     }
     if (r < 0) return r;
     sd_bus_message* reply = nullptr;
@@ -366,9 +398,9 @@ class TrayItem : public QObject {
   std::shared_ptr<Mailbox> box_;
   std::unique_ptr<SdBusPump> pump_;
   std::vector<sd_bus_slot*> slots_;
-  std::vector<MenuItem> menu_;
+  MenuModel menu_{this, {}, 1};
+  MenuModel quick_{this, {}, 1};
   std::string name_;
-  uint32_t revision_ = 1;
   bool present_ = false;
   bool ended_ = false;
 };

@@ -1,5 +1,6 @@
 // The tray item on the session bus: a status-notifier item at /StatusNotifierItem with its
-// dbusmenu menu at /MenuBar, registered with the desktop's status-notifier watcher. It shows
+// dbusmenu menu at /MenuBar, registered with the desktop's status-notifier watcher, and the
+// launcher entry's quick list (the dock menu) at /QuickList on the same connection. It shows
 // only what the latest `TrayState` says and answers clicks with `SistemaEvent`s; it never reads
 // the store. Without a watcher it logs once and ends; there is no retry in the run.
 //
@@ -18,6 +19,11 @@ namespace zuna::system {
 
 inline constexpr const char* kTrayItemPath = "/StatusNotifierItem";
 inline constexpr const char* kTrayMenuPath = "/MenuBar";
+// The launcher entry's quick list (the dock menu), a dbusmenu announced on the entry's
+// "Update" signal once the item is registered.
+inline constexpr const char* kQuickListPath = "/QuickList";
+inline constexpr const char* kLauncherEntryPath = "/ai/melvaro/zuna";
+inline constexpr const char* kLauncherAppUri = "application://tavro-zuna.desktop";
 
 struct TrayTaskInputs {
   TrayState first;

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -147,6 +149,10 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   core = app.new_entity<Core>(std::move(s), std::move(m));
   impl_->link->core = core.downgrade();
   app.set_global<CoreHandle>(CoreHandle{core});
+  // The program's own keys and actions (Escape, Ctrl+K, the menus' items), as the set-up binds
+  // them, so a shot's path may press keys.
+  gui::TextInput::bind_keys(app);
+  bind_keys_and_actions(app);
   Core::run_store_events(app, core.downgrade(), std::move(rx));
   auto [ttx, trx] = channel<Wake>();
   auto [mtx, mrx] = channel<Wake>();

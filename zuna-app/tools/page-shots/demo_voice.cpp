@@ -15,7 +15,7 @@ std::string voice_room(Demo& d) {
   return "c-0000000001/voz";
 }
 
-void enter_room_of_six(Demo& d) {
+void room_of_six_frames(Demo& d) {
   std::string room = voice_room(d);
   d.update([&](Store& s) {
     records::VoiceFlags me{}, cam{.video = true}, muted{.muted = true}, deaf{.muted = true, .deafened = true},
@@ -25,7 +25,6 @@ void enter_room_of_six(Demo& d) {
     cam2.at = 5;
     s.frames.voice[room] = {{"u-demo", me},  {"u-001", cam},  {"u-002", muted},
                             {"u-003", deaf}, {"u-004", cam2}, {"u-005", share}};
-    s.voice_session = store::VoiceSession{.channel = room, .joined_at = d.app.now() - std::chrono::seconds(754)};
     s.frames.speaking["u-demo"] = true;
     s.frames.speaking["u-001"] = true;
     int64_t now = s.server_now_ms();
@@ -44,8 +43,11 @@ void enter_room_of_six(Demo& d) {
     poll.open = true;
     s.live.live_polls[room] = {poll};
     s.ready_version = "1.4.0";
-    if (auto found = s.find_channel(room)) s.place = place::Channel{found->first->id, room};
   });
+}
+
+void room_of_six_media(Demo& d) {
+  std::string room = voice_room(d);
   const auto& engine = d.store().engine();
   fake::set_levels(engine,
                    {{"u-001", 0.7f, 0.f, true, true},
@@ -68,6 +70,16 @@ void enter_room_of_six(Demo& d) {
   fake::show_remote_frame(video, "u-004", video::VideoSource::camera, 320, 200, 0x8f5a2f, 1);
   fake::show_remote_frame(video, "u-005", video::VideoSource::screen, 640, 360, 0x30406a, 1);
   d.pump();
+}
+
+void enter_room_of_six(Demo& d) {
+  room_of_six_frames(d);
+  std::string room = voice_room(d);
+  d.update([&](Store& s) {
+    s.voice_session = store::VoiceSession{.channel = room, .joined_at = d.app.now() - std::chrono::seconds(754)};
+    if (auto found = s.find_channel(room)) s.place = place::Channel{found->first->id, room};
+  });
+  room_of_six_media(d);
 }
 
 }  // namespace zuna::demo

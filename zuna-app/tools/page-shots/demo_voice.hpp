@@ -14,5 +14,10 @@ namespace zuna::demo {
 std::string voice_room(Demo& d);
 // Joins the room of six and puts the room on screen; the camera and screen frames are shown.
 void enter_room_of_six(Demo& d);
+// Its parts: what the server says of the room (its six people, radio, focus, poll, and an
+// update ready), and what the media engine says once connected (levels, camera and screen
+// frames). A user path joins in between by the room list.
+void room_of_six_frames(Demo& d);
+void room_of_six_media(Demo& d);
 
 }  // namespace zuna::demo

@@ -1,5 +1,7 @@
 // page-shots --out DIR [--only NAME] [--lang pt|en]: renders the main window at 1400 x 900 on the
 // offscreen platform with the demo store, one NAME.png per entry of the shot table.
+// page-shots --check [--only NAME] [--lang pt|en]: runs the user paths of the shots that have
+// one and writes no picture; fails when a path did not open its view.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,7 +18,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: page-shots --out DIR [--only NAME] [--lang pt|en]\n");
+  std::fprintf(stderr, "usage: page-shots (--out DIR | --check) [--only NAME] [--lang pt|en]\n");
   return 2;
 }
 
@@ -24,32 +26,63 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::string out, only, lang = "pt";
+  bool check = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    if (a == "--check") {
+      check = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     if (a == "--out") out = argv[++i];
     else if (a == "--only") only = argv[++i];
     else if (a == "--lang") lang = argv[++i];
     else return usage();
   }
-  if (out.empty() || (lang != "pt" && lang != "en")) return usage();
+  if (out.empty() == !check || (lang != "pt" && lang != "en")) return usage();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::error_code ec;
-  std::filesystem::create_directories(out, ec);
+  if (!check) std::filesystem::create_directories(out, ec);
   if (ec) {
     std::fprintf(stderr, "page-shots: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
   }
-  int written = 0, failed = 0;
+  int written = 0, failed = 0, paths = 0, blocked = 0;
   for (auto& shot : zuna::shots::all_shots()) {
     if (!only.empty() && shot.name != only) continue;
+    if (check && !shot.opened) continue;
     shot.options.english = lang == "en";
     const zuna::shell::Routes saved = zuna::shell::routes();  // a shot may stand in for an entry
     zuna::demo::Demo d(shot.options);
     if (shot.prepare) shot.prepare(d);
     d.advance(shot.settle);
-    const std::string file = (std::filesystem::path(out) / (shot.name + ".png")).string();
-    const bool saved_png = d.window->save_png(file);
+    // A path that did not open its view fails the shot, picture or not.
+    bool path_ok = true;
+    if (shot.opened) {
+      ++paths;
+      const std::string missing = shot.opened(d);
+      if (!shot.blocked_by.empty()) {
+        if (missing.empty()) {
+          path_ok = false;
+          std::fprintf(stderr, "page-shots: %s: the path opens its view now: drop its wait for %s\n",
+                       shot.name.c_str(), shot.blocked_by.c_str());
+        } else {
+          ++blocked;
+          std::fprintf(stderr, "page-shots: %s: blocked until %s (%s)\n", shot.name.c_str(), shot.blocked_by.c_str(),
+                       missing.c_str());
+        }
+      } else if (!missing.empty()) {
+        path_ok = false;
+        std::fprintf(stderr, "page-shots: %s: the path did not open its view: %s\n", shot.name.c_str(),
+                     missing.c_str());
+      }
+    }
+    bool saved_png = true;
+    std::string file;
+    if (!check) {
+      file = (std::filesystem::path(out) / (shot.name + ".png")).string();
+      saved_png = d.window->save_png(file);
+    }
     zuna::shell::routes() = saved;
     // The per-thread view states outlive a shot's window: the next shot starts from none.
     zuna::apps::apps_view_state() = {};
@@ -58,17 +91,20 @@ int main(int argc, char** argv) {
     zuna::modals::reset_settings_views();
     zuna::social::github_picking() = false;
     zuna::novidades::forget_answer();
-    if (saved_png) {
-      ++written;
-      std::printf("%s\n", file.c_str());
-    } else {
+    if (!path_ok) ++failed;
+    if (!saved_png) {
       ++failed;
       std::fprintf(stderr, "page-shots: cannot write %s\n", file.c_str());
+    } else if (path_ok) {
+      ++written;
+      if (!check) std::printf("%s\n", file.c_str());
+      else std::printf("%s %s\n", shot.blocked_by.empty() ? "path" : "blocked", shot.name.c_str());
     }
   }
-  if (written == 0 && failed == 0) {
-    std::fprintf(stderr, "page-shots: no shot named %s\n", only.c_str());
+  if (written == 0 && failed == 0 && blocked == 0) {
+    std::fprintf(stderr, "page-shots: no shot named %s%s\n", only.c_str(), check ? " with a path" : "");
     return 1;
   }
+  if (check) std::printf("%d paths, %d blocked, %d failed\n", paths, blocked, failed);
   return failed ? 1 : 0;
 }

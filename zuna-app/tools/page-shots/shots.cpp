@@ -23,6 +23,7 @@ ShotList all_shots() {
   add_apps_shots(list);
   add_pets_shots(list);
   add_create_shots(list);
+  add_flow_shots(list);
   return list;
 }
 

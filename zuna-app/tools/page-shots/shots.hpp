@@ -19,6 +19,14 @@ struct Shot {
   // Time left to run after `prepare` so entrances settle before the frame is taken.
   std::chrono::milliseconds settle{900};
   demo::Options options{};
+  // A shot reached by the user's own path (clicks and keys on the real shell, see
+  // `paths.hpp`) says what that path opens: an empty answer when the view shows, else what is
+  // missing. The tool fails a shot whose path did not open its view, and `--check` runs only
+  // these paths.
+  std::function<std::string(demo::Demo&)> opened{};
+  // The join a dead button on the path still waits for: the shot is reported blocked, and it
+  // fails once its path opens the view, so the mark goes when the join is made.
+  std::string blocked_by{};
 };
 using ShotList = std::vector<Shot>;
 
@@ -41,6 +49,7 @@ void add_apps_shots(ShotList& list);
 void add_pets_shots(ShotList& list);
 void add_create_shots(ShotList& list);
 void add_ads_shots(ShotList& list);
+void add_flow_shots(ShotList& list);
 
 // Every shot, in table order.
 ShotList all_shots();

@@ -1,6 +1,7 @@
 // The community page's shots (banner and compact headers, the menu, the members panel, the
 // welcome card, the subscription wall, "Conectando") and the settings modal's tabs.
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -11,11 +12,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The community's tile in the rail, then the channel's row in its room list.
 void enter(demo::Demo& d, const std::string& community, const std::string& channel) {
-  d.update([&](Store& s) {
-    s.enter_community(community);
-    if (!channel.empty()) s.open_chat(place::Channel{community, channel});
-  });
+  paths::reveal(d, "rail-list", "guild-" + community);
+  paths::click(d, "guild-" + community);
+  if (!channel.empty()) paths::click(d, "ch-" + channel);
+}
+
+// The community's page, with the channel open when one is named.
+std::function<std::string(demo::Demo&)> in_community(std::string community, std::string channel = {},
+                                                     std::string also = {}) {
+  return [=](demo::Demo& d) {
+    std::string missing = paths::shows("page-c:" + community)(d);
+    if (missing.empty() && !channel.empty()) {
+      const auto* at = std::get_if<place::Channel>(&d.store().place);
+      if (!at || at->channel != channel) missing = channel + " is not open";
+    }
+    if (missing.empty() && !also.empty()) missing = paths::shows(also)(d);
+    return missing;
+  };
 }
 
 void settings_tab(demo::Demo& d, const std::string& community, uint8_t tab) {
@@ -49,22 +64,22 @@ void reveal_and_click(demo::Demo& d, const std::string& id) {
 }  // namespace
 
 void add_community_shots(ShotList& list) {
-  list.push_back({"community-compact", [](demo::Demo& d) { enter(d, "c-0000000001", "c-0000000001/geral"); }});
+  list.push_back({"community-compact", [](demo::Demo& d) { enter(d, "c-0000000001", "c-0000000001/geral"); }, 900ms, {},
+                  in_community("c-0000000001", "c-0000000001/geral")});
   list.push_back({"community-banner", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       for (auto& c : s.communities)
                         if (c.id == "c-0000000002") c.banner = true;
                     });
                     enter(d, "c-0000000002", "c-0000000002/geral");
-                  }});
+                  }, 900ms, {}, in_community("c-0000000002", "c-0000000002/geral", "banner")});
   list.push_back({"community-menu", [](demo::Demo& d) {
                     enter(d, "c-0000000003", "c-0000000003/geral");
                     d.update([](Store& s) { s.prefs.welcomed.insert("c-0000000003"); });
                     d.advance(300ms);
-                    d.window->click("banner-text");
-                    d.advance(100ms);
-                    d.window->click("bn-notify");
-                  }});
+                    paths::click(d, "banner-text", 100ms);
+                    paths::click(d, "bn-notify", 100ms);
+                  }, 900ms, {}, in_community("c-0000000003", "c-0000000003/geral", "bn-notify-choices")});
   list.push_back({"community-members", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       auto& r = s.rosters["c-0000000001"];
@@ -76,22 +91,23 @@ void add_community_shots(ShotList& list) {
                                                        i == 0 ? "owner" : i == 2 ? "mod" : ""};
                     });
                     enter(d, "c-0000000001", "c-0000000001/geral");
-                  }});
-  list.push_back({"community-welcome", [](demo::Demo& d) { enter(d, "c-0000000004", ""); }});
+                  }, 900ms, {}, in_community("c-0000000001", "c-0000000001/geral", "members")});
+  list.push_back({"community-welcome", [](demo::Demo& d) { enter(d, "c-0000000004", ""); }, 900ms, {},
+                  in_community("c-0000000004")});
   list.push_back({"community-wall", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.account_io.market.on = true;
                       s.account_io.market.locked.insert("c-0000000005");
                     });
                     enter(d, "c-0000000005", "");
-                  }});
+                  }, 900ms, {}, in_community("c-0000000005", "", "paywall")});
   list.push_back({"community-connecting", [](demo::Demo& d) { d.update([](Store& s) { s.place = place::Channel{"c-0000000001", ""}; }); },
                   900ms, demo::Options{.welcome = false}});
   list.push_back({"community-voice", [](demo::Demo& d) {
                     enter(d, "c-0000000001", "c-0000000001/geral");
-                    d.advance(300ms);
-                    d.window->click("ch-c-0000000001/sala-de-estar");
-                  }});
+                    paths::click(d, "ch-c-0000000001/sala-de-estar");
+                  }, 900ms, {}, in_community("c-0000000001", "c-0000000001/sala-de-estar",
+                                             "voice-room-c-0000000001/sala-de-estar")});
   const std::pair<const char*, uint8_t> tabs[] = {
       {"settings-general", comunidade::kGeneral}, {"settings-channels", comunidade::kChannels},
       {"settings-members", comunidade::kMembers}, {"settings-invites", comunidade::kInvites},

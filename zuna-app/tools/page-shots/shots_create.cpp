@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "zuna-app/src/modals/create_dialog.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/ranking/kinds.hpp"
@@ -23,14 +24,9 @@ void open(demo::Demo& d, Modal m) {
   d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), d.window->window(), cx); });
 }
 
-void set_text(demo::Demo& d, Input Shell::*in, std::string text) {
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
-    (s.*in).update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
-      t.set_text(text, tc);
-      tc.emit(gui::TextInputChange{});
-    });
-  });
-}
+// The create-or-join dialog as the user opens it: the rail's "+".
+constexpr const char* kOpenJoin = "routes().open_create_or_join";
+void open_by_rail(demo::Demo& d) { paths::click(d, "rail-add"); }
 
 void account(demo::Demo& d, bool minor) {
   d.update([&](Store& s) {
@@ -65,35 +61,40 @@ void ads(demo::Demo& d, bool staff) {
 }  // namespace
 
 void add_create_shots(ShotList& list) {
+  // The name field has the focus when the dialog opens.
   list.push_back({"create-800", [](demo::Demo& d) {
-                    open(d, Modal::JoinOrCreate{false});
-                    set_text(d, &Shell::name_input, "Clube do Mate");
-                  }, std::chrono::milliseconds(900), demo::Options{.size = {800, 900}}});
+                    open_by_rail(d);
+                    paths::type(d, "Clube do Mate");
+                  }, std::chrono::milliseconds(900), demo::Options{.size = {800, 900}}, paths::shows("create-form"),
+                  kOpenJoin});
+  // The server's refusal arrives after the dialog opened.
   list.push_back({"create-minor", [](demo::Demo& d) {
                     account(d, true);
-                    open(d, Modal::JoinOrCreate{false});
+                    open_by_rail(d);
                     d.update([](Store& s) { s.frames.create_error = "quota"; });
-                  }});
+                  }, std::chrono::milliseconds(900), {}, paths::shows("create-error"), kOpenJoin});
   list.push_back({"create-own-cover", [](demo::Demo& d) {
                     const std::filesystem::path p = std::filesystem::temp_directory_path() / "shots-create-cover.jpg";
                     QImage img(1600, 900, QImage::Format_RGB32);
                     img.fill(QColor(40, 120, 110));
                     img.save(QString::fromStdString(p.string()));
-                    open(d, Modal::JoinOrCreate{false});
+                    open_by_rail(d);
                     d.update_shell([p](Shell& s, gui::Context<Shell>& cx) {
                       s.create_upload = p.string();
                       s.cover_picker_section = 0;
                       cx.notify();
                     });
-                  }, std::chrono::milliseconds(1500)});
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("create-form"), kOpenJoin});
   list.push_back({"create-join-refused", [](demo::Demo& d) {
-                    open(d, Modal::JoinOrCreate{true});
-                    set_text(d, &Shell::invite_code_input, "RUST-NE");
+                    open_by_rail(d);
+                    paths::click(d, "create-tab-1");
+                    paths::click(d, "code-box");
+                    paths::type(d, "RUST-NE");
                     d.update([](Store& s) {
                       s.frames.join_failed = true;
                       s.frames.join_error = "expired";
                     });
-                  }});
+                  }, std::chrono::milliseconds(900), {}, paths::shows("join-error"), kOpenJoin});
   list.push_back({"ads-list-plain", [](demo::Demo& d) { ads(d, false); }});
   list.push_back({"ads-list-staff", [](demo::Demo& d) { ads(d, true); }});
   list.push_back({"report-dialog", [](demo::Demo& d) {

@@ -7,6 +7,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-base/src/persist.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/invite_title.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -19,16 +20,6 @@ void open(demo::Demo& d, Modal m) {
   d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), d.window->window(), cx); });
 }
 
-void type_query(demo::Demo& d, std::string text) {
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
-    s.toggle_switcher(d.window->window(), cx);
-    s.switcher_input.update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
-      t.set_text(text, tc);
-      tc.emit(gui::TextInputChange{});
-    });
-  });
-}
-
 std::string first_community(demo::Demo& d) {
   return d.store().communities.empty() ? std::string() : d.store().communities.back().id;
 }
@@ -38,8 +29,6 @@ std::string first_community(demo::Demo& d) {
 void add_overlay_shots(ShotList& list) {
   const std::pair<const char*, std::function<Modal(demo::Demo&)>> kinds[] = {
       {"settings", [](demo::Demo&) { return Modal(Modal::Settings{0}); }},
-      {"create", [](demo::Demo&) { return Modal(Modal::JoinOrCreate{false}); }},
-      {"create-join", [](demo::Demo&) { return Modal(Modal::JoinOrCreate{true}); }},
       {"manage", [](demo::Demo& d) { return Modal(Modal::ManageCommunity{first_community(d)}); }},
       {"profile", [](demo::Demo&) { return Modal(Modal::Profile{"u-demo"}); }},
       {"apps", [](demo::Demo&) { return Modal(Modal::Apps{0}); }},
@@ -56,8 +45,21 @@ void add_overlay_shots(ShotList& list) {
   for (const auto& [name, make] : kinds) {
     list.push_back({std::string("modal-") + name, [make](demo::Demo& d) { open(d, make(d)); }});
   }
-  list.push_back({"switcher-empty", [](demo::Demo& d) { type_query(d, ""); }});
-  list.push_back({"switcher-typed", [](demo::Demo& d) { type_query(d, "sala"); }});
+  // The create-or-join dialog from the rail's "+" and from Explore's invite button.
+  list.push_back({"modal-create", [](demo::Demo& d) { paths::click(d, "rail-add"); }, std::chrono::milliseconds(900),
+                  {}, paths::shows("create-form"), "routes().open_create_or_join"});
+  list.push_back({"modal-create-join", [](demo::Demo& d) {
+                    paths::click(d, "rail-explore");
+                    paths::click(d, "x-invite");
+                    paths::click(d, "create-tab-1");
+                  }, std::chrono::milliseconds(900), {}, paths::shows("code-box"), "routes().open_create_or_join"});
+  // The switcher from the title bar's search button, and from its key with a query typed.
+  list.push_back({"switcher-empty", [](demo::Demo& d) { paths::click(d, "tb-search"); }, std::chrono::milliseconds(900),
+                  {}, paths::shows("switcher-panel")});
+  list.push_back({"switcher-typed", [](demo::Demo& d) {
+                    paths::press(d, "ctrl-k");
+                    paths::type(d, "sala");
+                  }, std::chrono::milliseconds(900), {}, paths::shows_all({"switcher-panel", "sw-list"})});
   // The chat's invite link as its preview, named by the page the session serves for it (set
   // here: the shots make no HTTP request).
   auto open_invite = [](demo::Demo& d) {
@@ -86,7 +88,8 @@ void add_overlay_shots(ShotList& list) {
                     d.update([](Store&) {});
                   }});
   // The session's friend calls a few seconds after the welcome.
-  list.push_back({"incoming-call", [](demo::Demo& d) { d.play_gateway_steps(); }});
+  list.push_back({"incoming-call", [](demo::Demo& d) { d.play_gateway_steps(); }, std::chrono::milliseconds(900), {},
+                  paths::shows("incoming")});
   list.push_back({"pip", [](demo::Demo& d) {
                     std::string room;
                     for (const auto& c : d.store().communities)
@@ -121,7 +124,7 @@ void add_overlay_shots(ShotList& list) {
                       const uint64_t id = s.push_toast("Atualização pronta", "A versão nova entra quando você reiniciar.");
                       s.notices.set_update_ready(id, s.clock().now());
                     });
-                  }});
+                  }, std::chrono::milliseconds(900), {}, paths::shows_text("Atualização pronta")});
   for (bool accepting : {true, false}) {
     list.push_back({accepting ? "drop-accepting" : "drop-refused", [accepting](demo::Demo& d) {
                       overlay_hooks().drop_target = [accepting](Shell&, gui::App&) {

@@ -5,6 +5,7 @@
 #include "zuna-app/src/conta/birth_date_form.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/voice_page.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -12,9 +13,28 @@ namespace zuna::shots {
 
 namespace {
 
-void open(demo::Demo& d, uint8_t page) {
+// A page kept from an older run (no row leads there now).
+void open_stored(demo::Demo& d, uint8_t page) {
   d.update_shell(
       [&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{page}, d.window->window(), cx); });
+}
+
+// The settings' key, then the page's row in the settings menu.
+void open(demo::Demo& d, uint8_t page) {
+  static constexpr const char* kRows[] = {"user", "mic", "volume-2", "radio", "key-round", "lock", "settings-2"};
+  paths::press(d, "ctrl-,");
+  if (page != 0 && page < std::size(kRows)) paths::click(d, std::string("st-") + kRows[page]);
+}
+
+// The settings modal on `page`.
+std::function<std::string(demo::Demo&)> on_page(uint8_t page) {
+  return [page](demo::Demo& d) {
+    const auto& modal = d.shell_state().modal;
+    const auto* st = modal ? modal->as<Modal::Settings>() : nullptr;
+    if (!st) return std::string("no settings modal");
+    if (st->page != page) return "the settings show page " + std::to_string(st->page);
+    return paths::shows("st-content")(d);
+  };
 }
 
 void sign_in(demo::Demo& d) {
@@ -42,7 +62,7 @@ void fake_devices() {
 }  // namespace
 
 void add_settings_shots(ShotList& list) {
-  list.push_back({"settings-sounds", [](demo::Demo& d) { open(d, 2); }});
+  list.push_back({"settings-sounds", [](demo::Demo& d) { open(d, 2); }, std::chrono::milliseconds(900), {}, on_page(2)});
   list.push_back({"settings-voice", [](demo::Demo& d) {
                     fake_devices();
                     open(d, 1);
@@ -51,7 +71,7 @@ void add_settings_shots(ShotList& list) {
                       k.media.speaking = true;
                       cx.notify();
                     });
-                  }});
+                  }, std::chrono::milliseconds(900), {}, on_page(1)});
   list.push_back({"settings-voice-picker", [](demo::Demo& d) {
                     fake_devices();
                     d.update([](Store& s) { s.prefs.push_to_talk = true; });
@@ -60,11 +80,11 @@ void add_settings_shots(ShotList& list) {
                     d.window->draw();
                     d.window->click("sel-in");
                     d.pump();
-                  }});
+                  }, std::chrono::milliseconds(900), {}, on_page(1)});
   list.push_back({"settings-privacy", [](demo::Demo& d) {
                     sign_in(d);
                     open(d, 5);
-                  }});
+                  }, std::chrono::milliseconds(900), {}, on_page(5)});
   list.push_back({"settings-connection", [](demo::Demo& d) {
                     modals::developer_switch_override() = true;
                     d.update([](Store& s) {
@@ -72,7 +92,7 @@ void add_settings_shots(ShotList& list) {
                       s.version_notice = VersionNotice{"2.4.0", "https://example.com/fanu"};
                     });
                     open(d, 3);
-                  }});
+                  }, std::chrono::milliseconds(900), {}, on_page(3)});
   // The account entry kinds through the sign-in state, narrow and wide.
   const std::pair<const char*, std::function<void(Store&)>> entries[] = {
       {"checking", [](Store& s) { s.account.session_state = account::SessionState::checking; }},
@@ -149,7 +169,7 @@ void add_settings_shots(ShotList& list) {
   list.push_back(std::move(dated));
   list.push_back({"settings-app-fallback", [](demo::Demo& d) {
                     modals::developer_switch_override() = false;
-                    open(d, 3);
+                    open_stored(d, 3);
                   }});
 }
 

@@ -6,15 +6,12 @@
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
 namespace zuna::shots {
 
 namespace {
-
-void go(demo::Demo& d, Place p) {
-  d.update([p = std::move(p)](Store& s) { s.place = p; });
-}
 
 void type_name(demo::Demo& d, std::string text) {
   d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
@@ -27,18 +24,41 @@ void type_name(demo::Demo& d, std::string text) {
 
 const demo::Options kNoIdentity{.identity = false};
 
+std::string first_community(demo::Demo& d) {
+  return d.store().communities.empty() ? std::string() : d.store().communities.front().id;
+}
+
+std::function<std::string(demo::Demo&)> shows_tooltip() {
+  return [](demo::Demo& d) { return d.window->window().tooltip_visible() ? std::string() : "no tooltip shown"; };
+}
+
 }  // namespace
 
 void add_shell_shots(ShotList& list) {
-  list.push_back({"home", [](demo::Demo& d) { go(d, place::Home{}); }});
-  list.push_back({"community", [](demo::Demo& d) {
-                    const auto& c = d.store().frames.communities;
-                    if (!c.empty() && !c.front().channels.empty())
-                      go(d, place::Channel{c.front().id, c.front().channels.front().id});
-                  }});
-  list.push_back({"messages", [](demo::Demo& d) { go(d, place::Dm{}); }});
-  list.push_back({"explore", [](demo::Demo& d) { go(d, place::Explore{}); }});
-  list.push_back({"ranking", [](demo::Demo& d) { go(d, place::Rankings{}); }});
+  // The rail's own tiles, from another page where the tile is the current one.
+  list.push_back({"home", [](demo::Demo& d) {
+                    paths::click(d, "rail-dms");
+                    paths::click(d, "rail-home");
+                  }, std::chrono::milliseconds(900), {}, paths::shows("page-home")});
+  list.push_back({"community", [](demo::Demo& d) { paths::click(d, "guild-" + first_community(d)); },
+                  std::chrono::milliseconds(900), {},
+                  [](demo::Demo& d) { return paths::shows("page-c:" + first_community(d))(d); }});
+  list.push_back({"messages", [](demo::Demo& d) { paths::click(d, "rail-dms"); }, std::chrono::milliseconds(900), {},
+                  paths::shows("page-dms")});
+  list.push_back({"explore", [](demo::Demo& d) { paths::click(d, "rail-explore"); }, std::chrono::milliseconds(900), {},
+                  paths::shows("page-explore")});
+  list.push_back({"ranking", [](demo::Demo& d) { paths::click(d, "rail-ranking"); }, std::chrono::milliseconds(900), {},
+                  paths::shows("page-ranking")});
+  // The rail's "+" opens the create-or-join dialog at its first step.
+  list.push_back({"rail-add", [](demo::Demo& d) { paths::click(d, "rail-add"); }, std::chrono::milliseconds(900), {},
+                  paths::shows("create-form"), "routes().open_create_or_join"});
+  // The application menu as the layer's bar: Alt, then the Voice menu dropped down.
+  list.push_back({"menu-bar", [](demo::Demo& d) {
+                    paths::press(d, "alt");
+                    paths::press(d, "right");
+                    paths::press(d, "right");
+                    paths::press(d, "down");
+                  }, std::chrono::milliseconds(300), {}, paths::shows_all({"menu-bar", "menu-bar-menu"})});
   list.push_back({"reconnecting", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.gateway_state = GatewayState::offline;
@@ -75,10 +95,12 @@ void add_shell_shots(ShotList& list) {
                       if (n > most) most = n, id = c.id;
                     }
                     d.update([&](Store& s) { s.community_voice_counts[id] = most; });
-                    d.window->move_to("guild-" + id);
-                  }, std::chrono::milliseconds(1500)});
-  list.push_back({"tooltip-search", [](demo::Demo& d) { d.window->move_to("tb-search"); }, std::chrono::milliseconds(1500)});
-  list.push_back({"tooltip-rail-me", [](demo::Demo& d) { d.window->move_to("rail-me"); }, std::chrono::milliseconds(1500)});
+                    paths::hover(d, "guild-" + id);
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("rail-voice-tip")});
+  list.push_back({"tooltip-search", [](demo::Demo& d) { paths::hover(d, "tb-search"); }, std::chrono::milliseconds(1500),
+                  {}, shows_tooltip()});
+  list.push_back({"tooltip-rail-me", [](demo::Demo& d) { paths::hover(d, "rail-me"); }, std::chrono::milliseconds(1500),
+                  {}, shows_tooltip()});
   // The small views drawn in a corner of the main window's frame: the overlay window's content
   // (three speakers, one muted, one deafened, and two left out) and the channel drag chip.
   list.push_back({"voice-overlay", [](demo::Demo& d) {

@@ -11,6 +11,7 @@
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
 namespace zuna::shots {
@@ -78,25 +79,54 @@ void room_of_six(demo::Demo& d) {
   show_room(d, room_props(d));
 }
 
+// The user's way into the room of six on the real shell: its people are there (the server's
+// frames), the room's row in the community's room list is clicked, the media engine connects.
+void join_room_of_six(demo::Demo& d) {
+  reset();
+  demo::room_of_six_frames(d);
+  const std::string room = demo::voice_room(d);
+  paths::click(d, "guild-" + room.substr(0, room.find('/')));
+  paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+  demo::room_of_six_media(d);
+  d.advance(std::chrono::milliseconds(300));
+}
+
+std::string in_room(demo::Demo& d) {
+  const std::string room = demo::voice_room(d);
+  if (d.store().voice_room() != room) return "not in " + room;
+  return paths::shows("voice-room-" + room)(d);
+}
+
+// The screen share watched, then its stage's full-screen button.
+void into_theater(demo::Demo& d) {
+  join_room_of_six(d);
+  paths::click(d, "si-u-005");
+  paths::hover(d, "screen-u-005");
+  paths::click(d, "st-full-u-005");
+  d.window->leave();  // the button's tooltip goes with the pointer
+}
+
 }  // namespace
 
 void add_voice_room_shots(ShotList& list) {
-  list.push_back({"voice-room", room_of_six, std::chrono::milliseconds(1500)});
+  list.push_back({"voice-room", join_room_of_six, std::chrono::milliseconds(1500), {}, in_room});
   list.push_back({"voice-room-featured-share", [](demo::Demo& d) {
-                    room_of_six(d);
-                    voice::with_voice_ui([](voice::VoiceUiState& v) { v.watched_screens = {"u-005"}; });
-                    d.window->draw();
-                  }, std::chrono::milliseconds(1500)});
-  list.push_back({"voice-room-theater", [](demo::Demo& d) {
-                    reset();
-                    voice::with_voice_ui([](voice::VoiceUiState& v) { v.theater_user = "u-005"; });
-                    demo::enter_room_of_six(d);
-                    show_room(d, room_props(d));
-                  }, std::chrono::milliseconds(1500)});
+                    join_room_of_six(d);
+                    paths::click(d, "si-u-005");
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("screen-u-005")});
+  list.push_back({"voice-room-theater", into_theater, std::chrono::milliseconds(1500), {}, paths::shows("theater")});
+  // Escape leaves the theater for the room.
+  list.push_back({"voice-room-theater-escape", [](demo::Demo& d) {
+                    into_theater(d);
+                    paths::press(d, "escape");
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    if (d.window->bounds("theater")) return std::string("the theater still shows");
+                    return in_room(d);
+                  }, "routes().exit_theater"});
   list.push_back({"voice-room-more", [](demo::Demo& d) {
-                    room_of_six(d);
-                    d.window->click("vr-more");
-                  }, std::chrono::milliseconds(1500)});
+                    join_room_of_six(d);
+                    paths::click(d, "vr-more");
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("mm-react")});
   list.push_back({"voice-room-lock", [](demo::Demo& d) {
                     room_of_six(d);
                     d.window->click("vr-cam");
@@ -133,10 +163,9 @@ void add_voice_room_shots(ShotList& list) {
                               {900, 600});
                   }, std::chrono::milliseconds(1500)});
   list.push_back({"voice-share-picker", [](demo::Demo& d) {
-                    room_of_six(d);
+                    join_room_of_six(d);
                     d.update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
-                    d.window->draw();
-                    d.window->click("vr-screen");
+                    paths::click(d, "vr-screen");
                     // The listing runs on the background pool; then a richer list with thumbnails.
                     for (int i = 0; i < 2000 && share_picker_loading(); ++i) {
                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -144,19 +173,18 @@ void add_voice_room_shots(ShotList& list) {
                     }
                     voice::apply_screen_listing(demo_screens());
                     d.window->draw();
-                  }, std::chrono::milliseconds(1500)});
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("pick-panel")});
   list.push_back({"voice-room-mic", [](demo::Demo& d) {
                     room_of_six(d);
                     d.window->click("vr-caret");
                   }, std::chrono::milliseconds(1500)});
   list.push_back({"voice-room-reactions", [](demo::Demo& d) {
-                    room_of_six(d);
-                    d.window->click("vr-more");
-                    d.window->draw();
-                    d.window->click("mm-react");
-                    d.window->click("vr-re-1");
-                    d.window->click("vr-mascot-3");
-                  }, std::chrono::milliseconds(1200)});
+                    join_room_of_six(d);
+                    paths::click(d, "vr-more");
+                    paths::click(d, "mm-react");
+                    paths::click(d, "vr-re-1");
+                    paths::click(d, "vr-mascot-3", std::chrono::milliseconds(100));
+                  }, std::chrono::milliseconds(1200), {}, paths::shows("vr-mascot-3")});
   list.push_back({"voice-room-poll-composer", [](demo::Demo& d) {
                     room_of_six(d);
                     d.update([&](Store& s) { s.live.poll_hosts[demo::voice_room(d)] = true; s.live.live_polls.clear(); });
@@ -199,13 +227,10 @@ void add_voice_room_shots(ShotList& list) {
                     d.window->draw();  // an app global: the next shot's fresh app starts without it
                   }, std::chrono::milliseconds(1500)});
   list.push_back({"viewer-showing", [](demo::Demo& d) {
-                    reset();
-                    demo::enter_room_of_six(d);
-                    auto props = room_props(d);
-                    voice::with_voice_ui([](voice::VoiceUiState& v) { v.watched_screens = {"u-005"}; });
-                    show_room(d, props);
-                    d.window->move_to("screen-u-005");
-                  }, std::chrono::milliseconds(1500)});
+                    join_room_of_six(d);
+                    paths::click(d, "si-u-005");
+                    paths::hover(d, "screen-u-005");
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("st-full-u-005")});
 }
 
 }  // namespace zuna::shots

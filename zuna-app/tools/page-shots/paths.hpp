@@ -1,0 +1,86 @@
+// The user's own path to a view: clicks on element ids and keys on the real shell's window,
+// each followed by the time the app needs to answer, and what the path must have opened.
+// Shots built from these never set a route, a place or a modal themselves.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuna-app/tools/page-shots/demo.hpp"
+
+namespace zuna::shots::paths {
+
+inline constexpr std::chrono::milliseconds kStep{400};
+
+// False (the path stops) when the element is not in the frame: a missing button is a dead one.
+inline bool click(demo::Demo& d, const std::string& id, std::chrono::milliseconds after = kStep) {
+  d.window->draw_if_needed();
+  if (!d.window->bounds(id)) return false;
+  d.window->click(id);
+  d.advance(after);
+  return true;
+}
+
+// Scrolls the scrolling `list` as the wheel does until `id` lies inside it; false when either is
+// not in the frame.
+inline bool reveal(demo::Demo& d, const std::string& list, const std::string& id) {
+  for (int i = 0; i < 40; ++i) {
+    d.window->draw_if_needed();
+    const auto b = d.window->bounds(id);
+    const auto box = d.window->bounds(list);
+    if (!b || !box) return false;
+    if (b->top() >= box->top() && b->bottom() <= box->bottom()) return true;
+    d.window->scroll(list, {0, b->top() < box->top() ? -60.f : 60.f});
+    d.advance(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+inline bool hover(demo::Demo& d, const std::string& id, std::chrono::milliseconds after = kStep) {
+  d.window->draw_if_needed();
+  if (!d.window->bounds(id)) return false;
+  d.window->move_to(id);
+  d.advance(after);
+  return true;
+}
+
+inline void press(demo::Demo& d, std::string_view keystroke, std::chrono::milliseconds after = kStep) {
+  d.window->press(keystroke);
+  d.advance(after);
+}
+
+inline void type(demo::Demo& d, std::string_view text, std::chrono::milliseconds after = kStep) {
+  d.window->type(text);
+  d.advance(after);
+}
+
+// What a shot's path opened: the element `id` in the frame.
+inline std::function<std::string(demo::Demo&)> shows(std::string id) {
+  return [id = std::move(id)](demo::Demo& d) {
+    d.window->draw_if_needed();
+    return d.window->bounds(id) ? std::string() : "no \"" + id + "\" in the frame";
+  };
+}
+
+// Every one of `ids` in the frame.
+inline std::function<std::string(demo::Demo&)> shows_all(std::vector<std::string> ids) {
+  return [ids = std::move(ids)](demo::Demo& d) {
+    d.window->draw_if_needed();
+    std::string missing;
+    for (const auto& id : ids)
+      if (!d.window->bounds(id)) missing += (missing.empty() ? "no \"" : ", \"") + id + "\"";
+    return missing.empty() ? missing : missing + " in the frame";
+  };
+}
+
+// The text `text` drawn in the frame.
+inline std::function<std::string(demo::Demo&)> shows_text(std::string text) {
+  return [text = std::move(text)](demo::Demo& d) {
+    return d.shows_text(text) ? std::string() : "no text \"" + text + "\" drawn";
+  };
+}
+
+}  // namespace zuna::shots::paths
