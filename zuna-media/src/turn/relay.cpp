@@ -197,8 +197,6 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
   Bytes buf;
   buf.reserve(kWriteBuffer);
   bool large_open = true;
-  uint32_t train_left = 0;  // probes of the current train not yet written
-  uint64_t train_start = 0;
   for (;;) {
     bool any = false;
     if (auto d = small.try_recv()) {
@@ -234,15 +232,15 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
         large_open = false;
       }
     }
-    if (!any && train_left == 0) {
+    if (!any) {
       co_await sleeper.wait_until(std::min(next_refresh, next_keepalive));
       continue;
     }
     if (uint32_t bytes = s->stats->train_request_bytes.exchange(0)) {
-      train_left = train_probe_count(bytes);
-      // The last probe carries the train's start, so its round trip spans the whole train
-      // however many batches it takes.
-      train_start = micros_since(s->reference, clock.now());
+      // A train goes out whole in this write: its last probe times the train back to back.
+      uint32_t n = train_probe_count(bytes);
+      for (uint32_t i = 0; i + 1 < n; ++i) append_padded_probe(buf, stun::new_transaction_id());
+      append_padded_probe(buf, tagged_id(ProbeTag::train, micros_since(s->reference, clock.now())));
     }
     // While a batch is being written nothing else goes out, voice included: on a slow path a
     // full batch would hold it for longer than a voice packet may wait.
@@ -257,13 +255,6 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
       if (small.is_finished()) {
         closed = true;
         break;
-      }
-      // A train goes out back to back, but in batches, so that voice still gets between them.
-      if (train_left > 0) {
-        --train_left;
-        append_padded_probe(buf, train_left == 0 ? tagged_id(ProbeTag::train, train_start)
-                                                 : stun::new_transaction_id());
-        continue;
       }
       if (!large_open) break;
       auto item = large.try_recv();
