@@ -376,14 +376,23 @@ Window& App::open_window(const WindowOptions& options,
 }
 
 void App::close_window(Window& w) {
+  if (w.in_native_event_ > 0) {
+    // Asked from inside the window's own event handler (a close, a key, a click): the handler
+    // still has to return through the window, so it goes once the handler is done.
+    w.hide();
+    poster_.post([alive = std::weak_ptr<bool>(w.alive_), target = &w](App& a) {
+      if (!alive.expired()) a.close_window(*target);
+    });
+    return;
+  }
   std::erase_if(windows_, [&](const std::unique_ptr<Window>& p) { return p.get() == &w; });
 }
 
 void App::window_closed_later(Window& w) {
   w.hide();
-  std::weak_ptr<bool> alive = w.alive_;
-  Window* target = &w;
-  defer([alive, target](App& a) {
+  // A queued call, never one run at once: the platform's close handler (and whatever else
+  // asked for the close) still runs on this window when this returns.
+  poster_.post([alive = std::weak_ptr<bool>(w.alive_), target = &w](App& a) {
     if (alive.expired()) return;
     a.close_window(*target);
     if (a.window_closed_handlers_.empty()) {

@@ -289,12 +289,15 @@ class App {
   Window& open_window(const WindowOptions& options,
                       std::function<class AnyView(Window&, App&)> build_root);
   const std::vector<std::unique_ptr<Window>>& windows() const { return windows_; }
+  // Releases the window; asked from inside that window's own event handler, it is hidden and
+  // released once the handler has returned.
   void close_window(Window& w);
   // Called after any window has closed (it is already gone from `windows()`). Without an
   // observer the app quits when the last window closes.
   void on_window_closed(std::function<void(App&)> fn) { window_closed_handlers_.push_back(std::move(fn)); }
-  // Removes a window that has accepted its close after the current dispatch, then runs the
-  // window-closed observers (used by Window).
+  // Removes a window that has accepted its close in a queued call (after the platform's event
+  // handler and the current dispatch have returned), then runs the window-closed observers
+  // (used by Window).
   void window_closed_later(Window& w);
   Window* active_window() const;
   // Brings the app forward (raises and activates its first visible window, else its first).

@@ -158,6 +158,14 @@ class NativeWindow final : public QWindow {
 
  protected:
   bool event(QEvent* e) override {
+    // While this runs the window must outlive it: App::close_window releases it later.
+    ++w_.in_native_event_;
+    const bool handled = dispatch(e);
+    --w_.in_native_event_;
+    return handled;
+  }
+
+  bool dispatch(QEvent* e) {
     switch (e->type()) {
       case QEvent::UpdateRequest:
         w_.present();

@@ -116,8 +116,9 @@ class Window {
     return root_.type() == typeid(T);
   }
   const AnyView& root() const { return root_; }
-  // Closes as the close button does: the should-close callback decides; then the window is
-  // removed and the app's window-closed observers run. False when the callback kept it.
+  // Closes as the close button does: the should-close callback decides; then, in a queued call,
+  // the window is removed and the app's window-closed observers run. False when the callback
+  // kept it.
   bool close();
   void hide();
   void show();
@@ -489,6 +490,7 @@ class Window {
   std::optional<Size> test_size_;
   bool rasterize_ = true;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for deferred calls
+  int in_native_event_ = 0;  // depth of the platform's event handler on the stack
   float test_scale_ = 1;
 };
 

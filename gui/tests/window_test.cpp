@@ -98,5 +98,40 @@ TEST(NativeWindow, LosingTheFocusHidesTheMenuBar) {
   EXPECT_FALSE(menu_bar_visible(a));
 }
 
+// The window manager's close arrives outside any update; whatever releases the window, its
+// native handler (and QWindow's own close steps after it) must still find it whole.
+TEST(NativeWindow, APlatformCloseReleasesTheWindowOnlyAfterItsHandlerHasReturned) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  App app;
+  auto view = app.new_entity<Empty>();
+  int closed = 0;
+  app.on_window_closed([&](App&) { ++closed; });
+  WindowOptions o;
+  o.bounds = Bounds{{0, 0}, {200, 100}};
+  Window& a = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  Window& b = app.open_window(o, [view](Window&, App&) { return AnyView(view); });
+  pump_until([&] { return a.frame_count() > 0 && b.frame_count() > 0; });
+
+  ASSERT_TRUE(a.qwindow()->close());
+  EXPECT_EQ(app.windows().size(), 2u);
+  EXPECT_FALSE(a.qwindow()->isVisible());
+  EXPECT_EQ(closed, 0);
+  pump_until([&] { return closed == 1; });
+  ASSERT_EQ(app.windows().size(), 1u);
+  EXPECT_EQ(app.windows().front().get(), &b);
+
+  // Released by the app from inside the window's own close handler: hidden at once, gone after.
+  b.on_should_close([](Window& w, App& ap) {
+    ap.close_window(w);
+    return false;
+  });
+  EXPECT_FALSE(b.qwindow()->close());
+  EXPECT_EQ(app.windows().size(), 1u);
+  EXPECT_FALSE(b.qwindow()->isVisible());
+  pump_until([&] { return app.windows().empty(); });
+  EXPECT_TRUE(app.windows().empty());
+  EXPECT_EQ(closed, 1);  // a release is not a close: no observer runs
+}
+
 }  // namespace
 }  // namespace gui

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <QThreadPool>
+#include <QWindow>
 #include <cstdlib>
 #include <algorithm>
 #include <mutex>
@@ -235,6 +236,29 @@ TEST_F(Overlay, AWindowClosedElsewhereIsNoticedAtTheNextRowsAndOpenedAgain) {
   EXPECT_EQ(st->window, nullptr);
   EXPECT_FALSE(st->mapped);
   poll();  // the next change opens a new one
+  ASSERT_NE(st->window, nullptr);
+  EXPECT_EQ(app.windows().size(), 1u);
+}
+
+// The window manager closes the overlay (a QCloseEvent on its native window): the window goes
+// once the handler has returned, and its dead X11 window is not raised again.
+TEST_F(Overlay, AWindowManagerCloseIsReleasedAfterItsHandlerAndTheOldWindowIsLeftAlone) {
+  join({"a", "b"});
+  poll();
+  EXPECT_EQ(take(), (std::vector<std::string>{"pass 7"}));
+  poll();
+  EXPECT_EQ(take(), (std::vector<std::string>{"show 7"}));  // mapped: the 2 s raise is armed
+  State* st = state(app);
+  ASSERT_TRUE(st && st->window);
+  ASSERT_TRUE(st->window->qwindow()->close());
+  EXPECT_EQ(app.windows().size(), 1u);
+  pump();
+  EXPECT_TRUE(app.windows().empty());
+  advance(2100ms);
+  poll();  // the periodic raise falls due
+  EXPECT_TRUE(take().empty());
+  EXPECT_EQ(st->window, nullptr);
+  poll({talking("a")});  // the next change opens a new one
   ASSERT_NE(st->window, nullptr);
   EXPECT_EQ(app.windows().size(), 1u);
 }

@@ -1,7 +1,12 @@
 // The set-up run's start modes ("--hidden" with and without a tray), the window-closed rule
-// with the voice overlay window, and the quit handler: the runtime file, and a ready update
+// with the voice overlay window (also when the window manager closes the windows), and the quit
+// handler: the runtime file, and a ready update
 // installed at a plain quit without starting the program again.
 #include <sodium.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWindow>
 
 #include <fstream>
 #include <sstream>
@@ -119,6 +124,77 @@ TEST_F(SetupRun, TheVoiceOverlayAloneDoesNotKeepTheAppRunning) {
   pump();
   EXPECT_EQ(quits, 1);
   overlay_window_type().root.reset();
+}
+
+struct SecondProbe {
+  gui::AnyElement render(gui::Window&, gui::Context<SecondProbe>&) { return gui::div(); }
+};
+
+gui::Window* main_window(gui::App& app) {
+  for (const auto& w : app.windows())
+    if (w->root_is<Shell>()) return w.get();
+  return nullptr;
+}
+
+// Closes through the platform's own path, as the window manager's close button does: the
+// native window gets a QCloseEvent, and the window must still be whole when its handler returns.
+bool platform_close(gui::Window& w) { return w.qwindow()->close(); }
+
+// The program's outcome when its windows are closed by the window manager: a second window
+// and the voice overlay window go alone, the main window last ends the event loop with status
+// 0 after saving its bounds.
+TEST_F(SetupRun, WindowManagerClosesEndTheProgramWithStatusZeroAndTheBoundsSaved) {
+  overlay_window_type().root = typeid(OverlayProbe);
+  run({}, Sistema{false, false});
+  gui::Window* main = main_window(app);
+  ASSERT_NE(main, nullptr);
+  main->set_bounds({{30, 40}, {1100, 700}});
+  auto open = [&]<class Root>(Root) -> gui::Window& {
+    gui::WindowOptions o;
+    o.bounds = gui::Bounds{{0, 0}, {200, 80}};
+    return app.open_window(o, [](gui::Window&, gui::App& a) { return gui::AnyView(a.new_entity<Root>()); });
+  };
+  // A second window, then the overlay window: each one goes alone, the program stays.
+  auto closes_alone = [&](gui::Window& w) {
+    ASSERT_TRUE(platform_close(w));
+    EXPECT_EQ(app.windows().size(), 2u);  // released only once the close handler has returned
+    pump();
+    EXPECT_EQ(app.windows().size(), 1u);
+    EXPECT_EQ(quits, 0);
+  };
+  closes_alone(open(SecondProbe{}));
+  closes_alone(open(OverlayProbe{}));
+  // The main window with the overlay open, delivered inside the running event loop.
+  open(OverlayProbe{});
+  QTimer::singleShot(0, [main] { platform_close(*main); });
+  QTimer never_ends;  // a program that never ends fails here rather than hanging
+  never_ends.setSingleShot(true);
+  QObject::connect(&never_ends, &QTimer::timeout, [] { QCoreApplication::exit(3); });
+  never_ends.start(10'000);
+  const int status = QCoreApplication::exec();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(main_window(app), nullptr);
+  std::ifstream in(dir / "window.json");
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_EQ(saved.str(), R"({"x":30.0,"y":40.0,"w":1100.0,"h":700.0})");
+  overlay_window_type().root.reset();
+}
+
+TEST_F(SetupRun, AWindowManagerCloseWithCloseToTrayLeavesTheProgramRunning) {
+  run({}, Sistema{true, true});
+  gui::Window* main = main_window(app);
+  ASSERT_NE(main, nullptr);
+  main->set_bounds({{50, 60}, {1000, 720}});
+  ASSERT_TRUE(platform_close(*main));
+  pump();
+  EXPECT_TRUE(app.windows().empty());
+  EXPECT_EQ(quits, 0);
+  std::ifstream in(dir / "window.json");
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_EQ(saved.str(), R"({"x":50.0,"y":60.0,"w":1000.0,"h":720.0})");
 }
 
 TEST(RuntimeFile, RemovedOnlyWhenItNamesThisProcess) {

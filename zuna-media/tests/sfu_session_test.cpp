@@ -252,6 +252,69 @@ TEST_F(SfuFixture, IceTimesOutAfter15sOnTheSessionClock) {
   EXPECT_EQ(out->value_or("<success>"), "ice_timeout");
 }
 
+// The whole task on the session clock: the session, then its back-off. An ended session's
+// socket goes at its end; the unit sees no close frame (that is only for a stopped session).
+TEST_F(SfuFixture, AnEndedSessionDropsItsSocketAtOnceAndTheNextConnectsAfterTheBackOff) {
+  sfu->set_switches({.withhold_answer = true});
+  auto clock = std::make_shared<FakeWaitClock>();
+  audio::testing::EventLog log;
+  auto shared = std::make_shared<EngineShared>(system_clock(), log.callback(), nullptr, std::nullopt);
+  shared->in_call = true;
+  auto [vt, vr] = channel<VoicePacket>();
+  auto [ct, cr] = channel<SessionCmd>();
+  auto [st, sr] = channel<bool>();
+  auto rt = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "test-rede"});
+  auto session = std::make_shared<SfuSession>(
+      audio::SessionStart{sfu->url(), token_for("ana"), shared, std::move(vr), std::move(cr), std::move(sr),
+                          std::make_shared<std::atomic<uint64_t>>(0), 0},
+      SessionOptions{clock, nullptr});
+  auto finished = std::make_shared<std::promise<void>>();
+  auto task_done = finished->get_future();
+  auto body = [](std::shared_ptr<SfuSession> s, std::shared_ptr<std::promise<void>> p) -> boost::asio::awaitable<void> {
+    auto running = s->run_task();
+    co_await std::move(running);
+    p->set_value();
+  };
+  rt->spawn(body(std::move(session), std::move(finished)));
+  auto resyncs = [&] {
+    size_t n = 0;
+    for (const auto& e : log.snapshot()) n += std::holds_alternative<audio::MediaEvent::Resync>(e.value);
+    return n;
+  };
+
+  ASSERT_TRUE(sfu->wait_messages("ana", 1, 10s));  // the offer, never answered
+  ASSERT_TRUE(clock->wait_for_deadline([](Instant) { return true; }, 5000ms));
+  // Up to the ICE timeout in steps, stopping as soon as the session has ended (the task counts
+  // the failure just before its back-off starts).
+  const Instant t0 = clock->now();
+  while (shared->attempts.load() == 0 && clock->now() < t0 + 20s) {
+    clock->advance(100ms);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(shared->attempts.load(), 1u) << "the session did not end";
+  const Instant ended_at = clock->now();
+  EXPECT_GE(ended_at - t0, 15s);
+  // With the clock held there, in the back-off: the unit has seen the socket go already.
+  EXPECT_TRUE(sfu->wait_ended(1, 5s)) << "the socket outlived its session";
+  EXPECT_FALSE(sfu->closed_by_client("ana"));
+  auto wake = clock->wait_for_deadline([ended_at](Instant t) { return t > ended_at; }, 5000ms);
+  ASSERT_TRUE(wake);
+  EXPECT_GT(*wake - ended_at, 800ms);  // the table's 1000 ms for "ice_timeout", its first failure
+  EXPECT_LE(*wake - ended_at, 1000ms);
+  clock->advance(*wake - ended_at - 1ms);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(resyncs(), 0u);
+  EXPECT_EQ(sfu->participants().size(), 1u);
+  clock->advance(1ms);
+  ASSERT_EQ(task_done.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(resyncs(), 1u);
+  // The owner answers the request with a new session, and only now the unit sees it.
+  sfu->set_switches({});
+  SessionRun next(sfu->url(), token_for("ana"));
+  EXPECT_TRUE(sfu->wait_participants(2, 10s));
+  rt->shutdown(500ms);
+}
+
 TEST_F(SfuFixture, WsOpeningTimesOutAfter10s) {
   // A listener that never answers the upgrade.
   boost::asio::io_context io;

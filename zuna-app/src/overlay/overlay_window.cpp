@@ -138,16 +138,22 @@ void sync(const Store& s, const std::vector<audio::PeerLevel>& speakers, gui::Ap
   }
 }
 
+namespace {
+void forget_window(State& st) {
+  st.window = nullptr;
+  st.view.reset();
+  st.x11_window.reset();
+  st.mapped = false;
+  st.window_corner.reset();
+}
+}  // namespace
+
 void close_window(gui::App& app) {
   State* st = state(app);
   if (!st) return;
   if (st->window && std::ranges::any_of(app.windows(), [&](const auto& w) { return w.get() == st->window; }))
     app.close_window(*st->window);
-  st->window = nullptr;
-  st->view.reset();
-  st->x11_window.reset();
-  st->mapped = false;
-  st->window_corner.reset();
+  forget_window(*st);
 }
 
 void open_voice_overlay(gui::App& app) {
@@ -157,6 +163,12 @@ void open_voice_overlay(gui::App& app) {
   const bool wanted = st->wanted, show = st->show_rows;
   const bool rows_changed = std::exchange(st->rows_changed, false);
   const bool geometry_dirty = std::exchange(st->geometry_dirty, false);
+  if (st->window && !std::ranges::any_of(app.windows(), [&](const auto& w) { return w.get() == st->window; })) {
+    // Gone without our close (the window manager closed it), its native window with it:
+    // nothing may reach either; the next change opens a new one.
+    forget_window(*st);
+    return;
+  }
 
   if (st->window && (!wanted || st->window_corner != st->corner)) close_window(app);
   if (!wanted) return;
@@ -201,15 +213,6 @@ void open_voice_overlay(gui::App& app) {
     st->refresh_at.reset();
     start_native(app, native_ops().pass_through, *st->x11_window);
   } else if (rows_changed) {
-    const bool alive = std::ranges::any_of(app.windows(), [&](const auto& w) { return w.get() == st->window; });
-    if (!alive) {
-      // Gone without our close: the next change opens a new one.
-      st->window = nullptr;
-      st->view.reset();
-      st->mapped = false;
-      st->window_corner.reset();
-      return;
-    }
     st->view->update(app, [&](OverlayView& v, gui::Context<OverlayView>& cx) {
       v.speakers = st->rows;
       v.hidden = st->hidden;

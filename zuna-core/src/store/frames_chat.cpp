@@ -5,6 +5,8 @@
 // Decisions:
 // - A message settles a pending send only when its id, channel and author all match the entry,
 //   so a foreign message reusing an id elsewhere cannot drop an unsent message.
+// - The settling copy takes the local echo's place at the end; a copy of a message already
+//   settled (a repeated echo, or an edit) keeps the first copy's place.
 // - A sound "played directly" goes through the sound trigger with its own kind, which applies
 //   the same switch and 120 ms priority window.
 // - A channel's notification level comes from the saved per-community choice, else from the
@@ -101,7 +103,7 @@ void msg(Store& s, const value& frame) {
   m.failed = false;
   const std::string channel = fr::str_or(frame, "channel", "");
 
-  (void)s.settle_pending(m.id, channel, m.author);
+  const bool settled = s.settle_pending(m.id, channel, m.author);
   s.remember_authors({m});
 
   if (auto user = records::LiveUser::from_value(fr::field(frame, "user"));
@@ -112,8 +114,16 @@ void msg(Store& s, const value& frame) {
   const bool own = !m.author.empty() && m.author == s.my_id();
   auto& list = s.messages[channel];
   auto first = std::find_if(list.begin(), list.end(), [&](const auto& x) { return x.id == m.id; });
-  if (first != list.end()) std::erase_if(list, [&](const auto& x) { return x.id == m.id; });
-  list.push_back(m);
+  if (first != list.end() && !settled && !first->pending) {
+    // A copy the server already confirmed (its echo again, after a re-send): replaced where it
+    // stands, so a repeated acknowledgement never moves a message.
+    const size_t at = size_t(first - list.begin());
+    std::erase_if(list, [&](const auto& x) { return x.id == m.id; });
+    list.insert(list.begin() + std::ptrdiff_t(std::min(at, list.size())), m);
+  } else {
+    if (first != list.end()) std::erase_if(list, [&](const auto& x) { return x.id == m.id; });
+    list.push_back(m);
+  }
   if (auto t = s.frames.typing.find(channel); t != s.frames.typing.end()) t->second.erase(m.author);
   s.bump_rev(channel);
 

@@ -27,10 +27,20 @@ size_t prefix_of_chars(std::string_view s, size_t chars) {
 PendingSend& PendingSends::record(std::string id, PendingSend entry) {
   auto it = entries_.find(id);
   if (it != entries_.end()) {
+    entry.seq = it->second.seq;
     it->second = std::move(entry);
     return it->second;
   }
+  entry.seq = next_seq_++;
+  order_.emplace(entry.seq, id);
   return entries_.emplace(std::move(id), std::move(entry)).first->second;
+}
+
+std::vector<std::string> PendingSends::in_order() const {
+  std::vector<std::string> ids;
+  ids.reserve(order_.size());
+  for (const auto& [seq, id] : order_) ids.push_back(id);
+  return ids;
 }
 
 PendingSend* PendingSends::find(std::string_view id) {
@@ -41,6 +51,7 @@ PendingSend* PendingSends::find(std::string_view id) {
 bool PendingSends::erase(std::string_view id) {
   auto it = entries_.find(id);
   if (it == entries_.end()) return false;
+  order_.erase(it->second.seq);
   entries_.erase(it);
   return true;
 }
@@ -83,6 +94,7 @@ bool PendingSends::settle(std::string_view id, std::string_view channel,
   auto it = entries_.find(id);
   if (it == entries_.end()) return false;
   if (it->second.channel != channel || it->second.author != author) return false;
+  order_.erase(it->second.seq);
   entries_.erase(it);
   return true;
 }

@@ -6,8 +6,9 @@
 // re-sends and fails messages on time.
 //
 // Decisions:
-// - The pending map is ordered by message id, so re-sends after a welcome or a timer step go
-//   out in a stable order.
+// - The pending map is keyed by message id (random), so a send sequence kept beside it gives
+//   the order the user sent in: re-sends after a welcome or a timer step go out in that order,
+//   and the server stores the conversation as it was typed. Replacing an entry keeps its place.
 // - Each entry remembers its author (my user id when it was recorded). The server's copy of a
 //   message settles an entry only when id, channel and author all match, so a foreign message
 //   that happens to reuse an id in another channel cannot silently drop my unsent message.
@@ -46,6 +47,7 @@ struct PendingSend {
   Instant sent_at{};
   uint32_t attempts = 0;
   bool given_up = false;
+  uint64_t seq = 0;  // the send order, set by PendingSends::record
 };
 
 // A message the caller must mark failed: (channel, message id).
@@ -61,10 +63,13 @@ class PendingSends {
   PendingSend& record(std::string id, PendingSend entry);
 
   // The connection became ready: every live entry is due again now, attempts unchanged.
-  // Calls send(message) for each.
+  // Calls send(message) for each, in the order they were recorded.
   template <typename Send>
   void resend_all(Instant now, Send&& send) {
-    for (auto& [id, e] : entries_) {
+    for (const std::string& id : in_order()) {
+      auto it = entries_.find(id);
+      if (it == entries_.end()) continue;  // settled by an earlier send
+      PendingSend& e = it->second;
       if (e.given_up) continue;
       e.sent_at = now;
       send(e.message);
@@ -76,7 +81,10 @@ class PendingSends {
   template <typename Send>
   std::vector<FailedSend> resend_due(Instant now, Send&& send) {
     std::vector<FailedSend> failed;
-    for (auto& [id, e] : entries_) {
+    for (const std::string& id : in_order()) {
+      auto it = entries_.find(id);
+      if (it == entries_.end()) continue;
+      PendingSend& e = it->second;
       if (e.given_up || now - e.sent_at <= kResendAfter) continue;
       if (e.attempts > kMaxTimedResends) {
         e.given_up = true;
@@ -108,9 +116,13 @@ class PendingSends {
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   const std::map<std::string, PendingSend, std::less<>>& entries() const { return entries_; }
+  // The ids in the order they were first recorded.
+  std::vector<std::string> in_order() const;
 
  private:
   std::map<std::string, PendingSend, std::less<>> entries_;
+  std::map<uint64_t, std::string> order_;  // seq -> id, one per entry
+  uint64_t next_seq_ = 0;
 };
 
 // History requests held back by the 10-second throttle, released one per "history" frame.

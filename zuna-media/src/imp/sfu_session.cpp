@@ -210,6 +210,9 @@ asio::awaitable<SessionOutcome> SfuSession::run() {
     boost::system::error_code ec;
     udp_->socket.close(ec);
   }
+  // The unit sees the end now, not when the back-off before the next session has run out
+  // (this object lives until then). A stopped session has sent its close frame already.
+  ws_.reset();
   direct_watch_.reset();
   co_return std::move(*out);
 }
