@@ -124,7 +124,8 @@ struct PlayFixture : ::testing::Test {
     return o;
   }
   std::vector<audio::SfxVoice> queued() {
-    EXPECT_TRUE(sound_threads.wait_all_ended());
+    // A bound for a hang only: a render under the sanitizers on a loaded machine takes seconds.
+    EXPECT_TRUE(sound_threads.wait_all_ended(std::chrono::seconds(120)));
     return *engine.shared()->sfx_queue.lock();
   }
 };

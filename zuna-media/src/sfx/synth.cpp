@@ -179,9 +179,11 @@ class PlanPool {
   std::vector<PlanPair> free_;
 };
 
+// Never destroyed: a sound thread of an engine that was not shut down (a process quitting
+// without ending its engine) may still take a plan while exit handlers run.
 PlanPool& plans() {
-  static PlanPool pool;
-  return pool;
+  static PlanPool* pool = new PlanPool;
+  return *pool;
 }
 
 // Full linear convolutions of one signal with several responses: one forward transform of the
