@@ -172,6 +172,29 @@ TEST_F(PlayFixture, ARefusedThreadDropsTheSound) {
   EXPECT_TRUE(engine.shared()->sfx_queue.lock()->empty());
 }
 
+// A sound still rendering when its engine goes is waited for: nothing it reads is freed under it.
+TEST(SfxPlay, TheEngineWaitsForItsSoundThreadsWhenItGoes) {
+  audio::testing::ThreadTracker threads;
+  threads.refuse = true;  // no engine threads of its own
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::weak_ptr<audio::EngineShared> shared;
+  {
+    audio::EngineOptions o;
+    o.host = std::make_shared<audio::testing::FakeHost>();
+    o.start_thread = threads.starter();
+    o.make_runtime = [] { return nullptr; };
+    auto engine = audio::MediaEngine::create(nullptr, std::nullopt, o);
+    shared = engine.shared();
+    ASSERT_TRUE(engine.start_owned_thread({}, "zuna-som", [done, s = engine.shared()] {
+      std::this_thread::sleep_for(300ms);
+      s->sfx_queue.lock()->clear();
+      *done = true;
+    }));
+  }
+  EXPECT_TRUE(done->load());
+  EXPECT_TRUE(shared.expired());
+}
+
 // The whole path on real threads: outside a call the sound opens the output, and the recording
 // holds the clip times the effects gain.
 TEST(SfxPlayback, ASoundOutsideACallReachesTheSpeaker) {
