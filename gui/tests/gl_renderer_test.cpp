@@ -2,6 +2,7 @@
 // (Mesa's software GL in a private Xvfb display) match per pixel within an antialiasing
 // tolerance; damaged GL frames equal whole GL frames; a lost context repaints all; and a window
 // falls back to raster where no context can be made.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -98,6 +99,14 @@ Diff compare(const QImage& a0, const QImage& b0, int tolerance) {
   return d;
 }
 
+// Mesa unloads its software driver when the last context goes, and its leaks then show without
+// a module, past any suppression: kept loaded, they are Mesa's by name (cmake/lsan.supp).
+void keep_mesa_driver_loaded() {
+  static void* driver =
+      ::dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  (void)driver;
+}
+
 class GlTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,6 +114,7 @@ class GlTest : public ::testing::Test {
       if (std::getenv("CI")) FAIL() << "Xvfb could not be started";
       GTEST_SKIP() << "no Xvfb: the OpenGL renderer cannot be tried";
     }
+    keep_mesa_driver_loaded();
     app_ = std::make_unique<TestApp>();
     auto assets = std::make_shared<EmbeddedAssets>(gui_gallery_assets());
     app_->app().set_asset_source(assets);

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/experimental/channel_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "zuna-base/src/log.hpp"
 
@@ -37,10 +39,16 @@ void log_task_failure(std::exception_ptr e) {
   }
 }
 
+// The io_context, with the step of its destruction that destroys every pending handler.
+struct RuntimeIo : boost::asio::io_context {
+  using io_context::io_context;
+  void destroy_pending() { shutdown(); }
+};
+
 struct RuntimeShared {
   explicit RuntimeShared(unsigned workers) : io(static_cast<int>(workers)) {}
 
-  boost::asio::io_context io;
+  RuntimeIo io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work{
       io.get_executor()};
 
@@ -54,7 +62,48 @@ struct RuntimeShared {
   std::vector<std::thread> threads;  // touched only by create and shutdown
   std::vector<std::thread::id> ids;
   std::optional<bool> shutdown_result;
-  std::mutex shutdown_mu;  // one shutdown at a time
+  // One shutdown at a time; a task finishing inside shutdown may ask for it again.
+  std::recursive_mutex shutdown_mu;
+  bool shutting_down = false;
+  // Spawned tasks not yet ended, by their cancellation (guarded by mu).
+  std::unordered_map<const boost::asio::cancellation_signal*,
+                     std::shared_ptr<boost::asio::cancellation_signal>>
+      tasks;
+
+  bool tasks_pending() {
+    std::lock_guard l(mu);
+    return !tasks.empty();
+  }
+
+  // Cancels every pending task and runs the io_context on this thread until they have all
+  // ended or the bound passed; then destroys what still waits. Only once no thread runs it.
+  void finish_tasks(std::chrono::milliseconds bound) {
+    std::vector<std::shared_ptr<boost::asio::cancellation_signal>> pending;
+    {
+      std::lock_guard l(mu);
+      for (auto& [key, signal] : tasks) pending.push_back(signal);
+    }
+    if (!pending.empty()) {
+      io.restart();
+      for (auto& signal : pending)
+        boost::asio::post(io, [signal] { signal->emit(boost::asio::cancellation_type::terminal); });
+      pending.clear();
+      const auto deadline = std::chrono::steady_clock::now() + bound;
+      while (tasks_pending() && std::chrono::steady_clock::now() < deadline) {
+        try {
+          if (io.run_one_until(deadline) == 0 && io.stopped()) break;
+        } catch (const std::exception& e) {
+          log::error(kTarget, "handler threw while the runtime stopped: {}", e.what());
+        } catch (...) {
+          log::error(kTarget, "handler threw an unknown exception while the runtime stopped");
+        }
+      }
+      io.stop();
+    }
+    io.destroy_pending();
+    std::lock_guard l(mu);
+    tasks.clear();
+  }
 
   void thread_ended(size_t index) {
     std::lock_guard l(mu);
@@ -96,6 +145,37 @@ struct RuntimeShared {
     }
   }
 };
+
+std::shared_ptr<boost::asio::cancellation_signal> task_started(RuntimeShared& s) {
+  auto signal = std::make_shared<boost::asio::cancellation_signal>();
+  std::lock_guard l(s.mu);
+  if (s.stopping) return nullptr;
+  s.tasks.emplace(signal.get(), signal);
+  return signal;
+}
+
+void task_ended(RuntimeShared& s, const boost::asio::cancellation_signal* signal,
+                std::exception_ptr e) {
+  bool stopping;
+  {
+    std::lock_guard l(s.mu);
+    s.tasks.erase(signal);
+    stopping = s.stopping;
+  }
+  if (!e) return;
+  if (stopping) {
+    // The cancellation shutdown sent is how a task ends then, not a failure.
+    try {
+      std::rethrow_exception(e);
+    } catch (const boost::system::system_error& ex) {
+      if (ex.code() == boost::asio::error::operation_aborted ||
+          ex.code() == boost::asio::experimental::error::channel_cancelled)
+        return;
+    } catch (...) {
+    }
+  }
+  log_task_failure(e);
+}
 
 }  // namespace detail
 
@@ -163,8 +243,12 @@ void Runtime::post_blocking(std::function<void()> f) { enqueue(std::move(f)); }
 
 bool Runtime::shutdown(std::chrono::milliseconds bound) {
   auto& s = *s_;
+  // A task's frame may hold the last other handle: it goes after the lock is released.
+  auto keep = weak_from_this().lock();
   std::lock_guard once(s.shutdown_mu);
   if (s.shutdown_result) return *s.shutdown_result;
+  if (s.shutting_down) return false;  // asked again by a task this shutdown is finishing
+  s.shutting_down = true;
 
   auto deadline = std::chrono::steady_clock::now() + bound;
   auto self = std::find(s.ids.begin(), s.ids.end(), std::this_thread::get_id());
@@ -203,6 +287,9 @@ bool Runtime::shutdown(std::chrono::milliseconds bound) {
     log::warn(kTarget, "runtime shutdown left {} thread(s) running past {} ms", detached,
               bound.count());
   }
+  // A thread still running may be inside a handler, and this one may be a runtime thread:
+  // then the tasks are left to the threads.
+  if (all_ended && detached == 0 && own == 0) s.finish_tasks(bound);
   s.shutdown_result = all_ended && detached == 0;
   return *s.shutdown_result;
 }

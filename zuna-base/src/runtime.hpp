@@ -11,6 +11,9 @@
 //   writes someone is waiting for); nothing new is accepted.
 // - Dropping the last handle from one of the runtime's own threads shuts down without waiting
 //   for that thread.
+// - Shutdown cancels every spawned task once the threads have ended and runs them to their end
+//   on the calling thread (within the bound); whatever still waits then is destroyed. A task
+//   frame often holds the runtime itself, so nothing else would ever free it.
 #pragma once
 
 #include <boost/asio/any_io_executor.hpp>
@@ -21,6 +24,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 
 #include <chrono>
@@ -41,6 +46,10 @@ namespace zuna {
 namespace detail {
 struct RuntimeShared;
 void log_task_failure(std::exception_ptr e);
+// A spawned task's cancellation; null once shutdown has begun (the task is then dropped).
+std::shared_ptr<boost::asio::cancellation_signal> task_started(RuntimeShared& s);
+void task_ended(RuntimeShared& s, const boost::asio::cancellation_signal* signal,
+                std::exception_ptr e);
 }  // namespace detail
 
 // Declared outside Runtime so it can be a defaulted argument of Runtime::create.
@@ -63,12 +72,20 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   boost::asio::io_context& io();
   boost::asio::any_io_executor executor();
 
-  // Runs the task detached on the workers; its result is dropped.
+  // Runs the task detached on the workers; its result is dropped. After shutdown has begun the
+  // task is dropped unstarted.
   template <typename T>
   void spawn(boost::asio::awaitable<T> task) {
-    boost::asio::co_spawn(io(), std::move(task), [](std::exception_ptr e, auto&&...) {
-      if (e) detail::log_task_failure(e);
-    });
+    auto signal = detail::task_started(*s_);
+    if (!signal) return;
+    auto* shared = s_.get();  // the handler lives in the io_context, which the block owns
+    auto* slot_owner = signal.get();
+    boost::asio::co_spawn(io(), std::move(task),
+                          boost::asio::bind_cancellation_slot(
+                              slot_owner->slot(),
+                              [shared, signal = std::move(signal)](std::exception_ptr e, auto&&...) {
+                                detail::task_ended(*shared, signal.get(), e);
+                              }));
   }
 
   // Runs f on the blocking pool and resumes the awaiting task on its own executor with f's
@@ -124,8 +141,10 @@ class Runtime : public std::enable_shared_from_this<Runtime> {
   // Fire and forget on the blocking pool. Ignored once shutdown has begun.
   void post_blocking(std::function<void()> f);
 
-  // Stops the workers and the pool. True when every thread ended within the bound; threads
-  // still busy then are detached. Later calls return the first answer.
+  // Stops the workers and the pool, then cancels the spawned tasks still pending and runs them
+  // to their end (each within the bound). True when every thread ended within the bound;
+  // threads still busy then are detached (and their tasks left alone). Later calls return the
+  // first answer.
   bool shutdown(std::chrono::milliseconds bound);
 
  private:

@@ -200,3 +200,63 @@ TEST(Runtime, AsyncDrainDeliversBatchesInOrderThenTheEnd) {
   ASSERT_EQ(got.size(), 500u);
   for (int i = 0; i < 500; ++i) ASSERT_EQ(got[i], i);
 }
+
+// Tasks still waiting when the runtime stops are cancelled and run to their end, even one whose
+// frame holds the runtime (nothing else would free it): a timer, a channel wait, and one that
+// catches the cancellation and tries to wait again.
+TEST(Runtime, ShutdownCancelsPendingTasksAndFreesTheirFrames) {
+  auto rt = make_rt({.workers = 2, .blocking_threads = 1});
+  // Each frame holds a copy: its count tells the frames still alive.
+  using Alive = std::shared_ptr<int>;
+  auto alive = std::make_shared<int>(0);
+  auto finished = std::make_shared<std::atomic<int>>(0);
+  auto started = std::make_shared<std::atomic<int>>(0);
+  auto [tx, rx] = zuna::channel<int>();
+  auto waiting = [](std::shared_ptr<Runtime> keep, Alive a, std::shared_ptr<std::atomic<int>> started,
+                    std::shared_ptr<std::atomic<int>> finished) -> awaitable<void> {
+    ++*started;
+    try {
+      co_await zuna::sleep_for(1h);
+    } catch (const boost::system::system_error&) {
+      ++*finished;
+      throw;
+    }
+  };
+  auto draining = [](zuna::Receiver<int> rx, Alive a, std::shared_ptr<std::atomic<int>> started,
+                     std::shared_ptr<std::atomic<int>> finished) -> awaitable<void> {
+    ++*started;
+    auto batch = co_await zuna::async_drain(rx);
+    (void)batch;
+    ++*finished;
+  };
+  auto stubborn = [](std::shared_ptr<Runtime> keep, Alive a, std::shared_ptr<std::atomic<int>> started,
+                     std::shared_ptr<std::atomic<int>> finished) -> awaitable<void> {
+    ++*started;
+    try {
+      co_await zuna::sleep_for(1h);
+    } catch (const boost::system::system_error&) {
+    }
+    try {
+      co_await zuna::sleep_for(1h);  // a cancelled task cannot wait again
+    } catch (const boost::system::system_error&) {
+      ++*finished;
+    }
+  };
+  rt->spawn(waiting(rt, alive, started, finished));
+  rt->spawn(draining(std::move(rx), alive, started, finished));
+  rt->spawn(stubborn(rt, alive, started, finished));
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 500 && started->load() < 3; ++i) std::this_thread::sleep_for(10ms);
+    return started->load() == 3;
+  }());
+  EXPECT_EQ(alive.use_count(), 4);
+  EXPECT_TRUE(rt->shutdown(5s));
+  EXPECT_EQ(finished->load(), 2);  // the drain leaves by its cancellation, not its end
+  EXPECT_EQ(alive.use_count(), 1);
+  EXPECT_EQ(rt.use_count(), 1);  // the frames' handles are gone
+  // A task spawned after shutdown is dropped at once.
+  rt->spawn(waiting(rt, alive, started, finished));
+  EXPECT_EQ(alive.use_count(), 1);
+  EXPECT_EQ(started->load(), 3);
+  tx.send(1);  // the receiver went with its frame
+}

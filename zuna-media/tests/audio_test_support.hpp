@@ -84,6 +84,12 @@ struct ThreadTracker {
   int running = 0;
   bool refuse = false;
 
+  ThreadTracker() = default;
+  ThreadTracker(const ThreadTracker&) = delete;
+  ThreadTracker& operator=(const ThreadTracker&) = delete;
+  // The threads it started call back into it: it outlives them.
+  ~ThreadTracker() { wait_all_ended(std::chrono::seconds(30)); }
+
   ThreadStarter starter() {
     return [this](const std::string& name, std::function<void()> body) -> std::optional<std::thread> {
       std::lock_guard l(mu);

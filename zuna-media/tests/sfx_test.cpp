@@ -124,7 +124,8 @@ struct PlayFixture : ::testing::Test {
     return o;
   }
   std::vector<audio::SfxVoice> queued() {
-    EXPECT_TRUE(sound_threads.wait_all_ended());
+    // A bound for a hang only: a render under the sanitizers on a loaded machine takes seconds.
+    EXPECT_TRUE(sound_threads.wait_all_ended(std::chrono::seconds(120)));
     return *engine.shared()->sfx_queue.lock();
   }
 };
@@ -169,6 +170,29 @@ TEST_F(PlayFixture, ARefusedThreadDropsTheSound) {
   sound_threads.refuse = true;
   play(engine, 7, options());
   EXPECT_TRUE(engine.shared()->sfx_queue.lock()->empty());
+}
+
+// A sound still rendering when its engine goes is waited for: nothing it reads is freed under it.
+TEST(SfxPlay, TheEngineWaitsForItsSoundThreadsWhenItGoes) {
+  audio::testing::ThreadTracker threads;
+  threads.refuse = true;  // no engine threads of its own
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::weak_ptr<audio::EngineShared> shared;
+  {
+    audio::EngineOptions o;
+    o.host = std::make_shared<audio::testing::FakeHost>();
+    o.start_thread = threads.starter();
+    o.make_runtime = [] { return nullptr; };
+    auto engine = audio::MediaEngine::create(nullptr, std::nullopt, o);
+    shared = engine.shared();
+    ASSERT_TRUE(engine.start_owned_thread({}, "zuna-som", [done, s = engine.shared()] {
+      std::this_thread::sleep_for(300ms);
+      s->sfx_queue.lock()->clear();
+      *done = true;
+    }));
+  }
+  EXPECT_TRUE(done->load());
+  EXPECT_TRUE(shared.expired());
 }
 
 // The whole path on real threads: outside a call the sound opens the output, and the recording

@@ -286,10 +286,11 @@ struct ClientLoop {
     o.tls = std::move(tls);
     auto p = start_allocation(io.get_executor(), std::move(server), peer, o);
     std::optional<AllocateResult> r;
+    // A bound for a hang only: a failed TLS handshake under the sanitizers and load takes its time.
     pump_until([&] {
       if (auto v = p.result.try_recv()) r.emplace(std::move(*v));
       return r.has_value();
-    }, std::chrono::milliseconds(15000));
+    }, std::chrono::seconds(60));
     if (!r) return std::unexpected(std::string("test: no result"));
     return std::move(*r);
   }

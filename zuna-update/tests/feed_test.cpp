@@ -408,7 +408,8 @@ TEST_F(FeedTest, DownloadingStateCarriesTheTotal) {
     auto u = updater();
     auto r = run(*rt, zuna::update::check(*rt, u));
     ASSERT_TRUE(r) << r.error().full();
-    auto* d = UpdateState::snapshot(*u).as<UpdateState::Downloading>();
+    const UpdateState state = UpdateState::snapshot(*u);  // `d` points into it
+    auto* d = state.as<UpdateState::Downloading>();
     ASSERT_TRUE(d) << unsized;
     EXPECT_EQ(d->received, stub.size());
     EXPECT_EQ(d->version, "0.3.21");

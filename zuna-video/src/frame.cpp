@@ -162,11 +162,18 @@ BgraImage i420_to_bgra(const I420Frame& frame, uint64_t id) {
 
 namespace {
 
+// GCC clones function templates too; clang clones plain functions only.
+#if defined(__clang__)
+#define ZUNA_TEMPLATE_CLONES
+#else
+#define ZUNA_TEMPLATE_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // One pair of source rows into two luma rows and one row of each chroma plane; pixels of N bytes
 // with blue at byte B and red at byte R. Built for AVX2 as well, where the compiler vectorises the
 // 32-bit products; baseline x86-64 has no 32-bit vector multiply.
 template <size_t N, size_t B, size_t R>
-__attribute__((target_clones("avx2", "default"))) void rows_to_i420(
+ZUNA_TEMPLATE_CLONES void rows_to_i420(
     const uint8_t* __restrict top, const uint8_t* __restrict bottom, uint8_t* __restrict y0,
     uint8_t* __restrict y1, uint8_t* __restrict u, uint8_t* __restrict v, uint32_t w) {
   for (uint32_t c = 0; c < w; ++c) {

@@ -8,6 +8,7 @@
 #include <boost/json/object.hpp>
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -43,7 +44,7 @@ object event_msg(std::string_view t, std::string_view community) {
 
 int64_t clock_period(const Store& s, int64_t server_ms) {
   for (const auto& [id, e] : s.known_events)
-    if (e.ends_at > server_ms && e.start_at < server_ms + kSoonMs) return 1'000;
+    if (e.ends_at > server_ms && e.start_at < add_sat(server_ms, kSoonMs)) return 1'000;
   return 60'000;
 }
 
@@ -260,8 +261,9 @@ std::optional<Instant> Store::events_deadline() const {
   const int64_t period = clock_period(*this, server);
   int64_t wait = (server / period + 1) * period - server;
   for (const auto& [id, e] : known_events) {
-    if (e.start_at - kSoonMs > server) wait = std::min(wait, e.start_at - kSoonMs - server);
-    if (e.ends_at > server) wait = std::min(wait, e.ends_at - server);
+    const int64_t soon = sub_sat(e.start_at, kSoonMs);
+    if (soon > server) wait = std::min(wait, sub_sat(soon, server));
+    if (e.ends_at > server) wait = std::min(wait, sub_sat(e.ends_at, server));
   }
   take(now + std::chrono::milliseconds(std::max<int64_t>(wait, 1)));
   return best;

@@ -4,6 +4,7 @@
 
 #include <boost/json/object.hpp>
 
+#include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/lang.hpp"
@@ -19,7 +20,7 @@ uint32_t u32_of(const value& v, std::string_view key) { return u32(fr::field(v, 
 
 // now + the relative key when it is an integer, else the absolute key, else none.
 std::optional<int64_t> countdown(const value& obj, std::string_view rel, std::string_view abs, int64_t now_ms) {
-  if (auto in = fr::i64(fr::field(obj, rel))) return now_ms + *in;
+  if (auto in = fr::i64(fr::field(obj, rel))) return add_sat(now_ms, *in);
   return fr::i64(fr::field(obj, abs));
 }
 }  // namespace

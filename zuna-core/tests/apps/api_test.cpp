@@ -183,7 +183,7 @@ TEST_F(ApiTest, ProbeStatusesAndStaleTags) {
     EXPECT_EQ(r.page, c.page) << c.status;
     EXPECT_EQ(r.failure, c.failure) << c.status;
   }
-  const auto& probe = backend->requests().back();
+  const auto probe = backend->requests().back();  // a copy: requests() returns a fresh list
   EXPECT_EQ(probe.header("sec-fetch-dest"), std::vector<std::string>{"iframe"});
   EXPECT_TRUE(probe.header("authorization").empty());
   // A reply for an older open count changes nothing.

@@ -8,17 +8,102 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <list>
+#include <mutex>
 #include <cmath>
 #include <system_error>
 
 namespace zuna::audio {
+
+namespace {
+// The engine's threads. Each body reports its end here, so the engine waits for them with a
+// bound and joins them; a straggler past the bound is detached and keeps this block alive.
+struct ThreadSet {
+  struct Entry {
+    uint64_t key;
+    std::optional<std::thread> thread;
+    bool ended = false;
+  };
+  std::mutex mu;
+  std::condition_variable cv;
+  std::list<Entry> entries;
+  uint64_t next_key = 0;
+
+  // Joins the threads whose bodies have returned (caller holds mu).
+  void reap() {
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (it->ended && it->thread) {
+        if (it->thread->joinable()) it->thread->join();
+        it = entries.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+bool start_tracked(const std::shared_ptr<ThreadSet>& set, const ThreadStarter& starter,
+                   const std::string& name, std::function<void()> body) {
+  uint64_t key;
+  {
+    std::lock_guard l(set->mu);
+    set->reap();
+    key = set->next_key++;
+    set->entries.push_back({key, std::nullopt, false});
+  }
+  auto tracked = [set, key, body = std::move(body)] {
+    body();
+    std::lock_guard l(set->mu);
+    for (auto& e : set->entries)
+      if (e.key == key) e.ended = true;
+    set->cv.notify_all();
+  };
+  auto th = starter ? starter(name, std::move(tracked)) : start_named_thread(name, std::move(tracked));
+  std::lock_guard l(set->mu);
+  auto it = std::find_if(set->entries.begin(), set->entries.end(),
+                         [&](const ThreadSet::Entry& e) { return e.key == key; });
+  if (!th) {
+    set->entries.erase(it);
+    log::error("zuna_media::audio", "a thread {} não iniciou", name);
+    return false;
+  }
+  it->thread = std::move(*th);
+  return true;
+}
+
+// Waits up to `bound` for every thread but the calling one, joins those that ended and
+// detaches the others.
+void stop_tracked(ThreadSet& set, std::chrono::milliseconds bound) {
+  const auto self = std::this_thread::get_id();
+  std::unique_lock l(set.mu);
+  set.cv.wait_for(l, bound, [&] {
+    return std::all_of(set.entries.begin(), set.entries.end(), [&](const ThreadSet::Entry& e) {
+      return e.ended || (e.thread && e.thread->get_id() == self);
+    });
+  });
+  size_t left = 0;
+  for (auto& e : set.entries) {
+    if (!e.thread || !e.thread->joinable()) continue;
+    if (e.ended && e.thread->get_id() != self) {
+      e.thread->join();
+    } else {
+      if (e.thread->get_id() != self) ++left;
+      e.thread->detach();
+    }
+  }
+  set.entries.clear();
+  if (left > 0)
+    log::warn("zuna_media::audio", "{} thread(s) do motor seguem após {} ms", left, bound.count());
+}
+}  // namespace
 
 struct MediaEngine::Handle {
   std::shared_ptr<EngineShared> shared;
   std::shared_ptr<std::atomic<uint64_t>> session_seq = std::make_shared<std::atomic<uint64_t>>(0);
   Guarded<std::shared_ptr<Runtime>> runtime;
   Guarded<std::optional<std::function<void()>>> session_stop;
-  Guarded<std::vector<std::thread>> threads;
+  std::shared_ptr<ThreadSet> threads = std::make_shared<ThreadSet>();
   bool fake_audio = false;
   std::shared_ptr<AudioBackend> host;
   ThreadStarter start_thread;
@@ -41,19 +126,17 @@ struct MediaEngine::Handle {
     }
     // A short bound: a session task still running past it ends on its own.
     if (rt) rt->shutdown(std::chrono::milliseconds(100));
-    auto t = threads.lock();
-    for (auto& th : *t)
-      if (th.joinable()) th.detach();
+    // Every engine thread (sound renders too) sees the shutdown at its next check; none may
+    // outlive what it reads.
+    stop_tracked(*threads, std::chrono::seconds(2));
   }
 
   bool start(const std::string& name, std::function<void()> body) {
-    auto th = start_thread(name, std::move(body));
-    if (!th) {
+    if (!start_thread) {
       log::error("zuna_media::audio", "a thread {} não iniciou", name);
       return false;
     }
-    threads.lock()->push_back(std::move(*th));
-    return true;
+    return start_tracked(threads, start_thread, name, std::move(body));
   }
 };
 
@@ -448,6 +531,11 @@ void log_call_summary(EngineShared& s) {
 
 bool MediaEngine::start_engine_thread(const std::string& name, std::function<void()> body) const {
   return h_->start(name, std::move(body));
+}
+
+bool MediaEngine::start_owned_thread(const ThreadStarter& starter, const std::string& name,
+                                     std::function<void()> body) const {
+  return start_tracked(h_->threads, starter, name, std::move(body));
 }
 
 const std::shared_ptr<EngineShared>& MediaEngine::shared() const { return h_->shared; }

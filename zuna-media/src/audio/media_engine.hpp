@@ -1,7 +1,8 @@
 // The audio engine handle. The store creates one at start-up and calls it on the UI thread;
 // every operation returns at once, never fails, and reaches the engine threads only through
 // EngineShared. Copies of the handle share one engine; the last copy going away shuts the
-// engine threads down (they end at their next check and are never joined).
+// engine threads down and joins them (they end at their next check; one still running after
+// two seconds is left detached).
 //
 // Everything the engine starts goes through EngineOptions: the clock, the audio host, the thread
 // starter, the video engine, the music players and the network runtime. Left empty they are the
@@ -134,6 +135,10 @@ class MediaEngine {
   // Starts one more engine thread through the engine's starter and keeps its handle; false
   // when it could not start.
   bool start_engine_thread(const std::string& name, std::function<void()> body) const;
+  // The same through `starter` (empty: a named std::thread): the engine waits for the thread
+  // when it shuts down, as for its own.
+  bool start_owned_thread(const ThreadStarter& starter, const std::string& name,
+                          std::function<void()> body) const;
 
   const std::shared_ptr<EngineShared>& shared() const;
   const std::shared_ptr<std::atomic<uint64_t>>& session_seq() const;

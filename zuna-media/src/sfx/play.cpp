@@ -30,8 +30,8 @@ void play(const audio::MediaEngine& engine, uint8_t id, const PlayOptions& o) {
   const uint64_t seed = o.seed ? o.seed() : wall_seed();
   const music::EventSoundTable* table = o.table ? o.table : &music::event_sounds();
   auto body = [shared, id, seed, table] { render(*shared, id, seed, *table); };
-  auto t = o.start_thread ? o.start_thread("zuna-som", body) : audio::start_named_thread("zuna-som", body);
-  if (t) t->detach();
+  // The engine owns the thread: it is joined before the engine (and what it reads) goes away.
+  engine.start_owned_thread(o.start_thread, "zuna-som", body);
 }
 
 }  // namespace zuna::sfx

@@ -276,9 +276,11 @@ class ScratchPool {
   std::vector<std::unique_ptr<FftScratch>> free_;
 };
 
+// Never destroyed: a sound thread of an engine that was not shut down (a process quitting
+// without ending its engine) may still take scratch space while exit handlers run.
 ScratchPool& scratch_pool() {
-  static ScratchPool pool;
-  return pool;
+  static ScratchPool* pool = new ScratchPool;
+  return *pool;
 }
 
 // Adds 0.22 times the low-passed full linear convolution of `a` with each response (of
@@ -331,12 +333,13 @@ void add_convolved(const std::vector<float>& a, const std::array<std::vector<flo
 
 // The reverb's decay, (1 - i / length)^3.6, the same for every sound.
 const std::vector<float>& reverb_shape() {
-  static const std::vector<float> shape = [] {
-    std::vector<float> v(kReverbLen);
-    for (size_t i = 0; i < kReverbLen; ++i) v[i] = std::pow(1.0f - float(i) / float(kReverbLen), 3.6f);
+  // Never destroyed, as the scratch pool.
+  static const std::vector<float>* shape = [] {
+    auto* v = new std::vector<float>(kReverbLen);
+    for (size_t i = 0; i < kReverbLen; ++i) (*v)[i] = std::pow(1.0f - float(i) / float(kReverbLen), 3.6f);
     return v;
   }();
-  return shape;
+  return *shape;
 }
 
 }  // namespace
