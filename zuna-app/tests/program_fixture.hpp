@@ -1,0 +1,244 @@
+// The program as `make demo` runs it, on the offscreen platform: the loopback fake backend plays
+// the demo session, the data directory holds the demo's identity and signed-in device, and the
+// set-up `main` runs (`app_run_setup`, then the scripted room media) builds everything up to the
+// main window's first frame. Tests then click and type through the real shell.
+//
+// This is the one fixture for features that cross a seam: every hook, route and slot is filled
+// by the program's own set-up, never by the test. A test that must replace a slot to observe a
+// call first checks that the set-up had filled it (`ASSERT_TRUE(slot)`), then puts it back.
+//
+// Decisions:
+// - The store reads the app's fake clock (as every view test does), so UI timers and store
+//   deadlines move together with `advance`; the sockets, the gateway and the HTTP clients run
+//   on real threads, so waiting for a reply pumps and sleeps (`wait_until`).
+// - The session's timed gateway steps (a call ringing 8 s after the hello) are left out unless
+//   `keep_gateway_steps` is set, so a slow run never sees a ring it did not ask for.
+// - No desktop is reachable: DISPLAY and WAYLAND_DISPLAY are unset and the session bus points
+//   at a socket that does not exist, so the desktop services start and find nothing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/src/testing.hpp"
+#include "gui/src/window.hpp"
+#include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/setup.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/tools/demo-media/scripted_room.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-base/src/json/write.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::test {
+
+class ProgramFixture : public ::testing::Test {
+ public:
+  // The demo session's "now", as the demo store's clock gives it.
+  class DemoClock final : public Clock {
+   public:
+    explicit DemoClock(gui::App& app) : app_(app) {}
+    Instant now() const override { return app_.now(); }
+    WallTime wall() const override {
+      return WallTime(std::chrono::milliseconds(1'766'100'000'000)) +
+             std::chrono::duration_cast<WallTime::duration>(app_.now().time_since_epoch());
+    }
+
+   private:
+    gui::App& app_;
+  };
+
+ protected:
+  // What a test may change before `start` (SetUp calls it unless `manual_start`).
+  bool manual_start = false;
+  bool signed_in = true;           // the demo's refresh token in ponte.json
+  bool keep_gateway_steps = false; // the session's timed gateway frames (the ringing call)
+  gui::Size size{1400, 900};
+  std::vector<std::string> args;
+  // The set-up's test seams (the store's clock and engine, the updater): filled by `start`
+  // where left empty.
+  SetupOptions options;
+
+  std::filesystem::path dir;
+  std::unique_ptr<fake::FakeBackend> server;
+  gui::TestApp t;
+  gui::App& app = t.app();
+  std::shared_ptr<Runtime> runtime;
+  gui::Entity<Core> core;
+  gui::Window* main = nullptr;
+  std::optional<gui::TestWindow> window;
+
+  ProgramFixture() {
+    char tmpl[] = "/tmp/zuna-program-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+  }
+  ~ProgramFixture() override {
+    demo_media::stop();
+    window.reset();
+    main = nullptr;
+    core = {};
+    if (app.try_global<CoreHandle>()) app.set_global<CoreHandle>(CoreHandle{});
+    app.drain_posted();
+    if (runtime) runtime->shutdown(std::chrono::seconds(5));
+    server.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  void SetUp() override {
+    if (!manual_start) start();
+  }
+
+  // Starts the backend with the demo session, writes the demo's data directory, runs the
+  // program's set-up and waits until the gateway's welcome is in and the first frame drawn.
+  void start() {
+    auto started = fake::FakeBackend::start();
+    ASSERT_TRUE(started) << started.error();
+    server = std::move(*started);
+    boost::json::value script = demo::session();
+    auto& o = script.as_object();
+    if (!keep_gateway_steps) o["gateway"].as_object().erase("steps");
+    // The demo store's stand-in root becomes this backend's own.
+    std::string text = json::to_compact(script);
+    for (size_t at = text.find("http://127.0.0.1:9"); at != std::string::npos;
+         at = text.find("http://127.0.0.1:9", at))
+      text.replace(at, 18, server->http_url());
+    auto applied = fake::apply_script(*server, boost::json::parse(text));
+    ASSERT_TRUE(applied) << applied.error();
+
+    write_demo_data();
+    const std::string http = server->http_url();
+    ::setenv("ZUNA_DATA_DIR", dir.c_str(), 1);
+    ::setenv("ZUNA_VAULT", "memory", 1);
+    ::setenv("TAVRO_ZUNA_RELAY", server->gateway_url().c_str(), 1);
+    ::setenv("TAVRO_ZUNA_TAVRO_URL", http.c_str(), 1);
+    ::setenv("ZUNA_MEDIA_BASE", (http + "/media").c_str(), 1);
+    ::setenv("ZUNA_APPS_ORIGIN", http.c_str(), 1);
+    ::setenv("ZUNA_UPDATE_FEED", "off", 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+
+    app.set_asset_source(assets::source());
+    runtime = *Runtime::create({.workers = 2, .blocking_threads = 2, .name = "prog"});
+    auto [tx, rx] = channel<LaunchRequest>();
+    entry::RunValues values{runtime, std::nullopt, std::move(rx), tx, args};
+    if (!options.store.clock) options.store.clock = std::make_shared<DemoClock>(app);
+    if (!options.store.random) options.store.random = std::make_shared<SeededRandom>(7);
+    if (!options.store.system_prefers_english) options.store.system_prefers_english = [] { return false; };
+    // As `main` does under ZUNA_SCRIPTED_MEDIA=1.
+    options.store.engine = demo_media::engine_options();
+    app_run_setup(app, std::move(values), std::move(options));
+    demo_media::start(app);
+    core = app.global<CoreHandle>().core;
+    for (const auto& w : app.windows())
+      if (w->root_is<Shell>()) main = w.get();
+    ASSERT_NE(main, nullptr) << "the set-up opened no main window";
+    main->set_bounds({{0, 0}, size});
+    window.emplace(*main);
+    ASSERT_TRUE(wait_until([&] { return !store().communities.empty() && store().gateway_state == GatewayState::ready; }))
+        << "the demo session's welcome never arrived";
+    advance(std::chrono::milliseconds(400));
+  }
+
+  Store& store() { return *core.read(app).store; }
+  gui::Entity<Shell> shell_entity() { return *main->root().entity_as<Shell>(); }
+  Shell& shell() { return const_cast<Shell&>(shell_entity().read(app)); }
+  gui::TestWindow& win() { return *window; }
+
+  // Runs what other threads and notifies posted to the UI thread.
+  void pump() {
+    for (int i = 0; i < 20; ++i) app.drain_posted();
+  }
+  // Moves the fake clock in 33 ms steps, pumping and drawing as the program would.
+  void advance(std::chrono::milliseconds d) {
+    const auto step = std::chrono::milliseconds(33);
+    for (auto left = d; left.count() > 0; left -= step) {
+      app.advance_clock(std::min(left, step));
+      pump();
+      window->draw_if_needed();
+    }
+    pump();
+    window->draw();
+  }
+  // Pumps (real time passing) until `done`; false after `limit`.
+  bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      pump();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pump();
+    return done();
+  }
+  // Changes the store or the shell inside an update that notifies, then pumps.
+  void update(const std::function<void(Store&)>& f) {
+    core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+      f(*k.store);
+      cx.notify();
+    });
+    pump();
+  }
+  void update_shell(const std::function<void(Shell&, gui::Context<Shell>&)>& f) {
+    shell_entity().update(app, [&](Shell& s, gui::Context<Shell>& cx) {
+      f(s, cx);
+      cx.notify();
+    });
+    pump();
+  }
+  // Every text drawn in the current frame.
+  std::vector<std::string> texts() {
+    window->draw_if_needed();
+    std::vector<std::string> out;
+    for (const auto& p : main->scene().primitives()) {
+      const auto* t = std::get_if<gui::TextPrim>(&p);
+      if (t && t->text && t->text->layout) out.push_back(t->text->layout->text().toStdString());
+    }
+    return out;
+  }
+  bool shows_text(std::string_view s) {
+    for (const auto& t : texts())
+      if (t.find(s) != std::string::npos) return true;
+    return false;
+  }
+  bool shows(const std::string& id) {
+    window->draw_if_needed();
+    return window->bounds(id).has_value();
+  }
+  // Frames of type `t` the backend's gateway received so far.
+  size_t received_of(std::string_view type) const {
+    size_t n = 0;
+    const std::string needle = "\"t\":\"" + std::string(type) + "\"";
+    for (const auto& f : server->frames()) n += f.find(needle) != std::string::npos;
+    return n;
+  }
+
+ private:
+  void write_demo_data() {
+    auto put = [&](const char* name, std::string_view text) {
+      std::ofstream(dir / name) << text;
+      std::filesystem::permissions(dir / name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    };
+    put("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a",)"
+                   R"("building":"Recife","secret":"5f1c9a7e3b2d4c6a8e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b"})");
+    if (signed_in) put("ponte.json", R"({"v":1,"conta":{"refresh_token":"demo-refresh"}})");
+    put("prefs.json", "{}");
+  }
+};
+
+}  // namespace zuna::test
