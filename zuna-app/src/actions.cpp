@@ -5,6 +5,7 @@
 #include "gui/src/keys.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/voice/panels.hpp"
 
 namespace zuna {
 
@@ -21,7 +22,6 @@ VoiceHooks& voice_hooks() {
         if (!found) return std::nullopt;
         return found->first->id;
       },
-      .set_room_chat_open = {},
   };
   return hooks;
 }
@@ -72,31 +72,22 @@ void toggle_switcher(gui::App& app) {
   });
 }
 
+void toggle_room_chat(Shell& shell, gui::Context<Shell>& cx) {
+  const auto& hooks = voice_hooks();
+  const Store& s = *shell.core().read(cx).store;
+  if (!s.voice_room() || !hooks.find_channel) return;
+  const std::string room = *s.voice_room();
+  auto community = hooks.find_channel(s, room);
+  if (!community) return;
+  const auto* here = std::get_if<place::Channel>(&s.place);
+  const bool in_room = here && here->channel == room;
+  if (!in_room) shell.open_chat(place::Channel{*community, room}, cx);
+  voice::set_room_chat_open(cx.app(), shell.core(), in_room ? !voice::room_chat_open() : true);
+  cx.notify();
+}
+
 void toggle_room_chat(gui::App& app) {
-  with_main_shell(app, [](Shell& shell, gui::Window&, gui::Context<Shell>& cx) {
-    const auto& hooks = voice_hooks();
-    Core& k = const_cast<Core&>(shell.core().read(cx));
-    Store& s = *k.store;
-    if (!s.voice_room() || !hooks.find_channel) return;
-    const std::string room = *s.voice_room();
-    auto community = hooks.find_channel(s, room);
-    if (!community) return;
-    auto* here = std::get_if<place::Channel>(&s.place);
-    auto set_open = [&](bool open) {
-      if (hooks.set_room_chat_open) {
-        hooks.set_room_chat_open(shell, open);
-      } else {
-        shell.room_chat_open = open;
-      }
-    };
-    if (here && here->channel == room) {
-      set_open(!shell.room_chat_open);
-    } else {
-      shell.open_chat(place::Channel{*community, room}, cx);
-      set_open(true);
-    }
-    cx.notify();
-  });
+  with_main_shell(app, [](Shell& shell, gui::Window&, gui::Context<Shell>& cx) { toggle_room_chat(shell, cx); });
 }
 
 void toggle_fullscreen(gui::App& app) {

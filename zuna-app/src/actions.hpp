@@ -7,8 +7,8 @@
 // - `zuna::Hide` runs the hidden-window step only when it hid a visible window: with nothing
 //   hidden that step would clear the window flags and could restart into an update in front
 //   of the user.
-// - The voice, call and room-chat store actions are reached through `VoiceHooks`, filled by
-//   the store modules when they land; an empty hook does nothing.
+// - The voice and call store actions are reached through `VoiceHooks` (the store's own unless a
+//   test puts others in); the room chat panel is the voice page's (`voice::set_room_chat_open`).
 #pragma once
 
 #include <functional>
@@ -55,6 +55,9 @@ void open_settings(gui::App& app);
 void open_about(gui::App& app);
 void toggle_switcher(gui::App& app);
 void toggle_room_chat(gui::App& app);
+// Ctrl+Shift+C and "Chat da sala" inside an update of the Shell: in the room's channel the
+// voice page's chat panel opens or closes; elsewhere the room's channel opens with the panel.
+void toggle_room_chat(Shell& shell, gui::Context<Shell>& cx);
 void toggle_fullscreen(gui::App& app);
 void minimize(gui::App& app);
 void zoom(gui::App& app);
@@ -70,8 +73,6 @@ struct VoiceHooks {
   std::function<void(Store&)> hang_up;
   // The community holding a channel id; none when no community the store knows has it.
   std::function<std::optional<std::string>(const Store&, std::string_view channel)> find_channel;
-  // Opens or closes the room chat panel (plays its sound).
-  std::function<void(Shell&, bool open)> set_room_chat_open;
 };
 VoiceHooks& voice_hooks();
 

@@ -110,11 +110,6 @@ bool composer_blank(const ComposerContent& c) {
   return true;
 }
 
-Hooks& hooks() {
-  static Hooks h;
-  return h;
-}
-
 bool started_hidden(const std::vector<std::string>& args) {
   for (const auto& a : args) {
     if (a == "--hidden") return true;
@@ -166,10 +161,8 @@ bool restart_is_quiet(gui::App& app) {
   if (!s.frames.uploads_awaiting.empty() || !s.uploads.transfers.empty() || s.uploads.avatar_busy) return false;
   if (!s.pending.empty()) return false;
   if (s.window_focused) return false;
-  if (const auto& composers = hooks().composers) {
-    for (const auto& c : composers(app)) {
-      if (!composer_blank(c)) return false;
-    }
+  for (const auto& c : main_window_composers(app)) {
+    if (!composer_blank(c)) return false;
   }
   return true;
 }

@@ -64,12 +64,8 @@ struct ComposerContent {
 // Nothing but Unicode white space anywhere, and no attachment.
 bool composer_blank(const ComposerContent& c);
 
-// Filled by the modules that own what is read here; an empty hook reads as nothing there.
-struct Hooks {
-  // The composers of the main windows (chat composer).
-  std::function<std::vector<ComposerContent>(gui::App&)> composers;
-};
-Hooks& hooks();
+// The composers of the main windows (defined with the shell's chat view).
+std::vector<ComposerContent> main_window_composers(gui::App& app);
 
 // Any argument exactly "--hidden" (raw bytes; an invalid one is never it).
 bool started_hidden(const std::vector<std::string>& args);

@@ -18,12 +18,15 @@
 #include "zuna-app/src/code_link/dispatch.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/main_window.hpp"
+#include "zuna-app/src/overlay/overlay_view.hpp"
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/startup_tasks.hpp"
+#include "zuna-app/src/state_pump.hpp"
 #include "zuna-app/src/system/runtime_dir.hpp"
 #include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/src/system/start.hpp"
+#include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/once.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/persist.hpp"
@@ -61,11 +64,6 @@ void wire_store(Store& s) {
 
 }  // namespace
 
-LaunchHooks& launch_hooks() {
-  static LaunchHooks hooks;
-  return hooks;
-}
-
 void run_launch_requests(gui::App& app, LaunchReceiver rx) {
   auto holder = std::make_shared<LaunchReceiver>(std::move(rx));
   gui::Poster poster = app.poster();
@@ -77,8 +75,8 @@ void run_launch_requests(gui::App& app, LaunchReceiver rx) {
       for (auto& request : rx->drain()) {
         if (std::holds_alternative<launch::Show>(request)) {
           atualizar::bring_to_front(a);
-        } else if (const auto& dispatch = launch_hooks().dispatch) {
-          dispatch(a, std::move(request));
+        } else {
+          code_link::dispatch_bridge_message(a, std::move(request));
         }
       }
       if (rx->is_finished()) rx->set_waker(nullptr);
@@ -149,15 +147,7 @@ void on_quit(gui::App& app) {
   }
 }
 
-OverlayWindowType& overlay_window_type() {
-  static OverlayWindowType t;
-  return t;
-}
-
-bool is_overlay_window(const gui::Window& w) {
-  const auto& root = overlay_window_type().root;
-  return root && w.root_type() == *root;
-}
+bool is_overlay_window(const gui::Window& w) { return w.root_is<overlay::OverlayView>(); }
 
 void on_window_closed(gui::App& app) {
   for (const auto& w : app.windows()) {
@@ -199,8 +189,14 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   run_launch_requests(app, std::move(values.requests));
   bind_keys_and_actions(app);
   gui::set_menus(app, build_app_menu(core.read(app).store->english, false));
+  // Desktop notices go to gui's notification service (tests put a recorder in its place).
+  pump_hooks().post = [](gui::App& a, const gui::DesktopNotification& n) { (void)gui::post_notification(a, n); };
+  // The kit's primary buttons ask the store for their hover sound.
+  app.set_global(ui::HoverSound{[](gui::App& a, uint8_t sound) {
+    if (auto* h = a.try_global<CoreHandle>())
+      h->core.update(a, [sound](Core& k, gui::Context<Core>&) { (void)k.store->play_sfx(sound); });
+  }});
 
-  if (!launch_hooks().dispatch) launch_hooks().dispatch = code_link::dispatch_bridge_message;
   // 15. Desktop services: settings, open-at-login, the desktop event loop, X11 shortcuts.
   if (!app.has_global<Sistema>()) system::system_start(app, core.downgrade(), dir);
 

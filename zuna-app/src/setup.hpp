@@ -35,13 +35,6 @@ struct Bridge {
   std::optional<std::optional<std::string>> last_sub;
 };
 
-// Hand-offs of a launch request other than Show. Slot: the desktop integration's dispatcher
-// fills it; without one an editor request goes unanswered (the listener then says busy).
-struct LaunchHooks {
-  std::function<void(gui::App&, LaunchRequest)> dispatch;
-};
-LaunchHooks& launch_hooks();
-
 // Test seams for the set-up run.
 struct SetupOptions {
   StoreOptions store;
@@ -53,7 +46,8 @@ struct SetupOptions {
 
 void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options = {});
 
-// Drains the launch-request channel on the UI thread: Show brings the main window forward.
+// Drains the launch-request channel on the UI thread: Show brings the main window forward,
+// every other request goes to the editor bridge's dispatcher.
 void run_launch_requests(gui::App& app, LaunchReceiver rx);
 // Removes entries of "code-shares" older than 259,200 s; returns how many went.
 size_t clean_code_shares(const std::filesystem::path& data_dir,
@@ -62,13 +56,8 @@ inline constexpr std::chrono::seconds kCodeShareAge{259200};
 // "linux ID VERSION_ID" from /etc/os-release text, white space collapsed, 48 characters.
 std::string os_label(std::string_view os_release);
 
-// The voice overlay window: its root view type is registered by the overlay's owner, and
-// it alone never keeps the app running.
-struct OverlayWindowType {
-  std::optional<std::type_index> root;
-};
+// The voice overlay window (its root is the overlay view): it alone never keeps the app running.
 bool is_overlay_window(const gui::Window& w);
-OverlayWindowType& overlay_window_type();
 
 // The application handlers.
 void on_quit(gui::App& app);

@@ -303,9 +303,9 @@ gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
                  .text_color(kIdle)
                  .hover([](StyleEdit& st) { st.border_color(ui::lime).bg(ui::lime).rounded(20).text_color(kDeepLime); })
                  .child(ui::icon("plus", kIdle, 20).group_hover("rail-add", [](StyleEdit& st) { st.text_color(kDeepLime); }))
-                 .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                   weak.update(app, [](Shell& sh, gui::Context<Shell>& c) {
-                     if (const auto& open = shell::routes().open_create_or_join) open(sh, c);
+                 .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                   weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
+                     sh.open_modal(Modal(Modal::JoinOrCreate{false}), w, c);
                      c.notify();
                    });
                  });

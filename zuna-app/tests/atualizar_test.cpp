@@ -9,6 +9,7 @@
 
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/app_menu.hpp"
+#include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/main_window.hpp"
 #include "zuna-app/src/setup.hpp"
@@ -234,6 +235,19 @@ TEST_F(Updates, AfterTheCallTheRestartRunsOnceTheCallEnds) {
 
 TEST_F(Updates, HidingRestartsOnlyWhenNothingWouldBeInterrupted) {
   using atualizar::ComposerContent;
+  // What the main window's chat composer holds, put there as the user would leave it.
+  auto fill_composer = [&](const ComposerContent& want) {
+    auto sh = app.windows().front()->root().entity_as<Shell>();
+    ASSERT_TRUE(sh);
+    auto composer = sh->read(app).chat.read(app).composer;
+    composer.update(app, [&](composer::Composer& k, gui::Context<composer::Composer>&) {
+      k.input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) { t.set_text(want.text, tcx); });
+      k.attachments.assign(want.attachments, composer::Attachment{"/tmp/a.png", 1});
+      k.unsent_texts.clear();
+      for (size_t i = 0; i < want.saved.size(); ++i) k.unsent_texts["c-" + std::to_string(i)] = want.saved[i];
+    });
+    pump();
+  };
   struct Case {
     const char* name;
     std::function<void(Store&)> set;
@@ -269,7 +283,8 @@ TEST_F(Updates, HidingRestartsOnlyWhenNothingWouldBeInterrupted) {
       s.window_seen = true;
     });
     if (c.set) update(c.set);
-    atualizar::hooks().composers = [composer = c.composer](gui::App&) { return std::vector{composer}; };
+    if (app.windows().empty()) open_main_window(core, app);
+    fill_composer(c.composer);
     ready();
     const int before = quits;
     atualizar::on_window_hidden(app);
@@ -279,7 +294,6 @@ TEST_F(Updates, HidingRestartsOnlyWhenNothingWouldBeInterrupted) {
     EXPECT_EQ(quits - before, c.restarts ? 1 : 0);
     if (c.restarts) EXPECT_TRUE(port->hidden);  // it comes back in the tray
   }
-  atualizar::hooks().composers = nullptr;
 }
 
 TEST_F(Updates, TheHiddenStepReleasesPushToTalkAndTurnsTheLobbyOff) {

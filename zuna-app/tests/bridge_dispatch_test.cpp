@@ -23,23 +23,20 @@ namespace {
 
 class BridgeDispatch : public test::CoreFixture {
  protected:
+  // The store's code activity as the editor set it: label, state and seconds left.
   struct Activity {
     std::optional<std::string> label;
-    bool building;
-    uint64_t ttl;
+    std::string state;
+    int64_t ttl;
   };
-  std::vector<Activity> activity;
-  int cleared = 0;
-  BridgeDispatch() {
-    bridge_hooks().update_activity = [this](Store&, std::optional<std::string> l, bool b, uint64_t ttl) {
-      activity.push_back({std::move(l), b, ttl});
-    };
-    bridge_hooks().clear_activity = [this](Store&) { ++cleared; };
-    share_hooks().deliver = [](Store&, CodeShareInput) {};
+  std::optional<Activity> activity() {
+    const auto& a = store().apps.code_activity;
+    if (!a) return std::nullopt;
+    return Activity{a->label, a->state,
+                    std::chrono::duration_cast<std::chrono::seconds>(a->expires - store().clock().now()).count()};
   }
-  ~BridgeDispatch() override {
-    bridge_hooks() = {};
-    share_hooks() = {};
+  void set_activity() {
+    update([](Store& s) { s.update_code_activity("x", false, 60); });
   }
   std::string ask(std::string_view json) {
     auto [tx, rx] = channel<std::string>();
@@ -75,8 +72,9 @@ TEST_F(BridgeDispatch, RepliesFollowTheMethodAndTheAccount) {
       {R"({"sub":"sub-ana"})", kBad},
       {R"([1])", kBad},
   };
+  set_activity();
   for (const auto& c : signed_out) EXPECT_EQ(ask(c.request), c.reply) << c.request;
-  EXPECT_EQ(cleared, 1);
+  EXPECT_FALSE(activity()) << "activity.clear clears the store's code activity";
 
   sign_in("sub-ana");
   const Case signed_in[] = {
@@ -90,14 +88,22 @@ TEST_F(BridgeDispatch, RepliesFollowTheMethodAndTheAccount) {
       {R"({"t":"activity.set","sub":"sub-ana","state":"building","label":"main.rs","ttl":30})", kOk},
       {R"({"t":"activity.set","sub":"sub-ana","ttl":2.5})", kOk},
   };
-  for (const auto& c : signed_in) EXPECT_EQ(ask(c.request), c.reply) << c.request;
-  ASSERT_EQ(activity.size(), 3u);
-  EXPECT_FALSE(activity[0].building);
-  EXPECT_EQ(activity[0].ttl, 120u);
-  EXPECT_TRUE(activity[1].building);
-  EXPECT_EQ(activity[1].label, "main.rs");
-  EXPECT_EQ(activity[1].ttl, 30u);
-  EXPECT_EQ(activity[2].ttl, 120u);
+  std::vector<Activity> seen;
+  for (const auto& c : signed_in) {
+    EXPECT_EQ(ask(c.request), c.reply) << c.request;
+    if (c.request.find("activity.set") != std::string_view::npos && c.reply == kOk) seen.push_back(*activity());
+  }
+  // The share reached the store: its prompt, or waiting for the session to be whole.
+  const auto& share = store().apps.code_share ? store().apps.code_share : store().apps.code_share_waiting;
+  ASSERT_TRUE(share);
+  EXPECT_EQ(share->title, "Feito");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].state, "idle");
+  EXPECT_EQ(seen[0].ttl, 120);
+  EXPECT_EQ(seen[1].state, "building");
+  EXPECT_EQ(seen[1].label, "main.rs");
+  EXPECT_EQ(seen[1].ttl, 30);
+  EXPECT_EQ(seen[2].ttl, 120);
   EXPECT_EQ(reply_json(9), kOk);
 }
 
@@ -139,7 +145,6 @@ TEST_F(BridgeDispatch, TheListenersLinesReachTheDispatcherAndTheReplyGoesBackOnT
   ASSERT_GE(fd, 0);
   auto [tx, rx] = launch_request_channel();
   std::thread([token, fd, tx = std::move(tx)] { links::handle_ipc_line(token, fd, tx); }).detach();
-  launch_hooks().dispatch = dispatch_bridge_message;
   run_launch_requests(app, std::move(rx));
 
   auto talk = [a](std::string line) {
@@ -167,14 +172,15 @@ TEST_F(BridgeDispatch, TheListenersLinesReachTheDispatcherAndTheReplyGoesBackOnT
     pump();
   }
   EXPECT_EQ(store().pending_invite, "conv-42");  // waits for the session
+  set_activity();
   auto editor = talk(token + R"( json {"t":"activity.clear"})" + "\n");
   EXPECT_EQ(serve_until(editor), std::string(kOk) + "\n");
-  EXPECT_EQ(cleared, 1);
+  EXPECT_FALSE(activity());
+  set_activity();
   auto wrong = talk("ffffffffffffffffffffffffffffffff json {\"t\":\"activity.clear\"}\n");
   EXPECT_EQ(serve_until(wrong), "");  // a wrong token gets nothing and dispatches nothing
   pump();
-  EXPECT_EQ(cleared, 1);
-  launch_hooks().dispatch = {};
+  EXPECT_TRUE(activity());
 }
 
 }  // namespace

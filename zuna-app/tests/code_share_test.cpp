@@ -122,14 +122,13 @@ TEST_F(ShareImages, TwoSharesInOneMillisecondKeepTheirOwnImages) {
 class ShareFiles : public test::CoreFixture {
  protected:
   fs::path runtime = dir / "runtime";
-  std::vector<CodeShareInput> delivered;
-  ShareFiles() {
-    share_hooks().deliver = [this](Store&, CodeShareInput in) { delivered.push_back(std::move(in)); };
-    parked_share().reset();
-  }
-  ~ShareFiles() override {
-    share_hooks() = {};
-    parked_share().reset();
+  ShareFiles() { parked_share().reset(); }
+  ~ShareFiles() override { parked_share().reset(); }
+  // Shares the store took, and the newest one (its prompt, or waiting for the session).
+  uint64_t delivered() { return store().apps.code_share_counter; }
+  std::string newest_title() {
+    const auto& s = store().apps.code_share ? store().apps.code_share : store().apps.code_share_waiting;
+    return s ? s->title : "<none>";
   }
   void put(std::string_view id, const boost::json::value& v) {
     fs::create_directories(runtime / "zuna-share");
@@ -166,7 +165,7 @@ TEST_F(ShareFiles, AgeAndAccountDecideAndTheFileGoes) {
     EXPECT_EQ(open_share_file(store(), runtime, "s1", now), c.want) << boost::json::serialize(c.share);
     EXPECT_FALSE(fs::exists(runtime / "zuna-share" / "s1.json"));
   }
-  EXPECT_EQ(delivered.size(), 2u);
+  EXPECT_EQ(delivered(), 2u);
   EXPECT_EQ(open_share_file(store(), runtime, "none", now), ShareFile::missing);
   // Too large: left alone.
   put("big", boost::json::object{{"text", std::string(70000, 'x')}});
@@ -184,8 +183,8 @@ TEST_F(ShareFiles, ASharePrecedingSignInWaitsAndTheNewestWins) {
   update([](Store&) {});  // still signed out: it stays parked
   EXPECT_TRUE(parked_share());
   sign_in("sub-ana");
-  ASSERT_EQ(delivered.size(), 1u);
-  EXPECT_EQ(delivered[0].title, "second");
+  ASSERT_EQ(delivered(), 1u);
+  EXPECT_EQ(newest_title(), "second");
   EXPECT_FALSE(parked_share());
 
   parked_share() = boost::json::object{{"title", "x"}, {"sub", "sub-bia"}, {"at", now}};

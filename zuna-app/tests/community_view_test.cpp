@@ -219,7 +219,8 @@ TEST(CommunitySidebar, MuteTogglesTheChannelWithoutOpeningIt) {
 }
 
 TEST(CommunitySidebar, VoiceRowOpensAndJoinsTheRoom) {
-  Demo d;
+  // Tall enough that the voice dock under the list leaves the room's row in view.
+  Demo d({.size = {1400, 1600}});
   enter(d, kOwned, "c-0000000001/geral");
   d.window->click("ch-c-0000000001/trabalho-focado");
   d.advance(50ms);

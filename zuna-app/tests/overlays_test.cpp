@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "gui/src/url_capture.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
@@ -90,12 +92,31 @@ TEST(ModalFrame, ProfileWidthRules) {
   EXPECT_TRUE(modals::profile_is_wide(dm.store(), "u-open"));
   summary("u-private", true, true);  // falls through to the card
   EXPECT_FALSE(modals::profile_is_wide(dm.store(), "u-private"));
-  modals::profile_card_wide() = [](const Store&, std::string_view u) -> std::optional<bool> {
-    return u == "u-private" ? std::optional<bool>(true) : std::nullopt;
+  // Then the profile card: a highlight that is not missing, or a community card shown.
+  struct Card {
+    const char* name;
+    std::function<void(store::ProfileCard&)> set;
+    bool wide;
   };
-  EXPECT_TRUE(modals::profile_is_wide(dm.store(), "u-private"));
+  const Card cards[] = {
+      {"a highlight", [](store::ProfileCard& c) { c.highlight = store::HighlightCard{}; }, true},
+      {"a missing highlight", [](store::ProfileCard& c) { c.highlight = store::HighlightCard{}, c.highlight->missing = true; }, false},
+      {"a hidden card", [](store::ProfileCard& c) { c.hidden = true, c.highlight = store::HighlightCard{}; }, false},
+      {"a limited card", [](store::ProfileCard& c) { c.limited = true, c.highlight = store::HighlightCard{}; }, false},
+      {"a shown community", [](store::ProfileCard& c) { c.communities.emplace_back(); }, true},
+      {"communities switched off", [](store::ProfileCard& c) { c.communities.emplace_back(), c.communities_off = true; }, false},
+      {"only hidden communities", [](store::ProfileCard& c) { c.communities.emplace_back().hidden = true; }, false},
+      {"nothing", [](store::ProfileCard&) {}, false},
+  };
+  for (const auto& c : cards) {
+    dm.update([&](Store& s) {
+      store::ProfileCard card;
+      c.set(card);
+      s.profile_cards["u-private"] = card;
+    });
+    EXPECT_EQ(modals::profile_is_wide(dm.store(), "u-private"), c.wide) << c.name;
+  }
   EXPECT_FALSE(modals::profile_is_wide(dm.store(), "u-nobody"));
-  modals::profile_card_wide() = {};
 }
 
 TEST_F(Overlays, ModalFrameRoutesThroughTheKindTableAndClosesOnTheScrimOnly) {
@@ -319,10 +340,6 @@ TEST_F(Overlays, PipDropsStaleChoicesAndHidesOnTheRoomPage) {
           room = ch.id;
           community = c.id;
         }
-  // The tile of the voice dock (its spinner stands in until a frame arrives).
-  overlay_hooks().pip_tile = [](Shell&, std::string_view user, gui::Window&, gui::App&) -> std::optional<gui::AnyElement> {
-    return gui::AnyElement(gui::div().id("pip-tile-" + std::string(user)).size_full());
-  };
   voice::voice_ui_state().pip_user = "u-ana";
   EXPECT_FALSE(shows("pip"));  // in no room: the choice goes
   EXPECT_FALSE(voice::voice_ui_state().pip_user);
@@ -343,8 +360,14 @@ TEST_F(Overlays, PipDropsStaleChoicesAndHidesOnTheRoomPage) {
   d->update([](Store& s) { s.place = place::Home{}; });
   d->advance(std::chrono::milliseconds(300));
   EXPECT_TRUE(shows("pip"));
-  EXPECT_TRUE(shows("pip-tile-u-ana"));
   EXPECT_TRUE(d->shows_text("AO VIVO"));
+  // The shared screen's frame fills the window once it arrives (a spinner until then).
+  ASSERT_TRUE(fake::show_remote_frame(d->store().engine().shared()->video, "u-ana", video::VideoSource::screen, 64, 36,
+                                      0xff0000, 1));
+  d->advance(std::chrono::milliseconds(100));
+  const gui::Rgba inside = w().pixel(w().bounds_of("pip").center());
+  EXPECT_GT(inside.r, 200);
+  EXPECT_LT(inside.g, 60);
   sounds.clear();
   click("pip-close");
   EXPECT_FALSE(voice::voice_ui_state().pip_user);
@@ -504,11 +527,8 @@ TEST_F(Overlays, ToastLabelsTable) {
 
 TEST_F(Overlays, ToastsOpenOnlySecurePagesAndShowErrorsInRed) {
   make(true);
-  std::vector<std::string> opened;
-  overlay_hooks().open_url = [&](gui::App&, const std::string& u) {
-    opened.push_back(u);
-    return true;
-  };
+  gui::UrlCapture browser;
+  const auto& opened = browser.urls();
   uint64_t id = 0;
   d->update([&](Store& s) {
     id = s.push_toast("Nova versão", "Baixe aqui");
@@ -541,15 +561,10 @@ TEST_F(Overlays, ToastsOpenOnlySecurePagesAndShowErrorsInRed) {
   EXPECT_TRUE(d->store().notices.queue().empty());
 }
 
-TEST_F(Overlays, UpdateToastRestartsAndOpensNothing) {
+// The restart itself is proved on the program (ProgramJoins.UpdateReadyNoticeRestartsIntoTheUpdate).
+TEST_F(Overlays, UpdateToastOpensNothing) {
   make();
-  int restarts = 0;
-  std::vector<std::string> opened;
-  overlay_hooks().restart_to_update = [&](gui::App&) { ++restarts; };
-  overlay_hooks().open_url = [&](gui::App&, const std::string& u) {
-    opened.push_back(u);
-    return true;
-  };
+  gui::UrlCapture browser;
   uint64_t id = 0;
   d->update([&](Store& s) {
     id = s.push_toast("Atualização pronta", "");
@@ -559,8 +574,8 @@ TEST_F(Overlays, UpdateToastRestartsAndOpensNothing) {
   d->advance(std::chrono::milliseconds(300));
   click("toast-act-" + std::to_string(id));
   d->pump();
-  EXPECT_EQ(restarts, 1);
-  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(browser.urls().empty());
+  EXPECT_TRUE(d->store().notices.queue().empty());
 }
 
 // --- drop zone ---

@@ -64,6 +64,7 @@ class ProgramFixture : public ::testing::Test {
  protected:
   // What a test may change before `start` (SetUp calls it unless `manual_start`).
   bool manual_start = false;
+  bool identity = true;            // the demo's me.json (without it the onboarding shows)
   bool signed_in = true;           // the demo's refresh token in ponte.json
   bool keep_gateway_steps = false; // the session's timed gateway frames (the ringing call)
   gui::Size size{1400, 900};
@@ -150,8 +151,9 @@ class ProgramFixture : public ::testing::Test {
     ASSERT_NE(main, nullptr) << "the set-up opened no main window";
     main->set_bounds({{0, 0}, size});
     window.emplace(*main);
-    ASSERT_TRUE(wait_until([&] { return !store().communities.empty() && store().gateway_state == GatewayState::ready; }))
-        << "the demo session's welcome never arrived";
+    if (identity)
+      ASSERT_TRUE(wait_until([&] { return !store().communities.empty() && store().gateway_state == GatewayState::ready; }))
+          << "the demo session's welcome never arrived";
     advance(std::chrono::milliseconds(400));
   }
 
@@ -234,9 +236,10 @@ class ProgramFixture : public ::testing::Test {
       std::ofstream(dir / name) << text;
       std::filesystem::permissions(dir / name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     };
-    put("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a",)"
-                   R"("building":"Recife","secret":"5f1c9a7e3b2d4c6a8e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b"})");
-    if (signed_in) put("ponte.json", R"({"v":1,"conta":{"refresh_token":"demo-refresh"}})");
+    if (identity)
+      put("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a",)"
+                     R"("building":"Recife","secret":"5f1c9a7e3b2d4c6a8e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b"})");
+    if (identity && signed_in) put("ponte.json", R"({"v":1,"conta":{"refresh_token":"demo-refresh"}})");
     put("prefs.json", "{}");
   }
 };

@@ -19,6 +19,7 @@
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/main_window.hpp"
+#include "zuna-app/src/overlay/overlay_view.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/system/runtime_dir.hpp"
 #include "zuna-app/src/system/sistema.hpp"
@@ -96,17 +97,15 @@ TEST_F(SetupRun, UpdatesSwitchedOffLeaveTheUpdaterFlagOff) {
   EXPECT_TRUE(std::holds_alternative<update::Disabled>(app.global<UpdaterGlobal>().updater->snapshot()));
 }
 
-struct OverlayProbe {
-  gui::AnyElement render(gui::Window&, gui::Context<OverlayProbe>&) { return gui::div(); }
-};
-
 TEST_F(SetupRun, TheVoiceOverlayAloneDoesNotKeepTheAppRunning) {
-  overlay_window_type().root = typeid(OverlayProbe);
   run({}, Sistema{false, false});
+  // A window whose root is the voice overlay's view, as the overlay opens it.
   auto open_overlay = [&]() -> gui::Window& {
     gui::WindowOptions o;
     o.bounds = gui::Bounds{{0, 0}, {200, 80}};
-    return app.open_window(o, [](gui::Window&, gui::App& a) { return gui::AnyView(a.new_entity<OverlayProbe>()); });
+    return app.open_window(o, [](gui::Window&, gui::App& a) {
+      return gui::AnyView(a.new_entity<overlay::OverlayView>(overlay::OverlayView{}));
+    });
   };
   // Closing only the overlay while the main window is open changes nothing.
   open_overlay().close();
@@ -123,7 +122,6 @@ TEST_F(SetupRun, TheVoiceOverlayAloneDoesNotKeepTheAppRunning) {
   }
   pump();
   EXPECT_EQ(quits, 1);
-  overlay_window_type().root.reset();
 }
 
 struct SecondProbe {

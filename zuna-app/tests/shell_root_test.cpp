@@ -14,6 +14,7 @@
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/trilho.hpp"
 #include "zuna-app/src/voice/count_badge.hpp"
+#include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -373,12 +374,9 @@ TEST(Rail, HoverSizesKeepTheSlotsAndOnlyDefaultFramingsZoom) {
 
 TEST(RootKeys, EscapeClosesOneLayerPerPressTopmostFirst) {
   Demo d;
-  bool report = true;
-  bool theater = true;
-  auto& r = shell::routes();
-  auto saved = r;
-  r.close_report = [&](Store&) { return std::exchange(report, false); };
-  r.exit_theater = [&](Store&) { return std::exchange(theater, false); };
+  // A report being written and a participant shown full size.
+  d.update([](Store& s) { s.account.report = account::PendingReport{}; });
+  voice::with_voice_ui([](voice::VoiceUiState& u) { u.theater_user = "u-ana"; });
   d.update_shell([](Shell& sh, gui::Context<Shell>&) {
     sh.ptt_capture = true;
     sh.switcher_open = true;
@@ -393,7 +391,8 @@ TEST(RootKeys, EscapeClosesOneLayerPerPressTopmostFirst) {
     d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { c = shell::close_topmost(sh, d.window->window(), cx); });
     seen.push_back(c);
   }
-  r = saved;
+  EXPECT_FALSE(d.store().account.report);
+  EXPECT_FALSE(voice::voice_ui_state().theater_user);
   EXPECT_EQ(seen, (std::vector<Closed>{Closed::Report, Closed::PttCapture, Closed::Theater, Closed::Switcher,
                                        Closed::Modal, Closed::Popover, Closed::None}));
   EXPECT_FALSE(d.shell_state().dock_person_card);

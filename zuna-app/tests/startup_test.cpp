@@ -11,6 +11,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "gui/src/keys.hpp"
+#include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/main_window.hpp"
 #include "zuna-app/src/setup.hpp"
@@ -178,9 +179,9 @@ TEST_F(AppActions, RoomChatSwitchesToTheRoomThenFlipsThePanel) {
   update([](Store& s) { s.voice_session = store::VoiceSession{"c-1/voz"}; });
   dispatch("zuna::ToggleRoomChat");
   EXPECT_EQ(store().place, Place(place::Channel{"c-1", "c-1/voz"}));
-  EXPECT_TRUE(shell().room_chat_open);
+  EXPECT_TRUE(voice::room_chat_open());  // the panel the voice page reads
   dispatch("zuna::ToggleRoomChat");
-  EXPECT_FALSE(shell().room_chat_open);
+  EXPECT_FALSE(voice::room_chat_open());
   voice_hooks() = {};
 }
 

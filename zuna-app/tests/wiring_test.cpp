@@ -51,6 +51,7 @@ namespace {
 const std::map<std::string, std::string> kMayStayEmpty = {
     // Tests observe the kit's sound requests here; the program has no observer.
     {"ui::sfx_observer()", "a test's observer of the kit's interface-sound requests"},
+    {"store::sfx_requests()", "a test's observer of every sound asked of the store"},
     // Still empty after the set-up; each leaves this list when its join is made.
     {"Store::hooks.enter_focus_community", "to fill"},
     {"Store::hooks.notify_level", "to fill"},
@@ -66,33 +67,13 @@ const std::map<std::string, std::string> kMayStayEmpty = {
     {"Store::frames.hooks.community_joined", "to fill"},
     {"Store::frames.hooks.save_identity", "to fill"},
     {"Store::account_io.hooks.schedule", "to fill"},
-    {"Store::account_io.market.join_community", "to fill"},
-    {"store::sfx_requests()", "to fill"},
-    {"shell::routes().close_report", "to fill"},
-    {"shell::routes().close_verification", "to fill"},
-    {"shell::routes().exit_theater", "to fill"},
-    {"shell::routes().toggle_room_chat", "to fill"},
+    // Dead since a bought subscription joins through Store::join_community; goes with the
+    // next change of conta_market.hpp (a header most of the tree includes).
+    {"Store::account_io.market.join_community", "no caller any more"},
     {"shell::routes().sync_level_watch", "to fill"},
-    {"shell::routes().open_create_or_join", "to fill"},
-    {"shell::routes().play_effect", "to fill"},
     {"shell::routes().modal_inputs_language", "to fill"},
-    {"shell_hooks().local_seconds_of_day", "to fill"},
-    {"overlay_hooks().pip_tile", "to fill"},
-    {"overlay_hooks().open_url", "to fill"},
-    {"overlay_hooks().restart_to_update", "to fill"},
-    {"shell::pending_hooks().open_url", "to fill"},
-    {"pump_hooks().post", "to fill"},
-    {"voice_hooks().set_room_chat_open", "to fill"},
-    {"atualizar::hooks().composers", "to fill"},
-    {"code_link::bridge_hooks().clear_activity", "to fill"},
-    {"code_link::bridge_hooks().update_activity", "to fill"},
-    {"code_link::share_hooks().deliver", "to fill"},
+    {"shell_hooks().local_seconds_of_day", "tests pin the time of day; the program reads the store's wall clock"},
     {"apps::app_hooks().request_app_open", "to fill"},
-    {"comunidade::view_slots().voice_panel", "to fill"},
-    {"pages::page_slots().voice_panel", "to fill"},
-    {"overlay_window_type().root", "to fill"},
-    {"modals::profile_card_wide()", "to fill"},
-    {"ui::HoverSound.play", "to fill"},
 };
 
 template <class T>
@@ -233,16 +214,11 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   table("shell::routes()", shell::routes(), "zuna-app/src/shell/routes.hpp", "Routes");
   table("shell_hooks()", shell_hooks(), "zuna-app/src/shell/shell.hpp", "ShellHooks");
   table("overlay_hooks()", overlay_hooks(), "zuna-app/src/shell/overlays.hpp", "OverlayHooks");
-  table("shell::pending_hooks()", shell::pending_hooks(), "zuna-app/src/shell/pending.hpp", "PendingHooks");
   table("pump_hooks()", pump_hooks(), "zuna-app/src/state_pump.hpp", "PumpHooks");
-  table("launch_hooks()", launch_hooks(), "zuna-app/src/setup.hpp", "LaunchHooks");
   table("core_hooks()", core_hooks(), "zuna-app/src/core.hpp", "CoreHooks");
   table("idle_hooks()", idle_hooks(), "zuna-app/src/startup_tasks.hpp", "IdleHooks");
   table("voice_hooks()", voice_hooks(), "zuna-app/src/actions.hpp", "VoiceHooks");
-  table("atualizar::hooks()", atualizar::hooks(), "zuna-app/src/atualizar.hpp", "Hooks");
   table("chat::hooks()", chat::hooks(), "zuna-app/src/chat/chat_view.hpp", "Hooks");
-  table("code_link::bridge_hooks()", code_link::bridge_hooks(), "zuna-app/src/code_link/dispatch.hpp", "BridgeHooks");
-  table("code_link::share_hooks()", code_link::share_hooks(), "zuna-app/src/code_link/share.hpp", "ShareHooks");
   table("apps::app_hooks()", apps::app_hooks(), "zuna-app/src/apps/retry.hpp", "AppHooks");
   table("perf::sampler_hooks()", perf::sampler_hooks(), "zuna-app/src/perf.hpp", "SamplerHooks");
   table("comunidade::hooks()", comunidade::hooks(), "zuna-app/src/ui/personaliza.hpp", "Hooks");
@@ -251,9 +227,7 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   table("conta::entry_slots()", conta::entry_slots(), "zuna-app/src/conta/entry.hpp", "EntrySlots");
   table("modals::settings_slots()", modals::settings_slots(), "zuna-app/src/modals/settings.hpp", "SettingsSlots");
   table("overlay::native_ops()", overlay::native_ops(), "zuna-app/src/overlay/overlay_window.hpp", "NativeOps");
-  table("overlay_window_type()", overlay_window_type(), "zuna-app/src/setup.hpp", "OverlayWindowType");
   // Single slots and arrays, listed by hand.
-  check("modals::profile_card_wide()", modals::profile_card_wide());
   check("modals::on_profile_input()", modals::on_profile_input());
   check("modals::kind_table()", modals::kind_table());
   check("voice::room_chat_slot()", voice::room_chat_slot());

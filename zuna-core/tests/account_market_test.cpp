@@ -59,8 +59,9 @@ TEST_F(AccountMarket, RequestsNeedTheMarketplace) {
 
 TEST_F(AccountMarket, FinishedCheckoutIsConfirmedOnce) {
   build_ready();
-  std::vector<std::string> joined;
-  m().join_community = [&](Store&, std::string_view id) { joined.emplace_back(id); };
+  auto joins = [&] {
+    return std::count(link->sent.begin(), link->sent.end(), std::string(R"({"t":"community:join","id":"c1"})"));
+  };
   const char* with_sub = R"({"on":true,"entitlements":[{"kind":"community_sub","ref":"c1"}]})";
 
   m().pending_checkout = {"community_sub", "c1"};
@@ -68,7 +69,7 @@ TEST_F(AccountMarket, FinishedCheckoutIsConfirmedOnce) {
   EXPECT_TRUE(m().pending_checkout);  // not finished yet
   store::apply_purchases(*store, json::parse(with_sub));
   EXPECT_FALSE(m().pending_checkout);
-  EXPECT_EQ(joined, std::vector<std::string>{"c1"});
+  EXPECT_EQ(joins(), 1);  // the subscription bought from outside the community joins it
   EXPECT_EQ(played, std::vector<uint8_t>{7});
   ASSERT_EQ(store->notices.queue().size(), 1u);
   EXPECT_EQ(store->notices.queue()[0].title, "Subscription active");

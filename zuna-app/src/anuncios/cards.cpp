@@ -99,9 +99,10 @@ std::vector<gui::Div> AdsPaymentButtons(const store::AdCampaign& c, bool en, gui
   if (c.order && c.order->receipt) {
     out.push_back(ui::button("ads-rcpt-" + c.id, ui::ButtonKind::Outline, en ? "Receipt" : "Recibo")
                       .h(gui::px(34))
-                      .on_click([url = *c.order->receipt](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                        if (shell::pending_hooks().open_url) shell::pending_hooks().open_url(app, url);
-                      }));
+                      .on_click(on_shell(shell, [url = *c.order->receipt](Shell& sh, Cx& cx) {
+                        // The state pump hands the store's address to the browser after this update.
+                        shell::with_store(cx.app(), sh.core(), [&](Store& s) { s.account_io.open_urls.push_back(url); });
+                      })));
   }
   const char* refund = nullptr;
   if (pay == "authorized") {

@@ -19,11 +19,6 @@ std::string reply_json(uint8_t code) {
   }
 }
 
-BridgeHooks& bridge_hooks() {
-  static BridgeHooks h;
-  return h;
-}
-
 uint8_t editor_reply(Store& s, const boost::json::value& request, bool& opened) {
   opened = false;
   const auto* obj = request.if_object();
@@ -31,7 +26,8 @@ uint8_t editor_reply(Store& s, const boost::json::value& request, bool& opened) 
   if (!t || !t->is_string()) return 3;
   const std::string_view method = t->as_string();
   if (method == "activity.clear") {
-    if (const auto& f = bridge_hooks().clear_activity) f(s);
+    s.apps.code_activity.reset();
+    s.set_code_activity();
     return 0;
   }
   if (method != "share.open" && method != "activity.set") return 3;
@@ -53,7 +49,7 @@ uint8_t editor_reply(Store& s, const boost::json::value& request, bool& opened) 
     if (v->is_uint64()) ttl = v->as_uint64();
     else if (v->is_int64() && v->as_int64() >= 0) ttl = uint64_t(v->as_int64());
   }
-  if (const auto& f = bridge_hooks().update_activity) f(s, std::move(label), building, ttl);
+  s.update_code_activity(label, building, ttl);
   return 0;
 }
 

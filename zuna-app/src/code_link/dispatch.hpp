@@ -23,14 +23,6 @@ namespace zuna::code_link {
 // 0 ok, 1 other_account, 2 no_session, 3 bad; any other code reads as 0.
 std::string reply_json(uint8_t code);
 
-// The code-activity steps the mini-app side owns; empty hooks do nothing. A bring link asks
-// the store for the user's sites directly (`Store::code_link_fetch_sites`).
-struct BridgeHooks {
-  std::function<void(Store&)> clear_activity;
-  std::function<void(Store&, std::optional<std::string> label, bool building, uint64_t ttl)> update_activity;
-};
-BridgeHooks& bridge_hooks();
-
 // The reply code of one editor request; `opened` tells whether a share was taken.
 uint8_t editor_reply(Store& s, const boost::json::value& request, bool& opened);
 

@@ -14,6 +14,7 @@
 #include "zuna-app/src/code_link/runtime_file.hpp"
 #include "zuna-base/src/json/text.hpp"
 #include "zuna-base/src/persist.hpp"
+#include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode_detail.hpp"
 
 namespace zuna::code_link {
@@ -169,22 +170,12 @@ std::optional<CodeShareInput> prepare_code_share(const boost::json::object& shar
   return in;
 }
 
-ShareHooks& share_hooks() {
-  static ShareHooks h;
-  return h;
-}
-
 bool read_code_share(Store& s, const boost::json::object& share) {
   auto in = prepare_code_share(share, persist::data_dir(), unix_now_ms());
   if (!in) return false;
-  const auto& deliver = share_hooks().deliver;
-  if (!deliver) {
-    // Nobody keeps a pending share yet: the copy would only wait for the clean-up.
-    std::error_code ec;
-    if (in->image) std::filesystem::remove(*in->image, ec);
-    return false;
-  }
-  deliver(s, std::move(*in));
+  std::optional<std::string> image;
+  if (in->image) image = in->image->string();
+  s.code_share_seq(std::move(in->title), std::move(in->text), std::move(in->link), std::move(image));
   return true;
 }
 

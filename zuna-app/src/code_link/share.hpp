@@ -57,12 +57,6 @@ std::optional<std::filesystem::path> copy_share_image(const std::filesystem::pat
 std::optional<CodeShareInput> prepare_code_share(const boost::json::object& share,
                                                  const std::filesystem::path& data_dir, int64_t now_ms);
 
-// Where an accepted share goes: the store's pending code share (its owner fills this).
-struct ShareHooks {
-  std::function<void(Store&, CodeShareInput)> deliver;
-};
-ShareHooks& share_hooks();
-
 // The whole step: checks, copies and hands over; true when the store took a share.
 bool read_code_share(Store& s, const boost::json::object& share);
 

@@ -14,6 +14,7 @@
 #include "zuna-app/src/ui/personaliza.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/ui/welcome_card.hpp"
+#include "zuna-app/src/voice/dock.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
@@ -295,7 +296,8 @@ gui::AnyElement CommunityView(Shell& shell, const std::string& id, const std::st
                   .on_hover([weak = cx.weak_entity()](bool hovered, gui::Window&, gui::App& app) {
                     weak.update(app, [&](Shell& sh, Cx& c2) { sidebar_hover_listener(sh, c2, hovered); });
                   });
-  side.child(slots.voice_panel ? slots.voice_panel(shell, w, cx) : gui::AnyElement(gui::div().id("voice-panel-slot")))
+  gui::AnyElement dock = voice::voice_dock(shell, w, cx);
+  side.child(dock ? std::move(dock) : gui::AnyElement(gui::div().id("voice-panel-slot")))
       .child(sidebar::Sidebar(shell, id, conversation, w, cx))
       .child(sidebar::CommunitySidebarHeader(shell, id, w, cx));
 

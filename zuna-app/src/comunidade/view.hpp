@@ -60,7 +60,6 @@ struct ViewSlots {
   std::function<gui::AnyElement(Shell&, const std::string& community, gui::Window&, Cx&)> feed;
   // The community's events block at the top of the channel list; nothing when it has none.
   std::function<std::optional<gui::AnyElement>(Shell&, const std::string& community, gui::Window&, Cx&)> events_block;
-  std::function<gui::AnyElement(Shell&, gui::Window&, Cx&)> voice_panel;
 };
 ViewSlots& view_slots();
 

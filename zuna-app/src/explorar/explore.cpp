@@ -322,7 +322,7 @@ gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, 
           .on_click([shell, stop](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
             stop(w);
             shell.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
-              if (const auto& f = shell::routes().open_create_or_join) f(sh, c);
+              sh.open_modal(Modal(Modal::JoinOrCreate{true}), w, c);
               c.notify();
             });
           });
@@ -514,18 +514,20 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
       g.child(community_card(own[i], a, ticking, weak, s));
     }
     root.child(std::move(g));
-    auto open_dialog = [weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-      weak.update(app, [&](Shell& sh2, gui::Context<Shell>& c) {
-        if (const auto& fn = shell::routes().open_create_or_join) fn(sh2, c);
-        c.notify();
-      });
+    auto open_dialog = [weak](bool join) {
+      return [weak, join](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+        weak.update(app, [&](Shell& sh2, gui::Context<Shell>& c) {
+          sh2.open_modal(Modal(Modal::JoinOrCreate{join}), w, c);
+          c.notify();
+        });
+      };
     };
     root.child(centred(gui::div().flex_row().gap(10).mt(8))
                    .child(ui::button("x-create", ui::ButtonKind::Light, en ? "Start your own" : "Crie a sua")
                               .child(ui::icon("plus", ui::on_lime, 15))
-                              .on_click(open_dialog))
+                              .on_click(open_dialog(false)))
                    .child(ui::button("x-invite", ui::ButtonKind::Outline, en ? "I have an invite" : "Tenho um convite")
-                              .on_click(open_dialog)));
+                              .on_click(open_dialog(true))));
   }
   root.child(pages::viewport_watch());
   if (auto t = ui::frame_ticker("explore-tick", ticking)) root.child(std::move(*t));

@@ -66,9 +66,14 @@ std::array<ContentView, kModalKinds>& kind_table() {
   return t;
 }
 
-std::function<std::optional<bool>(const Store&, std::string_view)>& profile_card_wide() {
-  static std::function<std::optional<bool>(const Store&, std::string_view)> f;
-  return f;
+bool profile_card_wide(const Store& st, std::string_view user) {
+  auto it = st.profile_cards.find(std::string(user));
+  if (it == st.profile_cards.end()) return false;
+  const store::ProfileCard& card = it->second;
+  if (card.hidden || card.limited) return false;
+  if (card.highlight && !card.highlight->missing) return true;
+  const bool shown = std::any_of(card.communities.begin(), card.communities.end(), [](const auto& c) { return !c.hidden; });
+  return shown && !card.communities_off;
 }
 
 std::function<void(Shell&, size_t, InputEvent, gui::Context<Shell>&)>& on_profile_input() {
@@ -95,10 +100,7 @@ bool profile_is_wide(const Store& st, std::string_view user) {
     const ranking::Profile& p = sum->first;
     if (!p.privado && (!p.criacoes.empty() || p.github)) return true;
   }
-  if (profile_card_wide()) {
-    if (auto wide = profile_card_wide()(st, user)) return *wide;
-  }
-  return false;
+  return profile_card_wide(st, user);
 }
 
 FrameSpec frame_spec(const Modal& m, const Store& st, float viewport_w) {

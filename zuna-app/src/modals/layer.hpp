@@ -28,9 +28,8 @@ std::array<ContentView, kModalKinds>& kind_table();
 // The entries this module fills itself ("settings"); what a test puts back.
 std::array<ContentView, kModalKinds> default_kind_table();
 
-// Whether the profile card alone makes the profile modal wide; none when the store holds no
-// card for the user (the social views fill it).
-std::function<std::optional<bool>(const Store&, std::string_view user)>& profile_card_wide();
+// Whether the user's profile card alone makes the profile modal wide (no card: not wide).
+bool profile_card_wide(const Store& store, std::string_view user);
 
 struct FrameSpec {
   std::string_view id;

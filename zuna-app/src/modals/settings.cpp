@@ -301,11 +301,11 @@ gui::Div volume_slider(std::string id, bool enabled, float value, std::function<
 
 // --- Sounds ---
 
-void toggle_sounds(Store& s, bool shown, gui::App& app) {
+void toggle_sounds(Store& s, bool shown, gui::App&) {
   s.prefs.sounds = !shown;
   s.mark_prefs_changed();
   if (!shown) {
-    if (const auto& play = shell::routes().play_effect) play(app, 18);
+    sfx::play(s.engine(), 18);  // the store's trigger never plays 18: its confirmation goes past it
   }
 }
 

@@ -18,6 +18,7 @@
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/voice/dock.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/tables.hpp"
@@ -217,8 +218,7 @@ gui::AnyElement left_column(Shell& sh, const Store& s, const std::optional<std::
                  .child(search_box(input));
   if (auto req = conta::friend_requests_block(s, weak)) col.child(std::move(req));
   col.child(std::move(list));
-  if (const auto& panel = page_slots().voice_panel)
-    if (auto p = panel(sh, w, cx)) col.child(std::move(p));
+  if (auto dock = voice::voice_dock(sh, w, cx)) col.child(std::move(dock));
   return col;
 }
 

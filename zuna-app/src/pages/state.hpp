@@ -57,7 +57,6 @@ struct CallStageRoom {
 // Views other modules own that the pages embed; empty entries draw nothing.
 struct PageSlots {
   using Cx = gui::Context<Shell>;
-  std::function<gui::AnyElement(Shell&, gui::Window&, Cx&)> voice_panel;
   std::function<gui::AnyElement(Shell&, const CallStageRoom&, gui::Window&, Cx&)> voice_room;
 };
 PageSlots& page_slots();

@@ -1,5 +1,8 @@
 #include "zuna-app/src/shell/chat_hosting.hpp"
 
+#include "gui/src/text_input.hpp"
+#include "gui/src/window.hpp"
+#include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/chat/assistant_cards.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/chat/code_share_dialog.hpp"
@@ -20,6 +23,32 @@ gui::AnyElement Shell::chat_pane(const std::string& conversation, gui::Window&, 
   });
   return gui::AnyElement(gui::view(chat));
 }
+
+namespace atualizar {
+
+std::vector<ComposerContent> main_window_composers(gui::App& app) {
+  std::vector<ComposerContent> out;
+  for (const auto& w : app.windows()) {
+    auto shell = w->root().entity_as<Shell>();
+    if (!shell) continue;
+    const Shell& sh = shell->read(app);
+    if (!sh.chat) continue;
+    // The page's chat and the voice room's chat panel each have a composer.
+    const chat::ChatView& page = sh.chat.read(app);
+    for (const auto* view : {&sh.chat, &page.room_chat}) {
+      if (!*view) continue;
+      const composer::Composer& c = view->read(app).composer.read(app);
+      ComposerContent content;
+      content.text = c.input.read(app).text();
+      content.attachments = c.attachments.size();
+      for (const auto& [conversation, text] : c.unsent_texts) content.saved.push_back(text);
+      out.push_back(std::move(content));
+    }
+  }
+  return out;
+}
+
+}  // namespace atualizar
 
 }  // namespace zuna
 

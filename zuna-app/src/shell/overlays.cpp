@@ -4,6 +4,7 @@
 
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/window.hpp"
+#include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
@@ -17,6 +18,8 @@
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-core/src/account/rules.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -383,7 +386,7 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
 
 // --- picture in picture ---
 
-std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
+std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window&, gui::Context<Shell>& cx) {
   gui::App& app = cx.app();
   const Store& st = store_of(shell, app);
   std::string user;
@@ -408,7 +411,9 @@ std::optional<gui::AnyElement> pip_window(Shell& shell, gui::Window& w, gui::Con
   const std::string room = *st.voice_room();
   const bool en = st.english;
   std::optional<gui::AnyElement> tile;
-  if (overlay_hooks().pip_tile) tile = overlay_hooks().pip_tile(shell, user, w, app);
+  tile = voice::screen_tile(st, user, 360);
+  // New frames of the stream redraw the shell while the window shows.
+  voice::ensure_video_ticker(cx, shell.core());
   auto weak = cx.weak_entity();
   gui::Div win = gui::div()
                      .id("pip")
@@ -814,18 +819,12 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>& c
                         if (!copy) return;
                         if (copy->update_ready) {
                           with_store(core, a, [id](Store& s) { s.dismiss_notice(id); });
-                          a.defer([](gui::App& ap) {
-                            if (overlay_hooks().restart_to_update) overlay_hooks().restart_to_update(ap);
-                          });
+                          a.defer(atualizar::on_restart_action);
                           return;
                         }
                         // Only a secure page opens from a notice.
                         if (copy->link && account::secure_page_allowed(*copy->link)) {
-                          if (overlay_hooks().open_url) {
-                            overlay_hooks().open_url(a, *copy->link);
-                          } else {
-                            a.open_url(*copy->link);
-                          }
+                          a.open_url(*copy->link);
                         }
                         with_store(core, a, [&](Store& s) {
                           s.dismiss_notice(id);

@@ -37,8 +37,6 @@ struct OverlayHooks {
   std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)> notice_dialog;
   std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)> report_dialog;
   std::function<std::optional<gui::AnyElement>(Shell&, gui::Window&, gui::Context<Shell>&)> code_share_dialog;
-  // The screen-share tile of `user` 360 px wide, none until a frame arrived.
-  std::function<std::optional<gui::AnyElement>(Shell&, std::string_view user, gui::Window&, gui::App&)> pip_tile;
   // Where dragged files would go: a title, an explanation and whether a target exists.
   struct DropTarget {
     std::string title, explanation;
@@ -46,10 +44,6 @@ struct OverlayHooks {
   };
   std::function<DropTarget(Shell&, gui::App&)> drop_target;
   std::function<void(Shell&, const std::vector<std::string>& paths, gui::Window&, gui::App&)> drop_files;
-  // Opens a page in the browser; the app's own opener when unset (tests record here).
-  std::function<bool(gui::App&, const std::string& url)> open_url;
-  // The restart into the ready update (deferred by the caller).
-  std::function<void(gui::App&)> restart_to_update;
 };
 OverlayHooks& overlay_hooks();
 

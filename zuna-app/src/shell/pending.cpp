@@ -26,22 +26,16 @@ Served route_open_request(const Store& store, const OpenRequest& r) {
   return {mine ? Serve::enter_community : Serve::community_preview, *r.community};
 }
 
-PendingHooks& pending_hooks() {
-  static PendingHooks hooks;
-  return hooks;
-}
-
 namespace {
 
 void apply(Shell& shell, gui::Window& w, gui::Context<Shell>& cx, const Served& s) {
-  auto& h = pending_hooks();
   switch (s.action) {
     case Serve::nothing: return;
     case Serve::profile: shell.open_person_profile(s.id, w, cx); break;
     case Serve::community_preview: shell.open_modal(Modal::CommunityPreview{s.id}, w, cx); break;
     case Serve::project: shell.open_modal(Modal::Project{s.id}, w, cx); break;
     case Serve::browser:
-      if (h.open_url) h.open_url(cx.app(), s.id);
+      (void)cx.app().open_url(s.id);
       break;
     case Serve::enter_community:
       shell.close_modal(cx);

@@ -39,13 +39,8 @@ struct Served {
 Served route_view_request(const store::ViewRequest& request);
 Served route_open_request(const Store& store, const OpenRequest& request);
 
-// Hands an address to the system browser; filled by the desktop layer.
-struct PendingHooks {
-  std::function<void(gui::App&, const std::string& url)> open_url;
-};
-PendingHooks& pending_hooks();
-
-// Takes the store's pending view request (and `open`, when given) and serves it.
+// Takes the store's pending view request (and `open`, when given) and serves it; an address
+// goes to the system browser through the app's opener.
 void serve_pending_requests(Shell& shell, gui::Window& w, gui::Context<Shell>& cx,
                             std::optional<OpenRequest> open = std::nullopt);
 

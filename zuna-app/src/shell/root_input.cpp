@@ -5,6 +5,7 @@
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/voice/room_sync.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
 
@@ -24,16 +25,6 @@ bool& heard_flag() {
 uint8_t ptt_gate(const Store& store) { return store.engine().shared()->ptt_state.load(); }
 
 Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
-  const Routes& r = routes();
-  auto store_hook = [&](const std::function<bool(Store&)>& f) {
-    if (!f) return false;
-    bool closed = false;
-    shell.core().update(cx.app(), [&](Core& k, gui::Context<Core>& kc) {
-      closed = f(*k.store);
-      if (closed) kc.notify();
-    });
-    return closed;
-  };
   // The dialog slot: only the dialog drawn is closed (a notice stands over a report, a report
   // over the prompt, the prompt over an invite).
   const Store& st = *shell.core().read(cx.app()).store;
@@ -44,12 +35,12 @@ Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
     (void)ack_notice_action(shell, cx, id);  // offline it stays, and the user is told why
     return Closed::Notice;
   }
-  if (r.close_report ? store_hook(r.close_report) : st.account.report.has_value()) {
-    if (!r.close_report) cancel_report(shell, cx);
+  if (st.account.report.has_value()) {
+    cancel_report(shell, cx);
     return Closed::Report;
   }
-  if (r.close_verification ? store_hook(r.close_verification) : st.account.verify_prompt_requested) {
-    if (!r.close_verification) close_verify_dialog(shell, cx);
+  if (st.account.verify_prompt_requested) {
+    close_verify_dialog(shell, cx);
     return Closed::Verification;
   }
   if (st.invite_preview) {
@@ -60,7 +51,7 @@ Closed close_topmost(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
     shell.ptt_capture = false;
     return Closed::PttCapture;
   }
-  if (store_hook(r.exit_theater)) return Closed::Theater;
+  if (voice::exit_theater(cx.app(), shell.core(), w)) return Closed::Theater;
   if (shell.switcher_open) {
     shell.close_switcher(w, cx);  // gives the keyboard focus back to the root
     return Closed::Switcher;

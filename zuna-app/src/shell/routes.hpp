@@ -44,14 +44,6 @@ struct Routes {
   // The overlay layer above the body (modals, switcher, menus): drawn in this order.
   std::function<std::vector<gui::AnyElement>(Shell&, gui::Window&, Cx&)> overlays;
 
-  // Escape's layers that other modules own, topmost first; each closes its layer and says
-  // whether one was open.
-  std::function<bool(Store&)> close_report;        // the report being written is dropped
-  std::function<bool(Store&)> close_verification;  // the age-verification prompt
-  std::function<bool(Store&)> exit_theater;        // the participant shown full size
-  // The room chat panel (the root's ToggleRoomChat listener).
-  std::function<void(Shell&, gui::Window&, Cx&)> toggle_room_chat;
-
   // Re-evaluates whether the shell needs the live microphone level.
   std::function<void(Shell&, Cx&)> sync_level_watch;
   // Takes the store's one-shot request for the onboarding's voice step (an identity was taken
@@ -62,12 +54,8 @@ struct Routes {
 
   // Rail entries other modules own.
   std::function<void(Shell&, Cx&)> start_ads_view;        // resets the ads view, lists the ads
-  std::function<void(Shell&, Cx&)> open_create_or_join;  // the create-or-join dialog, first step
   // A community's tooltip while people are in its voice rooms (the rail's voice tooltip).
   std::function<gui::Div(gui::Div entry, const std::string& community, const std::string& name)> rail_voice_tip;
-
-  // The interface-sound player itself, past the store's trigger (turning sounds on).
-  std::function<void(gui::App&, uint8_t sound)> play_effect;
 
   // Per-frame duties, in the order the render calls them.
   // Re-applies the language to the modal inputs.

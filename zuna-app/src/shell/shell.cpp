@@ -3,6 +3,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/images/cache.hpp"
+#include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/onboarding.hpp"
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/shell/avatar_photos.hpp"
@@ -111,13 +112,7 @@ gui::Div Shell::root_element(gui::Context<Shell>& cx) {
       .on_action<actions::ToggleRoomChat>([weak](const actions::ToggleRoomChat&, gui::Window& w, gui::App& app) {
         // Handled here, so the app-level handler does not flip the panel back.
         w.stop_propagation();
-        weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) {
-          if (const auto& f = shell::routes().toggle_room_chat)
-            f(sh, w, c);
-          else
-            sh.room_chat_open = !sh.room_chat_open;
-          c.notify();
-        });
+        weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) { actions::toggle_room_chat(sh, c); });
       });
 }
 
@@ -159,6 +154,18 @@ gui::AnyElement Shell::page_column(gui::Window& w, gui::Context<Shell>& cx, cons
       .child(std::move(corner).absolute().top(px(0)).left(px(0)).size_full());
 }
 
+namespace {
+
+// A user who signs in or sets up behind a gate gets no what's-new card for the running version
+// (written once: the note is then acknowledged for the run).
+void seen_whats_new() {
+  if (!novidades::check_whats_new()) return;
+  novidades::mark_seen();
+  novidades::acknowledge();
+}
+
+}  // namespace
+
 gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   // The root's duties around its render: the frame mark, the animation frame, the probe.
   perf::mark_frame_start(cx.app());
@@ -182,7 +189,10 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   if (!photos) photos = std::make_shared<images::Cache>(s.runtime());
   photos->release_retired(w);
   shell::serve_avatar_photos(app, s.gateway_url, photos, cx.weak_entity());
-  const bool covered = modal.has_value() || switcher_open || (r.miniapp_overlay_open && r.miniapp_overlay_open(app));
+  // A pending code-share prompt and a what's-new note cover the page as a modal does.
+  const bool covered = s.apps.code_share.has_value() || modal.has_value() || switcher_open ||
+                       (r.miniapp_overlay_open && r.miniapp_overlay_open(app)) ||
+                       novidades::check_whats_new().has_value();
   if (r.publish_covered) r.publish_covered(app, covered);
   sync_placeholders(app);
   shell::prefill_account_setup(*this, app);
@@ -202,12 +212,14 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
 
   // Account gate: a restricted account sees only the account screen.
   if (const uint8_t code = s.account_restriction(); code != 255) {
+    seen_whats_new();
     gui::AnyElement page = r.account_entry ? r.account_entry(*this, code, w, cx) : gui::AnyElement();
     body.child(gui::div().id("account-gate").size_full().child(page ? std::move(page) : gui::AnyElement(gui::div())));
     return finish(std::move(body));
   }
   // Onboarding gate: no identity yet, or its closing steps still run.
   if (onboarding::shows(*this, s)) {
+    seen_whats_new();
     body.child(onboarding::screen(*this, k, w, cx));
     return finish(std::move(body));
   }

@@ -176,7 +176,6 @@ class Shell {
   // Voice room, code share and dock.
   Input channel_status_input;
   std::optional<Input> room_chat_input;
-  bool room_chat_open = false;
   Input code_share_input;
   std::optional<std::string> code_share_target;
   uint64_t code_share_selected = 0;

@@ -11,6 +11,7 @@
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-media/src/sfx/play.hpp"
 
 namespace zuna::shell {
 
@@ -106,11 +107,10 @@ void flip_notifications(Store& s) {
   s.play_sfx(18);
 }
 
-void flip_sounds(Store& s, gui::App& app) {
+void flip_sounds(Store& s, gui::App&) {
   s.prefs.sounds = !s.prefs.sounds;
   s.mark_prefs_changed();
-  if (s.prefs.sounds)
-    if (const auto& play = routes().play_effect) play(app, 18);
+  if (s.prefs.sounds) sfx::play(s.engine(), 18);  // past the store's trigger, which never plays 18
 }
 
 gui::Div title_bar(Shell& shell, const Store& s, gui::Window&, Cx& cx) {

@@ -44,6 +44,10 @@ void set_room_chat_open(gui::App& app, const gui::Entity<Core>& core, bool open)
   feedback(app, core, open);
 }
 
+bool room_chat_open() {
+  return with_voice_ui([](VoiceUiState& s) { return s.room_chat_open; });
+}
+
 int64_t wall_ms(const Store& store) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(store.clock().wall().time_since_epoch()).count();
   return ms < 0 ? 0 : int64_t(ms);

@@ -21,6 +21,7 @@ AppsUiState& apps_ui();
 
 void toggle_side_panel(gui::App& app, const gui::Entity<Core>& core, SidePanelTab tab);
 void set_room_chat_open(gui::App& app, const gui::Entity<Core>& core, bool open);
+bool room_chat_open();
 
 inline constexpr auto kClockTick = std::chrono::seconds(1);
 // Wall-clock ms since 1970 as the store's clock reads it; 0 before 1970.

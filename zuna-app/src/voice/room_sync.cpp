@@ -21,14 +21,15 @@ uint8_t& placeholder_lang() {
 
 }  // namespace
 
-void exit_theater(gui::App& app, const gui::Entity<Core>& core, gui::Window& w) {
+bool exit_theater(gui::App& app, const gui::Entity<Core>& core, gui::Window& w) {
   bool had = with_voice_ui([](VoiceUiState& u) { return std::exchange(u.theater_user, std::nullopt).has_value(); });
-  if (!had) return;
+  if (!had) return false;
   if (w.state() == gui::WindowState::Fullscreen) w.toggle_fullscreen();
   core.update(app, [](Core& k, gui::Context<Core>& cx) {
     ui::ask_sfx(*k.store, 16);
     cx.notify();
   });
+  return true;
 }
 
 void ensure_room_chat_input(Shell& shell, gui::Window* w, gui::Context<Shell>& cx) {

@@ -15,8 +15,9 @@ class Shell;
 namespace zuna::voice {
 
 // Leaves the theater: clears its participant, leaves full screen and plays 16. Nothing at all
-// when no theater is shown, so a full-screen window not made by the theater stays so.
-void exit_theater(gui::App& app, const gui::Entity<Core>& core, gui::Window& w);
+// when no theater is shown, so a full-screen window not made by the theater stays so. True
+// when one was shown.
+bool exit_theater(gui::App& app, const gui::Entity<Core>& core, gui::Window& w);
 
 // Run on every shell render. Outside a community room (no room, a direct call) the room chat
 // closes and the theater is left the way its exit leaves it, full screen included. The status

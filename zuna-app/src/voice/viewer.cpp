@@ -49,6 +49,14 @@ gui::Div live_badge(bool english) {
       .text_color(gui::white()).child(english ? "LIVE" : "AO VIVO");
 }
 
+std::optional<gui::AnyElement> screen_tile(const Store& s, std::string_view user, float width) {
+  video::request_tile_layer(s.engine(), user, video::VideoSource::screen, width);
+  auto frame = s.engine().shared()->video.remote_frame(std::string(user), video::VideoSource::screen);
+  if (!frame) return std::nullopt;
+  return gui::AnyElement(
+      gui::img(video::video_tile(user, video::VideoSource::screen, frame, false)).size_full().contain());
+}
+
 gui::Div screen_share_viewer(gui::Window&, gui::App& app, const gui::Entity<Core>& core,
                              const std::string& user, float width, float height) {
   const Store& s = *core.read(app).store;

@@ -20,6 +20,9 @@ inline constexpr float kMaxStreamVolume = 1.5f;
 void set_stream_volume(gui::App& app, const gui::Entity<Core>& core, const std::string& user, float ratio);
 
 gui::Div live_badge(bool english);
+// The shared screen of `user` drawn `width` px wide (its layer asked for); none until a frame
+// arrived.
+std::optional<gui::AnyElement> screen_tile(const Store& s, std::string_view user, float width);
 
 gui::Div screen_share_viewer(gui::Window& w, gui::App& app, const gui::Entity<Core>& core,
                              const std::string& user, float width, float height);

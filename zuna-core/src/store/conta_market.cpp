@@ -163,7 +163,7 @@ void apply_purchases(Store& s, const json::value& state) {
       name = d->name;
     }
     const bool member = mine != f.communities.end() && mine->joined.value_or(true);
-    if (!member && m.join_community) m.join_community(s, ref);
+    if (!member) s.join_community(ref);
     s.push_toast(en ? "Subscription active" : "Assinatura ativa",
                  en ? "Everything in " + name + " is open to you."
                     : "Tudo de " + name + " está liberado.");

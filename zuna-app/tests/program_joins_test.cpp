@@ -1,0 +1,249 @@
+// The joins between the shell and the features it hosts, each driven from the real shell of the
+// running program (the set-up `main` runs, the demo session on the loopback backend): clicks,
+// keys and frames, never a hook the test puts in.
+#include <gtest/gtest.h>
+
+#include "gui/src/menu.hpp"
+#include "gui/src/url_capture.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-app/src/atualizar.hpp"
+#include "zuna-app/src/novidades.hpp"
+#include "zuna-app/src/webview/slots.hpp"
+#include "zuna-app/src/voice/panels.hpp"
+#include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-core/src/store/anuncios.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
+#include "zuna-media/src/audio/engine_shared.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProgramJoins : public test::ProgramFixture {
+ protected:
+  std::string room, community;
+
+  // The demo's fullest voice room, joined with the page's own button.
+  void join_room() {
+    size_t most = 0;
+    for (const auto& [id, people] : store().frames.voice)
+      if (people.size() > most) most = people.size(), room = id;
+    ASSERT_FALSE(room.empty());
+    auto found = store().find_channel(room);
+    ASSERT_TRUE(found);
+    community = found->first->id;
+    update([&](Store& s) { s.place = place::Channel{community, room}; });
+    advance(300ms);
+    win().click("st-join");
+    advance(600ms);
+    ASSERT_TRUE(store().voice_session);
+  }
+  bool chat_panel_open() { return shows("vr-chat-panel"); }
+  const gui::MenuItem* menu_item(std::string_view label) {
+    for (const auto& menu : gui::menus(app).app_menus)
+      for (const auto& item : menu.items)
+        if (item.label == label) return &item;
+    return nullptr;
+  }
+};
+
+TEST_F(ProgramJoins, TheVoiceDockStandsUnderTheCommunityAndTheMessagesColumns) {
+  join_room();
+  // On the room's own page the dock holds the user's row (the card would repeat the page).
+  ASSERT_TRUE(shows("dock-me"));
+  EXPECT_FALSE(shows("voice-panel-slot"));
+  win().click("rail-dms");
+  advance(400ms);
+  ASSERT_TRUE(std::holds_alternative<place::Dm>(store().place));
+  ASSERT_TRUE(shows("voice-dock"));
+  EXPECT_TRUE(shows_text("Voz conectada"));
+  // Back to the room from the dock's card.
+  win().click("voice-dock");
+  advance(400ms);
+  EXPECT_EQ(store().place, Place(place::Channel{community, room}));
+}
+
+TEST_F(ProgramJoins, CtrlShiftCAndTheMenuItemOpenTheRoomChatPanel) {
+  join_room();
+  win().click("rail-home");
+  advance(400ms);
+  // Away from the room: the key opens its channel with the panel.
+  win().press("ctrl-shift-c");
+  advance(400ms);
+  EXPECT_EQ(store().place, Place(place::Channel{community, room}));
+  EXPECT_TRUE(voice::room_chat_open());
+  EXPECT_TRUE(chat_panel_open());
+  win().press("ctrl-shift-c");
+  advance(400ms);
+  EXPECT_FALSE(chat_panel_open());
+  const gui::MenuItem* item = menu_item("Chat da sala");
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(gui::activate_menu_item(app, *item));
+  advance(400ms);
+  EXPECT_TRUE(chat_panel_open());
+}
+
+TEST_F(ProgramJoins, EscapeLeavesTheTheater) {
+  join_room();
+  std::string sharer;
+  for (const auto& [id, flags] : store().frames.voice.at(room))
+    if (id != "u-demo") sharer = id;
+  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
+  voice::with_voice_ui([&](voice::VoiceUiState& u) { u.theater_user = sharer; });
+  advance(200ms);
+  ASSERT_TRUE(shows("theater"));
+  win().press("escape");
+  advance(200ms);
+  EXPECT_FALSE(shows("theater"));
+  EXPECT_FALSE(voice::voice_ui_state().theater_user);
+}
+
+TEST_F(ProgramJoins, PictureInPictureShowsTheSharedScreen) {
+  join_room();
+  std::string sharer;
+  for (const auto& [id, flags] : store().frames.voice.at(room))
+    if (id != "u-demo") sharer = id;
+  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
+  voice::voice_ui_state().pip_user = sharer;
+  // The what's-new card stands in the same corner.
+  if (shows("wn-ok")) win().click("wn-ok");
+  win().click("rail-home");
+  advance(300ms);
+  ASSERT_TRUE(shows("pip"));
+  ASSERT_TRUE(fake::show_remote_frame(store().engine().shared()->video, sharer, video::VideoSource::screen, 64, 36,
+                                      0xff0000, 1));
+  advance(200ms);
+  const gui::Rgba inside = win().pixel(win().bounds_of("pip").center());
+  EXPECT_GT(inside.r, 200) << "the window still waits for the screen";
+  EXPECT_LT(inside.g, 60);
+}
+
+// Explore's own buttons stand below its grid: a tall window shows them.
+class TallProgram : public ProgramJoins {
+ protected:
+  void SetUp() override {
+    size = {1400, 4000};
+    ProgramFixture::SetUp();
+  }
+};
+
+TEST_F(TallProgram, TheRailsPlusAndExploresButtonsOpenTheCreateOrJoinDialog) {
+  win().click("rail-add");
+  advance(400ms);
+  ASSERT_TRUE(shell().modal);
+  EXPECT_EQ(*shell().modal, Modal(Modal::JoinOrCreate{false}));
+  EXPECT_TRUE(shows("create"));
+  win().press("escape");
+  advance(400ms);
+  EXPECT_FALSE(shell().modal);
+  win().click("rail-explore");
+  advance(600ms);
+  ASSERT_TRUE(shows("x-invite"));
+  win().click("x-invite");
+  advance(400ms);
+  ASSERT_TRUE(shell().modal);
+  EXPECT_EQ(*shell().modal, Modal(Modal::JoinOrCreate{true}));
+}
+
+// A paid campaign's "Recibo" reaches the browser through the store's open request.
+TEST_F(ProgramJoins, AnAdReceiptOpensInTheBrowser) {
+  gui::UrlCapture browser;
+  if (!shows("rail-ads")) GTEST_SKIP() << "the demo account has no ads entry";
+  win().click("rail-ads");
+  advance(600ms);
+  // The demo answers the listing with its own campaigns: ours goes in after it.
+  update([](Store& s) {
+    store::AdCampaign c;
+    c.id = "ad-1";
+    c.name = "Feira";
+    c.state = "running";
+    c.paid = true;
+    c.order = store::AdOrder{};
+    c.order->state = "captured";
+    c.order->receipt = "https://pagamentos.example/recibo/1";
+    s.ad_campaigns = {c};
+  });
+  advance(300ms);
+  win().click("ads-rcpt-ad-1");
+  advance(100ms);
+  EXPECT_EQ(browser.urls(), std::vector<std::string>{"https://pagamentos.example/recibo/1"});
+}
+
+// The demo's data directory reads as an upgrade: the what's-new note is pending.
+TEST_F(ProgramJoins, TheWhatsNewNoteAndAPendingCodeShareCoverThePage) {
+  ASSERT_TRUE(novidades::check_whats_new());
+  ASSERT_TRUE(shows("wn-ok"));
+  win().move_to(gui::Point{700, 400});
+  advance(100ms);
+  EXPECT_TRUE(webview::slot_registry().covered) << "the note's card lies over the page";
+  win().click("wn-ok");
+  advance(200ms);
+  EXPECT_FALSE(webview::slot_registry().covered);
+  // A share from the editor: its prompt covers the page until it is answered.
+  update([](Store& s) { s.code_share_seq("Feito", "", std::nullopt, std::nullopt); });
+  advance(200ms);
+  ASSERT_TRUE(store().apps.code_share);
+  EXPECT_TRUE(webview::slot_registry().covered);
+}
+
+// No identity yet: the onboarding shows, and the note for this version is marked seen behind it.
+class Onboarding : public ProgramJoins {
+ protected:
+  void SetUp() override {
+    identity = false;
+    ProgramFixture::SetUp();
+  }
+};
+
+TEST_F(Onboarding, TheWhatsNewNoteIsMarkedSeenBehindTheGate) {
+  novidades::forget_answer();
+  advance(100ms);
+  EXPECT_TRUE(std::filesystem::exists(dir / "novidades.txt"));
+  EXPECT_FALSE(novidades::check_whats_new());
+}
+
+// An update ready in the store: its notice's "Atualizar" restarts into it (no room, no call).
+class UpdateReady : public ProgramJoins {
+ protected:
+  struct Port final : UpdaterPort {
+    bool restarted = false;
+    UpdateState snapshot() const override { return update::Ready{"9.9.9"}; }
+    boost::asio::awaitable<UpdateState> check(Runtime&) override { co_return update::Ready{"9.9.9"}; }
+    std::optional<std::string> apply() override { return std::nullopt; }
+    void mark_restart(bool) override { restarted = true; }
+  };
+  std::shared_ptr<Port> port = std::make_shared<Port>();
+  void SetUp() override {
+    options.make_updater = [p = port] { return p; };
+    ProgramFixture::SetUp();
+  }
+};
+
+TEST_F(UpdateReady, TheNoticesButtonSoundsOnHoverAndRestartsIntoTheUpdate) {
+  int quits = 0;
+  app.on_quit([&](gui::App&) { ++quits; });
+  atualizar::apply_update_state(app, update::Ready{"9.9.9"}, true);
+  advance(400ms);
+  const store::Notice* notice = nullptr;
+  for (const auto& n : store().notices.queue())
+    if (n.update_ready) notice = &n;
+  ASSERT_TRUE(notice);
+  const std::string button = "toast-act-" + std::to_string(notice->id);
+  // Its lime button is a primary one: the pointer over it asks the store for hover sound 0.
+  std::vector<uint8_t> asked;
+  store::sfx_requests() = [&](uint8_t kind) { asked.push_back(kind); };
+  win().move_to(button);
+  advance(50ms);
+  store::sfx_requests() = {};
+  EXPECT_NE(std::find(asked.begin(), asked.end(), 0), asked.end()) << "no hover sound";
+  win().click(button);
+  advance(100ms);
+  EXPECT_TRUE(port->restarted);
+  EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+}  // namespace zuna
