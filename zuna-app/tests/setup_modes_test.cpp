@@ -142,7 +142,6 @@ bool platform_close(gui::Window& w) { return w.qwindow()->close(); }
 // and the voice overlay window go alone, the main window last ends the event loop with status
 // 0 after saving its bounds.
 TEST_F(SetupRun, WindowManagerClosesEndTheProgramWithStatusZeroAndTheBoundsSaved) {
-  overlay_window_type().root = typeid(OverlayProbe);
   run({}, Sistema{false, false});
   gui::Window* main = main_window(app);
   ASSERT_NE(main, nullptr);
@@ -161,9 +160,9 @@ TEST_F(SetupRun, WindowManagerClosesEndTheProgramWithStatusZeroAndTheBoundsSaved
     EXPECT_EQ(quits, 0);
   };
   closes_alone(open(SecondProbe{}));
-  closes_alone(open(OverlayProbe{}));
+  closes_alone(open(overlay::OverlayView{}));
   // The main window with the overlay open, delivered inside the running event loop.
-  open(OverlayProbe{});
+  open(overlay::OverlayView{});
   QTimer::singleShot(0, [main] { platform_close(*main); });
   QTimer never_ends;  // a program that never ends fails here rather than hanging
   never_ends.setSingleShot(true);
@@ -177,7 +176,6 @@ TEST_F(SetupRun, WindowManagerClosesEndTheProgramWithStatusZeroAndTheBoundsSaved
   std::stringstream saved;
   saved << in.rdbuf();
   EXPECT_EQ(saved.str(), R"({"x":30.0,"y":40.0,"w":1100.0,"h":700.0})");
-  overlay_window_type().root.reset();
 }
 
 TEST_F(SetupRun, AWindowManagerCloseWithCloseToTrayLeavesTheProgramRunning) {

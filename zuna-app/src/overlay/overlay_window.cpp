@@ -139,6 +139,14 @@ void sync(const Store& s, const std::vector<audio::PeerLevel>& speakers, gui::Ap
 }
 
 namespace {
+// Ours only while the app still holds it and its root is the overlay's view: a window the app
+// opens later can take a released one's address.
+bool still_open(gui::App& app, const State& st) {
+  return st.window && std::ranges::any_of(app.windows(), [&](const auto& w) {
+           return w.get() == st.window && w->template root_is<OverlayView>();
+         });
+}
+
 void forget_window(State& st) {
   st.window = nullptr;
   st.view.reset();
@@ -151,8 +159,7 @@ void forget_window(State& st) {
 void close_window(gui::App& app) {
   State* st = state(app);
   if (!st) return;
-  if (st->window && std::ranges::any_of(app.windows(), [&](const auto& w) { return w.get() == st->window; }))
-    app.close_window(*st->window);
+  if (still_open(app, *st)) app.close_window(*st->window);
   forget_window(*st);
 }
 
@@ -163,7 +170,7 @@ void open_voice_overlay(gui::App& app) {
   const bool wanted = st->wanted, show = st->show_rows;
   const bool rows_changed = std::exchange(st->rows_changed, false);
   const bool geometry_dirty = std::exchange(st->geometry_dirty, false);
-  if (st->window && !std::ranges::any_of(app.windows(), [&](const auto& w) { return w.get() == st->window; })) {
+  if (st->window && !still_open(app, *st)) {
     // Gone without our close (the window manager closed it), its native window with it:
     // nothing may reach either; the next change opens a new one.
     forget_window(*st);

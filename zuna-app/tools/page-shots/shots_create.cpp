@@ -25,7 +25,6 @@ void open(demo::Demo& d, Modal m) {
 }
 
 // The create-or-join dialog as the user opens it: the rail's "+".
-constexpr const char* kOpenJoin = "routes().open_create_or_join";
 void open_by_rail(demo::Demo& d) { paths::click(d, "rail-add"); }
 
 void account(demo::Demo& d, bool minor) {
@@ -65,14 +64,13 @@ void add_create_shots(ShotList& list) {
   list.push_back({"create-800", [](demo::Demo& d) {
                     open_by_rail(d);
                     paths::type(d, "Clube do Mate");
-                  }, std::chrono::milliseconds(900), demo::Options{.size = {800, 900}}, paths::shows("create-form"),
-                  kOpenJoin});
+                  }, std::chrono::milliseconds(900), demo::Options{.size = {800, 900}}, paths::shows("create-form")});
   // The server's refusal arrives after the dialog opened.
   list.push_back({"create-minor", [](demo::Demo& d) {
                     account(d, true);
                     open_by_rail(d);
                     d.update([](Store& s) { s.frames.create_error = "quota"; });
-                  }, std::chrono::milliseconds(900), {}, paths::shows("create-error"), kOpenJoin});
+                  }, std::chrono::milliseconds(900), {}, paths::shows("create-error")});
   list.push_back({"create-own-cover", [](demo::Demo& d) {
                     const std::filesystem::path p = std::filesystem::temp_directory_path() / "shots-create-cover.jpg";
                     QImage img(1600, 900, QImage::Format_RGB32);
@@ -84,7 +82,7 @@ void add_create_shots(ShotList& list) {
                       s.cover_picker_section = 0;
                       cx.notify();
                     });
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("create-form"), kOpenJoin});
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("create-form")});
   list.push_back({"create-join-refused", [](demo::Demo& d) {
                     open_by_rail(d);
                     paths::click(d, "create-tab-1");
@@ -94,7 +92,7 @@ void add_create_shots(ShotList& list) {
                       s.frames.join_failed = true;
                       s.frames.join_error = "expired";
                     });
-                  }, std::chrono::milliseconds(900), {}, paths::shows("join-error"), kOpenJoin});
+                  }, std::chrono::milliseconds(900), {}, paths::shows("join-error")});
   list.push_back({"ads-list-plain", [](demo::Demo& d) { ads(d, false); }});
   list.push_back({"ads-list-staff", [](demo::Demo& d) { ads(d, true); }});
   list.push_back({"report-dialog", [](demo::Demo& d) {

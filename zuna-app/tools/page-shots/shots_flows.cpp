@@ -32,14 +32,13 @@ void add_flow_shots(ShotList& list) {
   list.push_back({"flow-voice-join", join_from_room_list, std::chrono::milliseconds(900), {}, in_room});
   // The dock sits under the community's room list once in the room.
   list.push_back({"flow-voice-dock", join_from_room_list, std::chrono::milliseconds(900), {},
-                  paths::shows_all({"voice-dock", "dock-status"}), "the voice dock in the community view's voice slot"});
+                  paths::shows_all({"voice-dock", "dock-status"})});
   // An update ready while in the room: the dock's pill asks before restarting.
   list.push_back({"flow-update-in-call", [](demo::Demo& d) {
                     join_from_room_list(d);
                     d.update([](Store& s) { s.ready_version = "1.4.0"; });
                     paths::click(d, "dock-update");
-                  }, std::chrono::milliseconds(900), {}, paths::shows("update-confirm"),
-                  "the voice dock in the community view's voice slot"});
+                  }, std::chrono::milliseconds(900), {}, paths::shows("update-confirm")});
   // The friend's call rings (the session's gateway steps) and is answered from its card.
   list.push_back({"flow-call-answer", [](demo::Demo& d) {
                     d.play_gateway_steps();
@@ -57,8 +56,7 @@ void add_flow_shots(ShotList& list) {
                     paths::press(d, "right");
                     paths::press(d, "up");
                     paths::press(d, "enter");
-                  }, std::chrono::milliseconds(900), {}, paths::shows("vr-chat-panel"),
-                  "the room chat toggle (routes().toggle_room_chat)"});
+                  }, std::chrono::milliseconds(900), {}, paths::shows("vr-chat-panel")});
 }
 
 }  // namespace zuna::shots

@@ -47,12 +47,12 @@ void add_overlay_shots(ShotList& list) {
   }
   // The create-or-join dialog from the rail's "+" and from Explore's invite button.
   list.push_back({"modal-create", [](demo::Demo& d) { paths::click(d, "rail-add"); }, std::chrono::milliseconds(900),
-                  {}, paths::shows("create-form"), "routes().open_create_or_join"});
+                  {}, paths::shows("create-form")});
   list.push_back({"modal-create-join", [](demo::Demo& d) {
                     paths::click(d, "rail-explore");
                     paths::click(d, "x-invite");
                     paths::click(d, "create-tab-1");
-                  }, std::chrono::milliseconds(900), {}, paths::shows("code-box"), "routes().open_create_or_join"});
+                  }, std::chrono::milliseconds(900), {}, paths::shows("code-box")});
   // The switcher from the title bar's search button, and from its key with a query typed.
   list.push_back({"switcher-empty", [](demo::Demo& d) { paths::click(d, "tb-search"); }, std::chrono::milliseconds(900),
                   {}, paths::shows("switcher-panel")});

@@ -51,7 +51,7 @@ void add_shell_shots(ShotList& list) {
                   paths::shows("page-ranking")});
   // The rail's "+" opens the create-or-join dialog at its first step.
   list.push_back({"rail-add", [](demo::Demo& d) { paths::click(d, "rail-add"); }, std::chrono::milliseconds(900), {},
-                  paths::shows("create-form"), "routes().open_create_or_join"});
+                  paths::shows("create-form")});
   // The application menu as the layer's bar: Alt, then the Voice menu dropped down.
   list.push_back({"menu-bar", [](demo::Demo& d) {
                     paths::press(d, "alt");

@@ -122,7 +122,7 @@ void add_voice_room_shots(ShotList& list) {
                   }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
                     if (d.window->bounds("theater")) return std::string("the theater still shows");
                     return in_room(d);
-                  }, "routes().exit_theater"});
+                  }});
   list.push_back({"voice-room-more", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::click(d, "vr-more");

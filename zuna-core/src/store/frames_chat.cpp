@@ -5,8 +5,9 @@
 // Decisions:
 // - A message settles a pending send only when its id, channel and author all match the entry,
 //   so a foreign message reusing an id elsewhere cannot drop an unsent message.
-// - The settling copy takes the local echo's place at the end; a copy of a message already
-//   settled (a repeated echo, or an edit) keeps the first copy's place.
+// - The settling copy takes the local echo's place at the end; a copy of a message the list
+//   already shows as sent (a repeated echo, an edit, or the welcome's page placed it before the
+//   re-send's echo) keeps that copy's place.
 // - A sound "played directly" goes through the sound trigger with its own kind, which applies
 //   the same switch and 120 ms priority window.
 // - A channel's notification level comes from the saved per-community choice, else from the
@@ -103,7 +104,7 @@ void msg(Store& s, const value& frame) {
   m.failed = false;
   const std::string channel = fr::str_or(frame, "channel", "");
 
-  const bool settled = s.settle_pending(m.id, channel, m.author);
+  s.settle_pending(m.id, channel, m.author);
   s.remember_authors({m});
 
   if (auto user = records::LiveUser::from_value(fr::field(frame, "user"));
@@ -114,9 +115,10 @@ void msg(Store& s, const value& frame) {
   const bool own = !m.author.empty() && m.author == s.my_id();
   auto& list = s.messages[channel];
   auto first = std::find_if(list.begin(), list.end(), [&](const auto& x) { return x.id == m.id; });
-  if (first != list.end() && !settled && !first->pending) {
-    // A copy the server already confirmed (its echo again, after a re-send): replaced where it
-    // stands, so a repeated acknowledgement never moves a message.
+  if (first != list.end() && !first->pending) {
+    // A copy the server already confirmed (its echo again, or the welcome's page placed it
+    // before this re-send's echo): replaced where it stands, so an acknowledgement never moves
+    // a message the list already shows as sent.
     const size_t at = size_t(first - list.begin());
     std::erase_if(list, [&](const auto& x) { return x.id == m.id; });
     list.insert(list.begin() + std::ptrdiff_t(std::min(at, list.size())), m);

@@ -83,6 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
         MsgCase{"DmWithoutMe", "dm:x|y", "{'id':'a','author':'x','text':'oi','at':9}", false, false, 0, 0, {}, 0, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// My message reached the server but its echo went with the connection: the welcome's page
+// already holds it, before a later one of someone else. The re-send's echo settles it there.
+TEST_F(ChatFramesTest, AnEchoOfAMessageTheWelcomeAlreadyPlacedKeepsItsPlace) {
+  build_ready();
+  store->send_message("c/geral", "primeira", std::nullopt);
+  const std::string id = store->messages.at("c/geral").back().id;
+  feed(R"({'t':'welcome','messages':{'c/geral':[{'id':')" + id +
+       R"(','author':'u-me','text':'primeira','at':5},{'id':'b','author':'u-bia','text':'depois','at':6}]}})");
+  ASSERT_EQ(ids_of("c/geral"), (std::vector<std::string>{id, "b"}));
+  ASSERT_EQ(store->pending.size(), 1u);  // its echo is still owed
+  feed(R"({'t':'msg','channel':'c/geral','msg':{'id':')" + id + R"(','author':'u-me','text':'primeira','at':5}})");
+  EXPECT_TRUE(store->pending.empty());
+  EXPECT_EQ(ids_of("c/geral"), (std::vector<std::string>{id, "b"}));
+}
+
 TEST_F(ChatFramesTest, RefusalWaitIsClampedAndZeroFailsAtOnce) {
   build_ready();
   store->send_message("c/geral", "um", std::nullopt);
