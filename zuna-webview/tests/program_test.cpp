@@ -476,6 +476,29 @@ TEST_F(WebviewProgram, HostilePagesGetNothing) {
     EXPECT_TRUE(r.target.starts_with("/a/app/v1/evil") || r.target == "/a/app/v1/nested.html") << r.target;
 }
 
+// Lines past 256 KiB, either way, are skipped whole: a page's long message is not relayed,
+// and a long command line is not run; the next ones are.
+TEST_F(WebviewProgram, OverlongLinesAreSkipped) {
+  serve("index.html",
+        "<html><body><script>"
+        "window.addEventListener('message',function(e){if(e.data&&e.data.echo){parent.postMessage({zuna:1,type:'echo',"
+        "n:e.data.echo.length},'*');}});"
+        "parent.postMessage({zuna:1,type:'big',pad:'x'.repeat(300000)},'*');"
+        "parent.postMessage({zuna:1,type:'small'},'*');"
+        "</script></body></html>");
+  program->send(open("v", app_target("index.html")));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2; ++i)
+    if (auto l = program->line()) lines.push_back(*l);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{R"({"id":"v","loaded":true})", R"({"id":"v","sdk":{"type":"small","zuna":1}})"}))
+      << program->errors();
+  program->send(R"({"op":"post","id":"v","msg":{"echo":")" + std::string(300000, 'y') + "\"}}\n");
+  program->send(R"({"op":"post","id":"v","msg":{"echo":"hi"}})" "\n");
+  EXPECT_EQ(program->line(), R"({"id":"v","sdk":{"n":2,"type":"echo","zuna":1}})");
+  EXPECT_EQ(program->line(1s), std::nullopt);
+}
+
 TEST_F(WebviewProgram, CommandsBeforeReadyWaitAndInvalidUtf8EndsLikeEndOfInput) {
   Program early(Display::get().name());
   early.send(R"({"op":"open","id":"1","target":{"kind":"app","url":"u","prefix":"p"},"parent":0})" "\n");
