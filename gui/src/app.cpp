@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "gui/src/clipboard.hpp"
 #include "gui/src/element.hpp"
 #include "gui/src/window.hpp"
 
@@ -143,11 +144,14 @@ void App::write_clipboard_image(const QImage& image) {
 std::shared_ptr<ImageData> App::read_clipboard_image() const {
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
   if (!mime) return nullptr;
-  if (mime->hasFormat("image/png")) {
-    QByteArray png = mime->data("image/png");
-    if (auto d = ImageData::decode({reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size())})) return d;
+  // Another program's bytes: only the web formats, through the one limited decoder. The
+  // mime data's own image conversion would hand them to any installed plug-in.
+  for (const char* type : {"image/png", "image/jpeg", "image/gif", "image/webp"}) {
+    if (!mime->hasFormat(type)) continue;
+    const QByteArray bytes = mime->data(type);
+    if (auto d = ImageData::decode({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())})) return d;
   }
-  if (mime->hasImage()) {
+  if (mime->hasImage() && !offers_picture_bytes(*mime)) {
     QImage img = qvariant_cast<QImage>(mime->imageData());
     if (!img.isNull()) {
       auto d = std::make_shared<ImageData>();

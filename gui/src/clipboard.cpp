@@ -24,6 +24,12 @@ bool picture_mime(const QString& m) {
 
 }  // namespace
 
+bool offers_picture_bytes(const QMimeData& mime) {
+  for (const QString& f : mime.formats())
+    if (f.startsWith(QStringLiteral("image/"))) return true;
+  return false;
+}
+
 std::vector<ClipboardEntry> read_clipboard_entries() {
   std::vector<ClipboardEntry> out;
   const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
@@ -58,7 +64,9 @@ std::vector<ClipboardEntry> read_clipboard_entries() {
       decoded_at = out.size();
     }
   }
-  if (!bytes_image && mime->hasImage()) {
+  // A picture held only decoded is a QImage of this process; with picture bytes of another
+  // format on offer, Qt's conversion would hand those to any installed plug-in.
+  if (!bytes_image && mime->hasImage() && !offers_picture_bytes(*mime)) {
     const QImage img = qvariant_cast<QImage>(mime->imageData());
     QByteArray png;
     QBuffer buf(&png);

@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+class QMimeData;
+
 namespace gui {
+
+// Whether the item offers picture bytes ("image/..." types). Only an item without any holds a
+// decoded picture that is this process's own QImage, safe to take as decoded.
+bool offers_picture_bytes(const QMimeData& mime);
 
 // One entry of the clipboard's item.
 struct ClipboardEntry {
@@ -21,8 +27,8 @@ struct ClipboardEntry {
   friend bool operator==(const ClipboardEntry&, const ClipboardEntry&) = default;
 };
 
-// Text, each picture format with its own bytes (an image offered only decoded becomes one PNG
-// entry where it was offered) and the local paths of a URI list, in offered order; empty when
+// Text, each picture format with its own bytes (an image offered only decoded, with no picture
+// bytes on offer, becomes one PNG entry where it was offered) and the local paths of a URI list, in offered order; empty when
 // nothing is held.
 std::vector<ClipboardEntry> read_clipboard_entries();
 // Offers the entries as one item in their order (text, picture bytes, URI list).

@@ -18,8 +18,20 @@ bool within(QSize s, const DecodeLimits& l) {
          int64_t{s.width()} * s.height() <= max_pixels;
 }
 
+bool format_allowed(const QByteArray& format, DecodeFormats formats) {
+  static const QByteArray kWeb[] = {"png", "jpeg", "jpg", "gif", "webp"};
+  static const QByteArray kLocal[] = {"tiff", "tif", "bmp", "tga", "exr"};
+  const QByteArray f = format.toLower();
+  for (const auto& w : kWeb)
+    if (f == w) return true;
+  if (formats == DecodeFormats::local)
+    for (const auto& w : kLocal)
+      if (f == w) return true;
+  return false;
+}
+
 std::optional<QImage> read_with(QImageReader& reader, const DecodeLimits& l) {
-  if (!reader.canRead()) return std::nullopt;
+  if (!reader.canRead() || !format_allowed(reader.format(), l.formats)) return std::nullopt;
   const QSize size = reader.size();
   if (size.isValid() && !within(size, l)) return std::nullopt;
   QImage img = reader.read();
@@ -45,6 +57,7 @@ std::optional<QImage> decode_image(std::span<const uint8_t> bytes, DecodeLimits 
   if (extension.empty()) return std::nullopt;
   std::string ext(extension);
   std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (!format_allowed(QByteArray::fromStdString(ext), limits.formats)) return std::nullopt;
   QBuffer buf(&data);
   buf.open(QIODevice::ReadOnly);
   QImageReader reader(&buf, QByteArray::fromStdString(ext));

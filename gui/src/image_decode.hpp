@@ -9,6 +9,9 @@
 //   it picked fails, the extension hint is tried
 //   (a file whose name says what it is but whose magic is unusual).
 // - The picture keeps its decoded format: callers convert once to what they need.
+// - Only the decoders `DecodeLimits::formats` names see the bytes: the format is read from the
+//   content (or named by the hint) and checked before any decoding, so another installed
+//   plug-in (SVG, MNG, ICNS, ...) never parses outside bytes.
 #pragma once
 
 #include <QImage>
@@ -21,19 +24,28 @@
 
 namespace gui {
 
+// Which decoders may see the bytes. Pictures from other people (network, clipboard) reach only
+// the four web formats; files the user picks also the platform's other still-picture formats.
+enum class DecodeFormats : uint8_t {
+  web,    // PNG, JPEG, GIF, WebP
+  local,  // also TIFF, BMP, TGA, OpenEXR
+};
+
 struct DecodeLimits {
   int max_side = 12000;  // px, each side
   int alloc_mib = 256;   // decoder allocations, and the most pixels at 4 bytes each
+  DecodeFormats formats = DecodeFormats::web;
 };
 
 inline constexpr DecodeLimits kEmojiDecodeLimits{8000, 256};
+inline constexpr DecodeLimits kPickedFileLimits{12000, 256, DecodeFormats::local};
 
 // Nothing when the bytes are not a picture, the decoder fails, or a limit is passed.
 // `extension` (without the dot, any case) is used only when the content is not recognised.
 std::optional<QImage> decode_image(std::span<const uint8_t> bytes, DecodeLimits limits = {},
                                    std::string_view extension = {});
 // The file's bytes (at most the allocation limit of them) through decode_image, with the file's
-// extension as the hint.
+// extension as the hint (for a file the user picked, pass kPickedFileLimits).
 std::optional<QImage> decode_image_file(const std::filesystem::path& path, DecodeLimits limits = {});
 
 }  // namespace gui

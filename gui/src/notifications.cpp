@@ -20,6 +20,21 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 
+// Servers that read body markup would render another user's "<a>" or "<img>", and a bare "&"
+// breaks their parse: the body goes as text. The summary is plain text to every server.
+QString body_text(const std::string& body) {
+  QString out;
+  const QString in = QString::fromStdString(body);
+  out.reserve(in.size());
+  for (QChar c : in) {
+    if (c == u'&') out += QStringLiteral("&amp;");
+    else if (c == u'<') out += QStringLiteral("&lt;");
+    else if (c == u'>') out += QStringLiteral("&gt;");
+    else out += c;
+  }
+  return out;
+}
+
 class NotificationBridge final : public QObject {
   Q_OBJECT
 
@@ -39,7 +54,7 @@ class NotificationBridge final : public QObject {
     }
     QDBusMessage m = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     m << QString::fromStdString(n.app_name) << replaces << QString() << QString::fromStdString(n.title)
-      << QString::fromStdString(n.body) << QStringList{QStringLiteral("default"), QString()}
+      << body_text(n.body) << QStringList{QStringLiteral("default"), QString()}
       << QVariantMap{} << int(-1);
     auto* w = new QDBusPendingCallWatcher(bus_.asyncCall(m), this);
     const std::string id = n.id;

@@ -8,6 +8,8 @@
 // - Each notice carries our own identifier ("zuna-tray"); the server's numbers are mapped back
 //   to it, so a click reports the identifier the caller chose.
 // - A second notice with the same identifier replaces the first on the server.
+// - The body is sent with "&", "<" and ">" escaped (servers may read it as markup); the title
+//   goes as given.
 #pragma once
 
 #include <functional>

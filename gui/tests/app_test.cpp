@@ -1,12 +1,14 @@
 // Entities, effects queue, timers, posting across threads and globals.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QUrl>
+#include <QVariant>
 #include <thread>
 
 #include "gui/src/clipboard.hpp"
@@ -241,6 +243,62 @@ TEST(Clipboard, ImagesAndFileListsRoundTrip) {
   EXPECT_FALSE(t.app().read_clipboard_image());
   t.app().write_clipboard("texto");
   EXPECT_TRUE(t.app().read_clipboard_files().empty());
+}
+
+// Another program's item as the X11 clipboard presents it: its own types, plus a decoded
+// QImage that Qt makes from those bytes with whatever plug-in reads them.
+class PeerItem : public QMimeData {
+ public:
+  PeerItem(QString type, QByteArray bytes) : type_(std::move(type)), bytes_(std::move(bytes)) {}
+  QStringList formats() const override { return {type_, QStringLiteral("application/x-qt-image")}; }
+
+ protected:
+  QVariant retrieveData(const QString& mime, QMetaType) const override {
+    if (mime == QStringLiteral("application/x-qt-image")) return QImage::fromData(bytes_);
+    return mime == type_ ? QVariant(bytes_) : QVariant();
+  }
+
+ private:
+  QString type_;
+  QByteArray bytes_;
+};
+
+// Another program's picture bytes reach only the web decoders, through the limited decoder:
+// a BMP, PPM or XPM on the clipboard is no picture, for the image reader and for pastes that
+// would take a decoded copy; the bytes offered as they are stay entries.
+TEST(Clipboard, OnlyWebPictureBytesAreDecoded) {
+  TestApp t;
+  QImage img(3, 2, QImage::Format_RGB32);
+  img.fill(qRgb(10, 200, 30));
+  auto bytes_of = [&](const char* format) {
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buf, format));
+    return out;
+  };
+  struct Case {
+    const char* type;
+    QByteArray bytes;
+    bool picture;
+    size_t entries;
+  } cases[] = {
+      {"image/bmp", bytes_of("BMP"), false, 1},
+      {"image/x-portable-pixmap", bytes_of("PPM"), false, 1},
+      {"image/x-xpixmap", bytes_of("XPM"), false, 0},
+      {"image/jpeg", bytes_of("JPEG"), true, 1},
+      {"image/png", bytes_of("PNG"), true, 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(QImage::fromData(c.bytes).isNull()) << c.type;  // Qt itself would read it
+    QGuiApplication::clipboard()->setMimeData(new PeerItem(c.type, c.bytes));
+    EXPECT_EQ(t.app().read_clipboard_image() != nullptr, c.picture) << c.type;
+    const auto entries = read_clipboard_entries();
+    ASSERT_EQ(entries.size(), c.entries) << c.type;
+    if (c.entries) {
+      EXPECT_EQ(entries[0].mime, c.type);
+    }
+  }
 }
 
 // Entries come back in offered order with each picture's own bytes and type; a picture offered

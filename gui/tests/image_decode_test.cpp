@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -89,9 +90,40 @@ TEST(ImageDecode, FallsBackToTheExtensionWhenTheContentIsNotRecognised) {
   tga.insert(tga.end(), 8, 0);
   for (char c : std::string_view("TRUEVISION-XFILE.")) tga.push_back(uint8_t(c));
   tga.push_back(0);
-  auto by_name = decode_image(tga, {}, "TGA");
+  auto by_name = decode_image(tga, kPickedFileLimits, "TGA");
   ASSERT_TRUE(by_name);
   EXPECT_EQ(by_name->size(), QSize(4, 4));
+}
+
+// Pictures from other people reach the four web decoders only; the user's own files also the
+// platform's other still-picture formats. Other installed plug-ins see nothing.
+TEST(ImageDecode, OutsideBytesReachOnlyTheWebFormats) {
+  QImage rgb(5, 4, QImage::Format_RGB32);
+  rgb.fill(Qt::blue);
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='5' height='4'><rect width='5' height='4'/></svg>";
+  const std::vector<uint8_t> svg_bytes(svg.begin(), svg.end());
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool web, local;
+  };
+  std::vector<Case> cases = {
+      {"png", encoded(rgb, "PNG"), true, true},
+      {"jpeg", encoded(rgb, "JPEG"), true, true},
+      {"bmp", encoded(rgb, "BMP"), false, true},
+      {"svg", svg_bytes, false, false},
+  };
+  if (QImageWriter::supportedImageFormats().contains("webp")) cases.push_back({"webp", encoded(rgb, "WEBP"), true, true});
+  if (QImageWriter::supportedImageFormats().contains("tiff")) cases.push_back({"tiff", encoded(rgb, "TIFF"), false, true});
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_image(c.bytes).has_value(), c.web) << c.name;
+    EXPECT_EQ(ImageData::decode(c.bytes) != nullptr, c.web) << c.name;
+    EXPECT_EQ(decode_image(c.bytes, kPickedFileLimits).has_value(), c.local) << c.name;
+  }
+  // A name hint cannot open another decoder either.
+  EXPECT_FALSE(decode_image(svg_bytes, {}, "svg"));
+  EXPECT_FALSE(decode_image(encoded(rgb, "BMP"), {}, "bmp"));
 }
 
 TEST(ImageDecode, ReleasingAPictureDropsTheRenderersScaledCopies) {

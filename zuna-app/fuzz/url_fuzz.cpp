@@ -1,14 +1,18 @@
 // Fuzz target: one arbitrary text to every check on URLs from outside (overrides, upload
-// addresses, the gateway address, API paths, mini-app and preview addresses, links in messages),
+// addresses, the gateway address, API paths, mini-app and preview addresses, links in messages,
+// picture addresses in messages),
 // with the properties each must keep.
 //
 //   make fuzz && build/fuzz/zuna-app/url-fuzz -max_total_time=300 WORK_DIR zuna-app/fuzz/url_corpus
+#include "zuna-app/src/images/urls.hpp"
 #include "zuna-app/src/ui/links.hpp"
+#include "zuna-base/src/net/address_scope.hpp"
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/gateway.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/tavro.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,9 +70,28 @@ void api_path(std::string_view path) {
 
 void links(std::string_view link) {
   const std::string shown = ui::display_url(link);
-  check(shown.size() <= link.size());
+  // A host shown in its ACE form is plain ASCII; otherwise it is a piece of the link.
+  const bool ascii = std::ranges::all_of(shown, [](unsigned char c) { return c < 0x80; });
+  check(shown.size() <= link.size() || ascii);
   check(shown.find_first_of("@/?#\\") == std::string::npos);
   if (ui::is_secure_link(link)) check(ui::is_web_link(link));
+}
+
+// Pictures named in messages: never this machine or its network, by address or by name.
+void picture_downloads(std::string_view url) {
+  if (!images::download_url_ok(url, "https://tavrofanu.com.br")) return;
+  check(starts_ci(url, "https://"));
+  auto host = images::url_host(url);
+  check(host.has_value());
+  std::string_view h = *host;
+  if (h.starts_with('[')) {
+    h = h.substr(1, h.find(']') - 1);
+  } else {
+    h = h.substr(0, h.find(':'));
+  }
+  if (*host == "tavrofanu.com.br") return;
+  check(!images::non_public_ip_literal(h));
+  check(!net::localhost_name(h));
 }
 
 void app_addresses(std::string_view url) {
@@ -90,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gateway_address(text);
   api_path(text);
   links(text);
+  picture_downloads(text);
   app_addresses(text);
   return 0;
 }

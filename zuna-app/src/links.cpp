@@ -9,7 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "zuna-core/src/texts/unicode.hpp"
@@ -242,29 +247,36 @@ IpcVerdict judge_ipc_line(std::string_view token, std::string_view raw) {
 
 namespace {
 
-void set_timeouts(int fd) {
-  timeval tv{};
-  tv.tv_sec = kIpcTimeout.count();
-  (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  (void)setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
+using IpcClock = std::chrono::steady_clock;
 
-std::string read_line(int fd, std::string_view token) {
+// Reads one line before `deadline`. A connection whose bytes stop matching "token " is dropped
+// at the chunk that breaks it (compared in time independent of where), so a stranger holds a
+// connection for one round trip, and nobody holds one past the deadline.
+std::string read_line(int fd, std::string_view token, IpcClock::time_point deadline) {
+  const std::string expected = std::string(token) + " ";
   std::vector<char> buf(kIpcBuffer, 0);
   size_t held = 0;
-  bool prefix_checked = false;
   while (held < buf.size()) {
-    const ssize_t n = ::recv(fd, buf.data() + held, buf.size() - held, 0);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - IpcClock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t n = ::recv(fd, buf.data() + held, buf.size() - held, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) break;
-    held += static_cast<size_t>(n);
-    if (std::find(buf.begin(), buf.begin() + static_cast<ptrdiff_t>(held), '\n') !=
-        buf.begin() + static_cast<ptrdiff_t>(held))
+    unsigned char diff = 0;
+    const size_t end = held + static_cast<size_t>(n);
+    for (size_t i = held; i < std::min(end, expected.size()); ++i)
+      diff |= static_cast<unsigned char>(buf[i] ^ expected[i]);
+    if (diff != 0) return {};
+    if (std::find(buf.begin() + static_cast<ptrdiff_t>(held), buf.begin() + static_cast<ptrdiff_t>(end), '\n') !=
+        buf.begin() + static_cast<ptrdiff_t>(end)) {
+      held = end;
       break;
-    if (!prefix_checked && held > token.size()) {
-      prefix_checked = true;
-      const std::string_view got(buf.data(), token.size() + 1);
-      if (!token_matches(std::string(token) + " ", got)) break;
     }
+    held = end;
   }
   std::string_view all(buf.data(), held);
   return std::string(all.substr(0, all.find('\n')));
@@ -278,38 +290,66 @@ void write_all(int fd, std::string_view text) {
   }
 }
 
-}  // namespace
+struct IpcShared {
+  std::string token;
+  LaunchSender tx;
+  std::atomic<bool> stopped{false};
+  std::atomic<int> active{0};
+};
 
-void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx) {
-  while (true) {
-    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
-    set_timeouts(fd);
-    IpcVerdict verdict = judge_ipc_line(token, read_line(fd, token));
-    if (verdict.bad_json) {
-      write_all(fd, "{\"ok\":false,\"error\":\"bad\"}\n");
-    } else if (verdict.request) {
-      auto* editor = std::get_if<launch::Editor>(&*verdict.request);
-      if (!editor) {
-        if (!tx.send(std::move(*verdict.request))) {
-          ::close(fd);
-          ::close(listen_fd);
-          return;
-        }
+// One connection, on its own thread, so a slow one never holds up the next.
+void serve_connection(IpcShared& shared, int fd) {
+  timeval tv{};
+  tv.tv_sec = kIpcTimeout.count();
+  (void)setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  IpcVerdict verdict = judge_ipc_line(shared.token, read_line(fd, shared.token, IpcClock::now() + kIpcTimeout));
+  if (verdict.bad_json) {
+    write_all(fd, "{\"ok\":false,\"error\":\"bad\"}\n");
+  } else if (verdict.request) {
+    auto* editor = std::get_if<launch::Editor>(&*verdict.request);
+    if (!editor) {
+      if (!shared.tx.send(std::move(*verdict.request))) shared.stopped = true;
+    } else {
+      auto [reply_tx, reply_rx] = channel<std::string>();
+      editor->reply = std::move(reply_tx);
+      if (!shared.tx.send(std::move(*verdict.request))) {
+        shared.stopped = true;
       } else {
-        auto [reply_tx, reply_rx] = channel<std::string>();
-        editor->reply = std::move(reply_tx);
-        if (!tx.send(std::move(*verdict.request))) {
-          ::close(fd);
-          ::close(listen_fd);
-          return;
-        }
         auto reply = reply_rx.recv_for(kIpcTimeout);
         write_all(fd, (reply ? *reply : std::string("{\"ok\":false,\"error\":\"busy\"}")) + "\n");
       }
     }
-    ::close(fd);
   }
+  ::close(fd);
+}
+
+}  // namespace
+
+void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx) {
+  auto shared = std::make_shared<IpcShared>();
+  shared->token = std::move(token);
+  shared->tx = std::move(tx);
+  while (!shared->stopped) {
+    pollfd p{listen_fd, POLLIN, 0};
+    if (::poll(&p, 1, 250) <= 0) continue;
+    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    if (shared->active.load() >= kIpcConnections) {
+      ::close(fd);
+      continue;
+    }
+    ++shared->active;
+    try {
+      std::thread([shared, fd] {
+        serve_connection(*shared, fd);
+        --shared->active;
+      }).detach();
+    } catch (const std::system_error&) {
+      --shared->active;
+      ::close(fd);
+    }
+  }
+  ::close(listen_fd);
 }
 
 }  // namespace links

@@ -93,10 +93,11 @@ bool valid_utf8(std::string_view bytes);
 bool token_matches(std::string_view expected, std::string_view given);
 
 inline constexpr size_t kIpcBuffer = 65664;
-inline constexpr std::chrono::seconds kIpcTimeout{2};
+inline constexpr std::chrono::seconds kIpcTimeout{2};  // a connection's whole read, and the editor's reply
+inline constexpr int kIpcConnections = 16;             // served at once; more are closed at accept
 
 // Serves the listening socket (already bound and listening) until the launch-request channel
-// loses its receiver. Blocks: run on its own thread.
+// loses its receiver, each connection on a thread of its own. Blocks: run on its own thread.
 void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx);
 
 }  // namespace links

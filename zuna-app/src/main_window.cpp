@@ -17,6 +17,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-base/src/log.hpp"
+#include "zuna-base/src/persist.hpp"
 
 namespace zuna {
 
@@ -98,10 +99,8 @@ InitialBounds initial_bounds(std::optional<std::string_view> file_text,
 
 void save_window_state(const std::filesystem::path& data_dir, const gui::Bounds& b) {
   if (b.size.width < kMinSavedW || b.size.height < kMinSavedH) return;
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  std::ofstream out(data_dir / "window.json", std::ios::binary | std::ios::trunc);
-  out << window_state_json(b);
+  if (persist::ensure_data_dir(data_dir)) return;
+  (void)persist::write_atomic(data_dir / "window.json", window_state_json(b));
 }
 
 TrayNotice tray_notice(bool en) {

@@ -103,13 +103,8 @@ bool version_in_range(const Version& a, const Version& b, std::string_view t) {
 }
 
 void mark_seen_in(const std::filesystem::path& data_dir, std::string_view running) {
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  const auto path = data_dir / kSeenFile;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  (void)!::write(fd, running.data(), running.size());
-  ::close(fd);
+  if (persist::ensure_data_dir(data_dir)) return;
+  (void)persist::write_atomic(data_dir / kSeenFile, running);
 }
 
 std::optional<std::string> decide(const std::filesystem::path& data_dir, std::string_view running) {

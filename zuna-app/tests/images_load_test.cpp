@@ -2,8 +2,12 @@
 // disk cache under a fake clock, and allow-listed names over TLS.
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 
 #include <fstream>
 #include <future>
@@ -11,6 +15,7 @@
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/images/load.hpp"
 #include "zuna-app/src/images/urls.hpp"
+#include "zuna-base/src/net/address_scope.hpp"
 #include "zuna-base/src/runtime.hpp"
 
 namespace zuna::images {
@@ -143,6 +148,34 @@ TEST_F(LoadTest, DecodesByContentAndShrinks) {
   EXPECT_FALSE(std::get<Failed>(e).no_retry);
 }
 
+// A picture from the network reaches only the web formats' decoders: a BMP, TIFF or SVG that
+// an installed plug-in could read is no picture.
+TEST_F(LoadTest, OnlyWebFormatsAreDecoded) {
+  QImage img(6, 4, QImage::Format_RGB32);
+  img.fill(Qt::darkGreen);
+  auto bytes_of = [&](const char* format) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buf, format));
+    return bytes.toStdString();
+  };
+  struct Case {
+    const char* format;
+    bool ready;
+  } cases[] = {{"BMP", false}, {"TIFF", false}, {"PPM", false}, {"JPEG", true}, {"GIF", true}, {"WEBP", true}};
+  for (const auto& c : cases) {
+    if (!QImageWriter::supportedImageFormats().contains(QByteArray(c.format).toLower())) continue;
+    const std::string path = std::string("/img/f-") + c.format;
+    serve(path, reply(bytes_of(c.format), "image/x-any"));
+    Entry e = load(Source::download(url(path)));
+    EXPECT_EQ(std::holds_alternative<Ready>(e), c.ready) << c.format;
+  }
+  serve("/img/f-svg", reply("<svg xmlns='http://www.w3.org/2000/svg' width='6' height='4'><rect width='6' height='4'/></svg>",
+                            "image/svg+xml"));
+  EXPECT_TRUE(std::holds_alternative<Failed>(load(Source::download(url("/img/f-svg")))));
+}
+
 TEST_F(LoadTest, RefusedUrlsSendNoRequest) {
   const char* urls[] = {"https://10.0.0.1/a.png", "http://example.com/a.png", "https://u@example.com/a.png",
                         "ftp://example.com/a.png"};
@@ -247,6 +280,53 @@ TEST(LoadTls, AllowListedNamesReachTheFakeBackendOverTls) {
     if (k == "accept") {
       EXPECT_EQ(v, "*/*");  // libcurl's own, not the API client's JSON line
     }
+  }
+  backend.reset();
+  rt->shutdown(5s);
+  fs::remove_all(dir);
+}
+
+// A picture address in a message must not lead the client to this machine or its network:
+// neither by name ("localhost", "*.localhost") nor by a name that resolves there (this
+// machine's own host name). Only the test setting that pins a name to an address lets one
+// through.
+TEST(LoadTls, NamesThatLeadToThisMachineAreNotFetched) {
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  auto rt = *Runtime::create({.workers = 1, .blocking_threads = 2, .name = "lt"});
+  fake::Options o;
+  o.tls = true;
+  o.cert_names = {"localhost", "app.localhost", host};
+  auto backend = *fake::FakeBackend::start(o);
+  backend->route("GET", "/u/1", {reply(png(40, 30))});
+  const std::string port = std::to_string(backend->port());
+  auto clock = std::make_shared<FakeClock>();
+  const fs::path dir = fs::temp_directory_path() / ("zuna-imgnames-" + std::to_string(::getpid()));
+  auto load_with = [&](const tavro::ClientSettings& s, const std::string& u) {
+    LoadContext cx{rt, make_image_client(rt, &s), clock, dir, "https://tavrofanu.com.br"};
+    return run(*rt, fetch_remote_image(cx, Source::download(u), 0));
+  };
+  tavro::ClientSettings s;
+  s.timeout = 5s;
+  s.extra_root_pem = backend->certificate_pem();
+  // This machine's name leads to 127.0.0.1 here only through the system's own lookup.
+  addrinfo* found = nullptr;
+  const bool host_local = ::getaddrinfo(host, nullptr, nullptr, &found) == 0 && found &&
+                          net::non_public_address(found->ai_addr, found->ai_addrlen);
+  if (found) ::freeaddrinfo(found);
+  std::vector<std::string> refused = {"https://localhost:" + port + "/u/1", "https://app.localhost:" + port + "/u/1",
+                                      "https://LOCALHOST.:" + port + "/u/1"};
+  if (host_local) refused.push_back("https://" + std::string(host) + ":" + port + "/u/1");
+  for (const auto& u : refused) {
+    Entry e = load_with(s, u);
+    EXPECT_TRUE(std::holds_alternative<Failed>(e)) << u;
+  }
+  EXPECT_EQ(backend->requests().size(), 0u);
+  EXPECT_EQ(backend->tcp_connections(), 0u);
+  if (host_local) {
+    s.resolve = {std::string(host) + ":" + port + ":127.0.0.1"};
+    Entry e = load_with(s, "https://" + std::string(host) + ":" + port + "/u/1");
+    EXPECT_TRUE(std::holds_alternative<Ready>(e));
   }
   backend.reset();
   rt->shutdown(5s);

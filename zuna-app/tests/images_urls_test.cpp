@@ -82,6 +82,13 @@ TEST(ImageUrls, PlainDownloadsNeedHttpsAndAPublicHost) {
       {"https://[fe80::1]/a.png", kHttpsRoot, false},
       {"https://[fd00::1]/a.png", kHttpsRoot, false},
       {"https://[::ffff:127.0.0.1]/a.png", kHttpsRoot, false},
+      {"https://100.64.0.1/a.png", kHttpsRoot, false},  // shared (CGNAT) space
+      {"https://100.127.255.254/a.png", kHttpsRoot, false},
+      {"https://100.128.0.1/a.png", kHttpsRoot, true},
+      {"https://localhost:631/admin", kHttpsRoot, false},
+      {"https://LocalHost./a.png", kHttpsRoot, false},
+      {"https://printer.localhost/a.png", kHttpsRoot, false},
+      {"https://localhost.example.com/a.png", kHttpsRoot, true},
       {"https://8.8.8.8/a.png", kHttpsRoot, true},
       {"https://[2001:db8::1]/a.png", kHttpsRoot, true},
       {"http://127.0.0.1:8080/media/a.png", kHttpRoot, true},   // the root's own host

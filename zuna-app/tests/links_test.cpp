@@ -3,9 +3,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
 #include "zuna-app/src/links.hpp"
@@ -127,6 +131,24 @@ class Listener : public ::testing::Test {
     rx = std::move(r);
     std::thread([t = token, f = fd, tx = std::move(tx)] { handle_ipc_line(t, f, tx); }).detach();
   }
+  int connect_client() {
+    int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    EXPECT_EQ(::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return c;
+  }
+  // Whether the listener closed `c` within `wait`: a read then ends, or finds the connection
+  // reset (bytes that arrived after the listener's last read make its close a reset).
+  static bool closed_within(int c, std::chrono::milliseconds wait) {
+    pollfd p{c, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char b;
+    const ssize_t n = ::recv(c, &b, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+  }
   // Sends bytes, optionally shuts the sending side, and reads the reply until the close.
   std::string talk(std::string_view bytes, bool shutdown_write) {
     int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -165,6 +187,37 @@ TEST_F(Listener, AWrongTokenSendsNothingAndALongLineIsCutAtTheBuffer) {
   auto r = rx.recv_for(3s);
   ASSERT_TRUE(r);  // only the second one arrives
   EXPECT_EQ(show(*r), "link " + std::string(32, 'a'));
+  EXPECT_FALSE(rx.recv_for(100ms));
+}
+
+// A local stranger cannot stall the listener: a byte that breaks the token ends its connection
+// at once, a trickle of right bytes ends at the connection's deadline, and meanwhile others
+// are served.
+TEST_F(Listener, SlowOrWrongClientsHoldNobodyUp) {
+  const int wrong = connect_client();
+  ASSERT_EQ(::send(wrong, "x", 1, MSG_NOSIGNAL), 1);
+  EXPECT_TRUE(closed_within(wrong, 1000ms));
+  ::close(wrong);
+
+  const auto start = std::chrono::steady_clock::now();
+  const int slow = connect_client();
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    for (size_t i = 0; i < token.size() && !stop; ++i) {
+      if (::send(slow, &token[i], 1, MSG_NOSIGNAL) != 1) return;
+      std::this_thread::sleep_for(300ms);
+    }
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(talk(token + " link abc\n", false), "");
+  auto r = rx.recv_for(1000ms);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(show(*r), "link abc");
+  EXPECT_TRUE(closed_within(slow, 4000ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  stop = true;
+  trickle.join();
+  ::close(slow);
   EXPECT_FALSE(rx.recv_for(100ms));
 }
 

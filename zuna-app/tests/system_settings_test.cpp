@@ -164,14 +164,14 @@ TEST(Autostart, ExecEscapesQuotingAndFieldCodes) {
 TEST_F(SistemaFiles, TheSwitchWritesRemovesAndMigrates) {
   env.set("XDG_CONFIG_HOME", nullptr);
   env.set("HOME", dir.c_str());
-  env.set("APPIMAGE", "/home/ana/Apps/Tavro Fanu.AppImage");
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
   const fs::path entry = dir / ".config/autostart/tavro-zuna.desktop";
   EXPECT_EQ(is_autostart_enabled(), false);
   Sistema s = make_sistema(dir / "data");
   EXPECT_EQ(s.autostart, false);
   s.set_autostart(true);
   EXPECT_EQ(s.autostart, true);
-  EXPECT_EQ(slurp(entry), desktop_entry("/home/ana/Apps/Tavro Fanu.AppImage"));
+  EXPECT_EQ(slurp(entry), desktop_entry(exe));
   s.set_autostart(false);
   EXPECT_EQ(s.autostart, false);
   EXPECT_FALSE(fs::exists(entry));
@@ -192,12 +192,25 @@ TEST_F(SistemaFiles, TheSwitchWritesRemovesAndMigrates) {
   for (const auto& c : cases) {
     spill(entry, c.text);
     EXPECT_EQ(is_autostart_enabled(), true) << c.text;
-    EXPECT_EQ(slurp(entry) == desktop_entry("/home/ana/Apps/Tavro Fanu.AppImage"), c.rewritten) << c.text;
+    EXPECT_EQ(slurp(entry) == desktop_entry(exe), c.rewritten) << c.text;
   }
-  // Without APPIMAGE the running executable is named.
-  env.set("APPIMAGE", nullptr);
-  ASSERT_TRUE(set_autostart(true));
-  EXPECT_EQ(slurp(entry), desktop_entry(fs::read_symlink("/proc/self/exe").string()));
+}
+
+// An APPIMAGE inherited from another AppImage's child (this program is not inside its mount)
+// names that other program: the entry must start this one.
+TEST_F(SistemaFiles, AnInheritedAppImageIsNotTheProgramToStart) {
+  env.set("XDG_CONFIG_HOME", nullptr);
+  env.set("HOME", dir.c_str());
+  spill(dir / "Other.AppImage", "\x7f" "ELF");
+  fs::create_directories(dir / "mnt");
+  env.set("APPIMAGE", (dir / "Other.AppImage").c_str());
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  for (const char* appdir : {static_cast<const char*>(nullptr), "/", "/tmp"}) {
+    env.set("APPDIR", appdir);
+    ASSERT_EQ(program_path(), exe) << (appdir ? appdir : "-");
+    ASSERT_TRUE(set_autostart(true));
+    EXPECT_EQ(slurp(dir / ".config/autostart/tavro-zuna.desktop"), desktop_entry(exe));
+  }
 }
 
 TEST_F(SistemaFiles, AnUnwritableFolderLeavesTheSwitchShowingTheFile) {

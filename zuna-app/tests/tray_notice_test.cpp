@@ -23,8 +23,9 @@ class TrayNotice : public test::CoreFixture {
   QTemporaryDir root;
   std::optional<test_support::PrivateBus> bus;
 
-  // The daemon's record of Notify calls: each call's summary (the fourth argument).
-  std::vector<std::string> notify_summaries() {
+  // The daemon's record of Notify calls: each call's summary (the fourth argument), or the
+  // argument at `index`.
+  std::vector<std::string> notify_summaries(int index = 3) {
     auto conn = QDBusConnection::connectToBus(QString::fromStdString(bus->address()), "tray-probe");
     QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                                                     "org.freedesktop.DBus.Mock", "GetCalls");
@@ -40,7 +41,7 @@ class TrayNotice : public test::CoreFixture {
       arg.beginStructure();
       arg >> when >> method >> args;
       arg.endStructure();
-      if (method == "Notify" && args.size() > 3) out.push_back(args.at(3).toString().toStdString());
+      if (method == "Notify" && args.size() > index) out.push_back(args.at(index).toString().toStdString());
     }
     arg.endArray();
     return out;
@@ -78,6 +79,26 @@ TEST_F(TrayNotice, TheFirstClosePostsTheNoticeOnceInTheStoresLanguage) {
   EXPECT_EQ(notify_summaries(), (std::vector<std::string>{"Tavro Fanu is still running"}));
   close_main_window();
   EXPECT_EQ(notify_summaries().size(), 1u);
+  QDBusConnection::disconnectFromBus("tray-probe");
+  QDBusConnection::disconnectFromBus("gui-notifications");
+  bus->stop();
+}
+
+// Another user's text in a notice: servers that read body markup must see it as text.
+TEST_F(TrayNotice, TheBodyIsEscapedAndTheSummaryPlain) {
+  if (auto why = test_support::missing_tools({"dbus-daemon"}); !why.empty()) ZUNA_SKIP_OR_FAIL_IN_CI(why);
+  if (::access("/usr/lib/python3/dist-packages/dbusmock", F_OK) != 0)
+    ZUNA_SKIP_OR_FAIL_IN_CI("python3-dbusmock not installed (scripts/deps installs it)");
+  bus.emplace(std::filesystem::path(root.path().toStdString()));
+  ASSERT_EQ(bus->start(), "");
+  ASSERT_EQ(bus->start_service({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"}), "");
+  ASSERT_EQ(bus->wait_for_name("org.freedesktop.Notifications"), "");
+  gui::use_notification_bus(app, bus->address());
+  ASSERT_TRUE(gui::post_notification(app, {"m1", "Ana <b>&</b> Bia", "<a href=\"https://x.test\">oi</a> & <img src=x>"}));
+  settle();
+  EXPECT_EQ(notify_summaries(), (std::vector<std::string>{"Ana <b>&</b> Bia"}));
+  EXPECT_EQ(notify_summaries(4),
+            (std::vector<std::string>{"&lt;a href=\"https://x.test\"&gt;oi&lt;/a&gt; &amp; &lt;img src=x&gt;"}));
   QDBusConnection::disconnectFromBus("tray-probe");
   QDBusConnection::disconnectFromBus("gui-notifications");
   bus->stop();

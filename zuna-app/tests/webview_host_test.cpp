@@ -13,6 +13,7 @@
 #include <limits>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -148,6 +149,40 @@ TEST_F(HostTest, OnlyAReadyTrueFirstLineGivesACopy) {
   }
 }
 
+// The program hosts other people's pages: it gets the display's, locale's and toolkit's
+// variables, none of the app's own (data folder, tokens, test settings).
+TEST_F(HostTest, TheProgramStartsWithAReducedEnvironment) {
+  struct Var {
+    const char* name;
+    const char* value;
+    bool passed;
+  };
+  const Var vars[] = {{"ZUNA_DATA_DIR", "/home/ana/.local/share/tavro-zuna", false},
+                      {"ZUNA_SECRET_PROBE", "token-123", false},
+                      {"LD_PRELOAD", "", false},
+                      {"DISPLAY", ":77", true},
+                      {"LC_TIME", "pt_BR.UTF-8", true},
+                      {"WEBKIT_DISABLE_COMPOSITING_MODE", "1", true}};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const auto& v : vars) {
+    const char* old = std::getenv(v.name);
+    saved.emplace_back(v.name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(v.name, v.value, 1);
+  }
+  const fs::path dump = fakes.dir / "env.txt";
+  const fs::path p = fakes.program("env-dump", "", "env > '" + dump.string() + "'\nprintf '%s\\n' '{\"ready\":true}'\nexec sleep 30");
+  auto helper = webview::spawn_helper(p, 3000ms);
+  for (const auto& [name, value] : saved) {
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+  ASSERT_TRUE(helper);
+  std::ifstream in(dump);
+  std::set<std::string> seen;
+  for (std::string l; std::getline(in, l);) seen.insert(l);
+  for (const auto& v : vars) EXPECT_EQ(seen.contains(std::string(v.name) + "=" + v.value), v.passed) << v.name;
+}
+
 TEST_F(HostTest, AFailedFirstStartIsNeverRetriedAndTheChildIsReaped) {
   use(fakes.program("notready", R"({"ready":false})", "exec sleep 30"));
   EXPECT_EQ(webview::ensure_helper(), nullptr);
@@ -194,6 +229,23 @@ printf '%s\n' '{"id":"v","loaded":true})",
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(events->take().empty());
   // {"failed":5} is no failure: the view stays open.
+  EXPECT_EQ(webview::host_state().helper->open_ids(), (std::set<std::string>{"v"}));
+}
+
+// A page can make the program write a line of any length: past 256 KiB it is skipped to its
+// line feed, unread, and the next line counts.
+TEST_F(HostTest, AnOverlongEventLineIsSkippedToItsLineFeed) {
+  use(fakes.program("big", R"({"ready":true})", R"(while IFS= read -r line; do
+  case "$line" in *'"op":"open"'*)
+    printf '{"id":"v","sdk":{"type":"big","pad":"'; head -c 300000 /dev/zero | tr '\000' a; printf '"}}\n'
+    printf '%s\n' '{"id":"v","sdk":{"type":"small"}}' ;;
+  esac
+done)"));
+  ASSERT_NE(webview::ensure_helper(), nullptr);
+  ASSERT_TRUE(open("v", "k"));
+  const auto got = wait_events(events, 2);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (HelperEvent{"v", Kind::Sdk, {{"type", "small"}}}));
   EXPECT_EQ(webview::host_state().helper->open_ids(), (std::set<std::string>{"v"}));
 }
 

@@ -46,6 +46,14 @@ TEST(Text, DisplayUrlKeepsTheBareHost) {
       {"https://user:pw@www.site.dev", "site.dev"},
       {"https://a@b@evil.example", "evil.example"},
       {"http://evil.example\\@bank.example/", "evil.example"},
+      // A host that mixes scripts shows as its ACE form; one script shows as written.
+      {"https://www.\u0430pple.com/login", "xn--pple-43d.com"},
+      {"https://p\u0430ypal.com:8443/x", "xn--pypal-4ve.com:8443"},
+      {"https://\u0430\u0440\u0440\u04cf\u0435.com", "xn--80ak6aa92e.com"},
+      {"https://\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444/", "\u043f\u0440\u0438\u043c\u0435\u0440.\u0440\u0444"},
+      {"https://b\u00fccher.de", "b\u00fccher.de"},
+      {"https://\u4f8b\u3048.jp", "xn--r8jz45g.jp"},
+      {"https://\u4f8b\u3048.\u30c6\u30b9\u30c8", "\u4f8b\u3048.\u30c6\u30b9\u30c8"},
   };
   for (const auto& c : cases) EXPECT_EQ(display_url(c.in), c.out) << c.in;
 }

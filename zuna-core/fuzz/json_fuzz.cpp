@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes to the JSON text readers and the Local Storage scan, and the
-// parsed value (when there is one) to every wire-record value reader and the writer.
+// parsed value (when there is one) to every wire-record value reader, the join-token rule and
+// the writer.
 //
 //   make fuzz && build/fuzz/zuna-core/json-fuzz -max_total_time=300 WORK_DIR zuna-core/fuzz/corpus
 // (the fuzz preset builds with clang 16, which implements what libstdc++ 12's <expected> needs but
@@ -23,9 +24,11 @@
 #include "zuna-core/src/store/mural.hpp"
 #include "zuna-core/src/store/pets.hpp"
 #include "zuna-core/src/vault.hpp"
+#include "zuna-media/src/net/join_token.hpp"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 using namespace zuna;
@@ -77,6 +80,11 @@ void values(const json::Value& v) {
   (void)Me::from_value(v);
   if (auto m = json::read_record<Prefs>(v)) (void)m->to_json();
   if (v.is_object()) (void)apps::storage_to_json(v.get_object());
+  // A join token that is taken cannot add to or leave the signalling URL's query.
+  if (const auto* o = v.if_object())
+    if (const auto* t = o->if_contains("token"); t && t->is_string() && net::join_token_ok(t->get_string()))
+      for (char c : t->get_string())
+        if (std::string_view("&#?% \t\r\n\"\\").find(c) != std::string_view::npos) std::abort();
 
   // The writer's output reads back, and writing that again gives the same bytes.
   const std::string once = json::to_compact(v);

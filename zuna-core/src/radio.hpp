@@ -87,6 +87,7 @@ VerifiedFiles& verified_files();
 struct DownloadLimits {
   std::chrono::milliseconds connect{10'000};
   std::chrono::milliseconds stall{20'000};
+  uint64_t max_bytes = uint64_t{256} << 20;  // reading stops one byte past this
 };
 
 // A whole GET body with libcurl; "HTTP <status>" for 400-599. Ends early when `stop` is set.

@@ -3,6 +3,7 @@
 #include "zuna-core/src/radio.hpp"
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-base/src/tls_roots.hpp"
 #include "zuna-core/src/endpoints.hpp"
 
 #include <curl/curl.h>
@@ -10,6 +11,7 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -44,10 +46,21 @@ std::string sha256_hex(std::span<const uint8_t> bytes) {
 
 namespace {
 
+struct Body {
+  std::vector<uint8_t> bytes;
+  uint64_t max = 0;
+  bool over = false;
+};
+
 size_t collect(char* data, size_t size, size_t n, void* user) {
-  auto* body = static_cast<std::vector<uint8_t>*>(user);
-  body->insert(body->end(), data, data + size * n);
-  return size * n;
+  auto* body = static_cast<Body*>(user);
+  const size_t len = size * n;
+  if (len > body->max - std::min<uint64_t>(body->max, body->bytes.size())) {
+    body->over = true;
+    return 0;
+  }
+  body->bytes.insert(body->bytes.end(), data, data + len);
+  return len;
 }
 
 int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -69,14 +82,24 @@ std::expected<std::vector<uint8_t>, std::string> http_get(const std::string& url
                                                           DownloadLimits limits) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) return std::unexpected(std::string("cliente HTTP não iniciou"));
-  std::vector<uint8_t> body;
+  Body body;
+  body.max = limits.max_bytes;
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A redirect never leads back to clear text.
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  // The program's own roots, as the API client has them, not whatever the system store holds.
+  const std::string_view roots = tls::builtin_roots_pem();
+  curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+  curl_easy_setopt(c, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+  curl_easy_setopt(c, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(limits.connect.count()));
@@ -88,11 +111,12 @@ std::expected<std::vector<uint8_t>, std::string> http_get(const std::string& url
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, stop);
   const CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(std::string("interrompido"));
-  if (rc != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(rc)));
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 400 && status <= 599) return std::unexpected("HTTP " + std::to_string(status));
-  return body;
+  if (body.over) return std::unexpected("maior que " + std::to_string(body.max) + " bytes");
+  if (rc != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(rc)));
+  return std::move(body.bytes);
 }
 
 music::HttpGet track_http_get(DownloadLimits limits) {
@@ -101,7 +125,10 @@ music::HttpGet track_http_get(DownloadLimits limits) {
 
 std::expected<void, std::string> download_asset(const AssetEnv& env, const MediaAsset& asset,
                                                 const std::filesystem::path& path, const std::string& url) {
-  auto body = http_get(url, nullptr, env.limits);
+  // The catalogue says how long the file is: reading stops one byte past it.
+  DownloadLimits limits = env.limits;
+  limits.max_bytes = asset.size;
+  auto body = http_get(url, nullptr, limits);
   if (!body) return std::unexpected(body.error());
   if (sha256_hex(*body) != asset.digest) return std::unexpected("sha256 diferente em " + url);
   std::error_code ec;

@@ -1,6 +1,8 @@
 #include "zuna-core/src/tavro.hpp"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <boost/asio/ip/address.hpp>
 
@@ -10,10 +12,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "zuna-base/src/json/text.hpp"
 #include "zuna-base/src/json/write.hpp"
+#include "zuna-base/src/net/address_scope.hpp"
 #include "zuna-base/src/runtime.hpp"
 #include "zuna-base/src/tls_roots.hpp"
 #include "zuna-core/src/endpoints.hpp"
@@ -125,6 +130,52 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
+// The check of `RawRequest::public_address_only`, handed to libcurl's socket callbacks.
+struct AddressGate {
+  std::vector<boost::asio::ip::address> allowed;  // the `resolve` entries' addresses
+  bool refused = false;
+  bool allows(const boost::asio::ip::address& a) const {
+    return !net::non_public_address(a) || std::ranges::find(allowed, a) != allowed.end();
+  }
+};
+
+// Only the address libcurl is about to connect to tells where a name really leads.
+curl_socket_t open_checked_socket(void* user, curlsocktype, curl_sockaddr* address) {
+  auto* gate = static_cast<AddressGate*>(user);
+  boost::asio::ip::address a;
+  bool known = false;
+  if (address->family == AF_INET && address->addrlen >= sizeof(sockaddr_in)) {
+    sockaddr_in in{};
+    std::memcpy(&in, &address->addr, sizeof in);
+    a = boost::asio::ip::address_v4(ntohl(in.sin_addr.s_addr));
+    known = true;
+  } else if (address->family == AF_INET6 && address->addrlen >= sizeof(sockaddr_in6)) {
+    sockaddr_in6 in{};
+    std::memcpy(&in, &address->addr, sizeof in);
+    boost::asio::ip::address_v6::bytes_type bytes;
+    std::memcpy(bytes.data(), &in.sin6_addr, bytes.size());
+    a = boost::asio::ip::address_v6(bytes);
+    known = true;
+  }
+  if (!known || !gate->allows(a)) {
+    gate->refused = true;
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// A connection kept from an earlier transfer is checked again before the request goes out.
+int check_reused(void* user, char* primary_ip, char*, int, int) {
+  auto* gate = static_cast<AddressGate*>(user);
+  boost::system::error_code ec;
+  const auto a = boost::asio::ip::make_address(primary_ip ? primary_ip : "", ec);
+  if (ec || !gate->allows(a)) {
+    gate->refused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
 }  // namespace
 
 struct HttpClient::Locks {
@@ -211,6 +262,27 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   if (resolve) set(CURLOPT_RESOLVE, resolve);
   if (req.limit) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*req.limit));
   if (share_) set(CURLOPT_SHARE, static_cast<CURLSH*>(share_));
+  AddressGate gate;
+  if (req.public_address_only) {
+    for (const auto& r : settings_.resolve) {
+      // "host:port:address[,address...]", IPv6 addresses in brackets.
+      const size_t second = r.find(':', r.find(':') + 1);
+      if (second == std::string::npos) continue;
+      std::string_view list = std::string_view(r).substr(second + 1);
+      while (!list.empty()) {
+        std::string_view one = list.substr(0, list.find(','));
+        list.remove_prefix(std::min(list.size(), one.size() + 1));
+        if (one.starts_with('[') && one.ends_with(']')) one = one.substr(1, one.size() - 2);
+        boost::system::error_code ec;
+        const auto a = boost::asio::ip::make_address(std::string(one), ec);
+        if (!ec) gate.allowed.push_back(a);
+      }
+    }
+    set(CURLOPT_OPENSOCKETFUNCTION, &open_checked_socket);
+    set(CURLOPT_OPENSOCKETDATA, &gate);
+    set(CURLOPT_PREREQFUNCTION, &check_reused);
+    set(CURLOPT_PREREQDATA, &gate);
+  }
   set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
   set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
   std::string_view roots = tls::builtin_roots_pem();

@@ -70,6 +70,11 @@ struct RawRequest {
   std::optional<size_t> limit;
   // No request headers of the client's own (no accept line).
   bool bare = false;
+  // Refuse to connect to (or reuse a connection to) this machine or its network
+  // (`net::non_public_address`): the address is known only once the name is resolved. The
+  // addresses of the client's `resolve` entries stay allowed, so tests reach their loopback
+  // servers only through that explicit setting.
+  bool public_address_only = false;
 };
 
 // A shared libcurl client: settings, the connection pool and the runtime it runs transfers on.

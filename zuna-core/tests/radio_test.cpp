@@ -262,6 +262,31 @@ TEST_F(BackendFixture, ADigestOffByOneCharacterWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(asset_path(data.path, media.rows[1])));
 }
 
+// A media file is read no further than one byte past the catalogue's size, and a redirect
+// never leads to clear text.
+TEST_F(BackendFixture, DownloadsStopPastTheCatalogueSizeAndRedirectOnlyToHttps) {
+  media.rows[0].size = 5;  // the served file is "faixa orbita", 12 bytes
+  auto e = env();
+  auto p = ensure_asset(e, "music", "orbita");
+  ASSERT_FALSE(p);
+  EXPECT_EQ(p.error(), "maior que 5 bytes");
+  EXPECT_FALSE(std::filesystem::exists(asset_path(data.path, media.rows[0])));
+
+  // The bytes are right, but behind a redirect to http.
+  const size_t fetched = media_requests();
+  fake::HttpReply moved;
+  moved.status = 302;
+  moved.content_type.clear();
+  moved.headers = {{"location", backend->http_url() + "/media/music/bossa-v2.ogg"}};
+  backend->route("GET", "/moved/music/bossa-v2.ogg", {moved});
+  base.reset();
+  base.emplace("ZUNA_MEDIA_BASE", backend->http_url() + "/moved/");
+  auto r = ensure_asset(e, "music", "bossa");
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(std::filesystem::exists(asset_path(data.path, media.rows[1])));
+  EXPECT_EQ(media_requests(), fetched);
+}
+
 TEST_F(BackendFixture, NotFoundAndAStalledServerFail) {
   media.add("music", "garoa", "garoa-v2.ogg", "x");
   std::filesystem::remove(media.root.path / "music" / "garoa-v2.ogg");

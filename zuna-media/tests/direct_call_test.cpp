@@ -135,6 +135,25 @@ TEST(DirectCallRules, HelloOfferAndFallBack) {
   EXPECT_EQ(kinds(ana->take_outbox()), (std::vector<std::string>{"hello", "hello"}));
 }
 
+// A peer's candidates are held as the ICE agent holds its own: a flood of them, before the
+// answer arrives, keeps at most a hundred, and the first ones.
+TEST(DirectCallRules, ThePeersCandidatesAreCapped) {
+  Calls c;
+  auto ana = c.make("call:ana|bia", "ana");  // offers
+  ana->handle_signal(signal("hello", "p1"));
+  ASSERT_EQ(kinds(ana->take_outbox()), (std::vector<std::string>{"offer"}));
+  ASSERT_TRUE(ana->link());
+  for (int i = 0; i < 5000; ++i) {
+    const std::string cand = "candidate:" + std::to_string(i) + " 1 udp 2122260223 10." + std::to_string(i / 250) + "." +
+                             std::to_string(i % 250) + ".1 " + std::to_string(20000 + i % 30000) + " typ host";
+    ana->handle_signal(signal("ice", "p1", {{"c", json::Object{{"candidate", cand}, {"sdpMid", "0"}}}}));
+  }
+  ASSERT_TRUE(ana->link());
+  EXPECT_EQ(ana->link()->pending_candidates.size(), 100u);
+  EXPECT_EQ(ana->candidate_kind_count(), 100u);
+  EXPECT_EQ(ana->link()->pending_candidates.front().address, SocketAddr::v4(10, 0, 0, 1, 20000));
+}
+
 // Two calls on loopback, their signals passed as JSON text, their sockets read on each pass.
 struct Pair {
   Calls c;

@@ -66,6 +66,18 @@ Result<void> run_install_script(const Updater& u, const fs::path& staged, const 
   return {};
 }
 
+// The stage on disk may have changed since it was checked: the kept archive is checked against
+// its signed digest once more and unpacked afresh, and only that tree's install.sh runs.
+Result<void> run_verified_install(const Updater& u, const ReadyUpdate& ready, const fs::path& root) {
+  if (ready.archive.empty() || ready.sha256.empty()) return std::unexpected(Error("pacote verificado ausente"));
+  auto same = file_digest_ok(ready.archive, ready.sha256);
+  if (!same) return std::unexpected(same.error().context("conferindo o pacote guardado"));
+  if (!*same) return std::unexpected(Error("o pacote guardado não confere com o manifesto"));
+  auto fresh = install_tarball(ready.archive.parent_path(), ready.archive);
+  if (!fresh) return std::unexpected(fresh.error());
+  return run_install_script(u, *fresh, root);
+}
+
 }  // namespace
 
 bool relaunch(const std::string& program, const std::vector<std::string>& args, const std::string& shell) {
@@ -113,7 +125,7 @@ Result<Applied> apply(Updater& u) {
     done = swap_appimage(ready->path, a->path);
   } else if (auto t = u.install.as<InstallKind::Tarball>()) {
     again = (t->root / "current" / "tavro-zuna").string();
-    done = run_install_script(u, ready->path, t->root);
+    done = run_verified_install(u, *ready, t->root);
   }
 
   if (!done) {

@@ -70,6 +70,10 @@ void prune_cache(const fs::path& cache_dir, std::string_view keep_version) {
 
 Result<bool> staged_file_ok(const Updater& u, const fs::path& staged, const Artifact& a) {
   if (!u.install.as<InstallKind::AppImage>()) return true;
+  return file_digest_ok(staged, a.sha256);
+}
+
+Result<bool> file_digest_ok(const fs::path& staged, std::string_view sha256) {
   std::ifstream f(staged, std::ios::binary);
   if (!f) return std::unexpected(Error(std::error_code(errno, std::system_category()).message()));
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
@@ -85,7 +89,7 @@ Result<bool> staged_file_ok(const Updater& u, const fs::path& staged, const Arti
   EVP_DigestFinal_ex(ctx, md, &len);
   EVP_MD_CTX_free(ctx);
   if (bad) return std::unexpected(Error("erro de leitura"));
-  return iequal(to_hex({reinterpret_cast<char*>(md), len}), a.sha256);
+  return iequal(to_hex({reinterpret_cast<char*>(md), len}), sha256);
 }
 
 Result<std::string> run_tool(const std::string& program, const std::vector<std::string>& args) {
@@ -102,13 +106,13 @@ Result<fs::path> install_tarball(const fs::path& version_dir, const fs::path& ta
   fs::path pkg = version_dir / "pkg";
   std::error_code ec;
   std::optional<Error> failed;
+  fs::remove_all(pkg, ec);  // whatever an earlier unpacking left, changed or not
   fs::create_directories(pkg, ec);
   if (ec) {
     failed = Error(ec.message());
   } else if (auto r = run_tool("tar", {"-xzf", tarball.string(), "-C", pkg.string()}); !r) {
     failed = r.error();
   }
-  fs::remove(tarball, ec);
   if (failed) return std::unexpected(*failed);
 
   fs::directory_iterator it(pkg, ec), end;

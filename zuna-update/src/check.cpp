@@ -21,6 +21,7 @@ constexpr std::string_view kTarget = "zuna_update";
 constexpr size_t kManifestLimit = 1'048'576;
 constexpr size_t kSignatureLimit = 256;  // this many bytes or more is refused
 constexpr std::chrono::milliseconds kRequestLimit{30'000};
+constexpr uint64_t kArtifactCap = uint64_t{1} << 30;  // a package whose size is not signed
 constexpr int64_t kFutureTolerance = 86'400;
 
 std::string utf8_lossy(std::string_view s) {
@@ -113,7 +114,10 @@ boost::asio::awaitable<Result<Manifest>> fetch_manifest(Runtime& rt, std::shared
 
   auto client2 = http_client(*u);
   if (!client2) co_return std::unexpected(client2.error());
-  auto get_sig = [c = *client2, u, url = feed + ".sig"] { return fetch_small(c, *u, url, std::nullopt, ""); };
+  // Reading stops one byte past the longest signature taken.
+  auto get_sig = [c = *client2, u, url = feed + ".sig"] {
+    return fetch_small(c, *u, url, kSignatureLimit, "assinatura grande demais");
+  };
   auto sig = co_await rt.spawn_blocking(std::move(get_sig));
   if (!sig) co_return std::unexpected(sig.error());
   std::string sig_text = utf8_lossy(sig->body);
@@ -214,8 +218,15 @@ Result<void> transfer(std::shared_ptr<Updater> u, const Artifact& a, const std::
     if (fd < 0) fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) open_error = Error(std::error_code(errno, std::system_category()).message());
   };
+  // A body longer than the signed size is not the signed file: reading stops one byte past it.
+  const uint64_t cap = a.size ? *a.size : kArtifactCap;
   g.on_chunk = [&](std::string_view chunk) -> std::optional<Error> {
     if (open_error) return open_error;
+    if (chunk.size() > cap - std::min(cap, received)) {
+      ::unlink(partial.c_str());
+      return Error(a.size ? "download maior que o tamanho assinado (" + std::to_string(cap) + " bytes)"
+                          : "download maior que " + std::to_string(cap) + " bytes");
+    }
     EVP_DigestUpdate(ctx, chunk.data(), chunk.size());
     while (!chunk.empty()) {
       ssize_t w = ::write(fd, chunk.data(), chunk.size());
@@ -275,10 +286,19 @@ boost::asio::awaitable<Result<ReadyUpdate>> download(Runtime& rt, std::shared_pt
       while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
       fs::path p = text.substr(i);
       bool ok = !p.empty() && fs::exists(p, ec) && inside(p, vdir);
-      if (ok && u->install.as<InstallKind::Tarball>()) ok = tarball_stage_ok(p).has_value();
+      if (ok && u->install.as<InstallKind::Tarball>()) {
+        // The unpacked tree proves nothing: the kept archive is checked against the signed
+        // digest and unpacked again.
+        const fs::path archive = vdir / package_name(a.url);
+        auto same = file_digest_ok(archive, a.sha256);
+        if (same && *same) {
+          if (auto dir = install_tarball(vdir, archive)) co_return ReadyUpdate{version, *dir, archive, a.sha256};
+        }
+        ok = false;
+      }
       if (ok) {
         auto same = staged_file_ok(*u, p, a);
-        if (same && *same) co_return ReadyUpdate{version, p};
+        if (same && *same) co_return ReadyUpdate{version, p, {}, {}};
       }
     }
   }
@@ -298,10 +318,15 @@ boost::asio::awaitable<Result<ReadyUpdate>> download(Runtime& rt, std::shared_pt
   if (ec) co_return std::unexpected(Error(ec.message()));
 
   fs::path staged;
+  fs::path archive;
   if (u->install.as<InstallKind::Tarball>()) {
     auto dir = install_tarball(vdir, package);
-    if (!dir) co_return std::unexpected(dir.error());
+    if (!dir) {
+      fs::remove(package, ec);
+      co_return std::unexpected(dir.error());
+    }
     staged = *dir;
+    archive = package;
   } else if (u->install.as<InstallKind::AppImage>()) {
     fs::permissions(package, fs::perms(0755), fs::perm_options::replace, ec);
     if (ec) co_return std::unexpected(Error(ec.message()));
@@ -317,7 +342,8 @@ boost::asio::awaitable<Result<ReadyUpdate>> download(Runtime& rt, std::shared_pt
   int err = errno;
   ::close(fd);
   if (!wrote) co_return std::unexpected(Error(std::error_code(err, std::system_category()).message()));
-  co_return ReadyUpdate{version, staged};
+  if (!archive.empty()) co_return ReadyUpdate{version, staged, archive, a.sha256};
+  co_return ReadyUpdate{version, staged, {}, {}};
 }
 
 }  // namespace zuna::update

@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace zuna::update {
 
@@ -115,8 +118,97 @@ InstallKind detect_install() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) in.executable = exe;
-  if (const char* a = std::getenv("APPIMAGE"); a && *a) in.appimage = a;
+  if (auto a = running_appimage()) in.appimage = a->string();
   return detect_install(in);
+}
+
+namespace {
+
+// Undoes the octal escapes (\040 and the like) of a mountinfo field.
+std::string mountinfo_unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 1])) &&
+        std::isdigit(static_cast<unsigned char>(s[i + 2])) && std::isdigit(static_cast<unsigned char>(s[i + 3]))) {
+      out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string_view> fields(std::string_view line) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    size_t j = i;
+    while (j < line.size() && line[j] != ' ') ++j;
+    if (j > i) out.push_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+// Whether `mountinfo` lists `dir` as a FUSE mount whose source names `image`.
+bool fuse_mount_of(std::string_view mountinfo, const fs::path& dir, const fs::path& image) {
+  size_t start = 0;
+  while (start < mountinfo.size()) {
+    size_t nl = mountinfo.find('\n', start);
+    std::string_view line = mountinfo.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    start = nl == std::string_view::npos ? mountinfo.size() : nl + 1;
+    auto f = fields(line);
+    // id parent major:minor root mount-point options [optional...] - type source super-options
+    if (f.size() < 7 || mountinfo_unescape(f[4]) != dir.native()) continue;
+    size_t dash = 6;
+    while (dash < f.size() && f[dash] != "-") ++dash;
+    if (dash + 2 >= f.size()) continue;
+    const std::string_view type = f[dash + 1];
+    const std::string source = mountinfo_unescape(f[dash + 2]);
+    if (type != "fuse" && !type.starts_with("fuse.")) continue;
+    if (source == image.native() || source == image.filename().native()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<fs::path> believed_appimage(const AppImageEnv& env) {
+  if (!env.appimage || !env.appimage->starts_with('/') || !env.appdir || !env.appdir->starts_with('/') ||
+      !env.executable)
+    return std::nullopt;
+  std::error_code ec;
+  const fs::path image(*env.appimage);
+  if (!fs::is_regular_file(image, ec)) return std::nullopt;
+  const fs::path dir = fs::path(*env.appdir).lexically_normal();
+  fs::path exe = fs::weakly_canonical(*env.executable, ec);
+  if (ec) return std::nullopt;
+  fs::path mount = fs::weakly_canonical(dir, ec);
+  if (ec) return std::nullopt;
+  auto rel = exe.lexically_relative(mount);
+  if (rel.empty() || *rel.begin() == ".." || rel == ".") return std::nullopt;
+  // The mount table names the mount point as the runtime made it; compare both spellings.
+  fs::path plain = dir;
+  if (!plain.empty() && plain.filename().empty()) plain = plain.parent_path();
+  if (!fuse_mount_of(env.mountinfo, plain, image) && !fuse_mount_of(env.mountinfo, mount, image)) return std::nullopt;
+  return image;
+}
+
+std::optional<fs::path> running_appimage() {
+  AppImageEnv env;
+  if (const char* a = std::getenv("APPIMAGE"); a && *a) env.appimage = a;
+  if (const char* d = std::getenv("APPDIR"); d && *d) env.appdir = d;
+  if (!env.appimage) return std::nullopt;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) env.executable = exe;
+  std::ifstream in("/proc/self/mountinfo", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  env.mountinfo = text.str();
+  return believed_appimage(env);
 }
 
 std::optional<fs::path> install_dir(const InstallKind& kind) {

@@ -79,6 +79,20 @@ struct DetectInput {
 
 InstallKind detect_install(const DetectInput& in);
 InstallKind detect_install();  // the running program and its environment
+
+// What the AppImage runtime leaves in the environment, with the running executable and the
+// process's mount table (the text of /proc/self/mountinfo).
+struct AppImageEnv {
+  std::optional<std::string> appimage;  // APPIMAGE
+  std::optional<std::string> appdir;    // APPDIR
+  std::optional<fs::path> executable;   // /proc/self/exe
+  std::string mountinfo;
+};
+// APPIMAGE when it is this program's own image: an absolute regular file, the executable lies
+// under APPDIR and APPDIR is a FUSE mount of that image. A variable inherited from another
+// AppImage's child names some other program, so it is not believed.
+std::optional<fs::path> believed_appimage(const AppImageEnv& env);
+std::optional<fs::path> running_appimage();  // the running program and its environment
 bool pacman_owned(std::string_view package, const fs::path& root = "/");
 std::optional<fs::path> install_dir(const InstallKind& kind);
 bool dir_writable(const fs::path& dir);
@@ -90,6 +104,11 @@ bool is_newer(std::string_view a, std::string_view b);
 struct ReadyUpdate {
   std::string version;
   fs::path path;
+  // Tarball installs: the verified archive, kept beside the stage, and its signed digest. The
+  // archive is checked again and the stage made afresh from it right before install.sh runs,
+  // so nothing changed in the unpacked tree is ever run.
+  fs::path archive;
+  std::string sha256;
   bool operator==(const ReadyUpdate&) const = default;
 };
 
@@ -212,6 +231,10 @@ void write_issued_marker(const fs::path& cache_dir, int64_t issued_at);
 
 void prune_cache(const fs::path& cache_dir, std::string_view keep_version);
 Result<bool> staged_file_ok(const Updater& u, const fs::path& staged, const Artifact& a);
+// Whether the file's SHA-256 is `sha256` (hex, any case).
+Result<bool> file_digest_ok(const fs::path& file, std::string_view sha256);
+// Unpacks the tarball into a fresh "pkg" under `version_dir` (the archive is kept) and returns
+// the folder that holds install.sh and the program.
 Result<fs::path> install_tarball(const fs::path& version_dir, const fs::path& tarball);
 // The checks a staged tarball directory passes: install.sh and an ELF "tavro-zuna".
 Result<void> tarball_stage_ok(const fs::path& dir);

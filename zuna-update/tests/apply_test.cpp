@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace zuna::update;
@@ -37,16 +38,35 @@ struct ApplyTest : ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  std::shared_ptr<Updater> updater(InstallKind kind, fs::path staged, std::string version = "0.3.21") {
+  std::shared_ptr<Updater> updater(InstallKind kind, fs::path staged, std::string version = "0.3.21",
+                                   fs::path archive = {}, std::string sha256 = {}) {
     UpdaterOptions o;
     o.feed = "http://127.0.0.1:1/feed/manifest.json";
     o.cache_dir = dir / "cache";
     o.install = kind;
     o.version = "0.3.20";
     auto u = Updater::create(o);
-    u->ready = ReadyUpdate{version, staged};
+    u->ready = ReadyUpdate{version, staged, archive, sha256};
     return u;
   }
+
+  // A tarball whose install.sh runs `body`, staged as a check leaves it: the archive in the
+  // version's folder and its tree unpacked under "pkg". Returns the stage and the digest.
+  std::pair<fs::path, std::string> stage_tarball(const std::string& body) {
+    const fs::path src = dir / "src/t";
+    spit(src / "install.sh", "#!/bin/sh\n" + body);
+    fs::permissions(src / "install.sh", fs::perms(0755));
+    spit(src / "tavro-zuna", stub);
+    const fs::path archive = dir / "cache/0.3.21/t.tar.gz";
+    fs::create_directories(archive.parent_path());
+    EXPECT_TRUE(run_tool("tar", {"-czf", archive.string(), "-C", (dir / "src").string(), "t"}));
+    auto stage = install_tarball(archive.parent_path(), archive);
+    EXPECT_TRUE(stage);
+    auto sum = run_tool("sha256sum", {archive.string()});
+    EXPECT_TRUE(sum);
+    return {stage ? *stage : fs::path(), sum ? sum->substr(0, 64) : std::string()};
+  }
+  fs::path archive() const { return dir / "cache/0.3.21/t.tar.gz"; }
 
   // Runs apply in a child that exits right after, with the stub told to watch that child.
   // Returns the stub's line (empty when it never ran) and the child's exit code.
@@ -136,33 +156,55 @@ TEST_F(ApplyTest, TarballScript) {
   spit(root / "0.3.21/tavro-zuna", stub);
   fs::permissions(root / "0.3.21/tavro-zuna", fs::perms(0755));
   fs::create_directory_symlink("0.3.21", root / "current");
-  fs::path stage = dir / "cache/0.3.21/pkg/t";
-  auto script = [&](std::string body) {
-    spit(stage / "install.sh", "#!/bin/sh\n" + body);
-    fs::permissions(stage / "install.sh", fs::perms(0755));
-  };
-  script("echo \"$XDG_DATA_HOME\" > \"$XDG_DATA_HOME/seen\"\n");
-  auto ok = updater({InstallKind::Tarball{root}}, stage);
+  auto [stage, sha] = stage_tarball("echo \"$XDG_DATA_HOME\" > \"$XDG_DATA_HOME/seen\"\n");
+  EXPECT_EQ(stage, dir / "cache/0.3.21/pkg/t");
+  auto ok = updater({InstallKind::Tarball{root}}, stage, "0.3.21", archive(), sha);
   ok->restart_requested = true;
   auto [line, code] = apply_in_child(*ok);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(slurp(data / "seen"), data.string() + "\n");
   EXPECT_EQ(line, "args=0\twatched=gone\n");
 
-  script("echo 'it broke' >&2\necho more >&2\nexit 3\n");
-  auto r = apply(*updater({InstallKind::Tarball{root}}, stage));
+  std::tie(stage, sha) = stage_tarball("echo 'it broke' >&2\necho more >&2\nexit 3\n");
+  auto r = apply(*updater({InstallKind::Tarball{root}}, stage, "0.3.21", archive(), sha));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().full(), "install.sh falhou: it broke\nmore");
 
   // A hanging script is killed, with whatever it started, after the bound.
-  script("sleep 30 &\nsleep 30\n");
-  auto hang = updater({InstallKind::Tarball{root}}, stage);
+  std::tie(stage, sha) = stage_tarball("sleep 30 &\nsleep 30\n");
+  auto hang = updater({InstallKind::Tarball{root}}, stage, "0.3.21", archive(), sha);
   hang->options.install_timeout = std::chrono::milliseconds(300);
   auto t0 = std::chrono::steady_clock::now();
   auto h = apply(*hang);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   ASSERT_FALSE(h);
   EXPECT_TRUE(h.error().full().starts_with("install.sh falhou: "));
+}
+
+// What runs is the signed archive's install.sh: a script changed in the unpacked stage after
+// the check never runs, and a changed archive runs nothing.
+TEST_F(ApplyTest, OnlyTheVerifiedArchivesScriptRuns) {
+  fs::path data = dir / "data";
+  fs::path root = data / "tavro-zuna";
+  fs::create_directories(root);
+  auto [stage, sha] = stage_tarball("touch \"$XDG_DATA_HOME/genuine\"\n");
+  spit(stage / "install.sh", "#!/bin/sh\ntouch \"$XDG_DATA_HOME/planted\"\n");
+  fs::permissions(stage / "install.sh", fs::perms(0755));
+  ASSERT_TRUE(apply(*updater({InstallKind::Tarball{root}}, stage, "0.3.21", archive(), sha)));
+  EXPECT_TRUE(fs::exists(data / "genuine"));
+  EXPECT_FALSE(fs::exists(data / "planted"));
+
+  fs::remove(data / "genuine");
+  std::tie(stage, sha) = stage_tarball("touch \"$XDG_DATA_HOME/genuine\"\n");
+  spit(archive(), slurp(archive()) + "x");
+  auto r = apply(*updater({InstallKind::Tarball{root}}, stage, "0.3.21", archive(), sha));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().full(), "o pacote guardado não confere com o manifesto");
+  EXPECT_FALSE(fs::exists(data / "genuine"));
+  // A stage without its archive (an older cache) is not run either.
+  auto bare = apply(*updater({InstallKind::Tarball{root}}, stage));
+  ASSERT_FALSE(bare);
+  EXPECT_FALSE(fs::exists(data / "genuine"));
 }
 
 TEST_F(ApplyTest, SystemPackageRefusedAndNotRelaunched) {

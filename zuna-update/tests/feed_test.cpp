@@ -281,7 +281,21 @@ TEST_F(FeedTest, TarballIsUnpackedAndChecked) {
   auto s = check(u);
   ASSERT_TRUE(s.is<UpdateState::Ready>()) << failed(s);
   EXPECT_EQ(u->ready->path, dir / "cache/0.3.21/pkg/tavro-zuna-0.3.21");
-  EXPECT_FALSE(fs::exists(dir / "cache/0.3.21/t.tar.gz"));
+  EXPECT_EQ(u->ready->archive, dir / "cache/0.3.21/t.tar.gz");  // kept, for the checks to come
+  EXPECT_EQ(slurp(u->ready->archive), tgz);
+
+  // A stage changed after the check is made again from the archive when reused; a changed
+  // archive is fetched again.
+  const fs::path script = dir / "cache/0.3.21/pkg/tavro-zuna-0.3.21/install.sh";
+  spit(script, "#!/bin/sh\necho planted\n");
+  auto again = updater({InstallKind::Tarball{dir / "data/tavro-zuna"}});
+  ASSERT_TRUE(check(again).is<UpdateState::Ready>());
+  EXPECT_EQ(slurp(script), "#!/bin/sh\nexit 0\n");
+  EXPECT_EQ(backend->feed_requests("t.tar.gz"), 1u);
+  spit(dir / "cache/0.3.21/t.tar.gz", "changed");
+  ASSERT_TRUE(check(updater({InstallKind::Tarball{dir / "data/tavro-zuna"}})).is<UpdateState::Ready>());
+  EXPECT_EQ(backend->feed_requests("t.tar.gz"), 2u);
+  EXPECT_EQ(slurp(dir / "cache/0.3.21/t.tar.gz"), tgz);
 
   // Not an ELF program, and not a tarball at all.
   spit(src / "tavro-zuna", "#!/bin/sh\n");
@@ -306,6 +320,8 @@ TEST_F(FeedTest, RefusedAndNothingStaged) {
        "assinatura do manifesto não confere"},
       {"package changed", [](FeedTest& t) { t.publish("0.3.21", t.stub); spit(t.dir / "feed/Tavro.AppImage", "other"); },
        "sha256 não confere: esperado "},
+      {"package longer than signed", [](FeedTest& t) { t.publish("0.3.21", t.stub); spit(t.dir / "feed/Tavro.AppImage", t.stub + std::string(200'000, 'x')); },
+       "lendo o download: download maior que o tamanho assinado ("},
       {"manifest too big", [](FeedTest& t) { spit(t.dir / "feed/manifest.json", std::string(1'048'577, ' ')); spit(t.dir / "feed/manifest.json.sig", ""); },
        "manifesto grande demais"},
       {"signature too big", [](FeedTest& t) { t.publish("0.3.21", t.stub); spit(t.dir / "feed/manifest.json.sig", std::string(256, 'A')); },
@@ -333,10 +349,33 @@ TEST_F(FeedTest, RefusedAndNothingStaged) {
     EXPECT_TRUE(failed(s).starts_with(c.err)) << failed(s);
     EXPECT_FALSE(fs::exists(dir / "cache/0.3.21/ready"));
     EXPECT_FALSE(fs::exists(dir / "cache/0.3.21/Tavro.partial"));
-    if (std::string_view(c.name) != "package changed") {
+    if (std::string_view(c.name) != "package changed" && std::string_view(c.name) != "package longer than signed") {
       EXPECT_EQ(backend->feed_requests("Tavro.AppImage"), before);
     }
   }
+}
+
+// A signature that says it is long is read no further than one byte past the longest one taken:
+// the answer is the size refusal, not the end of a transfer that never finishes.
+TEST_F(FeedTest, TheSignatureReadStopsOnePastItsLimit) {
+  const std::string m = publish("0.3.21", stub);
+  zuna::fake::HttpReply manifest;
+  manifest.body = m;
+  backend->route("GET", "/f/manifest.json", {manifest});
+  zuna::fake::HttpReply sig;
+  sig.body = std::string(4096, 'A');
+  sig.content_type = "text/plain";
+  sig.stated_length = "100000000";
+  backend->route("GET", "/f/manifest.json.sig", {sig});
+  UpdaterOptions o;
+  o.feed = backend->http_url() + "/f/manifest.json";
+  o.cache_dir = dir / "cache";
+  o.install = InstallKind{InstallKind::AppImage{dir / "app/Tavro.AppImage"}};
+  o.public_key = keys.pk_hex();
+  o.version = "0.3.20";
+  auto s = check(Updater::create(o));
+  EXPECT_EQ(failed(s), "assinatura grande demais");
+  EXPECT_EQ(backend->feed_requests("Tavro.AppImage"), 0u);
 }
 
 TEST_F(FeedTest, VersionsAndKeptStates) {
@@ -399,10 +438,12 @@ TEST_F(FeedTest, DownloadingStateCarriesTheTotal) {
     fs::remove_all(dir / "cache");
     backend->set_feed_unsized(unsized);
     std::string m = publish("0.3.21", stub);
-    // The manifest's size differs from the body, to tell the two totals apart.
+    // The manifest's size differs from the body, to tell the two totals apart (larger: a
+    // body past the signed size is refused).
+    const uint64_t signed_size = stub.size() + 1000;
     std::string sized = m;
     auto at = sized.find("\"size\":");
-    sized = sized.substr(0, at) + "\"size\":7}}}";
+    sized = sized.substr(0, at) + "\"size\":" + std::to_string(signed_size) + "}}}";
     spit(dir / "feed/manifest.json", sized);
     spit(dir / "feed/manifest.json.sig", keys.sign(sized));
     auto u = updater();
@@ -413,7 +454,7 @@ TEST_F(FeedTest, DownloadingStateCarriesTheTotal) {
     ASSERT_TRUE(d) << unsized;
     EXPECT_EQ(d->received, stub.size());
     EXPECT_EQ(d->version, "0.3.21");
-    EXPECT_EQ(d->total, unsized ? std::optional<uint64_t>(7) : std::optional<uint64_t>(stub.size()));
+    EXPECT_EQ(d->total, unsized ? std::optional<uint64_t>(signed_size) : std::optional<uint64_t>(stub.size()));
   }
 }
 

@@ -186,6 +186,66 @@ TEST(Detection, ScratchRoot) {
   EXPECT_EQ(k, (InstallKind{IK::Tarball{s.dir / "opt2/opt/tavro-zuna"}}));
 }
 
+// APPIMAGE counts only for the image this program runs from: the executable inside APPDIR,
+// and APPDIR that image's FUSE mount.
+TEST(Detection, AppImageBelievedOnlyForItsOwnMount) {
+  Scratch s;
+  fs::path image = s.file("apps/Tavro.AppImage", "\x7f" "ELF");
+  fs::path other = s.file("apps/Other.AppImage", "\x7f" "ELF");
+  fs::path exe = s.file("mnt/usr/bin/tavro-zuna", "\x7f" "ELF");
+  fs::path outside = s.file("opt/tavro-zuna/tavro-zuna", "\x7f" "ELF");
+  const std::string mnt = (s.dir / "mnt").string();
+  auto line = [&](const std::string& point, const std::string& type, const std::string& source) {
+    return "20 1 0:50 / " + point + " ro,nosuid,nodev,relatime shared:9 - " + type + " " + source + " ro,user_id=0\n";
+  };
+  const std::string own = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n" + line(mnt, "fuse.squashfuse", "Tavro.AppImage");
+  struct Case {
+    const char* name;
+    std::optional<std::string> appimage, appdir;
+    fs::path exe;
+    std::string mountinfo;
+    bool believed;
+  } cases[] = {
+      {"own mount", image.string(), mnt, exe, own, true},
+      {"own mount, full source", image.string(), mnt + "/", exe, line(mnt, "fuse", image.string()), true},
+      {"old runtime type", image.string(), mnt, exe, line(mnt, "fuse.Tavro.AppImage", "Tavro.AppImage"), true},
+      {"no APPDIR", image.string(), std::nullopt, exe, own, false},
+      {"exe outside APPDIR", image.string(), mnt, outside, own, false},
+      {"APPDIR is the mount's parent", image.string(), s.dir.string(), exe, own, false},
+      {"APPDIR not a mount", image.string(), mnt, exe, "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n", false},
+      {"mount of another image", other.string(), mnt, exe, own, false},
+      {"not a FUSE mount", image.string(), mnt, exe, line(mnt, "squashfs", "Tavro.AppImage"), false},
+      {"relative APPIMAGE", "apps/Tavro.AppImage", mnt, exe, own, false},
+      {"APPIMAGE missing", (s.dir / "nope.AppImage").string(), mnt, exe, line(mnt, "fuse", "nope.AppImage"), false},
+  };
+  for (const auto& c : cases) {
+    auto got = believed_appimage({c.appimage, c.appdir, c.exe, c.mountinfo});
+    EXPECT_EQ(got.has_value(), c.believed) << c.name;
+    if (got && c.believed) EXPECT_EQ(*got, fs::path(*c.appimage)) << c.name;
+  }
+}
+
+// The running tests are no AppImage: an inherited APPIMAGE naming a real file is ignored.
+TEST(Detection, InheritedAppImageIgnored) {
+  Scratch s;
+  fs::path other = s.file("Other.AppImage", "\x7f" "ELF");
+  const char* old_image = std::getenv("APPIMAGE");
+  const char* old_dir = std::getenv("APPDIR");
+  const std::optional<std::string> keep_image = old_image ? std::optional<std::string>(old_image) : std::nullopt;
+  const std::optional<std::string> keep_dir = old_dir ? std::optional<std::string>(old_dir) : std::nullopt;
+  ::setenv("APPIMAGE", other.c_str(), 1);
+  for (const char* dir : {"", "/", "/tmp"}) {
+    if (*dir) ::setenv("APPDIR", dir, 1);
+    else ::unsetenv("APPDIR");
+    EXPECT_EQ(running_appimage(), std::nullopt) << dir;
+    EXPECT_EQ(detect_install().as<InstallKind::AppImage>(), nullptr) << dir;
+  }
+  if (keep_image) ::setenv("APPIMAGE", keep_image->c_str(), 1);
+  else ::unsetenv("APPIMAGE");
+  if (keep_dir) ::setenv("APPDIR", keep_dir->c_str(), 1);
+  else ::unsetenv("APPDIR");
+}
+
 TEST(Detection, PackageRecords) {
   Scratch s;
   fs::path exe = s.file("usr/bin/tavro-zuna");

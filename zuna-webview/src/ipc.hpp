@@ -37,6 +37,10 @@ struct Command {
   boost::json::object body;
 };
 
+// The longest line either program takes from the other (and the longest page message): a longer
+// one is skipped to its line feed, unread.
+inline constexpr size_t kMaxLine = 256 * 1024;
+
 // Parses one line (a trailing carriage return already removed): whitespace may surround the
 // value, nothing else may follow it.
 std::optional<boost::json::value> parse_line(std::string_view line);

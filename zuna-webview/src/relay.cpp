@@ -7,6 +7,8 @@
 namespace zuna::webview {
 
 std::optional<std::string> on_page_ipc(std::string_view text, std::string_view key, std::string_view id) {
+  // A page could otherwise make the app read and parse a line of any length.
+  if (text.size() > kMaxLine) return std::nullopt;
   const auto v = parse_line(text);
   if (!v || !v->is_object()) return std::nullopt;
   const auto& o = v->get_object();

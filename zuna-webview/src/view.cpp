@@ -161,6 +161,10 @@ std::expected<std::unique_ptr<View>, std::string> create_webview_window(const st
   impl->rect = read_rect(command);
 
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  // Mini-app pages are other people's code: their web processes run in WebKit's sandbox, which
+  // the 4.1 API leaves off unless asked, and it must be asked before the first web process
+  // starts. No extra paths are exposed to it.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download), nullptr);
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler(ucm, "ipc");

@@ -11,9 +11,15 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +82,8 @@ class Display {
 
 class Program {
  public:
-  explicit Program(std::optional<std::string> display) {
+  // `sandboxed`: WebKit's sandbox as the program sets it up; otherwise turned off for the test.
+  explicit Program(std::optional<std::string> display, bool sandboxed = false, std::optional<std::string> home = {}) {
     int in[2], out[2], err[2];
     EXPECT_EQ(::pipe(in), 0);
     EXPECT_EQ(::pipe(out), 0);
@@ -96,7 +103,12 @@ class Program {
       // Software rendering without compositing, in the test only.
       ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
       ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-      ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+      if (sandboxed) {
+        ::unsetenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS");
+      } else {
+        ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+      }
+      if (home) ::setenv("HOME", home->c_str(), 1);
       ::setenv("NO_AT_BRIDGE", "1", 1);
       ::execl(WEBVIEW_PROGRAM, WEBVIEW_PROGRAM, static_cast<char*>(nullptr));
       ::_exit(127);
@@ -119,6 +131,7 @@ class Program {
     ::close(from_);
     ::close(err_);
   }
+  pid_t pid() const { return pid_; }
   void send(const std::string& line) { ASSERT_EQ(::write(to_, line.data(), line.size()), ssize_t(line.size())); }
   void close_input() {
     ::close(to_);
@@ -266,6 +279,97 @@ class WebviewProgram : public ::testing::Test {
   std::optional<Program> program;
 };
 
+// The parent process id of `pid`, from /proc.
+std::optional<pid_t> parent_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(close + 1));
+  char state = 0;
+  pid_t ppid = 0;
+  if (!(rest >> state >> ppid)) return std::nullopt;
+  return ppid;
+}
+
+// The web content processes started (directly or through a launcher) by `root`.
+std::vector<pid_t> web_processes_of(pid_t root) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    const pid_t pid = std::stoi(name);
+    std::ifstream comm(e.path() / "comm");
+    std::string c;
+    std::getline(comm, c);
+    if (!c.starts_with("WebKitWebProces")) continue;
+    for (std::optional<pid_t> up = parent_of(pid); up && *up > 1; up = parent_of(*up)) {
+      if (*up == root) {
+        out.push_back(pid);
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// Whether WebKit's sandbox launcher can make its namespaces on this machine, and if not why.
+std::optional<std::string> sandbox_unavailable() {
+  if (std::system("command -v bwrap >/dev/null 2>&1") != 0) return "bwrap (bubblewrap) is not installed";
+  if (std::system("bwrap --ro-bind / / --unshare-all --die-with-parent --new-session true >/dev/null 2>&1") != 0)
+    return "bwrap cannot create its namespaces here";
+  return std::nullopt;
+}
+
+// A page of a mini-app runs in a web process that sees none of the user's home: a file there
+// does not exist in the process's file system, whatever the page's code makes it do.
+TEST(WebviewSandbox, APageCannotReadAFileOfTheHome) {
+  if (!Display::get().ok()) GTEST_SKIP() << "no Xvfb";
+  if (auto why = sandbox_unavailable()) {
+    if (std::getenv("CI")) FAIL() << *why;
+    GTEST_SKIP() << *why;
+  }
+  char tmpl[] = "/tmp/zuna-webview-home-XXXXXX";
+  const std::filesystem::path home = ::mkdtemp(tmpl);
+  const std::filesystem::path secret = home / "segredo.txt";
+  std::ofstream(secret) << "the user's own words";
+  auto backend = std::move(*fake::FakeBackend::start());
+  fake::HttpReply reply;
+  reply.body = "<html><body><script>parent.postMessage({zuna:1,type:'up'},'*');</script></body></html>";
+  reply.content_type = "text/html";
+  backend->route("GET", "/a/app/v1/index.html", {reply});
+  Parent parent(Display::get().name());
+  Program program(Display::get().name(), true, home.string());
+  ASSERT_EQ(program.line(), R"({"ready":true})") << program.errors();
+  const std::string prefix = backend->http_url() + "/a/app/v1/";
+  program.send(R"({"op":"open","id":"s","parent":)" + std::to_string(parent.id()) +
+               R"(,"target":{"kind":"app","url":")" + prefix + R"(index.html","prefix":")" + prefix +
+               R"("},"x":0,"y":0,"w":1,"h":1})" "\n");
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2; ++i)
+    if (auto l = program.line()) lines.push_back(*l);
+  std::sort(lines.begin(), lines.end());
+  ASSERT_EQ(lines, (std::vector<std::string>{R"({"id":"s","loaded":true})", R"({"id":"s","sdk":{"type":"up","zuna":1}})"}))
+      << program.errors();
+  const auto web = web_processes_of(program.pid());
+  ASSERT_FALSE(web.empty());
+  for (pid_t pid : web) {
+    const std::filesystem::path root = "/proc/" + std::to_string(pid) + "/root";
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(root / secret.relative_path(), ec)) << pid;
+    // Of the home, the process sees at most WebKit's own folder for its sandbox's sockets.
+    for (const auto& e : std::filesystem::directory_iterator(root / home.relative_path(), ec))
+      EXPECT_EQ(e.path().filename(), ".cache") << pid;
+    EXPECT_NE(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/ns/mnt", ec),
+              std::filesystem::read_symlink("/proc/self/ns/mnt", ec))
+        << pid;
+  }
+  program.close_input();
+  EXPECT_EQ(program.exited(10s), 0);
+  std::filesystem::remove_all(home);
+}
+
 TEST(WebviewNoDisplay, WritesNotReadyAndExitsOne) {
   Program p(std::nullopt);
   EXPECT_EQ(p.line(), R"({"ready":false})");
@@ -370,6 +474,29 @@ TEST_F(WebviewProgram, HostilePagesGetNothing) {
   EXPECT_NE(program->errors().find("navegação do app recusada: about:srcdoc\n"), std::string::npos);
   for (const auto& r : backend->requests())
     EXPECT_TRUE(r.target.starts_with("/a/app/v1/evil") || r.target == "/a/app/v1/nested.html") << r.target;
+}
+
+// Lines past 256 KiB, either way, are skipped whole: a page's long message is not relayed,
+// and a long command line is not run; the next ones are.
+TEST_F(WebviewProgram, OverlongLinesAreSkipped) {
+  serve("index.html",
+        "<html><body><script>"
+        "window.addEventListener('message',function(e){if(e.data&&e.data.echo){parent.postMessage({zuna:1,type:'echo',"
+        "n:e.data.echo.length},'*');}});"
+        "parent.postMessage({zuna:1,type:'big',pad:'x'.repeat(300000)},'*');"
+        "parent.postMessage({zuna:1,type:'small'},'*');"
+        "</script></body></html>");
+  program->send(open("v", app_target("index.html")));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2; ++i)
+    if (auto l = program->line()) lines.push_back(*l);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{R"({"id":"v","loaded":true})", R"({"id":"v","sdk":{"type":"small","zuna":1}})"}))
+      << program->errors();
+  program->send(R"({"op":"post","id":"v","msg":{"echo":")" + std::string(300000, 'y') + "\"}}\n");
+  program->send(R"({"op":"post","id":"v","msg":{"echo":"hi"}})" "\n");
+  EXPECT_EQ(program->line(), R"({"id":"v","sdk":{"n":2,"type":"echo","zuna":1}})");
+  EXPECT_EQ(program->line(1s), std::nullopt);
 }
 
 TEST_F(WebviewProgram, CommandsBeforeReadyWaitAndInvalidUtf8EndsLikeEndOfInput) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/src/image_decode.hpp"
 #include "zuna-app/src/code_link/runtime_file.hpp"
 #include "zuna-base/src/json/text.hpp"
 #include "zuna-base/src/persist.hpp"
@@ -120,9 +121,7 @@ std::optional<std::filesystem::path> copy_share_image(const std::filesystem::pat
   if (bytes.size() >= 8 && std::string_view(bytes.data(), 8) == "\x89PNG\r\n\x1a\n") ext = "png";
   else if (bytes.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) ext = "jpg";
   if (!ext) return std::nullopt;
-  QImage image;
-  if (!image.loadFromData(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())), ext == std::string_view("png") ? "PNG" : "JPEG"))
-    return std::nullopt;
+  if (!gui::decode_image({b, bytes.size()})) return std::nullopt;
 
   const std::filesystem::path dir = data_dir / "code-shares";
   std::filesystem::create_directories(dir, ec);

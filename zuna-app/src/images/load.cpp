@@ -75,6 +75,9 @@ boost::asio::awaitable<Fetched> download_limited(const LoadContext& cx, std::str
   req.url = std::move(url);
   req.limit = limit;
   req.bare = true;
+  // Only the backend's own host may be this machine (tests run it on loopback).
+  const auto host = url_host(req.url), root_host = url_host(cx.root);
+  req.public_address_only = !(host && root_host && *host == *root_host);
   auto transfer = cx.client->perform(std::move(req));
   tavro::RawResponse raw = co_await std::move(transfer);
   if (raw.over_limit) co_return Fetched{std::nullopt, true};

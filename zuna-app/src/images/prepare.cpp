@@ -16,7 +16,9 @@ namespace {
 using ui::images::lanczos3;
 using ui::images::write_by_rename;
 
+// The user's own picked file: the platform's still-picture formats, not only the web four.
 std::expected<QImage, std::string> read_source(const std::filesystem::path& source, gui::DecodeLimits limits) {
+  limits.formats = gui::DecodeFormats::local;
   auto img = gui::decode_image_file(source, limits);
   if (!img) return std::unexpected("not a readable picture within the decoder's limits");
   return std::move(*img);

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "zuna-base/src/net/address_scope.hpp"
 #include "zuna-core/src/endpoints.hpp"
 
 namespace zuna::images {
@@ -42,12 +43,6 @@ std::string drop_port(std::string_view host) {
 std::string_view scheme_of(std::string_view url) {
   auto p = url.find("://");
   return p == std::string_view::npos ? std::string_view{} : url.substr(0, p);
-}
-
-bool v4_non_public(uint32_t a) {
-  const uint8_t b0 = uint8_t(a >> 24), b1 = uint8_t(a >> 16);
-  return b0 == 0 || b0 == 10 || b0 == 127 || (b0 == 169 && b1 == 254) || (b0 == 172 && (b1 & 0xf0) == 16) ||
-         (b0 == 192 && b1 == 168);
 }
 
 }  // namespace
@@ -101,16 +96,10 @@ bool non_public_ip_literal(std::string_view host_in) {
   std::string host(host_in);
   boost::system::error_code ec;
   auto a = boost::asio::ip::make_address(host, ec);
-  if (!ec) {
-    if (a.is_v4()) return v4_non_public(a.to_v4().to_uint());
-    auto v6 = a.to_v6();
-    if (v6.is_v4_mapped()) return v4_non_public(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_uint());
-    const auto b = v6.to_bytes();
-    return v6.is_loopback() || v6.is_unspecified() || v6.is_link_local() || (b[0] & 0xfe) == 0xfc;
-  }
+  if (!ec) return net::non_public_address(a);
   // The resolver also takes the short and numeric forms (127.1, 0x7f.1, 2130706433).
   in_addr v4{};
-  if (::inet_aton(host.c_str(), &v4) != 0) return v4_non_public(ntohl(v4.s_addr));
+  if (::inet_aton(host.c_str(), &v4) != 0) return net::non_public_address(boost::asio::ip::address_v4(ntohl(v4.s_addr)));
   return false;
 }
 
@@ -126,7 +115,7 @@ bool download_url_ok(std::string_view url, std::string_view root) {
   if (!url.starts_with("https://")) return false;
   const std::string h = drop_port(*host);
   if (h.empty()) return false;
-  return !non_public_ip_literal(h);
+  return !non_public_ip_literal(h) && !net::localhost_name(h);
 }
 
 bool download_url_ok(std::string_view url) { return download_url_ok(url, endpoints::base_url()); }

@@ -8,7 +8,10 @@
 //   over https (http only for the backend root's own host), never with user information in the
 //   authority, and never from a loopback, private or link-local IP-literal host other than the
 //   root's: a message must not make the client probe this machine or its network. IP literals
-//   are read the way the resolver reads them (127.1 and 2130706433 are loopback too).
+//   are read the way the resolver reads them (127.1 and 2130706433 are loopback too), and
+//   "localhost" names are refused by name. Names that resolve to such an address are stopped
+//   at the connection (`RawRequest::public_address_only`), since only the address actually
+//   connected to tells.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +40,8 @@ bool allowed_url(std::string_view url);  // endpoints::base_url() and allow_list
 // The rule for `Download` and `Pet` sources.
 bool download_url_ok(std::string_view url, std::string_view root);
 bool download_url_ok(std::string_view url);
-// Whether a host (no port, no brackets) is an IP literal in a loopback, private, link-local or
-// unspecified range.
+// Whether a host (no port, no brackets) is an IP literal in a loopback, private, link-local,
+// shared (CGNAT) or unspecified range.
 bool non_public_ip_literal(std::string_view host);
 // An assistant picture: root + "/api/zuna/ia/imagens/" + a plain name.
 bool assistant_picture_url(std::string_view url, std::string_view root);

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "zuna-core/src/texts/unicode_detail.hpp"
+#include "zuna-update/src/update.hpp"
+#include "zuna-base/src/persist.hpp"
 
 namespace zuna::system {
 
@@ -34,7 +36,7 @@ std::string desktop_entry(std::string_view program) {
 }
 
 std::expected<std::string, std::string> program_path() {
-  if (const char* a = std::getenv("APPIMAGE")) return std::string(a);
+  if (auto image = update::running_appimage()) return image->string();
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::unexpected(ec.message());
@@ -54,11 +56,8 @@ std::expected<void, std::string> set_autostart(bool on) {
   const std::string content = desktop_entry(*program);
   std::filesystem::create_directories(path->parent_path(), ec);
   if (ec) return std::unexpected(ec.message());
-  std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-  if (!out) return std::unexpected(std::string("cannot open ") + path->string());
-  out << content;
-  out.flush();
-  if (!out) return std::unexpected(std::string("cannot write ") + path->string());
+  if (auto written = persist::write_atomic(*path, content); !written)
+    return std::unexpected(std::string("cannot write ") + path->string() + ": " + written.error().message());
   return {};
 }
 

@@ -22,7 +22,7 @@ std::optional<std::filesystem::path> autostart_path();
 std::string escape_exec_arg(std::string_view program);
 // The seven-line entry for `program`.
 std::string desktop_entry(std::string_view program);
-// APPIMAGE, else the running executable.
+// This program's own AppImage (`update::running_appimage`), else the running executable.
 std::expected<std::string, std::string> program_path();
 
 std::expected<void, std::string> set_autostart(bool on);

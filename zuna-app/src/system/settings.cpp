@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "zuna-base/src/json/text.hpp"
+#include "zuna-base/src/persist.hpp"
 
 namespace zuna::system {
 
@@ -41,10 +42,8 @@ SystemSettings load_system_settings(const std::filesystem::path& data_dir) {
 }
 
 void save_system_settings(const std::filesystem::path& data_dir, const SystemSettings& s) {
-  std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
-  std::ofstream out(data_dir / kSettingsFile, std::ios::binary | std::ios::trunc);
-  if (out) out << system_settings_text(s);
+  if (persist::ensure_data_dir(data_dir)) return;
+  (void)persist::write_atomic(data_dir / kSettingsFile, system_settings_text(s));
 }
 
 }  // namespace zuna::system

@@ -1,7 +1,56 @@
 #include "zuna-app/src/ui/links.hpp"
 
+#include <unicode/uscript.h>
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+#include "zuna-core/src/texts/unicode_detail.hpp"
+
 namespace zuna::ui {
 namespace {
+
+// Han, Hiragana, Katakana and Hangul are written together: one group.
+UScriptCode script_group(UScriptCode s) {
+  switch (s) {
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_HANGUL:
+    case USCRIPT_KATAKANA_OR_HIRAGANA:
+      return USCRIPT_HAN;
+    default:
+      return s;
+  }
+}
+
+// Whether the letters of `host` come from more than one script ("аpple.com" with a Cyrillic
+// "а"); digits, punctuation and combining marks count for none.
+bool mixes_scripts(std::string_view host) {
+  std::optional<UScriptCode> seen;
+  for (size_t i = 0; i < host.size();) {
+    const char32_t c = texts::detail::next_code_point(host, i);
+    UErrorCode err = U_ZERO_ERROR;
+    const UScriptCode s = uscript_getScript(static_cast<UChar32>(c), &err);
+    if (U_FAILURE(err) || s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_UNKNOWN) continue;
+    const UScriptCode g = script_group(s);
+    if (seen && *seen != g) return true;
+    seen = g;
+  }
+  return false;
+}
+
+// A look-alike name shows as what it is: its ACE ("xn--") form. A port stays as written.
+std::string shown_host(std::string_view authority) {
+  if (authority.starts_with('[') || !mixes_scripts(authority)) return std::string(authority);
+  const size_t colon = authority.rfind(':');
+  const std::string_view host = authority.substr(0, colon);
+  const std::string_view port = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
+  const QByteArray ace = QUrl::toAce(QString::fromUtf8(host.data(), qsizetype(host.size())));
+  if (ace.isEmpty()) return std::string(authority);
+  return ace.toStdString() + std::string(port);
+}
 
 bool starts_ci(std::string_view link, std::string_view scheme) {
   if (link.size() < scheme.size()) return false;
@@ -33,7 +82,7 @@ std::string display_url(std::string_view link) {
   // A userinfo part ("bank.example@evil.example") would pass for the host: only the host shows.
   if (const size_t at = link.rfind('@'); at != std::string_view::npos) link.remove_prefix(at + 1);
   while (link.starts_with("www.")) link.remove_prefix(4);
-  return std::string(link);
+  return shown_host(link);
 }
 
 }  // namespace zuna::ui

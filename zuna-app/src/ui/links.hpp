@@ -11,7 +11,8 @@ namespace zuna::ui {
 bool is_web_link(std::string_view link);
 // https, scheme in any case: for links that download the program.
 bool is_secure_link(std::string_view link);
-// The host part of a link without "https://", "http://", "www." and any userinfo, for showing.
+// The host part of a link without "https://", "http://", "www." and any userinfo, for showing;
+// a host whose letters mix scripts shows in its ACE ("xn--") form.
 std::string display_url(std::string_view link);
 
 }  // namespace zuna::ui

@@ -100,7 +100,7 @@ std::expected<void, std::string> write_by_rename(const std::filesystem::path& de
 
 std::expected<void, std::string> resize_and_encode_jpeg(const std::filesystem::path& source,
                                                         const std::filesystem::path& destination) {
-  auto decoded = gui::decode_image_file(source);
+  auto decoded = gui::decode_image_file(source, gui::kPickedFileLimits);
   if (!decoded) return std::unexpected("not a readable picture within the decoder's limits");
   const QImage& img = *decoded;
   CropRect c = centre_square(img.width(), img.height());

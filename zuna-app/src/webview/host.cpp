@@ -167,19 +167,29 @@ bool valid_utf8(std::string_view s) {
 }
 
 // Reads lines through an 8 KiB buffer.
+// The web view program's longest event line (a page's message with its envelope).
+constexpr size_t kMaxEventLine = 256 * 1024;
+
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
   // The next line with its line feed (the last one may lack it); none at the end or an error.
+  // A line longer than kMaxEventLine (its line feed and carriage return aside) is skipped to
+  // its line feed without being kept.
   std::optional<std::string> next() {
     for (;;) {
       if (const size_t nl = pending_.find('\n'); nl != std::string::npos) {
         std::string line = pending_.substr(0, nl + 1);
         pending_.erase(0, nl + 1);
+        if (std::exchange(skipping_, false) || trimmed_size(line) > kMaxEventLine) continue;
         return line;
       }
+      if (pending_.size() > kMaxEventLine + 1) {
+        pending_.clear();
+        skipping_ = true;
+      }
       if (eof_) {
-        if (pending_.empty()) return std::nullopt;
+        if (pending_.empty() || skipping_ || trimmed_size(pending_) > kMaxEventLine) return std::nullopt;
         return std::exchange(pending_, {});
       }
       char buf[8192];
@@ -192,9 +202,15 @@ class LineReader {
   }
 
  private:
+  static size_t trimmed_size(std::string_view line) {
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line.size();
+  }
   int fd_;
   std::string pending_;
   bool eof_ = false;
+  bool skipping_ = false;  // inside a line past the cap, until its line feed
 };
 
 std::string_view trim_line(std::string_view line) {
@@ -276,6 +292,27 @@ void read_helper_output(int fd, std::shared_ptr<HelperShared> shared, std::share
 
 // --- starting ---
 
+std::vector<std::string> helper_environment(const char* const* env) {
+  static constexpr std::string_view kNames[] = {
+      "DISPLAY", "XAUTHORITY", "HOME", "USER", "LOGNAME", "PATH", "LANG", "LANGUAGE", "TZ",
+      "DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "XDG_RUNTIME_DIR", "XDG_DATA_DIRS", "XDG_DATA_HOME",
+      "XDG_CONFIG_DIRS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
+      "WAYLAND_DISPLAY", "FONTCONFIG_FILE", "FONTCONFIG_PATH"};
+  static constexpr std::string_view kPrefixes[] = {"LC_", "GDK_", "GTK_", "LIBGL_", "MESA_", "WEBKIT_", "GST_"};
+  std::vector<std::string> out;
+  for (const char* const* e = env; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const size_t eq = entry.find('=');
+    if (eq == std::string_view::npos || eq == 0) continue;
+    const std::string_view name = entry.substr(0, eq);
+    bool keep = false;
+    for (auto n : kNames) keep = keep || name == n;
+    for (auto p : kPrefixes) keep = keep || name.starts_with(p);
+    if (keep) out.emplace_back(entry);
+  }
+  return out;
+}
+
 std::unique_ptr<HelperProcess> spawn_helper(const fs::path& program, std::chrono::milliseconds ready_wait) {
   int in[2], out[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return nullptr;
@@ -291,7 +328,11 @@ std::unique_ptr<HelperProcess> spawn_helper(const fs::path& program, std::chrono
   const std::string path = program.string();
   char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
   pid_t pid = -1;
-  const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  std::vector<std::string> env = helper_environment(environ);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(in[0]);
   ::close(out[1]);

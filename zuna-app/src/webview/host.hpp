@@ -105,6 +105,10 @@ std::optional<std::filesystem::path> find_helper(const std::filesystem::path& ex
 // `find_helper` of the running executable, computed once per run.
 std::optional<std::filesystem::path> helper_path();
 
+// The part of `env` the web view program is started with: what GTK, WebKit and the display
+// need (display, locale, XDG folders, GL and toolkit settings), never the app's own variables.
+std::vector<std::string> helper_environment(const char* const* env);
+
 // Starts one copy and waits up to `ready_wait` for its first line; none unless it said
 // {"ready":true}. A copy that did not is killed and reaped.
 std::unique_ptr<HelperProcess> spawn_helper(const std::filesystem::path& program,

@@ -154,6 +154,11 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
   const AppSession record = session->session;
   const std::string me = s.my_id();
   const std::string room(channel);
+  // Every message costs a token: a page cannot make the client read or rewrite its storage
+  // file (or answer anything) faster than the bucket refills. The two forwarded kinds take
+  // theirs once their own checks have passed.
+  if (*type != "state.set" && *type != "event.send" && !take_message_token(s, room))
+    return post_page_error(s, room, id, "limit");
 
   if (*type == "ready") {
     post_to_app(s, room, "init", init_data(s, room, *session));

@@ -6,6 +6,7 @@
 
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/records/users.hpp"
+#include "zuna-media/src/net/join_token.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
@@ -174,6 +175,10 @@ void voice_server(Store& s, const value& frame) {
   auto url = fr::str(frame, "url");
   auto token = fr::str(frame, "token");
   if (!channel || !url || !token || !s.voice_session || s.voice_session->channel != *channel) return;
+  if (!net::join_token_ok(*token)) {
+    log::warn(kLogTarget, "voice:server recusado: token com caracteres fora do conjunto room={}", *channel);
+    return;
+  }
   if (s.frames.hooks.set_direct_calls) s.frames.hooks.set_direct_calls(s, s.direct_calls_allowed());
   if (s.frames.hooks.connect_sfu) s.frames.hooks.connect_sfu(s, *url, *token);
 }

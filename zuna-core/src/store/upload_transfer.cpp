@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 
+#include "zuna-base/src/tls_roots.hpp"
 #include "zuna-core/src/tavro.hpp"
 
 namespace zuna::store {
@@ -131,6 +132,14 @@ std::optional<std::string> run(Transfer& t) {
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  // The program's own roots, as the API client has them, not whatever the system store holds.
+  const std::string_view roots = tls::builtin_roots_pem();
+  curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+  curl_easy_setopt(curl, CURLOPT_CAINFO, static_cast<char*>(nullptr));
+  curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 
   const CURLcode rc = curl_easy_perform(curl);
   if (t.failure) return t.failure;

@@ -115,6 +115,29 @@ TEST_F(PageTest, TokenBucketAllowsFortyAtOnceThenTwentyPerSecond) {
   EXPECT_EQ(sent_of("app.event").size(), 2u);
 }
 
+// Storage reads and writes, answers and unknown kinds draw on the same bucket as the forwarded
+// kinds: forty at once, then the page is told to slow down and the file is left alone.
+TEST_F(PageTest, EveryMessageKindDrawsOnTheBucket) {
+  session();
+  const auto path = apps::storage_path(*store, "app1");
+  const auto rel = std::filesystem::relative(path, dir.path()).string();
+  for (int i = 0; i < 39; ++i)
+    page("{'zuna':1,'type':'storage.set','data':{'key':'n','value':" + std::to_string(i) + "}}");
+  page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'n'}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"n","value":38},"id":"g"})");
+  for (const char* kind : {"storage.set", "storage.get", "ready", "nonsense"}) {
+    page(std::string("{'zuna':1,'type':'") + kind + "','id':'x','data':{'key':'n','value':99}}");
+    EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"limit","ref":"x"}})") << kind;
+  }
+  page("{'zuna':1,'type':'event.send','data':{'name':'tick'}}");
+  EXPECT_TRUE(sent_of("app.event").empty());
+  EXPECT_EQ(dir.read(rel), R"({"n":38})");
+  clock->advance(100ms);  // two tokens back
+  page("{'zuna':1,'type':'storage.set','id':'s','data':{'key':'n','value':40}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"n","value":40},"id":"s"})");
+  EXPECT_EQ(dir.read(rel), R"({"n":40})");
+}
+
 TEST_F(PageTest, EventRecipientsAreResolvedFromAliases) {
   auto& r = session();
   r.participants = {"u-b"};

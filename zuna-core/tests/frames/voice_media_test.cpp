@@ -42,5 +42,21 @@ TEST_F(FramesTest, VoiceServerStartsAMediaSessionWithTheUnit) {
   EXPECT_TRUE(sfu->wait_ended(1, 5s));
 }
 
+// The token goes into the unit's URL: one with characters outside the token set (here one that
+// would add a query parameter) refuses the frame, and no session starts.
+TEST_F(FramesTest, VoiceServerWithATokenOutsideItsCharacterSetIsRefused) {
+  auto sfu = *fake::FakeSfu::start();
+  build_ready();
+  store->voice_session = store::VoiceSession{"c/a"};
+  const std::string token = "eyJyb29tIjoiYy9hIiwidXNlciI6InUtbWUifQ.sig";
+  const std::vector<std::string> bad_tokens = {token + "&room=c/b", token + "#x", token + " ", token + "%26", ""};
+  for (const auto& bad : bad_tokens) {
+    feed("{'t':'voice:server','channel':'c/a','url':'" + sfu->url() + "','token':'" + bad + "'}");
+  }
+  EXPECT_FALSE(sfu->wait_participants(1, 1500ms));
+  EXPECT_TRUE(sfu->messages("u-me").empty());
+  EXPECT_FALSE(store->engine().snapshot().connected);
+}
+
 }  // namespace
 }  // namespace zuna::test

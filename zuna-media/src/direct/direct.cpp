@@ -68,6 +68,15 @@ std::string trim(std::string_view s) {
 
 std::string kind_name(rtc::CandidateType t) { return std::string(rtc::to_string(t)); }
 
+// The peer's candidates are held as the ICE agent holds its remote ones: at most this many, so
+// a peer cannot grow them without bound.
+constexpr size_t kMaxCandidates = 100;
+
+void note_kind(std::map<SocketAddr, std::string>& kinds, const rtc::Candidate& c) {
+  if (kinds.size() >= kMaxCandidates && !kinds.contains(c.address)) return;
+  kinds[c.address] = kind_name(c.type);
+}
+
 // Each line of SDP text, without a trailing carriage return.
 template <class F>
 void for_lines(std::string_view sdp, F f) {
@@ -246,7 +255,7 @@ void DirectCall::queue_signal(json::Object o) {
 void DirectCall::record_kinds(std::string_view sdp) {
   for_lines(sdp, [&](std::string_view line) {
     if (!line.starts_with("a=candidate:") || line.size() <= 11) return;
-    if (auto c = rtc::Candidate::parse(line.substr(2))) candidate_kinds_[c->address] = kind_name(c->type);
+    if (auto c = rtc::Candidate::parse(line.substr(2))) note_kind(candidate_kinds_, *c);
   });
 }
 
@@ -301,10 +310,10 @@ void DirectCall::handle_signal(const json::Value& v) {
     if (text.empty()) return;
     auto c = rtc::Candidate::parse(text);
     if (!c || c->transport != "udp") return;
-    candidate_kinds_[c->address] = kind_name(c->type);
+    note_kind(candidate_kinds_, *c);
     if (!link_) return;
     if (link_->remote_applied) link_->rtc->add_remote_candidate(*c);
-    else link_->pending_candidates.push_back(*c);
+    else if (link_->pending_candidates.size() < kMaxCandidates) link_->pending_candidates.push_back(*c);
   } else if (*k == "sfu") {
     if (remote_session_ == sid) fall_back(false);
   }

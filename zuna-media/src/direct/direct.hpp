@@ -143,6 +143,7 @@ class DirectCall {
   const std::optional<std::string>& attempted_session() const { return attempted_session_; }
   const std::shared_ptr<StunAddresses>& stun_addresses() const { return stun_addresses_; }
   const DirectLink* link() const { return link_.get(); }
+  size_t candidate_kind_count() const { return candidate_kinds_.size(); }
   bool reported_active = false;
 
  private:

@@ -5,6 +5,7 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-media/src/imp/receive.hpp"
 #include "zuna-media/src/net/claims.hpp"
+#include "zuna-media/src/net/join_token.hpp"
 #include "zuna-media/src/net/local_ip.hpp"
 
 #include <boost/asio/this_coro.hpp>
@@ -229,6 +230,7 @@ asio::awaitable<SfuSession::Outcome> SfuSession::set_up() {
   const Instant deadline = sleeper_->now() + kOpenDeadline;
   // A stop while the socket opens ends the session at once, as asked.
   auto stopped = [this] { return !start_.stop.empty() || start_.stop.is_finished(); };
+  if (!net::join_token_ok(start_.token)) co_return Outcome{SessionOutcome{std::string("token de sala inválido")}};
   auto opening = net::Signalling::open(net::signalling_url(start_.url, start_.token), *sleeper_,
                                        deadline, options_.tls, stopped);
   auto opened = co_await std::move(opening);

@@ -1,6 +1,7 @@
 #include "zuna-media/src/net/signalling.hpp"
 
 #include "zuna-base/src/net/streams.hpp"
+#include "zuna-media/src/net/join_token.hpp"
 #include "zuna-base/src/tls_roots.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -18,6 +19,12 @@ namespace zuna::net {
 
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
+
+bool join_token_ok(std::string_view token) {
+  return !token.empty() && std::ranges::all_of(token, [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/' || c == '=';
+  });
+}
 
 std::string signalling_url(std::string_view url, std::string_view token) {
   std::string out(url);

@@ -1,0 +1,53 @@
+#include "zuna-base/src/net/address_scope.hpp"
+
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace zuna::net {
+namespace {
+
+bool v4_non_public(uint32_t a) {
+  const uint8_t b0 = uint8_t(a >> 24), b1 = uint8_t(a >> 16);
+  return b0 == 0 || b0 == 10 || b0 == 127 || (b0 == 169 && b1 == 254) || (b0 == 172 && (b1 & 0xf0) == 16) ||
+         (b0 == 192 && b1 == 168) || (b0 == 100 && (b1 & 0xc0) == 64);
+}
+
+}  // namespace
+
+bool non_public_address(const boost::asio::ip::address& a) {
+  if (a.is_v4()) return v4_non_public(a.to_v4().to_uint());
+  const auto v6 = a.to_v6();
+  if (v6.is_v4_mapped()) return v4_non_public(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_uint());
+  const auto b = v6.to_bytes();
+  return v6.is_loopback() || v6.is_unspecified() || v6.is_link_local() || (b[0] & 0xfe) == 0xfc;
+}
+
+bool non_public_address(const sockaddr* sa, socklen_t len) {
+  if (!sa) return true;
+  if (sa->sa_family == AF_INET && len >= socklen_t(sizeof(sockaddr_in))) {
+    sockaddr_in in{};
+    std::memcpy(&in, sa, sizeof in);
+    return v4_non_public(ntohl(in.sin_addr.s_addr));
+  }
+  if (sa->sa_family == AF_INET6 && len >= socklen_t(sizeof(sockaddr_in6))) {
+    sockaddr_in6 in{};
+    std::memcpy(&in, sa, sizeof in);
+    boost::asio::ip::address_v6::bytes_type bytes;
+    std::memcpy(bytes.data(), &in.sin6_addr, bytes.size());
+    return non_public_address(boost::asio::ip::address(boost::asio::ip::address_v6(bytes)));
+  }
+  return true;
+}
+
+bool localhost_name(std::string_view host) {
+  std::string h(host);
+  std::ranges::transform(h, h.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (h.ends_with('.')) h.pop_back();
+  return h == "localhost" || h.ends_with(".localhost");
+}
+
+}  // namespace zuna::net
