@@ -249,13 +249,15 @@ namespace {
 
 using IpcClock = std::chrono::steady_clock;
 
-// Reads one line before `deadline`. A connection whose bytes stop matching "token " is dropped
-// at the chunk that breaks it (compared in time independent of where), so a stranger holds a
-// connection for one round trip, and nobody holds one past the deadline.
+// Reads one line before `deadline`. The "token " prefix is judged whole, in time independent of
+// where it differs, once that many bytes are in: a verdict on a shorter prefix would tell a
+// stranger byte by byte how much of the token they have guessed. A wrong prefix is dropped at
+// once; nobody holds a connection past the deadline.
 std::string read_line(int fd, std::string_view token, IpcClock::time_point deadline) {
   const std::string expected = std::string(token) + " ";
   std::vector<char> buf(kIpcBuffer, 0);
   size_t held = 0;
+  bool judged = false;
   while (held < buf.size()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - IpcClock::now());
     if (left.count() <= 0) break;
@@ -266,18 +268,20 @@ std::string read_line(int fd, std::string_view token, IpcClock::time_point deadl
     const ssize_t n = ::recv(fd, buf.data() + held, buf.size() - held, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) break;
-    unsigned char diff = 0;
     const size_t end = held + static_cast<size_t>(n);
-    for (size_t i = held; i < std::min(end, expected.size()); ++i)
-      diff |= static_cast<unsigned char>(buf[i] ^ expected[i]);
-    if (diff != 0) return {};
-    if (std::find(buf.begin() + static_cast<ptrdiff_t>(held), buf.begin() + static_cast<ptrdiff_t>(end), '\n') !=
-        buf.begin() + static_cast<ptrdiff_t>(end)) {
-      held = end;
-      break;
-    }
+    const bool line_ends = std::find(buf.begin() + static_cast<ptrdiff_t>(held),
+                                     buf.begin() + static_cast<ptrdiff_t>(end), '\n') !=
+                           buf.begin() + static_cast<ptrdiff_t>(end);
     held = end;
+    if (!judged && held >= expected.size()) {
+      unsigned char diff = 0;
+      for (size_t i = 0; i < expected.size(); ++i) diff |= static_cast<unsigned char>(buf[i] ^ expected[i]);
+      if (diff != 0) return {};
+      judged = true;
+    }
+    if (line_ends) break;
   }
+  if (!judged) return {};
   std::string_view all(buf.data(), held);
   return std::string(all.substr(0, all.find('\n')));
 }

@@ -194,10 +194,20 @@ TEST_F(Listener, AWrongTokenSendsNothingAndALongLineIsCutAtTheBuffer) {
 // at once, a trickle of right bytes ends at the connection's deadline, and meanwhile others
 // are served.
 TEST_F(Listener, SlowOrWrongClientsHoldNobodyUp) {
+  // A wrong token of the right length is dropped at once; a short guess learns nothing before
+  // the deadline (an early drop would tell how much of the token it got right).
+  std::string guess = token;
+  guess.front() = guess.front() == 'a' ? 'b' : 'a';
+  guess += ' ';
   const int wrong = connect_client();
-  ASSERT_EQ(::send(wrong, "x", 1, MSG_NOSIGNAL), 1);
+  ASSERT_EQ(::send(wrong, guess.data(), guess.size(), MSG_NOSIGNAL), ssize_t(guess.size()));
   EXPECT_TRUE(closed_within(wrong, 1000ms));
   ::close(wrong);
+  const int partial = connect_client();
+  ASSERT_EQ(::send(partial, "x", 1, MSG_NOSIGNAL), 1);
+  EXPECT_FALSE(closed_within(partial, 1000ms));
+  EXPECT_TRUE(closed_within(partial, 5000ms));
+  ::close(partial);
 
   const auto start = std::chrono::steady_clock::now();
   const int slow = connect_client();

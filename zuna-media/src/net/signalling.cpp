@@ -22,7 +22,7 @@ using tcp = asio::ip::tcp;
 
 bool join_token_ok(std::string_view token) {
   return !token.empty() && std::ranges::all_of(token, [](unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/' || c == '=';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' || c == '+' || c == '/' || c == '=';
   });
 }
 
