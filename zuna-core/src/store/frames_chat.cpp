@@ -112,7 +112,11 @@ void msg(Store& s, const value& frame) {
   const bool own = !m.author.empty() && m.author == s.my_id();
   auto& list = s.messages[channel];
   auto first = std::find_if(list.begin(), list.end(), [&](const auto& x) { return x.id == m.id; });
-  if (first != list.end()) std::erase_if(list, [&](const auto& x) { return x.id == m.id; });
+  if (first != list.end()) {
+    // The server's copy of my file message keeps the file it was sent from (a retry reads it).
+    if (first->local_path && !m.local_path) m.local_path = first->local_path;
+    std::erase_if(list, [&](const auto& x) { return x.id == m.id; });
+  }
   list.push_back(m);
   if (auto t = s.frames.typing.find(channel); t != s.frames.typing.end()) t->second.erase(m.author);
   s.bump_rev(channel);
