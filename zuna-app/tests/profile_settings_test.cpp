@@ -274,7 +274,7 @@ TEST_F(ProfilePage, CoversRingFramingAndTheUploadMarkerBlocksTheSave) {
   EXPECT_FALSE(shows("acc-banner-frame"));
 }
 
-TEST_F(ProfilePage, BioRefillKeepsUnsavedEditsAndWaitsForTheAccount) {
+TEST_F(ProfilePage, BioRefillShowsTheStoredBioAtEachOpeningAndWaitsForTheAccount) {
   make();
   open();
   // No account record: no about block, the identity block still.
@@ -290,12 +290,13 @@ TEST_F(ProfilePage, BioRefillKeepsUnsavedEditsAndWaitsForTheAccount) {
   click("st-user");
   EXPECT_EQ(text_of(sh().account_forms.profile_text_input), "Segunda");
 
-  // Typed and not yet saved (the page was left within the pause): the edit stays.
+  // Typed and not saved when the settings closed: the next opening shows the stored bio.
   type_into(sh().account_forms.profile_text_input, " edição");
-  click("st-volume-2");
+  d->update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+  d->update([](Store& s) { s.account.account->profile.bio = "Segunda"; });
   d->advance(700ms);
-  click("st-user");
-  EXPECT_EQ(text_of(sh().account_forms.profile_text_input), "Segunda edição");
+  open();
+  EXPECT_EQ(text_of(sh().account_forms.profile_text_input), "Segunda");
 }
 
 TEST_F(ProfilePage, PurchasesManageAndBusyRefunds) {

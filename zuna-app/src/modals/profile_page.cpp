@@ -249,11 +249,12 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
   // --- about and cover ---
   if (st.account.account) {
     const records::Profile& prof = st.account.account->profile;
-    // The stored bio goes back into the input on the first frame after the page was not drawn,
-    // unless the input holds edits not yet saved.
+    // The stored bio goes back into the input on the first frame after the page was not drawn:
+    // an edit left unsaved when the page closed is dropped with it.
     const uint64_t frame = w.frame_count();
     const uint64_t last = std::exchange(shell.profile_page.bio_drawn_frame, frame);
-    if ((last == 0 || last + 1 < frame) && !shell.profile_page.bio_edited) {
+    if (last == 0 || last + 1 < frame) {
+      shell.profile_page.bio_edited = false;
       shell.account_forms.profile_text_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
         if (t.text() != prof.bio) t.set_text(prof.bio, tc);
       });

@@ -365,21 +365,8 @@ gui::AnyElement ranking_skeleton() {
       .child(gui::div().id("rk-sk-me").h(gui::px(76)).rounded(18).bg(white_at(0.05f)).opacity(1.f - 0.55f * x));
 }
 
-std::vector<ranking::Board> visible_boards(const Store& s) {
-  const auto& st = s.ranking_state;
-  std::vector<ranking::Board> out;
-  for (const auto& b : st.boards) {
-    if (!b.disponivel.value_or(true)) continue;
-    // A loaded reply that says the board is unavailable takes it off the tabs.
-    auto it = st.rankings.find({b.tipo, st.selected_window});
-    if (it != st.rankings.end() && it->second.state.data && !it->second.state.data->disponivel) continue;
-    out.push_back(b);
-  }
-  if (st.boards.empty()) {
-    for (const auto& d : texts::ranking_titles(texts::lang_of(s.english))) out.push_back({d.key, d.title, d.unit, true});
-  }
-  return out;
-}
+// The store's list: a board the server withdrew in any time window is gone from every tab.
+std::vector<ranking::Board> visible_boards(const Store& s) { return s.ranking_boards(s.english); }
 
 std::string tab_label(const ranking::Board& b, bool en) {
   if (b.tipo == "apps") return "Apps";

@@ -182,6 +182,12 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   const bool en = st.english;
   const bool own = own_profile(st, user);
   const store::UserCard card = st.user(user);
+  // Someone known only from a leaderboard: the rankings' name, and nothing to act on.
+  std::optional<std::string> ranked_name;
+  if (!own && !st.is_present(user))
+    if (auto it = st.ranking_state.entry_names.find(user); it != st.ranking_state.entry_names.end())
+      ranked_name = it->second;
+  const std::string shown_name = ranked_name.value_or(card.name);
   const store::ProfileCard* record = visible_card(st, user);
   auto weak = cx.weak_entity();
   const ProfileViewState& v = shell.profile_view_state;
@@ -258,7 +264,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
           });
         });
   } else {
-    name_el.id("p-name-text").child(card.name);
+    name_el.id("p-name-text").child(shown_name);
   }
   header.child(std::move(name_el));
   header.child(gui::div().id("p-status").text_size(13.5f).text_color(kGrey)
@@ -332,7 +338,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   // Actions row and menu.
   const bool menu_allowed = profile_menu_allowed(st, user);
   const bool dm = st.can_dm(user);
-  if (!own && (dm || menu_allowed)) {
+  if (!own && !ranked_name && (dm || menu_allowed)) {
     auto row = gui::div().id("p-actions").flex_row().gap(gui::px(8)).mt(gui::px(16));
     if (dm) {
       row.child(ui::button("p-dm", ui::ButtonKind::Primary, en ? "Send message" : "Mandar mensagem").flex_1()
