@@ -320,6 +320,7 @@ TEST_F(Overlays, VerifyNowFollowsTheStatusUntilItEnds) {
   ASSERT_TRUE(shows("verify-dialog"));
   click("vd-now");
   d->pump();  // the demo's backend refuses at once
+  EXPECT_TRUE(d->store().account.verification_watch);
   auto reply = [&](account::ApiRequestKind kind, std::optional<account::Reply> r) {
     d->update([&](Store& s) {
       s.handle_event(StoreEvent::Account{account::AccountEvent{
@@ -338,8 +339,11 @@ TEST_F(Overlays, VerifyNowFollowsTheStatusUntilItEnds) {
   EXPECT_EQ(d->store().account.verification_state, "done");
   EXPECT_TRUE(d->shows_text("Age verified."));
   EXPECT_TRUE(d->store().account.refresh_in_flight || refreshing_before) << "the session is refreshed";
-  click("vd-later");
-  d->pump();
+  // Closing the dialog stops following (the demo's refused refresh may have closed it already).
+  if (shows("verify-dialog")) {
+    w().click(gui::Point{5, 5});
+    d->pump();
+  }
   EXPECT_FALSE(d->store().account.verification_watch);
 }
 

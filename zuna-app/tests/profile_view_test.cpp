@@ -115,6 +115,23 @@ TEST_F(ProfileViewTest, WhoGetsTheMenu) {
   }
 }
 
+// Someone known only from a leaderboard: the rankings' name instead of "Someone", and no
+// actions row.
+TEST_F(ProfileViewTest, ARankedPersonShowsTheRankingsName) {
+  make();
+  const std::string who = "u-ranked-77";
+  d->update([&](Store& s) {
+    s.ranking_state.entry_names[who] = "Joana Ranqueada";
+    s.ranking_state.profile_keys[who] = "sub-77";
+  });
+  ASSERT_FALSE(d->store().is_present(who));
+  open(who);
+  ASSERT_TRUE(shows("p-name-text"));
+  EXPECT_TRUE(d->shows_text("Joana Ranqueada"));
+  EXPECT_FALSE(shows("p-actions"));
+  EXPECT_FALSE(shows("p-more"));
+}
+
 TEST_F(ProfileViewTest, FriendshipRowFollowsTheList) {
   struct Case {
     std::optional<std::string> state;
