@@ -767,6 +767,21 @@ TEST_F(Page, FocusCountdownKeepsTickingOutsideTheRoom) {
   EXPECT_TRUE(ui().ticker_running);
 }
 
+// The microphone button glows with my level while unmuted, and shows the talk-key ring while
+// push to talk is on, muted or not.
+TEST_F(Page, MicGlowAndTheTalkKeyRing) {
+  open();
+  EXPECT_TRUE(has("vr-mic-glow"));
+  EXPECT_FALSE(has("vr-mic-ptt"));
+  update([](Store& s) {
+    s.prefs.push_to_talk = true;
+    s.voice_session->muted = true;
+  });
+  draw();
+  EXPECT_FALSE(has("vr-mic-glow"));
+  EXPECT_TRUE(has("vr-mic-ptt"));
+}
+
 TEST(VoicePicker, SectionsCountScreensInListOrder) {
   std::vector<ShareSource> sources = {
       {"w1", "Editor", 1, {}}, {"s1", "", 0, {}}, {"s2", "", 0, {}}, {"w2", "Navegador", 1, {}}, {"s3", "", 0, {}}};
