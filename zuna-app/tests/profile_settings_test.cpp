@@ -444,7 +444,7 @@ TEST_F(ProfilePage, CoverPicksAreTheCentre16By9At1600x900) {
     ASSERT_TRUE(banded(c.w, c.h, c.crop).save(QString::fromStdString(src.string()), "PNG"));
     for (const fs::path& p : prepared_files(dir, "profile-banner")) fs::remove(p);
     answer = gui::FileChooserResult(std::vector<std::string>{src.string()});
-    click("pg-upload-banner");
+    click("pcu-banner");
     wait_for([&] { return st().uploads.profile_kind.has_value() || !st().notices.queue().empty(); });
     const auto files = prepared_files(dir, "profile-banner");
     ASSERT_EQ(files.size(), 1u) << c.w << "x" << c.h;
@@ -468,7 +468,7 @@ TEST_F(ProfilePage, CoverPickRefusalsCancelAndASecondPickWhileTheFirstHoldsTheSl
     });
   };
   answer = gui::FileChooserResult(std::vector<std::string>{});
-  click("pg-upload-banner");
+  click("pcu-banner");
   d->pump();
   EXPECT_EQ(cover_notices(), 0);
   EXPECT_FALSE(st().uploads.profile_kind);
@@ -481,7 +481,7 @@ TEST_F(ProfilePage, CoverPickRefusalsCancelAndASecondPickWhileTheFirstHoldsTheSl
       while (!s.notices.queue().empty()) s.notices.dismiss_notice(s.notices.queue().front().id, s.clock().now());
     });
     answer = gui::FileChooserResult(std::vector<std::string>{p.string()});
-    click("pg-upload-banner");
+    click("pcu-banner");
     wait_for([&] { return cover_notices() == 1; });
     EXPECT_EQ(cover_notices(), 1) << p;
     EXPECT_FALSE(st().uploads.profile_kind);
@@ -492,17 +492,20 @@ TEST_F(ProfilePage, CoverPickRefusalsCancelAndASecondPickWhileTheFirstHoldsTheSl
   // slot, and the second's file, which nobody will send, is removed.
   d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
   answer = gui::FileChooserResult(std::vector<std::string>{picture("a.png", 400, 300).string()});
-  w().click("pg-upload-banner");
-  w().click("pg-upload-banner");
+  w().click("pcu-banner");
+  w().click("pcu-banner");
   EXPECT_EQ(dialogs, 5u);
   wait_for([&] { return st().uploads.profile_kind.has_value(); });
   for (int i = 0; i < 50; ++i) d->pump();
   EXPECT_EQ(st().uploads.profile_kind, "banner");
   EXPECT_EQ(prepared_files(dir, "profile-banner").size(), 1u);
-  EXPECT_TRUE(shows("pg-upload-banner"));
-  EXPECT_TRUE(d->shows_text("Uploading…"));
+  EXPECT_TRUE(shows("pcu-banner"));
+  EXPECT_TRUE(d->shows_text("Uploading..."));
+  w().click("pcu-banner");  // inert while the upload runs
+  EXPECT_EQ(dialogs, 5u);
   d->update([](Store& s) { s.uploads.profile_kind.reset(); });
   w().draw();
+  EXPECT_TRUE(d->shows_text("Upload photo"));
 }
 
 TEST_F(ProfilePage, AnAvatarPickOf4000x3000GoesUpAsTheCentreSquareAt512) {

@@ -21,6 +21,7 @@
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/chatx.hpp"
+#include "zuna-core/src/store/feed.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -459,11 +460,7 @@ std::optional<std::string> chosen_github_avatar(const ranking::Entry& e) {
   return url;
 }
 
-std::string creation_label(const ranking::Entry& e) {
-  if (e.titulo && !e.titulo->empty()) return *e.titulo;
-  if (e.url && !e.url->empty()) return store::host_of(*e.url);
-  return {};
-}
+std::string creation_label(const ranking::Entry& e) { return store::link_host_label(e.titulo, e.url).value_or(""); }
 
 std::string ranking_value_text(const ranking::Entry& e, const std::string& unit, bool en) {
   std::string v = texts::compact_count(e.valor, unit, texts::lang_of(en));

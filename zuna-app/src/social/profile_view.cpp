@@ -306,6 +306,15 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
     }
   }
 
+  // What the person says they are up to.
+  if (card.building) {
+    const std::string_view now = texts::trim_white_space(*card.building);
+    if (!now.empty())
+      header.child(bordered_box().id("p-now").mt(gui::px(16)).gap(gui::px(6))
+                       .child(ui::section_label(en ? "Right now" : "No momento"))
+                       .child(gui::div().text_size(13.5f).text_color(kText).child(std::string(now))));
+  }
+
   // The code box.
   if (card.activity && card.activity->app == "code") {
     const std::string label = card.activity->label.value_or("");
