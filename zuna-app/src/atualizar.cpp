@@ -137,6 +137,7 @@ void bring_to_front(gui::App& app) {
 void clear_window_state(Store& s) {
   s.window_focused = false;
   s.window_seen = false;
+  s.account_io.shell_active = false;
   // 1: push-to-talk on with the key let go, so the microphone gate stays shut.
   if (s.prefs.push_to_talk) s.engine().shared()->ptt_state = 1;
   if (s.lobby) s.lobby->set_enabled(false);

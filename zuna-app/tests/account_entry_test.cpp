@@ -160,5 +160,36 @@ TEST_F(AccountEntry, CheckingUnder13AndDeniedVariants) {
   EXPECT_FALSE(shows("dn-review"));
 }
 
+// The two text links draw their 1 px underline only under the pointer.
+TEST_F(AccountEntry, TextLinksUnderlineWhileHovered) {
+  make(true, [](Store& s) { s.account.session_state = account::SessionState::signed_out; });
+  auto check = [&](const std::string& id) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(shows(id));
+    const gui::Bounds b = *w().bounds(id);
+    // The line's pixel rows: at a fractional position it spreads over two at part strength.
+    auto bright = [&] {
+      bool any = false;
+      for (float dy : {-1.5f, -0.5f, 0.5f}) any = any || w().pixel({b.center().x, b.bottom() + dy}).r > 90;
+      return any;
+    };
+    EXPECT_FALSE(bright());
+    w().window().dispatch_mouse_move({b.center(), std::nullopt, {}});
+    d->advance(20ms);
+    w().draw();
+    EXPECT_TRUE(bright());
+    w().window().dispatch_mouse_move({{2, 2}, std::nullopt, {}});
+    d->advance(20ms);
+    w().draw();
+    EXPECT_FALSE(bright());
+  };
+  check("si-create");
+  d->update([](Store& s) {
+    s.account.restriction = account::Restriction{int64_t{1'767'225'600}, "banned", std::string("spam")};
+  });
+  d->advance(1200ms);
+  check("dn-mail");
+}
+
 }  // namespace
 }  // namespace zuna

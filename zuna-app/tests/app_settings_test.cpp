@@ -128,8 +128,12 @@ TEST_F(AppPage, LanguageMotionCreditsAndLegalLinks) {
   EXPECT_TRUE(d->shows_text("Privacy"));
   EXPECT_TRUE(d->shows_text("Português"));
 
-  // The Updates row with the self-updater off: the version text and the Download button.
-  d->update([](Store& s) { s.version_notice = VersionNotice{"0.9.1", "https://tavrofanu.com.br/fanu"}; });
+  // The Updates row with the self-updater off, from the server's "app" frame: the version text
+  // and the Download button.
+  d->update([](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"app","native":{"latest":"0.9.1","url":"https://tavrofanu.com.br/fanu"}})"));
+  });
+  EXPECT_EQ(st().version_notice, (VersionNotice{"0.9.1", "https://tavrofanu.com.br/fanu"}));
   ASSERT_TRUE(shows("update-cta"));
   EXPECT_TRUE(d->shows_text("Version 0.9.1 is available"));
 }

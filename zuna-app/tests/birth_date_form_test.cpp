@@ -237,5 +237,31 @@ TEST_F(BirthDateFormView, SaveErrorsShowWhereTheirFieldIsAndSignOutLeaves) {
   EXPECT_NE(st().account.session_state, account::SessionState::signed_in);
 }
 
+// The server's answer ends the save: a refusal shows under its field at once, an acceptance
+// leaves no error and no 15 s "Couldn't save" after it.
+TEST_F(BirthDateFormView, TheSetUpAnswerEndsTheSaveAtOnce) {
+  start(true, "adult");
+  type(sh().account_forms.username_input, "ana.b_2");
+  available();
+  type(sh().name_input, "Ana");
+  click("su-cta");
+  ASSERT_EQ(setups(), 1u);
+  ASSERT_TRUE(st().account.form_submitting);
+  d->update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"account.setup:error","field":"username","code":"taken"})")); });
+  w().draw();
+  EXPECT_FALSE(st().account.form_submitting);
+  EXPECT_TRUE(d->shows_text("Someone already has that name.")) << "shown at once";
+
+  // A new try, accepted.
+  click("su-cta");
+  ASSERT_EQ(setups(), 2u);
+  EXPECT_FALSE(d->shows_text("Someone already has that name."));
+  d->update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"account.setup:ok"})")); });
+  EXPECT_FALSE(st().account.form_submitting);
+  d->advance(16s);
+  EXPECT_FALSE(st().account.form_error);
+  EXPECT_FALSE(d->shows_text("Couldn't save. Try again."));
+}
+
 }  // namespace
 }  // namespace zuna::conta

@@ -2,6 +2,8 @@
 // author opens the profile, and scrolling back pages in older history.
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
+
 #include <fstream>
 #include <thread>
 
@@ -182,6 +184,10 @@ TEST(ChatHosting, DropDecisionTable) {
        }, K::refused, "Entre na sala para usar o chat dela."},
       {"room joined", [room](Store& s, Shell&) { s.voice_session = store::VoiceSession{.channel = room}; }, K::room_chat,
        "Enviar no chat da sala"},
+      // The purchase state locks the community until a subscription or a ticket arrives.
+      {"room locked", [](Store& s, Shell&) {
+         s.handle_frame(boost::json::parse(std::string(R"({"t":"fanu:state","on":true,"locked":[")") + kCommunity + "\"]}"));
+       }, K::refused, "Você não pode mandar mensagens aqui agora."},
       {"dm closed", [](Store& s, Shell&) {
          s.voice_session.reset();
          s.place = place::Dm{"u-003"};

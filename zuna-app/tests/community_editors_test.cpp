@@ -425,10 +425,13 @@ TEST(CommunityEmojis, RenameAndDelete) {
   Input in = d.shell_state().community_settings.role_name_input;
   EXPECT_EQ(in.read(d.app).text(), "gato");
   const size_t from = d.sent().size();
-  set_text(d, in, "gato!");  // invalid: the rename ends, nothing is sent
+  set_text(d, in, "gato!");  // invalid: the rename ends, nothing is sent, the rule is said
   emit(d, in, true);
   EXPECT_EQ(d.sent().size(), from);
   EXPECT_FALSE(has(d, "pe-g-e1"));
+  ASSERT_FALSE(d.store().notices.queue().empty());
+  EXPECT_EQ(d.store().notices.queue().back().title, "Emoji da comunidade");
+  EXPECT_EQ(d.store().notices.queue().back().body, "Dê um nome de 2 a 14 letras minúsculas, números ou _.");
   click(d, "pe-n-e1");
   set_text(d, in, " Gatinho ");
   emit(d, in, false);

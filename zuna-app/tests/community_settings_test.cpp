@@ -220,5 +220,50 @@ TEST(CommunitySettingsWelcome, TextSavesAskForNoSoundAndChoicesAskFor18) {
   store::sfx_requests() = {};
 }
 
+// Typing in the member search asks the server once the typing pauses; "Show more" pages that
+// same filter and an emptied field asks for everyone again.
+TEST(CommunitySettingsMembers, SearchWaitsForThePauseAndPagesTheSameFilter) {
+  Demo d;
+  d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.controls.settings_tab = cs::kMembers; });
+  open(d, kOwned);
+  ASSERT_TRUE(has(d, "cs-mem-search"));
+  const Input& in = d.shell_state().community_settings.members_filter_input;
+  const size_t before = d.sent_of("members:list");
+  for (const char* typed : {"a", "an", "ana", "ana ", "ana b"}) {
+    set_text(d, in, typed);
+    d.advance(60ms);
+  }
+  EXPECT_EQ(d.sent_of("members:list"), before) << "still typing";
+  d.advance(300ms);
+  ASSERT_EQ(d.sent_of("members:list"), before + 1) << "five letters in 300 ms: one request";
+  EXPECT_NE(d.sent().back().find(R"("q":"ana b")"), std::string::npos) << d.sent().back();
+  EXPECT_FALSE(d.store().members_append) << "the answer replaces the list";
+
+  d.advance(500ms);  // the demo's answer to the search has arrived
+  d.update([](Store& s) { s.members_next[kOwned] = 42; });
+  d.advance(100ms);
+  ASSERT_TRUE(has(d, "cs-more-m"));
+  // The button sits under the member list: scroll the settings body to it.
+  for (int i = 0; i < 40; ++i) {
+    const gui::Bounds body = d.window->bounds_of("cs-body");
+    const gui::Bounds more = d.window->bounds_of("cs-more-m");
+    if (more.origin.y + more.size.height <= body.origin.y + body.size.height) break;
+    d.window->move_to(gui::Point{body.origin.x + 8, body.center().y});
+    d.window->scroll("cs-body", {0, 400});
+    d.pump();
+    d.window->draw_if_needed();
+  }
+  d.window->click("cs-more-m");
+  d.pump();
+  ASSERT_EQ(d.sent_of("members:list"), before + 2);
+  EXPECT_NE(d.sent().back().find(R"("q":"ana b")"), std::string::npos) << d.sent().back();
+  EXPECT_NE(d.sent().back().find(R"("after":42)"), std::string::npos) << d.sent().back();
+
+  set_text(d, in, "");
+  d.advance(400ms);
+  ASSERT_EQ(d.sent_of("members:list"), before + 3);
+  EXPECT_NE(d.sent().back().find(R"("q":"")"), std::string::npos) << d.sent().back();
+}
+
 }  // namespace
 }  // namespace zuna

@@ -6,9 +6,12 @@
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/comunidade/view.hpp"
 #include "zuna-app/src/sidebar/sidebar.hpp"
+#include "zuna-app/src/voice/widgets.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/perfil_cards.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/calls.hpp"
 
 namespace zuna {
 namespace {
@@ -153,6 +156,55 @@ TEST(CommunityView, VanishedRulesChannelIsNoRulesButton) {
 }
 
 // --- sidebar -----------------------------------------------------------------------------
+
+// A voice room's art is the room art picked for the room from the community's cover: the same
+// room always gets the same art, and the official community draws from its own set.
+TEST(CommunityView, VoiceRoomArtIsPickedPerRoom) {
+  Demo d;
+  for (const auto& c : d.store().communities)
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels) {
+        if (!ch.voice) continue;
+        const auto info = comunidade::voice_room_info(d.store(), ch.id);
+        EXPECT_EQ(info.art, voice::pick_room_art(c.cover_art, ch.id, !c.hosted && c.id == "tavro")) << ch.id;
+      }
+}
+
+// A member row shows the profile badges, a "coding" second line for someone online in the code
+// app.
+TEST(CommunityView, MemberRowsShowBadgesAndTheCodingLine) {
+  Demo d({.size = {1400, 900}});
+  d.update([](Store& s) { s.prefs.show_members = true; });
+  enter(d, kOwned, "c-0000000001/geral");
+  ASSERT_TRUE(has(d, "members"));
+  std::string id;
+  d.update([&](Store& s) {
+    auto& rows = s.rosters.at(kOwned).rows;
+    ASSERT_FALSE(rows.empty());
+    auto& row = rows.begin()->second;
+    row.online = true;
+    row.role = "member";
+    id = row.id;
+    s.profile_cards[id].earned = {"early", "founder", "nao-existe", "host"};
+    records::LiveUser u;
+    u.id = id;
+    u.name = "Rita";
+    u.activity = records::CodeActivity{};
+    u.activity->app = "code";
+    u.activity->label = "  motor  ";
+    u.activity->state = "building";
+    s.frames.presence[id] = u;
+    for (auto& [room, people] : s.frames.voice) people.erase(id);
+  });
+  d.advance(300ms);
+  ASSERT_TRUE(has(d, "m-" + id));
+  EXPECT_TRUE(has(d, "mb-" + id + "-early"));
+  EXPECT_TRUE(has(d, "mb-" + id + "-founder"));
+  EXPECT_FALSE(has(d, "mb-" + id + "-host")) << "an unknown badge ends the badges";
+  // The line is cut to the panel's width: its start is what shows.
+  EXPECT_EQ(texts::building_in_code(std::string_view("motor"), true, texts::Lang::pt), "Construindo motor no Tavro Code");
+  EXPECT_TRUE(d.shows_text("Construindo motor"));
+}
 
 TEST(CommunitySidebar, RoomLimitLabels) {
   struct Case {

@@ -641,6 +641,12 @@ TEST_F(ComposerTest, PictureChipsShowTheirThumbnail) {
   }
   EXPECT_TRUE(has("att-thumb-0"));
   EXPECT_FALSE(has("att-thumb-1"));
+  // The picture is the chip itself, 120 x 84; the other file keeps its 220 px card.
+  const auto chip = win->bounds_of("att-chip-0");
+  EXPECT_FLOAT_EQ(chip.size.width, 120);
+  EXPECT_FLOAT_EQ(chip.size.height, 84);
+  EXPECT_EQ(win->bounds_of("att-thumb-0").size.width, chip.size.width);
+  EXPECT_FLOAT_EQ(win->bounds_of("att-chip-1").size.width, 220);
   EXPECT_TRUE(comp().read(app).images.holds_ready("file:" + pic.string()));
   with([](Composer& k, auto& cx) { k.remove_attachment(0, cx); });
   EXPECT_FALSE(comp().read(app).images.holds_ready("file:" + pic.string()));

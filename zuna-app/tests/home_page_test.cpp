@@ -221,5 +221,42 @@ TEST(ActivityFeedCard, SentencesPerKind) {
   EXPECT_EQ(pages::feed_sentence(item("session", "not an object"), true).rfind("Ana ", 0), 0u);
 }
 
+// Friends' activity tells its age in the short form, in both languages.
+TEST(HomePage, FeedAgesAreShort) {
+  Demo d;
+  struct Case {
+    int64_t age_ms;
+    const char *pt, *en;
+  } cases[] = {{30'000, "agora", "now"}, {5 * 60'000, "5 min", "5m"}, {3 * 3'600'000 + 59 * 60'000, "3 h", "3h"},
+               {2 * 86'400'000 + 5, "2 d", "2d"}};
+  // The page asks for the feed when it first shows: its answer comes before the items below.
+  d.update([](Store& s) { s.place = place::Home{}; });
+  d.advance(1200ms);
+  for (bool en : {false, true}) {
+    d.update([&](Store& s) {
+      s.set_language(en);
+      s.feed.items.clear();
+      const int64_t now = s.clock().wall_ms();
+      for (size_t i = 0; i < std::size(cases); ++i) {
+        store::FeedActivity a;
+        a.id = "f" + std::to_string(i);
+        a.user.id = "u-003";
+        a.user.name = "Bia";
+        a.kind = "community";
+        a.data = boost::json::object{{"community", "Forró"}, {"cid", "c"}};
+        a.at = now - cases[i].age_ms;
+        s.feed.items.push_back(std::move(a));
+      }
+    });
+    d.advance(1200ms);
+    const auto shown = d.texts();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_TRUE(has(d, "feed-age-f" + std::to_string(i))) << i;
+      const std::string want = en ? cases[i].en : cases[i].pt;
+      EXPECT_NE(std::find(shown.begin(), shown.end(), want), shown.end()) << want;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zuna

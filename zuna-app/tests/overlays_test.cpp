@@ -328,6 +328,46 @@ TEST_F(Overlays, VerifyPromptTextsDismissalAndOneStart) {
   EXPECT_FALSE(shows("verify-dialog"));
 }
 
+// "Verify now" keeps the status followed every 8 s until it ends: the dialog then says the age
+// is verified and the session is refreshed; closing it stops following.
+TEST_F(Overlays, VerifyNowFollowsTheStatusUntilItEnds) {
+  make(true);
+  d->update([](Store& s) {
+    s.account.account = records::Account{};
+    s.account.account->verify.state = "requested";
+    s.account.verify_prompt_requested = true;
+  });
+  d->advance(std::chrono::milliseconds(400));
+  ASSERT_TRUE(shows("verify-dialog"));
+  click("vd-now");
+  d->pump();  // the demo's backend refuses at once
+  EXPECT_TRUE(d->store().account.verification_watch);
+  auto reply = [&](account::ApiRequestKind kind, std::optional<account::Reply> r) {
+    d->update([&](Store& s) {
+      s.handle_event(StoreEvent::Account{account::AccountEvent{
+          account::ev::ApiReply{s.account.account_generation, std::move(r), kind}}});
+    });
+  };
+  using K = account::ApiKind;
+  reply({K::VerificationStart, {}},
+        account::Reply{200, boost::json::object{{"verificacao_id", "v1"}}});  // no page: nothing opens
+  EXPECT_EQ(d->store().account.verification_state, "opened");
+  EXPECT_TRUE(d->store().account.verification_poll_scheduled) << "the next check is due in 8 s";
+  reply({K::VerificationStatus, {}}, account::Reply{200, boost::json::object{{"estado", "pendente"}}});
+  EXPECT_TRUE(d->store().account.verification_poll_scheduled);
+  const bool refreshing_before = d->store().account.refresh_in_flight;
+  reply({K::VerificationStatus, {}}, account::Reply{200, boost::json::object{{"estado", "aprovada"}}});
+  EXPECT_EQ(d->store().account.verification_state, "done");
+  EXPECT_TRUE(d->shows_text("Age verified."));
+  EXPECT_TRUE(d->store().account.refresh_in_flight || refreshing_before) << "the session is refreshed";
+  // Closing the dialog stops following (the demo's refused refresh may have closed it already).
+  if (shows("verify-dialog")) {
+    w().click(gui::Point{5, 5});
+    d->pump();
+  }
+  EXPECT_FALSE(d->store().account.verification_watch);
+}
+
 // --- picture in picture ---
 
 TEST_F(Overlays, PipDropsStaleChoicesAndHidesOnTheRoomPage) {

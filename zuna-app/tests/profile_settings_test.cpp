@@ -274,7 +274,7 @@ TEST_F(ProfilePage, CoversRingFramingAndTheUploadMarkerBlocksTheSave) {
   EXPECT_FALSE(shows("acc-banner-frame"));
 }
 
-TEST_F(ProfilePage, BioRefillKeepsUnsavedEditsAndWaitsForTheAccount) {
+TEST_F(ProfilePage, BioRefillShowsTheStoredBioAtEachOpeningAndWaitsForTheAccount) {
   make();
   open();
   // No account record: no about block, the identity block still.
@@ -290,12 +290,13 @@ TEST_F(ProfilePage, BioRefillKeepsUnsavedEditsAndWaitsForTheAccount) {
   click("st-user");
   EXPECT_EQ(text_of(sh().account_forms.profile_text_input), "Segunda");
 
-  // Typed and not yet saved (the page was left within the pause): the edit stays.
+  // Typed and not saved when the settings closed: the next opening shows the stored bio.
   type_into(sh().account_forms.profile_text_input, " edição");
-  click("st-volume-2");
+  d->update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+  d->update([](Store& s) { s.account.account->profile.bio = "Segunda"; });
   d->advance(700ms);
-  click("st-user");
-  EXPECT_EQ(text_of(sh().account_forms.profile_text_input), "Segunda edição");
+  open();
+  EXPECT_EQ(text_of(sh().account_forms.profile_text_input), "Segunda");
 }
 
 TEST_F(ProfilePage, PurchasesManageAndBusyRefunds) {
@@ -443,7 +444,7 @@ TEST_F(ProfilePage, CoverPicksAreTheCentre16By9At1600x900) {
     ASSERT_TRUE(banded(c.w, c.h, c.crop).save(QString::fromStdString(src.string()), "PNG"));
     for (const fs::path& p : prepared_files(dir, "profile-banner")) fs::remove(p);
     answer = gui::FileChooserResult(std::vector<std::string>{src.string()});
-    click("pg-upload-banner");
+    click("pcu-banner");
     wait_for([&] { return st().uploads.profile_kind.has_value() || !st().notices.queue().empty(); });
     const auto files = prepared_files(dir, "profile-banner");
     ASSERT_EQ(files.size(), 1u) << c.w << "x" << c.h;
@@ -467,7 +468,7 @@ TEST_F(ProfilePage, CoverPickRefusalsCancelAndASecondPickWhileTheFirstHoldsTheSl
     });
   };
   answer = gui::FileChooserResult(std::vector<std::string>{});
-  click("pg-upload-banner");
+  click("pcu-banner");
   d->pump();
   EXPECT_EQ(cover_notices(), 0);
   EXPECT_FALSE(st().uploads.profile_kind);
@@ -480,7 +481,7 @@ TEST_F(ProfilePage, CoverPickRefusalsCancelAndASecondPickWhileTheFirstHoldsTheSl
       while (!s.notices.queue().empty()) s.notices.dismiss_notice(s.notices.queue().front().id, s.clock().now());
     });
     answer = gui::FileChooserResult(std::vector<std::string>{p.string()});
-    click("pg-upload-banner");
+    click("pcu-banner");
     wait_for([&] { return cover_notices() == 1; });
     EXPECT_EQ(cover_notices(), 1) << p;
     EXPECT_FALSE(st().uploads.profile_kind);
@@ -491,15 +492,15 @@ TEST_F(ProfilePage, CoverPickRefusalsCancelAndASecondPickWhileTheFirstHoldsTheSl
   // slot, and the second's file, which nobody will send, is removed.
   d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
   answer = gui::FileChooserResult(std::vector<std::string>{picture("a.png", 400, 300).string()});
-  w().click("pg-upload-banner");
-  w().click("pg-upload-banner");
+  w().click("pcu-banner");
+  w().click("pcu-banner");
   EXPECT_EQ(dialogs, 5u);
   wait_for([&] { return st().uploads.profile_kind.has_value(); });
   for (int i = 0; i < 50; ++i) d->pump();
   EXPECT_EQ(st().uploads.profile_kind, "banner");
   EXPECT_EQ(prepared_files(dir, "profile-banner").size(), 1u);
-  EXPECT_TRUE(shows("pg-upload-banner"));
-  EXPECT_TRUE(d->shows_text("Uploading…"));
+  EXPECT_TRUE(shows("pcu-banner"));
+  EXPECT_TRUE(d->shows_text("Uploading..."));
   d->update([](Store& s) { s.uploads.profile_kind.reset(); });
   w().draw();
 }

@@ -9,6 +9,7 @@
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-base/src/civil_date.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::social {
 namespace {
@@ -112,6 +113,53 @@ TEST_F(ProfileViewTest, WhoGetsTheMenu) {
     EXPECT_EQ(shows("p-more"), c.more);
     EXPECT_FALSE(shows("p-settings"));
     EXPECT_FALSE(profile_menu_allowed(d->store(), d->store().me->id));
+  }
+}
+
+// Someone known only from a leaderboard: the rankings' name instead of "Someone", and no
+// actions row.
+TEST_F(ProfileViewTest, ARankedPersonShowsTheRankingsName) {
+  make();
+  const std::string who = "u-ranked-77";
+  d->update([&](Store& s) {
+    s.ranking_state.entry_names[who] = "Joana Ranqueada";
+    s.ranking_state.profile_keys[who] = "sub-77";
+  });
+  ASSERT_FALSE(d->store().is_present(who));
+  open(who);
+  ASSERT_TRUE(shows("p-name-text"));
+  EXPECT_TRUE(d->shows_text("Joana Ranqueada"));
+  EXPECT_FALSE(shows("p-actions"));
+  EXPECT_FALSE(shows("p-more"));
+}
+
+// The "Right now" box carries the person's own line about what they are up to, trimmed; a line
+// of spaces shows no box.
+TEST_F(ProfileViewTest, TheRightNowBoxShowsTheBuildingLine) {
+  struct Case {
+    bool english;
+    std::string building;
+    bool shown;
+    std::string label;
+  } cases[] = {{false, "  Gravando um podcast ", true, "NO MOMENTO"},
+               {true, "Recording a podcast", true, "RIGHT NOW"},
+               {false, "   ", false, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.building);
+    make(c.english);
+    d->update([&](Store& s) {
+      records::LiveUser u;
+      u.id = "u-now";
+      u.name = "Bia Agora";
+      u.building = c.building;
+      s.frames.presence[u.id] = u;
+    });
+    open("u-now");
+    ASSERT_TRUE(shows("p-name-text"));
+    EXPECT_EQ(shows("p-now"), c.shown);
+    if (!c.shown) continue;
+    EXPECT_TRUE(d->shows_text(c.label));
+    EXPECT_TRUE(d->shows_text(std::string(texts::trim_white_space(c.building))));
   }
 }
 

@@ -314,6 +314,24 @@ TEST(RankingsPage, TheCommunitiesTabAsksOnceAndListsTheBoard) {
   EXPECT_NE(d.sent().back().find("\"period\":\"month\""), std::string::npos) << d.sent().back();
 }
 
+// A board whose list the server withdrew, in any time window, leaves the tabs.
+TEST(RankingsPage, ABoardWithdrawnInAnyWindowLeavesTheTabs) {
+  Demo d;
+  on_ranking(d);
+  ASSERT_TRUE(d.shows_text("Publicados"));
+  d.update([](Store& s) {
+    signed_in_board(s, {});
+    ranking::RankingSlot slot;
+    slot.fetched_at = s.clock().now();
+    slot.state = {ranking::Load::Loaded, ranking::RankedList{{}, false}, ""};
+    s.ranking_state.rankings[{"publicados", ranking::RankingWindow::Mes}] = std::move(slot);
+  });
+  d.advance(50ms);
+  EXPECT_EQ(d.store().ranking_state.selected_window, ranking::RankingWindow::Semana);
+  EXPECT_FALSE(d.shows_text("Publicados"));
+  EXPECT_TRUE(d.shows_text("Visitas"));
+}
+
 TEST(RankingsBoard, PodiumHeightsTrendingAndTheOwnCommunity) {
   Demo d;
   auto item = [](uint32_t pos, std::string id, bool project) {

@@ -240,6 +240,17 @@ TEST_F(Settings, MenuFollowsTheAccountAndThePageSwitchCouplesTheMicTest) {
   EXPECT_FALSE(shows("mic-test"));
 }
 
+// Opening the settings asks for my own rankings summary, which the profile page's GitHub card
+// reads: a linked account shows there, not "Connect GitHub".
+TEST_F(Settings, OpeningAsksForMyOwnSummary) {
+  make();
+  sign_in(kAccount);
+  d->update([](Store& s) { s.account_io.token->set("tok"); });
+  ASSERT_FALSE(st().ranking_state.profiles.contains(st().my_id()));
+  open(0);
+  EXPECT_TRUE(st().ranking_state.profiles.contains(st().my_id()));
+}
+
 TEST_F(Settings, ConnectionPageOnlyWithTheDeveloperSwitch) {
   make(true);
   open(3);
@@ -449,6 +460,9 @@ TEST_F(Settings, VoiceSwitchesTalkKeyCaptureAndOverlay) {
   EXPECT_EQ(st().engine().shared()->ptt_state.load(), 1);
   ASSERT_TRUE(shows("ptt-key"));
   EXPECT_TRUE(d->shows_text("Space"));
+  // This system's own shortcut, not another platform's.
+  EXPECT_TRUE(d->shows_text("Ctrl+Shift+M toggles your mic from anywhere."));
+  EXPECT_FALSE(d->shows_text("On a Mac"));
   click("ptt-key");
   EXPECT_TRUE(sh().ptt_capture);
   EXPECT_TRUE(d->shows_text("Press a key"));

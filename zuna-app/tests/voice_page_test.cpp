@@ -729,6 +729,59 @@ TEST_F(Page, SidePanelTabsAndTheChatAreExclusive) {
   EXPECT_FALSE(has("vr-chat-panel"));
 }
 
+// The radio chip's "x" turns the room's radio and ambience off without opening the side panel;
+// the chip itself opens the panel on the radio tab.
+TEST_F(Page, RadioChipTurnsTheRoomSoundOff) {
+  open();
+  update([](Store& s) {
+    s.frames.rooms["c1/voz"] = boost::json::parse(R"({"radio":{"track":"garoa","playing":true,"ambient":{"chuva":0.5}}})");
+  });
+  draw();
+  ASSERT_TRUE(has("vr-radio-chip"));
+  ASSERT_TRUE(has("vr-radio-off"));
+  link->sent.clear();
+  w->click("vr-radio-off");
+  pump();
+  draw();
+  EXPECT_EQ(count_sent(R"("t":"room","channel":"c1/voz","radio":null)"), 1u);
+  EXPECT_EQ(count_sent(R"("ambient":{})"), 1u);
+  EXPECT_FALSE(ui().side_panel_open) << "the click stays on the x";
+  w->click("vr-radio-chip");
+  draw();
+  EXPECT_TRUE(ui().side_panel_open);
+  EXPECT_EQ(ui().side_panel_tab, SidePanelTab::radio);
+}
+
+// Seen from outside the room, a running focus timer keeps the page's clock ticking until its
+// end, so the countdown moves although no voice session drives the ticker.
+TEST_F(Page, FocusCountdownKeepsTickingOutsideTheRoom) {
+  update([](Store& s) {
+    s.voice_session.reset();
+    s.frames.rooms["c1/voz"] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 60000) +
+                                                  R"(,"minutes":25}})");
+  });
+  open();
+  ASSERT_TRUE(has("vr-focus"));
+  const int64_t wall = voice::wall_ms(store());
+  EXPECT_NEAR(double(ui().keep_ticking_until_ms), double(wall + 24 * 60000), 5000.0);
+  EXPECT_TRUE(ui().ticker_running);
+}
+
+// The microphone button glows with my level while unmuted, and shows the talk-key ring while
+// push to talk is on, muted or not.
+TEST_F(Page, MicGlowAndTheTalkKeyRing) {
+  open();
+  EXPECT_TRUE(has("vr-mic-glow"));
+  EXPECT_FALSE(has("vr-mic-ptt"));
+  update([](Store& s) {
+    s.prefs.push_to_talk = true;
+    s.voice_session->muted = true;
+  });
+  draw();
+  EXPECT_FALSE(has("vr-mic-glow"));
+  EXPECT_TRUE(has("vr-mic-ptt"));
+}
+
 TEST(VoicePicker, SectionsCountScreensInListOrder) {
   std::vector<ShareSource> sources = {
       {"w1", "Editor", 1, {}}, {"s1", "", 0, {}}, {"s2", "", 0, {}}, {"w2", "Navegador", 1, {}}, {"s3", "", 0, {}}};

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "zuna-base/src/civil_date.hpp"
+#include "zuna-core/src/records/items.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::anuncios {
@@ -163,20 +164,15 @@ std::optional<boost::json::object> campaign_object(const AdDraft& d, const Draft
   for (size_t i = 0; i < d.creatives.size(); ++i) {
     const AdCreativeDraft& c = d.creatives[i];
     if (c.image.empty()) continue;
-    boost::json::object o;
-    o["id"] = c.id;
-    o["image"] = c.image;
-    o["w"] = c.w;
-    o["h"] = c.h;
+    records::AdCreative out{.id = c.id, .image = c.image, .w = c.w, .h = c.h, .cta = c.cta};
     if (i < in.titles.size()) {
-      o["title"] = std::string(trim(in.titles[i]));
-      o["text"] = std::string(trim(in.texts[i]));
+      out.title = std::string(trim(in.titles[i]));
+      out.text = std::string(trim(in.texts[i]));
     } else {
-      o["title"] = c.title.value_or("");
-      o["text"] = c.text.value_or("");
+      out.title = c.title.value_or("");
+      out.text = c.text.value_or("");
     }
-    o["cta"] = c.cta;
-    creatives.emplace_back(std::move(o));
+    creatives.emplace_back(out.to_json());
   }
   boost::json::object o;
   o["name"] = std::string(trim(in.name));

@@ -642,16 +642,19 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
       const bool image = store::mime_for_name(name).starts_with("image/");
       std::shared_ptr<gui::ImageData> thumb;
       if (image) thumb = chip_picture(*this, a.path, app, weak);
-      gui::AnyElement lead = thumb ? gui::AnyElement(gui::div().id("att-thumb-" + std::to_string(i)).size(60).flex_none().rounded(8)
-                                                     .overflow_hidden().child(gui::img(thumb).size_full().cover()))
-                                   : gui::AnyElement(ui::icon(image ? "image" : "file-text", ui::text_muted, 18));
-      auto chip = gui::div().id("att-chip-" + std::to_string(i)).relative().w(220).h(image ? 84 : 64).rounded(12).bg(kBox)
-                      .border_1().border_color(kBorder).flex_row().items_center().gap(10).px(12)
-                      .child(std::move(lead))
-                      .child(gui::div().flex_col().min_w(0).flex_1()
-                                 .child(gui::div().text_size(13).text_color(ui::text_primary).truncate().child(name))
-                                 .child(gui::div().text_size(11.5f).text_color(ui::text_faint).child(size_text(a.size))))
-                      .child(gui::div().id("unattach-" + std::to_string(i)).absolute().top(5).right(5).size(22).rounded(9999)
+      auto chip = gui::div().id("att-chip-" + std::to_string(i)).relative().rounded(12);
+      if (thumb) {
+        // A picture is its own chip: cropped to fill, nothing beside it.
+        chip.w(120).h(84).overflow_hidden().child(
+            gui::div().id("att-thumb-" + std::to_string(i)).size_full().child(gui::img(thumb).size_full().cover()));
+      } else {
+        chip.w(220).h(image ? 84 : 64).bg(kBox).border_1().border_color(kBorder).flex_row().items_center().gap(10).px(12)
+            .child(ui::icon(image ? "image" : "file-text", ui::text_muted, 18))
+            .child(gui::div().flex_col().min_w(0).flex_1()
+                       .child(gui::div().text_size(13).text_color(ui::text_primary).truncate().child(name))
+                       .child(gui::div().text_size(11.5f).text_color(ui::text_faint).child(size_text(a.size))));
+      }
+      chip.child(gui::div().id("unattach-" + std::to_string(i)).absolute().top(5).right(5).size(22).rounded(9999)
                                  .bg(ui::on_paper).flex().items_center().justify_center().cursor_pointer()
                                  .child(ui::icon("x", ui::text_primary, 13))
                                  .on_click(on_composer(weak, [i](Composer& c, gui::Context<Composer>& ccx, gui::Window&) {

@@ -3,6 +3,7 @@
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
+#include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -58,9 +59,22 @@ bool commit_emoji_rename(Shell& shell, ECx& cx) {
   const std::string community = managed(shell);
   const store::Community* c = shell.core().read(cx.app()).store->community(community);
   if (!c) return false;
-  const auto name = checked_emoji_name(rename_input(shell).read(cx.app()).text());
+  const std::string typed = rename_input(shell).read(cx.app()).text();
   const auto it = std::find_if(c->emojis.begin(), c->emojis.end(), [&](const auto& e) { return e.id == emoji; });
-  if (!name || it == c->emojis.end() || *name == it->name) return false;
+  if (it != c->emojis.end() && texts::to_lower(texts::trim_white_space(typed)) == it->name) return false;
+  const auto name = checked_emoji_name(typed);
+  if (!name) {
+    // The field has closed: the rule is said in a notice, and the emoji keeps its name.
+    shell::with_store(cx.app(), shell.core(), [](Store& s) {
+      const bool en = s.english;
+      s.push_toast(en ? "Community emoji" : "Emoji da comunidade",
+                   en ? "Pick a name with 2 to 14 lowercase letters, numbers or _."
+                      : "Dê um nome de 2 a 14 letras minúsculas, números ou _.",
+                   std::nullopt, 1);
+    });
+    return false;
+  }
+  if (it == c->emojis.end()) return false;
   return mark_saved(shell, cx, [&](Store& s) { s.rename_emoji(community, emoji, *name); });
 }
 

@@ -7,6 +7,7 @@
 #include "zuna-app/src/comunidade/emojis_tab.hpp"
 #include "zuna-app/src/comunidade/editors.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -246,7 +247,10 @@ gui::Div MemberActionsMenu(Shell& shell, const store::Community& c, RoleLevel vi
 
 namespace {
 
-// The inputs of the Roles tab; other inputs go on to the hook installed before.
+constexpr std::chrono::milliseconds kMemberSearchPause{300};
+
+// The inputs of the Roles tab and the member search; other inputs go on to the hook installed
+// before.
 struct EditorsHook {
   std::function<void(Shell&, FormInput, size_t, InputEvent, ECx&)> earlier;
   void operator()(Shell& sh, FormInput input, size_t index, InputEvent ev, ECx& cx) const {
@@ -274,6 +278,20 @@ struct EditorsHook {
     }
     if (input == FormInput::new_category) {
       if (ev == InputEvent::enter) on_new_category_enter(sh, cx);
+      return;
+    }
+    if (input == FormInput::members_filter) {
+      // The server searches once the typing pauses; the reply replaces the list.
+      if (ev == InputEvent::change) {
+        const uint64_t mine = ++sh.community_settings.members_filter_generation;
+        cx.after(kMemberSearchPause, [mine](Shell& s2, ECx& c2) {
+          if (s2.community_settings.members_filter_generation != mine) return;
+          const auto* m = s2.modal ? s2.modal->as<Modal::ManageCommunity>() : nullptr;
+          if (!m) return;
+          const std::string q(texts::trim_white_space(s2.community_settings.members_filter_input.read(c2.app()).text()));
+          shell::with_store(c2.app(), s2.core(), [&](Store& st) { st.list_members(m->community, q); });
+        }).detach();
+      }
       return;
     }
     if (input == FormInput::channel_edit) {

@@ -8,6 +8,7 @@
 #include "zuna-app/src/sidebar/sidebar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -15,10 +16,13 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/ui/welcome_card.hpp"
 #include "zuna-app/src/voice/dock.hpp"
+#include "zuna-app/src/voice/widgets.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/store/perfil_cards.hpp"
 #include "zuna-core/src/texts/events.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -151,7 +155,7 @@ VoiceRoomInfo voice_room_info(const Store& s, std::string_view channel) {
   info.label = texts::voice_room_label(people, texts::lang_of(s.english));
   if (!room) return info;
   info.name = Store::channel_name(*room, s.english);
-  info.art = store::cover_art_for(holder->id, holder->cover_art);
+  info.art = voice::pick_room_art(holder->cover_art, channel, !holder->hosted && holder->id == "tavro");
   info.full = room->user_limit && *room->user_limit != 0 && people >= *room->user_limit && !in_room;
   return info;
 }
@@ -203,13 +207,22 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
   }
   const bool en = s.english;
   ui::AvatarSpec spec{.reference = card.photo.value_or(ui::fallback_char(m.id)), .size = 34};
-  spec.presence = s.gateway_state != GatewayState::ready ? ui::Presence::None
-                  : m.online                              ? ui::Presence::Online
-                                                          : ui::Presence::Offline;
+  // Presence goes grey only once the connection has been down for a while (the store's 2 s
+  // offline mark), not on every brief reconnect.
+  spec.presence = s.frames.reconnect_banner ? ui::Presence::None
+                  : m.online                ? ui::Presence::Online
+                                            : ui::Presence::Offline;
   auto name = gui::div().text_size(13.5f).font_weight(500).truncate().text_color(ui::text_primary).child(card.name);
   if (auto colour = c.member_color(m.id)) name.text_color(ui::packed_rgb(*colour));
   auto first_line = gui::div().flex_row().items_center().gap(gui::px(6)).min_w(gui::px(0)).child(std::move(name));
   if (m.role == "owner") first_line.child(community::role_chip(en ? "Owner" : "Dono", 0xDBFF5A));
+  if (const store::ProfileCard* prof = s.profile_of_cached(m.id)) {
+    static constexpr std::string_view kBadges[] = {"early", "host", "founder", "regular"};
+    for (const auto& badge : prof->earned) {
+      if (std::find(std::begin(kBadges), std::end(kBadges), badge) == std::end(kBadges)) break;
+      first_line.child(ui::profile_badge(badge, en, true, "mb-" + m.id + "-" + badge));
+    }
+  }
   if (m.role == "mod") first_line.child(community::role_chip(en ? "Moderator" : "Moderador", 0xA8A6A0));
   if (m.role == "admin") first_line.child(community::role_chip("Admin", store::accent_color(c.accent)));
   auto texts_col = gui::div().flex_col().min_w(gui::px(0)).flex_1().child(std::move(first_line));
@@ -222,6 +235,12 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
     }
     if (!second && card.building && !texts::trim_white_space(*card.building).empty())
       second = std::string(en ? "Building " : "Construindo ") + std::string(texts::trim_white_space(*card.building));
+    if (!second && card.activity && card.activity->app == "code") {
+      const std::string label(texts::trim_white_space(card.activity->label.value_or("")));
+      std::string line = texts::building_in_code(label.empty() ? std::nullopt : std::optional<std::string_view>(label),
+                                                 card.activity->state == "building", texts::lang_of(en));
+      if (!line.empty()) second = std::move(line);
+    }
     if (second) texts_col.child(gui::div().text_size(12).text_color(kDim).truncate().child(std::move(*second)));
   }
   box.id("m-" + m.id).rounded(12).cursor_pointer().hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.04f)); })

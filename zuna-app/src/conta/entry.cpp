@@ -67,6 +67,10 @@ gui::Div status_line(std::string id, std::string text) {
       .child(std::move(text));
 }
 
+// Text links show a 1 px line under them while hovered; the line's room is always there, so
+// the text does not move.
+void underline_on_hover(gui::StyleEdit& s) { s.border_color(ui::white_a(0.96f)); }
+
 }  // namespace
 
 gui::Div account_card(gui::AnyElement child) {
@@ -281,6 +285,9 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
                            .id("si-create")
                            .text_color(ui::white_a(0.96f))
                            .cursor_pointer()
+                           .border_b(1)
+                           .border_color(ui::white_a(0))
+                           .hover(underline_on_hover)
                            .child(pick(en, "Criar conta", "Create account"))
                            .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                              w.stop_propagation();
@@ -372,8 +379,12 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
       body.child(gui::div()
                      .id("dn-mail")
                      .mt(gui::px(4))
+                     .self_start()
                      .text_color(ui::white_a(0.96f))
                      .cursor_pointer()
+                     .border_b(1)
+                     .border_color(ui::white_a(0))
+                     .hover(underline_on_hover)
                      .child(contact_address(en))
                      .on_click([mail](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.open_url(mail); }));
     }

@@ -82,9 +82,9 @@ std::function<void(Shell&, size_t, InputEvent, gui::Context<Shell>&)>& on_profil
 }
 
 std::optional<std::pair<ranking::Profile, bool>> profile_summary(const Store& st, std::string_view user) {
-  auto it = st.ranking_state.profiles.find(std::string(user));
-  if (it == st.ranking_state.profiles.end() || !it->second.state.data) return std::nullopt;
-  const ranking::Profile& p = *it->second.state.data;
+  const ranking::ProfileSlot* slot = st.ranking_user_card(user);
+  if (!slot || !slot->state.data) return std::nullopt;
+  const ranking::Profile& p = *slot->state.data;
   bool own = p.propria;
   if (st.me && st.me->id == user) {
     own = true;

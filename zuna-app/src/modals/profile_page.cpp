@@ -172,20 +172,6 @@ void start_avatar_upload(Shell& shell, gui::Context<Shell>& cx) {
       profile_chooser() ? profile_chooser() : images::default_chooser());
 }
 
-gui::Div photo_upload_button(Shell& shell, std::string key, gui::Context<Shell>& cx) {
-  const Store& st = *shell.core().read(cx.app()).store;
-  const bool en = st.english;
-  const bool busy = st.uploads.profile_kind.has_value();
-  auto button = outlined("pg-upload-" + key, busy ? pick(en, "Enviando…", "Uploading…") : pick(en, "Enviar imagem", "Upload image"), 34)
-                    .mt(gui::px(10));
-  button.child(ui::icon("image-up", ui::text_muted, 14));
-  return ui::disabled_if(std::move(button), busy)
-      .on_click([weak = cx.weak_entity(), key](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-        w.stop_propagation();
-        perfil::pick_cover(app, weak, key);
-      });
-}
-
 gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
   gui::App& app = cx.app();
   const Store& st = *shell.core().read(app).store;
@@ -249,11 +235,12 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
   // --- about and cover ---
   if (st.account.account) {
     const records::Profile& prof = st.account.account->profile;
-    // The stored bio goes back into the input on the first frame after the page was not drawn,
-    // unless the input holds edits not yet saved.
+    // The stored bio goes back into the input on the first frame after the page was not drawn:
+    // an edit left unsaved when the page closed is dropped with it.
     const uint64_t frame = w.frame_count();
     const uint64_t last = std::exchange(shell.profile_page.bio_drawn_frame, frame);
-    if ((last == 0 || last + 1 < frame) && !shell.profile_page.bio_edited) {
+    if (last == 0 || last + 1 < frame) {
+      shell.profile_page.bio_edited = false;
       shell.account_forms.profile_text_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
         if (t.text() != prof.bio) t.set_text(prof.bio, tc);
       });
@@ -285,7 +272,7 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
       }));
     }
     page.child(std::move(grid));
-    auto cover_row = gui::div().flex_row().items_center().gap(gui::px(10)).child(photo_upload_button(shell, "banner", cx));
+    auto cover_row = gui::div().flex_row().items_center().gap(gui::px(10)).child(perfil::photo_upload_button(shell, "banner", cx).mt(gui::px(10)));
     if (cover_ok) {
       const bool open = enquadrar::is_active_target(cover_target);
       cover_row.child(outlined("acc-banner-frame", open ? pick(en, "Pronto", "Done") : pick(en, "Enquadrar", "Adjust framing"), 34)

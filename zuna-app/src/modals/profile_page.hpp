@@ -55,8 +55,6 @@ images::Chooser& profile_chooser();
 // "@upload" marker and one Store::upload_avatar; a picture that cannot be opened shows the
 // profile photo notice.
 void start_avatar_upload(Shell& shell, gui::Context<Shell>& cx);
-// The cover upload button of the page (`key` "banner").
-gui::Div photo_upload_button(Shell& shell, std::string key, gui::Context<Shell>& cx);
 
 gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 

@@ -484,6 +484,9 @@ std::string_view calls_from_label(std::string_view value, bool en) {
 
 void start_age_verification(Store& s) {
   s.account.verify_prompt_requested = true;
+  s.account.verification_state.reset();
+  // The dialog follows the status while it is open.
+  s.account.verification_watch = true;
   store::with_account(s, [](account::AccountState& st, account::AccountHost& h) {
     if (st.verification_id && !st.verification_poll_scheduled) {
       st.verification_poll_scheduled = true;

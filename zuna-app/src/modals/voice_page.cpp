@@ -448,11 +448,7 @@ gui::AnyElement VoiceInputSettings(Shell& shell, gui::Window&, gui::Context<Shel
           }))));
   if (p.push_to_talk) {
     const bool capturing = shell.ptt_capture;
-    page.child(ui::hint_text(pick(en,
-                                  "Segure a barra de espaço com o Tavro Fanu em foco, fora de campos de texto. No Mac, "
-                                  "⌘⇧M liga e desliga o microfone de qualquer lugar.",
-                                  "Hold the space bar while Tavro Fanu is focused, outside text fields. On a Mac, ⌘⇧M "
-                                  "toggles your mic from anywhere.")));
+    page.child(ui::hint_text(std::string(texts::MainTexts::for_language(en).hold_space_bar_while)).id("ptt-hint"));
     auto key = gui::div()
                    .id("ptt-key")
                    .h(gui::px(42))

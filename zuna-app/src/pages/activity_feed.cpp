@@ -142,8 +142,8 @@ gui::AnyElement ActivityFeed(const store::FeedActivity& item, int64_t now_ms, co
   if (total > 0)
     top.child(gui::div().flex_none().px(8).py(2).rounded_full().bg(gui::white().alpha(0.06f)).text_size(12).child(
         shown + " " + std::to_string(total)));
-  top.child(gui::div().flex_none().text_size(12).text_color(ui::text_faint).child(
-      item.at >= now_ms ? std::string(en ? "now" : "agora") : texts::relative_time(item.at, now_ms, lang)));
+  top.child(gui::div().id("feed-age-" + id).flex_none().text_size(12.5f).text_color(ui::text_faint).child(
+      texts::short_ago(now_ms - item.at, lang)));
 
   const bool milestone = item.kind == "milestone";
   if (!milestone)

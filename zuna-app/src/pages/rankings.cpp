@@ -21,6 +21,7 @@
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/chatx.hpp"
+#include "zuna-core/src/store/feed.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -365,21 +366,8 @@ gui::AnyElement ranking_skeleton() {
       .child(gui::div().id("rk-sk-me").h(gui::px(76)).rounded(18).bg(white_at(0.05f)).opacity(1.f - 0.55f * x));
 }
 
-std::vector<ranking::Board> visible_boards(const Store& s) {
-  const auto& st = s.ranking_state;
-  std::vector<ranking::Board> out;
-  for (const auto& b : st.boards) {
-    if (!b.disponivel.value_or(true)) continue;
-    // A loaded reply that says the board is unavailable takes it off the tabs.
-    auto it = st.rankings.find({b.tipo, st.selected_window});
-    if (it != st.rankings.end() && it->second.state.data && !it->second.state.data->disponivel) continue;
-    out.push_back(b);
-  }
-  if (st.boards.empty()) {
-    for (const auto& d : texts::ranking_titles(texts::lang_of(s.english))) out.push_back({d.key, d.title, d.unit, true});
-  }
-  return out;
-}
+// The store's list: a board the server withdrew in any time window is gone from every tab.
+std::vector<ranking::Board> visible_boards(const Store& s) { return s.ranking_boards(s.english); }
 
 std::string tab_label(const ranking::Board& b, bool en) {
   if (b.tipo == "apps") return "Apps";
@@ -472,11 +460,7 @@ std::optional<std::string> chosen_github_avatar(const ranking::Entry& e) {
   return url;
 }
 
-std::string creation_label(const ranking::Entry& e) {
-  if (e.titulo && !e.titulo->empty()) return *e.titulo;
-  if (e.url && !e.url->empty()) return store::host_of(*e.url);
-  return {};
-}
+std::string creation_label(const ranking::Entry& e) { return store::link_host_label(e.titulo, e.url).value_or(""); }
 
 std::string ranking_value_text(const ranking::Entry& e, const std::string& unit, bool en) {
   std::string v = texts::compact_count(e.valor, unit, texts::lang_of(en));

@@ -125,6 +125,7 @@ gui::AnyElement verification_banner(Shell& shell, gui::Window&, gui::Context<She
                      store::with_account(*k.store, [](account::AccountState& a, account::AccountHost& h) {
                        a.verify_prompt_requested = true;
                        a.verification_state.reset();
+                       a.verification_watch = true;
                        if (a.verification_watch && a.verification_id && !a.verification_poll_scheduled) {
                          a.verification_poll_scheduled = true;
                          account::schedule_event(a, h, std::chrono::seconds(8), account::timer::VerificationPollDue{});

@@ -49,6 +49,8 @@ void kind_work(Shell& s, const Modal& m, gui::Window& w, gui::Context<Shell>& cx
   switch (m.kind()) {
     case ModalKind::settings: {
       with_store(s, app, [](Store& st) { ranking::fetch_profile_prefs(st); });
+      // The profile page's GitHub card shows the linked account from my own summary.
+      with_store(s, app, [](Store& st) { ranking::fetch_profile(st, st.my_id()); });
       with_store(s, app, [](Store& st) { st.get_profile(st.me ? std::string_view(st.me->id) : std::string_view()); });
       with_store(s, app, [](Store& st) { st.list_my_projects(); });
       break;

@@ -147,6 +147,7 @@ void dialog_scrim_click(std::string_view dialog_id, Shell& shell, gui::App& app)
       s.account.verify_prompt_requested = false;
       s.account.verification_state.reset();
       s.account.verification_starting = false;
+      s.account.verification_watch = false;
     });
   } else if (dialog_id == "report-dialog") {
     // A written report is never lost to a stray click; the close button and Escape still discard it.
@@ -370,6 +371,8 @@ std::optional<gui::AnyElement> verify_prompt(Shell& shell, gui::Context<Shell>& 
   now_button.on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
     with_store(core, app, [](Store& s) {
       if (s.account.verification_starting) return;
+      // Until the dialog closes, the status is asked every 8 s and the final state shown.
+      s.account.verification_watch = true;
       store::with_account(s, [](account::AccountState& a, account::AccountHost& h) { account::start_verification(a, h); });
     });
   });

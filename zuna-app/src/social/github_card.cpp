@@ -12,6 +12,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/voice.hpp"
 
 namespace zuna::social {
 namespace {
@@ -126,7 +127,7 @@ std::optional<gui::AnyElement> GithubCardSettings(const ImageOf& image_of, const
       const uint64_t limit = github_limit(*mine);
       auto list = gui::div().id("p-gh-picker").flex_col().gap(gui::px(4));
       list.child(gui::div().text_size(12).text_color(kDim)
-                     .child(fmt::format("{}{} ({}/{})", en ? "Pick up to " : "Escolha até ", limit,
+                     .child(fmt::format("{} ({}/{})", texts::count_text(limit, texts::lang_of(en)),
                                         mine->destaques.size(), limit)));
       size_t shown = 0;
       for (const records::Repo& r : *mine->repos) {

@@ -182,6 +182,12 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   const bool en = st.english;
   const bool own = own_profile(st, user);
   const store::UserCard card = st.user(user);
+  // Someone known only from a leaderboard: the rankings' name, and nothing to act on.
+  std::optional<std::string> ranked_name;
+  if (!own && !st.is_present(user))
+    if (auto it = st.ranking_state.entry_names.find(user); it != st.ranking_state.entry_names.end())
+      ranked_name = it->second;
+  const std::string shown_name = ranked_name.value_or(card.name);
   const store::ProfileCard* record = visible_card(st, user);
   auto weak = cx.weak_entity();
   const ProfileViewState& v = shell.profile_view_state;
@@ -258,7 +264,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
           });
         });
   } else {
-    name_el.id("p-name-text").child(card.name);
+    name_el.id("p-name-text").child(shown_name);
   }
   header.child(std::move(name_el));
   header.child(gui::div().id("p-status").text_size(13.5f).text_color(kGrey)
@@ -300,6 +306,15 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
     }
   }
 
+  // What the person says they are up to.
+  if (card.building) {
+    const std::string_view now = texts::trim_white_space(*card.building);
+    if (!now.empty())
+      header.child(bordered_box().id("p-now").mt(gui::px(16)).gap(gui::px(6))
+                       .child(ui::section_label(en ? "Right now" : "No momento"))
+                       .child(gui::div().text_size(13.5f).text_color(kText).child(std::string(now))));
+  }
+
   // The code box.
   if (card.activity && card.activity->app == "code") {
     const std::string label = card.activity->label.value_or("");
@@ -332,7 +347,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   // Actions row and menu.
   const bool menu_allowed = profile_menu_allowed(st, user);
   const bool dm = st.can_dm(user);
-  if (!own && (dm || menu_allowed)) {
+  if (!own && !ranked_name && (dm || menu_allowed)) {
     auto row = gui::div().id("p-actions").flex_row().gap(gui::px(8)).mt(gui::px(16));
     if (dm) {
       row.child(ui::button("p-dm", ui::ButtonKind::Primary, en ? "Send message" : "Mandar mensagem").flex_1()

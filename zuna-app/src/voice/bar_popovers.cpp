@@ -13,6 +13,7 @@
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/voice/panels.hpp"
@@ -42,15 +43,6 @@ void with_store(gui::App& app, const gui::WeakEntity<Core>& core, F&& f) {
 }
 
 gui::Svg row_icon(std::string_view name) { return ui::icon(name, ui::white_a(0.86f), 18); }
-
-// Two overlapping faces: the reactions glyph of the More menu.
-gui::Div reactions_glyph() {
-  auto face = [](float left) {
-    return gui::div().absolute().top(4).left(left).size(11).rounded_full().border(1.5f)
-        .border_color(ui::white_a(0.86f));
-  };
-  return gui::div().relative().size(18).child(face(1)).child(face(6));
-}
 
 }  // namespace
 
@@ -206,7 +198,7 @@ gui::Div more_menu_rows(Shell& shell, const Store& s, const std::string& room, c
   auto weak = core.downgrade();
   auto v = with_voice_ui([](VoiceUiState& u) { return std::pair{u.side_panel_open, u.side_panel_tab}; });
   auto rows = gui::div().flex().flex_col();
-  rows.child(menu_item("mm-react", reactions_glyph(), en ? "Reactions" : "Reações", false)
+  rows.child(menu_item("mm-react", ui::add_reaction_icon(ui::white_a(0.86f), 18), en ? "Reactions" : "Reações", false)
                  .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                    with_voice_ui([](VoiceUiState& u) {
                      u.more_menu_open = false;

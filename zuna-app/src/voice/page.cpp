@@ -21,6 +21,7 @@
 #include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/voice/backdrop.hpp"
 #include "zuna-app/src/voice/bar_popovers.hpp"
+#include "zuna-app/src/voice/controls.hpp"
 #include "zuna-app/src/voice/count_badge.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
 #include "zuna-app/src/voice/mic_notice.hpp"
@@ -154,6 +155,16 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
       .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
         with_store(a, weak, [](Store& st) { st.toggle_mute(); });
       });
+  if (!vs.muted) {
+    // The green glow rises with my level while I speak.
+    const auto& media = core.read(app).media;
+    const float level = media.speaking && !std::isnan(media.mic_level) ? std::clamp(media.mic_level, 0.08f, 1.f) : 0.08f;
+    mic.child(gui::div().id("vr-mic-glow").absolute().inset(gui::px(0)).rounded_full()
+                  .bg(gui::LinearGradient{0, {{hex(0x08EC63, 0.35f), 0}, {hex(0x08EC63, 0.f), level}}}));
+  }
+  if (s.prefs.push_to_talk)
+    mic.child(gui::div().id("vr-mic-ptt").absolute().inset(gui::px(0)).rounded_full().border(2)
+                  .border_color(hex(0x08EC63)));
   // The caret opens the microphone options at once: no reopen guard, it has no outside close.
   auto caret = ui::tooltip(gui::div().id("vr-caret").w(22).h(46).flex().items_center().justify_center().cursor_pointer()
                                .rounded_tr(23).rounded_br(23)
@@ -183,6 +194,7 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
   if (camera_allowed(s, room, people)) {
     bar.child(round_button("vr-cam", vs.video ? "video" : "video-off", vs.video ? 2 : 0,
                            vs.video ? (en ? "Turn off camera" : "Desligar câmera") : (en ? "Turn on camera" : "Ligar câmera"))
+                  .opacity(s.video_start_pending ? 0.6f : 1.f)
                   .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                     with_store(a, weak, [](Store& st) { st.toggle_camera(); });
                   }));
@@ -300,9 +312,18 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
     if (auto playing = radio_now_playing(s, p.id)) {
       auto weak = core.downgrade();
       float max_w = with_voice_ui([](VoiceUiState& v) { return v.page_size.room ? v.page_size.room->width : 0.f; }) < 760 ? 130 : 220;
+      // The "x" turns the room's radio and ambience off; the click stays on it.
+      auto off = gui::div().id("vr-radio-off").size(gui::px(20)).flex_none().rounded_full().flex().items_center()
+                     .justify_center().cursor_pointer().hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.14f)); })
+                     .child(ui::icon("x", ui::white_a(0.86f), 12))
+                     .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+                       w.stop_propagation();
+                       with_store(a, weak, [](Store& st) { turn_off_room_sound(st); });
+                     });
       row.child(room_chip("vr-radio-chip").cursor_pointer()
                     .child(ui::icon("music-2", ui::white_a(0.86f), 13))
                     .child(gui::div().max_w(max_w).truncate().child(*playing))
+                    .child(ui::tooltip(std::move(off), en ? "Turn off" : "Desligar"))
                     .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                       if (auto c = weak.upgrade()) toggle_side_panel(a, *c, SidePanelTab::radio);
                     }));
@@ -478,7 +499,15 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     });
   sync_watches(app, core, people, in_room, me);
   auto focus_state = s.frames.rooms.find(p.id);
-  bool focus_runs = focus_state != s.frames.rooms.end() && focus_timer(&focus_state->second).has_value();
+  const auto focus_now = focus_state == s.frames.rooms.end() ? std::nullopt : focus_timer(&focus_state->second);
+  const bool focus_runs = focus_now.has_value();
+  if (focus_runs) {
+    // Outside the room the ticker stops with the voice session: it keeps the countdown going
+    // until the timer's end, on the local wall clock.
+    const int64_t local = wall_ms(s);
+    const int64_t end = focus_now->started_at + focus_now->duration_ms - (s.server_now_ms() - local);
+    with_voice_ui([end](VoiceUiState& v) { v.keep_ticking_until_ms = std::max(v.keep_ticking_until_ms, end); });
+  }
   if (in_room || focus_runs) ensure_clock_ticker(cx, core);
   if (in_room) ensure_video_ticker(cx, core);
 

@@ -223,6 +223,11 @@ bool read_list_over(std::vector<Msg>& out, const Value& v) {
     note_failure(spec.name, json::invalid_type(v, "a sequence"));
     return false;
   }
+  // The local file of a file message I sent is this computer's, never the wire's: it follows
+  // the message by id into the page read over it.
+  std::vector<std::pair<std::string, std::string>> local_paths;
+  for (auto& m : out)
+    if (m.file && m.local_path && !m.local_path->empty()) local_paths.emplace_back(m.id, std::move(*m.local_path));
   out.reserve(list->size());
   // Messages are read over the ones already there, whose strings keep their room: freeing a
   // snapshot's worth of messages and allocating them again was most of the time it took.
@@ -242,6 +247,12 @@ bool read_list_over(std::vector<Msg>& out, const Value& v) {
     }
   }
   out.erase(out.begin() + static_cast<std::ptrdiff_t>(n), out.end());
+  for (auto& [id, path] : local_paths)
+    for (auto& m : out)
+      if (m.id == id) {
+        if (m.file && !m.local_path) m.local_path = std::move(path);
+        break;
+      }
   return true;
 }
 

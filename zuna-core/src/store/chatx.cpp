@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/mentions.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -311,6 +312,8 @@ std::vector<store::RecentConversation> Store::recent_conversations() const {
 // --- window focus, mentions, direct calls ---
 
 void Store::set_window_focus(bool focused) {
+  // The activity heartbeat goes out while the user uses the window (or is in a room).
+  account_io.shell_active = focused;
   if (!focused) {
     if (window_focused) mark_current_read();
     window_focused = false;

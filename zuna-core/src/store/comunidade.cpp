@@ -442,7 +442,10 @@ void Store::on_community_member(const value& frame) {
 }
 
 bool Store::is_room_locked(std::string_view channel) const {
-  return purchases.on && purchases.locked_rooms.contains(std::string(channel));
+  // A room is locked by itself (a ticketed event's room) or with its whole community.
+  if (!purchases.on) return false;
+  const auto& locked = purchases.locked_rooms;
+  return locked.contains(std::string(channel)) || locked.contains(std::string(store::community_of(channel)));
 }
 
 std::vector<std::pair<std::string, records::VoiceFlags>> Store::room_participants(

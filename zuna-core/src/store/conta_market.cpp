@@ -136,6 +136,11 @@ void apply_purchases(Store& s, const json::value& state) {
   // A subscription that now covers a community opens its rooms again.
   for (const auto& e : m.entitlements)
     if (e.kind == "community_sub") s.subscription_required.erase(e.ref);
+  // What the rooms and the composers read: the communities the state locks, and those whose
+  // rooms refused me for lack of a subscription.
+  s.purchases.on = m.on;
+  s.purchases.locked_rooms = m.locked;
+  s.purchases.locked_rooms.insert(s.subscription_required.begin(), s.subscription_required.end());
   if (!m.pending_checkout) return;
   const auto [kind, ref] = *m.pending_checkout;
   if (kind == "creator") {

@@ -49,6 +49,7 @@ void note_verify_prompt(Store& s) {
   marks.verify_prompt_at = std::max<int64_t>(s.clock().wall_ms(), 0);
   Marks::save(s.data_dir, marks);
   s.account.verify_prompt_requested = true;
+  s.account.verification_watch = true;
 }
 
 }  // namespace zuna::store

@@ -84,6 +84,8 @@ void setup_ok(Store& s, const value& frame) {
     merge_fields(s.account.account_value, acc);
     apply_account(s);
   }
+  s.account.form_error.reset();
+  s.account.form_submitting = false;
   store::sync_local_profile(s);
   ask_invite(s);
   s.pet_seen_at.reset();
@@ -91,7 +93,13 @@ void setup_ok(Store& s, const value& frame) {
   s.mark_pet_seen();
 }
 
-void setup_error(Store& s, const value&) { play_direct(s, 17); }
+// The refusal names its field (a taken username, say), shown at once under that field.
+void setup_error(Store& s, const value& frame) {
+  s.account.form_submitting = false;
+  s.account.form_error = account::FieldError{fr::str_or(frame, "field", "username"),
+                                             fr::str_or(frame, "code", "invalid")};
+  play_direct(s, 17);
+}
 
 void denied(Store& s, const value& frame) {
   const std::string reason = fr::str_or(frame, "reason", "identity");
@@ -190,6 +198,9 @@ void app(Store& s, const value& frame) {
   if (!texts::is_newer_version(latest)) return;
   if (s.frames.announced_version && s.frames.announced_version->first == latest) return;
   s.frames.announced_version = {latest, address};
+  s.version_notice = VersionNotice{latest, address};
+  // The built-in updater installs this version itself: the download notice would only mislead.
+  if (s.updater_available) return;
   if (s.frames.hooks.on_update_notice) s.frames.hooks.on_update_notice(s, latest, address);
 }
 

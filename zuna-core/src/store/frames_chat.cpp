@@ -115,6 +115,10 @@ void msg(Store& s, const value& frame) {
   const bool own = !m.author.empty() && m.author == s.my_id();
   auto& list = s.messages[channel];
   auto first = std::find_if(list.begin(), list.end(), [&](const auto& x) { return x.id == m.id; });
+  if (first != list.end() && first->local_path && !m.local_path) {
+    // The server's copy of my file message keeps the file it was sent from (a retry reads it).
+    m.local_path = first->local_path;
+  }
   if (first != list.end() && !first->pending) {
     // A copy the server already confirmed (its echo again, or the welcome's page placed it
     // before this re-send's echo): replaced where it stands, so an acknowledgement never moves

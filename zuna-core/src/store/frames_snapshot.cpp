@@ -14,6 +14,7 @@
 #include "zuna-core/src/records/chat.hpp"
 #include "zuna-core/src/records/msg_list.hpp"
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
@@ -180,6 +181,8 @@ void Store::apply_snapshot(const value& frame) {
       for (auto& m : list)
         if (m.pending) unconfirmed.push_back(std::move(m));
       records::read_list_over(list, kv.value());
+      // An unconfirmed send the server now echoes keeps the file it was sent from.
+      store::keep_local_file_paths(list, unconfirmed);
       remember_authors(list);
       // Unconfirmed sends of mine that the server has not echoed stay at the end.
       if (!unconfirmed.empty()) {
@@ -309,6 +312,7 @@ void Store::apply_history(const value& frame) {
   for (const auto& kv : *msgs) {
     const std::string channel(kv.key());
     auto [fresh, old] = take_channel_page(*this, channel, kv.value());
+    store::keep_local_file_paths(fresh, old);
     frames.history_inflight.erase(channel);
     std::vector<records::Msg> result;
     if (older) {

@@ -5,6 +5,7 @@
 #include <boost/json/object.hpp>
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-core/src/records/frame_fields.hpp"
 #include "zuna-core/src/records/users.hpp"
 #include "zuna-media/src/net/join_token.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
@@ -201,10 +202,15 @@ void room(Store& s, const value& frame) {
   if (by && *by == s.my_id() && s.room_change_sent_at) {
     const int64_t sent = *s.room_change_sent_at;
     s.room_change_sent_at.reset();
-    // Until a snapshot has set the clock, the echo of my own change is a sample.
-    if (const auto* at = fr::field(fr::field(room_v, "radio"), "startedAt").if_int64();
-        at && !s.frames.server_clock_synced)
-      observe_server_clock(s, *at, sent, std::max<int64_t>(s.clock().wall_ms(), 0), false);
+    // Until a snapshot has set the clock, the start time my own change produced is a sample:
+    // the radio's when I started it, else the focus timer's when I started that.
+    const auto start = records::start_time(fr::field(fr::field(room_v, "radio"), "startedAt"));
+    const std::optional<std::string_view> me =
+        s.me ? std::optional<std::string_view>(s.me->id) : std::nullopt;
+    auto [radio_mine, at] = records::read_radio_by(start.has_value(), start.value_or(0), room_v, me);
+    auto [found, started] = records::FocusSession::from_value(radio_mine, at, room_v, me);
+    if (found && !s.frames.server_clock_synced)
+      observe_server_clock(s, started, sent, std::max<int64_t>(s.clock().wall_ms(), 0), false);
   }
   if (auto channel = fr::str(frame, "channel")) s.frames.rooms[std::string(*channel)] = room_v;
 }

@@ -9,7 +9,7 @@ namespace zuna::store {
 bool may_post(const Store& s, std::string_view chat) {
   const std::string community(chat.substr(0, chat.find('/')));
   if (s.timeout_until(community).first) return false;
-  if (s.purchases.on && !s.purchases.locked_rooms.empty() && s.purchases.locked_rooms.contains(community)) return false;
+  if (s.is_room_locked(chat)) return false;
   return true;
 }
 

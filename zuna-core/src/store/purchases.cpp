@@ -76,11 +76,15 @@ bool Store::on_purchase_frame(std::string_view t, const boost::json::value& fram
   } else if (t == "fanu:denied") {
     play_sfx(17);
     if (text_of(frame, "kind") == "event_ticket") {
+      // The event's room stays locked until a ticket (a new purchase state) opens it.
+      if (auto ev = known_events.find(text_of(frame, "ref")); ev != known_events.end() && ev->second.link_channel)
+        purchases.locked_rooms.insert(*ev->second.link_channel);
       push_toast(fr::pick(en, "Sala com ingresso agora", "Ticketed room right now"),
                  fr::pick(en, "Um evento com ingresso está usando esta sala. Compre o ingresso na página do evento.",
                           "A ticketed event is using this room. Get a ticket on the event page."));
     } else {
       subscription_required.insert(text_of(frame, "ref"));
+      purchases.locked_rooms.insert(text_of(frame, "ref"));
       push_toast(fr::pick(en, "Sala para assinantes", "Subscribers' room"),
                  fr::pick(en, "Assine a comunidade para entrar nas salas.", "Subscribe to the community to join its rooms."));
     }

@@ -179,6 +179,9 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   if (auto it = prefs.last_channel.find(community); it != prefs.last_channel.end()) {
     s->place = place::Channel{community, it->second};
   }
+  // The saved read marks are the conversations' marks from the start: without them every
+  // channel would count its last day as unread and the prefetch below would find no channels.
+  s->read_marks = {prefs.read_at.begin(), prefs.read_at.end()};
   s->prefs = std::move(prefs);
 
   // 15. The gateway address and the HTTP clients; the connection itself starts later, from the

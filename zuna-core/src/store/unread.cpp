@@ -93,7 +93,12 @@ void on_unread_state(Store& s, const value& frame) {
 namespace store {
 
 bool raise_read_mark(Store& s, const std::string& channel, int64_t at) {
-  if (auto it = s.prefs.read_at.find(channel); it != s.prefs.read_at.end() && it->second >= at) return false;
+  // The marks the readers use decide; the saved map follows them.
+  if (auto it = s.read_marks.find(channel); it != s.read_marks.end() && it->second >= at) {
+    if (auto saved = s.prefs.read_at.find(channel); saved == s.prefs.read_at.end() || saved->second < it->second)
+      s.prefs.read_at[channel] = it->second;
+    return false;
+  }
   s.prefs.read_at[channel] = at;
   s.read_marks[channel] = at;
   if (s.prefs.read_at.size() > kReadMarksMax) {

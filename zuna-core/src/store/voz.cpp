@@ -19,6 +19,7 @@
 
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/lang.hpp"
@@ -80,6 +81,8 @@ boost::asio::awaitable<void> video_start_task(std::shared_ptr<Runtime> rt, video
     return std::nullopt;
   };
   std::optional<std::string> error = co_await rt->spawn_blocking(std::move(job));
+  // The result carries the code the failure notice is chosen by, not the engine's own text.
+  if (error) error = store::capture_error_code(*error);
   events.send(StoreEvent::CaptureStarted{std::move(channel), std::move(error), source});
 }
 }  // namespace

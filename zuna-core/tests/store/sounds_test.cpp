@@ -42,10 +42,20 @@ TEST_F(SoundsTest, TheEchoOfMyRadioChangeSetsTheClockUntilASnapshotHas) {
   const int64_t sent = clock->wall_ms() - 100;
   auto echo = [&](int64_t started) {
     feed("{'t':'room','channel':'c/sala','by':'u-me','room':{'radio':{'track':'bossa','playing':true,"
-         "'startedAt':" + std::to_string(started) + "}}}");
+         "'by':'u-me','startedAt':" + std::to_string(started) + "}}}");
   };
   echo(sent + 60'050);
   EXPECT_EQ(store->radio->offset_ms(), 60'000);
+  // The radio someone else started is no sample; the focus timer I started is.
+  store->set_focus(true, 25);
+  feed("{'t':'room','channel':'c/sala','by':'u-me','room':{'radio':{'by':'u2','startedAt':" +
+       std::to_string(sent + 99'000) + "},'focus':{'by':'u2','startedAt':" + std::to_string(sent + 99'000) + "}}}");
+  EXPECT_EQ(store->radio->offset_ms(), 60'000);
+  store->set_focus(true, 25);
+  feed("{'t':'room','channel':'c/sala','by':'u-me','room':{'radio':{'by':'u2','startedAt':" +
+       std::to_string(sent + 99'000) + "},'focus':{'by':'u-me','startedAt':" + std::to_string(clock->wall_ms() + 30'000) +
+       "}}}");
+  EXPECT_EQ(store->radio->offset_ms(), 30'000) << "the focus timer's start, with no round trip";
   // Once a snapshot has synchronised the clock the echo is no sample any more.
   feed("{'t':'welcome','now':" + std::to_string(clock->wall_ms() + 1'000) + "}");
   const int64_t after = store->radio->offset_ms();
