@@ -7,6 +7,17 @@
 #include <algorithm>
 
 namespace zuna::rtc {
+
+// Feeds RTP past the SRTP layer, as a peer holding the keys could send it, and counts the
+// receive streams a line holds.
+struct ConnectionProbe {
+  static void receive(Connection& c, Instant now, std::span<const uint8_t> plain) { c.receive_rtp(now, plain); }
+  static size_t streams(const Connection& c, std::optional<std::string_view> mid = std::nullopt) {
+    return size_t(std::count_if(c.recv_.begin(), c.recv_.end(), [&](const auto& e) { return !mid || e.second.mid == *mid; }));
+  }
+  static bool has(const Connection& c, uint32_t ssrc) { return c.recv_.contains(ssrc); }
+};
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -473,6 +484,89 @@ TEST(ConnectionDtls, OnlySha256OrStrongerFingerprintsAreAccepted) {
       "a=fingerprint:sha-384 AB:CD\r\na=fingerprint:sha-1 " + digest + "\r\na=mid:0\r\n");
   ASSERT_TRUE(both.media.at(0).fingerprint);
   EXPECT_EQ(both.media[0].fingerprint->algorithm, "sha-384");
+}
+
+}  // namespace
+}  // namespace zuna::rtc
+
+namespace zuna::rtc {
+namespace {
+
+// Both sides offer the forwarding unit's lines; the test then plays a peer that sends RTP on
+// SSRCs its description never listed.
+struct ReceiveStreams : ::testing::Test {
+  Harness h{*SocketAddr::parse("10.0.0.1:5000"), *SocketAddr::parse("10.0.0.2:6000")};
+  uint16_t seq = 0;
+  void SetUp() override {
+    h.memory_link(20ms);
+    add_session_media(*h.a.conn);
+    add_session_media(*h.b.conn);
+    h.negotiate();
+    h.run_for(2s);
+    ASSERT_TRUE(h.a.connected && h.b.connected);
+  }
+  // One packet to b on `mid`, named by the mid extension.
+  void inject(const char* mid, uint32_t ssrc) {
+    auto m = h.b.conn->media(mid);
+    ASSERT_TRUE(m);
+    uint8_t mid_id = 0;
+    for (const auto& e : m->extmaps)
+      if (e.uri == ext::mid) mid_id = e.id;
+    ASSERT_NE(mid_id, 0);
+    RtpHeader rh;
+    rh.payload_type = m->codecs.at(0).payload_type;
+    rh.sequence = seq++;
+    rh.timestamp = 960u * seq;
+    rh.ssrc = ssrc;
+    rh.extensions.push_back(text_extension(mid_id, mid));
+    Bytes payload(20, 0x10);
+    ConnectionProbe::receive(*h.b.conn, h.now, write_rtp(rh, payload));
+  }
+  bool delivered(uint32_t ssrc) {
+    h.run_for(1ms);
+    return std::any_of(h.b.media.begin(), h.b.media.end(), [&](const auto& m) { return m.ssrc == ssrc; });
+  }
+};
+
+TEST_F(ReceiveStreams, NewSsrcsAreCappedPerLineAndInTotalWhileSignalledOnesStillArrive) {
+  for (uint32_t i = 0; i < 40; ++i) inject("0", 0x1000 + i);
+  EXPECT_EQ(ConnectionProbe::streams(*h.b.conn, "0"), 6u) << "three layers and their repair streams";
+  EXPECT_TRUE(delivered(0x1000));
+  EXPECT_FALSE(delivered(0x1000 + 39));
+  for (const char* mid : {"1", "2", "3"})
+    for (uint32_t i = 0; i < 40; ++i) inject(mid, 0x2000 + 0x100 * uint32_t(mid[0] - '0') + i);
+  EXPECT_EQ(ConnectionProbe::streams(*h.b.conn), 16u);
+  for (const char* mid : {"1", "2", "3"}) EXPECT_LE(ConnectionProbe::streams(*h.b.conn, mid), 6u) << mid;
+
+  // The peer's own microphone stream, listed in its offer, is not shut out.
+  size_t before = h.b.media.size();
+  uint8_t pt = *h.a.conn->payload_type("0", "opus");
+  for (uint32_t i = 0; i < 3; ++i) {
+    Bytes frame(30, uint8_t(i));
+    ASSERT_TRUE(h.a.conn->write_media(h.now, "0", pt, 960 * i, frame));
+    h.run_for(20ms);
+  }
+  h.run_for(100ms);
+  size_t from_mic = 0;
+  for (size_t i = before; i < h.b.media.size(); ++i)
+    if (h.b.media[i].ssrc < 0x1000 || h.b.media[i].ssrc >= 0x3000) ++from_mic;
+  EXPECT_EQ(from_mic, 3u);
+}
+
+TEST_F(ReceiveStreams, AQuietStreamGivesWayToANewSsrc) {
+  for (uint32_t i = 0; i < 6; ++i) inject("0", 0x1000 + i);
+  ASSERT_EQ(ConnectionProbe::streams(*h.b.conn, "0"), 6u);
+  // 0x1000 keeps sending; the others fall silent.
+  for (int step = 0; step < 3; ++step) {
+    h.run_for(2s);
+    inject("0", 0x1000);
+    inject("0", 0x2000 + uint32_t(step));
+    bool idle_enough = step == 2;  // 6 s after the silent ones last spoke
+    EXPECT_EQ(ConnectionProbe::has(*h.b.conn, 0x2000 + uint32_t(step)), idle_enough) << step;
+  }
+  EXPECT_TRUE(delivered(0x2002));
+  EXPECT_TRUE(ConnectionProbe::has(*h.b.conn, 0x1000)) << "a live stream is never dropped";
+  EXPECT_EQ(ConnectionProbe::streams(*h.b.conn, "0"), 6u);
 }
 
 }  // namespace

@@ -282,6 +282,7 @@ class Connection {
     uint64_t sender_ntp = 0;
     uint32_t sender_rtp_time = 0;
     std::shared_ptr<FrameAssembler> assembler;  // video
+    Instant last_packet{};
   };
   struct Transceiver {
     MediaConfig config;
@@ -301,6 +302,7 @@ class Connection {
   static constexpr uint32_t kMaxMessageSize = 262144;  // data channel messages we take
 
   explicit Connection(ConnectionConfig config, std::shared_ptr<Certificate> cert);
+  friend struct ConnectionProbe;  // tests: feeds plain RTP
 
   Transceiver* find(std::string_view mid);
   const Transceiver* find(std::string_view mid) const;
@@ -322,7 +324,12 @@ class Connection {
   void send_datagram(Bytes data);
   void handle_rtp(Instant now, std::span<const uint8_t> data, const SocketAddr& source);
   void handle_rtcp(Instant now, std::span<const uint8_t> data, const SocketAddr& source);
-  RecvStream* route(const RtpHeader& h);
+  RecvStream* route(Instant now, const RtpHeader& h);
+  // Whether a new unsignalled SSRC may have a receive stream on `t`; makes room by dropping
+  // a stream gone quiet when a cap is reached.
+  bool admit_stream(Instant now, const Transceiver& t);
+  // RTP after SRTP has been removed.
+  void receive_rtp(Instant now, std::span<const uint8_t> plain);
   void send_reports(Instant now);
   void send_transport_feedback(Instant now);
   void pump_sctp(Instant now);

@@ -17,6 +17,13 @@ constexpr std::string_view kLog = "zuna_media::rtc";
 constexpr size_t kMaxPacketPayload = 1200;
 constexpr auto kTransportFeedbackInterval = 100ms;
 constexpr size_t kMaxFeedbackPackets = 4096;
+// Receive streams the peer did not list by SSRC: per line, three simulcast layers and their
+// repair streams (or as many as the line's rids ask for); per connection, a small total that
+// grows with the receiving lines. Each video stream holds a frame assembler of megabytes.
+constexpr size_t kMaxStreamsPerLine = 6;
+constexpr size_t kMaxStreams = 16;
+// A stream this long without a packet gives way to a new SSRC (an encoder restart).
+constexpr auto kStreamIdle = 5s;
 
 }  // namespace
 
@@ -52,7 +59,32 @@ void Connection::send_transport_feedback(Instant now) {
   next_twcc_ = now + kTransportFeedbackInterval;
 }
 
-Connection::RecvStream* Connection::route(const RtpHeader& h) {
+bool Connection::admit_stream(Instant now, const Transceiver& t) {
+  size_t on_line = 0, lines = 0;
+  for (const auto& x : transceivers_)
+    if (!x.stopped && receives(x.direction)) ++lines;
+  for (const auto& [ssrc, s] : recv_)
+    if (s.mid == t.config.mid) ++on_line;
+  size_t line_cap = std::max({kMaxStreamsPerLine, 2 * t.receive_rids.size(), t.remote_ssrcs.size()});
+  size_t total_cap = std::max(kMaxStreams, 2 * lines);
+  // The quietest stream in scope (this line, or any), when it has been idle long enough.
+  auto evict = [&](bool line_only) {
+    auto oldest = recv_.end();
+    for (auto it = recv_.begin(); it != recv_.end(); ++it)
+      if ((!line_only || it->second.mid == t.config.mid) &&
+          (oldest == recv_.end() || it->second.last_packet < oldest->second.last_packet))
+        oldest = it;
+    if (oldest == recv_.end() || now - oldest->second.last_packet < kStreamIdle) return false;
+    log::debug(kLog, "SSRC {} on mid {} idle, dropped", oldest->first, oldest->second.mid);
+    recv_.erase(oldest);
+    return true;
+  };
+  if (on_line >= line_cap && !evict(true)) return false;
+  if (recv_.size() >= total_cap && !evict(false)) return false;
+  return true;
+}
+
+Connection::RecvStream* Connection::route(Instant now, const RtpHeader& h) {
   if (auto it = recv_.find(h.ssrc); it != recv_.end()) return &it->second;
   Transceiver* t = nullptr;
   std::optional<std::string> rid;
@@ -77,6 +109,11 @@ Connection::RecvStream* Connection::route(const RtpHeader& h) {
     if (count == 1) t = only;
   }
   if (!t || t->stopped || !receives(t->direction)) return nullptr;
+  bool signalled = std::find(t->remote_ssrcs.begin(), t->remote_ssrcs.end(), h.ssrc) != t->remote_ssrcs.end();
+  if (!signalled && !admit_stream(now, *t)) {
+    log::debug(kLog, "SSRC {} on mid {} refused: too many receive streams", h.ssrc, t->config.mid);
+    return nullptr;
+  }
   RecvStream s;
   s.mid = t->config.mid;
   s.rid = rid;
@@ -94,7 +131,11 @@ void Connection::handle_rtp(Instant now, std::span<const uint8_t> data, const So
     return;
   }
   ice_.note_traffic(now, source);
-  auto pkt = parse_rtp(*plain);
+  receive_rtp(now, *plain);
+}
+
+void Connection::receive_rtp(Instant now, std::span<const uint8_t> plain) {
+  auto pkt = parse_rtp(plain);
   if (!pkt) return;
   const RtpHeader& h = pkt->header;
   if (twcc_ext_)
@@ -106,7 +147,7 @@ void Connection::handle_rtp(Instant now, std::span<const uint8_t> data, const So
         twcc_received_.emplace(ext, now);
         if (twcc_received_.size() >= kMaxFeedbackPackets) send_transport_feedback(now);
       }
-  RecvStream* s = route(h);
+  RecvStream* s = route(now, h);
   if (!s) return;
   Transceiver* t = find(s->mid);
   if (!t) return;
@@ -114,6 +155,7 @@ void Connection::handle_rtp(Instant now, std::span<const uint8_t> data, const So
   for (const auto& c : t->codecs)
     if (c.payload_type == h.payload_type) codec = &c;
   if (!codec) return;
+  s->last_packet = now;
   s->clock_rate = codec->clock_rate;
 
   bool contiguous = true;
