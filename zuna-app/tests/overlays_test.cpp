@@ -2,6 +2,8 @@
 // and change, by element id, in both languages.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fstream>
 
 #include "gui/src/url_capture.hpp"
@@ -340,7 +342,13 @@ TEST_F(Overlays, VerifyNowFollowsTheStatusUntilItEnds) {
   d->advance(std::chrono::milliseconds(400));
   ASSERT_TRUE(shows("verify-dialog"));
   click("vd-now");
-  d->pump();  // the demo's backend refuses at once
+  // The demo's backend refuses the start; its answer comes from the pool, so wait for it before
+  // playing the server's replies (a late refusal would land among them).
+  for (int i = 0; i < 1000 && d->store().account.verification_starting; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    d->pump();
+  }
+  ASSERT_FALSE(d->store().account.verification_starting) << "the start request was never answered";
   EXPECT_TRUE(d->store().account.verification_watch);
   auto reply = [&](account::ApiRequestKind kind, std::optional<account::Reply> r) {
     d->update([&](Store& s) {

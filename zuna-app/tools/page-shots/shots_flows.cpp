@@ -30,9 +30,12 @@ std::string in_room(demo::Demo& d) {
 
 void add_flow_shots(ShotList& list) {
   list.push_back({"flow-voice-join", join_from_room_list, std::chrono::milliseconds(900), {}, in_room});
-  // The dock sits under the community's room list once in the room.
-  list.push_back({"flow-voice-dock", join_from_room_list, std::chrono::milliseconds(900), {},
-                  paths::shows_all({"voice-dock", "dock-status"})});
+  // In the room, then on the Messages page: the dock's "Voz conectada" card (hidden while the
+  // room itself is on screen) under the conversations column.
+  list.push_back({"flow-voice-dock", [](demo::Demo& d) {
+                    join_from_room_list(d);
+                    paths::click(d, "rail-dms", std::chrono::milliseconds(800));
+                  }, std::chrono::milliseconds(900), {}, paths::shows_all({"voice-dock", "dock-status"})});
   // An update ready while in the room: the dock's pill asks before restarting.
   list.push_back({"flow-update-in-call", [](demo::Demo& d) {
                     join_from_room_list(d);

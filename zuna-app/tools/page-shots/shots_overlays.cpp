@@ -50,8 +50,8 @@ void add_overlay_shots(ShotList& list) {
                   {}, paths::shows("create-form")});
   list.push_back({"modal-create-join", [](demo::Demo& d) {
                     paths::click(d, "rail-explore");
+                    paths::reveal(d, "explore", "x-invite");
                     paths::click(d, "x-invite");
-                    paths::click(d, "create-tab-1");
                   }, std::chrono::milliseconds(900), {}, paths::shows("code-box")});
   // The switcher from the title bar's search button, and from its key with a query typed.
   list.push_back({"switcher-empty", [](demo::Demo& d) { paths::click(d, "tb-search"); }, std::chrono::milliseconds(900),
