@@ -11,8 +11,9 @@
 // - Writes go through persist::write_atomic, so a torn write cannot empty an app's store.
 // - The "storage" reply to a set comes at once (reads see the value from memory). A page must
 //   still not be left believing a value is kept on disk when it is not: when a background
-//   write fails, each room whose sets it held gets "error" {code "storage", ref: the id of its
-//   newest set in that write}. The value stays in memory and the next set writes it again.
+//   write fails, each room whose sets it held gets "error" {code "storage", ref: the newest id
+//   among those sets, null when none had one}. The value stays in memory and the next set
+//   writes it again.
 // - The page probe goes through `probe_page` behind `open_app_page`'s prefix check, never the
 //   API path rule (which would refuse every page address).
 #pragma once
