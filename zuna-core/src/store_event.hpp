@@ -108,6 +108,12 @@ struct StoreEvent {
     boost::json::value body;
     uint16_t status = 0;
   };
+  // A background write of an app storage file ended.
+  struct AppStorageWritten {
+    std::string path;
+    uint64_t generation = 0;
+    bool ok = false;
+  };
   // The answer of a mini-app or assistant request, or of a page probe.
   using AppsResult = apps::AppsResult;
   using UploadDone = UploadFinished;
@@ -116,7 +122,7 @@ struct StoreEvent {
 
   using Kind = std::variant<Gateway, Media, UploadProgress, UploadFinished, CaptureStarted,
                             Account, FileHashed, InviteLookup, ImportScanned, IdentityRead, Ranking,
-                            apps::AppsResult>;
+                            apps::AppsResult, AppStorageWritten>;
   Kind kind;
 
   template <typename T>

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-core/src/apps/apps.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
@@ -230,6 +231,9 @@ bool Store::handle_event(StoreEvent event) {
     bool operator()(apps::AppsResult& r) {
       s.on_apps_reply(std::move(r));
       return true;
+    }
+    bool operator()(StoreEvent::AppStorageWritten& w) {
+      return apps::on_storage_written(s, w.path, w.generation, w.ok);
     }
     bool operator()(StoreEvent::InviteLookup& l) {
       if (!s.invite_preview || s.invite_preview->code != l.code || !l.heading) return false;

@@ -3,9 +3,17 @@
 // (store.hpp); these are the free parts the web view host and the tests call.
 //
 // Decisions:
-// - App storage is written through persist::write_atomic, so a torn write cannot empty an
-//   app's store, and a write that fails answers the page with "error" {code "storage"} rather
-//   than reporting the value as stored.
+// - App storage is kept in memory, read from its file once, and written behind on the
+//   blocking pool: a page may set a value twenty times a second, and a write with fsync per
+//   set on the UI thread would stall the window. One job per file takes the newest contents
+//   when it runs, so a burst costs one or two writes; the store's destruction writes whatever
+//   is still pending on the calling thread, so stopping loses nothing.
+// - Writes go through persist::write_atomic, so a torn write cannot empty an app's store.
+// - The "storage" reply to a set comes at once (reads see the value from memory). A page must
+//   still not be left believing a value is kept on disk when it is not: when a background
+//   write fails, each room whose sets it held gets "error" {code "storage", ref: the newest id
+//   among those sets, null when none had one}. The value stays in memory and the next set
+//   writes it again.
 // - The page probe goes through `probe_page` behind `open_app_page`'s prefix check, never the
 //   API path rule (which would refuse every page address).
 #pragma once
@@ -51,6 +59,14 @@ boost::json::object member_card(const Store& s, std::string_view app, std::strin
                                 std::string_view host);
 boost::json::array participant_cards(const Store& s, std::string_view channel);
 std::filesystem::path storage_path(const Store& s, std::string_view app);
+// A background storage write of `generation` ended: rooms whose sets it held are told when it
+// failed. Whether a page message was queued.
+bool on_storage_written(Store& s, const std::string& path, uint64_t generation, bool ok);
+// Forgets the kept copy of an app's storage once no room runs the app and all of it is on
+// disk (or reported as not), so memory follows the apps in use.
+void release_storage(Store& s, std::string_view app);
+// Writes every storage file with unwritten contents on the calling thread (program stop).
+void flush_storage(Store& s);
 // Drops every queued page message of the room.
 void drop_outbox(Store& s, std::string_view channel);
 

@@ -1,11 +1,13 @@
 // The page protocol: messages a room's mini-app page sends, its answers through the outbox,
-// shared-state writes and events forwarded to the room, and the app's private storage file.
+// shared-state writes and events forwarded to the room, and the app's private storage, kept in
+// memory and written behind on the blocking pool (the decisions are in apps.hpp).
 #include <boost/json/parse.hpp>
 
 #include <fstream>
 #include <sstream>
 
 #include "zuna-base/src/json/write.hpp"
+#include "zuna-base/src/log.hpp"
 #include "zuna-base/src/persist.hpp"
 #include "zuna-core/src/apps/apps.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
@@ -60,6 +62,63 @@ object read_storage(const std::filesystem::path& path) {
   return std::move(v.get_object());
 }
 
+bool write_storage_file(const std::filesystem::path& path, const std::string& text) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  return !ec && persist::write_atomic(path, text).has_value();
+}
+
+// The pool job of one file: writes the newest text until none is left. A write that an
+// already written newer one makes moot is skipped and not reported.
+void storage_write_job(const std::shared_ptr<StorageWriter>& w, const std::filesystem::path& path,
+                       const StoreEventSender& events) {
+  while (true) {
+    std::string text;
+    uint64_t generation = 0;
+    {
+      std::lock_guard lock(w->mu);
+      if (!w->text) {
+        w->queued = false;
+        return;
+      }
+      text = std::move(*w->text);
+      w->text.reset();
+      generation = w->generation;
+    }
+    bool ok = false;
+    if (store::write_if_newer(w->written, generation, [&] { ok = write_storage_file(path, text); }))
+      events.send(StoreEvent::AppStorageWritten{path.string(), generation, ok});
+  }
+}
+
+void write_behind(Store& s, const std::filesystem::path& path, AppStorage& st, std::string text,
+                  uint64_t generation) {
+  const auto& rt = s.runtime();
+  auto w = st.writer;
+  bool post = false;
+  {
+    std::lock_guard lock(w->mu);
+    w->text = std::move(text);
+    w->generation = generation;
+    post = rt && !w->queued;
+    if (post) w->queued = true;
+  }
+  if (post) {
+    rt->post_blocking([w, path, events = s.events()] { storage_write_job(w, path, events); });
+  } else if (!rt) {
+    // No pool (a store without a runtime): write here, as the only thread there is.
+    std::string now;
+    {
+      std::lock_guard lock(w->mu);
+      now = std::move(*w->text);
+      w->text.reset();
+    }
+    bool ok = false;
+    if (store::write_if_newer(w->written, generation, [&] { ok = write_storage_file(path, now); }))
+      on_storage_written(s, path.string(), generation, ok);
+  }
+}
+
 object init_data(const Store& s, std::string_view channel, const RoomAppSession& r) {
   object data;
   data["app"] = object{{"id", r.session.app}, {"version", r.session.ver}};
@@ -100,6 +159,65 @@ boost::json::array participant_cards(const Store& s, std::string_view channel) {
 
 std::filesystem::path storage_path(const Store& s, std::string_view app) {
   return s.data_dir / "appstore" / (hashed_id(app, "store") + "." + hashed_id(app, s.my_id()) + ".json");
+}
+
+namespace {
+
+// The app's storage as kept in memory, read from its file on first use.
+AppStorage& app_storage(Store& s, std::string_view app) {
+  const auto path = storage_path(s, app);
+  auto [it, fresh] = s.apps.storage.try_emplace(path.string());
+  if (fresh) it->second.map = read_storage(path);
+  return it->second;
+}
+
+}  // namespace
+
+bool on_storage_written(Store& s, const std::string& path, uint64_t generation, bool ok) {
+  auto it = s.apps.storage.find(path);
+  if (it == s.apps.storage.end()) return false;
+  auto& notes = it->second.unconfirmed;
+  bool posted = false;
+  for (auto n = notes.begin(); n != notes.end();) {
+    if (n->second.generation > generation) {
+      ++n;
+      continue;
+    }
+    if (!ok) {
+      log::warn(kLogTarget, "app storage write failed path={}", path);
+      post_page_error(s, n->first, n->second.id, "storage");
+      posted = true;
+    }
+    n = notes.erase(n);
+  }
+  return posted;
+}
+
+void release_storage(Store& s, std::string_view app) {
+  for (const auto& [room, r] : s.apps.room_apps)
+    if (r.session.app == app) return;
+  auto it = s.apps.storage.find(storage_path(s, app).string());
+  if (it == s.apps.storage.end() || !it->second.unconfirmed.empty()) return;
+  {
+    std::lock_guard lock(it->second.writer->mu);
+    if (it->second.writer->text || it->second.writer->queued) return;
+  }
+  s.apps.storage.erase(it);
+}
+
+void flush_storage(Store& s) {
+  for (auto& [path, st] : s.apps.storage) {
+    auto& w = *st.writer;
+    std::optional<std::string> text;
+    uint64_t generation = 0;
+    {
+      std::lock_guard lock(w.mu);
+      text = std::move(w.text);
+      w.text.reset();
+      generation = w.generation;
+    }
+    if (text) store::write_if_newer(w.written, generation, [&] { (void)write_storage_file(path, *text); });
+  }
 }
 
 void post_to_app(Store& s, std::string_view channel, std::string_view type, boost::json::value data,
@@ -216,7 +334,7 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
     if (to) m["to"] = *to;
     s.send_value(m);
   } else if (*type == "storage.get") {
-    const auto stored = read_storage(storage_path(s, record.app));
+    const auto& stored = app_storage(s, record.app).map;
     value found = nullptr;
     if (auto key = fr::str(data, "key"))
       if (auto* v = stored.if_contains(*key)) found = *v;
@@ -224,20 +342,22 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
   } else if (*type == "storage.set") {
     auto key = name_of(data, "key");
     if (!key) return post_page_error(s, room, id, "invalid");
-    const auto path = storage_path(s, record.app);
-    object stored = read_storage(path);
+    auto& st = app_storage(s, record.app);
+    object stored = st.map;
     const value& v = fr::field(data, "value");
     if (v.is_null()) {
       stored.erase(*key);
     } else {
       stored[*key] = v;
     }
-    const std::string text = storage_to_json(stored);
+    std::string text = storage_to_json(stored);
     if (text.size() > kStorageMax) return post_page_error(s, room, id, "limit");
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    // A page must not be told a value is kept when it is not.
-    if (ec || !persist::write_atomic(path, text)) return post_page_error(s, room, id, "storage");
+    st.map = std::move(stored);
+    const uint64_t generation = ++st.generation;
+    auto& note = st.unconfirmed[room];
+    note.generation = generation;
+    if (id) note.id = id;
+    write_behind(s, storage_path(s, record.app), st, std::move(text), generation);
     post_to_app(s, room, "storage", object{{"key", *key}, {"value", v}}, id);
   } else {
     post_page_error(s, room, id, "invalid");

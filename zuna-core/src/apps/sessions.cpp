@@ -125,6 +125,7 @@ void on_stopped(Store& s, std::string_view channel, const value& frame) {
     st.room_apps.erase(it);
   }
   drop_outbox(s, room);
+  if (removed) release_storage(s, removed->session.app);
   const std::string reason = fr::str_or(frame, "reason", "");
   if (!removed || room != detail::current_room(s)) return;
   const auto& r = removed->session;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -138,6 +139,32 @@ struct CodeShare {
   bool operator==(const CodeShare&) const = default;
 };
 
+// The hand-over between the UI thread and the pool job that writes one app storage file. At
+// most one job per file is queued at a time; it takes whatever text is newest when it runs, so
+// a burst of sets is written once or twice, never once per set.
+struct StorageWriter {
+  std::mutex mu;
+  std::optional<std::string> text;  // contents not yet taken by a write
+  uint64_t generation = 0;          // of `text`
+  bool queued = false;              // a job will take `text`
+  store::PrefsGeneration written;   // serialises the writes; an older one never lands last
+};
+
+// The page (room) that set a value, with the newest id it set it under, until a write holding
+// it has been reported.
+struct StorageNote {
+  std::optional<std::string> id;
+  uint64_t generation = 0;
+};
+
+// One app storage file as kept in memory: read from disk once, then the source of every read.
+struct AppStorage {
+  boost::json::object map;
+  uint64_t generation = 0;
+  std::map<std::string, StorageNote> unconfirmed;  // by room
+  std::shared_ptr<StorageWriter> writer = std::make_shared<StorageWriter>();
+};
+
 inline constexpr size_t kOutboxMax = 2000;
 inline constexpr size_t kOutboxDrop = 1000;
 
@@ -148,6 +175,8 @@ struct AppsState {
   std::optional<EndedApp> ended_app;
   std::optional<std::string> pruned_room;
   std::deque<OutboxEntry> outbox;
+  // App storage files by path (app and signed-in user).
+  std::map<std::string, AppStorage> storage;
 
   // Requests.
   std::set<std::string> in_flight;

@@ -210,7 +210,10 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
   return {std::move(s), std::move(rx)};
 }
 
-Store::~Store() { flush_prefs(true); }
+Store::~Store() {
+  flush_prefs(true);
+  apps::flush_storage(*this);
+}
 
 uint64_t Store::bump_rev(std::string_view key) {
   auto it = revs.find(std::string(key));

@@ -1,12 +1,32 @@
 // The page protocol of a room's mini-app: envelopes, limits, the token bucket, member aliases,
 // storage on disk and the bounded outbox.
+#include <algorithm>
+#include <future>
+
 #include "zuna-core/tests/apps/apps_fixture.hpp"
 
 namespace zuna::test {
 namespace {
 
 using namespace std::chrono_literals;
-using PageTest = AppsTest;
+class PageTest : public AppsTest {
+ protected:
+  std::string storage_file(std::string_view app = "app1") const {
+    return std::filesystem::relative(apps::storage_path(*store, app), dir.path()).string();
+  }
+  apps::StorageWriter& writer(std::string_view app = "app1") {
+    return *store->apps.storage.at(apps::storage_path(*store, app).string()).writer;
+  }
+  // Hands the store its events until the background writes of `app` have all ended.
+  void written(std::string_view app = "app1") {
+    auto& w = writer(app);
+    ASSERT_TRUE(pump([&] {
+      std::lock_guard lock(w.mu);
+      return !w.queued && !w.text;
+    }));
+    while (auto e = events.try_recv()) store->handle_event(std::move(*e));
+  }
+};
 
 TEST_F(PageTest, EnvelopeTable) {
   session();
@@ -119,8 +139,7 @@ TEST_F(PageTest, TokenBucketAllowsFortyAtOnceThenTwentyPerSecond) {
 // kinds: forty at once, then the page is told to slow down and the file is left alone.
 TEST_F(PageTest, EveryMessageKindDrawsOnTheBucket) {
   session();
-  const auto path = apps::storage_path(*store, "app1");
-  const auto rel = std::filesystem::relative(path, dir.path()).string();
+  const auto rel = storage_file();
   for (int i = 0; i < 39; ++i)
     page("{'zuna':1,'type':'storage.set','data':{'key':'n','value':" + std::to_string(i) + "}}");
   page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'n'}}");
@@ -131,10 +150,12 @@ TEST_F(PageTest, EveryMessageKindDrawsOnTheBucket) {
   }
   page("{'zuna':1,'type':'event.send','data':{'name':'tick'}}");
   EXPECT_TRUE(sent_of("app.event").empty());
+  written();
   EXPECT_EQ(dir.read(rel), R"({"n":38})");
   clock->advance(100ms);  // two tokens back
   page("{'zuna':1,'type':'storage.set','id':'s','data':{'key':'n','value':40}}");
   EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"n","value":40},"id":"s"})");
+  written();
   EXPECT_EQ(dir.read(rel), R"({"n":40})");
 }
 
@@ -172,33 +193,129 @@ TEST_F(PageTest, StorageRoundTripsThroughTheFileAndSurvivesCorruption) {
   EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"gone","value":null},"id":"3"})");
   const auto path = apps::storage_path(*store, "app1");
   EXPECT_EQ(path.parent_path().filename(), "appstore");
-  EXPECT_EQ(dir.read(std::filesystem::relative(path, dir.path()).string()), R"({"b":[1,"x"],"a":{"z":true}})");
+  written();
+  EXPECT_EQ(dir.read(storage_file()), R"({"b":[1,"x"],"a":{"z":true}})");
   page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'b'}}");
   EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"b","value":[1,"x"]},"id":"g"})");
   // Another app and another user see nothing of it.
   EXPECT_NE(apps::storage_path(*store, "app2"), path);
 
+  // What a later run reads back is the file.
+  store->apps.storage.clear();
+  page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'a'}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"a","value":{"z":true}},"id":"g"})");
+
   // A corrupt file reads as empty and the next write replaces it.
-  dir.write(std::filesystem::relative(path, dir.path()).string(), "{not json");
+  store->apps.storage.clear();
+  dir.write(storage_file(), "{not json");
   page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'b'}}");
   EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"b","value":null},"id":"g"})");
   page("{'zuna':1,'type':'storage.set','data':{'key':'c','value':1}}");
-  EXPECT_EQ(dir.read(std::filesystem::relative(path, dir.path()).string()), R"({"c":1})");
+  written();
+  EXPECT_EQ(dir.read(storage_file()), R"({"c":1})");
 
-  // Over 65,536 bytes in all: refused, the file as it was.
+  // Over 65,536 bytes in all: refused, the file and the kept store as they were.
   page("{'zuna':1,'type':'storage.set','id':'big','data':{'key':'d','value':'" + std::string(70000, 'x') + "'}}");
   EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"limit","ref":"big"}})");
-  EXPECT_EQ(dir.read(std::filesystem::relative(path, dir.path()).string()), R"({"c":1})");
+  page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'d'}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"d","value":null},"id":"g"})");
+  written();
+  EXPECT_EQ(dir.read(storage_file()), R"({"c":1})");
 }
 
-TEST_F(PageTest, AFailedStorageWriteIsReportedNotAnsweredAsStored) {
+// The set is answered at once and the write lands later, off the calling thread: with the
+// file's writer held, sets still return, reads see the newest value, and the burst that piled
+// up meanwhile is written as one more write, not one per set.
+TEST_F(PageTest, StorageIsWrittenBehindAndABurstIsCoalesced) {
   session();
+  page("{'zuna':1,'type':'storage.set','data':{'key':'n','value':0}}");
+  written();
+  ASSERT_EQ(dir.read(storage_file()), R"({"n":0})");
+  size_t writes = 0;
+  {
+    std::unique_lock hold(writer().written.mu);
+    auto burst = std::async(std::launch::async, [&] {
+      for (int i = 1; i <= 30; ++i)
+        page("{'zuna':1,'type':'storage.set','id':'s" + std::to_string(i) + "','data':{'key':'n','value':" +
+             std::to_string(i) + "}}");
+      page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'n'}}");
+    });
+    ASSERT_EQ(burst.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "a set waited on the disk";
+    EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"n","value":30},"id":"g"})");
+    EXPECT_EQ(dir.read(storage_file()), R"({"n":0})");
+  }
+  auto& w = writer();
+  auto take = [&](StoreEvent e) {
+    writes += std::holds_alternative<StoreEvent::AppStorageWritten>(e.kind);
+    store->handle_event(std::move(e));
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    if (auto e = events.recv_for(std::chrono::milliseconds(20))) {
+      take(std::move(*e));
+      continue;
+    }
+    std::lock_guard lock(w.mu);
+    if (!w.queued && !w.text) break;
+  }
+  while (auto e = events.try_recv()) take(std::move(*e));
+  EXPECT_GE(writes, 1u);
+  EXPECT_LE(writes, 2u);
+  EXPECT_EQ(dir.read(storage_file()), R"({"n":30})");
+  EXPECT_TRUE(store->apps.storage.begin()->second.unconfirmed.empty());
+}
+
+// Stopping writes what the pool has not: a set whose job never ran is on disk once the store
+// is gone.
+TEST_F(PageTest, StoppingWritesPendingStorage) {
+  session();
+  page("{'zuna':1,'type':'storage.set','data':{'key':'n','value':1}}");
+  written();
+  {
+    // Hold the pool's job back: it has taken nothing yet when the store goes.
+    auto& w = writer();
+    std::lock_guard lock(w.mu);
+    w.queued = true;  // as if a job were queued that shutdown dropped
+  }
+  page("{'zuna':1,'type':'storage.set','data':{'key':'n','value':2}}");
+  EXPECT_EQ(dir.read(storage_file()), R"({"n":1})");
+  const auto rel = storage_file();
+  store.reset();
+  EXPECT_EQ(dir.read(rel), R"({"n":2})");
+}
+
+TEST_F(PageTest, AFailedStorageWriteIsReportedToThePageThatSetIt) {
+  session();
+  session("r2");
   // A folder where the file belongs: the replacing rename cannot succeed.
   const auto path = apps::storage_path(*store, "app1");
   std::filesystem::create_directories(path / "blocked");
   page("{'zuna':1,'type':'storage.set','id':'w','data':{'key':'a','value':2}}");
-  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"storage","ref":"w"}})");
+  page("{'zuna':1,'type':'storage.set','id':'v','data':{'key':'b','value':3}}", "r2");
+  // Answered at once: the value is kept for this run...
+  ASSERT_EQ(outbox().size(), 2u);
+  EXPECT_EQ(outbox()[0], R"({"zuna":1,"type":"storage","data":{"key":"a","value":2},"id":"w"})");
+  clear();
+  written();
+  // ...and each page is told, by its newest set, that it did not reach the disk.
+  std::vector<std::string> errors;
+  for (const auto& e : store->apps.outbox) errors.push_back(e.channel + " " + json::to_compact(e.message));
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        R"(r1 {"zuna":1,"type":"error","data":{"code":"storage","ref":"w"}})",
+                        R"(r2 {"zuna":1,"type":"error","data":{"code":"storage","ref":"v"}})",
+                    }));
   EXPECT_TRUE(std::filesystem::is_directory(path / "blocked"));
+  page("{'zuna':1,'type':'storage.get','id':'g','data':{'key':'a'}}");
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"a","value":2},"id":"g"})");
+
+  // Once the file can be written again the next set carries everything kept.
+  std::filesystem::remove_all(path);
+  clear();
+  page("{'zuna':1,'type':'storage.set','id':'x','data':{'key':'c','value':4}}");
+  written();
+  EXPECT_EQ(last_out(), R"({"zuna":1,"type":"storage","data":{"key":"c","value":4},"id":"x"})");
+  EXPECT_EQ(dir.read(storage_file()), R"({"a":2,"b":3,"c":4})");
 }
 
 TEST_F(PageTest, OutboxDropsTheOldestThousandPastTwoThousand) {
