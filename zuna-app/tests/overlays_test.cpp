@@ -364,10 +364,18 @@ TEST_F(Overlays, VerifyNowFollowsTheStatusUntilItEnds) {
   reply({K::VerificationStatus, {}}, account::Reply{200, boost::json::object{{"estado", "pendente"}}});
   EXPECT_TRUE(d->store().account.verification_poll_scheduled);
   const bool refreshing_before = d->store().account.refresh_in_flight;
-  reply({K::VerificationStatus, {}}, account::Reply{200, boost::json::object{{"estado", "aprovada"}}});
+  // Not pumped: the demo refuses the refresh this starts, and that answer signs the account out.
+  d->core.update(d->app, [&](Core& k, gui::Context<Core>& cx) {
+    k.store->handle_event(StoreEvent::Account{account::AccountEvent{account::ev::ApiReply{
+        k.store->account.account_generation,
+        account::Reply{200, boost::json::object{{"estado", "aprovada"}}},
+        {K::VerificationStatus, {}}}}});
+    cx.notify();
+  });
   EXPECT_EQ(d->store().account.verification_state, "done");
   EXPECT_TRUE(d->shows_text("Age verified."));
   EXPECT_TRUE(d->store().account.refresh_in_flight || refreshing_before) << "the session is refreshed";
+  d->pump();
   // Closing the dialog stops following (the demo's refused refresh may have closed it already).
   if (shows("verify-dialog")) {
     w().click(gui::Point{5, 5});
