@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -89,6 +92,62 @@ TEST(SfxSynthesis, ClapsStartWithinThirtyMillisecondsOfTheirBeat) {
       some_late |= b.voice_starts[k] > beat + 1e-4f;
     }
     EXPECT_TRUE(some_late);
+  }
+}
+
+// A clip's fingerprint: its length, its energy and its projections on four fixed random +-1
+// sequences. A projection moves by about sqrt(n) times a change per sample, so matching them
+// within a small fraction of sqrt(n) * peak keeps every sample where it was.
+struct Fingerprint {
+  uint8_t id;
+  size_t frames;
+  double energy;
+  std::array<double, 4> proj;
+};
+
+Fingerprint fingerprint(uint8_t id, const std::vector<float>& clip) {
+  Fingerprint f{id, clip.size() / 2, 0, {}};
+  std::array<uint64_t, 4> st{0x243f6a8885a308d3ull, 0x13198a2e03707344ull, 0xa4093822299f31d0ull,
+                             0x082efa98ec4e6c89ull};
+  for (float s : clip) {
+    f.energy += double(s) * double(s);
+    for (size_t k = 0; k < 4; ++k) {
+      st[k] ^= st[k] << 13;
+      st[k] ^= st[k] >> 7;
+      st[k] ^= st[k] << 17;
+      f.proj[k] += (st[k] >> 63) ? double(s) : -double(s);
+    }
+  }
+  return f;
+}
+
+// Taken from the renderer as it was before its loops were specialised and its buffers pooled:
+// the faster renderer must give the same sounds.
+constexpr Fingerprint kReference[] = {
+#include "zuna-media/tests/sfx_reference.inc"
+};
+
+TEST(SfxSynthesis, EverySoundMatchesItsReferenceRendering) {
+  if (std::getenv("ZUNA_SFX_PRINT_REFERENCE")) {
+    for (int id = 0; id <= 35; ++id) {
+      if (is_silent(uint8_t(id))) continue;
+      const auto f = fingerprint(uint8_t(id), render_clip(uint8_t(id), kSeed));
+      std::printf("    {%d, %zu, %.12g, {%.12g, %.12g, %.12g, %.12g}},\n", id, f.frames, f.energy, f.proj[0],
+                  f.proj[1], f.proj[2], f.proj[3]);
+    }
+    GTEST_SKIP() << "printed the reference table";
+  }
+  ASSERT_EQ(std::size(kReference), 30u);
+  for (const auto& ref : kReference) {
+    SCOPED_TRACE(int(ref.id));
+    const auto clip = render_clip(ref.id, kSeed);
+    const auto got = fingerprint(ref.id, clip);
+    // The silent tail is cut at a fixed level: a sample's last bits may move the cut by one.
+    EXPECT_NEAR(double(got.frames), double(ref.frames), 2.0);
+    const double peak = double(peak_of(clip));
+    const double scale = std::sqrt(double(clip.size())) * peak;
+    EXPECT_NEAR(got.energy, ref.energy, 1e-5 * ref.energy);
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(got.proj[k], ref.proj[k], 1e-5 * scale) << k;
   }
 }
 
