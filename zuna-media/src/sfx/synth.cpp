@@ -83,14 +83,21 @@ class Envelope {
         ln_ratio_(std::log(double(kFloor) / double(peak))), step_(std::exp(ln_ratio_ / double(span_) / kRate)) {}
   // `t` is sample i's time, float(i) / kRate, asked for in order.
   float next(float t) {
-    if (t < attack_) return kFloor + t * (peak_ - kFloor) / attack_;
+    if (t < attack_) return attack_value(t);
     if (t < duration_) {
-      value_ = decaying_ ? value_ * step_ : double(peak_) * std::exp(ln_ratio_ * double((t - attack_) / span_));
+      value_ = decaying_ ? value_ * step_ : decay_start(t);
       decaying_ = true;
       return float(value_);
     }
     return kFloor;
   }
+  // The same values by segment: the attack at `t`, the decay's first value at `t`, then each next
+  // value is the last times step().
+  float attack_value(float t) const { return kFloor + t * (peak_ - kFloor) / attack_; }
+  double decay_start(float t) const { return double(peak_) * std::exp(ln_ratio_ * double((t - attack_) / span_)); }
+  double step() const { return step_; }
+  float attack() const { return attack_; }
+  float duration() const { return duration_; }
 
  private:
   float peak_, attack_, duration_, span_;
@@ -243,14 +250,21 @@ struct FftwDeleter {
 template <class T>
 using FftwArray = std::unique_ptr<T[], FftwDeleter>;
 
-// Transform arrays, kept between sounds (each sound renders on a thread of its own): fresh
-// ones cost more in page faults than the transforms.
+// Transform arrays and the render's own buffers, kept between sounds (each sound renders on a
+// thread of its own): fresh ones cost more in page faults and copies than the transforms.
 struct FftScratch {
   FftwArray<float> real{fftwf_alloc_real(kConvN)};
   FftwArray<fftwf_complex> block{fftwf_alloc_complex(kConvN / 2 + 1)}, product{fftwf_alloc_complex(kConvN / 2 + 1)};
   std::array<FftwArray<fftwf_complex>, 2> ir{FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1)),
                                              FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1))};
   std::array<std::vector<float>, 2> wet;
+  std::array<std::vector<float>, 2> responses;
+  // Room for the longest sound, so that voices extending the buffers never move them.
+  std::vector<float> dry, send, left, right;
+  FftScratch() {
+    constexpr size_t room = 4 * kRate + kReverbLen;
+    for (auto* v : {&dry, &send, &left, &right, &wet[0], &wet[1]}) v->reserve(room);
+  }
 };
 
 class ScratchPool {
@@ -286,11 +300,9 @@ ScratchPool& scratch_pool() {
 // Adds 0.22 times the low-passed full linear convolution of `a` with each response (of
 // kReverbLen samples) to the matching output.
 void add_convolved(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs,
-                   std::array<std::vector<float>*, 2> outs) {
+                   std::array<std::vector<float>*, 2> outs, FftScratch& sc) {
   const size_t out_len = a.size() + kReverbLen;
   const PlanPair& plan = plans();
-  auto held = scratch_pool().take();
-  FftScratch& sc = *held;
   constexpr size_t bins = kConvN / 2 + 1;
   float* pad = sc.real.get();
   for (size_t c = 0; c < 2; ++c) {
@@ -309,10 +321,11 @@ void add_convolved(const std::vector<float>& a, const std::array<std::vector<flo
     for (size_t c = 0; c < 2; ++c) {
       const fftwf_complex* fb = sc.ir[c].get();
       fftwf_complex* z = sc.product.get();
+      // Written out: std::complex's product checks every result for NaN, which kept it scalar.
       for (size_t i = 0; i < bins; ++i) {
-        const auto p = std::complex<float>(fa[i][0], fa[i][1]) * std::complex<float>(fb[i][0], fb[i][1]);
-        z[i][0] = p.real();
-        z[i][1] = p.imag();
+        const float ar = fa[i][0], ai = fa[i][1], br = fb[i][0], bi = fb[i][1];
+        z[i][0] = ar * br - ai * bi;
+        z[i][1] = ar * bi + ai * br;
       }
       fftwf_execute_dft_c2r(plan.inv, z, pad);
       float* wet = sc.wet[c].data() + from;
@@ -320,15 +333,20 @@ void add_convolved(const std::vector<float>& a, const std::array<std::vector<flo
       for (size_t i = 0; i < m; ++i) wet[i] += pad[i] * scale;
     }
   }
-  for (size_t c = 0; c < 2; ++c) {
-    Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
-              0.7579236427288981};
-    auto& ch = *outs[c];
-    const auto& wet = sc.wet[c];
-    const size_t m = std::min(ch.size(), out_len);
-    for (size_t i = 0; i < m; ++i) ch[i] += 0.22f * float(lp.run(wet[i]));
+  // Both channels in one loop: each filter waits on its own last output, so two run in the time
+  // of one.
+  Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
+            0.7579236427288981};
+  Biquad rp = lp;
+  float* const left = outs[0]->data();
+  float* const right = outs[1]->data();
+  const float* const wl = sc.wet[0].data();
+  const float* const wr = sc.wet[1].data();
+  const size_t m = std::min({outs[0]->size(), outs[1]->size(), out_len});
+  for (size_t i = 0; i < m; ++i) {
+    left[i] += 0.22f * float(lp.run(wl[i]));
+    right[i] += 0.22f * float(rp.run(wr[i]));
   }
-  scratch_pool().give(std::move(held));
 }
 
 // The reverb's decay, (1 - i / length)^3.6, the same for every sound.
@@ -356,6 +374,59 @@ void SfxBuffers::ensure_len(size_t n) {
   }
 }
 
+namespace {
+
+// The first sample i whose time float(i) / kRate is not before `t`.
+size_t first_sample_at(float t) {
+  if (!(t > 0)) return 0;
+  size_t i = size_t(double(t) * kRate);
+  while (i > 0 && float(i - 1) / float(kRate) >= t) --i;
+  while (float(i) / float(kRate) < t) ++i;
+  return i;
+}
+
+// A tone of one fixed frequency, the most common voice: its phase steps by a constant and its
+// envelope goes segment by segment, so the loop is the wave, the filter and the sums.
+template <Wave W>
+void plain_tone(float* dry, float* send, size_t n, const ToneVoice& v) {
+  Biquad lp;
+  const bool filtered = v.lowpass == 1;
+  if (filtered) lp.lowpass(v.cutoff, kToneLowpassDiv);
+  const double inc = double(v.freq) / kRate;
+  double phase = 0;
+  const auto sample = [&] {
+    phase += inc;
+    if (phase >= 1) phase -= 1;
+    else if (phase <= -1) phase += 1;
+    double w;
+    if constexpr (W == Wave::triangle) w = 1 - 4 * std::fabs(phase - 0.5);
+    else if constexpr (W == Wave::sawtooth) w = 2 * phase - 1;
+    else w = sin_cycle(phase);
+    return filtered ? lp.run(w) : w;
+  };
+  const auto put = [&](size_t i, float s) {
+    dry[i] += s;
+    if (v.reverb) send[i] += s;
+  };
+  Envelope env(v.peak, v.attack, v.duration);
+  const size_t decay_from = std::min(n, first_sample_at(env.attack()));
+  const size_t floor_from = std::min(n, std::max(decay_from, first_sample_at(env.duration())));
+  size_t i = 0;
+  for (; i < decay_from; ++i) put(i, float(sample()) * env.attack_value(float(i) / float(kRate)));
+  if (i < floor_from) {
+    double value = env.decay_start(float(i) / float(kRate));
+    const double step = env.step();
+    put(i, float(sample()) * float(value));
+    for (++i; i < floor_from; ++i) {
+      value *= step;
+      put(i, float(sample()) * float(value));
+    }
+  }
+  for (; i < n; ++i) put(i, float(sample()) * kFloor);
+}
+
+}  // namespace
+
 void tone(SfxBuffers& b, const ToneVoice& v) {
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
@@ -364,6 +435,14 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
   // Taken once: stores through the vectors' own pointers made the loop reload them.
   float* const dry = b.dry.data() + offset;
   float* const send = b.send.data() + offset;
+  if (!v.glide && !v.vibrato && !v.fm && !(v.sweep && v.lowpass == 1)) {
+    switch (v.wave) {
+      case Wave::triangle: plain_tone<Wave::triangle>(dry, send, n, v); break;
+      case Wave::sawtooth: plain_tone<Wave::sawtooth>(dry, send, n, v); break;
+      default: plain_tone<Wave::sine>(dry, send, n, v); break;
+    }
+    return;
+  }
   Biquad lp;
   if (v.lowpass == 1) lp.lowpass(v.cutoff, kToneLowpassDiv);
   double phase = 0;
@@ -555,16 +634,18 @@ void synthesize(uint8_t id, SfxBuffers& b) {
   }
 }
 
-Stereo process(SfxBuffers& b, uint8_t id) {
+namespace {
+
+void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
   const size_t n = b.dry.size();
   const bool reverb = std::any_of(b.send.begin(), b.send.end(), [](float s) { return s != 0.0f; });
-  Stereo out;
-  out.left.assign(n + (reverb ? kReverbLen : 0), 0.0f);
-  std::copy(b.dry.begin(), b.dry.end(), out.left.begin());
-  out.right = out.left;
+  out.left.assign(b.dry.begin(), b.dry.end());
+  out.left.resize(n + (reverb ? kReverbLen : 0), 0.0f);
+  out.right.assign(out.left.begin(), out.left.end());
 
   if (reverb) {
-    std::array<std::vector<float>, 2> ir{std::vector<float>(kReverbLen), std::vector<float>(kReverbLen)};
+    auto& ir = sc.responses;
+    for (auto& r : ir) r.resize(kReverbLen);
     const auto& shape = reverb_shape();
     double energy = 0;
     for (auto& r : ir)
@@ -576,24 +657,36 @@ Stereo process(SfxBuffers& b, uint8_t id) {
     const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
     for (auto& r : ir)
       for (auto& s : r) s *= g;
-    add_convolved(b.send, ir, {&out.left, &out.right});
+    add_convolved(b.send, ir, {&out.left, &out.right}, sc);
   }
 
   // Linked-stereo compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB.
+  // The gain g (dB) never rises above 0, the curve never being above the identity: below the
+  // threshold, where the target is 0, the smoothing step is a single product (g - 0 and 0 + x are
+  // exact), so the loop no longer waits on three operations per sample.
   double g = 0;
-  for (size_t i = 0; i < out.left.size(); ++i) {
-    const double peak = std::max({std::fabs(double(out.left[i])), std::fabs(double(out.right[i])), 0.000001});
+  float last_arg = float(5.85 * kDbToLn), last_k = std::exp(last_arg);
+  float* const left = out.left.data();
+  float* const right = out.right.data();
+  for (size_t i = 0, n_out = out.left.size(); i < n_out; ++i) {
+    const double peak = std::max({std::fabs(double(left[i])), std::fabs(double(right[i])), 0.000001});
     // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
-    double d = 0;
     if (peak >= 0.1) {
       const double level = 20 * std::log10(peak);
       const double y = level <= -6 ? level - 0.75 * (level + 20) * (level + 20) / 28 : 0.25 * (level + 6) - 11.25;
-      d = y - level;
+      const double d = y - level;
+      g = g > d ? d + (g - d) * 0.9930796 : d + (g - d) * 0.99991667;
+    } else {
+      g = g > 0 ? g * 0.9930796 : g * 0.99991667;
     }
-    g = g > d ? d + (g - d) * 0.9930796 : d + (g - d) * 0.99991667;
-    const float k = std::exp(float((g + 5.85) * kDbToLn));
-    out.left[i] *= k;
-    out.right[i] *= k;
+    // A gain that rounds to the last one's argument has its value.
+    const float arg = float((g + 5.85) * kDbToLn);
+    if (arg != last_arg) {
+      last_arg = arg;
+      last_k = std::exp(arg);
+    }
+    left[i] *= last_k;
+    right[i] *= last_k;
   }
 
   if (auto peak = peak_db(id)) {
@@ -606,10 +699,9 @@ Stereo process(SfxBuffers& b, uint8_t id) {
       for (auto& s : out.right) s *= k;
     }
   }
-  return out;
 }
 
-std::vector<float> trim_interleave(Stereo s) {
+std::vector<float> interleave_trimmed(const Stereo& s) {
   size_t n = s.left.size();
   while (n > 0 && std::fabs(s.left[n - 1]) < 0.00003f && std::fabs(s.right[n - 1]) < 0.00003f) --n;
   std::vector<float> out(2 * n);
@@ -620,11 +712,39 @@ std::vector<float> trim_interleave(Stereo s) {
   return out;
 }
 
+}  // namespace
+
+Stereo process(SfxBuffers& b, uint8_t id) {
+  auto held = scratch_pool().take();
+  Stereo out;
+  process_into(b, id, *held, out);
+  scratch_pool().give(std::move(held));
+  return out;
+}
+
+std::vector<float> trim_interleave(Stereo s) { return interleave_trimmed(s); }
+
 std::vector<float> render_clip(uint8_t id, uint64_t seed) {
+  auto held = scratch_pool().take();
+  FftScratch& sc = *held;
   SfxBuffers b;
+  b.dry.swap(sc.dry);
+  b.send.swap(sc.send);
+  b.dry.clear();
+  b.send.clear();
   b.state = seed | 1;
   synthesize(id, b);
-  return trim_interleave(process(b, id));
+  Stereo out;
+  out.left.swap(sc.left);
+  out.right.swap(sc.right);
+  process_into(b, id, sc, out);
+  auto clip = interleave_trimmed(out);
+  b.dry.swap(sc.dry);
+  b.send.swap(sc.send);
+  out.left.swap(sc.left);
+  out.right.swap(sc.right);
+  scratch_pool().give(std::move(held));
+  return clip;
 }
 
 }  // namespace zuna::sfx
