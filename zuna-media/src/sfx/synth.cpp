@@ -55,7 +55,7 @@ size_t to_samples(float seconds) {
 
 // sin(2 pi x) for |x| < 2 within 1e-11: folded onto a quarter cycle, then a polynomial; the
 // library's sine was a third of a sine voice's time.
-double sin_cycle(double x) {
+[[gnu::always_inline]] inline double sin_cycle(double x) {
   double r = x + 0.5;
   r = x - (double(int64_t(r)) - (r < double(int64_t(r)) ? 1 : 0));  // in [-0.5, 0.5)
   if (r > 0.25) r = 0.5 - r;
