@@ -90,3 +90,42 @@ static void RecurrentSuppressorPerFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(RecurrentSuppressorPerFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The chain's two big stages alone, to show where a block's time goes: the echo canceller
+// (argument: 0 speexdsp, the default; 1 webrtc-audio-processing) on a far end and an echo of it,
+// and the Opus encoder at the settings the capture thread uses.
+static void EchoCancellerPerBlock(benchmark::State& state) {
+  auto aec = EchoCanceller::create(state.range(0) == 0 ? EchoCanceller::Backend::speex : EchoCanceller::Backend::webrtc);
+  std::mt19937 rng(3);
+  std::normal_distribution<float> noise(0.0f, 0.05f);
+  std::vector<float> far(480 * 200);
+  for (auto& x : far) x = noise(rng);
+  std::array<float, 480> mic, out;
+  size_t at = 0;
+  for (auto _ : state) {
+    (*aec)->process_render(std::span<const float>(far.data() + at, 480));
+    const size_t back = (at + far.size() - 480 * 3) % far.size();
+    for (size_t i = 0; i < 480; ++i) mic[i] = 0.4f * far[back + i] + 0.01f * noise(rng);
+    (*aec)->process_capture(mic, out);
+    benchmark::DoNotOptimize(out.data());
+    at = (at + 480) % far.size();
+  }
+}
+BENCHMARK(EchoCancellerPerBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+static void VoiceEncoderPerBlock(benchmark::State& state) {
+  auto enc = zuna::opus::VoiceEncoder::create();
+  std::mt19937 rng(4);
+  std::normal_distribution<float> noise(0.0f, 0.01f);
+  std::vector<float> mic(480 * 200);
+  for (size_t i = 0; i < mic.size(); ++i)
+    mic[i] = 0.2f * std::sin(float(i) * 0.0392f) * std::sin(float(i) * 0.0003f) + noise(rng);
+  const zuna::opus::LossInputs loss;
+  size_t at = 0;
+  for (auto _ : state) {
+    auto p = enc->frame_step(std::span<const float>(mic.data() + at, 480), loss, true);
+    benchmark::DoNotOptimize(p);
+    at = (at + 480) % mic.size();
+  }
+}
+BENCHMARK(VoiceEncoderPerBlock)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
