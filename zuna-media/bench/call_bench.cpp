@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -44,6 +48,31 @@ double cpu_seconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
+// The program's threads by id: name and CPU seconds so far (from /proc, in clock ticks).
+struct ThreadCpu {
+  std::string name;
+  double cpu_s = 0;
+};
+std::map<long, ThreadCpu> threads_now() {
+  std::map<long, ThreadCpu> out;
+  const double tick = double(::sysconf(_SC_CLK_TCK));
+  for (const auto& e : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream f(e.path() / "stat");
+    std::string line;
+    std::getline(f, line);
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    std::vector<std::string> fields;
+    while (rest >> field) fields.push_back(field);
+    if (fields.size() < 13) continue;  // utime and stime are the 14th and 15th fields
+    ThreadCpu t{line.substr(open + 1, close - open - 1), (std::stod(fields[11]) + std::stod(fields[12])) / tick};
+    out[std::stol(e.path().filename().string())] = t;
+  }
+  return out;
+}
+
 // Band-limited noise in 300 ms bursts: never repeats within the file, so the lag is unique.
 std::vector<float> speechlike(double seconds) {
   std::mt19937 rng(7);
@@ -72,7 +101,10 @@ void CallLatencyAndCpu(benchmark::State& state) {
     s->finish();
   }
   for (auto _ : state) {
+    std::set<long> before_a, before_b;
+    for (const auto& [tid, t] : threads_now()) before_a.insert(tid);
     auto a = audio::MediaEngine::create(nullptr, audio::FakeAudio{(dir / "a-in.wav").string(), std::nullopt, true});
+    for (const auto& [tid, t] : threads_now()) before_b.insert(tid);
     auto b = audio::MediaEngine::create(nullptr, audio::FakeAudio{(dir / "b-in.wav").string(),
                                                                  (dir / "b-out.wav").string(), true});
     a.shared()->noise_mode = 2;
@@ -82,10 +114,27 @@ void CallLatencyAndCpu(benchmark::State& state) {
     sfu->wait_ice("bia", 10s);
     std::this_thread::sleep_for(1s);
     const double cpu0 = cpu_seconds();
+    const auto threads0 = threads_now();
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(8s);
     const double call_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const auto threads1 = threads_now();
     state.counters["cpu_ms_per_call_s"] = (cpu_seconds() - cpu0) * 1000.0 / call_s;
+    // Per client: the threads each engine started (the sender A, the listener B); the rest is
+    // the unit and this program. By thread name, summed over both clients.
+    double client_ms[2] = {0, 0};
+    std::map<std::string, double> by_name;
+    for (const auto& [tid, t] : threads1) {
+      if (before_a.count(tid)) continue;
+      const auto was = threads0.find(tid);
+      const double ms = (t.cpu_s - (was == threads0.end() ? 0.0 : was->second.cpu_s)) * 1000.0 / call_s;
+      client_ms[before_b.count(tid) ? 0 : 1] += ms;
+      by_name[t.name] += ms / 2;
+    }
+    state.counters["cpu_ms_per_call_s_sender"] = client_ms[0];
+    state.counters["cpu_ms_per_call_s_listener"] = client_ms[1];
+    state.counters["cpu_ms_per_call_s_per_client"] = (client_ms[0] + client_ms[1]) / 2;
+    for (const auto& [name, ms] : by_name) state.counters["cpu_ms_" + name] = ms;
     const auto a_start = a.audio_stats().file_input_started.value_or(Instant{});
     const auto b_start = b.audio_stats().file_input_started.value_or(Instant{});
     a.leave();
