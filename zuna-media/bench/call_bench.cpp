@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -116,9 +117,36 @@ void CallLatencyAndCpu(benchmark::State& state) {
     const double cpu0 = cpu_seconds();
     const auto threads0 = threads_now();
     const auto t0 = std::chrono::steady_clock::now();
+    // Where the delay sits: the audio each queue on the path holds, sampled every 2 ms (by
+    // Little's law a queue's mean content is the mean time a sample spends in it).
+    std::atomic<bool> stop{false};
+    double held[4] = {0, 0, 0, 0};  // A's capture queue, B's jitter buffer (stored, decoded), B's playback queue
+    size_t samples = 0;
+    std::thread watch([&] {
+      while (!stop.load()) {
+        held[0] += double(a.shared()->io.lock()->capture_queue.size()) / 48.0;
+        {
+          auto peers = b.shared()->peers.lock();
+          for (const auto& [user, jb] : *peers) {
+            held[1] += double(jb.packets.size()) * double(jb.frame_ms());
+            held[2] += double(jb.decoder.decoded.size()) / 48.0;
+          }
+        }
+        held[3] += double(b.shared()->io.lock()->playback_queue.size()) / 2.0 / 48.0;
+        ++samples;
+        std::this_thread::sleep_for(2ms);
+      }
+    });
     std::this_thread::sleep_for(8s);
+    stop = true;
+    watch.join();
     const double call_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const auto threads1 = threads_now();
+    const double per = samples ? 1.0 / double(samples) : 0.0;
+    state.counters["held_ms_capture_queue"] = held[0] * per;
+    state.counters["held_ms_jitter_packets"] = held[1] * per;
+    state.counters["held_ms_jitter_decoded"] = held[2] * per;
+    state.counters["held_ms_playback_queue"] = held[3] * per;
     state.counters["cpu_ms_per_call_s"] = (cpu_seconds() - cpu0) * 1000.0 / call_s;
     // Per client: the threads each engine started (the sender A, the listener B); the rest is
     // the unit and this program. By thread name, summed over both clients.
