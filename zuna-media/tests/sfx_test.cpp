@@ -151,6 +151,48 @@ TEST(SfxSynthesis, EverySoundMatchesItsReferenceRendering) {
   }
 }
 
+// A fixed-frequency voice has a loop of its own; the same voice with a glide to its own
+// frequency takes the general loop, whose every value it must give.
+TEST(SfxSynthesis, FixedFrequencyVoicesMatchTheGeneralLoop) {
+  struct Case {
+    Wave wave;
+    float attack, duration;
+    int32_t lowpass;
+    bool reverb;
+  };
+  const Case cases[] = {
+      {Wave::triangle, 0.08f, 2.2f, 1, true},   // the long triangles of the rumble
+      {Wave::sine, 0.003f, 0.8f, 1, true},      // a bell partial
+      {Wave::sawtooth, 0.03f, 0.38f, 1, false},
+      {Wave::sine, 0.0f, 0.3f, 1, true},        // no attack: the decay starts at once
+      {Wave::triangle, 0.5f, 0.2f, 1, true},    // attack past the end: attack, then the floor
+      {Wave::sine, 0.01f, 0.25f, 0, false},     // unfiltered
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.wave) << " " << c.attack << " " << c.duration);
+    ToneVoice v;
+    v.wave = c.wave;
+    v.freq = 293.66f;
+    v.start = 0.01f;
+    v.peak = 0.05f;
+    v.attack = c.attack;
+    v.duration = c.duration;
+    v.cutoff = 1800;
+    v.lowpass = c.lowpass;
+    v.reverb = c.reverb;
+    ToneVoice general = v;
+    general.glide = true;
+    general.end_freq = v.freq;
+    SfxBuffers a, b;
+    tone(a, v);
+    tone(b, general);
+    ASSERT_EQ(a.dry.size(), b.dry.size());
+    EXPECT_EQ(a.dry, b.dry);
+    EXPECT_EQ(a.send, b.send);
+    EXPECT_EQ(c.reverb, std::any_of(a.send.begin(), a.send.end(), [](float x) { return x != 0; }));
+  }
+}
+
 TEST(SfxSynthesis, GeneratorFollowsTheXorshiftSteps) {
   SfxBuffers b;
   b.state = 1;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -379,6 +380,7 @@ namespace {
 // The first sample i whose time float(i) / kRate is not before `t`.
 size_t first_sample_at(float t) {
   if (!(t > 0)) return 0;
+  if (t > 1e5f) return std::numeric_limits<size_t>::max();  // past any voice's end
   size_t i = size_t(double(t) * kRate);
   while (i > 0 && float(i - 1) / float(kRate) >= t) --i;
   while (float(i) / float(kRate) < t) ++i;
