@@ -5,6 +5,8 @@
 #include <boost/json/parse.hpp>
 
 #include "zuna-app/src/conta/account_page.hpp"
+#include "zuna-app/src/indicacao.hpp"
+#include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
@@ -175,6 +177,44 @@ TEST_F(AccountPage, ChangeButtonFollowsTheCheckAndSignOutAsksFirst) {
   click("so-yes");
   EXPECT_FALSE(sh().modal);
   EXPECT_NE(st().account.session_state, account::SessionState::signed_in);
+}
+
+// The personal invite link: its copy button writes the link, sounds, reads "Copiado" for 2 s
+// and goes back by itself; the referral counts show once the server sent them.
+TEST_F(AccountPage, TheInviteLinkCopiesAndShowsTheReferralCounts) {
+  make();
+  sign_in();
+  open();
+  std::vector<uint8_t> asked;
+  ui::sfx_observer() = [&](uint8_t k) { asked.push_back(k); };
+  ASSERT_TRUE(shows("acc-invite"));
+  const std::string link = "https://tavrofanu.com.br/?ref=u-demo";
+  EXPECT_TRUE(d->shows_text(link));
+  EXPECT_TRUE(d->shows_text("Copiar link"));
+  EXPECT_FALSE(shows("ref-counts"));
+
+  d->update([](Store& s) { s.frames.referral = std::pair<uint32_t, uint32_t>{1, 0}; });
+  EXPECT_TRUE(d->shows_text("1 entrou pelo seu link · 0 nos últimos 30 dias"));
+  d->update([](Store& s) { s.frames.referral = std::pair<uint32_t, uint32_t>{1234, 5}; });
+  EXPECT_TRUE(d->shows_text("1.234 entraram pelo seu link · 5 nos últimos 30 dias"));
+
+  d->app.write_clipboard("antes");
+  click("ref-copy");
+  EXPECT_EQ(d->app.read_clipboard(), link);
+  EXPECT_EQ(asked, std::vector<uint8_t>{3});
+  EXPECT_TRUE(d->shows_text("Copiado"));
+  d->advance(1900ms);
+  EXPECT_TRUE(d->shows_text("Copiado"));
+  d->advance(300ms);  // the task's redraw, with no input
+  EXPECT_TRUE(d->shows_text("Copiar link"));
+  EXPECT_FALSE(d->shows_text("Copiado"));
+  ui::sfx_observer() = {};
+}
+
+TEST(InviteLink, TheAccountIdIsTheRefAndNothingElseGetsIn) {
+  EXPECT_EQ(indicacao::personal_invite_link("acc-9_Z"), "https://tavrofanu.com.br/?ref=acc-9_Z");
+  EXPECT_EQ(indicacao::personal_invite_link("a/../b?x=1&y#z"), "https://tavrofanu.com.br/?ref=abx1yz");
+  EXPECT_EQ(indicacao::referral_counts_text(2, 1, true), "2 joined through your link · 1 in the last 30 days");
 }
 
 }  // namespace

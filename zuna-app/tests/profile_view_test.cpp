@@ -163,6 +163,44 @@ TEST_F(ProfileViewTest, TheRightNowBoxShowsTheBuildingLine) {
   }
 }
 
+// The handle under the name is the store's lookup: a present person's own card decides, a
+// friend entry fills in for someone not cached, and the own profile shows the account's.
+TEST_F(ProfileViewTest, TheHandleComesFromTheCardOrTheFriendsList) {
+  make();
+  d->update([](Store& s) {
+    records::LiveUser u;
+    u.id = "u-here";
+    u.name = "Nina Presente";
+    u.username = "nina";
+    s.frames.presence[u.id] = u;
+    u.id = "u-bare";
+    u.username.reset();
+    s.frames.presence[u.id] = u;
+    auto friend_of = [](std::string id, std::string handle) {
+      records::FriendUser f;
+      f.id = id;
+      f.name = "Amiga";
+      f.username = std::move(handle);
+      return store::FriendEntry{std::move(id), "accepted", std::move(f)};
+    };
+    s.frames.friends = {friend_of("u-here", "antigo"), friend_of("u-bare", "preenchido"),
+                        friend_of("u-far", "fran")};
+  });
+  const struct {
+    std::string user;
+    std::optional<std::string> shown;
+  } cases[] = {{"u-here", "@nina"}, {"u-bare", std::nullopt}, {"u-far", "@fran"}, {"", "@luana"}};
+  for (const auto& c : cases) {
+    const std::string user = c.user.empty() ? d->store().me->id : c.user;
+    SCOPED_TRACE(user);
+    open(user);
+    EXPECT_EQ(shows("p-username"), c.shown.has_value());
+    if (c.shown) EXPECT_TRUE(d->shows_text(*c.shown));
+    EXPECT_FALSE(d->shows_text("@antigo"));
+    EXPECT_FALSE(d->shows_text("@preenchido"));
+  }
+}
+
 TEST_F(ProfileViewTest, FriendshipRowFollowsTheList) {
   struct Case {
     std::optional<std::string> state;

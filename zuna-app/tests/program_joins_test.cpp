@@ -42,6 +42,44 @@ class ProgramJoins : public test::ProgramFixture {
     ASSERT_TRUE(store().voice_session);
   }
   bool chat_panel_open() { return shows("vr-chat-panel"); }
+  // The opacity the frame paints element `id` at: the opacity layers open at the first thing
+  // drawn inside it (its icon, when it has no fill).
+  std::optional<float> painted_opacity(const std::string& id) {
+    win().draw_if_needed();
+    const auto b = win().bounds(id);
+    if (!b) return std::nullopt;
+    auto centre = [](const auto& p) -> std::optional<gui::Point> {
+      using P = std::decay_t<decltype(p)>;
+      if constexpr (std::is_same_v<P, gui::PathPrim>) {
+        const QPointF c = p.path.boundingRect().center();
+        return gui::Point{float(c.x()), float(c.y())};
+      } else if constexpr (requires { p.bounds; }) {
+        return p.bounds.center();
+      }
+      return std::nullopt;
+    };
+    std::vector<float> layers{1.f};
+    for (const auto& p : main->scene().primitives()) {
+      if (const auto* o = std::get_if<gui::OpacityPush>(&p)) layers.push_back(layers.back() * o->opacity);
+      else if (std::holds_alternative<gui::OpacityPop>(p) && layers.size() > 1) layers.pop_back();
+      else if (auto c = std::visit(centre, p); c && b->contains(*c) && !std::holds_alternative<gui::ClipPush>(p))
+        return layers.back();
+    }
+    return std::nullopt;
+  }
+  // Presence dots (the small round boxes at an avatar's corner) painted inside element `id`.
+  size_t presence_dots(const std::string& id, float avatar) {
+    win().draw_if_needed();
+    const auto b = win().bounds(id);
+    if (!b) return 0;
+    const float d = std::max(0.31f * avatar, 9.f);
+    size_t n = 0;
+    for (const auto& p : main->scene().primitives())
+      if (const auto* q = std::get_if<gui::QuadPrim>(&p))
+        n += b->contains(q->bounds.center()) && std::abs(q->bounds.size.width - d) < 0.5f &&
+             std::abs(q->bounds.size.height - d) < 0.5f;
+    return n;
+  }
   const gui::MenuItem* menu_item(std::string_view label) {
     for (const auto& menu : gui::menus(app).app_menus)
       for (const auto& item : menu.items)
@@ -243,6 +281,70 @@ TEST_F(UpdateReady, TheNoticesButtonSoundsOnHoverAndRestartsIntoTheUpdate) {
   advance(100ms);
   EXPECT_TRUE(port->restarted);
   EXPECT_EQ(quits, 1);
+}
+
+// A member row greys its presence only once the connection has been down past the store's 2 s
+// offline mark: a drop the link mends at once leaves the dots alone.
+TEST_F(ProgramJoins, MemberPresenceGoesGreyOnlyAfterTwoSecondsOffline) {
+  update([](Store& s) { s.enter_community("c-0000000001"); });
+  advance(1200ms);
+  const std::string row = "m-" + store().my_id();
+  ASSERT_TRUE(wait_until([&] { return shows(row); })) << "no member row";
+  ASSERT_EQ(presence_dots(row, 34), 1u);
+  auto offline = [&] { return store().gateway_state != GatewayState::ready; };
+
+  // A brief drop: the link comes back well inside the 2 s.
+  server->drop_gateway();
+  ASSERT_TRUE(wait_until(offline));
+  advance(1500ms);
+  EXPECT_EQ(presence_dots(row, 34), 1u) << "greyed on a brief drop";
+  ASSERT_TRUE(wait_until([&] {
+    advance(100ms);
+    return !offline();
+  }));
+  advance(1500ms);
+  EXPECT_EQ(presence_dots(row, 34), 1u);
+
+  // A longer one: every handshake refused, so the store stays offline past the mark.
+  server->set_switches({.reject_handshakes = 1000});
+  server->drop_gateway();
+  ASSERT_TRUE(wait_until(offline));
+  advance(1800ms);
+  EXPECT_EQ(presence_dots(row, 34), 1u) << "greyed before the 2 s";
+  advance(500ms);
+  EXPECT_EQ(presence_dots(row, 34), 0u) << "still shown past the 2 s";
+  ASSERT_TRUE(shows(row));
+
+  // Back online: the dot returns.
+  server->set_switches({});
+  ASSERT_TRUE(wait_until([&] {
+    advance(200ms);
+    return !offline();
+  }, 30s));
+  advance(300ms);
+  EXPECT_EQ(presence_dots(row, 34), 1u);
+}
+
+// The camera control dims to 60 % from the click until the camera is on, then comes back whole.
+TEST_F(ProgramJoins, TheCameraButtonDimsWhileTheCameraStarts) {
+  join_room();
+  update([](Store& s) {
+    if (s.account.account) s.account.account->mode = "completo";  // camera offered in any room
+  });
+  advance(100ms);
+  ASSERT_EQ(painted_opacity("vr-cam"), 1.f);
+  win().click("vr-cam");
+  // The start's answer waits for the next pump: this frame is drawn while it is pending.
+  win().draw();
+  ASSERT_TRUE(store().video_start_pending);
+  ASSERT_TRUE(painted_opacity("vr-cam"));
+  EXPECT_NEAR(*painted_opacity("vr-cam"), 0.6f, 1e-4);
+  ASSERT_TRUE(wait_until([&] {
+    advance(50ms);
+    return !store().video_start_pending;
+  }));
+  EXPECT_TRUE(store().voice_session->video);
+  EXPECT_EQ(painted_opacity("vr-cam"), 1.f);
 }
 
 }  // namespace

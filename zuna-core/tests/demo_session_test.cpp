@@ -271,7 +271,8 @@ TEST_F(DemoSession, FeedsTheFeedProfileProjectAndAdStores) {
   const auto* card = store->profile_of_cached("u-demo");
   ASSERT_TRUE(card);
   EXPECT_EQ(card->links.size(), 2u);
-  EXPECT_EQ(store->user_profile_text("u-demo"), std::optional<std::string>("project"));
+  ASSERT_TRUE(card->highlight);
+  EXPECT_EQ(card->highlight->kind, "project");
   ASSERT_TRUE(store->feed.profile_stats["u-demo"]);
   EXPECT_EQ(store->feed.community_rankings.at("week").items.size(), 6u);
   EXPECT_EQ(store->project_lists.at("mine").size(), 3u);

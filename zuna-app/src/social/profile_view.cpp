@@ -46,13 +46,6 @@ const store::ProfileCard* visible_card(const Store& st, std::string_view user) {
   return c && !c->hidden && !c->limited ? c : nullptr;
 }
 
-std::optional<std::string> username_of(const Store& st, std::string_view user, bool own) {
-  if (own) return st.account.account ? st.account.account->username : std::nullopt;
-  for (const store::FriendEntry& f : st.frames.friends)
-    if (f.id == user && f.user && f.user->username) return f.user->username;
-  return std::nullopt;
-}
-
 template <class F>
 auto on_shell(gui::WeakEntity<Shell> weak, F f) {
   return [weak, f = std::move(f)](const gui::ClickEvent&, gui::Window& w, gui::App& app) mutable {
@@ -271,7 +264,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
                    .child(std::string(card.online ? (en ? "online now" : "online agora") : "Offline")));
 
   // Username and bio.
-  const std::optional<std::string> username = username_of(st, user, own);
+  const std::optional<std::string> username = st.user_profile_text(user);
   std::string bio = own ? (st.account.account ? st.account.account->profile.bio : "") : (record ? record->bio : "");
   const std::string bio_trimmed(texts::trim_white_space(bio));
   if (username || !bio_trimmed.empty()) {

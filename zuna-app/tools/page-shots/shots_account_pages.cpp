@@ -54,8 +54,22 @@ void add_account_pages_shots(ShotList& list) {
                                         {"d2", "Celular", std::string("2025-12-10"), std::nullopt, false}};
                       s.account.account_info = info;
                       s.account.username_check = "available";
+                      s.frames.referral = std::pair<uint32_t, uint32_t>{14, 3};
                     });
                     open(d, 4);
+                  }});
+  // The invite link just copied: its button reads "Copiado" for 2 s (the shot settles in less).
+  list.push_back({"settings-account-copied", [](demo::Demo& d) {
+                    sign_in(d);
+                    open(d, 4);
+                    d.advance(std::chrono::milliseconds(400));
+                    d.window->draw();
+                    d.window->click("ref-copy");
+                    d.pump();
+                  },
+                  std::chrono::milliseconds(900), demo::Options{},
+                  [](demo::Demo& d) -> std::string {
+                    return d.shows_text("Copiado") ? "" : "the copy button does not read \"Copiado\"";
                   }});
   list.push_back({"settings-app", [](demo::Demo& d) {
                     d.update([](Store& s) { s.version_notice = VersionNotice{"0.4.0", "https://example.com/fanu"}; });

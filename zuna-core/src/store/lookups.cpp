@@ -24,6 +24,20 @@ std::optional<std::string> text_or_none(const std::string& s) {
 }
 }  // namespace
 
+std::optional<std::string> Store::user_profile_text(std::string_view id) const {
+  const bool own = (me && me->id == id) || (account.account && account.account->id == id);
+  if (own) return account.account ? account.account->username : std::nullopt;
+  const std::string key(id);
+  const records::LiveUser* live = nullptr;
+  if (auto it = frames.presence.find(key); it != frames.presence.end()) live = &it->second;
+  else if (auto k = frames.known_users.find(key); k != frames.known_users.end()) live = &k->second;
+  // A cached card decides alone: a friend entry never fills what the card left out.
+  if (live) return live->username && !live->username->empty() ? live->username : std::nullopt;
+  for (const store::FriendEntry& f : frames.friends)
+    if (f.id == id) return f.user && f.user->username && !f.user->username->empty() ? f.user->username : std::nullopt;
+  return std::nullopt;
+}
+
 store::UserCard Store::user(std::string_view id) const {
   store::UserCard card;
   card.id = std::string(id);

@@ -156,10 +156,4 @@ const store::ProfileCard* Store::profile_of_cached(std::string_view id) const {
   return it == profile_cards.end() ? nullptr : &it->second;
 }
 
-std::optional<std::string> Store::user_profile_text(std::string_view id) const {
-  const auto* card = profile_of_cached(id);
-  if (!card || !card->highlight || card->highlight->kind.empty()) return std::nullopt;
-  return card->highlight->kind;
-}
-
 }  // namespace zuna

@@ -614,7 +614,7 @@ class Store {
   void save_profile_communities(std::string_view community);
   void set_own_banner_frame(const json::Framing& framing);
   const store::ProfileCard* profile_of_cached(std::string_view id) const;
-  // The kind of the featured item of a user's cached card ("app" or a site kind).
+  // A user's handle: own from the account, others from the cached card, else the friends list.
   std::optional<std::string> user_profile_text(std::string_view id) const;
   // (store/chatx_builders.cpp)
   void set_channel_status(std::string_view status);

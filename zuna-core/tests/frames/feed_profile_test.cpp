@@ -154,6 +154,43 @@ TEST_F(FeedTest, PeopleDirectoryRules) {
   EXPECT_EQ(store->user("p4").name, "Top");  // Store::user reads the directory
 }
 
+// The handle a profile shows: the own account's, else the cached card's alone (present users
+// first), else the friends list's.
+TEST_F(FeedTest, UserProfileTextLooksInTheAccountTheCardsThenTheFriends) {
+  using Opt = std::optional<std::string>;
+  sign_in();
+  store->account.account->username = "eu";
+  auto card = [](std::string id, Opt username) {
+    records::LiveUser u;
+    u.id = std::move(id);
+    u.username = std::move(username);
+    return u;
+  };
+  auto friend_of = [](std::string id, Opt username) {
+    records::FriendUser f;
+    f.id = id;
+    f.username = std::move(username);
+    return store::FriendEntry{std::move(id), "accepted", std::move(f)};
+  };
+  store->frames.presence["p1"] = card("p1", "nina");
+  store->frames.presence["p2"] = card("p2", "");
+  store->frames.known_users["k1"] = card("k1", "kai");
+  store->frames.friends = {friend_of("p1", "other"), friend_of("p2", "filled"), friend_of("f1", "fran"),
+                           friend_of("f2", ""), {"f3", "accepted", std::nullopt}};
+  const struct {
+    std::string id;
+    Opt want;
+  } cases[] = {
+      {store->my_id(), "eu"}, {"p1", "nina"},     {"p2", std::nullopt}, {"k1", "kai"},
+      {"f1", "fran"},         {"f2", std::nullopt}, {"f3", std::nullopt}, {"nobody", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(store->user_profile_text(c.id), c.want) << c.id;
+  store->account.account->username.reset();
+  EXPECT_EQ(store->user_profile_text(store->my_id()), std::nullopt);
+  store->account.account.reset();
+  EXPECT_EQ(store->user_profile_text(store->my_id()), std::nullopt);
+}
+
 TEST_F(FeedTest, ProfileCards) {
   feed("{'t':'profile:card','id':'u1','bio':'oi','bannerFrame':{'x':0.2},"
        "'links':[{'kind':'github','url':'http://github.com/x'},{'kind':'myspace','url':'https://a.b'},"
@@ -171,8 +208,7 @@ TEST_F(FeedTest, ProfileCards) {
   EXPECT_EQ(card->earned, (std::vector<std::string>{"a", "b"}));
   EXPECT_FLOAT_EQ(card->banner_frame.x, 0.2f);
   EXPECT_TRUE(card->google_ok);
-  EXPECT_EQ(store->user_profile_text("u1"), std::optional<std::string>("app"));
-  EXPECT_EQ(store->user_profile_text("nobody"), std::nullopt);
+  EXPECT_EQ(card->highlight->kind, "app");
 
   feed("{'t':'profile:card','bio':'no id'}");  // dropped
   EXPECT_FALSE(store->profile_cards.contains(""));
