@@ -10,6 +10,8 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/surfaces.hpp"
+#include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/voice/ambience.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
 #include "zuna-app/src/voice/music_panel.hpp"
@@ -63,11 +65,14 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
                            : tab == SidePanelTab::radio    ? (en ? "FANU RADIO" : "RÁDIO DA FANU")
                                                            : (en ? "FOCUS SESSION" : "SESSÃO DE FOCO");
   auto header = gui::div().flex_none().flex().flex_row().items_center().justify_between().pt(16).pr(14).pb(10).pl(18)
-      .child(gui::div().text_size(13).font_weight(600).text_color(hex(0xA8A6A0)).child(std::string(title)))
+      .child(gui::div().text_size(13).font_weight(600).letter_spacing(0.14f).text_color(hex(0xA8A6A0))
+                 .child(std::string(title)))
       .child(ui::tooltip(gui::div().id("vp-close").group("vp-close").size(32).flex_none().rounded(10).flex()
                              .items_center().justify_center().cursor_pointer()
                              .hover([](gui::StyleEdit& st) { st.bg(hex(0x282826)); })
-                             .child(ui::icon("x", hex(0xA8A6A0), 16))
+                             .child(ui::icon("x", hex(0xA8A6A0), 16).group_hover("vp-close", [](gui::StyleEdit& st) {
+                               st.text_color(hex(0xF3F2EF));
+                             }))
                              .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                                with_voice_ui([](VoiceUiState& v) { v.side_panel_open = false; });
                                with_store(a, weak, [](Store& st) { ui::ask_sfx(st, 16); });
@@ -81,12 +86,16 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
       auto row = gui::div().flex().flex_row().gap(8);
       for (size_t j = i; j < i + 2; ++j) {
         const auto& b = kBoard[j];
-        row.child(gui::div().id("bb-" + std::string(b.key)).flex_grow().flex_shrink().flex_basis(0).min_w(0).flex()
-                      .flex_col().items_center().gap(6).pt(16).pr(8).pb(12).pl(8).rounded(16).bg(hex(0x191918))
-                      .border_1().border_color(ui::white_a(0.06f)).cursor_pointer()
-                      .hover([](gui::StyleEdit& st) { st.border_color(hex(0xDBFF5A, 0.4f)); })
-                      .child(gui::div().text_size(26).child(std::string(b.emoji)))
-                      .child(gui::div().text_size(12.5f).text_color(hex(0xA8A6A0)).child(std::string(en ? b.en : b.pt)))
+        row.child(gui::div().id("bb-" + std::string(b.key)).group("bbg-" + std::string(b.key)).relative().flex_grow()
+                      .flex_shrink().flex_basis(0).min_w(0).flex().flex_col().items_center().gap(6).pt(16).pr(8).pb(12)
+                      .pl(8).rounded(16).bg(hex(0x191918)).border_1().border_color(ui::white_a(0.06f))
+                      .text_size(12.5f).font_weight(500).text_color(hex(0xA8A6A0)).cursor_pointer()
+                      .hover([](gui::StyleEdit& st) {
+                        st.text_color(hex(0xF3F2EF)).border_color(hex(0xDBFF5A, 0.4f)).top(-2);
+                      })
+                      .active([](gui::StyleEdit& st) { st.bg(hex(0xDBFF5A, 0.1f)); })
+                      .child(gui::div().text_size(26).line_height(32).child(std::string(b.emoji)))
+                      .child(gui::div().child(std::string(en ? b.en : b.pt)))
                       .on_click([weak, key = std::string(b.key)](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                         with_store(a, weak, [&](Store& st) { st.play_soundboard(key); });
                       }));
@@ -108,10 +117,11 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
     if (!focus) {
       auto row = gui::div().flex().flex_row().gap(8);
       for (uint32_t m : kFocusPresets)
-        row.child(gui::div().id("focus-" + std::to_string(m)).flex_grow().flex_basis(0).flex().flex_col().items_center()
-                      .py(16).rounded(16).bg(hex(0x191918)).border_1().border_color(ui::white_a(0.06f)).cursor_pointer()
-                      .hover([](gui::StyleEdit& st) { st.border_color(hex(0xDBFF5A, 0.4f)); })
-                      .child(gui::div().text_size(24).font_weight(600).text_color(hex(0xF3F2EF)).child(std::to_string(m)))
+        row.child(gui::div().id("focus-" + std::to_string(m)).relative().flex_grow().flex_shrink().flex_basis(0).flex()
+                      .flex_col().items_center().py(16).rounded(16).bg(hex(0x191918)).border_1()
+                      .border_color(ui::white_a(0.06f)).cursor_pointer()
+                      .hover([](gui::StyleEdit& st) { st.border_color(hex(0xDBFF5A, 0.4f)).top(-2); })
+                      .child(ui::display_title(std::to_string(m), 30))
                       .child(gui::div().text_size(12).text_color(hex(0x74726C)).child("min"))
                       .on_click([weak, m](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                         with_store(a, weak, [&](Store& st) { st.set_focus(true, m); });
@@ -124,8 +134,8 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
                     .child(gui::div().id("focus-left").text_size(44).font_weight(600).text_color(hex(0xF3F2EF))
                                .child(focus_countdown(remaining)))
                     .child(gui::div().text_size(12).text_color(hex(0x74726C)).child(en ? "left" : "restantes"))
-                    .child(gui::div().mt(8).w(240).h(4).rounded_full().bg(ui::white_a(0.10f))
-                               .child(gui::div().h_full().w(240 * done).rounded_full().bg(hex(0xDBFF5A)))));
+                    .child(gui::div().mt(6).w_full().h(6).rounded_full().bg(hex(0x32322F))
+                               .child(gui::div().h_full().w(gui::relative(done)).rounded_full().bg(hex(0xDBFF5A)))));
       col.child(gui::div().id("focus-end").mt(6).h(38).w_full().rounded_full().border_1().border_color(ui::white_a(0.10f))
                     .flex().items_center().justify_center().text_size(13).font_weight(500).text_color(hex(0xF3F2EF))
                     .cursor_pointer().hover([](gui::StyleEdit& st) { st.bg(hex(0x282826)); })
@@ -136,8 +146,11 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
     }
     body.child(std::move(col));
   }
-  auto panel = gui::div().id("vr-panel").w(340).h_full().flex_none().flex().flex_col().bg(hex(0x101011, 0.82f))
-      .border_l(1).border_color(ui::white_a(0.08f)).child(std::move(header)).child(std::move(body));
+  // The blur is drawn before the panel's own fill and border, so it softens only the room behind.
+  auto panel = gui::div().id("vr-panel").relative().w(340).h_full().flex_none().flex()
+      .child(ui::backdrop_blur(gui::Corners::all(0), 24))
+      .child(gui::div().relative().size_full().flex().flex_col().bg(hex(0x101011, 0.82f)).border_l(1)
+                 .border_color(ui::white_a(0.08f)).child(std::move(header)).child(std::move(body)));
   return ui::animated("vr-panel-in", ui::one_shot(std::chrono::milliseconds(350)),
                       [panel = std::make_shared<gui::Div>(std::move(panel))](float t) {
                         return gui::AnyElement(panel_slide_in(std::move(*panel), t));
