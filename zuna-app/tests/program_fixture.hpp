@@ -65,9 +65,11 @@ class ProgramFixture : public ::testing::Test {
   // What a test may change before `start` (SetUp calls it unless `manual_start`).
   bool manual_start = false;
   bool identity = true;            // the demo's me.json (without it the onboarding shows)
-  bool signed_in = true;           // the demo's refresh token in ponte.json
+  bool signed_in = true;           // the demo's refresh token in ponte.json (without it the sign-in page shows)
   bool keep_gateway_steps = false; // the session's timed gateway frames (the ringing call)
   gui::Size size{1400, 900};
+  // Routes the backend serves besides the demo session's, added before the set-up runs.
+  std::function<void(fake::FakeBackend&)> serve;
   std::vector<std::string> args;
   // The set-up's test seams (the store's clock and engine, the updater): filled by `start`
   // where left empty.
@@ -120,6 +122,7 @@ class ProgramFixture : public ::testing::Test {
       text.replace(at, 18, server->http_url());
     auto applied = fake::apply_script(*server, boost::json::parse(text));
     ASSERT_TRUE(applied) << applied.error();
+    if (serve) serve(*server);
 
     write_demo_data();
     const std::string http = server->http_url();
@@ -151,7 +154,7 @@ class ProgramFixture : public ::testing::Test {
     ASSERT_NE(main, nullptr) << "the set-up opened no main window";
     main->set_bounds({{0, 0}, size});
     window.emplace(*main);
-    if (identity)
+    if (identity && signed_in)
       ASSERT_TRUE(wait_until([&] { return !store().communities.empty() && store().gateway_state == GatewayState::ready; }))
           << "the demo session's welcome never arrived";
     advance(std::chrono::milliseconds(400));
