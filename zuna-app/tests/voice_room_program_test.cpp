@@ -238,6 +238,12 @@ TEST_F(VoiceRoomProgram, TheSidePanelsBlurTitleSoundboardAndFocusTrack) {
   advance(100ms);
   EXPECT_EQ(close_tint(), rgba_of(gui::rgb(0xF3F2EF)));
 
+  // Two buttons a row share the body's width (less 18 px each side, 8 px apart).
+  const float body = win().bounds_of("vp-body").size.width;
+  EXPECT_FLOAT_EQ(body, 340 - 1);  // inside the left border
+  EXPECT_FLOAT_EQ(win().bounds_of("bb-palmas").size.width, (body - 36 - 8) / 2);
+  EXPECT_FLOAT_EQ(win().bounds_of("bb-tamborim").right(), win().bounds_of("vp-body").right() - 18);
+
   // A soundboard button rises 2 px with its label brightened under the pointer, is lit lime while
   // pressed, and the release sends its sound.
   const gui::Bounds rest = win().bounds_of("bb-agogo");
@@ -273,6 +279,7 @@ TEST_F(VoiceRoomProgram, TheSidePanelsBlurTitleSoundboardAndFocusTrack) {
   win().click("mm-focus");
   advance(300ms);
   ASSERT_TRUE(shows("focus-50"));
+  EXPECT_FLOAT_EQ(win().bounds_of("focus-50").size.width, (body - 36 - 16) / 3);
   const gui::TextPrim* fifty = text("50");
   ASSERT_TRUE(fifty);
   EXPECT_FLOAT_EQ(pixel_size(*fifty), 30);

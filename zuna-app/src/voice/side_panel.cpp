@@ -81,9 +81,11 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
   auto body = gui::div().id("vp-body").flex_grow().flex_shrink().flex_basis(0).min_h(0).overflow_y_scroll().pt(0)
       .pr(18).pb(18).pl(18);
   if (tab == SidePanelTab::soundboard) {
-    auto col = gui::div().flex().flex_col().gap(8);
+    // The body lays its children out in a row: the column and its rows take the body's width,
+    // or buttons that grow from nothing would share none.
+    auto col = gui::div().w_full().flex().flex_col().gap(8);
     for (size_t i = 0; i < kBoard.size(); i += 2) {
-      auto row = gui::div().flex().flex_row().gap(8);
+      auto row = gui::div().w_full().flex().flex_row().gap(8);
       for (size_t j = i; j < i + 2; ++j) {
         const auto& b = kBoard[j];
         row.child(gui::div().id("bb-" + std::string(b.key)).group("bbg-" + std::string(b.key)).relative().flex_grow()
@@ -106,7 +108,7 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
   } else if (tab == SidePanelTab::radio) {
     body.child(room_music_panel(app, core, std::move(view)));
   } else {
-    auto col = gui::div().flex().flex_col().gap(14)
+    auto col = gui::div().w_full().flex().flex_col().gap(14)
         .child(gui::div().text_size(13).line_height(19).text_color(hex(0x74726C))
                    .child(en ? "One timer for the whole room, with a sound to start and to finish."
                              : "Um relógio para a sala inteira, com som de começo e de fim."));
@@ -115,7 +117,7 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
     if (room)
       if (auto it = s.frames.rooms.find(*room); it != s.frames.rooms.end()) focus = focus_timer(&it->second);
     if (!focus) {
-      auto row = gui::div().flex().flex_row().gap(8);
+      auto row = gui::div().w_full().flex().flex_row().gap(8);
       for (uint32_t m : kFocusPresets)
         row.child(gui::div().id("focus-" + std::to_string(m)).relative().flex_grow().flex_shrink().flex_basis(0).flex()
                       .flex_col().items_center().py(16).rounded(16).bg(hex(0x191918)).border_1()
