@@ -368,7 +368,8 @@ gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, 
     col.child(gui::div().text_size(20).font_weight(700).child(en ? "Bring people in." : "Chame a galera."))
         .child(gui::div().text_size(14).text_color(ui::white_a(0.72f))
                    .child(en ? "Send the link to whoever you want here." : "Mande o link para quem você quer aqui."))
-        .child(ui::icon_label_button("vr-copy-link", ui::ButtonKind::Light, "link", 14, en ? "Copy link" : "Copiar link").h(36).px(16)
+        .child(ui::icon_label_button("vr-copy-link", ui::ButtonKind::Light, "link", 14, en ? "Copy link" : "Copiar link")
+                   .h(36).px(16)
                    .on_click([weak, link](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                      a.write_clipboard(link);
                      with_store(a, weak, [&](Store& st) {
