@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gui/src/testing.hpp"
@@ -100,6 +101,11 @@ class ProgramFixture : public ::testing::Test {
     server.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+    // Later tests in this process read the environment afresh (the apps origin, the data folder).
+    for (auto it = saved_env_.rbegin(); it != saved_env_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
   }
 
   void SetUp() override {
@@ -126,16 +132,16 @@ class ProgramFixture : public ::testing::Test {
 
     write_demo_data();
     const std::string http = server->http_url();
-    ::setenv("ZUNA_DATA_DIR", dir.c_str(), 1);
-    ::setenv("ZUNA_VAULT", "memory", 1);
-    ::setenv("TAVRO_ZUNA_RELAY", server->gateway_url().c_str(), 1);
-    ::setenv("TAVRO_ZUNA_TAVRO_URL", http.c_str(), 1);
-    ::setenv("ZUNA_MEDIA_BASE", (http + "/media").c_str(), 1);
-    ::setenv("ZUNA_APPS_ORIGIN", http.c_str(), 1);
-    ::setenv("ZUNA_UPDATE_FEED", "off", 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
+    set_env("ZUNA_DATA_DIR", dir.string());
+    set_env("ZUNA_VAULT", "memory");
+    set_env("TAVRO_ZUNA_RELAY", server->gateway_url());
+    set_env("TAVRO_ZUNA_TAVRO_URL", http);
+    set_env("ZUNA_MEDIA_BASE", http + "/media");
+    set_env("ZUNA_APPS_ORIGIN", http);
+    set_env("ZUNA_UPDATE_FEED", "off");
+    set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string());
+    set_env("DISPLAY", std::nullopt);
+    set_env("WAYLAND_DISPLAY", std::nullopt);
 
     app.set_asset_source(assets::source());
     runtime = *Runtime::create({.workers = 2, .blocking_threads = 2, .name = "prog"});
@@ -234,6 +240,14 @@ class ProgramFixture : public ::testing::Test {
   }
 
  private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+
+  void set_env(const char* name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name);
+    saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
   void write_demo_data() {
     auto put = [&](const char* name, std::string_view text) {
       std::ofstream(dir / name) << text;

@@ -18,6 +18,7 @@
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/texts/calls.hpp"
 
 namespace zuna::voice {
 
@@ -26,16 +27,16 @@ namespace {
 gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
 
 struct BoardSound {
-  std::string_view key, emoji, pt, en;
+  std::string_view key, emoji;
 };
-constexpr std::array<BoardSound, 8> kBoard{{{"palmas", "👏", "Palmas", "Clap"},
-                                            {"tamborim", "🥁", "Tamborim", "Tamborim"},
-                                            {"agogo", "🔔", "Agogô", "Agogô"},
-                                            {"cuica", "🐒", "Cuíca", "Cuíca"},
-                                            {"apito", "📯", "Apito", "Whistle"},
-                                            {"surdo", "🪘", "Surdo", "Surdo"},
-                                            {"sino", "🛎️", "Sino", "Bell"},
-                                            {"decolagem", "🚀", "Decolagem", "Liftoff"}}};
+constexpr std::array<BoardSound, 8> kBoard{{{"palmas", "👏"},
+                                            {"tamborim", "🥁"},
+                                            {"agogo", "🔔"},
+                                            {"cuica", "🐒"},
+                                            {"apito", "📯"},
+                                            {"surdo", "🪘"},
+                                            {"sino", "🛎️"},
+                                            {"decolagem", "🚀"}}};
 constexpr std::array<uint32_t, 3> kFocusPresets{25, 50, 90};
 
 template <class F>
@@ -88,6 +89,7 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
       auto row = gui::div().w_full().flex().flex_row().gap(8);
       for (size_t j = i; j < i + 2; ++j) {
         const auto& b = kBoard[j];
+        const std::string_view label = texts::instrument_label(b.key, texts::lang_of(en)).value_or(b.key);
         row.child(gui::div().id("bb-" + std::string(b.key)).group("bbg-" + std::string(b.key)).relative().flex_grow()
                       .flex_shrink().flex_basis(0).min_w(0).flex().flex_col().items_center().gap(6).pt(16).pr(8).pb(12)
                       .pl(8).rounded(16).bg(hex(0x191918)).border_1().border_color(ui::white_a(0.06f))
@@ -97,7 +99,7 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
                       })
                       .active([](gui::StyleEdit& st) { st.bg(hex(0xDBFF5A, 0.1f)); })
                       .child(gui::div().text_size(26).line_height(32).child(std::string(b.emoji)))
-                      .child(gui::div().child(std::string(en ? b.en : b.pt)))
+                      .child(gui::div().child(std::string(label)))
                       .on_click([weak, key = std::string(b.key)](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                         with_store(a, weak, [&](Store& st) { st.play_soundboard(key); });
                       }));
