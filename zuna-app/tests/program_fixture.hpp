@@ -37,6 +37,7 @@
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/tools/demo-media/scripted_room.hpp"
@@ -143,6 +144,8 @@ class ProgramFixture : public ::testing::Test {
     set_env("DISPLAY", std::nullopt);
     set_env("WAYLAND_DISPLAY", std::nullopt);
 
+    // A program starts with no what's-new answer; the one before in this process may have kept its own.
+    novidades::forget_answer();
     app.set_asset_source(assets::source());
     runtime = *Runtime::create({.workers = 2, .blocking_threads = 2, .name = "prog"});
     auto [tx, rx] = channel<LaunchRequest>();
