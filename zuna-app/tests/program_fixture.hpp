@@ -29,6 +29,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gui/src/testing.hpp"
@@ -36,6 +37,7 @@
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/tools/demo-media/scripted_room.hpp"
@@ -65,9 +67,11 @@ class ProgramFixture : public ::testing::Test {
   // What a test may change before `start` (SetUp calls it unless `manual_start`).
   bool manual_start = false;
   bool identity = true;            // the demo's me.json (without it the onboarding shows)
-  bool signed_in = true;           // the demo's refresh token in ponte.json
+  bool signed_in = true;           // the demo's refresh token in ponte.json (without it the sign-in page shows)
   bool keep_gateway_steps = false; // the session's timed gateway frames (the ringing call)
   gui::Size size{1400, 900};
+  // Routes the backend serves besides the demo session's, added before the set-up runs.
+  std::function<void(fake::FakeBackend&)> serve;
   std::vector<std::string> args;
   // The set-up's test seams (the store's clock and engine, the updater): filled by `start`
   // where left empty.
@@ -98,6 +102,11 @@ class ProgramFixture : public ::testing::Test {
     server.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+    // Later tests in this process read the environment afresh (the apps origin, the data folder).
+    for (auto it = saved_env_.rbegin(); it != saved_env_.rend(); ++it) {
+      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+      else ::unsetenv(it->first.c_str());
+    }
   }
 
   void SetUp() override {
@@ -120,20 +129,23 @@ class ProgramFixture : public ::testing::Test {
       text.replace(at, 18, server->http_url());
     auto applied = fake::apply_script(*server, boost::json::parse(text));
     ASSERT_TRUE(applied) << applied.error();
+    if (serve) serve(*server);
 
     write_demo_data();
     const std::string http = server->http_url();
-    ::setenv("ZUNA_DATA_DIR", dir.c_str(), 1);
-    ::setenv("ZUNA_VAULT", "memory", 1);
-    ::setenv("TAVRO_ZUNA_RELAY", server->gateway_url().c_str(), 1);
-    ::setenv("TAVRO_ZUNA_TAVRO_URL", http.c_str(), 1);
-    ::setenv("ZUNA_MEDIA_BASE", (http + "/media").c_str(), 1);
-    ::setenv("ZUNA_APPS_ORIGIN", http.c_str(), 1);
-    ::setenv("ZUNA_UPDATE_FEED", "off", 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir / "no-bus").string()).c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
+    set_env("ZUNA_DATA_DIR", dir.string());
+    set_env("ZUNA_VAULT", "memory");
+    set_env("TAVRO_ZUNA_RELAY", server->gateway_url());
+    set_env("TAVRO_ZUNA_TAVRO_URL", http);
+    set_env("ZUNA_MEDIA_BASE", http + "/media");
+    set_env("ZUNA_APPS_ORIGIN", http);
+    set_env("ZUNA_UPDATE_FEED", "off");
+    set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string());
+    set_env("DISPLAY", std::nullopt);
+    set_env("WAYLAND_DISPLAY", std::nullopt);
 
+    // A program starts with no what's-new answer; the one before in this process may have kept its own.
+    novidades::forget_answer();
     app.set_asset_source(assets::source());
     runtime = *Runtime::create({.workers = 2, .blocking_threads = 2, .name = "prog"});
     auto [tx, rx] = channel<LaunchRequest>();
@@ -151,7 +163,7 @@ class ProgramFixture : public ::testing::Test {
     ASSERT_NE(main, nullptr) << "the set-up opened no main window";
     main->set_bounds({{0, 0}, size});
     window.emplace(*main);
-    if (identity)
+    if (identity && signed_in)
       ASSERT_TRUE(wait_until([&] { return !store().communities.empty() && store().gateway_state == GatewayState::ready; }))
           << "the demo session's welcome never arrived";
     advance(std::chrono::milliseconds(400));
@@ -231,6 +243,14 @@ class ProgramFixture : public ::testing::Test {
   }
 
  private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+
+  void set_env(const char* name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name);
+    saved_env_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
   void write_demo_data() {
     auto put = [&](const char* name, std::string_view text) {
       std::ofstream(dir / name) << text;

@@ -5,6 +5,7 @@
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/controls.hpp"
+#include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -431,17 +432,46 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
                                      .child(std::move(*panel))));
   }
 
+  // The portrait settles from 112 % to 102 % of the page, centred. Its edges move a few pixels
+  // a second, so ten frames a second look the same as the display's rate (each frame
+  // rasterises the whole window).
+  const gui::ImageSource portrait = shell::OnboardingPortrait(shell, cx);
+  auto portrait_layer = gui::with_animation(
+      gui::div().absolute().inset(gui::px(0)), "acc-kb",
+      gui::Animation{std::chrono::seconds(24), false, gui::cubic_bezier(0, 0, 0.58f, 1), std::chrono::milliseconds(100)},
+      [portrait](gui::Div d, float e) {
+        const float sc = 1.12f - 0.10f * e;
+        return std::move(d).child(gui::img(portrait)
+                                      .id("acc-kb")
+                                      .absolute()
+                                      .w(gui::relative(sc))
+                                      .h(gui::relative(sc))
+                                      .left(gui::relative((1 - sc) / 2))
+                                      .top(gui::relative((1 - sc) / 2))
+                                      .cover());
+      });
   auto page = gui::div()
                   .id("acc-onboard")
                   .size_full()
                   .relative()
                   .overflow_hidden()
                   .bg(gui::Hsla{0.1667f, 0.04f, 0.049f, 1})
+                  .child(std::move(portrait_layer))
                   .child(gui::div().absolute().inset(gui::px(0)).bg(gui::LinearGradient{
                       180, {{gui::black().alpha(0.10f), 0}, {gui::black().alpha(0.55f), 1}}}))
                   .child(gui::div().absolute().inset(gui::px(0)).bg(gui::LinearGradient{
                       90, {{gui::black().alpha(0.55f), 0}, {gui::black().alpha(0.f), 0.6f}}}))
-                  .child(gui::div().id("acc-drag").absolute().top(gui::px(0)).left(gui::px(0)).right(gui::px(0)).h(gui::px(44)));
+                  .child(gui::div()
+                             .id("acc-drag")
+                             .absolute()
+                             .top(gui::px(0))
+                             .left(gui::px(0))
+                             .right(gui::px(0))
+                             .h(gui::px(44))
+                             .on_mouse_down(gui::MouseButton::Left,
+                                            [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) {
+                                              win.start_system_move();
+                                            }));
   if (kind != 2 && !under13) {
     page.child(gui::div().absolute().top(gui::px(18)).left(gui::px(0)).right(gui::px(0)).flex_row().justify_center().child(
         ui::step_bars("acc-steps", kind == 3 ? 2 : 1)));
@@ -457,7 +487,8 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
                  .text_size(13)
                  .font_weight(700)
                  .text_color(ui::white_a(0.96f))
-                 .child(ui::icon("tavro-mark", ui::white_a(0.96f), 18))
+                 .child(gui::svg().path("icons/tavro-mark.svg").w(gui::px(18)).h(gui::px(19)).flex_none().text_color(
+                     ui::white_a(0.96f)))
                  .child(gui::div().letter_spacing(0.16f).child(std::string("TAVRO"))));
   auto chips = gui::div()
                    .id("acc-lang")

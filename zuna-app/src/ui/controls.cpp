@@ -1,8 +1,11 @@
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/icon_label_button.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
@@ -13,13 +16,17 @@ namespace zuna::ui {
 using gui::px;
 using gui::StyleEdit;
 
-gui::Div button(std::string id, ButtonKind kind, std::string label) {
+namespace {
+
+gui::Div labeled_button(std::string id, ButtonKind kind, std::optional<std::pair<std::string_view, float>> lead,
+                        std::string label) {
   std::string group = "btn-" + id;
   auto d = gui::div().id(id).group(group).flex_row().items_center().justify_center().gap(px(8))
                .flex_none().cursor_pointer().relative()
                .h(px(40)).px(px(18)).rounded(12).text_size(14).font_weight(600);
   switch (kind) {
     case ButtonKind::Primary:
+      if (lead) d.child(icon(lead->first, on_lime, lead->second));
       d.bg(lime).text_color(on_lime).hover([](StyleEdit& s) {
         s.shadow({lime.alpha(0.22f), {0, 8}, 28, 0});
         s.top(px(-1));
@@ -30,14 +37,17 @@ gui::Div button(std::string id, ButtonKind kind, std::string label) {
       });
       return std::move(d).child(std::move(label));
     case ButtonKind::Light:
+      if (lead) d.child(icon(lead->first, on_paper, lead->second));
       d.bg(paper).text_color(on_paper).hover([](StyleEdit& s) { s.bg(gui::white());
         s.top(px(-1)); });
       return std::move(d).child(std::move(label));
     case ButtonKind::Outline:
+      if (lead) d.child(icon(lead->first, text_primary, lead->second));
       d.text_color(text_primary).border_1().border_color(white_a(0.10f))
           .hover([](StyleEdit& s) { s.bg(hover_fill); });
       return std::move(d).child(std::move(label));
     case ButtonKind::Danger:
+      if (lead) d.child(icon(lead->first, danger, lead->second));
       d.bg(danger.alpha(0.12f)).text_color(danger).hover([](StyleEdit& s) { s.bg(danger.alpha(0.20f)); });
       return std::move(d).child(std::move(label));
     case ButtonKind::Glass:
@@ -50,14 +60,28 @@ gui::Div button(std::string id, ButtonKind kind, std::string label) {
         if (!hovered) w.paint_backdrop_blur({b, gui::Corners::all(5), 14});
       });
   blur.absolute().top(px(0)).left(px(0)).size_full();
-  return std::move(d).h(px(46)).px(px(22)).rounded(6).text_size(13).font_weight(500).letter_spacing(0.04f)
+  d.h(px(46)).px(px(22)).rounded(6).text_size(13).font_weight(500).letter_spacing(0.04f)
       .bg(glass_fill).border_1().border_color(white_a(0.12f))
       .hover([](StyleEdit& s) { s.bg(paper.alpha(0.92f)); })
-      .child(std::move(blur))
+      .child(std::move(blur));
+  if (lead)
+    d.child(icon(lead->first, paper, lead->second).group_hover(group, [](StyleEdit& s) { s.text_color(on_paper); }));
+  return std::move(d)
       .child(gui::div().text_color(paper).group_hover(group, [](StyleEdit& s) { s.text_color(on_paper); })
                  .child(std::move(label)))
       .child(icon("arrow-right", paper, 16)
                  .group_hover(group, [](StyleEdit& s) { s.text_color(on_paper).ml(px(3)); }));
+}
+
+}  // namespace
+
+gui::Div button(std::string id, ButtonKind kind, std::string label) {
+  return labeled_button(std::move(id), kind, std::nullopt, std::move(label));
+}
+
+gui::Div icon_label_button(std::string id, ButtonKind kind, std::string_view icon_name, float icon_size,
+                           std::string label) {
+  return labeled_button(std::move(id), kind, std::pair{icon_name, icon_size}, std::move(label));
 }
 
 gui::Div icon_button(std::string id, std::string_view icon_name, gui::Hsla color, float size) {

@@ -14,6 +14,7 @@ namespace zuna::voice {
 namespace {
 
 constexpr float kBleed = 40;
+constexpr uint32_t kShadeColor = 0x0E0E0F;
 
 struct Composed {
   std::string art;
@@ -45,8 +46,21 @@ std::shared_ptr<gui::ImageData> compose(const std::shared_ptr<const QImage>& art
     p.drawImage(QRectF(-kBleed, -kBleed, bw, bh), *art, QRectF((iw - sw) / 2, (ih - sh) / 2, sw, sh));
   }
   p.fillRect(QRectF(0, 0, lw, lh), QColor(0, 0, 0, int(std::lround(0.16f * 255))));
-  p.fillRect(QRectF(0, 0, lw, lh), gui::fill_brush(gui::Fill{{}, edge_shade(0x0D0D0C, 180, 0.0f, 0.7f)},
-                                                   gui::Bounds{{0, 0}, {lw, lh}}));
+  // Darker at the top, deeper at the bottom, and a little at either side.
+  struct Shade {
+    gui::Bounds box;
+    float angle, from, to;
+  };
+  const Shade shades[] = {
+      {{{0, 0}, {lw, lh * 0.3f}}, 180, 0.34f, 0},
+      {{{0, lh * 0.3f}, {lw, lh * 0.7f}}, 180, 0, 0.5f},
+      {{{0, 0}, {lw / 2, lh}}, 90, 0.22f, 0},
+      {{{lw / 2, 0}, {lw / 2, lh}}, 90, 0, 0.22f},
+  };
+  for (const Shade& sh : shades) {
+    const QRectF box(sh.box.origin.x, sh.box.origin.y, sh.box.size.width, sh.box.size.height);
+    p.fillRect(box, gui::fill_brush(gui::Fill{{}, edge_shade(kShadeColor, sh.angle, sh.from, sh.to)}, sh.box));
+  }
   return out;
 }
 

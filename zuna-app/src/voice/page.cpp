@@ -12,6 +12,7 @@
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
+#include "zuna-app/src/ui/icon_label_button.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
@@ -367,7 +368,8 @@ gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, 
     col.child(gui::div().text_size(20).font_weight(700).child(en ? "Bring people in." : "Chame a galera."))
         .child(gui::div().text_size(14).text_color(ui::white_a(0.72f))
                    .child(en ? "Send the link to whoever you want here." : "Mande o link para quem você quer aqui."))
-        .child(ui::button("vr-copy-link", ui::ButtonKind::Light, en ? "Copy link" : "Copiar link").h(36).px(16)
+        .child(ui::icon_label_button("vr-copy-link", ui::ButtonKind::Light, "link", 14, en ? "Copy link" : "Copiar link")
+                   .h(36).px(16)
                    .on_click([weak, link](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                      a.write_clipboard(link);
                      with_store(a, weak, [&](Store& st) {
@@ -387,8 +389,9 @@ gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, 
     faces.child(gui::div().ml(i ? -8.f : 0.f).child(ui::avatar({c.photo.value_or(""), 28, c.frame, 0x141414, false, true})));
   }
   bool called = s.room_call_recent(p.id);
-  auto call = ui::button("vr-call-in", ui::ButtonKind::Light,
-                         called ? (en ? "Called" : "Chamados") : (en ? "Call them in" : "Chamar")).h(36).px(16);
+  auto call = ui::icon_label_button("vr-call-in", ui::ButtonKind::Light, called ? "check" : "phone", 15,
+                                    called ? (en ? "Called" : "Chamados") : (en ? "Call them in" : "Chamar"))
+                  .h(36).px(16);
   if (!called)
     call.on_click([weak, room = p.id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
       with_store(a, weak, [&](Store& st) { st.room_call(room); });

@@ -10,12 +10,15 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/surfaces.hpp"
+#include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/voice/ambience.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
 #include "zuna-app/src/voice/music_panel.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/texts/calls.hpp"
 
 namespace zuna::voice {
 
@@ -24,16 +27,16 @@ namespace {
 gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
 
 struct BoardSound {
-  std::string_view key, emoji, pt, en;
+  std::string_view key, emoji;
 };
-constexpr std::array<BoardSound, 8> kBoard{{{"palmas", "👏", "Palmas", "Clap"},
-                                            {"tamborim", "🥁", "Tamborim", "Tamborim"},
-                                            {"agogo", "🔔", "Agogô", "Agogô"},
-                                            {"cuica", "🐒", "Cuíca", "Cuíca"},
-                                            {"apito", "📯", "Apito", "Whistle"},
-                                            {"surdo", "🪘", "Surdo", "Surdo"},
-                                            {"sino", "🛎️", "Sino", "Bell"},
-                                            {"decolagem", "🚀", "Decolagem", "Liftoff"}}};
+constexpr std::array<BoardSound, 8> kBoard{{{"palmas", "👏"},
+                                            {"tamborim", "🥁"},
+                                            {"agogo", "🔔"},
+                                            {"cuica", "🐒"},
+                                            {"apito", "📯"},
+                                            {"surdo", "🪘"},
+                                            {"sino", "🛎️"},
+                                            {"decolagem", "🚀"}}};
 constexpr std::array<uint32_t, 3> kFocusPresets{25, 50, 90};
 
 template <class F>
@@ -63,11 +66,14 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
                            : tab == SidePanelTab::radio    ? (en ? "FANU RADIO" : "RÁDIO DA FANU")
                                                            : (en ? "FOCUS SESSION" : "SESSÃO DE FOCO");
   auto header = gui::div().flex_none().flex().flex_row().items_center().justify_between().pt(16).pr(14).pb(10).pl(18)
-      .child(gui::div().text_size(13).font_weight(600).text_color(hex(0xA8A6A0)).child(std::string(title)))
+      .child(gui::div().text_size(13).font_weight(600).letter_spacing(0.14f).text_color(hex(0xA8A6A0))
+                 .child(std::string(title)))
       .child(ui::tooltip(gui::div().id("vp-close").group("vp-close").size(32).flex_none().rounded(10).flex()
                              .items_center().justify_center().cursor_pointer()
                              .hover([](gui::StyleEdit& st) { st.bg(hex(0x282826)); })
-                             .child(ui::icon("x", hex(0xA8A6A0), 16))
+                             .child(ui::icon("x", hex(0xA8A6A0), 16).group_hover("vp-close", [](gui::StyleEdit& st) {
+                               st.text_color(hex(0xF3F2EF));
+                             }))
                              .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                                with_voice_ui([](VoiceUiState& v) { v.side_panel_open = false; });
                                with_store(a, weak, [](Store& st) { ui::ask_sfx(st, 16); });
@@ -76,17 +82,24 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
   auto body = gui::div().id("vp-body").flex_grow().flex_shrink().flex_basis(0).min_h(0).overflow_y_scroll().pt(0)
       .pr(18).pb(18).pl(18);
   if (tab == SidePanelTab::soundboard) {
-    auto col = gui::div().flex().flex_col().gap(8);
+    // The body lays its children out in a row: the column and its rows take the body's width,
+    // or buttons that grow from nothing would share none.
+    auto col = gui::div().w_full().flex().flex_col().gap(8);
     for (size_t i = 0; i < kBoard.size(); i += 2) {
-      auto row = gui::div().flex().flex_row().gap(8);
+      auto row = gui::div().w_full().flex().flex_row().gap(8);
       for (size_t j = i; j < i + 2; ++j) {
         const auto& b = kBoard[j];
-        row.child(gui::div().id("bb-" + std::string(b.key)).flex_grow().flex_shrink().flex_basis(0).min_w(0).flex()
-                      .flex_col().items_center().gap(6).pt(16).pr(8).pb(12).pl(8).rounded(16).bg(hex(0x191918))
-                      .border_1().border_color(ui::white_a(0.06f)).cursor_pointer()
-                      .hover([](gui::StyleEdit& st) { st.border_color(hex(0xDBFF5A, 0.4f)); })
-                      .child(gui::div().text_size(26).child(std::string(b.emoji)))
-                      .child(gui::div().text_size(12.5f).text_color(hex(0xA8A6A0)).child(std::string(en ? b.en : b.pt)))
+        const std::string_view label = texts::instrument_label(b.key, texts::lang_of(en)).value_or(b.key);
+        row.child(gui::div().id("bb-" + std::string(b.key)).group("bbg-" + std::string(b.key)).relative().flex_grow()
+                      .flex_shrink().flex_basis(0).min_w(0).flex().flex_col().items_center().gap(6).pt(16).pr(8).pb(12)
+                      .pl(8).rounded(16).bg(hex(0x191918)).border_1().border_color(ui::white_a(0.06f))
+                      .text_size(12.5f).font_weight(500).text_color(hex(0xA8A6A0)).cursor_pointer()
+                      .hover([](gui::StyleEdit& st) {
+                        st.text_color(hex(0xF3F2EF)).border_color(hex(0xDBFF5A, 0.4f)).top(-2);
+                      })
+                      .active([](gui::StyleEdit& st) { st.bg(hex(0xDBFF5A, 0.1f)); })
+                      .child(gui::div().text_size(26).line_height(32).child(std::string(b.emoji)))
+                      .child(gui::div().child(std::string(label)))
                       .on_click([weak, key = std::string(b.key)](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                         with_store(a, weak, [&](Store& st) { st.play_soundboard(key); });
                       }));
@@ -97,7 +110,7 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
   } else if (tab == SidePanelTab::radio) {
     body.child(room_music_panel(app, core, std::move(view)));
   } else {
-    auto col = gui::div().flex().flex_col().gap(14)
+    auto col = gui::div().w_full().flex().flex_col().gap(14)
         .child(gui::div().text_size(13).line_height(19).text_color(hex(0x74726C))
                    .child(en ? "One timer for the whole room, with a sound to start and to finish."
                              : "Um relógio para a sala inteira, com som de começo e de fim."));
@@ -106,12 +119,13 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
     if (room)
       if (auto it = s.frames.rooms.find(*room); it != s.frames.rooms.end()) focus = focus_timer(&it->second);
     if (!focus) {
-      auto row = gui::div().flex().flex_row().gap(8);
+      auto row = gui::div().w_full().flex().flex_row().gap(8);
       for (uint32_t m : kFocusPresets)
-        row.child(gui::div().id("focus-" + std::to_string(m)).flex_grow().flex_basis(0).flex().flex_col().items_center()
-                      .py(16).rounded(16).bg(hex(0x191918)).border_1().border_color(ui::white_a(0.06f)).cursor_pointer()
-                      .hover([](gui::StyleEdit& st) { st.border_color(hex(0xDBFF5A, 0.4f)); })
-                      .child(gui::div().text_size(24).font_weight(600).text_color(hex(0xF3F2EF)).child(std::to_string(m)))
+        row.child(gui::div().id("focus-" + std::to_string(m)).relative().flex_grow().flex_shrink().flex_basis(0).flex()
+                      .flex_col().items_center().py(16).rounded(16).bg(hex(0x191918)).border_1()
+                      .border_color(ui::white_a(0.06f)).cursor_pointer()
+                      .hover([](gui::StyleEdit& st) { st.border_color(hex(0xDBFF5A, 0.4f)).top(-2); })
+                      .child(ui::display_title(std::to_string(m), 30))
                       .child(gui::div().text_size(12).text_color(hex(0x74726C)).child("min"))
                       .on_click([weak, m](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                         with_store(a, weak, [&](Store& st) { st.set_focus(true, m); });
@@ -124,8 +138,8 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
                     .child(gui::div().id("focus-left").text_size(44).font_weight(600).text_color(hex(0xF3F2EF))
                                .child(focus_countdown(remaining)))
                     .child(gui::div().text_size(12).text_color(hex(0x74726C)).child(en ? "left" : "restantes"))
-                    .child(gui::div().mt(8).w(240).h(4).rounded_full().bg(ui::white_a(0.10f))
-                               .child(gui::div().h_full().w(240 * done).rounded_full().bg(hex(0xDBFF5A)))));
+                    .child(gui::div().mt(6).w_full().h(6).rounded_full().bg(hex(0x32322F))
+                               .child(gui::div().h_full().w(gui::relative(done)).rounded_full().bg(hex(0xDBFF5A)))));
       col.child(gui::div().id("focus-end").mt(6).h(38).w_full().rounded_full().border_1().border_color(ui::white_a(0.10f))
                     .flex().items_center().justify_center().text_size(13).font_weight(500).text_color(hex(0xF3F2EF))
                     .cursor_pointer().hover([](gui::StyleEdit& st) { st.bg(hex(0x282826)); })
@@ -136,8 +150,11 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
     }
     body.child(std::move(col));
   }
-  auto panel = gui::div().id("vr-panel").w(340).h_full().flex_none().flex().flex_col().bg(hex(0x101011, 0.82f))
-      .border_l(1).border_color(ui::white_a(0.08f)).child(std::move(header)).child(std::move(body));
+  // The blur is drawn before the panel's own fill and border, so it softens only the room behind.
+  auto panel = gui::div().id("vr-panel").relative().w(340).h_full().flex_none().flex()
+      .child(ui::backdrop_blur(gui::Corners::all(0), 24))
+      .child(gui::div().relative().size_full().flex().flex_col().bg(hex(0x101011, 0.82f)).border_l(1)
+                 .border_color(ui::white_a(0.08f)).child(std::move(header)).child(std::move(body)));
   return ui::animated("vr-panel-in", ui::one_shot(std::chrono::milliseconds(350)),
                       [panel = std::make_shared<gui::Div>(std::move(panel))](float t) {
                         return gui::AnyElement(panel_slide_in(std::move(*panel), t));

@@ -1,7 +1,8 @@
 // The voice room page's shots on the demo's room of six (tiles speaking, muted, deafened, two
 // cameras, a screen share waiting to be watched, the radio and focus chips, the poll card), the
 // featured share with its strip, the theater, the more and lock popovers, the participant menu,
-// the room alone with its invite link, a ringing call and the viewer showing a frame.
+// the room alone with its invite link, a ringing call, the side panel's soundboard and focus
+// tabs and the viewer showing a frame.
 #include <thread>
 
 #include "zuna-app/src/video/tiles.hpp"
@@ -210,6 +211,18 @@ void add_voice_room_shots(ShotList& list) {
                     });
                     d.window->draw();
                   }, std::chrono::milliseconds(1500)});
+  // The side panel's soundboard and focus tabs, opened from the More menu.
+  list.push_back({"voice-room-soundboard", [](demo::Demo& d) {
+                    join_room_of_six(d);
+                    paths::click(d, "vr-more");
+                    paths::click(d, "mm-board");
+                    paths::hover(d, "bb-agogo");
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("bb-agogo")});
+  list.push_back({"voice-room-focus", [](demo::Demo& d) {
+                    join_room_of_six(d);
+                    paths::click(d, "vr-more");
+                    paths::click(d, "mm-focus");
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-panel")});
   list.push_back({"voice-room-own-share", [](demo::Demo& d) {
                     room_of_six(d);
                     // The scripted sender: its first frame sets the line's resolution.

@@ -1,0 +1,311 @@
+// The voice room page's looks in the running program (the set-up `main` runs, the demo session on
+// the loopback backend): the backdrop's edge shades, the empty room's buttons and the room side
+// panel, reached by the page's own buttons and read from the drawn frame.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include "gui/src/assets.hpp"
+#include "gui/src/text.hpp"
+#include "zuna-app/tests/program_fixture.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Answers the room pictures ("art/", "photos/") with one flat grey picture and everything else
+// from the program's own assets, so the backdrop's shading can be read off the drawn picture.
+class FlatArt final : public gui::AssetSource {
+ public:
+  FlatArt(std::shared_ptr<gui::AssetSource> inner, int grey) : inner_(std::move(inner)) {
+    QImage flat(64, 64, QImage::Format_RGB32);
+    flat.fill(QColor(grey, grey, grey));
+    QBuffer buf(&png_);
+    buf.open(QIODevice::WriteOnly);
+    flat.save(&buf, "PNG");
+  }
+  std::expected<std::optional<std::span<const uint8_t>>, std::string> load(std::string_view path) const override {
+    if (path.starts_with("art/") || path.starts_with("photos/"))
+      return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png_.constData()), size_t(png_.size()));
+    return inner_->load(path);
+  }
+  std::expected<std::vector<std::string>, std::string> list(std::string_view prefix) const override {
+    return inner_->list(prefix);
+  }
+
+ private:
+  std::shared_ptr<gui::AssetSource> inner_;
+  QByteArray png_;
+};
+
+class VoiceRoomProgram : public test::ProgramFixture {
+ protected:
+  std::string room, community;
+
+  // The demo's fullest voice room, joined with the page's own button.
+  void join_room() {
+    size_t most = 0;
+    for (const auto& [id, people] : store().frames.voice)
+      if (people.size() > most) most = people.size(), room = id;
+    ASSERT_FALSE(room.empty());
+    auto found = store().find_channel(room);
+    ASSERT_TRUE(found);
+    community = found->first->id;
+    update([&](Store& s) { s.place = place::Channel{community, room}; });
+    advance(300ms);
+    win().click("st-join");
+    advance(600ms);
+    ASSERT_TRUE(store().voice_session);
+  }
+  // Left alone in the joined room (the others have gone).
+  void alone(bool call_in) {
+    update([&](Store& s) {
+      s.frames.voice[room] = {{s.my_id(), {}}};
+      for (auto& c : s.communities)
+        if (c.id == community) c.hosted = call_in;
+    });
+    advance(300ms);
+  }
+  const std::vector<gui::Primitive>& prims() {
+    win().draw_if_needed();
+    return main->scene().primitives();
+  }
+  std::vector<gui::ImagePrim> images_in(gui::Bounds b) {
+    std::vector<gui::ImagePrim> out;
+    for (const auto& p : prims())
+      if (const auto* i = std::get_if<gui::ImagePrim>(&p); i && i->image && b.contains(i->bounds.center()))
+        out.push_back(*i);
+    return out;
+  }
+  std::vector<gui::QuadPrim> quads_in(gui::Bounds b) {
+    std::vector<gui::QuadPrim> out;
+    for (const auto& p : prims())
+      if (const auto* q = std::get_if<gui::QuadPrim>(&p); q && b.contains(q->bounds.center())) out.push_back(*q);
+    return out;
+  }
+  const gui::TextPrim* text(std::string_view s) {
+    for (const auto& p : prims())
+      if (const auto* t = std::get_if<gui::TextPrim>(&p); t && t->text && t->text->layout &&
+                                                           t->text->layout->text().toStdString() == s)
+        return t;
+    return nullptr;
+  }
+  // Whether `image` is the embedded icon `name` at its own size (the coverage, whatever the tint).
+  bool is_icon(const gui::ImagePrim& image, std::string_view name) {
+    const QImage& got = *image.image;
+    auto want = main->svg_image("icons/" + std::string(name) + ".svg",
+                                {float(got.width()), float(got.height())}, gui::white());
+    if (!want || want->size() != got.size()) return false;
+    for (int y = 0; y < got.height(); ++y)
+      for (int x = 0; x < got.width(); ++x)
+        if (qAlpha(want->pixel(x, y)) != qAlpha(got.pixel(x, y))) return false;
+    return true;
+  }
+  // The icon drawn before the label of a button: its name among `names`, and its size.
+  std::pair<std::string, float> leading_icon(const std::string& id, std::string_view label,
+                                             std::initializer_list<std::string_view> names) {
+    const gui::Bounds b = win().bounds_of(id);
+    const gui::TextPrim* t = text(label);
+    if (!t) return {"no label", 0};
+    for (const auto& i : images_in(b)) {
+      if (i.bounds.right() > t->bounds.left()) continue;
+      for (auto n : names)
+        if (is_icon(i, n)) return {std::string(n), i.bounds.size.width};
+    }
+    return {"none", 0};
+  }
+  static gui::Rgba rgba_of(gui::Hsla c) { return c.to_rgba(); }
+  static float pixel_size(const gui::TextPrim& t) {
+    const auto& lines = t.text->lines;
+    if (lines.empty() || lines[0].glyphs.empty()) return 0;
+    return float(lines[0].glyphs[0].run.rawFont().pixelSize());
+  }
+  // The colour of an icon's fully covered pixels.
+  static std::optional<gui::Rgba> tint_of(const QImage& img) {
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (QRgb p = img.pixel(x, y); qAlpha(p) == 255) return gui::Rgba{uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)), 255};
+    return std::nullopt;
+  }
+};
+
+// Over a flat grey room picture (after the 16 % scrim) the page darkens its top 30 % from the
+// top edge down, its lower 70 % towards the bottom edge, and each side towards its edge, all in
+// #0E0E0F.
+TEST_F(VoiceRoomProgram, TheBackdropCarriesFourEdgeShades) {
+  ASSERT_TRUE(app.asset_source()) << "the set-up gave the app no assets";
+  join_room();
+  app.set_asset_source(std::make_shared<FlatArt>(assets::source(), 200));
+  // The room's picture leaves the window's picture cache once a frame has gone without it.
+  win().click("rail-home");
+  advance(200ms);
+  update([&](Store& s) { s.place = place::Channel{community, room}; });
+  advance(400ms);
+
+  const gui::Bounds page = win().bounds_of("voice-room-" + room);
+  const gui::ImagePrim* backdrop = nullptr;
+  std::vector<gui::ImagePrim> images = images_in(page);
+  for (const auto& i : images)
+    if (i.bounds == page) backdrop = &i;
+  ASSERT_TRUE(backdrop) << "no picture covers the page";
+  const QImage& img = *backdrop->image;
+  const int W = img.width(), H = img.height();
+  auto at = [&](float fx, float fy) {
+    int x = std::clamp(int(fx * float(W)), 0, W - 1), y = std::clamp(int(fy * float(H)), 0, H - 1);
+    return qGreen(img.pixel(x, y));
+  };
+  // 200 under the 16 % scrim.
+  const float base = 200.f * (255 - 41) / 255;
+  auto shaded = [&](float alpha) { return base * (1 - alpha) + 14 * alpha; };
+  struct Point {
+    float x, y, alpha;
+    const char* where;
+  };
+  const Point points[] = {
+      {0.5f, 0.f, 0.34f, "top edge"},
+      {0.5f, 0.15f, 0.17f, "halfway down the top shade"},
+      {0.5f, 0.299f, 0.f, "the top shade's end"},
+      {0.5f, 0.301f, 0.f, "the bottom shade's start"},
+      {0.5f, 0.65f, 0.25f, "halfway down the bottom shade"},
+      {0.5f, 0.9999f, 0.5f, "bottom edge"},
+      {0.f, 0.3f, 0.22f, "left edge"},
+      {0.25f, 0.3f, 0.11f, "halfway to the left edge"},
+      {0.9999f, 0.3f, 0.22f, "right edge"},
+  };
+  for (const Point& p : points) EXPECT_NEAR(at(p.x, p.y), shaded(p.alpha), 3.5) << p.where;
+  // The corners take two shades: top and left.
+  EXPECT_NEAR(at(0, 0), shaded(0.34f) * (1 - 0.22f) + 14 * 0.22f, 3.5);
+}
+
+// Alone in a room of no call-in community: "Copiar link" with the link icon; with call-in,
+// "Chamar" with the phone, then "Chamados" with the check once the room was called.
+TEST_F(VoiceRoomProgram, TheEmptyRoomsButtonsCarryTheirIcons) {
+  join_room();
+  alone(false);
+  ASSERT_TRUE(shows("vr-copy-link"));
+  EXPECT_EQ(leading_icon("vr-copy-link", "Copiar link", {"link", "phone", "check"}),
+            (std::pair<std::string, float>{"link", 14}));
+  alone(true);
+  ASSERT_TRUE(shows("vr-call-in"));
+  EXPECT_EQ(leading_icon("vr-call-in", "Chamar", {"link", "phone", "check"}), (std::pair<std::string, float>{"phone", 15}));
+  const size_t calls = received_of("room.call");
+  win().click("vr-call-in");
+  ASSERT_TRUE(wait_until([&] { return received_of("room.call") == calls + 1; }));
+  advance(200ms);
+  EXPECT_EQ(leading_icon("vr-call-in", "Chamados", {"link", "phone", "check"}), (std::pair<std::string, float>{"check", 15}));
+}
+
+// The side panel, opened from the More menu: blurred behind, its title spaced, the soundboard's
+// buttons rising under the pointer and lit while pressed, the focus presets as display titles
+// and the running session's full-width track.
+TEST_F(VoiceRoomProgram, TheSidePanelsBlurTitleSoundboardAndFocusTrack) {
+  join_room();
+  win().click("vr-more");
+  advance(300ms);
+  win().click("mm-board");
+  advance(500ms);
+  ASSERT_TRUE(shows("vr-panel"));
+  const gui::Bounds panel = win().bounds_of("vr-panel");
+  EXPECT_FLOAT_EQ(panel.size.width, 340);
+  // The blur covers the panel and comes before its translucent fill.
+  std::optional<size_t> blur_at, fill_at;
+  const auto& all = prims();
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (const auto* b = std::get_if<gui::BackdropBlurPrim>(&all[i]); b && b->bounds == panel)
+      if (b->radius == 24 && b->radii == gui::Corners::all(0)) blur_at = i;
+    if (const auto* q = std::get_if<gui::QuadPrim>(&all[i]);
+        q && q->bounds == panel && q->fill && rgba_of(q->fill->color) == rgba_of(gui::rgb(0x101011).alpha(0.82f)))
+      fill_at = i;
+  }
+  EXPECT_TRUE(blur_at) << "no 24 px blur over the panel";
+  EXPECT_TRUE(fill_at) << "no #101011 fill at 82 %";
+  if (blur_at && fill_at) EXPECT_LT(*blur_at, *fill_at);
+
+  const gui::TextPrim* title = text("SONS DA FANU");
+  ASSERT_TRUE(title);
+  EXPECT_FLOAT_EQ(pixel_size(*title), 13);
+  EXPECT_NEAR(title->text->layout->font().letterSpacing(), 0.14 * 13, 0.01);
+
+  // The close icon brightens while its button is hovered.
+  auto close_tint = [&] {
+    auto icons = images_in(win().bounds_of("vp-close"));
+    return icons.empty() ? std::nullopt : tint_of(*icons.front().image);
+  };
+  EXPECT_EQ(close_tint(), rgba_of(gui::rgb(0xA8A6A0)));
+  win().move_to("vp-close");
+  advance(100ms);
+  EXPECT_EQ(close_tint(), rgba_of(gui::rgb(0xF3F2EF)));
+
+  // Two buttons a row share the body's width (less 18 px each side, 8 px apart).
+  const float body = win().bounds_of("vp-body").size.width;
+  EXPECT_FLOAT_EQ(body, 340 - 1);  // inside the left border
+  EXPECT_FLOAT_EQ(win().bounds_of("bb-palmas").size.width, (body - 36 - 8) / 2);
+  EXPECT_FLOAT_EQ(win().bounds_of("bb-tamborim").right(), win().bounds_of("vp-body").right() - 18);
+
+  // A soundboard button rises 2 px with its label brightened under the pointer, is lit lime while
+  // pressed, and the release sends its sound.
+  const gui::Bounds rest = win().bounds_of("bb-agogo");
+  win().move_to(rest.center());
+  advance(100ms);
+  const gui::Bounds hovered = win().bounds_of("bb-agogo");
+  EXPECT_FLOAT_EQ(hovered.origin.y, rest.origin.y - 2);
+  const gui::TextPrim* label = text("Agogô");
+  ASSERT_TRUE(label);
+  EXPECT_EQ(rgba_of(label->color), rgba_of(gui::rgb(0xF3F2EF)));
+  auto lit = [&] {
+    for (const auto& q : quads_in(win().bounds_of("bb-agogo")))
+      if (q.bounds == win().bounds_of("bb-agogo") && q.fill && rgba_of(q.fill->color) == rgba_of(gui::rgb(0xDBFF5A).alpha(0.1f)))
+        return true;
+    return false;
+  };
+  EXPECT_FALSE(lit());
+  const size_t sent = received_of("sfx");
+  win().mouse_down(hovered.center());
+  win().draw();
+  EXPECT_TRUE(lit()) << "no lime press fill";
+  win().mouse_up(hovered.center());
+  win().draw();
+  EXPECT_FALSE(lit());
+  ASSERT_TRUE(wait_until([&] { return received_of("sfx") == sent + 1; }));
+  bool agogo = false;
+  for (const auto& f : server->frames()) agogo |= f.find(R"("t":"sfx")") != std::string::npos && f.find(R"("name":"agogo")") != std::string::npos;
+  EXPECT_TRUE(agogo);
+
+  // The focus tab: the presets' minutes as 30 px display titles.
+  win().click("vr-more");
+  advance(300ms);
+  win().click("mm-focus");
+  advance(300ms);
+  ASSERT_TRUE(shows("focus-50"));
+  EXPECT_FLOAT_EQ(win().bounds_of("focus-50").size.width, (body - 36 - 16) / 3);
+  const gui::TextPrim* fifty = text("50");
+  ASSERT_TRUE(fifty);
+  EXPECT_FLOAT_EQ(pixel_size(*fifty), 30);
+  EXPECT_TRUE(win().bounds_of("focus-50").contains(fifty->bounds.center()));
+  // A running session, 6 of 25 minutes gone: a 6 px track across the tab, lime to 24 %.
+  update([&](Store& s) {
+    s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 6 * 60000) +
+                                              R"(,"minutes":25}})");
+  });
+  advance(100ms);
+  ASSERT_TRUE(shows("focus-end"));
+  const gui::Bounds end = win().bounds_of("focus-end");
+  std::optional<gui::QuadPrim> track, fill;
+  for (const auto& q : quads_in(panel)) {
+    if (!q.fill) continue;
+    if (rgba_of(q.fill->color) == rgba_of(gui::rgb(0x32322F))) track = q;
+    if (rgba_of(q.fill->color) == rgba_of(gui::rgb(0xDBFF5A)) && q.bounds.size.height == 6) fill = q;
+  }
+  ASSERT_TRUE(track) << "no #32322F track";
+  EXPECT_FLOAT_EQ(track->bounds.size.height, 6);
+  EXPECT_FLOAT_EQ(track->bounds.size.width, end.size.width);
+  EXPECT_FLOAT_EQ(track->bounds.origin.x, end.origin.x);
+  ASSERT_TRUE(fill) << "no lime fill";
+  EXPECT_NEAR(fill->bounds.size.width, end.size.width * 6 / 25, 1.0);
+  EXPECT_FLOAT_EQ(fill->bounds.origin.x, track->bounds.origin.x);
+}
+
+}  // namespace
+}  // namespace zuna
