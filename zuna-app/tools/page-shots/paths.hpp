@@ -57,6 +57,21 @@ inline void type(demo::Demo& d, std::string_view text, std::chrono::milliseconds
   d.advance(after);
 }
 
+// The community's tile in the rail (scrolled into view), then the channel's row in its room
+// list when one is named.
+inline bool enter(demo::Demo& d, const std::string& community, const std::string& channel = {}) {
+  reveal(d, "rail-list", "guild-" + community);
+  if (!click(d, "guild-" + community)) return false;
+  return channel.empty() || click(d, "ch-" + channel);
+}
+
+// The community's header menu (its banner's title), then the menu's row `row`.
+inline bool community_menu(demo::Demo& d, const std::string& community, const std::string& row) {
+  if (!enter(d, community, community + "/geral")) return false;
+  d.advance(std::chrono::milliseconds(300));
+  return click(d, "banner-text", std::chrono::milliseconds(300)) && click(d, row);
+}
+
 // What a shot's path opened: the element `id` in the frame.
 inline std::function<std::string(demo::Demo&)> shows(std::string id) {
   return [id = std::move(id)](demo::Demo& d) {
@@ -73,6 +88,15 @@ inline std::function<std::string(demo::Demo&)> shows_all(std::vector<std::string
     for (const auto& id : ids)
       if (!d.window->bounds(id)) missing += (missing.empty() ? "no \"" : ", \"") + id + "\"";
     return missing.empty() ? missing : missing + " in the frame";
+  };
+}
+
+// The modal of kind `kind` (its frame, "modal-in-" + kind), with `inside` in it when named.
+inline std::function<std::string(demo::Demo&)> modal(std::string kind, std::string inside = {}) {
+  return [kind = std::move(kind), inside = std::move(inside)](demo::Demo& d) {
+    std::string missing = shows("modal-in-" + kind)(d);
+    if (missing.empty() && !inside.empty()) missing = shows(inside)(d);
+    return missing;
   };
 }
 

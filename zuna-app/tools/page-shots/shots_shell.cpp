@@ -35,20 +35,12 @@ std::function<std::string(demo::Demo&)> shows_tooltip() {
 }  // namespace
 
 void add_shell_shots(ShotList& list) {
-  // The rail's own tiles, from another page where the tile is the current one.
-  list.push_back({"home", [](demo::Demo& d) {
-                    paths::click(d, "rail-dms");
-                    paths::click(d, "rail-home");
-                  }, std::chrono::milliseconds(900), {}, paths::shows("page-home")});
+  // The rail's Home, Explore and Ranking tiles are the pages' own shots (shots_pages.cpp).
   list.push_back({"community", [](demo::Demo& d) { paths::click(d, "guild-" + first_community(d)); },
                   std::chrono::milliseconds(900), {},
                   [](demo::Demo& d) { return paths::shows("page-c:" + first_community(d))(d); }});
   list.push_back({"messages", [](demo::Demo& d) { paths::click(d, "rail-dms"); }, std::chrono::milliseconds(900), {},
                   paths::shows("page-dms")});
-  list.push_back({"explore", [](demo::Demo& d) { paths::click(d, "rail-explore"); }, std::chrono::milliseconds(900), {},
-                  paths::shows("page-explore")});
-  list.push_back({"ranking", [](demo::Demo& d) { paths::click(d, "rail-ranking"); }, std::chrono::milliseconds(900), {},
-                  paths::shows("page-ranking")});
   // The rail's "+" opens the create-or-join dialog at its first step.
   list.push_back({"rail-add", [](demo::Demo& d) { paths::click(d, "rail-add"); }, std::chrono::milliseconds(900), {},
                   paths::shows("create-form")});
