@@ -24,14 +24,19 @@ inline bool click(demo::Demo& d, const std::string& id, std::chrono::millisecond
   return true;
 }
 
-// Scrolls the scrolling `list` as the wheel does until `id` lies inside it; false when either is
-// not in the frame.
+// Scrolls the scrolling `list` as the wheel does until `id` lies inside it (down while a list
+// that lays out only its visible rows has not reached it); false when either is not found.
 inline bool reveal(demo::Demo& d, const std::string& list, const std::string& id) {
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 60; ++i) {
     d.window->draw_if_needed();
     const auto b = d.window->bounds(id);
     const auto box = d.window->bounds(list);
-    if (!b || !box) return false;
+    if (!box) return false;
+    if (!b) {
+      d.window->scroll(list, {0, 120.f});
+      d.advance(std::chrono::milliseconds(20));
+      continue;
+    }
     if (b->top() >= box->top() && b->bottom() <= box->bottom()) return true;
     d.window->scroll(list, {0, b->top() < box->top() ? -60.f : 60.f});
     d.advance(std::chrono::milliseconds(20));
@@ -72,6 +77,13 @@ inline bool community_menu(demo::Demo& d, const std::string& community, const st
   return click(d, "banner-text", std::chrono::milliseconds(300)) && click(d, row);
 }
 
+// The settings' key, then the page's row in the settings menu.
+inline void settings_page(demo::Demo& d, uint8_t page) {
+  static constexpr const char* kRows[] = {"user", "mic", "volume-2", "radio", "key-round", "lock", "settings-2"};
+  press(d, "ctrl-,");
+  if (page != 0 && page < std::size(kRows)) click(d, std::string("st-") + kRows[page]);
+}
+
 // What a shot's path opened: the element `id` in the frame.
 inline std::function<std::string(demo::Demo&)> shows(std::string id) {
   return [id = std::move(id)](demo::Demo& d) {
@@ -97,6 +109,17 @@ inline std::function<std::string(demo::Demo&)> modal(std::string kind, std::stri
     std::string missing = shows("modal-in-" + kind)(d);
     if (missing.empty() && !inside.empty()) missing = shows(inside)(d);
     return missing;
+  };
+}
+
+// The settings modal on `page`.
+inline std::function<std::string(demo::Demo&)> on_settings_page(uint8_t page) {
+  return [page](demo::Demo& d) {
+    const auto& modal = d.shell_state().modal;
+    const auto* st = modal ? modal->as<Modal::Settings>() : nullptr;
+    if (!st) return std::string("no settings modal");
+    if (st->page != page) return "the settings show page " + std::to_string(st->page);
+    return shows("st-content")(d);
   };
 }
 
