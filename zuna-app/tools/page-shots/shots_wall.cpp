@@ -78,6 +78,7 @@ void add_wall_shots(ShotList& list) {
   list.push_back(beside_ci({"wall-comments", [](demo::Demo& d) {
                               feed(d);
                               reveal_and_click(d, "mu-cm-post-pin");
+                              d.window->scroll("mural", gui::Point{0, 420});
                             }, 900ms, {}, [](demo::Demo& d) {
                               if (!d.store().mural.open_comments.contains("post-pin")) return std::string("the comments are not open");
                               return on_feed()(d);
@@ -118,6 +119,7 @@ void add_wall_shots(ShotList& list) {
                               paths::click(d, "cs-" + std::string(comunidade::tab_icon(comunidade::kFeed)), 600ms);
                               paths::reveal(d, "cs-body", "mu-cv-tg");
                               paths::click(d, "mu-cv-tg");
+                              paths::reveal(d, "cs-body", "mu-cv-grid");
                             }, 900ms, {}, paths::modal("manage", "mu-cv-grid")}));
 }
 
