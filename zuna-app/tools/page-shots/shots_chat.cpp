@@ -174,6 +174,7 @@ void add_chat_shots(ShotList& list) {
                       c.rulesAccepted = 0;
                       c.owner = "u-000";
                       c.roles.erase("u-demo");
+                      s.prefs.welcomed.insert(kCommunity);  // its welcome card seen before
                     });
                     paths::enter(d, kCommunity, kGeral);
                   }}, in_channel(kGeral, "rules-text")));
