@@ -154,10 +154,8 @@ void add_apps_shots(ShotList& list) {
   list.push_back(beside_ci({"apps-bring", [](demo::Demo& d) { modal_at(d, 2, bring_sites); }, std::chrono::milliseconds(800), {}, apps_tab(2)}));
   list.push_back(beside_ci({"apps-submit", [](demo::Demo& d) {
                     webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
-                    modal_at(d, 2, [](Store& s) {
-                      bring_sites(s);
-                      s.apps.bring_ref = "b-memoria";
-                    });
+                    modal_at(d, 2, bring_sites);
+                    paths::click(d, "br-b-memoria");
                   }, std::chrono::milliseconds(800), {}, apps_tab(2)}));
   list.push_back(beside_ci({"apps-images", [](demo::Demo& d) {
                     modal_at(d, 1, [](Store& s) {
@@ -167,7 +165,7 @@ void add_apps_shots(ShotList& list) {
                         m.media.do_dono = {"capa"};
                       }
                     });
-                    d.update_shell([](Shell& s, gui::Context<Shell>&) { s.apps_ui.images_app = "ondas"; });
+                    paths::click(d, "mm-ondas");
                   }, std::chrono::milliseconds(800), {}, apps_tab(1)}));
   list.push_back({"apps-panel-running", [](demo::Demo& d) {
                     panel_with(d, [](Store& s, const std::string& ch) { s.apps.room_apps[ch] = session("u-001", false); });
