@@ -1,7 +1,6 @@
 // The shell's own shots: each route, the gates, the title bar states, the rail and the
 // onboarding's steps.
 #include "zuna-app/src/comunidade/drag_chip.hpp"
-#include "zuna-app/src/onboarding.hpp"
 #include "zuna-app/src/overlay/overlay_view.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -13,13 +12,10 @@ namespace zuna::shots {
 
 namespace {
 
+// The name typed into the first step's field.
 void type_name(demo::Demo& d, std::string text) {
-  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-    if (sh.onboarding_name_input)
-      sh.onboarding_name_input.update(cx.app(), [&](gui::TextInput& in, gui::Context<gui::TextInput>& c) {
-        in.set_text(text, c);
-      });
-  });
+  paths::click(d, "ob-name", std::chrono::milliseconds(100));
+  paths::type(d, text);
 }
 
 const demo::Options kNoIdentity{.identity = false};
@@ -118,13 +114,12 @@ void add_shell_shots(ShotList& list) {
                       return out;
                     };
                   }});
-  list.push_back({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); }, std::chrono::milliseconds(1500),
-                  kNoIdentity});
-  list.push_back({"onboarding-voice",
+  list.push_back(beside_ci({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); },
+                            std::chrono::milliseconds(1500), kNoIdentity, paths::shows("ob-step-1")}));
+  list.push_back(beside_ci({"onboarding-voice",
                   [](demo::Demo& d) {
                     type_name(d, "Luana");
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_continue(sh, cx); });
-                    d.advance(std::chrono::milliseconds(1500));
+                    paths::click(d, "ob-next", std::chrono::milliseconds(1500));
                     // A voice heard at 60 % (the engine's level, as the media poll copies it).
                     shell::heard_flag() = true;
                     d.core.update(d.app, [](Core& k, gui::Context<Core>& c) {
@@ -134,20 +129,21 @@ void add_shell_shots(ShotList& list) {
                     });
                     d.window->draw();
                   },
-                  std::chrono::milliseconds(0), kNoIdentity});
+                  std::chrono::milliseconds(0), kNoIdentity, paths::shows("ob-step-2")}));
   list.push_back({"onboarding-import",
                   [](demo::Demo& d) {
                     d.update([](Store& s) { s.imported_name = "Carla Souza"; });
                   },
                   std::chrono::milliseconds(1500), kNoIdentity});
-  list.push_back({"onboarding-liftoff",
+  list.push_back(beside_ci({"onboarding-liftoff",
                   [](demo::Demo& d) {
                     type_name(d, "Luana");
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_continue(sh, cx); });
-                    d.advance(std::chrono::milliseconds(1200));
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_finish(sh, cx); });
+                    paths::click(d, "ob-next", std::chrono::milliseconds(1200));
+                    paths::click(d, "ob-go", std::chrono::milliseconds(0));
                   },
-                  std::chrono::milliseconds(600), kNoIdentity});
+                  std::chrono::milliseconds(600), kNoIdentity, [](demo::Demo& d) {
+                    return d.shell_state().root.onboarding.liftoff ? std::string() : std::string("no liftoff after the last step");
+                  }}));
 }
 
 }  // namespace zuna::shots

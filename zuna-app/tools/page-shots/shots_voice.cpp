@@ -1,6 +1,6 @@
-// The voice views' shots: the dock (in a room, in a call, the update confirmation), the live
-// poll card and the screen-share viewer (waiting, timed out, showing). Each draws its view alone
-// in a window of its own over the demo store, at the size the view takes in the app.
+// The voice views' shots: the dock on the real shell (in a room, in a call, the update
+// confirmation), then the live poll card and the screen-share viewer (waiting, timed out), each
+// drawn alone in a window of its own over the demo store, at the size the view takes in the app.
 #include <boost/json.hpp>
 
 #include "zuna-app/src/voice/ambience.hpp"
