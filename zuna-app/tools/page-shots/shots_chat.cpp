@@ -182,13 +182,14 @@ void add_chat_shots(ShotList& list) {
                     d.update([](Store& s) { first_community(s).timeouts["u-demo"] = s.clock().wall_ms() + 30 * 60'000; });
                     paths::enter(d, kCommunity, kGeral);
                   }}, in_channel(kGeral)));
-  list.push_back({"code-share", [](demo::Demo& d) {
+  // A share the editor handed over, shown once a channel is open.
+  list.push_back(path_shot({"code-share", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.apps.code_share = apps::CodeShare{"Mapa das feiras", "Terminei o mapa das feiras livres do Recife!",
                                                           "https://feiras.example", std::nullopt, ++s.apps.code_share_counter};
                     });
-                    shell_chat(d);
-                  }});
+                    paths::enter(d, kCommunity, kGeral);
+                  }}, in_channel(kGeral, "share-title")));
   list.push_back({"composer-dm-closed", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.closed_dms["u-020"] = true;

@@ -252,14 +252,14 @@ void add_community_shots(ShotList& list) {
                     reveal(d, "pj-preview");
                   }, 1200ms, comunidade::kWelcome, "pj-preview"));
   // The sidebar's feed row with news, and the header's faces with the signed-in user speaking.
-  list.push_back({"community-feed-news", [](demo::Demo& d) {
+  list.push_back(beside_ci({"community-feed-news", [](demo::Demo& d) {
                     enter(d, "c-0000000002", "c-0000000002/geral");
                     d.advance(300ms);  // entering lists the feed, which clears its news
                     d.update([](Store& s) {
                       s.mural.unseen_walls.insert("c-0000000002");
                       s.frames.speaking["u-demo"] = true;
                     });
-                  }});
+                  }, 900ms, {}, in_community("c-0000000002", "c-0000000002/geral", "ch-news-c-0000000002")}));
 }
 
 }  // namespace zuna::shots

@@ -190,8 +190,9 @@ void add_events_shots(ShotList& list) {
                     report_shot(d, c, 8400);
                   }});
   list.push_back({"ads-report-unpaid", [](demo::Demo& d) { report_shot(d, ad("ad-2", "Forró na praça", "running", false, ""), 0); }});
-  list.push_back({"ads-list", [](demo::Demo& d) {
-                    anuncios::install_ads_views(shell::routes());
+  // The rail's Ads tile, then the campaigns the server lists.
+  list.push_back(beside_ci({"ads-list", [](demo::Demo& d) {
+                    paths::click(d, "rail-ads");
                     d.update([](Store& s) {
                       auto running = ad("ad-1", "Meetup de verão", "running", true, "captured");
                       running.impressions = 12'430;
@@ -203,10 +204,7 @@ void add_events_shots(ShotList& list) {
                       auto draft = ad("ad-4", "", "draft", false, "");
                       s.ad_campaigns = {running, rejected, pay, draft};
                     });
-                    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-                      sh.open_modal(Modal::Ads{}, d.window->window(), cx);
-                    });
-                  }});
+                  }, std::chrono::milliseconds(900), {}, paths::modal("ads")}));
 }
 
 }  // namespace zuna::shots

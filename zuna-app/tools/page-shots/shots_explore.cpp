@@ -109,22 +109,24 @@ void add_explore_shots(ShotList& list) {
                     paths::click(d, "x-card-pixel-arte");
                   },
                   std::chrono::milliseconds(1500), {}, paths::modal("preview")}));
-  list.push_back({"ranking-creators", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      ranking_board(s);
-                      s.open_chat(place::Rankings{});
-                    });
-                  },
-                  std::chrono::milliseconds(1500)});
+  // The board the server answers a signed-in account with, then the rail's Ranking tile.
+  list.push_back(beside_ci({"ranking-creators", [](demo::Demo& d) {
+                              d.update([](Store& s) { ranking_board(s); });
+                              paths::click(d, "rail-ranking");
+                            },
+                            std::chrono::milliseconds(1500), {}, paths::shows("page-ranking")}));
+  // Home from another page, with the home answer the server sends a signed-in account.
   auto home_calls = [](demo::Demo& d) {
+    paths::click(d, "rail-dms");
     d.update([](Store& s) {
       sign_in(s);
       s.handle_frame(reply_to("home:get"));
-      s.place = place::Home{};
     });
+    paths::click(d, "rail-home");
   };
-  list.push_back({"home-calls", home_calls, std::chrono::milliseconds(1500)});
-  list.push_back({"home-calls-1180", home_calls, std::chrono::milliseconds(1500), demo::Options{.size = {1180, 900}}});
+  list.push_back(beside_ci({"home-calls", home_calls, std::chrono::milliseconds(1500), {}, paths::shows("page-home")}));
+  list.push_back(beside_ci({"home-calls-1180", home_calls, std::chrono::milliseconds(1500),
+                            demo::Options{.size = {1180, 900}}, paths::shows("page-home")}));
 }
 
 }  // namespace zuna::shots
