@@ -1,7 +1,9 @@
 // page-shots --out DIR [--only NAME] [--lang pt|en]: renders the main window at 1400 x 900 on the
 // offscreen platform with the demo store, one NAME.png per entry of the shot table.
-// page-shots --check [--only NAME] [--lang pt|en]: runs the user paths of the shots that have
-// one and writes no picture; fails when a path did not open its view.
+// page-shots --check [--ci] [--only NAME] [--lang pt|en]: runs the user paths of the shots that
+// have one (with --ci, only those the CI run keeps) and writes no picture; fails when a path did
+// not open its view.
+// page-shots --list: every shot's name and how it is reached ("path", "blocked" or "direct").
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +20,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: page-shots (--out DIR | --check) [--only NAME] [--lang pt|en]\n");
+  std::fprintf(stderr, "usage: page-shots (--out DIR | --check [--ci] | --list) [--only NAME] [--lang pt|en]\n");
   return 2;
 }
 
@@ -26,12 +28,18 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::string out, only, lang = "pt";
-  bool check = false;
+  bool check = false, ci = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--check") {
-      check = true;
+    if (a == "--check" || a == "--ci") {
+      (a == "--ci" ? ci : check) = true;
       continue;
+    }
+    if (a == "--list") {
+      for (const auto& shot : zuna::shots::all_shots())
+        std::printf("%s %s%s\n", !shot.opened ? "direct" : shot.blocked_by.empty() ? "path" : "blocked",
+                    shot.name.c_str(), shot.opened && !shot.ci ? " (not in --ci)" : "");
+      return 0;
     }
     if (i + 1 >= argc) return usage();
     if (a == "--out") out = argv[++i];
@@ -39,7 +47,7 @@ int main(int argc, char** argv) {
     else if (a == "--lang") lang = argv[++i];
     else return usage();
   }
-  if (out.empty() == !check || (lang != "pt" && lang != "en")) return usage();
+  if (out.empty() == !check || (ci && !check) || (lang != "pt" && lang != "en")) return usage();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::error_code ec;
   if (!check) std::filesystem::create_directories(out, ec);
@@ -50,7 +58,7 @@ int main(int argc, char** argv) {
   int written = 0, failed = 0, paths = 0, blocked = 0;
   for (auto& shot : zuna::shots::all_shots()) {
     if (!only.empty() && shot.name != only) continue;
-    if (check && !shot.opened) continue;
+    if (check && (!shot.opened || (ci && !shot.ci))) continue;
     shot.options.english = lang == "en";
     const zuna::shell::Routes saved = zuna::shell::routes();  // a shot may stand in for an entry
     zuna::demo::Demo d(shot.options);

@@ -24,14 +24,19 @@ inline bool click(demo::Demo& d, const std::string& id, std::chrono::millisecond
   return true;
 }
 
-// Scrolls the scrolling `list` as the wheel does until `id` lies inside it; false when either is
-// not in the frame.
+// Scrolls the scrolling `list` as the wheel does until `id` lies inside it (down while a list
+// that lays out only its visible rows has not reached it); false when either is not found.
 inline bool reveal(demo::Demo& d, const std::string& list, const std::string& id) {
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 60; ++i) {
     d.window->draw_if_needed();
     const auto b = d.window->bounds(id);
     const auto box = d.window->bounds(list);
-    if (!b || !box) return false;
+    if (!box) return false;
+    if (!b) {
+      d.window->scroll(list, {0, 120.f});
+      d.advance(std::chrono::milliseconds(20));
+      continue;
+    }
     if (b->top() >= box->top() && b->bottom() <= box->bottom()) return true;
     d.window->scroll(list, {0, b->top() < box->top() ? -60.f : 60.f});
     d.advance(std::chrono::milliseconds(20));
@@ -57,6 +62,28 @@ inline void type(demo::Demo& d, std::string_view text, std::chrono::milliseconds
   d.advance(after);
 }
 
+// The community's tile in the rail (scrolled into view), then the channel's row in its room
+// list when one is named.
+inline bool enter(demo::Demo& d, const std::string& community, const std::string& channel = {}) {
+  reveal(d, "rail-list", "guild-" + community);
+  if (!click(d, "guild-" + community)) return false;
+  return channel.empty() || click(d, "ch-" + channel);
+}
+
+// The community's header menu (its banner's title), then the menu's row `row`.
+inline bool community_menu(demo::Demo& d, const std::string& community, const std::string& row) {
+  if (!enter(d, community, community + "/geral")) return false;
+  d.advance(std::chrono::milliseconds(300));
+  return click(d, "banner-text", std::chrono::milliseconds(300)) && click(d, row);
+}
+
+// The settings' key, then the page's row in the settings menu.
+inline void settings_page(demo::Demo& d, uint8_t page) {
+  static constexpr const char* kRows[] = {"user", "mic", "volume-2", "radio", "key-round", "lock", "settings-2"};
+  press(d, "ctrl-,");
+  if (page != 0 && page < std::size(kRows)) click(d, std::string("st-") + kRows[page]);
+}
+
 // What a shot's path opened: the element `id` in the frame.
 inline std::function<std::string(demo::Demo&)> shows(std::string id) {
   return [id = std::move(id)](demo::Demo& d) {
@@ -73,6 +100,26 @@ inline std::function<std::string(demo::Demo&)> shows_all(std::vector<std::string
     for (const auto& id : ids)
       if (!d.window->bounds(id)) missing += (missing.empty() ? "no \"" : ", \"") + id + "\"";
     return missing.empty() ? missing : missing + " in the frame";
+  };
+}
+
+// The modal of kind `kind` (its frame, "modal-in-" + kind), with `inside` in it when named.
+inline std::function<std::string(demo::Demo&)> modal(std::string kind, std::string inside = {}) {
+  return [kind = std::move(kind), inside = std::move(inside)](demo::Demo& d) {
+    std::string missing = shows("modal-in-" + kind)(d);
+    if (missing.empty() && !inside.empty()) missing = shows(inside)(d);
+    return missing;
+  };
+}
+
+// The settings modal on `page`.
+inline std::function<std::string(demo::Demo&)> on_settings_page(uint8_t page) {
+  return [page](demo::Demo& d) {
+    const auto& modal = d.shell_state().modal;
+    const auto* st = modal ? modal->as<Modal::Settings>() : nullptr;
+    if (!st) return std::string("no settings modal");
+    if (st->page != page) return "the settings show page " + std::to_string(st->page);
+    return shows("st-content")(d);
   };
 }
 

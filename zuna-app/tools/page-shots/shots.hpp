@@ -27,8 +27,17 @@ struct Shot {
   // The join a dead button on the path still waits for: the shot is reported blocked, and it
   // fails once its path opens the view, so the mark goes when the join is made.
   std::string blocked_by{};
+  // The CI run (`--check --ci`) keeps to the rail, the title bar, the room list and the
+  // create-or-join, update, call and voice flows; other paths run in a full `--check`.
+  bool ci = true;
 };
 using ShotList = std::vector<Shot>;
+
+// `shot`, its path checked by a full `--check` but not by the CI run.
+inline Shot beside_ci(Shot shot) {
+  shot.ci = false;
+  return shot;
+}
 
 void add_shell_shots(ShotList& list);
 void add_chat_shots(ShotList& list);

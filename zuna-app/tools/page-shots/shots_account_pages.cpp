@@ -3,6 +3,7 @@
 #include <boost/json/parse.hpp>
 
 #include "zuna-core/src/account/state.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -10,9 +11,12 @@ namespace zuna::shots {
 
 namespace {
 
-void open(demo::Demo& d, uint8_t page) {
-  d.update_shell(
-      [&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{page}, d.window->window(), cx); });
+// The settings' key, then the page's row.
+void open(demo::Demo& d, uint8_t page) { paths::settings_page(d, page); }
+
+Shot on_page(Shot shot, uint8_t page) {
+  shot.opened = paths::on_settings_page(page);
+  return beside_ci(std::move(shot));
 }
 
 void sign_in(demo::Demo& d) {
@@ -28,7 +32,7 @@ void sign_in(demo::Demo& d) {
 }  // namespace
 
 void add_account_pages_shots(ShotList& list) {
-  list.push_back({"settings-profile", [](demo::Demo& d) {
+  list.push_back(on_page({"settings-profile", [](demo::Demo& d) {
                     sign_in(d);
                     d.update([](Store& s) {
                       s.account_io.market.on = true;
@@ -36,16 +40,13 @@ void add_account_pages_shots(ShotList& list) {
                       s.account_io.market.entitlements = {{"community_sub", "c-0000000001", 0}, {"event_ticket", "ev-x", 0}};
                     });
                     open(d, 0);
-                  }});
-  list.push_back({"settings-profile-picker", [](demo::Demo& d) {
+                  }}, 0));
+  list.push_back(on_page({"settings-profile-picker", [](demo::Demo& d) {
                     sign_in(d);
                     open(d, 0);
-                    d.advance(std::chrono::milliseconds(400));
-                    d.window->draw();
-                    d.window->click("av-change");
-                    d.pump();
-                  }});
-  list.push_back({"settings-account", [](demo::Demo& d) {
+                    paths::click(d, "av-change", std::chrono::milliseconds(100));
+                  }}, 0));
+  list.push_back(on_page({"settings-account", [](demo::Demo& d) {
                     sign_in(d);
                     d.update([](Store& s) {
                       account::ContaInfo info;
@@ -57,7 +58,7 @@ void add_account_pages_shots(ShotList& list) {
                       s.frames.referral = std::pair<uint32_t, uint32_t>{14, 3};
                     });
                     open(d, 4);
-                  }});
+                  }}, 4));
   // The invite link just copied: its button reads "Copiado" for 2 s (the shot settles in less).
   list.push_back({"settings-account-copied", [](demo::Demo& d) {
                     sign_in(d);
@@ -71,18 +72,16 @@ void add_account_pages_shots(ShotList& list) {
                   [](demo::Demo& d) -> std::string {
                     return d.shows_text("Copiado") ? "" : "the copy button does not read \"Copiado\"";
                   }});
-  list.push_back({"settings-app", [](demo::Demo& d) {
+  list.push_back(on_page({"settings-app", [](demo::Demo& d) {
                     d.update([](Store& s) { s.version_notice = VersionNotice{"0.4.0", "https://example.com/fanu"}; });
                     open(d, 6);
-                  }});
-  list.push_back({"settings-privacy-ranking", [](demo::Demo& d) {
+                  }}, 6));
+  list.push_back(on_page({"settings-privacy-ranking", [](demo::Demo& d) {
                     sign_in(d);
                     open(d, 5);
-                    d.advance(std::chrono::milliseconds(400));
-                    d.window->draw();
                     d.window->scroll("st-body", {0, 600});
-                    d.pump();
-                  }});
+                    d.advance(std::chrono::milliseconds(100));
+                  }}, 5));
   list.push_back({"notice-dialog", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       const int64_t until = s.clock().wall_ms() + 3 * 86'400'000;

@@ -9,6 +9,7 @@
 #include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/webview/slots.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-app/tools/page-shots/view_host.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -106,23 +107,32 @@ void stage_with(demo::Demo& d, std::function<void(apps::RoomAppSession&)> set) {
        {820, 580});
 }
 
+// The rail's Apps tile, then the tab's row in the modal's side menu; the lists are the server's
+// answers, given after the modal asked for them.
 void modal_at(demo::Demo& d, uint8_t tab, std::function<void(Store&)> set = {}) {
+  static constexpr const char* kTabs[] = {"layout-grid", "package", "download", "star"};
+  paths::click(d, "rail-apps");
+  if (tab != 0 && tab < std::size(kTabs)) paths::click(d, std::string("ah-") + kTabs[tab]);
   d.update([&](Store& s) {
     directory(s);
     my_apps(s);
     if (set) set(s);
   });
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Apps{tab}, d.window->window(), cx); });
+}
+
+// The apps modal on `tab`.
+std::function<std::string(demo::Demo&)> apps_tab(uint8_t tab) {
+  return [tab](demo::Demo& d) {
+    const auto& modal = d.shell_state().modal;
+    const auto* a = modal ? modal->as<Modal::Apps>() : nullptr;
+    if (!a || a->tab != tab) return std::string("the apps modal is not on tab ") + std::to_string(tab);
+    return paths::modal("apps")(d);
+  };
 }
 
 void type_search(demo::Demo& d, const std::string& text) {
-  d.window->draw();
-  auto inputs = *d.shell_state().apps_ui.inputs;
-  inputs[0].update(d.app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) {
-    t.set_text(text, cx);
-    cx.emit(gui::TextInputChange{});
-  });
-  d.pump();
+  paths::click(d, "ah-search", std::chrono::milliseconds(100));
+  paths::type(d, text, std::chrono::milliseconds(100));
 }
 
 // The bring tab's sites: runnable on the pages domain, runnable elsewhere, and one that opens
@@ -141,15 +151,13 @@ void bring_sites(Store& s) {
 }  // namespace
 
 void add_apps_shots(ShotList& list) {
-  list.push_back({"apps-bring", [](demo::Demo& d) { modal_at(d, 2, bring_sites); }, std::chrono::milliseconds(800)});
-  list.push_back({"apps-submit", [](demo::Demo& d) {
+  list.push_back(beside_ci({"apps-bring", [](demo::Demo& d) { modal_at(d, 2, bring_sites); }, std::chrono::milliseconds(800), {}, apps_tab(2)}));
+  list.push_back(beside_ci({"apps-submit", [](demo::Demo& d) {
                     webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
-                    modal_at(d, 2, [](Store& s) {
-                      bring_sites(s);
-                      s.apps.bring_ref = "b-memoria";
-                    });
-                  }, std::chrono::milliseconds(800)});
-  list.push_back({"apps-images", [](demo::Demo& d) {
+                    modal_at(d, 2, bring_sites);
+                    paths::click(d, "br-b-memoria");
+                  }, std::chrono::milliseconds(800), {}, apps_tab(2)}));
+  list.push_back(beside_ci({"apps-images", [](demo::Demo& d) {
                     modal_at(d, 1, [](Store& s) {
                       s.account.account.emplace();
                       if (s.apps.mine) {
@@ -157,8 +165,8 @@ void add_apps_shots(ShotList& list) {
                         m.media.do_dono = {"capa"};
                       }
                     });
-                    d.update_shell([](Shell& s, gui::Context<Shell>&) { s.apps_ui.images_app = "ondas"; });
-                  }, std::chrono::milliseconds(800)});
+                    paths::click(d, "mm-ondas");
+                  }, std::chrono::milliseconds(800), {}, apps_tab(1)}));
   list.push_back({"apps-panel-running", [](demo::Demo& d) {
                     panel_with(d, [](Store& s, const std::string& ch) { s.apps.room_apps[ch] = session("u-001", false); });
                   }});
@@ -205,8 +213,8 @@ void add_apps_shots(ShotList& list) {
                       r.page = apps::PageStatus::pending;
                     });
                   }});
-  list.push_back({"apps-modal-directory", [](demo::Demo& d) { modal_at(d, 0); }, std::chrono::milliseconds(1200)});
-  list.push_back({"apps-modal-search", [](demo::Demo& d) {
+  list.push_back(beside_ci({"apps-modal-directory", [](demo::Demo& d) { modal_at(d, 0); }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
+  list.push_back(beside_ci({"apps-modal-search", [](demo::Demo& d) {
                     modal_at(d, 0, [](Store& s) {
                       s.apps.search_result = std::pair(std::string("feira"),
                                                        std::vector<records::DirApp>{(*s.apps.directory)[0]});
@@ -217,19 +225,19 @@ void add_apps_shots(ShotList& list) {
                       s.apps.search_result = std::pair(std::string("feira"),
                                                        std::vector<records::DirApp>{(*s.apps.directory)[0]});
                     });
-                  }, std::chrono::milliseconds(1200)});
-  list.push_back({"apps-modal-search-empty", [](demo::Demo& d) {
+                  }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
+  list.push_back(beside_ci({"apps-modal-search-empty", [](demo::Demo& d) {
                     modal_at(d, 0);
                     type_search(d, "xadrez");
                     d.advance(std::chrono::milliseconds(300));
                     d.update([](Store& s) {
                       s.apps.search_result = std::pair(std::string("xadrez"), std::vector<records::DirApp>{});
                     });
-                  }, std::chrono::milliseconds(1200)});
-  list.push_back({"apps-modal-mine", [](demo::Demo& d) { modal_at(d, 1); }, std::chrono::milliseconds(1200)});
-  list.push_back({"apps-modal-mine-empty", [](demo::Demo& d) {
+                  }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
+  list.push_back(beside_ci({"apps-modal-mine", [](demo::Demo& d) { modal_at(d, 1); }, std::chrono::milliseconds(1200), {}, apps_tab(1)}));
+  list.push_back(beside_ci({"apps-modal-mine-empty", [](demo::Demo& d) {
                     modal_at(d, 1, [](Store& s) { s.apps.mine = std::vector<records::MyApp>{}; });
-                  }, std::chrono::milliseconds(1200)});
+                  }, std::chrono::milliseconds(1200), {}, apps_tab(1)}));
 }
 
 }  // namespace zuna::shots

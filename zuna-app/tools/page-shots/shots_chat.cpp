@@ -7,6 +7,7 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -43,6 +44,14 @@ std::string community_named(demo::Demo& d, std::string_view name) {
 }
 
 constexpr const char* kCommunity = "c-0000000001";
+
+// A friend whose presence says they are coding.
+std::string coding_peer(demo::Demo& d) {
+  std::string peer;
+  for (const auto& [id, u] : d.store().frames.presence)
+    if (u.activity && u.activity->app == "code") peer = id;
+  return peer;
+}
 constexpr const char* kGeral = "c-0000000001/geral";
 
 store::Community& first_community(Store& s) {
@@ -61,6 +70,39 @@ void shell_chat(demo::Demo& d, std::function<void(composer::Composer&, gui::Cont
   d.advance(std::chrono::milliseconds(100));
 }
 
+// The community channel `channel` of `community` open in the shell, with `also` in the frame.
+std::function<std::string(demo::Demo&)> in_channel(std::string channel, std::string also = "messages") {
+  return [channel, also](demo::Demo& d) {
+    const auto* at = std::get_if<place::Channel>(&d.store().place);
+    if (!at || at->channel != channel) return channel + " is not open";
+    return paths::shows(also)(d);
+  };
+}
+
+// The conversation with `peer` open in the shell.
+std::function<std::string(demo::Demo&)> in_dm(std::string peer, std::string also = "messages") {
+  return [peer, also](demo::Demo& d) {
+    const auto* dm = std::get_if<place::Dm>(&d.store().place);
+    if (!dm || dm->peer != peer)
+      return "the conversation with " + peer + " is not open" + (dm ? " (" + dm->peer.value_or("none") + "'s is)" : std::string(" (no dm)"));
+    return paths::shows(also)(d);
+  };
+}
+
+// Messages from the rail, then the person's conversation row.
+void open_dm(demo::Demo& d, const std::string& peer) {
+  paths::click(d, "rail-dms");
+  paths::click(d, "dm-" + peer);
+}
+
+// The channel of the community `community_id` from the rail and its room list.
+std::string community_of_channel(const std::string& channel) { return channel.substr(0, channel.find('/')); }
+
+Shot path_shot(Shot shot, std::function<std::string(demo::Demo&)> opened) {
+  shot.opened = std::move(opened);
+  return beside_ci(std::move(shot));
+}
+
 void type_into(composer::Composer& c, gui::Context<composer::Composer>& cx, std::string text) {
   c.input.update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) {
     t.set_text(text, tcx);
@@ -72,42 +114,42 @@ void type_into(composer::Composer& c, gui::Context<composer::Composer>& cx, std:
 }  // namespace
 
 void add_chat_shots(ShotList& list) {
-  list.push_back({"chat-busy", [](demo::Demo& d) {
-                    const std::string key = first_channel_of(d, 0);
+  // A row under the pointer, its tools, and the community's emoji panel from them.
+  list.push_back(path_shot({"chat-busy", [](demo::Demo& d) {
                     d.update([&](Store& s) {
                       // Custom emojis of the community for the panel.
                       for (auto& c : s.communities)
-                        if (key.starts_with(c.id + "/"))
-                          c.emojis = {{"e1", "fogo", ""}, {"e2", "festa", ""}, {"e3", "cafe", ""}};
+                        if (c.id == kCommunity) c.emojis = {{"e1", "fogo", ""}, {"e2", "festa", ""}, {"e3", "cafe", ""}};
                     });
-                    show_chat(d, key, [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
-                      v.set_row_state("m-geral-r", true, std::nullopt, cx);
-                      v.open_panel = "m-geral-r";
-                    });
-                  }});
+                    paths::enter(d, kCommunity, kGeral);
+                    paths::reveal(d, "messages", "bw-m-geral-r");
+                    paths::hover(d, "bw-m-geral-r");
+                    paths::click(d, "rx-m-geral-r");
+                  }}, in_channel(kGeral, "rxe-m-geral-r-e1")));
   list.push_back({"chat-dm-start", [](demo::Demo& d) {
                     show_chat(d, d.store().dm_channel_id("u-020"));
                   }});
-  list.push_back({"chat-dm-coder", [](demo::Demo& d) {
-                    std::string peer;
-                    for (const auto& [id, u] : d.store().frames.presence)
-                      if (u.activity && u.activity->app == "code") peer = id;
-                    show_chat(d, d.store().dm_channel_id(peer));
-                  }});
-  list.push_back({"chat-checklist", [](demo::Demo& d) { show_chat(d, community_named(d, "Oficina da Luana")); }});
-  list.push_back({"chat-hero", [](demo::Demo& d) {
-                    show_chat(d, first_channel_of(d, 1), [](chat::ChatView& v, gui::Context<chat::ChatView>&) {
-                      v.list.set_pinned_to_end(false);
-                      v.list.scroll_to({0, 0});
-                    });
-                  }});
-  list.push_back({"chat-shell", [](demo::Demo& d) { shell_chat(d); }});
-  list.push_back({"composer-mention", [](demo::Demo& d) {
-                    shell_chat(d, [](composer::Composer& c, gui::Context<composer::Composer>& cx) {
-                      type_into(c, cx, "Valeu @");
-                      c.mention_index = 1;
-                    });
-                  }});
+  list.push_back(path_shot({"chat-dm-coder", [](demo::Demo& d) { open_dm(d, coding_peer(d)); }},
+                           [](demo::Demo& d) { return in_dm(coding_peer(d))(d); }));
+  list.push_back(path_shot({"chat-checklist", [](demo::Demo& d) {
+                    const std::string ch = community_named(d, "Oficina da Luana");
+                    paths::enter(d, community_of_channel(ch), ch);
+                  }}, [](demo::Demo& d) { return in_channel(community_named(d, "Oficina da Luana"), "checklist")(d); }));
+  // The channel's start: its list scrolled to the top by the wheel.
+  list.push_back(path_shot({"chat-hero", [](demo::Demo& d) {
+                    const std::string ch = first_channel_of(d, 1);
+                    paths::enter(d, community_of_channel(ch), ch);
+                    for (int i = 0; i < 40; ++i) d.window->scroll("messages", {0, -400});
+                    d.advance(std::chrono::milliseconds(100));
+                  }}, [](demo::Demo& d) { return in_channel(first_channel_of(d, 1), "intro")(d); }));
+  list.push_back(path_shot({"chat-shell", [](demo::Demo& d) { paths::enter(d, kCommunity, kGeral); }}, in_channel(kGeral)));
+  // Typed into the channel's composer; the second name picked with the arrow key.
+  list.push_back(path_shot({"composer-mention", [](demo::Demo& d) {
+                    paths::enter(d, kCommunity, kGeral);
+                    paths::click(d, "composer-input", std::chrono::milliseconds(100));
+                    paths::type(d, "Valeu @");
+                    paths::press(d, "down", std::chrono::milliseconds(100));
+                  }}, in_channel(kGeral, "mention-pop")));
   list.push_back({"composer-chips", [](demo::Demo& d) {
                     const auto dir = std::filesystem::temp_directory_path() / "zuna-shot-files";
                     std::filesystem::create_directories(dir);
@@ -123,7 +165,7 @@ void add_chat_shots(ShotList& list) {
                       c.emoji_open = true;
                     });
                   }});
-  list.push_back({"composer-rules", [](demo::Demo& d) {
+  list.push_back(path_shot({"composer-rules", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       auto& c = first_community(s);
                       c.rules = "1. Respeito sempre.\n2. Nada de spam ou divulgação sem combinar.\n3. Vagas só no #vagas.";
@@ -132,20 +174,22 @@ void add_chat_shots(ShotList& list) {
                       c.rulesAccepted = 0;
                       c.owner = "u-000";
                       c.roles.erase("u-demo");
+                      s.prefs.welcomed.insert(kCommunity);  // its welcome card seen before
                     });
-                    shell_chat(d);
-                  }});
-  list.push_back({"composer-timeout", [](demo::Demo& d) {
+                    paths::enter(d, kCommunity, kGeral);
+                  }}, in_channel(kGeral, "rules-text")));
+  list.push_back(path_shot({"composer-timeout", [](demo::Demo& d) {
                     d.update([](Store& s) { first_community(s).timeouts["u-demo"] = s.clock().wall_ms() + 30 * 60'000; });
-                    shell_chat(d);
-                  }});
-  list.push_back({"code-share", [](demo::Demo& d) {
+                    paths::enter(d, kCommunity, kGeral);
+                  }}, in_channel(kGeral)));
+  // A share the editor handed over, shown once a channel is open.
+  list.push_back(path_shot({"code-share", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.apps.code_share = apps::CodeShare{"Mapa das feiras", "Terminei o mapa das feiras livres do Recife!",
                                                           "https://feiras.example", std::nullopt, ++s.apps.code_share_counter};
                     });
-                    shell_chat(d);
-                  }});
+                    paths::enter(d, kCommunity, kGeral);
+                  }}, in_channel(kGeral, "share-title")));
   list.push_back({"composer-dm-closed", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.closed_dms["u-020"] = true;

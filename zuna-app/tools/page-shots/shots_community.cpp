@@ -33,12 +33,27 @@ std::function<std::string(demo::Demo&)> in_community(std::string community, std:
   };
 }
 
+// The community's header menu, its settings row, then the tab's row in the settings' side menu.
 void settings_tab(demo::Demo& d, const std::string& community, uint8_t tab) {
-  enter(d, community, community + "/geral");
-  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-    sh.controls.settings_tab = tab;
-    sh.open_modal(Modal::ManageCommunity{community}, d.window->window(), cx);
-  });
+  paths::community_menu(d, community, "bn-manage");
+  paths::click(d, "cs-" + std::string(comunidade::tab_icon(tab)), 600ms);
+}
+
+// The community's settings on `tab`, with `also` in the frame when named.
+std::function<std::string(demo::Demo&)> on_tab(uint8_t tab, std::string also = {}) {
+  return [tab, also](demo::Demo& d) {
+    std::string missing = paths::modal("manage", "cs-tab-body")(d);
+    if (missing.empty() && d.shell_state().controls.settings_tab != tab)
+      missing = "the settings show tab " + std::to_string(d.shell_state().controls.settings_tab);
+    if (missing.empty() && !also.empty()) missing = paths::shows(also)(d);
+    return missing;
+  };
+}
+
+// A settings shot reached by its path, checked in a full `--check` only.
+Shot tab_shot(std::string name, std::function<void(demo::Demo&)> prepare, std::chrono::milliseconds settle,
+              uint8_t tab, std::string also = {}) {
+  return beside_ci({std::move(name), std::move(prepare), settle, {}, on_tab(tab, std::move(also))});
 }
 
 // Scrolls the settings body until `id` is in view.
@@ -116,18 +131,20 @@ void add_community_shots(ShotList& list) {
       {"settings-delete", comunidade::kDelete},
   };
   for (const auto& [name, tab] : tabs) {
-    list.push_back({std::string("community-") + name, [tab = tab](demo::Demo& d) { settings_tab(d, "c-0000000001", tab); },
-                    1200ms});
+    list.push_back(tab_shot(std::string("community-") + name,
+                            [tab = tab](demo::Demo& d) { settings_tab(d, "c-0000000001", tab); }, 1200ms, tab));
   }
-  list.push_back({"community-settings-moderator", [](demo::Demo& d) { settings_tab(d, "c-0000000003", comunidade::kGeneral); },
-                  1200ms});
+  // A moderator's settings: the tabs a moderator may open, from the same menu row.
+  list.push_back(beside_ci({"community-settings-moderator",
+                            [](demo::Demo& d) { paths::community_menu(d, "c-0000000003", "bn-manage"); }, 1200ms, {},
+                            paths::modal("manage", "cs-tab-body")}));
   // The Roles tab with a role open, and another role's delete question under a rename.
-  list.push_back({"community-roles-open", [](demo::Demo& d) {
+  list.push_back(tab_shot("community-roles-open", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kRoles);
                     d.advance(600ms);
                     d.window->click("pr-veterano");
-                  }, 1200ms});
-  list.push_back({"community-roles-delete", [](demo::Demo& d) {
+                  }, 1200ms, comunidade::kRoles, "pr-panel-veterano"));
+  list.push_back(tab_shot("community-roles-delete", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kRoles);
                     d.advance(600ms);
                     d.window->click("pr-ren-veterano");
@@ -135,29 +152,29 @@ void add_community_shots(ShotList& list) {
                     d.window->click("pr-novato");
                     d.advance(100ms);
                     reveal_and_click(d, "pr-del-novato");
-                  }, 1200ms});
+                  }, 1200ms, comunidade::kRoles, "prd-ok-novato"));
   // The member actions panel and the ban question (below the demo's twelve requests).
-  list.push_back({"community-member-menu", [](demo::Demo& d) {
+  list.push_back(tab_shot("community-member-menu", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kMembers);
                     d.advance(600ms);
                     reveal_and_click(d, "mm-u-010");
                     reveal(d, "cs-kick");
-                  }, 1200ms});
-  list.push_back({"community-member-ban", [](demo::Demo& d) {
+                  }, 1200ms, comunidade::kMembers, "cs-kick"));
+  list.push_back(tab_shot("community-member-ban", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kMembers);
                     d.advance(600ms);
                     reveal_and_click(d, "mm-u-011");
                     reveal_and_click(d, "cs-ban");
-                  }, 1200ms});
+                  }, 1200ms, comunidade::kMembers, "cs-ban-ok"));
   // A channel row's menu with its delete question, a channel's topic under edit, a category's
   // icon picker, and the Invites tab of a community with its own link.
-  list.push_back({"community-channel-menu", [](demo::Demo& d) {
+  list.push_back(tab_shot("community-channel-menu", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kChannels);
                     d.advance(600ms);
                     reveal_and_click(d, "cs-more-c-0000000001/vagas");
                     reveal_and_click(d, "cs-del-c-0000000001/vagas");
-                  }, 1200ms});
-  list.push_back({"community-channel-topic", [](demo::Demo& d) {
+                  }, 1200ms, comunidade::kChannels, "cs-delok-c-0000000001/vagas"));
+  list.push_back(tab_shot("community-channel-topic", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kChannels);
                     d.advance(600ms);
                     d.window->click("cs-more-c-0000000001/geral");
@@ -165,8 +182,8 @@ void add_community_shots(ShotList& list) {
                     d.window->click("cs-tp-c-0000000001/geral");
                     d.advance(100ms);
                     d.window->click("pci-c-0000000001/cat-voz");
-                  }, 1200ms});
-  list.push_back({"community-invites-link", [](demo::Demo& d) {
+                  }, 1200ms, comunidade::kChannels, "pci-picker-c-0000000001/cat-voz"));
+  list.push_back(tab_shot("community-invites-link", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       store::Invite a;
                       a.code = "FORRO7";
@@ -184,35 +201,34 @@ void add_community_shots(ShotList& list) {
                     settings_tab(d, "c-000000000d", comunidade::kInvites);
                     d.advance(600ms);
                     d.window->click("copy-invite");
-                  }, 1000ms});
+                  }, 1000ms, comunidade::kInvites));
   // The demo answers the owner's opening with twelve requests to join.
-  list.push_back({"community-join-requests", [](demo::Demo& d) { settings_tab(d, "c-0000000001", comunidade::kMembers); },
-                  1200ms});
+  list.push_back(tab_shot("community-join-requests", [](demo::Demo& d) { settings_tab(d, "c-0000000001", comunidade::kMembers); }, 1200ms, comunidade::kMembers));
   // General: the icon picker (characters), the cover picker with an upload running, the cover's
   // framing editor.
-  list.push_back({"community-general-icon-picker", [](demo::Demo& d) {
+  list.push_back(tab_shot("community-general-icon-picker", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kGeneral);
                     d.advance(600ms);
                     reveal_and_click(d, "cs-icon");
                     reveal(d, "ic-grid");
-                  }, 1200ms});
-  list.push_back({"community-general-cover-picker", [](demo::Demo& d) {
+                  }, 1200ms, comunidade::kGeneral, "ic-grid"));
+  list.push_back(tab_shot("community-general-cover-picker", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kGeneral);
                     d.advance(600ms);
                     reveal_and_click(d, "cs-cover");
                     d.update([](Store& s) { s.uploads.community_upload = store::CommunityEdit{"c-0000000001", "cover"}; });
                     d.advance(50ms);
                     reveal(d, "cs-up-cover");
-                  }, 1200ms});
-  list.push_back({"community-general-framing", [](demo::Demo& d) {
+                  }, 1200ms, comunidade::kGeneral, "cs-up-cover"));
+  list.push_back(tab_shot("community-general-framing", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kGeneral);
                     d.advance(600ms);
                     reveal_and_click(d, "cs-cover-frame");
                     reveal(d, "fr-capa-c-0000000001");
-                  }, 1200ms});
+                  }, 1200ms, comunidade::kGeneral, "fr-capa-c-0000000001"));
   // Privacy: how people join, with payouts ready (four cards, the note); Welcome: the arrival
   // message and its preview.
-  list.push_back({"community-privacy-joining", [](demo::Demo& d) {
+  list.push_back(tab_shot("community-privacy-joining", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.account_io.market.on = true;
                       s.account_io.market.creator.on = true;
@@ -221,29 +237,29 @@ void add_community_shots(ShotList& list) {
                     settings_tab(d, "c-0000000001", comunidade::kPrivacy);
                     d.advance(600ms);
                     reveal(d, "cs-acc-paid");
-                  }, 1200ms});
+                  }, 1200ms, comunidade::kPrivacy, "cs-acc-paid"));
   // Privacy: the country list open above its chip, Brasil ticked (the community has none).
-  list.push_back({"community-privacy-country", [](demo::Demo& d) {
+  list.push_back(tab_shot("community-privacy-country", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kPrivacy);
                     d.advance(600ms);
                     reveal_and_click(d, "cs-country");
                     d.advance(100ms);
                     reveal(d, "cs-country");
-                  }, 1200ms});
-  list.push_back({"community-welcome-arrival", [](demo::Demo& d) {
+                  }, 1200ms, comunidade::kPrivacy));
+  list.push_back(tab_shot("community-welcome-arrival", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kWelcome);
                     d.advance(600ms);
                     reveal(d, "pj-preview");
-                  }, 1200ms});
+                  }, 1200ms, comunidade::kWelcome, "pj-preview"));
   // The sidebar's feed row with news, and the header's faces with the signed-in user speaking.
-  list.push_back({"community-feed-news", [](demo::Demo& d) {
+  list.push_back(beside_ci({"community-feed-news", [](demo::Demo& d) {
                     enter(d, "c-0000000002", "c-0000000002/geral");
                     d.advance(300ms);  // entering lists the feed, which clears its news
                     d.update([](Store& s) {
                       s.mural.unseen_walls.insert("c-0000000002");
                       s.frames.speaking["u-demo"] = true;
                     });
-                  }});
+                  }, 900ms, {}, in_community("c-0000000002", "c-0000000002/geral", "ch-news-c-0000000002")}));
 }
 
 }  // namespace zuna::shots

@@ -17,6 +17,7 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/voice/panels.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -48,9 +49,9 @@ void serve_session_pictures(images::Cache& cache) {
   }
 }
 
+// The channel from the rail and the room list, its pictures loaded as from the backend.
 void open_rust(demo::Demo& d) {
-  d.update([](Store& s) { s.place = place::Channel{kCommunity, kRust}; });
-  d.advance(std::chrono::milliseconds(100));
+  paths::enter(d, kCommunity, kRust);
   d.shell_state().chat.update(d.app, [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
     serve_session_pictures(v.images);
     cx.notify();
@@ -73,6 +74,15 @@ std::filesystem::path picture_file(const char* name, QColor a, QColor b) {
   return path;
 }
 
+// `channel` open in the shell, with `also` in the frame.
+std::function<std::string(demo::Demo&)> in_channel(std::string channel, std::string also = "messages") {
+  return [channel, also](demo::Demo& d) {
+    const auto* at = std::get_if<place::Channel>(&d.store().place);
+    if (!at || at->channel != channel) return channel + " is not open";
+    return paths::shows(also)(d);
+  };
+}
+
 // Waits (fake clock and real loads) until `done` or about 3 s.
 template <class F>
 void settle_until(demo::Demo& d, F done) {
@@ -85,12 +95,13 @@ void settle_until(demo::Demo& d, F done) {
 }  // namespace
 
 void add_composer_shots(ShotList& list) {
-  list.push_back({"chat-media", [](demo::Demo& d) { open_rust(d); }});
-  list.push_back({"chat-author-hover", [](demo::Demo& d) {
-                    open_rust(d);
-                    if (d.window->bounds("g-nm-m-rust-cafe")) d.window->move_to("g-nm-m-rust-cafe");
-                    d.advance(std::chrono::milliseconds(100));
-                  }});
+  list.push_back(beside_ci({"chat-media", [](demo::Demo& d) { open_rust(d); }, std::chrono::milliseconds(900), {},
+                            in_channel(kRust)}));
+  list.push_back(beside_ci({"chat-author-hover", [](demo::Demo& d) {
+                              open_rust(d);
+                              paths::reveal(d, "messages", "g-nm-m-rust-cafe");
+                              paths::hover(d, "g-nm-m-rust-cafe", std::chrono::milliseconds(100));
+                            }, std::chrono::milliseconds(900), {}, in_channel(kRust, "g-nm-m-rust-cafe")}));
   list.push_back({"composer-picture-chip", [](demo::Demo& d) {
                     const auto pic = picture_file("feira.png", QColor(255, 170, 90), QColor(120, 60, 140));
                     d.update([](Store& s) { s.place = place::Channel{kCommunity, "c-0000000001/geral"}; });
@@ -112,10 +123,9 @@ void add_composer_shots(ShotList& list) {
                   }});
   // The assistant's pop over the composer and its cards above the typing line: an answer that
   // can be posted and one refused by the daily limit.
-  list.push_back({"composer-assistant", [](demo::Demo& d) {
+  list.push_back(beside_ci({"composer-assistant", [](demo::Demo& d) {
                     const std::string geral = std::string(kCommunity) + "/geral";
                     d.update([&](Store& s) {
-                      s.place = place::Channel{kCommunity, geral};
                       auto card = [&](const char* id, const char* kind, apps::AiState state) {
                         apps::AiReply r;
                         r.request_id = id;
@@ -130,19 +140,15 @@ void add_composer_shots(ShotList& list) {
                       failed.error_code = "limit_day";
                       s.apps.ai_replies = {shown, failed};
                     });
-                    d.advance(std::chrono::milliseconds(100));
-                    auto comp = d.shell_state().chat.read(d.app).composer;
-                    comp.update(d.app, [](composer::Composer& c, gui::Context<composer::Composer>& cx) {
-                      c.tavro_open = true;
-                      cx.notify();
-                    });
-                    d.advance(std::chrono::milliseconds(300));
-                  }});
-  list.push_back({"room-chat", [](demo::Demo& d) {
+                    paths::enter(d, kCommunity, geral);
+                    paths::click(d, "tavro", std::chrono::milliseconds(300));
+                  }, std::chrono::milliseconds(900), {}, in_channel(std::string(kCommunity) + "/geral", "tavro-pop")}));
+  // The room joined from its row in the room list, then its chat by the keystroke.
+  list.push_back(beside_ci({"room-chat", [](demo::Demo& d) {
                     const std::string room = std::string(kCommunity) + "/sala-de-estar";
+                    paths::enter(d, kCommunity, room);
+                    d.advance(std::chrono::milliseconds(500));
                     d.update([&](Store& s) {
-                      s.place = place::Channel{kCommunity, room};
-                      s.voice_session = store::VoiceSession{.channel = room};
                       auto& list = s.messages[room];
                       const int64_t now = s.clock().wall_ms();
                       const char* lines[] = {"Alguém ouvindo a rádio?", "Tô sim, que som bom", "Bora pro próximo tema da roda"};
@@ -156,8 +162,8 @@ void add_composer_shots(ShotList& list) {
                       }
                       s.bump_rev(room);
                     });
-                    voice::set_room_chat_open(d.app, d.core, true);
-                  }, std::chrono::milliseconds(1500)});
+                    paths::press(d, "ctrl-shift-c");
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-chat-panel")}));
 }
 
 }  // namespace zuna::shots

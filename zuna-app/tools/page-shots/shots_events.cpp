@@ -6,6 +6,7 @@
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/eventos/views.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -19,11 +20,19 @@ using namespace std::chrono_literals;
 constexpr const char* kOwned = "c-0000000001";
 constexpr const char* kMember = "c-0000000004";
 
+// The community's events block in its column: the event's row, or the new-event button.
 void open_event(demo::Demo& d, const std::string& community, std::optional<std::string> event) {
-  eventos::install_event_views();
-  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-    sh.open_modal(Modal::Event{community, std::move(event)}, d.window->window(), cx);
-  });
+  paths::enter(d, community, community + "/geral");
+  if (event) {
+    paths::click(d, "ev-" + *event);
+  } else if (!paths::click(d, "ev-add")) {
+    paths::click(d, "ev-schedule");
+  }
+}
+
+Shot event_shot(Shot shot) {
+  shot.opened = paths::modal("event");
+  return beside_ci(std::move(shot));
 }
 
 // The owner sells tickets: marketplace, creator mode and payouts on.
@@ -125,7 +134,7 @@ void report_shot(demo::Demo& d, store::AdCampaign c, int64_t charged) {
 }  // namespace
 
 void add_events_shots(ShotList& list) {
-  list.push_back({"event-form-new", [](demo::Demo& d) { open_event(d, kOwned, std::nullopt); }});
+  list.push_back(event_shot({"event-form-new", [](demo::Demo& d) { open_event(d, kOwned, std::nullopt); }}));
   list.push_back({"event-form-ticketed", [](demo::Demo& d) {
                     selling(d);
                     open_event(d, kOwned, std::nullopt);
@@ -136,15 +145,15 @@ void add_events_shots(ShotList& list) {
                     d.window->draw_if_needed();
                     d.window->scroll("ev-modal", {0, 900});
                   }});
-  list.push_back({"event-page-upcoming", [](demo::Demo& d) {
+  list.push_back(event_shot({"event-page-upcoming", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kMember, 9 * 60'000, [](store::EventInfo& e) { e.featured = true; });
                     open_event(d, kMember, "ev-shot");
-                  }});
-  list.push_back({"event-page-live", [](demo::Demo& d) {
+                  }}));
+  list.push_back(event_shot({"event-page-live", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kMember, -20 * 60'000, [](store::EventInfo& e) { e.me = true; });
                     open_event(d, kMember, "ev-shot");
-                  }});
-  list.push_back({"event-page-no-ticket", [](demo::Demo& d) {
+                  }}));
+  list.push_back(event_shot({"event-page-no-ticket", [](demo::Demo& d) {
                     d.update([](Store& s) { s.account_io.market.on = true; });
                     put_event(d, "ev-shot", kMember, -5 * 60'000, [](store::EventInfo& e) {
                       e.ticket = store::EventTicket{15, 30};
@@ -152,11 +161,11 @@ void add_events_shots(ShotList& list) {
                       e.link_kind = "live";
                     });
                     open_event(d, kMember, "ev-shot");
-                  }});
-  list.push_back({"event-page-host", [](demo::Demo& d) {
+                  }}));
+  list.push_back(event_shot({"event-page-host", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kOwned, 26 * 3'600'000, [](store::EventInfo& e) { e.tz_offset = 60; });
                     open_event(d, kOwned, "ev-shot");
-                  }});
+                  }}));
   list.push_back({"event-page-cancel", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kOwned, 3 * 3'600'000);
                     open_event(d, kOwned, "ev-shot");
@@ -165,19 +174,15 @@ void add_events_shots(ShotList& list) {
                       cx.notify();
                     });
                   }});
-  list.push_back({"events-tab", [](demo::Demo& d) {
-                    eventos::install_event_views();
+  list.push_back(beside_ci({"events-tab", [](demo::Demo& d) {
                     put_event(d, "ev-shot-a", kOwned, -10 * 60'000);
                     put_event(d, "ev-shot-b", kOwned, 9 * 60'000, [](store::EventInfo& e) {
                       e.featured = true;
                       e.title = "Papo de sexta";
                       e.cover = "";
                     });
-                    d.update([](Store& s) {
-                      s.enter_community(kOwned);
-                      s.open_chat(place::Channel{kOwned, std::string(kOwned) + "/geral"});
-                    });
-                  }});
+                    paths::enter(d, kOwned, std::string(kOwned) + "/geral");
+                  }, std::chrono::milliseconds(900), {}, paths::shows_all({"ev-tab", "ev-ev-shot-a", "ev-ev-shot-b"})}));
   list.push_back({"ads-report-paid", [](demo::Demo& d) {
                     auto c = ad("ad-1", "Meetup de verão", "running", true, "captured");
                     c.order->centsPerDay = 1200;
@@ -185,8 +190,9 @@ void add_events_shots(ShotList& list) {
                     report_shot(d, c, 8400);
                   }});
   list.push_back({"ads-report-unpaid", [](demo::Demo& d) { report_shot(d, ad("ad-2", "Forró na praça", "running", false, ""), 0); }});
-  list.push_back({"ads-list", [](demo::Demo& d) {
-                    anuncios::install_ads_views(shell::routes());
+  // The rail's Ads tile, then the campaigns the server lists.
+  list.push_back(beside_ci({"ads-list", [](demo::Demo& d) {
+                    paths::click(d, "rail-ads");
                     d.update([](Store& s) {
                       auto running = ad("ad-1", "Meetup de verão", "running", true, "captured");
                       running.impressions = 12'430;
@@ -198,10 +204,7 @@ void add_events_shots(ShotList& list) {
                       auto draft = ad("ad-4", "", "draft", false, "");
                       s.ad_campaigns = {running, rejected, pay, draft};
                     });
-                    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-                      sh.open_modal(Modal::Ads{}, d.window->window(), cx);
-                    });
-                  }});
+                  }, std::chrono::milliseconds(900), {}, paths::modal("ads")}));
 }
 
 }  // namespace zuna::shots

@@ -4,6 +4,7 @@
 #include <boost/json.hpp>
 
 #include "zuna-app/src/pages/state.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/records/users.hpp"
 #include "zuna-core/src/store/readers.hpp"
@@ -19,12 +20,12 @@ namespace {
 // with; no server answers it here.
 void sign_in(Store& s) { s.account_io.token->set("demo"); }
 
+// Explore from the rail, with the directory the server answers its listing with.
 void explore(demo::Demo& d) {
-  d.update([](Store& s) {
-    s.open_chat(place::Explore{});
-    s.official_ids = std::set<std::string>{};
-    s.handle_frame(demo::session().at("explore"));
-  });
+  d.update([](Store& s) { s.official_ids = std::set<std::string>{}; });
+  paths::click(d, "rail-explore");
+  d.update([](Store& s) { s.handle_frame(demo::session().at("explore")); });
+  d.advance(std::chrono::milliseconds(300));
 }
 
 // The reply the demo sends to `type`.
@@ -66,7 +67,8 @@ void ranking_board(Store& s) {
 }  // namespace
 
 void add_explore_shots(ShotList& list) {
-  list.push_back({"explore-results", explore, std::chrono::milliseconds(1500)});
+  list.push_back(beside_ci({"explore-results", explore, std::chrono::milliseconds(1500), {},
+                            paths::shows("x-card-pixel-arte")}));
   // The sponsored card in the second slot of the results, under the pointer: its cover grown,
   // the corners still round.
   list.push_back({"explore-sponsored",
@@ -94,40 +96,37 @@ void add_explore_shots(ShotList& list) {
                     d.window->move_to(d.window->bounds("xad-cmp-demo")->center());
                   },
                   std::chrono::milliseconds(1500)});
-  list.push_back({"explore-picker",
+  list.push_back(beside_ci({"explore-picker",
                   [](demo::Demo& d) {
                     explore(d);
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
-                      sh.pages.country_picker = 1;
-                      cx.notify();
-                    });
+                    paths::click(d, "xp-country");
                   },
-                  std::chrono::milliseconds(1500)});
-  list.push_back({"explore-preview",
+                  std::chrono::milliseconds(1500), {}, paths::shows("xpc-picker")}));
+  list.push_back(beside_ci({"explore-preview",
                   [](demo::Demo& d) {
                     explore(d);
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
-                      sh.modal = Modal::CommunityPreview{"pixel-arte"};
-                      cx.notify();
-                    });
+                    paths::reveal(d, "explore", "x-card-pixel-arte");
+                    paths::click(d, "x-card-pixel-arte");
                   },
-                  std::chrono::milliseconds(1500)});
-  list.push_back({"ranking-creators", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      ranking_board(s);
-                      s.open_chat(place::Rankings{});
-                    });
-                  },
-                  std::chrono::milliseconds(1500)});
+                  std::chrono::milliseconds(1500), {}, paths::modal("preview")}));
+  // The board the server answers a signed-in account with, then the rail's Ranking tile.
+  list.push_back(beside_ci({"ranking-creators", [](demo::Demo& d) {
+                              d.update([](Store& s) { ranking_board(s); });
+                              paths::click(d, "rail-ranking");
+                            },
+                            std::chrono::milliseconds(1500), {}, paths::shows("page-ranking")}));
+  // Home from another page, with the home answer the server sends a signed-in account.
   auto home_calls = [](demo::Demo& d) {
+    paths::click(d, "rail-dms");
     d.update([](Store& s) {
       sign_in(s);
       s.handle_frame(reply_to("home:get"));
-      s.place = place::Home{};
     });
+    paths::click(d, "rail-home");
   };
-  list.push_back({"home-calls", home_calls, std::chrono::milliseconds(1500)});
-  list.push_back({"home-calls-1180", home_calls, std::chrono::milliseconds(1500), demo::Options{.size = {1180, 900}}});
+  list.push_back(beside_ci({"home-calls", home_calls, std::chrono::milliseconds(1500), {}, paths::shows("page-home")}));
+  list.push_back(beside_ci({"home-calls-1180", home_calls, std::chrono::milliseconds(1500),
+                            demo::Options{.size = {1180, 900}}, paths::shows("page-home")}));
 }
 
 }  // namespace zuna::shots

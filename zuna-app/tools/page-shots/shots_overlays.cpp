@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <boost/json/parse.hpp>
+
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
@@ -20,31 +22,95 @@ void open(demo::Demo& d, Modal m) {
   d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), d.window->window(), cx); });
 }
 
-std::string first_community(demo::Demo& d) {
-  return d.store().communities.empty() ? std::string() : d.store().communities.back().id;
+constexpr const char* kOwned = "c-0000000001";
+
+// Explore from the rail, with the directory the server answers its listing with.
+void explore_listed(demo::Demo& d) {
+  paths::click(d, "rail-explore");
+  d.update([](Store& s) { s.handle_frame(demo::session().at("explore")); });
+  d.advance(std::chrono::milliseconds(300));
+}
+
+// The first card of the own projects list, or none.
+std::string first_project_card(demo::Demo& d) {
+  const auto it = d.store().project_lists.find("mine");
+  if (it == d.store().project_lists.end() || it->second.empty()) return {};
+  return "pj-card-" + it->second.front().id;
 }
 
 }  // namespace
 
 void add_overlay_shots(ShotList& list) {
-  const std::pair<const char*, std::function<Modal(demo::Demo&)>> kinds[] = {
-      {"settings", [](demo::Demo&) { return Modal(Modal::Settings{0}); }},
-      {"manage", [](demo::Demo& d) { return Modal(Modal::ManageCommunity{first_community(d)}); }},
-      {"profile", [](demo::Demo&) { return Modal(Modal::Profile{"u-demo"}); }},
-      {"apps", [](demo::Demo&) { return Modal(Modal::Apps{0}); }},
-      {"preview", [](demo::Demo& d) { return Modal(Modal::CommunityPreview{first_community(d)}); }},
-      {"mural", [](demo::Demo& d) { return Modal(Modal::Wall{first_community(d)}); }},
-      {"event", [](demo::Demo& d) { return Modal(Modal::Event{first_community(d), std::nullopt}); }},
-      {"project", [](demo::Demo&) { return Modal(Modal::Project{"p-1"}); }},
-      {"projects", [](demo::Demo&) { return Modal(Modal::Projects{"mine"}); }},
-      {"ads", [](demo::Demo&) { return Modal(Modal::Ads{}); }},
-      {"creator", [](demo::Demo&) { return Modal(Modal::Creator{}); }},
-      {"pet", [](demo::Demo&) { return Modal(Modal::Pets{"u-demo"}); }},
-      {"pet-rescue", [](demo::Demo&) { return Modal(Modal::PetRescue{}); }},
-  };
-  for (const auto& [name, make] : kinds) {
-    list.push_back({std::string("modal-") + name, [make](demo::Demo& d) { open(d, make(d)); }});
-  }
+  // Each modal kind's frame, opened the user's way: a key, a rail tile, a header menu's row, a
+  // card or a section of another view.
+  list.push_back(beside_ci({"modal-settings", [](demo::Demo& d) { paths::press(d, "ctrl-,"); },
+                            std::chrono::milliseconds(900), {}, paths::modal("settings", "st-content")}));
+  list.push_back(beside_ci({"modal-manage", [](demo::Demo& d) { paths::community_menu(d, kOwned, "bn-manage"); },
+                            std::chrono::milliseconds(900), {}, paths::modal("manage", "cs-tabs")}));
+  list.push_back(beside_ci({"modal-profile", [](demo::Demo& d) { paths::click(d, "rail-me"); },
+                            std::chrono::milliseconds(900), {}, paths::modal("profile", "profile-scroll")}));
+  list.push_back(beside_ci({"modal-apps", [](demo::Demo& d) { paths::click(d, "rail-apps"); },
+                            std::chrono::milliseconds(900), {}, paths::modal("apps")}));
+  // A card of the directory Explore lists (the server's answer, played here) not yet joined.
+  list.push_back(beside_ci({"modal-preview", [](demo::Demo& d) {
+                              explore_listed(d);
+                              paths::reveal(d, "explore", "x-card-pixel-arte");
+                              paths::click(d, "x-card-pixel-arte");
+                            }, std::chrono::milliseconds(900), {}, paths::modal("preview")}));
+  // The preview's posts.
+  list.push_back(beside_ci({"modal-mural", [](demo::Demo& d) {
+                              explore_listed(d);
+                              paths::reveal(d, "explore", "x-card-pixel-arte");
+                              paths::click(d, "x-card-pixel-arte");
+                              paths::click(d, "xpv-feed");
+                            }, std::chrono::milliseconds(900), {}, paths::modal("mural")}));
+  // The community's events block: a new event.
+  list.push_back(beside_ci({"modal-event", [](demo::Demo& d) {
+                              paths::enter(d, kOwned, std::string(kOwned) + "/geral");
+                              if (!paths::click(d, "ev-add")) paths::click(d, "ev-schedule");
+                            }, std::chrono::milliseconds(900), {}, paths::modal("event")}));
+  // The community's projects row, then a project of its list.
+  list.push_back(beside_ci({"modal-projects", [](demo::Demo& d) {
+                              paths::enter(d, kOwned, std::string(kOwned) + "/geral");
+                              paths::click(d, "ch-projects");
+                            }, std::chrono::milliseconds(900), {}, paths::modal("projects")}));
+  // The own profile's projects, all of them, then the first card.
+  list.push_back(beside_ci({"modal-project", [](demo::Demo& d) {
+                              paths::click(d, "rail-me", std::chrono::milliseconds(600));
+                              paths::reveal(d, "profile-scroll", "pf-pj-all");
+                              paths::click(d, "pf-pj-all", std::chrono::milliseconds(600));
+                              paths::click(d, first_project_card(d));
+                            }, std::chrono::milliseconds(900), {}, paths::modal("project")}));
+  list.push_back(beside_ci({"modal-ads", [](demo::Demo& d) { paths::click(d, "rail-ads"); },
+                            std::chrono::milliseconds(900), {}, paths::modal("ads")}));
+  // The settings' Profile page's creator dashboard button (creator mode on, as the account
+  // reports it).
+  list.push_back(beside_ci({"modal-creator", [](demo::Demo& d) {
+                              d.update([](Store& s) {
+                                s.account_io.market.on = true;
+                                s.account_io.market.creator.on = true;
+                              });
+                              paths::press(d, "ctrl-,");
+                              paths::reveal(d, "st-body", "pg-dash");
+                              paths::click(d, "pg-dash");
+                            }, std::chrono::milliseconds(900), {}, paths::modal("creator")}));
+  // The own profile's pet section, and its rescue of an egg.
+  list.push_back(beside_ci({"modal-pet", [](demo::Demo& d) {
+                              paths::click(d, "rail-me", std::chrono::milliseconds(600));
+                              paths::reveal(d, "profile-scroll", "pet-open");
+                              paths::click(d, "pet-open");
+                            }, std::chrono::milliseconds(900), {}, paths::modal("pet")}));
+  // An egg the server offers for rescue (its pet home frame, played after the profile's own
+  // request is answered).
+  list.push_back(beside_ci({"modal-pet-rescue", [](demo::Demo& d) {
+                              paths::click(d, "rail-me", std::chrono::milliseconds(600));
+                              d.update([](Store& s) {
+                                s.handle_frame(boost::json::parse(
+                                    R"({"t":"pet:state","owner":"u-demo","self":true,"rescue":true,"food":3,"foodMax":5})"));
+                              });
+                              paths::reveal(d, "profile-scroll", "pet-rescue-open");
+                              paths::click(d, "pet-rescue-open");
+                            }, std::chrono::milliseconds(900), {}, paths::modal("pet-rescue")}));
   // The create-or-join dialog from the rail's "+" and from Explore's invite button.
   list.push_back({"modal-create", [](demo::Demo& d) { paths::click(d, "rail-add"); }, std::chrono::milliseconds(900),
                   {}, paths::shows("create-form")});

@@ -34,7 +34,11 @@ std::function<std::string(demo::Demo&)> in_conversation() {
 }  // namespace
 
 void add_pages_shots(ShotList& list) {
-  auto home = [](demo::Demo& d) { paths::click(d, "rail-home"); };
+  // Home from another page, so the tile's click is what brings it.
+  auto home = [](demo::Demo& d) {
+    paths::click(d, "rail-dms");
+    paths::click(d, "rail-home");
+  };
   const auto at_home = paths::shows("page-home");
   list.push_back({"home", home, std::chrono::milliseconds(1500), {}, at_home});
   list.push_back({"home-1180", home, std::chrono::milliseconds(1500), demo::Options{.size = {1180, 900}}, at_home});

@@ -11,6 +11,7 @@
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/images/recolour.hpp"
 #include "zuna-app/src/pets/pets.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -122,6 +123,13 @@ void open(demo::Demo& d, Modal m) {
   d.advance(300ms);
 }
 
+// The own profile from the rail, then its pet section's button (`button`).
+void from_profile(demo::Demo& d, const std::string& button) {
+  paths::click(d, "rail-me", 600ms);
+  paths::reveal(d, "profile-scroll", button);
+  paths::click(d, button, 300ms);
+}
+
 json::array memorials() {
   auto a = demo_pet("normal");
   a["species"].as_object()["name"] = {{"pt", "Tatu-bola"}, {"en", "Three-banded armadillo"}};
@@ -138,17 +146,17 @@ json::array visitors() {
 }  // namespace
 
 void add_pets_shots(ShotList& list) {
-  list.push_back({"pets-home", [](demo::Demo& d) {
+  list.push_back(beside_ci({"pets-home", [](demo::Demo& d) {
                     pets::vacation_days() = 3;
                     // Opening asks for the home, which the demo session answers with its own:
                     // the shot's home goes in after that answer.
-                    open(d, Modal::Pets{d.store().me->id});
+                    from_profile(d, "pet-open");
                     apply_home(d, {{"pet", demo_pet("happy")}, {"memorials", memorials()}, {"visitors", visitors()},
                                    {"badge", true}});
                     d.update([](Store& s) {
                       s.pet_greeting = store::PetGreeting{"happy", "Miau! Que bom te ver.", s.clock().now(), 1};
                     });
-                  }, 1700ms});
+                  }, 1700ms, {}, paths::modal("pet")}));
   list.push_back({"pets-visit", [](demo::Demo& d) {
                     auto pet = demo_pet("sleeping");
                     pet["species"].as_object()["type"] = "sertão";
@@ -159,18 +167,24 @@ void add_pets_shots(ShotList& list) {
                     open(d, Modal::Pets{d.store().me->id});
                     apply_home(d, {{"egg", {{"hatchIn", 30 * 3'600'000}}}, {"memorials", memorials()}});
                   }});
-  list.push_back({"pets-egg-hatch", [](demo::Demo& d) {
+  list.push_back(beside_ci({"pets-egg-hatch", [](demo::Demo& d) {
+                    paths::click(d, "rail-me", 600ms);
                     apply_home(d, {{"egg", {{"hatchIn", 0}, {"ready", true}}}});
-                    open(d, Modal::PetRescue{});
-                  }});
-  list.push_back({"pets-egg-rescue", [](demo::Demo& d) {
+                    paths::reveal(d, "profile-scroll", "pet-rescue-open");
+                    paths::click(d, "pet-rescue-open", 300ms);
+                  }, 900ms, {}, paths::modal("pet-rescue")}));
+  list.push_back(beside_ci({"pets-egg-rescue", [](demo::Demo& d) {
+                    paths::click(d, "rail-me", 600ms);
                     apply_home(d, {{"rescue", true}});
-                    open(d, Modal::PetRescue{});
-                  }});
-  list.push_back({"pets-egg-none-free", [](demo::Demo& d) {
+                    paths::reveal(d, "profile-scroll", "pet-rescue-open");
+                    paths::click(d, "pet-rescue-open", 300ms);
+                  }, 900ms, {}, paths::modal("pet-rescue")}));
+  list.push_back(beside_ci({"pets-egg-none-free", [](demo::Demo& d) {
+                    paths::click(d, "rail-me", 600ms);
                     apply_home(d, {{"rescue", true}, {"noneFree", true}});
-                    open(d, Modal::PetRescue{});
-                  }});
+                    paths::reveal(d, "profile-scroll", "pet-rescue-open");
+                    paths::click(d, "pet-rescue-open", 300ms);
+                  }, 900ms, {}, paths::modal("pet-rescue")}));
   list.push_back({"pets-reveal", [](demo::Demo& d) {
                     apply_home(d, {{"rescue", true}});
                     open(d, Modal::PetRescue{});

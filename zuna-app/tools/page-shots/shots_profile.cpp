@@ -8,6 +8,7 @@
 #include "zuna-app/src/social/creator_dashboard.hpp"
 #include "zuna-app/src/social/github_card.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-base/src/civil_date.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -15,10 +16,35 @@
 namespace zuna::shots {
 namespace {
 
-void open_profile(demo::Demo& d, std::string user) {
-  social::install_profile_modal();
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Profile{std::move(user)}, d.window->window(), cx); });
-  d.advance(std::chrono::milliseconds(300));
+// The user's way to a profile: the rail's own picture for the viewer, else the person's row in
+// Home's "Building now" card or their picture in the Messages list.
+void open_profile(demo::Demo& d, const std::string& user) {
+  if (user == d.store().my_id()) {
+    paths::click(d, "rail-me");
+    return;
+  }
+  paths::click(d, "rail-dms");
+  paths::click(d, "rail-home", std::chrono::milliseconds(600));
+  if (paths::reveal(d, "page-home", "builder-" + user) && paths::click(d, "builder-" + user)) return;
+  paths::click(d, "rail-dms", std::chrono::milliseconds(600));
+  paths::click(d, "pl-dm-" + user);
+}
+
+// `user`'s profile modal, with `also` in the frame when named.
+std::function<std::string(demo::Demo&)> on_profile(std::string user, std::string also = {}) {
+  return [user, also](demo::Demo& d) {
+    const auto& modal = d.shell_state().modal;
+    const auto* p = modal ? modal->as<Modal::Profile>() : nullptr;
+    if (!p || p->user != user) return std::string("no profile of ") + user;
+    std::string missing = paths::modal("profile", "profile-scroll")(d);
+    if (missing.empty() && !also.empty()) missing = paths::shows(also)(d);
+    return missing;
+  };
+}
+
+Shot profile_shot(Shot shot, std::string user, std::string also = {}) {
+  shot.opened = on_profile(std::move(user), std::move(also));
+  return beside_ci(std::move(shot));
 }
 
 // A signed-in account and 91 days of voice time ending on a Sunday, with a milestone.
@@ -146,25 +172,22 @@ void sign_in_account(demo::Demo& d) {
 }  // namespace
 
 void add_profile_shots(ShotList& list) {
-  list.push_back({"profile-sites", [](demo::Demo& d) {
+  list.push_back(profile_shot({"profile-sites", [](demo::Demo& d) {
                     open_profile(d, "u-002");
                     signed_in_with_stats(d, "u-002");
                     with_sites(d, "u-002");
                     d.update([](Store& s) { s.profile_cards.erase("u-002"); });
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1800}}});
-  list.push_back({"profile-highlights", [](demo::Demo& d) {
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1800}}}, "u-002"));
+  list.push_back(profile_shot({"profile-highlights", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
                     with_showcase(d, "u-001");
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}});
-  list.push_back({"profile-editor", [](demo::Demo& d) {
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}}, "u-001"));
+  list.push_back(beside_ci({"profile-editor", [](demo::Demo& d) {
                     sign_in_account(d);
-                    d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
-                      s.open_modal(Modal::Settings{0}, d.window->window(), cx);
-                    });
-                    d.advance(std::chrono::milliseconds(1500));
+                    paths::press(d, "ctrl-,", std::chrono::milliseconds(1500));
                     d.update([](Store& s) {
                       store::ProfileCard card;
                       card.id = s.me->id;
@@ -196,9 +219,8 @@ void add_profile_shots(ShotList& list) {
                       d.pump();
                     }
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1200}}});
-  list.push_back({"creator-dashboard", [](demo::Demo& d) {
-                    social::install_creator_modal();
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1200}}, paths::on_settings_page(0)}));
+  list.push_back(beside_ci({"creator-dashboard", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.account_io.market.on = true;
                       s.account_io.market.creator = store::Creator{"ready", true, true};
@@ -230,41 +252,43 @@ void add_profile_shots(ShotList& list) {
                       f.price_cents.reset();
                       s.creator_dashboard.events = {e, f};
                     });
-                    d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
-                      s.open_modal(Modal::Creator{}, d.window->window(), cx);
-                    });
+                    // The settings' Profile page's dashboard button.
+                    paths::press(d, "ctrl-,");
+                    paths::reveal(d, "st-body", "pg-dash");
+                    paths::click(d, "pg-dash");
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1300}}});
-  list.push_back({"profile-friend-menu", [](demo::Demo& d) {
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1300}}, paths::modal("creator")}));
+  list.push_back(profile_shot({"profile-friend-menu", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
-                    d.update_shell([](Shell& s, gui::Context<Shell>&) { s.profile_view_state.profile_menu_open = true; });
-                  }});
-  list.push_back({"profile-friend-block", [](demo::Demo& d) {
+                    paths::click(d, "p-more");
+                    paths::reveal(d, "profile-scroll", "p-menu");
+                  }}, "u-001", "p-menu"));
+  list.push_back(profile_shot({"profile-friend-block", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
-                    d.update_shell([](Shell& s, gui::Context<Shell>&) {
-                      s.profile_view_state.profile_menu_open = true;
-                      s.profile_view_state.profile_block_confirm = "u-001";
-                    });
-                  }});
-  list.push_back({"profile-friend-en", [](demo::Demo& d) {
+                    paths::click(d, "p-more");
+                    paths::reveal(d, "profile-scroll", "ps-bk");
+                    paths::click(d, "ps-bk");
+                    paths::reveal(d, "profile-scroll", "p-block-confirm");
+                  }}, "u-001", "p-block-confirm"));
+  list.push_back(profile_shot({"profile-friend-en", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
                   },
-                  std::chrono::milliseconds(900), demo::Options{.english = true}});
-  list.push_back({"profile-friend-wide-github", [](demo::Demo& d) {
+                  std::chrono::milliseconds(900), demo::Options{.english = true}}, "u-001"));
+  list.push_back(profile_shot({"profile-friend-wide-github", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
                     with_github(d, "u-001");
-                  }});
-  list.push_back({"profile-own-picker", [](demo::Demo& d) {
+                  }}, "u-001", "p-gh"));
+  list.push_back(profile_shot({"profile-own-picker", [](demo::Demo& d) {
                     open_profile(d, "u-demo");
                     signed_in_with_stats(d, "u-demo");
-                    d.update_shell([](Shell& s, gui::Context<Shell>&) { s.profile_view_state.profile_picker_open = true; });
-                  }});
+                    paths::click(d, "p-avatar");
+                  }}, "u-demo"));
   // The own GitHub card picking: eight public repositories, two of them shown.
-  list.push_back({"profile-github-picker", [](demo::Demo& d) {
+  list.push_back(profile_shot({"profile-github-picker", [](demo::Demo& d) {
                     open_profile(d, "u-demo");
                     signed_in_with_stats(d, "u-demo");
                     with_github(d, "u-demo");
@@ -283,16 +307,15 @@ void add_profile_shots(ShotList& list) {
                       g.repos = std::move(repos);
                       s.ranking_state.github = std::move(g);
                     });
-                    social::github_picking() = true;
+                    paths::reveal(d, "profile-scroll", "p-gh-pick");
+                    paths::click(d, "p-gh-pick");
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}});
-  list.push_back({"profile-own-name", [](demo::Demo& d) {
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}}, "u-demo"));
+  list.push_back(profile_shot({"profile-own-name", [](demo::Demo& d) {
                     open_profile(d, "u-demo");
                     signed_in_with_stats(d, "u-demo");
-                    d.window->draw();
-                    d.window->click("p-name");
-                    d.pump();
-                  }});
+                    paths::click(d, "p-name", std::chrono::milliseconds(100));
+                  }}, "u-demo", "p-name-input"));
 }
 
 }  // namespace zuna::shots

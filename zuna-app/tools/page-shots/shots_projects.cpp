@@ -2,6 +2,7 @@
 // trending rows, the owner's edit tab with the publishing settings and with the delete
 // confirmation, the owner's workspace, a visitor's overview and the waiting page.
 #include "zuna-app/src/projetos/views.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -26,14 +27,6 @@ void open(demo::Demo& d, Modal m) {
   d.advance(std::chrono::milliseconds(300));
 }
 
-void tab(demo::Demo& d, uint8_t code, bool confirm = false) {
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
-    s.project_form.page_tab = code;
-    s.project_form.editor_flag = confirm ? 1 : 0;
-    cx.notify();
-  });
-}
-
 // Scrolls the page body to its end, where the publishing settings and the delete box are.
 void scroll_body(demo::Demo& d, float dy) {
   d.advance(std::chrono::milliseconds(700));  // the frame's entrance first: it takes no wheel before
@@ -48,34 +41,65 @@ void scroll_body(demo::Demo& d, float dy) {
 
 const demo::Options kTall{.size = {1400, 1300}};
 
+// The own profile's projects, all of them (the list the server answers with).
+void own_projects(demo::Demo& d) {
+  signed_in(d);
+  paths::click(d, "rail-me", std::chrono::milliseconds(600));
+  paths::reveal(d, "profile-scroll", "pf-pj-all");
+  paths::click(d, "pf-pj-all", std::chrono::milliseconds(600));
+}
+
+// The own project `id` from that list.
+void own_project(demo::Demo& d, const std::string& id) {
+  own_projects(d);
+  paths::click(d, "pj-card-" + id, std::chrono::milliseconds(600));
+}
+
+// The project page's tab of `code`, by its segment.
+void tab_by_click(demo::Demo& d, uint8_t code) {
+  for (int i = 0; i < 6 && d.shell_state().project_form.page_tab != code; ++i) paths::click(d, "pj-tabs-" + std::to_string(i));
+}
+
+std::function<std::string(demo::Demo&)> on_tab(uint8_t code, std::string also = {}) {
+  return [code, also](demo::Demo& d) {
+    if (d.shell_state().project_form.page_tab != code) return std::string("another tab shows");
+    std::string missing = paths::modal("project")(d);
+    if (missing.empty() && !also.empty()) missing = paths::shows(also)(d);
+    return missing;
+  };
+}
+
 }  // namespace
 
 void add_projects_shots(ShotList& list) {
-  list.push_back({"project-list-mine-form", [](demo::Demo& d) {
-                    open(d, Modal::Projects{"mine"});
-                    d.update_shell([](Shell& s, gui::Context<Shell>& cx) {
-                      s.project_form.new_panel_open = 1;
-                      s.project_form.visibility = "unlisted";
-                      cx.notify();
-                    });
-                  }});
-  list.push_back({"project-list-community", [](demo::Demo& d) {
-                    open(d, Modal::Projects{"community:c-0000000001"});
-                  }});
-  list.push_back({"project-owner-edit", [](demo::Demo& d) {
-                    open(d, Modal::Project{"0000000000000000"});
-                    tab(d, 3);
-                    scroll_body(d, 900);
-                  }, std::chrono::milliseconds(900), kTall});
-  list.push_back({"project-owner-delete", [](demo::Demo& d) {
-                    open(d, Modal::Project{"0000000000000000"});
-                    tab(d, 3, true);
-                    scroll_body(d, 4000);
-                  }, std::chrono::milliseconds(900), kTall});
-  list.push_back({"project-owner-workspace", [](demo::Demo& d) {
-                    open(d, Modal::Project{"0000000000000000"});
-                    tab(d, 1);
-                  }, std::chrono::milliseconds(900), kTall});
+  // The new-project form from the list's button, "unlisted" picked.
+  list.push_back(beside_ci({"project-list-mine-form", [](demo::Demo& d) {
+                              own_projects(d);
+                              paths::click(d, "pj-new");
+                              paths::click(d, "pj-new-vis-1");
+                            }, std::chrono::milliseconds(900), {}, paths::modal("projects", "pj-new-form")}));
+  // The community's projects row in its room list.
+  list.push_back(beside_ci({"project-list-community", [](demo::Demo& d) {
+                              signed_in(d);
+                              paths::enter(d, "c-0000000001", "c-0000000001/geral");
+                              paths::click(d, "ch-projects", std::chrono::milliseconds(600));
+                            }, std::chrono::milliseconds(900), {}, paths::modal("projects")}));
+  list.push_back(beside_ci({"project-owner-edit", [](demo::Demo& d) {
+                              own_project(d, "0000000000000000");
+                              tab_by_click(d, 3);
+                              scroll_body(d, 900);
+                            }, std::chrono::milliseconds(900), kTall, on_tab(3)}));
+  list.push_back(beside_ci({"project-owner-delete", [](demo::Demo& d) {
+                              own_project(d, "0000000000000000");
+                              tab_by_click(d, 3);
+                              scroll_body(d, 4000);
+                              paths::click(d, "pj-del");
+                              scroll_body(d, 4000);
+                            }, std::chrono::milliseconds(900), kTall, on_tab(3, "pj-del-box")}));
+  list.push_back(beside_ci({"project-owner-workspace", [](demo::Demo& d) {
+                              own_project(d, "0000000000000000");
+                              tab_by_click(d, 1);
+                            }, std::chrono::milliseconds(900), kTall, on_tab(1)}));
   list.push_back({"project-visitor-overview", [](demo::Demo& d) {
                     open(d, Modal::Project{"0000000000000004"});
                   }, std::chrono::milliseconds(900), kTall});

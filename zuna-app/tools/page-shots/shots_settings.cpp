@@ -19,23 +19,9 @@ void open_stored(demo::Demo& d, uint8_t page) {
       [&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{page}, d.window->window(), cx); });
 }
 
-// The settings' key, then the page's row in the settings menu.
-void open(demo::Demo& d, uint8_t page) {
-  static constexpr const char* kRows[] = {"user", "mic", "volume-2", "radio", "key-round", "lock", "settings-2"};
-  paths::press(d, "ctrl-,");
-  if (page != 0 && page < std::size(kRows)) paths::click(d, std::string("st-") + kRows[page]);
-}
+void open(demo::Demo& d, uint8_t page) { paths::settings_page(d, page); }
 
-// The settings modal on `page`.
-std::function<std::string(demo::Demo&)> on_page(uint8_t page) {
-  return [page](demo::Demo& d) {
-    const auto& modal = d.shell_state().modal;
-    const auto* st = modal ? modal->as<Modal::Settings>() : nullptr;
-    if (!st) return std::string("no settings modal");
-    if (st->page != page) return "the settings show page " + std::to_string(st->page);
-    return paths::shows("st-content")(d);
-  };
-}
+std::function<std::string(demo::Demo&)> on_page(uint8_t page) { return paths::on_settings_page(page); }
 
 void sign_in(demo::Demo& d) {
   d.update([](Store& s) {

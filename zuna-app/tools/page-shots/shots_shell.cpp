@@ -1,7 +1,6 @@
 // The shell's own shots: each route, the gates, the title bar states, the rail and the
 // onboarding's steps.
 #include "zuna-app/src/comunidade/drag_chip.hpp"
-#include "zuna-app/src/onboarding.hpp"
 #include "zuna-app/src/overlay/overlay_view.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -13,13 +12,10 @@ namespace zuna::shots {
 
 namespace {
 
+// The name typed into the first step's field.
 void type_name(demo::Demo& d, std::string text) {
-  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-    if (sh.onboarding_name_input)
-      sh.onboarding_name_input.update(cx.app(), [&](gui::TextInput& in, gui::Context<gui::TextInput>& c) {
-        in.set_text(text, c);
-      });
-  });
+  paths::click(d, "ob-name", std::chrono::milliseconds(100));
+  paths::type(d, text);
 }
 
 const demo::Options kNoIdentity{.identity = false};
@@ -35,20 +31,12 @@ std::function<std::string(demo::Demo&)> shows_tooltip() {
 }  // namespace
 
 void add_shell_shots(ShotList& list) {
-  // The rail's own tiles, from another page where the tile is the current one.
-  list.push_back({"home", [](demo::Demo& d) {
-                    paths::click(d, "rail-dms");
-                    paths::click(d, "rail-home");
-                  }, std::chrono::milliseconds(900), {}, paths::shows("page-home")});
+  // The rail's Home, Explore and Ranking tiles are the pages' own shots (shots_pages.cpp).
   list.push_back({"community", [](demo::Demo& d) { paths::click(d, "guild-" + first_community(d)); },
                   std::chrono::milliseconds(900), {},
                   [](demo::Demo& d) { return paths::shows("page-c:" + first_community(d))(d); }});
   list.push_back({"messages", [](demo::Demo& d) { paths::click(d, "rail-dms"); }, std::chrono::milliseconds(900), {},
                   paths::shows("page-dms")});
-  list.push_back({"explore", [](demo::Demo& d) { paths::click(d, "rail-explore"); }, std::chrono::milliseconds(900), {},
-                  paths::shows("page-explore")});
-  list.push_back({"ranking", [](demo::Demo& d) { paths::click(d, "rail-ranking"); }, std::chrono::milliseconds(900), {},
-                  paths::shows("page-ranking")});
   // The rail's "+" opens the create-or-join dialog at its first step.
   list.push_back({"rail-add", [](demo::Demo& d) { paths::click(d, "rail-add"); }, std::chrono::milliseconds(900), {},
                   paths::shows("create-form")});
@@ -126,13 +114,12 @@ void add_shell_shots(ShotList& list) {
                       return out;
                     };
                   }});
-  list.push_back({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); }, std::chrono::milliseconds(1500),
-                  kNoIdentity});
-  list.push_back({"onboarding-voice",
+  list.push_back(beside_ci({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); },
+                            std::chrono::milliseconds(1500), kNoIdentity, paths::shows("ob-step-1")}));
+  list.push_back(beside_ci({"onboarding-voice",
                   [](demo::Demo& d) {
                     type_name(d, "Luana");
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_continue(sh, cx); });
-                    d.advance(std::chrono::milliseconds(1500));
+                    paths::click(d, "ob-next", std::chrono::milliseconds(1500));
                     // A voice heard at 60 % (the engine's level, as the media poll copies it).
                     shell::heard_flag() = true;
                     d.core.update(d.app, [](Core& k, gui::Context<Core>& c) {
@@ -142,20 +129,21 @@ void add_shell_shots(ShotList& list) {
                     });
                     d.window->draw();
                   },
-                  std::chrono::milliseconds(0), kNoIdentity});
+                  std::chrono::milliseconds(0), kNoIdentity, paths::shows("ob-step-2")}));
   list.push_back({"onboarding-import",
                   [](demo::Demo& d) {
                     d.update([](Store& s) { s.imported_name = "Carla Souza"; });
                   },
                   std::chrono::milliseconds(1500), kNoIdentity});
-  list.push_back({"onboarding-liftoff",
+  list.push_back(beside_ci({"onboarding-liftoff",
                   [](demo::Demo& d) {
                     type_name(d, "Luana");
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_continue(sh, cx); });
-                    d.advance(std::chrono::milliseconds(1200));
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_finish(sh, cx); });
+                    paths::click(d, "ob-next", std::chrono::milliseconds(1200));
+                    paths::click(d, "ob-go", std::chrono::milliseconds(0));
                   },
-                  std::chrono::milliseconds(600), kNoIdentity});
+                  std::chrono::milliseconds(600), kNoIdentity, [](demo::Demo& d) {
+                    return d.shell_state().root.onboarding.liftoff ? std::string() : std::string("no liftoff after the last step");
+                  }}));
 }
 
 }  // namespace zuna::shots

@@ -1,31 +1,20 @@
-// The voice views' shots: the dock (in a room, in a call, the update confirmation), the live
-// poll card and the screen-share viewer (waiting, timed out, showing). Each draws its view alone
-// in a window of its own over the demo store, at the size the view takes in the app.
+// The voice views' shots: the dock on the real shell (in a room, in a call, the update
+// confirmation), then the live poll card and the screen-share viewer (waiting, timed out), each
+// drawn alone in a window of its own over the demo store, at the size the view takes in the app.
 #include <boost/json.hpp>
 
 #include "zuna-app/src/voice/ambience.hpp"
-#include "zuna-app/src/voice/dock.hpp"
 #include "zuna-app/src/voice/poll_card.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/tools/page-shots/demo_voice.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
 namespace zuna::shots {
 
 namespace {
-
-struct DockView {
-  gui::Entity<Core> core_;
-  bool update_prompt_open = false;
-  const gui::Entity<Core>& core() const { return core_; }
-  void open_modal(Modal) {}
-  void open_person_profile(std::string) {}
-  gui::AnyElement render(gui::Window& w, gui::Context<DockView>& cx) {
-    return gui::div().size_full().flex().flex_col().justify_end().bg(gui::rgb(0x141414))
-        .child(voice::voice_dock(*this, w, cx));
-  }
-};
 
 struct CardView {
   gui::Entity<Core> core;
@@ -54,10 +43,13 @@ void enter_room(demo::Demo& d) {
   });
 }
 
-void show_dock(demo::Demo& d, bool prompt) {
-  voice::reset_voice_ui();
-  auto view = d.app.new_entity<DockView>(DockView{d.core, prompt});
-  d.window = d.t.open_window({300, 280}, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+// Into the voice room from its row in the community's room list, then to the Messages page,
+// where the dock sits under the conversations.
+void dock_in_room(demo::Demo& d) {
+  const std::string room = demo::voice_room(d);
+  paths::click(d, "guild-" + room.substr(0, room.find('/')));
+  paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+  paths::click(d, "rail-dms", std::chrono::milliseconds(800));
 }
 
 void show_card(demo::Demo& d, gui::Size size,
@@ -94,20 +86,21 @@ void viewer(demo::Demo& d, bool frame) {
 }  // namespace
 
 void add_voice_shots(ShotList& list) {
-  list.push_back({"dock-room", [](demo::Demo& d) { enter_room(d); show_dock(d, false); }});
-  list.push_back({"dock-call", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.call = store::CallRecord{.peer = "u-ana", .peer_name = "Ana", .room = "call:demo", .answered = true};
-                      s.voice_session = store::VoiceSession{.channel = "call:demo", .muted = true};
-                      s.place = place::Home{};
-                    });
-                    show_dock(d, false);
-                  }});
-  list.push_back({"dock-update-confirm", [](demo::Demo& d) {
-                    enter_room(d);
-                    d.update([](Store& s) { s.ready_version = "1.4.0"; });
-                    show_dock(d, true);
-                  }});
+  list.push_back(beside_ci({"dock-room", dock_in_room, std::chrono::milliseconds(900), {},
+                            paths::shows_all({"voice-dock", "dock-status"})}));
+  // The friend's call (the session's gateway steps) answered from its card, then a community's page.
+  list.push_back(beside_ci({"dock-call", [](demo::Demo& d) {
+                              d.play_gateway_steps();
+                              d.advance(std::chrono::milliseconds(600));
+                              paths::click(d, "call-accept", std::chrono::milliseconds(800));
+                              paths::click(d, "guild-c-0000000001", std::chrono::milliseconds(800));
+                            }, std::chrono::milliseconds(900), {}, paths::shows("voice-dock")}));
+  // An update ready while in the room (the updater's state): the dock's pill asks first.
+  list.push_back(beside_ci({"dock-update-confirm", [](demo::Demo& d) {
+                              dock_in_room(d);
+                              d.update([](Store& s) { s.ready_version = "1.4.0"; });
+                              paths::click(d, "dock-update");
+                            }, std::chrono::milliseconds(900), {}, paths::shows("update-confirm")}));
   list.push_back({"poll-card-open", [](demo::Demo& d) {
                     show_card(d, {420, 360}, [](gui::Window&, gui::App& app, const gui::Entity<Core>& core) {
                       voice::PollCardInputs in;

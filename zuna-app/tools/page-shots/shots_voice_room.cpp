@@ -132,10 +132,11 @@ void add_voice_room_shots(ShotList& list) {
                     room_of_six(d);
                     d.window->click("vr-cam");
                   }, std::chrono::milliseconds(1500)});
-  list.push_back({"voice-tile-menu", [](demo::Demo& d) {
-                    room_of_six(d);
-                    d.window->click("tv-more-u-002");
-                  }, std::chrono::milliseconds(1500)});
+  list.push_back(beside_ci({"voice-tile-menu", [](demo::Demo& d) {
+                    join_room_of_six(d);
+                    paths::hover(d, "tv-more-u-002", std::chrono::milliseconds(100));
+                    paths::click(d, "tv-more-u-002");
+                  }, std::chrono::milliseconds(1500), {}, in_room}));
   list.push_back({"voice-room-alone", [](demo::Demo& d) {
                     reset();
                     std::string room = demo::voice_room(d);
@@ -175,10 +176,10 @@ void add_voice_room_shots(ShotList& list) {
                     voice::apply_screen_listing(demo_screens());
                     d.window->draw();
                   }, std::chrono::milliseconds(1500), {}, paths::shows("pick-panel")});
-  list.push_back({"voice-room-mic", [](demo::Demo& d) {
-                    room_of_six(d);
-                    d.window->click("vr-caret");
-                  }, std::chrono::milliseconds(1500)});
+  list.push_back(beside_ci({"voice-room-mic", [](demo::Demo& d) {
+                    join_room_of_six(d);
+                    paths::click(d, "vr-caret");
+                  }, std::chrono::milliseconds(1500), {}, in_room}));
   list.push_back({"voice-room-reactions", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::click(d, "vr-more");
@@ -186,23 +187,20 @@ void add_voice_room_shots(ShotList& list) {
                     paths::click(d, "vr-re-1");
                     paths::click(d, "vr-mascot-3", std::chrono::milliseconds(100));
                   }, std::chrono::milliseconds(1200), {}, paths::shows("vr-mascot-3")});
-  list.push_back({"voice-room-poll-composer", [](demo::Demo& d) {
-                    room_of_six(d);
+  // The room's host may start a poll (the server says so): the more menu's poll row.
+  list.push_back(beside_ci({"voice-room-poll-composer", [](demo::Demo& d) {
+                    join_room_of_six(d);
                     d.update([&](Store& s) { s.live.poll_hosts[demo::voice_room(d)] = true; s.live.live_polls.clear(); });
-                    voice::with_voice_ui([](voice::VoiceUiState& v) { v.more_menu_open = true; });
-                    d.window->draw();
-                    d.window->click("mm-poll");
-                    d.window->draw();
-                    d.window->click("poll-more");
-                  }, std::chrono::milliseconds(1500)});
-  list.push_back({"voice-room-apps", [](demo::Demo& d) {
-                    room_of_six(d);
+                    paths::click(d, "vr-more");
+                    paths::click(d, "mm-poll");
+                    paths::click(d, "poll-more");
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("poll-more")}));
+  list.push_back(beside_ci({"voice-room-apps", [](demo::Demo& d) {
+                    join_room_of_six(d);
                     d.update([&](Store& s) { s.apps.room_apps[demo::voice_room(d)]; });
-                    voice::with_voice_ui([](voice::VoiceUiState& v) { v.more_menu_open = true; });
-                    d.window->draw();
-                    d.window->click("mm-apps");
-                    d.window->draw();
-                  }, std::chrono::milliseconds(1500)});
+                    paths::click(d, "vr-more");
+                    paths::click(d, "mm-apps");
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("ap-panel")}));
   list.push_back({"voice-room-radio", [](demo::Demo& d) {
                     room_of_six(d);
                     voice::with_voice_ui([](voice::VoiceUiState& v) {

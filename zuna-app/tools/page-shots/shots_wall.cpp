@@ -3,6 +3,7 @@
 // user has not joined, and the Feed settings tab with the banner editor and cover grid.
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/mural/mural.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -14,13 +15,28 @@ using namespace std::chrono_literals;
 
 constexpr const char* kWall = "c-0000000001";
 
+// The community's tile, then its Feed row in the room list (the welcome card already seen).
 void feed(demo::Demo& d, const std::string& community = kWall) {
-  d.update([&](Store& s) {
-    s.prefs.welcomed.insert(community);
-    s.enter_community(community);
-    s.open_chat(place::Channel{community, community + "/~feed"});
-  });
+  d.update([&](Store& s) { s.prefs.welcomed.insert(community); });
+  paths::enter(d, community, community + "/~feed");
   d.advance(600ms);
+}
+
+// The community's feed open, with `also` in the frame when named.
+std::function<std::string(demo::Demo&)> on_feed(std::string community = kWall, std::string also = {}) {
+  return [community, also](demo::Demo& d) {
+    const auto* at = std::get_if<place::Channel>(&d.store().place);
+    if (!at || at->channel != community + "/~feed") return std::string("the feed is not open");
+    std::string missing = paths::shows("mural")(d);
+    if (missing.empty() && !also.empty()) missing = paths::shows(also)(d);
+    return missing;
+  };
+}
+
+// Scrolls the feed until `id` is in view, then clicks it.
+void reveal_and_click(demo::Demo& d, const std::string& id) {
+  paths::reveal(d, "mural", id);
+  paths::click(d, id, 300ms);
 }
 
 void notice(demo::Demo& d, bool timed_out) {
@@ -37,7 +53,7 @@ void notice(demo::Demo& d, bool timed_out) {
 }  // namespace
 
 void add_wall_shots(ShotList& list) {
-  list.push_back({"wall-feed", [](demo::Demo& d) { feed(d); }});
+  list.push_back(beside_ci({"wall-feed", [](demo::Demo& d) { feed(d); }, 900ms, {}, on_feed()}));
   list.push_back({"wall-composer", [](demo::Demo& d) {
                     feed(d);
                     d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
@@ -53,23 +69,22 @@ void add_wall_shots(ShotList& list) {
                     d.advance(300ms);
                     d.window->scroll("mural", gui::Point{0, 330});
                   }});
-  list.push_back({"wall-menu", [](demo::Demo& d) {
-                    feed(d);
-                    d.update_shell([](Shell& sh, gui::Context<Shell>&) {
-                      sh.wall_forms.mural_menu = "post-0";
-                      sh.wall_forms.mural_confirm_delete = "post-0";
-                    });
-                    d.advance(300ms);
-                    d.window->scroll("mural", gui::Point{0, 1500});
-                  }});
-  list.push_back({"wall-comments", [](demo::Demo& d) {
-                    feed(d);
-                    d.update([](Store& s) { s.list_comments(kWall, "post-0"); });
-                    d.advance(300ms);
-                    d.window->scroll("mural", gui::Point{0, 1500});
-                  }});
-  list.push_back({"wall-timed-out", [](demo::Demo& d) { notice(d, true); }});
-  list.push_back({"wall-admins-only", [](demo::Demo& d) { notice(d, false); }});
+  // A post's menu, then its delete asked once (the question in place of the row).
+  list.push_back(beside_ci({"wall-menu", [](demo::Demo& d) {
+                              feed(d);
+                              reveal_and_click(d, "mu-menu-post-0");
+                              reveal_and_click(d, "mu-del-post-0");
+                            }, 900ms, {}, on_feed(kWall, "mu-del-post-0")}));
+  list.push_back(beside_ci({"wall-comments", [](demo::Demo& d) {
+                              feed(d);
+                              reveal_and_click(d, "mu-cm-post-pin");
+                              d.window->scroll("mural", gui::Point{0, 420});
+                            }, 900ms, {}, [](demo::Demo& d) {
+                              if (!d.store().mural.open_comments.contains("post-pin")) return std::string("the comments are not open");
+                              return on_feed()(d);
+                            }}));
+  list.push_back(beside_ci({"wall-timed-out", [](demo::Demo& d) { notice(d, true); }, 900ms, {}, on_feed("c-0000000004")}));
+  list.push_back(beside_ci({"wall-admins-only", [](demo::Demo& d) { notice(d, false); }, 900ms, {}, on_feed("c-0000000004")}));
   list.push_back({"wall-preview", [](demo::Demo& d) {
                     const std::string other = "c-00000000ff";
                     d.update([&](Store& s) {
@@ -98,14 +113,14 @@ void add_wall_shots(ShotList& list) {
                       s.mural.feed_settings[other].highlight->target = "";
                     });
                   }});
-  list.push_back({"wall-settings", [](demo::Demo& d) {
-                    feed(d);
-                    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-                      sh.wall_forms.mural_cover_picker_open = true;
-                      sh.controls.settings_tab = comunidade::kFeed;
-                      sh.open_modal(Modal::ManageCommunity{kWall}, d.window->window(), cx);
-                    });
-                  }});
+  // The community's settings from its header menu, the Feed tab, its cover picker.
+  list.push_back(beside_ci({"wall-settings", [](demo::Demo& d) {
+                              paths::community_menu(d, kWall, "bn-manage");
+                              paths::click(d, "cs-" + std::string(comunidade::tab_icon(comunidade::kFeed)), 600ms);
+                              paths::reveal(d, "cs-body", "mu-cv-tg");
+                              paths::click(d, "mu-cv-tg");
+                              paths::reveal(d, "cs-body", "mu-cv-grid");
+                            }, 900ms, {}, paths::modal("manage", "mu-cv-grid")}));
 }
 
 }  // namespace zuna::shots
