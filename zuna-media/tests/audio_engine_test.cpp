@@ -348,6 +348,10 @@ TEST_F(EngineTest, AudioErrorAnnouncesOnlyChanges) {
 }
 
 TEST_F(EngineTest, TeardownStopsTheSessionRuntimeAndThreads) {
+  // The runtime is made on its first use, not with the engine.
+  EXPECT_FALSE(engine->runtime_started());
+  ASSERT_EQ(engine->runtime(), runtime);
+  EXPECT_TRUE(engine->runtime_started());
   bool stopped = false;
   *engine->session_stop().lock() = [&] { stopped = true; };
   auto keep = engine->shared();
