@@ -51,7 +51,7 @@ TEST_F(GateThreads, NoMediaThreadStartsUntilASoundDoes) {
   EXPECT_FALSE(engine.audio_started());
   EXPECT_FALSE(engine.runtime_started());
   EXPECT_EQ(engine.thread_count(), 0u);
-  EXPECT_EQ(threads_named("zuna-rede"), rede_before);
+  EXPECT_LE(threads_named("zuna-rede"), rede_before);  // an earlier engine of this process may end
 
   update([](Store& s) { EXPECT_TRUE(s.play_sfx(7)); });
   EXPECT_TRUE(engine.audio_started());
