@@ -137,9 +137,9 @@ int64_t system_wall_ms() {
 Radio::Radio(audio::MediaEngine engine_, Options options_) : engine(std::move(engine_)), options(std::move(options_)) {
   if (!options.wall_ms) options.wall_ms = system_wall_ms;
   if (!options.spawn) {
-    auto rt = engine.runtime();
-    options.spawn = [rt](std::function<void()> job) {
-      if (rt) rt->post_blocking(std::move(job));
+    // The engine's runtime starts with the first job, not with the radio.
+    options.spawn = [e = engine](std::function<void()> job) {
+      if (auto rt = e.runtime()) rt->post_blocking(std::move(job));
     };
   }
 }

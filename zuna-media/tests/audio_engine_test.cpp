@@ -348,6 +348,10 @@ TEST_F(EngineTest, AudioErrorAnnouncesOnlyChanges) {
 }
 
 TEST_F(EngineTest, TeardownStopsTheSessionRuntimeAndThreads) {
+  // The runtime is made on its first use, not with the engine.
+  EXPECT_FALSE(engine->runtime_started());
+  ASSERT_EQ(engine->runtime(), runtime);
+  EXPECT_TRUE(engine->runtime_started());
   bool stopped = false;
   *engine->session_stop().lock() = [&] { stopped = true; };
   auto keep = engine->shared();
@@ -463,6 +467,11 @@ TEST(AudioEngineThreads, StartsTheDeviceThreadOrTheFileInputThreadInItsPlace) {
     {
       auto engine = MediaEngine::create(nullptr, fake, o);
       EXPECT_EQ(engine.fake_audio(), r.fake);
+      // Nothing runs before the first sound or call asks for the audio threads.
+      EXPECT_TRUE(threads.names.empty());
+      EXPECT_EQ(*engine.shared()->device_thread.lock(), nullptr);
+      engine.start_audio();
+      engine.start_audio();  // once
       EXPECT_NE(*engine.shared()->device_thread.lock(), nullptr);
       EXPECT_EQ(engine.list_audio_devices() == AudioDeviceList{}, r.fake);
     }
@@ -497,6 +506,7 @@ TEST(AudioEngineThreads, FakeAudioFeedsTheMicAndRecordsTheSpeaker) {
     auto [tx, rx] = channel<VoicePacket>();
     *engine.shared()->audio_tx.lock() = tx;
     engine.shared()->in_call = true;
+    engine.start_audio();  // as a call's start does
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline && got.size() < 3) {
       for (auto& p : rx.drain()) got.push_back(std::move(p));

@@ -267,6 +267,35 @@ TEST_F(PlayFixture, ARecordedSoundPlaysUnchanged) {
   EXPECT_EQ(*syn.samples, render_clip(24, kSeed));
 }
 
+// The engine starts its audio threads with the first sound, once.
+TEST_F(PlayFixture, TheFirstSoundStartsTheEngineThreads) {
+  EXPECT_TRUE(threads.names.empty());
+  EXPECT_FALSE(engine.audio_started());
+  play(engine, 7, options());
+  const std::vector<std::string> audio{"zuna-aparelhos", "zuna-saida", "zuna-microfone"};
+  EXPECT_EQ(threads.names, audio);
+  EXPECT_TRUE(engine.audio_started());
+  play(engine, 14, options());
+  EXPECT_EQ(threads.names, audio);
+  EXPECT_FALSE(engine.runtime_started());  // sounds need no network
+}
+
+// The ring sounds every few seconds while a call rings: one render, replayed without a thread.
+TEST_F(PlayFixture, TheRingIsRenderedOnceAndReplayed) {
+  play(engine, 22, options());
+  ASSERT_EQ(queued().size(), 1u);
+  const size_t renders = sound_threads.names.size();
+  EXPECT_LE(renders, 1u);  // none when an earlier test of this process rendered it
+  play(engine, 22, options());
+  play(engine, 22, options());
+  const auto q = queued();
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_EQ(sound_threads.names.size(), renders);
+  ASSERT_TRUE(kept_render(22));
+  for (const auto& v : q) EXPECT_EQ(v.samples, kept_render(22));
+  EXPECT_FALSE(kept_render(14));  // other sounds vary with their seed: never kept
+}
+
 TEST_F(PlayFixture, ARefusedThreadDropsTheSound) {
   sound_threads.refuse = true;
   play(engine, 7, options());

@@ -26,6 +26,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/events_clock.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/labels.hpp"
@@ -198,7 +199,8 @@ gui::AnyElement community_card(const Card& c, const CardArgs& a, bool& ticking, 
     if (c.access) row.child(pages::glass_pill(*c.access));
     card.child(std::move(row));
   }
-  if (c.next_event)
+  if (c.next_event) {
+    store::note_event_shown(s, c.next_event->start_at, c.next_event->ends_at, a.now);
     card.child(gui::div()
                    .id("x-event-" + id)
                    .absolute()
@@ -206,6 +208,7 @@ gui::AnyElement community_card(const Card& c, const CardArgs& a, bool& ticking, 
                    .left(16)
                    .right(16)
                    .child(NextEventChip(weak, id, *c.next_event, a.now, en)));
+  }
   card.child(std::move(foot)).child(pages::corner_ring(22));
   card.on_click([weak, id, member, state](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
     weak.update(app, [&](Shell& sh, gui::Context<Shell>& cx) {

@@ -120,15 +120,16 @@ void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesyst
 
   TrayState first;
   if (auto k = core.upgrade()) first = tray_state_of(*k->read(app).store);
-  auto [plain, dot] = tray_icon_sets(app_icon_image());
   auto slot = std::make_shared<TrayStateSlot>();
   slot->value = first;
   gui::Poster poster = app.poster();
-  spawn_tray_task({first, std::move(plain), std::move(dot), tx, slot, [poster](bool on) {
+  spawn_tray_task({first, {}, {}, tx, slot,
+                   [poster](bool on) {
                      poster.post([on](gui::App& a) {
                        if (auto* sys = a.try_global<Sistema>()) sys->tray_present = on;
                      });
-                   }, {}});
+                   },
+                   {}, [] { return tray_icon_sets(app_icon_image()); }});
 
   Sistema s = make_sistema(data_dir);
   s.events = tx;

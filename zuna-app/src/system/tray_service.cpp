@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "zuna-app/src/system/dbus_thread.hpp"
 #include "zuna-app/src/system/sdbus_pump.hpp"
@@ -69,6 +71,8 @@ class TrayItem : public QObject {
   void start() {
     OpenedBus b = open_bus(in_.address);
     if (!b.bus) return fail(b.error);
+    if (auto make = std::exchange(in_.make_icons, nullptr); make && in_.plain.empty() && in_.dot.empty())
+      std::tie(in_.plain, in_.dot) = make();
     pump_ = std::make_unique<SdBusPump>(b.bus);
     pump_->on_closed = [this] { QMetaObject::invokeMethod(this, [this] { end(); }, Qt::QueuedConnection); };
     sd_bus* bus = pump_->bus();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zuna-app/src/system/tray.hpp"
@@ -35,6 +36,9 @@ struct TrayTaskInputs {
   // True once registered; false when the registered item ends.
   std::function<void(bool)> set_present;
   std::string address;  // empty: the user's session bus
+  // Fills `plain` and `dot` on the bus thread once the bus is open, when both are empty: the
+  // app icon's six scalings would hold the UI thread (and the first frame) otherwise.
+  std::function<std::pair<std::vector<TrayIcon>, std::vector<TrayIcon>>()> make_icons;
 };
 
 void spawn_tray_task(TrayTaskInputs in);

@@ -7,10 +7,15 @@
 //   changes: an event entering the 10-minute window or ending.
 #include <boost/json/object.hpp>
 
+#include <algorithm>
+#include <climits>
+#include <map>
+
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/send_path.hpp"
+#include "zuna-core/src/store/events_clock.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/events.hpp"
 #include "zuna-core/src/texts/lang.hpp"
@@ -272,6 +277,41 @@ std::optional<Instant> Store::events_deadline() const {
 }  // namespace zuna
 
 namespace zuna::store {
+
+namespace {
+// Per store, the earliest server time a shown event text changes (UI thread only).
+std::map<const Store*, int64_t>& shown_changes() {
+  static std::map<const Store*, int64_t> changes;
+  return changes;
+}
+}  // namespace
+
+int64_t event_status_changes_at(int64_t start_ms, int64_t end_ms, int64_t now_ms) {
+  if (now_ms >= end_ms) return INT64_MAX;
+  if (now_ms >= start_ms) return end_ms;
+  // A countdown reads in seconds under 10 minutes, else in minutes (the hour and day forms
+  // too); these steps land on whole seconds or minutes before the start.
+  const int64_t d = start_ms - now_ms;
+  const int64_t unit = d < 600'000 ? 1'000 : 60'000;
+  const int64_t into = d % unit;
+  return add_sat(now_ms, into == 0 ? 1 : into);
+}
+
+void note_event_shown(const Store& s, int64_t start_ms, int64_t end_ms, int64_t now_ms) {
+  const int64_t at = event_status_changes_at(start_ms, end_ms, now_ms);
+  if (at == INT64_MAX) return;
+  auto [it, fresh] = shown_changes().try_emplace(&s, at);
+  if (!fresh) it->second = std::min(it->second, at);
+}
+
+bool take_events_redraw(const Store& s, int64_t now_ms) {
+  auto& changes = shown_changes();
+  auto it = changes.find(&s);
+  if (it == changes.end() || it->second > now_ms) return false;
+  changes.erase(it);
+  return true;
+}
+
 
 void wire_events(Store& s) {
   s.frames.hooks.fallback[static_cast<size_t>(Fallback::event)] =

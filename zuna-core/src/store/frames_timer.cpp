@@ -8,6 +8,7 @@
 // reactions, the reconnecting banner, the prefs save and the identity retry.
 #include <boost/json/object.hpp>
 
+#include "zuna-core/src/store/events_clock.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
@@ -88,7 +89,7 @@ bool run_tick(Store& s) {
 
   // Events: a room entry waiting for its community, and the events clock.
   redraw |= s.try_pending_room_entry();
-  redraw |= s.step_events_clock();
+  if (s.step_events_clock() && store::take_events_redraw(s, s.server_now_ms())) redraw = true;
 
   // Reconnecting banner.
   const bool banner_before = f.reconnect_banner;

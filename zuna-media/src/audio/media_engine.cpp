@@ -117,7 +117,10 @@ struct MediaEngine::Handle {
       stop = std::exchange(*s, std::nullopt);
     }
     if (stop && *stop) (*stop)();
-    shared->shutdown = true;
+    {
+      std::lock_guard l(start_mu);
+      shared->shutdown = true;
+    }
     shared->wake_device_thread();
     std::shared_ptr<Runtime> rt;
     {
@@ -129,6 +132,67 @@ struct MediaEngine::Handle {
     // Every engine thread (sound renders too) sees the shutdown at its next check; none may
     // outlive what it reads.
     stop_tracked(*threads, std::chrono::seconds(2));
+  }
+
+  // What the audio threads and the network runtime are made from when their work first comes.
+  std::mutex start_mu;
+  bool audio_started = false;
+  bool runtime_made = false;
+  std::optional<FakeAudio> fake;
+  FileResampler resample_file;
+  SleepUntil sleep_until;
+  std::function<std::shared_ptr<Runtime>()> make_runtime;
+
+  // The device (or file input), output and capture threads, once.
+  void ensure_audio() {
+    std::lock_guard l(start_mu);
+    if (audio_started || shared->shutdown.load()) return;
+    audio_started = true;
+    auto parker = std::make_shared<Parker>();
+    bool started;
+    if (fake) {
+      started = start("zuna-arquivos", [shared = shared, cfg = std::move(*fake),
+                                         resample = std::move(resample_file),
+                                         sleep = std::move(sleep_until)]() mutable {
+        run_file_input_thread(std::move(cfg), shared, std::move(resample), std::move(sleep));
+      });
+      fake.reset();
+    } else {
+      started = start("zuna-aparelhos", [shared = shared, parker, host = host] {
+        run_device_thread(shared, host, parker);
+      });
+    }
+    if (started) *shared->device_thread.lock() = parker;
+
+    // One canceller for both threads: the output feeds its far end, the capture runs its near end.
+    std::shared_ptr<dsp::EchoCanceller> echo;
+    if (auto e = dsp::EchoCanceller::create()) {
+      echo = std::move(*e);
+    } else {
+      log::error("zuna_media::audio", "cancelamento de eco não iniciou: {}", e.error());
+    }
+    start("zuna-saida", [shared = shared, echo] { run_output_thread(shared, echo); });
+    start("zuna-microfone", [shared = shared, echo] { run_capture_thread(shared, echo); });
+  }
+
+  // The network runtime, made on first use; null when it could not start.
+  std::shared_ptr<Runtime> ensure_runtime() {
+    {
+      std::lock_guard l(start_mu);
+      if (!runtime_made && !shared->shutdown.load()) {
+        runtime_made = true;
+        std::shared_ptr<Runtime> rt;
+        if (make_runtime) {
+          rt = make_runtime();
+        } else if (auto made = Runtime::create({.workers = 1, .blocking_threads = 1, .name = "zuna-rede"})) {
+          rt = std::move(*made);
+        } else {
+          log::error("zuna_media::audio", "a rede de mídia não iniciou: {}", made.error());
+        }
+        *runtime.lock() = std::move(rt);
+      }
+    }
+    return runtime.copy();
   }
 
   bool start(const std::string& name, std::function<void()> body) {
@@ -187,40 +251,11 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
     if (auto s = weak.lock()) encode_screen_audio(*s, samples, rate, channels);
   });
 
-  auto parker = std::make_shared<Parker>();
-  bool started;
-  if (fake) {
-    started = h->start("zuna-arquivos", [shared, cfg = *fake,
-                                         resample = std::move(options.resample_file),
-                                         sleep = std::move(options.sleep_until)]() mutable {
-      run_file_input_thread(std::move(cfg), shared, std::move(resample), std::move(sleep));
-    });
-  } else {
-    started = h->start("zuna-aparelhos", [shared, parker, host = h->host] {
-      run_device_thread(shared, host, parker);
-    });
-  }
-  if (started) *shared->device_thread.lock() = parker;
-
-  // One canceller for both threads: the output feeds its far end, the capture runs its near end.
-  std::shared_ptr<dsp::EchoCanceller> echo;
-  if (auto e = dsp::EchoCanceller::create()) {
-    echo = std::move(*e);
-  } else {
-    log::error("zuna_media::audio", "cancelamento de eco não iniciou: {}", e.error());
-  }
-  h->start("zuna-saida", [shared, echo] { run_output_thread(shared, echo); });
-  h->start("zuna-microfone", [shared, echo] { run_capture_thread(shared, echo); });
-
-  std::shared_ptr<Runtime> rt;
-  if (options.make_runtime) {
-    rt = options.make_runtime();
-  } else if (auto made = Runtime::create({.workers = 1, .blocking_threads = 1, .name = "zuna-rede"})) {
-    rt = std::move(*made);
-  } else {
-    log::error("zuna_media::audio", "a rede de mídia não iniciou: {}", made.error());
-  }
-  *h->runtime.lock() = std::move(rt);
+  // No thread or runtime yet: the first sound, music, microphone test or call starts them.
+  h->fake = std::move(fake);
+  h->resample_file = std::move(options.resample_file);
+  h->sleep_until = std::move(options.sleep_until);
+  h->make_runtime = std::move(options.make_runtime);
   return MediaEngine(std::move(h));
 }
 
@@ -243,6 +278,7 @@ void MediaEngine::set_deafened(bool deafened) const {
 void MediaEngine::set_mic_test(bool on) const {
   auto& s = *h_->shared;
   s.mic_test = on;
+  if (on) h_->ensure_audio();
   s.wake_device_thread();
   if (!on && !s.in_call.load()) {
     s.announce([](MediaSnapshot& st) {
@@ -325,6 +361,7 @@ void MediaEngine::set_video_layer(const std::string& user, uint8_t source,
 void MediaEngine::on_join_room() const {
   auto& s = *h_->shared;
   s.warmup_until_ms = s.now_ms() + 8000;
+  h_->ensure_audio();
   if (auto rt = runtime()) {
     s.music.lock()->play_lobby(std::nullopt, false, 0.0f, 0.25f);
   }
@@ -338,6 +375,7 @@ void MediaEngine::play_lobby_music(std::optional<std::string> path, float fade_i
     if (s.in_call.load()) return;
     const uint64_t warmup = s.warmup_until_ms.load();
     if (warmup != 0 && s.now_ms() < warmup) return;
+    h_->ensure_audio();
   }
   auto rt = runtime();
   if (!rt) return;
@@ -352,6 +390,7 @@ void MediaEngine::play_radio_track(std::optional<std::string> path, double start
   auto rt = runtime();
   if (!rt) return;
   if (path && path->empty()) path.reset();
+  if (path) h_->ensure_audio();
   // max() would keep a NaN start; a start that is not a number begins at 0 too.
   const double start = start_s > 0.0 ? start_s : 0.0;
   {
@@ -364,6 +403,7 @@ void MediaEngine::set_ambient_layer(const std::string& path, float volume) const
   auto& s = *h_->shared;
   auto rt = runtime();
   if (!rt) return;
+  if (volume > 0.0f) h_->ensure_audio();
   {
     s.music.lock()->set_ambient(path, volume);
   }
@@ -429,6 +469,7 @@ void MediaEngine::connect_sfu(const std::string& url, const std::string& token) 
   const uint64_t generation = h_->session_seq->load();
   s.in_call = true;
   s.warmup_until_ms = 0;
+  h_->ensure_audio();
   s.wake_device_thread();
   auto [voice_tx, voice_rx] = channel<VoicePacket>();
   s.audio_tx.set(std::move(voice_tx));
@@ -446,8 +487,8 @@ void MediaEngine::connect_sfu(const std::string& url, const std::string& token) 
     st.session_seq = generation;
     return true;
   });
-  auto rt = h_->runtime.lock();
-  if (!*rt) {
+  auto rt = h_->ensure_runtime();
+  if (!rt) {
     log::error("zuna_media::audio", "sessão de mídia sem rede: nada foi iniciado");
     return;
   }
@@ -455,7 +496,7 @@ void MediaEngine::connect_sfu(const std::string& url, const std::string& token) 
     log::error("zuna_media::audio", "sessão de mídia indisponível nesta compilação");
     return;
   }
-  h_->start_session(**rt, SessionStart{url, token, h_->shared, std::move(voice_rx),
+  h_->start_session(*rt, SessionStart{url, token, h_->shared, std::move(voice_rx),
                                        std::move(cmd_rx), std::move(stop_rx), h_->session_seq,
                                        generation});
 }
@@ -542,7 +583,21 @@ const std::shared_ptr<EngineShared>& MediaEngine::shared() const { return h_->sh
 const std::shared_ptr<std::atomic<uint64_t>>& MediaEngine::session_seq() const {
   return h_->session_seq;
 }
-std::shared_ptr<Runtime> MediaEngine::runtime() const { return h_->runtime.copy(); }
+std::shared_ptr<Runtime> MediaEngine::runtime() const { return h_->ensure_runtime(); }
+void MediaEngine::start_audio() const { h_->ensure_audio(); }
+bool MediaEngine::audio_started() const {
+  std::lock_guard l(h_->start_mu);
+  return h_->audio_started;
+}
+bool MediaEngine::runtime_started() const {
+  std::lock_guard l(h_->start_mu);
+  return h_->runtime_made;
+}
+size_t MediaEngine::thread_count() const {
+  std::lock_guard l(h_->threads->mu);
+  h_->threads->reap();
+  return h_->threads->entries.size();
+}
 Guarded<std::optional<std::function<void()>>>& MediaEngine::session_stop() const {
   return h_->session_stop;
 }

@@ -7,8 +7,9 @@
 // Everything the engine starts goes through EngineOptions: the clock, the audio host, the thread
 // starter, the video engine, the music players and the network runtime. Left empty they are the
 // system clock, ALSA, named std::threads, a video engine of its own, players that stream files
-// and a one-worker runtime "zuna-rede". The threads start in this order: device (or file
-// input), output, capture; a thread that cannot start is logged at error level.
+// and a one-worker runtime "zuna-rede". None starts with the engine: the audio threads (device or
+// file input, output, capture, in this order) start with the first sound, music, microphone test
+// or call, the runtime with its first use; a thread that cannot start is logged at error level.
 #pragma once
 
 #include "zuna-media/src/audio/backend.hpp"
@@ -140,8 +141,17 @@ class MediaEngine {
   bool start_owned_thread(const ThreadStarter& starter, const std::string& name,
                           std::function<void()> body) const;
 
+  // Starts the audio threads unless they run (the first sound does; nothing after shutdown).
+  void start_audio() const;
+  // Whether the audio threads or the network runtime were started.
+  bool audio_started() const;
+  bool runtime_started() const;
+  // The engine's threads that have not ended (audio threads and sound renders).
+  size_t thread_count() const;
+
   const std::shared_ptr<EngineShared>& shared() const;
   const std::shared_ptr<std::atomic<uint64_t>>& session_seq() const;
+  // The network runtime, made on the first call (null when it could not start).
   std::shared_ptr<Runtime> runtime() const;
   Guarded<std::optional<std::function<void()>>>& session_stop() const;
   bool fake_audio() const;

@@ -1,0 +1,116 @@
+// What the running program costs while nothing happens: the threads it starts before their work
+// comes, and the frames a window draws with nothing moving. Both run the program's own set-up.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-core/src/store/events_clock.hpp"
+#include "zuna-core/src/store/readers.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Threads of this process whose name starts with `prefix` (from /proc/self/task).
+size_t threads_named(std::string_view prefix) {
+  size_t n = 0;
+  DIR* d = ::opendir("/proc/self/task");
+  if (!d) return 0;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    n += name.starts_with(prefix);
+  }
+  ::closedir(d);
+  return n;
+}
+
+// The account gate (no identity yet): no media engine thread or runtime until a sound starts.
+class GateThreads : public test::ProgramFixture {
+ protected:
+  void SetUp() override {
+    identity = false;
+    manual_start = true;
+  }
+};
+
+TEST_F(GateThreads, NoMediaThreadStartsUntilASoundDoes) {
+  const size_t rede_before = threads_named("zuna-rede");
+  start();
+  ASSERT_FALSE(HasFatalFailure());
+  advance(3s);
+  const audio::MediaEngine& engine = store().engine();
+  EXPECT_FALSE(engine.audio_started());
+  EXPECT_FALSE(engine.runtime_started());
+  EXPECT_EQ(engine.thread_count(), 0u);
+  EXPECT_LE(threads_named("zuna-rede"), rede_before);  // an earlier engine of this process may end
+
+  update([](Store& s) { EXPECT_TRUE(s.play_sfx(7)); });
+  EXPECT_TRUE(engine.audio_started());
+  // The sound needs no network: the runtime still waits for a call or music.
+  EXPECT_FALSE(engine.runtime_started());
+}
+
+// The demo session, signed in with the chat open and no call: once it settles, seconds of the
+// clock draw no frame unless a shown text changes. Its events are known and one is live, so
+// the events clock steps every second; the community's events show "Ao vivo agora", which stays.
+class IdleFrames : public test::ProgramFixture {
+ protected:
+  struct Drawn {
+    uint64_t frames = 0, paint_frames = 0;
+  };
+  // Frames drawn over `d` of the fake clock, stepping as the program would.
+  Drawn run(std::chrono::milliseconds d) {
+    const uint64_t f0 = main->frame_count(), p0 = main->paint_frame_count();
+    for (auto left = d; left.count() > 0; left -= 33ms) {
+      app.advance_clock(33ms);
+      pump();
+      win().draw_if_needed();
+    }
+    return Drawn{main->frame_count() - f0, main->paint_frame_count() - p0};
+  }
+};
+
+TEST_F(IdleFrames, NothingMovingDrawsNoFrame) {
+  (void)run(2s);
+  ASSERT_FALSE(store().known_events.empty());
+  const int64_t events_clock = store().events_clock;
+  const Drawn idle = run(5s);
+  EXPECT_NE(store().events_clock, events_clock);  // it stepped, yet nothing was drawn
+  EXPECT_EQ(idle.frames, 0u);
+  EXPECT_EQ(idle.paint_frames, 0u);
+
+  // A countdown shown (an event 90 s away): the window follows it once a second.
+  const int64_t now = store().server_now_ms();
+  store::note_event_shown(store(), now + 90'000, now + 3'600'000, now);
+  const Drawn counting = run(1100ms);
+  EXPECT_GE(counting.frames, 1u);
+}
+
+TEST(EventsClock, WhenAShownStatusChanges) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  struct Case {
+    int64_t start, end, now, want;
+  } cases[] = {
+      {10'000, 20'000, 25'000, kMax},            // ended: never again
+      {10'000, 20'000, 10'000, 20'000},          // live: at its end
+      {10'500, 99'000, 0, 500},                  // "00:10" under 10 minutes: the next second
+      {10'000, 99'000, 0, 1},                    // on a whole second: the instant after
+      {3'600'000, 9'999'999, 0, 1},              // "1 h": the next minute
+      {1'830'000, 9'999'999, 0, 30'000},         // "31 min" -> "30 min"
+      {86'400'000 * 3 + 5, kMax, 0, 5},          // a date: the minute still counts
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(store::event_status_changes_at(c.start, c.end, c.now), c.want) << c.start << " " << c.now;
+}
+
+}  // namespace
+}  // namespace zuna
