@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-app/tests/xserver.hpp"
 
 extern char** environ;
 
@@ -66,11 +67,16 @@ struct Backend {
 // One run: the time to the first frame, and the resident set after `idle` when asked.
 void run(benchmark::State& state, bool xvfb) {
   Backend backend;
-  pid_t x = -1;
-  std::string display = ":" + std::to_string(700 + ::getpid() % 200);
+  // A display the server picks itself, ready once it answers: another server may hold any fixed one.
+  std::optional<zuna::test::Xvfb> x;
+  std::string display;
   if (xvfb) {
-    x = spawn({"/usr/bin/Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, {});
-    std::this_thread::sleep_for(500ms);
+    x.emplace(std::vector<std::string>{"-screen", "0", "1600x1000x24"});
+    if (!x->ok()) {
+      state.SkipWithError("Xvfb did not start");
+      return;
+    }
+    display = x->display();
   }
   double rss = 0;
   for (auto _ : state) {
@@ -98,10 +104,6 @@ void run(benchmark::State& state, bool xvfb) {
   state.counters["VmRSS_MiB"] = rss;
   state.counters["target_first_frame_ms"] = 150;
   state.counters["target_VmRSS_MiB"] = 60;
-  if (x > 0) {
-    ::kill(x, SIGTERM);
-    ::waitpid(x, nullptr, 0);
-  }
 }
 
 void BM_FirstFrameOffscreen(benchmark::State& s) { run(s, false); }
