@@ -271,7 +271,7 @@ void Store::apply_community_directory() {
       if (!c->find_channel(at->channel) && !feed) {
         const auto* first = c->first_channel();
         place = place::Channel{cid, first ? first->id : std::string()};
-        if (hooks.enter_focus_community) hooks.enter_focus_community(*this, cid);
+        sync_conversation_focus();
       }
     } else {
       place = place::Home{};
@@ -279,7 +279,7 @@ void Store::apply_community_directory() {
         prefs.last_community.reset();
         mark_prefs_changed();
       }
-      if (hooks.enter_focus_community) hooks.enter_focus_community(*this, std::nullopt);
+      sync_conversation_focus();
     }
   }
   // The join of an event's community arrives as a frame: its room entry may now go ahead.

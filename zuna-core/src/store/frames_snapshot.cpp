@@ -257,9 +257,7 @@ void Store::apply_snapshot(const value& frame) {
   // 24.
   if (account_v.is_object()) {
     account.account_value = account_v;
-    if (f.hooks.apply_account) {
-      f.hooks.apply_account(*this);
-    } else {
+    {
       store::StoreAccountHost host(*this);
       account::apply_account(account, host);
     }
