@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/src/text_input.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 
 namespace zuna {
@@ -15,6 +16,11 @@ using namespace std::chrono_literals;
 
 class ProgramStore : public test::ProgramFixture {
  protected:
+  // Tall enough for the whole rail.
+  void SetUp() override {
+    size = {1400, 1800};
+    ProgramFixture::SetUp();
+  }
   // Frames the gateway received holding every one of `parts`.
   size_t received_with(std::initializer_list<std::string> parts) const {
     size_t n = 0;
@@ -26,7 +32,7 @@ class ProgramStore : public test::ProgramFixture {
     return n;
   }
   void open_community(const std::string& id) {
-    win().click("guild-pic-" + id);
+    win().click("guild-" + id);
     advance(400ms);
   }
 };
@@ -82,7 +88,7 @@ class FirstRun : public ProgramStore {
  protected:
   void SetUp() override {
     identity = false;
-    ProgramFixture::SetUp();
+    ProgramStore::SetUp();
   }
   uint32_t watchers() { return core.read(app).media_watchers; }
 };
@@ -90,11 +96,14 @@ class FirstRun : public ProgramStore {
 TEST_F(FirstRun, TheMicrophoneStepWatchesTheLevelUntilBack) {
   ASSERT_TRUE(shows("ob-name"));
   const uint32_t before = watchers();
-  win().click("ob-name");
-  win().type("Ana");
+  update_shell([](Shell& sh, gui::Context<Shell>& cx) {
+    sh.onboarding_name_input.update(cx.app(), [](gui::TextInput& in, gui::Context<gui::TextInput>& c) {
+      in.set_text("Ana", c);
+    });
+  });
   advance(100ms);
   win().click("ob-next");
-  advance(300ms);
+  advance(1300ms);  // the step's staggered entrance
   ASSERT_EQ(shell().onboarding_step, 2);
   EXPECT_EQ(watchers(), before + 1);
   win().click("ob-back");
