@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "gui/src/text_input.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
@@ -38,12 +37,14 @@ class ProgramStore : public test::ProgramFixture {
 };
 
 TEST_F(ProgramStore, ChoosingACommunityAnnouncesItAndAsksAgainForTheHistoryItLeft) {
-  // Two communities that land on a text channel.
-  std::vector<std::string> ids;
-  for (const auto& c : store().communities)
-    if (!c.hosted && ids.size() < 2) ids.push_back(c.id);
-  ASSERT_EQ(ids.size(), 2u);
-  const std::string a = ids[0], b = ids[1];
+  // One community that lands on a text channel, and another.
+  std::string a, b;
+  for (const auto& c : store().communities) {
+    if (!c.hosted && a.empty()) a = c.id;
+    else if (b.empty()) b = c.id;
+  }
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
   open_community(a);
   const auto* at = std::get_if<place::Channel>(&store().place);
   ASSERT_TRUE(at);
@@ -68,10 +69,9 @@ TEST_F(ProgramStore, TheSignedInHelloCarriesTheRefreshedToken) {
 
 TEST_F(ProgramStore, ANameChangeIsWrittenToTheDataFolderAndSent) {
   update([](Store& s) { s.setup_account("Bia Rocha", s.me->photo, s.me->building); });
-  std::ifstream in(dir / "me.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_NE(text.str().find("\"name\":\"Bia Rocha\""), std::string::npos) << text.str();
+  const auto saved = Me::load(dir, nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->name, "Bia Rocha");
   EXPECT_TRUE(wait_until([&] { return received_with({"\"t\":\"profile\"", "\"name\":\"Bia Rocha\""}) > 0; }));
 }
 
