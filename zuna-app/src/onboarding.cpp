@@ -48,9 +48,7 @@ void mic_test(Store& s, bool on) {
   s.engine().set_mic_test(on);
 }
 
-void sync_level_watch(Shell& shell, Cx& cx) {
-  if (const auto& f = shell::routes().sync_level_watch) f(shell, cx);
-}
+void sync_level_watch(Shell& shell, Cx& cx) { shell.sync_media_watch(cx); }
 
 gui::Div brand_label(std::string text) {
   return gui::div().text_size(11).font_weight(500).text_color(ui::white_a(0.72f)).letter_spacing(0.16f).child(std::move(text));

@@ -3,6 +3,7 @@
 #include "app_fixture.hpp"
 #include "gui/src/overlay.hpp"
 #include "support.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -19,10 +20,10 @@ struct CardActions : test::CoreFixture {
     start();
     update([](Store& s) { s.me = Me{.id = "me1", .name = "Lia", .photo = "avatar:3", .building = "um jogo"}; });
     shell = app.new_entity<Shell>(core);
-    ui::sfx_observer() = [this](uint8_t k) { asked.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { asked.push_back(k); };
   }
   void TearDown() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
   }
   template <class F>
   void with_shell(F f) {

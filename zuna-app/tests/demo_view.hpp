@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -33,10 +34,10 @@ struct DemoView : ::testing::Test {
     if (!options_.utc_and_sounds) return;
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
   }
   void TearDown() override {
-    if (options_.utc_and_sounds) ui::sfx_observer() = {};
+    if (options_.utc_and_sounds) store::sfx_requests() = {};
     d.reset();
   }
   demo::Demo& make(bool english = false) {

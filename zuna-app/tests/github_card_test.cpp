@@ -6,6 +6,7 @@
 
 #include "gui/src/url_capture.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/social/github_card.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
@@ -172,10 +173,10 @@ struct GithubBackend : GithubCard {
   std::vector<uint8_t> sounds;
   void SetUp() override {
     GithubCard::SetUp();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
   }
   void TearDown() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
     GithubCard::TearDown();
   }
   // 60 public repositories, none picked, `limit` as the reply's "limite".

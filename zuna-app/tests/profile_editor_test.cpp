@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/perfil/editor.hpp"
@@ -23,11 +24,11 @@ struct ProfileEditorTest : testing_support::DemoView {
   ProfileEditorTest() { scroll_body = "st-body"; }
   std::vector<uint8_t> sounds;
   void SetUp() override {
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
     own_card_asked_at().reset();
   }
   void TearDown() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
     d.reset();
   }
   void start(bool english = false, bool minor = false) {

@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/social/highlight_cards.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
 #include "zuna-app/src/social/sections.hpp"
@@ -29,10 +30,10 @@ struct ProfileSections : ::testing::Test {
   std::vector<uint8_t> sounds;
   void SetUp() override {
     install_profile_modal();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
   }
   void TearDown() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
     if (d) {
       d->window->draw();
       d->advance(std::chrono::milliseconds(100));

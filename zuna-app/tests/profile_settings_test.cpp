@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/enquadrar/enquadrar.hpp"
 #include "zuna-app/src/modals/avatar_picker.hpp"
 #include "zuna-app/src/modals/layer.hpp"
@@ -62,7 +63,7 @@ struct ProfilePage : testing_support::DemoView {
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
     modals::developer_switch_override() = false;
     enquadrar::clear_for_tests();
     perfil::own_card_asked_at().reset();
@@ -74,7 +75,7 @@ struct ProfilePage : testing_support::DemoView {
     };
   }
   void TearDown() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
     modals::developer_switch_override().reset();
     modals::profile_chooser() = {};
     enquadrar::clear_for_tests();

@@ -2,6 +2,7 @@
 // block confirmation and report, the banner rule and the activity block, in both languages.
 #include <gtest/gtest.h>
 
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/social/activity.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
@@ -23,10 +24,10 @@ struct ProfileViewTest : ::testing::Test {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     install_profile_modal();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
   }
   void TearDown() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
     d.reset();
   }
   demo::Demo& make(bool english = false, bool signed_in = true) {

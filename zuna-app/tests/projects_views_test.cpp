@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/projetos/upload.hpp"
 #include "zuna-app/src/projetos/views.hpp"
@@ -43,14 +44,14 @@ struct ProjectsViews : ::testing::Test {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     install_project_modals();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
     upload_chooser() = [this](const gui::FileChooserOptions&, gui::FileChooserCallback done) {
       ++picks;
       if (answer) done(*answer);
     };
   }
   void TearDown() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
     upload_chooser() = images::default_chooser();
     d.reset();
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/privacy.hpp"
 #include "zuna-app/src/modals/settings.hpp"
@@ -117,7 +118,7 @@ struct Settings : ::testing::Test {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     ::unsetenv("WAYLAND_DISPLAY");
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
     modals::developer_switch_override() = false;
     modals::picker_state() = {};
     modals::device_lists() = {};
@@ -128,7 +129,7 @@ struct Settings : ::testing::Test {
                                 [] { return std::vector<modals::PickerOption>{{"/dev/video0", "Webcam"}}; }};
   }
   void TearDown() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
     modals::developer_switch_override().reset();
     modals::device_source() = {};
     modals::device_lists() = {};

@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "app_fixture.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/anuncios/steppers.hpp"
-#include "zuna-app/src/apps/retry.hpp"
 #include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/eventos/schedule.hpp"
@@ -60,10 +60,10 @@ struct ShellActions : test::CoreFixture {
   void SetUp() override {
     start();
     shell = app.new_entity<Shell>(core);
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
     voice::reset_voice_ui();
   }
-  void TearDown() override { ui::sfx_observer() = {}; }
+  void TearDown() override { store::sfx_requests() = {}; }
   template <class F>
   void with_shell(F f) {
     shell.update(app, [&](Shell& s, gui::Context<Shell>& cx) { f(s, cx); });
@@ -539,14 +539,6 @@ TEST_F(ShellActions, RankedCommunityOpensMineOrExplore) {
   EXPECT_EQ(store().place, Place(place::Channel{"c1", "c1/~feed"}));  // hosted, no landing: its feed
   update([](Store& s) { explorar::open_ranked_community(s, "c9"); });
   EXPECT_EQ(store().place, Place(place::Explore{}));
-}
-
-TEST_F(ShellActions, RetryAsksTheStoreToOpenTheApp) {
-  std::vector<std::string> asked;
-  apps::app_hooks().request_app_open = [&](Store&, std::string_view id) { asked.emplace_back(id); };
-  apps::retry_room_app(app, core, "app7");
-  apps::app_hooks() = {};
-  EXPECT_EQ(asked, std::vector<std::string>{"app7"});
 }
 
 TEST(AddFriend, RowUsername) {

@@ -6,6 +6,7 @@
 
 #include <ctime>
 
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/prepare.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -26,10 +27,10 @@ struct ShellTest : ::testing::Test {
   std::vector<uint8_t> sounds;
   void SetUp() override {
     set_tz("UTC");
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
   }
   void TearDown() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
     shell_hooks() = {};
     d.reset();
     set_tz("UTC");
@@ -145,13 +146,6 @@ TEST_F(ShellTest, NewEventStartFromTheTimeOfDay) {
   } cases[] = {{21 * 3600 + 59 * 60, {0, 1380}}, {22 * 3600, {1, 0}}, {23 * 3600 + 30 * 60, {1, 60}},
                {0, {0, 120}},                   {79'199, {0, 1380}}, {86'399, {1, 60}}};
   for (const auto& c : cases) EXPECT_EQ(new_event_start(c.s), c.want) << c.s;
-  for (const auto& c : cases) {
-    shell_hooks().local_seconds_of_day = [s = c.s] { return s; };
-    make();
-    EXPECT_EQ(sh().event_form.day_offset, c.want.day_offset) << c.s;
-    EXPECT_EQ(sh().event_form.start_minute, c.want.start_minute) << c.s;
-    d.reset();
-  }
 }
 
 TEST_F(ShellTest, NewEventStartReadsTheLocalZone) {

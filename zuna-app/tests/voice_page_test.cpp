@@ -8,6 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/texts/voice.hpp"
 #include "zuna-core/tests/temp_dir.hpp"
@@ -293,7 +294,7 @@ class Page : public test::CoreFixture {
     video::reset_tile_state();
     configure = [this](StoreOptions& o) { o.engine = media.engine_options(std::make_shared<test::AppClock>(app)); };
     start();
-    ui::sfx_observer() = [this](uint8_t k) { sounds.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
     update([this](Store& s) {
       s.me = Me{.id = "me1", .name = "Lia"};
       s.english = false;
@@ -309,7 +310,7 @@ class Page : public test::CoreFixture {
     });
   }
   ~Page() override {
-    ui::sfx_observer() = {};
+    store::sfx_requests() = {};
     reset_voice_ui();
     video::reset_tile_state();
   }

@@ -2,6 +2,7 @@
 
 #include "app_fixture.hpp"
 #include "support.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -80,9 +81,9 @@ struct LangChips : zuna::test::CoreFixture {
   gui::Entity<test::Probe> probe;
   void SetUp() override {
     start();
-    sfx_observer() = [this](uint8_t k) { asked.push_back(k); };
+    store::sfx_requests() = [this](uint8_t k) { asked.push_back(k); };
   }
-  void TearDown() override { sfx_observer() = {}; }
+  void TearDown() override { store::sfx_requests() = {}; }
   gui::TestWindow open() {
     probe = app.new_entity<test::Probe>(test::Probe{[this](gui::Window&, gui::Context<test::Probe>& cx) {
       bool en = core.read(cx).store->english;

@@ -16,7 +16,6 @@
 
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/apps/directory.hpp"
-#include "zuna-app/src/apps/retry.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/code_link/dispatch.hpp"
@@ -49,31 +48,8 @@ namespace {
 
 // "table.slot" -> why it may be empty after the set-up.
 const std::map<std::string, std::string> kMayStayEmpty = {
-    // Tests observe the kit's sound requests here; the program has no observer.
-    {"ui::sfx_observer()", "a test's observer of the kit's interface-sound requests"},
-    {"store::sfx_requests()", "a test's observer of every sound asked of the store"},
-    // Still empty after the set-up; each leaves this list when its join is made.
-    {"Store::hooks.enter_focus_community", "to fill"},
-    {"Store::hooks.notify_level", "to fill"},
-    {"Store::hooks.queue_history_request", "to fill"},
-    {"Store::hooks.start_upload", "to fill"},
-    {"Store::social_hooks.timed_out", "to fill"},
-    {"Store::frames.hooks.on_account_state", "to fill"},
-    {"Store::frames.hooks.apply_account", "to fill"},
-    {"Store::frames.hooks.sync_local_profile", "to fill"},
-    {"Store::frames.hooks.start_token_refresh", "to fill"},
-    {"Store::frames.hooks.stop_capture", "to fill"},
-    {"Store::frames.hooks.apply_upload_result", "to fill"},
-    {"Store::frames.hooks.community_joined", "to fill"},
-    {"Store::frames.hooks.save_identity", "to fill"},
-    {"Store::account_io.hooks.schedule", "to fill"},
-    // Dead since a bought subscription joins through Store::join_community; goes with the
-    // next change of conta_market.hpp (a header most of the tree includes).
-    {"Store::account_io.market.join_community", "no caller any more"},
-    {"shell::routes().sync_level_watch", "to fill"},
-    {"shell::routes().modal_inputs_language", "to fill"},
-    {"shell_hooks().local_seconds_of_day", "tests pin the time of day; the program reads the store's wall clock"},
-    {"apps::app_hooks().request_app_open", "to fill"},
+    {"store::sfx_requests()", "a test's observer of every interface sound asked of the store"},
+    {"Store::account_io.hooks.schedule", "tests hold the account timers under their fake clock; the program uses the runtime's"},
 };
 
 template <class T>
@@ -201,10 +177,10 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   {
     // g++ 12 fails inside Boost.PFR on an aggregate holding a std::array of std::function:
     // listed by hand (a field added makes this binding fail to compile).
-    const auto& [f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19, f20,
-                 f21, f22, f23, f24, f25, f26, f27] = s.frames.hooks;
+    const auto& [f0, f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19] =
+        s.frames.hooks;
     fields("Store::frames.hooks", "zuna-core/src/store/frames_state.hpp", "FrameHooks", f0, f1, f2, f3, f4, f5, f6,
-           f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19, f20, f21, f22, f23, f24, f25, f26, f27);
+           f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17, f18, f19);
   }
   table("Store::account_io.hooks", s.account_io.hooks, "zuna-core/src/store/conta.hpp", "AccountHooks");
   table("Store::account_io.market", s.account_io.market, "zuna-core/src/store/conta_market.hpp", "Market");
@@ -219,7 +195,6 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   table("idle_hooks()", idle_hooks(), "zuna-app/src/startup_tasks.hpp", "IdleHooks");
   table("voice_hooks()", voice_hooks(), "zuna-app/src/actions.hpp", "VoiceHooks");
   table("chat::hooks()", chat::hooks(), "zuna-app/src/chat/chat_view.hpp", "Hooks");
-  table("apps::app_hooks()", apps::app_hooks(), "zuna-app/src/apps/retry.hpp", "AppHooks");
   table("perf::sampler_hooks()", perf::sampler_hooks(), "zuna-app/src/perf.hpp", "SamplerHooks");
   table("comunidade::hooks()", comunidade::hooks(), "zuna-app/src/ui/personaliza.hpp", "Hooks");
   table("comunidade::view_slots()", comunidade::view_slots(), "zuna-app/src/comunidade/view.hpp", "ViewSlots");
@@ -234,7 +209,6 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   check("conta::details_request()", conta::details_request());
   check("mural::attach_chooser()", mural::attach_chooser());
   check("apps::apps_tab_views()", apps::apps_tab_views());
-  check("ui::sfx_observer()", ui::sfx_observer());
   // The app's globals the kit reads.
   const auto* hover = app.try_global<ui::HoverSound>();
   if (hover) check("ui::HoverSound.play", hover->play);

@@ -59,7 +59,6 @@ struct Live {
     store->me = Me{"u-me", "Ana", std::nullopt, "lime", std::nullopt, "s", true};
     store->account.session_state = account::SessionState::identity_only;
     store->set_link(std::make_shared<NullPort>());
-    store->frames.hooks.save_identity = [](Store&, const Me&) { return true; };
   }
 };
 

@@ -99,7 +99,6 @@ bool on_capture(Store& s, StoreEvent::CaptureStarted& c) {
     if (!here) {
       const auto& video = s.engine().shared()->video;
       if (c.source == CaptureSource::camera) video.stop_camera(); else video.stop_screen_share();
-      if (s.frames.hooks.stop_capture) s.frames.hooks.stop_capture(s, c.source);
       return true;
     }
     if (c.source == CaptureSource::camera) {
@@ -172,10 +171,6 @@ bool Store::handle_event(StoreEvent event) {
       return false;
     }
     bool operator()(StoreEvent::UploadFinished& u) {
-      if (s.frames.hooks.apply_upload_result) {
-        s.frames.hooks.apply_upload_result(s, u.target, u.key, u.error);
-        return true;
-      }
       // Only the transfer the store still waits for counts; a cancelled or replaced one's late
       // outcome is dropped.
       auto it = s.uploads.transfers.find(u.key);

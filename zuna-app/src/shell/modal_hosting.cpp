@@ -274,7 +274,6 @@ void Shell::submit_onboarding_name(gui::Context<Shell>& cx) {
     set_mic_test(s, true);
   });
   sync_media_watch(cx);
-  if (const auto& f = shell::routes().sync_level_watch) f(*this, cx);
 }
 
 }  // namespace zuna

@@ -45,7 +45,6 @@ std::pair<int64_t, uint64_t> day_and_minute(int64_t t, int64_t off) {
 }  // namespace
 
 int64_t local_seconds_of_day(const Store& s) {
-  if (shell_hooks().local_seconds_of_day) return shell_hooks().local_seconds_of_day();
   const std::time_t t = std::chrono::system_clock::to_time_t(s.clock().wall());
   std::tm tm{};
   if (!::localtime_r(&t, &tm)) return 0;

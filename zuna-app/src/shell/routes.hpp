@@ -44,8 +44,6 @@ struct Routes {
   // The overlay layer above the body (modals, switcher, menus): drawn in this order.
   std::function<std::vector<gui::AnyElement>(Shell&, gui::Window&, Cx&)> overlays;
 
-  // Re-evaluates whether the shell needs the live microphone level.
-  std::function<void(Shell&, Cx&)> sync_level_watch;
   // Takes the store's one-shot request for the onboarding's voice step (an identity was taken
   // over); true when it was set.
   std::function<bool(Store&)> take_voice_step_request;
@@ -58,8 +56,6 @@ struct Routes {
   std::function<gui::Div(gui::Div entry, const std::string& community, const std::string& name)> rail_voice_tip;
 
   // Per-frame duties, in the order the render calls them.
-  // Re-applies the language to the modal inputs.
-  std::function<void(Shell&, Cx&)> modal_inputs_language;
   // Starts a frame of the video tile registry (the drawn sets are emptied).
   std::function<void(gui::Window&, gui::App&)> video_begin_frame;
   // True while the mini-app layer shows an overlay of its own.

@@ -174,7 +174,6 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   const shell::Routes& r = shell::routes();
   gui::App& app = cx.app();
 
-  if (r.modal_inputs_language) r.modal_inputs_language(*this, cx);
   if (r.video_begin_frame) r.video_begin_frame(w, app);
 
   // The store-driven jump to the voice step, before the gates. Core is updated (and notified)

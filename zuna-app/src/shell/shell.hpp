@@ -64,8 +64,6 @@ struct ShellHooks {
   std::function<void(Shell&, std::string_view community, gui::App&)> prepare_community_settings;
   std::function<void(Shell&, gui::App&)> rebuild_project_inputs;
   std::function<void(gui::App&)> ensure_pets_ticker;
-  // The local time of day in seconds, for the new-event default (tests pin it).
-  std::function<int64_t()> local_seconds_of_day;
 };
 
 // How long a typed welcome text waits before it is saved.

@@ -1,17 +1,12 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 
-#include "zuna-core/src/store/sfx_requests.hpp"
-
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 
 namespace zuna::ui {
 
-// Every interface sound goes through `Store::play_sfx` (the path the "sfx" frame takes too);
-// the observer is the store's request watcher, so it sees the shell's, the overlays' and the
-// store's own sounds alike, and `ask_sfx` is that same call.
-std::function<void(uint8_t)>& sfx_observer() { return store::sfx_requests(); }
-
+// Every interface sound goes through `Store::play_sfx` (the path the "sfx" frame takes too), so
+// `store::sfx_requests` sees the shell's, the overlays' and the store's own sounds alike.
 bool ask_sfx(Store& store, uint8_t kind) { return store.play_sfx(kind); }
 
 void apply_language_choice(gui::App& app, const gui::WeakEntity<Core>& core, uint8_t code) {

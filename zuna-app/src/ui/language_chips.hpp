@@ -21,8 +21,6 @@ inline constexpr LanguageOption kLanguageOptions[] = {{0, "PT"}, {1, "EN"}};
 // Sets the store's language (saved even when unchanged), asks for interface sound 18 and has
 // every view render again.
 void apply_language_choice(gui::App& app, const gui::WeakEntity<Core>& core, uint8_t code);
-// Sees every interface sound the kit asks the store for (tests; empty by default).
-std::function<void(uint8_t kind)>& sfx_observer();
 bool ask_sfx(Store& store, uint8_t kind);
 
 // "{prefix}-{step}" restarts the 300 ms animation whenever the step changes; the bars are

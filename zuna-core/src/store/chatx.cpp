@@ -199,15 +199,9 @@ void Store::open_chat(Place next) {
   }
   // 10-11. The unread state and the focus.
   clear_current_unread();
-  if (hooks.enter_focus_community) {
-    std::optional<std::string> focus;
-    if (const auto* c = std::get_if<place::Channel>(&place)) focus = c->community;
-    hooks.enter_focus_community(*this, focus);
-  } else {
-    // The focus step: a conversation in another community moves the server's focus, then its
-    // history is asked for (also a direct conversation's).
-    sync_conversation_focus();
-  }
+  // The focus step: a conversation in another community moves the server's focus, then its
+  // history is asked for (also a direct conversation's).
+  sync_conversation_focus();
 }
 
 void Store::request_history(std::string_view channel) {
@@ -220,10 +214,7 @@ void Store::request_history(std::string_view channel) {
   object m;
   m["t"] = "history";
   m["channel"] = channel;
-  if (hooks.queue_history_request)
-    hooks.queue_history_request(*this, m);
-  else
-    queue_pending_send(m);
+  queue_pending_send(m);
 }
 
 void Store::resend_pending(std::string_view chat, std::string_view id) {

@@ -68,7 +68,7 @@ void Store::sync_conversation_focus() {
       m["community"] = nullptr;
     send_value(m);
   }
-  if (!channel) return;
+  if (!channel || channel->empty()) return;  // a community without channels has no history
   if (channel->ends_with("/~feed")) {
     const std::string wall(store::community_of(*channel));
     if (gateway_state == GatewayState::ready) {

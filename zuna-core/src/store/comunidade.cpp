@@ -13,6 +13,7 @@
 
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/snapshot_scope.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/lang.hpp"
@@ -271,7 +272,7 @@ void Store::apply_community_directory() {
       if (!c->find_channel(at->channel) && !feed) {
         const auto* first = c->first_channel();
         place = place::Channel{cid, first ? first->id : std::string()};
-        if (hooks.enter_focus_community) hooks.enter_focus_community(*this, cid);
+        if (!store::applying_snapshot()) sync_conversation_focus();
       }
     } else {
       place = place::Home{};
@@ -279,7 +280,7 @@ void Store::apply_community_directory() {
         prefs.last_community.reset();
         mark_prefs_changed();
       }
-      if (hooks.enter_focus_community) hooks.enter_focus_community(*this, std::nullopt);
+      if (!store::applying_snapshot()) sync_conversation_focus();
     }
   }
   // The join of an event's community arrives as a frame: its room entry may now go ahead.

@@ -38,7 +38,6 @@ struct Market {
   std::vector<records::Entitlement> entitlements;
   std::optional<std::string> busy;  // label of the request waiting for its reply
   std::optional<std::pair<std::string, std::string>> pending_checkout;  // kind, ref
-  std::function<void(Store&, std::string_view community)> join_community;
 };
 
 // `creator`, `entitlements` and `locked` of a marketplace state; anything missing is empty.

@@ -39,10 +39,6 @@ std::optional<std::string> verify_state(const value& account) {
 }
 
 void apply_account(Store& s) {
-  if (s.frames.hooks.apply_account) {
-    s.frames.hooks.apply_account(s);
-    return;
-  }
   store::StoreAccountHost host(s);
   account::apply_account(s.account, host);
 }
@@ -103,14 +99,8 @@ void setup_error(Store& s, const value& frame) {
 
 void denied(Store& s, const value& frame) {
   const std::string reason = fr::str_or(frame, "reason", "identity");
-  bool taken;
-  if (s.frames.hooks.on_account_state) {
-    taken = s.frames.hooks.on_account_state(s, reason, frame);
-  } else {
-    store::StoreAccountHost host(s);
-    taken = account::on_account_state(s.account, host, reason, frame);
-  }
-  if (taken) return;
+  store::StoreAccountHost host(s);
+  if (account::on_account_state(s.account, host, reason, frame)) return;
   const auto wait = fr::u64(fr::field(frame, "retryAfter"));
   s.on_session_refused(reason, wait && *wait > 0, wait.value_or(0));
 }

@@ -81,7 +81,6 @@ void community_created(Store& s, const value& frame) { joined_or_created(s, fram
 
 void community_member(Store& s, const value& frame) {
   s.on_community_member(frame);
-  if (s.frames.hooks.community_joined) s.frames.hooks.community_joined(s, frame);
 }
 
 void join_failed(Store& s, const value& frame) {

@@ -91,7 +91,7 @@ std::string first_chars(std::string_view s, size_t n) {
 namespace store {
 
 bool save_identity(Store& s, const Me& me) {
-  return s.frames.hooks.save_identity ? s.frames.hooks.save_identity(s, me) : default_save(s, me);
+  return default_save(s, me);
 }
 
 // The timer step's identity retry; true when it changed what the views show.
@@ -185,10 +185,6 @@ bool valid_photo_ref(std::string_view p) {
 }  // namespace
 
 void sync_local_profile(Store& s) {
-  if (s.frames.hooks.sync_local_profile) {
-    s.frames.hooks.sync_local_profile(s);
-    return;
-  }
   if (!s.me || !s.account.account || !s.account.account->username || s.frames.presence.empty()) return;
   auto it = s.frames.presence.find(s.me->id);
   if (it == s.frames.presence.end()) return;
@@ -238,12 +234,8 @@ void Store::send_hello() {
     const auto& tok = account.access_token;
     if (!tok || tok->expiry <= clock_->now() + 20s) {
       account.hello_waits_for_token = true;
-      if (frames.hooks.start_token_refresh) {
-        frames.hooks.start_token_refresh(*this);
-      } else {
-        store::StoreAccountHost host(*this);
-        account::start_refresh(account, host);
-      }
+      store::StoreAccountHost host(*this);
+      account::start_refresh(account, host);
       return;
     }
     m["t"] = "hello";

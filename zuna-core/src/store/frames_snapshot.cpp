@@ -19,6 +19,7 @@
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
+#include "zuna-core/src/store/snapshot_scope.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -141,6 +142,11 @@ ChannelPage take_channel_page(Store& s, const std::string& channel, const value&
 
 }  // namespace
 
+bool& store::applying_snapshot() {
+  thread_local bool on = false;
+  return on;
+}
+
 void Store::apply_snapshot(const value& frame) {
   auto& f = frames;
   // 1. Resets; the gateway is ready before anything below sends.
@@ -220,7 +226,9 @@ void Store::apply_snapshot(const value& frame) {
   f.communities = records::RelayCommunity::read_items(fr::field(frame, "communities"));
   // 12.
   apply_official_counts(fr::field(frame, "officials"), fr::field(frame, "officialCounts"));
+  store::applying_snapshot() = true;
   if (f.hooks.apply_community_directory) f.hooks.apply_community_directory(*this);
+  store::applying_snapshot() = false;
   // 13.
   f.online = fr::u64(fr::field(frame, "online")).value_or(f.presence.size());
 
@@ -257,9 +265,7 @@ void Store::apply_snapshot(const value& frame) {
   // 24.
   if (account_v.is_object()) {
     account.account_value = account_v;
-    if (f.hooks.apply_account) {
-      f.hooks.apply_account(*this);
-    } else {
+    {
       store::StoreAccountHost host(*this);
       account::apply_account(account, host);
     }

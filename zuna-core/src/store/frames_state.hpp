@@ -74,14 +74,8 @@ struct FrameHooks {
   std::function<void(Store&, const boost::json::value&)> on_ai_flag;
   std::function<void(Store&)> open_after_join;
   std::function<void(Store&)> on_focus_frame;
-  // Account module (default: its handlers on the store's account state): true when it took the
-  // refusal code over.
-  std::function<bool(Store&, std::string_view reason, const boost::json::value&)> on_account_state;
-  std::function<void(Store&)> apply_account;
   std::function<void(Store&)> note_verify_prompt;
   std::function<void(Store&, std::string version, std::string address)> on_update_notice;
-  std::function<void(Store&)> sync_local_profile;
-  std::function<void(Store&)> start_token_refresh;
   std::function<void(Store&)> ask_pending_invite;
   std::function<void(Store&, std::string_view code)> open_invite_code;
   std::function<void(Store&)> apply_community_directory;
@@ -94,8 +88,6 @@ struct FrameHooks {
       forward_rtc_signal;
   // Whether the media session may use direct (peer-to-peer) calls; set before connect_sfu.
   std::function<void(Store&, bool allowed)> set_direct_calls;
-  // Stops a camera or screen capture that started for a room the user has left.
-  std::function<void(Store&, CaptureSource)> stop_capture;
   std::function<void(Store&, std::string_view frame_type, const boost::json::value&)> on_voice_map;
   // Uploads: (job, id, put, url, headers) and (target, local id, reason).
   std::function<void(Store&, const boost::json::value& job, std::string_view id,
@@ -103,13 +95,7 @@ struct FrameHooks {
       apply_profile_upload;
   std::function<void(Store&, const boost::json::value& job, std::string_view reason)>
       on_upload_result;
-  std::function<void(Store&, std::string_view target, std::string_view key,
-                     const std::optional<std::string>& error)>
-      apply_upload_result;
-  std::function<void(Store&, const boost::json::value& frame)> community_joined;
   std::function<void(Store&, const boost::json::value& frame)> on_community_removed;
-  // Whether a `me.json` write succeeded; default: Me::save then a read-back check.
-  std::function<bool(Store&, const Me&)> save_identity;
 };
 
 // Shared by the store and every identity write job (see frames_identity.cpp).

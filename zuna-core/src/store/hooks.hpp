@@ -22,14 +22,7 @@ namespace zuna::store {
 
 struct StoreHooks {
   // Social stores.
-  // Announces the current community to the server when it changed (none: no community).
-  std::function<void(Store&, const std::optional<std::string>& community)> enter_focus_community;
   std::function<void(Store&, bool watch)> watch_home;
-  // Notification level of a community: 0 all, 1 mentions, 2 none. Default: the community's own
-  // setting as the preferences or the record give it.
-  std::function<uint8_t(const Store&, std::string_view community)> notify_level;
-  // The throttled history request; default: Store::queue_pending_send.
-  std::function<void(Store&, const boost::json::value& request)> queue_history_request;
   std::function<void(Store&, std::string_view chat)> sync_conversation_focus;
   // Ids of the users a text mentions; default: none.
   std::function<std::vector<std::string>(const Store&, std::string_view chat, std::string_view text)>
@@ -47,9 +40,6 @@ struct StoreHooks {
   std::function<std::vector<std::string>(const Store&, std::string_view project)> project_images;
   std::function<void(Store&, std::string_view project, const boost::json::value& patch)>
       update_project;
-  // Replaces the slot request (hashing, then "upload"); default: the job waits under `ref` and
-  // upload_hash_job hashes it.
-  std::function<void(Store&, const std::string& ref, const boost::json::value& job)> start_upload;
   // The banner framing of my own card in the profiles map.
   std::function<void(Store&, const json::Framing&)> set_own_banner_frame;
   // Community stores.

@@ -158,7 +158,6 @@ std::optional<std::pair<const store::Community*, const store::Channel*>> Store::
 }
 
 uint8_t Store::notify_level(std::string_view community_id) const {
-  if (hooks.notify_level) return hooks.notify_level(*this, community_id);
   if (auto it = prefs.community_notify.find(std::string(community_id));
       it != prefs.community_notify.end()) {
     if (it->second == "all") return 0;

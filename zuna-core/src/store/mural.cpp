@@ -108,7 +108,6 @@ int role_level(const records::RelayCommunity& c, std::string_view user) {
 }
 
 bool is_timed_out(const Store& s, std::string_view community) {
-  if (s.social_hooks.timed_out) return s.social_hooks.timed_out(s, community);
   for (const auto& c : s.frames.communities) {
     if (c.id != community) continue;
     auto it = c.timeouts.find(s.my_id());

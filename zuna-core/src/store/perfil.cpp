@@ -108,12 +108,8 @@ void Store::save_profile(std::string_view bio_in, std::optional<std::string> ban
     } else {
       o["profile"] = object{{"bio", bio}, {"banner", banner.value_or("")}};
     }
-    if (frames.hooks.apply_account) {
-      frames.hooks.apply_account(*this);
-    } else {
-      store::StoreAccountHost host(*this);
-      account::apply_account(account, host);
-    }
+    store::StoreAccountHost host(*this);
+    account::apply_account(account, host);
   }
   object m;
   m["t"] = "profile";

@@ -52,9 +52,6 @@ struct SocialHooks {
   // Walls.
   std::function<void(Store&, std::string_view wall, const boost::json::value& frame)>
       read_sponsored;
-  // Whether the signed-in user is timed out in a community; default: the relayed community's
-  // timeouts map against the server clock.
-  std::function<bool(const Store&, std::string_view community)> timed_out;
 };
 
 }  // namespace zuna::store

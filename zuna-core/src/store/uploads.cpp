@@ -126,10 +126,6 @@ std::vector<std::string> Store::mentions_in(std::string_view chat, std::string_v
 
 void Store::start_upload(std::string ref, const store::PendingUpload& record) {
   const value job = record.to_job();
-  if (hooks.start_upload) {
-    hooks.start_upload(*this, ref, job);
-    return;
-  }
   frames.hash_waiting[ref] = job;
   if (hooks.upload_hash_job) {
     value with_ref = job;

@@ -35,13 +35,11 @@ TEST_F(EntryTest, UploadProgressRedrawsOnceInFiftyStepsAtMost) {
 
 TEST_F(EntryTest, CaptureResults) {
   build_ready();
-  std::vector<CaptureSource> stopped;
-  store->frames.hooks.stop_capture = [&](Store&, CaptureSource src) { stopped.push_back(src); };
-
-  // Started after the user left the room: stopped, nothing announced.
+  // Started after the user left the room: stopped, nothing announced, no sound.
+  const size_t sounds = played.size();
   store->handle_event(StoreEvent::CaptureStarted{"c/sala", std::nullopt, CaptureSource::screen});
-  EXPECT_EQ(stopped, (std::vector<CaptureSource>{CaptureSource::screen}));
   EXPECT_TRUE(link->sent.empty());
+  EXPECT_EQ(played.size(), sounds);
 
   store->voice_session = store::VoiceSession{"c/sala"};
   store->handle_event(StoreEvent::CaptureStarted{"c/sala", std::nullopt, CaptureSource::camera});

@@ -27,14 +27,12 @@ TEST_F(HelloTest, LocalIdentityForm) {
 
 TEST_F(HelloTest, SignedInFormWithLegacyLastAndTheTwentySecondRule) {
   build_ready();
-  int refreshes = 0;
-  store->frames.hooks.start_token_refresh = [&](Store&) { ++refreshes; };
   store->account.session_state = account::SessionState::signed_in;
   store->account.access_token = account::AccessToken{"tok", clock->now() + 20s};  // not valid
   link->sent.clear();
   store->send_hello();
   EXPECT_TRUE(link->sent.empty());
-  EXPECT_EQ(refreshes, 1);
+  EXPECT_TRUE(store->account.refresh_in_flight);
   EXPECT_TRUE(store->account.hello_waits_for_token);
 
   store->account.access_token = account::AccessToken{"tok", clock->now() + 1h};
@@ -86,27 +84,22 @@ TEST_F(IdentityTest, FirstRunCreatesSavesAndConnectsThenOnlyUpdatesTheProfile) {
 TEST_F(IdentityTest, AFailedIdentityWriteIsShownAndRetried) {
   build();
   store->frames.gateway_link = GatewayLink::start(idle.get_executor(), "ws://127.0.0.1:9/gateway", {});
-  int writes = 0;
-  bool disk_ok = false;
-  store->frames.hooks.save_identity = [&](Store&, const Me&) {
-    ++writes;
-    return disk_ok;
-  };
+  // A folder where the file goes: every write of it fails.
+  std::filesystem::create_directory(dir.path() / "me.json");
   store->setup_account("Ana", std::nullopt, std::nullopt);
   EXPECT_TRUE(store->me);  // still this run's identity
   EXPECT_EQ(notice_titles(), (std::vector<std::string>{"Profile"}));
   EXPECT_EQ(store->next_deadline(clock->now()), clock->now() + 5s);
   clock->advance(5s);
   store->tick();
-  EXPECT_EQ(writes, 2);
-  disk_ok = true;
+  EXPECT_EQ(store->frames.identity_retry_at, clock->now() + 5s);  // failed again
+  std::filesystem::remove(dir.path() / "me.json");
   clock->advance(5s);
   store->tick();
-  EXPECT_EQ(writes, 3);
   EXPECT_FALSE(store->frames.identity_retry_at);
-  clock->advance(5s);
-  store->tick();
-  EXPECT_EQ(writes, 3);
+  auto saved = Me::load(dir.path(), nullptr);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->name, "Ana");
 }
 
 }  // namespace

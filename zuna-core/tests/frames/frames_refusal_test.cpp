@@ -66,12 +66,11 @@ TEST_F(RefusalTest, NoticeAtMostEveryTwoMinutes) {
 
 TEST_F(RefusalTest, AccountModuleMayTakeTheCodeOver) {
   build_ready();
-  store->frames.hooks.on_account_state = [](Store&, std::string_view r, const boost::json::value&) {
-    return r == "age";
-  };
-  feed("{'t':'denied','reason':'age'}");
-  EXPECT_EQ(store->gateway_state, GatewayState::ready);
-  EXPECT_TRUE(store->notices.queue().empty());
+  store->account.session_state = account::SessionState::signed_in;
+  feed("{'t':'denied','reason':'banned'}");
+  ASSERT_TRUE(store->account.restriction);
+  EXPECT_EQ(store->account.restriction->code, "banned");
+  EXPECT_FALSE(store->frames.last_refusal_notice);  // not a session refusal
 }
 
 TEST_F(RefusalTest, ConnectWithALinkAsksThatLinkForAFreshConnection) {

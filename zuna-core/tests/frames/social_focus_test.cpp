@@ -67,6 +67,26 @@ TEST_F(ChatFocusTest, EveryWelcomeAnnouncesTheFocusOfTheNewConnection) {
   EXPECT_EQ(history_asked, (std::vector<std::string>(2, "c/k")));
 }
 
+// A list without the open channel moves the place; the server hears the new focus at once.
+TEST_F(ChatFocusTest, AVanishedChannelOrCommunityRefreshesTheFocus) {
+  feed("{'t':'welcome','communities':[{'id':'c','name':'C','joined':true,"
+       "'channels':[{'id':'c/k','name':'k','kind':'text'},{'id':'c/j','name':'j','kind':'text'}]},"
+       "{'id':'d','name':'D','joined':true,'channels':[{'id':'d/k','name':'k','kind':'text'}]}]}");
+  open(place::Channel{"c", "c/j"});
+  history_asked.clear();
+  link->sent.clear();
+  feed("{'t':'communities','communities':[{'id':'c','name':'C','joined':true,"
+       "'channels':[{'id':'c/k','name':'k','kind':'text'}]},"
+       "{'id':'d','name':'D','joined':true,'channels':[{'id':'d/k','name':'k','kind':'text'}]}]}");
+  EXPECT_EQ(store->place, Place(place::Channel{"c", "c/k"}));
+  EXPECT_EQ(history_asked, std::vector<std::string>{"c/k"});
+  EXPECT_TRUE(sent_of("focus").empty());  // still the same community
+  feed("{'t':'communities','communities':[{'id':'d','name':'D','joined':true,"
+       "'channels':[{'id':'d/k','name':'k','kind':'text'}]}]}");
+  EXPECT_EQ(store->place, Place(place::Home{}));
+  EXPECT_EQ(sent_of("focus"), (std::vector<std::string>{R"({"t":"focus","community":null})"}));
+}
+
 TEST_F(ChatFocusTest, AFeedChannelListsTheWallUnlessLoadedOrLoading) {
   store->mural.unseen_walls = {"a"};
   open(place::Channel{"a", "a/~feed"});

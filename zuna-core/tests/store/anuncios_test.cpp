@@ -222,9 +222,11 @@ class AdImageTest : public AdsTest {
 };
 
 TEST_F(AdImageTest, BoundsOneAtATimeAndOffline) {
-  store->hooks.start_upload = [this](Store& s, const std::string& ref, const boost::json::value& job) {
-    starts.push_back(job);
-    s.frames.hash_waiting[ref] = job;
+  ASSERT_TRUE(store->hooks.upload_hash_job);
+  store->hooks.upload_hash_job = [this](Store&, const boost::json::value& job) {
+    boost::json::value bare = job;
+    bare.as_object().erase("ref");
+    starts.push_back(std::move(bare));
   };
   struct Case {
     size_t bytes;

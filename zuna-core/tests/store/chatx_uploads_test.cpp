@@ -19,9 +19,9 @@ class ProfileCoverTest : public FramesTest {
     played.clear();
   }
   void record_starts() {
-    store->hooks.start_upload = [this](Store& s, const std::string& ref, const boost::json::value& job) {
-      starts.emplace_back(ref, store::fr::str_or(job, "target", ""));
-      s.frames.hash_waiting[ref] = job;
+    ASSERT_TRUE(store->hooks.upload_hash_job);
+    store->hooks.upload_hash_job = [this](Store&, const boost::json::value& job) {
+      starts.emplace_back(store::fr::str_or(job, "ref", ""), store::fr::str_or(job, "target", ""));
     };
   }
   std::string file(std::string name, size_t bytes) {

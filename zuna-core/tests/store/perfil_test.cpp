@@ -67,15 +67,14 @@ TEST_F(PerfilTest, AFailedWriteKeepsTheEarlierAppsIdentityUntilTheRetrySucceeds)
   bridge();
   build();
   store->frames.gateway_link = GatewayLink::start(idle.get_executor(), "ws://127.0.0.1:9/gateway", {});
-  bool disk_ok = false;
-  store->frames.hooks.save_identity = [&](Store&, const Me&) { return disk_ok; };
+  std::filesystem::create_directory(dir.path() / "me.json");  // every write of it fails
   store->load_identity();
   EXPECT_EQ(store->me->id, "old");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "ponte.json"));
   clock->advance(5s);
   store->tick();
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "ponte.json"));
-  disk_ok = true;
+  std::filesystem::remove(dir.path() / "me.json");
   clock->advance(5s);
   store->tick();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "ponte.json"));
@@ -86,12 +85,11 @@ TEST_F(PerfilTest, SetupAccountAfterAFailedWriteFinishesTheHandOverLater) {
   bridge();
   build();
   store->frames.gateway_link = GatewayLink::start(idle.get_executor(), "ws://127.0.0.1:9/gateway", {});
-  bool disk_ok = false;
-  store->frames.hooks.save_identity = [&](Store&, const Me&) { return disk_ok; };
+  std::filesystem::create_directory(dir.path() / "me.json");  // every write of it fails
   store->setup_account("Nova", std::nullopt, std::nullopt);
   EXPECT_FALSE(store->imported_name);
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "ponte.json"));
-  disk_ok = true;
+  std::filesystem::remove(dir.path() / "me.json");
   clock->advance(5s);
   store->tick();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "ponte.json"));

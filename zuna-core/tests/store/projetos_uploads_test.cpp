@@ -20,10 +20,12 @@ class ProjectUploadTest : public FramesTest {
 
   void SetUp() override {
     build_ready();
+    ASSERT_TRUE(store->hooks.upload_hash_job);
     if (record_starts)
-      store->hooks.start_upload = [this](Store& s, const std::string& ref, const boost::json::value& job) {
-        starts.emplace_back(ref, job);
-        s.frames.hash_waiting[ref] = job;
+      store->hooks.upload_hash_job = [this](Store&, const boost::json::value& job) {
+        boost::json::value bare = job;
+        bare.as_object().erase("ref");
+        starts.emplace_back(store::fr::str_or(job, "ref", ""), std::move(bare));
       };
   }
   std::string file(std::string name, size_t bytes) {

@@ -42,9 +42,10 @@ class UploadTest : public FramesTest {
 
   void SetUp() override {
     build_ready();
-    store->hooks.start_upload = [this](Store& s, const std::string& ref, const boost::json::value& job) {
-      starts.emplace_back(ref, store::fr::str_or(job, "target", ""));
-      s.frames.hash_waiting[ref] = job;
+    // A start leaves its job waiting under its ref and hands it to the hashing job.
+    ASSERT_TRUE(store->hooks.upload_hash_job);
+    store->hooks.upload_hash_job = [this](Store&, const boost::json::value& job) {
+      starts.emplace_back(store::fr::str_or(job, "ref", ""), store::fr::str_or(job, "target", ""));
     };
     store->hooks.on_upload_failed = [this](Store&, const boost::json::value& job, std::string_view reason) {
       failures.push_back(store::fr::str_or(job, "target", "") + " " + std::string(reason));
