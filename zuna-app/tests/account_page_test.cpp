@@ -10,6 +10,7 @@
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -186,7 +187,7 @@ TEST_F(AccountPage, TheInviteLinkCopiesAndShowsTheReferralCounts) {
   sign_in();
   open();
   std::vector<uint8_t> asked;
-  ui::sfx_observer() = [&](uint8_t k) { asked.push_back(k); };
+  store::sfx_requests() = [&](uint8_t k) { asked.push_back(k); };
   ASSERT_TRUE(shows("acc-invite"));
   const std::string link = "https://tavrofanu.com.br/?ref=u-demo";
   EXPECT_TRUE(d->shows_text(link));
@@ -208,7 +209,7 @@ TEST_F(AccountPage, TheInviteLinkCopiesAndShowsTheReferralCounts) {
   d->advance(300ms);  // the task's redraw, with no input
   EXPECT_TRUE(d->shows_text("Copiar link"));
   EXPECT_FALSE(d->shows_text("Copiado"));
-  ui::sfx_observer() = {};
+  store::sfx_requests() = {};
 }
 
 TEST(InviteLink, TheAccountIdIsTheRefAndNothingElseGetsIn) {

@@ -345,6 +345,19 @@ TEST_F(ProgramJoins, TheCameraButtonDimsWhileTheCameraStarts) {
   }));
   EXPECT_TRUE(store().voice_session->video);
   EXPECT_EQ(painted_opacity("vr-cam"), 1.f);
+  // A screen share starting is not the camera: its button stays as it is.
+  // Not pumped, like the click above: the start's answer would land in the pump.
+  core.update(app, [](Core& k, gui::Context<Core>& cx) {
+    k.store->start_screen_share("", false);
+    cx.notify();
+  });
+  win().draw();
+  ASSERT_TRUE(store().video_start_pending);
+  EXPECT_EQ(painted_opacity("vr-cam"), 1.f);
+  EXPECT_TRUE(wait_until([&] {
+    advance(50ms);
+    return !store().video_start_pending;
+  }));
 }
 
 }  // namespace

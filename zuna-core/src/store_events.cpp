@@ -94,6 +94,7 @@ bool on_media(Store& s, MediaEvent ev) {
 
 bool on_capture(Store& s, StoreEvent::CaptureStarted& c) {
   s.video_start_pending = false;
+  s.camera_starting = false;
   const bool here = s.voice_session && s.voice_session->channel == c.room;
   if (!c.error) {
     if (!here) {

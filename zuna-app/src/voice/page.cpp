@@ -195,7 +195,7 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
   if (camera_allowed(s, room, people)) {
     bar.child(round_button("vr-cam", vs.video ? "video" : "video-off", vs.video ? 2 : 0,
                            vs.video ? (en ? "Turn off camera" : "Desligar câmera") : (en ? "Turn on camera" : "Ligar câmera"))
-                  .opacity(s.video_start_pending ? 0.6f : 1.f)
+                  .opacity(s.camera_starting ? 0.6f : 1.f)
                   .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                     with_store(a, weak, [](Store& st) { st.toggle_camera(); });
                   }));

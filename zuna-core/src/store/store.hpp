@@ -853,6 +853,8 @@ class Store {
   // Voice session and the direct call.
   std::optional<store::VoiceSession> voice_session;
   bool video_start_pending = false;
+  // The camera alone: a screen share starting does not dim the camera button.
+  bool camera_starting = false;
   bool mic_test = false;
   std::set<std::string> screen_watchers;
   std::optional<Instant> join_check_at;

@@ -188,6 +188,7 @@ void Store::toggle_camera() {
   if (!voice_session || video_start_pending) return;
   if (!voice_session->video) {
     video_start_pending = true;
+    camera_starting = true;
     runtime_->spawn(video_start_task(runtime_, engine_.shared()->video, events_,
                                      CaptureSource::camera, voice_session->channel,
                                      prefs.camera.value_or(""), 0));
@@ -227,6 +228,7 @@ void Store::stop_local_video() {
   video.stop_screen_share();
   screen_watchers.clear();
   video_start_pending = false;
+  camera_starting = false;
 }
 
 void Store::leave_voice(bool quiet) {
