@@ -215,6 +215,22 @@ class ProgramFixture : public ::testing::Test {
     });
     pump();
   }
+  // The demo's fullest voice room, joined with its page's own button; its ids land in `room`
+  // and `community`.
+  void join_fullest_room(std::string& room, std::string& community) {
+    size_t most = 0;
+    for (const auto& [id, people] : store().frames.voice)
+      if (people.size() > most) most = people.size(), room = id;
+    ASSERT_FALSE(room.empty());
+    auto found = store().find_channel(room);
+    ASSERT_TRUE(found);
+    community = found->first->id;
+    update([&](Store& s) { s.place = place::Channel{community, room}; });
+    advance(std::chrono::milliseconds(300));
+    win().click("st-join");
+    advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(store().voice_session);
+  }
   // Every text drawn in the current frame.
   std::vector<std::string> texts() {
     window->draw_if_needed();

@@ -27,20 +27,7 @@ class ProgramJoins : public test::ProgramFixture {
   std::string room, community;
 
   // The demo's fullest voice room, joined with the page's own button.
-  void join_room() {
-    size_t most = 0;
-    for (const auto& [id, people] : store().frames.voice)
-      if (people.size() > most) most = people.size(), room = id;
-    ASSERT_FALSE(room.empty());
-    auto found = store().find_channel(room);
-    ASSERT_TRUE(found);
-    community = found->first->id;
-    update([&](Store& s) { s.place = place::Channel{community, room}; });
-    advance(300ms);
-    win().click("st-join");
-    advance(600ms);
-    ASSERT_TRUE(store().voice_session);
-  }
+  void join_room() { join_fullest_room(room, community); }
   bool chat_panel_open() { return shows("vr-chat-panel"); }
   // The opacity the frame paints element `id` at: the opacity layers open at the first thing
   // drawn inside it (its icon, when it has no fill).

@@ -8,6 +8,7 @@
 
 #include "gui/src/assets.hpp"
 #include "gui/src/text.hpp"
+#include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 
 namespace zuna {
@@ -45,20 +46,7 @@ class VoiceRoomProgram : public test::ProgramFixture {
   std::string room, community;
 
   // The demo's fullest voice room, joined with the page's own button.
-  void join_room() {
-    size_t most = 0;
-    for (const auto& [id, people] : store().frames.voice)
-      if (people.size() > most) most = people.size(), room = id;
-    ASSERT_FALSE(room.empty());
-    auto found = store().find_channel(room);
-    ASSERT_TRUE(found);
-    community = found->first->id;
-    update([&](Store& s) { s.place = place::Channel{community, room}; });
-    advance(300ms);
-    win().click("st-join");
-    advance(600ms);
-    ASSERT_TRUE(store().voice_session);
-  }
+  void join_room() { join_fullest_room(room, community); }
   // Left alone in the joined room (the others have gone).
   void alone(bool call_in) {
     update([&](Store& s) {
@@ -195,6 +183,38 @@ TEST_F(VoiceRoomProgram, TheEmptyRoomsButtonsCarryTheirIcons) {
   ASSERT_TRUE(wait_until([&] { return received_of("room.call") == calls + 1; }));
   advance(200ms);
   EXPECT_EQ(leading_icon("vr-call-in", "Chamados", {"link", "phone", "check"}), (std::pair<std::string, float>{"check", 15}));
+}
+
+// The More menu's "Reações" entry leads with the add-reaction face: the face's strokes and its
+// eyes, drawn left of the label at the menu's 18 px.
+TEST_F(VoiceRoomProgram, TheReactionsEntryLeadsWithTheAddReactionFace) {
+  join_room();
+  win().click("vr-more");
+  advance(300ms);
+  ASSERT_TRUE(shows("mm-react"));
+  const gui::Bounds row = win().bounds_of("mm-react");
+  const gui::TextPrim* label = text("Reações");
+  ASSERT_TRUE(label);
+  std::vector<const gui::PathPrim*> strokes;
+  for (const auto& p : prims())
+    if (const auto* path = std::get_if<gui::PathPrim>(&p); path && path->stroke) {
+      const QRectF r = path->path.boundingRect();
+      if (row.contains(gui::Point{float(r.center().x()), float(r.center().y())}) && r.right() <= label->bounds.left())
+        strokes.push_back(path);
+    }
+  const auto face = ui::add_reaction_paths(gui::Point{0, 0}, 18);
+  ASSERT_EQ(strokes.size(), face.size());
+  // Placed where the canvas stands: the drawn strokes are the face's, moved as one.
+  const QPointF shift = strokes[0]->path.boundingRect().topLeft() - face[0].path.boundingRect().topLeft();
+  for (size_t i = 0; i < face.size(); ++i) {
+    const QPainterPath want = face[i].path.translated(shift);
+    ASSERT_EQ(strokes[i]->path.elementCount(), want.elementCount()) << "stroke " << i;
+    for (int e = 0; e < want.elementCount(); ++e) {
+      EXPECT_NEAR(strokes[i]->path.elementAt(e).x, want.elementAt(e).x, 0.01) << "stroke " << i << " point " << e;
+      EXPECT_NEAR(strokes[i]->path.elementAt(e).y, want.elementAt(e).y, 0.01) << "stroke " << i << " point " << e;
+    }
+    EXPECT_FLOAT_EQ(strokes[i]->stroke->width, 1.5f);
+  }
 }
 
 // The side panel, opened from the More menu: blurred behind, its title spaced, the soundboard's
