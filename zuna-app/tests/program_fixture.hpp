@@ -48,21 +48,6 @@
 namespace zuna::test {
 
 class ProgramFixture : public ::testing::Test {
- public:
-  // The demo session's "now", as the demo store's clock gives it.
-  class DemoClock final : public Clock {
-   public:
-    explicit DemoClock(gui::App& app) : app_(app) {}
-    Instant now() const override { return app_.now(); }
-    WallTime wall() const override {
-      return WallTime(std::chrono::milliseconds(1'766'100'000'000)) +
-             std::chrono::duration_cast<WallTime::duration>(app_.now().time_since_epoch());
-    }
-
-   private:
-    gui::App& app_;
-  };
-
  protected:
   // What a test may change before `start` (SetUp calls it unless `manual_start`).
   bool manual_start = false;
@@ -150,7 +135,7 @@ class ProgramFixture : public ::testing::Test {
     runtime = *Runtime::create({.workers = 2, .blocking_threads = 2, .name = "prog"});
     auto [tx, rx] = channel<LaunchRequest>();
     entry::RunValues values{runtime, std::nullopt, std::move(rx), tx, args};
-    if (!options.store.clock) options.store.clock = std::make_shared<DemoClock>(app);
+    if (!options.store.clock) options.store.clock = std::make_shared<demo::SessionClock>(app);
     if (!options.store.random) options.store.random = std::make_shared<SeededRandom>(7);
     if (!options.store.system_prefers_english) options.store.system_prefers_english = [] { return false; };
     // As `main` does under ZUNA_SCRIPTED_MEDIA=1.

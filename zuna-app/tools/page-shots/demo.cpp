@@ -19,20 +19,6 @@ namespace zuna::demo {
 
 namespace {
 
-// The store's clock is the app's fake clock; the wall clock is the demo session's "now".
-class AppClock final : public Clock {
- public:
-  explicit AppClock(gui::App& app) : app_(app) {}
-  Instant now() const override { return app_.now(); }
-  WallTime wall() const override {
-    return WallTime(std::chrono::milliseconds(1'766'100'000'000)) +
-           std::chrono::duration_cast<WallTime::duration>(app_.now().time_since_epoch());
-  }
-
- private:
-  gui::App& app_;
-};
-
 // Records every frame and answers it by the session's reply rules, on a later UI-thread turn
 // (a reply handled inside the send would re-enter the store).
 struct DemoLink final : store::GatewayPort {
@@ -122,7 +108,7 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   impl_->runtime = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "demo"});
 
   StoreOptions so;
-  so.clock = std::make_shared<AppClock>(app);
+  so.clock = std::make_shared<SessionClock>(app);
   so.random = std::make_shared<SeededRandom>(7);
   so.engine = impl_->media.engine_options(so.clock);
   so.system_prefers_english = [english = o.english] { return english; };

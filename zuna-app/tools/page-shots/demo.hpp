@@ -30,6 +30,20 @@ struct Options {
   gui::Size size{1400, 900};
 };
 
+// The store's clock is the app's fake clock; the wall clock is the demo session's "now".
+class SessionClock final : public Clock {
+ public:
+  explicit SessionClock(gui::App& app) : app_(app) {}
+  Instant now() const override { return app_.now(); }
+  WallTime wall() const override {
+    return WallTime(std::chrono::milliseconds(1'766'100'000'000)) +
+           std::chrono::duration_cast<WallTime::duration>(app_.now().time_since_epoch());
+  }
+
+ private:
+  gui::App& app_;
+};
+
 // The demo session file of the fake backend (parsed once per process).
 const boost::json::value& session();
 
