@@ -4,7 +4,7 @@ BUILD_DIR := build/$(PRESET)
 # Sanitizer builds: leaks that system libraries keep are not ours.
 export LSAN_OPTIONS ?= suppressions=$(CURDIR)/cmake/lsan.supp
 
-.PHONY: deps configure build test run demo fuzz clean build-times
+.PHONY: deps configure build test run demo fuzz clean build-times before-stop
 
 deps:
 	@bash scripts/deps
@@ -32,6 +32,10 @@ demo: configure
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build build/fuzz --target zuna-fuzz -j $(JOBS)
+
+# Before a session stops: the sanitizer suite when C++ sources changed (scripts/before-stop).
+before-stop:
+	bash scripts/before-stop $(BASE)
 
 # The slowest translation units of the last build; BUDGET=60 fails when one took longer.
 # Measure in a tree built with CCACHE_DISABLE=1: cache hits take no time.
