@@ -222,7 +222,9 @@ TEST_F(BirthDateFormView, MonthListAndDateGateTheSaveWhichSendsTheDateFirst) {
   d->pump();
   EXPECT_EQ(st().account.form_generation, saves + 1);
   EXPECT_EQ(setups(), 0u);
-  if (st().account.form_error) EXPECT_EQ(st().account.form_error->field, "birth");
+  if (st().account.form_error) {
+    EXPECT_EQ(st().account.form_error->field, "birth");
+  }
 }
 
 TEST_F(BirthDateFormView, SaveErrorsShowWhereTheirFieldIsAndSignOutLeaves) {

@@ -263,7 +263,7 @@ TEST_F(ApiTest, ImageUploadLimitsAndReports) {
   EXPECT_FALSE(store->apps.pending_image);
   store->upload_app_media("A", "icone", dir.path() / "ok.png");
   EXPECT_TRUE(store->apps.pending_image);
-  settle(1);
+  settle_until([&] { return !store->apps.pending_image; });
   EXPECT_FALSE(store->apps.pending_image);
   EXPECT_EQ(notice_bodies().back(), "nope");
   EXPECT_EQ(backend->requests()[0].body.size(), std::string(R"({"dados":""})").size() + 4'194'304 / 3 * 4 + 4);

@@ -70,6 +70,14 @@ class AppsTest : public FramesTest {
     ASSERT_TRUE(backend->wait_requests(n, std::chrono::seconds(5)));
     while (auto e = events.recv_for(std::chrono::milliseconds(300))) store->handle_event(std::move(*e));
   }
+  // Applies events until `done` holds: an answer that takes seconds on a loaded machine or under
+  // the sanitizers (a large upload) is waited for, not raced by `settle`'s short window.
+  template <class Done>
+  void settle_until(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      if (auto e = events.recv_for(std::chrono::milliseconds(100))) store->handle_event(std::move(*e));
+  }
   void in_room(std::string room = "r1") {
     store->voice_session = store::VoiceSession{};
     store->voice_session->channel = std::move(room);
