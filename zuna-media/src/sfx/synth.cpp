@@ -26,6 +26,25 @@ struct Biquad {
     s2 = b2 * x - a2 * y;
     return y;
   }
+  // New coefficients, the state kept. Computed in a temporary so that the filter's own address
+  // never escapes into the library calls: its state then stays in registers across the loop.
+  void retune(const Biquad& c) {
+    b0 = c.b0;
+    b1 = c.b1;
+    b2 = c.b2;
+    a1 = c.a1;
+    a2 = c.a2;
+  }
+  static Biquad lowpass_of(double f, double alpha_div) {
+    Biquad q;
+    q.lowpass(f, alpha_div);
+    return q;
+  }
+  static Biquad bandpass_of(double f, double q) {
+    Biquad c;
+    c.bandpass(f, q);
+    return c;
+  }
   void lowpass(double f, double alpha_div) {
     const double w0 = 2 * kPi * std::clamp(f, 1.0, 23952.0) / kRate;
     const double alpha = std::sin(w0) / alpha_div;
@@ -389,24 +408,51 @@ size_t first_sample_at(float t) {
 
 // A tone of one fixed frequency, the most common voice: its phase steps by a constant and its
 // envelope goes segment by segment, so the loop is the wave, the filter and the sums.
-template <Wave W>
+// With `Glide`, the frequency follows the general loop's glide (its steps, then the end frequency).
+template <Wave W, bool Glide>
 void plain_tone(float* dry, float* send, size_t n, const ToneVoice& v) {
   Biquad lp;
   const bool filtered = v.lowpass == 1;
-  if (filtered) lp.lowpass(v.cutoff, kToneLowpassDiv);
+  if (filtered) lp.retune(Biquad::lowpass_of(v.cutoff, kToneLowpassDiv));
   const double inc = double(v.freq) / kRate;
   double phase = 0;
-  const auto sample = [&] {
-    phase += inc;
+  const float glide_t = v.glide_time_set ? v.glide_time : 0.6f * v.duration;
+  Geometric glide(v.freq, v.end_freq, double(glide_t) * kRate);
+  const size_t glide_end = Glide ? first_sample_at(glide_t) : 0;
+  size_t at = 0;
+  const auto wave = [&]() __attribute__((always_inline)) {
+    if constexpr (Glide) {
+      const float f = at++ < glide_end ? float(glide.next()) : v.end_freq;
+      phase += double(f) / kRate;
+    } else {
+      phase += inc;
+    }
     if (phase >= 1) phase -= 1;
     else if (phase <= -1) phase += 1;
+    if constexpr (W == Wave::triangle) return 1 - 4 * std::fabs(phase - 0.5);
+    else if constexpr (W == Wave::sawtooth) return 2 * phase - 1;
+    else return sin_cycle(phase);
+  };
+  // The sine's polynomial is a long chain of its own: computed a block ahead, the filter's
+  // recurrence no longer waits on it (in one loop, a sample cost three times as much).
+  constexpr size_t kAhead = W == Wave::sine ? 256 : 1;
+  std::array<double, kAhead> ahead;
+  size_t ahead_at = kAhead;
+  // Inlined by force: called out of line, it keeps the phase and the filter in memory.
+  const auto sample = [&]() __attribute__((always_inline)) {
     double w;
-    if constexpr (W == Wave::triangle) w = 1 - 4 * std::fabs(phase - 0.5);
-    else if constexpr (W == Wave::sawtooth) w = 2 * phase - 1;
-    else w = sin_cycle(phase);
+    if constexpr (kAhead > 1) {
+      if (ahead_at == kAhead) {
+        for (auto& a : ahead) a = wave();
+        ahead_at = 0;
+      }
+      w = ahead[ahead_at++];
+    } else {
+      w = wave();
+    }
     return filtered ? lp.run(w) : w;
   };
-  const auto put = [&](size_t i, float s) {
+  const auto put = [&](size_t i, float s) __attribute__((always_inline)) {
     dry[i] += s;
     if (v.reverb) send[i] += s;
   };
@@ -437,16 +483,24 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
   // Taken once: stores through the vectors' own pointers made the loop reload them.
   float* const dry = b.dry.data() + offset;
   float* const send = b.send.data() + offset;
-  if (!v.glide && !v.vibrato && !v.fm && !(v.sweep && v.lowpass == 1)) {
-    switch (v.wave) {
-      case Wave::triangle: plain_tone<Wave::triangle>(dry, send, n, v); break;
-      case Wave::sawtooth: plain_tone<Wave::sawtooth>(dry, send, n, v); break;
-      default: plain_tone<Wave::sine>(dry, send, n, v); break;
+  if (!v.vibrato && !v.fm && !(v.sweep && v.lowpass == 1)) {
+    if (v.glide) {
+      switch (v.wave) {
+        case Wave::triangle: plain_tone<Wave::triangle, true>(dry, send, n, v); break;
+        case Wave::sawtooth: plain_tone<Wave::sawtooth, true>(dry, send, n, v); break;
+        default: plain_tone<Wave::sine, true>(dry, send, n, v); break;
+      }
+    } else {
+      switch (v.wave) {
+        case Wave::triangle: plain_tone<Wave::triangle, false>(dry, send, n, v); break;
+        case Wave::sawtooth: plain_tone<Wave::sawtooth, false>(dry, send, n, v); break;
+        default: plain_tone<Wave::sine, false>(dry, send, n, v); break;
+      }
     }
     return;
   }
   Biquad lp;
-  if (v.lowpass == 1) lp.lowpass(v.cutoff, kToneLowpassDiv);
+  if (v.lowpass == 1) lp.retune(Biquad::lowpass_of(v.cutoff, kToneLowpassDiv));
   double phase = 0;
   const float f0 = v.freq;
   const float glide_t = v.glide_time_set ? v.glide_time : 0.6f * v.duration;
@@ -478,7 +532,7 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
     if (v.lowpass == 1) {
       if (v.sweep && i % 32 == 0) {
         const float c = v.cutoff * std::pow(v.end_cutoff / v.cutoff, std::min(t / (0.7f * v.duration), 1.0f));
-        lp.lowpass(c, kToneLowpassDiv);
+        lp.retune(Biquad::lowpass_of(c, kToneLowpassDiv));
       }
       w = lp.run(w);
     }
@@ -504,8 +558,7 @@ void noise(SfxBuffers& b, const NoiseVoice& v) {
     const float t = float(i) / float(kRate);
     if (i % 32 == 0) {
       const float f = v.start_freq * std::pow(v.end_freq / v.start_freq, std::min(t / (0.8f * v.duration), 1.0f));
-      if (v.kind == 1) filt.lowpass(f, lp_div);
-      else filt.bandpass(f, v.q);
+      filt.retune(v.kind == 1 ? Biquad::lowpass_of(f, lp_div) : Biquad::bandpass_of(f, v.q));
     }
     const float u = b.uniform();
     const float s = env.next(t) * float(filt.run(u));
