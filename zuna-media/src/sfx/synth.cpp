@@ -235,32 +235,53 @@ constexpr std::array<float, 28> kPeaks{-30, -21, -20, 0,   -25.5f, -21, -15, -14
                                        -19, -20, -20, 0,   -26,    0,   0,   -18, 0,   0,
                                        -18, -18, -14, -16, -16,    -24.5f, -18, -18};
 
-// The reverb's transform size: a power of two, so that one pair of plans serves every sound
+// The reverb's transform size: a power of two, so that one set of plans serves every sound
 // (planning a new size costs several transforms; a sound's length would give each its own).
 // A signal longer than one block, kConvN - kReverbLen + 1 samples, is convolved block by block
-// and the pieces added up.
+// and the pieces added up; a block short enough for half the size (the short sounds, the last
+// piece of a long one) takes the half size.
 constexpr size_t kConvN = 131072;
 constexpr size_t kBlock = kConvN - kReverbLen + 1;
+constexpr size_t kHalfBlock = kConvN / 2 - kReverbLen + 1;
 
+// Per size: the block's real forward transform and a complex inverse. Both channels share one
+// inverse: their responses' spectra are packed as left + i right, so the inverse of the product
+// gives the left channel's convolution in its real part and the right's in its imaginary part
+// (one complex transform costs less than two real ones).
 struct PlanPair {
   fftwf_plan fwd = nullptr, inv = nullptr;
 };
 
-// Planned once; only planning needs the lock, and a plan may then run on several threads at
-// once over arrays of its alignment (every array here comes from fftwf_malloc).
-const PlanPair& plans() {
-  static const PlanPair p = [] {
-    static std::mutex mu;
-    std::lock_guard l(mu);
-    PlanPair q;
-    float* real = fftwf_alloc_real(kConvN);
-    fftwf_complex* spec = fftwf_alloc_complex(kConvN / 2 + 1);
-    q.fwd = fftwf_plan_dft_r2c_1d(int(kConvN), real, spec, FFTW_ESTIMATE);
-    q.inv = fftwf_plan_dft_c2r_1d(int(kConvN), spec, real, FFTW_ESTIMATE);
-    fftwf_free(spec);
-    fftwf_free(real);
-    return q;
-  }();
+// Planning is the one part of FFTW that is not thread-safe; a plan, once made, may run on several
+// threads at once over arrays of its alignment (every array here comes from fftwf_malloc).
+std::mutex& planner_lock() {
+  static std::mutex* mu = new std::mutex;  // never destroyed, as the scratch pool below
+  return *mu;
+}
+
+PlanPair make_plans(size_t n) {
+  std::lock_guard l(planner_lock());
+  PlanPair q;
+  float* real = fftwf_alloc_real(n);
+  fftwf_complex* half = fftwf_alloc_complex(n / 2 + 1);
+  fftwf_complex* full = fftwf_alloc_complex(n);
+  fftwf_complex* out = fftwf_alloc_complex(n);
+  q.fwd = fftwf_plan_dft_r2c_1d(int(n), real, half, FFTW_ESTIMATE);
+  q.inv = fftwf_plan_dft_1d(int(n), full, out, FFTW_BACKWARD, FFTW_ESTIMATE);
+  fftwf_free(out);
+  fftwf_free(full);
+  fftwf_free(half);
+  fftwf_free(real);
+  return q;
+}
+
+// Each size is planned once, when a sound first needs it.
+const PlanPair& plans(bool half) {
+  if (half) {
+    static const PlanPair p = make_plans(kConvN / 2);
+    return p;
+  }
+  static const PlanPair p = make_plans(kConvN);
   return p;
 }
 
@@ -274,16 +295,18 @@ using FftwArray = std::unique_ptr<T[], FftwDeleter>;
 // thread of its own): fresh ones cost more in page faults and copies than the transforms.
 struct FftScratch {
   FftwArray<float> real{fftwf_alloc_real(kConvN)};
-  FftwArray<fftwf_complex> block{fftwf_alloc_complex(kConvN / 2 + 1)}, product{fftwf_alloc_complex(kConvN / 2 + 1)};
-  std::array<FftwArray<fftwf_complex>, 2> ir{FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1)),
-                                             FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1))};
-  std::array<std::vector<float>, 2> wet;
+  FftwArray<fftwf_complex> half{fftwf_alloc_complex(kConvN / 2 + 1)};
+  // The packed responses' spectrum (all kConvN bins), a block's product with it, its inverse.
+  FftwArray<fftwf_complex> packed{fftwf_alloc_complex(kConvN)}, product{fftwf_alloc_complex(kConvN)},
+      inverse{fftwf_alloc_complex(kConvN)};
+  std::vector<float> wet;  // both channels, interleaved as the inverse gives them
   std::array<std::vector<float>, 2> responses;
   // Room for the longest sound, so that voices extending the buffers never move them.
   std::vector<float> dry, send, left, right;
   FftScratch() {
     constexpr size_t room = 4 * kRate + kReverbLen;
-    for (auto* v : {&dry, &send, &left, &right, &wet[0], &wet[1]}) v->reserve(room);
+    for (auto* v : {&dry, &send, &left, &right}) v->reserve(room);
+    wet.reserve(2 * room);
   }
 };
 
@@ -322,36 +345,68 @@ ScratchPool& scratch_pool() {
 void add_convolved(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs,
                    std::array<std::vector<float>*, 2> outs, FftScratch& sc) {
   const size_t out_len = a.size() + kReverbLen;
-  const PlanPair& plan = plans();
-  constexpr size_t bins = kConvN / 2 + 1;
+  constexpr size_t n = kConvN;
   float* pad = sc.real.get();
+  fftwf_complex* h = sc.half.get();
+  fftwf_complex* g = sc.packed.get();
+  // g = (F(left) + i F(right)) / n over all n bins (the upper ones from each real signal's
+  // conjugate symmetry). Dividing by a power of two is exact: the inverse's scale comes free.
+  const float scale = 1.0f / float(n);
   for (size_t c = 0; c < 2; ++c) {
     std::copy(irs[c].begin(), irs[c].end(), pad);
-    std::fill(pad + kReverbLen, pad + kConvN, 0.0f);
-    fftwf_execute_dft_r2c(plan.fwd, pad, sc.ir[c].get());
-    sc.wet[c].assign(out_len, 0.0f);
+    std::fill(pad + kReverbLen, pad + n, 0.0f);
+    fftwf_execute_dft_r2c(plans(false).fwd, pad, h);
+    if (c == 0) {
+      for (size_t k = 0; k <= n / 2; ++k) {
+        g[k][0] = h[k][0];
+        g[k][1] = h[k][1];
+      }
+      for (size_t k = 1; k < n / 2; ++k) {
+        g[n - k][0] = h[k][0];
+        g[n - k][1] = -h[k][1];
+      }
+    } else {
+      // + i (x + i y) below the middle, + i (x - i y) above it.
+      for (size_t k = 0; k <= n / 2; ++k) {
+        g[k][0] = (g[k][0] - h[k][1]) * scale;
+        g[k][1] = (g[k][1] + h[k][0]) * scale;
+      }
+      for (size_t k = 1; k < n / 2; ++k) {
+        g[n - k][0] = (g[n - k][0] + h[k][1]) * scale;
+        g[n - k][1] = (g[n - k][1] + h[k][0]) * scale;
+      }
+    }
   }
-  const float scale = 1.0f / float(kConvN);
+  sc.wet.assign(2 * out_len, 0.0f);
   for (size_t from = 0; from < a.size(); from += kBlock) {
     const size_t len = std::min(kBlock, a.size() - from);
+    // The responses are shorter than the half size: their half-size spectrum is every other bin
+    // of the full one (divided by n / 2 instead of n: a factor of 2, exact).
+    const bool half = len <= kHalfBlock;
+    const size_t m_n = half ? n / 2 : n, stride = half ? 2 : 1;
+    const float gain = half ? 2.0f : 1.0f;
+    const PlanPair& plan = plans(half);
     std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
-    std::fill(pad + len, pad + kConvN, 0.0f);
-    fftwf_execute_dft_r2c(plan.fwd, pad, sc.block.get());
-    const fftwf_complex* fa = sc.block.get();
-    for (size_t c = 0; c < 2; ++c) {
-      const fftwf_complex* fb = sc.ir[c].get();
-      fftwf_complex* z = sc.product.get();
-      // Written out: std::complex's product checks every result for NaN, which kept it scalar.
-      for (size_t i = 0; i < bins; ++i) {
-        const float ar = fa[i][0], ai = fa[i][1], br = fb[i][0], bi = fb[i][1];
-        z[i][0] = ar * br - ai * bi;
-        z[i][1] = ar * bi + ai * br;
-      }
-      fftwf_execute_dft_c2r(plan.inv, z, pad);
-      float* wet = sc.wet[c].data() + from;
-      const size_t m = std::min(len + kReverbLen - 1, out_len - from);
-      for (size_t i = 0; i < m; ++i) wet[i] += pad[i] * scale;
+    std::fill(pad + len, pad + m_n, 0.0f);
+    fftwf_execute_dft_r2c(plan.fwd, pad, h);
+    fftwf_complex* z = sc.product.get();
+    // Written out: std::complex's product checks every result for NaN, which kept it scalar.
+    for (size_t k = 0; k <= m_n / 2; ++k) {
+      const float ar = h[k][0], ai = h[k][1], br = g[stride * k][0], bi = g[stride * k][1];
+      z[k][0] = ar * br - ai * bi;
+      z[k][1] = ar * bi + ai * br;
     }
+    // The block's upper bins are the conjugates of its lower ones.
+    for (size_t k = 1; k < m_n / 2; ++k) {
+      const float ar = h[k][0], ai = h[k][1], br = g[stride * (m_n - k)][0], bi = g[stride * (m_n - k)][1];
+      z[m_n - k][0] = ar * br + ai * bi;
+      z[m_n - k][1] = ar * bi - ai * br;
+    }
+    fftwf_execute_dft(plan.inv, z, sc.inverse.get());
+    const float* inv = &sc.inverse.get()[0][0];
+    float* wet = sc.wet.data() + 2 * from;
+    const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
+    for (size_t i = 0; i < m; ++i) wet[i] += inv[i] * gain;
   }
   // Both channels in one loop: each filter waits on its own last output, so two run in the time
   // of one.
@@ -360,12 +415,11 @@ void add_convolved(const std::vector<float>& a, const std::array<std::vector<flo
   Biquad rp = lp;
   float* const left = outs[0]->data();
   float* const right = outs[1]->data();
-  const float* const wl = sc.wet[0].data();
-  const float* const wr = sc.wet[1].data();
+  const float* const w = sc.wet.data();
   const size_t m = std::min({outs[0]->size(), outs[1]->size(), out_len});
   for (size_t i = 0; i < m; ++i) {
-    left[i] += 0.22f * float(lp.run(wl[i]));
-    right[i] += 0.22f * float(rp.run(wr[i]));
+    left[i] += 0.22f * float(lp.run(w[2 * i]));
+    right[i] += 0.22f * float(rp.run(w[2 * i + 1]));
   }
 }
 
