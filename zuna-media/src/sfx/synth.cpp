@@ -596,6 +596,104 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
   }
 }
 
+namespace {
+
+// Up to four voices in the lanes of one vector: each lane does the scalar loop's operations in
+// its order, so each voice's samples are the ones it has alone; their sum waits for all lanes,
+// to add the voices in their order. One voice's filter waits on its last output at every
+// sample; four of them side by side take little more time than one.
+using Lanes = double __attribute__((vector_size(32)));
+using LanesF = float __attribute__((vector_size(16)));
+
+bool side_by_side(const ToneVoice& a, const ToneVoice& b) {
+  return !a.glide && !a.vibrato && !a.fm && !(a.sweep && a.lowpass == 1) && a.wave != Wave::sine &&
+         b.wave == a.wave && !b.glide && !b.vibrato && !b.fm && !(b.sweep && b.lowpass == 1) &&
+         b.lowpass == a.lowpass && (a.lowpass != 1 || b.cutoff == a.cutoff) && b.peak == a.peak &&
+         b.attack == a.attack && b.duration == a.duration && b.reverb == a.reverb;
+}
+
+template <Wave W>
+void lanes_tone(SfxBuffers& b, std::span<const ToneVoice> vs) {
+  const ToneVoice& v = vs[0];
+  const size_t n = to_samples(v.duration + 0.05f);
+  Lanes inc{}, phase{};
+  for (size_t k = 0; k < vs.size(); ++k) inc[k] = double(vs[k].freq) / kRate;
+  const bool filtered = v.lowpass == 1;
+  Biquad c;
+  if (filtered) c.lowpass(v.cutoff, kToneLowpassDiv);
+  const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+  Lanes s1{}, s2{};
+  if (b.lanes.size() < 4 * n) b.lanes.resize(4 * n);
+  float* const out = b.lanes.data();
+  const auto put = [&](size_t i, float e) __attribute__((always_inline)) {
+    phase += inc;
+    phase = phase >= 1 ? phase - 1 : (phase <= -1 ? phase + 1 : phase);
+    Lanes w;
+    if constexpr (W == Wave::triangle) {
+      const Lanes d = phase - 0.5;
+      w = 1 - 4 * (d < 0 ? -d : d);
+    } else {
+      w = 2 * phase - 1;
+    }
+    if (filtered) {
+      const Lanes y = b0 * w + s1;
+      s1 = s2 + b1 * w - a1 * y;
+      s2 = b2 * w - a2 * y;
+      w = y;
+    }
+    const LanesF s = __builtin_convertvector(w, LanesF) * e;
+    out[i] = s[0];
+    out[n + i] = s[1];
+    out[2 * n + i] = s[2];
+    out[3 * n + i] = s[3];
+  };
+  // The envelope by segment, as the single voice's loop has it: the same for every lane.
+  Envelope env(v.peak, v.attack, v.duration);
+  const size_t decay_from = std::min(n, first_sample_at(env.attack()));
+  const size_t floor_from = std::min(n, std::max(decay_from, first_sample_at(env.duration())));
+  size_t i = 0;
+  for (; i < decay_from; ++i) put(i, env.attack_value(float(i) / float(kRate)));
+  if (i < floor_from) {
+    double value = env.decay_start(float(i) / float(kRate));
+    const double step = env.step();
+    put(i, float(value));
+    for (++i; i < floor_from; ++i) {
+      value *= step;
+      put(i, float(value));
+    }
+  }
+  for (; i < n; ++i) put(i, kFloor);
+  for (size_t k = 0; k < vs.size(); ++k) {
+    const size_t offset = to_samples(vs[k].start);
+    b.voice_starts.push_back(vs[k].start);
+    float* const dry = b.dry.data() + offset;
+    float* const send = b.send.data() + offset;
+    const float* const s = out + k * n;
+    for (size_t j = 0; j < n; ++j) dry[j] += s[j];
+    if (v.reverb)
+      for (size_t j = 0; j < n; ++j) send[j] += s[j];
+  }
+}
+
+}  // namespace
+
+void tones(SfxBuffers& b, std::span<const ToneVoice> vs) {
+  while (!vs.empty()) {
+    size_t k = 1;
+    while (k < std::min<size_t>(vs.size(), 4) && side_by_side(vs[0], vs[k])) ++k;
+    if (k == 1) {
+      tone(b, vs[0]);
+    } else {
+      size_t end = 0;
+      for (size_t j = 0; j < k; ++j) end = std::max(end, to_samples(vs[j].start) + to_samples(vs[j].duration + 0.05f));
+      b.ensure_len(end);
+      if (vs[0].wave == Wave::triangle) lanes_tone<Wave::triangle>(b, vs.first(k));
+      else lanes_tone<Wave::sawtooth>(b, vs.first(k));
+    }
+    vs = vs.subspan(k);
+  }
+}
+
 void noise(SfxBuffers& b, const NoiseVoice& v) {
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
@@ -736,8 +834,10 @@ void synthesize(uint8_t id, SfxBuffers& b) {
       tone(b, T(kSin, 41.2f, 0, 0.16f, 0.5f, 2.6f, 180, true).glide_to(61.74f));
       noise(b, N(0, 2.4f, 0.09f, 1.4f, 120, 2600, 1.4f, kLow, true));
       noise(b, N(0.9f, 1.6f, 0.03f, 0.6f, 2000, 6000, 0.9f, kBand, true));
-      for (auto [at, f] : {std::pair{1.25f, 196.0f}, {1.34f, 293.66f}, {1.43f, 392.0f}, {1.52f, 587.33f}})
-        tone(b, T(kTri, f, at, 0.045f, 0.08f, 2.2f, 1800, true));
+      tones(b, std::array<ToneVoice, 4>{T(kTri, 196.0f, 1.25f, 0.045f, 0.08f, 2.2f, 1800, true),
+                                        T(kTri, 293.66f, 1.34f, 0.045f, 0.08f, 2.2f, 1800, true),
+                                        T(kTri, 392.0f, 1.43f, 0.045f, 0.08f, 2.2f, 1800, true),
+                                        T(kTri, 587.33f, 1.52f, 0.045f, 0.08f, 2.2f, 1800, true)});
       break;
     default: break;
   }
