@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <limits>
 #include <memory>
@@ -302,10 +303,11 @@ struct FftScratch {
   std::vector<float> wet;  // both channels, interleaved as the inverse gives them
   std::array<std::vector<float>, 2> responses;
   // Room for the longest sound, so that voices extending the buffers never move them.
-  std::vector<float> dry, send, left, right;
+  std::vector<float> dry, send, left, right, lanes;
   FftScratch() {
     constexpr size_t room = 4 * kRate + kReverbLen;
     for (auto* v : {&dry, &send, &left, &right}) v->reserve(room);
+    lanes.resize(4 * 4 * kRate);
     wet.reserve(2 * room);
   }
 };
@@ -602,8 +604,10 @@ namespace {
 // its order, so each voice's samples are the ones it has alone; their sum waits for all lanes,
 // to add the voices in their order. One voice's filter waits on its last output at every
 // sample; four of them side by side take little more time than one.
-using Lanes = double __attribute__((vector_size(32)));
-using LanesF = float __attribute__((vector_size(16)));
+// Two lanes per vector, the width of the baseline target's registers (wider ones are split up
+// through memory).
+using Lanes = double __attribute__((vector_size(16)));
+using LanesF = float __attribute__((vector_size(8)));
 
 bool side_by_side(const ToneVoice& a, const ToneVoice& b) {
   return !a.glide && !a.vibrato && !a.fm && !(a.sweep && a.lowpass == 1) && a.wave != Wave::sine &&
@@ -612,20 +616,36 @@ bool side_by_side(const ToneVoice& a, const ToneVoice& b) {
          b.attack == a.attack && b.duration == a.duration && b.reverb == a.reverb;
 }
 
+// dst[i] += src[i], four at a time: the release build's -O2 leaves such loops scalar.
+void add_into(float* dst, const float* src, size_t n) {
+  using F4 = float __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 a, b;
+    std::memcpy(&a, dst + i, sizeof a);
+    std::memcpy(&b, src + i, sizeof b);
+    a += b;
+    std::memcpy(dst + i, &a, sizeof a);
+  }
+  for (; i < n; ++i) dst[i] += src[i];
+}
+
 template <Wave W>
 void lanes_tone(SfxBuffers& b, std::span<const ToneVoice> vs) {
   const ToneVoice& v = vs[0];
   const size_t n = to_samples(v.duration + 0.05f);
-  Lanes inc{}, phase{};
-  for (size_t k = 0; k < vs.size(); ++k) inc[k] = double(vs[k].freq) / kRate;
+  std::array<double, 4> incs{};
+  for (size_t k = 0; k < vs.size(); ++k) incs[k] = double(vs[k].freq) / kRate;
+  const Lanes inc0{incs[0], incs[1]}, inc1{incs[2], incs[3]};
+  Lanes phase0{}, phase1{};
   const bool filtered = v.lowpass == 1;
   Biquad c;
   if (filtered) c.lowpass(v.cutoff, kToneLowpassDiv);
   const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
-  Lanes s1{}, s2{};
+  Lanes s10{}, s20{}, s11{}, s21{};
   if (b.lanes.size() < 4 * n) b.lanes.resize(4 * n);
   float* const out = b.lanes.data();
-  const auto put = [&](size_t i, float e) __attribute__((always_inline)) {
+  const auto lane = [&](Lanes& phase, const Lanes& inc, Lanes& s1, Lanes& s2) __attribute__((always_inline)) {
     phase += inc;
     phase = phase >= 1 ? phase - 1 : (phase <= -1 ? phase + 1 : phase);
     Lanes w;
@@ -635,17 +655,19 @@ void lanes_tone(SfxBuffers& b, std::span<const ToneVoice> vs) {
     } else {
       w = 2 * phase - 1;
     }
-    if (filtered) {
-      const Lanes y = b0 * w + s1;
-      s1 = s2 + b1 * w - a1 * y;
-      s2 = b2 * w - a2 * y;
-      w = y;
-    }
-    const LanesF s = __builtin_convertvector(w, LanesF) * e;
-    out[i] = s[0];
-    out[n + i] = s[1];
-    out[2 * n + i] = s[2];
-    out[3 * n + i] = s[3];
+    if (!filtered) return w;
+    const Lanes y = b0 * w + s1;
+    s1 = s2 + b1 * w - a1 * y;
+    s2 = b2 * w - a2 * y;
+    return y;
+  };
+  const auto put = [&](size_t i, float e) __attribute__((always_inline)) {
+    const LanesF x = __builtin_convertvector(lane(phase0, inc0, s10, s20), LanesF) * e;
+    const LanesF y = __builtin_convertvector(lane(phase1, inc1, s11, s21), LanesF) * e;
+    out[i] = x[0];
+    out[n + i] = x[1];
+    out[2 * n + i] = y[0];
+    out[3 * n + i] = y[1];
   };
   // The envelope by segment, as the single voice's loop has it: the same for every lane.
   Envelope env(v.peak, v.attack, v.duration);
@@ -666,12 +688,8 @@ void lanes_tone(SfxBuffers& b, std::span<const ToneVoice> vs) {
   for (size_t k = 0; k < vs.size(); ++k) {
     const size_t offset = to_samples(vs[k].start);
     b.voice_starts.push_back(vs[k].start);
-    float* const dry = b.dry.data() + offset;
-    float* const send = b.send.data() + offset;
-    const float* const s = out + k * n;
-    for (size_t j = 0; j < n; ++j) dry[j] += s[j];
-    if (v.reverb)
-      for (size_t j = 0; j < n; ++j) send[j] += s[j];
+    add_into(b.dry.data() + offset, out + k * n, n);
+    if (v.reverb) add_into(b.send.data() + offset, out + k * n, n);
   }
 }
 
@@ -939,6 +957,7 @@ std::vector<float> render_clip(uint8_t id, uint64_t seed) {
   SfxBuffers b;
   b.dry.swap(sc.dry);
   b.send.swap(sc.send);
+  b.lanes.swap(sc.lanes);
   b.dry.clear();
   b.send.clear();
   b.state = seed | 1;
@@ -950,6 +969,7 @@ std::vector<float> render_clip(uint8_t id, uint64_t seed) {
   auto clip = interleave_trimmed(out);
   b.dry.swap(sc.dry);
   b.send.swap(sc.send);
+  b.lanes.swap(sc.lanes);
   out.left.swap(sc.left);
   out.right.swap(sc.right);
   scratch_pool().give(std::move(held));
