@@ -18,6 +18,35 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr float kFloor = 0.0001f;
 constexpr double kDbToLn = 0.11512925464970229;  // ln(10) / 20
 
+// dst[i] += src[i], four at a time: the release build's -O2 leaves such loops scalar.
+void add_into(float* dst, const float* src, size_t n) {
+  using F4 = float __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 a, b;
+    std::memcpy(&a, dst + i, sizeof a);
+    std::memcpy(&b, src + i, sizeof b);
+    a += b;
+    std::memcpy(dst + i, &a, sizeof a);
+  }
+  for (; i < n; ++i) dst[i] += src[i];
+}
+
+// dst[i] += src[i] * k, the same way.
+void add_scaled_into(float* dst, const float* src, float k, size_t n) {
+  using F4 = float __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 a, b;
+    std::memcpy(&a, dst + i, sizeof a);
+    std::memcpy(&b, src + i, sizeof b);
+    a += b * k;
+    std::memcpy(dst + i, &a, sizeof a);
+  }
+  for (; i < n; ++i) dst[i] += src[i] * k;
+}
+
+
 // Second-order section, transposed direct form II, in doubles.
 struct Biquad {
   double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
@@ -251,6 +280,7 @@ constexpr size_t kHalfBlock = kConvN / 2 - kReverbLen + 1;
 // (one complex transform costs less than two real ones).
 struct PlanPair {
   fftwf_plan fwd = nullptr, inv = nullptr;
+  fftwf_plan packed_fwd = nullptr;  // complex forward, the full size only: both responses at once
 };
 
 // Planning is the one part of FFTW that is not thread-safe; a plan, once made, may run on several
@@ -269,6 +299,7 @@ PlanPair make_plans(size_t n) {
   fftwf_complex* out = fftwf_alloc_complex(n);
   q.fwd = fftwf_plan_dft_r2c_1d(int(n), real, half, FFTW_ESTIMATE);
   q.inv = fftwf_plan_dft_1d(int(n), full, out, FFTW_BACKWARD, FFTW_ESTIMATE);
+  if (n == kConvN) q.packed_fwd = fftwf_plan_dft_1d(int(n), full, out, FFTW_FORWARD, FFTW_ESTIMATE);
   fftwf_free(out);
   fftwf_free(full);
   fftwf_free(half);
@@ -301,6 +332,7 @@ struct FftScratch {
   FftwArray<fftwf_complex> packed{fftwf_alloc_complex(kConvN)}, product{fftwf_alloc_complex(kConvN)},
       inverse{fftwf_alloc_complex(kConvN)};
   std::vector<float> wet;  // both channels, interleaved as the inverse gives them
+  std::vector<float> gains;  // the compressor's, per frame
   std::array<std::vector<float>, 2> responses;
   // Room for the longest sound, so that voices extending the buffers never move them.
   std::vector<float> dry, send, left, right, lanes;
@@ -309,6 +341,7 @@ struct FftScratch {
     for (auto* v : {&dry, &send, &left, &right}) v->reserve(room);
     lanes.resize(4 * 4 * kRate);
     wet.reserve(2 * room);
+    gains.reserve(room);
   }
 };
 
@@ -342,43 +375,25 @@ ScratchPool& scratch_pool() {
   return *pool;
 }
 
-// Adds 0.22 times the low-passed full linear convolution of `a` with each response (of
-// kReverbLen samples) to the matching output.
-void add_convolved(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs,
-                   std::array<std::vector<float>*, 2> outs, FftScratch& sc) {
+// The full linear convolution of `a` with each response (of kReverbLen samples), interleaved
+// (left first) into sc.wet.
+void convolve(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs, FftScratch& sc) {
   const size_t out_len = a.size() + kReverbLen;
   constexpr size_t n = kConvN;
   float* pad = sc.real.get();
   fftwf_complex* h = sc.half.get();
   fftwf_complex* g = sc.packed.get();
-  // g = (F(left) + i F(right)) / n over all n bins (the upper ones from each real signal's
-  // conjugate symmetry). Dividing by a power of two is exact: the inverse's scale comes free.
-  const float scale = 1.0f / float(n);
-  for (size_t c = 0; c < 2; ++c) {
-    std::copy(irs[c].begin(), irs[c].end(), pad);
-    std::fill(pad + kReverbLen, pad + n, 0.0f);
-    fftwf_execute_dft_r2c(plans(false).fwd, pad, h);
-    if (c == 0) {
-      for (size_t k = 0; k <= n / 2; ++k) {
-        g[k][0] = h[k][0];
-        g[k][1] = h[k][1];
-      }
-      for (size_t k = 1; k < n / 2; ++k) {
-        g[n - k][0] = h[k][0];
-        g[n - k][1] = -h[k][1];
-      }
-    } else {
-      // + i (x + i y) below the middle, + i (x - i y) above it.
-      for (size_t k = 0; k <= n / 2; ++k) {
-        g[k][0] = (g[k][0] - h[k][1]) * scale;
-        g[k][1] = (g[k][1] + h[k][0]) * scale;
-      }
-      for (size_t k = 1; k < n / 2; ++k) {
-        g[n - k][0] = (g[n - k][0] + h[k][1]) * scale;
-        g[n - k][1] = (g[n - k][1] + h[k][0]) * scale;
-      }
-    }
+  // g = F(left + i right) / n = (F(left) + i F(right)) / n. Dividing by a power of two is exact:
+  // the inverse's scale comes free.
+  fftwf_complex* packed = sc.product.get();
+  for (size_t k = 0; k < kReverbLen; ++k) {
+    packed[k][0] = irs[0][k];
+    packed[k][1] = irs[1][k];
   }
+  std::fill(&packed[kReverbLen][0], &packed[0][0] + 2 * n, 0.0f);
+  fftwf_execute_dft(plans(false).packed_fwd, packed, g);
+  const float scale = 1.0f / float(n);
+  for (float* x = &g[0][0], *end = x + 2 * n; x != end; ++x) *x *= scale;
   sc.wet.assign(2 * out_len, 0.0f);
   for (size_t from = 0; from < a.size(); from += kBlock) {
     const size_t len = std::min(kBlock, a.size() - from);
@@ -408,20 +423,7 @@ void add_convolved(const std::vector<float>& a, const std::array<std::vector<flo
     const float* inv = &sc.inverse.get()[0][0];
     float* wet = sc.wet.data() + 2 * from;
     const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
-    for (size_t i = 0; i < m; ++i) wet[i] += inv[i] * gain;
-  }
-  // Both channels in one loop: each filter waits on its own last output, so two run in the time
-  // of one.
-  Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
-            0.7579236427288981};
-  Biquad rp = lp;
-  float* const left = outs[0]->data();
-  float* const right = outs[1]->data();
-  const float* const w = sc.wet.data();
-  const size_t m = std::min({outs[0]->size(), outs[1]->size(), out_len});
-  for (size_t i = 0; i < m; ++i) {
-    left[i] += 0.22f * float(lp.run(w[2 * i]));
-    right[i] += 0.22f * float(rp.run(w[2 * i + 1]));
+    add_scaled_into(wet, inv, gain, m);
   }
 }
 
@@ -614,20 +616,6 @@ bool side_by_side(const ToneVoice& a, const ToneVoice& b) {
          b.wave == a.wave && !b.glide && !b.vibrato && !b.fm && !(b.sweep && b.lowpass == 1) &&
          b.lowpass == a.lowpass && (a.lowpass != 1 || b.cutoff == a.cutoff) && b.peak == a.peak &&
          b.attack == a.attack && b.duration == a.duration && b.reverb == a.reverb;
-}
-
-// dst[i] += src[i], four at a time: the release build's -O2 leaves such loops scalar.
-void add_into(float* dst, const float* src, size_t n) {
-  using F4 = float __attribute__((vector_size(16)));
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    F4 a, b;
-    std::memcpy(&a, dst + i, sizeof a);
-    std::memcpy(&b, src + i, sizeof b);
-    a += b;
-    std::memcpy(dst + i, &a, sizeof a);
-  }
-  for (; i < n; ++i) dst[i] += src[i];
 }
 
 template <Wave W>
@@ -884,18 +872,27 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
     const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
     for (auto& r : ir)
       for (auto& s : r) s *= g;
-    add_convolved(b.send, ir, {&out.left, &out.right}, sc);
+    convolve(b.send, ir, sc);
   }
 
-  // Linked-stereo compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB.
-  // The gain g (dB) never rises above 0, the curve never being above the identity: below the
-  // threshold, where the target is 0, the smoothing step is a single product (g - 0 and 0 + x are
-  // exact), so the loop no longer waits on three operations per sample.
-  double g = 0;
-  float last_arg = float(5.85 * kDbToLn), last_k = std::exp(last_arg);
+  // The reverb's low-pass (0.22 of it added), then the linked-stereo compressor's gain, in one
+  // loop: the filters and the gain each wait on their own last value, side by side they take the
+  // time of one.
+  // Compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB. The gain g (dB)
+  // never rises above 0, the curve never being above the identity: below the threshold, where
+  // the target is 0, the smoothing step is a single product (g - 0 and 0 + x are exact), so the
+  // loop no longer waits on three operations per sample.
+  Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
+            0.7579236427288981};
+  Biquad rp = lp;
+  const float* const w = sc.wet.data();
   float* const left = out.left.data();
   float* const right = out.right.data();
-  for (size_t i = 0, n_out = out.left.size(); i < n_out; ++i) {
+  const size_t n_out = out.left.size();
+  sc.gains.resize(n_out);
+  float* const args = sc.gains.data();
+  double g = 0;
+  const auto gain = [&](size_t i) __attribute__((always_inline)) {
     const double peak = std::max({std::fabs(double(left[i])), std::fabs(double(right[i])), 0.000001});
     // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
     if (peak >= 0.1) {
@@ -906,11 +903,23 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
     } else {
       g = g > 0 ? g * 0.9930796 : g * 0.99991667;
     }
-    // A gain that rounds to the last one's argument has its value.
-    const float arg = float((g + 5.85) * kDbToLn);
-    if (arg != last_arg) {
-      last_arg = arg;
-      last_k = std::exp(arg);
+    args[i] = float((g + 5.85) * kDbToLn);
+  };
+  if (reverb) {
+    for (size_t i = 0; i < n_out; ++i) {
+      left[i] += 0.22f * float(lp.run(w[2 * i]));
+      right[i] += 0.22f * float(rp.run(w[2 * i + 1]));
+      gain(i);
+    }
+  } else {
+    for (size_t i = 0; i < n_out; ++i) gain(i);
+  }
+  // A gain that rounds to the last one's argument has its value.
+  float last_arg = float(5.85 * kDbToLn), last_k = std::exp(last_arg);
+  for (size_t i = 0; i < n_out; ++i) {
+    if (args[i] != last_arg) {
+      last_arg = args[i];
+      last_k = std::exp(last_arg);
     }
     left[i] *= last_k;
     right[i] *= last_k;
