@@ -123,6 +123,27 @@ size_t to_samples(float seconds) {
   return z * p;
 }
 
+// sin_cycle in both lanes of a vector, each lane by the scalar function's operations in its
+// order (the truncation through 32 bits: |x + 0.5| is far below 2^31).
+using Lanes = double __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline Lanes sin_cycle(Lanes x) {
+  using Ints = int32_t __attribute__((vector_size(8)));
+  const Lanes r0 = x + 0.5;
+  const Lanes t = __builtin_convertvector(__builtin_convertvector(r0, Ints), Lanes);
+  Lanes r = x - (t - (r0 < t ? Lanes{1, 1} : Lanes{0, 0}));
+  r = r > 0.25 ? 0.5 - r : (r < -0.25 ? -0.5 - r : r);
+  const Lanes z = 2 * kPi * r, z2 = z * z;
+  Lanes p = -1.0 / 1307674368000.0 + Lanes{};
+  p = p * z2 + 1.0 / 6227020800.0;
+  p = p * z2 - 1.0 / 39916800.0;
+  p = p * z2 + 1.0 / 362880.0;
+  p = p * z2 - 1.0 / 5040.0;
+  p = p * z2 + 1.0 / 120.0;
+  p = p * z2 - 1.0 / 6.0;
+  p = p * z2 + 1.0;
+  return z * p;
+}
+
 // A voice's envelope, sample after sample: a linear attack from the floor to the peak, then an
 // exponential decay to the floor, stepped by one multiplication (a power per sample cost more
 // than the rest of the voice).
@@ -489,7 +510,7 @@ void plain_tone(float* dry, float* send, size_t n, const ToneVoice& v) {
     else if (phase <= -1) phase += 1;
     if constexpr (W == Wave::triangle) return 1 - 4 * std::fabs(phase - 0.5);
     else if constexpr (W == Wave::sawtooth) return 2 * phase - 1;
-    else return sin_cycle(phase);
+    else return phase;  // its sine is taken two at a time below
   };
   // The sine's polynomial is a long chain of its own: computed a block ahead, the filter's
   // recurrence no longer waits on it (in one loop, a sample cost three times as much).
@@ -502,6 +523,12 @@ void plain_tone(float* dry, float* send, size_t n, const ToneVoice& v) {
     if constexpr (kAhead > 1) {
       if (ahead_at == kAhead) {
         for (auto& a : ahead) a = wave();
+        for (size_t k = 0; k < kAhead; k += 2) {
+          Lanes x;
+          std::memcpy(&x, &ahead[k], sizeof x);
+          x = sin_cycle(x);
+          std::memcpy(&ahead[k], &x, sizeof x);
+        }
         ahead_at = 0;
       }
       w = ahead[ahead_at++];
@@ -606,9 +633,8 @@ namespace {
 // its order, so each voice's samples are the ones it has alone; their sum waits for all lanes,
 // to add the voices in their order. One voice's filter waits on its last output at every
 // sample; four of them side by side take little more time than one.
-// Two lanes per vector, the width of the baseline target's registers (wider ones are split up
-// through memory).
-using Lanes = double __attribute__((vector_size(16)));
+// Two lanes per vector (Lanes above), the width of the baseline target's registers (wider ones
+// are split up through memory).
 using LanesF = float __attribute__((vector_size(8)));
 
 bool side_by_side(const ToneVoice& a, const ToneVoice& b) {
@@ -893,7 +919,8 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
   float* const args = sc.gains.data();
   double g = 0;
   const auto gain = [&](size_t i) __attribute__((always_inline)) {
-    const double peak = std::max({std::fabs(double(left[i])), std::fabs(double(right[i])), 0.000001});
+    // Pairwise: the list form kept its three values in memory.
+    const double peak = std::max(std::max(std::fabs(double(left[i])), std::fabs(double(right[i]))), 0.000001);
     // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
     if (peak >= 0.1) {
       const double level = 20 * std::log10(peak);
