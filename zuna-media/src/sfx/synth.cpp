@@ -2,6 +2,10 @@
 
 #include <fftw3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +21,16 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kFloor = 0.0001f;
 constexpr double kDbToLn = 0.11512925464970229;  // ln(10) / 20
+
+// The larger of two numbers without a branch: which channel is louder changes at random, and
+// a mispredicted branch per frame cost more than the rest of the compressor.
+[[gnu::always_inline]] inline float larger(float a, float b) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b)));
+#else
+  return std::max(a, b);
+#endif
+}
 
 // dst[i] += src[i], four at a time: the release build's -O2 leaves such loops scalar.
 void add_into(float* dst, const float* src, size_t n) {
@@ -919,8 +933,7 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
   float* const args = sc.gains.data();
   double g = 0;
   const auto gain = [&](size_t i) __attribute__((always_inline)) {
-    // Pairwise: the list form kept its three values in memory.
-    const double peak = std::max(std::max(std::fabs(double(left[i])), std::fabs(double(right[i]))), 0.000001);
+    const double peak = std::max(double(larger(std::fabs(left[i]), std::fabs(right[i]))), 0.000001);
     // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
     if (peak >= 0.1) {
       const double level = 20 * std::log10(peak);
