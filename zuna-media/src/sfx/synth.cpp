@@ -374,7 +374,7 @@ struct FftScratch {
   FftScratch() {
     constexpr size_t room = 4 * kRate + kReverbLen;
     for (auto* v : {&dry, &send, &left, &right}) v->reserve(room);
-    lanes.resize(4 * 4 * kRate);
+    lanes.reserve(4 * 4 * kRate);
     wet.reserve(2 * room);
     gains.reserve(room);
   }
