@@ -193,6 +193,99 @@ TEST(SfxSynthesis, FixedFrequencyVoicesMatchTheGeneralLoop) {
   }
 }
 
+// A gliding voice has a loop of its own too; a vibrato of no depth sends the same voice through
+// the general loop.
+TEST(SfxSynthesis, GlidingVoicesMatchTheGeneralLoop) {
+  struct Case {
+    Wave wave;
+    float freq, end_freq, attack, duration;
+    bool glide_time_set;
+    float glide_time;
+    int32_t lowpass;
+  };
+  const Case cases[] = {
+      {Wave::sine, 41.2f, 61.74f, 0.5f, 2.6f, false, 0, 1},    // the rumble's glide (0.6 of its length)
+      {Wave::triangle, 261.63f, 392, 0.002f, 0.14f, true, 0.05f, 1},
+      {Wave::sine, 720, 560, 0.001f, 0.09f, true, 0.03f, 0},   // unfiltered
+      {Wave::sawtooth, 280, 520, 0.03f, 0.38f, true, 0.5f, 1},  // the glide outlasts the voice
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.wave) << " " << c.freq << " " << c.end_freq);
+    ToneVoice v;
+    v.wave = c.wave;
+    v.freq = c.freq;
+    v.glide = true;
+    v.end_freq = c.end_freq;
+    v.glide_time_set = c.glide_time_set;
+    v.glide_time = c.glide_time;
+    v.start = 0.02f;
+    v.peak = 0.16f;
+    v.attack = c.attack;
+    v.duration = c.duration;
+    v.cutoff = 180;
+    v.lowpass = c.lowpass;
+    v.reverb = true;
+    ToneVoice general = v;
+    general.vibrato = true;
+    general.vib_rate = 5;
+    general.vib_depth = 0;
+    SfxBuffers a, b;
+    tone(a, v);
+    tone(b, general);
+    ASSERT_EQ(a.dry.size(), b.dry.size());
+    EXPECT_EQ(a.dry, b.dry);
+    EXPECT_EQ(a.send, b.send);
+  }
+}
+
+// Voices rendered side by side give each voice's samples, added in the voices' order over what
+// the buffers already held; voices that may not go side by side are rendered one by one.
+TEST(SfxSynthesis, VoicesSideBySideMatchOneByOne) {
+  const auto voice = [](Wave w, float f, float at, float peak, int32_t lowpass, bool reverb) {
+    ToneVoice v;
+    v.wave = w;
+    v.freq = f;
+    v.start = at;
+    v.peak = peak;
+    v.attack = 0.08f;
+    v.duration = 0.9f;
+    v.cutoff = 1800;
+    v.lowpass = lowpass;
+    v.reverb = reverb;
+    return v;
+  };
+  struct Case {
+    const char* what;
+    std::vector<ToneVoice> voices;
+  };
+  const Case cases[] = {
+      {"four triangles",
+       {voice(Wave::triangle, 196, 0.25f, 0.045f, 1, true), voice(Wave::triangle, 293.66f, 0.34f, 0.045f, 1, true),
+        voice(Wave::triangle, 392, 0.43f, 0.045f, 1, true), voice(Wave::triangle, 587.33f, 0.52f, 0.045f, 1, true)}},
+      {"five sawtooths, unfiltered, dry",
+       {voice(Wave::sawtooth, 110, 0.3f, 0.05f, 0, false), voice(Wave::sawtooth, 220, 0.1f, 0.05f, 0, false),
+        voice(Wave::sawtooth, 330, 0.2f, 0.05f, 0, false), voice(Wave::sawtooth, 440, 0, 0.05f, 0, false),
+        voice(Wave::sawtooth, 550, 0.05f, 0.05f, 0, false)}},
+      {"a peak apart, a sine between",
+       {voice(Wave::triangle, 196, 0.1f, 0.045f, 1, true), voice(Wave::triangle, 293.66f, 0.1f, 0.03f, 1, true),
+        voice(Wave::sine, 440, 0.1f, 0.03f, 1, true), voice(Wave::triangle, 392, 0.2f, 0.03f, 1, true)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SfxBuffers a, b;
+    for (auto* x : {&a, &b}) {
+      x->state = 7;
+      noise(*x, NoiseVoice{true, 0.1f, 0, 1.2f, 0.05f, 300, 900, 1, 0, true});  // something to add onto
+    }
+    tones(a, c.voices);
+    for (const auto& v : c.voices) tone(b, v);
+    ASSERT_EQ(a.dry.size(), b.dry.size());
+    EXPECT_EQ(a.dry, b.dry);
+    EXPECT_EQ(a.send, b.send);
+    EXPECT_EQ(a.voice_starts, b.voice_starts);
+  }
+}
+
 TEST(SfxSynthesis, GeneratorFollowsTheXorshiftSteps) {
   SfxBuffers b;
   b.state = 1;

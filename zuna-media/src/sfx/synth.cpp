@@ -2,9 +2,14 @@
 
 #include <fftw3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <limits>
 #include <memory>
@@ -17,6 +22,45 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr float kFloor = 0.0001f;
 constexpr double kDbToLn = 0.11512925464970229;  // ln(10) / 20
 
+// The larger of two numbers without a branch: which channel is louder changes at random, and
+// a mispredicted branch per frame cost more than the rest of the compressor.
+[[gnu::always_inline]] inline float larger(float a, float b) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(a), _mm_set_ss(b)));
+#else
+  return std::max(a, b);
+#endif
+}
+
+// dst[i] += src[i], four at a time: the release build's -O2 leaves such loops scalar.
+void add_into(float* dst, const float* src, size_t n) {
+  using F4 = float __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 a, b;
+    std::memcpy(&a, dst + i, sizeof a);
+    std::memcpy(&b, src + i, sizeof b);
+    a += b;
+    std::memcpy(dst + i, &a, sizeof a);
+  }
+  for (; i < n; ++i) dst[i] += src[i];
+}
+
+// dst[i] += src[i] * k, the same way.
+void add_scaled_into(float* dst, const float* src, float k, size_t n) {
+  using F4 = float __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 a, b;
+    std::memcpy(&a, dst + i, sizeof a);
+    std::memcpy(&b, src + i, sizeof b);
+    a += b * k;
+    std::memcpy(dst + i, &a, sizeof a);
+  }
+  for (; i < n; ++i) dst[i] += src[i] * k;
+}
+
+
 // Second-order section, transposed direct form II, in doubles.
 struct Biquad {
   double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, s1 = 0, s2 = 0;
@@ -25,6 +69,25 @@ struct Biquad {
     s1 = s2 + b1 * x - a1 * y;
     s2 = b2 * x - a2 * y;
     return y;
+  }
+  // New coefficients, the state kept. Computed in a temporary so that the filter's own address
+  // never escapes into the library calls: its state then stays in registers across the loop.
+  void retune(const Biquad& c) {
+    b0 = c.b0;
+    b1 = c.b1;
+    b2 = c.b2;
+    a1 = c.a1;
+    a2 = c.a2;
+  }
+  static Biquad lowpass_of(double f, double alpha_div) {
+    Biquad q;
+    q.lowpass(f, alpha_div);
+    return q;
+  }
+  static Biquad bandpass_of(double f, double q) {
+    Biquad c;
+    c.bandpass(f, q);
+    return c;
   }
   void lowpass(double f, double alpha_div) {
     const double w0 = 2 * kPi * std::clamp(f, 1.0, 23952.0) / kRate;
@@ -64,6 +127,27 @@ size_t to_samples(float seconds) {
   const double z = 2 * kPi * r, z2 = z * z;
   // Taylor terms to z^15.
   double p = -1.0 / 1307674368000.0;
+  p = p * z2 + 1.0 / 6227020800.0;
+  p = p * z2 - 1.0 / 39916800.0;
+  p = p * z2 + 1.0 / 362880.0;
+  p = p * z2 - 1.0 / 5040.0;
+  p = p * z2 + 1.0 / 120.0;
+  p = p * z2 - 1.0 / 6.0;
+  p = p * z2 + 1.0;
+  return z * p;
+}
+
+// sin_cycle in both lanes of a vector, each lane by the scalar function's operations in its
+// order (the truncation through 32 bits: |x + 0.5| is far below 2^31).
+using Lanes = double __attribute__((vector_size(16)));
+[[gnu::always_inline]] inline Lanes sin_cycle(Lanes x) {
+  using Ints = int32_t __attribute__((vector_size(8)));
+  const Lanes r0 = x + 0.5;
+  const Lanes t = __builtin_convertvector(__builtin_convertvector(r0, Ints), Lanes);
+  Lanes r = x - (t - (r0 < t ? Lanes{1, 1} : Lanes{0, 0}));
+  r = r > 0.25 ? 0.5 - r : (r < -0.25 ? -0.5 - r : r);
+  const Lanes z = 2 * kPi * r, z2 = z * z;
+  Lanes p = -1.0 / 1307674368000.0 + Lanes{};
   p = p * z2 + 1.0 / 6227020800.0;
   p = p * z2 - 1.0 / 39916800.0;
   p = p * z2 + 1.0 / 362880.0;
@@ -216,32 +300,55 @@ constexpr std::array<float, 28> kPeaks{-30, -21, -20, 0,   -25.5f, -21, -15, -14
                                        -19, -20, -20, 0,   -26,    0,   0,   -18, 0,   0,
                                        -18, -18, -14, -16, -16,    -24.5f, -18, -18};
 
-// The reverb's transform size: a power of two, so that one pair of plans serves every sound
+// The reverb's transform size: a power of two, so that one set of plans serves every sound
 // (planning a new size costs several transforms; a sound's length would give each its own).
 // A signal longer than one block, kConvN - kReverbLen + 1 samples, is convolved block by block
-// and the pieces added up.
+// and the pieces added up; a block short enough for half the size (the short sounds, the last
+// piece of a long one) takes the half size.
 constexpr size_t kConvN = 131072;
 constexpr size_t kBlock = kConvN - kReverbLen + 1;
+constexpr size_t kHalfBlock = kConvN / 2 - kReverbLen + 1;
 
+// Per size: the block's real forward transform and a complex inverse. Both channels share one
+// inverse: their responses' spectra are packed as left + i right, so the inverse of the product
+// gives the left channel's convolution in its real part and the right's in its imaginary part
+// (one complex transform costs less than two real ones).
 struct PlanPair {
   fftwf_plan fwd = nullptr, inv = nullptr;
+  fftwf_plan packed_fwd = nullptr;  // complex forward, the full size only: both responses at once
 };
 
-// Planned once; only planning needs the lock, and a plan may then run on several threads at
-// once over arrays of its alignment (every array here comes from fftwf_malloc).
-const PlanPair& plans() {
-  static const PlanPair p = [] {
-    static std::mutex mu;
-    std::lock_guard l(mu);
-    PlanPair q;
-    float* real = fftwf_alloc_real(kConvN);
-    fftwf_complex* spec = fftwf_alloc_complex(kConvN / 2 + 1);
-    q.fwd = fftwf_plan_dft_r2c_1d(int(kConvN), real, spec, FFTW_ESTIMATE);
-    q.inv = fftwf_plan_dft_c2r_1d(int(kConvN), spec, real, FFTW_ESTIMATE);
-    fftwf_free(spec);
-    fftwf_free(real);
-    return q;
-  }();
+// Planning is the one part of FFTW that is not thread-safe; a plan, once made, may run on several
+// threads at once over arrays of its alignment (every array here comes from fftwf_malloc).
+std::mutex& planner_lock() {
+  static std::mutex* mu = new std::mutex;  // never destroyed, as the scratch pool below
+  return *mu;
+}
+
+PlanPair make_plans(size_t n) {
+  std::lock_guard l(planner_lock());
+  PlanPair q;
+  float* real = fftwf_alloc_real(n);
+  fftwf_complex* half = fftwf_alloc_complex(n / 2 + 1);
+  fftwf_complex* full = fftwf_alloc_complex(n);
+  fftwf_complex* out = fftwf_alloc_complex(n);
+  q.fwd = fftwf_plan_dft_r2c_1d(int(n), real, half, FFTW_ESTIMATE);
+  q.inv = fftwf_plan_dft_1d(int(n), full, out, FFTW_BACKWARD, FFTW_ESTIMATE);
+  if (n == kConvN) q.packed_fwd = fftwf_plan_dft_1d(int(n), full, out, FFTW_FORWARD, FFTW_ESTIMATE);
+  fftwf_free(out);
+  fftwf_free(full);
+  fftwf_free(half);
+  fftwf_free(real);
+  return q;
+}
+
+// Each size is planned once, when a sound first needs it.
+const PlanPair& plans(bool half) {
+  if (half) {
+    static const PlanPair p = make_plans(kConvN / 2);
+    return p;
+  }
+  static const PlanPair p = make_plans(kConvN);
   return p;
 }
 
@@ -255,16 +362,21 @@ using FftwArray = std::unique_ptr<T[], FftwDeleter>;
 // thread of its own): fresh ones cost more in page faults and copies than the transforms.
 struct FftScratch {
   FftwArray<float> real{fftwf_alloc_real(kConvN)};
-  FftwArray<fftwf_complex> block{fftwf_alloc_complex(kConvN / 2 + 1)}, product{fftwf_alloc_complex(kConvN / 2 + 1)};
-  std::array<FftwArray<fftwf_complex>, 2> ir{FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1)),
-                                             FftwArray<fftwf_complex>(fftwf_alloc_complex(kConvN / 2 + 1))};
-  std::array<std::vector<float>, 2> wet;
+  FftwArray<fftwf_complex> half{fftwf_alloc_complex(kConvN / 2 + 1)};
+  // The packed responses' spectrum (all kConvN bins), a block's product with it, its inverse.
+  FftwArray<fftwf_complex> packed{fftwf_alloc_complex(kConvN)}, product{fftwf_alloc_complex(kConvN)},
+      inverse{fftwf_alloc_complex(kConvN)};
+  std::vector<float> wet;  // both channels, interleaved as the inverse gives them
+  std::vector<float> gains;  // the compressor's, per frame
   std::array<std::vector<float>, 2> responses;
   // Room for the longest sound, so that voices extending the buffers never move them.
-  std::vector<float> dry, send, left, right;
+  std::vector<float> dry, send, left, right, lanes;
   FftScratch() {
     constexpr size_t room = 4 * kRate + kReverbLen;
-    for (auto* v : {&dry, &send, &left, &right, &wet[0], &wet[1]}) v->reserve(room);
+    for (auto* v : {&dry, &send, &left, &right}) v->reserve(room);
+    lanes.reserve(4 * 4 * kRate);
+    wet.reserve(2 * room);
+    gains.reserve(room);
   }
 };
 
@@ -298,55 +410,55 @@ ScratchPool& scratch_pool() {
   return *pool;
 }
 
-// Adds 0.22 times the low-passed full linear convolution of `a` with each response (of
-// kReverbLen samples) to the matching output.
-void add_convolved(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs,
-                   std::array<std::vector<float>*, 2> outs, FftScratch& sc) {
+// The full linear convolution of `a` with each response (of kReverbLen samples), interleaved
+// (left first) into sc.wet.
+void convolve(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs, FftScratch& sc) {
   const size_t out_len = a.size() + kReverbLen;
-  const PlanPair& plan = plans();
-  constexpr size_t bins = kConvN / 2 + 1;
+  constexpr size_t n = kConvN;
   float* pad = sc.real.get();
-  for (size_t c = 0; c < 2; ++c) {
-    std::copy(irs[c].begin(), irs[c].end(), pad);
-    std::fill(pad + kReverbLen, pad + kConvN, 0.0f);
-    fftwf_execute_dft_r2c(plan.fwd, pad, sc.ir[c].get());
-    sc.wet[c].assign(out_len, 0.0f);
+  fftwf_complex* h = sc.half.get();
+  fftwf_complex* g = sc.packed.get();
+  // g = F(left + i right) / n = (F(left) + i F(right)) / n. Dividing by a power of two is exact:
+  // the inverse's scale comes free.
+  fftwf_complex* packed = sc.product.get();
+  for (size_t k = 0; k < kReverbLen; ++k) {
+    packed[k][0] = irs[0][k];
+    packed[k][1] = irs[1][k];
   }
-  const float scale = 1.0f / float(kConvN);
+  std::fill(&packed[kReverbLen][0], &packed[0][0] + 2 * n, 0.0f);
+  fftwf_execute_dft(plans(false).packed_fwd, packed, g);
+  const float scale = 1.0f / float(n);
+  for (float* x = &g[0][0], *end = x + 2 * n; x != end; ++x) *x *= scale;
+  sc.wet.assign(2 * out_len, 0.0f);
   for (size_t from = 0; from < a.size(); from += kBlock) {
     const size_t len = std::min(kBlock, a.size() - from);
+    // The responses are shorter than the half size: their half-size spectrum is every other bin
+    // of the full one (divided by n / 2 instead of n: a factor of 2, exact).
+    const bool half = len <= kHalfBlock;
+    const size_t m_n = half ? n / 2 : n, stride = half ? 2 : 1;
+    const float gain = half ? 2.0f : 1.0f;
+    const PlanPair& plan = plans(half);
     std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
-    std::fill(pad + len, pad + kConvN, 0.0f);
-    fftwf_execute_dft_r2c(plan.fwd, pad, sc.block.get());
-    const fftwf_complex* fa = sc.block.get();
-    for (size_t c = 0; c < 2; ++c) {
-      const fftwf_complex* fb = sc.ir[c].get();
-      fftwf_complex* z = sc.product.get();
-      // Written out: std::complex's product checks every result for NaN, which kept it scalar.
-      for (size_t i = 0; i < bins; ++i) {
-        const float ar = fa[i][0], ai = fa[i][1], br = fb[i][0], bi = fb[i][1];
-        z[i][0] = ar * br - ai * bi;
-        z[i][1] = ar * bi + ai * br;
-      }
-      fftwf_execute_dft_c2r(plan.inv, z, pad);
-      float* wet = sc.wet[c].data() + from;
-      const size_t m = std::min(len + kReverbLen - 1, out_len - from);
-      for (size_t i = 0; i < m; ++i) wet[i] += pad[i] * scale;
+    std::fill(pad + len, pad + m_n, 0.0f);
+    fftwf_execute_dft_r2c(plan.fwd, pad, h);
+    fftwf_complex* z = sc.product.get();
+    // Written out: std::complex's product checks every result for NaN, which kept it scalar.
+    for (size_t k = 0; k <= m_n / 2; ++k) {
+      const float ar = h[k][0], ai = h[k][1], br = g[stride * k][0], bi = g[stride * k][1];
+      z[k][0] = ar * br - ai * bi;
+      z[k][1] = ar * bi + ai * br;
     }
-  }
-  // Both channels in one loop: each filter waits on its own last output, so two run in the time
-  // of one.
-  Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
-            0.7579236427288981};
-  Biquad rp = lp;
-  float* const left = outs[0]->data();
-  float* const right = outs[1]->data();
-  const float* const wl = sc.wet[0].data();
-  const float* const wr = sc.wet[1].data();
-  const size_t m = std::min({outs[0]->size(), outs[1]->size(), out_len});
-  for (size_t i = 0; i < m; ++i) {
-    left[i] += 0.22f * float(lp.run(wl[i]));
-    right[i] += 0.22f * float(rp.run(wr[i]));
+    // The block's upper bins are the conjugates of its lower ones.
+    for (size_t k = 1; k < m_n / 2; ++k) {
+      const float ar = h[k][0], ai = h[k][1], br = g[stride * (m_n - k)][0], bi = g[stride * (m_n - k)][1];
+      z[m_n - k][0] = ar * br + ai * bi;
+      z[m_n - k][1] = ar * bi - ai * br;
+    }
+    fftwf_execute_dft(plan.inv, z, sc.inverse.get());
+    const float* inv = &sc.inverse.get()[0][0];
+    float* wet = sc.wet.data() + 2 * from;
+    const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
+    add_scaled_into(wet, inv, gain, m);
   }
 }
 
@@ -389,24 +501,57 @@ size_t first_sample_at(float t) {
 
 // A tone of one fixed frequency, the most common voice: its phase steps by a constant and its
 // envelope goes segment by segment, so the loop is the wave, the filter and the sums.
-template <Wave W>
+// With `Glide`, the frequency follows the general loop's glide (its steps, then the end frequency).
+template <Wave W, bool Glide>
 void plain_tone(float* dry, float* send, size_t n, const ToneVoice& v) {
   Biquad lp;
   const bool filtered = v.lowpass == 1;
-  if (filtered) lp.lowpass(v.cutoff, kToneLowpassDiv);
+  if (filtered) lp.retune(Biquad::lowpass_of(v.cutoff, kToneLowpassDiv));
   const double inc = double(v.freq) / kRate;
   double phase = 0;
-  const auto sample = [&] {
-    phase += inc;
+  const float glide_t = v.glide_time_set ? v.glide_time : 0.6f * v.duration;
+  Geometric glide(v.freq, v.end_freq, double(glide_t) * kRate);
+  const size_t glide_end = Glide ? first_sample_at(glide_t) : 0;
+  size_t at = 0;
+  const auto wave = [&]() __attribute__((always_inline)) {
+    if constexpr (Glide) {
+      const float f = at++ < glide_end ? float(glide.next()) : v.end_freq;
+      phase += double(f) / kRate;
+    } else {
+      phase += inc;
+    }
     if (phase >= 1) phase -= 1;
     else if (phase <= -1) phase += 1;
+    if constexpr (W == Wave::triangle) return 1 - 4 * std::fabs(phase - 0.5);
+    else if constexpr (W == Wave::sawtooth) return 2 * phase - 1;
+    else return phase;  // its sine is taken two at a time below
+  };
+  // The sine's polynomial is a long chain of its own: computed a block ahead, the filter's
+  // recurrence no longer waits on it (in one loop, a sample cost three times as much).
+  constexpr size_t kAhead = W == Wave::sine ? 256 : 1;
+  std::array<double, kAhead> ahead;
+  size_t ahead_at = kAhead;
+  // Inlined by force: called out of line, it keeps the phase and the filter in memory.
+  const auto sample = [&]() __attribute__((always_inline)) {
     double w;
-    if constexpr (W == Wave::triangle) w = 1 - 4 * std::fabs(phase - 0.5);
-    else if constexpr (W == Wave::sawtooth) w = 2 * phase - 1;
-    else w = sin_cycle(phase);
+    if constexpr (kAhead > 1) {
+      if (ahead_at == kAhead) {
+        for (auto& a : ahead) a = wave();
+        for (size_t k = 0; k < kAhead; k += 2) {
+          Lanes x;
+          std::memcpy(&x, &ahead[k], sizeof x);
+          x = sin_cycle(x);
+          std::memcpy(&ahead[k], &x, sizeof x);
+        }
+        ahead_at = 0;
+      }
+      w = ahead[ahead_at++];
+    } else {
+      w = wave();
+    }
     return filtered ? lp.run(w) : w;
   };
-  const auto put = [&](size_t i, float s) {
+  const auto put = [&](size_t i, float s) __attribute__((always_inline)) {
     dry[i] += s;
     if (v.reverb) send[i] += s;
   };
@@ -437,16 +582,24 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
   // Taken once: stores through the vectors' own pointers made the loop reload them.
   float* const dry = b.dry.data() + offset;
   float* const send = b.send.data() + offset;
-  if (!v.glide && !v.vibrato && !v.fm && !(v.sweep && v.lowpass == 1)) {
-    switch (v.wave) {
-      case Wave::triangle: plain_tone<Wave::triangle>(dry, send, n, v); break;
-      case Wave::sawtooth: plain_tone<Wave::sawtooth>(dry, send, n, v); break;
-      default: plain_tone<Wave::sine>(dry, send, n, v); break;
+  if (!v.vibrato && !v.fm && !(v.sweep && v.lowpass == 1)) {
+    if (v.glide) {
+      switch (v.wave) {
+        case Wave::triangle: plain_tone<Wave::triangle, true>(dry, send, n, v); break;
+        case Wave::sawtooth: plain_tone<Wave::sawtooth, true>(dry, send, n, v); break;
+        default: plain_tone<Wave::sine, true>(dry, send, n, v); break;
+      }
+    } else {
+      switch (v.wave) {
+        case Wave::triangle: plain_tone<Wave::triangle, false>(dry, send, n, v); break;
+        case Wave::sawtooth: plain_tone<Wave::sawtooth, false>(dry, send, n, v); break;
+        default: plain_tone<Wave::sine, false>(dry, send, n, v); break;
+      }
     }
     return;
   }
   Biquad lp;
-  if (v.lowpass == 1) lp.lowpass(v.cutoff, kToneLowpassDiv);
+  if (v.lowpass == 1) lp.retune(Biquad::lowpass_of(v.cutoff, kToneLowpassDiv));
   double phase = 0;
   const float f0 = v.freq;
   const float glide_t = v.glide_time_set ? v.glide_time : 0.6f * v.duration;
@@ -478,13 +631,112 @@ void tone(SfxBuffers& b, const ToneVoice& v) {
     if (v.lowpass == 1) {
       if (v.sweep && i % 32 == 0) {
         const float c = v.cutoff * std::pow(v.end_cutoff / v.cutoff, std::min(t / (0.7f * v.duration), 1.0f));
-        lp.lowpass(c, kToneLowpassDiv);
+        lp.retune(Biquad::lowpass_of(c, kToneLowpassDiv));
       }
       w = lp.run(w);
     }
     const float s = float(w) * env.next(t);
     dry[i] += s;
     if (v.reverb) send[i] += s;
+  }
+}
+
+namespace {
+
+// Up to four voices in the lanes of one vector: each lane does the scalar loop's operations in
+// its order, so each voice's samples are the ones it has alone; their sum waits for all lanes,
+// to add the voices in their order. One voice's filter waits on its last output at every
+// sample; four of them side by side take little more time than one.
+// Two lanes per vector (Lanes above), the width of the baseline target's registers (wider ones
+// are split up through memory).
+using LanesF = float __attribute__((vector_size(8)));
+
+bool side_by_side(const ToneVoice& a, const ToneVoice& b) {
+  return !a.glide && !a.vibrato && !a.fm && !(a.sweep && a.lowpass == 1) && a.wave != Wave::sine &&
+         b.wave == a.wave && !b.glide && !b.vibrato && !b.fm && !(b.sweep && b.lowpass == 1) &&
+         b.lowpass == a.lowpass && (a.lowpass != 1 || b.cutoff == a.cutoff) && b.peak == a.peak &&
+         b.attack == a.attack && b.duration == a.duration && b.reverb == a.reverb;
+}
+
+template <Wave W>
+void lanes_tone(SfxBuffers& b, std::span<const ToneVoice> vs) {
+  const ToneVoice& v = vs[0];
+  const size_t n = to_samples(v.duration + 0.05f);
+  std::array<double, 4> incs{};
+  for (size_t k = 0; k < vs.size(); ++k) incs[k] = double(vs[k].freq) / kRate;
+  const Lanes inc0{incs[0], incs[1]}, inc1{incs[2], incs[3]};
+  Lanes phase0{}, phase1{};
+  const bool filtered = v.lowpass == 1;
+  Biquad c;
+  if (filtered) c.lowpass(v.cutoff, kToneLowpassDiv);
+  const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+  Lanes s10{}, s20{}, s11{}, s21{};
+  if (b.lanes.size() < 4 * n) b.lanes.resize(4 * n);
+  float* const out = b.lanes.data();
+  const auto lane = [&](Lanes& phase, const Lanes& inc, Lanes& s1, Lanes& s2) __attribute__((always_inline)) {
+    phase += inc;
+    phase = phase >= 1 ? phase - 1 : (phase <= -1 ? phase + 1 : phase);
+    Lanes w;
+    if constexpr (W == Wave::triangle) {
+      const Lanes d = phase - 0.5;
+      w = 1 - 4 * (d < 0 ? -d : d);
+    } else {
+      w = 2 * phase - 1;
+    }
+    if (!filtered) return w;
+    const Lanes y = b0 * w + s1;
+    s1 = s2 + b1 * w - a1 * y;
+    s2 = b2 * w - a2 * y;
+    return y;
+  };
+  const auto put = [&](size_t i, float e) __attribute__((always_inline)) {
+    const LanesF x = __builtin_convertvector(lane(phase0, inc0, s10, s20), LanesF) * e;
+    const LanesF y = __builtin_convertvector(lane(phase1, inc1, s11, s21), LanesF) * e;
+    out[i] = x[0];
+    out[n + i] = x[1];
+    out[2 * n + i] = y[0];
+    out[3 * n + i] = y[1];
+  };
+  // The envelope by segment, as the single voice's loop has it: the same for every lane.
+  Envelope env(v.peak, v.attack, v.duration);
+  const size_t decay_from = std::min(n, first_sample_at(env.attack()));
+  const size_t floor_from = std::min(n, std::max(decay_from, first_sample_at(env.duration())));
+  size_t i = 0;
+  for (; i < decay_from; ++i) put(i, env.attack_value(float(i) / float(kRate)));
+  if (i < floor_from) {
+    double value = env.decay_start(float(i) / float(kRate));
+    const double step = env.step();
+    put(i, float(value));
+    for (++i; i < floor_from; ++i) {
+      value *= step;
+      put(i, float(value));
+    }
+  }
+  for (; i < n; ++i) put(i, kFloor);
+  for (size_t k = 0; k < vs.size(); ++k) {
+    const size_t offset = to_samples(vs[k].start);
+    b.voice_starts.push_back(vs[k].start);
+    add_into(b.dry.data() + offset, out + k * n, n);
+    if (v.reverb) add_into(b.send.data() + offset, out + k * n, n);
+  }
+}
+
+}  // namespace
+
+void tones(SfxBuffers& b, std::span<const ToneVoice> vs) {
+  while (!vs.empty()) {
+    size_t k = 1;
+    while (k < std::min<size_t>(vs.size(), 4) && side_by_side(vs[0], vs[k])) ++k;
+    if (k == 1) {
+      tone(b, vs[0]);
+    } else {
+      size_t end = 0;
+      for (size_t j = 0; j < k; ++j) end = std::max(end, to_samples(vs[j].start) + to_samples(vs[j].duration + 0.05f));
+      b.ensure_len(end);
+      if (vs[0].wave == Wave::triangle) lanes_tone<Wave::triangle>(b, vs.first(k));
+      else lanes_tone<Wave::sawtooth>(b, vs.first(k));
+    }
+    vs = vs.subspan(k);
   }
 }
 
@@ -504,8 +756,7 @@ void noise(SfxBuffers& b, const NoiseVoice& v) {
     const float t = float(i) / float(kRate);
     if (i % 32 == 0) {
       const float f = v.start_freq * std::pow(v.end_freq / v.start_freq, std::min(t / (0.8f * v.duration), 1.0f));
-      if (v.kind == 1) filt.lowpass(f, lp_div);
-      else filt.bandpass(f, v.q);
+      filt.retune(v.kind == 1 ? Biquad::lowpass_of(f, lp_div) : Biquad::bandpass_of(f, v.q));
     }
     const float u = b.uniform();
     const float s = env.next(t) * float(filt.run(u));
@@ -629,8 +880,10 @@ void synthesize(uint8_t id, SfxBuffers& b) {
       tone(b, T(kSin, 41.2f, 0, 0.16f, 0.5f, 2.6f, 180, true).glide_to(61.74f));
       noise(b, N(0, 2.4f, 0.09f, 1.4f, 120, 2600, 1.4f, kLow, true));
       noise(b, N(0.9f, 1.6f, 0.03f, 0.6f, 2000, 6000, 0.9f, kBand, true));
-      for (auto [at, f] : {std::pair{1.25f, 196.0f}, {1.34f, 293.66f}, {1.43f, 392.0f}, {1.52f, 587.33f}})
-        tone(b, T(kTri, f, at, 0.045f, 0.08f, 2.2f, 1800, true));
+      tones(b, std::array<ToneVoice, 4>{T(kTri, 196.0f, 1.25f, 0.045f, 0.08f, 2.2f, 1800, true),
+                                        T(kTri, 293.66f, 1.34f, 0.045f, 0.08f, 2.2f, 1800, true),
+                                        T(kTri, 392.0f, 1.43f, 0.045f, 0.08f, 2.2f, 1800, true),
+                                        T(kTri, 587.33f, 1.52f, 0.045f, 0.08f, 2.2f, 1800, true)});
       break;
     default: break;
   }
@@ -659,19 +912,28 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
     const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
     for (auto& r : ir)
       for (auto& s : r) s *= g;
-    add_convolved(b.send, ir, {&out.left, &out.right}, sc);
+    convolve(b.send, ir, sc);
   }
 
-  // Linked-stereo compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB.
-  // The gain g (dB) never rises above 0, the curve never being above the identity: below the
-  // threshold, where the target is 0, the smoothing step is a single product (g - 0 and 0 + x are
-  // exact), so the loop no longer waits on three operations per sample.
-  double g = 0;
-  float last_arg = float(5.85 * kDbToLn), last_k = std::exp(last_arg);
+  // The reverb's low-pass (0.22 of it added), then the linked-stereo compressor's gain, in one
+  // loop: the filters and the gain each wait on their own last value, side by side they take the
+  // time of one.
+  // Compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB. The gain g (dB)
+  // never rises above 0, the curve never being above the identity: below the threshold, where
+  // the target is 0, the smoothing step is a single product (g - 0 and 0 + x are exact), so the
+  // loop no longer waits on three operations per sample.
+  Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
+            0.7579236427288981};
+  Biquad rp = lp;
+  const float* const w = sc.wet.data();
   float* const left = out.left.data();
   float* const right = out.right.data();
-  for (size_t i = 0, n_out = out.left.size(); i < n_out; ++i) {
-    const double peak = std::max({std::fabs(double(left[i])), std::fabs(double(right[i])), 0.000001});
+  const size_t n_out = out.left.size();
+  sc.gains.resize(n_out);
+  float* const args = sc.gains.data();
+  double g = 0;
+  const auto gain = [&](size_t i) __attribute__((always_inline)) {
+    const double peak = std::max(double(larger(std::fabs(left[i]), std::fabs(right[i]))), 0.000001);
     // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
     if (peak >= 0.1) {
       const double level = 20 * std::log10(peak);
@@ -681,11 +943,23 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
     } else {
       g = g > 0 ? g * 0.9930796 : g * 0.99991667;
     }
-    // A gain that rounds to the last one's argument has its value.
-    const float arg = float((g + 5.85) * kDbToLn);
-    if (arg != last_arg) {
-      last_arg = arg;
-      last_k = std::exp(arg);
+    args[i] = float((g + 5.85) * kDbToLn);
+  };
+  if (reverb) {
+    for (size_t i = 0; i < n_out; ++i) {
+      left[i] += 0.22f * float(lp.run(w[2 * i]));
+      right[i] += 0.22f * float(rp.run(w[2 * i + 1]));
+      gain(i);
+    }
+  } else {
+    for (size_t i = 0; i < n_out; ++i) gain(i);
+  }
+  // A gain that rounds to the last one's argument has its value.
+  float last_arg = float(5.85 * kDbToLn), last_k = std::exp(last_arg);
+  for (size_t i = 0; i < n_out; ++i) {
+    if (args[i] != last_arg) {
+      last_arg = args[i];
+      last_k = std::exp(last_arg);
     }
     left[i] *= last_k;
     right[i] *= last_k;
@@ -732,6 +1006,7 @@ std::vector<float> render_clip(uint8_t id, uint64_t seed) {
   SfxBuffers b;
   b.dry.swap(sc.dry);
   b.send.swap(sc.send);
+  b.lanes.swap(sc.lanes);
   b.dry.clear();
   b.send.clear();
   b.state = seed | 1;
@@ -743,6 +1018,7 @@ std::vector<float> render_clip(uint8_t id, uint64_t seed) {
   auto clip = interleave_trimmed(out);
   b.dry.swap(sc.dry);
   b.send.swap(sc.send);
+  b.lanes.swap(sc.lanes);
   out.left.swap(sc.left);
   out.right.swap(sc.right);
   scratch_pool().give(std::move(held));

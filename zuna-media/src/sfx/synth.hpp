@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zuna::sfx {
@@ -22,6 +23,7 @@ struct SfxBuffers {
   std::vector<float> send;
   uint64_t state = 1;  // xorshift generator, never 0
   std::vector<float> voice_starts;  // seconds, one per rendered voice, in order (for checks)
+  std::vector<float> lanes;  // room for voices rendered side by side
 
   void ensure_len(size_t n);
   // One generator step; a uniform value in [-1, 1).
@@ -74,6 +76,9 @@ struct NoiseVoice {
 
 void tone(SfxBuffers& b, const ToneVoice& v);
 void noise(SfxBuffers& b, const NoiseVoice& v);
+// The same as tone() for each voice in order; fixed-frequency voices that differ only in their
+// frequency and start render side by side.
+void tones(SfxBuffers& b, std::span<const ToneVoice> vs);
 // Adds every voice of `id` (nothing for the silent ids or an id above 35).
 void synthesize(uint8_t id, SfxBuffers& b);
 
