@@ -87,12 +87,18 @@ void idle_step(gui::App& app) {
 
 }  // namespace
 
+// The app owns the loop and its waker holds it weakly: a receiver whose waker owned it would
+// outlive the app whenever the updater never finished.
 void run_update_status(gui::App& app, UpdateReceiver rx, gui::WeakEntity<Core> core) {
   auto loop = std::make_shared<StatusLoop>(StatusLoop{std::move(rx), std::move(core)});
   gui::Poster poster = app.poster();
-  loop->rx.set_waker([poster, loop] {
-    poster.post([loop](gui::App& a) { drain_states(a, loop); });
+  std::weak_ptr<StatusLoop> weak = loop;
+  loop->rx.set_waker([poster, weak] {
+    poster.post([weak](gui::App& a) {
+      if (auto l = weak.lock()) drain_states(a, l);
+    });
   });
+  app.set_global(std::move(loop));
 }
 
 void run_idle_watch(gui::App& app) { app.every(kIdleWatchPeriod, idle_step).detach(); }
