@@ -20,13 +20,16 @@ namespace {
 // with; no server answers it here.
 void sign_in(Store& s) { s.account_io.token->set("demo"); }
 
-// Explore from the rail, with the directory the server answers its listing with.
-void explore(demo::Demo& d) {
+// Explore from the rail, with the directory the server answers its listing with (the demo's,
+// unless another is named).
+void explore_with(demo::Demo& d, const boost::json::value& directory) {
   d.update([](Store& s) { s.official_ids = std::set<std::string>{}; });
   paths::click(d, "rail-explore");
-  d.update([](Store& s) { s.handle_frame(demo::session().at("explore")); });
+  d.update([&](Store& s) { s.handle_frame(directory); });
   d.advance(std::chrono::milliseconds(300));
 }
+
+void explore(demo::Demo& d) { explore_with(d, demo::session().at("explore")); }
 
 // The reply the demo sends to `type`.
 boost::json::value reply_to(std::string_view type) {
@@ -75,8 +78,6 @@ void add_explore_shots(ShotList& list) {
   // under the pointer: its cover grown, the corners still round.
   list.push_back(beside_ci({"explore-sponsored",
                   [](demo::Demo& d) {
-                    d.update([](Store& s) { s.official_ids = std::set<std::string>{}; });
-                    paths::click(d, "rail-explore");
                     boost::json::value directory = demo::session().at("explore");
                     directory.as_object()["sponsored"] = boost::json::array{boost::json::object{
                         {"token", "demo-ad"}, {"label", "sponsored"}, {"campaign", "cmp-demo"},
@@ -84,8 +85,8 @@ void add_explore_shots(ShotList& list) {
                         {"text", "Traga o que não usa mais e leve o que precisa."}, {"cta", "visit"},
                         {"image", "copacabana"}, {"destKind", "url"}, {"destName", "feiras.tavrofanu.com.br"},
                         {"slot", 1}}};
-                    d.update([&](Store& s) { s.handle_frame(directory); });
-                    d.advance(600ms);
+                    explore_with(d, directory);
+                    d.advance(300ms);
                     paths::reveal(d, "explore", "xad-cmp-demo");
                     paths::hover(d, "xad-cmp-demo");
                   },
