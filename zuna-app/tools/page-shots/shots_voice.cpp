@@ -103,7 +103,7 @@ void add_voice_shots(ShotList& list) {
                   }, std::chrono::milliseconds(900), {}, paths::shows_all({"poll-card", "poll-end"})});
   // An option voted from the card (the server confirms the vote), then the poll closed by its
   // host: the results with the own pick.
-  list.push_back({"poll-card-result", [](demo::Demo& d) {
+  list.push_back(beside_ci({"poll-card-result", [](demo::Demo& d) {
                     join_room(d, true);
                     room_polls(d, false, true);
                     paths::click(d, "poll-o-p-demo-1");
@@ -116,7 +116,7 @@ void add_voice_shots(ShotList& list) {
                     const auto* poll = d.store().room_poll(demo::voice_room(d));
                     if (!poll || poll->open || poll->mine != std::optional<uint8_t>(1)) return std::string("no closed poll voted 1");
                     return paths::shows("poll-p-p-demo-1")(d);
-                  }});
+                  }}));
   // The share watched from its notice before its first frame: the stage waits, then says so.
   list.push_back({"viewer-waiting", [](demo::Demo& d) {
                     join_room(d, false);
@@ -125,10 +125,10 @@ void add_voice_shots(ShotList& list) {
                     if (d.window->bounds("st-wait-u-005")) return std::string("the wait is over");
                     return paths::shows("screen-u-005")(d);
                   }});
-  list.push_back({"viewer-timed-out", [](demo::Demo& d) {
+  list.push_back(beside_ci({"viewer-timed-out", [](demo::Demo& d) {
                     join_room(d, false);
                     paths::click(d, "si-u-005");
-                  }, std::chrono::milliseconds(6500), {}, paths::shows("st-wait-u-005")});
+                  }, std::chrono::milliseconds(6500), {}, paths::shows("st-wait-u-005")}));
 }
 
 }  // namespace zuna::shots

@@ -194,11 +194,11 @@ void add_voice_room_shots(ShotList& list) {
                     paths::click(d, "mm-apps");
                   }, std::chrono::milliseconds(1500), {}, paths::shows("ap-panel")}));
   // The side panel's radio tab, from the More menu.
-  list.push_back({"voice-room-radio", [](demo::Demo& d) {
+  list.push_back(beside_ci({"voice-room-radio", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::click(d, "vr-more");
                     paths::click(d, "mm-radio");
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-panel")});
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-panel")}));
   // The side panel's soundboard and focus tabs, opened from the More menu.
   list.push_back({"voice-room-soundboard", [](demo::Demo& d) {
                     join_room_of_six(d);
@@ -213,7 +213,7 @@ void add_voice_room_shots(ShotList& list) {
                   }, std::chrono::milliseconds(1500), {}, paths::shows("vr-panel")});
   // The user's own share: the bar's share button, the picker's screen, then the scripted sender's
   // first frame on the own tile.
-  list.push_back({"voice-room-own-share", [](demo::Demo& d) {
+  list.push_back(beside_ci({"voice-room-own-share", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::click(d, "vr-screen");
                     wait_for(d, [] { return !share_picker_loading(); });
@@ -227,14 +227,14 @@ void add_voice_room_shots(ShotList& list) {
                   }, std::chrono::milliseconds(1500), {}, [](demo::Demo& d) {
                     if (!d.store().voice_session || !d.store().voice_session->screen) return std::string("not sharing");
                     return in_room(d);
-                  }});
+                  }}));
   // Another program holds the microphone (what the scripted media says of the device): the
   // room's notice.
-  list.push_back({"voice-room-mic-elsewhere", [](demo::Demo& d) {
+  list.push_back(beside_ci({"voice-room-mic-elsewhere", [](demo::Demo& d) {
                     join_room_of_six(d);
                     voice::set_mic_elsewhere(d.app, "Gravador");
                     d.advance(std::chrono::milliseconds(100));
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-mic-elsewhere")});
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-mic-elsewhere")}));
   list.push_back({"viewer-showing", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::click(d, "si-u-005");
