@@ -116,8 +116,12 @@ void add_community_shots(ShotList& list) {
                     });
                     enter(d, "c-0000000005", "");
                   }, 900ms, {}, in_community("c-0000000005", "", "paywall")});
-  list.push_back({"community-connecting", [](demo::Demo& d) { d.update([](Store& s) { s.place = place::Channel{"c-0000000001", ""}; }); },
-                  900ms, demo::Options{.welcome = false}});
+  // The app reopened on its saved community while the gateway has not answered: the page
+  // waits for the community's record. The demo starts from an empty data folder, so no place is
+  // saved and the start shows Home.
+  list.push_back(beside_ci({"community-connecting", [](demo::Demo&) {}, 900ms, demo::Options{.welcome = false},
+                            paths::shows("community-connecting"),
+                            "a demo start option that reopens on a saved place (the saved last community and channel)"}));
   list.push_back({"community-voice", [](demo::Demo& d) {
                     enter(d, "c-0000000001", "c-0000000001/geral");
                     paths::click(d, "ch-c-0000000001/sala-de-estar");

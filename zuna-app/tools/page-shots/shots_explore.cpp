@@ -20,13 +20,16 @@ namespace {
 // with; no server answers it here.
 void sign_in(Store& s) { s.account_io.token->set("demo"); }
 
-// Explore from the rail, with the directory the server answers its listing with.
-void explore(demo::Demo& d) {
+// Explore from the rail, with the directory the server answers its listing with (the demo's,
+// unless another is named).
+void explore_with(demo::Demo& d, const boost::json::value& directory) {
   d.update([](Store& s) { s.official_ids = std::set<std::string>{}; });
   paths::click(d, "rail-explore");
-  d.update([](Store& s) { s.handle_frame(demo::session().at("explore")); });
+  d.update([&](Store& s) { s.handle_frame(directory); });
   d.advance(std::chrono::milliseconds(300));
 }
+
+void explore(demo::Demo& d) { explore_with(d, demo::session().at("explore")); }
 
 // The reply the demo sends to `type`.
 boost::json::value reply_to(std::string_view type) {
@@ -71,31 +74,23 @@ void add_explore_shots(ShotList& list) {
                             paths::shows("x-card-pixel-arte")}));
   // The sponsored card in the second slot of the results, under the pointer: its cover grown,
   // the corners still round.
-  list.push_back({"explore-sponsored",
+  // The sponsored card in the second slot of the results (the directory answer carries it),
+  // under the pointer: its cover grown, the corners still round.
+  list.push_back(beside_ci({"explore-sponsored",
                   [](demo::Demo& d) {
-                    explore(d);
-                    d.update([](Store& s) {
-                      store::SponsoredItem ad;
-                      ad.token = "demo-ad";
-                      ad.campaign = "cmp-demo";
-                      ad.title = "Feira de trocas no sábado";
-                      ad.text = "Traga o que não usa mais e leve o que precisa.";
-                      ad.cta = "visit";
-                      ad.image = "copacabana";
-                      ad.destKind = "url";
-                      ad.destName = "feiras.tavrofanu.com.br";
-                      ad.slot = 1;
-                      s.sponsored = ad;
-                    });
-                    d.advance(600ms);
-                    d.window->draw();
-                    d.window->move_to(d.window->bounds("explore")->center());
-                    for (int i = 0; i < 6; ++i) d.window->scroll("explore", {0, 120});
+                    boost::json::value directory = demo::session().at("explore");
+                    directory.as_object()["sponsored"] = boost::json::array{boost::json::object{
+                        {"token", "demo-ad"}, {"label", "sponsored"}, {"campaign", "cmp-demo"},
+                        {"title", "Feira de trocas no sábado"},
+                        {"text", "Traga o que não usa mais e leve o que precisa."}, {"cta", "visit"},
+                        {"image", "copacabana"}, {"destKind", "url"}, {"destName", "feiras.tavrofanu.com.br"},
+                        {"slot", 1}}};
+                    explore_with(d, directory);
                     d.advance(300ms);
-                    d.window->draw();
-                    d.window->move_to(d.window->bounds("xad-cmp-demo")->center());
+                    paths::reveal(d, "explore", "xad-cmp-demo");
+                    paths::hover(d, "xad-cmp-demo");
                   },
-                  std::chrono::milliseconds(1500)});
+                  std::chrono::milliseconds(1500), {}, paths::shows("xad-cmp-demo")}));
   list.push_back(beside_ci({"explore-picker",
                   [](demo::Demo& d) {
                     explore(d);

@@ -118,9 +118,14 @@ void apply_home(demo::Demo& d, json::object extra, std::string owner = {}) {
   }
 }
 
-void open(demo::Demo& d, Modal m) {
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), d.window->window(), cx); });
-  d.advance(300ms);
+// The pet home of `owner`, with `inside` in it.
+std::function<std::string(demo::Demo&)> pets_of(std::string owner, std::string inside) {
+  return [owner, inside](demo::Demo& d) {
+    const auto& modal = d.shell_state().modal;
+    const auto* p = modal ? modal->as<Modal::Pets>() : nullptr;
+    if (!p || p->user != owner) return "no pet home of " + owner;
+    return paths::modal("pet", inside)(d);
+  };
 }
 
 // The own profile from the rail, then its pet section's button (`button`).
@@ -157,16 +162,22 @@ void add_pets_shots(ShotList& list) {
                       s.pet_greeting = store::PetGreeting{"happy", "Miau! Que bom te ver.", s.clock().now(), 1};
                     });
                   }, 1700ms, {}, paths::modal("pet")}));
-  list.push_back({"pets-visit", [](demo::Demo& d) {
+  // A friend's profile from their picture in the Messages list, the server's answer with their
+  // sleeping pet, then the profile's "Visitar".
+  list.push_back(beside_ci({"pets-visit", [](demo::Demo& d) {
+                    paths::click(d, "rail-dms", 600ms);
+                    paths::click(d, "pl-dm-u-001", 600ms);
                     auto pet = demo_pet("sleeping");
                     pet["species"].as_object()["type"] = "sertão";
                     apply_home(d, {{"pet", pet}}, "u-001");
-                    open(d, Modal::Pets{"u-001"});
-                  }});
-  list.push_back({"pets-egg-countdown", [](demo::Demo& d) {
-                    open(d, Modal::Pets{d.store().me->id});
+                    paths::reveal(d, "profile-scroll", "pet-open");
+                    paths::click(d, "pet-open", 300ms);
+                  }, 900ms, {}, pets_of("u-001", "pet-name")}));
+  // The own pet home while a new egg waits, opened from the profile; the server's home has no pet.
+  list.push_back(beside_ci({"pets-egg-countdown", [](demo::Demo& d) {
+                    from_profile(d, "pet-open");
                     apply_home(d, {{"egg", {{"hatchIn", 30 * 3'600'000}}}, {"memorials", memorials()}});
-                  }});
+                  }, 900ms, {}, pets_of("u-demo", "pet-egg-line")}));
   list.push_back(beside_ci({"pets-egg-hatch", [](demo::Demo& d) {
                     paths::click(d, "rail-me", 600ms);
                     apply_home(d, {{"egg", {{"hatchIn", 0}, {"ready", true}}}});
@@ -185,11 +196,15 @@ void add_pets_shots(ShotList& list) {
                     paths::reveal(d, "profile-scroll", "pet-rescue-open");
                     paths::click(d, "pet-rescue-open", 300ms);
                   }, 900ms, {}, paths::modal("pet-rescue")}));
-  list.push_back({"pets-reveal", [](demo::Demo& d) {
+  // The rescue egg from the profile, its "Resgatar", then the server's home with the hatched pet.
+  list.push_back(beside_ci({"pets-reveal", [](demo::Demo& d) {
+                    paths::click(d, "rail-me", 600ms);
                     apply_home(d, {{"rescue", true}});
-                    open(d, Modal::PetRescue{});
+                    paths::reveal(d, "profile-scroll", "pet-rescue-open");
+                    paths::click(d, "pet-rescue-open", 300ms);
+                    paths::click(d, "pet-rescue", 300ms);
                     apply_home(d, {{"pet", demo_pet("happy")}, {"hatched", true}});
-                  }, 1200ms});
+                  }, 1200ms, {}, paths::modal("pet-rescue", "pet-reveal-title")}));
 }
 
 }  // namespace zuna::shots

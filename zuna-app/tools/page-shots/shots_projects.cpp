@@ -20,11 +20,21 @@ void signed_in(demo::Demo& d) {
   });
 }
 
-void open(demo::Demo& d, Modal m) {
-  projetos::install_project_modals();
+// The community's projects row in its room list.
+void community_projects(demo::Demo& d) {
   signed_in(d);
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), d.window->window(), cx); });
-  d.advance(std::chrono::milliseconds(300));
+  paths::enter(d, "c-0000000001", "c-0000000001/geral");
+  paths::click(d, "ch-projects", std::chrono::milliseconds(600));
+}
+
+// The project page of `id`, with `inside` in it when named.
+std::function<std::string(demo::Demo&)> on_project(std::string id, std::string inside = {}) {
+  return [id, inside](demo::Demo& d) {
+    const auto& modal = d.shell_state().modal;
+    const auto* p = modal ? modal->as<Modal::Project>() : nullptr;
+    if (!p || p->project != id) return "no project page of " + id;
+    return paths::modal("project", inside)(d);
+  };
 }
 
 // Scrolls the page body to its end, where the publishing settings and the delete box are.
@@ -79,11 +89,7 @@ void add_projects_shots(ShotList& list) {
                               paths::click(d, "pj-new-vis-1");
                             }, std::chrono::milliseconds(900), {}, paths::modal("projects", "pj-new-form")}));
   // The community's projects row in its room list.
-  list.push_back(beside_ci({"project-list-community", [](demo::Demo& d) {
-                              signed_in(d);
-                              paths::enter(d, "c-0000000001", "c-0000000001/geral");
-                              paths::click(d, "ch-projects", std::chrono::milliseconds(600));
-                            }, std::chrono::milliseconds(900), {}, paths::modal("projects")}));
+  list.push_back(beside_ci({"project-list-community", community_projects, std::chrono::milliseconds(900), {}, paths::modal("projects")}));
   list.push_back(beside_ci({"project-owner-edit", [](demo::Demo& d) {
                               own_project(d, "0000000000000000");
                               tab_by_click(d, 3);
@@ -100,10 +106,17 @@ void add_projects_shots(ShotList& list) {
                               own_project(d, "0000000000000000");
                               tab_by_click(d, 1);
                             }, std::chrono::milliseconds(900), kTall, on_tab(1)}));
-  list.push_back({"project-visitor-overview", [](demo::Demo& d) {
-                    open(d, Modal::Project{"0000000000000004"});
-                  }, std::chrono::milliseconds(900), kTall});
-  list.push_back({"project-waiting", [](demo::Demo& d) { open(d, Modal::Project{"p-not-yet"}); }});
+  // Another member's project from the community's list (its page came with the hello).
+  list.push_back(beside_ci({"project-visitor-overview", [](demo::Demo& d) {
+                              community_projects(d);
+                              paths::click(d, "pj-card-0000000000000004", std::chrono::milliseconds(600));
+                            }, std::chrono::milliseconds(900), kTall, on_project("0000000000000004", "pj-overview")}));
+  // A trending project of the community, whose page the server has not sent yet.
+  list.push_back(beside_ci({"project-waiting", [](demo::Demo& d) {
+                              community_projects(d);
+                              paths::reveal(d, "pj-list", "pj-rk-0000000000000200");
+                              paths::click(d, "pj-rk-0000000000000200", std::chrono::milliseconds(600));
+                            }, std::chrono::milliseconds(900), {}, on_project("0000000000000200", "pj-waiting")}));
 }
 
 }  // namespace zuna::shots

@@ -1,12 +1,13 @@
-// The voice views' shots: the dock on the real shell (in a room, in a call, the update
-// confirmation), then the live poll card and the screen-share viewer (waiting, timed out), each
-// drawn alone in a window of its own over the demo store, at the size the view takes in the app.
+// The voice views' shots on the real shell: the dock (in a room, in a call, the update
+// confirmation), the live poll card in the room of six (open for its host, closed with the
+// user's vote) and the screen-share viewer before the share's first frame (waiting, timed out).
 #include <boost/json.hpp>
 
 #include "zuna-app/src/voice/ambience.hpp"
 #include "zuna-app/src/voice/poll_card.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
@@ -15,33 +16,6 @@
 namespace zuna::shots {
 
 namespace {
-
-struct CardView {
-  gui::Entity<Core> core;
-  std::function<gui::AnyElement(gui::Window&, gui::App&, const gui::Entity<Core>&)> body;
-  gui::AnyElement render(gui::Window& w, gui::Context<CardView>& cx) {
-    return gui::div().size_full().flex().items_center().justify_center().bg(gui::rgb(0x0E0E0F))
-        .child(body(w, cx.app(), core));
-  }
-};
-
-const std::string& room_of(demo::Demo& d) {
-  static std::string room;
-  room.clear();
-  for (const auto& c : d.store().communities)
-    for (const auto& cat : c.categories)
-      for (const auto& ch : cat.channels)
-        if (ch.voice && room.empty()) room = ch.id;
-  return room;
-}
-
-void enter_room(demo::Demo& d) {
-  std::string room = room_of(d);
-  d.update([room](Store& s) {
-    s.voice_session = store::VoiceSession{.channel = room.empty() ? "c-demo/voz" : room};
-    s.place = place::Home{};
-  });
-}
 
 // Into the voice room from its row in the community's room list, then to the Messages page,
 // where the dock sits under the conversations.
@@ -52,35 +26,55 @@ void dock_in_room(demo::Demo& d) {
   paths::click(d, "rail-dms", std::chrono::milliseconds(800));
 }
 
-void show_card(demo::Demo& d, gui::Size size,
-               std::function<gui::AnyElement(gui::Window&, gui::App&, const gui::Entity<Core>&)> body) {
-  auto view = d.app.new_entity<CardView>(CardView{d.core, std::move(body)});
-  d.window = d.t.open_window(size, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-}
-
-store::LivePoll demo_poll(bool open, std::optional<uint8_t> mine) {
-  store::LivePoll p;
-  p.id = "p-demo";
-  p.question = "Qual trilha para a sessão de foco?";
-  p.options = {"Garoa", "Órbita", "Bossa"};
-  p.counts = {5, 3, 1};
-  p.total = 9;
-  p.open = open;
-  p.mine = mine;
+// The poll of the room of six as the server sends it.
+boost::json::object poll_json(const std::string& room, bool open) {
+  boost::json::object p{{"id", "p-demo"}, {"room", room}, {"by", "u-001"},
+                        {"question", "Qual trilha para a sessão de foco?"},
+                        {"options", boost::json::array{"Garoa", "Órbita", "Bossa"}},
+                        {"counts", boost::json::array{5, 3, 1}}, {"total", 9}, {"open", open}};
+  if (!open) p["closedAt"] = 1'766'100'060'000;
   return p;
 }
 
-void viewer(demo::Demo& d, bool frame) {
+// The room's polls as the server lists them on joining; `host` lets the user end them.
+void room_polls(demo::Demo& d, bool host, bool open) {
+  const std::string room = demo::voice_room(d);
+  d.update([&](Store& s) {
+    s.handle_frame(boost::json::value{
+        {"t", "polls"}, {"room", room}, {"host", host}, {"polls", boost::json::array{poll_json(room, open)}}});
+  });
+}
+
+// Into the room of six from its row; the media engine connects with the cameras' frames, and
+// the screen share's first frame when `screen`.
+void join_room(demo::Demo& d, bool screen) {
   voice::reset_voice_ui();
   video::reset_tile_state();
-  enter_room(d);
-  show_card(d, {720, 440}, [](gui::Window& w, gui::App& app, const gui::Entity<Core>& core) {
-    video::begin_frame(w);
-    auto el = voice::screen_share_viewer(w, app, core, "u-ana", 640, 360);
-    video::end_frame(core.read(app).store->engine());
-    return gui::AnyElement(std::move(el));
-  });
-  (void)frame;
+  demo::room_of_six_frames(d);
+  const std::string room = demo::voice_room(d);
+  paths::click(d, "guild-" + room.substr(0, room.find('/')));
+  paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+  if (screen) {
+    demo::room_of_six_media(d);
+  } else {
+    const auto& engine = d.store().engine();
+    fake::set_levels(engine,
+                     {{"u-001", 0.7f, 0.f, true, true},
+                      {"u-002", 0.f, 0.f, false, true},
+                      {"u-003", 0.f, 0.f, false, true},
+                      {"u-004", 0.1f, 0.f, false, true},
+                      {"u-005", 0.f, 0.08f, false, true}},
+                     0.5f, true);
+    engine.shared()->announce([&](audio::MediaSnapshot& m) {
+      m.connected = true;
+      m.room = room;
+      return true;
+    });
+    const auto& video = engine.shared()->video;
+    fake::show_remote_frame(video, "u-001", video::VideoSource::camera, 320, 200, 0x2f6f8f, 1);
+    fake::show_remote_frame(video, "u-004", video::VideoSource::camera, 320, 200, 0x8f5a2f, 1);
+  }
+  d.advance(std::chrono::milliseconds(300));
 }
 
 }  // namespace
@@ -101,25 +95,40 @@ void add_voice_shots(ShotList& list) {
                               d.update([](Store& s) { s.ready_version = "1.4.0"; });
                               paths::click(d, "dock-update");
                             }, std::chrono::milliseconds(900), {}, paths::shows("update-confirm")}));
+  // The room's host in the room of six, with the poll the server lists for the room: open,
+  // with its "Encerrar".
   list.push_back({"poll-card-open", [](demo::Demo& d) {
-                    show_card(d, {420, 360}, [](gui::Window&, gui::App& app, const gui::Entity<Core>& core) {
-                      voice::PollCardInputs in;
-                      in.english = core.read(app).store->english;
-                      in.may_end = true;
-                      return gui::AnyElement(gui::div().w(360).child(
-                          voice::live_poll_card(demo_poll(true, std::nullopt), in, core)));
+                    join_room(d, true);
+                    room_polls(d, true, true);
+                  }, std::chrono::milliseconds(900), {}, paths::shows_all({"poll-card", "poll-end"})});
+  // An option voted from the card (the server confirms the vote), then the poll closed by its
+  // host: the results with the own pick.
+  list.push_back(beside_ci({"poll-card-result", [](demo::Demo& d) {
+                    join_room(d, true);
+                    room_polls(d, false, true);
+                    paths::click(d, "poll-o-p-demo-1");
+                    const std::string room = demo::voice_room(d);
+                    d.update([&](Store& s) {
+                      s.handle_frame(boost::json::parse(R"({"t":"poll:voted","id":"p-demo","option":1})"));
+                      s.handle_frame(boost::json::value{{"t", "poll"}, {"poll", poll_json(room, false)}});
                     });
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    const auto* poll = d.store().room_poll(demo::voice_room(d));
+                    if (!poll || poll->open || poll->mine != std::optional<uint8_t>(1)) return std::string("no closed poll voted 1");
+                    return paths::shows("poll-p-p-demo-1")(d);
+                  }}));
+  // The share watched from its notice before its first frame: the stage waits, then says so.
+  list.push_back({"viewer-waiting", [](demo::Demo& d) {
+                    join_room(d, false);
+                    paths::click(d, "si-u-005");
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    if (d.window->bounds("st-wait-u-005")) return std::string("the wait is over");
+                    return paths::shows("screen-u-005")(d);
                   }});
-  list.push_back({"poll-card-result", [](demo::Demo& d) {
-                    show_card(d, {420, 360}, [](gui::Window&, gui::App& app, const gui::Entity<Core>& core) {
-                      voice::PollCardInputs in;
-                      in.english = core.read(app).store->english;
-                      return gui::AnyElement(gui::div().w(360).child(
-                          voice::live_poll_card(demo_poll(false, 1), in, core)));
-                    });
-                  }});
-  list.push_back({"viewer-waiting", [](demo::Demo& d) { viewer(d, false); }});
-  list.push_back({"viewer-timed-out", [](demo::Demo& d) { viewer(d, false); }, std::chrono::milliseconds(6500)});
+  list.push_back(beside_ci({"viewer-timed-out", [](demo::Demo& d) {
+                    join_room(d, false);
+                    paths::click(d, "si-u-005");
+                  }, std::chrono::milliseconds(6500), {}, paths::shows("st-wait-u-005")}));
 }
 
 }  // namespace zuna::shots

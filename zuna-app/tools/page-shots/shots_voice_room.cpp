@@ -1,14 +1,14 @@
-// The voice room page's shots on the demo's room of six (tiles speaking, muted, deafened, two
-// cameras, a screen share waiting to be watched, the radio and focus chips, the poll card), the
-// featured share with its strip, the theater, the more and lock popovers, the participant menu,
-// the room alone with its invite link, a ringing call, the side panel's soundboard and focus
-// tabs and the viewer showing a frame.
+// The voice room page's shots, each reached on the real shell: the demo's room of six (tiles
+// speaking, muted, deafened, two cameras, a screen share waiting to be watched, the radio and
+// focus chips, the poll card), the featured share with its strip, the theater, the more and lock
+// popovers, the participant menu, the room left, the room alone with its invite link, a ringing
+// call, the own share, the microphone held elsewhere, the side panel's radio, soundboard and
+// focus tabs and the viewer showing a frame.
 #include <thread>
 
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/mic_notice.hpp"
-#include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
@@ -18,33 +18,6 @@
 namespace zuna::shots {
 
 namespace {
-
-struct RoomView {
-  gui::Entity<Shell> shell;
-  voice::VoiceRoomProps props;
-  gui::AnyElement render(gui::Window& w, gui::Context<RoomView>& cx) {
-    video::begin_frame(w);
-    gui::AnyElement el = shell.update(cx.app(), [&](Shell& s, gui::Context<Shell>& scx) {
-      return voice::VoiceRoomPage::render(s, props, w, scx);
-    });
-    video::end_frame(shell.read(cx.app()).core().read(cx.app()).store->engine());
-    return el;
-  }
-};
-
-voice::VoiceRoomProps room_props(demo::Demo& d) {
-  std::string room = demo::voice_room(d);
-  std::string name = "voz";
-  if (auto found = d.store().find_channel(room)) name = found->second->name;
-  return {room, name, d.store().english ? "VOICE ROOM · 6 PEOPLE" : "SALA DE VOZ · 6 PESSOAS", "", true, false, false};
-}
-
-void show_room(demo::Demo& d, voice::VoiceRoomProps props, gui::Size size = {1180, 820}) {
-  auto view = d.app.new_entity<RoomView>(RoomView{d.shell, std::move(props)});
-  d.window = d.t.open_window(size, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  d.window->draw();
-  d.window->draw();  // the page size measured in the first frame lays out the second
-}
 
 void reset() {
   voice::reset_voice_ui();
@@ -74,12 +47,6 @@ std::vector<voice::ScreenSource> demo_screens() {
           {.id = "w2", .title = "Navegador", .app_name = "Navegador", .window = true}};
 }
 
-void room_of_six(demo::Demo& d) {
-  reset();
-  demo::enter_room_of_six(d);
-  show_room(d, room_props(d));
-}
-
 // The user's way into the room of six on the real shell: its people are there (the server's
 // frames), the room's row in the community's room list is clicked, the media engine connects.
 void join_room_of_six(demo::Demo& d) {
@@ -90,6 +57,25 @@ void join_room_of_six(demo::Demo& d) {
   paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
   demo::room_of_six_media(d);
   d.advance(std::chrono::milliseconds(300));
+}
+
+// The first voice room nobody is in.
+std::string empty_room(demo::Demo& d) {
+  const Store& s = d.store();
+  for (const auto& c : s.communities)
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels)
+        if (ch.voice && (!s.frames.voice.contains(ch.id) || s.frames.voice.at(ch.id).empty())) return ch.id;
+  return {};
+}
+
+// Pumps while `done` is false, for up to two seconds of real time: work on the background
+// pool (a listing, a capture starting) answers on its own clock.
+void wait_for(demo::Demo& d, const std::function<bool()>& done) {
+  for (int i = 0; i < 2000 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d.pump();
+  }
 }
 
 std::string in_room(demo::Demo& d) {
@@ -128,42 +114,48 @@ void add_voice_room_shots(ShotList& list) {
                     join_room_of_six(d);
                     paths::click(d, "vr-more");
                   }, std::chrono::milliseconds(1500), {}, paths::shows("mm-react")});
+  // A device with only its local identity (no account has said the camera is open to it) in
+  // the public room: the camera's locked button opens the protected-mode popover.
   list.push_back({"voice-room-lock", [](demo::Demo& d) {
-                    room_of_six(d);
-                    d.window->click("vr-cam");
-                  }, std::chrono::milliseconds(1500)});
+                    join_room_of_six(d);
+                    paths::click(d, "vr-cam");
+                  }, std::chrono::milliseconds(1500), demo::Options{.signed_in = false}, paths::shows("vr-lockpop")});
   list.push_back(beside_ci({"voice-tile-menu", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::hover(d, "tv-more-u-002", std::chrono::milliseconds(100));
                     paths::click(d, "tv-more-u-002");
                   }, std::chrono::milliseconds(1500), {}, in_room}));
+  // A voice room nobody is in, joined from its row: the page offers the invite link.
   list.push_back({"voice-room-alone", [](demo::Demo& d) {
                     reset();
-                    std::string room = demo::voice_room(d);
-                    d.update([&](Store& s) {
-                      s.frames.voice[room] = {{"u-demo", {}}};
-                      s.voice_session = store::VoiceSession{.channel = room, .joined_at = d.app.now()};
-                    });
-                    show_room(d, room_props(d));
-                  }, std::chrono::milliseconds(1500)});
+                    const std::string room = empty_room(d);
+                    paths::enter(d, room.substr(0, room.find('/')));
+                    paths::reveal(d, "channels", "ch-" + room);
+                    paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+                  }, std::chrono::milliseconds(1500), {}, [](demo::Demo& d) {
+                    const auto room = d.store().voice_room();
+                    if (!room) return std::string("in no voice room");
+                    return paths::shows_all({"voice-room-" + *room, "vr-empty"})(d);
+                  }});
+  // The room of six left with the bar's red button: its page stays, with the people still in.
   list.push_back({"voice-room-outside", [](demo::Demo& d) {
-                    reset();
-                    demo::enter_room_of_six(d);
-                    d.update([](Store& s) { s.voice_session.reset(); });
-                    show_room(d, room_props(d));
-                  }, std::chrono::milliseconds(1500)});
+                    join_room_of_six(d);
+                    paths::click(d, "vr-leave", std::chrono::milliseconds(600));
+                  }, std::chrono::milliseconds(1500), {}, [](demo::Demo& d) {
+                    if (d.store().voice_session) return std::string("still in a voice room");
+                    return paths::shows_all({"voice-room-" + demo::voice_room(d), "st-join"})(d);
+                  }});
+  // A friend called from the conversation's header: the call page rings until they answer.
   list.push_back({"voice-call-ringing", [](demo::Demo& d) {
                     reset();
-                    d.update([&](Store& s) {
-                      s.frames.voice["call:demo"] = {{"u-demo", {}}};
-                      s.voice_session = store::VoiceSession{.channel = "call:demo", .joined_at = d.app.now()};
-                      s.call = store::CallRecord{.peer = "u-001", .peer_name = s.user("u-001").name, .room = "call:demo",
-                                                 .outgoing = true};
-                    });
-                    show_room(d, {"call:demo", d.store().user("u-001").name,
-                                  d.store().english ? "Calling" : "Chamando", "", false, true, false},
-                              {900, 600});
-                  }, std::chrono::milliseconds(1500)});
+                    paths::click(d, "rail-dms", std::chrono::milliseconds(600));
+                    paths::click(d, "dm-u-001", std::chrono::milliseconds(600));
+                    paths::click(d, "dm-call", std::chrono::milliseconds(800));
+                  }, std::chrono::milliseconds(1500), {}, [](demo::Demo& d) {
+                    const auto& call = d.store().call;
+                    if (!call || call->peer != "u-001" || !call->outgoing) return std::string("no call to u-001");
+                    return paths::shows("voice-room-" + call->room)(d);
+                  }});
   list.push_back({"voice-share-picker", [](demo::Demo& d) {
                     join_room_of_six(d);
                     d.update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
@@ -201,14 +193,12 @@ void add_voice_room_shots(ShotList& list) {
                     paths::click(d, "vr-more");
                     paths::click(d, "mm-apps");
                   }, std::chrono::milliseconds(1500), {}, paths::shows("ap-panel")}));
-  list.push_back({"voice-room-radio", [](demo::Demo& d) {
-                    room_of_six(d);
-                    voice::with_voice_ui([](voice::VoiceUiState& v) {
-                      v.side_panel_open = true;
-                      v.side_panel_tab = voice::SidePanelTab::radio;
-                    });
-                    d.window->draw();
-                  }, std::chrono::milliseconds(1500)});
+  // The side panel's radio tab, from the More menu.
+  list.push_back(beside_ci({"voice-room-radio", [](demo::Demo& d) {
+                    join_room_of_six(d);
+                    paths::click(d, "vr-more");
+                    paths::click(d, "mm-radio");
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-panel")}));
   // The side panel's soundboard and focus tabs, opened from the More menu.
   list.push_back({"voice-room-soundboard", [](demo::Demo& d) {
                     join_room_of_six(d);
@@ -221,22 +211,30 @@ void add_voice_room_shots(ShotList& list) {
                     paths::click(d, "vr-more");
                     paths::click(d, "mm-focus");
                   }, std::chrono::milliseconds(1500), {}, paths::shows("vr-panel")});
-  list.push_back({"voice-room-own-share", [](demo::Demo& d) {
-                    room_of_six(d);
-                    // The scripted sender: its first frame sets the line's resolution.
+  // The user's own share: the bar's share button, the picker's screen, then the scripted sender's
+  // first frame on the own tile.
+  list.push_back(beside_ci({"voice-room-own-share", [](demo::Demo& d) {
+                    join_room_of_six(d);
+                    paths::click(d, "vr-screen");
+                    wait_for(d, [] { return !share_picker_loading(); });
+                    paths::click(d, "pick-portal");
                     const auto& video = d.store().engine().shared()->video;
-                    (void)video.start_screen_share(video::ScreenShareOptions(1u << 16));
-                    for (int i = 0; i < 2000 && !video.local_frame(video::VideoSource::screen); ++i)
-                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    d.update([](Store& s) { s.voice_session->screen = true; });
-                    d.window->draw();
-                  }, std::chrono::milliseconds(1500)});
-  list.push_back({"voice-room-mic-elsewhere", [](demo::Demo& d) {
-                    room_of_six(d);
+                    wait_for(d, [&] {
+                      return d.store().voice_session && d.store().voice_session->screen &&
+                             video.local_frame(video::VideoSource::screen);
+                    });
+                    d.advance(std::chrono::milliseconds(300));
+                  }, std::chrono::milliseconds(1500), {}, [](demo::Demo& d) {
+                    if (!d.store().voice_session || !d.store().voice_session->screen) return std::string("not sharing");
+                    return in_room(d);
+                  }}));
+  // Another program holds the microphone (what the scripted media says of the device): the
+  // room's notice.
+  list.push_back(beside_ci({"voice-room-mic-elsewhere", [](demo::Demo& d) {
+                    join_room_of_six(d);
                     voice::set_mic_elsewhere(d.app, "Gravador");
-                    d.update([](Store&) {});
-                    d.window->draw();  // an app global: the next shot's fresh app starts without it
-                  }, std::chrono::milliseconds(1500)});
+                    d.advance(std::chrono::milliseconds(100));
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-mic-elsewhere")}));
   list.push_back({"viewer-showing", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::click(d, "si-u-005");
