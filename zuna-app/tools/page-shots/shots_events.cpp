@@ -2,7 +2,8 @@
 // owner), the event page upcoming, live, with a ticket to buy, with the host controls and with
 // the cancel confirmation, the community's events block in the sidebar, and the ads modal's
 // campaign cards in each state and payment state.
-#include "zuna-app/src/anuncios/cards.hpp"
+#include <boost/json.hpp>
+
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/eventos/views.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
@@ -99,36 +100,58 @@ store::AdCampaign ad(std::string id, std::string name, std::string state, bool p
   return c;
 }
 
-// The report page of `c` with a week of numbers, some withheld.
-void report_shot(demo::Demo& d, store::AdCampaign c, int64_t charged) {
-  anuncios::install_ads_views(shell::routes());
-  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { sh.open_modal(Modal::Ads{}, d.window->window(), cx); });
-  d.advance(std::chrono::milliseconds(200));
+// `c` as the server's campaign record carries it.
+boost::json::object campaign_json(const store::AdCampaign& c) {
+  boost::json::object o{{"id", c.id},         {"name", c.name},       {"state", c.state},
+                        {"paid", c.paid},     {"destKind", c.destKind}, {"destName", c.destName.value_or("")},
+                        {"startAt", c.startAt}, {"endAt", c.endAt}};
+  if (c.order) {
+    boost::json::object order{{"state", c.order->state},       {"amount", c.order->amount},
+                              {"days", c.order->days},         {"centsPerDay", c.order->centsPerDay},
+                              {"refundable", c.order->refundable}};
+    if (c.order->receipt) order["receipt"] = *c.order->receipt;
+    o["order"] = std::move(order);
+  }
+  return o;
+}
+
+// The rail's Ads tile with `c` the one campaign the server lists, then its report button and
+// the server's report of a week of numbers, some withheld.
+void report_shot(demo::Demo& d, const store::AdCampaign& c, int64_t charged) {
+  paths::click(d, "rail-ads", 600ms);
   d.update([&](Store& s) {
-    store::AdReport r;
-    r.impressions = 4'210;
-    r.reach = 2'980;
-    r.ctr = 2.4;
-    r.charged = charged;
-    r.daysLive = 5;
-    r.budgetDaily = 2000;
-    r.notional = 10'000;
-    for (int i = 0; i < 5; ++i) {
-      records::AdStatRow row;
-      row.day = 1'765'670'400'000 + int64_t{i} * 86'400'000;
-      if (i != 1) row.impressions = 600u + 90u * static_cast<uint64_t>(i);
-      if (i == 4) row.clicks = 61;
-      r.days.push_back(row);
-    }
-    r.placements = {{"explore", 0, 3'100, 72}, {"feed", 0, 1'110, std::nullopt}};
-    s.ad_campaigns = {c};
-    s.ad_reports[c.id] = r;
+    s.handle_frame(boost::json::object{{"t", "ad:list"}, {"serving", true}, {"selfServe", true}, {"staff", false},
+                                       {"list", boost::json::array{campaign_json(c)}}});
   });
-  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-    sh.ads_editor.view = 2;
-    sh.ads_editor.campaign_id = c.id;
-    cx.notify();
-  });
+  d.advance(200ms);
+  paths::click(d, "ads-rep-" + c.id);
+  boost::json::array days;
+  for (int i = 0; i < 5; ++i) {
+    boost::json::object row{{"day", 1'765'670'400'000 + int64_t{i} * 86'400'000}};
+    if (i != 1) row["impressions"] = 600 + 90 * i;
+    if (i == 4) row["clicks"] = 61;
+    days.push_back(std::move(row));
+  }
+  boost::json::object report{
+      {"t", "ad:report"},
+      {"id", c.id},
+      {"campaign", campaign_json(c)},
+      {"min", 50},
+      {"totals", {{"impressions", 4'210}, {"reach", 2'980}, {"ctr", 2.4}}},
+      {"days", std::move(days)},
+      {"placements", boost::json::array{{{"placement", "explore"}, {"impressions", 3'100}, {"clicks", 72}},
+                                        {{"placement", "feed"}, {"impressions", 1'110}}}},
+      {"estimate", {{"daysLive", 5}, {"budgetDaily", 2000}, {"notional", 10'000}}},
+      {"money", {{"charged", charged}, {"billing", c.paid}}}};
+  d.update([&](Store& s) { s.handle_frame(report); });
+}
+
+// The ads modal on the report page.
+std::function<std::string(demo::Demo&)> report_open(std::string also) {
+  return [also = std::move(also)](demo::Demo& d) {
+    std::string missing = paths::modal("ads", "ads-metrics")(d);
+    return missing.empty() ? paths::shows_text(also)(d) : missing;
+  };
 }
 
 }  // namespace
@@ -183,13 +206,15 @@ void add_events_shots(ShotList& list) {
                     });
                     paths::enter(d, kOwned, std::string(kOwned) + "/geral");
                   }, std::chrono::milliseconds(900), {}, paths::shows_all({"ev-tab", "ev-ev-shot-a", "ev-ev-shot-b"})}));
-  list.push_back({"ads-report-paid", [](demo::Demo& d) {
-                    auto c = ad("ad-1", "Meetup de verão", "running", true, "captured");
-                    c.order->centsPerDay = 1200;
-                    c.order->days = 7;
-                    report_shot(d, c, 8400);
-                  }});
-  list.push_back({"ads-report-unpaid", [](demo::Demo& d) { report_shot(d, ad("ad-2", "Forró na praça", "running", false, ""), 0); }});
+  list.push_back(beside_ci({"ads-report-paid", [](demo::Demo& d) {
+                              auto c = ad("ad-1", "Meetup de verão", "running", true, "captured");
+                              c.order->centsPerDay = 1200;
+                              c.order->days = 7;
+                              report_shot(d, c, 8400);
+                            }, 900ms, {}, report_open("Meetup de verão")}));
+  list.push_back(beside_ci({"ads-report-unpaid", [](demo::Demo& d) {
+                              report_shot(d, ad("ad-2", "Forró na praça", "running", false, ""), 0);
+                            }, 900ms, {}, report_open("Forró na praça")}));
   // The rail's Ads tile, then the campaigns the server lists.
   list.push_back(beside_ci({"ads-list", [](demo::Demo& d) {
                     paths::click(d, "rail-ads");
