@@ -32,22 +32,51 @@ void open_event(demo::Demo& d, const std::string& community, std::optional<std::
 }
 
 Shot event_shot(Shot shot) {
-  shot.opened = paths::modal("event");
+  if (!shot.opened) shot.opened = paths::modal("event");
   return beside_ci(std::move(shot));
 }
 
-// The owner sells tickets: marketplace, creator mode and payouts on.
+// The owner sells tickets: the server's purchases state has the marketplace, creator mode and
+// payouts on.
 void selling(demo::Demo& d) {
   d.update([](Store& s) {
-    auto& m = s.account_io.market;
-    m.on = true;
-    m.creator.on = true;
-    m.creator.payouts = true;
+    s.handle_frame(boost::json::parse(R"({"t":"fanu:state","on":true,"creator":{"on":true,"payouts":true}})"));
   });
 }
 
-// An event of `community` starting `in_ms` from now, an hour and a half long, in its last
-// voice room, with people going.
+// `e` as the server's event record carries it.
+boost::json::object event_json(const store::EventInfo& e) {
+  boost::json::array faces;
+  for (const auto& f : e.faces) faces.push_back({{"id", f.id}, {"name", f.name}, {"photo", f.photo}});
+  boost::json::object link;
+  if (e.link_kind) link["kind"] = *e.link_kind;
+  if (e.link_channel) link["channel"] = *e.link_channel;
+  boost::json::object o{{"id", e.id},
+                        {"community", e.community},
+                        {"title", e.title},
+                        {"description", e.description},
+                        {"cover", e.cover},
+                        {"startAt", e.start_at},
+                        {"endsAt", e.ends_at},
+                        {"duration", e.duration},
+                        {"tz", e.tz},
+                        {"tzOffset", e.tz_offset},
+                        {"link", std::move(link)},
+                        {"access", e.is_public ? "public" : "members"},
+                        {"featured", e.featured},
+                        {"going", e.going},
+                        {"me", e.me},
+                        {"faces", std::move(faces)}};
+  if (e.ticket) {
+    boost::json::object t{{"before", e.ticket->before}, {"after", e.ticket->after}};
+    if (e.price_cents) t["price_cents"] = *e.price_cents;
+    o["ticket"] = std::move(t);
+  }
+  return o;
+}
+
+// The server's record of an event of `community` starting `in_ms` from now, an hour and a half
+// long, in its last voice room, with people going.
 void put_event(demo::Demo& d, const std::string& id, const std::string& community, int64_t in_ms,
                const std::function<void(store::EventInfo&)>& more = {}) {
   d.update([&](Store& s) {
@@ -73,7 +102,7 @@ void put_event(demo::Demo& d, const std::string& id, const std::string& communit
       for (size_t i = 1; i < c->members.size() && e.faces.size() < 6; ++i) e.faces.push_back({c->members[i], "", ""});
     }
     if (more) more(e);
-    s.known_events[id] = e;
+    s.handle_frame(boost::json::object{{"t", "event"}, {"id", community}, {"event", event_json(e)}});
   });
 }
 
@@ -158,16 +187,15 @@ std::function<std::string(demo::Demo&)> report_open(std::string also) {
 
 void add_events_shots(ShotList& list) {
   list.push_back(event_shot({"event-form-new", [](demo::Demo& d) { open_event(d, kOwned, std::nullopt); }}));
-  list.push_back({"event-form-ticketed", [](demo::Demo& d) {
-                    selling(d);
-                    open_event(d, kOwned, std::nullopt);
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
-                      sh.event_form.ticket = {1, 15, 30};
-                      cx.notify();
-                    });
-                    d.window->draw_if_needed();
-                    d.window->scroll("ev-modal", {0, 900});
-                  }});
+  // The paid-ticket chip of a selling owner's form, then the wheel down to its section.
+  list.push_back(event_shot({"event-form-ticketed", [](demo::Demo& d) {
+                               selling(d);
+                               open_event(d, kOwned, std::nullopt);
+                               paths::reveal(d, "ev-modal", "evf-tk-paid");
+                               paths::click(d, "evf-tk-paid");
+                               d.window->draw_if_needed();
+                               d.window->scroll("ev-modal", {0, 900});
+                             }, 900ms, {}, paths::modal("event", "evf-tkb-15")}));
   list.push_back(event_shot({"event-page-upcoming", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kMember, 9 * 60'000, [](store::EventInfo& e) { e.featured = true; });
                     open_event(d, kMember, "ev-shot");
@@ -189,14 +217,12 @@ void add_events_shots(ShotList& list) {
                     put_event(d, "ev-shot", kOwned, 26 * 3'600'000, [](store::EventInfo& e) { e.tz_offset = 60; });
                     open_event(d, kOwned, "ev-shot");
                   }}));
-  list.push_back({"event-page-cancel", [](demo::Demo& d) {
-                    put_event(d, "ev-shot", kOwned, 3 * 3'600'000);
-                    open_event(d, kOwned, "ev-shot");
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
-                      sh.event_form.transient_flag = true;
-                      cx.notify();
-                    });
-                  }});
+  // The host's cancel button asks first.
+  list.push_back(event_shot({"event-page-cancel", [](demo::Demo& d) {
+                               put_event(d, "ev-shot", kOwned, 3 * 3'600'000);
+                               open_event(d, kOwned, "ev-shot");
+                               paths::click(d, "evd-cancel");
+                             }, 900ms, {}, paths::modal("event", "evd-confirm")}));
   list.push_back(beside_ci({"events-tab", [](demo::Demo& d) {
                     put_event(d, "ev-shot-a", kOwned, -10 * 60'000);
                     put_event(d, "ev-shot-b", kOwned, 9 * 60'000, [](store::EventInfo& e) {
