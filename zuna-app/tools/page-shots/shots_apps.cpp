@@ -18,7 +18,6 @@
 #include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/webview/host.hpp"
 #include "zuna-app/src/webview/slots.hpp"
-#include "zuna-core/src/apps/request.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -118,7 +117,10 @@ class PageHost {
       std::vector<int> held;
       for (;;) {
         const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (c < 0) continue;
+        if (c < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
         if (mode == Mode::hold) {
           held.push_back(c);
           continue;
