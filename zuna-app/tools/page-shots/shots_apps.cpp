@@ -18,6 +18,7 @@
 #include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/webview/host.hpp"
 #include "zuna-app/src/webview/slots.hpp"
+#include "zuna-core/src/apps/request.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -178,6 +179,36 @@ void page_checked(demo::Demo& d, const std::string& room) {
   d.advance(100ms);
 }
 
+// The apps server's answers to the directory and own-apps lists the store asks for.
+void lists_answered(demo::Demo& d) {
+  static constexpr std::string_view kDirectory = R"({"apps":[
+    {"id":"quiz-forro","nome":"Quiz do Forró","descricao":"Perguntas sobre os clássicos do forró pé de serra.",
+     "autor_nome":"Bia Santos","idade_minima":0,"max_participantes":12,"versao":{"id":"v-quiz-forro"}},
+    {"id":"desenha","nome":"Desenha e Adivinha","descricao":"Um desenha, a sala adivinha. Rodadas de 60 segundos.",
+     "autor_nome":"Caio Lima","idade_minima":0,"max_participantes":8,"versao":{"id":"v-desenha"}},
+    {"id":"truco","nome":"Truco Paulista","descricao":"Mesa de truco para quatro, com placar da sala.",
+     "autor_nome":"Duda Rocha","idade_minima":16,"max_participantes":4,"versao":{"id":"v-truco"}},
+    {"id":"cinema","nome":"Sessão de Cinema","descricao":"Assistam juntos ao mesmo trailer, no mesmo segundo.",
+     "autor_nome":"Enzo Prado","idade_minima":18,"max_participantes":20,"versao":{"id":"v-cinema"}},
+    {"id":"palavras","nome":"Caça-Palavras","descricao":"","autor_nome":"Flora Dias","idade_minima":0,
+     "max_participantes":1,"versao":{"id":"v-palavras"}}]})";
+  static constexpr std::string_view kMine = R"({"apps":[
+    {"id":"ondas","nome":"Previsão de Ondas","versoes":[{"id":"v-ondas","estado":"rascunho"}]},
+    {"id":"feiras","nome":"Mapa das Feiras","versoes":[{"id":"v-feiras","estado":"rejeitada","motivo_codigo":"marca",
+     "motivo":"O logo da prefeitura aparece na tela inicial."}]},
+    {"id":"sementes","nome":"Troca de Sementes","versao_publicada_id":"pub-sementes","versoes":[{"id":"v-sementes",
+     "estado":"revisao_ia","revisao":{"flags":[{"codigo":"dados","trecho":"Qual o seu CPF?","nota":"Pede um documento."},
+     {"codigo":"links","trecho":"wa.me/..."}]}}]},
+    {"id":"sorteio","nome":"Sorteio da Sala","versao_publicada_id":"pub-sorteio","versoes":[{"id":"v-sorteio",
+     "estado":"publicada"}]},
+    {"id":"novo","nome":"Projeto sem versão"}]})";
+  d.update([](Store& s) {
+    using R = apps::AppsRequest;
+    s.on_apps_reply(apps::AppsResult{R{R::Directory}, boost::json::parse(kDirectory), 200});
+    s.on_apps_reply(apps::AppsResult{R{R::Mine}, boost::json::parse(kMine), 200});
+  });
+}
+
 // In the joined room, the server's frames of `session` starting and of the three in it; the
 // apps lists the store asks for meanwhile come back as the server answers them. The toast a
 // guest gets for a new app is let go.
@@ -189,10 +220,7 @@ std::string app_running(demo::Demo& d, boost::json::object session) {
         {"t", "app.participants"}, {"channel", room}, {"list", boost::json::array{"u-001", "u-002", "u-003"}}});
   });
   d.advance(300ms);
-  d.update([](Store& s) {
-    directory(s);
-    my_apps(s);
-  });
+  lists_answered(d);
   d.advance(13s);
   return room;
 }
