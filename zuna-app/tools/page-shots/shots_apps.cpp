@@ -3,24 +3,30 @@
 // retry, paused, the missing web view program, an address off the apps server, the draft note)
 // and the apps modal (directory grid, search with own matches, an empty search, my apps in
 // every version state, signed out).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/json/parse.hpp>
+
+#include <cstdlib>
+#include <thread>
 
 #include "zuna-app/src/apps/directory.hpp"
 #include "zuna-app/src/apps/room_views.hpp"
+#include "zuna-app/src/webview/host.hpp"
 #include "zuna-app/src/webview/slots.hpp"
+#include "zuna-core/src/apps/request.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
-#include "zuna-app/tools/page-shots/view_host.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::shots {
 
 namespace {
-
-using Render = demo::ShellRender;
-
-void show(demo::Demo& d, Render f, gui::Size size) { demo::show_in_shell(d, std::move(f), size, demo::Placement::Centred); }
 
 records::DirApp dir_app(std::string id, std::string name, std::string about, std::string author, uint32_t age,
                         uint32_t max) {
@@ -68,43 +74,182 @@ void my_apps(Store& s) {
   s.apps.account = apps::AccountFacts{.age = "adult", .minor = false, .mode = "completo"};
 }
 
-apps::RoomAppSession session(std::string by, bool joined) {
-  apps::RoomAppSession r;
-  r.session.id = "sess-1";
-  r.session.app = "quiz-forro";
-  r.session.ver = "v-quiz-forro";
-  r.session.name = "Quiz do Forró";
-  r.session.by = std::move(by);
-  r.session.url = "https://apps.tavrofanu.com.br/a/quiz-forro/v-quiz-forro/index.html";
-  r.participants = {"u-001", "u-002", "u-003"};
-  r.joined = joined;
-  return r;
+using namespace std::chrono_literals;
+
+// The user joins the demo's room of six by its row in the community's room list, and the media
+// engine connects.
+std::string join_room(demo::Demo& d) {
+  demo::room_of_six_frames(d);
+  const std::string room = demo::voice_room(d);
+  paths::click(d, "guild-" + room.substr(0, room.find('/')));
+  paths::click(d, "ch-" + room, 800ms);
+  demo::room_of_six_media(d);
+  return room;
 }
 
-std::string room(demo::Demo& d) { return demo::voice_room(d); }
+// A loopback stand-in for the apps server's page host, which the program reaches as its apps
+// origin: every page check is answered as `mode` says (held unanswered, dropped unanswered, or
+// 200). One per mode lives for the whole run, so a held check stays open until the picture.
+class PageHost {
+ public:
+  enum class Mode { hold, drop, ok };
 
-void panel_with(demo::Demo& d, std::function<void(Store&, const std::string&)> set) {
-  const std::string ch = room(d);
-  d.update([&](Store& s) {
-    directory(s);
-    my_apps(s);
-    set(s, ch);
-  });
-  show(d, [ch](Shell& s, gui::Window& w, gui::Context<Shell>& cx) {
-    return gui::AnyElement(gui::div().h(gui::px(860)).child(apps::AppsPanel(s, ch, w, cx)));
-  }, {420, 880});
+  static const PageHost& of(Mode mode) {
+    static PageHost* hosts[3] = {};
+    auto& h = hosts[static_cast<int>(mode)];
+    if (!h) h = new PageHost(mode);  // never freed: its thread serves until the process ends
+    return *h;
+  }
+
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  explicit PageHost(Mode mode) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    std::thread([fd = fd_, mode] {
+      std::vector<int> held;
+      for (;;) {
+        const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        if (mode == Mode::hold) {
+          held.push_back(c);
+          continue;
+        }
+        if (mode == Mode::ok) {
+          // The request's head, then the answer.
+          std::string head;
+          char buf[1024];
+          pollfd p{c, POLLIN, 0};
+          while (head.find("\r\n\r\n") == std::string::npos && ::poll(&p, 1, 2000) > 0) {
+            const ssize_t n = ::read(c, buf, sizeof buf);
+            if (n <= 0) break;
+            head.append(buf, static_cast<size_t>(n));
+          }
+          static constexpr std::string_view kOk = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+          (void)!::write(c, kOk.data(), kOk.size());
+        }
+        ::close(c);
+      }
+    }).detach();
+  }
+
+  int fd_ = -1;
+  uint16_t port_ = 0;
+};
+
+// The apps origin is the page host's for the rest of the run (only room sessions read it).
+std::string apps_origin(PageHost::Mode mode) {
+  const std::string origin = PageHost::of(mode).origin();
+  ::setenv("ZUNA_APPS_ORIGIN", origin.c_str(), 1);
+  return origin;
 }
 
-void stage_with(demo::Demo& d, std::function<void(apps::RoomAppSession&)> set) {
-  webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
-  d.update([&](Store& s) {
-    directory(s);
-    auto r = session("u-001", true);
-    set(r);
-    s.apps.room_apps["c1"] = r;
+// The server's record of a quiz session in the room, opened by `by`, its page on `origin`.
+boost::json::object quiz(const std::string& by, const std::string& origin) {
+  return {{"id", "sess-1"},
+          {"app", "quiz-forro"},
+          {"ver", "v-quiz-forro"},
+          {"name", "Quiz do Forró"},
+          {"by", by},
+          {"url", origin + "/a/quiz-forro/v-quiz-forro/index.html"},
+          {"max", 12},
+          {"draft", false},
+          {"min_age", 0}};
+}
+
+// Waits (a few seconds at most) for the answer of the page check the join started.
+void page_checked(demo::Demo& d, const std::string& room) {
+  for (int i = 0; i < 600; ++i) {
+    d.pump();
+    const auto it = d.store().apps.room_apps.find(room);
+    if (it == d.store().apps.room_apps.end() || it->second.page != apps::PageStatus::pending) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  d.advance(100ms);
+}
+
+// The apps server's answers to the directory and own-apps lists the store asks for.
+void lists_answered(demo::Demo& d) {
+  static constexpr std::string_view kDirectory = R"({"apps":[
+    {"id":"quiz-forro","nome":"Quiz do Forró","descricao":"Perguntas sobre os clássicos do forró pé de serra.",
+     "autor_nome":"Bia Santos","idade_minima":0,"max_participantes":12,"versao":{"id":"v-quiz-forro"}},
+    {"id":"desenha","nome":"Desenha e Adivinha","descricao":"Um desenha, a sala adivinha. Rodadas de 60 segundos.",
+     "autor_nome":"Caio Lima","idade_minima":0,"max_participantes":8,"versao":{"id":"v-desenha"}},
+    {"id":"truco","nome":"Truco Paulista","descricao":"Mesa de truco para quatro, com placar da sala.",
+     "autor_nome":"Duda Rocha","idade_minima":16,"max_participantes":4,"versao":{"id":"v-truco"}},
+    {"id":"cinema","nome":"Sessão de Cinema","descricao":"Assistam juntos ao mesmo trailer, no mesmo segundo.",
+     "autor_nome":"Enzo Prado","idade_minima":18,"max_participantes":20,"versao":{"id":"v-cinema"}},
+    {"id":"palavras","nome":"Caça-Palavras","descricao":"","autor_nome":"Flora Dias","idade_minima":0,
+     "max_participantes":1,"versao":{"id":"v-palavras"}}]})";
+  static constexpr std::string_view kMine = R"({"apps":[
+    {"id":"ondas","nome":"Previsão de Ondas","versoes":[{"id":"v-ondas","estado":"rascunho"}]},
+    {"id":"feiras","nome":"Mapa das Feiras","versoes":[{"id":"v-feiras","estado":"rejeitada","motivo_codigo":"marca",
+     "motivo":"O logo da prefeitura aparece na tela inicial."}]},
+    {"id":"sementes","nome":"Troca de Sementes","versao_publicada_id":"pub-sementes","versoes":[{"id":"v-sementes",
+     "estado":"revisao_ia","revisao":{"flags":[{"codigo":"dados","trecho":"Qual o seu CPF?","nota":"Pede um documento."},
+     {"codigo":"links","trecho":"wa.me/..."}]}}]},
+    {"id":"sorteio","nome":"Sorteio da Sala","versao_publicada_id":"pub-sorteio","versoes":[{"id":"v-sorteio",
+     "estado":"publicada"}]},
+    {"id":"novo","nome":"Projeto sem versão"}]})";
+  d.update([](Store& s) {
+    using R = apps::AppsRequest;
+    s.on_apps_reply(apps::AppsResult{R{R::Directory}, boost::json::parse(kDirectory), 200});
+    s.on_apps_reply(apps::AppsResult{R{R::Mine}, boost::json::parse(kMine), 200});
   });
-  show(d, [](Shell& s, gui::Window& w, gui::Context<Shell>& cx) { return apps::RoomAppsStage(s, "c1", 760, 520, w, cx); },
-       {820, 580});
+}
+
+// In the joined room, the server's frames of `session` starting and of the three in it; the
+// apps lists the store asks for meanwhile come back as the server answers them. The toast a
+// guest gets for a new app is let go.
+std::string app_running(demo::Demo& d, boost::json::object session) {
+  const std::string room = join_room(d);
+  d.update([&](Store& s) {
+    s.handle_frame(boost::json::object{{"t", "app.started"}, {"channel", room}, {"session", std::move(session)}});
+    s.handle_frame(boost::json::object{
+        {"t", "app.participants"}, {"channel", room}, {"list", boost::json::array{"u-001", "u-002", "u-003"}}});
+  });
+  d.advance(300ms);
+  lists_answered(d);
+  d.advance(13s);
+  return room;
+}
+
+// The room bar's More menu, then its apps row.
+void open_panel(demo::Demo& d) {
+  paths::click(d, "vr-more");
+  paths::click(d, "mm-apps");
+}
+
+// The apps panel with `also` in it.
+std::function<std::string(demo::Demo&)> panel_shows(std::string also) {
+  return [also = std::move(also)](demo::Demo& d) {
+    std::string missing = paths::shows("ap-panel")(d);
+    return missing.empty() ? paths::shows(also)(d) : missing;
+  };
+}
+
+// The room's app stage with `also` in it.
+std::function<std::string(demo::Demo&)> stage_shows(std::string also) {
+  return [also = std::move(also)](demo::Demo& d) {
+    std::string missing = paths::shows("ra-host")(d);
+    return missing.empty() ? paths::shows(also)(d) : missing;
+  };
+}
+
+Shot room_shot(std::string name, std::function<void(demo::Demo&)> prepare,
+               std::function<std::string(demo::Demo&)> opened, demo::Options options = {}) {
+  return beside_ci({std::move(name), std::move(prepare), 900ms, options, std::move(opened)});
 }
 
 // The rail's Apps tile, then the tab's row in the modal's side menu; the lists are the server's
@@ -167,52 +312,96 @@ void add_apps_shots(ShotList& list) {
                     });
                     paths::click(d, "mm-ondas");
                   }, std::chrono::milliseconds(800), {}, apps_tab(1)}));
-  list.push_back({"apps-panel-running", [](demo::Demo& d) {
-                    panel_with(d, [](Store& s, const std::string& ch) { s.apps.room_apps[ch] = session("u-001", false); });
-                  }});
-  list.push_back({"apps-panel-joined-host", [](demo::Demo& d) {
-                    panel_with(d, [](Store& s, const std::string& ch) {
-                      auto r = session(s.my_id(), true);
-                      r.session.draft = true;
-                      s.apps.room_apps[ch] = r;
-                    });
-                  }});
-  list.push_back({"apps-panel-age", [](demo::Demo& d) {
-                    panel_with(d, [](Store& s, const std::string& ch) {
-                      auto r = session("u-001", false);
-                      r.session.min_age = 18;
-                      s.apps.room_apps[ch] = r;
-                    });
-                  }});
-  list.push_back({"apps-panel-ended", [](demo::Demo& d) {
-                    panel_with(d, [](Store& s, const std::string& ch) {
-                      s.apps.ended_app = apps::EndedApp{.channel = ch, .app = "desenha", .ver = "v-desenha",
-                                                        .name = "Desenha e Adivinha", .reason = "empty"};
-                    });
-                  }});
-  list.push_back({"apps-stage-join", [](demo::Demo& d) { stage_with(d, [](auto& r) { r.joined = false; }); }});
-  list.push_back({"apps-stage-opening", [](demo::Demo& d) {
-                    stage_with(d, [](auto& r) { r.page = apps::PageStatus::pending; });
-                  }});
-  list.push_back({"apps-stage-failed", [](demo::Demo& d) {
-                    stage_with(d, [](auto& r) {
-                      r.page = apps::PageStatus::failed;
-                      r.failure = "offline";
-                    });
-                  }});
-  list.push_back({"apps-stage-paused", [](demo::Demo& d) { stage_with(d, [](auto& r) { r.dismissed = true; }); }});
-  list.push_back({"apps-stage-unavailable", [](demo::Demo& d) {
-                    stage_with(d, [](auto& r) { r.page = apps::PageStatus::ready; });
-                  }});
-  list.push_back({"apps-stage-address", [](demo::Demo& d) {
-                    stage_with(d, [](auto& r) { r.session.url = "https://elsewhere.example/quiz"; });
-                  }});
-  list.push_back({"apps-stage-draft", [](demo::Demo& d) {
-                    stage_with(d, [](auto& r) {
-                      r.session.draft = true;
-                      r.page = apps::PageStatus::pending;
-                    });
-                  }});
+  using Mode = PageHost::Mode;
+  // The room's apps panel: a guest sees a running app and its join button.
+  list.push_back(room_shot("apps-panel-running", [](demo::Demo& d) {
+                   app_running(d, quiz("u-001", apps_origin(Mode::hold)));
+                   open_panel(d);
+                 }, panel_shows("ap-join")));
+  // The host's own draft, joined from the panel.
+  list.push_back(room_shot("apps-panel-joined-host", [](demo::Demo& d) {
+                   auto session = quiz("u-demo", apps_origin(Mode::hold));
+                   session["draft"] = true;
+                   app_running(d, std::move(session));
+                   open_panel(d);
+                   paths::click(d, "ap-join");
+                 }, panel_shows("ap-stop")));
+  // An app for adults: the panel has no join button while no account says the user's age (the
+  // device holds only its local identity).
+  list.push_back(room_shot("apps-panel-age", [](demo::Demo& d) {
+                   auto session = quiz("u-001", apps_origin(Mode::hold));
+                   session["min_age"] = 18;
+                   app_running(d, std::move(session));
+                   open_panel(d);
+                 }, [](demo::Demo& d) {
+                   std::string missing = panel_shows("ap-running")(d);
+                   if (missing.empty() && d.window->bounds("ap-join")) missing = "the panel offers to join";
+                   return missing;
+                 }, demo::Options{.signed_in = false}));
+  // The server closes the app when the room empties.
+  list.push_back(room_shot("apps-panel-ended", [](demo::Demo& d) {
+                   const std::string origin = apps_origin(Mode::hold);
+                   auto session = quiz("u-001", origin);
+                   session["app"] = "desenha";
+                   session["ver"] = "v-desenha";
+                   session["name"] = "Desenha e Adivinha";
+                   session["url"] = origin + "/a/desenha/v-desenha/index.html";
+                   const std::string room = app_running(d, std::move(session));
+                   d.update([&](Store& s) {
+                     s.handle_frame(boost::json::object{{"t", "app.stopped"}, {"channel", room}, {"reason", "empty"}});
+                   });
+                   d.advance(13s);
+                   open_panel(d);
+                 }, panel_shows("ap-ended")));
+  // The room's stage: a running app not joined yet.
+  list.push_back(room_shot("apps-stage-join", [](demo::Demo& d) { app_running(d, quiz("u-001", apps_origin(Mode::hold))); },
+                           stage_shows("ah-join")));
+  // Joined, while the apps server has not answered the page check.
+  list.push_back(room_shot("apps-stage-opening", [](demo::Demo& d) {
+                   app_running(d, quiz("u-001", apps_origin(Mode::hold)));
+                   paths::click(d, "ah-join");
+                 }, [](demo::Demo& d) {
+                   std::string missing = stage_shows("ra-message")(d);
+                   return missing.empty() ? paths::shows_text("Abrindo o app")(d) : missing;
+                 }));
+  // The page check got no answer: the retry.
+  list.push_back(room_shot("apps-stage-failed", [](demo::Demo& d) {
+                   const std::string room = app_running(d, quiz("u-001", apps_origin(Mode::drop)));
+                   paths::click(d, "ah-join");
+                   page_checked(d, room);
+                 }, stage_shows("ah-retry")));
+  // The page left its address: the web view program says so and the app is paused.
+  list.push_back(room_shot("apps-stage-paused", [](demo::Demo& d) {
+                   const std::string room = app_running(d, quiz("u-001", apps_origin(Mode::hold)));
+                   paths::click(d, "ah-join");
+                   d.update([&](Store& s) {
+                     webview::apply_helper_event(s, webview::HelperEvent{std::string(webview::kRoomSlotPrefix) + room,
+                                                                         webview::HelperEvent::Kind::Gone, {}});
+                   });
+                 }, stage_shows("ah-retry")));
+  // The page answered, but this machine has no web view program (WebKitGTK not installed).
+  list.push_back(room_shot("apps-stage-unavailable", [](demo::Demo& d) {
+                   webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
+                   const std::string room = app_running(d, quiz("u-001", apps_origin(Mode::ok)));
+                   paths::click(d, "ah-join");
+                   page_checked(d, room);
+                 }, [](demo::Demo& d) {
+                   std::string missing = stage_shows("ra-message")(d);
+                   return missing.empty() ? paths::shows_text("WebKitGTK")(d) : missing;
+                 }));
+  // A session whose page is off the apps server.
+  list.push_back(room_shot("apps-stage-address", [](demo::Demo& d) {
+                   auto session = quiz("u-001", apps_origin(Mode::hold));
+                   session["url"] = "https://elsewhere.example/quiz";
+                   app_running(d, std::move(session));
+                 }, stage_shows("ra-message")));
+  // The host's draft, joined, while its page is checked.
+  list.push_back(room_shot("apps-stage-draft", [](demo::Demo& d) {
+                   auto session = quiz("u-demo", apps_origin(Mode::hold));
+                   session["draft"] = true;
+                   app_running(d, std::move(session));
+                   paths::click(d, "ah-join");
+                 }, stage_shows("ra-draft")));
   list.push_back(beside_ci({"apps-modal-directory", [](demo::Demo& d) { modal_at(d, 0); }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
   list.push_back(beside_ci({"apps-modal-search", [](demo::Demo& d) {
                     modal_at(d, 0, [](Store& s) {

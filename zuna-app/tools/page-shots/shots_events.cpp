@@ -2,7 +2,8 @@
 // owner), the event page upcoming, live, with a ticket to buy, with the host controls and with
 // the cancel confirmation, the community's events block in the sidebar, and the ads modal's
 // campaign cards in each state and payment state.
-#include "zuna-app/src/anuncios/cards.hpp"
+#include <boost/json.hpp>
+
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/eventos/views.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
@@ -31,22 +32,51 @@ void open_event(demo::Demo& d, const std::string& community, std::optional<std::
 }
 
 Shot event_shot(Shot shot) {
-  shot.opened = paths::modal("event");
+  if (!shot.opened) shot.opened = paths::modal("event");
   return beside_ci(std::move(shot));
 }
 
-// The owner sells tickets: marketplace, creator mode and payouts on.
+// The owner sells tickets: the server's purchases state has the marketplace, creator mode and
+// payouts on.
 void selling(demo::Demo& d) {
   d.update([](Store& s) {
-    auto& m = s.account_io.market;
-    m.on = true;
-    m.creator.on = true;
-    m.creator.payouts = true;
+    s.handle_frame(boost::json::parse(R"({"t":"fanu:state","on":true,"creator":{"on":true,"payouts":true}})"));
   });
 }
 
-// An event of `community` starting `in_ms` from now, an hour and a half long, in its last
-// voice room, with people going.
+// `e` as the server's event record carries it.
+boost::json::object event_json(const store::EventInfo& e) {
+  boost::json::array faces;
+  for (const auto& f : e.faces) faces.push_back({{"id", f.id}, {"name", f.name}, {"photo", f.photo}});
+  boost::json::object link;
+  if (e.link_kind) link["kind"] = *e.link_kind;
+  if (e.link_channel) link["channel"] = *e.link_channel;
+  boost::json::object o{{"id", e.id},
+                        {"community", e.community},
+                        {"title", e.title},
+                        {"description", e.description},
+                        {"cover", e.cover},
+                        {"startAt", e.start_at},
+                        {"endsAt", e.ends_at},
+                        {"duration", e.duration},
+                        {"tz", e.tz},
+                        {"tzOffset", e.tz_offset},
+                        {"link", std::move(link)},
+                        {"access", e.is_public ? "public" : "members"},
+                        {"featured", e.featured},
+                        {"going", e.going},
+                        {"me", e.me},
+                        {"faces", std::move(faces)}};
+  if (e.ticket) {
+    boost::json::object t{{"before", e.ticket->before}, {"after", e.ticket->after}};
+    if (e.price_cents) t["price_cents"] = *e.price_cents;
+    o["ticket"] = std::move(t);
+  }
+  return o;
+}
+
+// The server's record of an event of `community` starting `in_ms` from now, an hour and a half
+// long, in its last voice room, with people going.
 void put_event(demo::Demo& d, const std::string& id, const std::string& community, int64_t in_ms,
                const std::function<void(store::EventInfo&)>& more = {}) {
   d.update([&](Store& s) {
@@ -72,7 +102,7 @@ void put_event(demo::Demo& d, const std::string& id, const std::string& communit
       for (size_t i = 1; i < c->members.size() && e.faces.size() < 6; ++i) e.faces.push_back({c->members[i], "", ""});
     }
     if (more) more(e);
-    s.known_events[id] = e;
+    s.handle_frame(boost::json::object{{"t", "event"}, {"id", community}, {"event", event_json(e)}});
   });
 }
 
@@ -99,52 +129,73 @@ store::AdCampaign ad(std::string id, std::string name, std::string state, bool p
   return c;
 }
 
-// The report page of `c` with a week of numbers, some withheld.
-void report_shot(demo::Demo& d, store::AdCampaign c, int64_t charged) {
-  anuncios::install_ads_views(shell::routes());
-  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) { sh.open_modal(Modal::Ads{}, d.window->window(), cx); });
-  d.advance(std::chrono::milliseconds(200));
+// `c` as the server's campaign record carries it.
+boost::json::object campaign_json(const store::AdCampaign& c) {
+  boost::json::object o{{"id", c.id},         {"name", c.name},       {"state", c.state},
+                        {"paid", c.paid},     {"destKind", c.destKind}, {"destName", c.destName.value_or("")},
+                        {"startAt", c.startAt}, {"endAt", c.endAt}};
+  if (c.order) {
+    boost::json::object order{{"state", c.order->state},       {"amount", c.order->amount},
+                              {"days", c.order->days},         {"centsPerDay", c.order->centsPerDay},
+                              {"refundable", c.order->refundable}};
+    if (c.order->receipt) order["receipt"] = *c.order->receipt;
+    o["order"] = std::move(order);
+  }
+  return o;
+}
+
+// The rail's Ads tile with `c` the one campaign the server lists, then its report button and
+// the server's report of a week of numbers, some withheld.
+void report_shot(demo::Demo& d, const store::AdCampaign& c, int64_t charged) {
+  paths::click(d, "rail-ads", 600ms);
   d.update([&](Store& s) {
-    store::AdReport r;
-    r.impressions = 4'210;
-    r.reach = 2'980;
-    r.ctr = 2.4;
-    r.charged = charged;
-    r.daysLive = 5;
-    r.budgetDaily = 2000;
-    r.notional = 10'000;
-    for (int i = 0; i < 5; ++i) {
-      records::AdStatRow row;
-      row.day = 1'765'670'400'000 + int64_t{i} * 86'400'000;
-      if (i != 1) row.impressions = 600u + 90u * static_cast<uint64_t>(i);
-      if (i == 4) row.clicks = 61;
-      r.days.push_back(row);
-    }
-    r.placements = {{"explore", 0, 3'100, 72}, {"feed", 0, 1'110, std::nullopt}};
-    s.ad_campaigns = {c};
-    s.ad_reports[c.id] = r;
+    s.handle_frame(boost::json::object{{"t", "ad:list"}, {"serving", true}, {"selfServe", true}, {"staff", false},
+                                       {"list", boost::json::array{campaign_json(c)}}});
   });
-  d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-    sh.ads_editor.view = 2;
-    sh.ads_editor.campaign_id = c.id;
-    cx.notify();
-  });
+  d.advance(200ms);
+  paths::click(d, "ads-rep-" + c.id);
+  boost::json::array days;
+  for (int i = 0; i < 5; ++i) {
+    boost::json::object row{{"day", 1'765'670'400'000 + int64_t{i} * 86'400'000}};
+    if (i != 1) row["impressions"] = 600 + 90 * i;
+    if (i == 4) row["clicks"] = 61;
+    days.push_back(std::move(row));
+  }
+  boost::json::object report{
+      {"t", "ad:report"},
+      {"id", c.id},
+      {"campaign", campaign_json(c)},
+      {"min", 50},
+      {"totals", {{"impressions", 4'210}, {"reach", 2'980}, {"ctr", 2.4}}},
+      {"days", std::move(days)},
+      {"placements", boost::json::array{{{"placement", "explore"}, {"impressions", 3'100}, {"clicks", 72}},
+                                        {{"placement", "feed"}, {"impressions", 1'110}}}},
+      {"estimate", {{"daysLive", 5}, {"budgetDaily", 2000}, {"notional", 10'000}}},
+      {"money", {{"charged", charged}, {"billing", c.paid}}}};
+  d.update([&](Store& s) { s.handle_frame(report); });
+}
+
+// The ads modal on the report page.
+std::function<std::string(demo::Demo&)> report_open(std::string also) {
+  return [also = std::move(also)](demo::Demo& d) {
+    std::string missing = paths::modal("ads", "ads-metrics")(d);
+    return missing.empty() ? paths::shows_text(also)(d) : missing;
+  };
 }
 
 }  // namespace
 
 void add_events_shots(ShotList& list) {
   list.push_back(event_shot({"event-form-new", [](demo::Demo& d) { open_event(d, kOwned, std::nullopt); }}));
-  list.push_back({"event-form-ticketed", [](demo::Demo& d) {
-                    selling(d);
-                    open_event(d, kOwned, std::nullopt);
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
-                      sh.event_form.ticket = {1, 15, 30};
-                      cx.notify();
-                    });
-                    d.window->draw_if_needed();
-                    d.window->scroll("ev-modal", {0, 900});
-                  }});
+  // The paid-ticket chip of a selling owner's form, then the wheel down to its section.
+  list.push_back(event_shot({"event-form-ticketed", [](demo::Demo& d) {
+                               selling(d);
+                               open_event(d, kOwned, std::nullopt);
+                               paths::reveal(d, "ev-modal", "evf-tk-paid");
+                               paths::click(d, "evf-tk-paid");
+                               d.window->draw_if_needed();
+                               d.window->scroll("ev-modal", {0, 900});
+                             }, 900ms, {}, paths::modal("event", "evf-tkb-15")}));
   list.push_back(event_shot({"event-page-upcoming", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kMember, 9 * 60'000, [](store::EventInfo& e) { e.featured = true; });
                     open_event(d, kMember, "ev-shot");
@@ -166,14 +217,12 @@ void add_events_shots(ShotList& list) {
                     put_event(d, "ev-shot", kOwned, 26 * 3'600'000, [](store::EventInfo& e) { e.tz_offset = 60; });
                     open_event(d, kOwned, "ev-shot");
                   }}));
-  list.push_back({"event-page-cancel", [](demo::Demo& d) {
-                    put_event(d, "ev-shot", kOwned, 3 * 3'600'000);
-                    open_event(d, kOwned, "ev-shot");
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
-                      sh.event_form.transient_flag = true;
-                      cx.notify();
-                    });
-                  }});
+  // The host's cancel button asks first.
+  list.push_back(event_shot({"event-page-cancel", [](demo::Demo& d) {
+                               put_event(d, "ev-shot", kOwned, 3 * 3'600'000);
+                               open_event(d, kOwned, "ev-shot");
+                               paths::click(d, "evd-cancel");
+                             }, 900ms, {}, paths::modal("event", "evd-confirm")}));
   list.push_back(beside_ci({"events-tab", [](demo::Demo& d) {
                     put_event(d, "ev-shot-a", kOwned, -10 * 60'000);
                     put_event(d, "ev-shot-b", kOwned, 9 * 60'000, [](store::EventInfo& e) {
@@ -183,13 +232,15 @@ void add_events_shots(ShotList& list) {
                     });
                     paths::enter(d, kOwned, std::string(kOwned) + "/geral");
                   }, std::chrono::milliseconds(900), {}, paths::shows_all({"ev-tab", "ev-ev-shot-a", "ev-ev-shot-b"})}));
-  list.push_back({"ads-report-paid", [](demo::Demo& d) {
-                    auto c = ad("ad-1", "Meetup de verão", "running", true, "captured");
-                    c.order->centsPerDay = 1200;
-                    c.order->days = 7;
-                    report_shot(d, c, 8400);
-                  }});
-  list.push_back({"ads-report-unpaid", [](demo::Demo& d) { report_shot(d, ad("ad-2", "Forró na praça", "running", false, ""), 0); }});
+  list.push_back(beside_ci({"ads-report-paid", [](demo::Demo& d) {
+                              auto c = ad("ad-1", "Meetup de verão", "running", true, "captured");
+                              c.order->centsPerDay = 1200;
+                              c.order->days = 7;
+                              report_shot(d, c, 8400);
+                            }, 900ms, {}, report_open("Meetup de verão")}));
+  list.push_back(beside_ci({"ads-report-unpaid", [](demo::Demo& d) {
+                              report_shot(d, ad("ad-2", "Forró na praça", "running", false, ""), 0);
+                            }, 900ms, {}, report_open("Forró na praça")}));
   // The rail's Ads tile, then the campaigns the server lists.
   list.push_back(beside_ci({"ads-list", [](demo::Demo& d) {
                     paths::click(d, "rail-ads");
