@@ -13,12 +13,6 @@ namespace zuna::shots {
 
 namespace {
 
-// A page kept from an older run (no row leads there now).
-void open_stored(demo::Demo& d, uint8_t page) {
-  d.update_shell(
-      [&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{page}, d.window->window(), cx); });
-}
-
 void open(demo::Demo& d, uint8_t page) { paths::settings_page(d, page); }
 
 std::function<std::string(demo::Demo&)> on_page(uint8_t page) { return paths::on_settings_page(page); }
@@ -153,10 +147,15 @@ void add_settings_shots(ShotList& list) {
              }};
   dated.options.size = {1400, 900};
   list.push_back(std::move(dated));
-  list.push_back({"settings-app-fallback", [](demo::Demo& d) {
-                    modals::developer_switch_override() = false;
-                    open_stored(d, 3);
-                  }});
+  // Without the developer switch the Connection page has no row: the settings show the App
+  // page in its place.
+  list.push_back(beside_ci({"settings-app-fallback", [](demo::Demo& d) {
+                              modals::developer_switch_override() = false;
+                              open(d, 6);
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              if (d.window->bounds("st-radio")) return std::string("the Connection row is there");
+                              return on_page(6)(d);
+                            }}));
 }
 
 }  // namespace zuna::shots
