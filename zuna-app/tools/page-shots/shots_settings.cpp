@@ -87,8 +87,8 @@ class SilentBackend {
 };
 
 // The sign-in card's button with the account requests going to a silent backend (the store
-// makes its account client on its first request, the account page's details), then the server's answer to the device-code
-// request: a code to type in the browser.
+// makes its account client on its first request, the account page's details), then the
+// server's answer to the device-code request: a code to type in the browser.
 void given_code(demo::Demo& d) {
   static std::optional<SilentBackend> backend;
   backend.emplace();
@@ -100,7 +100,8 @@ void given_code(demo::Demo& d) {
   if (saved) ::setenv("TAVRO_ZUNA_TAVRO_URL", saved->c_str(), 1);
   else ::unsetenv("TAVRO_ZUNA_TAVRO_URL");
   d.update([](Store& s) {
-    const account::Reply reply{200, boost::json::parse(R"({"device_code":"dc-demo","user_code":"KQ7MZ4TB","interval":5,"expires_in":600})")};
+    const account::Reply reply{
+        200, boost::json::parse(R"({"device_code":"dc-demo","user_code":"KQ7MZ4TB","interval":5,"expires_in":600})")};
     store::handle_account_event(s, account::device_code_result(reply));
   });
   d.advance(std::chrono::milliseconds(300));
@@ -189,10 +190,12 @@ void add_settings_shots(ShotList& list) {
   };
   for (const auto& e : entries) {
     for (float width : {800.f, 1400.f}) {
-      Shot shot{std::string("entry-") + e.name + "-" + std::to_string(int(width)), e.path, std::chrono::milliseconds(1400)};
+      Shot shot{std::string("entry-") + e.name + "-" + std::to_string(int(width)), e.path,
+                std::chrono::milliseconds(1400)};
       shot.options.size = {width, 900};
       shot.opened = [shows = e.shows, expired = std::string(e.name) == "signin-error"](demo::Demo& d) {
-        if (expired && d.store().account.sign_in_error != "expired") return std::string("the code did not expire");
+        if (expired && d.store().account.sign_in_error != "expired")
+          return std::string("the code did not expire");
         return paths::shows_all(shows)(d);
       };
       list.push_back(beside_ci(std::move(shot)));
@@ -206,7 +209,8 @@ void add_settings_shots(ShotList& list) {
               }, std::chrono::milliseconds(1400)};
     shot.options.size = {width, 900};
     shot.opened = [](demo::Demo& d) {
-      if (d.store().account.session_state != account::SessionState::checking) return std::string("the session is not being checked");
+      if (d.store().account.session_state != account::SessionState::checking)
+        return std::string("the session is not being checked");
       return paths::shows_all({"acc-copy-checking", "chk-status"})(d);
     };
     list.push_back(beside_ci(std::move(shot)));

@@ -58,14 +58,16 @@ boost::json::value visitor_posts(const std::string& wall) {
   for (const auto& rule : demo::session().at("on").as_array()) {
     if (rule.at("on").as_string() != "posts:list" || !rule.at("when").at("before").is_null()) continue;
     std::string text = boost::json::serialize(rule.at("send"));
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"{{id}}", wall}, {"{{topic}}", ""}, {"{{kind}}", ""}})
-      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    using Swap = std::pair<std::string, std::string>;
+    for (const auto& [from, to] : {Swap{"{{id}}", wall}, Swap{"{{topic}}", ""}, Swap{"{{kind}}", ""}})
+      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
     boost::json::value frame = boost::json::parse(text);
     auto& o = frame.as_object();
     o["preview"] = true;
     o["canPost"] = false;
-    o["settings"].as_object()["highlight"] = boost::json::parse(
-        R"({"kind":"community","cover":"orbit","title":"Noite de observação","text":"Sábado, no alto da serra.","cta":"join"})");
+    o["settings"].as_object()["highlight"] = boost::json::parse(R"({"kind":"community","cover":"orbit",
+        "title":"Noite de observação","text":"Sábado, no alto da serra.","cta":"join"})");
     return frame;
   }
   return {};
