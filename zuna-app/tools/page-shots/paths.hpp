@@ -130,4 +130,21 @@ inline std::function<std::string(demo::Demo&)> shows_text(std::string text) {
   };
 }
 
+// Files dragged in from the file manager and let go over the element `id`; false when it is
+// not in the frame.
+inline bool drop_files(demo::Demo& d, const std::string& id, const std::vector<std::string>& files,
+                       std::chrono::milliseconds after = kStep) {
+  d.window->draw_if_needed();
+  const auto b = d.window->bounds(id);
+  if (!b) return false;
+  gui::Window& w = d.window->window();
+  const gui::Point at = b->center();
+  w.dispatch_external_drag({gui::ExternalDragEvent::Enter, at, files.size(), files});
+  w.dispatch_external_drag({gui::ExternalDragEvent::Move, {at.x + 5, at.y + 5}, files.size(), {}});
+  d.advance(std::chrono::milliseconds(200));
+  w.dispatch_external_drag({gui::ExternalDragEvent::Drop, {at.x + 5, at.y + 5}, files.size(), files});
+  d.advance(after);
+  return true;
+}
+
 }  // namespace zuna::shots::paths

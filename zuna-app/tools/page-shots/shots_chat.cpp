@@ -2,6 +2,8 @@
 // panel, a direct conversation's start, a coding peer's header, the owner's checklist and the
 // welcome hero, each drawn alone at the window's size; then the shell with a channel open and
 // the composer's faces, pops and chips in the shell.
+#include <boost/json/parse.hpp>
+
 #include <fstream>
 
 #include "zuna-app/src/chat/chat_view.hpp"
@@ -92,7 +94,18 @@ std::function<std::string(demo::Demo&)> in_dm(std::string peer, std::string also
 // Messages from the rail, then the person's conversation row.
 void open_dm(demo::Demo& d, const std::string& peer) {
   paths::click(d, "rail-dms");
+  paths::reveal(d, "dm-items", "dm-" + peer);
   paths::click(d, "dm-" + peer);
+}
+
+// Someone not in the Messages list: their picture at the head of their message in #geral, then
+// the profile's message button.
+void message_from_profile(demo::Demo& d, const std::string& head) {
+  paths::enter(d, kCommunity, kGeral);
+  paths::reveal(d, "messages", "g-av-" + head);
+  paths::click(d, "g-av-" + head, std::chrono::milliseconds(600));
+  paths::reveal(d, "profile-scroll", "p-dm");
+  paths::click(d, "p-dm");
 }
 
 // The channel of the community `community_id` from the rail and its room list.
@@ -126,9 +139,8 @@ void add_chat_shots(ShotList& list) {
                     paths::hover(d, "bw-m-geral-r");
                     paths::click(d, "rx-m-geral-r");
                   }}, in_channel(kGeral, "rxe-m-geral-r-e1")));
-  list.push_back({"chat-dm-start", [](demo::Demo& d) {
-                    show_chat(d, d.store().dm_channel_id("u-020"));
-                  }});
+  // A conversation with no messages yet, from the person's profile.
+  list.push_back(path_shot({"chat-dm-start", [](demo::Demo& d) { message_from_profile(d, "m-geral-0290"); }}, in_dm("u-020", "intro")));
   list.push_back(path_shot({"chat-dm-coder", [](demo::Demo& d) { open_dm(d, coding_peer(d)); }},
                            [](demo::Demo& d) { return in_dm(coding_peer(d))(d); }));
   list.push_back(path_shot({"chat-checklist", [](demo::Demo& d) {
@@ -150,21 +162,24 @@ void add_chat_shots(ShotList& list) {
                     paths::type(d, "Valeu @");
                     paths::press(d, "down", std::chrono::milliseconds(100));
                   }}, in_channel(kGeral, "mention-pop")));
-  list.push_back({"composer-chips", [](demo::Demo& d) {
+  // A reply to a row, two files dragged in from the file manager, a line typed and the faces.
+  list.push_back(path_shot({"composer-chips", [](demo::Demo& d) {
                     const auto dir = std::filesystem::temp_directory_path() / "zuna-shot-files";
                     std::filesystem::create_directories(dir);
-                    std::vector<std::filesystem::path> paths;
+                    std::vector<std::string> files;
                     for (auto [name, bytes] : {std::pair{"relatorio.pdf", 1'499'999}, std::pair{"notas.txt", 400}}) {
                       std::ofstream(dir / name) << std::string(static_cast<size_t>(bytes), 'x');
-                      paths.push_back(dir / name);
+                      files.push_back((dir / name).string());
                     }
-                    shell_chat(d, [paths](composer::Composer& c, gui::Context<composer::Composer>& cx) {
-                      c.add_files(paths, nullptr, cx);
-                      c.reply = composer::ReplyTarget{"m-geral-q", "u-000"};
-                      type_into(c, cx, "Seguem os arquivos");
-                      c.emoji_open = true;
-                    });
-                  }});
+                    paths::enter(d, kCommunity, kGeral);
+                    paths::reveal(d, "messages", "bw-m-geral-q");
+                    paths::hover(d, "bw-m-geral-q");
+                    paths::click(d, "rp-m-geral-q");
+                    paths::drop_files(d, "messages", files);
+                    paths::click(d, "composer-input", std::chrono::milliseconds(100));
+                    paths::type(d, "Seguem os arquivos");
+                    paths::click(d, "emoji");
+                  }}, in_channel(kGeral, "emoji-pop")));
   list.push_back(path_shot({"composer-rules", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       auto& c = first_community(s);
@@ -190,13 +205,13 @@ void add_chat_shots(ShotList& list) {
                     });
                     paths::enter(d, kCommunity, kGeral);
                   }}, in_channel(kGeral, "share-title")));
-  list.push_back({"composer-dm-closed", [](demo::Demo& d) {
+  // The person's conversation, then the server's answer that it is closed until they are friends.
+  list.push_back(path_shot({"composer-dm-closed", [](demo::Demo& d) {
+                    message_from_profile(d, "m-geral-0290");
                     d.update([](Store& s) {
-                      s.closed_dms["u-020"] = true;
-                      s.place = place::Dm{"u-020"};
+                      s.handle_frame(boost::json::parse(R"({"t":"dm.state","id":"u-020","open":false,"friend":true})"));
                     });
-                    d.advance(std::chrono::milliseconds(100));
-                  }});
+                  }}, in_dm("u-020", "dm-closed")));
 }
 
 }  // namespace zuna::shots

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/code_link/dispatch.hpp"
 #include "zuna-app/src/composer/composer.hpp"
 #include "zuna-app/src/images/load.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -27,6 +28,7 @@ namespace {
 
 constexpr const char* kCommunity = "c-0000000001";
 constexpr const char* kRust = "c-0000000001/rust";
+constexpr const char* kGeral = "c-0000000001/geral";
 constexpr const char* kRoot = "http://127.0.0.1:9";  // what the demo reads "{{@base}}" as
 
 // The session's pictures: custom emojis into the upload table, every other one into `cache`
@@ -92,6 +94,14 @@ void settle_until(demo::Demo& d, F done) {
   }
 }
 
+// The companion editor's request as its bridge hands it to the program; the reply line goes
+// back to the editor.
+void editor_shares(demo::Demo& d, boost::json::object request) {
+  auto [tx, rx] = channel<std::string>();
+  code_link::dispatch_bridge_message(d.app, launch::Editor{boost::json::value(std::move(request)), std::move(tx)});
+  d.advance(std::chrono::milliseconds(300));
+}
+
 }  // namespace
 
 void add_composer_shots(ShotList& list) {
@@ -102,25 +112,25 @@ void add_composer_shots(ShotList& list) {
                               paths::reveal(d, "messages", "g-nm-m-rust-cafe");
                               paths::hover(d, "g-nm-m-rust-cafe", std::chrono::milliseconds(100));
                             }, std::chrono::milliseconds(900), {}, in_channel(kRust, "g-nm-m-rust-cafe")}));
-  list.push_back({"composer-picture-chip", [](demo::Demo& d) {
+  // A picture dragged in from the file manager onto the open channel.
+  list.push_back(beside_ci({"composer-picture-chip", [](demo::Demo& d) {
                     const auto pic = picture_file("feira.png", QColor(255, 170, 90), QColor(120, 60, 140));
-                    d.update([](Store& s) { s.place = place::Channel{kCommunity, "c-0000000001/geral"}; });
-                    d.advance(std::chrono::milliseconds(100));
-                    auto comp = d.shell_state().chat.read(d.app).composer;
-                    comp.update(d.app, [&](composer::Composer& c, gui::Context<composer::Composer>& cx) {
-                      c.add_files({pic}, nullptr, cx);
-                    });
+                    paths::enter(d, kCommunity, kGeral);
+                    paths::drop_files(d, "messages", {pic.string()});
                     settle_until(d, [&] { return d.window->bounds("att-thumb-0").has_value(); });
-                  }});
-  list.push_back({"code-share-picture", [](demo::Demo& d) {
+                  }, std::chrono::milliseconds(900), {}, in_channel(kGeral, "att-thumb-0")}));
+  // The editor's share request with its picture, over the open channel.
+  list.push_back(beside_ci({"code-share-picture", [](demo::Demo& d) {
                     const auto pic = picture_file("mapa.png", QColor(208, 244, 236), QColor(20, 120, 190));
-                    d.update([](Store& s) { s.place = place::Channel{kCommunity, "c-0000000001/geral"}; });
-                    d.update([&](Store& s) {
-                      s.apps.code_share = apps::CodeShare{"Mapa das feiras", "Terminei o mapa das feiras livres do Recife!",
-                                                          "https://feiras.example", pic.string(), ++s.apps.code_share_counter};
-                    });
+                    paths::enter(d, kCommunity, kGeral);
+                    editor_shares(d, {{"t", "share.open"},
+                                      {"sub", "sub-demo"},
+                                      {"title", "Mapa das feiras"},
+                                      {"text", "Terminei o mapa das feiras livres do Recife!"},
+                                      {"url", "https://feiras.example"},
+                                      {"image", pic.string()}});
                     settle_until(d, [&] { return d.window->bounds("share-picture").has_value(); });
-                  }});
+                  }, std::chrono::milliseconds(900), {}, in_channel(kGeral, "share-picture")}));
   // The assistant's pop over the composer and its cards above the typing line: an answer that
   // can be posted and one refused by the daily limit.
   list.push_back(beside_ci({"composer-assistant", [](demo::Demo& d) {

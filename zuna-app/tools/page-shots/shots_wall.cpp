@@ -1,6 +1,8 @@
 // The wall's shots: the feed with its banner and main room, the composer expanded, a post's
 // menu, open comments, the timed-out and admins-only notices, the preview of a community the
 // user has not joined, and the Feed settings tab with the banner editor and cover grid.
+#include <boost/json.hpp>
+
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
@@ -50,25 +52,44 @@ void notice(demo::Demo& d, bool timed_out) {
   });
 }
 
+// The session's first page of posts for `wall` as the server sends it to a visitor: a preview
+// that takes no posts, its highlight a community card.
+boost::json::value visitor_posts(const std::string& wall) {
+  for (const auto& rule : demo::session().at("on").as_array()) {
+    if (rule.at("on").as_string() != "posts:list" || !rule.at("when").at("before").is_null()) continue;
+    std::string text = boost::json::serialize(rule.at("send"));
+    using Swap = std::pair<std::string, std::string>;
+    for (const auto& [from, to] : {Swap{"{{id}}", wall}, Swap{"{{topic}}", ""}, Swap{"{{kind}}", ""}})
+      for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    boost::json::value frame = boost::json::parse(text);
+    auto& o = frame.as_object();
+    o["preview"] = true;
+    o["canPost"] = false;
+    o["settings"].as_object()["highlight"] = boost::json::parse(R"({"kind":"community","cover":"orbit",
+        "title":"Noite de observação","text":"Sábado, no alto da serra.","cta":"join"})");
+    return frame;
+  }
+  return {};
+}
+
 }  // namespace
 
 void add_wall_shots(ShotList& list) {
   list.push_back(beside_ci({"wall-feed", [](demo::Demo& d) { feed(d); }, 900ms, {}, on_feed()}));
-  list.push_back({"wall-composer", [](demo::Demo& d) {
-                    feed(d);
-                    d.update_shell([](Shell& sh, gui::Context<Shell>& cx) {
-                      auto& f = sh.wall_forms;
-                      f.mural_material = true;
-                      f.mural_topic_menu = true;
-                      f.mural_attachments = {"/home/luana/fotos/encontro.jpg", "/home/luana/docs/pauta.pdf"};
-                      f.composer_extra_input.update(cx.app(), [](gui::TextInput& t, auto& tc) { t.set_text("Pauta da próxima roda", tc); });
-                      f.composer_input.update(cx.app(), [](gui::TextInput& t, auto& tc) {
-                        t.set_text("Deixei a pauta e as fotos aqui. Comentem o que faltou!", tc);
-                      });
-                    });
-                    d.advance(300ms);
-                    d.window->scroll("mural", gui::Point{0, 330});
-                  }});
+  // The composer opened by a click in its field: a line typed, Material with its title, and the
+  // topic menu.
+  list.push_back(beside_ci({"wall-composer", [](demo::Demo& d) {
+                              feed(d);
+                              paths::reveal(d, "mural", "mu-text-in");
+                              paths::click(d, "mu-text-in", 100ms);
+                              paths::type(d, "Deixei a pauta e as fotos aqui. Comentem o que faltou!");
+                              paths::click(d, "mu-mat", 200ms);
+                              paths::click(d, "mu-title-in", 100ms);
+                              paths::type(d, "Pauta da próxima roda");
+                              paths::click(d, "mu-topic", 300ms);
+                              d.window->scroll("mural", gui::Point{0, 330});
+                            }, 900ms, {}, on_feed(kWall, "mu-topic-menu")}));
   // A post's menu, then its delete asked once (the question in place of the row).
   list.push_back(beside_ci({"wall-menu", [](demo::Demo& d) {
                               feed(d);
@@ -85,34 +106,24 @@ void add_wall_shots(ShotList& list) {
                             }}));
   list.push_back(beside_ci({"wall-timed-out", [](demo::Demo& d) { notice(d, true); }, 900ms, {}, on_feed("c-0000000004")}));
   list.push_back(beside_ci({"wall-admins-only", [](demo::Demo& d) { notice(d, false); }, 900ms, {}, on_feed("c-0000000004")}));
-  list.push_back({"wall-preview", [](demo::Demo& d) {
-                    const std::string other = "c-00000000ff";
-                    d.update([&](Store& s) {
-                      records::RelayCommunity e;
-                      e.id = other;
-                      e.name = "Astronomia Amadora";
-                      e.tagline = "Telescópios, céu escuro e noites de observação";
-                      e.memberCount = 1234;
-                      e.icon = "room-milkyway";
-                      s.frames.directory.push_back(e);
-                      store::FeedSettings fs;
-                      fs.highlight = store::FeedHighlight{.kind = "community", .cover = "orbit",
-                                                          .title = "Noite de observação", .text = "Sábado, no alto da serra.",
-                                                          .cta = "join"};
-                      s.mural.feed_settings[other] = fs;
-                    });
-                    d.update_shell([&](Shell& sh, gui::Context<Shell>& cx) {
-                      mural::open_post_modal(sh, other, d.window->window(), cx);
-                    });
-                    d.advance(300ms);
-                    d.update([&](Store& s) {
-                      auto& w = s.mural.walls[other];
-                      w.preview = true;
-                      w.can_post = false;
-                      s.mural.feed_settings[other].highlight->kind = "community";
-                      s.mural.feed_settings[other].highlight->target = "";
-                    });
-                  }});
+  // A community not joined, from a card of the directory Explore lists: its preview, then its
+  // feed as the server answers a visitor (a preview, no posting) with a community highlight.
+  list.push_back(beside_ci({"wall-preview", [](demo::Demo& d) {
+                              const std::string other = "pixel-arte";
+                              paths::click(d, "rail-explore");
+                              d.update([](Store& s) { s.handle_frame(demo::session().at("explore")); });
+                              d.advance(300ms);
+                              paths::reveal(d, "explore", "x-card-" + other);
+                              paths::click(d, "x-card-" + other);
+                              paths::click(d, "xpv-feed");
+                              d.update([&](Store& s) { s.handle_frame(visitor_posts(other)); });
+                              d.advance(300ms);
+                            }, 900ms, {}, [](demo::Demo& d) {
+                              const auto& walls = d.store().mural.walls;
+                              const auto it = walls.find("pixel-arte");
+                              if (it == walls.end() || !it->second.preview) return std::string("no preview of the feed");
+                              return paths::modal("mural", "mu-hl-card")(d);
+                            }}));
   // The community's settings from its header menu, the Feed tab, its cover picker.
   list.push_back(beside_ci({"wall-settings", [](demo::Demo& d) {
                               paths::community_menu(d, kWall, "bn-manage");
