@@ -261,12 +261,14 @@ void add_profile_shots(ShotList& list) {
   list.push_back(profile_shot({"profile-friend-menu", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
+                    paths::reveal(d, "profile-scroll", "p-more");
                     paths::click(d, "p-more");
                     paths::reveal(d, "profile-scroll", "p-menu");
                   }}, "u-001", "p-menu"));
   list.push_back(profile_shot({"profile-friend-block", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
+                    paths::reveal(d, "profile-scroll", "p-more");
                     paths::click(d, "p-more");
                     paths::reveal(d, "profile-scroll", "ps-bk");
                     paths::click(d, "ps-bk");
