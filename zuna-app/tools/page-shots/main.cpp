@@ -3,6 +3,8 @@
 // page-shots --check [--ci] [--only NAME] [--lang pt|en]: runs the user paths of the shots that
 // have one (with --ci, only those the CI run keeps) and writes no picture; fails when a path did
 // not open its view.
+// --shard K/N keeps the K-th of every N shots the run would take (1 <= K <= N), so ctest runs the
+// paths as N tests side by side.
 // page-shots --list: every shot's name and how it is reached ("path", "blocked" or "direct").
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: page-shots (--out DIR | --check [--ci] | --list) [--only NAME] [--lang pt|en]\n");
+  std::fprintf(stderr, "usage: page-shots (--out DIR | --check [--ci] | --list) [--only NAME] [--lang pt|en] [--shard K/N]\n");
   return 2;
 }
 
@@ -29,6 +31,7 @@ int usage() {
 int main(int argc, char** argv) {
   std::string out, only, lang = "pt";
   bool check = false, ci = false;
+  int shard = 1, shards = 1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--check" || a == "--ci") {
@@ -45,7 +48,10 @@ int main(int argc, char** argv) {
     if (a == "--out") out = argv[++i];
     else if (a == "--only") only = argv[++i];
     else if (a == "--lang") lang = argv[++i];
-    else return usage();
+    else if (a == "--shard") {
+      if (std::sscanf(argv[++i], "%d/%d", &shard, &shards) != 2 || shards < 1 || shard < 1 || shard > shards)
+        return usage();
+    } else return usage();
   }
   if (out.empty() == !check || (ci && !check) || (lang != "pt" && lang != "en")) return usage();
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -55,10 +61,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "page-shots: cannot create %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
   }
-  int written = 0, failed = 0, paths = 0, blocked = 0;
+  int written = 0, failed = 0, paths = 0, blocked = 0, taken = 0;
   for (auto& shot : zuna::shots::all_shots()) {
     if (!only.empty() && shot.name != only) continue;
     if (check && (!shot.opened || (ci && !shot.ci))) continue;
+    if (taken++ % shards != shard - 1) continue;
     shot.options.english = lang == "en";
     const zuna::shell::Routes saved = zuna::shell::routes();  // a shot may stand in for an entry
     zuna::demo::Demo d(shot.options);
