@@ -1,5 +1,7 @@
 // The shell's own shots: each route, the gates, the title bar states, the rail and the
 // onboarding's steps.
+#include <boost/json/parse.hpp>
+
 #include "zuna-app/src/comunidade/drag_chip.hpp"
 #include "zuna-app/src/overlay/overlay_view.hpp"
 #include "zuna-app/src/shell/routes.hpp"
@@ -47,20 +49,21 @@ void add_shell_shots(ShotList& list) {
                     paths::press(d, "right");
                     paths::press(d, "down");
                   }, std::chrono::milliseconds(300), {}, paths::shows_all({"menu-bar", "menu-bar-menu"})});
+  // The gateway went away (the store's own close handler) and stayed away past the banner's
+  // wait.
   list.push_back({"reconnecting", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.gateway_state = GatewayState::offline;
-                      s.frames.reconnect_banner = true;
-                    });
-                  }});
-  // Unread badges on Messages and the communities, a voice room with people, the current room.
-  list.push_back({"verify-banner", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.account.account = records::Account{};
-                      s.account.account->verify.state = "requested";
-                      s.account.account->verify.overdue = true;
-                    });
-                  }});
+                    d.update([](Store& s) { s.on_gateway_closed(); });
+                    d.advance(std::chrono::milliseconds(2600));
+                  }, std::chrono::milliseconds(900), {}, paths::shows("offline-retry")});
+  // The server's account frame asks for the age check past its deadline: the prompt opens on
+  // its own, "Depois" leaves the banner.
+  list.push_back(beside_ci({"verify-banner", [](demo::Demo& d) {
+                              d.update([](Store& s) {
+                                s.handle_frame(boost::json::parse(R"({"t":"account","verify":{"state":"requested","overdue":true}})"));
+                              });
+                              d.advance(std::chrono::milliseconds(600));
+                              paths::click(d, "vd-later");
+                            }, std::chrono::milliseconds(900), {}, paths::shows("verify-banner")}));
   list.push_back({"rail-badges", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       if (s.communities.size() < 4) return;
