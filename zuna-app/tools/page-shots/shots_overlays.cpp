@@ -126,19 +126,27 @@ void add_overlay_shots(ShotList& list) {
                     paths::press(d, "ctrl-k");
                     paths::type(d, "sala");
                   }, std::chrono::milliseconds(900), {}, paths::shows_all({"switcher-panel", "sw-list"})});
-  // The chat's invite link as its preview, named by the page the session serves for it (set
-  // here: the shots make no HTTP request).
+  // The invite link a member posted in the owned community's chat, opened from its card; the
+  // title is the one the invite's page carries (the lookup's answer, played here: the shots
+  // make no HTTP request).
   auto open_invite = [](demo::Demo& d) {
+    paths::enter(d, kOwned, std::string(kOwned) + "/geral");
+    paths::reveal(d, "messages", "inv-m-geral-inv");
+    paths::click(d, "inv-m-geral-inv");
     std::optional<std::string> title;
     if (auto page = demo::http_body("GET", "/c/RustNordeste")) title = store::invite_title_of(*page);
-    d.update([&](Store& s) { s.invite_preview = InvitePreview{"RustNordeste", title}; });
+    d.update([&](Store& s) { s.handle_event(StoreEvent::InviteLookup{"RustNordeste", title}); });
   };
-  list.push_back({"invite-dialog", open_invite});
+  list.push_back(beside_ci({"invite-dialog", open_invite, std::chrono::milliseconds(900), {},
+                            paths::shows("invite-dialog-card")}));
   // Joining it: the session answers that the invite expired, a failure toast.
-  list.push_back({"toast-join-failed", [open_invite](demo::Demo& d) {
-                    open_invite(d);
-                    d.update([](Store& s) { s.join_invite_link(); });
-                  }});
+  list.push_back(beside_ci({"toast-join-failed", [open_invite](demo::Demo& d) {
+                              open_invite(d);
+                              paths::click(d, "inv-yes");
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              const auto& q = d.store().notices.queue();
+                              return q.empty() ? std::string("no toast") : paths::toast(q.front().title)(d);
+                            }}));
   list.push_back({"verify-dialog", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       s.account.account = records::Account{};
@@ -178,7 +186,20 @@ void add_overlay_shots(ShotList& list) {
                     novidades::forget_answer();
                     d.window->draw();
                   }});
-  list.push_back({"toast-plain", [](demo::Demo& d) { d.update([](Store& s) { s.push_toast("Salvo", "Suas mudanças foram salvas."); }); }});
+  // A moderation notice the user appeals: the server's answer is a plain toast.
+  list.push_back(beside_ci({"toast-plain", [](demo::Demo& d) {
+                              d.update([](Store& s) {
+                                const int64_t until = s.clock().wall_ms() + 3 * 86'400'000;
+                                s.handle_frame(boost::json::parse(
+                                    R"({"t":"notice","id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},"created_at":0,"appeal_until":)" +
+                                    std::to_string(until) + "}"));
+                              });
+                              paths::click(d, "nt-appeal");
+                              paths::click(d, "nt-box", std::chrono::milliseconds(100));
+                              paths::type(d, "Era um convite para o meetup, não spam.");
+                              paths::click(d, "nt-send");
+                              d.update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"appeal:ok"})")); });
+                            }, std::chrono::milliseconds(900), {}, paths::toast("Pedido de revisão enviado")}));
   list.push_back({"toast-error", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       const uint64_t id = s.push_toast("Não deu para enviar", "A conexão caiu. Tente de novo.");
@@ -191,18 +212,19 @@ void add_overlay_shots(ShotList& list) {
                       s.notices.set_update_ready(id, s.clock().now());
                     });
                   }, std::chrono::milliseconds(900), {}, paths::shows_text("Atualização pronta")});
+  // Two files dragged over the window: the channel open at the start takes them; Home does not.
   for (bool accepting : {true, false}) {
-    list.push_back({accepting ? "drop-accepting" : "drop-refused", [accepting](demo::Demo& d) {
-                      overlay_hooks().drop_target = [accepting](Shell&, gui::App&) {
-                        return accepting ? OverlayHooks::DropTarget{"Anexar no chat da sala", "", true}
-                                         : OverlayHooks::DropTarget{"Nada recebe arquivos aqui",
-                                                                    "Abra um canal ou uma conversa e solte de novo.", false};
-                      };
-                      d.window->window().dispatch_external_drag({gui::ExternalDragEvent::Enter, {700, 450}, 2, {"/tmp/a.png", "/tmp/b.png"}});
-                      soltar::drop_state() = {};
-                      soltar::on_drag_move(2);
-                      d.update([](Store&) {});
-                    }});
+    list.push_back(beside_ci({accepting ? "drop-accepting" : "drop-refused", [accepting](demo::Demo& d) {
+                                if (!accepting) paths::click(d, "rail-home", std::chrono::milliseconds(600));
+                                paths::drag_files(d, {"/tmp/a.png", "/tmp/b.png"});
+                              }, std::chrono::milliseconds(900), {}, [accepting](demo::Demo& d) {
+                                std::string missing = paths::shows("drop-catch")(d);
+                                if (missing.empty()) {
+                                  missing = paths::shows_text(accepting ? "Solte para anexar 2 arquivos"
+                                                                        : "Aqui não dá para enviar arquivos")(d);
+                                }
+                                return missing;
+                              }}));
   }
 }
 
