@@ -11,6 +11,7 @@
 #include "zuna-base/src/persist.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/invite_title.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -147,15 +148,16 @@ void add_overlay_shots(ShotList& list) {
                               const auto& q = d.store().notices.queue();
                               return q.empty() ? std::string("no toast") : paths::toast(q.front().title)(d);
                             }}));
-  list.push_back({"verify-dialog", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.account.account = records::Account{};
-                      s.account.account->verify.state = "requested";
-                      s.account.account->verify.grace_until = int64_t(1'766'400'000'000);
-                      s.account.verify_prompt_requested = true;
-                      s.account.verification_state = "opened";
-                    });
-                  }});
+  // The server's account frame asks for the age check with a deadline: the prompt opens on its
+  // own (the account module's wiring, which the program's start runs and the demo leaves out,
+  // notes the request).
+  list.push_back(beside_ci({"verify-dialog", [](demo::Demo& d) {
+                              d.update([](Store& s) {
+                                store::wire_account(s);
+                                s.handle_frame(boost::json::parse(
+                                    R"({"t":"account","verify":{"state":"requested","grace_until":1766400000000}})"));
+                              });
+                            }, std::chrono::milliseconds(900), {}, paths::shows("verify-dialog-card")}));
   list.push_back({"report-app", [](demo::Demo& d) {
                     apps::apps_view_state() = {};
                     apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-quiz", "Quiz da Sala"};
@@ -177,15 +179,16 @@ void add_overlay_shots(ShotList& list) {
                     });
                     voice::voice_ui_state().pip_user = "u-0000000002";
                   }});
-  // An upgrade from 0.3.5: the demo's data folder gains a settings file and the last seen
-  // version, so the card shows as after an update (the tool forgets the answer after the shot).
-  list.push_back({"whats-new", [](demo::Demo& d) {
-                    const std::filesystem::path dir = persist::data_dir();
-                    std::ofstream(dir / "prefs.json") << "{}";
-                    std::ofstream(dir / "novidades.txt") << "0.3.5";
-                    novidades::forget_answer();
-                    d.window->draw();
-                  }});
+  // An upgrade from 0.3.5: the demo's data folder holds what the earlier version left (a
+  // settings file and the last seen version), read as the program reads it at its start (the
+  // tool forgets the answer after the shot).
+  list.push_back(beside_ci({"whats-new", [](demo::Demo& d) {
+                              const std::filesystem::path dir = persist::data_dir();
+                              std::ofstream(dir / "prefs.json") << "{}";
+                              std::ofstream(dir / "novidades.txt") << "0.3.5";
+                              novidades::forget_answer();
+                              d.window->draw();
+                            }, std::chrono::milliseconds(900), {}, paths::shows("wn-card")}));
   // A moderation notice the user appeals: the server's answer is a plain toast.
   list.push_back(beside_ci({"toast-plain", [](demo::Demo& d) {
                               d.update([](Store& s) {

@@ -6,6 +6,7 @@
 #include "zuna-app/src/overlay/overlay_view.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -56,14 +57,20 @@ void add_shell_shots(ShotList& list) {
                     d.advance(std::chrono::milliseconds(2600));
                   }, std::chrono::milliseconds(900), {}, paths::shows("offline-retry")});
   // The server's account frame asks for the age check past its deadline: the prompt opens on
-  // its own, "Depois" leaves the banner.
+  // its own (the account module's wiring, which the program's start runs and the demo leaves
+  // out, notes the request), and "Depois" leaves the banner.
   list.push_back(beside_ci({"verify-banner", [](demo::Demo& d) {
                               d.update([](Store& s) {
+                                store::wire_account(s);
                                 s.handle_frame(boost::json::parse(R"({"t":"account","verify":{"state":"requested","overdue":true}})"));
                               });
                               d.advance(std::chrono::milliseconds(600));
                               paths::click(d, "vd-later");
-                            }, std::chrono::milliseconds(900), {}, paths::shows("verify-banner")}));
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              std::string missing = paths::shows("verify-banner")(d);
+                              if (missing.empty() && d.window->bounds("verify-dialog-card")) missing = "the prompt is still open";
+                              return missing;
+                            }}));
   list.push_back({"rail-badges", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       if (s.communities.size() < 4) return;
