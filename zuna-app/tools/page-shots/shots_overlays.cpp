@@ -9,6 +9,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-base/src/persist.hpp"
+#include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -166,19 +167,21 @@ void add_overlay_shots(ShotList& list) {
   // The session's friend calls a few seconds after the welcome.
   list.push_back({"incoming-call", [](demo::Demo& d) { d.play_gateway_steps(); }, std::chrono::milliseconds(900), {},
                   paths::shows("incoming")});
+  // The room of six joined from the room list (its people are the server's frames, the media
+  // engine connects), the screen share watched and sent to picture in picture, then Home.
   list.push_back({"pip", [](demo::Demo& d) {
-                    std::string room;
-                    for (const auto& c : d.store().communities)
-                      for (const auto& cat : c.categories)
-                        for (const auto& ch : cat.channels)
-                          if (ch.voice && room.empty()) room = ch.id;
-                    d.update([&](Store& s) {
-                      s.voice_session = store::VoiceSession{.channel = room};
-                      s.frames.voice[room]["u-0000000002"].screen = true;
-                      s.place = place::Home{};
-                    });
-                    voice::voice_ui_state().pip_user = "u-0000000002";
-                  }});
+                    demo::room_of_six_frames(d);
+                    const std::string room = demo::voice_room(d);
+                    paths::click(d, "guild-" + room.substr(0, room.find('/')));
+                    paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+                    demo::room_of_six_media(d);
+                    d.advance(std::chrono::milliseconds(300));
+                    paths::click(d, "si-u-005");
+                    paths::hover(d, "screen-u-005");
+                    paths::click(d, "st-pip-u-005");
+                    paths::click(d, "rail-home", std::chrono::milliseconds(600));
+                    d.window->leave();  // the tile's tooltip goes with the pointer
+                  }, std::chrono::milliseconds(900), {}, paths::shows("pip")});
   // An upgrade from 0.3.5: the demo's data folder holds what the earlier version left (a
   // settings file and the last seen version), read as the program reads it at its start (the
   // tool forgets the answer after the shot).
