@@ -71,16 +71,39 @@ void add_shell_shots(ShotList& list) {
                               if (missing.empty() && d.window->bounds("verify-dialog-card")) missing = "the prompt is still open";
                               return missing;
                             }}));
+  // Unread badges on Messages and the communities, a voice room with people, the current room:
+  // the second community's voice room joined from its room list, then Home, and the server's
+  // counts (thousands unread in a conversation, mentions in the third community, three people
+  // in the second one's rooms).
   list.push_back({"rail-badges", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      if (s.communities.size() < 4) return;
-                      s.unread.clear();
-                      s.unread["dm:u-demo|u-x"] = 12000;
-                      s.community_voice_counts[s.communities[1].id] = 3;
-                      s.mentions[s.communities[2].id + "/geral"] = 7;
-                      s.voice_session = store::VoiceSession{.channel = s.communities[1].id + "/voz"};
-                      s.place = place::Home{};
+                    const auto& cs = d.store().communities;
+                    if (cs.size() < 4) return;
+                    const std::string second = cs[1].id, third = cs[2].id;
+                    std::string room;
+                    for (const auto& cat : cs[1].categories)
+                      for (const auto& ch : cat.channels)
+                        if (ch.voice && room.empty()) room = ch.id;
+                    paths::enter(d, second, room);
+                    d.advance(std::chrono::milliseconds(600));
+                    paths::click(d, "rail-home", std::chrono::milliseconds(600));
+                    d.window->leave();
+                    boost::json::object counts;
+                    counts["dm:u-demo|u-x"] = boost::json::array{12000, 0, 0};
+                    counts[third + "/geral"] = boost::json::array{7, 7, 0};
+                    boost::json::object frame{{"t", "unread"}, {"counts", counts}};
+                    boost::json::object voice{{"t", "voice"}, {"user", "u-010"}, {"channel", room},
+                                              {"state", boost::json::object{{"muted", false}}},
+                                              {"voice", boost::json::object{{second, 3}}}};
+                    d.update([&](Store& s) {
+                      s.handle_frame(frame);
+                      s.handle_frame(voice);
                     });
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    const auto& cs = d.store().communities;
+                    if (cs.size() < 4) return std::string("fewer than four communities");
+                    if (!d.store().voice_session || store::community_of(d.store().voice_session->channel) != cs[1].id)
+                      return std::string("not in a voice room of ") + cs[1].id;
+                    return paths::shows_all({"guild-" + cs[1].id, "guild-" + cs[2].id, "page-home"})(d);
                   }});
   // The voice card of the community whose living room holds six people.
   list.push_back({"rail-voice-card", [](demo::Demo& d) {
