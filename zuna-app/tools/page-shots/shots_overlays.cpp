@@ -5,6 +5,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
@@ -159,11 +160,23 @@ void add_overlay_shots(ShotList& list) {
                                     R"({"t":"account","verify":{"state":"requested","grace_until":1766400000000}})"));
                               });
                             }, std::chrono::milliseconds(900), {}, paths::shows("verify-dialog-card")}));
-  list.push_back({"report-app", [](demo::Demo& d) {
-                    apps::apps_view_state() = {};
-                    apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-quiz", "Quiz da Sala"};
-                    d.update([](Store&) {});
-                  }});
+  // A friend opens an app in the voice room the user joined from the room list (the server's
+  // frames), and its stage's flag reports it.
+  list.push_back(beside_ci({"report-app", [](demo::Demo& d) {
+                              const std::string room = demo::voice_room(d);
+                              paths::click(d, "guild-" + room.substr(0, room.find('/')));
+                              paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+                              d.update([&](Store& s) {
+                                s.handle_frame(boost::json::parse(
+                                    R"({"t":"app.started","channel":")" + room +
+                                    R"(","session":{"id":"sess-quiz","app":"app-quiz","ver":"v-quiz","url":"http://127.0.0.1:9/a/app-quiz/v-quiz/index.html","name":"Quiz da Sala","by":"u-001","max":20,"draft":false,"min_age":0}})"));
+                                s.handle_frame(boost::json::parse(R"({"t":"app.participants","channel":")" + room +
+                                                                  R"(","list":["u-001","u-002"]})"));
+                              });
+                              d.advance(std::chrono::milliseconds(400));
+                              paths::click(d, "ah-menu");
+                              d.window->leave();  // the flag's tooltip goes with the pointer
+                            }, std::chrono::milliseconds(900), {}, paths::shows("rr-card")}));
   // The session's friend calls a few seconds after the welcome.
   list.push_back({"incoming-call", [](demo::Demo& d) { d.play_gateway_steps(); }, std::chrono::milliseconds(900), {},
                   paths::shows("incoming")});
@@ -206,12 +219,20 @@ void add_overlay_shots(ShotList& list) {
                               paths::click(d, "nt-send");
                               d.update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"appeal:ok"})")); });
                             }, std::chrono::milliseconds(900), {}, paths::toast("Pedido de revisão enviado")}));
-  list.push_back({"toast-error", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      const uint64_t id = s.push_toast("Não deu para enviar", "A conexão caiu. Tente de novo.");
-                      s.notices.find(id)->error = true;
-                    });
-                  }});
+  // The Help menu's "Procurar atualizações…" from the menu bar, and the updater's answer that
+  // the check failed (the demo has no updater; its answer is handled as the program does).
+  list.push_back(beside_ci({"toast-error", [](demo::Demo& d) {
+                              paths::press(d, "alt");
+                              paths::click(d, "menu-bar-5");
+                              paths::click(d, "menu-bar-item-3");
+                              atualizar::apply_update_state(d.app, update::Failed{"rede caiu"}, true);
+                              d.pump();
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              std::string missing = paths::toast("Atualizações")(d);
+                              const auto& q = d.store().notices.queue();
+                              if (missing.empty() && !q.front().error) missing = "the toast is not an error notice";
+                              return missing;
+                            }}));
   list.push_back({"toast-update", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       const uint64_t id = s.push_toast("Atualização pronta", "A versão nova entra quando você reiniciar.");

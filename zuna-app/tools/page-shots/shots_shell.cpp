@@ -163,11 +163,13 @@ void add_shell_shots(ShotList& list) {
                     d.window->draw();
                   },
                   std::chrono::milliseconds(0), kNoIdentity, paths::shows("ob-step-2")}));
-  list.push_back({"onboarding-import",
-                  [](demo::Demo& d) {
-                    d.update([](Store& s) { s.imported_name = "Carla Souza"; });
-                  },
-                  std::chrono::milliseconds(1500), kNoIdentity});
+  // No identity here, and the start's scan of the earlier app's data found one: its name comes
+  // back as the scan's answer, handled as the program handles it.
+  list.push_back(beside_ci({"onboarding-import",
+                            [](demo::Demo& d) {
+                              d.update([](Store& s) { s.handle_event(StoreEvent::ImportScanned{"Carla Souza"}); });
+                            },
+                            std::chrono::milliseconds(1500), kNoIdentity, paths::shows("ob-electron")}));
   list.push_back(beside_ci({"onboarding-liftoff",
                   [](demo::Demo& d) {
                     type_name(d, "Luana");
