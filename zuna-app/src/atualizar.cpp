@@ -255,7 +255,9 @@ void apply_update_state(gui::App& app, const UpdateState& state, bool user_reque
       if (user_requested) {
         const texts::Lang lang = texts::lang_of(s.english);
         if (auto n = texts::update_check_notice(status_of(state), lang, store::download_page(), entry::kVersion)) {
-          s.push_toast(std::move(n->title), std::move(n->body), std::nullopt, n->error ? 1 : 0);
+          const uint64_t id = s.push_toast(std::move(n->title), std::move(n->body), std::nullopt, n->error ? 1 : 0);
+          // A failed check is an error notice: it is drawn as one, not as news.
+          if (auto* pushed = s.notices.find(id); pushed && n->error) pushed->error = true;
         }
       }
     }

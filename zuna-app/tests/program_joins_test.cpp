@@ -270,6 +270,37 @@ TEST_F(UpdateReady, TheNoticesButtonSoundsOnHoverAndRestartsIntoTheUpdate) {
   EXPECT_EQ(quits, 1);
 }
 
+// The Help menu's "Check for Updates…" with the updater failing: the notice says so and is an
+// error notice (its red border), not news.
+class UpdateCheckFails : public ProgramJoins {
+ protected:
+  struct Port final : UpdaterPort {
+    UpdateState snapshot() const override { return update::Idle{}; }
+    boost::asio::awaitable<UpdateState> check(Runtime&) override { co_return update::Failed{"rede caiu"}; }
+    std::optional<std::string> apply() override { return std::nullopt; }
+    void mark_restart(bool) override {}
+  };
+  void SetUp() override {
+    options.make_updater = [] { return std::make_shared<Port>(); };
+    ProgramFixture::SetUp();
+  }
+};
+
+TEST_F(UpdateCheckFails, TheMenusCheckShowsAnErrorNotice) {
+  const gui::MenuItem* item = menu_item("Procurar atualizações…");
+  ASSERT_TRUE(item);
+  ASSERT_TRUE(gui::activate_menu_item(app, *item));
+  const store::Notice* notice = nullptr;
+  for (int i = 0; i < 50 && !notice; ++i) {
+    advance(20ms);
+    for (const auto& n : store().notices.queue())
+      if (n.body == "Não deu para procurar agora. Tentamos de novo mais tarde.") notice = &n;
+  }
+  ASSERT_TRUE(notice) << "no notice of the failed check";
+  EXPECT_TRUE(notice->error);
+  EXPECT_TRUE(shows("toast-" + std::to_string(notice->id)));
+}
+
 // A member row greys its presence only once the connection has been down past the store's 2 s
 // offline mark: a drop the link mends at once leaves the dots alone.
 TEST_F(ProgramJoins, MemberPresenceGoesGreyOnlyAfterTwoSecondsOffline) {

@@ -148,3 +148,27 @@ inline bool drop_files(demo::Demo& d, const std::string& id, const std::vector<s
 }
 
 }  // namespace zuna::shots::paths
+
+namespace zuna::shots::paths {
+
+// Files dragged in from the desktop and held over the window's point `at`, as the platform
+// delivers the drag: its enter, then a move.
+inline void drag_files(demo::Demo& d, const std::vector<std::string>& files, gui::Point at = {700, 450},
+                       std::chrono::milliseconds after = kStep) {
+  auto& w = d.window->window();
+  w.dispatch_external_drag({gui::ExternalDragEvent::Enter, at, files.size(), files});
+  w.dispatch_external_drag({gui::ExternalDragEvent::Move, at, files.size(), {}});
+  d.advance(after);
+}
+
+// The notice queue's first toast, titled `title`, in the frame.
+inline std::function<std::string(demo::Demo&)> toast(std::string title) {
+  return [title = std::move(title)](demo::Demo& d) {
+    const auto& queue = d.store().notices.queue();
+    if (queue.empty()) return std::string("no toast");
+    if (queue.front().title != title) return "the toast reads \"" + queue.front().title + "\"";
+    return shows("toast-" + std::to_string(queue.front().id))(d);
+  };
+}
+
+}  // namespace zuna::shots::paths

@@ -82,14 +82,15 @@ void add_account_pages_shots(ShotList& list) {
                     d.window->scroll("st-body", {0, 600});
                     d.advance(std::chrono::milliseconds(100));
                   }}, 5));
-  list.push_back({"notice-dialog", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      const int64_t until = s.clock().wall_ms() + 3 * 86'400'000;
-                      s.frames.mod_notices.push_back(boost::json::parse(
-                          R"({"id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},"created_at":0,"appeal_until":)" +
-                          std::to_string(until) + "}"));
-                    });
-                  }});
+  // The server's moderation notice: a post of the user's removed, open to appeal for 3 days.
+  list.push_back(beside_ci({"notice-dialog", [](demo::Demo& d) {
+                              d.update([](Store& s) {
+                                const int64_t until = s.clock().wall_ms() + 3 * 86'400'000;
+                                s.handle_frame(boost::json::parse(
+                                    R"({"t":"notice","id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},"created_at":0,"appeal_until":)" +
+                                    std::to_string(until) + "}"));
+                              });
+                            }, std::chrono::milliseconds(900), {}, paths::shows("notice-dialog-card")}));
 }
 
 }  // namespace zuna::shots

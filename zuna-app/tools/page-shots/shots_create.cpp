@@ -20,10 +20,6 @@ namespace zuna::shots {
 
 namespace {
 
-void open(demo::Demo& d, Modal m) {
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), d.window->window(), cx); });
-}
-
 // The create-or-join dialog as the user opens it: the rail's "+".
 void open_by_rail(demo::Demo& d) { paths::click(d, "rail-add"); }
 
@@ -37,24 +33,52 @@ void account(demo::Demo& d, bool minor) {
   });
 }
 
-void report(demo::Demo& d, std::string kind, std::string label) {
+// The signed-in account the server's account frame carries.
+void account_frame(demo::Demo& d, bool minor) {
   d.update([&](Store& s) {
-    store::with_account(s, [&](account::AccountState& a, account::AccountHost& h) {
-      account::begin_report(a, h, account::ReportTarget{kind, "u-rafa", std::nullopt, label});
-    });
+    s.handle_frame(boost::json::parse(std::string(R"({"t":"account","id":"u-demo","state":"active","mode":"protegido","minor":)") +
+                                      (minor ? "true" : "false") + R"(,"age":")" + (minor ? "minor" : "adult") +
+                                      R"(","verify":{"state":"none"},"settings":{},"locked":[]})"));
   });
 }
 
+// A friend's profile from Home's "Building now" card (else their picture in the Messages list),
+// its actions menu, then "Denunciar".
+void report_friend(demo::Demo& d) {
+  const std::string user = "u-001";
+  paths::click(d, "rail-dms");
+  paths::click(d, "rail-home", std::chrono::milliseconds(600));
+  if (!paths::reveal(d, "page-home", "builder-" + user) || !paths::click(d, "builder-" + user)) {
+    paths::click(d, "rail-dms", std::chrono::milliseconds(600));
+    paths::click(d, "pl-dm-" + user);
+  }
+  d.advance(std::chrono::milliseconds(300));
+  paths::reveal(d, "profile-scroll", "p-more");
+  paths::click(d, "p-more");
+  paths::reveal(d, "profile-scroll", "ps-rp");
+  paths::click(d, "ps-rp");
+}
+
+// The report's reason chosen and sent, then the server's answer to it (`answer` with the
+// report's reference filled in).
+void send_report(demo::Demo& d, const std::string& reason, std::string answer) {
+  paths::click(d, "rp-r-" + reason);
+  paths::click(d, "rp-send");
+  const auto& r = d.store().account.report;
+  if (!r) return;
+  boost::json::value frame = boost::json::parse(answer);
+  frame.as_object()["ref"] = r->reference;
+  d.update([&](Store& s) { s.handle_frame(frame); });
+}
+
+// The ads modal from the rail, and the server's listing for a plain or a staff account: Destaque
+// not on sale yet, no campaign.
 void ads(demo::Demo& d, bool staff) {
+  paths::click(d, "rail-ads");
   d.update([&](Store& s) {
-    s.ads_loaded = true;
-    s.ads_staff = staff;
-    s.ads_serving = false;
-    s.ads_weekly = std::pair<uint64_t, uint64_t>{1240, 5000};
-    if (!staff) s.ad_campaigns.clear();
+    s.handle_frame(boost::json::parse(std::string(R"({"t":"ad:list","serving":false,"selfServe":false,"staff":)") +
+                                      (staff ? "true" : "false") + R"(,"weekly":1240,"threshold":5000,"list":[]})"));
   });
-  d.update_shell([](Shell& s, gui::Context<Shell>&) { s.ads_editor.view = 0; });
-  open(d, Modal::Ads{});
 }
 
 }  // namespace
@@ -93,44 +117,51 @@ void add_create_shots(ShotList& list) {
                       s.frames.join_error = "expired";
                     });
                   }, std::chrono::milliseconds(900), {}, paths::shows("join-error")});
-  list.push_back({"ads-list-plain", [](demo::Demo& d) { ads(d, false); }});
-  list.push_back({"ads-list-staff", [](demo::Demo& d) { ads(d, true); }});
-  list.push_back({"report-dialog", [](demo::Demo& d) {
-                    report(d, "user", "Rafa Lima");
-                    d.update([](Store& s) { s.account.report->reason = "golpe"; });
-                  }});
-  list.push_back({"report-dialog-failed", [](demo::Demo& d) {
-                    report(d, "post", "");
-                    d.update([](Store& s) {
-                      s.account.report->reason = "spam";
-                      s.account.report->error = "limit";
-                    });
-                  }});
-  list.push_back({"report-dialog-sent", [](demo::Demo& d) {
-                    report(d, "user", "Rafa Lima");
-                    d.update([](Store& s) { s.account.report->result = "DEN-2026-0042"; });
-                  }});
-  list.push_back({"settings-privacy-refused", [](demo::Demo& d) {
-                    account(d, false);
-                    d.update([](Store& s) {
-                      records::Pref p;
-                      p.aparecer_nos_rankings = true;
-                      p.mostrar_criacoes = true;
-                      p.pode_mudar = true;
-                      s.ranking_state.pref = p;
-                    });
-                    open(d, Modal::Settings{5});
-                    // The switch was turned off, then the server refused: the old value is back.
-                    d.update([](Store& s) {
-                      const records::Pref previous = *s.ranking_state.pref;
-                      s.ranking_state.pref->mostrar_criacoes = false;
-                      s.on_ranking_reply(ranking::kind::PrefChange{previous, "mostrar_criacoes"}, boost::json::object{}, 403);
-                    });
-                    // The ranking block lies below the fold.
-                    d.advance(std::chrono::milliseconds(400));
-                    d.window->draw();
-                    for (int i = 0; i < 12; ++i) d.window->scroll("st-body", {0, 200});
-                  }});
+  list.push_back(beside_ci({"ads-list-plain", [](demo::Demo& d) { ads(d, false); }, std::chrono::milliseconds(900), {},
+                            paths::modal("ads")}));
+  list.push_back(beside_ci({"ads-list-staff", [](demo::Demo& d) { ads(d, true); }, std::chrono::milliseconds(900), {},
+                            paths::modal("ads")}));
+  // A friend reported from their profile: the reason picked, the server refusing the report,
+  // and its reference once received.
+  list.push_back(beside_ci({"report-dialog", [](demo::Demo& d) {
+                              report_friend(d);
+                              paths::click(d, "rp-r-golpe");
+                            }, std::chrono::milliseconds(900), {}, paths::shows("rp-reasons")}));
+  list.push_back(beside_ci({"report-dialog-failed", [](demo::Demo& d) {
+                              report_friend(d);
+                              send_report(d, "spam", R"({"t":"report:denied","reason":"limit"})");
+                            }, std::chrono::milliseconds(900), {}, paths::shows("rp-error")}));
+  list.push_back(beside_ci({"report-dialog-sent", [](demo::Demo& d) {
+                              report_friend(d);
+                              send_report(d, "golpe", R"({"t":"report:ok","id":"DEN-2026-0042"})");
+                            }, std::chrono::milliseconds(900), {}, paths::shows("rp-received")}));
+  // The Privacy page as the server's answers fill it, its "Mostrar minhas criações" switch
+  // turned off, then the server refusing the change: the old value is back.
+  list.push_back(beside_ci({"settings-privacy-refused", [](demo::Demo& d) {
+                              account_frame(d, false);
+                              // The token route's answer: the ranking settings are asked with it.
+                              d.update([](Store& s) { store::StoreAccountHost(s).publish_access_token("demo"); });
+                              paths::settings_page(d, 5);
+                              d.update([](Store& s) {
+                                s.on_ranking_reply(ranking::kind::PrefsFetch{}, boost::json::parse(
+                                    R"({"aparecer_nos_rankings":true,"mostrar_criacoes":true,"pode_mudar":true})"), 200);
+                              });
+                              paths::reveal(d, "st-body", "pv-creations");
+                              const auto before = d.store().ranking_state.pref;
+                              // The demo's local port refuses the request itself, which usually
+                              // answers first; else the server's refusal.
+                              paths::click(d, "pv-creations", std::chrono::milliseconds(0));
+                              d.update([&](Store& s) {
+                                if (before && s.ranking_state.prefs_busy) s.on_ranking_reply(ranking::kind::PrefChange{*before, "mostrar_criacoes"}, boost::json::object{}, 403);
+                              });
+                              paths::reveal(d, "st-body", "pv-github");
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              std::string missing = paths::on_settings_page(5)(d);
+                              if (missing.empty()) missing = paths::shows("pv-creations")(d);
+                              const auto& pref = d.store().ranking_state.pref;
+                              if (missing.empty() && !(pref && pref->mostrar_criacoes)) missing = "the refused switch did not turn back on";
+                              return missing;
+                            }}));
 }
 
 }  // namespace zuna::shots

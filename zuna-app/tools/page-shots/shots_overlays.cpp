@@ -5,12 +5,15 @@
 
 #include <boost/json/parse.hpp>
 
+#include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-base/src/persist.hpp"
+#include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/invite_title.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -126,83 +129,129 @@ void add_overlay_shots(ShotList& list) {
                     paths::press(d, "ctrl-k");
                     paths::type(d, "sala");
                   }, std::chrono::milliseconds(900), {}, paths::shows_all({"switcher-panel", "sw-list"})});
-  // The chat's invite link as its preview, named by the page the session serves for it (set
-  // here: the shots make no HTTP request).
+  // The invite link a member posted in the owned community's chat, opened from its card; the
+  // title is the one the invite's page carries (the lookup's answer, played here: the shots
+  // make no HTTP request).
   auto open_invite = [](demo::Demo& d) {
+    paths::enter(d, kOwned, std::string(kOwned) + "/geral");
+    paths::reveal(d, "messages", "inv-m-geral-inv");
+    paths::click(d, "inv-m-geral-inv");
     std::optional<std::string> title;
     if (auto page = demo::http_body("GET", "/c/RustNordeste")) title = store::invite_title_of(*page);
-    d.update([&](Store& s) { s.invite_preview = InvitePreview{"RustNordeste", title}; });
+    d.update([&](Store& s) { s.handle_event(StoreEvent::InviteLookup{"RustNordeste", title}); });
   };
-  list.push_back({"invite-dialog", open_invite});
+  list.push_back(beside_ci({"invite-dialog", open_invite, std::chrono::milliseconds(900), {},
+                            paths::shows("invite-dialog-card")}));
   // Joining it: the session answers that the invite expired, a failure toast.
-  list.push_back({"toast-join-failed", [open_invite](demo::Demo& d) {
-                    open_invite(d);
-                    d.update([](Store& s) { s.join_invite_link(); });
-                  }});
-  list.push_back({"verify-dialog", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.account.account = records::Account{};
-                      s.account.account->verify.state = "requested";
-                      s.account.account->verify.grace_until = int64_t(1'766'400'000'000);
-                      s.account.verify_prompt_requested = true;
-                      s.account.verification_state = "opened";
-                    });
-                  }});
-  list.push_back({"report-app", [](demo::Demo& d) {
-                    apps::apps_view_state() = {};
-                    apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-quiz", "Quiz da Sala"};
-                    d.update([](Store&) {});
-                  }});
+  list.push_back(beside_ci({"toast-join-failed", [open_invite](demo::Demo& d) {
+                              open_invite(d);
+                              paths::click(d, "inv-yes");
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              const auto& q = d.store().notices.queue();
+                              return q.empty() ? std::string("no toast") : paths::toast(q.front().title)(d);
+                            }}));
+  // The server's account frame asks for the age check with a deadline: the prompt opens on its
+  // own (the account module's wiring, which the program's start runs and the demo leaves out,
+  // notes the request).
+  list.push_back(beside_ci({"verify-dialog", [](demo::Demo& d) {
+                              d.update([](Store& s) {
+                                store::wire_account(s);
+                                s.handle_frame(boost::json::parse(
+                                    R"({"t":"account","verify":{"state":"requested","grace_until":1766400000000}})"));
+                              });
+                            }, std::chrono::milliseconds(900), {}, paths::shows("verify-dialog-card")}));
+  // A friend opens an app in the voice room the user joined from the room list (the server's
+  // frames), and its stage's flag reports it.
+  list.push_back(beside_ci({"report-app", [](demo::Demo& d) {
+                              const std::string room = demo::voice_room(d);
+                              paths::click(d, "guild-" + room.substr(0, room.find('/')));
+                              paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+                              d.update([&](Store& s) {
+                                s.handle_frame(boost::json::parse(
+                                    R"({"t":"app.started","channel":")" + room +
+                                    R"(","session":{"id":"sess-quiz","app":"app-quiz","ver":"v-quiz","url":"http://127.0.0.1:9/a/app-quiz/v-quiz/index.html","name":"Quiz da Sala","by":"u-001","max":20,"draft":false,"min_age":0}})"));
+                                s.handle_frame(boost::json::parse(R"({"t":"app.participants","channel":")" + room +
+                                                                  R"(","list":["u-001","u-002"]})"));
+                              });
+                              d.advance(std::chrono::milliseconds(400));
+                              paths::click(d, "ah-menu");
+                              d.window->leave();  // the flag's tooltip goes with the pointer
+                            }, std::chrono::milliseconds(900), {}, paths::shows("rr-card")}));
   // The session's friend calls a few seconds after the welcome.
   list.push_back({"incoming-call", [](demo::Demo& d) { d.play_gateway_steps(); }, std::chrono::milliseconds(900), {},
                   paths::shows("incoming")});
+  // The room of six joined from the room list (its people are the server's frames, the media
+  // engine connects), the screen share watched and sent to picture in picture, then Home.
   list.push_back({"pip", [](demo::Demo& d) {
-                    std::string room;
-                    for (const auto& c : d.store().communities)
-                      for (const auto& cat : c.categories)
-                        for (const auto& ch : cat.channels)
-                          if (ch.voice && room.empty()) room = ch.id;
-                    d.update([&](Store& s) {
-                      s.voice_session = store::VoiceSession{.channel = room};
-                      s.frames.voice[room]["u-0000000002"].screen = true;
-                      s.place = place::Home{};
-                    });
-                    voice::voice_ui_state().pip_user = "u-0000000002";
-                  }});
-  // An upgrade from 0.3.5: the demo's data folder gains a settings file and the last seen
-  // version, so the card shows as after an update (the tool forgets the answer after the shot).
-  list.push_back({"whats-new", [](demo::Demo& d) {
-                    const std::filesystem::path dir = persist::data_dir();
-                    std::ofstream(dir / "prefs.json") << "{}";
-                    std::ofstream(dir / "novidades.txt") << "0.3.5";
-                    novidades::forget_answer();
-                    d.window->draw();
-                  }});
-  list.push_back({"toast-plain", [](demo::Demo& d) { d.update([](Store& s) { s.push_toast("Salvo", "Suas mudanças foram salvas."); }); }});
-  list.push_back({"toast-error", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      const uint64_t id = s.push_toast("Não deu para enviar", "A conexão caiu. Tente de novo.");
-                      s.notices.find(id)->error = true;
-                    });
-                  }});
+                    demo::room_of_six_frames(d);
+                    const std::string room = demo::voice_room(d);
+                    paths::click(d, "guild-" + room.substr(0, room.find('/')));
+                    paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+                    demo::room_of_six_media(d);
+                    d.advance(std::chrono::milliseconds(300));
+                    paths::click(d, "si-u-005");
+                    paths::hover(d, "screen-u-005");
+                    paths::click(d, "st-pip-u-005");
+                    paths::click(d, "rail-home", std::chrono::milliseconds(600));
+                    d.window->leave();  // the tile's tooltip goes with the pointer
+                  }, std::chrono::milliseconds(900), {}, paths::shows("pip")});
+  // An upgrade from 0.3.5: the demo's data folder holds what the earlier version left (a
+  // settings file and the last seen version), read as the program reads it at its start (the
+  // tool forgets the answer after the shot).
+  list.push_back(beside_ci({"whats-new", [](demo::Demo& d) {
+                              const std::filesystem::path dir = persist::data_dir();
+                              std::ofstream(dir / "prefs.json") << "{}";
+                              std::ofstream(dir / "novidades.txt") << "0.3.5";
+                              novidades::forget_answer();
+                              d.window->draw();
+                            }, std::chrono::milliseconds(900), {}, paths::shows("wn-card")}));
+  // A moderation notice the user appeals: the server's answer is a plain toast.
+  list.push_back(beside_ci({"toast-plain", [](demo::Demo& d) {
+                              d.update([](Store& s) {
+                                const int64_t until = s.clock().wall_ms() + 3 * 86'400'000;
+                                s.handle_frame(boost::json::parse(
+                                    R"({"t":"notice","id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},"created_at":0,"appeal_until":)" +
+                                    std::to_string(until) + "}"));
+                              });
+                              paths::click(d, "nt-appeal");
+                              paths::click(d, "nt-box", std::chrono::milliseconds(100));
+                              paths::type(d, "Era um convite para o meetup, não spam.");
+                              paths::click(d, "nt-send");
+                              d.update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"appeal:ok"})")); });
+                            }, std::chrono::milliseconds(900), {}, paths::toast("Pedido de revisão enviado")}));
+  // The Help menu's "Procurar atualizações…" from the menu bar, and the updater's answer that
+  // the check failed (the demo has no updater; its answer is handled as the program does).
+  list.push_back(beside_ci({"toast-error", [](demo::Demo& d) {
+                              paths::press(d, "alt");
+                              paths::click(d, "menu-bar-5");
+                              paths::click(d, "menu-bar-item-3");
+                              atualizar::apply_update_state(d.app, update::Failed{"rede caiu"}, true);
+                              d.pump();
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              std::string missing = paths::toast("Atualizações")(d);
+                              const auto& q = d.store().notices.queue();
+                              if (missing.empty() && !q.front().error) missing = "the toast is not an error notice";
+                              return missing;
+                            }}));
   list.push_back({"toast-update", [](demo::Demo& d) {
                     d.update([](Store& s) {
                       const uint64_t id = s.push_toast("Atualização pronta", "A versão nova entra quando você reiniciar.");
                       s.notices.set_update_ready(id, s.clock().now());
                     });
                   }, std::chrono::milliseconds(900), {}, paths::shows_text("Atualização pronta")});
+  // Two files dragged over the window: the channel open at the start takes them; Home does not.
   for (bool accepting : {true, false}) {
-    list.push_back({accepting ? "drop-accepting" : "drop-refused", [accepting](demo::Demo& d) {
-                      overlay_hooks().drop_target = [accepting](Shell&, gui::App&) {
-                        return accepting ? OverlayHooks::DropTarget{"Anexar no chat da sala", "", true}
-                                         : OverlayHooks::DropTarget{"Nada recebe arquivos aqui",
-                                                                    "Abra um canal ou uma conversa e solte de novo.", false};
-                      };
-                      d.window->window().dispatch_external_drag({gui::ExternalDragEvent::Enter, {700, 450}, 2, {"/tmp/a.png", "/tmp/b.png"}});
-                      soltar::drop_state() = {};
-                      soltar::on_drag_move(2);
-                      d.update([](Store&) {});
-                    }});
+    list.push_back(beside_ci({accepting ? "drop-accepting" : "drop-refused", [accepting](demo::Demo& d) {
+                                if (!accepting) paths::click(d, "rail-home", std::chrono::milliseconds(600));
+                                paths::drag_files(d, {"/tmp/a.png", "/tmp/b.png"});
+                              }, std::chrono::milliseconds(900), {}, [accepting](demo::Demo& d) {
+                                std::string missing = paths::shows("drop-catch")(d);
+                                if (missing.empty()) {
+                                  missing = paths::shows_text(accepting ? "Solte para anexar 2 arquivos"
+                                                                        : "Aqui não dá para enviar arquivos")(d);
+                                }
+                                return missing;
+                              }}));
   }
 }
 

@@ -1,9 +1,12 @@
 // The shell's own shots: each route, the gates, the title bar states, the rail and the
 // onboarding's steps.
+#include <boost/json/parse.hpp>
+
 #include "zuna-app/src/comunidade/drag_chip.hpp"
 #include "zuna-app/src/overlay/overlay_view.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -47,30 +50,60 @@ void add_shell_shots(ShotList& list) {
                     paths::press(d, "right");
                     paths::press(d, "down");
                   }, std::chrono::milliseconds(300), {}, paths::shows_all({"menu-bar", "menu-bar-menu"})});
+  // The gateway went away (the store's own close handler) and stayed away past the banner's
+  // wait.
   list.push_back({"reconnecting", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.gateway_state = GatewayState::offline;
-                      s.frames.reconnect_banner = true;
-                    });
-                  }});
-  // Unread badges on Messages and the communities, a voice room with people, the current room.
-  list.push_back({"verify-banner", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.account.account = records::Account{};
-                      s.account.account->verify.state = "requested";
-                      s.account.account->verify.overdue = true;
-                    });
-                  }});
+                    d.update([](Store& s) { s.on_gateway_closed(); });
+                    d.advance(std::chrono::milliseconds(2600));
+                  }, std::chrono::milliseconds(900), {}, paths::shows("offline-retry")});
+  // The server's account frame asks for the age check past its deadline: the prompt opens on
+  // its own (the account module's wiring, which the program's start runs and the demo leaves
+  // out, notes the request), and "Depois" leaves the banner.
+  list.push_back(beside_ci({"verify-banner", [](demo::Demo& d) {
+                              d.update([](Store& s) {
+                                store::wire_account(s);
+                                s.handle_frame(boost::json::parse(R"({"t":"account","verify":{"state":"requested","overdue":true}})"));
+                              });
+                              d.advance(std::chrono::milliseconds(600));
+                              paths::click(d, "vd-later");
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              std::string missing = paths::shows("verify-banner")(d);
+                              if (missing.empty() && d.window->bounds("verify-dialog-card")) missing = "the prompt is still open";
+                              return missing;
+                            }}));
+  // Unread badges on Messages and the communities, a voice room with people, the current room:
+  // the second community's voice room joined from its room list, then Home, and the server's
+  // counts (thousands unread in a conversation, mentions in the third community, three people
+  // in the second one's rooms).
   list.push_back({"rail-badges", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      if (s.communities.size() < 4) return;
-                      s.unread.clear();
-                      s.unread["dm:u-demo|u-x"] = 12000;
-                      s.community_voice_counts[s.communities[1].id] = 3;
-                      s.mentions[s.communities[2].id + "/geral"] = 7;
-                      s.voice_session = store::VoiceSession{.channel = s.communities[1].id + "/voz"};
-                      s.place = place::Home{};
+                    const auto& cs = d.store().communities;
+                    if (cs.size() < 4) return;
+                    const std::string second = cs[1].id, third = cs[2].id;
+                    std::string room;
+                    for (const auto& cat : cs[1].categories)
+                      for (const auto& ch : cat.channels)
+                        if (ch.voice && room.empty()) room = ch.id;
+                    paths::enter(d, second, room);
+                    d.advance(std::chrono::milliseconds(600));
+                    paths::click(d, "rail-home", std::chrono::milliseconds(600));
+                    d.window->leave();
+                    boost::json::object counts;
+                    counts["dm:u-demo|u-x"] = boost::json::array{12000, 0, 0};
+                    counts[third + "/geral"] = boost::json::array{7, 7, 0};
+                    boost::json::object frame{{"t", "unread"}, {"counts", counts}};
+                    boost::json::object voice{{"t", "voice"}, {"user", "u-010"}, {"channel", room},
+                                              {"state", boost::json::object{{"muted", false}}},
+                                              {"voice", boost::json::object{{second, 3}}}};
+                    d.update([&](Store& s) {
+                      s.handle_frame(frame);
+                      s.handle_frame(voice);
                     });
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    const auto& cs = d.store().communities;
+                    if (cs.size() < 4) return std::string("fewer than four communities");
+                    if (!d.store().voice_session || store::community_of(d.store().voice_session->channel) != cs[1].id)
+                      return std::string("not in a voice room of ") + cs[1].id;
+                    return paths::shows_all({"guild-" + cs[1].id, "guild-" + cs[2].id, "page-home"})(d);
                   }});
   // The voice card of the community whose living room holds six people.
   list.push_back({"rail-voice-card", [](demo::Demo& d) {
@@ -130,11 +163,13 @@ void add_shell_shots(ShotList& list) {
                     d.window->draw();
                   },
                   std::chrono::milliseconds(0), kNoIdentity, paths::shows("ob-step-2")}));
-  list.push_back({"onboarding-import",
-                  [](demo::Demo& d) {
-                    d.update([](Store& s) { s.imported_name = "Carla Souza"; });
-                  },
-                  std::chrono::milliseconds(1500), kNoIdentity});
+  // No identity here, and the start's scan of the earlier app's data found one: its name comes
+  // back as the scan's answer, handled as the program handles it.
+  list.push_back(beside_ci({"onboarding-import",
+                            [](demo::Demo& d) {
+                              d.update([](Store& s) { s.handle_event(StoreEvent::ImportScanned{"Carla Souza"}); });
+                            },
+                            std::chrono::milliseconds(1500), kNoIdentity, paths::shows("ob-electron")}));
   list.push_back(beside_ci({"onboarding-liftoff",
                   [](demo::Demo& d) {
                     type_name(d, "Luana");
