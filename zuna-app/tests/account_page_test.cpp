@@ -212,6 +212,48 @@ TEST_F(AccountPage, TheInviteLinkCopiesAndShowsTheReferralCounts) {
   store::sfx_requests() = {};
 }
 
+// The copy moment is the shell's: each press moves it, and the label goes back 2 s after the
+// last press, redrawn by that press's own task with nothing else drawing the window meanwhile.
+TEST_F(AccountPage, ASecondCopyMovesTheMomentAndItsOwnTaskEndsTheLabel) {
+  make();
+  sign_in();
+  open();
+  ASSERT_TRUE(shows("acc-invite"));
+  // Time passes with no input and no forced frame: a frame is drawn only when something asks.
+  auto idle = [&](std::chrono::milliseconds span) {
+    for (auto left = span; left.count() > 0; left -= 10ms) {
+      d->app.advance_clock(std::min(left, 10ms));
+      d->pump();
+      w().draw_if_needed();
+    }
+  };
+  auto label = [&] { return d->shows_text("Copiado") ? "Copiado" : d->shows_text("Copiar link") ? "Copiar link" : "?"; };
+  EXPECT_FALSE(sh().account_forms.invite_copied_at);
+  w().click("ref-copy");
+  const gui::Instant first = d->app.now();
+  EXPECT_EQ(sh().account_forms.invite_copied_at, first);
+  EXPECT_STREQ(label(), "Copiado");
+  idle(1900ms);
+  EXPECT_STREQ(label(), "Copiado");
+  idle(300ms);
+  EXPECT_STREQ(label(), "Copiar link") << "the task's redraw at 2.1 s";
+
+  // Pressed again 1.5 s after a press: the first task's redraw at 2.1 s keeps "Copiado", the
+  // second's at 3.6 s ends it.
+  w().click("ref-copy");
+  EXPECT_STREQ(label(), "Copiado");
+  idle(1500ms);
+  w().click("ref-copy");
+  const gui::Instant second = d->app.now();
+  EXPECT_EQ(sh().account_forms.invite_copied_at, second);
+  idle(700ms);
+  EXPECT_STREQ(label(), "Copiado") << "2.2 s after the first press, 0.7 s after the second";
+  idle(1200ms);
+  EXPECT_STREQ(label(), "Copiado") << "1.9 s after the second press";
+  idle(300ms);
+  EXPECT_STREQ(label(), "Copiar link");
+}
+
 TEST(InviteLink, TheAccountIdIsTheRefAndNothingElseGetsIn) {
   EXPECT_EQ(indicacao::personal_invite_link("acc-9_Z"), "https://tavrofanu.com.br/?ref=acc-9_Z");
   EXPECT_EQ(indicacao::personal_invite_link("a/../b?x=1&y#z"), "https://tavrofanu.com.br/?ref=abx1yz");

@@ -173,6 +173,54 @@ TEST_F(TallProgram, TheRailsPlusAndExploresButtonsOpenTheCreateOrJoinDialog) {
   EXPECT_EQ(*shell().modal, Modal(Modal::JoinOrCreate{true}));
 }
 
+// The leaderboard names someone the store knows from nowhere else: the board's own unit on its
+// rows, and the profile opened from the podium under the rankings' name, with no actions row.
+class RankedStranger : public ProgramJoins {
+ protected:
+  RankedStranger() {
+    serve = [](fake::FakeBackend& b) {
+      b.route("GET", "/api/zuna/rankings", {fake::HttpReply::json(200, boost::json::parse(R"({
+          "rankings":[{"tipo":"projetos","titulo":"Projetos no ar","unidade":"projetos ativos","disponivel":true}],
+          "eu":{"aparece":true,"pode_mudar":true},
+          "itens":[{"posicao":1,"sub":"sub-x77","zuna_id":"u-ranked-77","nome":"Joana Ranqueada","valor":120},
+                   {"posicao":2,"sub":"sub-u-001","zuna_id":"u-001","nome":"Bruno Ribeiro","valor":111},
+                   {"posicao":3,"sub":"sub-u-002","zuna_id":"u-002","nome":"Carla Moreira","valor":102},
+                   {"posicao":4,"sub":"sub-u-003","zuna_id":"u-003","nome":"Diego Costa","valor":93}]})"))});
+    };
+  }
+  // The texts drawn inside element `id`.
+  std::vector<std::string> texts_in(const std::string& id) {
+    win().draw_if_needed();
+    std::vector<std::string> out;
+    const auto b = win().bounds(id);
+    if (!b) return out;
+    for (const auto& p : main->scene().primitives())
+      if (const auto* t = std::get_if<gui::TextPrim>(&p); t && t->text && t->text->layout && b->contains(t->bounds.center()))
+        out.push_back(t->text->layout->text().toStdString());
+    return out;
+  }
+};
+
+TEST_F(RankedStranger, TheProfileFromTheLeaderboardShowsTheRankingsName) {
+  win().click("rail-ranking");
+  ASSERT_TRUE(wait_until([&] {
+    advance(50ms);
+    return shows("rkp-sub-x77-1");
+  })) << "the board never showed";
+  ASSERT_FALSE(store().is_present("u-ranked-77"));
+  EXPECT_EQ(store().ranking_name_of("u-ranked-77"), "Joana Ranqueada");
+  EXPECT_TRUE(shows_text("93 projetos ativos"));
+  win().click("rkp-sub-x77-1");
+  advance(600ms);
+  ASSERT_TRUE(shell().modal);
+  ASSERT_TRUE(shows("p-name-text"));
+  // The board behind the modal shows through the scrim: its texts may share the name's box.
+  const auto name = texts_in("p-name-text");
+  EXPECT_NE(std::find(name.begin(), name.end(), "Joana Ranqueada"), name.end());
+  EXPECT_FALSE(shows_text("Alguém"));
+  EXPECT_FALSE(shows("p-actions"));
+}
+
 // A paid campaign's "Recibo" reaches the browser through the store's open request.
 TEST_F(ProgramJoins, AnAdReceiptOpensInTheBrowser) {
   gui::UrlCapture browser;

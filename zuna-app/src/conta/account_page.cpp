@@ -32,31 +32,26 @@ void with_account(gui::App& app, const gui::Entity<Core>& core,
   with_store(app, core, [&](Store& s) { store::with_account(s, op); });
 }
 
-// The copy moment of the invite link, kept by the window under the page's own element: it is
-// the page's alone, and a reopened page starts with "Copiar link" again.
-struct RefCopied {
-  std::optional<gui::Instant> at;
-};
-
-gui::Div invite_section(const Store& st, const gui::Entity<Core>& core, const records::Account& account,
-                        gui::Window& w, gui::Context<Shell>& cx) {
+gui::Div invite_section(const Shell& shell, const Store& st, const gui::Entity<Core>& core,
+                        const records::Account& account, gui::Context<Shell>& cx) {
   const bool en = st.english;
   const std::string link = indicacao::personal_invite_link(account.id);
-  const uint64_t moment = w.peek_element_id("acc-invite") ^ 0x7265662d636f7079ULL;
-  const std::optional<gui::Instant> copied_at = w.element_state<RefCopied>(moment).at;
+  const std::optional<gui::Instant>& copied_at = shell.account_forms.invite_copied_at;
   auto row = gui::div().w_full().flex_row().items_center().gap(gui::px(8))
                  .child(gui::div().id("ref-link").flex_1().min_w(gui::px(0)).h(gui::px(42)).px(gui::px(14)).rounded(12)
                             .bg(gui::Hsla{0.1667f, 0.0204f, 0.0961f, 1}).border_1().border_color(ui::white_a(0.1f))
                             .flex_row().items_center().text_color(kGreyValue).truncate().child(link))
                  .child(ui::button("ref-copy", ui::ButtonKind::Outline, indicacao::copy_label(en, copied_at, cx.app().now()))
-                            .on_click([weak = cx.weak_entity(), core, link, moment](const gui::ClickEvent&,
-                                                                                    gui::Window& win, gui::App& a) {
+                            .on_click([weak = cx.weak_entity(), core, link](const gui::ClickEvent&, gui::Window& win,
+                                                                            gui::App& a) {
                               win.stop_propagation();
                               if (!weak.upgrade()) return;
                               a.write_clipboard(link);
-                              win.element_state<RefCopied>(moment).at = a.now();
+                              weak.update(a, [&](Shell& sh, gui::Context<Shell>& c) {
+                                sh.account_forms.invite_copied_at = a.now();
+                                c.notify();
+                              });
                               with_store(a, core, [](Store& s) { ui::ask_sfx(s, 3); });
-                              weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
                               indicacao::clear_copied_later(weak, a);
                             }));
   auto section = gui::div().id("acc-invite").w_full().flex_col().mt(gui::px(18))
@@ -180,7 +175,7 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
                     .text_color(status->error ? kRed : kGreyStatus).child(status->text));
   }
   page.child(std::move(block));
-  page.child(invite_section(st, core, *acc.account, w, cx));
+  page.child(invite_section(shell, st, core, *acc.account, cx));
 
   if (acc.account_info && !acc.account_info->aparelhos.empty()) {
     auto devices = gui::div().id("acc-devices").w_full().flex_col().mt(gui::px(18))

@@ -71,10 +71,8 @@ const ranking::RankingSlot* current_slot(const Store& s) {
 }
 
 std::string current_unit(const Store& s) {
-  const auto boards = visible_boards(s);
-  for (const auto& b : boards)
-    if (b.tipo == s.ranking_state.selected_tipo) return b.unidade;
-  return boards.empty() ? std::string() : boards.front().unidade;
+  auto board = s.current_ranking_board(s.english);
+  return board ? std::move(board->unidade) : std::string();
 }
 
 // An entry's avatar: its chosen GitHub picture through the image cache, else the card's.

@@ -112,6 +112,7 @@ struct AccountForms {
   std::vector<Listener> subscriptions;
   std::optional<std::string> privacy_choice;
   std::optional<Instant> code_shown_at, code_copied_at;
+  std::optional<Instant> invite_copied_at;  // the account page's invite link, last copied
   Input username_input;
   std::array<Input, 3> birth_date_inputs;
   Input report_details_input, appeal_input;

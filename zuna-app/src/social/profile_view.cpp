@@ -177,9 +177,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   const store::UserCard card = st.user(user);
   // Someone known only from a leaderboard: the rankings' name, and nothing to act on.
   std::optional<std::string> ranked_name;
-  if (!own && !st.is_present(user))
-    if (auto it = st.ranking_state.entry_names.find(user); it != st.ranking_state.entry_names.end())
-      ranked_name = it->second;
+  if (!own && !st.is_present(user)) ranked_name = st.ranking_name_of(user);
   const std::string shown_name = ranked_name.value_or(card.name);
   const store::ProfileCard* record = visible_card(st, user);
   auto weak = cx.weak_entity();

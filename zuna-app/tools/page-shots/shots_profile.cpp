@@ -1,7 +1,8 @@
 // The profile modal's shots: a friend with a full activity chart and the actions menu, the block
 // confirmation, the viewer's own profile with the avatar picker and with the name edit; a
 // stranger's featured site and sites grid, a friend's pet, projects and highlight cards, the
-// showcase editor with a link highlight, the creator dashboard and the own GitHub picker.
+// showcase editor with a link highlight, the creator dashboard, the own GitHub picker and someone
+// known only from the leaderboard.
 #include <boost/json/parse.hpp>
 
 #include "zuna-app/src/modals/settings.hpp"
@@ -11,6 +12,7 @@
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-base/src/civil_date.hpp"
+#include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::shots {
@@ -172,6 +174,24 @@ void sign_in_account(demo::Demo& d) {
 }  // namespace
 
 void add_profile_shots(ShotList& list) {
+  // Someone known only from the leaderboard: the board's answer names them, and the podium opens
+  // their profile under that name, without the actions row.
+  list.push_back(profile_shot({"profile-ranked", [](demo::Demo& d) {
+                    d.update([](Store& s) { s.account_io.token->set("tok"); });
+                    paths::click(d, "rail-ranking", std::chrono::milliseconds(800));
+                    d.update([](Store& s) {
+                      const auto& st = s.ranking_state;
+                      s.on_ranking_reply(ranking::kind::RankingList{st.selected_tipo, st.selected_window},
+                                         boost::json::parse(R"({"disponivel":true,"itens":[
+                                           {"posicao":1,"sub":"sub-x77","zuna_id":"u-ranked-77","nome":"Joana Ranqueada","valor":120},
+                                           {"posicao":2,"sub":"sub-u-001","zuna_id":"u-001","nome":"Bruno Ribeiro","valor":111},
+                                           {"posicao":3,"sub":"sub-u-002","zuna_id":"u-002","nome":"Carla Moreira","valor":102}]})"),
+                                         200);
+                    });
+                    d.advance(std::chrono::milliseconds(600));
+                    paths::click(d, "rkp-sub-x77-1", std::chrono::milliseconds(600));
+                  },
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1000}}}, "u-ranked-77"));
   list.push_back(profile_shot({"profile-sites", [](demo::Demo& d) {
                     open_profile(d, "u-002");
                     signed_in_with_stats(d, "u-002");

@@ -45,6 +45,12 @@ std::optional<std::string> Store::ranking_user_text(std::string_view user) const
   return it->second;
 }
 
+std::optional<std::string> Store::ranking_name_of(std::string_view user) const {
+  auto it = ranking_state.entry_names.find(std::string(user));
+  if (it == ranking_state.entry_names.end()) return std::nullopt;
+  return it->second;
+}
+
 const ranking::ProfileSlot* Store::ranking_user_card(std::string_view user) const {
   auto it = ranking_state.profiles.find(std::string(user));
   return it == ranking_state.profiles.end() ? nullptr : &it->second;

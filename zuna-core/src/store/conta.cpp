@@ -78,7 +78,7 @@ void handle_account_event(Store& s, account::AccountEvent event) {
 
 void ensure_activity_ticker(Store& s) {
   if (s.account_io.ticker && s.account_io.ticker->running()) return;
-  s.account_io.ticker = account::ActivityTicker::start(*s.runtime(), s.events());
+  s.account_io.ticker = account::ActivityTicker::start(*s.runtime(), s.events(), s.account_io.activity_period);
 }
 
 Instant StoreAccountHost::now() const { return s_.clock().now(); }

@@ -59,6 +59,7 @@ struct AccountIo {
   std::optional<tavro_api::ApiContext> api;  // 30 s client of the JSON helper
   std::shared_ptr<SharedToken> token = std::make_shared<SharedToken>();
   std::optional<account::ActivityTicker> ticker;
+  std::chrono::nanoseconds activity_period = std::chrono::seconds(60);
   std::deque<std::string> open_urls;  // addresses the shell opens in the system browser
   bool shell_active = false;
   Market market;

@@ -134,6 +134,7 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
                 std::move(o.sfx_player)));
   s->data_dir = dir;
   s->vault = std::move(vault);
+  s->account_io.activity_period = o.activity_period;
 
   // 7. The radio, and with the tasks switch the lobby task and the event-sound preload.
   store::wire_sounds(*s, o.sound_tasks);

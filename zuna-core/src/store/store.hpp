@@ -196,6 +196,8 @@ struct StoreOptions {
   // Start the lobby-music task and the event-sound preload (the program does; unit tests
   // stay without tasks, and then the radio downloads nothing).
   bool sound_tasks = false;
+  // How often the activity heartbeat is asked for (the first at once).
+  std::chrono::nanoseconds activity_period = std::chrono::seconds(60);
 };
 
 class Store {
@@ -404,6 +406,8 @@ class Store {
   std::optional<ranking::Board> current_ranking_board(bool english) const;
   std::optional<std::vector<ranking::Entry>> current_ranking_result() const;
   std::optional<std::string> ranking_user_text(std::string_view user) const;
+  // The name the rankings replies gave for the person, when one arrived.
+  std::optional<std::string> ranking_name_of(std::string_view user) const;
   const ranking::ProfileSlot* ranking_user_card(std::string_view user) const;
 
   // --- community management (store/comunidade_ops.cpp) ---

@@ -88,6 +88,11 @@ TEST_F(RankingTest, RefreshAllLoadsBoardsThenTheSelectedListAndPrefsOverLoopback
   EXPECT_EQ(list.state.data->entries[0].sub, "a");
   EXPECT_EQ(st().profile_keys, (std::map<std::string, std::string>{{"a", "a"}, {"u-b", "b"}}));
   EXPECT_EQ(st().entry_names.at("u-b"), "Bia");
+  // The name lookup reads the entries' ids (the zuna id, else the sub); an entry with no name gives none.
+  EXPECT_EQ(store->ranking_name_of("u-b"), "Bia");
+  EXPECT_EQ(store->ranking_name_of("a"), "Ari");
+  EXPECT_FALSE(store->ranking_name_of("b"));
+  EXPECT_FALSE(store->ranking_name_of("u-x"));
   EXPECT_FALSE(st().prefs_busy);
 }
 
