@@ -13,6 +13,7 @@
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-base/src/json/write.hpp"
+#include "zuna-core/src/prefs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::demo {
@@ -103,6 +104,12 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   impl_->dir = ::mkdtemp(tmpl);
   ::setenv("ZUNA_DATA_DIR", impl_->dir.c_str(), 1);
   ::setenv("ZUNA_VAULT", "memory", 1);
+  if (o.saved_place) {
+    Prefs left = Prefs::defaults();
+    left.last_community = o.saved_place->first;
+    left.last_channel[o.saved_place->first] = o.saved_place->second;
+    Prefs::save(impl_->dir, left);
+  }
   app.set_asset_source(assets::source());
   load_fonts();
   impl_->runtime = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "demo"});

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/src/testing.hpp"
@@ -27,6 +28,9 @@ struct Options {
   // The device is signed in to the account the welcome carries (as `make demo` is); off, the
   // session check found only the local identity. Either way no access token is held.
   bool signed_in = true;
+  // The data folder the last run left: the community and channel it was on, which the store
+  // reopens at start (before the gateway answers, the community is not known yet).
+  std::optional<std::pair<std::string, std::string>> saved_place;
   gui::Size size{1400, 900};
 };
 

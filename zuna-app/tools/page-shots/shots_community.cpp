@@ -116,12 +116,13 @@ void add_community_shots(ShotList& list) {
                     });
                     enter(d, "c-0000000005", "");
                   }, 900ms, {}, in_community("c-0000000005", "", "paywall")});
-  // The app reopened on its saved community while the gateway has not answered: the page
-  // waits for the community's record. The demo starts from an empty data folder, so no place is
-  // saved and the start shows Home.
-  list.push_back(beside_ci({"community-connecting", [](demo::Demo&) {}, 900ms, demo::Options{.welcome = false},
-                            paths::shows("community-connecting"),
-                            "a demo start option that reopens on a saved place (the saved last community and channel)"}));
+  // The app reopened on the community the last run left while the gateway has not answered:
+  // the page waits for the community's record.
+  list.push_back(beside_ci({"community-connecting", [](demo::Demo&) {}, 900ms,
+                            demo::Options{.welcome = false,
+                                          .saved_place = std::pair<std::string, std::string>{
+                                              "c-0000000001", "c-0000000001/geral"}},
+                            paths::shows("community-connecting")}));
   list.push_back({"community-voice", [](demo::Demo& d) {
                     enter(d, "c-0000000001", "c-0000000001/geral");
                     paths::click(d, "ch-c-0000000001/sala-de-estar");
