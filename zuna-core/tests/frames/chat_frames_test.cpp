@@ -235,5 +235,27 @@ TEST_F(ChatAccountFramesTest, PortugueseTexts) {
   EXPECT_EQ(notice_bodies(), (std::vector<std::string>{"A equipe da Tavro encerrou esta sala."}));
 }
 
+// The invite link's counts as the server sends them: whole counts pass, larger ones stop at the
+// counter's top, and a missing, negative or non-numeric count reads as none.
+TEST_F(ChatAccountFramesTest, ReferralSummaryCountsAreCappedAndDefaultToZero) {
+  const struct {
+    const char* frame;
+    uint32_t joins, joins30;
+  } cases[] = {
+      {"{'t':'referral:summary','joins':12,'joins30':3}", 12, 3},
+      {"{'t':'referral:summary','joins':5000000000,'joins30':4294967295}", 4294967295u, 4294967295u},
+      {"{'t':'referral:summary'}", 0, 0},
+      {"{'t':'referral:summary','joins':-4,'joins30':'7'}", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frame);
+    store->frames.referral.reset();
+    feed(c.frame);
+    ASSERT_TRUE(store->frames.referral);
+    EXPECT_EQ(store->frames.referral->first, c.joins);
+    EXPECT_EQ(store->frames.referral->second, c.joins30);
+  }
+}
+
 }  // namespace
 }  // namespace zuna::test
