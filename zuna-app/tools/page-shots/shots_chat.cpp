@@ -17,22 +17,6 @@ namespace zuna::shots {
 
 namespace {
 
-// Opens `key` in a chat view of its own window; `then` runs on the view once it is open.
-void show_chat(demo::Demo& d, std::string key,
-               std::function<void(chat::ChatView&, gui::Context<chat::ChatView>&)> then = {}) {
-  auto view = chat::ChatView::create(d.core, d.app);
-  d.window.reset();
-  d.window = d.t.open_window({1400, 900}, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  view.update(d.app, [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
-    v.open_conversation(key, &d.window->window(), cx);
-  });
-  d.advance(std::chrono::milliseconds(100));
-  if (then) {
-    view.update(d.app, [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) { then(v, cx); });
-    d.advance(std::chrono::milliseconds(100));
-  }
-}
-
 std::string first_channel_of(demo::Demo& d, size_t community) {
   const auto& list = d.store().frames.communities;
   if (community >= list.size() || list[community].channels.empty()) return {};
@@ -60,16 +44,6 @@ store::Community& first_community(Store& s) {
   for (auto& c : s.communities)
     if (c.id == kCommunity) return c;
   return s.communities.front();
-}
-
-// The normal shell on #geral of the first community; `then` runs on its composer.
-void shell_chat(demo::Demo& d, std::function<void(composer::Composer&, gui::Context<composer::Composer>&)> then = {}) {
-  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
-  d.advance(std::chrono::milliseconds(100));
-  if (!then) return;
-  auto comp = d.shell_state().chat.read(d.app).composer;
-  comp.update(d.app, [&](composer::Composer& c, gui::Context<composer::Composer>& cx) { then(c, cx); });
-  d.advance(std::chrono::milliseconds(100));
 }
 
 // The community channel `channel` of `community` open in the shell, with `also` in the frame.
@@ -114,14 +88,6 @@ std::string community_of_channel(const std::string& channel) { return channel.su
 Shot path_shot(Shot shot, std::function<std::string(demo::Demo&)> opened) {
   shot.opened = std::move(opened);
   return beside_ci(std::move(shot));
-}
-
-void type_into(composer::Composer& c, gui::Context<composer::Composer>& cx, std::string text) {
-  c.input.update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) {
-    t.set_text(text, tcx);
-    t.select(text.size(), text.size(), tcx);
-    tcx.emit(gui::TextInputChange{});
-  });
 }
 
 }  // namespace

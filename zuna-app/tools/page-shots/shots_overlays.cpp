@@ -21,10 +21,6 @@ namespace zuna::shots {
 
 namespace {
 
-void open(demo::Demo& d, Modal m) {
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), d.window->window(), cx); });
-}
-
 constexpr const char* kOwned = "c-0000000001";
 
 // Explore from the rail, with the directory the server answers its listing with.
