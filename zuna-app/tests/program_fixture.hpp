@@ -81,8 +81,10 @@ class ProgramFixture : public ::testing::Test {
     window.reset();
     main = nullptr;
     core = {};
-    if (app.try_global<CoreHandle>()) app.set_global<CoreHandle>(CoreHandle{});
+    // What was posted still runs with the program's handle in place (an update check that
+    // answered late reaches the store through it); an emptied handle is never dereferenced.
     app.drain_posted();
+    if (app.try_global<CoreHandle>()) app.set_global<CoreHandle>(CoreHandle{});
     if (runtime) runtime->shutdown(std::chrono::seconds(5));
     server.reset();
     std::error_code ec;
