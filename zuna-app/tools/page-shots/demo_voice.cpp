@@ -46,7 +46,7 @@ void room_of_six_frames(Demo& d) {
   });
 }
 
-void room_of_six_media(Demo& d) {
+void room_of_six_media(Demo& d, bool screen) {
   std::string room = voice_room(d);
   const auto& engine = d.store().engine();
   fake::set_levels(engine,
@@ -68,7 +68,7 @@ void room_of_six_media(Demo& d) {
   const auto& video = engine.shared()->video;
   fake::show_remote_frame(video, "u-001", video::VideoSource::camera, 320, 200, 0x2f6f8f, 1);
   fake::show_remote_frame(video, "u-004", video::VideoSource::camera, 320, 200, 0x8f5a2f, 1);
-  fake::show_remote_frame(video, "u-005", video::VideoSource::screen, 640, 360, 0x30406a, 1);
+  if (screen) fake::show_remote_frame(video, "u-005", video::VideoSource::screen, 640, 360, 0x30406a, 1);
   d.pump();
 }
 

@@ -18,6 +18,6 @@ void enter_room_of_six(Demo& d);
 // update ready), and what the media engine says once connected (levels, camera and screen
 // frames). A user path joins in between by the room list.
 void room_of_six_frames(Demo& d);
-void room_of_six_media(Demo& d);
+void room_of_six_media(Demo& d, bool screen = true);
 
 }  // namespace zuna::demo

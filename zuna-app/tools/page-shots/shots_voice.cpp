@@ -54,26 +54,7 @@ void join_room(demo::Demo& d, bool screen) {
   const std::string room = demo::voice_room(d);
   paths::click(d, "guild-" + room.substr(0, room.find('/')));
   paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
-  if (screen) {
-    demo::room_of_six_media(d);
-  } else {
-    const auto& engine = d.store().engine();
-    fake::set_levels(engine,
-                     {{"u-001", 0.7f, 0.f, true, true},
-                      {"u-002", 0.f, 0.f, false, true},
-                      {"u-003", 0.f, 0.f, false, true},
-                      {"u-004", 0.1f, 0.f, false, true},
-                      {"u-005", 0.f, 0.08f, false, true}},
-                     0.5f, true);
-    engine.shared()->announce([&](audio::MediaSnapshot& m) {
-      m.connected = true;
-      m.room = room;
-      return true;
-    });
-    const auto& video = engine.shared()->video;
-    fake::show_remote_frame(video, "u-001", video::VideoSource::camera, 320, 200, 0x2f6f8f, 1);
-    fake::show_remote_frame(video, "u-004", video::VideoSource::camera, 320, 200, 0x8f5a2f, 1);
-  }
+  demo::room_of_six_media(d, screen);
   d.advance(std::chrono::milliseconds(300));
 }
 
