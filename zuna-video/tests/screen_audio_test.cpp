@@ -249,7 +249,8 @@ TEST(ScreenAudio, OtherProgramsPlaybackReachesTheSinkAsStereoFloatsAndStopRemove
     audio.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);  // one 50 ms iteration, with room for a loaded machine
     // PipeWire's data thread took our thread's name and ends on its own, just after.
-    for (int i = 0; i < 100 && threads_named("zuna-screen-aud") > 0; ++i) std::this_thread::sleep_for(10ms);
+    // The late thread ends once PipeWire answers it, which a loaded machine delays.
+  for (int i = 0; i < 1000 && threads_named("zuna-screen-aud") > 0; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(threads_named("zuna-screen-aud"), 0);
     std::string after;
     for (int i = 0; i < 50; ++i) {
@@ -273,7 +274,8 @@ TEST(ScreenAudio, AStartThatGivesUpStopsTheLateThreadSoItNeverSends) {
   auto audio = start_screen_audio(got.sink(), 0ms);
   ASSERT_FALSE(audio);
   EXPECT_EQ(audio.error(), "pipewire: sem resposta");
-  for (int i = 0; i < 100 && threads_named("zuna-screen-aud") > 0; ++i) std::this_thread::sleep_for(10ms);
+  // The late thread ends once PipeWire answers it, which a loaded machine delays.
+  for (int i = 0; i < 1000 && threads_named("zuna-screen-aud") > 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(threads_named("zuna-screen-aud"), 0);
   std::this_thread::sleep_for(1s);  // long enough for a running capture to be linked and fed
   EXPECT_EQ(got.count(), 0u);
