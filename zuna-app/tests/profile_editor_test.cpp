@@ -5,6 +5,8 @@
 
 #include <boost/json.hpp>
 
+#include <memory>
+
 #include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/modals/settings.hpp"
@@ -109,6 +111,20 @@ struct ProfileEditorTest : testing_support::DemoView {
     return out;
   }
 };
+
+// The editor's inputs belong to one app: the state goes with its shell (nothing holds it in a
+// cycle), and the next app makes its own.
+TEST_F(ProfileEditorTest, TheEditorGoesWithItsShellAndTheNextAppMakesItsOwn) {
+  start();
+  set_text(ed().intro, "rascunho");
+  std::weak_ptr<ProfileEditorState> first;
+  d->update_shell([&](Shell& s, gui::Context<Shell>&) { first = s.profile_editor; });
+  ASSERT_FALSE(first.expired());
+  d.reset();
+  EXPECT_TRUE(first.expired());
+  start();
+  EXPECT_NE(text_of(ed().intro), "rascunho");
+}
 
 TEST_F(ProfileEditorTest, IntroCommitsOnBlurOnlyAndIgnoresOuterWhiteSpace) {
   start();

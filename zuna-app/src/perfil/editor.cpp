@@ -55,21 +55,6 @@ gui::ClickHandler on_shell(gui::WeakEntity<Shell> weak, F f) {
 
 // One editor per UI thread, for the shell that made it; made on the first draw and kept for the
 // run, so text typed and not yet committed survives closing the settings modal.
-struct EditorCell {
-  gui::WeakEntity<Shell> owner;
-  ProfileEditorState* state = nullptr;
-};
-
-EditorCell& editor_cell() {
-  thread_local EditorCell cell;
-  return cell;
-}
-
-ProfileEditorState* editor_if_any() {
-  EditorCell& cell = editor_cell();
-  return cell.state && cell.owner.upgrade() ? cell.state : nullptr;
-}
-
 const store::ProfileCard* own_card(const Store& st) { return st.profile_of_cached(st.my_id()); }
 
 std::string text_of(const Input& in, const gui::App& app) { return in.read(app).text(); }
@@ -223,13 +208,10 @@ json::object highlight_message(const HighlightEdit& h, const std::string& title,
 }
 
 ProfileEditorState& editor_state(Shell& shell, gui::Context<Shell>& cx) {
-  EditorCell& cell = editor_cell();
-  if (cell.state && cell.owner.upgrade()) return *cell.state;
-  // A state of an earlier shell (an app torn down by a test or a shot) is left as it is: its
-  // inputs and subscriptions belong to that app.
+  if (shell.profile_editor) return *shell.profile_editor;
   gui::App& app = cx.app();
   const bool en = shell.core().read(app).store->english;
-  auto* ed = new ProfileEditorState();
+  auto ed = std::make_shared<ProfileEditorState>();
   ed->intro = ui::multiline_input(app, 3, 6);
   ed->intro.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
     t.set_placeholder(en ? "Tell people what you do in a few lines." : "Conte em poucas linhas o que você faz.", tc);
@@ -253,13 +235,12 @@ ProfileEditorState& editor_state(Shell& shell, gui::Context<Shell>& cx) {
     }));
   for (const Input* in : {&ed->hl_title, &ed->hl_text, &ed->hl_url})
     ed->listeners.push_back(shell::on_input(*in, cx, [](Shell&, InputEvent, gui::Context<Shell>& c) { c.notify(); }));
-  cell.owner = cx.weak_entity();
-  cell.state = ed;
+  shell.profile_editor = ed;
   return *ed;
 }
 
 void save_intro(Shell& shell, gui::Context<Shell>& cx) {
-  ProfileEditorState* ed = editor_if_any();
+  ProfileEditorState* ed = shell.profile_editor.get();
   if (!ed) return;
   gui::App& app = cx.app();
   const std::string typed = text_of(ed->intro, app);
@@ -271,7 +252,7 @@ void save_intro(Shell& shell, gui::Context<Shell>& cx) {
 }
 
 void save_link(Shell& shell, std::string_view key, gui::Context<Shell>& cx) {
-  ProfileEditorState* ed = editor_if_any();
+  ProfileEditorState* ed = shell.profile_editor.get();
   if (!ed) return;
   gui::App& app = cx.app();
   const Input* in = nullptr;

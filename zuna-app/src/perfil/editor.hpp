@@ -7,8 +7,9 @@
 // Thread contract: UI thread.
 //
 // Decisions:
-// - The editor state is one per UI thread (made on the first draw, kept for the run), so text
-//   typed and not yet committed survives closing the settings modal.
+// - The editor state belongs to the shell (made on the first draw, kept for the shell's life),
+//   so text typed and not yet committed survives closing the settings modal, and it goes with
+//   the app that owns its inputs.
 // - The highlight draft is reset from the saved highlight only when the saved highlight's
 //   signature changes, so a re-render never undoes an edit in progress.
 // - A freshly uploaded highlight cover is copied into the draft once, when it arrives; a stock

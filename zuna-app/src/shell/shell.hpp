@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@
 #include "zuna-app/src/shell/forms.hpp"
 #include "zuna-app/src/shell/modal.hpp"
 #include "zuna-app/src/shell/root_state.hpp"
+
+namespace zuna::perfil {
+struct ProfileEditorState;
+}
 
 namespace zuna::ranking {
 struct Entry;
@@ -187,6 +192,8 @@ class Shell {
   std::optional<Instant> saved_flash_at;
   ProfileViewState profile_view_state;
   modals::ProfilePageState profile_page;  // the settings Profile and Account pages (modals/)
+  // The settings Profile page's showcase editor (perfil/editor.hpp), made on its first draw.
+  std::shared_ptr<perfil::ProfileEditorState> profile_editor;
 
   EventForm event_form;
   ProjectForm project_form;
