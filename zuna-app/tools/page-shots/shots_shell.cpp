@@ -1,6 +1,6 @@
 // The shell's own shots: each route, the gates, the title bar states, the rail and the
 // onboarding's steps.
-#include <boost/json/parse.hpp>
+#include <boost/json.hpp>
 
 #include "zuna-app/src/comunidade/drag_chip.hpp"
 #include "zuna-app/src/overlay/overlay_view.hpp"
@@ -115,9 +115,25 @@ void add_shell_shots(ShotList& list) {
                         if (store::community_of(room) == c.id) n += people.size();
                       if (n > most) most = n, id = c.id;
                     }
-                    d.update([&](Store& s) { s.community_voice_counts[id] = most; });
+                    // The server's counts: the same online figures, and the head count of the
+                    // community's voice rooms.
+                    const auto& st = d.store();
+                    boost::json::object communities, voice;
+                    for (const auto& [c, n] : st.frames.community_online) communities[c] = n;
+                    for (const auto& [c, n] : st.community_voice_counts) voice[c] = n;
+                    voice[id] = most;
+                    const boost::json::value counts = boost::json::object{
+                        {"t", "counts"}, {"online", st.frames.online}, {"communities", communities}, {"voice", voice}};
+                    d.update([&](Store& s) { s.handle_frame(counts); });
                     paths::hover(d, "guild-" + id);
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("rail-voice-tip")});
+                  }, std::chrono::milliseconds(1500), {}, [](demo::Demo& d) {
+                    uint64_t most = 0;
+                    for (const auto& [c, n] : d.store().community_voice_counts) most = std::max(most, n);
+                    const std::string count = std::to_string(most) + " pessoas em voz";
+                    std::string missing = paths::shows("rail-voice-tip")(d);
+                    if (missing.empty() && (most < 2 || !d.shows_text(count))) missing = "the card does not read \"" + count + "\"";
+                    return missing;
+                  }});
   list.push_back({"tooltip-search", [](demo::Demo& d) { paths::hover(d, "tb-search"); }, std::chrono::milliseconds(1500),
                   {}, shows_tooltip()});
   list.push_back({"tooltip-rail-me", [](demo::Demo& d) { paths::hover(d, "rail-me"); }, std::chrono::milliseconds(1500),
