@@ -2,12 +2,13 @@
 // onboarding's steps.
 #include <boost/json.hpp>
 
-#include "zuna-app/src/comunidade/drag_chip.hpp"
-#include "zuna-app/src/overlay/overlay_view.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/overlay/overlay_window.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
@@ -138,31 +139,33 @@ void add_shell_shots(ShotList& list) {
                   {}, shows_tooltip()});
   list.push_back({"tooltip-rail-me", [](demo::Demo& d) { paths::hover(d, "rail-me"); }, std::chrono::milliseconds(1500),
                   {}, shows_tooltip()});
-  // The small views drawn in a corner of the main window's frame: the overlay window's content
-  // (three speakers, one muted, one deafened, and two left out) and the channel drag chip.
-  list.push_back({"voice-overlay", [](demo::Demo& d) {
-                    auto view = d.app.new_entity<overlay::OverlayView>();
-                    view.update(d.app, [&](overlay::OverlayView& v, gui::Context<overlay::OverlayView>&) {
-                      int i = 0;
-                      for (const auto& [id, u] : d.store().frames.presence) {
-                        if (i == 3) break;
-                        v.speakers.push_back({u, i == 0, i == 1, i == 2});
-                        ++i;
-                      }
-                      v.hidden = 2;
-                      v.corner = overlay::corner_of("tr");
-                    });
-                    auto chip = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"c-0000000001/vagas", "vagas", false});
-                    auto voice = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"c-0000000001/sala-de-estar", "Sala de voz", true});
-                    // Through the overlay layer's entry, which the tool restores after each shot.
-                    shell::routes().overlays = [view, chip, voice](Shell&, gui::Window&, shell::Cx&) {
-                      std::vector<gui::AnyElement> out;
-                      out.push_back(gui::div().absolute().top(gui::px(60)).right(gui::px(20)).w(gui::px(300)).h(gui::px(140)).child(gui::view(view)));
-                      out.push_back(gui::div().absolute().top(gui::px(200)).left(gui::px(300)).child(gui::view(chip)));
-                      out.push_back(gui::div().absolute().top(gui::px(250)).left(gui::px(330)).child(gui::view(voice)));
-                      return out;
-                    };
-                  }});
+  // The voice overlay, a window of its own on the X11 desktop (so the shot runs on X11): the
+  // room of six joined from the room list while the main window is not in front; its rows
+  // are the room's people, the own row first among the speakers. The overlay follows the media
+  // poll by the hook the program's start fills, which the demo's start leaves out.
+  Shot overlay{"voice-overlay", [](demo::Demo& d) {
+                 if (!core_hooks().overlay_sync) core_hooks().overlay_sync = overlay::sync;
+                 demo::room_of_six_frames(d);
+                 const std::string room = demo::voice_room(d);
+                 paths::click(d, "guild-" + std::string(store::community_of(room)));
+                 paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+                 demo::room_of_six_media(d);
+               }, std::chrono::milliseconds(1200), {}, [](demo::Demo& d) {
+                 const auto* st = overlay::state(d.app);
+                 if (!st || !st->window) return std::string("no overlay window");
+                 if (!st->mapped) return std::string("the overlay window is hidden");
+                 gui::TestWindow w(*st->window);
+                 w.draw();
+                 for (const char* id : {"overlay", "ov-row-u-001", "ov-mute-u-002", "ov-deaf-u-003"})
+                   if (!w.bounds(id)) return "no \"" + std::string(id) + "\" in the overlay";
+                 return std::string();
+               }};
+  overlay.x11 = true;
+  overlay.picture_of = [](demo::Demo& d) -> gui::Window* {
+    const auto* st = overlay::state(d.app);
+    return st ? st->window : nullptr;
+  };
+  list.push_back(beside_ci(std::move(overlay)));
   list.push_back(beside_ci({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); },
                             std::chrono::milliseconds(1500), kNoIdentity, paths::shows("ob-step-1")}));
   list.push_back(beside_ci({"onboarding-voice",

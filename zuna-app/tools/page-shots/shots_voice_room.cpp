@@ -179,7 +179,11 @@ void add_voice_room_shots(ShotList& list) {
                     paths::click(d, "mm-react");
                     paths::click(d, "vr-re-1");
                     paths::click(d, "vr-mascot-3", std::chrono::milliseconds(100));
-                  }, std::chrono::milliseconds(1200), {}, paths::shows("vr-mascot-3")});
+                  }, std::chrono::milliseconds(1200), {}, [](demo::Demo& d) {
+                    // The emoji and the mascot both reached the room.
+                    if (d.sent_of("vreact") == 0 || d.sent_of("vfx") == 0) return std::string("no reaction sent");
+                    return paths::shows("vr-mascot-3")(d);
+                  }});
   // The room's host may start a poll (the server lists the room's polls, none open, to its
   // host): the more menu's poll row.
   list.push_back(beside_ci({"voice-room-poll-composer", [](demo::Demo& d) {
