@@ -2,6 +2,7 @@
 // onboarding's steps.
 #include <boost/json.hpp>
 
+#include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/overlay/overlay_window.hpp"
 #include "zuna-app/src/shell/routes.hpp"
@@ -166,6 +167,25 @@ void add_shell_shots(ShotList& list) {
     return st ? st->window : nullptr;
   };
   list.push_back(beside_ci(std::move(overlay)));
+  // A channel's row in the community's settings held and dragged to reorder it: the chip
+  // follows the pointer.
+  list.push_back(beside_ci({"channel-drag-chip", [](demo::Demo& d) {
+                              paths::community_menu(d, "c-0000000001", "bn-manage");
+                              paths::click(d, "cs-" + std::string(comunidade::tab_icon(comunidade::kChannels)),
+                                           std::chrono::milliseconds(600));
+                              const auto row = d.window->bounds("cs-row-c-0000000001/vagas");
+                              if (!row) return;
+                              const gui::Point at = row->center();
+                              d.window->mouse_down(at);
+                              for (int i = 1; i <= 4; ++i) {
+                                d.window->window().dispatch_mouse_move(
+                                    {{at.x + 12.f * i, at.y + 20.f * i}, gui::MouseButton::Left, {}});
+                                d.advance(std::chrono::milliseconds(40));
+                              }
+                            }, std::chrono::milliseconds(600), {}, [](demo::Demo& d) {
+                              if (!d.window->window().dragging()) return std::string("no drag under way");
+                              return paths::shows("drag-chip")(d);
+                            }}));
   list.push_back(beside_ci({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); },
                             std::chrono::milliseconds(1500), kNoIdentity, paths::shows("ob-step-1")}));
   list.push_back(beside_ci({"onboarding-voice",
