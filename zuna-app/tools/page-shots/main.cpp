@@ -6,6 +6,8 @@
 // --shard K/N keeps the K-th of every N shots the run would take (1 <= K <= N), so ctest runs the
 // paths as N tests side by side.
 // page-shots --list: every shot's name and how it is reached ("path", "blocked" or "direct").
+// A shot drawn on X11 (`Shot::x11`) runs in a child of the tool on a private Xvfb with the xcb
+// platform; every other shot runs on the offscreen platform.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/social/github_card.hpp"
 #include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/tests/xserver.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
 namespace {
@@ -24,6 +27,31 @@ namespace {
 int usage() {
   std::fprintf(stderr, "usage: page-shots (--out DIR | --check [--ci] | --list) [--only NAME] [--lang pt|en] [--shard K/N]\n");
   return 2;
+}
+
+// Set in the child that draws one X11 shot.
+constexpr const char* kX11Child = "ZUNA_SHOTS_X11";
+
+// Runs the tool again for the one shot `name` on a private Xvfb; its exit code.
+int run_on_x11(const std::string& name, const std::string& out, const std::string& lang) {
+  if (!zuna::test::Xvfb::installed()) {
+    std::fprintf(stderr, "page-shots: %s: drawn on X11, and Xvfb is not installed\n", name.c_str());
+    return 1;
+  }
+  zuna::test::Xvfb server;
+  if (!server.ok()) {
+    std::fprintf(stderr, "page-shots: %s: Xvfb did not start\n", name.c_str());
+    return 1;
+  }
+  std::error_code ec;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  std::vector<std::string> args{self};
+  if (out.empty()) args.push_back("--check");
+  else args.insert(args.end(), {"--out", out});
+  args.insert(args.end(), {"--only", name, "--lang", lang});
+  std::fflush(stdout);
+  return zuna::test::run_tool(args, {std::string(kX11Child) + "=1", "DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
+                                     "WAYLAND_DISPLAY=", "ZUNA_RENDERER=raster"});
 }
 
 }  // namespace
@@ -54,7 +82,8 @@ int main(int argc, char** argv) {
     } else return usage();
   }
   if (out.empty() == !check || (ci && !check) || (lang != "pt" && lang != "en")) return usage();
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const bool x11_child = std::getenv(kX11Child) != nullptr;
+  if (!x11_child) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::error_code ec;
   if (!check) std::filesystem::create_directories(out, ec);
   if (ec) {
@@ -66,6 +95,12 @@ int main(int argc, char** argv) {
     if (!only.empty() && shot.name != only) continue;
     if (check && (!shot.opened || (ci && !shot.ci))) continue;
     if (taken++ % shards != shard - 1) continue;
+    if (shot.x11 && !x11_child) {
+      if (shot.opened) ++paths;
+      if (run_on_x11(shot.name, out, lang) == 0) ++written;
+      else ++failed;
+      continue;
+    }
     shot.options.english = lang == "en";
     const zuna::shell::Routes saved = zuna::shell::routes();  // a shot may stand in for an entry
     zuna::demo::Demo d(shot.options);
@@ -96,7 +131,9 @@ int main(int argc, char** argv) {
     std::string file;
     if (!check) {
       file = (std::filesystem::path(out) / (shot.name + ".png")).string();
-      saved_png = d.window->save_png(file);
+      gui::Window* w = shot.picture_of ? shot.picture_of(d) : &d.window->window();
+      if (w && shot.picture_of) gui::TestWindow(*w).draw();
+      saved_png = w && gui::TestWindow(*w).save_png(file);
     }
     zuna::shell::routes() = saved;
     // The per-thread view states outlive a shot's window: the next shot starts from none.
@@ -120,6 +157,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "page-shots: no shot named %s%s\n", only.c_str(), check ? " with a path" : "");
     return 1;
   }
-  if (check) std::printf("%d paths, %d blocked, %d failed\n", paths, blocked, failed);
+  if (check && !x11_child) std::printf("%d paths, %d blocked, %d failed\n", paths, blocked, failed);
   return failed ? 1 : 0;
 }

@@ -30,6 +30,11 @@ struct Shot {
   // The CI run (`--check --ci`) keeps to the rail, the title bar, the room list and the
   // create-or-join, update, call and voice flows; other paths run in a full `--check`.
   bool ci = true;
+  // Drawn on the X11 platform, where a view with a window of its own (the voice overlay) has
+  // one: the tool runs the shot in a child of its own on a private Xvfb.
+  bool x11 = false;
+  // The window the picture is taken of, when not the main window.
+  std::function<gui::Window*(demo::Demo&)> picture_of{};
 };
 using ShotList = std::vector<Shot>;
 

@@ -261,8 +261,11 @@ void add_community_shots(ShotList& list) {
                     enter(d, "c-0000000002", "c-0000000002/geral");
                     d.advance(300ms);  // entering lists the feed, which clears its news
                     d.update([](Store& s) {
-                      s.mural.unseen_walls.insert("c-0000000002");
-                      s.frames.speaking["u-demo"] = true;
+                      s.handle_frame(boost::json::parse(
+                          R"({"t":"post","id":"c-0000000002","new":true,"post":{"id":"post-news","topic":"","author":"u-010",)"
+                          R"("name":"Larissa Martins","photo":"avatar:11","at":1766100030000,"text":"Fotos do encontro de ontem!",)"
+                          R"("comments":0}})"));
+                      s.handle_frame(boost::json::parse(R"({"t":"speaking","user":"u-demo","on":true})"));
                     });
                   }, 900ms, {}, in_community("c-0000000002", "c-0000000002/geral", "ch-news-c-0000000002")}));
 }

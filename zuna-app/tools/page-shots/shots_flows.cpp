@@ -20,10 +20,14 @@ void join_from_room_list(demo::Demo& d) {
   paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
 }
 
-std::string in_room(demo::Demo& d) {
+std::string in_voice(demo::Demo& d) {
   const std::string room = demo::voice_room(d);
-  if (d.store().voice_room() != room) return "not in " + room;
-  return paths::shows("voice-room-" + room)(d);
+  return d.store().voice_room() == room ? std::string() : "not in " + room;
+}
+
+std::string in_room(demo::Demo& d) {
+  std::string missing = in_voice(d);
+  return missing.empty() ? paths::shows("voice-room-" + demo::voice_room(d))(d) : missing;
 }
 
 }  // namespace
@@ -35,13 +39,20 @@ void add_flow_shots(ShotList& list) {
   list.push_back({"flow-voice-dock", [](demo::Demo& d) {
                     join_from_room_list(d);
                     paths::click(d, "rail-dms", std::chrono::milliseconds(800));
-                  }, std::chrono::milliseconds(900), {}, paths::shows_all({"voice-dock", "dock-status"})});
-  // An update ready while in the room: the dock's pill asks before restarting.
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    std::string missing = in_voice(d);
+                    return missing.empty() ? paths::shows_all({"page-dms", "voice-dock", "dock-title"})(d) : missing;
+                  }});
+  // An update ready while in the room (the updater's answer, its notice closed): the dock's pill
+  // asks before restarting.
   list.push_back({"flow-update-in-call", [](demo::Demo& d) {
                     join_from_room_list(d);
-                    d.update([](Store& s) { s.ready_version = "1.4.0"; });
+                    demo::update_ready(d);
                     paths::click(d, "dock-update");
-                  }, std::chrono::milliseconds(900), {}, paths::shows("update-confirm")});
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    std::string missing = in_voice(d);
+                    return missing.empty() ? paths::shows_all({"update-confirm", "update-now"})(d) : missing;
+                  }});
   // The friend's call rings (the session's gateway steps) and is answered from its card.
   list.push_back({"flow-call-answer", [](demo::Demo& d) {
                     d.play_gateway_steps();

@@ -1,13 +1,15 @@
 // The shell's own shots: each route, the gates, the title bar states, the rail and the
 // onboarding's steps.
-#include <boost/json/parse.hpp>
+#include <boost/json.hpp>
 
-#include "zuna-app/src/comunidade/drag_chip.hpp"
-#include "zuna-app/src/overlay/overlay_view.hpp"
+#include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/overlay/overlay_window.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 
@@ -115,38 +117,75 @@ void add_shell_shots(ShotList& list) {
                         if (store::community_of(room) == c.id) n += people.size();
                       if (n > most) most = n, id = c.id;
                     }
-                    d.update([&](Store& s) { s.community_voice_counts[id] = most; });
+                    // The server's counts: the same online figures, and the head count of the
+                    // community's voice rooms.
+                    const auto& st = d.store();
+                    boost::json::object communities, voice;
+                    for (const auto& [c, n] : st.frames.community_online) communities[c] = n;
+                    for (const auto& [c, n] : st.community_voice_counts) voice[c] = n;
+                    voice[id] = most;
+                    const boost::json::value counts = boost::json::object{
+                        {"t", "counts"}, {"online", st.frames.online}, {"communities", communities}, {"voice", voice}};
+                    d.update([&](Store& s) { s.handle_frame(counts); });
                     paths::hover(d, "guild-" + id);
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("rail-voice-tip")});
+                  }, std::chrono::milliseconds(1500), {}, [](demo::Demo& d) {
+                    uint64_t most = 0;
+                    for (const auto& [c, n] : d.store().community_voice_counts) most = std::max(most, n);
+                    const std::string count = std::to_string(most) + " pessoas em voz";
+                    std::string missing = paths::shows("rail-voice-tip")(d);
+                    if (missing.empty() && (most < 2 || !d.shows_text(count))) missing = "the card does not read \"" + count + "\"";
+                    return missing;
+                  }});
   list.push_back({"tooltip-search", [](demo::Demo& d) { paths::hover(d, "tb-search"); }, std::chrono::milliseconds(1500),
                   {}, shows_tooltip()});
   list.push_back({"tooltip-rail-me", [](demo::Demo& d) { paths::hover(d, "rail-me"); }, std::chrono::milliseconds(1500),
                   {}, shows_tooltip()});
-  // The small views drawn in a corner of the main window's frame: the overlay window's content
-  // (three speakers, one muted, one deafened, and two left out) and the channel drag chip.
-  list.push_back({"voice-overlay", [](demo::Demo& d) {
-                    auto view = d.app.new_entity<overlay::OverlayView>();
-                    view.update(d.app, [&](overlay::OverlayView& v, gui::Context<overlay::OverlayView>&) {
-                      int i = 0;
-                      for (const auto& [id, u] : d.store().frames.presence) {
-                        if (i == 3) break;
-                        v.speakers.push_back({u, i == 0, i == 1, i == 2});
-                        ++i;
-                      }
-                      v.hidden = 2;
-                      v.corner = overlay::corner_of("tr");
-                    });
-                    auto chip = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"c-0000000001/vagas", "vagas", false});
-                    auto voice = d.app.new_entity<comunidade::DragCh>(comunidade::DragCh{"c-0000000001/sala-de-estar", "Sala de voz", true});
-                    // Through the overlay layer's entry, which the tool restores after each shot.
-                    shell::routes().overlays = [view, chip, voice](Shell&, gui::Window&, shell::Cx&) {
-                      std::vector<gui::AnyElement> out;
-                      out.push_back(gui::div().absolute().top(gui::px(60)).right(gui::px(20)).w(gui::px(300)).h(gui::px(140)).child(gui::view(view)));
-                      out.push_back(gui::div().absolute().top(gui::px(200)).left(gui::px(300)).child(gui::view(chip)));
-                      out.push_back(gui::div().absolute().top(gui::px(250)).left(gui::px(330)).child(gui::view(voice)));
-                      return out;
-                    };
-                  }});
+  // The voice overlay, a window of its own on the X11 desktop (so the shot runs on X11): the
+  // room of six joined from the room list while the main window is not in front; its rows
+  // are the room's people, the own row first among the speakers. The overlay follows the media
+  // poll by the hook the program's start fills, which the demo's start leaves out.
+  Shot overlay{"voice-overlay", [](demo::Demo& d) {
+                 if (!core_hooks().overlay_sync) core_hooks().overlay_sync = overlay::sync;
+                 demo::room_of_six_frames(d);
+                 const std::string room = demo::voice_room(d);
+                 paths::click(d, "guild-" + std::string(store::community_of(room)));
+                 paths::click(d, "ch-" + room, std::chrono::milliseconds(800));
+                 demo::room_of_six_media(d);
+               }, std::chrono::milliseconds(1200), {}, [](demo::Demo& d) {
+                 const auto* st = overlay::state(d.app);
+                 if (!st || !st->window) return std::string("no overlay window");
+                 if (!st->mapped) return std::string("the overlay window is hidden");
+                 gui::TestWindow w(*st->window);
+                 w.draw();
+                 for (const char* id : {"overlay", "ov-row-u-001", "ov-mute-u-002", "ov-deaf-u-003"})
+                   if (!w.bounds(id)) return "no \"" + std::string(id) + "\" in the overlay";
+                 return std::string();
+               }};
+  overlay.x11 = true;
+  overlay.picture_of = [](demo::Demo& d) -> gui::Window* {
+    const auto* st = overlay::state(d.app);
+    return st ? st->window : nullptr;
+  };
+  list.push_back(beside_ci(std::move(overlay)));
+  // A channel's row in the community's settings held and dragged to reorder it: the chip
+  // follows the pointer.
+  list.push_back(beside_ci({"channel-drag-chip", [](demo::Demo& d) {
+                              paths::community_menu(d, "c-0000000001", "bn-manage");
+                              paths::click(d, "cs-" + std::string(comunidade::tab_icon(comunidade::kChannels)),
+                                           std::chrono::milliseconds(600));
+                              const auto row = d.window->bounds("cs-row-c-0000000001/vagas");
+                              if (!row) return;
+                              const gui::Point at = row->center();
+                              d.window->mouse_down(at);
+                              for (int i = 1; i <= 4; ++i) {
+                                d.window->window().dispatch_mouse_move(
+                                    {{at.x + 12.f * i, at.y + 20.f * i}, gui::MouseButton::Left, {}});
+                                d.advance(std::chrono::milliseconds(40));
+                              }
+                            }, std::chrono::milliseconds(600), {}, [](demo::Demo& d) {
+                              if (!d.window->window().dragging()) return std::string("no drag under way");
+                              return paths::shows("drag-chip")(d);
+                            }}));
   list.push_back(beside_ci({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); },
                             std::chrono::milliseconds(1500), kNoIdentity, paths::shows("ob-step-1")}));
   list.push_back(beside_ci({"onboarding-voice",

@@ -36,6 +36,13 @@ boost::json::object poll_json(const std::string& room, bool open) {
   return p;
 }
 
+// In the voice room, with the dock under the Messages page's conversations.
+std::string dock_in_voice(demo::Demo& d) {
+  const std::string room = demo::voice_room(d);
+  if (d.store().voice_room() != room) return "not in " + room;
+  return paths::shows_all({"page-dms", "voice-dock", "dock-title", "dock-status"})(d);
+}
+
 // The room's polls as the server lists them on joining; `host` lets the user end them.
 void room_polls(demo::Demo& d, bool host, bool open) {
   const std::string room = demo::voice_room(d);
@@ -62,20 +69,28 @@ void join_room(demo::Demo& d, bool screen) {
 
 void add_voice_shots(ShotList& list) {
   list.push_back(beside_ci({"dock-room", dock_in_room, std::chrono::milliseconds(900), {},
-                            paths::shows_all({"voice-dock", "dock-status"})}));
+                            dock_in_voice}));
   // The friend's call (the session's gateway steps) answered from its card, then a community's page.
   list.push_back(beside_ci({"dock-call", [](demo::Demo& d) {
                               d.play_gateway_steps();
                               d.advance(std::chrono::milliseconds(600));
                               paths::click(d, "call-accept", std::chrono::milliseconds(800));
                               paths::click(d, "guild-c-0000000001", std::chrono::milliseconds(800));
-                            }, std::chrono::milliseconds(900), {}, paths::shows("voice-dock")}));
-  // An update ready while in the room (the updater's state): the dock's pill asks first.
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              const auto& call = d.store().call;
+                              if (!call || !call->answered) return std::string("no answered call");
+                              return paths::shows_all({"voice-dock", "dock-title"})(d);
+                            }}));
+  // An update ready while in the room (the updater's answer, its notice closed): the dock's
+  // pill asks first.
   list.push_back(beside_ci({"dock-update-confirm", [](demo::Demo& d) {
                               dock_in_room(d);
-                              d.update([](Store& s) { s.ready_version = "1.4.0"; });
+                              demo::update_ready(d);
                               paths::click(d, "dock-update");
-                            }, std::chrono::milliseconds(900), {}, paths::shows("update-confirm")}));
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              if (d.store().voice_room() != demo::voice_room(d)) return std::string("not in the room");
+                              return paths::shows_all({"update-confirm", "update-now", "update-later"})(d);
+                            }}));
   // The room's host in the room of six, with the poll the server lists for the room: open,
   // with its "Encerrar".
   list.push_back({"poll-card-open", [](demo::Demo& d) {

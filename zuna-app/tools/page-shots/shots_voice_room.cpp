@@ -6,6 +6,8 @@
 // focus tabs and the viewer showing a frame.
 #include <thread>
 
+#include <boost/json.hpp>
+
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/mic_notice.hpp"
@@ -124,7 +126,7 @@ void add_voice_room_shots(ShotList& list) {
                     join_room_of_six(d);
                     paths::hover(d, "tv-more-u-002", std::chrono::milliseconds(100));
                     paths::click(d, "tv-more-u-002");
-                  }, std::chrono::milliseconds(1500), {}, in_room}));
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("pm-u-002")}));
   // A voice room nobody is in, joined from its row: the page offers the invite link.
   list.push_back({"voice-room-alone", [](demo::Demo& d) {
                     reset();
@@ -158,7 +160,6 @@ void add_voice_room_shots(ShotList& list) {
                   }});
   list.push_back({"voice-share-picker", [](demo::Demo& d) {
                     join_room_of_six(d);
-                    d.update([](Store& s) { s.account.account_info = account::ContaInfo{}; });
                     paths::click(d, "vr-screen");
                     // The listing runs on the background pool; then a richer list with thumbnails.
                     for (int i = 0; i < 2000 && share_picker_loading(); ++i) {
@@ -167,38 +168,64 @@ void add_voice_room_shots(ShotList& list) {
                     }
                     voice::apply_screen_listing(demo_screens());
                     d.window->draw();
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("pick-panel")});
+                  }, std::chrono::milliseconds(1500), {}, paths::shows_all({"pick-panel", "pick-portal", "pick-w1"})});
   list.push_back(beside_ci({"voice-room-mic", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::click(d, "vr-caret");
-                  }, std::chrono::milliseconds(1500), {}, in_room}));
+                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-micpop")}));
   list.push_back({"voice-room-reactions", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::click(d, "vr-more");
                     paths::click(d, "mm-react");
                     paths::click(d, "vr-re-1");
                     paths::click(d, "vr-mascot-3", std::chrono::milliseconds(100));
-                  }, std::chrono::milliseconds(1200), {}, paths::shows("vr-mascot-3")});
-  // The room's host may start a poll (the server says so): the more menu's poll row.
+                  }, std::chrono::milliseconds(1200), {}, [](demo::Demo& d) {
+                    // The emoji and the mascot both reached the room.
+                    if (d.sent_of("vreact") == 0 || d.sent_of("vfx") == 0) return std::string("no reaction sent");
+                    return paths::shows("vr-mascot-3")(d);
+                  }});
+  // The room's host may start a poll (the server lists the room's polls, none open, to its
+  // host): the more menu's poll row.
   list.push_back(beside_ci({"voice-room-poll-composer", [](demo::Demo& d) {
                     join_room_of_six(d);
-                    d.update([&](Store& s) { s.live.poll_hosts[demo::voice_room(d)] = true; s.live.live_polls.clear(); });
+                    const boost::json::value polls = boost::json::object{
+                        {"t", "polls"}, {"room", demo::voice_room(d)}, {"host", true}, {"polls", boost::json::array{}}};
+                    d.update([&](Store& s) { s.handle_frame(polls); });
                     paths::click(d, "vr-more");
                     paths::click(d, "mm-poll");
                     paths::click(d, "poll-more");
                   }, std::chrono::milliseconds(1500), {}, paths::shows("poll-more")}));
+  // An app opened in the room by one of its people (the server's frames), then the more menu's
+  // apps row: the panel with the app running.
   list.push_back(beside_ci({"voice-room-apps", [](demo::Demo& d) {
                     join_room_of_six(d);
-                    d.update([&](Store& s) { s.apps.room_apps[demo::voice_room(d)]; });
+                    const std::string room = demo::voice_room(d);
+                    const boost::json::value frames[] = {
+                        boost::json::object{{"t", "app.started"}, {"channel", room},
+                                            {"session", boost::json::object{{"id", "sess-demo"}, {"app", "app-1"}, {"ver", "v-1"},
+                                                                            {"url", "http://127.0.0.1:9/a/app-1/v-1/index.html"},
+                                                                            {"name", "Contador da sala"}, {"by", "u-001"},
+                                                                            {"max", 20}, {"draft", false}, {"min_age", 0}}}},
+                        boost::json::object{{"t", "app.participants"}, {"channel", room}, {"list", boost::json::array{"u-001"}}},
+                    };
+                    d.update([&](Store& s) {
+                      for (const auto& f : frames) s.handle_frame(f);
+                    });
+                    // Its notice ("abriu um app na sala") closed, as it would cover the panel.
+                    for (const auto& n : d.store().notices.queue())
+                      if (n.app_channel == room) {
+                        paths::click(d, "toast-x-" + std::to_string(n.id), std::chrono::milliseconds(300));
+                        break;
+                      }
                     paths::click(d, "vr-more");
                     paths::click(d, "mm-apps");
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("ap-panel")}));
+                  }, std::chrono::milliseconds(1500), {}, paths::shows_all({"ap-panel", "ap-running"})}));
   // The side panel's radio tab, from the More menu.
   list.push_back(beside_ci({"voice-room-radio", [](demo::Demo& d) {
                     join_room_of_six(d);
                     paths::click(d, "vr-more");
                     paths::click(d, "mm-radio");
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-panel")}));
+                  }, std::chrono::milliseconds(1500), {}, paths::shows_all({"vr-panel", "tk-garoa"})}));
   // The side panel's soundboard and focus tabs, opened from the More menu.
   list.push_back({"voice-room-soundboard", [](demo::Demo& d) {
                     join_room_of_six(d);
@@ -210,7 +237,7 @@ void add_voice_room_shots(ShotList& list) {
                     join_room_of_six(d);
                     paths::click(d, "vr-more");
                     paths::click(d, "mm-focus");
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-panel")});
+                  }, std::chrono::milliseconds(1500), {}, paths::shows_all({"vr-panel", "focus-left"})});
   // The user's own share: the bar's share button, the picker's screen, then the scripted sender's
   // first frame on the own tile.
   list.push_back(beside_ci({"voice-room-own-share", [](demo::Demo& d) {
