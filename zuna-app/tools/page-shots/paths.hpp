@@ -172,3 +172,34 @@ inline std::function<std::string(demo::Demo&)> toast(std::string title) {
 }
 
 }  // namespace zuna::shots::paths
+
+#include "zuna-core/src/store/conta.hpp"
+
+namespace zuna::shots::paths {
+
+// The server's "account" frame: `fields` (a JSON object's text) over the account the welcome
+// carried, as the store merges it.
+inline void account_frame(demo::Demo& d, std::string_view fields) {
+  boost::json::object f = boost::json::parse(fields).as_object();
+  f["t"] = "account";
+  d.update([&](Store& s) { s.handle_frame(f); });
+}
+
+// The server's marketplace state ("fanu:state"), `state` the text of its fields.
+inline void market_state(demo::Demo& d, std::string_view state) {
+  boost::json::object f = boost::json::parse(state).as_object();
+  f["t"] = "fanu:state";
+  d.update([&](Store& s) { s.handle_frame(f); });
+}
+
+// The account server's 200 answer `body` to the store's request of `kind`, through the store's
+// account reply handler (the demo has no account server: the request itself fails unanswered).
+inline void account_reply(demo::Demo& d, account::ApiKind kind, std::string_view body) {
+  d.update([&](Store& s) {
+    store::handle_account_event(
+        s, account::ev::ApiReply{s.account.account_generation, account::Reply{200, boost::json::parse(body)},
+                                 account::ApiRequestKind{kind, {}}});
+  });
+}
+
+}  // namespace zuna::shots::paths

@@ -147,11 +147,9 @@ void add_overlay_shots(ShotList& list) {
                               return q.empty() ? std::string("no toast") : paths::toast(q.front().title)(d);
                             }}));
   // The server's account frame asks for the age check with a deadline: the prompt opens on its
-  // own (the account module's wiring, which the program's start runs and the demo leaves out,
-  // notes the request).
+  // own.
   list.push_back(beside_ci({"verify-dialog", [](demo::Demo& d) {
                               d.update([](Store& s) {
-                                store::wire_account(s);
                                 s.handle_frame(boost::json::parse(
                                     R"({"t":"account","verify":{"state":"requested","grace_until":1766400000000}})"));
                               });
