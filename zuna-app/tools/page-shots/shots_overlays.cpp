@@ -82,13 +82,10 @@ void add_overlay_shots(ShotList& list) {
                             }, std::chrono::milliseconds(900), {}, paths::modal("project")}));
   list.push_back(beside_ci({"modal-ads", [](demo::Demo& d) { paths::click(d, "rail-ads"); },
                             std::chrono::milliseconds(900), {}, paths::modal("ads")}));
-  // The settings' Profile page's creator dashboard button (creator mode on, as the account
-  // reports it).
+  // The settings' Profile page's creator dashboard button (creator mode on, as the server's
+  // marketplace state reports it).
   list.push_back(beside_ci({"modal-creator", [](demo::Demo& d) {
-                              d.update([](Store& s) {
-                                s.account_io.market.on = true;
-                                s.account_io.market.creator.on = true;
-                              });
+                              paths::market_state(d, R"({"on":true,"creator":{"on":true}})");
                               paths::press(d, "ctrl-,");
                               paths::reveal(d, "st-body", "pg-dash");
                               paths::click(d, "pg-dash");
