@@ -203,3 +203,19 @@ inline void account_reply(demo::Demo& d, account::ApiKind kind, std::string_view
 }
 
 }  // namespace zuna::shots::paths
+
+namespace zuna::shots::paths {
+
+// The account server's token answer (the demo session's token route) as the token refresh
+// hands it over: the account requests that need a token (rankings, GitHub) go out after it.
+inline void token_answer(demo::Demo& d) {
+  const boost::json::value body = boost::json::parse(demo::http_body("POST", "/api/zuna/token").value_or("{}"));
+  const auto& o = body.as_object();
+  account::RefreshResult::Ok ok{std::string(o.at("access_token").as_string()), o.at("expires_in").to_number<uint64_t>(),
+                                o.at("conta")};
+  d.update([&](Store& s) {
+    store::handle_account_event(s, account::ev::Refreshed{s.account.account_generation, account::RefreshResult{ok}});
+  });
+}
+
+}  // namespace zuna::shots::paths

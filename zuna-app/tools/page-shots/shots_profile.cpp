@@ -49,24 +49,16 @@ Shot profile_shot(Shot shot, std::string user, std::string also = {}) {
   return beside_ci(std::move(shot));
 }
 
-// A signed-in account and 91 days of voice time ending on a Sunday, with a milestone.
+// The server's answer to the profile's stats request: 91 days of voice time ending on a
+// Sunday, with a milestone (after the session's own answer).
 void signed_in_with_stats(demo::Demo& d, const std::string& user) {
-  d.update([&](Store& s) {
-    s.account.session_state = account::SessionState::signed_in;
-    records::Account a;
-    a.id = "acc-demo";
-    a.username = "luana";
-    a.profile.bio = "Forró, mapas e café.";
-    s.account.account = a;
-    store::ProfileStats st;
-    st.week_secs = 26400;
-    st.streak = 12;
-    st.today = days_from_civil(2026, 12, 20);
-    for (int i = 0; i < 91; ++i) st.days.push_back((i * 7919) % 5 == 0 ? 0 : ((i * 104729) % 18000));
-    st.in_common = 2;
-    st.milestone = store::Milestone{"hours", 100, "", 4};
-    s.feed.profile_stats[user] = st;
-  });
+  boost::json::array days;
+  for (int i = 0; i < 91; ++i) days.push_back((i * 7919) % 5 == 0 ? 0 : ((i * 104729) % 18000));
+  const boost::json::object frame{{"t", "profile:stats"}, {"id", user},  {"week_secs", 26400}, {"streak", 12},
+                                  {"days", days},           {"today", days_from_civil(2026, 12, 20)}, {"in_common", 2},
+                                  {"milestone", {{"what", "hours"}, {"n", 100}, {"community", ""}, {"congrats", 4}}}};
+  d.advance(std::chrono::milliseconds(100));
+  d.update([&](Store& s) { s.handle_frame(frame); });
 }
 
 // A linked GitHub account with two picked repositories on `user`'s ranking profile.
@@ -161,14 +153,9 @@ void with_showcase(demo::Demo& d, const std::string& user) {
   });
 }
 
+// The server's account frame: the account in its protected mode, with its own bio.
 void sign_in_account(demo::Demo& d) {
-  d.update([](Store& s) {
-    s.account.session_state = account::SessionState::signed_in;
-    s.account.account_value = boost::json::parse(R"({"id":"u-demo","state":"ok","mode":"protegido","minor":false,
-      "age":"adult","verify":{"state":"none"},"settings":{},"locked":[],
-      "profile":{"bio":"Faço podcasts com os amigos","banner":"orbit"}})");
-    s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
-  });
+  paths::account_frame(d, R"({"mode":"protegido","profile":{"bio":"Faço podcasts com os amigos","banner":"orbit"}})");
 }
 
 }  // namespace
@@ -177,7 +164,7 @@ void add_profile_shots(ShotList& list) {
   // Someone known only from the leaderboard: the board's answer names them, and the podium opens
   // their profile under that name, without the actions row.
   list.push_back(profile_shot({"profile-ranked", [](demo::Demo& d) {
-                    d.update([](Store& s) { s.account_io.token->set("tok"); });
+                    paths::token_answer(d);
                     paths::click(d, "rail-ranking", std::chrono::milliseconds(800));
                     d.update([](Store& s) {
                       const auto& st = s.ranking_state;
