@@ -61,47 +61,51 @@ void signed_in_with_stats(demo::Demo& d, const std::string& user) {
   d.update([&](Store& s) { s.handle_frame(frame); });
 }
 
-// A linked GitHub account with two picked repositories on `user`'s ranking profile.
-void with_github(demo::Demo& d, const std::string& user) {
+// The token answer, then the Ranking page from the rail and the board's answer naming `user`
+// (their ranking key "sub-" + user), so opening their profile asks for their ranking record.
+void ranked(demo::Demo& d, const std::string& user) {
+  paths::token_answer(d);
+  if (user == d.store().my_id()) return;
+  paths::click(d, "rail-ranking", std::chrono::milliseconds(800));
   d.update([&](Store& s) {
-    records::Github g;
-    g.login = "bruno-ribeiro";
-    g.url = "https://github.com/bruno-ribeiro";
-    records::Repo a;
-    a.nome = "mapa-das-feiras";
-    a.url = "https://github.com/bruno-ribeiro/mapa-das-feiras";
-    a.descricao = "Onde e quando tem feira no Recife.";
-    a.linguagem = "TypeScript";
-    a.estrelas = 42;
-    records::Repo b;
-    b.nome = "forro-bot";
-    b.url = "https://github.com/bruno-ribeiro/forro-bot";
-    b.linguagem = "Rust";
-    g.repos = {a, b};
-    ranking::ProfileSlot slot;
-    slot.state.load = ranking::Load::Loaded;
-    slot.state.data = ranking::Profile{.sub = user, .github = g};
-    s.ranking_state.profiles[user] = slot;
+    const auto& st = s.ranking_state;
+    boost::json::value body = boost::json::parse(R"({"disponivel":true,"itens":[{"posicao":1,"nome":"","valor":120}]})");
+    auto& item = body.as_object()["itens"].as_array()[0].as_object();
+    item["sub"] = "sub-" + user;
+    item["zuna_id"] = user;
+    s.on_ranking_reply(ranking::kind::RankingList{st.selected_tipo, st.selected_window}, body, 200);
   });
+}
+
+// The account server's answer to the profile's ranking request: a linked GitHub account with
+// two picked repositories, and `creations` when given.
+void with_github(demo::Demo& d, const std::string& user, boost::json::array creations = {}) {
+  boost::json::value body = boost::json::parse(R"({"propria":false,"privado":false,"github":{
+    "login":"bruno-ribeiro","url":"https://github.com/bruno-ribeiro","repos":[
+      {"nome":"mapa-das-feiras","url":"https://github.com/bruno-ribeiro/mapa-das-feiras",
+       "descricao":"Onde e quando tem feira no Recife.","linguagem":"TypeScript","estrelas":42},
+      {"nome":"forro-bot","url":"https://github.com/bruno-ribeiro/forro-bot","linguagem":"Rust"}]}})");
+  auto& o = body.as_object();
+  o["sub"] = user;
+  o["propria"] = user == d.store().my_id();
+  if (!creations.empty()) o["criacoes"] = std::move(creations);
+  d.advance(std::chrono::milliseconds(100));
+  d.update([&](Store& s) { s.on_ranking_reply(ranking::kind::ProfileOf{user}, body, 200); });
 }
 
 // A stranger's ranking record: one featured site, twelve more sites and apps, and GitHub.
 void with_sites(demo::Demo& d, const std::string& user) {
-  with_github(d, user);
-  d.update([&](Store& s) {
-    auto& p = *s.ranking_state.profiles[user].state.data;
-    const char* names[] = {"Feira Livre", "Mapa do Forró", "Receitas da Vó", "Clima Recife", "Bloco na Rua",
-                           "Sebo Online", "Agenda Cultural", "Quiz Nordeste", "Rádio Poste", "Horta Viva",
-                           "Trilhas PE", "Cordel Digital", "Bike Recife"};
-    for (int i = 0; i < 13; ++i) {
-      records::Creation c;
-      c.tipo = i % 4 == 3 ? "app" : "site";
-      c.id = "cr-" + std::to_string(i);
-      c.titulo = names[i];
-      c.url = "https://" + std::string(i % 2 ? "app" : "site") + std::to_string(i) + ".tavro.example/";
-      p.criacoes.push_back(c);
-    }
-  });
+  const char* names[] = {"Feira Livre", "Mapa do Forró", "Receitas da Vó", "Clima Recife", "Bloco na Rua",
+                         "Sebo Online", "Agenda Cultural", "Quiz Nordeste", "Rádio Poste", "Horta Viva",
+                         "Trilhas PE", "Cordel Digital", "Bike Recife"};
+  boost::json::array creations;
+  for (int i = 0; i < 13; ++i)
+    creations.push_back(boost::json::object{
+        {"tipo", i % 4 == 3 ? "app" : "site"},
+        {"id", "cr-" + std::to_string(i)},
+        {"titulo", names[i]},
+        {"url", "https://" + std::string(i % 2 ? "app" : "site") + std::to_string(i) + ".tavro.example/"}});
+  with_github(d, user, std::move(creations));
 }
 
 // A friend's pet, five projects and a profile card with a highlight, badges and communities.
@@ -180,10 +184,12 @@ void add_profile_shots(ShotList& list) {
                   },
                   std::chrono::milliseconds(900), demo::Options{.size = {1400, 1000}}}, "u-ranked-77"));
   list.push_back(profile_shot({"profile-sites", [](demo::Demo& d) {
+                    ranked(d, "u-002");
                     open_profile(d, "u-002");
                     signed_in_with_stats(d, "u-002");
                     with_sites(d, "u-002");
-                    d.update([](Store& s) { s.profile_cards.erase("u-002"); });
+                    // The server's card of someone who filled nothing in.
+                    d.update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"profile:card","id":"u-002"})")); });
                   },
                   std::chrono::milliseconds(900), demo::Options{.size = {1400, 1800}}}, "u-002"));
   list.push_back(profile_shot({"profile-highlights", [](demo::Demo& d) {
@@ -228,43 +234,34 @@ void add_profile_shots(ShotList& list) {
                   },
                   std::chrono::milliseconds(900), demo::Options{.size = {1400, 1200}}, paths::on_settings_page(0)}));
   list.push_back(beside_ci({"creator-dashboard", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.account_io.market.on = true;
-                      s.account_io.market.creator = store::Creator{"ready", true, true};
-                      auto community = [](std::string id, std::string name, bool paid, std::optional<int64_t> price,
-                                          uint64_t members, uint64_t subs) {
-                        records::PaidCommunity c;
-                        c.id = std::move(id);
-                        c.name = std::move(name);
-                        c.paid = paid;
-                        c.price_cents = price;
-                        c.members = members;
-                        c.subscribers = subs;
-                        return c;
-                      };
-                      s.creator_dashboard.communities = {community("c-forro", "Forró de Quinta", true, 2000, 86, 31),
-                                                         community("c-mapas", "Mapas do Recife", true, 1500, 40, 12),
-                                                         community("c-cafe", "Café e Código", false, std::nullopt, 210, 0)};
-                      records::TicketEvent e;
-                      e.id = "ev-1";
-                      e.title = "Noite de forró ao vivo";
-                      e.startAt = s.server_now_ms() + 3 * 86'400'000LL;
-                      e.holders = 18;
-                      e.price_cents = 3500;
-                      records::TicketEvent f = e;
-                      f.id = "ev-2";
-                      f.title = "Oficina de mapas";
-                      f.startAt += 5 * 86'400'000LL;
-                      f.holders = 6;
-                      f.price_cents.reset();
-                      s.creator_dashboard.events = {e, f};
-                    });
-                    // The settings' Profile page's dashboard button.
+                    paths::market_state(d, R"({"on":true,"creator":{"state":"ready","on":true,"payouts":true}})");
+                    // The settings' Profile page's dashboard button, and the server's answer to
+                    // the dashboard's request.
                     paths::press(d, "ctrl-,");
                     paths::reveal(d, "st-body", "pg-dash");
                     paths::click(d, "pg-dash");
+                    if (d.sent_of("creator:dashboard") == 0) return;
+                    d.update([](Store& s) {
+                      const int64_t first = s.server_now_ms() + 3 * 86'400'000LL;
+                      boost::json::value frame = boost::json::parse(R"({"t":"creator:dashboard",
+                        "creator":{"state":"ready","on":true,"payouts":true},
+                        "communities":[
+                          {"id":"c-forro","name":"Forró de Quinta","paid":true,"price_cents":2000,"members":86,"subscribers":31},
+                          {"id":"c-mapas","name":"Mapas do Recife","paid":true,"price_cents":1500,"members":40,"subscribers":12},
+                          {"id":"c-cafe","name":"Café e Código","paid":false,"members":210,"subscribers":0}],
+                        "events":[
+                          {"id":"ev-1","title":"Noite de forró ao vivo","holders":18,"price_cents":3500},
+                          {"id":"ev-2","title":"Oficina de mapas","holders":6}]})");
+                      auto& events = frame.as_object()["events"].as_array();
+                      events[0].as_object()["startAt"] = first;
+                      events[1].as_object()["startAt"] = first + 5 * 86'400'000LL;
+                      s.handle_frame(frame);
+                    });
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1300}}, paths::modal("creator")}));
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1300}}, [](demo::Demo& d) {
+                    if (d.sent_of("creator:dashboard") == 0) return std::string("the dashboard asked for nothing");
+                    return paths::modal("creator")(d);
+                  }}));
   list.push_back(profile_shot({"profile-friend-menu", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
@@ -287,6 +284,7 @@ void add_profile_shots(ShotList& list) {
                   },
                   std::chrono::milliseconds(900), demo::Options{.english = true}}, "u-001"));
   list.push_back(profile_shot({"profile-friend-wide-github", [](demo::Demo& d) {
+                    ranked(d, "u-001");
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
                     with_github(d, "u-001");
@@ -298,24 +296,18 @@ void add_profile_shots(ShotList& list) {
                   }}, "u-demo"));
   // The own GitHub card picking: eight public repositories, two of them shown.
   list.push_back(profile_shot({"profile-github-picker", [](demo::Demo& d) {
+                    ranked(d, "u-demo");
                     open_profile(d, "u-demo");
                     signed_in_with_stats(d, "u-demo");
                     with_github(d, "u-demo");
-                    d.update([](Store& s) {
-                      ranking::MyGithub g;
-                      g.oauth = true;
-                      std::vector<records::Repo> repos;
-                      for (const char* name : {"mapa-das-feiras", "forro-bot", "horta-viva", "dotfiles", "receitas",
-                                               "cordel-digital", "bike-recife", "tapioca-http"}) {
-                        records::Repo r;
-                        r.nome = name;
-                        r.url = std::string("https://github.com/bruno-ribeiro/") + name;
-                        repos.push_back(r);
-                      }
-                      g.destaques = {repos[0], repos[1]};
-                      g.repos = std::move(repos);
-                      s.ranking_state.github = std::move(g);
-                    });
+                    // The account server's answer to the own GitHub card's request.
+                    boost::json::array repos;
+                    for (const char* name : {"mapa-das-feiras", "forro-bot", "horta-viva", "dotfiles", "receitas",
+                                             "cordel-digital", "bike-recife", "tapioca-http"})
+                      repos.push_back(boost::json::object{{"nome", name}, {"url", std::string("https://github.com/bruno-ribeiro/") + name}});
+                    const boost::json::object body{{"oauth", true}, {"conectar_url", ""}, {"repos", repos},
+                                                   {"destaques", boost::json::array{repos[0], repos[1]}}};
+                    d.update([&](Store& s) { s.on_ranking_reply(ranking::kind::GithubCard{}, body, 200); });
                     paths::reveal(d, "profile-scroll", "p-gh-pick");
                     paths::click(d, "p-gh-pick");
                   },
