@@ -139,7 +139,7 @@ void add_create_shots(ShotList& list) {
   list.push_back(beside_ci({"settings-privacy-refused", [](demo::Demo& d) {
                               account_frame(d, false);
                               // The token route's answer: the ranking settings are asked with it.
-                              d.update([](Store& s) { store::StoreAccountHost(s).publish_access_token("demo"); });
+                              paths::token_answer(d);
                               paths::settings_page(d, 5);
                               d.update([](Store& s) {
                                 s.on_ranking_reply(ranking::kind::PrefsFetch{}, boost::json::parse(

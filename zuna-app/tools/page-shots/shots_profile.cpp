@@ -108,52 +108,50 @@ void with_sites(demo::Demo& d, const std::string& user) {
   with_github(d, user, std::move(creations));
 }
 
-// A friend's pet, five projects and a profile card with a highlight, badges and communities.
+// The first `n` communities of the welcome as a profile card lists them.
+boost::json::array card_communities(demo::Demo& d, size_t n, bool sized) {
+  boost::json::array out;
+  const auto& cs = d.store().communities;
+  for (size_t i = 0; i < n && i < cs.size(); ++i) {
+    boost::json::object c{{"id", cs[i].id}, {"name", cs[i].name}};
+    if (sized) c["members"] = 20 + 7 * i;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// The server's answers to the profile's own requests for a friend: their pet's home (a
+// capybara, with a memorial), five projects, and a profile card with a highlight, badges and
+// communities.
 void with_showcase(demo::Demo& d, const std::string& user) {
+  boost::json::object pet{{"id", "pet-1"},
+                          {"owner", user},
+                          {"species", {{"id", "capivara"}, {"name", {{"pt", "Capivara"}, {"en", "Capybara"}}}}},
+                          {"level", 6},
+                          {"mood", "happy"}};
+  boost::json::object memorial = pet;
+  memorial["id"] = "pet-0";
+  const boost::json::object home{{"t", "pet:state"}, {"owner", user}, {"badge", true}, {"pet", pet},
+                                 {"memorials", boost::json::array{memorial}}};
+  boost::json::array items;
+  for (const char* name : {"Mapa das feiras", "Forró bot", "Horta comunitária", "Podcast da rua", "Quinto"})
+    items.push_back(boost::json::object{{"id", std::string("pj-") + name}, {"name", name},
+                                        {"description", "Um projeto feito com amigos."}, {"visibility", "public"},
+                                        {"role", "owner"}});
+  const boost::json::object projects{{"t", "project:list"}, {"key", "owner:" + user}, {"items", items}};
+  boost::json::object card{{"t", "profile:card"},
+                           {"id", user},
+                           {"bio", "Dev e forrozeira nas horas vagas."},
+                           {"earned", boost::json::array{"early", "host", "regular"}},
+                           {"highlight", {{"kind", "link"}, {"url", "https://www.feiras.example/recife"},
+                                          {"title", "Mapa das feiras livres"},
+                                          {"text", "Onde e quando tem feira em cada bairro do Recife, atualizado toda semana."},
+                                          {"cta", "learn"}, {"cover", "lencois"}}},
+                           {"communities", card_communities(d, 4, true)}};
   d.update([&](Store& s) {
-    store::PetHome home;
-    home.owner = user;
-    home.badge = true;
-    store::Pet pet;
-    pet.id = "pet-1";
-    pet.species.name_pt = "Capivara";
-    pet.species.name_en = "Capybara";
-    pet.level = 6;
-    pet.mood = "happy";
-    home.pet = pet;
-    home.memorials.resize(1);
-    s.pet_homes[user] = home;
-    auto& list = s.project_lists["owner:" + user];
-    list.clear();
-    for (const char* name : {"Mapa das feiras", "Forró bot", "Horta comunitária", "Podcast da rua", "Quinto"}) {
-      store::ProjectSummary p;
-      p.id = std::string("pj-") + name;
-      p.name = name;
-      p.description = "Um projeto feito com amigos.";
-      p.visibility = "public";
-      p.role = "owner";
-      list.push_back(p);
-    }
-    store::ProfileCard card;
-    card.id = user;
-    card.bio = "Dev e forrozeira nas horas vagas.";
-    card.earned = {"early", "host", "regular"};
-    store::HighlightCard h;
-    h.kind = "link";
-    h.url = "https://www.feiras.example/recife";
-    h.title = "Mapa das feiras livres";
-    h.text = "Onde e quando tem feira em cada bairro do Recife, atualizado toda semana.";
-    h.cta = "learn";
-    h.cover = "lencois";
-    card.highlight = h;
-    for (int i = 0; i < 4 && i < int(s.communities.size()); ++i) {
-      store::CommunityCard c;
-      c.id = s.communities[i].id;
-      c.name = s.communities[i].name;
-      c.members = 20 + 7 * i;
-      card.communities.push_back(c);
-    }
-    s.profile_cards[user] = card;
+    s.handle_frame(home);
+    s.handle_frame(projects);
+    s.handle_frame(card);
   });
 }
 
@@ -191,41 +189,28 @@ void add_profile_shots(ShotList& list) {
                     // The server's card of someone who filled nothing in.
                     d.update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"profile:card","id":"u-002"})")); });
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1800}}}, "u-002"));
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1800}}}, "u-002", "p-sites"));
   list.push_back(profile_shot({"profile-highlights", [](demo::Demo& d) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
                     with_showcase(d, "u-001");
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}}, "u-001"));
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}}, "u-001", "p-badges"));
   list.push_back(beside_ci({"profile-editor", [](demo::Demo& d) {
                     sign_in_account(d);
                     paths::press(d, "ctrl-,", std::chrono::milliseconds(1500));
-                    d.update([](Store& s) {
-                      store::ProfileCard card;
-                      card.id = s.me->id;
-                      card.self = true;
-                      card.intro = "Faço mapas de feiras livres e podcasts com os amigos.";
-                      card.links = {{"instagram", "@luana.mapas"}, {"github", "luana-demo"}};
-                      card.google_ok = true;
-                      card.google = true;
-                      for (size_t i = 0; i < 3 && i < s.communities.size(); ++i) {
-                        store::CommunityCard c;
-                        c.id = s.communities[i].id;
-                        c.name = s.communities[i].name;
-                        c.hidden = i == 2;
-                        card.communities.push_back(c);
-                      }
-                      store::HighlightCard h;
-                      h.kind = "link";
-                      h.url = "https://feiras.example";
-                      h.title = "Mapa das feiras livres";
-                      h.text = "Toda feira do Recife num mapa.";
-                      h.cta = "learn";
-                      h.cover = "orbit";
-                      card.highlight = h;
-                      s.profile_cards[card.id] = card;
-                    });
+                    // The server's answer to the page's own card request.
+                    boost::json::array communities = card_communities(d, 3, false);
+                    if (communities.size() == 3) communities[2].as_object()["hidden"] = true;
+                    const boost::json::object card{
+                        {"t", "profile:card"}, {"id", d.store().my_id()}, {"self", true},
+                        {"intro", "Faço mapas de feiras livres e podcasts com os amigos."},
+                        {"links", boost::json::array{{{"kind", "instagram"}, {"url", "https://instagram.com/luana.mapas"}},
+                                                     {{"kind", "github"}, {"url", "https://github.com/luana-demo"}}}},
+                        {"googleOk", true}, {"google", true}, {"communities", communities},
+                        {"highlight", {{"kind", "link"}, {"url", "https://feiras.example"}, {"title", "Mapa das feiras livres"},
+                                       {"text", "Toda feira do Recife num mapa."}, {"cta", "learn"}, {"cover", "orbit"}}}};
+                    d.update([&](Store& s) { s.handle_frame(card); });
                     for (int i = 0; i < 8; ++i) {
                       d.window->draw();
                       d.window->scroll("st-body", {0, 300});
@@ -282,7 +267,7 @@ void add_profile_shots(ShotList& list) {
                     open_profile(d, "u-001");
                     signed_in_with_stats(d, "u-001");
                   },
-                  std::chrono::milliseconds(900), demo::Options{.english = true}}, "u-001"));
+                  std::chrono::milliseconds(900), demo::Options{.english = true}}, "u-001", "p-milestone"));
   list.push_back(profile_shot({"profile-friend-wide-github", [](demo::Demo& d) {
                     ranked(d, "u-001");
                     open_profile(d, "u-001");
@@ -293,7 +278,7 @@ void add_profile_shots(ShotList& list) {
                     open_profile(d, "u-demo");
                     signed_in_with_stats(d, "u-demo");
                     paths::click(d, "p-avatar");
-                  }}, "u-demo"));
+                  }}, "u-demo", "p-picker"));
   // The own GitHub card picking: eight public repositories, two of them shown.
   list.push_back(profile_shot({"profile-github-picker", [](demo::Demo& d) {
                     ranked(d, "u-demo");
@@ -311,7 +296,7 @@ void add_profile_shots(ShotList& list) {
                     paths::reveal(d, "profile-scroll", "p-gh-pick");
                     paths::click(d, "p-gh-pick");
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}}, "u-demo"));
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 2000}}}, "u-demo", "p-gh-picker"));
   list.push_back(profile_shot({"profile-own-name", [](demo::Demo& d) {
                     open_profile(d, "u-demo");
                     signed_in_with_stats(d, "u-demo");
