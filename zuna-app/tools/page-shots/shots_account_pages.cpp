@@ -36,7 +36,7 @@ void add_account_pages_shots(ShotList& list) {
                     paths::market_state(d, R"({"on":true,"creator":{"on":true},"entitlements":[
                       {"kind":"community_sub","ref":"c-0000000001"},{"kind":"event_ticket","ref":"ev-x"}]})");
                     open(d, 0);
-                  }}, 0));
+                  }}, 0, {"pg-dash", "pg-purchases"}));
   list.push_back(on_page({"settings-profile-picker", [](demo::Demo& d) {
                     sign_in(d);
                     open(d, 0);

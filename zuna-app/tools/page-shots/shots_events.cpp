@@ -212,7 +212,7 @@ void add_events_shots(ShotList& list) {
                       e.link_kind = "live";
                     });
                     open_event(d, kMember, "ev-shot");
-                  }}));
+                  }, 900ms, {}, paths::modal("event", "pg-ticket-ev-shot")}));
   list.push_back(event_shot({"event-page-host", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kOwned, 26 * 3'600'000, [](store::EventInfo& e) { e.tz_offset = 60; });
                     open_event(d, kOwned, "ev-shot");
