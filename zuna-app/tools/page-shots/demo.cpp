@@ -14,6 +14,7 @@
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-core/src/prefs.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::demo {
@@ -132,6 +133,9 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
         s->account.account_summary.emplace(conta->as_object(), boost::json::storage_ptr());
     }
   }
+  // The account module's frame hooks, as the program's start fills them (its clients and the
+  // vault check stay out: the demo has no account server and no vault).
+  store::wire_account(*s);
   if (o.identity) s->me = Me{.id = "u-demo", .name = "Luana", .tone = "#dbff5a", .secret = "demo"};
   auto rules = fake::parse_reply_rules(session().at("on"));
   if (rules) impl_->link->rules = std::move(*rules);

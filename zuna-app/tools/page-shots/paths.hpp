@@ -172,3 +172,50 @@ inline std::function<std::string(demo::Demo&)> toast(std::string title) {
 }
 
 }  // namespace zuna::shots::paths
+
+#include "zuna-core/src/store/conta.hpp"
+
+namespace zuna::shots::paths {
+
+// The server's "account" frame: `fields` (a JSON object's text) over the account the welcome
+// carried, as the store merges it.
+inline void account_frame(demo::Demo& d, std::string_view fields) {
+  boost::json::object f = boost::json::parse(fields).as_object();
+  f["t"] = "account";
+  d.update([&](Store& s) { s.handle_frame(f); });
+}
+
+// The server's marketplace state ("fanu:state"), `state` the text of its fields.
+inline void market_state(demo::Demo& d, std::string_view state) {
+  boost::json::object f = boost::json::parse(state).as_object();
+  f["t"] = "fanu:state";
+  d.update([&](Store& s) { s.handle_frame(f); });
+}
+
+// The account server's 200 answer `body` to the store's request of `kind`, through the store's
+// account reply handler (the demo has no account server: the request itself fails unanswered).
+inline void account_reply(demo::Demo& d, account::ApiKind kind, std::string_view body) {
+  d.update([&](Store& s) {
+    store::handle_account_event(
+        s, account::ev::ApiReply{s.account.account_generation, account::Reply{200, boost::json::parse(body)},
+                                 account::ApiRequestKind{kind, {}}});
+  });
+}
+
+}  // namespace zuna::shots::paths
+
+namespace zuna::shots::paths {
+
+// The account server's token answer (the demo session's token route) as the token refresh
+// hands it over: the account requests that need a token (rankings, GitHub) go out after it.
+inline void token_answer(demo::Demo& d) {
+  const boost::json::value body = boost::json::parse(demo::http_body("POST", "/api/zuna/token").value_or("{}"));
+  const auto& o = body.as_object();
+  account::RefreshResult::Ok ok{std::string(o.at("access_token").as_string()), o.at("expires_in").to_number<uint64_t>(),
+                                o.at("conta")};
+  d.update([&](Store& s) {
+    store::handle_account_event(s, account::ev::Refreshed{s.account.account_generation, account::RefreshResult{ok}});
+  });
+}
+
+}  // namespace zuna::shots::paths

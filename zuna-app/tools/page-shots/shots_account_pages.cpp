@@ -14,19 +14,18 @@ namespace {
 // The settings' key, then the page's row.
 void open(demo::Demo& d, uint8_t page) { paths::settings_page(d, page); }
 
-Shot on_page(Shot shot, uint8_t page) {
-  shot.opened = paths::on_settings_page(page);
+// The settings on `page`, with each of `also` in the frame.
+Shot on_page(Shot shot, uint8_t page, std::vector<std::string> also = {}) {
+  shot.opened = [page, also = std::move(also)](demo::Demo& d) {
+    std::string missing = paths::on_settings_page(page)(d);
+    return missing.empty() && !also.empty() ? paths::shows_all(also)(d) : missing;
+  };
   return beside_ci(std::move(shot));
 }
 
+// The server's account frame: the account in its protected mode, with its own bio.
 void sign_in(demo::Demo& d) {
-  d.update([](Store& s) {
-    s.account.session_state = account::SessionState::signed_in;
-    s.account.account_value = boost::json::parse(R"({"id":"u-demo","username":"luana","state":"ok","mode":"protegido",
-      "minor":false,"age":"adult","verify":{"state":"none"},"settings":{},"locked":[],
-      "profile":{"bio":"Faço podcasts com os amigos","banner":"orbit"}})");
-    s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
-  });
+  paths::account_frame(d, R"({"mode":"protegido","profile":{"bio":"Faço podcasts com os amigos","banner":"orbit"}})");
 }
 
 }  // namespace
@@ -34,13 +33,10 @@ void sign_in(demo::Demo& d) {
 void add_account_pages_shots(ShotList& list) {
   list.push_back(on_page({"settings-profile", [](demo::Demo& d) {
                     sign_in(d);
-                    d.update([](Store& s) {
-                      s.account_io.market.on = true;
-                      s.account_io.market.creator.on = true;
-                      s.account_io.market.entitlements = {{"community_sub", "c-0000000001", 0}, {"event_ticket", "ev-x", 0}};
-                    });
+                    paths::market_state(d, R"({"on":true,"creator":{"on":true},"entitlements":[
+                      {"kind":"community_sub","ref":"c-0000000001"},{"kind":"event_ticket","ref":"ev-x"}]})");
                     open(d, 0);
-                  }}, 0));
+                  }}, 0, {"pg-dash", "pg-purchases"}));
   list.push_back(on_page({"settings-profile-picker", [](demo::Demo& d) {
                     sign_in(d);
                     open(d, 0);
@@ -48,17 +44,14 @@ void add_account_pages_shots(ShotList& list) {
                   }}, 0));
   list.push_back(on_page({"settings-account", [](demo::Demo& d) {
                     sign_in(d);
-                    d.update([](Store& s) {
-                      account::ContaInfo info;
-                      info.email_mascarado = "l***a@exemplo.com";
-                      info.aparelhos = {{"d1", "Notebook da Luana", std::nullopt, std::nullopt, true},
-                                        {"d2", "Celular", std::string("2025-12-10"), std::nullopt, false}};
-                      s.account.account_info = info;
-                      s.account.username_check = "available";
-                      s.frames.referral = std::pair<uint32_t, uint32_t>{14, 3};
-                    });
                     open(d, 4);
-                  }}, 4));
+                    // The answers to what the page asks on opening: the account server's
+                    // details, and the gateway's invite summary.
+                    paths::account_reply(d, account::ApiKind::AccountInfo, *demo::http_body("GET", "/api/zuna/conta"));
+                    d.update([](Store& s) {
+                      s.handle_frame(boost::json::parse(R"({"t":"referral:summary","joins":14,"joins30":3})"));
+                    });
+                  }}, 4, {"acc-email", "acc-devices", "ref-counts"}));
   // The invite link just copied: its button reads "Copiado" for 2 s (the shot settles in less).
   list.push_back({"settings-account-copied", [](demo::Demo& d) {
                     sign_in(d);
@@ -73,9 +66,13 @@ void add_account_pages_shots(ShotList& list) {
                     return d.shows_text("Copiado") ? "" : "the copy button does not read \"Copiado\"";
                   }});
   list.push_back(on_page({"settings-app", [](demo::Demo& d) {
-                    d.update([](Store& s) { s.version_notice = VersionNotice{"0.4.0", "https://example.com/fanu"}; });
+                    // The server's word of a newer version, and its toast left to go.
+                    d.update([](Store& s) {
+                      s.handle_frame(boost::json::parse(R"({"t":"app","latest":"0.4.0","url":"https://example.com/fanu"})"));
+                    });
+                    d.advance(std::chrono::seconds(8));
                     open(d, 6);
-                  }}, 6));
+                  }}, 6, {"update-cta"}));
   list.push_back(on_page({"settings-privacy-ranking", [](demo::Demo& d) {
                     sign_in(d);
                     open(d, 5);

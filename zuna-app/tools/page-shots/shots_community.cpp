@@ -110,10 +110,7 @@ void add_community_shots(ShotList& list) {
   list.push_back({"community-welcome", [](demo::Demo& d) { enter(d, "c-0000000004", ""); }, 900ms, {},
                   in_community("c-0000000004")});
   list.push_back({"community-wall", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.account_io.market.on = true;
-                      s.account_io.market.locked.insert("c-0000000005");
-                    });
+                    paths::market_state(d, R"({"on":true,"locked":["c-0000000005"]})");
                     enter(d, "c-0000000005", "");
                   }, 900ms, {}, in_community("c-0000000005", "", "paywall")});
   // The app reopened on the community the last run left while the gateway has not answered:
@@ -234,11 +231,7 @@ void add_community_shots(ShotList& list) {
   // Privacy: how people join, with payouts ready (four cards, the note); Welcome: the arrival
   // message and its preview.
   list.push_back(tab_shot("community-privacy-joining", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.account_io.market.on = true;
-                      s.account_io.market.creator.on = true;
-                      s.account_io.market.creator.payouts = true;
-                    });
+                    paths::market_state(d, R"({"on":true,"creator":{"on":true,"payouts":true}})");
                     settings_tab(d, "c-0000000001", comunidade::kPrivacy);
                     d.advance(600ms);
                     reveal(d, "cs-acc-paid");

@@ -23,16 +23,6 @@ namespace {
 // The create-or-join dialog as the user opens it: the rail's "+".
 void open_by_rail(demo::Demo& d) { paths::click(d, "rail-add"); }
 
-void account(demo::Demo& d, bool minor) {
-  d.update([&](Store& s) {
-    s.account.session_state = account::SessionState::signed_in;
-    s.account.account_value = boost::json::parse(std::string(R"({"id":"u-demo","state":"active","mode":"protegido","minor":)") +
-                                                 (minor ? "true" : "false") + R"(,"age":")" + (minor ? "minor" : "adult") +
-                                                 R"(","verify":{"state":"none"},"settings":{},"locked":[]})");
-    s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
-  });
-}
-
 // The signed-in account the server's account frame carries.
 void account_frame(demo::Demo& d, bool minor) {
   d.update([&](Store& s) {
@@ -91,10 +81,18 @@ void add_create_shots(ShotList& list) {
                   }, std::chrono::milliseconds(900), demo::Options{.size = {800, 900}}, paths::shows("create-form")});
   // The server's refusal arrives after the dialog opened.
   list.push_back({"create-minor", [](demo::Demo& d) {
-                    account(d, true);
+                    paths::account_frame(d, R"({"mode":"protegido","minor":true,"age":"minor"})");
                     open_by_rail(d);
-                    d.update([](Store& s) { s.frames.create_error = "quota"; });
-                  }, std::chrono::milliseconds(900), {}, paths::shows("create-error")});
+                    paths::type(d, "Clube do Mate");
+                    paths::click(d, "create-go");
+                    if (d.sent_of("community:create") == 0) return;
+                    d.update([](Store& s) {
+                      s.handle_frame(boost::json::parse(R"({"t":"community:create-failed","reason":"quota"})"));
+                    });
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    if (d.sent_of("community:create") == 0) return std::string("the create button sent nothing");
+                    return paths::shows("create-error")(d);
+                  }});
   list.push_back({"create-own-cover", [](demo::Demo& d) {
                     const std::filesystem::path p = std::filesystem::temp_directory_path() / "shots-create-cover.jpg";
                     QImage img(1600, 900, QImage::Format_RGB32);
@@ -112,11 +110,12 @@ void add_create_shots(ShotList& list) {
                     paths::click(d, "create-tab-1");
                     paths::click(d, "code-box");
                     paths::type(d, "RUST-NE");
-                    d.update([](Store& s) {
-                      s.frames.join_failed = true;
-                      s.frames.join_error = "expired";
-                    });
-                  }, std::chrono::milliseconds(900), {}, paths::shows("join-error")});
+                    // The session answers the join that the invite expired.
+                    paths::click(d, "join-go");
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    if (d.sent_of("community:join") == 0) return std::string("the join button sent nothing");
+                    return paths::shows("join-error")(d);
+                  }});
   list.push_back(beside_ci({"ads-list-plain", [](demo::Demo& d) { ads(d, false); }, std::chrono::milliseconds(900), {},
                             paths::modal("ads")}));
   list.push_back(beside_ci({"ads-list-staff", [](demo::Demo& d) { ads(d, true); }, std::chrono::milliseconds(900), {},
@@ -140,7 +139,7 @@ void add_create_shots(ShotList& list) {
   list.push_back(beside_ci({"settings-privacy-refused", [](demo::Demo& d) {
                               account_frame(d, false);
                               // The token route's answer: the ranking settings are asked with it.
-                              d.update([](Store& s) { store::StoreAccountHost(s).publish_access_token("demo"); });
+                              paths::token_answer(d);
                               paths::settings_page(d, 5);
                               d.update([](Store& s) {
                                 s.on_ranking_reply(ranking::kind::PrefsFetch{}, boost::json::parse(

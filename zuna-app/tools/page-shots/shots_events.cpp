@@ -205,14 +205,14 @@ void add_events_shots(ShotList& list) {
                     open_event(d, kMember, "ev-shot");
                   }}));
   list.push_back(event_shot({"event-page-no-ticket", [](demo::Demo& d) {
-                    d.update([](Store& s) { s.account_io.market.on = true; });
+                    paths::market_state(d, R"({"on":true})");
                     put_event(d, "ev-shot", kMember, -5 * 60'000, [](store::EventInfo& e) {
                       e.ticket = store::EventTicket{15, 30};
                       e.price_cents = 2000;
                       e.link_kind = "live";
                     });
                     open_event(d, kMember, "ev-shot");
-                  }}));
+                  }, 900ms, {}, paths::modal("event", "pg-ticket-ev-shot")}));
   list.push_back(event_shot({"event-page-host", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kOwned, 26 * 3'600'000, [](store::EventInfo& e) { e.tz_offset = 60; });
                     open_event(d, kOwned, "ev-shot");
@@ -244,18 +244,21 @@ void add_events_shots(ShotList& list) {
   // The rail's Ads tile, then the campaigns the server lists.
   list.push_back(beside_ci({"ads-list", [](demo::Demo& d) {
                     paths::click(d, "rail-ads");
-                    d.update([](Store& s) {
-                      auto running = ad("ad-1", "Meetup de verão", "running", true, "captured");
-                      running.impressions = 12'430;
-                      running.clicks = 318;
-                      running.creatives.push_back({"cr-1", "cover-05", 1600, 900, "Venha", "", "join"});
-                      auto rejected = ad("ad-2", "Forró na praça", "rejected", false, "");
-                      rejected.reason = "image";
-                      auto pay = ad("ad-3", "Roda de leitura", "payment", true, "expired");
-                      auto draft = ad("ad-4", "", "draft", false, "");
-                      s.ad_campaigns = {running, rejected, pay, draft};
+                    auto running = campaign_json(ad("ad-1", "Meetup de verão", "running", true, "captured"));
+                    running["impressions"] = 12'430;
+                    running["clicks"] = 318;
+                    running["creatives"] = boost::json::array{boost::json::object{
+                        {"id", "cr-1"}, {"image", "cover-05"}, {"w", 1600}, {"h", 900}, {"title", "Venha"}, {"text", ""}, {"cta", "join"}}};
+                    auto rejected = campaign_json(ad("ad-2", "Forró na praça", "rejected", false, ""));
+                    rejected["reason"] = "image";
+                    const boost::json::array campaigns{running, rejected,
+                                                       campaign_json(ad("ad-3", "Roda de leitura", "payment", true, "expired")),
+                                                       campaign_json(ad("ad-4", "", "draft", false, ""))};
+                    d.update([&](Store& s) {
+                      s.handle_frame(boost::json::object{{"t", "ad:list"}, {"serving", true}, {"selfServe", true}, {"staff", false},
+                                                         {"weekly", 15000}, {"threshold", 2000}, {"list", campaigns}});
                     });
-                  }, std::chrono::milliseconds(900), {}, paths::modal("ads")}));
+                  }, std::chrono::milliseconds(900), {}, paths::modal("ads", "ads-rep-ad-1")}));
 }
 
 }  // namespace zuna::shots

@@ -82,13 +82,10 @@ void add_overlay_shots(ShotList& list) {
                             }, std::chrono::milliseconds(900), {}, paths::modal("project")}));
   list.push_back(beside_ci({"modal-ads", [](demo::Demo& d) { paths::click(d, "rail-ads"); },
                             std::chrono::milliseconds(900), {}, paths::modal("ads")}));
-  // The settings' Profile page's creator dashboard button (creator mode on, as the account
-  // reports it).
+  // The settings' Profile page's creator dashboard button (creator mode on, as the server's
+  // marketplace state reports it).
   list.push_back(beside_ci({"modal-creator", [](demo::Demo& d) {
-                              d.update([](Store& s) {
-                                s.account_io.market.on = true;
-                                s.account_io.market.creator.on = true;
-                              });
+                              paths::market_state(d, R"({"on":true,"creator":{"on":true}})");
                               paths::press(d, "ctrl-,");
                               paths::reveal(d, "st-body", "pg-dash");
                               paths::click(d, "pg-dash");
@@ -147,11 +144,9 @@ void add_overlay_shots(ShotList& list) {
                               return q.empty() ? std::string("no toast") : paths::toast(q.front().title)(d);
                             }}));
   // The server's account frame asks for the age check with a deadline: the prompt opens on its
-  // own (the account module's wiring, which the program's start runs and the demo leaves out,
-  // notes the request).
+  // own.
   list.push_back(beside_ci({"verify-dialog", [](demo::Demo& d) {
                               d.update([](Store& s) {
-                                store::wire_account(s);
                                 s.handle_frame(boost::json::parse(
                                     R"({"t":"account","verify":{"state":"requested","grace_until":1766400000000}})"));
                               });

@@ -9,20 +9,8 @@
 namespace zuna::shots {
 namespace {
 
-void signed_in(demo::Demo& d) {
-  d.update([](Store& s) {
-    s.account.session_state = account::SessionState::signed_in;
-    records::Account a;
-    a.id = "acc-demo";
-    a.age = "adult";
-    a.mode = "completo";
-    s.account.account = a;
-  });
-}
-
 // The community's projects row in its room list.
 void community_projects(demo::Demo& d) {
-  signed_in(d);
   paths::enter(d, "c-0000000001", "c-0000000001/geral");
   paths::click(d, "ch-projects", std::chrono::milliseconds(600));
 }
@@ -53,7 +41,6 @@ const demo::Options kTall{.size = {1400, 1300}};
 
 // The own profile's projects, all of them (the list the server answers with).
 void own_projects(demo::Demo& d) {
-  signed_in(d);
   paths::click(d, "rail-me", std::chrono::milliseconds(600));
   paths::reveal(d, "profile-scroll", "pf-pj-all");
   paths::click(d, "pf-pj-all", std::chrono::milliseconds(600));

@@ -28,17 +28,16 @@ void open(demo::Demo& d, uint8_t page) { paths::settings_page(d, page); }
 
 std::function<std::string(demo::Demo&)> on_page(uint8_t page) { return paths::on_settings_page(page); }
 
+// The server's account frame: a protected account asked for the age check, with two settings
+// locked (the prompt it opens put off with "Depois"), and its block list.
 void sign_in(demo::Demo& d) {
-  d.update([](Store& s) {
-    s.account.session_state = account::SessionState::signed_in;
-    s.account.account_value = boost::json::parse(R"({"id":"u-demo","state":"ok","mode":"protegido","minor":false,
-      "age":"adult","verify":{"state":"requested"},
+  paths::account_frame(d, R"({"mode":"protegido","verify":{"state":"requested"},
       "settings":{"dm_from":"comunidades","calls_from":"amigos","discoverable":true,"blur_strangers":false,
                   "show_hours":true,"show_activity":true,"show_call":false},
       "locked":["calls_from","show_hours"]})");
-    s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
-    s.frames.blocked = {"u-troll"};
-  });
+  d.advance(std::chrono::milliseconds(600));
+  paths::click(d, "vd-later");
+  d.update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"blocks","list":["u-troll"]})")); });
 }
 
 void fake_devices() {
@@ -146,25 +145,38 @@ void add_settings_shots(ShotList& list) {
                   }, std::chrono::milliseconds(900), {}, on_page(1)});
   list.push_back({"settings-voice-picker", [](demo::Demo& d) {
                     fake_devices();
-                    d.update([](Store& s) { s.prefs.push_to_talk = true; });
                     open(d, 1);
-                    d.advance(std::chrono::milliseconds(300));
+                    // The input mode's "Segurar para falar", then the microphone list.
+                    paths::click(d, "mode-1", std::chrono::milliseconds(300));
                     d.window->draw();
                     d.window->click("sel-in");
                     d.pump();
-                  }, std::chrono::milliseconds(900), {}, on_page(1)});
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    std::string missing = on_page(1)(d);
+                    return missing.empty() ? paths::shows_all({"ptt-key", "pop-in"})(d) : missing;
+                  }});
   list.push_back({"settings-privacy", [](demo::Demo& d) {
                     sign_in(d);
                     open(d, 5);
-                  }, std::chrono::milliseconds(900), {}, on_page(5)});
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    std::string missing = on_page(5)(d);
+                    return missing.empty() ? paths::shows("pv-verify")(d) : missing;
+                  }});
   list.push_back({"settings-connection", [](demo::Demo& d) {
                     modals::developer_switch_override() = true;
+                    // The server's counts and its word of a newer version (whose toast is left
+                    // to go).
                     d.update([](Store& s) {
-                      s.frames.online = 1234;
-                      s.version_notice = VersionNotice{"2.4.0", "https://example.com/fanu"};
+                      s.handle_frame(boost::json::parse(R"({"t":"counts","online":1234})"));
+                      s.handle_frame(boost::json::parse(R"({"t":"app","latest":"2.4.0","url":"https://example.com/fanu"})"));
                     });
+                    d.advance(std::chrono::seconds(8));
                     open(d, 3);
-                  }, std::chrono::milliseconds(900), {}, on_page(3)});
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    std::string missing = on_page(3)(d);
+                    if (missing.empty()) missing = paths::shows_text("2.4.0")(d);
+                    return missing.empty() ? paths::shows_text("1.234 online")(d) : missing;
+                  }});
   // The account entry pages, narrow and wide, each reached from the signed-in demo: signed out
   // from the account page, then the sign-in card's button and the account server's answers, or
   // the gateway's refusal of a restricted account.

@@ -59,11 +59,9 @@ void add_shell_shots(ShotList& list) {
                     d.advance(std::chrono::milliseconds(2600));
                   }, std::chrono::milliseconds(900), {}, paths::shows("offline-retry")});
   // The server's account frame asks for the age check past its deadline: the prompt opens on
-  // its own (the account module's wiring, which the program's start runs and the demo leaves
-  // out, notes the request), and "Depois" leaves the banner.
+  // its own, and "Depois" leaves the banner.
   list.push_back(beside_ci({"verify-banner", [](demo::Demo& d) {
                               d.update([](Store& s) {
-                                store::wire_account(s);
                                 s.handle_frame(boost::json::parse(R"({"t":"account","verify":{"state":"requested","overdue":true}})"));
                               });
                               d.advance(std::chrono::milliseconds(600));
