@@ -172,3 +172,25 @@ inline std::function<std::string(demo::Demo&)> toast(std::string title) {
 }
 
 }  // namespace zuna::shots::paths
+
+namespace zuna::shots::paths {
+
+// The server's "community" frame for one community that changed: the record the demo's welcome
+// carried for `id`, edited by `edit`, played through the store's frame handler.
+inline void community_changed(demo::Demo& d, const std::string& id, const std::function<void(boost::json::object&)>& edit) {
+  const boost::json::value* welcome = nullptr;
+  for (const auto& rule : demo::session().at("on").as_array())
+    if (rule.at("on").as_string() == "hello") welcome = &rule.at("send").as_array().front();
+  if (!welcome) return;
+  for (const auto& c : welcome->at("communities").as_array()) {
+    if (c.at("id").as_string() != id) continue;
+    boost::json::object rec = c.as_object();
+    edit(rec);
+    d.update([&](Store& s) {
+      s.handle_frame(boost::json::value(boost::json::object{{"t", "community"}, {"community", std::move(rec)}}));
+    });
+    return;
+  }
+}
+
+}  // namespace zuna::shots::paths
