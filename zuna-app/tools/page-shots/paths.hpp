@@ -194,3 +194,36 @@ inline void community_changed(demo::Demo& d, const std::string& id, const std::f
 }
 
 }  // namespace zuna::shots::paths
+
+#include <thread>
+
+#include "zuna-core/src/account/events.hpp"
+
+namespace zuna::shots::paths {
+
+// The signed-in device's session refreshed: the token route's answer through the account's own
+// handler, so what asks with the access token (boards, the home, the apps server) can ask.
+inline void session_refreshed(demo::Demo& d) {
+  const auto body = demo::http_body("POST", "/api/zuna/token");
+  if (!body) return;
+  const boost::json::value reply = boost::json::parse(*body);
+  d.update([&](Store& s) {
+    account::RefreshResult::Ok ok{std::string(reply.at("access_token").as_string()),
+                                  reply.at("expires_in").to_number<uint64_t>(), reply.at("conta")};
+    s.handle_event(StoreEvent::Account{account::AccountEvent{
+        account::ev::Refreshed{s.account.account_generation, account::RefreshResult{std::move(ok)}}}});
+  });
+}
+
+// Real time, up to `limit_ms`, for answers from outside the fake clock (a refused request to the
+// demo's closed port) until `done` holds.
+inline bool wait_real(demo::Demo& d, const std::function<bool()>& done, int limit_ms = 3000) {
+  for (int i = 0; i < limit_ms / 5 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    d.pump();
+  }
+  d.advance(std::chrono::milliseconds(50));
+  return done();
+}
+
+}  // namespace zuna::shots::paths

@@ -4,7 +4,6 @@
 #include <boost/json.hpp>
 
 #include "zuna-app/src/pages/state.hpp"
-#include "zuna-core/src/account/events.hpp"
 #include "zuna-core/src/ranking/kinds.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -17,20 +16,6 @@ namespace zuna::shots {
 using namespace std::chrono_literals;
 
 namespace {
-
-// The signed-in device's session refreshed: the token route's answer through the account's own
-// handler, so the boards and the home are asked with its access token.
-void session_refreshed(demo::Demo& d) {
-  const auto body = demo::http_body("POST", "/api/zuna/token");
-  if (!body) return;
-  const boost::json::value reply = boost::json::parse(*body);
-  d.update([&](Store& s) {
-    account::RefreshResult::Ok ok{std::string(reply.at("access_token").as_string()),
-                                  reply.at("expires_in").to_number<uint64_t>(), reply.at("conta")};
-    s.handle_event(StoreEvent::Account{
-        account::AccountEvent{account::ev::Refreshed{s.account.account_generation, account::RefreshResult{std::move(ok)}}}});
-  });
-}
 
 // Explore from the rail, with the directory the server answers its listing with (the demo's,
 // unless another is named), after the server's list of official communities left the user's
@@ -116,7 +101,7 @@ void add_explore_shots(ShotList& list) {
                   std::chrono::milliseconds(1500), {}, paths::modal("preview")}));
   // The board the server answers a signed-in account with, then the rail's Ranking tile.
   list.push_back(beside_ci({"ranking-creators", [](demo::Demo& d) {
-                              session_refreshed(d);
+                              paths::session_refreshed(d);
                               paths::click(d, "rail-ranking");
                               ranking_answered(d);
                             },
@@ -124,7 +109,7 @@ void add_explore_shots(ShotList& list) {
   // Home from another page, with the home answer the server sends a signed-in account.
   auto home_calls = [](demo::Demo& d) {
     paths::click(d, "rail-dms");
-    session_refreshed(d);
+    paths::session_refreshed(d);
     d.update([](Store& s) { s.handle_frame(reply_to("home:get")); });
     paths::click(d, "rail-home");
   };
