@@ -171,15 +171,20 @@ json::array visitors() {
 
 void add_pets_shots(ShotList& list) {
   list.push_back(beside_ci({"pets-home", [](demo::Demo& d) {
-                    pets::vacation_days() = 3;
                     // Opening asks for the home, which the demo session answers with its own:
                     // the shot's home goes in after that answer.
                     from_profile(d, "pet-open");
                     apply_home(d, {{"pet", demo_pet("happy")}, {"memorials", memorials()}, {"visitors", visitors()},
                                    {"badge", true}});
+                    // Three days of vacation picked with the step button, then a hi to the pet.
+                    paths::reveal(d, "pet-scroll", "pet-vac-plus");
+                    for (int i = 0; i < 3; ++i) paths::click(d, "pet-vac-plus", 100ms);
                     paths::reveal(d, "pet-scroll", "pet-hi");
                     paths::click(d, "pet-hi");  // the server's "pet:hi" answers it
-                  }, 1700ms, {}, paths::modal("pet", "pet-greeting")}));
+                  }, 1700ms, {}, [](demo::Demo& d) {
+                    std::string missing = paths::modal("pet", "pet-greeting")(d);
+                    return missing.empty() ? paths::shows_text("3 dias")(d) : missing;
+                  }}));
   // A friend's profile from their picture in the Messages list, the server's answer with their
   // sleeping pet, then the profile's "Visitar".
   list.push_back(beside_ci({"pets-visit", [](demo::Demo& d) {
