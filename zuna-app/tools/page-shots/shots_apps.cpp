@@ -234,6 +234,20 @@ std::function<std::string(demo::Demo&)> apps_tab(uint8_t tab) {
   };
 }
 
+// The apps modal on `tab` with every one of `ids` in it, the text `text` drawn when named, and
+// none of `absent`.
+std::function<std::string(demo::Demo&)> tab_showing(uint8_t tab, std::vector<std::string> ids, std::string text = {},
+                                                    std::vector<std::string> absent = {}) {
+  return [=](demo::Demo& d) {
+    std::string missing = apps_tab(tab)(d);
+    if (missing.empty()) missing = paths::shows_all(ids)(d);
+    if (missing.empty() && !text.empty()) missing = paths::shows_text(text)(d);
+    for (const auto& id : absent)
+      if (missing.empty() && d.window->bounds(id)) missing = "\"" + id + "\" is in the frame";
+    return missing;
+  };
+}
+
 void type_search(demo::Demo& d, const std::string& text) {
   paths::click(d, "ah-search", std::chrono::milliseconds(100));
   paths::type(d, text, std::chrono::milliseconds(100));
@@ -273,7 +287,8 @@ void search_answered(demo::Demo& d, const std::string& query, std::vector<std::s
 }  // namespace
 
 void add_apps_shots(ShotList& list) {
-  list.push_back(beside_ci({"apps-bring", [](demo::Demo& d) { modal_at(d, 2, kMine, kSites); }, std::chrono::milliseconds(800), {}, apps_tab(2)}));
+  list.push_back(beside_ci({"apps-bring", [](demo::Demo& d) { modal_at(d, 2, kMine, kSites); }, std::chrono::milliseconds(800), {},
+                            tab_showing(2, {"br-b-memoria", "br-b-quiz"})}));
   list.push_back(beside_ci({"apps-submit", [](demo::Demo& d) {
                     webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
                     modal_at(d, 2, kMine, kSites);
@@ -373,20 +388,22 @@ void add_apps_shots(ShotList& list) {
                    app_running(d, std::move(session));
                    paths::click(d, "ah-join");
                  }, stage_shows("ra-draft")));
-  list.push_back(beside_ci({"apps-modal-directory", [](demo::Demo& d) { modal_at(d, 0); }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
+  list.push_back(beside_ci({"apps-modal-directory", [](demo::Demo& d) { modal_at(d, 0); }, std::chrono::milliseconds(1200), {},
+                            tab_showing(0, {"dc-quiz-forro", "dc-truco"})}));
   // A search with own matches ("Mapa das Feiras") and the directory's answer.
   list.push_back(beside_ci({"apps-modal-search", [](demo::Demo& d) {
                     modal_at(d, 0);
                     search_answered(d, "feira", {"quiz-forro"});
-                  }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
+                  }, std::chrono::milliseconds(1200), {}, tab_showing(0, {"dc-quiz-forro"}, "Mapa das Feiras", {"dc-truco"})}));
   list.push_back(beside_ci({"apps-modal-search-empty", [](demo::Demo& d) {
                     modal_at(d, 0);
                     search_answered(d, "xadrez", {});
-                  }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
-  list.push_back(beside_ci({"apps-modal-mine", [](demo::Demo& d) { modal_at(d, 1); }, std::chrono::milliseconds(1200), {}, apps_tab(1)}));
+                  }, std::chrono::milliseconds(1200), {}, tab_showing(0, {"ds-notice"}, "Nada encontrado", {"dc-quiz-forro"})}));
+  list.push_back(beside_ci({"apps-modal-mine", [](demo::Demo& d) { modal_at(d, 1); }, std::chrono::milliseconds(1200), {},
+                            tab_showing(1, {"mi-ondas", "mi-sementes"})}));
   list.push_back(beside_ci({"apps-modal-mine-empty", [](demo::Demo& d) {
                     modal_at(d, 1, R"({"apps":[]})");
-                  }, std::chrono::milliseconds(1200), {}, apps_tab(1)}));
+                  }, std::chrono::milliseconds(1200), {}, tab_showing(1, {"mine-notice"}, "Você ainda não tem apps")}));
 }
 
 }  // namespace zuna::shots
