@@ -202,7 +202,29 @@ inline void account_reply(demo::Demo& d, account::ApiKind kind, std::string_view
   });
 }
 
+// The server's "community" frame for one community that changed: the record the demo's welcome
+// carried for `id`, edited by `edit`, played through the store's frame handler.
+inline void community_changed(demo::Demo& d, const std::string& id, const std::function<void(boost::json::object&)>& edit) {
+  const boost::json::value* welcome = nullptr;
+  for (const auto& rule : demo::session().at("on").as_array())
+    if (rule.at("on").as_string() == "hello") welcome = &rule.at("send").as_array().front();
+  if (!welcome) return;
+  for (const auto& c : welcome->at("communities").as_array()) {
+    if (c.at("id").as_string() != id) continue;
+    boost::json::object rec = c.as_object();
+    edit(rec);
+    d.update([&](Store& s) {
+      s.handle_frame(boost::json::value(boost::json::object{{"t", "community"}, {"community", std::move(rec)}}));
+    });
+    return;
+  }
+}
+
 }  // namespace zuna::shots::paths
+
+#include <thread>
+
+#include "zuna-core/src/account/events.hpp"
 
 namespace zuna::shots::paths {
 
@@ -216,6 +238,17 @@ inline void token_answer(demo::Demo& d) {
   d.update([&](Store& s) {
     store::handle_account_event(s, account::ev::Refreshed{s.account.account_generation, account::RefreshResult{ok}});
   });
+}
+
+// Real time, up to `limit_ms`, for answers from outside the fake clock (a refused request to the
+// demo's closed port) until `done` holds.
+inline bool wait_real(demo::Demo& d, const std::function<bool()>& done, int limit_ms = 3000) {
+  for (int i = 0; i < limit_ms / 5 && !done(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    d.pump();
+  }
+  d.advance(std::chrono::milliseconds(50));
+  return done();
 }
 
 }  // namespace zuna::shots::paths

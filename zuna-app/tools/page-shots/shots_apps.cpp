@@ -28,52 +28,6 @@ namespace zuna::shots {
 
 namespace {
 
-records::DirApp dir_app(std::string id, std::string name, std::string about, std::string author, uint32_t age,
-                        uint32_t max) {
-  records::DirApp a;
-  a.id = std::move(id);
-  a.nome = std::move(name);
-  a.descricao = std::move(about);
-  a.autor_nome = std::move(author);
-  a.idade_minima = age;
-  a.max_participantes = max;
-  a.versao.id = "v-" + a.id;
-  return a;
-}
-
-void directory(Store& s) {
-  s.apps.directory = std::vector<records::DirApp>{
-      dir_app("quiz-forro", "Quiz do Forró", "Perguntas sobre os clássicos do forró pé de serra.", "Bia Santos", 0, 12),
-      dir_app("desenha", "Desenha e Adivinha", "Um desenha, a sala adivinha. Rodadas de 60 segundos.", "Caio Lima", 0, 8),
-      dir_app("truco", "Truco Paulista", "Mesa de truco para quatro, com placar da sala.", "Duda Rocha", 16, 4),
-      dir_app("cinema", "Sessão de Cinema", "Assistam juntos ao mesmo trailer, no mesmo segundo.", "Enzo Prado", 18, 20),
-      dir_app("palavras", "Caça-Palavras", "", "Flora Dias", 0, 1),
-  };
-  s.apps.in_flight.clear();
-}
-
-records::MyApp my_app(std::string id, std::string name, std::string state, bool listed) {
-  records::MyApp m;
-  m.id = std::move(id);
-  m.nome = std::move(name);
-  if (!state.empty()) m.versoes = {records::MyVersion{.id = "v-" + m.id, .estado = std::move(state)}};
-  if (listed) m.versao_publicada_id = "pub-" + m.id;
-  return m;
-}
-
-void my_apps(Store& s) {
-  auto refused = my_app("feiras", "Mapa das Feiras", "rejeitada", false);
-  refused.versoes[0].motivo_codigo = "marca";
-  refused.versoes[0].motivo = "O logo da prefeitura aparece na tela inicial.";
-  auto flagged = my_app("sementes", "Troca de Sementes", "revisao_ia", true);
-  flagged.versoes[0].revisao = records::Review{{records::Flag{"dados", "Qual o seu CPF?", "Pede um documento."},
-                                                 records::Flag{"links", "wa.me/...", std::nullopt}}};
-  s.apps.mine = std::vector<records::MyApp>{my_app("ondas", "Previsão de Ondas", "rascunho", false), refused, flagged,
-                                            my_app("sorteio", "Sorteio da Sala", "publicada", true),
-                                            my_app("novo", "Projeto sem versão", "", false)};
-  s.apps.account = apps::AccountFacts{.age = "adult", .minor = false, .mode = "completo"};
-}
-
 using namespace std::chrono_literals;
 
 // The user joins the demo's room of six by its row in the community's room list, and the media
@@ -179,9 +133,8 @@ void page_checked(demo::Demo& d, const std::string& room) {
   d.advance(100ms);
 }
 
-// The apps server's answers to the directory and own-apps lists the store asks for.
-void lists_answered(demo::Demo& d) {
-  static constexpr std::string_view kDirectory = R"({"apps":[
+// The apps server's directory and own-apps lists.
+constexpr std::string_view kDirectory = R"({"apps":[
     {"id":"quiz-forro","nome":"Quiz do Forró","descricao":"Perguntas sobre os clássicos do forró pé de serra.",
      "autor_nome":"Bia Santos","idade_minima":0,"max_participantes":12,"versao":{"id":"v-quiz-forro"}},
     {"id":"desenha","nome":"Desenha e Adivinha","descricao":"Um desenha, a sala adivinha. Rodadas de 60 segundos.",
@@ -192,7 +145,7 @@ void lists_answered(demo::Demo& d) {
      "autor_nome":"Enzo Prado","idade_minima":18,"max_participantes":20,"versao":{"id":"v-cinema"}},
     {"id":"palavras","nome":"Caça-Palavras","descricao":"","autor_nome":"Flora Dias","idade_minima":0,
      "max_participantes":1,"versao":{"id":"v-palavras"}}]})";
-  static constexpr std::string_view kMine = R"({"apps":[
+constexpr std::string_view kMine = R"({"apps":[
     {"id":"ondas","nome":"Previsão de Ondas","versoes":[{"id":"v-ondas","estado":"rascunho"}]},
     {"id":"feiras","nome":"Mapa das Feiras","versoes":[{"id":"v-feiras","estado":"rejeitada","motivo_codigo":"marca",
      "motivo":"O logo da prefeitura aparece na tela inicial."}]},
@@ -202,10 +155,13 @@ void lists_answered(demo::Demo& d) {
     {"id":"sorteio","nome":"Sorteio da Sala","versao_publicada_id":"pub-sorteio","versoes":[{"id":"v-sorteio",
      "estado":"publicada"}]},
     {"id":"novo","nome":"Projeto sem versão"}]})";
-  d.update([](Store& s) {
+
+// The apps server's answers to the directory and own-apps lists the store asks for.
+void lists_answered(demo::Demo& d, std::string_view mine = kMine) {
+  d.update([&](Store& s) {
     using R = apps::AppsRequest;
     s.on_apps_reply(apps::AppsResult{R{R::Directory}, boost::json::parse(kDirectory), 200});
-    s.on_apps_reply(apps::AppsResult{R{R::Mine}, boost::json::parse(kMine), 200});
+    s.on_apps_reply(apps::AppsResult{R{R::Mine}, boost::json::parse(mine), 200});
   });
 }
 
@@ -252,17 +208,20 @@ Shot room_shot(std::string name, std::function<void(demo::Demo&)> prepare,
   return beside_ci({std::move(name), std::move(prepare), 900ms, options, std::move(opened)});
 }
 
-// The rail's Apps tile, then the tab's row in the modal's side menu; the lists are the server's
-// answers, given after the modal asked for them.
-void modal_at(demo::Demo& d, uint8_t tab, std::function<void(Store&)> set = {}) {
+// The signed-in session, the rail's Apps tile, then the tab's row in the modal's side menu; the
+// demo's closed port refuses the lists the modal asks for, then the apps server's answers come
+// through the same handler (`mine` for the own apps, `sites` for the bring tab when named).
+void modal_at(demo::Demo& d, uint8_t tab, std::string_view mine = kMine, std::string_view sites = {}) {
   static constexpr const char* kTabs[] = {"layout-grid", "package", "download", "star"};
+  paths::token_answer(d);
   paths::click(d, "rail-apps");
   if (tab != 0 && tab < std::size(kTabs)) paths::click(d, std::string("ah-") + kTabs[tab]);
-  d.update([&](Store& s) {
-    directory(s);
-    my_apps(s);
-    if (set) set(s);
-  });
+  paths::wait_real(d, [&] { return d.store().apps.in_flight.empty(); });
+  lists_answered(d, mine);
+  if (!sites.empty())
+    d.update([&](Store& s) {
+      s.on_apps_reply(apps::AppsResult{apps::AppsRequest{apps::AppsRequest::Sites}, boost::json::parse(sites), 200});
+    });
 }
 
 // The apps modal on `tab`.
@@ -275,6 +234,20 @@ std::function<std::string(demo::Demo&)> apps_tab(uint8_t tab) {
   };
 }
 
+// The apps modal on `tab` with every one of `ids` in it, the text `text` drawn when named, and
+// none of `absent`.
+std::function<std::string(demo::Demo&)> tab_showing(uint8_t tab, std::vector<std::string> ids, std::string text = {},
+                                                    std::vector<std::string> absent = {}) {
+  return [=](demo::Demo& d) {
+    std::string missing = apps_tab(tab)(d);
+    if (missing.empty()) missing = paths::shows_all(ids)(d);
+    if (missing.empty() && !text.empty()) missing = paths::shows_text(text)(d);
+    for (const auto& id : absent)
+      if (missing.empty() && d.window->bounds(id)) missing = "\"" + id + "\" is in the frame";
+    return missing;
+  };
+}
+
 void type_search(demo::Demo& d, const std::string& text) {
   paths::click(d, "ah-search", std::chrono::milliseconds(100));
   paths::type(d, text, std::chrono::milliseconds(100));
@@ -282,34 +255,47 @@ void type_search(demo::Demo& d, const std::string& text) {
 
 // The bring tab's sites: runnable on the pages domain, runnable elsewhere, and one that opens
 // in the browser.
-void bring_sites(Store& s) {
-  s.account.account.emplace();
-  s.apps.sites = std::vector<apps::Site>{
-      {"Jogo da Memória do Sertão", "https://memoria.p.tavrofanu.com.br/", true, "b-memoria"},
-      {"Quiz de Forró", "https://quizforro.p.tavrofanu.com.br/jogo", true, "b-quiz"},
-      {"Portfólio da Bia", "https://bia.p.tavrofanu.com.br/", false, "b-portfolio"},
-  };
-  s.apps.in_flight.clear();
-  s.apps.failed_at.erase("sites");
+constexpr std::string_view kSites = R"({"sites":[
+  {"build_id":"b-memoria","titulo":"Jogo da Memória do Sertão","url":"https://memoria.p.tavrofanu.com.br/","rodavel":true},
+  {"build_id":"b-quiz","titulo":"Quiz de Forró","url":"https://quizforro.p.tavrofanu.com.br/jogo","rodavel":true},
+  {"build_id":"b-portfolio","titulo":"Portfólio da Bia","url":"https://bia.p.tavrofanu.com.br/","rodavel":false}]})";
+
+// The own apps with the owner's cover picture on the first one.
+std::string mine_with_cover() {
+  boost::json::value v = boost::json::parse(kMine);
+  v.at("apps").as_array().front().as_object()["do_dono"] = boost::json::array{"capa"};
+  return boost::json::serialize(v);
+}
+
+// The apps modal's directory search: the field, the query typed, and the demo's refusal of the
+// search it sends let through before the server's answer `found` (a list of the directory's
+// apps by id).
+void search_answered(demo::Demo& d, const std::string& query, std::vector<std::string> found) {
+  type_search(d, query);
+  paths::wait_real(d, [&] { return !d.store().apps.in_flight.contains("search"); });
+  boost::json::array apps;
+  const boost::json::value directory = boost::json::parse(kDirectory);
+  for (const auto& a : directory.at("apps").as_array())
+    for (const auto& id : found)
+      if (a.at("id").as_string() == id) apps.push_back(a);
+  d.update([&](Store& s) {
+    s.on_apps_reply(apps::AppsResult{apps::AppsRequest{apps::AppsRequest::Directory, 0, query},
+                                     boost::json::value(boost::json::object{{"apps", std::move(apps)}}), 200});
+  });
 }
 
 }  // namespace
 
 void add_apps_shots(ShotList& list) {
-  list.push_back(beside_ci({"apps-bring", [](demo::Demo& d) { modal_at(d, 2, bring_sites); }, std::chrono::milliseconds(800), {}, apps_tab(2)}));
+  list.push_back(beside_ci({"apps-bring", [](demo::Demo& d) { modal_at(d, 2, kMine, kSites); }, std::chrono::milliseconds(800), {},
+                            tab_showing(2, {"br-b-memoria", "br-b-quiz"})}));
   list.push_back(beside_ci({"apps-submit", [](demo::Demo& d) {
                     webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
-                    modal_at(d, 2, bring_sites);
+                    modal_at(d, 2, kMine, kSites);
                     paths::click(d, "br-b-memoria");
                   }, std::chrono::milliseconds(800), {}, apps_tab(2)}));
   list.push_back(beside_ci({"apps-images", [](demo::Demo& d) {
-                    modal_at(d, 1, [](Store& s) {
-                      s.account.account.emplace();
-                      if (s.apps.mine) {
-                        auto& m = s.apps.mine->front();
-                        m.media.do_dono = {"capa"};
-                      }
-                    });
+                    modal_at(d, 1, mine_with_cover());
                     paths::click(d, "mm-ondas");
                   }, std::chrono::milliseconds(800), {}, apps_tab(1)}));
   using Mode = PageHost::Mode;
@@ -402,31 +388,22 @@ void add_apps_shots(ShotList& list) {
                    app_running(d, std::move(session));
                    paths::click(d, "ah-join");
                  }, stage_shows("ra-draft")));
-  list.push_back(beside_ci({"apps-modal-directory", [](demo::Demo& d) { modal_at(d, 0); }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
+  list.push_back(beside_ci({"apps-modal-directory", [](demo::Demo& d) { modal_at(d, 0); }, std::chrono::milliseconds(1200), {},
+                            tab_showing(0, {"dc-quiz-forro", "dc-truco"})}));
+  // A search with own matches ("Mapa das Feiras") and the directory's answer.
   list.push_back(beside_ci({"apps-modal-search", [](demo::Demo& d) {
-                    modal_at(d, 0, [](Store& s) {
-                      s.apps.search_result = std::pair(std::string("feira"),
-                                                       std::vector<records::DirApp>{(*s.apps.directory)[0]});
-                    });
-                    type_search(d, "feira");
-                    d.advance(std::chrono::milliseconds(300));  // the demo's refused request comes back first
-                    d.update([](Store& s) {
-                      s.apps.search_result = std::pair(std::string("feira"),
-                                                       std::vector<records::DirApp>{(*s.apps.directory)[0]});
-                    });
-                  }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
+                    modal_at(d, 0);
+                    search_answered(d, "feira", {"quiz-forro"});
+                  }, std::chrono::milliseconds(1200), {}, tab_showing(0, {"dc-quiz-forro"}, "Mapa das Feiras", {"dc-truco"})}));
   list.push_back(beside_ci({"apps-modal-search-empty", [](demo::Demo& d) {
                     modal_at(d, 0);
-                    type_search(d, "xadrez");
-                    d.advance(std::chrono::milliseconds(300));
-                    d.update([](Store& s) {
-                      s.apps.search_result = std::pair(std::string("xadrez"), std::vector<records::DirApp>{});
-                    });
-                  }, std::chrono::milliseconds(1200), {}, apps_tab(0)}));
-  list.push_back(beside_ci({"apps-modal-mine", [](demo::Demo& d) { modal_at(d, 1); }, std::chrono::milliseconds(1200), {}, apps_tab(1)}));
+                    search_answered(d, "xadrez", {});
+                  }, std::chrono::milliseconds(1200), {}, tab_showing(0, {"ds-notice"}, "Nada encontrado", {"dc-quiz-forro"})}));
+  list.push_back(beside_ci({"apps-modal-mine", [](demo::Demo& d) { modal_at(d, 1); }, std::chrono::milliseconds(1200), {},
+                            tab_showing(1, {"mi-ondas", "mi-sementes"})}));
   list.push_back(beside_ci({"apps-modal-mine-empty", [](demo::Demo& d) {
-                    modal_at(d, 1, [](Store& s) { s.apps.mine = std::vector<records::MyApp>{}; });
-                  }, std::chrono::milliseconds(1200), {}, apps_tab(1)}));
+                    modal_at(d, 1, R"({"apps":[]})");
+                  }, std::chrono::milliseconds(1200), {}, tab_showing(1, {"mine-notice"}, "Você ainda não tem apps")}));
 }
 
 }  // namespace zuna::shots

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/code_link/dispatch.hpp"
 #include "zuna-app/src/composer/composer.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
@@ -39,12 +40,11 @@ std::string coding_peer(demo::Demo& d) {
   return peer;
 }
 constexpr const char* kGeral = "c-0000000001/geral";
-
-store::Community& first_community(Store& s) {
-  for (auto& c : s.communities)
-    if (c.id == kCommunity) return c;
-  return s.communities.front();
-}
+// Communities where the user is a plain member, and the channels their welcome cards open.
+constexpr const char* kGarden = "c-0000000006";
+constexpr const char* kGardenFirst = "c-0000000006/geral";
+constexpr const char* kFootball = "c-0000000004";
+constexpr const char* kFootballFirst = "c-0000000004/geral";
 
 // The community channel `channel` of `community` open in the shell, with `also` in the frame.
 std::function<std::string(demo::Demo&)> in_channel(std::string channel, std::string also = "messages") {
@@ -95,16 +95,11 @@ Shot path_shot(Shot shot, std::function<std::string(demo::Demo&)> opened) {
 void add_chat_shots(ShotList& list) {
   // A row under the pointer, its tools, and the community's emoji panel from them.
   list.push_back(path_shot({"chat-busy", [](demo::Demo& d) {
-                    d.update([&](Store& s) {
-                      // Custom emojis of the community for the panel.
-                      for (auto& c : s.communities)
-                        if (c.id == kCommunity) c.emojis = {{"e1", "fogo", ""}, {"e2", "festa", ""}, {"e3", "cafe", ""}};
-                    });
                     paths::enter(d, kCommunity, kGeral);
                     paths::reveal(d, "messages", "bw-m-geral-r");
                     paths::hover(d, "bw-m-geral-r");
                     paths::click(d, "rx-m-geral-r");
-                  }}, in_channel(kGeral, "rxe-m-geral-r-e1")));
+                  }}, in_channel(kGeral, "rxe-m-geral-r-ce-festa")));
   // A conversation with no messages yet, from the person's profile.
   list.push_back(path_shot({"chat-dm-start", [](demo::Demo& d) { message_from_profile(d, "m-geral-0290"); }}, in_dm("u-020", "intro")));
   list.push_back(path_shot({"chat-dm-coder", [](demo::Demo& d) { open_dm(d, coding_peer(d)); }},
@@ -146,29 +141,32 @@ void add_chat_shots(ShotList& list) {
                     paths::type(d, "Seguem os arquivos");
                     paths::click(d, "emoji");
                   }}, in_channel(kGeral, "emoji-pop")));
+  // A community whose rules ask to be accepted, where the user is a plain member: its welcome
+  // card's "Começar", then the composer asks for the rules first.
   list.push_back(path_shot({"composer-rules", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      auto& c = first_community(s);
-                      c.rules = "1. Respeito sempre.\n2. Nada de spam ou divulgação sem combinar.\n3. Vagas só no #vagas.";
-                      c.rulesAccept = true;
-                      c.rulesAt = s.clock().wall_ms();
-                      c.rulesAccepted = 0;
-                      c.owner = "u-000";
-                      c.roles.erase("u-demo");
-                      s.prefs.welcomed.insert(kCommunity);  // its welcome card seen before
-                    });
-                    paths::enter(d, kCommunity, kGeral);
-                  }}, in_channel(kGeral, "rules-text")));
+                    paths::enter(d, kGarden);
+                    paths::click(d, "wc-go");
+                  }}, in_channel(kGardenFirst, "rules-text")));
+  // A moderator times the user out: the server's changed record of the community carries it.
   list.push_back(path_shot({"composer-timeout", [](demo::Demo& d) {
-                    d.update([](Store& s) { first_community(s).timeouts["u-demo"] = s.clock().wall_ms() + 30 * 60'000; });
-                    paths::enter(d, kCommunity, kGeral);
-                  }}, in_channel(kGeral)));
-  // A share the editor handed over, shown once a channel is open.
-  list.push_back(path_shot({"code-share", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      s.apps.code_share = apps::CodeShare{"Mapa das feiras", "Terminei o mapa das feiras livres do Recife!",
-                                                          "https://feiras.example", std::nullopt, ++s.apps.code_share_counter};
+                    paths::community_changed(d, kFootball, [&](boost::json::object& c) {
+                      c["timeouts"] = boost::json::object{{"u-demo", d.store().clock().wall_ms() + 30 * 60'000}};
                     });
+                    paths::enter(d, kFootball);
+                    paths::click(d, "wc-go");
+                  }}, in_channel(kFootballFirst, "composer-timeout")));
+  // A share the editor handed over through its bridge, shown once a channel is open.
+  list.push_back(path_shot({"code-share", [](demo::Demo& d) {
+                    auto [tx, rx] = channel<std::string>();
+                    code_link::dispatch_bridge_message(
+                        d.app, launch::Editor{boost::json::value(boost::json::object{
+                                                  {"t", "share.open"},
+                                                  {"sub", "sub-demo"},
+                                                  {"title", "Mapa das feiras"},
+                                                  {"text", "Terminei o mapa das feiras livres do Recife!"},
+                                                  {"url", "https://feiras.example"}}),
+                                              std::move(tx)});
+                    d.advance(std::chrono::milliseconds(300));
                     paths::enter(d, kCommunity, kGeral);
                   }}, in_channel(kGeral, "share-title")));
   // The person's conversation, then the server's answer that it is closed until they are friends.

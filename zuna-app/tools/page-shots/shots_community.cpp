@@ -1,5 +1,7 @@
 // The community page's shots (banner and compact headers, the menu, the members panel, the
 // welcome card, the subscription wall, "Conectando") and the settings modal's tabs.
+#include <boost/json.hpp>
+
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -81,32 +83,49 @@ void reveal_and_click(demo::Demo& d, const std::string& id) {
 void add_community_shots(ShotList& list) {
   list.push_back({"community-compact", [](demo::Demo& d) { enter(d, "c-0000000001", "c-0000000001/geral"); }, 900ms, {},
                   in_community("c-0000000001", "c-0000000001/geral")});
+  // A community whose record leaves the banner at its default (on).
   list.push_back({"community-banner", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      for (auto& c : s.communities)
-                        if (c.id == "c-0000000002") c.banner = true;
-                    });
                     enter(d, "c-0000000002", "c-0000000002/geral");
                   }, 900ms, {}, in_community("c-0000000002", "c-0000000002/geral", "banner")});
+  // The welcome card's "Começar", then the header menu and its notifications row.
   list.push_back({"community-menu", [](demo::Demo& d) {
                     enter(d, "c-0000000003", "c-0000000003/geral");
-                    d.update([](Store& s) { s.prefs.welcomed.insert("c-0000000003"); });
-                    d.advance(300ms);
+                    paths::click(d, "wc-go", 300ms);
                     paths::click(d, "banner-text", 100ms);
                     paths::click(d, "bn-notify", 100ms);
                   }, 900ms, {}, in_community("c-0000000003", "c-0000000003/geral", "bn-notify-choices")});
+  // The members panel with the roster page the server sends for a large community: its owner,
+  // who is online, the first of the offline and the count of the rest.
   list.push_back({"community-members", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      auto& r = s.rosters["c-0000000001"];
-                      r.loaded = true;
-                      r.sections = {{"owner", "", 1, 1}, {"online", "", 6, 6}, {"offline", "", 223, 4}};
-                      const char* names[] = {"Luana", "Caio", "Bia", "Rafa", "Duda", "Teo", "Nina", "Gabi", "Leo", "Malu", "Iara"};
-                      for (uint64_t i = 0; i < 11; ++i)
-                        r.rows[i] = records::MemberRow{"u-0" + std::to_string(10 + i), names[i], std::nullopt, i < 7,
-                                                       i == 0 ? "owner" : i == 2 ? "mod" : ""};
-                    });
                     enter(d, "c-0000000001", "c-0000000001/geral");
-                  }, 900ms, {}, in_community("c-0000000001", "c-0000000001/geral", "members")});
+                    d.advance(300ms);  // the demo's own roster comes first
+                    boost::json::array rows;
+                    const char* names[] = {"Larissa Martins", "Marcos Santos", "Natália Gomes", "Otávio Oliveira",
+                                           "Paula Carvalho", "Rafael Souza", "Sofia Ribeiro", "Thiago Moreira",
+                                           "Vitória Costa", "Wesley Rocha", "Yasmin Almeida"};
+                    for (int i = 0; i < 11; ++i)
+                      rows.push_back(boost::json::object{{"id", "u-0" + std::to_string(10 + i)},
+                                                         {"name", names[i]},
+                                                         {"photo", "avatar:" + std::to_string(11 + i)},
+                                                         {"online", i < 7},
+                                                         {"role", i == 0 ? "owner" : i == 2 ? "mod" : "member"}});
+                    d.update([&](Store& s) {
+                      s.handle_frame(boost::json::value(boost::json::object{
+                          {"t", "community:roster"},
+                          {"id", "c-0000000001"},
+                          {"from", 0},
+                          {"members", 230},
+                          {"shown", 11},
+                          {"sections", boost::json::array{
+                                           boost::json::object{{"key", "owner"}, {"n", 1}, {"shown", 1}},
+                                           boost::json::object{{"key", "online"}, {"n", 6}, {"shown", 6}},
+                                           boost::json::object{{"key", "offline"}, {"n", 223}, {"shown", 4}}}},
+                          {"rows", std::move(rows)}}));
+                    });
+                  }, 900ms, {}, [](demo::Demo& d) {
+                    std::string missing = in_community("c-0000000001", "c-0000000001/geral", "members")(d);
+                    return missing.empty() ? paths::shows_text("219")(d) : missing;
+                  }});
   list.push_back({"community-welcome", [](demo::Demo& d) { enter(d, "c-0000000004", ""); }, 900ms, {},
                   in_community("c-0000000004")});
   list.push_back({"community-wall", [](demo::Demo& d) {
@@ -185,25 +204,24 @@ void add_community_shots(ShotList& list) {
                     d.advance(100ms);
                     d.window->click("pci-c-0000000001/cat-voz");
                   }, 1200ms, comunidade::kChannels, "pci-picker-c-0000000001/cat-voz"));
+  // The Invites tab of a community with its own links, as the server lists them.
   list.push_back(tab_shot("community-invites-link", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      store::Invite a;
-                      a.code = "FORRO7";
-                      a.by = "u-demo";
-                      a.byName = "Luana Pereira";
-                      a.maxUses = 10;
-                      a.uses = 2;
-                      a.expiresAt = s.clock().wall_ms() + 5 * 3'600'000;
-                      store::Invite b;
-                      b.code = "AMIGOS";
-                      b.by = "u-002";
-                      b.uses = 1;
-                      s.community_invites["c-000000000d"] = {a, b};
-                    });
                     settings_tab(d, "c-000000000d", comunidade::kInvites);
+                    const int64_t now = d.store().clock().wall_ms();
+                    d.update([&](Store& s) {
+                      s.handle_frame(boost::json::value(boost::json::object{
+                          {"t", "community:invites"},
+                          {"id", "c-000000000d"},
+                          {"list", boost::json::array{
+                                       boost::json::object{{"code", "FORRO7"}, {"by", "u-demo"}, {"byName", "Luana Pereira"},
+                                                           {"maxUses", 10}, {"uses", 2}, {"createdAt", now - 3'600'000},
+                                                           {"expiresAt", now + 5 * 3'600'000}},
+                                       boost::json::object{{"code", "AMIGOS"}, {"by", "u-002"}, {"uses", 1},
+                                                           {"createdAt", now - 7'200'000}}}}}));
+                    });
                     d.advance(600ms);
                     d.window->click("copy-invite");
-                  }, 1000ms, comunidade::kInvites));
+                  }, 1000ms, comunidade::kInvites, "inv-cp-FORRO7"));
   // The demo answers the owner's opening with twelve requests to join.
   list.push_back(tab_shot("community-join-requests", [](demo::Demo& d) { settings_tab(d, "c-0000000001", comunidade::kMembers); }, 1200ms, comunidade::kMembers));
   // General: the icon picker (characters), the cover picker with an upload running, the cover's

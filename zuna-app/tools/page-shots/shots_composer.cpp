@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include <boost/json.hpp>
+
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/code_link/dispatch.hpp"
 #include "zuna-app/src/composer/composer.hpp"
@@ -131,49 +133,57 @@ void add_composer_shots(ShotList& list) {
                                       {"image", pic.string()}});
                     settle_until(d, [&] { return d.window->bounds("share-picture").has_value(); });
                   }, std::chrono::milliseconds(900), {}, in_channel(kGeral, "share-picture")}));
-  // The assistant's pop over the composer and its cards above the typing line: an answer that
-  // can be posted and one refused by the daily limit.
+  // The assistant asked from the composer by its command, its answer (the demo's closed port
+  // refuses the question first; the assistant's answer then comes through the same handler),
+  // and the assistant's pop over the composer.
   list.push_back(beside_ci({"composer-assistant", [](demo::Demo& d) {
-                    const std::string geral = std::string(kCommunity) + "/geral";
+                    paths::token_answer(d);
+                    paths::enter(d, kCommunity, kGeral);
+                    paths::click(d, "composer-input", std::chrono::milliseconds(100));
+                    paths::type(d, "/tavro quais eventos tem essa semana?", std::chrono::milliseconds(100));
+                    paths::press(d, "enter");
+                    const auto answered = [&] {
+                      const auto& r = d.store().apps.ai_replies;
+                      return !r.empty() && r.back().state != apps::AiState::Waiting;
+                    };
+                    paths::wait_real(d, answered);
+                    const auto& replies = d.store().apps.ai_replies;
+                    const std::string id = replies.empty() ? std::string() : replies.back().request_id;
                     d.update([&](Store& s) {
-                      auto card = [&](const char* id, const char* kind, apps::AiState state) {
-                        apps::AiReply r;
-                        r.request_id = id;
-                        r.channel = geral;
-                        r.kind = kind;
-                        r.state = state;
-                        return r;
-                      };
-                      apps::AiReply shown = card("ia-1", "resposta", apps::AiState::Shown);
-                      shown.text = "Tem o Meetup de Rust no sábado, às 15h, e a roda de carreira na quarta à noite.";
-                      apps::AiReply failed = card("ia-3", "resposta", apps::AiState::Failed);
-                      failed.error_code = "limit_day";
-                      s.apps.ai_replies = {shown, failed};
+                      s.on_apps_reply(apps::AppsResult{
+                          apps::AppsRequest{apps::AppsRequest::Assistant, 0, id},
+                          boost::json::parse(R"({"texto":"Tem o Meetup de Rust no sábado, às 15h, e a roda de carreira na quarta à noite.","uso":{"mensagens_hoje":12,"limite_dia":40}})"),
+                          200});
                     });
-                    paths::enter(d, kCommunity, geral);
                     paths::click(d, "tavro", std::chrono::milliseconds(300));
-                  }, std::chrono::milliseconds(900), {}, in_channel(std::string(kCommunity) + "/geral", "tavro-pop")}));
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    const auto& replies = d.store().apps.ai_replies;
+                    if (replies.empty() || replies.back().state != apps::AiState::Shown) return std::string("no answer shown");
+                    std::string missing = in_channel(kGeral, "tavro-pop")(d);
+                    return missing.empty() ? paths::shows("iap-" + replies.back().request_id)(d) : missing;
+                  }}));
   // The room joined from its row in the room list, then its chat by the keystroke.
   list.push_back(beside_ci({"room-chat", [](demo::Demo& d) {
                     const std::string room = std::string(kCommunity) + "/sala-de-estar";
                     paths::enter(d, kCommunity, room);
                     d.advance(std::chrono::milliseconds(500));
-                    d.update([&](Store& s) {
-                      auto& list = s.messages[room];
-                      const int64_t now = s.clock().wall_ms();
-                      const char* lines[] = {"Alguém ouvindo a rádio?", "Tô sim, que som bom", "Bora pro próximo tema da roda"};
-                      for (int i = 0; i < 3; ++i) {
-                        records::Msg m;
-                        m.id = "m-sala-" + std::to_string(i);
-                        m.author = i == 1 ? "u-demo" : "u-00" + std::to_string(i + 1);
-                        m.text = lines[i];
-                        m.at = now - (3 - i) * 60'000;
-                        list.push_back(std::move(m));
-                      }
-                      s.bump_rev(room);
-                    });
+                    // The room's chat as the server sends it: three messages, one the user's own.
+                    const int64_t now = d.store().clock().wall_ms();
+                    const char* lines[] = {"Alguém ouvindo a rádio?", "Tô sim, que som bom", "Bora pro próximo tema da roda"};
+                    for (int i = 0; i < 3; ++i) {
+                      boost::json::object msg{{"id", "m-sala-" + std::to_string(i)},
+                                              {"author", i == 1 ? std::string("u-demo") : "u-00" + std::to_string(i + 1)},
+                                              {"text", lines[i]},
+                                              {"at", now - (3 - i) * 60'000}};
+                      d.update([&](Store& s) {
+                        s.handle_frame(boost::json::value(boost::json::object{{"t", "msg"}, {"channel", room}, {"msg", msg}}));
+                      });
+                    }
                     paths::press(d, "ctrl-shift-c");
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("vr-chat-panel")}));
+                  }, std::chrono::milliseconds(1500), {}, [](demo::Demo& d) {
+                    std::string missing = paths::shows("vr-chat-panel")(d);
+                    return missing.empty() ? paths::shows_text("Bora pro próximo tema da roda")(d) : missing;
+                  }}));
 }
 
 }  // namespace zuna::shots

@@ -4,6 +4,7 @@
 #include <boost/json.hpp>
 
 #include "zuna-app/src/pages/state.hpp"
+#include "zuna-core/src/ranking/kinds.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/records/users.hpp"
@@ -16,14 +17,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The demo's account (an adult, with its friends) with an access token, which the boards ask
-// with; no server answers it here.
-void sign_in(Store& s) { s.account_io.token->set("demo"); }
-
 // Explore from the rail, with the directory the server answers its listing with (the demo's,
-// unless another is named).
+// unless another is named), after the server's list of official communities left the user's
+// list without any (so Explore offers them).
 void explore_with(demo::Demo& d, const boost::json::value& directory) {
-  d.update([](Store& s) { s.official_ids = std::set<std::string>{}; });
+  d.update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"officials","list":[],"counts":{}})")); });
   paths::click(d, "rail-explore");
   d.update([&](Store& s) { s.handle_frame(directory); });
   d.advance(std::chrono::milliseconds(300));
@@ -38,33 +36,30 @@ boost::json::value reply_to(std::string_view type) {
   return {};
 }
 
-void ranking_board(Store& s) {
-  sign_in(s);
-  s.ranking_state.selected_tipo = "projetos";
-  s.ranking_state.pref = [] {
-      records::Pref p;
-      p.aparecer_nos_rankings = true;
-      p.pode_mudar = true;
-      return p;
-    }();
-  std::vector<ranking::Entry> entries;
-  const char* names[] = {"Marina Costa", "Diego Araújo", "Bia Fernandes", "Caio Ramos", "sub-demo", "Rafa Lima", "Nina Duarte"};
-  for (uint32_t i = 0; i < 7; ++i) {
-    ranking::Entry e;
-    e.posicao = i + 1;
-    e.sub = i == 4 ? "sub-demo" : "sub-" + std::to_string(i);
-    if (i != 4) e.nome = names[i];
-    e.valor = 48 - 6 * i;
-    if (i == 0) e.atual = 3;
-    e.titulo = i % 2 ? std::optional<std::string>("Mapa das feiras") : std::nullopt;
-    e.url = "https://projeto" + std::to_string(i) + ".tavro.app";
-    if (i == 1) e.app_id = "app-1";
-    entries.push_back(std::move(e));
+// The ranking server's answers to what the page asks once the rail's tile opens it: the boards,
+// the first board's week (the user fifth) and the user's ranking settings.
+void ranking_answered(demo::Demo& d) {
+  boost::json::array items;
+  const char* names[] = {"Marina Costa", "Diego Araújo", "Bia Fernandes", "Caio Ramos", "", "Rafa Lima", "Nina Duarte"};
+  for (int i = 0; i < 7; ++i) {
+    boost::json::object e{{"posicao", i + 1},
+                          {"sub", i == 4 ? std::string("sub-demo") : "sub-" + std::to_string(i)},
+                          {"valor", 48 - 6 * i},
+                          {"url", "https://projeto" + std::to_string(i) + ".tavro.app"}};
+    if (i != 4) e["nome"] = names[i];
+    if (i == 0) e["atual"] = 3;
+    if (i % 2) e["titulo"] = "Mapa das feiras";
+    if (i == 1) e["app_id"] = "app-1";
+    items.push_back(std::move(e));
   }
-  ranking::RankingSlot slot;
-  slot.fetched_at = s.clock().now();
-  slot.state = {ranking::Load::Loaded, ranking::RankedList{std::move(entries), true}, ""};
-  s.ranking_state.rankings[{"projetos", ranking::RankingWindow::Semana}] = std::move(slot);
+  const boost::json::value boards = boost::json::parse(demo::http_body("GET", "/api/zuna/rankings").value_or("{}"));
+  const boost::json::value prefs = boost::json::parse(demo::http_body("GET", "/api/zuna/perfil/ajustes").value_or("{}"));
+  d.update([&](Store& s) {
+    s.on_ranking_reply(ranking::kind::Boards{}, boards, 200);
+    s.on_ranking_reply(ranking::kind::RankingList{"projetos", ranking::RankingWindow::Semana},
+                       boost::json::object{{"itens", items}, {"disponivel", true}}, 200);
+    s.on_ranking_reply(ranking::kind::PrefsFetch{}, prefs, 200);
+  });
 }
 
 }  // namespace
@@ -106,22 +101,22 @@ void add_explore_shots(ShotList& list) {
                   std::chrono::milliseconds(1500), {}, paths::modal("preview")}));
   // The board the server answers a signed-in account with, then the rail's Ranking tile.
   list.push_back(beside_ci({"ranking-creators", [](demo::Demo& d) {
-                              d.update([](Store& s) { ranking_board(s); });
+                              paths::token_answer(d);
                               paths::click(d, "rail-ranking");
+                              ranking_answered(d);
                             },
-                            std::chrono::milliseconds(1500), {}, paths::shows("page-ranking")}));
+                            std::chrono::milliseconds(1500), {}, paths::shows_all({"page-ranking", "rk-me"})}));
   // Home from another page, with the home answer the server sends a signed-in account.
   auto home_calls = [](demo::Demo& d) {
     paths::click(d, "rail-dms");
-    d.update([](Store& s) {
-      sign_in(s);
-      s.handle_frame(reply_to("home:get"));
-    });
+    paths::token_answer(d);
+    d.update([](Store& s) { s.handle_frame(reply_to("home:get")); });
     paths::click(d, "rail-home");
   };
-  list.push_back(beside_ci({"home-calls", home_calls, std::chrono::milliseconds(1500), {}, paths::shows("page-home")}));
+  list.push_back(beside_ci({"home-calls", home_calls, std::chrono::milliseconds(1500), {},
+                            paths::shows_all({"page-home", "home-reco", "home-friends-now"})}));
   list.push_back(beside_ci({"home-calls-1180", home_calls, std::chrono::milliseconds(1500),
-                            demo::Options{.size = {1180, 900}}, paths::shows("page-home")}));
+                            demo::Options{.size = {1180, 900}}, paths::shows_all({"page-home", "home-reco"})}));
 }
 
 }  // namespace zuna::shots

@@ -2,6 +2,8 @@
 // egg countdown, the egg view (hatch, rescue, none free) and the reveal. The demo pet's sprite
 // frames are drawn here and recoloured as a fetched frame would be, then put in the shell's
 // image cache under their picture keys, so the shots need no server.
+#include <QCoreApplication>
+#include <QWindow>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -101,16 +103,25 @@ json::object demo_pet(std::string_view mood) {
           {"art", art}};
 }
 
+// The window is shown and the window system reports it focused, through the shell's own
+// activation handler: the store then knows the window is seen, and the pet moves.
+void window_focused(demo::Demo& d) {
+  d.window->window().qwindow()->show();
+  d.window->window().activate();
+  for (int i = 0; i < 50 && !d.store().window_seen; ++i) {
+    QCoreApplication::processEvents();
+    d.pump();
+  }
+}
+
 void apply_home(demo::Demo& d, json::object extra, std::string owner = {}) {
   const std::string me = d.store().me->id;
   json::object f{{"t", "pet:state"}, {"owner", owner.empty() ? me : owner}, {"self", owner.empty()},
                  {"food", 3}, {"foodMax", 5}, {"today", {{"total", 7}, {"cap", 10}}}, {"hiLeft", 3},
                  {"vacation", {{"left", 5}, {"max", 7}}}};
   for (auto& [k, v] : extra) f[k] = v;
-  d.update([&](Store& s) {
-    s.window_seen = true;
-    s.handle_frame(json::value(f));
-  });
+  window_focused(d);
+  d.update([&](Store& s) { s.handle_frame(json::value(f)); });
   const auto& homes = d.store().pet_homes;
   if (auto it = homes.find(owner.empty() ? me : owner); it != homes.end()) {
     if (it->second.pet) serve_frames(d, *it->second.pet);
@@ -125,6 +136,14 @@ std::function<std::string(demo::Demo&)> pets_of(std::string owner, std::string i
     const auto* p = modal ? modal->as<Modal::Pets>() : nullptr;
     if (!p || p->user != owner) return "no pet home of " + owner;
     return paths::modal("pet", inside)(d);
+  };
+}
+
+// The egg's view in the pet modal, its title reading `title`, with `inside` in it when named.
+std::function<std::string(demo::Demo&)> egg_view(std::string title, std::string inside = {}) {
+  return [title, inside](demo::Demo& d) {
+    std::string missing = paths::modal("pet-rescue", inside.empty() ? "pet-egg-title" : inside)(d);
+    return missing.empty() ? paths::shows_text(title)(d) : missing;
   };
 }
 
@@ -152,16 +171,20 @@ json::array visitors() {
 
 void add_pets_shots(ShotList& list) {
   list.push_back(beside_ci({"pets-home", [](demo::Demo& d) {
-                    pets::vacation_days() = 3;
                     // Opening asks for the home, which the demo session answers with its own:
                     // the shot's home goes in after that answer.
                     from_profile(d, "pet-open");
                     apply_home(d, {{"pet", demo_pet("happy")}, {"memorials", memorials()}, {"visitors", visitors()},
                                    {"badge", true}});
-                    d.update([](Store& s) {
-                      s.pet_greeting = store::PetGreeting{"happy", "Miau! Que bom te ver.", s.clock().now(), 1};
-                    });
-                  }, 1700ms, {}, paths::modal("pet")}));
+                    // Three days of vacation picked with the step button, then a hi to the pet.
+                    paths::reveal(d, "pet-scroll", "pet-vac-plus");
+                    for (int i = 0; i < 3; ++i) paths::click(d, "pet-vac-plus", 100ms);
+                    paths::reveal(d, "pet-scroll", "pet-hi");
+                    paths::click(d, "pet-hi");  // the server's "pet:hi" answers it
+                  }, 1700ms, {}, [](demo::Demo& d) {
+                    std::string missing = paths::modal("pet", "pet-greeting")(d);
+                    return missing.empty() ? paths::shows_text("3 dias")(d) : missing;
+                  }}));
   // A friend's profile from their picture in the Messages list, the server's answer with their
   // sleeping pet, then the profile's "Visitar".
   list.push_back(beside_ci({"pets-visit", [](demo::Demo& d) {
@@ -183,19 +206,23 @@ void add_pets_shots(ShotList& list) {
                     apply_home(d, {{"egg", {{"hatchIn", 0}, {"ready", true}}}});
                     paths::reveal(d, "profile-scroll", "pet-rescue-open");
                     paths::click(d, "pet-rescue-open", 300ms);
-                  }, 900ms, {}, paths::modal("pet-rescue")}));
+                  }, 900ms, {}, egg_view("Seu ovo está pronto")}));
   list.push_back(beside_ci({"pets-egg-rescue", [](demo::Demo& d) {
                     paths::click(d, "rail-me", 600ms);
                     apply_home(d, {{"rescue", true}});
                     paths::reveal(d, "profile-scroll", "pet-rescue-open");
                     paths::click(d, "pet-rescue-open", 300ms);
-                  }, 900ms, {}, paths::modal("pet-rescue")}));
+                  }, 900ms, {}, [](demo::Demo& d) {
+                    std::string missing = egg_view("Um ovo apareceu para você")(d);
+                    if (missing.empty() && d.window->bounds("pet-egg-notice")) missing = "the egg view says none is free";
+                    return missing;
+                  }}));
   list.push_back(beside_ci({"pets-egg-none-free", [](demo::Demo& d) {
                     paths::click(d, "rail-me", 600ms);
                     apply_home(d, {{"rescue", true}, {"noneFree", true}});
                     paths::reveal(d, "profile-scroll", "pet-rescue-open");
                     paths::click(d, "pet-rescue-open", 300ms);
-                  }, 900ms, {}, paths::modal("pet-rescue")}));
+                  }, 900ms, {}, egg_view("Os ovos estão chegando", "pet-egg-notice")}));
   // The rescue egg from the profile, its "Resgatar", then the server's home with the hatched pet.
   list.push_back(beside_ci({"pets-reveal", [](demo::Demo& d) {
                     paths::click(d, "rail-me", 600ms);

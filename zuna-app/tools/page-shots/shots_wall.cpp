@@ -17,10 +17,12 @@ using namespace std::chrono_literals;
 
 constexpr const char* kWall = "c-0000000001";
 
-// The community's tile, then its Feed row in the room list (the welcome card already seen).
-void feed(demo::Demo& d, const std::string& community = kWall) {
-  d.update([&](Store& s) { s.prefs.welcomed.insert(community); });
-  paths::enter(d, community, community + "/~feed");
+// The community's tile, then its Feed row in the room list; where the user is a plain member
+// the welcome card comes first, and its "Começar" is pressed before the Feed row.
+void feed(demo::Demo& d, const std::string& community = kWall, bool welcome_card = false) {
+  paths::enter(d, community);
+  if (welcome_card) paths::click(d, "wc-go");
+  paths::click(d, "ch-" + community + "/~feed");
   d.advance(600ms);
 }
 
@@ -41,20 +43,8 @@ void reveal_and_click(demo::Demo& d, const std::string& id) {
   paths::click(d, id, 300ms);
 }
 
-void notice(demo::Demo& d, bool timed_out) {
-  const std::string c = "c-0000000004";
-  feed(d, c);
-  d.update([&](Store& s) {
-    s.mural.walls[c].can_post = false;
-    s.mural.feed_settings[c].admins_only = true;
-    for (auto& k : s.communities)
-      if (k.id == c && timed_out) k.timeouts["u-demo"] = s.clock().wall_ms() + 3'600'000;
-  });
-}
-
-// The session's first page of posts for `wall` as the server sends it to a visitor: a preview
-// that takes no posts, its highlight a community card.
-boost::json::value visitor_posts(const std::string& wall) {
+// The session's first page of posts for `wall`, as the demo answers its listing.
+boost::json::value posts_page(const std::string& wall) {
   for (const auto& rule : demo::session().at("on").as_array()) {
     if (rule.at("on").as_string() != "posts:list" || !rule.at("when").at("before").is_null()) continue;
     std::string text = boost::json::serialize(rule.at("send"));
@@ -62,15 +52,40 @@ boost::json::value visitor_posts(const std::string& wall) {
     for (const auto& [from, to] : {Swap{"{{id}}", wall}, Swap{"{{topic}}", ""}, Swap{"{{kind}}", ""}})
       for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
-    boost::json::value frame = boost::json::parse(text);
-    auto& o = frame.as_object();
-    o["preview"] = true;
-    o["canPost"] = false;
-    o["settings"].as_object()["highlight"] = boost::json::parse(R"({"kind":"community","cover":"orbit",
-        "title":"Noite de observação","text":"Sábado, no alto da serra.","cta":"join"})");
-    return frame;
+    return boost::json::parse(text);
   }
   return {};
+}
+
+// A community where the user is a plain member: its owner lets only admins post (the server's
+// "feed:settings" frame), and, when `timed_out`, a moderator has timed the user out (the
+// server's changed record of the community) before the user opens the feed.
+void notice(demo::Demo& d, bool timed_out) {
+  const std::string c = "c-0000000004";
+  if (timed_out)
+    paths::community_changed(d, c, [&](boost::json::object& k) {
+      k["timeouts"] = boost::json::object{{"u-demo", d.store().clock().wall_ms() + 3'600'000}};
+    });
+  feed(d, c, true);
+  boost::json::object settings = posts_page(c).at("settings").as_object();
+  settings["postPolicy"] = "admins";
+  d.update([&](Store& s) {
+    s.handle_frame(boost::json::value(
+        boost::json::object{{"t", "feed:settings"}, {"id", c}, {"settings", std::move(settings)}}));
+  });
+}
+
+// The session's first page of posts for `wall` as the server sends it to a visitor: a preview
+// that takes no posts, its highlight a community card.
+boost::json::value visitor_posts(const std::string& wall) {
+  boost::json::value frame = posts_page(wall);
+  if (!frame.is_object()) return frame;
+  auto& o = frame.as_object();
+  o["preview"] = true;
+  o["canPost"] = false;
+  o["settings"].as_object()["highlight"] = boost::json::parse(R"({"kind":"community","cover":"orbit",
+      "title":"Noite de observação","text":"Sábado, no alto da serra.","cta":"join"})");
+  return frame;
 }
 
 }  // namespace
@@ -104,8 +119,8 @@ void add_wall_shots(ShotList& list) {
                               if (!d.store().mural.open_comments.contains("post-pin")) return std::string("the comments are not open");
                               return on_feed()(d);
                             }}));
-  list.push_back(beside_ci({"wall-timed-out", [](demo::Demo& d) { notice(d, true); }, 900ms, {}, on_feed("c-0000000004")}));
-  list.push_back(beside_ci({"wall-admins-only", [](demo::Demo& d) { notice(d, false); }, 900ms, {}, on_feed("c-0000000004")}));
+  list.push_back(beside_ci({"wall-timed-out", [](demo::Demo& d) { notice(d, true); }, 900ms, {}, on_feed("c-0000000004", "mu-timeout")}));
+  list.push_back(beside_ci({"wall-admins-only", [](demo::Demo& d) { notice(d, false); }, 900ms, {}, on_feed("c-0000000004", "mu-admins")}));
   // A community not joined, from a card of the directory Explore lists: its preview, then its
   // feed as the server answers a visitor (a preview, no posting) with a community highlight.
   list.push_back(beside_ci({"wall-preview", [](demo::Demo& d) {
