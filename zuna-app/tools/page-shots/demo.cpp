@@ -1,5 +1,6 @@
 #include "zuna-app/tools/page-shots/demo.hpp"
 
+#include <QGuiApplication>
 #include <QTextLayout>
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/overlay/overlay_window.hpp"
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-core/src/prefs.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -136,6 +139,9 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   // The account module's frame hooks, as the program's start fills them (its clients and the
   // vault check stay out: the demo has no account server and no vault).
   store::wire_account(*s);
+  // The program's start follows every media poll with the voice overlay; only a window system
+  // gives the overlay a window of its own (the offscreen platform has none).
+  if (QGuiApplication::platformName() == "xcb") core_hooks().overlay_sync = overlay::sync;
   if (o.identity) s->me = Me{.id = "u-demo", .name = "Luana", .tone = "#dbff5a", .secret = "demo"};
   auto rules = fake::parse_reply_rules(session().at("on"));
   if (rules) impl_->link->rules = std::move(*rules);

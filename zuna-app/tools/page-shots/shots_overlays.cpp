@@ -140,8 +140,10 @@ void add_overlay_shots(ShotList& list) {
                               open_invite(d);
                               paths::click(d, "inv-yes");
                             }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
-                              const auto& q = d.store().notices.queue();
-                              return q.empty() ? std::string("no toast") : paths::toast(q.front().title)(d);
+                              std::string missing = paths::toast("Não deu para entrar")(d);
+                              if (missing.empty() && !d.shows_text("Este convite não vale mais."))
+                                missing = "the toast does not say the invite is no longer valid";
+                              return missing;
                             }}));
   // The server's account frame asks for the age check with a deadline: the prompt opens on its
   // own.
@@ -224,12 +226,14 @@ void add_overlay_shots(ShotList& list) {
                               if (missing.empty() && !q.front().error) missing = "the toast is not an error notice";
                               return missing;
                             }}));
-  list.push_back({"toast-update", [](demo::Demo& d) {
-                    d.update([](Store& s) {
-                      const uint64_t id = s.push_toast("Atualização pronta", "A versão nova entra quando você reiniciar.");
-                      s.notices.set_update_ready(id, s.clock().now());
-                    });
-                  }, std::chrono::milliseconds(900), {}, paths::shows_text("Atualização pronta")});
+  // The updater's answer that a new version is ready: the program raises its notice.
+  list.push_back({"toast-update", [](demo::Demo& d) { demo::update_ready(d, "1.4.0", false); },
+                  std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    std::string missing = paths::toast("Versão 1.4.0 pronta")(d);
+                    if (missing.empty() && !d.store().notices.queue().front().update_ready)
+                      missing = "the toast is not the update-ready notice";
+                    return missing;
+                  }});
   // Two files dragged over the window: the channel open at the start takes them; Home does not.
   for (bool accepting : {true, false}) {
     list.push_back(beside_ci({accepting ? "drop-accepting" : "drop-refused", [accepting](demo::Demo& d) {

@@ -14,6 +14,7 @@
 #include "zuna-app/src/conta/birth_date_form.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/voice_page.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/account/rules.hpp"
@@ -137,12 +138,15 @@ void add_settings_shots(ShotList& list) {
   list.push_back({"settings-voice", [](demo::Demo& d) {
                     fake_devices();
                     open(d, 1);
-                    d.core.update(d.app, [](Core& k, gui::Context<Core>& cx) {
-                      k.media.mic_level = 0.45f;
-                      k.media.speaking = true;
-                      cx.notify();
-                    });
-                  }, std::chrono::milliseconds(900), {}, on_page(1)});
+                    // The scripted engine hears the microphone at 45 %; the media poll copies it.
+                    fake::set_levels(d.store().engine(), {}, 0.45f, true);
+                    d.advance(std::chrono::milliseconds(300));
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    std::string missing = on_page(1)(d);
+                    if (missing.empty() && !(d.core.read(d.app).media.mic_level > 0.4f))
+                      missing = "the page's meter has no level";
+                    return missing;
+                  }});
   list.push_back({"settings-voice-picker", [](demo::Demo& d) {
                     fake_devices();
                     open(d, 1);

@@ -9,6 +9,7 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -140,10 +141,8 @@ void add_shell_shots(ShotList& list) {
                   {}, shows_tooltip()});
   // The voice overlay, a window of its own on the X11 desktop (so the shot runs on X11): the
   // room of six joined from the room list while the main window is not in front; its rows
-  // are the room's people, the own row first among the speakers. The overlay follows the media
-  // poll by the hook the program's start fills, which the demo's start leaves out.
+  // are the room's people, the own row first among the speakers.
   Shot overlay{"voice-overlay", [](demo::Demo& d) {
-                 if (!core_hooks().overlay_sync) core_hooks().overlay_sync = overlay::sync;
                  demo::room_of_six_frames(d);
                  const std::string room = demo::voice_room(d);
                  paths::click(d, "guild-" + std::string(store::community_of(room)));
@@ -185,21 +184,24 @@ void add_shell_shots(ShotList& list) {
                               return paths::shows("drag-chip")(d);
                             }}));
   list.push_back(beside_ci({"onboarding-name", [](demo::Demo& d) { type_name(d, "Luana"); },
-                            std::chrono::milliseconds(1500), kNoIdentity, paths::shows("ob-step-1")}));
+                            std::chrono::milliseconds(1500), kNoIdentity, [](demo::Demo& d) {
+                              std::string missing = paths::shows("ob-step-1")(d);
+                              if (missing.empty() && !d.shows_text("Luana")) missing = "the typed name is not shown";
+                              return missing;
+                            }}));
   list.push_back(beside_ci({"onboarding-voice",
                   [](demo::Demo& d) {
                     type_name(d, "Luana");
                     paths::click(d, "ob-next", std::chrono::milliseconds(1500));
-                    // A voice heard at 60 % (the engine's level, as the media poll copies it).
-                    shell::heard_flag() = true;
-                    d.core.update(d.app, [](Core& k, gui::Context<Core>& c) {
-                      k.media.mic_level = 0.6f;
-                      k.media.speaking = true;
-                      c.notify();
-                    });
-                    d.window->draw();
+                    // A voice heard at 60 %: the scripted engine's level, which the media poll copies.
+                    fake::set_levels(d.store().engine(), {}, 0.6f, true);
+                    d.advance(std::chrono::milliseconds(300));
                   },
-                  std::chrono::milliseconds(0), kNoIdentity, paths::shows("ob-step-2")}));
+                  std::chrono::milliseconds(0), kNoIdentity, [](demo::Demo& d) {
+                    std::string missing = paths::shows("ob-step-2")(d);
+                    if (missing.empty() && !shell::heard_flag()) missing = "no voice was heard";
+                    return missing;
+                  }}));
   // No identity here, and the start's scan of the earlier app's data found one: its name comes
   // back as the scan's answer, handled as the program handles it.
   list.push_back(beside_ci({"onboarding-import",

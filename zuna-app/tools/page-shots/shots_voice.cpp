@@ -111,6 +111,11 @@ void add_voice_shots(ShotList& list) {
                   }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
                     const auto* poll = d.store().room_poll(demo::voice_room(d));
                     if (!poll || poll->open || poll->mine != std::optional<uint8_t>(1)) return std::string("no closed poll voted 1");
+                    // The confirmation alone would set the pick: the click must have sent the vote.
+                    bool voted = false;
+                    for (const auto& f : d.sent())
+                      voted = voted || (f.find(R"("t":"poll:vote")") != std::string::npos && f.find(R"("option":1)") != std::string::npos);
+                    if (!voted) return std::string("the option's click sent no vote");
                     return paths::shows("poll-p-p-demo-1")(d);
                   }}));
   // The share watched from its notice before its first frame: the stage waits, then says so.
