@@ -104,7 +104,11 @@ void add_shell_shots(ShotList& list) {
                     if (cs.size() < 4) return std::string("fewer than four communities");
                     if (!d.store().voice_session || store::community_of(d.store().voice_session->channel) != cs[1].id)
                       return std::string("not in a voice room of ") + cs[1].id;
-                    return paths::shows_all({"guild-" + cs[1].id, "guild-" + cs[2].id, "page-home"})(d);
+                    std::string missing = paths::shows_all({"guild-" + cs[1].id, "guild-" + cs[2].id, "page-home"})(d);
+                    // The unread frame's counts: 12,000 direct messages and 7 mentions.
+                    if (missing.empty() && !(d.shows_text("9K+") && d.shows_text("7")))
+                      missing = "the unread badges (\"9K+\", \"7\") are not shown";
+                    return missing;
                   }});
   // The voice card of the community whose living room holds six people.
   list.push_back({"rail-voice-card", [](demo::Demo& d) {
