@@ -121,7 +121,12 @@ void add_overlay_shots(ShotList& list) {
   list.push_back({"switcher-typed", [](demo::Demo& d) {
                     paths::press(d, "ctrl-k");
                     paths::type(d, "sala");
-                  }, std::chrono::milliseconds(900), {}, paths::shows_all({"switcher-panel", "sw-list"})});
+                  }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                    // The query narrows the list: a voice room named "Sala…" stays, "vagas" goes.
+                    std::string missing = paths::shows_all({"switcher-panel", "sw-c-0000000001/sala-de-estar"})(d);
+                    if (missing.empty() && d.window->bounds("sw-c-0000000001/vagas")) missing = "the query left \"vagas\" listed";
+                    return missing;
+                  }});
   // The invite link a member posted in the owned community's chat, opened from its card; the
   // title is the one the invite's page carries (the lookup's answer, played here: the shots
   // make no HTTP request).
