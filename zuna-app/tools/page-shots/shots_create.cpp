@@ -125,7 +125,13 @@ void add_create_shots(ShotList& list) {
   list.push_back(beside_ci({"report-dialog", [](demo::Demo& d) {
                               report_friend(d);
                               paths::click(d, "rp-r-golpe");
-                            }, std::chrono::milliseconds(900), {}, paths::shows("rp-reasons")}));
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              std::string missing = paths::shows("rp-reasons")(d);
+                              const auto& r = d.store().account.report;
+                              if (missing.empty() && !(r && r->reason == std::optional<std::string>("golpe")))
+                                missing = "the reason \"golpe\" was not picked";
+                              return missing;
+                            }}));
   list.push_back(beside_ci({"report-dialog-failed", [](demo::Demo& d) {
                               report_friend(d);
                               send_report(d, "spam", R"({"t":"report:denied","reason":"limit"})");

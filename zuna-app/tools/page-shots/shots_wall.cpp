@@ -110,7 +110,11 @@ void add_wall_shots(ShotList& list) {
                               feed(d);
                               reveal_and_click(d, "mu-menu-post-0");
                               reveal_and_click(d, "mu-del-post-0");
-                            }, 900ms, {}, on_feed(kWall, "mu-del-post-0")}));
+                            }, 900ms, {}, [](demo::Demo& d) {
+                              std::string missing = on_feed(kWall, "mu-del-post-0")(d);
+                              if (missing.empty() && !d.shows_text("Apagar mesmo")) missing = "the delete was not asked again";
+                              return missing;
+                            }}));
   list.push_back(beside_ci({"wall-comments", [](demo::Demo& d) {
                               feed(d);
                               reveal_and_click(d, "mu-cm-post-pin");
