@@ -199,10 +199,18 @@ void add_events_shots(ShotList& list) {
   list.push_back(event_shot({"event-page-upcoming", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kMember, 9 * 60'000, [](store::EventInfo& e) { e.featured = true; });
                     open_event(d, kMember, "ev-shot");
+                  }, 900ms, {}, [](demo::Demo& d) {
+                    std::string missing = paths::modal("event", "evd-rsvp")(d);
+                    if (missing.empty() && !d.shows_text("Em destaque")) missing = "not the featured event";
+                    return missing;
                   }}));
   list.push_back(event_shot({"event-page-live", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kMember, -20 * 60'000, [](store::EventInfo& e) { e.me = true; });
                     open_event(d, kMember, "ev-shot");
+                  }, 900ms, {}, [](demo::Demo& d) {
+                    std::string missing = paths::modal("event", "evd-status")(d);
+                    if (missing.empty() && !d.shows_text("Ao vivo agora")) missing = "the event is not live";
+                    return missing;
                   }}));
   list.push_back(event_shot({"event-page-no-ticket", [](demo::Demo& d) {
                     paths::market_state(d, R"({"on":true})");
@@ -216,7 +224,7 @@ void add_events_shots(ShotList& list) {
   list.push_back(event_shot({"event-page-host", [](demo::Demo& d) {
                     put_event(d, "ev-shot", kOwned, 26 * 3'600'000, [](store::EventInfo& e) { e.tz_offset = 60; });
                     open_event(d, kOwned, "ev-shot");
-                  }}));
+                  }, 900ms, {}, paths::modal("event", "evd-cancel")}));
   // The host's cancel button asks first.
   list.push_back(event_shot({"event-page-cancel", [](demo::Demo& d) {
                                put_event(d, "ev-shot", kOwned, 3 * 3'600'000);
