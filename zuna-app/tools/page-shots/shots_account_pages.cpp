@@ -41,7 +41,7 @@ void add_account_pages_shots(ShotList& list) {
                     sign_in(d);
                     open(d, 0);
                     paths::click(d, "av-change", std::chrono::milliseconds(100));
-                  }}, 0));
+                  }}, 0, {"av-picker"}));
   list.push_back(on_page({"settings-account", [](demo::Demo& d) {
                     sign_in(d);
                     open(d, 4);

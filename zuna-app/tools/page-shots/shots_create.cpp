@@ -78,7 +78,11 @@ void add_create_shots(ShotList& list) {
   list.push_back({"create-800", [](demo::Demo& d) {
                     open_by_rail(d);
                     paths::type(d, "Clube do Mate");
-                  }, std::chrono::milliseconds(900), demo::Options{.size = {800, 900}}, paths::shows("create-form")});
+                  }, std::chrono::milliseconds(900), demo::Options{.size = {800, 900}}, [](demo::Demo& d) {
+                    std::string missing = paths::shows("create-form")(d);
+                    if (missing.empty() && !d.shows_text("Clube do Mate")) missing = "the name typed is not in the field";
+                    return missing;
+                  }});
   // The server's refusal arrives after the dialog opened.
   list.push_back({"create-minor", [](demo::Demo& d) {
                     paths::account_frame(d, R"({"mode":"protegido","minor":true,"age":"minor"})");
@@ -116,10 +120,12 @@ void add_create_shots(ShotList& list) {
                     if (d.sent_of("community:join") == 0) return std::string("the join button sent nothing");
                     return paths::shows("join-error")(d);
                   }});
+  // The list answer decides: a plain member sees boosts not on sale yet, the team its serving
+  // switch off.
   list.push_back(beside_ci({"ads-list-plain", [](demo::Demo& d) { ads(d, false); }, std::chrono::milliseconds(900), {},
-                            paths::modal("ads")}));
+                            paths::modal("ads", "ads-not-on-sale")}));
   list.push_back(beside_ci({"ads-list-staff", [](demo::Demo& d) { ads(d, true); }, std::chrono::milliseconds(900), {},
-                            paths::modal("ads")}));
+                            paths::modal("ads", "ads-serving-off")}));
   // A friend reported from their profile: the reason picked, the server refusing the report,
   // and its reference once received.
   list.push_back(beside_ci({"report-dialog", [](demo::Demo& d) {
