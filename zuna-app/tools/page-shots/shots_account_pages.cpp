@@ -78,7 +78,7 @@ void add_account_pages_shots(ShotList& list) {
                     open(d, 5);
                     d.window->scroll("st-body", {0, 600});
                     d.advance(std::chrono::milliseconds(100));
-                  }}, 5));
+                  }}, 5, {"pv-rank", "pv-creations"}));
   // The server's moderation notice: a post of the user's removed, open to appeal for 3 days.
   list.push_back(beside_ci({"notice-dialog", [](demo::Demo& d) {
                               d.update([](Store& s) {
