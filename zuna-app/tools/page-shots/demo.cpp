@@ -114,6 +114,10 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
     left.last_channel[o.saved_place->first] = o.saved_place->second;
     Prefs::save(impl_->dir, left);
   }
+  if (o.seen_version) {
+    if (!o.saved_place) std::ofstream(impl_->dir / "prefs.json") << "{}";
+    std::ofstream(impl_->dir / "novidades.txt") << *o.seen_version;
+  }
   app.set_asset_source(assets::source());
   load_fonts();
   impl_->runtime = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "demo"});

@@ -31,6 +31,9 @@ struct Options {
   // The data folder the last run left: the community and channel it was on, which the store
   // reopens at start (before the gateway answers, the community is not known yet).
   std::optional<std::pair<std::string, std::string>> saved_place;
+  // The version the last run recorded as seen (an upgrade: its settings file is there too),
+  // which the what's-new check reads at start.
+  std::optional<std::string> seen_version;
   gui::Size size{1400, 900};
 };
 

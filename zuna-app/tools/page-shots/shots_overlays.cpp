@@ -1,15 +1,12 @@
 // The overlay layer's shots: each modal kind's frame, the switcher, every dialog and card, the
 // toasts, the drop zone and the what's-new card.
 #include <filesystem>
-#include <fstream>
 
 #include <boost/json/parse.hpp>
 
 #include "zuna-app/src/atualizar.hpp"
-#include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
-#include "zuna-base/src/persist.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
@@ -196,13 +193,8 @@ void add_overlay_shots(ShotList& list) {
   // An upgrade from 0.3.5: the demo's data folder holds what the earlier version left (a
   // settings file and the last seen version), read as the program reads it at its start (the
   // tool forgets the answer after the shot).
-  list.push_back(beside_ci({"whats-new", [](demo::Demo& d) {
-                              const std::filesystem::path dir = persist::data_dir();
-                              std::ofstream(dir / "prefs.json") << "{}";
-                              std::ofstream(dir / "novidades.txt") << "0.3.5";
-                              novidades::forget_answer();
-                              d.window->draw();
-                            }, std::chrono::milliseconds(900), {}, paths::shows("wn-card")}));
+  list.push_back(beside_ci({"whats-new", [](demo::Demo& d) { d.window->draw(); }, std::chrono::milliseconds(900),
+                            demo::Options{.seen_version = "0.3.5"}, paths::shows("wn-card")}));
   // A moderation notice the user appeals: the server's answer is a plain toast.
   list.push_back(beside_ci({"toast-plain", [](demo::Demo& d) {
                               d.update([](Store& s) {
