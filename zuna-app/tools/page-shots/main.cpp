@@ -74,7 +74,8 @@ int run_in_child(const zuna::shots::Shot& shot, const std::string& out, const st
     if (const std::string why = bus->start(); !why.empty()) {
       std::fprintf(stderr, "page-shots: %s: the private session bus did not start: %s\n", name, why.c_str());
       bus.reset();
-      std::filesystem::remove_all(bus_root);
+      std::error_code gone;
+      std::filesystem::remove_all(bus_root, gone);
       return 1;
     }
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus->address());
