@@ -7,10 +7,15 @@
 // paths as N tests side by side.
 // page-shots --list: every shot's name and how it is reached ("path", "blocked" or "direct").
 // A shot drawn on X11 (`Shot::x11`) runs in a child of the tool on a private Xvfb with the xcb
-// platform; every other shot runs on the offscreen platform.
+// platform; every other shot runs on the offscreen platform. A shot that is served the desktop's
+// file chooser portal (`Shot::portal`) runs in a child whose session bus is a private
+// dbus-daemon of the tool's own.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "zuna-app/src/modals/settings.hpp"
@@ -21,6 +26,7 @@
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tests/xserver.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
+#include "zuna-base/tests/private_bus.hpp"
 
 namespace {
 
@@ -29,29 +35,64 @@ int usage() {
   return 2;
 }
 
-// Set in the child that draws one X11 shot.
-constexpr const char* kX11Child = "ZUNA_SHOTS_X11";
+// Set in the child that draws the one shot it was started for.
+constexpr const char* kChild = "ZUNA_SHOTS_CHILD";
 
-// Runs the tool again for the one shot `name` on a private Xvfb; its exit code.
-int run_on_x11(const std::string& name, const std::string& out, const std::string& lang) {
-  if (!zuna::test::Xvfb::installed()) {
-    std::fprintf(stderr, "page-shots: %s: drawn on X11, and Xvfb is not installed\n", name.c_str());
-    return 1;
+// Runs the tool again for the one shot `shot` beside the stand-ins for the desktop it needs (a
+// private Xvfb, a private session bus); its exit code.
+int run_in_child(const zuna::shots::Shot& shot, const std::string& out, const std::string& lang) {
+  const char* name = shot.name.c_str();
+  std::vector<std::string> env{std::string(kChild) + "=1"};
+  std::optional<zuna::test::Xvfb> server;
+  if (shot.x11) {
+    if (!zuna::test::Xvfb::installed()) {
+      std::fprintf(stderr, "page-shots: %s: drawn on X11, and Xvfb is not installed\n", name);
+      return 1;
+    }
+    server.emplace();
+    if (!server->ok()) {
+      std::fprintf(stderr, "page-shots: %s: Xvfb did not start\n", name);
+      return 1;
+    }
+    env.insert(env.end(), {"DISPLAY=" + server->display(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=",
+                           "ZUNA_RENDERER=raster"});
   }
-  zuna::test::Xvfb server;
-  if (!server.ok()) {
-    std::fprintf(stderr, "page-shots: %s: Xvfb did not start\n", name.c_str());
-    return 1;
+  std::filesystem::path bus_root;
+  std::optional<zuna::test_support::PrivateBus> bus;
+  if (shot.portal) {
+    if (const std::string why = zuna::test_support::missing_tools({"dbus-daemon"}); !why.empty()) {
+      std::fprintf(stderr, "page-shots: %s: served a file chooser portal, and %s\n", name, why.c_str());
+      return 1;
+    }
+    char tmpl[] = "/tmp/zuna-shots-bus-XXXXXX";
+    if (!::mkdtemp(tmpl)) {
+      std::fprintf(stderr, "page-shots: %s: no folder for the private session bus\n", name);
+      return 1;
+    }
+    bus_root = tmpl;
+    bus.emplace(bus_root);
+    if (const std::string why = bus->start(); !why.empty()) {
+      std::fprintf(stderr, "page-shots: %s: the private session bus did not start: %s\n", name, why.c_str());
+      bus.reset();
+      std::error_code gone;
+      std::filesystem::remove_all(bus_root, gone);
+      return 1;
+    }
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus->address());
   }
   std::error_code ec;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
   std::vector<std::string> args{self};
   if (out.empty()) args.push_back("--check");
   else args.insert(args.end(), {"--out", out});
-  args.insert(args.end(), {"--only", name, "--lang", lang});
+  args.insert(args.end(), {"--only", shot.name, "--lang", lang});
   std::fflush(stdout);
-  return zuna::test::run_tool(args, {std::string(kX11Child) + "=1", "DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
-                                     "WAYLAND_DISPLAY=", "ZUNA_RENDERER=raster"});
+  const int code = zuna::test::run_tool(args, env);
+  if (bus) {
+    bus.reset();
+    std::filesystem::remove_all(bus_root, ec);
+  }
+  return code;
 }
 
 }  // namespace
@@ -82,8 +123,9 @@ int main(int argc, char** argv) {
     } else return usage();
   }
   if (out.empty() == !check || (ci && !check) || (lang != "pt" && lang != "en")) return usage();
-  const bool x11_child = std::getenv(kX11Child) != nullptr;
-  if (!x11_child) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The child keeps the platform its parent chose for it.
+  const bool child = std::getenv(kChild) != nullptr;
+  if (!child) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::error_code ec;
   if (!check) std::filesystem::create_directories(out, ec);
   if (ec) {
@@ -95,9 +137,9 @@ int main(int argc, char** argv) {
     if (!only.empty() && shot.name != only) continue;
     if (check && (!shot.opened || (ci && !shot.ci))) continue;
     if (taken++ % shards != shard - 1) continue;
-    if (shot.x11 && !x11_child) {
+    if ((shot.x11 || shot.portal) && !child) {
       if (shot.opened) ++paths;
-      if (run_on_x11(shot.name, out, lang) == 0) ++written;
+      if (run_in_child(shot, out, lang) == 0) ++written;
       else ++failed;
       continue;
     }
@@ -157,6 +199,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "page-shots: no shot named %s%s\n", only.c_str(), check ? " with a path" : "");
     return 1;
   }
-  if (check && !x11_child) std::printf("%d paths, %d blocked, %d failed\n", paths, blocked, failed);
+  if (check && !child) std::printf("%d paths, %d blocked, %d failed\n", paths, blocked, failed);
   return failed ? 1 : 0;
 }

@@ -33,6 +33,9 @@ struct Shot {
   // Drawn on the X11 platform, where a view with a window of its own (the voice overlay) has
   // one: the tool runs the shot in a child of its own on a private Xvfb.
   bool x11 = false;
+  // Chooses a file through the desktop's file chooser portal: the tool runs the shot in a child
+  // of its own whose session bus is a private one, where the shot serves a stand-in portal.
+  bool portal = false;
   // The window the picture is taken of, when not the main window.
   std::function<gui::Window*(demo::Demo&)> picture_of{};
 };
