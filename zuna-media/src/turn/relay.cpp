@@ -223,12 +223,12 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
     const auto batch_time = [limit](size_t bytes) {
       return std::chrono::microseconds(int64_t(bytes * 40'000 / limit));
     };
-    // Video goes to the kernel no faster than one batch per 40 ms, so that what waits there in
-    // front of voice grows by a batch at most between two voice packets, never by 16 KB at once.
+    // Video goes to the kernel at the batch's rate in halves of it, so that what waits there in
+    // front of voice grows by half a batch between two voice packets, never by 16 KB at once.
     const auto steady_now = Steady::now();
     const bool video_room = !paced || steady_now >= video_at;
-    // A train goes as fast as the link takes it, but only once the kernel holds less than half
-    // a batch: voice then waits behind that and one batch of the train, not 16 KB of it.
+    // A train goes as fast as the link takes it, in halves of a batch, each once the kernel
+    // holds less than half a batch: voice then waits behind one batch of it, not 16 KB.
     const size_t unsent = paced && train_left > 0 ? kernel_unsent(*s) : 0;
     const bool train_room = unsent <= limit / 2;
     if (train_left == 0) {
@@ -294,6 +294,7 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
     // While a batch is being written nothing else goes out, voice included: on a slow path a
     // full batch would hold it for longer than a voice packet may wait.
     bool closed = false;
+    const size_t train_cap = buf.size() + limit / 2;
     while (buf.size() < limit) {
       if (auto d = small.try_recv()) {
         encode_datagram(*s, buf, d->addr, d->data, s->channel_bound.load());
@@ -306,12 +307,12 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
       if (train_now) {
         // The train's last probe carries the instant the train began: its answer times the
         // whole train.
-        if (train_left == 0) break;
+        if (train_left == 0 || buf.size() >= train_cap) break;
         if (--train_left > 0) append_padded_probe(buf, stun::new_transaction_id());
         else append_padded_probe(buf, tagged_id(ProbeTag::train, train_micros));
         continue;
       }
-      if (!video_now || !large_open) break;
+      if (!video_now || !large_open || buf.size() >= before_video + limit / 2) break;
       auto item = large.try_recv();
       if (!item) break;
       take_large(*s, buf, *item, false);
