@@ -224,12 +224,15 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
       return std::chrono::microseconds(int64_t(bytes * 40'000 / limit));
     };
     // Video goes to the kernel at the batch's rate in halves of it, so that what waits there in
-    // front of voice grows by half a batch between two voice packets, never by 16 KB at once.
+    // front of voice grows by half a batch between two voice packets, never by 16 KB at once;
+    // a link that has taken everything handed to it (nothing unsent) does not hold video back.
     const auto steady_now = Steady::now();
-    const bool video_room = !paced || steady_now >= video_at;
+    const bool early = paced && steady_now < video_at;
+    const size_t unsent = paced && (early || train_left > 0) ? kernel_unsent(*s) : 0;
+    const bool link_idle = early && unsent == 0;
+    const bool video_room = !early || link_idle;
     // A train goes as fast as the link takes it, in halves of a batch, each once the kernel
     // holds less than half a batch: voice then waits behind one batch of it, not 16 KB.
-    const size_t unsent = paced && train_left > 0 ? kernel_unsent(*s) : 0;
     const bool train_room = unsent <= limit / 2;
     if (train_left == 0) {
       if (uint32_t bytes = s->stats->train_request_bytes.exchange(0)) {
@@ -318,7 +321,7 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
       take_large(*s, buf, *item, false);
     }
     if (paced && video_now && buf.size() > before_video)
-      video_at = std::max(video_at, steady_now) + batch_time(buf.size() - before_video);
+      video_at = (link_idle ? steady_now : std::max(video_at, steady_now)) + batch_time(buf.size() - before_video);
     if (!buf.empty()) {
       error_code ec;
       co_await write_all(s->conn->stream, buf, ec);
