@@ -226,7 +226,7 @@ TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) 
   // half a batch at a time, so what waits in front of voice grows gradually; but the rate starts
   // above this path's and the proxy is a thread on a busy machine, so a gap may now and then
   // pass 200 ms, never for long. The bound leaves room for a machine busy with other tests
-  // (the worst gap alone was 107-148 ms on a loaded machine, 211-409 ms before the writer
+  // (the worst gap alone was 101-148 ms on a loaded machine, 211-409 ms before the writer
   // paced video); voice starved behind video takes whole seconds.
   std::vector<std::chrono::steady_clock::time_point> voice_at;
   for (const auto& p : sfu_->packets("ana"))
