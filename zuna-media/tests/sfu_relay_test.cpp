@@ -222,12 +222,12 @@ TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) 
   ASSERT_GE(top_parks.size(), 2u) << out;
   EXPECT_NE(top_parks[0].find("secs=8 "), std::string::npos) << top_parks[0];
   EXPECT_NE(top_parks[1].find("secs=16 "), std::string::npos) << top_parks[1];
-  // Voice at the unit never stalls. The writer's batches follow the pacer's rate (40 ms of it),
-  // but the rate starts above this path's and voice still waits behind 16 KB unsent in the
-  // kernel once video fills it, so a gap may now and then pass 200 ms, never for long. The
-  // bound leaves room for a machine busy with other tests (the worst gap alone was 295-374 ms
-  // on a loaded machine, 336-502 ms with whole 16 KB batches); voice starved behind video
-  // takes whole seconds.
+  // Voice at the unit never stalls. The writer hands video to the kernel at the pacer's rate,
+  // half a batch at a time, so what waits in front of voice grows gradually; but the rate starts
+  // above this path's and the proxy is a thread on a busy machine, so a gap may now and then
+  // pass 200 ms, never for long. The bound leaves room for a machine busy with other tests
+  // (the worst gap alone was 101-148 ms on a loaded machine, 211-409 ms before the writer
+  // paced video); voice starved behind video takes whole seconds.
   std::vector<std::chrono::steady_clock::time_point> voice_at;
   for (const auto& p : sfu_->packets("ana"))
     if (p.mid == "0" && p.at >= began) voice_at.push_back(p.at);

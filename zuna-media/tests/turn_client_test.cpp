@@ -1,9 +1,11 @@
 // The TURN client against a scripted TLS server: every failure of the allocation, and the relay
 // tasks' behaviour on the wire, under a fake wait clock.
+#include "zuna-media/tests/throttling_proxy.hpp"
 #include "zuna-media/tests/turn_support.hpp"
 
 #include "zuna-base/src/log.hpp"
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 
@@ -430,6 +432,79 @@ TEST_F(TurnClientTest, TheServerClosingEndsTheRelay) {
   auto r = loop.allocate(server(srv.port()), kPeer, pki_->client_context());
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(loop.pump_until([&] { return r->received().is_finished(); }));
+}
+
+// With the pacer's batch for a 100 KB/s path, video reaches the kernel half a batch per 20 ms
+// once the link lags, so voice queued behind 40 KB of video passes most of it; a link that
+// takes everything at once is not held. A probe train goes out before video queued with it,
+// its probes not split by video.
+TEST_F(TurnClientTest, PacedVideoGoesOutABatchAtATimeAndNeverInsideATrain) {
+  using Clock = std::chrono::steady_clock;
+  struct Case {
+    bool slow_link;
+  } cases[] = {{true}, {false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.slow_link ? "100 KB/s link" : "loopback link");
+    std::mutex mu;
+    std::vector<std::pair<Bytes, Clock::time_point>> got;
+    ScriptedServer srv(*pki_, allocating([&](ServerPeer& p) {
+      for (;;) {
+        Bytes f = p.read_frame();
+        if (f.empty()) return;
+        std::lock_guard l(mu);
+        got.emplace_back(std::move(f), Clock::now());
+      }
+    }));
+    std::optional<ThrottlingProxy> proxy;
+    if (c.slow_link) proxy.emplace(srv.port(), 100'000);
+    auto r = loop.allocate(server(proxy ? proxy->port() : srv.port()), kPeer, pki_->client_context());
+    ASSERT_TRUE(r) << r.error();
+    auto stats = r->stats();
+    stats->batch_limit_bytes = 4000;
+    loop.pump();
+    // What a frame carries: 'v' video, 'a' voice, 'p' a train probe, 't' the train's last.
+    auto kinds = [&] {
+      std::lock_guard l(mu);
+      std::string k;
+      for (const auto& [f, at] : got) {
+        auto m = stun::decode_message(f);
+        if (!m) continue;
+        if (m->find(stun::attr::padding)) {
+          k += std::string(f.begin() + 8, f.begin() + 12) == "zntn" ? 't' : 'p';
+        } else if (const auto* d = m->find(stun::attr::data)) {
+          k += d->value.size() == 1000 ? 'v' : 'a';
+        }
+      }
+      return k;
+    };
+    auto count = [](const std::string& k, char ch) { return size_t(std::count(k.begin(), k.end(), ch)); };
+
+    for (int i = 0; i < 40; ++i) r->send(kPeer, Bytes(1000, 7));
+    loop.pump(100ms);
+    r->send(kPeer, Bytes(100, 1));
+    ASSERT_TRUE(loop.pump_until([&] { return count(kinds(), 'v') == 40 && count(kinds(), 'a') == 1; }));
+    std::string k = kinds();
+    {
+      std::lock_guard l(mu);
+      std::vector<Clock::time_point> video;
+      for (const auto& [f, at] : got)
+        if (f.size() > 1000) video.push_back(at);
+      if (c.slow_link) {
+        EXPECT_LT(k.find('a'), 20u) << k;
+        // 40 KB at 4000 bytes per 40 ms: at least 360 ms from the first to the last.
+        EXPECT_GE(video.back() - video.front(), 300ms);
+      } else {
+        EXPECT_EQ(k.find('a'), 40u) << k;
+        EXPECT_LT(video.back() - video.front(), 300ms);
+      }
+      got.clear();
+    }
+
+    stats->train_request_bytes = 11000;
+    for (int i = 0; i < 4; ++i) r->send(kPeer, Bytes(1000, 7));
+    ASSERT_TRUE(loop.pump_until([&] { return count(kinds(), 'v') == 4; }));
+    EXPECT_EQ(kinds(), "ppppppppptvvvv");
+  }
 }
 
 TEST_F(TurnClientTest, QueueRules) {

@@ -8,14 +8,18 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <bit>
 #include <optional>
 
@@ -159,6 +163,14 @@ void encode_datagram(RelayShared& s, Bytes& out, const SocketAddr& dest, std::sp
   else append_send_indication(out, dest, data);
 }
 
+// Bytes the kernel holds that have not gone out yet (0 when it cannot tell).
+size_t kernel_unsent(RelayShared& s) {
+  int n = 0;
+  if (::ioctl(beast::get_lowest_layer(s.conn->stream).socket().native_handle(), SIOCOUTQNSD, &n) != 0 || n < 0)
+    return 0;
+  return size_t(n);
+}
+
 void append(Bytes& out, const Bytes& msg) { out.insert(out.end(), msg.begin(), msg.end()); }
 
 void renew(RelayShared& s, Bytes& out, bool refresh) {
@@ -197,7 +209,37 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
   Bytes buf;
   buf.reserve(kWriteBuffer);
   bool large_open = true;
+  uint32_t train_left = 0;  // probes of the current train still to write
+  uint64_t train_micros = 0;
+  // Both of these follow the kernel and the link, in real time whatever the session's clock says.
+  using Steady = std::chrono::steady_clock;
+  Steady::time_point video_at{};
+  asio::steady_timer drain_timer(ex);
+  auto drain_armed = std::make_shared<bool>(false);
   for (;;) {
+    size_t limit = s->stats->batch_limit_bytes.load();
+    const bool paced = limit != 0;
+    if (!paced || limit > kFullBatch) limit = kFullBatch;
+    const auto batch_time = [limit](size_t bytes) {
+      return std::chrono::microseconds(int64_t(bytes * 40'000 / limit));
+    };
+    // Video goes to the kernel at the batch's rate in halves of it, so that what waits there in
+    // front of voice grows by half a batch between two voice packets, never by 16 KB at once;
+    // a link that has taken everything handed to it (nothing unsent) does not hold video back.
+    const auto steady_now = Steady::now();
+    const bool early = paced && steady_now < video_at;
+    const size_t unsent = paced && (early || train_left > 0) ? kernel_unsent(*s) : 0;
+    const bool link_idle = early && unsent == 0;
+    const bool video_room = !early || link_idle;
+    // A train goes as fast as the link takes it, in halves of a batch, each once the kernel
+    // holds less than half a batch: voice then waits behind one batch of it, not 16 KB.
+    const bool train_room = unsent <= limit / 2;
+    if (train_left == 0) {
+      if (uint32_t bytes = s->stats->train_request_bytes.exchange(0)) {
+        train_left = train_probe_count(bytes);
+        train_micros = micros_since(s->reference, clock.now());
+      }
+    }
     bool any = false;
     if (auto d = small.try_recv()) {
       ensure_channel_bind(*s, d->addr, buf);
@@ -224,7 +266,11 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
       next_keepalive = now + kKeepalivePeriod;
       any = true;
     }
-    if (large_open) {
+    // No video while a train is going out: the train's time back measures the path only if
+    // nothing but small datagrams come between its probes.
+    const bool video_now = large_open && video_room && train_left == 0;
+    const size_t before_video = buf.size();
+    if (video_now) {
       if (auto item = large.try_recv()) {
         take_large(*s, buf, *item, true);
         any = true;
@@ -232,21 +278,26 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
         large_open = false;
       }
     }
-    if (!any) {
+    const bool train_now = train_left > 0 && train_room;
+    if (!any && !train_now) {
+      std::optional<Steady::duration> later;
+      if (train_left > 0) later = batch_time(unsent - limit / 2);
+      else if (!video_room) later = video_at - steady_now;
+      if (later && !*drain_armed) {
+        *drain_armed = true;
+        drain_timer.expires_after(std::clamp<Steady::duration>(*later, 1ms, 20ms));
+        drain_timer.async_wait([drain_armed, wake](error_code) {
+          *drain_armed = false;
+          wake();
+        });
+      }
       co_await sleeper.wait_until(std::min(next_refresh, next_keepalive));
       continue;
     }
-    if (uint32_t bytes = s->stats->train_request_bytes.exchange(0)) {
-      // A train goes out whole in this write: its last probe times the train back to back.
-      uint32_t n = train_probe_count(bytes);
-      for (uint32_t i = 0; i + 1 < n; ++i) append_padded_probe(buf, stun::new_transaction_id());
-      append_padded_probe(buf, tagged_id(ProbeTag::train, micros_since(s->reference, clock.now())));
-    }
     // While a batch is being written nothing else goes out, voice included: on a slow path a
     // full batch would hold it for longer than a voice packet may wait.
-    size_t limit = s->stats->batch_limit_bytes.load();
-    if (limit == 0 || limit > kFullBatch) limit = kFullBatch;
     bool closed = false;
+    const size_t train_cap = buf.size() + limit / 2;
     while (buf.size() < limit) {
       if (auto d = small.try_recv()) {
         encode_datagram(*s, buf, d->addr, d->data, s->channel_bound.load());
@@ -256,11 +307,21 @@ asio::awaitable<void> writer_task(std::shared_ptr<RelayShared> s, Receiver<Datag
         closed = true;
         break;
       }
-      if (!large_open) break;
+      if (train_now) {
+        // The train's last probe carries the instant the train began: its answer times the
+        // whole train.
+        if (train_left == 0 || buf.size() >= train_cap) break;
+        if (--train_left > 0) append_padded_probe(buf, stun::new_transaction_id());
+        else append_padded_probe(buf, tagged_id(ProbeTag::train, train_micros));
+        continue;
+      }
+      if (!video_now || !large_open || buf.size() >= before_video + limit / 2) break;
       auto item = large.try_recv();
       if (!item) break;
       take_large(*s, buf, *item, false);
     }
+    if (paced && video_now && buf.size() > before_video)
+      video_at = (link_idle ? steady_now : std::max(video_at, steady_now)) + batch_time(buf.size() - before_video);
     if (!buf.empty()) {
       error_code ec;
       co_await write_all(s->conn->stream, buf, ec);
