@@ -298,13 +298,13 @@ void add_apps_shots(ShotList& list) {
   Shot submit{"apps-submit", [](demo::Demo& d) {
                 modal_at(d, 2, kMine, kSites);
                 paths::click(d, "br-b-memoria");
-              }, std::chrono::milliseconds(800), {}, apps_tab(2)};
+              }, std::chrono::milliseconds(800), {}, tab_showing(2, {"br-back", "pv-notice"}, "WebKitGTK")};
   submit.env = kNoDisplay;
   list.push_back(beside_ci(std::move(submit)));
   list.push_back(beside_ci({"apps-images", [](demo::Demo& d) {
                     modal_at(d, 1, mine_with_cover());
                     paths::click(d, "mm-ondas");
-                  }, std::chrono::milliseconds(800), {}, apps_tab(1)}));
+                  }, std::chrono::milliseconds(800), {}, tab_showing(1, {"mimg-ondas", "mu-ondas-icone", "mr-ondas-capa"})}));
   using Mode = PageHost::Mode;
   // The room's apps panel: a guest sees a running app and its join button.
   list.push_back(room_shot("apps-panel-running", [](demo::Demo& d) {

@@ -288,7 +288,7 @@ void add_community_shots(ShotList& list) {
                     reveal_and_click(d, "cs-country");
                     d.advance(100ms);
                     reveal(d, "cs-country");
-                  }, 1200ms, comunidade::kPrivacy));
+                  }, 1200ms, comunidade::kPrivacy, "csc-list"));
   list.push_back(tab_shot("community-welcome-arrival", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kWelcome);
                     d.advance(600ms);

@@ -178,7 +178,8 @@ void add_create_shots(ShotList& list) {
                               if (missing.empty()) missing = paths::shows("pv-creations")(d);
                               const auto& pref = d.store().ranking_state.pref;
                               if (missing.empty() && !(pref && pref->mostrar_criacoes)) missing = "the refused switch did not turn back on";
-                              return missing;
+                              // The refusal's notice: a switch that was never turned also stays on.
+                              return missing.empty() ? paths::toast("Mostrar minhas criações no perfil")(d) : missing;
                             }}));
 }
 
