@@ -5,10 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -22,6 +19,7 @@
 #include "gui/src/portal_bus.hpp"
 #include "gui/tests/fake_portal.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-app/tools/page-shots/portal.hpp"
 #include "zuna-base/tests/private_bus.hpp"
 
 namespace zuna::test_support {
@@ -78,15 +76,7 @@ class PortalChooser {
   // D-Bus replies arrive through Qt's event loop, which the demo's fake clock never runs: turns
   // both until `done` holds or `limit` of real time has passed.
   static bool wait_for(demo::Demo& d, const std::function<bool()>& done, int limit_ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-      if (t.elapsed() > limit_ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      d.pump();
-      if (d.window) d.window->draw_if_needed();
-    }
-    return true;
+    return shots::wait_for_events(d, done, std::chrono::milliseconds(limit_ms));
   }
 
   // Waits until the portal has been asked `n` times in all.

@@ -9,7 +9,8 @@
 // A shot drawn on X11 (`Shot::x11`) runs in a child of the tool on a private Xvfb with the xcb
 // platform; every other shot runs on the offscreen platform. A shot that is served the desktop's
 // file chooser portal (`Shot::portal`) runs in a child whose session bus is a private
-// dbus-daemon of the tool's own.
+// dbus-daemon of the tool's own. A shot with an environment of its own (`Shot::env`) runs in a
+// child started with it.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -39,10 +40,11 @@ int usage() {
 constexpr const char* kChild = "ZUNA_SHOTS_CHILD";
 
 // Runs the tool again for the one shot `shot` beside the stand-ins for the desktop it needs (a
-// private Xvfb, a private session bus); its exit code.
+// private Xvfb, a private session bus) and with its environment; its exit code.
 int run_in_child(const zuna::shots::Shot& shot, const std::string& out, const std::string& lang) {
   const char* name = shot.name.c_str();
   std::vector<std::string> env{std::string(kChild) + "=1"};
+  env.insert(env.end(), shot.env.begin(), shot.env.end());
   std::optional<zuna::test::Xvfb> server;
   if (shot.x11) {
     if (!zuna::test::Xvfb::installed()) {
@@ -137,7 +139,7 @@ int main(int argc, char** argv) {
     if (!only.empty() && shot.name != only) continue;
     if (check && (!shot.opened || (ci && !shot.ci))) continue;
     if (taken++ % shards != shard - 1) continue;
-    if ((shot.x11 || shot.portal) && !child) {
+    if ((shot.x11 || shot.portal || !shot.env.empty()) && !child) {
       if (shot.opened) ++paths;
       if (run_in_child(shot, out, lang) == 0) ++written;
       else ++failed;

@@ -7,9 +7,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/account/events.hpp"
+#include "zuna-core/src/store/conta.hpp"
 
 namespace zuna::shots::paths {
 
@@ -147,10 +150,6 @@ inline bool drop_files(demo::Demo& d, const std::string& id, const std::vector<s
   return true;
 }
 
-}  // namespace zuna::shots::paths
-
-namespace zuna::shots::paths {
-
 // Files dragged in from the desktop and held over the window's point `at`, as the platform
 // delivers the drag: its enter, then a move.
 inline void drag_files(demo::Demo& d, const std::vector<std::string>& files, gui::Point at = {700, 450},
@@ -170,12 +169,6 @@ inline std::function<std::string(demo::Demo&)> toast(std::string title) {
     return shows("toast-" + std::to_string(queue.front().id))(d);
   };
 }
-
-}  // namespace zuna::shots::paths
-
-#include "zuna-core/src/store/conta.hpp"
-
-namespace zuna::shots::paths {
 
 // The server's "account" frame: `fields` (a JSON object's text) over the account the welcome
 // carried, as the store merges it.
@@ -219,14 +212,6 @@ inline void community_changed(demo::Demo& d, const std::string& id, const std::f
     return;
   }
 }
-
-}  // namespace zuna::shots::paths
-
-#include <thread>
-
-#include "zuna-core/src/account/events.hpp"
-
-namespace zuna::shots::paths {
 
 // The account server's token answer (the demo session's token route) as the token refresh
 // hands it over: the account requests that need a token (rankings, GitHub) go out after it.

@@ -36,6 +36,10 @@ struct Shot {
   // Chooses a file through the desktop's file chooser portal: the tool runs the shot in a child
   // of its own whose session bus is a private one, where the shot serves a stand-in portal.
   bool portal = false;
+  // "NAME=VALUE" entries of the environment the program reads (a switch read once per run, the
+  // display the web view program would open): the tool runs the shot in a child of its own
+  // started with them.
+  std::vector<std::string> env{};
   // The window the picture is taken of, when not the main window.
   std::function<gui::Window*(demo::Demo&)> picture_of{};
 };

@@ -195,6 +195,10 @@ std::function<std::string(demo::Demo&)> panel_shows(std::string also) {
   };
 }
 
+// The environment of a machine whose web view program cannot start: no display to open, so
+// the program's own start of it fails (as when it is missing) and the views say why.
+const std::vector<std::string> kNoDisplay{"DISPLAY=", "WAYLAND_DISPLAY="};
+
 // The room's app stage with `also` in it.
 std::function<std::string(demo::Demo&)> stage_shows(std::string also) {
   return [also = std::move(also)](demo::Demo& d) {
@@ -289,15 +293,18 @@ void search_answered(demo::Demo& d, const std::string& query, std::vector<std::s
 void add_apps_shots(ShotList& list) {
   list.push_back(beside_ci({"apps-bring", [](demo::Demo& d) { modal_at(d, 2, kMine, kSites); }, std::chrono::milliseconds(800), {},
                             tab_showing(2, {"br-b-memoria", "br-b-quiz"})}));
-  list.push_back(beside_ci({"apps-submit", [](demo::Demo& d) {
-                    webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
-                    modal_at(d, 2, kMine, kSites);
-                    paths::click(d, "br-b-memoria");
-                  }, std::chrono::milliseconds(800), {}, apps_tab(2)}));
+  // A site brought: its form, and in place of its preview the note that this machine cannot
+  // show it.
+  Shot submit{"apps-submit", [](demo::Demo& d) {
+                modal_at(d, 2, kMine, kSites);
+                paths::click(d, "br-b-memoria");
+              }, std::chrono::milliseconds(800), {}, tab_showing(2, {"br-back", "pv-notice"}, "WebKitGTK")};
+  submit.env = kNoDisplay;
+  list.push_back(beside_ci(std::move(submit)));
   list.push_back(beside_ci({"apps-images", [](demo::Demo& d) {
                     modal_at(d, 1, mine_with_cover());
                     paths::click(d, "mm-ondas");
-                  }, std::chrono::milliseconds(800), {}, apps_tab(1)}));
+                  }, std::chrono::milliseconds(800), {}, tab_showing(1, {"mimg-ondas", "mu-ondas-icone", "mr-ondas-capa"})}));
   using Mode = PageHost::Mode;
   // The room's apps panel: a guest sees a running app and its join button.
   list.push_back(room_shot("apps-panel-running", [](demo::Demo& d) {
@@ -365,16 +372,18 @@ void add_apps_shots(ShotList& list) {
                                                                          webview::HelperEvent::Kind::Gone, {}});
                    });
                  }, stage_shows("ah-retry")));
-  // The page answered, but this machine has no web view program (WebKitGTK not installed).
-  list.push_back(room_shot("apps-stage-unavailable", [](demo::Demo& d) {
-                   webview::reset_host({.program = [] { return std::optional<std::filesystem::path>(); }});
+  // The page answered, but this machine cannot run the web view program (no X11 display, or
+  // WebKitGTK not installed).
+  Shot unavailable = room_shot("apps-stage-unavailable", [](demo::Demo& d) {
                    const std::string room = app_running(d, quiz("u-001", apps_origin(Mode::ok)));
                    paths::click(d, "ah-join");
                    page_checked(d, room);
                  }, [](demo::Demo& d) {
                    std::string missing = stage_shows("ra-message")(d);
                    return missing.empty() ? paths::shows_text("WebKitGTK")(d) : missing;
-                 }));
+                 });
+  unavailable.env = kNoDisplay;
+  list.push_back(std::move(unavailable));
   // A session whose page is off the apps server.
   list.push_back(room_shot("apps-stage-address", [](demo::Demo& d) {
                    auto session = quiz("u-001", apps_origin(Mode::hold));

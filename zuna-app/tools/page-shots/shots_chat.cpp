@@ -140,7 +140,11 @@ void add_chat_shots(ShotList& list) {
                     paths::click(d, "composer-input", std::chrono::milliseconds(100));
                     paths::type(d, "Seguem os arquivos");
                     paths::click(d, "emoji");
-                  }}, in_channel(kGeral, "emoji-pop")));
+                  }}, [](demo::Demo& d) {
+                    std::string missing = in_channel(kGeral, "emoji-pop")(d);
+                    if (missing.empty()) missing = paths::shows_all({"reply-bar", "att-chip-0", "att-chip-1"})(d);
+                    return missing.empty() ? paths::shows_text("Seguem os arquivos")(d) : missing;
+                  }));
   // A community whose rules ask to be accepted, where the user is a plain member: its welcome
   // card's "Começar", then the composer asks for the rules first.
   list.push_back(path_shot({"composer-rules", [](demo::Demo& d) {

@@ -2,21 +2,13 @@
 // welcome card, the subscription wall, "Conectando") and the settings modal's tabs.
 #include <boost/json.hpp>
 
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QImage>
 #include <QTemporaryDir>
-#include <QUrl>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
-#include "gui/tests/fake_portal.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
+#include "zuna-app/tools/page-shots/portal.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -91,54 +83,6 @@ void reveal_and_click(demo::Demo& d, const std::string& id) {
   d.advance(100ms);
 }
 
-// The desktop's file chooser portal, stood in for on the private session bus the tool runs a
-// `Shot::portal` shot on: a connection of its own takes the portal's name and answers every
-// request with `file` chosen. The program asks on its session bus, as on a desktop.
-class ChooserPortal {
- public:
-  explicit ChooserPortal(const std::filesystem::path& file) {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address || !*address) return;
-    bus_.emplace(QDBusConnection::connectToBus(QString::fromUtf8(address), kConnection));
-    portal_.uris << QUrl::fromLocalFile(QString::fromStdString(file.string())).toString();
-    ok_ = bus_->isConnected() && bus_->registerVirtualObject(kPath, &portal_) && bus_->registerService(kService);
-  }
-  ~ChooserPortal() {
-    if (bus_) {
-      bus_->unregisterService(kService);
-      bus_->unregisterObject(kPath);
-    }
-    bus_.reset();
-    QDBusConnection::disconnectFromBus(kConnection);
-  }
-  ChooserPortal(const ChooserPortal&) = delete;
-  ChooserPortal& operator=(const ChooserPortal&) = delete;
-
-  bool ok() const { return ok_; }
-
- private:
-  static constexpr const char* kConnection = "page-shots-portal";
-  static constexpr const char* kService = "org.freedesktop.portal.Desktop";
-  static constexpr const char* kPath = "/org/freedesktop/portal/desktop";
-  gui::testing_portal::FakePortal portal_;
-  std::optional<QDBusConnection> bus_;
-  bool ok_ = false;
-};
-
-// D-Bus answers come through Qt's event loop, which the fake clock never turns: turns both in
-// real time until `done` holds, for up to `limit`.
-bool wait_for(demo::Demo& d, const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > limit.count()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    d.pump();
-    d.window->draw_if_needed();
-  }
-  return true;
-}
-
 // The General tab's "Trocar capa" picker, then "Enviar foto" with a picture the portal hands
 // back: the program prepares it and starts the cover's upload.
 void upload_cover(demo::Demo& d) {
@@ -147,13 +91,11 @@ void upload_cover(demo::Demo& d) {
   reveal_and_click(d, "cs-cover");
   QTemporaryDir dir;
   const std::filesystem::path picture = std::filesystem::path(dir.path().toStdString()) / "capa.png";
-  QImage image(640, 360, QImage::Format_RGB32);
-  image.fill(QColor(0x3b, 0x6e, 0x5a));
-  if (!dir.isValid() || !image.save(QString::fromStdString(picture.string()), "PNG")) return;
+  if (!dir.isValid() || !write_picture(picture, 640, 360, QColor(0x3b, 0x6e, 0x5a))) return;
   ChooserPortal portal(picture);
   if (!portal.ok()) return;
   reveal_and_click(d, "cs-up-cover");
-  wait_for(d, [&] { return d.store().uploads.community_upload.has_value(); });
+  wait_for_events(d, [&] { return d.store().uploads.community_upload.has_value(); });
   d.advance(50ms);
   reveal(d, "cs-up-cover");
 }
@@ -346,7 +288,7 @@ void add_community_shots(ShotList& list) {
                     reveal_and_click(d, "cs-country");
                     d.advance(100ms);
                     reveal(d, "cs-country");
-                  }, 1200ms, comunidade::kPrivacy));
+                  }, 1200ms, comunidade::kPrivacy, "csc-list"));
   list.push_back(tab_shot("community-welcome-arrival", [](demo::Demo& d) {
                     settings_tab(d, "c-0000000001", comunidade::kWelcome);
                     d.advance(600ms);

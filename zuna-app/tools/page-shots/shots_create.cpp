@@ -1,7 +1,7 @@
 // Shots of the create-or-join dialog (narrow, minor, with an own cover, a refused code), the ads
 // list for a plain and a staff account, the report dialog's form, failure and reference, and
 // the Privacy page after the server refused a ranking change.
-#include <QImage>
+#include <QTemporaryDir>
 
 #include <boost/json/parse.hpp>
 
@@ -9,6 +9,7 @@
 
 #include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
+#include "zuna-app/tools/page-shots/portal.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/ranking/kinds.hpp"
@@ -97,18 +98,24 @@ void add_create_shots(ShotList& list) {
                     if (d.sent_of("community:create") == 0) return std::string("the create button sent nothing");
                     return paths::shows("create-error")(d);
                   }});
-  list.push_back({"create-own-cover", [](demo::Demo& d) {
-                    const std::filesystem::path p = std::filesystem::temp_directory_path() / "shots-create-cover.jpg";
-                    QImage img(1600, 900, QImage::Format_RGB32);
-                    img.fill(QColor(40, 120, 110));
-                    img.save(QString::fromStdString(p.string()));
-                    open_by_rail(d);
-                    d.update_shell([p](Shell& s, gui::Context<Shell>& cx) {
-                      s.create_upload = p.string();
-                      s.cover_picker_section = 0;
-                      cx.notify();
-                    });
-                  }, std::chrono::milliseconds(1500), {}, paths::shows("create-form")});
+  // The cover's "Fotos" tab, then "Enviar imagem" with a picture the file chooser portal hands
+  // back: the form holds it as the community's own cover.
+  Shot own_cover{"create-own-cover", [](demo::Demo& d) {
+                   open_by_rail(d);
+                   paths::click(d, "cover-fam-1");
+                   QTemporaryDir dir;
+                   const std::filesystem::path picture = std::filesystem::path(dir.path().toStdString()) / "capa.jpg";
+                   if (!dir.isValid() || !write_picture(picture, 1600, 900, QColor(40, 120, 110))) return;
+                   ChooserPortal portal(picture);
+                   if (!portal.ok()) return;
+                   paths::click(d, "create-up", std::chrono::milliseconds(0));
+                   wait_for_events(d, [&] { return d.shell_state().create_upload.has_value(); });
+                 }, std::chrono::milliseconds(1500), {}, [](demo::Demo& d) {
+                   if (!d.shell_state().create_upload) return std::string("no picture of the user's own picked");
+                   return paths::shows_all({"create-form", "create-own", "create-up-x"})(d);
+                 }};
+  own_cover.portal = true;
+  list.push_back(std::move(own_cover));
   list.push_back({"create-join-refused", [](demo::Demo& d) {
                     open_by_rail(d);
                     paths::click(d, "create-tab-1");
@@ -171,7 +178,8 @@ void add_create_shots(ShotList& list) {
                               if (missing.empty()) missing = paths::shows("pv-creations")(d);
                               const auto& pref = d.store().ranking_state.pref;
                               if (missing.empty() && !(pref && pref->mostrar_criacoes)) missing = "the refused switch did not turn back on";
-                              return missing;
+                              // The refusal's notice: a switch that was never turned also stays on.
+                              return missing.empty() ? paths::toast("Mostrar minhas criações no perfil")(d) : missing;
                             }}));
 }
 

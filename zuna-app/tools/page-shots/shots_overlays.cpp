@@ -208,7 +208,11 @@ void add_overlay_shots(ShotList& list) {
                               paths::type(d, "Era um convite para o meetup, não spam.");
                               paths::click(d, "nt-send");
                               d.update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"appeal:ok"})")); });
-                            }, std::chrono::milliseconds(900), {}, paths::toast("Pedido de revisão enviado")}));
+                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
+                              if (d.sent_of("appeal") == 0) return std::string("the appeal was not sent");
+                              std::string missing = paths::toast("Pedido de revisão enviado")(d);
+                              return missing.empty() ? paths::shows_text("A equipe responde em até 7 dias.")(d) : missing;
+                            }}));
   // The Help menu's "Procurar atualizações…" from the menu bar, and the updater's answer that
   // the check failed (the demo has no updater; its answer is handled as the program does).
   list.push_back(beside_ci({"toast-error", [](demo::Demo& d) {
@@ -221,7 +225,7 @@ void add_overlay_shots(ShotList& list) {
                               std::string missing = paths::toast("Atualizações")(d);
                               const auto& q = d.store().notices.queue();
                               if (missing.empty() && !q.front().error) missing = "the toast is not an error notice";
-                              return missing;
+                              return missing.empty() ? paths::shows_text("Não deu para procurar agora.")(d) : missing;
                             }}));
   // The updater's answer that a new version is ready: the program raises its notice.
   list.push_back({"toast-update", [](demo::Demo& d) { demo::update_ready(d, "1.4.0", false); },

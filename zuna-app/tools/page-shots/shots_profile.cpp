@@ -217,7 +217,12 @@ void add_profile_shots(ShotList& list) {
                       d.pump();
                     }
                   },
-                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1200}}, paths::on_settings_page(0)}));
+                  std::chrono::milliseconds(900), demo::Options{.size = {1400, 1200}}, [](demo::Demo& d) {
+                    // The highlight the card carried, open in the editor.
+                    std::string missing = paths::on_settings_page(0)(d);
+                    if (missing.empty()) missing = paths::shows_all({"hl-save", "hl-remove"})(d);
+                    return missing.empty() ? paths::shows_text("Toda feira do Recife num mapa.")(d) : missing;
+                  }}));
   list.push_back(beside_ci({"creator-dashboard", [](demo::Demo& d) {
                     paths::market_state(d, R"({"on":true,"creator":{"state":"ready","on":true,"payouts":true}})");
                     // The settings' Profile page's dashboard button, and the server's answer to

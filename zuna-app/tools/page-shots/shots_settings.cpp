@@ -166,8 +166,8 @@ void add_settings_shots(ShotList& list) {
                     std::string missing = on_page(5)(d);
                     return missing.empty() ? paths::shows("pv-verify")(d) : missing;
                   }});
-  list.push_back({"settings-connection", [](demo::Demo& d) {
-                    modals::developer_switch_override() = true;
+  // The program run with its developer switch on, which shows the Connection page.
+  Shot connection{"settings-connection", [](demo::Demo& d) {
                     // The server's counts and its word of a newer version (whose toast is left
                     // to go).
                     d.update([](Store& s) {
@@ -180,7 +180,9 @@ void add_settings_shots(ShotList& list) {
                     std::string missing = on_page(3)(d);
                     if (missing.empty()) missing = paths::shows_text("2.4.0")(d);
                     return missing.empty() ? paths::shows_text("1.234 online")(d) : missing;
-                  }});
+                  }};
+  connection.env = {"TAVRO_VIMO_DEV=1"};
+  list.push_back(std::move(connection));
   // The account entry pages, narrow and wide, each reached from the signed-in demo: signed out
   // from the account page, then the sign-in card's button and the account server's answers, or
   // the gateway's refusal of a restricted account.
@@ -258,15 +260,15 @@ void add_settings_shots(ShotList& list) {
   dated.options.size = {1400, 900};
   dated.opened = paths::shows_all({"acc-copy-setup", "su-months", "su-date"});
   list.push_back(beside_ci(std::move(dated)));
-  // Without the developer switch the Connection page has no row: the settings show the App
-  // page in its place.
-  list.push_back(beside_ci({"settings-app-fallback", [](demo::Demo& d) {
-                              modals::developer_switch_override() = false;
-                              open(d, 6);
-                            }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
-                              if (d.window->bounds("st-radio")) return std::string("the Connection row is there");
-                              return on_page(6)(d);
-                            }}));
+  // The program run without its developer switch: the Connection page has no row, and the
+  // settings show the App page in its place.
+  Shot fallback{"settings-app-fallback", [](demo::Demo& d) { open(d, 6); }, std::chrono::milliseconds(900), {},
+                [](demo::Demo& d) {
+                  if (d.window->bounds("st-radio")) return std::string("the Connection row is there");
+                  return on_page(6)(d);
+                }};
+  fallback.env = {"TAVRO_VIMO_DEV="};
+  list.push_back(beside_ci(std::move(fallback)));
 }
 
 }  // namespace zuna::shots
