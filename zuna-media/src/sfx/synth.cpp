@@ -14,6 +14,10 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
 
 namespace zuna::sfx {
 namespace {
@@ -410,16 +414,11 @@ ScratchPool& scratch_pool() {
   return *pool;
 }
 
-// The full linear convolution of `a` with each response (of kReverbLen samples), interleaved
-// (left first) into sc.wet.
-void convolve(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs, FftScratch& sc) {
-  const size_t out_len = a.size() + kReverbLen;
+// g = F(left + i right) / n = (F(left) + i F(right)) / n, into sc.packed. Dividing by a power of
+// two is exact: the inverse's scale comes free.
+void response_spectrum(const std::array<std::vector<float>, 2>& irs, FftScratch& sc) {
   constexpr size_t n = kConvN;
-  float* pad = sc.real.get();
-  fftwf_complex* h = sc.half.get();
   fftwf_complex* g = sc.packed.get();
-  // g = F(left + i right) / n = (F(left) + i F(right)) / n. Dividing by a power of two is exact:
-  // the inverse's scale comes free.
   fftwf_complex* packed = sc.product.get();
   for (size_t k = 0; k < kReverbLen; ++k) {
     packed[k][0] = irs[0][k];
@@ -429,8 +428,18 @@ void convolve(const std::vector<float>& a, const std::array<std::vector<float>, 
   fftwf_execute_dft(plans(false).packed_fwd, packed, g);
   const float scale = 1.0f / float(n);
   for (float* x = &g[0][0], *end = x + 2 * n; x != end; ++x) *x *= scale;
-  sc.wet.assign(2 * out_len, 0.0f);
-  for (size_t from = 0; from < a.size(); from += kBlock) {
+}
+
+// Blocks [first, last) of the convolution of `a` with the responses whose spectrum is `g`,
+// added into `wet` (both channels interleaved, left first, from frame 0 of block `first`), with
+// w's transform arrays. `out_len` is the whole convolution's length.
+void convolve_blocks(const std::vector<float>& a, const fftwf_complex* g, size_t first, size_t last, FftScratch& w,
+                     float* wet_at_first, size_t out_len) {
+  constexpr size_t n = kConvN;
+  float* pad = w.real.get();
+  fftwf_complex* h = w.half.get();
+  for (size_t block = first; block < last; ++block) {
+    const size_t from = block * kBlock;
     const size_t len = std::min(kBlock, a.size() - from);
     // The responses are shorter than the half size: their half-size spectrum is every other bin
     // of the full one (divided by n / 2 instead of n: a factor of 2, exact).
@@ -441,7 +450,7 @@ void convolve(const std::vector<float>& a, const std::array<std::vector<float>, 
     std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
     std::fill(pad + len, pad + m_n, 0.0f);
     fftwf_execute_dft_r2c(plan.fwd, pad, h);
-    fftwf_complex* z = sc.product.get();
+    fftwf_complex* z = w.product.get();
     // Written out: std::complex's product checks every result for NaN, which kept it scalar.
     for (size_t k = 0; k <= m_n / 2; ++k) {
       const float ar = h[k][0], ai = h[k][1], br = g[stride * k][0], bi = g[stride * k][1];
@@ -454,12 +463,62 @@ void convolve(const std::vector<float>& a, const std::array<std::vector<float>, 
       z[m_n - k][0] = ar * br + ai * bi;
       z[m_n - k][1] = ar * bi - ai * br;
     }
-    fftwf_execute_dft(plan.inv, z, sc.inverse.get());
-    const float* inv = &sc.inverse.get()[0][0];
-    float* wet = sc.wet.data() + 2 * from;
+    fftwf_execute_dft(plan.inv, z, w.inverse.get());
+    const float* inv = &w.inverse.get()[0][0];
+    float* wet = wet_at_first + 2 * (from - first * kBlock);
     const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
     add_scaled_into(wet, inv, gain, m);
   }
+}
+
+// Runs `f` on a short-lived thread of its own (or on the caller's, when no thread starts) until
+// join() or the end of the scope: a render stays within the thread its engine joins.
+class Helper {
+ public:
+  template <class F>
+  explicit Helper(F& f) {
+    try {
+      t_ = std::thread([&f] {
+        pthread_setname_np(pthread_self(), "zuna-som-2");
+        f();
+      });
+    } catch (const std::system_error&) {
+      f();
+    }
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+  ~Helper() { join(); }
+  void join() {
+    if (t_.joinable()) t_.join();
+  }
+
+ private:
+  std::thread t_;
+};
+
+// The full linear convolution of `a` with the responses whose spectrum is in sc.packed,
+// interleaved (left first) into sc.wet. With `aux`, a helper thread takes the first half of the
+// blocks into aux's own arrays.
+void convolve(const std::vector<float>& a, FftScratch& sc, FftScratch* aux) {
+  const size_t out_len = a.size() + kReverbLen;
+  const size_t blocks = (a.size() + kBlock - 1) / kBlock;
+  const fftwf_complex* g = sc.packed.get();
+  sc.wet.assign(2 * out_len, 0.0f);
+  if (!aux || blocks < 2) {
+    convolve_blocks(a, g, 0, blocks, sc, sc.wet.data(), out_len);
+    return;
+  }
+  // The helper's blocks are whole ones: their last reaches kReverbLen - 1 frames past its end.
+  const size_t lent = blocks / 2;
+  const size_t lent_frames = std::min(lent * kBlock + kReverbLen - 1, out_len);
+  aux->wet.assign(2 * lent_frames, 0.0f);
+  {
+    auto first_half = [&] { convolve_blocks(a, g, 0, lent, *aux, aux->wet.data(), out_len); };
+    Helper h(first_half);
+    convolve_blocks(a, g, lent, blocks, sc, sc.wet.data() + 2 * lent * kBlock, out_len);
+  }
+  add_into(sc.wet.data(), aux->wet.data(), 2 * lent_frames);
 }
 
 // The reverb's decay, (1 - i / length)^3.6, the same for every sound.
@@ -575,6 +634,7 @@ void plain_tone(float* dry, float* send, size_t n, const ToneVoice& v) {
 }  // namespace
 
 void tone(SfxBuffers& b, const ToneVoice& v) {
+  if (b.kinds == SfxBuffers::Kinds::noise) return;
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
@@ -724,6 +784,7 @@ void lanes_tone(SfxBuffers& b, std::span<const ToneVoice> vs) {
 }  // namespace
 
 void tones(SfxBuffers& b, std::span<const ToneVoice> vs) {
+  if (b.kinds == SfxBuffers::Kinds::noise) return;
   while (!vs.empty()) {
     size_t k = 1;
     while (k < std::min<size_t>(vs.size(), 4) && side_by_side(vs[0], vs[k])) ++k;
@@ -741,6 +802,7 @@ void tones(SfxBuffers& b, std::span<const ToneVoice> vs) {
 }
 
 void noise(SfxBuffers& b, const NoiseVoice& v) {
+  if (b.kinds == SfxBuffers::Kinds::tones) return;
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
@@ -891,7 +953,29 @@ void synthesize(uint8_t id, SfxBuffers& b) {
 
 namespace {
 
-void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
+// The reverb's two responses, new noise from the generator at the reverb's level, and their
+// spectrum (sc.packed).
+void make_responses(SfxBuffers& b, FftScratch& sc) {
+  auto& ir = sc.responses;
+  for (auto& r : ir) r.resize(kReverbLen);
+  const auto& shape = reverb_shape();
+  double energy = 0;
+  for (auto& r : ir)
+    for (size_t i = 0; i < kReverbLen; ++i) {
+      const float u = b.uniform();
+      r[i] = u * shape[i];
+      energy += double(r[i]) * double(r[i]);
+    }
+  const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
+  for (auto& r : ir)
+    for (auto& s : r) s *= g;
+  response_spectrum(ir, sc);
+}
+
+// `responses_made`: make_responses() ran on `b` after its voices (the responses' noise follows
+// the voices' draws). With `aux`, the reverb's blocks are shared with a helper thread.
+void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out, FftScratch* aux = nullptr,
+                  bool responses_made = false) {
   const size_t n = b.dry.size();
   const bool reverb = std::any_of(b.send.begin(), b.send.end(), [](float s) { return s != 0.0f; });
   out.left.assign(b.dry.begin(), b.dry.end());
@@ -899,20 +983,8 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
   out.right.assign(out.left.begin(), out.left.end());
 
   if (reverb) {
-    auto& ir = sc.responses;
-    for (auto& r : ir) r.resize(kReverbLen);
-    const auto& shape = reverb_shape();
-    double energy = 0;
-    for (auto& r : ir)
-      for (size_t i = 0; i < kReverbLen; ++i) {
-        const float u = b.uniform();
-        r[i] = u * shape[i];
-        energy += double(r[i]) * double(r[i]);
-      }
-    const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
-    for (auto& r : ir)
-      for (auto& s : r) s *= g;
-    convolve(b.send, ir, sc);
+    if (!responses_made) make_responses(b, sc);
+    convolve(b.send, sc, aux);
   }
 
   // The reverb's low-pass (0.22 of it added), then the linked-stereo compressor's gain, in one
@@ -1000,27 +1072,76 @@ Stereo process(SfxBuffers& b, uint8_t id) {
 
 std::vector<float> trim_interleave(Stereo s) { return interleave_trimmed(s); }
 
+namespace {
+
+// A scratch's buffers lent to one render's voices and output, given back when it ends.
+struct Lent {
+  FftScratch& sc;
+  SfxBuffers b;
+  Stereo out;
+  Lent(FftScratch& s, uint64_t seed) : sc(s) {
+    swap();
+    b.dry.clear();
+    b.send.clear();
+    b.state = seed | 1;
+  }
+  Lent(const Lent&) = delete;
+  Lent& operator=(const Lent&) = delete;
+  ~Lent() { swap(); }
+  void swap() {
+    b.dry.swap(sc.dry);
+    b.send.swap(sc.send);
+    b.lanes.swap(sc.lanes);
+    out.left.swap(sc.left);
+    out.right.swap(sc.right);
+  }
+};
+
+// The long sounds, whose render a second thread shortens by more than it costs to start: the
+// tone voices render on it while the caller renders the noise voices and the reverb's
+// responses, then it takes half of the reverb's blocks.
+constexpr bool split_render(uint8_t id) { return id == 35; }
+
+// into += from, voice buffers of different lengths (the sum is the same either way round).
+void add_voices(SfxBuffers& into, SfxBuffers& from) {
+  if (from.dry.size() > into.dry.size()) {
+    into.dry.swap(from.dry);
+    into.send.swap(from.send);
+  }
+  add_into(into.dry.data(), from.dry.data(), from.dry.size());
+  add_into(into.send.data(), from.send.data(), from.send.size());
+}
+
+}  // namespace
+
 std::vector<float> render_clip(uint8_t id, uint64_t seed) {
   auto held = scratch_pool().take();
-  FftScratch& sc = *held;
-  SfxBuffers b;
-  b.dry.swap(sc.dry);
-  b.send.swap(sc.send);
-  b.lanes.swap(sc.lanes);
-  b.dry.clear();
-  b.send.clear();
-  b.state = seed | 1;
-  synthesize(id, b);
-  Stereo out;
-  out.left.swap(sc.left);
-  out.right.swap(sc.right);
-  process_into(b, id, sc, out);
-  auto clip = interleave_trimmed(out);
-  b.dry.swap(sc.dry);
-  b.send.swap(sc.send);
-  b.lanes.swap(sc.lanes);
-  out.left.swap(sc.left);
-  out.right.swap(sc.right);
+  auto aux = split_render(id) ? scratch_pool().take() : nullptr;
+  std::vector<float> clip;
+  {
+    Lent own(*held, seed);
+    if (aux) {
+      {
+        Lent side(*aux, seed);
+        side.b.kinds = SfxBuffers::Kinds::tones;
+        own.b.kinds = SfxBuffers::Kinds::noise;
+        {
+          auto tone_voices = [&] { synthesize(id, side.b); };
+          Helper h(tone_voices);
+          synthesize(id, own.b);
+          // Made before it is known whether any voice feeds the reverb: nothing draws after them.
+          make_responses(own.b, *held);
+        }
+        add_voices(own.b, side.b);
+      }
+      process_into(own.b, id, *held, own.out, aux.get(), true);
+    } else {
+      synthesize(id, own.b);
+      process_into(own.b, id, *held, own.out);
+    }
+    clip = interleave_trimmed(own.out);
+  }
+  if (aux) scratch_pool().give(std::move(aux));
   scratch_pool().give(std::move(held));
   return clip;
 }
