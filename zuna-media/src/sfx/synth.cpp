@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <complex>
@@ -430,49 +431,48 @@ void response_spectrum(const std::array<std::vector<float>, 2>& irs, FftScratch&
   for (float* x = &g[0][0], *end = x + 2 * n; x != end; ++x) *x *= scale;
 }
 
-// Blocks [first, last) of the convolution of `a` with the responses whose spectrum is `g`,
-// added into `wet` (both channels interleaved, left first, from frame 0 of block `first`), with
-// w's transform arrays. `out_len` is the whole convolution's length.
-void convolve_blocks(const std::vector<float>& a, const fftwf_complex* g, size_t first, size_t last, FftScratch& w,
-                     float* wet_at_first, size_t out_len) {
+// Block `block` of the convolution of `a` with the responses whose spectrum is `g`, added into
+// `wet` (both channels interleaved, left first, from the convolution's frame 0), with w's
+// transform arrays. `out_len` is the whole convolution's length.
+void convolve_block(const std::vector<float>& a, const fftwf_complex* g, size_t block, FftScratch& w, float* wet,
+                    size_t out_len) {
   constexpr size_t n = kConvN;
   float* pad = w.real.get();
   fftwf_complex* h = w.half.get();
-  for (size_t block = first; block < last; ++block) {
-    const size_t from = block * kBlock;
-    const size_t len = std::min(kBlock, a.size() - from);
-    // The responses are shorter than the half size: their half-size spectrum is every other bin
-    // of the full one (divided by n / 2 instead of n: a factor of 2, exact).
-    const bool half = len <= kHalfBlock;
-    const size_t m_n = half ? n / 2 : n, stride = half ? 2 : 1;
-    const float gain = half ? 2.0f : 1.0f;
-    const PlanPair& plan = plans(half);
-    std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
-    std::fill(pad + len, pad + m_n, 0.0f);
-    fftwf_execute_dft_r2c(plan.fwd, pad, h);
-    fftwf_complex* z = w.product.get();
-    // Written out: std::complex's product checks every result for NaN, which kept it scalar.
-    for (size_t k = 0; k <= m_n / 2; ++k) {
-      const float ar = h[k][0], ai = h[k][1], br = g[stride * k][0], bi = g[stride * k][1];
-      z[k][0] = ar * br - ai * bi;
-      z[k][1] = ar * bi + ai * br;
-    }
-    // The block's upper bins are the conjugates of its lower ones.
-    for (size_t k = 1; k < m_n / 2; ++k) {
-      const float ar = h[k][0], ai = h[k][1], br = g[stride * (m_n - k)][0], bi = g[stride * (m_n - k)][1];
-      z[m_n - k][0] = ar * br + ai * bi;
-      z[m_n - k][1] = ar * bi - ai * br;
-    }
-    fftwf_execute_dft(plan.inv, z, w.inverse.get());
-    const float* inv = &w.inverse.get()[0][0];
-    float* wet = wet_at_first + 2 * (from - first * kBlock);
-    const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
-    add_scaled_into(wet, inv, gain, m);
+  const size_t from = block * kBlock;
+  const size_t len = std::min(kBlock, a.size() - from);
+  // The responses are shorter than the half size: their half-size spectrum is every other bin
+  // of the full one (divided by n / 2 instead of n: a factor of 2, exact).
+  const bool half = len <= kHalfBlock;
+  const size_t m_n = half ? n / 2 : n, stride = half ? 2 : 1;
+  const float gain = half ? 2.0f : 1.0f;
+  const PlanPair& plan = plans(half);
+  std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
+  std::fill(pad + len, pad + m_n, 0.0f);
+  fftwf_execute_dft_r2c(plan.fwd, pad, h);
+  fftwf_complex* z = w.product.get();
+  // Written out: std::complex's product checks every result for NaN, which kept it scalar.
+  for (size_t k = 0; k <= m_n / 2; ++k) {
+    const float ar = h[k][0], ai = h[k][1], br = g[stride * k][0], bi = g[stride * k][1];
+    z[k][0] = ar * br - ai * bi;
+    z[k][1] = ar * bi + ai * br;
   }
+  // The block's upper bins are the conjugates of its lower ones.
+  for (size_t k = 1; k < m_n / 2; ++k) {
+    const float ar = h[k][0], ai = h[k][1], br = g[stride * (m_n - k)][0], bi = g[stride * (m_n - k)][1];
+    z[m_n - k][0] = ar * br + ai * bi;
+    z[m_n - k][1] = ar * bi - ai * br;
+  }
+  fftwf_execute_dft(plan.inv, z, w.inverse.get());
+  const float* inv = &w.inverse.get()[0][0];
+  const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
+  add_scaled_into(wet + 2 * from, inv, gain, m);
 }
 
-// Runs `f` on a short-lived thread of its own (or on the caller's, when no thread starts) until
-// join() or the end of the scope: a render stays within the thread its engine joins.
+size_t block_count(size_t len) { return (len + kBlock - 1) / kBlock; }
+
+// Runs `f` on a short-lived thread of its own until join() or the end of the scope: a render
+// stays within the thread its engine joins. When no thread starts, the caller does the work.
 class Helper {
  public:
   template <class F>
@@ -483,12 +483,12 @@ class Helper {
         f();
       });
     } catch (const std::system_error&) {
-      f();
     }
   }
   Helper(const Helper&) = delete;
   Helper& operator=(const Helper&) = delete;
   ~Helper() { join(); }
+  bool started() const { return t_.joinable(); }
   void join() {
     if (t_.joinable()) t_.join();
   }
@@ -498,27 +498,12 @@ class Helper {
 };
 
 // The full linear convolution of `a` with the responses whose spectrum is in sc.packed,
-// interleaved (left first) into sc.wet. With `aux`, a helper thread takes the first half of the
-// blocks into aux's own arrays.
-void convolve(const std::vector<float>& a, FftScratch& sc, FftScratch* aux) {
+// interleaved (left first) into sc.wet.
+void convolve(const std::vector<float>& a, FftScratch& sc) {
   const size_t out_len = a.size() + kReverbLen;
-  const size_t blocks = (a.size() + kBlock - 1) / kBlock;
-  const fftwf_complex* g = sc.packed.get();
   sc.wet.assign(2 * out_len, 0.0f);
-  if (!aux || blocks < 2) {
-    convolve_blocks(a, g, 0, blocks, sc, sc.wet.data(), out_len);
-    return;
-  }
-  // The helper's blocks are whole ones: their last reaches kReverbLen - 1 frames past its end.
-  const size_t lent = blocks / 2;
-  const size_t lent_frames = std::min(lent * kBlock + kReverbLen - 1, out_len);
-  aux->wet.assign(2 * lent_frames, 0.0f);
-  {
-    auto first_half = [&] { convolve_blocks(a, g, 0, lent, *aux, aux->wet.data(), out_len); };
-    Helper h(first_half);
-    convolve_blocks(a, g, lent, blocks, sc, sc.wet.data() + 2 * lent * kBlock, out_len);
-  }
-  add_into(sc.wet.data(), aux->wet.data(), 2 * lent_frames);
+  for (size_t block = 0; block < block_count(a.size()); ++block)
+    convolve_block(a, sc.packed.get(), block, sc, sc.wet.data(), out_len);
 }
 
 // The reverb's decay, (1 - i / length)^3.6, the same for every sound.
@@ -972,8 +957,127 @@ void make_responses(SfxBuffers& b, FftScratch& sc) {
   response_spectrum(ir, sc);
 }
 
+// The reverb's low-pass (0.22 of it added), then the linked-stereo compressor's gain, frame by
+// frame in order; a run may stop and a later one go on. In one loop: the filters and the gain
+// each wait on their own last value, side by side they take the time of one.
+// Compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB. The gain g (dB)
+// never rises above 0, the curve never being above the identity: below the threshold, where
+// the target is 0, the smoothing step is a single product (g - 0 and 0 + x are exact), so the
+// loop no longer waits on three operations per sample.
+struct Compressor {
+  Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
+            0.7579236427288981};
+  Biquad rp = lp;
+  double g = 0;
+
+  // Frames [from, to) of both channels; the gain's exponent into `args`. The wet signal
+  // (interleaved, left first) is w[i] + w2[i] with `w2`, w[i] without; none without `w`.
+  void run(float* left, float* right, const float* w, const float* w2, float* args, size_t from, size_t to) {
+    // Locals: a member's state would be stored at every frame.
+    Biquad l = lp, r = rp;
+    double gain_db = g;
+    const auto gain = [&](size_t i) __attribute__((always_inline)) {
+      const double peak = std::max(double(larger(std::fabs(left[i]), std::fabs(right[i]))), 0.000001);
+      // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
+      if (peak >= 0.1) {
+        const double level = 20 * std::log10(peak);
+        const double y = level <= -6 ? level - 0.75 * (level + 20) * (level + 20) / 28 : 0.25 * (level + 6) - 11.25;
+        const double d = y - level;
+        gain_db = gain_db > d ? d + (gain_db - d) * 0.9930796 : d + (gain_db - d) * 0.99991667;
+      } else {
+        gain_db = gain_db > 0 ? gain_db * 0.9930796 : gain_db * 0.99991667;
+      }
+      args[i] = float((gain_db + 5.85) * kDbToLn);
+    };
+    if (w2) {
+      for (size_t i = from; i < to; ++i) {
+        left[i] += 0.22f * float(l.run(w[2 * i] + w2[2 * i]));
+        right[i] += 0.22f * float(r.run(w[2 * i + 1] + w2[2 * i + 1]));
+        gain(i);
+      }
+    } else if (w) {
+      for (size_t i = from; i < to; ++i) {
+        left[i] += 0.22f * float(l.run(w[2 * i]));
+        right[i] += 0.22f * float(r.run(w[2 * i + 1]));
+        gain(i);
+      }
+    } else {
+      for (size_t i = from; i < to; ++i) gain(i);
+    }
+    lp = l;
+    rp = r;
+    g = gain_db;
+  }
+};
+
+// Frames [from, to) times the compressor's gain, exp(args[i]); an argument that repeats the
+// last one has its value.
+void apply_gain(float* left, float* right, const float* args, size_t from, size_t to) {
+  float last_arg = float(5.85 * kDbToLn), last_k = std::exp(last_arg);
+  for (size_t i = from; i < to; ++i) {
+    if (args[i] != last_arg) {
+      last_arg = args[i];
+      last_k = std::exp(last_arg);
+    }
+    left[i] *= last_k;
+    right[i] *= last_k;
+  }
+}
+
+// The reverb and the compressor shared with a helper thread. The helper convolves the even
+// blocks into aux.wet, the caller the odd ones into sc.wet (blocks of one parity never overlap,
+// and the sum of the two is the one block after block would give); the compressor follows as
+// far as both are final, and the helper applies the gain to the frames of the compressor's
+// first run while the caller does the rest. False, with nothing done, when no thread started.
+bool reverb_and_compress_split(const std::vector<float>& a, FftScratch& sc, FftScratch& aux, float* left,
+                               float* right, float* args) {
+  const size_t blocks = block_count(a.size());
+  const size_t out_len = a.size() + kReverbLen;
+  const fftwf_complex* g = sc.packed.get();
+  std::atomic<size_t> even_final{0};  // aux.wet is final below this frame
+  std::atomic<size_t> handed{0};  // the compressor's first run ends here (0: not yet)
+  auto even_blocks = [&] {
+    aux.wet.assign(2 * out_len, 0.0f);
+    for (size_t blk = 0; blk < blocks; blk += 2) {
+      convolve_block(a, g, blk, aux, aux.wet.data(), out_len);
+      even_final.store(blk + 2 < blocks ? (blk + 2) * kBlock : out_len, std::memory_order_release);
+      even_final.notify_one();
+    }
+    size_t upto;
+    while ((upto = handed.load(std::memory_order_acquire)) == 0) handed.wait(0, std::memory_order_acquire);
+    apply_gain(left, right, args, 0, upto);
+  };
+  Helper helper(even_blocks);
+  if (!helper.started()) return false;
+  sc.wet.assign(2 * out_len, 0.0f);
+  const float* const w = sc.wet.data();
+  const float* const w2 = aux.wet.data();
+  Compressor comp;
+  size_t odd_final = blocks > 1 ? kBlock : out_len;  // sc.wet is final below this frame
+  size_t next_odd = 1, pos = 0;
+  while (pos < out_len) {
+    const size_t even = even_final.load(std::memory_order_acquire);
+    if (const size_t upto = std::min(even, odd_final); upto > pos) {
+      comp.run(left, right, w, w2, args, pos, upto);
+      if (pos == 0) {
+        handed.store(upto, std::memory_order_release);
+        handed.notify_one();
+      }
+      pos = upto;
+    } else if (next_odd < blocks) {
+      convolve_block(a, g, next_odd, sc, sc.wet.data(), out_len);
+      next_odd += 2;
+      odd_final = next_odd < blocks ? next_odd * kBlock : out_len;
+    } else {
+      even_final.wait(even, std::memory_order_acquire);
+    }
+  }
+  apply_gain(left, right, args, handed.load(std::memory_order_relaxed), out_len);
+  return true;
+}
+
 // `responses_made`: make_responses() ran on `b` after its voices (the responses' noise follows
-// the voices' draws). With `aux`, the reverb's blocks are shared with a helper thread.
+// the voices' draws). With `aux`, the reverb and the compressor are shared with a helper thread.
 void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out, FftScratch* aux = nullptr,
                   bool responses_made = false) {
   const size_t n = b.dry.size();
@@ -981,60 +1085,22 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out, FftScr
   out.left.assign(b.dry.begin(), b.dry.end());
   out.left.resize(n + (reverb ? kReverbLen : 0), 0.0f);
   out.right.assign(out.left.begin(), out.left.end());
-
-  if (reverb) {
-    if (!responses_made) make_responses(b, sc);
-    convolve(b.send, sc, aux);
-  }
-
-  // The reverb's low-pass (0.22 of it added), then the linked-stereo compressor's gain, in one
-  // loop: the filters and the gain each wait on their own last value, side by side they take the
-  // time of one.
-  // Compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB. The gain g (dB)
-  // never rises above 0, the curve never being above the identity: below the threshold, where
-  // the target is 0, the smoothing step is a single product (g - 0 and 0 + x are exact), so the
-  // loop no longer waits on three operations per sample.
-  Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
-            0.7579236427288981};
-  Biquad rp = lp;
-  const float* const w = sc.wet.data();
   float* const left = out.left.data();
   float* const right = out.right.data();
   const size_t n_out = out.left.size();
   sc.gains.resize(n_out);
   float* const args = sc.gains.data();
-  double g = 0;
-  const auto gain = [&](size_t i) __attribute__((always_inline)) {
-    const double peak = std::max(double(larger(std::fabs(left[i]), std::fabs(right[i]))), 0.000001);
-    // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
-    if (peak >= 0.1) {
-      const double level = 20 * std::log10(peak);
-      const double y = level <= -6 ? level - 0.75 * (level + 20) * (level + 20) / 28 : 0.25 * (level + 6) - 11.25;
-      const double d = y - level;
-      g = g > d ? d + (g - d) * 0.9930796 : d + (g - d) * 0.99991667;
-    } else {
-      g = g > 0 ? g * 0.9930796 : g * 0.99991667;
-    }
-    args[i] = float((g + 5.85) * kDbToLn);
-  };
+
+  bool done = false;
   if (reverb) {
-    for (size_t i = 0; i < n_out; ++i) {
-      left[i] += 0.22f * float(lp.run(w[2 * i]));
-      right[i] += 0.22f * float(rp.run(w[2 * i + 1]));
-      gain(i);
-    }
-  } else {
-    for (size_t i = 0; i < n_out; ++i) gain(i);
+    if (!responses_made) make_responses(b, sc);
+    done = aux && reverb_and_compress_split(b.send, sc, *aux, left, right, args);
+    if (!done) convolve(b.send, sc);
   }
-  // A gain that rounds to the last one's argument has its value.
-  float last_arg = float(5.85 * kDbToLn), last_k = std::exp(last_arg);
-  for (size_t i = 0; i < n_out; ++i) {
-    if (args[i] != last_arg) {
-      last_arg = args[i];
-      last_k = std::exp(last_arg);
-    }
-    left[i] *= last_k;
-    right[i] *= last_k;
+  if (!done) {
+    Compressor comp;
+    comp.run(left, right, reverb ? sc.wet.data() : nullptr, nullptr, args, 0, n_out);
+    apply_gain(left, right, args, 0, n_out);
   }
 
   if (auto peak = peak_db(id)) {
@@ -1131,6 +1197,7 @@ std::vector<float> render_clip(uint8_t id, uint64_t seed) {
           synthesize(id, own.b);
           // Made before it is known whether any voice feeds the reverb: nothing draws after them.
           make_responses(own.b, *held);
+          if (!h.started()) tone_voices();
         }
         add_voices(own.b, side.b);
       }
