@@ -958,8 +958,7 @@ void make_responses(SfxBuffers& b, FftScratch& sc) {
 }
 
 // The reverb's low-pass (0.22 of it added), then the linked-stereo compressor's gain, frame by
-// frame in order; a run may stop and a later one go on. In one loop: the filters and the gain
-// each wait on their own last value, side by side they take the time of one.
+// frame in order; a run may stop and a later one go on.
 // Compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB. The gain g (dB)
 // never rises above 0, the curve never being above the identity: below the threshold, where
 // the target is 0, the smoothing step is a single product (g - 0 and 0 + x are exact), so the
@@ -989,20 +988,23 @@ struct Compressor {
       }
       args[i] = float((gain_db + 5.85) * kDbToLn);
     };
-    if (w2) {
-      for (size_t i = from; i < to; ++i) {
-        left[i] += 0.22f * float(l.run(w[2 * i] + w2[2 * i]));
-        right[i] += 0.22f * float(r.run(w[2 * i + 1] + w2[2 * i + 1]));
-        gain(i);
+    // A chunk's filters, then its gains: in one loop, a mispredicted threshold test or a
+    // logarithm held up the filters' own chain.
+    constexpr size_t kChunk = 256;
+    for (size_t c = from; c < to; c += kChunk) {
+      const size_t end = std::min(to, c + kChunk);
+      if (w2) {
+        for (size_t i = c; i < end; ++i) {
+          left[i] += 0.22f * float(l.run(w[2 * i] + w2[2 * i]));
+          right[i] += 0.22f * float(r.run(w[2 * i + 1] + w2[2 * i + 1]));
+        }
+      } else if (w) {
+        for (size_t i = c; i < end; ++i) {
+          left[i] += 0.22f * float(l.run(w[2 * i]));
+          right[i] += 0.22f * float(r.run(w[2 * i + 1]));
+        }
       }
-    } else if (w) {
-      for (size_t i = from; i < to; ++i) {
-        left[i] += 0.22f * float(l.run(w[2 * i]));
-        right[i] += 0.22f * float(r.run(w[2 * i + 1]));
-        gain(i);
-      }
-    } else {
-      for (size_t i = from; i < to; ++i) gain(i);
+      for (size_t i = c; i < end; ++i) gain(i);
     }
     lp = l;
     rp = r;
