@@ -431,11 +431,62 @@ void response_spectrum(const std::array<std::vector<float>, 2>& irs, FftScratch&
   for (float* x = &g[0][0], *end = x + 2 * n; x != end; ++x) *x *= scale;
 }
 
+#if defined(__SSE2__)
+// Two complex products at once, (ar br - ai bi, ar bi + ai br), each by the scalar form's
+// operations (a - b is a + -b exactly); with `Conj`, a's conjugate.
+template <bool Conj>
+[[gnu::always_inline]] inline __m128 complex_products(__m128 a, __m128 b) {
+  const __m128 re = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m128 im = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1));
+  const __m128 swapped = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1));
+  const int s = int(0x80000000u);
+  const __m128 sign = Conj ? _mm_castsi128_ps(_mm_setr_epi32(0, s, 0, s)) : _mm_castsi128_ps(_mm_setr_epi32(s, 0, s, 0));
+  return _mm_add_ps(_mm_mul_ps(re, b), _mm_xor_ps(_mm_mul_ps(im, swapped), sign));
+}
+
+// Bins i and i + s of g (two complex values).
+[[gnu::always_inline]] inline __m128 two_bins(const fftwf_complex* g, size_t i, size_t s) {
+  if (s == 1) return _mm_loadu_ps(&g[i][0]);
+  return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&g[i][0])),
+                      reinterpret_cast<const __m64*>(&g[i + s][0]));
+}
+#endif
+
+// z = h g over the m bins of a real block's spectrum h (its lower half and Nyquist bin given;
+// the upper ones are their conjugates) and every `stride`-th bin of g. Written out:
+// std::complex's product checks every result for NaN, which kept it scalar.
+void spectral_product(const fftwf_complex* h, const fftwf_complex* g, size_t stride, size_t m, fftwf_complex* z) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 2 <= m / 2 + 1; k += 2)
+    _mm_storeu_ps(&z[k][0], complex_products<false>(_mm_loadu_ps(&h[k][0]), two_bins(g, stride * k, stride)));
+#endif
+  for (; k <= m / 2; ++k) {
+    const float ar = h[k][0], ai = h[k][1], br = g[stride * k][0], bi = g[stride * k][1];
+    z[k][0] = ar * br - ai * bi;
+    z[k][1] = ar * bi + ai * br;
+  }
+  // The upper bins, from the top down: h's conjugates, two at a time (bins m - k - 1 and m - k).
+  k = 1;
+#if defined(__SSE2__)
+  for (; k + 2 <= m / 2; k += 2) {
+    const __m128 pair = _mm_loadu_ps(&h[k][0]);
+    const __m128 reversed = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 0, 3, 2));
+    _mm_storeu_ps(&z[m - k - 1][0], complex_products<true>(reversed, two_bins(g, stride * (m - k - 1), stride)));
+  }
+#endif
+  for (; k < m / 2; ++k) {
+    const float ar = h[k][0], ai = h[k][1], br = g[stride * (m - k)][0], bi = g[stride * (m - k)][1];
+    z[m - k][0] = ar * br + ai * bi;
+    z[m - k][1] = ar * bi - ai * br;
+  }
+}
+
 // Block `block` of the convolution of `a` with the responses whose spectrum is `g`, added into
-// `wet` (both channels interleaved, left first, from the convolution's frame 0), with w's
-// transform arrays. `out_len` is the whole convolution's length.
+// `wet` (both channels interleaved, left first, from the convolution's frame 0), or stored there
+// with `store`, with w's transform arrays. `out_len` is the whole convolution's length.
 void convolve_block(const std::vector<float>& a, const fftwf_complex* g, size_t block, FftScratch& w, float* wet,
-                    size_t out_len) {
+                    size_t out_len, bool store = false) {
   constexpr size_t n = kConvN;
   float* pad = w.real.get();
   fftwf_complex* h = w.half.get();
@@ -450,23 +501,21 @@ void convolve_block(const std::vector<float>& a, const fftwf_complex* g, size_t 
   std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
   std::fill(pad + len, pad + m_n, 0.0f);
   fftwf_execute_dft_r2c(plan.fwd, pad, h);
-  fftwf_complex* z = w.product.get();
-  // Written out: std::complex's product checks every result for NaN, which kept it scalar.
-  for (size_t k = 0; k <= m_n / 2; ++k) {
-    const float ar = h[k][0], ai = h[k][1], br = g[stride * k][0], bi = g[stride * k][1];
-    z[k][0] = ar * br - ai * bi;
-    z[k][1] = ar * bi + ai * br;
-  }
-  // The block's upper bins are the conjugates of its lower ones.
-  for (size_t k = 1; k < m_n / 2; ++k) {
-    const float ar = h[k][0], ai = h[k][1], br = g[stride * (m_n - k)][0], bi = g[stride * (m_n - k)][1];
-    z[m_n - k][0] = ar * br + ai * bi;
-    z[m_n - k][1] = ar * bi - ai * br;
-  }
-  fftwf_execute_dft(plan.inv, z, w.inverse.get());
+  spectral_product(h, g, stride, m_n, w.product.get());
+  fftwf_execute_dft(plan.inv, w.product.get(), w.inverse.get());
   const float* inv = &w.inverse.get()[0][0];
   const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
-  add_scaled_into(wet + 2 * from, inv, gain, m);
+  if (store) {
+    for (size_t i = 0; i < m; ++i) wet[2 * from + i] = inv[i] * gain;
+  } else {
+    add_scaled_into(wet + 2 * from, inv, gain, m);
+  }
+}
+
+// The frames block `block` writes end here.
+size_t block_end(size_t len, size_t block) {
+  const size_t from = block * kBlock;
+  return from + std::min(kBlock, len - from) + kReverbLen - 1;
 }
 
 size_t block_count(size_t len) { return (len + kBlock - 1) / kBlock; }
@@ -1028,53 +1077,83 @@ void apply_gain(float* left, float* right, const float* args, size_t from, size_
 
 // The reverb and the compressor shared with a helper thread. The helper convolves the even
 // blocks into aux.wet, the caller the odd ones into sc.wet (blocks of one parity never overlap,
-// and the sum of the two is the one block after block would give); the compressor follows as
-// far as both are final, and the helper applies the gain to the frames of the compressor's
-// first run while the caller does the rest. False, with nothing done, when no thread started.
+// so each is stored where it goes and only the gaps are cleared; the sum of the two is the one
+// block after block would give). The compressor follows as far as both are final, and the
+// helper applies the gain behind it. False, with nothing done, when no thread started.
 bool reverb_and_compress_split(const std::vector<float>& a, FftScratch& sc, FftScratch& aux, float* left,
                                float* right, float* args) {
   const size_t blocks = block_count(a.size());
   const size_t out_len = a.size() + kReverbLen;
   const fftwf_complex* g = sc.packed.get();
+  sc.wet.resize(2 * out_len);
+  aux.wet.resize(2 * out_len);
+  // One parity's blocks, first, first + 2, ..., each stored where it goes and the gap after it
+  // cleared; step() does the next one and returns the frame below which `wet` is then final.
+  struct Parity {
+    const std::vector<float>& a;
+    const fftwf_complex* g;
+    FftScratch& w;
+    size_t next, blocks, out_len, cleared = 0;
+    void clear_to(size_t frame) {
+      std::fill(w.wet.data() + 2 * cleared, w.wet.data() + 2 * frame, 0.0f);
+      cleared = frame;
+    }
+    // Before the first block: final below its start.
+    size_t start() {
+      clear_to(next < blocks ? next * kBlock : out_len);
+      return cleared;
+    }
+    bool more() const { return next < blocks; }
+    size_t step() {
+      convolve_block(a, g, next, w, w.wet.data(), out_len, true);
+      cleared = std::min(block_end(a.size(), next), out_len);
+      next += 2;
+      clear_to(next < blocks ? next * kBlock : out_len);
+      return cleared;
+    }
+  };
+  const auto wait_past = [](std::atomic<size_t>& v, size_t past) {
+    size_t now;
+    while ((now = v.load(std::memory_order_acquire)) <= past) v.wait(now, std::memory_order_acquire);
+    return now;
+  };
   std::atomic<size_t> even_final{0};  // aux.wet is final below this frame
-  std::atomic<size_t> handed{0};  // the compressor's first run ends here (0: not yet)
+  std::atomic<size_t> compressed{0};  // the gain's exponents are final below this frame
   auto even_blocks = [&] {
-    aux.wet.assign(2 * out_len, 0.0f);
-    for (size_t blk = 0; blk < blocks; blk += 2) {
-      convolve_block(a, g, blk, aux, aux.wet.data(), out_len);
-      even_final.store(blk + 2 < blocks ? (blk + 2) * kBlock : out_len, std::memory_order_release);
+    Parity even{a, g, aux, 0, blocks, out_len};
+    even.start();
+    while (even.more()) {
+      even_final.store(even.step(), std::memory_order_release);
       even_final.notify_one();
     }
-    size_t upto;
-    while ((upto = handed.load(std::memory_order_acquire)) == 0) handed.wait(0, std::memory_order_acquire);
-    apply_gain(left, right, args, 0, upto);
+    for (size_t done = 0; done < out_len;) {
+      const size_t upto = wait_past(compressed, done);
+      apply_gain(left, right, args, done, upto);
+      done = upto;
+    }
   };
   Helper helper(even_blocks);
   if (!helper.started()) return false;
-  sc.wet.assign(2 * out_len, 0.0f);
-  const float* const w = sc.wet.data();
-  const float* const w2 = aux.wet.data();
   Compressor comp;
-  size_t odd_final = blocks > 1 ? kBlock : out_len;  // sc.wet is final below this frame
-  size_t next_odd = 1, pos = 0;
+  size_t pos = 0;
+  Parity odd{a, g, sc, 1, blocks, out_len};
+  size_t odd_final = odd.start();
   while (pos < out_len) {
     const size_t even = even_final.load(std::memory_order_acquire);
     if (const size_t upto = std::min(even, odd_final); upto > pos) {
-      comp.run(left, right, w, w2, args, pos, upto);
-      if (pos == 0) {
-        handed.store(upto, std::memory_order_release);
-        handed.notify_one();
-      }
-      pos = upto;
-    } else if (next_odd < blocks) {
-      convolve_block(a, g, next_odd, sc, sc.wet.data(), out_len);
-      next_odd += 2;
-      odd_final = next_odd < blocks ? next_odd * kBlock : out_len;
+      // Published piece by piece, so that the helper's gains follow closely.
+      const size_t end = std::min(upto, pos + 16384);
+      comp.run(left, right, sc.wet.data(), aux.wet.data(), args, pos, end);
+      pos = end;
+      compressed.store(pos, std::memory_order_release);
+      compressed.notify_one();
+    } else if (odd.more()) {
+      odd_final = odd.step();
     } else {
-      even_final.wait(even, std::memory_order_acquire);
+      wait_past(even_final, even);
     }
   }
-  apply_gain(left, right, args, handed.load(std::memory_order_relaxed), out_len);
+  helper.join();
   return true;
 }
 
