@@ -286,6 +286,49 @@ TEST(SfxSynthesis, VoicesSideBySideMatchOneByOne) {
   }
 }
 
+// A long sound renders on two threads: the tone voices apart from the noise voices, the
+// reverb's blocks and the compressor shared out. The noise side must draw what all voices draw,
+// and the clip must be the one-thread render's but for the order the voices are added in.
+TEST(SfxSynthesis, VoiceKindsApartAddUpToAllVoices) {
+  for (uint8_t id : {28, 29, 35}) {
+    SCOPED_TRACE(int(id));
+    SfxBuffers all, tones_only, noise_only;
+    for (auto* x : {&all, &tones_only, &noise_only}) x->state = kSeed;
+    tones_only.kinds = SfxBuffers::Kinds::tones;
+    noise_only.kinds = SfxBuffers::Kinds::noise;
+    synthesize(id, all);
+    synthesize(id, tones_only);
+    synthesize(id, noise_only);
+    EXPECT_EQ(noise_only.state, all.state);
+    EXPECT_EQ(std::max(tones_only.dry.size(), noise_only.dry.size()), all.dry.size());
+    float worst = 0;
+    for (size_t i = 0; i < all.dry.size(); ++i) {
+      const auto at = [i](const std::vector<float>& v) { return i < v.size() ? v[i] : 0.0f; };
+      worst = std::max({worst, std::fabs(at(tones_only.dry) + at(noise_only.dry) - all.dry[i]),
+                        std::fabs(at(tones_only.send) + at(noise_only.send) - all.send[i])});
+    }
+    EXPECT_LE(worst, 1e-6f * peak_of(all.dry));
+  }
+}
+
+TEST(SfxSynthesis, TheTwoThreadRenderGivesTheOneThreadClip) {
+  for (uint64_t seed : {kSeed, uint64_t{3}, uint64_t{0x5bd1e995}}) {
+    SCOPED_TRACE(seed);
+    SfxBuffers b;
+    b.state = seed | 1;
+    synthesize(35, b);
+    const auto one = trim_interleave(process(b, 35));
+    // Several times: a stage read before the other thread finished it would not show every time.
+    for (int k = 0; k < 3; ++k) {
+      const auto two = render_clip(35, seed);
+      ASSERT_NEAR(double(two.size()), double(one.size()), 4.0);
+      float worst = 0;
+      for (size_t i = 0; i < std::min(one.size(), two.size()); ++i) worst = std::max(worst, std::fabs(two[i] - one[i]));
+      EXPECT_LE(worst, 1e-5f * peak_of(one));
+    }
+  }
+}
+
 TEST(SfxSynthesis, GeneratorFollowsTheXorshiftSteps) {
   SfxBuffers b;
   b.state = 1;
