@@ -845,20 +845,66 @@ void noise(SfxBuffers& b, const NoiseVoice& v) {
   float* const dry = b.dry.data() + offset;
   float* const send = b.send.data() + offset;
   const float attack = v.attack_set ? v.attack : 0.35f * v.duration;
-  Biquad filt;
   const double lp_div = 2 * std::pow(10.0, double(v.q) / 20);
+  // The envelope first, by segment as the tones have it (Envelope::next's values), into the
+  // lanes' room: the loop below then waits only on the filter and the generator.
   Envelope env(v.peak, attack, v.duration);
-  for (size_t i = 0; i < n; ++i) {
-    const float t = float(i) / float(kRate);
-    if (i % 32 == 0) {
-      const float f = v.start_freq * std::pow(v.end_freq / v.start_freq, std::min(t / (0.8f * v.duration), 1.0f));
-      filt.retune(v.kind == 1 ? Biquad::lowpass_of(f, lp_div) : Biquad::bandpass_of(f, v.q));
+  if (b.lanes.size() < n) b.lanes.resize(n);
+  float* const e = b.lanes.data();
+  const size_t decay_from = std::min(n, first_sample_at(env.attack()));
+  const size_t floor_from = std::min(n, std::max(decay_from, first_sample_at(env.duration())));
+  size_t i = 0;
+  {
+    // Four attack values at a time, each by the scalar form's operations.
+    using F4 = float __attribute__((vector_size(16)));
+    const float rise = v.peak - kFloor;
+    for (; i + 4 <= decay_from; i += 4) {
+      const F4 t = F4{float(i), float(i + 1), float(i + 2), float(i + 3)} / float(kRate);
+      const F4 x = kFloor + t * rise / attack;
+      std::memcpy(e + i, &x, sizeof x);
     }
-    const float u = b.uniform();
-    const float s = env.next(t) * float(filt.run(u));
-    dry[i] += s;
-    if (v.reverb) send[i] += s;
   }
+  for (; i < decay_from; ++i) e[i] = env.attack_value(float(i) / float(kRate));
+  if (i < floor_from) {
+    double value = env.decay_start(float(i) / float(kRate));
+    const double step = env.step();
+    e[i] = float(value);
+    for (++i; i < floor_from; ++i) {
+      value *= step;
+      e[i] = float(value);
+    }
+  }
+  for (; i < n; ++i) e[i] = kFloor;
+  // The generator in a local: through `b` it went to memory at every draw.
+  uint64_t state = b.state;
+  const auto uniform = [&state]() __attribute__((always_inline)) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return float(state >> 40) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
+  };
+  Biquad filt;
+  float tuned = std::numeric_limits<float>::quiet_NaN();
+  for (size_t c = 0; c < n; c += 32) {
+    // Retuned every 32 samples; the same frequency (past the sweep's end) gives the same filter.
+    const float t = float(c) / float(kRate);
+    const float f = v.start_freq * std::pow(v.end_freq / v.start_freq, std::min(t / (0.8f * v.duration), 1.0f));
+    if (!(f == tuned)) {
+      filt.retune(v.kind == 1 ? Biquad::lowpass_of(f, lp_div) : Biquad::bandpass_of(f, v.q));
+      tuned = f;
+    }
+    const size_t end = std::min(n, c + 32);
+    if (v.reverb) {
+      for (size_t k = c; k < end; ++k) {
+        const float s = e[k] * float(filt.run(uniform()));
+        dry[k] += s;
+        send[k] += s;
+      }
+    } else {
+      for (size_t k = c; k < end; ++k) dry[k] += e[k] * float(filt.run(uniform()));
+    }
+  }
+  b.state = state;
 }
 
 void synthesize(uint8_t id, SfxBuffers& b) {
