@@ -482,23 +482,34 @@ void spectral_product(const fftwf_complex* h, const fftwf_complex* g, size_t str
   }
 }
 
+// The reverb's input: one buffer, or the sum of two of one length (voices rendered apart).
+struct SendIn {
+  const float* first;
+  const float* second;  // none: `first` alone
+  size_t size;
+};
+
 // Block `block` of the convolution of `a` with the responses whose spectrum is `g`, added into
 // `wet` (both channels interleaved, left first, from the convolution's frame 0), or stored there
 // with `store`, with w's transform arrays. `out_len` is the whole convolution's length.
-void convolve_block(const std::vector<float>& a, const fftwf_complex* g, size_t block, FftScratch& w, float* wet,
+void convolve_block(const SendIn& a, const fftwf_complex* g, size_t block, FftScratch& w, float* wet,
                     size_t out_len, bool store = false) {
   constexpr size_t n = kConvN;
   float* pad = w.real.get();
   fftwf_complex* h = w.half.get();
   const size_t from = block * kBlock;
-  const size_t len = std::min(kBlock, a.size() - from);
+  const size_t len = std::min(kBlock, a.size - from);
   // The responses are shorter than the half size: their half-size spectrum is every other bin
   // of the full one (divided by n / 2 instead of n: a factor of 2, exact).
   const bool half = len <= kHalfBlock;
   const size_t m_n = half ? n / 2 : n, stride = half ? 2 : 1;
   const float gain = half ? 2.0f : 1.0f;
   const PlanPair& plan = plans(half);
-  std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
+  if (a.second) {
+    for (size_t i = 0; i < len; ++i) pad[i] = a.first[from + i] + a.second[from + i];
+  } else {
+    std::copy(a.first + from, a.first + from + len, pad);
+  }
   std::fill(pad + len, pad + m_n, 0.0f);
   fftwf_execute_dft_r2c(plan.fwd, pad, h);
   spectral_product(h, g, stride, m_n, w.product.get());
@@ -552,7 +563,7 @@ void convolve(const std::vector<float>& a, FftScratch& sc) {
   const size_t out_len = a.size() + kReverbLen;
   sc.wet.assign(2 * out_len, 0.0f);
   for (size_t block = 0; block < block_count(a.size()); ++block)
-    convolve_block(a, sc.packed.get(), block, sc, sc.wet.data(), out_len);
+    convolve_block(SendIn{a.data(), nullptr, a.size()}, sc.packed.get(), block, sc, sc.wet.data(), out_len);
 }
 
 // The reverb's decay, (1 - i / length)^3.6, the same for every sound.
@@ -1121,22 +1132,25 @@ void apply_gain(float* left, float* right, const float* args, size_t from, size_
   }
 }
 
-// The reverb and the compressor shared with a helper thread. The helper convolves the even
-// blocks into aux.wet, the caller the odd ones into sc.wet (blocks of one parity never overlap,
-// so each is stored where it goes and only the gaps are cleared; the sum of the two is the one
-// block after block would give). The compressor follows as far as both are final, and the
-// helper applies the gain behind it. False, with nothing done, when no thread started.
-bool reverb_and_compress_split(const std::vector<float>& a, FftScratch& sc, FftScratch& aux, float* left,
-                               float* right, float* args) {
-  const size_t blocks = block_count(a.size());
-  const size_t out_len = a.size() + kReverbLen;
+// The reverb and the compressor shared with a helper thread, for voices rendered apart: the
+// dry signal is dry1 + dry2 and the reverb's input `a` (all of a.size frames), added as they
+// are read. The helper convolves the even blocks into aux.wet, the caller the odd ones into
+// sc.wet (blocks of one parity never overlap, so each is stored where it goes and only the gaps
+// are cleared; the sum of the two is the one block after block would give). The compressor
+// follows as far as both are final, and the helper applies the gain behind it. `left` and
+// `right` (a.size + kReverbLen frames) are written whole. False, with nothing done, when no
+// thread started.
+bool reverb_and_compress_split(const SendIn& a, const float* dry1, const float* dry2, FftScratch& sc, FftScratch& aux,
+                               float* left, float* right, float* args) {
+  const size_t blocks = block_count(a.size);
+  const size_t out_len = a.size + kReverbLen;
   const fftwf_complex* g = sc.packed.get();
   sc.wet.resize(2 * out_len);
   aux.wet.resize(2 * out_len);
   // One parity's blocks, first, first + 2, ..., each stored where it goes and the gap after it
   // cleared; step() does the next one and returns the frame below which `wet` is then final.
   struct Parity {
-    const std::vector<float>& a;
+    const SendIn& a;
     const fftwf_complex* g;
     FftScratch& w;
     size_t next, blocks, out_len, cleared = 0;
@@ -1152,7 +1166,7 @@ bool reverb_and_compress_split(const std::vector<float>& a, FftScratch& sc, FftS
     bool more() const { return next < blocks; }
     size_t step() {
       convolve_block(a, g, next, w, w.wet.data(), out_len, true);
-      cleared = std::min(block_end(a.size(), next), out_len);
+      cleared = std::min(block_end(a.size, next), out_len);
       next += 2;
       clear_to(next < blocks ? next * kBlock : out_len);
       return cleared;
@@ -1189,6 +1203,8 @@ bool reverb_and_compress_split(const std::vector<float>& a, FftScratch& sc, FftS
     if (const size_t upto = std::min(even, odd_final); upto > pos) {
       // Published piece by piece, so that the helper's gains follow closely.
       const size_t end = std::min(upto, pos + 16384);
+      for (size_t i = pos; i < std::min(end, a.size); ++i) left[i] = right[i] = dry1[i] + dry2[i];
+      for (size_t i = std::max(pos, a.size); i < end; ++i) left[i] = right[i] = 0.0f;
       comp.run(left, right, sc.wet.data(), aux.wet.data(), args, pos, end);
       pos = end;
       compressed.store(pos, std::memory_order_release);
@@ -1203,33 +1219,8 @@ bool reverb_and_compress_split(const std::vector<float>& a, FftScratch& sc, FftS
   return true;
 }
 
-// `responses_made`: make_responses() ran on `b` after its voices (the responses' noise follows
-// the voices' draws). With `aux`, the reverb and the compressor are shared with a helper thread.
-void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out, FftScratch* aux = nullptr,
-                  bool responses_made = false) {
-  const size_t n = b.dry.size();
-  const bool reverb = std::any_of(b.send.begin(), b.send.end(), [](float s) { return s != 0.0f; });
-  out.left.assign(b.dry.begin(), b.dry.end());
-  out.left.resize(n + (reverb ? kReverbLen : 0), 0.0f);
-  out.right.assign(out.left.begin(), out.left.end());
-  float* const left = out.left.data();
-  float* const right = out.right.data();
-  const size_t n_out = out.left.size();
-  sc.gains.resize(n_out);
-  float* const args = sc.gains.data();
-
-  bool done = false;
-  if (reverb) {
-    if (!responses_made) make_responses(b, sc);
-    done = aux && reverb_and_compress_split(b.send, sc, *aux, left, right, args);
-    if (!done) convolve(b.send, sc);
-  }
-  if (!done) {
-    Compressor comp;
-    comp.run(left, right, reverb ? sc.wet.data() : nullptr, nullptr, args, 0, n_out);
-    apply_gain(left, right, args, 0, n_out);
-  }
-
+// The sound's own peak level, when it has one.
+void peak_level(uint8_t id, Stereo& out) {
   if (auto peak = peak_db(id)) {
     float m = 0;
     for (size_t i = 0; i < out.left.size(); ++i)
@@ -1240,6 +1231,55 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out, FftScr
       for (auto& s : out.right) s *= k;
     }
   }
+}
+
+// `responses_made`: make_responses() ran on `b` after its voices (the responses' noise follows
+// the voices' draws).
+void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out, bool responses_made = false) {
+  const size_t n = b.dry.size();
+  const bool reverb = std::any_of(b.send.begin(), b.send.end(), [](float s) { return s != 0.0f; });
+  out.left.assign(b.dry.begin(), b.dry.end());
+  out.left.resize(n + (reverb ? kReverbLen : 0), 0.0f);
+  out.right.assign(out.left.begin(), out.left.end());
+  const size_t n_out = out.left.size();
+  sc.gains.resize(n_out);
+  if (reverb) {
+    if (!responses_made) make_responses(b, sc);
+    convolve(b.send, sc);
+  }
+  Compressor comp;
+  comp.run(out.left.data(), out.right.data(), reverb ? sc.wet.data() : nullptr, nullptr, sc.gains.data(), 0, n_out);
+  apply_gain(out.left.data(), out.right.data(), sc.gains.data(), 0, n_out);
+  peak_level(id, out);
+}
+
+// into += from, voice buffers of different lengths (the sum is the same either way round).
+void add_voices(SfxBuffers& into, SfxBuffers& from) {
+  if (from.dry.size() > into.dry.size()) {
+    into.dry.swap(from.dry);
+    into.send.swap(from.send);
+  }
+  add_into(into.dry.data(), from.dry.data(), from.dry.size());
+  add_into(into.send.data(), from.send.data(), from.send.size());
+}
+
+// process_into() for voices rendered apart, `own` and `other`, the responses made from own's
+// generator after its voices; the helper thread shares the reverb and the compressor.
+void process_apart(SfxBuffers& own, SfxBuffers& other, uint8_t id, FftScratch& sc, FftScratch& aux, Stereo& out) {
+  const size_t n = std::max(own.dry.size(), other.dry.size());
+  own.ensure_len(n);
+  other.ensure_len(n);
+  const auto feeds = [](const std::vector<float>& v) { return std::any_of(v.begin(), v.end(), [](float s) { return s != 0.0f; }); };
+  if (feeds(own.send) || feeds(other.send)) {
+    for (auto* v : {&out.left, &out.right, &sc.gains}) v->resize(n + kReverbLen);
+    if (reverb_and_compress_split(SendIn{own.send.data(), other.send.data(), n}, own.dry.data(), other.dry.data(), sc,
+                                  aux, out.left.data(), out.right.data(), sc.gains.data())) {
+      peak_level(id, out);
+      return;
+    }
+  }
+  add_voices(own, other);
+  process_into(own, id, sc, out, true);
 }
 
 std::vector<float> interleave_trimmed(const Stereo& s) {
@@ -1292,18 +1332,8 @@ struct Lent {
 
 // The long sounds, whose render a second thread shortens by more than it costs to start: the
 // tone voices render on it while the caller renders the noise voices and the reverb's
-// responses, then it takes half of the reverb's blocks.
+// responses, then it shares the reverb and the compressor.
 constexpr bool split_render(uint8_t id) { return id == 35; }
-
-// into += from, voice buffers of different lengths (the sum is the same either way round).
-void add_voices(SfxBuffers& into, SfxBuffers& from) {
-  if (from.dry.size() > into.dry.size()) {
-    into.dry.swap(from.dry);
-    into.send.swap(from.send);
-  }
-  add_into(into.dry.data(), from.dry.data(), from.dry.size());
-  add_into(into.send.data(), from.send.data(), from.send.size());
-}
 
 }  // namespace
 
@@ -1326,9 +1356,8 @@ std::vector<float> render_clip(uint8_t id, uint64_t seed) {
           make_responses(own.b, *held);
           if (!h.started()) tone_voices();
         }
-        add_voices(own.b, side.b);
+        process_apart(own.b, side.b, id, *held, *aux, own.out);
       }
-      process_into(own.b, id, *held, own.out, aux.get(), true);
     } else {
       synthesize(id, own.b);
       process_into(own.b, id, *held, own.out);
