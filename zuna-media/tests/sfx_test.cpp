@@ -290,24 +290,33 @@ TEST(SfxSynthesis, VoicesSideBySideMatchOneByOne) {
 // reverb's blocks and the compressor shared out. The noise side must draw what all voices draw,
 // and the clip must be the one-thread render's but for the order the voices are added in.
 TEST(SfxSynthesis, VoiceKindsApartAddUpToAllVoices) {
+  using enum SfxBuffers::Kinds;
   for (uint8_t id : {28, 29, 35}) {
     SCOPED_TRACE(int(id));
-    SfxBuffers all, tones_only, noise_only;
-    for (auto* x : {&all, &tones_only, &noise_only}) x->state = kSeed;
-    tones_only.kinds = SfxBuffers::Kinds::tones;
-    noise_only.kinds = SfxBuffers::Kinds::noise;
-    synthesize(id, all);
-    synthesize(id, tones_only);
-    synthesize(id, noise_only);
-    EXPECT_EQ(noise_only.state, all.state);
-    EXPECT_EQ(std::max(tones_only.dry.size(), noise_only.dry.size()), all.dry.size());
-    float worst = 0;
-    for (size_t i = 0; i < all.dry.size(); ++i) {
-      const auto at = [i](const std::vector<float>& v) { return i < v.size() ? v[i] : 0.0f; };
-      worst = std::max({worst, std::fabs(at(tones_only.dry) + at(noise_only.dry) - all.dry[i]),
-                        std::fabs(at(tones_only.send) + at(noise_only.send) - all.send[i])});
+    SfxBuffers whole;
+    whole.state = kSeed;
+    synthesize(id, whole);
+    std::array<SfxBuffers, 3> parts;
+    const std::array kinds{noise, tones_alone, tones_side_by_side};
+    for (size_t k = 0; k < parts.size(); ++k) {
+      parts[k].state = kSeed;
+      parts[k].kinds = kinds[k];
+      synthesize(id, parts[k]);
     }
-    EXPECT_LE(worst, 1e-6f * peak_of(all.dry));
+    EXPECT_EQ(parts[0].state, whole.state);
+    size_t longest = 0;
+    for (const auto& p : parts) longest = std::max(longest, p.dry.size());
+    EXPECT_EQ(longest, whole.dry.size());
+    float worst = 0;
+    for (size_t i = 0; i < whole.dry.size(); ++i) {
+      float dry = 0, send = 0;
+      for (const auto& p : parts) {
+        dry += i < p.dry.size() ? p.dry[i] : 0.0f;
+        send += i < p.send.size() ? p.send[i] : 0.0f;
+      }
+      worst = std::max({worst, std::fabs(dry - whole.dry[i]), std::fabs(send - whole.send[i])});
+    }
+    EXPECT_LE(worst, 1e-6f * peak_of(whole.dry));
   }
 }
 

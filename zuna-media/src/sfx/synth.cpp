@@ -679,7 +679,7 @@ void plain_tone(float* dry, float* send, size_t n, const ToneVoice& v) {
 }  // namespace
 
 void tone(SfxBuffers& b, const ToneVoice& v) {
-  if (b.kinds == SfxBuffers::Kinds::noise) return;
+  if (b.kinds != SfxBuffers::Kinds::all && b.kinds != SfxBuffers::Kinds::tones_alone) return;
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
@@ -829,13 +829,13 @@ void lanes_tone(SfxBuffers& b, std::span<const ToneVoice> vs) {
 }  // namespace
 
 void tones(SfxBuffers& b, std::span<const ToneVoice> vs) {
-  if (b.kinds == SfxBuffers::Kinds::noise) return;
+  using enum SfxBuffers::Kinds;
   while (!vs.empty()) {
     size_t k = 1;
     while (k < std::min<size_t>(vs.size(), 4) && side_by_side(vs[0], vs[k])) ++k;
     if (k == 1) {
       tone(b, vs[0]);
-    } else {
+    } else if (b.kinds == all || b.kinds == tones_side_by_side) {
       size_t end = 0;
       for (size_t j = 0; j < k; ++j) end = std::max(end, to_samples(vs[j].start) + to_samples(vs[j].duration + 0.05f));
       b.ensure_len(end);
@@ -847,7 +847,7 @@ void tones(SfxBuffers& b, std::span<const ToneVoice> vs) {
 }
 
 void noise(SfxBuffers& b, const NoiseVoice& v) {
-  if (b.kinds == SfxBuffers::Kinds::tones) return;
+  if (b.kinds != SfxBuffers::Kinds::all && b.kinds != SfxBuffers::Kinds::noise) return;
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
@@ -1330,9 +1330,10 @@ struct Lent {
   }
 };
 
-// The long sounds, whose render a second thread shortens by more than it costs to start: the
-// tone voices render on it while the caller renders the noise voices and the reverb's
-// responses, then it shares the reverb and the compressor.
+// The long sounds, whose render a second thread shortens by more than it costs to start: it
+// renders the tones that go side by side and then the reverb's responses while the caller
+// renders the noise voices and then the other tones; then it shares the reverb and the
+// compressor.
 constexpr bool split_render(uint8_t id) { return id == 35; }
 
 }  // namespace
@@ -1344,20 +1345,35 @@ std::vector<float> render_clip(uint8_t id, uint64_t seed) {
   {
     Lent own(*held, seed);
     if (aux) {
+      using enum SfxBuffers::Kinds;
+      Lent side(*aux, seed);
+      side.b.kinds = tones_side_by_side;
+      // The generator as the noise voices leave it: the reverb's responses draw on from there.
+      // Published once (the reverb is made before it is known whether any voice feeds it:
+      // nothing else draws after the voices).
+      std::atomic<uint64_t> after_noise{0};  // a state is never 0
+      const auto responses = [&] {
+        uint64_t state;
+        while ((state = after_noise.load(std::memory_order_acquire)) == 0) after_noise.wait(0, std::memory_order_acquire);
+        SfxBuffers from;
+        from.state = state;
+        make_responses(from, *held);
+      };
+      auto side_voices = [&] {
+        synthesize(id, side.b);
+        responses();
+      };
       {
-        Lent side(*aux, seed);
-        side.b.kinds = SfxBuffers::Kinds::tones;
-        own.b.kinds = SfxBuffers::Kinds::noise;
-        {
-          auto tone_voices = [&] { synthesize(id, side.b); };
-          Helper h(tone_voices);
-          synthesize(id, own.b);
-          // Made before it is known whether any voice feeds the reverb: nothing draws after them.
-          make_responses(own.b, *held);
-          if (!h.started()) tone_voices();
-        }
-        process_apart(own.b, side.b, id, *held, *aux, own.out);
+        Helper h(side_voices);
+        own.b.kinds = noise;
+        synthesize(id, own.b);
+        after_noise.store(own.b.state, std::memory_order_release);
+        after_noise.notify_one();
+        own.b.kinds = tones_alone;
+        synthesize(id, own.b);
+        if (!h.started()) side_voices();
       }
+      process_apart(own.b, side.b, id, *held, *aux, own.out);
     } else {
       synthesize(id, own.b);
       process_into(own.b, id, *held, own.out);
