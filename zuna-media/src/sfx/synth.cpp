@@ -489,16 +489,34 @@ struct SendIn {
   size_t size;
 };
 
-// Block `block` of the convolution of `a` with the responses whose spectrum is `g`, added into
-// `wet` (both channels interleaved, left first, from the convolution's frame 0), or stored there
-// with `store`, with w's transform arrays. `out_len` is the whole convolution's length.
-void convolve_block(const SendIn& a, const fftwf_complex* g, size_t block, FftScratch& w, float* wet,
+// How `total` samples are cut into blocks: full ones, or with `short_first` a first one short
+// enough for the half size (what follows it can start early) and full ones after it.
+struct Layout {
+  size_t total;
+  bool short_first = false;
+  size_t count() const {
+    if (!short_first) return (total + kBlock - 1) / kBlock;
+    return total <= kHalfBlock ? 1 : 1 + (total - kHalfBlock + kBlock - 1) / kBlock;
+  }
+  // Block k's first sample (`total` for k == count()).
+  size_t from(size_t k) const {
+    if (!short_first) return std::min(k * kBlock, total);
+    return k == 0 ? 0 : std::min(kHalfBlock + (k - 1) * kBlock, total);
+  }
+  size_t len(size_t k) const { return from(k + 1) - from(k); }
+  // The frame after the last one block k's convolution reaches.
+  size_t end(size_t k) const { return from(k) + len(k) + kReverbLen - 1; }
+};
+
+// The block of `len` samples from `from` of the convolution of `a` with the responses whose
+// spectrum is `g`, added into `wet` (both channels interleaved, left first, from the
+// convolution's frame 0), or stored there with `store`, with w's transform arrays. `out_len` is
+// the whole convolution's length.
+void convolve_block(const SendIn& a, const fftwf_complex* g, size_t from, size_t len, FftScratch& w, float* wet,
                     size_t out_len, bool store = false) {
   constexpr size_t n = kConvN;
   float* pad = w.real.get();
   fftwf_complex* h = w.half.get();
-  const size_t from = block * kBlock;
-  const size_t len = std::min(kBlock, a.size - from);
   // The responses are shorter than the half size: their half-size spectrum is every other bin
   // of the full one (divided by n / 2 instead of n: a factor of 2, exact).
   const bool half = len <= kHalfBlock;
@@ -523,13 +541,6 @@ void convolve_block(const SendIn& a, const fftwf_complex* g, size_t block, FftSc
   }
 }
 
-// The frames block `block` writes end here.
-size_t block_end(size_t len, size_t block) {
-  const size_t from = block * kBlock;
-  return from + std::min(kBlock, len - from) + kReverbLen - 1;
-}
-
-size_t block_count(size_t len) { return (len + kBlock - 1) / kBlock; }
 
 // Runs `f` on a short-lived thread of its own until join() or the end of the scope: a render
 // stays within the thread its engine joins. When no thread starts, the caller does the work.
@@ -562,8 +573,10 @@ class Helper {
 void convolve(const std::vector<float>& a, FftScratch& sc) {
   const size_t out_len = a.size() + kReverbLen;
   sc.wet.assign(2 * out_len, 0.0f);
-  for (size_t block = 0; block < block_count(a.size()); ++block)
-    convolve_block(SendIn{a.data(), nullptr, a.size()}, sc.packed.get(), block, sc, sc.wet.data(), out_len);
+  const Layout blocks{a.size()};
+  for (size_t k = 0; k < blocks.count(); ++k)
+    convolve_block(SendIn{a.data(), nullptr, a.size()}, sc.packed.get(), blocks.from(k), blocks.len(k), sc, sc.wet.data(),
+                   out_len);
 }
 
 // The reverb's decay, (1 - i / length)^3.6, the same for every sound.
@@ -1135,14 +1148,16 @@ void apply_gain(float* left, float* right, const float* args, size_t from, size_
 // The reverb and the compressor shared with a helper thread, for voices rendered apart: the
 // dry signal is dry1 + dry2 and the reverb's input `a` (all of a.size frames), added as they
 // are read. The helper convolves the even blocks into aux.wet, the caller the odd ones into
-// sc.wet (blocks of one parity never overlap, so each is stored where it goes and only the gaps
-// are cleared; the sum of the two is the one block after block would give). The compressor
+// sc.wet (blocks of one parity never overlap, the block between two of them being longer than a
+// response, so each is stored where it goes and only the gaps are cleared). The compressor
 // follows as far as both are final, and the helper applies the gain behind it. `left` and
 // `right` (a.size + kReverbLen frames) are written whole. False, with nothing done, when no
 // thread started.
 bool reverb_and_compress_split(const SendIn& a, const float* dry1, const float* dry2, FftScratch& sc, FftScratch& aux,
                                float* left, float* right, float* args) {
-  const size_t blocks = block_count(a.size);
+  // The first block short: the compressor starts when it and the second are done.
+  const Layout layout{a.size, true};
+  const size_t blocks = layout.count();
   const size_t out_len = a.size + kReverbLen;
   const fftwf_complex* g = sc.packed.get();
   sc.wet.resize(2 * out_len);
@@ -1151,6 +1166,7 @@ bool reverb_and_compress_split(const SendIn& a, const float* dry1, const float* 
   // cleared; step() does the next one and returns the frame below which `wet` is then final.
   struct Parity {
     const SendIn& a;
+    const Layout& layout;
     const fftwf_complex* g;
     FftScratch& w;
     size_t next, blocks, out_len, cleared = 0;
@@ -1160,15 +1176,15 @@ bool reverb_and_compress_split(const SendIn& a, const float* dry1, const float* 
     }
     // Before the first block: final below its start.
     size_t start() {
-      clear_to(next < blocks ? next * kBlock : out_len);
+      clear_to(next < blocks ? layout.from(next) : out_len);
       return cleared;
     }
     bool more() const { return next < blocks; }
     size_t step() {
-      convolve_block(a, g, next, w, w.wet.data(), out_len, true);
-      cleared = std::min(block_end(a.size, next), out_len);
+      convolve_block(a, g, layout.from(next), layout.len(next), w, w.wet.data(), out_len, true);
+      cleared = std::min(layout.end(next), out_len);
       next += 2;
-      clear_to(next < blocks ? next * kBlock : out_len);
+      clear_to(next < blocks ? layout.from(next) : out_len);
       return cleared;
     }
   };
@@ -1180,7 +1196,7 @@ bool reverb_and_compress_split(const SendIn& a, const float* dry1, const float* 
   std::atomic<size_t> even_final{0};  // aux.wet is final below this frame
   std::atomic<size_t> compressed{0};  // the gain's exponents are final below this frame
   auto even_blocks = [&] {
-    Parity even{a, g, aux, 0, blocks, out_len};
+    Parity even{a, layout, g, aux, 0, blocks, out_len};
     even.start();
     while (even.more()) {
       even_final.store(even.step(), std::memory_order_release);
@@ -1196,7 +1212,7 @@ bool reverb_and_compress_split(const SendIn& a, const float* dry1, const float* 
   if (!helper.started()) return false;
   Compressor comp;
   size_t pos = 0;
-  Parity odd{a, g, sc, 1, blocks, out_len};
+  Parity odd{a, layout, g, sc, 1, blocks, out_len};
   size_t odd_final = odd.start();
   while (pos < out_len) {
     const size_t even = even_final.load(std::memory_order_acquire);
