@@ -1302,7 +1302,16 @@ std::vector<float> interleave_trimmed(const Stereo& s) {
   size_t n = s.left.size();
   while (n > 0 && std::fabs(s.left[n - 1]) < 0.00003f && std::fabs(s.right[n - 1]) < 0.00003f) --n;
   std::vector<float> out(2 * n);
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four frames at a time.
+  for (; i + 4 <= n; i += 4) {
+    const __m128 l = _mm_loadu_ps(&s.left[i]), r = _mm_loadu_ps(&s.right[i]);
+    _mm_storeu_ps(&out[2 * i], _mm_unpacklo_ps(l, r));
+    _mm_storeu_ps(&out[2 * i + 4], _mm_unpackhi_ps(l, r));
+  }
+#endif
+  for (; i < n; ++i) {
     out[2 * i] = s.left[i];
     out[2 * i + 1] = s.right[i];
   }
