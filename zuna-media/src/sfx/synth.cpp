@@ -65,6 +65,32 @@ void add_scaled_into(float* dst, const float* src, float k, size_t n) {
   for (; i < n; ++i) dst[i] += src[i] * k;
 }
 
+// dst[i] = a[i] + b[i], the same way.
+void sum_of(float* dst, const float* a, const float* b, size_t n) {
+  using F4 = float __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    x += y;
+    std::memcpy(dst + i, &x, sizeof x);
+  }
+  for (; i < n; ++i) dst[i] = a[i] + b[i];
+}
+
+// dst[i] = src[i] * k, the same way.
+void scaled_copy(float* dst, const float* src, float k, size_t n) {
+  using F4 = float __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 x;
+    std::memcpy(&x, src + i, sizeof x);
+    x *= k;
+    std::memcpy(dst + i, &x, sizeof x);
+  }
+  for (; i < n; ++i) dst[i] = src[i] * k;
+}
 
 // Second-order section, transposed direct form II, in doubles.
 struct Biquad {
@@ -524,7 +550,7 @@ void convolve_block(const SendIn& a, const fftwf_complex* g, size_t from, size_t
   const float gain = half ? 2.0f : 1.0f;
   const PlanPair& plan = plans(half);
   if (a.second) {
-    for (size_t i = 0; i < len; ++i) pad[i] = a.first[from + i] + a.second[from + i];
+    sum_of(pad, a.first + from, a.second + from, len);
   } else {
     std::copy(a.first + from, a.first + from + len, pad);
   }
@@ -535,7 +561,7 @@ void convolve_block(const SendIn& a, const fftwf_complex* g, size_t from, size_t
   const float* inv = &w.inverse.get()[0][0];
   const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
   if (store) {
-    for (size_t i = 0; i < m; ++i) wet[2 * from + i] = inv[i] * gain;
+    scaled_copy(wet + 2 * from, inv, gain, m);
   } else {
     add_scaled_into(wet + 2 * from, inv, gain, m);
   }
@@ -1219,8 +1245,11 @@ bool reverb_and_compress_split(const SendIn& a, const float* dry1, const float* 
     if (const size_t upto = std::min(even, odd_final); upto > pos) {
       // Published piece by piece, so that the helper's gains follow closely.
       const size_t end = std::min(upto, pos + 16384);
-      for (size_t i = pos; i < std::min(end, a.size); ++i) left[i] = right[i] = dry1[i] + dry2[i];
-      for (size_t i = std::max(pos, a.size); i < end; ++i) left[i] = right[i] = 0.0f;
+      const size_t dry_end = std::clamp(a.size, pos, end);
+      sum_of(left + pos, dry1 + pos, dry2 + pos, dry_end - pos);
+      std::copy(left + pos, left + dry_end, right + pos);
+      std::fill(left + dry_end, left + end, 0.0f);
+      std::fill(right + dry_end, right + end, 0.0f);
       comp.run(left, right, sc.wet.data(), aux.wet.data(), args, pos, end);
       pos = end;
       compressed.store(pos, std::memory_order_release);
