@@ -443,18 +443,19 @@ ScratchPool& scratch_pool() {
 
 // g = F(left + i right) / n = (F(left) + i F(right)) / n, into sc.packed. Dividing by a power of
 // two is exact: the inverse's scale comes free.
-void response_spectrum(const std::array<std::vector<float>, 2>& irs, FftScratch& sc) {
+// The responses are irs times `level`. The division by n is made on the transform's input: a
+// power of two passes through every step of the transform exactly, so the spectrum is the
+// same as when divided after it.
+void response_spectrum(const std::array<std::vector<float>, 2>& irs, float level, FftScratch& sc) {
   constexpr size_t n = kConvN;
-  fftwf_complex* g = sc.packed.get();
+  constexpr float scale = 1.0f / float(n);
   fftwf_complex* packed = sc.product.get();
   for (size_t k = 0; k < kReverbLen; ++k) {
-    packed[k][0] = irs[0][k];
-    packed[k][1] = irs[1][k];
+    packed[k][0] = irs[0][k] * level * scale;
+    packed[k][1] = irs[1][k] * level * scale;
   }
   std::fill(&packed[kReverbLen][0], &packed[0][0] + 2 * n, 0.0f);
-  fftwf_execute_dft(plans(false).packed_fwd, packed, g);
-  const float scale = 1.0f / float(n);
-  for (float* x = &g[0][0], *end = x + 2 * n; x != end; ++x) *x *= scale;
+  fftwf_execute_dft(plans(false).packed_fwd, packed, sc.packed.get());
 }
 
 #if defined(__SSE2__)
@@ -1097,9 +1098,7 @@ void make_responses(SfxBuffers& b, FftScratch& sc) {
       energy += double(r[i]) * double(r[i]);
     }
   const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
-  for (auto& r : ir)
-    for (auto& s : r) s *= g;
-  response_spectrum(ir, sc);
+  response_spectrum(ir, g, sc);
 }
 
 // The reverb's low-pass (0.22 of it added), then the linked-stereo compressor's gain, frame by
