@@ -441,11 +441,9 @@ ScratchPool& scratch_pool() {
   return *pool;
 }
 
-// g = F(left + i right) / n = (F(left) + i F(right)) / n, into sc.packed. Dividing by a power of
-// two is exact: the inverse's scale comes free.
-// The responses are irs times `level`. The division by n is made on the transform's input: a
-// power of two passes through every step of the transform exactly, so the spectrum is the
-// same as when divided after it.
+// g = F(left + i right) / n = (F(left) + i F(right)) / n, into sc.packed, the responses being
+// irs times `level`. Dividing by a power of two is exact: the inverse's scale comes free. It is
+// made on the transform's input, through whose every step a power of two passes exactly.
 void response_spectrum(const std::array<std::vector<float>, 2>& irs, float level, FftScratch& sc) {
   constexpr size_t n = kConvN;
   constexpr float scale = 1.0f / float(n);
