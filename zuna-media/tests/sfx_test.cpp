@@ -286,6 +286,58 @@ TEST(SfxSynthesis, VoicesSideBySideMatchOneByOne) {
   }
 }
 
+// A long sound renders on two threads: the tone voices apart from the noise voices, the
+// reverb's blocks and the compressor shared out. The noise side must draw what all voices draw,
+// and the clip must be the one-thread render's but for the order the voices are added in.
+TEST(SfxSynthesis, VoiceKindsApartAddUpToAllVoices) {
+  using enum SfxBuffers::Kinds;
+  for (uint8_t id : {28, 29, 35}) {
+    SCOPED_TRACE(int(id));
+    SfxBuffers whole;
+    whole.state = kSeed;
+    synthesize(id, whole);
+    std::array<SfxBuffers, 3> parts;
+    const std::array kinds{noise, tones_alone, tones_side_by_side};
+    for (size_t k = 0; k < parts.size(); ++k) {
+      parts[k].state = kSeed;
+      parts[k].kinds = kinds[k];
+      synthesize(id, parts[k]);
+    }
+    EXPECT_EQ(parts[0].state, whole.state);
+    size_t longest = 0;
+    for (const auto& p : parts) longest = std::max(longest, p.dry.size());
+    EXPECT_EQ(longest, whole.dry.size());
+    float worst = 0;
+    for (size_t i = 0; i < whole.dry.size(); ++i) {
+      float dry = 0, send = 0;
+      for (const auto& p : parts) {
+        dry += i < p.dry.size() ? p.dry[i] : 0.0f;
+        send += i < p.send.size() ? p.send[i] : 0.0f;
+      }
+      worst = std::max({worst, std::fabs(dry - whole.dry[i]), std::fabs(send - whole.send[i])});
+    }
+    EXPECT_LE(worst, 1e-6f * peak_of(whole.dry));
+  }
+}
+
+TEST(SfxSynthesis, TheTwoThreadRenderGivesTheOneThreadClip) {
+  for (uint64_t seed : {kSeed, uint64_t{3}, uint64_t{0x5bd1e995}}) {
+    SCOPED_TRACE(seed);
+    SfxBuffers b;
+    b.state = seed | 1;
+    synthesize(35, b);
+    const auto one = trim_interleave(process(b, 35));
+    // Several times: a stage read before the other thread finished it would not show every time.
+    for (int k = 0; k < 3; ++k) {
+      const auto two = render_clip(35, seed);
+      ASSERT_NEAR(double(two.size()), double(one.size()), 4.0);
+      float worst = 0;
+      for (size_t i = 0; i < std::min(one.size(), two.size()); ++i) worst = std::max(worst, std::fabs(two[i] - one[i]));
+      EXPECT_LE(worst, 1e-5f * peak_of(one));
+    }
+  }
+}
+
 TEST(SfxSynthesis, GeneratorFollowsTheXorshiftSteps) {
   SfxBuffers b;
   b.state = 1;

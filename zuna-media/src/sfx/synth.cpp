@@ -8,12 +8,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <complex>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
 
 namespace zuna::sfx {
 namespace {
@@ -60,6 +65,32 @@ void add_scaled_into(float* dst, const float* src, float k, size_t n) {
   for (; i < n; ++i) dst[i] += src[i] * k;
 }
 
+// dst[i] = a[i] + b[i], the same way.
+void sum_of(float* dst, const float* a, const float* b, size_t n) {
+  using F4 = float __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    x += y;
+    std::memcpy(dst + i, &x, sizeof x);
+  }
+  for (; i < n; ++i) dst[i] = a[i] + b[i];
+}
+
+// dst[i] = src[i] * k, the same way.
+void scaled_copy(float* dst, const float* src, float k, size_t n) {
+  using F4 = float __attribute__((vector_size(16)));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    F4 x;
+    std::memcpy(&x, src + i, sizeof x);
+    x *= k;
+    std::memcpy(dst + i, &x, sizeof x);
+  }
+  for (; i < n; ++i) dst[i] = src[i] * k;
+}
 
 // Second-order section, transposed direct form II, in doubles.
 struct Biquad {
@@ -410,56 +441,167 @@ ScratchPool& scratch_pool() {
   return *pool;
 }
 
-// The full linear convolution of `a` with each response (of kReverbLen samples), interleaved
-// (left first) into sc.wet.
-void convolve(const std::vector<float>& a, const std::array<std::vector<float>, 2>& irs, FftScratch& sc) {
-  const size_t out_len = a.size() + kReverbLen;
+// g = F(left + i right) / n = (F(left) + i F(right)) / n, into sc.packed, the responses being
+// irs times `level`. Dividing by a power of two is exact: the inverse's scale comes free. It is
+// made on the transform's input, through whose every step a power of two passes exactly.
+void response_spectrum(const std::array<std::vector<float>, 2>& irs, float level, FftScratch& sc) {
   constexpr size_t n = kConvN;
-  float* pad = sc.real.get();
-  fftwf_complex* h = sc.half.get();
-  fftwf_complex* g = sc.packed.get();
-  // g = F(left + i right) / n = (F(left) + i F(right)) / n. Dividing by a power of two is exact:
-  // the inverse's scale comes free.
+  constexpr float scale = 1.0f / float(n);
   fftwf_complex* packed = sc.product.get();
   for (size_t k = 0; k < kReverbLen; ++k) {
-    packed[k][0] = irs[0][k];
-    packed[k][1] = irs[1][k];
+    packed[k][0] = irs[0][k] * level * scale;
+    packed[k][1] = irs[1][k] * level * scale;
   }
   std::fill(&packed[kReverbLen][0], &packed[0][0] + 2 * n, 0.0f);
-  fftwf_execute_dft(plans(false).packed_fwd, packed, g);
-  const float scale = 1.0f / float(n);
-  for (float* x = &g[0][0], *end = x + 2 * n; x != end; ++x) *x *= scale;
-  sc.wet.assign(2 * out_len, 0.0f);
-  for (size_t from = 0; from < a.size(); from += kBlock) {
-    const size_t len = std::min(kBlock, a.size() - from);
-    // The responses are shorter than the half size: their half-size spectrum is every other bin
-    // of the full one (divided by n / 2 instead of n: a factor of 2, exact).
-    const bool half = len <= kHalfBlock;
-    const size_t m_n = half ? n / 2 : n, stride = half ? 2 : 1;
-    const float gain = half ? 2.0f : 1.0f;
-    const PlanPair& plan = plans(half);
-    std::copy(a.begin() + long(from), a.begin() + long(from + len), pad);
-    std::fill(pad + len, pad + m_n, 0.0f);
-    fftwf_execute_dft_r2c(plan.fwd, pad, h);
-    fftwf_complex* z = sc.product.get();
-    // Written out: std::complex's product checks every result for NaN, which kept it scalar.
-    for (size_t k = 0; k <= m_n / 2; ++k) {
-      const float ar = h[k][0], ai = h[k][1], br = g[stride * k][0], bi = g[stride * k][1];
-      z[k][0] = ar * br - ai * bi;
-      z[k][1] = ar * bi + ai * br;
-    }
-    // The block's upper bins are the conjugates of its lower ones.
-    for (size_t k = 1; k < m_n / 2; ++k) {
-      const float ar = h[k][0], ai = h[k][1], br = g[stride * (m_n - k)][0], bi = g[stride * (m_n - k)][1];
-      z[m_n - k][0] = ar * br + ai * bi;
-      z[m_n - k][1] = ar * bi - ai * br;
-    }
-    fftwf_execute_dft(plan.inv, z, sc.inverse.get());
-    const float* inv = &sc.inverse.get()[0][0];
-    float* wet = sc.wet.data() + 2 * from;
-    const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
-    add_scaled_into(wet, inv, gain, m);
+  fftwf_execute_dft(plans(false).packed_fwd, packed, sc.packed.get());
+}
+
+#if defined(__SSE2__)
+// Two complex products at once, (ar br - ai bi, ar bi + ai br), each by the scalar form's
+// operations (a - b is a + -b exactly); with `Conj`, a's conjugate.
+template <bool Conj>
+[[gnu::always_inline]] inline __m128 complex_products(__m128 a, __m128 b) {
+  const __m128 re = _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m128 im = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1));
+  const __m128 swapped = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1));
+  const int s = int(0x80000000u);
+  const __m128 sign = Conj ? _mm_castsi128_ps(_mm_setr_epi32(0, s, 0, s)) : _mm_castsi128_ps(_mm_setr_epi32(s, 0, s, 0));
+  return _mm_add_ps(_mm_mul_ps(re, b), _mm_xor_ps(_mm_mul_ps(im, swapped), sign));
+}
+
+// Bins i and i + s of g (two complex values).
+[[gnu::always_inline]] inline __m128 two_bins(const fftwf_complex* g, size_t i, size_t s) {
+  if (s == 1) return _mm_loadu_ps(&g[i][0]);
+  return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&g[i][0])),
+                      reinterpret_cast<const __m64*>(&g[i + s][0]));
+}
+#endif
+
+// z = h g over the m bins of a real block's spectrum h (its lower half and Nyquist bin given;
+// the upper ones are their conjugates) and every `stride`-th bin of g. Written out:
+// std::complex's product checks every result for NaN, which kept it scalar.
+void spectral_product(const fftwf_complex* h, const fftwf_complex* g, size_t stride, size_t m, fftwf_complex* z) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; k + 2 <= m / 2 + 1; k += 2)
+    _mm_storeu_ps(&z[k][0], complex_products<false>(_mm_loadu_ps(&h[k][0]), two_bins(g, stride * k, stride)));
+#endif
+  for (; k <= m / 2; ++k) {
+    const float ar = h[k][0], ai = h[k][1], br = g[stride * k][0], bi = g[stride * k][1];
+    z[k][0] = ar * br - ai * bi;
+    z[k][1] = ar * bi + ai * br;
   }
+  // The upper bins, from the top down: h's conjugates, two at a time (bins m - k - 1 and m - k).
+  k = 1;
+#if defined(__SSE2__)
+  for (; k + 2 <= m / 2; k += 2) {
+    const __m128 pair = _mm_loadu_ps(&h[k][0]);
+    const __m128 reversed = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(1, 0, 3, 2));
+    _mm_storeu_ps(&z[m - k - 1][0], complex_products<true>(reversed, two_bins(g, stride * (m - k - 1), stride)));
+  }
+#endif
+  for (; k < m / 2; ++k) {
+    const float ar = h[k][0], ai = h[k][1], br = g[stride * (m - k)][0], bi = g[stride * (m - k)][1];
+    z[m - k][0] = ar * br + ai * bi;
+    z[m - k][1] = ar * bi - ai * br;
+  }
+}
+
+// The reverb's input: one buffer, or the sum of two of one length (voices rendered apart).
+struct SendIn {
+  const float* first;
+  const float* second;  // none: `first` alone
+  size_t size;
+};
+
+// How `total` samples are cut into blocks: full ones, or with `short_first` a first one short
+// enough for the half size (what follows it can start early) and full ones after it.
+struct Layout {
+  size_t total;
+  bool short_first = false;
+  size_t count() const {
+    if (!short_first) return (total + kBlock - 1) / kBlock;
+    return total <= kHalfBlock ? 1 : 1 + (total - kHalfBlock + kBlock - 1) / kBlock;
+  }
+  // Block k's first sample (`total` for k == count()).
+  size_t from(size_t k) const {
+    if (!short_first) return std::min(k * kBlock, total);
+    return k == 0 ? 0 : std::min(kHalfBlock + (k - 1) * kBlock, total);
+  }
+  size_t len(size_t k) const { return from(k + 1) - from(k); }
+  // The frame after the last one block k's convolution reaches.
+  size_t end(size_t k) const { return from(k) + len(k) + kReverbLen - 1; }
+};
+
+// The block of `len` samples from `from` of the convolution of `a` with the responses whose
+// spectrum is `g`, added into `wet` (both channels interleaved, left first, from the
+// convolution's frame 0), or stored there with `store`, with w's transform arrays. `out_len` is
+// the whole convolution's length.
+void convolve_block(const SendIn& a, const fftwf_complex* g, size_t from, size_t len, FftScratch& w, float* wet,
+                    size_t out_len, bool store = false) {
+  constexpr size_t n = kConvN;
+  float* pad = w.real.get();
+  fftwf_complex* h = w.half.get();
+  // The responses are shorter than the half size: their half-size spectrum is every other bin
+  // of the full one (divided by n / 2 instead of n: a factor of 2, exact).
+  const bool half = len <= kHalfBlock;
+  const size_t m_n = half ? n / 2 : n, stride = half ? 2 : 1;
+  const float gain = half ? 2.0f : 1.0f;
+  const PlanPair& plan = plans(half);
+  if (a.second) {
+    sum_of(pad, a.first + from, a.second + from, len);
+  } else {
+    std::copy(a.first + from, a.first + from + len, pad);
+  }
+  std::fill(pad + len, pad + m_n, 0.0f);
+  fftwf_execute_dft_r2c(plan.fwd, pad, h);
+  spectral_product(h, g, stride, m_n, w.product.get());
+  fftwf_execute_dft(plan.inv, w.product.get(), w.inverse.get());
+  const float* inv = &w.inverse.get()[0][0];
+  const size_t m = 2 * std::min(len + kReverbLen - 1, out_len - from);
+  if (store) {
+    scaled_copy(wet + 2 * from, inv, gain, m);
+  } else {
+    add_scaled_into(wet + 2 * from, inv, gain, m);
+  }
+}
+
+
+// Runs `f` on a short-lived thread of its own until join() or the end of the scope: a render
+// stays within the thread its engine joins. When no thread starts, the caller does the work.
+class Helper {
+ public:
+  template <class F>
+  explicit Helper(F& f) {
+    try {
+      t_ = std::thread([&f] {
+        pthread_setname_np(pthread_self(), "zuna-som-2");
+        f();
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  Helper(const Helper&) = delete;
+  Helper& operator=(const Helper&) = delete;
+  ~Helper() { join(); }
+  bool started() const { return t_.joinable(); }
+  void join() {
+    if (t_.joinable()) t_.join();
+  }
+
+ private:
+  std::thread t_;
+};
+
+// The full linear convolution of `a` with the responses whose spectrum is in sc.packed,
+// interleaved (left first) into sc.wet.
+void convolve(const std::vector<float>& a, FftScratch& sc) {
+  const size_t out_len = a.size() + kReverbLen;
+  sc.wet.assign(2 * out_len, 0.0f);
+  const Layout blocks{a.size()};
+  for (size_t k = 0; k < blocks.count(); ++k)
+    convolve_block(SendIn{a.data(), nullptr, a.size()}, sc.packed.get(), blocks.from(k), blocks.len(k), sc, sc.wet.data(),
+                   out_len);
 }
 
 // The reverb's decay, (1 - i / length)^3.6, the same for every sound.
@@ -575,6 +717,7 @@ void plain_tone(float* dry, float* send, size_t n, const ToneVoice& v) {
 }  // namespace
 
 void tone(SfxBuffers& b, const ToneVoice& v) {
+  if (b.kinds != SfxBuffers::Kinds::all && b.kinds != SfxBuffers::Kinds::tones_alone) return;
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
@@ -724,12 +867,13 @@ void lanes_tone(SfxBuffers& b, std::span<const ToneVoice> vs) {
 }  // namespace
 
 void tones(SfxBuffers& b, std::span<const ToneVoice> vs) {
+  using enum SfxBuffers::Kinds;
   while (!vs.empty()) {
     size_t k = 1;
     while (k < std::min<size_t>(vs.size(), 4) && side_by_side(vs[0], vs[k])) ++k;
     if (k == 1) {
       tone(b, vs[0]);
-    } else {
+    } else if (b.kinds == all || b.kinds == tones_side_by_side) {
       size_t end = 0;
       for (size_t j = 0; j < k; ++j) end = std::max(end, to_samples(vs[j].start) + to_samples(vs[j].duration + 0.05f));
       b.ensure_len(end);
@@ -741,6 +885,7 @@ void tones(SfxBuffers& b, std::span<const ToneVoice> vs) {
 }
 
 void noise(SfxBuffers& b, const NoiseVoice& v) {
+  if (b.kinds != SfxBuffers::Kinds::all && b.kinds != SfxBuffers::Kinds::noise) return;
   const size_t offset = to_samples(v.start);
   const size_t n = to_samples(v.duration + 0.05f);
   b.ensure_len(offset + n);
@@ -749,20 +894,66 @@ void noise(SfxBuffers& b, const NoiseVoice& v) {
   float* const dry = b.dry.data() + offset;
   float* const send = b.send.data() + offset;
   const float attack = v.attack_set ? v.attack : 0.35f * v.duration;
-  Biquad filt;
   const double lp_div = 2 * std::pow(10.0, double(v.q) / 20);
+  // The envelope first, by segment as the tones have it (Envelope::next's values), into the
+  // lanes' room: the loop below then waits only on the filter and the generator.
   Envelope env(v.peak, attack, v.duration);
-  for (size_t i = 0; i < n; ++i) {
-    const float t = float(i) / float(kRate);
-    if (i % 32 == 0) {
-      const float f = v.start_freq * std::pow(v.end_freq / v.start_freq, std::min(t / (0.8f * v.duration), 1.0f));
-      filt.retune(v.kind == 1 ? Biquad::lowpass_of(f, lp_div) : Biquad::bandpass_of(f, v.q));
+  if (b.lanes.size() < n) b.lanes.resize(n);
+  float* const e = b.lanes.data();
+  const size_t decay_from = std::min(n, first_sample_at(env.attack()));
+  const size_t floor_from = std::min(n, std::max(decay_from, first_sample_at(env.duration())));
+  size_t i = 0;
+  {
+    // Four attack values at a time, each by the scalar form's operations.
+    using F4 = float __attribute__((vector_size(16)));
+    const float rise = v.peak - kFloor;
+    for (; i + 4 <= decay_from; i += 4) {
+      const F4 t = F4{float(i), float(i + 1), float(i + 2), float(i + 3)} / float(kRate);
+      const F4 x = kFloor + t * rise / attack;
+      std::memcpy(e + i, &x, sizeof x);
     }
-    const float u = b.uniform();
-    const float s = env.next(t) * float(filt.run(u));
-    dry[i] += s;
-    if (v.reverb) send[i] += s;
   }
+  for (; i < decay_from; ++i) e[i] = env.attack_value(float(i) / float(kRate));
+  if (i < floor_from) {
+    double value = env.decay_start(float(i) / float(kRate));
+    const double step = env.step();
+    e[i] = float(value);
+    for (++i; i < floor_from; ++i) {
+      value *= step;
+      e[i] = float(value);
+    }
+  }
+  for (; i < n; ++i) e[i] = kFloor;
+  // The generator in a local: through `b` it went to memory at every draw.
+  uint64_t state = b.state;
+  const auto uniform = [&state]() __attribute__((always_inline)) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return float(state >> 40) * (1.0f / 16777216.0f) * 2.0f - 1.0f;
+  };
+  Biquad filt;
+  float tuned = std::numeric_limits<float>::quiet_NaN();
+  for (size_t c = 0; c < n; c += 32) {
+    // Retuned every 32 samples; the same frequency (past the sweep's end) gives the same filter.
+    const float t = float(c) / float(kRate);
+    const float f = v.start_freq * std::pow(v.end_freq / v.start_freq, std::min(t / (0.8f * v.duration), 1.0f));
+    if (!(f == tuned)) {
+      filt.retune(v.kind == 1 ? Biquad::lowpass_of(f, lp_div) : Biquad::bandpass_of(f, v.q));
+      tuned = f;
+    }
+    const size_t end = std::min(n, c + 32);
+    if (v.reverb) {
+      for (size_t k = c; k < end; ++k) {
+        const float s = e[k] * float(filt.run(uniform()));
+        dry[k] += s;
+        send[k] += s;
+      }
+    } else {
+      for (size_t k = c; k < end; ++k) dry[k] += e[k] * float(filt.run(uniform()));
+    }
+  }
+  b.state = state;
 }
 
 void synthesize(uint8_t id, SfxBuffers& b) {
@@ -891,72 +1082,83 @@ void synthesize(uint8_t id, SfxBuffers& b) {
 
 namespace {
 
-void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
-  const size_t n = b.dry.size();
-  const bool reverb = std::any_of(b.send.begin(), b.send.end(), [](float s) { return s != 0.0f; });
-  out.left.assign(b.dry.begin(), b.dry.end());
-  out.left.resize(n + (reverb ? kReverbLen : 0), 0.0f);
-  out.right.assign(out.left.begin(), out.left.end());
+// The reverb's two responses, new noise from the generator at the reverb's level, and their
+// spectrum (sc.packed).
+void make_responses(SfxBuffers& b, FftScratch& sc) {
+  auto& ir = sc.responses;
+  for (auto& r : ir) r.resize(kReverbLen);
+  const auto& shape = reverb_shape();
+  double energy = 0;
+  for (auto& r : ir)
+    for (size_t i = 0; i < kReverbLen; ++i) {
+      const float u = b.uniform();
+      r[i] = u * shape[i];
+      energy += double(r[i]) * double(r[i]);
+    }
+  const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
+  response_spectrum(ir, g, sc);
+}
 
-  if (reverb) {
-    auto& ir = sc.responses;
-    for (auto& r : ir) r.resize(kReverbLen);
-    const auto& shape = reverb_shape();
-    double energy = 0;
-    for (auto& r : ir)
-      for (size_t i = 0; i < kReverbLen; ++i) {
-        const float u = b.uniform();
-        r[i] = u * shape[i];
-        energy += double(r[i]) * double(r[i]);
-      }
-    const float g = float(0.0011484375 / std::max(std::sqrt(energy / double(2 * kReverbLen)), 0.000001));
-    for (auto& r : ir)
-      for (auto& s : r) s *= g;
-    convolve(b.send, ir, sc);
-  }
-
-  // The reverb's low-pass (0.22 of it added), then the linked-stereo compressor's gain, in one
-  // loop: the filters and the gain each wait on their own last value, side by side they take the
-  // time of one.
-  // Compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB. The gain g (dB)
-  // never rises above 0, the curve never being above the identity: below the threshold, where
-  // the target is 0, the smoothing step is a single product (g - 0 and 0 + x are exact), so the
-  // loop no longer waits on three operations per sample.
+// The reverb's low-pass (0.22 of it added), then the linked-stereo compressor's gain, frame by
+// frame in order; a run may stop and a later one go on.
+// Compressor: soft knee 14 dB wide around -13 dB, 4:1, 3 ms / 250 ms, +5.85 dB. The gain g (dB)
+// never rises above 0, the curve never being above the identity: below the threshold, where
+// the target is 0, the smoothing step is a single product (g - 0 and 0 + x are exact), so the
+// loop no longer waits on three operations per sample.
+struct Compressor {
   Biquad lp{0.021509726790566543, 0.043019453581133085, 0.021509726790566543, -1.671884735566632,
             0.7579236427288981};
   Biquad rp = lp;
-  const float* const w = sc.wet.data();
-  float* const left = out.left.data();
-  float* const right = out.right.data();
-  const size_t n_out = out.left.size();
-  sc.gains.resize(n_out);
-  float* const args = sc.gains.data();
   double g = 0;
-  const auto gain = [&](size_t i) __attribute__((always_inline)) {
-    const double peak = std::max(double(larger(std::fabs(left[i]), std::fabs(right[i]))), 0.000001);
-    // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
-    if (peak >= 0.1) {
-      const double level = 20 * std::log10(peak);
-      const double y = level <= -6 ? level - 0.75 * (level + 20) * (level + 20) / 28 : 0.25 * (level + 6) - 11.25;
-      const double d = y - level;
-      g = g > d ? d + (g - d) * 0.9930796 : d + (g - d) * 0.99991667;
-    } else {
-      g = g > 0 ? g * 0.9930796 : g * 0.99991667;
+
+  // Frames [from, to) of both channels; the gain's exponent into `args`. The wet signal
+  // (interleaved, left first) is w[i] + w2[i] with `w2`, w[i] without; none without `w`.
+  void run(float* left, float* right, const float* w, const float* w2, float* args, size_t from, size_t to) {
+    // Locals: a member's state would be stored at every frame.
+    Biquad l = lp, r = rp;
+    double gain_db = g;
+    const auto gain = [&](size_t i) __attribute__((always_inline)) {
+      const double peak = std::max(double(larger(std::fabs(left[i]), std::fabs(right[i]))), 0.000001);
+      // Below -20 dB (0.1) the curve is the identity: no logarithm needed.
+      if (peak >= 0.1) {
+        const double level = 20 * std::log10(peak);
+        const double y = level <= -6 ? level - 0.75 * (level + 20) * (level + 20) / 28 : 0.25 * (level + 6) - 11.25;
+        const double d = y - level;
+        gain_db = gain_db > d ? d + (gain_db - d) * 0.9930796 : d + (gain_db - d) * 0.99991667;
+      } else {
+        gain_db = gain_db > 0 ? gain_db * 0.9930796 : gain_db * 0.99991667;
+      }
+      args[i] = float((gain_db + 5.85) * kDbToLn);
+    };
+    // A chunk's filters, then its gains: in one loop, a mispredicted threshold test or a
+    // logarithm held up the filters' own chain.
+    constexpr size_t kChunk = 256;
+    for (size_t c = from; c < to; c += kChunk) {
+      const size_t end = std::min(to, c + kChunk);
+      if (w2) {
+        for (size_t i = c; i < end; ++i) {
+          left[i] += 0.22f * float(l.run(w[2 * i] + w2[2 * i]));
+          right[i] += 0.22f * float(r.run(w[2 * i + 1] + w2[2 * i + 1]));
+        }
+      } else if (w) {
+        for (size_t i = c; i < end; ++i) {
+          left[i] += 0.22f * float(l.run(w[2 * i]));
+          right[i] += 0.22f * float(r.run(w[2 * i + 1]));
+        }
+      }
+      for (size_t i = c; i < end; ++i) gain(i);
     }
-    args[i] = float((g + 5.85) * kDbToLn);
-  };
-  if (reverb) {
-    for (size_t i = 0; i < n_out; ++i) {
-      left[i] += 0.22f * float(lp.run(w[2 * i]));
-      right[i] += 0.22f * float(rp.run(w[2 * i + 1]));
-      gain(i);
-    }
-  } else {
-    for (size_t i = 0; i < n_out; ++i) gain(i);
+    lp = l;
+    rp = r;
+    g = gain_db;
   }
-  // A gain that rounds to the last one's argument has its value.
+};
+
+// Frames [from, to) times the compressor's gain, exp(args[i]); an argument that repeats the
+// last one has its value.
+void apply_gain(float* left, float* right, const float* args, size_t from, size_t to) {
   float last_arg = float(5.85 * kDbToLn), last_k = std::exp(last_arg);
-  for (size_t i = 0; i < n_out; ++i) {
+  for (size_t i = from; i < to; ++i) {
     if (args[i] != last_arg) {
       last_arg = args[i];
       last_k = std::exp(last_arg);
@@ -964,7 +1166,103 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
     left[i] *= last_k;
     right[i] *= last_k;
   }
+}
 
+// The reverb and the compressor shared with a helper thread, for voices rendered apart: the
+// dry signal is dry1 + dry2 and the reverb's input `a` (all of a.size frames), added as they
+// are read. The helper convolves the even blocks into aux.wet, the caller the odd ones into
+// sc.wet (blocks of one parity never overlap, the block between two of them being longer than a
+// response, so each is stored where it goes and only the gaps are cleared). The compressor
+// follows as far as both are final, and the helper applies the gain behind it. `left` and
+// `right` (a.size + kReverbLen frames) are written whole. False, with nothing done, when no
+// thread started.
+bool reverb_and_compress_split(const SendIn& a, const float* dry1, const float* dry2, FftScratch& sc, FftScratch& aux,
+                               float* left, float* right, float* args) {
+  // The first block short: the compressor starts when it and the second are done.
+  const Layout layout{a.size, true};
+  const size_t blocks = layout.count();
+  const size_t out_len = a.size + kReverbLen;
+  const fftwf_complex* g = sc.packed.get();
+  sc.wet.resize(2 * out_len);
+  aux.wet.resize(2 * out_len);
+  // One parity's blocks, first, first + 2, ..., each stored where it goes and the gap after it
+  // cleared; step() does the next one and returns the frame below which `wet` is then final.
+  struct Parity {
+    const SendIn& a;
+    const Layout& layout;
+    const fftwf_complex* g;
+    FftScratch& w;
+    size_t next, blocks, out_len, cleared = 0;
+    void clear_to(size_t frame) {
+      std::fill(w.wet.data() + 2 * cleared, w.wet.data() + 2 * frame, 0.0f);
+      cleared = frame;
+    }
+    // Before the first block: final below its start.
+    size_t start() {
+      clear_to(next < blocks ? layout.from(next) : out_len);
+      return cleared;
+    }
+    bool more() const { return next < blocks; }
+    size_t step() {
+      convolve_block(a, g, layout.from(next), layout.len(next), w, w.wet.data(), out_len, true);
+      cleared = std::min(layout.end(next), out_len);
+      next += 2;
+      clear_to(next < blocks ? layout.from(next) : out_len);
+      return cleared;
+    }
+  };
+  const auto wait_past = [](std::atomic<size_t>& v, size_t past) {
+    size_t now;
+    while ((now = v.load(std::memory_order_acquire)) <= past) v.wait(now, std::memory_order_acquire);
+    return now;
+  };
+  std::atomic<size_t> even_final{0};  // aux.wet is final below this frame
+  std::atomic<size_t> compressed{0};  // the gain's exponents are final below this frame
+  auto even_blocks = [&] {
+    Parity even{a, layout, g, aux, 0, blocks, out_len};
+    even.start();
+    while (even.more()) {
+      even_final.store(even.step(), std::memory_order_release);
+      even_final.notify_one();
+    }
+    for (size_t done = 0; done < out_len;) {
+      const size_t upto = wait_past(compressed, done);
+      apply_gain(left, right, args, done, upto);
+      done = upto;
+    }
+  };
+  Helper helper(even_blocks);
+  if (!helper.started()) return false;
+  Compressor comp;
+  size_t pos = 0;
+  Parity odd{a, layout, g, sc, 1, blocks, out_len};
+  size_t odd_final = odd.start();
+  while (pos < out_len) {
+    const size_t even = even_final.load(std::memory_order_acquire);
+    if (const size_t upto = std::min(even, odd_final); upto > pos) {
+      // Published piece by piece, so that the helper's gains follow closely.
+      const size_t end = std::min(upto, pos + 16384);
+      const size_t dry_end = std::clamp(a.size, pos, end);
+      sum_of(left + pos, dry1 + pos, dry2 + pos, dry_end - pos);
+      std::copy(left + pos, left + dry_end, right + pos);
+      std::fill(left + dry_end, left + end, 0.0f);
+      std::fill(right + dry_end, right + end, 0.0f);
+      comp.run(left, right, sc.wet.data(), aux.wet.data(), args, pos, end);
+      pos = end;
+      compressed.store(pos, std::memory_order_release);
+      compressed.notify_one();
+    } else if (odd.more()) {
+      odd_final = odd.step();
+    } else {
+      wait_past(even_final, even);
+    }
+  }
+  helper.join();
+  return true;
+}
+
+// The sound's own peak level, when it has one.
+void peak_level(uint8_t id, Stereo& out) {
   if (auto peak = peak_db(id)) {
     float m = 0;
     for (size_t i = 0; i < out.left.size(); ++i)
@@ -977,11 +1275,69 @@ void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out) {
   }
 }
 
+// `responses_made`: make_responses() ran on `b` after its voices (the responses' noise follows
+// the voices' draws).
+void process_into(SfxBuffers& b, uint8_t id, FftScratch& sc, Stereo& out, bool responses_made = false) {
+  const size_t n = b.dry.size();
+  const bool reverb = std::any_of(b.send.begin(), b.send.end(), [](float s) { return s != 0.0f; });
+  out.left.assign(b.dry.begin(), b.dry.end());
+  out.left.resize(n + (reverb ? kReverbLen : 0), 0.0f);
+  out.right.assign(out.left.begin(), out.left.end());
+  const size_t n_out = out.left.size();
+  sc.gains.resize(n_out);
+  if (reverb) {
+    if (!responses_made) make_responses(b, sc);
+    convolve(b.send, sc);
+  }
+  Compressor comp;
+  comp.run(out.left.data(), out.right.data(), reverb ? sc.wet.data() : nullptr, nullptr, sc.gains.data(), 0, n_out);
+  apply_gain(out.left.data(), out.right.data(), sc.gains.data(), 0, n_out);
+  peak_level(id, out);
+}
+
+// into += from, voice buffers of different lengths (the sum is the same either way round).
+void add_voices(SfxBuffers& into, SfxBuffers& from) {
+  if (from.dry.size() > into.dry.size()) {
+    into.dry.swap(from.dry);
+    into.send.swap(from.send);
+  }
+  add_into(into.dry.data(), from.dry.data(), from.dry.size());
+  add_into(into.send.data(), from.send.data(), from.send.size());
+}
+
+// process_into() for voices rendered apart, `own` and `other`, the responses made from own's
+// generator after its voices; the helper thread shares the reverb and the compressor.
+void process_apart(SfxBuffers& own, SfxBuffers& other, uint8_t id, FftScratch& sc, FftScratch& aux, Stereo& out) {
+  const size_t n = std::max(own.dry.size(), other.dry.size());
+  own.ensure_len(n);
+  other.ensure_len(n);
+  const auto feeds = [](const std::vector<float>& v) { return std::any_of(v.begin(), v.end(), [](float s) { return s != 0.0f; }); };
+  if (feeds(own.send) || feeds(other.send)) {
+    for (auto* v : {&out.left, &out.right, &sc.gains}) v->resize(n + kReverbLen);
+    if (reverb_and_compress_split(SendIn{own.send.data(), other.send.data(), n}, own.dry.data(), other.dry.data(), sc,
+                                  aux, out.left.data(), out.right.data(), sc.gains.data())) {
+      peak_level(id, out);
+      return;
+    }
+  }
+  add_voices(own, other);
+  process_into(own, id, sc, out, true);
+}
+
 std::vector<float> interleave_trimmed(const Stereo& s) {
   size_t n = s.left.size();
   while (n > 0 && std::fabs(s.left[n - 1]) < 0.00003f && std::fabs(s.right[n - 1]) < 0.00003f) --n;
   std::vector<float> out(2 * n);
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Four frames at a time.
+  for (; i + 4 <= n; i += 4) {
+    const __m128 l = _mm_loadu_ps(&s.left[i]), r = _mm_loadu_ps(&s.right[i]);
+    _mm_storeu_ps(&out[2 * i], _mm_unpacklo_ps(l, r));
+    _mm_storeu_ps(&out[2 * i + 4], _mm_unpackhi_ps(l, r));
+  }
+#endif
+  for (; i < n; ++i) {
     out[2 * i] = s.left[i];
     out[2 * i + 1] = s.right[i];
   }
@@ -1000,27 +1356,82 @@ Stereo process(SfxBuffers& b, uint8_t id) {
 
 std::vector<float> trim_interleave(Stereo s) { return interleave_trimmed(s); }
 
+namespace {
+
+// A scratch's buffers lent to one render's voices and output, given back when it ends.
+struct Lent {
+  FftScratch& sc;
+  SfxBuffers b;
+  Stereo out;
+  Lent(FftScratch& s, uint64_t seed) : sc(s) {
+    swap();
+    b.dry.clear();
+    b.send.clear();
+    b.state = seed | 1;
+  }
+  Lent(const Lent&) = delete;
+  Lent& operator=(const Lent&) = delete;
+  ~Lent() { swap(); }
+  void swap() {
+    b.dry.swap(sc.dry);
+    b.send.swap(sc.send);
+    b.lanes.swap(sc.lanes);
+    out.left.swap(sc.left);
+    out.right.swap(sc.right);
+  }
+};
+
+// The long sounds, whose render a second thread shortens by more than it costs to start: it
+// renders the tones that go side by side and then the reverb's responses while the caller
+// renders the noise voices and then the other tones; then it shares the reverb and the
+// compressor.
+constexpr bool split_render(uint8_t id) { return id == 35; }
+
+}  // namespace
+
 std::vector<float> render_clip(uint8_t id, uint64_t seed) {
   auto held = scratch_pool().take();
-  FftScratch& sc = *held;
-  SfxBuffers b;
-  b.dry.swap(sc.dry);
-  b.send.swap(sc.send);
-  b.lanes.swap(sc.lanes);
-  b.dry.clear();
-  b.send.clear();
-  b.state = seed | 1;
-  synthesize(id, b);
-  Stereo out;
-  out.left.swap(sc.left);
-  out.right.swap(sc.right);
-  process_into(b, id, sc, out);
-  auto clip = interleave_trimmed(out);
-  b.dry.swap(sc.dry);
-  b.send.swap(sc.send);
-  b.lanes.swap(sc.lanes);
-  out.left.swap(sc.left);
-  out.right.swap(sc.right);
+  auto aux = split_render(id) ? scratch_pool().take() : nullptr;
+  std::vector<float> clip;
+  {
+    Lent own(*held, seed);
+    if (aux) {
+      using enum SfxBuffers::Kinds;
+      Lent side(*aux, seed);
+      side.b.kinds = tones_side_by_side;
+      // The generator as the noise voices leave it: the reverb's responses draw on from there.
+      // Published once (the reverb is made before it is known whether any voice feeds it:
+      // nothing else draws after the voices).
+      std::atomic<uint64_t> after_noise{0};  // a state is never 0
+      const auto responses = [&] {
+        uint64_t state;
+        while ((state = after_noise.load(std::memory_order_acquire)) == 0) after_noise.wait(0, std::memory_order_acquire);
+        SfxBuffers from;
+        from.state = state;
+        make_responses(from, *held);
+      };
+      auto side_voices = [&] {
+        synthesize(id, side.b);
+        responses();
+      };
+      {
+        Helper h(side_voices);
+        own.b.kinds = noise;
+        synthesize(id, own.b);
+        after_noise.store(own.b.state, std::memory_order_release);
+        after_noise.notify_one();
+        own.b.kinds = tones_alone;
+        synthesize(id, own.b);
+        if (!h.started()) side_voices();
+      }
+      process_apart(own.b, side.b, id, *held, *aux, own.out);
+    } else {
+      synthesize(id, own.b);
+      process_into(own.b, id, *held, own.out);
+    }
+    clip = interleave_trimmed(own.out);
+  }
+  if (aux) scratch_pool().give(std::move(aux));
   scratch_pool().give(std::move(held));
   return clip;
 }

@@ -24,6 +24,11 @@ struct SfxBuffers {
   uint64_t state = 1;  // xorshift generator, never 0
   std::vector<float> voice_starts;  // seconds, one per rendered voice, in order (for checks)
   std::vector<float> lanes;  // room for voices rendered side by side
+  // The voices synthesize() renders, for a render split over threads: the noise voices, the
+  // tones rendered one by one, the tones rendered side by side (by tones()). Tones never draw
+  // from the generator, so the noise voices' draws stay in their order.
+  enum class Kinds : uint8_t { all, noise, tones_alone, tones_side_by_side };
+  Kinds kinds = Kinds::all;
 
   void ensure_len(size_t n);
   // One generator step; a uniform value in [-1, 1).
