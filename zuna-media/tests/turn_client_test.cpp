@@ -481,6 +481,7 @@ TEST_F(TurnClientTest, PacedVideoGoesOutABatchAtATimeAndNeverInsideATrain) {
 
     for (int i = 0; i < 40; ++i) r->send(kPeer, Bytes(1000, 7));
     loop.pump(100ms);
+    const size_t arrived_before = count(kinds(), 'v');
     r->send(kPeer, Bytes(100, 1));
     ASSERT_TRUE(loop.pump_until([&] { return count(kinds(), 'v') == 40 && count(kinds(), 'a') == 1; }));
     std::string k = kinds();
@@ -490,7 +491,9 @@ TEST_F(TurnClientTest, PacedVideoGoesOutABatchAtATimeAndNeverInsideATrain) {
       for (const auto& [f, at] : got)
         if (f.size() > 1000) video.push_back(at);
       if (c.slow_link) {
-        EXPECT_LT(k.find('a'), 20u) << k;
+        // What was already on its way when the voice was sent, not how far the link got while the
+        // test waited: the old writer put 16 KB (16 of these) in front of voice at once.
+        EXPECT_LT(k.find('a') - arrived_before, 12u) << k << " (" << arrived_before << " before)";
         // 40 KB at 4000 bytes per 40 ms: at least 360 ms from the first to the last.
         EXPECT_GE(video.back() - video.front(), 300ms);
       } else {
