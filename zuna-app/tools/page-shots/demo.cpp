@@ -100,7 +100,7 @@ struct Demo::Impl {
   std::shared_ptr<Runtime> runtime;
   std::shared_ptr<DemoLink> link = std::make_shared<DemoLink>();
   gui::Subscription observer;
-  fake::ScriptedMedia media;  // the engine's device-less host and synthetic video decoder
+  fake::ScriptedMedia media;  // the engine's scripted host and synthetic video decoder
 };
 
 Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
