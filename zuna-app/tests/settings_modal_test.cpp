@@ -122,11 +122,9 @@ struct Settings : ::testing::Test {
     modals::developer_switch_override() = false;
     modals::picker_state() = {};
     modals::device_lists() = {};
-    modals::device_source() = {[] {
-                                  return std::pair{std::vector<std::string>{"USB Mic", "Built-in Mic"},
-                                                   std::vector<std::string>{"Headphones"}};
-                                },
-                                [] { return std::vector<modals::PickerOption>{{"/dev/video0", "Webcam"}}; }};
+    // The demo's engine lists its scripted microphones and outputs; cameras come from the
+    // machine's video nodes, so the test names one.
+    modals::device_source().cameras = [] { return std::vector<modals::PickerOption>{{"/dev/video0", "Webcam"}}; };
   }
   void TearDown() override {
     store::sfx_requests() = {};
@@ -534,7 +532,7 @@ TEST_F(Settings, DevicePickerListsOffTheUiThreadAndStoresTheChoice) {
   click("sel-in");
   ASSERT_TRUE(shows("pop-in"));
   EXPECT_TRUE(shows("in-opt-2"));
-  EXPECT_TRUE(d->shows_text("USB Mic"));
+  EXPECT_TRUE(d->shows_text("Microfone USB"));
   // A press on the speaker field closes the microphone list; the speaker opens on a later click.
   click("sel-out");
   EXPECT_FALSE(shows("pop-in"));
@@ -543,7 +541,7 @@ TEST_F(Settings, DevicePickerListsOffTheUiThreadAndStoresTheChoice) {
   click("sel-out");
   ASSERT_TRUE(shows("pop-out"));
   click("out-opt-1");
-  EXPECT_EQ(st().prefs.output_device, "Headphones");
+  EXPECT_EQ(st().prefs.output_device, "Fones de ouvido");
   EXPECT_FALSE(shows("pop-out"));
   // The system default stores an absent value.
   d->advance(200ms);

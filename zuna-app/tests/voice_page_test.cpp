@@ -23,7 +23,6 @@
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/voice/poll_composer.hpp"
 #include "zuna-app/src/voice/room_sync.hpp"
-#include "zuna-app/src/voice/mic_notice.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/side_panel.hpp"
 #include "zuna-app/src/voice/state.hpp"
@@ -939,11 +938,14 @@ TEST_F(Page, MicrophoneNoticesAudioErrorFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.shown ? c.shown : "none") + (c.english ? " en" : " pt"));
     update([&](Store& s) { s.english = c.english; });
-    core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-      k.media.audio_error = c.error;
-      cx.notify();
-    });
-    set_mic_elsewhere(app, c.elsewhere);
+    // As the device thread says it: the open's error, then who else records.
+    auto& engine = *store().engine().shared();
+    audio::set_audio_error(engine, c.error);
+    audio::set_mic_elsewhere(engine, c.elsewhere);
+    for (int i = 0; i < 50 && (core.read(app).media.audio_error != c.error ||
+                               core.read(app).media.mic_elsewhere != c.elsewhere);
+         ++i)
+      advance(10ms);
     draw();
     EXPECT_EQ(has("vr-mic-elsewhere"), c.shown && std::string(c.shown) == "vr-mic-elsewhere");
     EXPECT_EQ(has("vr-mic-error"), c.shown && std::string(c.shown) == "vr-mic-error");

@@ -25,7 +25,6 @@
 #include "zuna-app/src/voice/controls.hpp"
 #include "zuna-app/src/voice/count_badge.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
-#include "zuna-app/src/voice/mic_notice.hpp"
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/poll_card.hpp"
@@ -677,7 +676,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       overlay_shown = true;
     }
     const auto& media = core.read(app).media;
-    auto elsewhere = mic_elsewhere(app);
+    const auto& elsewhere = media.mic_elsewhere;
     overlay_shown |= media.audio_error || elsewhere;
     if (media.audio_error)
       overlay.child(gui::div().id("vr-mic-error").px(14).py(8).rounded(12).bg(hex(kRed, 0.10f)).text_size(12.5f)

@@ -100,7 +100,7 @@ struct Demo::Impl {
   std::shared_ptr<Runtime> runtime;
   std::shared_ptr<DemoLink> link = std::make_shared<DemoLink>();
   gui::Subscription observer;
-  fake::ScriptedMedia media;  // the engine's device-less host and synthetic video decoder
+  fake::ScriptedMedia media;  // the engine's scripted host and synthetic video decoder
 };
 
 Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
@@ -125,6 +125,9 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   StoreOptions so;
   so.clock = std::make_shared<SessionClock>(app);
   so.random = std::make_shared<SeededRandom>(7);
+  // The demo machine's sound devices, as its scripted audio host lists them to the engine.
+  impl_->media.host->inputs = {{"hw:CARD=USB,DEV=0", "Microfone USB"}, {"hw:CARD=PCH,DEV=0", "Microfone embutido"}};
+  impl_->media.host->outputs = {{"hw:CARD=Headset,DEV=0", "Fones de ouvido"}, {"hw:CARD=PCH,DEV=0", "Alto-falantes"}};
   so.engine = impl_->media.engine_options(so.clock);
   so.system_prefers_english = [english = o.english] { return english; };
   auto [s, rx] = Store::create(impl_->runtime, std::move(so));

@@ -99,10 +99,6 @@ void room_of_six_media(Demo& d, bool screen) {
   });
   // The own voice opens the microphone's gate, as the capture loop says so.
   engine.shared()->emit(audio::MediaEvent{audio::MediaEvent::LocalSpeaking{true}});
-  d.core.update(d.app, [](Core& k, gui::Context<Core>& cx) {
-    k.media = k.store->engine().snapshot();
-    cx.notify();
-  });
   const auto& video = engine.shared()->video;
   fake::show_remote_frame(video, "u-001", video::VideoSource::camera, 320, 200, 0x2f6f8f, 1);
   fake::show_remote_frame(video, "u-004", video::VideoSource::camera, 320, 200, 0x8f5a2f, 1);

@@ -41,13 +41,10 @@ void sign_in(demo::Demo& d) {
   d.update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"blocks","list":["u-troll"]})")); });
 }
 
-void fake_devices() {
-  modals::device_lists() = {};
-  modals::device_source() = {[] {
-                               return std::pair{std::vector<std::string>{"Microfone USB", "Microfone embutido"},
-                                                std::vector<std::string>{"Fones de ouvido", "Alto-falantes"}};
-                             },
-                             [] { return std::vector<modals::PickerOption>{{"/dev/video0", "Webcam HD"}}; }};
+// The demo's engine lists its own microphones and outputs; the camera list reads the machine's
+// video nodes, with no scripted stand-in, so the shot names the camera the demo machine has.
+void fake_camera() {
+  modals::device_source().cameras = [] { return std::vector<modals::PickerOption>{{"/dev/video0", "Webcam HD"}}; };
 }
 
 // The account page's sign-out, asked and confirmed: the entry's sign-in card.
@@ -136,7 +133,7 @@ void set_up(demo::Demo& d, std::string_view age) {
 void add_settings_shots(ShotList& list) {
   list.push_back({"settings-sounds", [](demo::Demo& d) { open(d, 2); }, std::chrono::milliseconds(900), {}, on_page(2)});
   list.push_back({"settings-voice", [](demo::Demo& d) {
-                    fake_devices();
+                    fake_camera();
                     open(d, 1);
                     // The scripted engine hears the microphone at 45 %; the media poll copies it.
                     fake::set_levels(d.store().engine(), {}, 0.45f, true);
@@ -148,7 +145,7 @@ void add_settings_shots(ShotList& list) {
                     return missing;
                   }});
   list.push_back({"settings-voice-picker", [](demo::Demo& d) {
-                    fake_devices();
+                    fake_camera();
                     open(d, 1);
                     // The input mode's "Segurar para falar", then the microphone list.
                     paths::click(d, "mode-1", std::chrono::milliseconds(300));
@@ -157,7 +154,9 @@ void add_settings_shots(ShotList& list) {
                     d.pump();
                   }, std::chrono::milliseconds(900), {}, [](demo::Demo& d) {
                     std::string missing = on_page(1)(d);
-                    return missing.empty() ? paths::shows_all({"ptt-key", "pop-in"})(d) : missing;
+                    if (missing.empty()) missing = paths::shows_all({"ptt-key", "pop-in"})(d);
+                    // The list is the engine's own answer (the demo's microphones).
+                    return missing.empty() ? paths::shows_text("Microfone embutido")(d) : missing;
                   }});
   list.push_back({"settings-privacy", [](demo::Demo& d) {
                     sign_in(d);

@@ -10,7 +10,6 @@
 
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/picker.hpp"
-#include "zuna-app/src/voice/mic_notice.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
@@ -255,11 +254,11 @@ void add_voice_room_shots(ShotList& list) {
                     if (!d.store().voice_session || !d.store().voice_session->screen) return std::string("not sharing");
                     return in_room(d);
                   }}));
-  // Another program holds the microphone (what the scripted media says of the device): the
-  // room's notice.
+  // Another program records from the microphone (the scripted engine says so as its device
+  // thread would): the room's notice.
   list.push_back(beside_ci({"voice-room-mic-elsewhere", [](demo::Demo& d) {
                     join_room_of_six(d);
-                    voice::set_mic_elsewhere(d.app, "Gravador");
+                    audio::set_mic_elsewhere(*d.store().engine().shared(), "Gravador");
                     d.advance(std::chrono::milliseconds(100));
                   }, std::chrono::milliseconds(1500), {}, paths::shows("vr-mic-elsewhere")}));
   list.push_back({"viewer-showing", [](demo::Demo& d) {

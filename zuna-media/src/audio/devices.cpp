@@ -2,6 +2,9 @@
 
 #include "zuna-base/src/log.hpp"
 #include "zuna-media/src/audio/device_callbacks.hpp"
+#include "zuna-media/src/audio/mic_holder.hpp"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +15,7 @@ namespace {
 constexpr std::string_view kTarget = "zuna_media::audio";
 constexpr auto kRetry = std::chrono::seconds(2);
 constexpr auto kPoll = std::chrono::milliseconds(100);
+constexpr auto kHolderCheck = std::chrono::seconds(2);
 
 template <typename S>
 DataCallback input_callback(const std::shared_ptr<EngineShared>& shared, uint16_t channels) {
@@ -183,7 +187,7 @@ void on_output_stream_error(EngineShared& shared, const BackendError& e) {
 
 DeviceThread::DeviceThread(std::shared_ptr<EngineShared> shared, std::shared_ptr<AudioBackend> host)
     : shared_(std::move(shared)), host_(std::move(host)) {
-  input_.next_attempt = output_.next_attempt = shared_->clock->now();
+  input_.next_attempt = output_.next_attempt = next_holder_check_ = shared_->clock->now();
 }
 
 void DeviceThread::pass() {
@@ -214,7 +218,10 @@ void DeviceThread::pass() {
   }
   if (!want.mic) {
     set_audio_error(*shared_, std::nullopt);
+    set_mic_elsewhere(*shared_, std::nullopt);
+    next_holder_check_ = now;
   } else if (!input_.stream && now >= input_.next_attempt) {
+    mic_device_ = find_device(*host_, in_name, Direction::input).name;
     auto opened = open_input_stream(shared_, *host_, in_name);
     if (opened) {
       input_.stream = std::move(*opened);
@@ -227,6 +234,13 @@ void DeviceThread::pass() {
       set_audio_error(*shared_, opened.error());
       input_.next_attempt = now + kRetry;
     }
+  }
+
+  // Who else records is read from files, at a calm pace: a program that starts or stops
+  // recording is seen within two seconds.
+  if (want.mic && now >= next_holder_check_) {
+    next_holder_check_ = now + kHolderCheck;
+    set_mic_elsewhere(*shared_, other_mic_holder(mic_device_, ::getpid(), shared_->proc_root));
   }
 
   if (output_.stream && (output_.generation != out_gen || !want.speaker || out_failed)) {

@@ -45,7 +45,8 @@ void on_input_stream_error(EngineShared& shared, const BackendError& e);
 void on_output_stream_error(EngineShared& shared, const BackendError& e);
 
 // The device thread's state and one pass of its loop; run_device_thread repeats pass() every
-// 100 ms or when woken. Tests call pass() directly.
+// 100 ms or when woken. Tests call pass() directly. While the microphone is wanted, a pass also
+// looks every 2 s for another program recording from it (the status field `mic_elsewhere`).
 class DeviceThread {
  public:
   DeviceThread(std::shared_ptr<EngineShared> shared, std::shared_ptr<AudioBackend> host);
@@ -73,6 +74,8 @@ class DeviceThread {
   std::shared_ptr<AudioBackend> host_;
   Side input_;
   Side output_;
+  std::string mic_device_ = "default";  // the ALSA name of the microphone last tried
+  Instant next_holder_check_;
 };
 
 void run_device_thread(std::shared_ptr<EngineShared> shared, std::shared_ptr<AudioBackend> host,

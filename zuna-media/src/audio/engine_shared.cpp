@@ -46,6 +46,15 @@ void set_audio_error(EngineShared& shared, std::optional<std::string> error) {
   });
 }
 
+void set_mic_elsewhere(EngineShared& shared, std::optional<std::string> name) {
+  std::optional<std::string> released;
+  shared.announce([&](MediaSnapshot& s) {
+    if (s.mic_elsewhere == name) return false;
+    released = std::exchange(s.mic_elsewhere, std::move(name));
+    return true;
+  });
+}
+
 void publish_mic_level(EngineShared& shared, bool speaking, float level) {
   float rounded = std::round(level * 100.0f) / 100.0f;
   shared.announce([&](MediaSnapshot& s) {

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,9 @@ struct PeerLevel {
 struct MediaSnapshot {
   std::vector<PeerLevel> peers;
   std::optional<std::string> audio_error;
+  // Another program recording from the microphone (mic_holder.hpp), while the microphone is
+  // wanted; empty when that program has no name.
+  std::optional<std::string> mic_elsewhere;
   std::optional<std::string> room;
   std::optional<uint32_t> rtt_ms;
   uint64_t session_seq = 0;
@@ -132,6 +136,7 @@ struct EngineShared {
   ChangeCallback on_change;
   video::VideoEngine video;                                // the process's one video engine
   Guarded<std::shared_ptr<Parker>> device_thread;          // device or file-input thread
+  std::filesystem::path proc_root{"/"};  // where the device thread reads who else records
 
   // Status and audio data.
   Guarded<MediaSnapshot> status;
@@ -220,6 +225,9 @@ uint64_t engine_time_ms(Instant started, Instant t);
 
 // Stores the device error shown for the microphone; announces only when the text changed.
 void set_audio_error(EngineShared& shared, std::optional<std::string> error);
+
+// Stores the other program recording from the microphone; announces only when it changed.
+void set_mic_elsewhere(EngineShared& shared, std::optional<std::string> name);
 
 // Stores the published microphone level (rounded to hundredths) and speaking flag; announces
 // only when either moved.

@@ -236,6 +236,7 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
                                                                          : music::track_spawner(std::move(options.http_get)),
                                              video);
   auto& shared = h->shared;
+  shared->proc_root = std::move(options.proc_root);
   shared->recv_loss = std::isnan(options.recv_loss) ? 0.0f : std::clamp(options.recv_loss, 0.0f, 1.0f);
 
   // The sinks hold the engine weakly: the video engine's threads may outlive it.

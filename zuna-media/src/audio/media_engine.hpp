@@ -22,6 +22,7 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,8 @@ struct EngineOptions {
   float recv_loss = 0.0f;       // simulated receive loss for tests, 0..1
   FileResampler resample_file;  // file-input conversion to 48 kHz
   SleepUntil sleep_until;       // file-input schedule
+  // The root of the kernel's status files read for who else records (tests: a fake tree).
+  std::filesystem::path proc_root = "/";
 };
 
 struct AudioStats {
