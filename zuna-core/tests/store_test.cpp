@@ -257,6 +257,23 @@ TEST_F(StoreTest, EngineEventsArriveAsStoreEvents) {
   EXPECT_TRUE(std::holds_alternative<MediaEvent::Resync>(media->event.kind));
 }
 
+// The timer step redraws once for each change of what the microphone notices show, and not
+// again while nothing moved.
+TEST_F(StoreTest, AMicrophoneNoticeChangeIsRedrawnByTheTimerStepOnce) {
+  build();
+  store->tick();
+  EXPECT_FALSE(store->tick());
+  auto& shared = *store->engine().shared();
+  audio::set_mic_elsewhere(shared, "Gravador");
+  EXPECT_TRUE(store->tick());
+  EXPECT_FALSE(store->tick());
+  audio::set_audio_error(shared, "busy");
+  EXPECT_TRUE(store->tick());
+  audio::set_mic_elsewhere(shared, std::nullopt);
+  EXPECT_TRUE(store->tick());
+  EXPECT_FALSE(store->tick());
+}
+
 TEST_F(StoreTest, GatewayMediaFramesReachTheEngineByDefault) {
   std::vector<std::pair<std::string, std::string>> started;  // url, token
   start_session = [&](Runtime&, audio::SessionStart s) { started.emplace_back(s.url, s.token); };

@@ -159,11 +159,13 @@ bool run_tick(Store& s) {
   redraw |= retry_identity_save(s, now);
   redraw |= retry_identity_read(s, now);
 
-  // Media status and the microphone warning.
+  // Media status and the microphone warnings. Another program on the microphone is drawn from
+  // here too: Core copies the engine's status on its change event without a redraw.
   const auto snap = s.engine().snapshot();
   const audio::MediaSnapshot copy = f.media_copy.value_or(audio::MediaSnapshot{});
   if (copy.connected != snap.connected || copy.rtt_ms != snap.rtt_ms ||
-      copy.audio_error != snap.audio_error || copy.muted != snap.muted) {
+      copy.audio_error != snap.audio_error || copy.muted != snap.muted ||
+      copy.mic_elsewhere != snap.mic_elsewhere) {
     f.media_copy = snap;
     redraw = true;
   }
