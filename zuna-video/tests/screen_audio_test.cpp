@@ -151,6 +151,18 @@ int threads_named(const std::string& name) {
   return n;
 }
 
+// The threads named `name` once none has been seen for 150 ms, waiting up to 10 s: PipeWire's
+// own threads, started from ours, take its name and end on their own a little later, so one
+// empty look is not yet the end.
+int settled_threads_named(const std::string& name) {
+  int quiet = 0;
+  for (int i = 0; i < 1000 && quiet < 3; ++i) {
+    quiet = threads_named(name) == 0 ? quiet + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(quiet > 0 ? 50 : 10));
+  }
+  return threads_named(name);
+}
+
 // A playback stream of this very process (as the client's own sounds would be), linked to the
 // null sink by the session manager: a tone at full scale that must never be captured.
 class OwnPlayback {
@@ -250,8 +262,7 @@ TEST(ScreenAudio, OtherProgramsPlaybackReachesTheSinkAsStereoFloatsAndStopRemove
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 500ms);  // one 50 ms iteration, with room for a loaded machine
     // PipeWire's data thread took our thread's name and ends on its own, just after.
     // The late thread ends once PipeWire answers it, which a loaded machine delays.
-  for (int i = 0; i < 1000 && threads_named("zuna-screen-aud") > 0; ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(threads_named("zuna-screen-aud"), 0);
+    EXPECT_EQ(settled_threads_named("zuna-screen-aud"), 0);
     std::string after;
     for (int i = 0; i < 50; ++i) {
       after = d.run("pw-link -l");
@@ -275,8 +286,7 @@ TEST(ScreenAudio, AStartThatGivesUpStopsTheLateThreadSoItNeverSends) {
   ASSERT_FALSE(audio);
   EXPECT_EQ(audio.error(), "pipewire: sem resposta");
   // The late thread ends once PipeWire answers it, which a loaded machine delays.
-  for (int i = 0; i < 1000 && threads_named("zuna-screen-aud") > 0; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(threads_named("zuna-screen-aud"), 0);
+  EXPECT_EQ(settled_threads_named("zuna-screen-aud"), 0);
   std::this_thread::sleep_for(1s);  // long enough for a running capture to be linked and fed
   EXPECT_EQ(got.count(), 0u);
   EXPECT_EQ(d.run("pw-link -l").find("tavro-vimo"), std::string::npos);
