@@ -155,6 +155,9 @@ class Entity {
   EntityId id() const { return slot_ ? slot_->id : 0; }
   explicit operator bool() const { return bool(slot_); }
   const T& read(const App& app) const;
+  // Reads without being tracked: the view that renders from it is not re-rendered when this
+  // entity notifies, so whatever it shows from it must reach it by a notification of its own.
+  const T& peek() const { return slot_->value; }
   template <class F>
   decltype(auto) update(App& app, F&& f) const;
   WeakEntity<T> downgrade() const;

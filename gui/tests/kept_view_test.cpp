@@ -213,5 +213,50 @@ TEST(KeptViews, CleanViewsAreNotRenderedAndKeepTheirInput) {
   EXPECT_EQ(p.w.window().kept_view_count(), 0u);
 }
 
+// A view that peeks at a model renders from it without following it: the model's notify leaves
+// it kept, and its own notify renders what the model holds now.
+struct PeekLabel {
+  Entity<Model> model;
+  int renders = 0;
+  std::string shown;
+  AnyElement render(Window&, Context<PeekLabel>&) {
+    ++renders;
+    shown = model.peek().caption;
+    return div().w(120).h(20).text_color(white()).child(shown);
+  }
+};
+struct PeekRoot {
+  Entity<Model> tracked;
+  Entity<PeekLabel> label;
+  AnyElement render(Window&, Context<PeekRoot>& cx) {
+    return div().size_full().flex_col().child(div().h(20).child(tracked.read(cx.app()).caption)).child(view(label));
+  }
+};
+
+TEST(KeptViews, APeekedEntityDoesNotRenderTheViewAgainItsOwnNotifyDoes) {
+  TestApp t;
+  App& app = t.app();
+  auto tracked = app.new_entity<Model>();
+  auto peeked = app.new_entity<Model>();
+  auto label = app.new_entity<PeekLabel>(PeekLabel{peeked});
+  auto root = app.new_entity<PeekRoot>(PeekRoot{tracked, label});
+  TestWindow w = t.open_window({200, 60}, [root](Window&, App&) { return AnyView(root); });
+  w.draw();
+  ASSERT_EQ(label.read(app).renders, 1);
+  auto rename = [&](const Entity<Model>& m, std::string c) {
+    m.update(app, [&](Model& v, Context<Model>& cx) { v.caption = c, cx.notify(); });
+  };
+  rename(peeked, "novo");
+  rename(tracked, "raiz");  // the parent renders; the label is kept
+  w.draw_if_needed();
+  EXPECT_EQ(label.read(app).renders, 1);
+  EXPECT_EQ(label.read(app).shown, "modelo");
+  EXPECT_GE(w.window().kept_view_count(), 1u);
+  label.update(app, [](PeekLabel&, Context<PeekLabel>& cx) { cx.notify(); });
+  w.draw_if_needed();
+  EXPECT_EQ(label.read(app).renders, 2);
+  EXPECT_EQ(label.read(app).shown, "novo");
+}
+
 }  // namespace
 }  // namespace gui
