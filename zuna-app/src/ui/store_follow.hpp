@@ -16,6 +16,7 @@
 // - The observer holds Core weakly: the view never keeps the Store alive.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -28,16 +29,16 @@ namespace zuna::ui {
 // A running digest: fold values in with `add`.
 struct Digest {
   uint64_t h = 0xcbf29ce484222325ULL;
-  Digest& add(uint64_t v) {
-    h = (h ^ v) * 0x100000001b3ULL;
+  template <std::integral I>
+  Digest& add(I v) {
+    h = (h ^ uint64_t(v)) * 0x100000001b3ULL;
     h ^= h >> 29;
     return *this;
   }
   Digest& add(std::string_view s) {
     for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ULL;
-    return add(uint64_t(s.size()));
+    return add(s.size());
   }
-  Digest& add(bool b) { return add(uint64_t(b)); }
 };
 
 // Notifies the view when `digest(view, core)` changes after a notification of Core. Keep the
