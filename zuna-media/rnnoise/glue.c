@@ -27,6 +27,12 @@ void zuna_rnnoise_trap(int code) {
   abort(); /* a trap outside any call into the module cannot happen */
 }
 
+void* zuna_rnnoise_calloc(size_t n, size_t size) {
+  void* p = calloc(n, size);
+  if (!p && n && size) zuna_rnnoise_trap(WASM_RT_TRAP_EXHAUSTION);
+  return p;
+}
+
 /* The heap never grows: the module's initial memory holds the state and both frames. */
 u32 Z_aZ_a(struct Z_a_instance_t* env, u32 requested) {
   (void)env;
@@ -47,12 +53,15 @@ static void init_once(void) {
   Z_rnnoise_init_module();
 }
 
+/* Instantiates and creates the state under the unwind, so a trap or a refused allocation on the way
+ * comes back here. */
 static int enter_create(zuna_rnnoise* st) {
   jmp_buf here;
   jmp_buf* outer = t_unwind;
   t_unwind = &here;
   int code = setjmp(here);
   if (code == 0) {
+    Z_rnnoise_instantiate(&st->module, &st->env);
     Z_rnnoiseZ_d(&st->module);
     st->state = Z_rnnoiseZ_f(&st->module, 0);
     st->in = Z_rnnoiseZ_g(&st->module, ZUNA_RNNOISE_FRAME * sizeof(float));
@@ -67,7 +76,6 @@ zuna_rnnoise* zuna_rnnoise_new(void) {
   zuna_rnnoise* st = calloc(1, sizeof *st);
   if (!st) return NULL;
   st->env.memory = &st->module.w2c_c;
-  Z_rnnoise_instantiate(&st->module, &st->env);
   if (enter_create(st) != 0 || st->state == 0 || st->in == 0 || st->out == 0) {
     zuna_rnnoise_delete(st);
     return NULL;

@@ -22,6 +22,14 @@ int zuna_rnnoise_process(zuna_rnnoise* st, float* frame);
 /* Called by the translated code on a trap; never returns. */
 void zuna_rnnoise_trap(int code);
 
+/* The runtime's allocator: a refused allocation unwinds like a trap, so an instance whose memory
+ * cannot be had ends its set-up instead of writing through a null pointer. */
+#ifdef ZUNA_RNNOISE_RUNTIME
+#include <stdlib.h>
+void* zuna_rnnoise_calloc(size_t n, size_t size);
+#define calloc zuna_rnnoise_calloc
+#endif
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -324,6 +327,39 @@ TEST(NoiseSuppression, RecurrentInstancesOnTwoThreadsAreIndependent) {
   tb.join();
   EXPECT_EQ(a, alone);
   EXPECT_EQ(b, alone);
+}
+
+// The module's 16 MiB of memory refused: no suppressor, and no crash writing into it. The limit
+// is set in a fresh run of this test alone, whose heap holds no freed memory to serve it from.
+TEST(NoiseSuppression, RecurrentSuppressorWithoutItsMemoryIsNullNotACrash) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+  if (std::getenv("ZUNA_RNNOISE_LIMITED")) {
+    make_recurrent_suppressor();  // the module's one-time set-up, before the limit
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (4u << 20);
+    const rlimit lim{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+    _exit(make_recurrent_suppressor() == nullptr ? 0 : 1);
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("ZUNA_RNNOISE_LIMITED", "1", 1);
+    execl("/proc/self/exe", "zuna-media-tests",
+          "--gtest_filter=NoiseSuppression.RecurrentSuppressorWithoutItsMemoryIsNullNotACrash", nullptr);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 // Steady room noise (pink, the way rooms and fans sound) alone.

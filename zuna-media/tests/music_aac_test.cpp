@@ -12,6 +12,7 @@ extern "C" {
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +81,53 @@ bool write_aac(const std::filesystem::path& path, const char* container, int rat
     frame->pts = int64_t(at);
     ok = ok && avcodec_send_frame(enc, frame) >= 0;
     drain();
+  }
+  if (ok && avcodec_send_frame(enc, nullptr) >= 0) drain();
+  if (ok) ok = av_write_trailer(oc) >= 0;
+  if (oc && oc->pb) avio_closep(&oc->pb);
+  av_packet_free(&pkt);
+  av_frame_free(&frame);
+  avcodec_free_context(&enc);
+  avformat_free_context(oc);
+  return ok;
+}
+
+// An MP4 holding two 16 x 16 frames of MPEG-4 video and no sound.
+bool write_video_only(const std::filesystem::path& path) {
+  AVFormatContext* oc = nullptr;
+  if (avformat_alloc_output_context2(&oc, nullptr, "mp4", path.c_str()) < 0) return false;
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  AVStream* st = codec ? avformat_new_stream(oc, nullptr) : nullptr;
+  AVCodecContext* enc = st ? avcodec_alloc_context3(codec) : nullptr;
+  AVFrame* frame = av_frame_alloc();
+  AVPacket* pkt = av_packet_alloc();
+  bool ok = enc && frame && pkt;
+  if (ok) {
+    enc->width = enc->height = 16;
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    enc->time_base = AVRational{1, 10};
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
+    st->time_base = enc->time_base;
+  }
+  ok = ok && avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
+  auto drain = [&] {
+    while (avcodec_receive_packet(enc, pkt) >= 0) {
+      av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
+      pkt->stream_index = st->index;
+      if (av_interleaved_write_frame(oc, pkt) < 0) ok = false;
+    }
+  };
+  for (int i = 0; ok && i < 2; ++i) {
+    av_frame_unref(frame);
+    frame->format = enc->pix_fmt;
+    frame->width = frame->height = 16;
+    ok = av_frame_get_buffer(frame, 0) >= 0;
+    for (int p = 0; ok && p < 3; ++p)
+      std::fill_n(frame->data[p], size_t(frame->linesize[p]) * (p == 0 ? 16 : 8), uint8_t(p == 0 ? 90 : 128));
+    frame->pts = i;
+    ok = ok && avcodec_send_frame(enc, frame) >= 0;
+    if (ok) drain();
   }
   if (ok && avcodec_send_frame(enc, nullptr) >= 0) drain();
   if (ok) ok = av_write_trailer(oc) >= 0;
@@ -251,6 +299,14 @@ TEST(AacTracks, FailuresCarryTheDecodersText) {
     auto r = run_track((dir.path / name).string(), false, nullptr, 0, sh);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), d.error());
+  }
+  // A film with no sound.
+  {
+    ASSERT_TRUE(write_video_only(dir.path / "film.mp4"));
+    TrackShared sh;
+    auto r = run_track((dir.path / "film.mp4").string(), false, nullptr, 0, sh);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "sem faixa de áudio");
   }
   // A WAV file of an encoding no decoder knows.
   {
