@@ -77,3 +77,27 @@ TEST(EchoCanceller, PassesNearSpeechWithoutFarEnd) {
     EXPECT_NEAR(10 * std::log10(out_e / in_e), 0.0, 1.0) << int(backend);
   }
 }
+
+// Whatever the canceller delays, the voice path's mouth-to-ear time grows by. With no far end
+// the default canceller's output must line up with its input: near-end noise comes out at lag 0
+// (a block late, it would not correlate at all).
+TEST(EchoCanceller, TheDefaultAddsNoDelay) {
+  auto aec = EchoCanceller::create();
+  ASSERT_TRUE(aec);
+  std::mt19937 rng(7);
+  std::normal_distribution<float> n(0.0f, 0.1f);
+  std::array<float, 480> far{}, mic, out;
+  double s = 0, ei = 0, eo = 0;
+  for (int b = 0; b < 200; ++b) {
+    for (auto& x : mic) x = n(rng);
+    (*aec)->process_render(far);
+    (*aec)->process_capture(mic, out);
+    if (b >= 100)
+      for (size_t i = 0; i < 480; ++i) {
+        s += double(out[i]) * mic[i];
+        ei += double(mic[i]) * mic[i];
+        eo += double(out[i]) * out[i];
+      }
+  }
+  EXPECT_GT(s / std::sqrt(ei * eo + 1e-30), 0.99);
+}
