@@ -13,8 +13,10 @@ using zuna::dsp::EchoCanceller;
 namespace {
 
 // Far-end "speech": noise shaped by a syllable-rate envelope. The microphone hears it 30 ms
-// later through a short decaying echo path, plus faint noise of its own.
-double erle_db(EchoCanceller::Backend backend, double seconds) {
+// later through a short decaying echo path, plus faint noise of its own. The speaker may play
+// `lead` blocks before the microphone's first one; the removal is measured over the second half
+// of the microphone's `seconds`.
+double erle_db(EchoCanceller::Backend backend, double seconds, size_t lead = 0) {
   auto aec = EchoCanceller::create(backend);
   EXPECT_TRUE(aec);
   std::mt19937 rng(42);
@@ -25,18 +27,21 @@ double erle_db(EchoCanceller::Backend backend, double seconds) {
   size_t blocks = size_t(seconds * 100);
   double in_e = 0, out_e = 0;
   std::array<float, 480> far, mic, out;
-  for (size_t b = 0; b < blocks; ++b) {
+  for (size_t k = 0; k < lead + blocks; ++k) {
     for (size_t i = 0; i < 480; ++i) {
-      double t = double(b * 480 + i) / 48000.0;
+      double t = double(k * 480 + i) / 48000.0;
       float env = float(0.5 + 0.5 * std::sin(2 * M_PI * 3.0 * t));
       far[i] = 0.2f * env * n(rng);
       history.push_back(far[i]);
       history.pop_front();
+      if (k < lead) continue;
       float echo = 0.0f;
       for (size_t k = 0; k < path.size(); ++k) echo += path[k] * history[history.size() - 1 - delay - k * 48];
       mic[i] = echo + 0.0005f * n(rng);
     }
     (*aec)->process_render(far);
+    if (k < lead) continue;
+    const size_t b = k - lead;
     (*aec)->process_capture(mic, out);
     if (b >= blocks / 2) {
       for (size_t i = 0; i < 480; ++i) {
@@ -54,6 +59,17 @@ TEST(EchoCanceller, RemovesASyntheticEcho) {
   double webrtc = erle_db(EchoCanceller::Backend::webrtc, 10);
   double speex = erle_db(EchoCanceller::Backend::speex, 10);
   std::printf("ERLE webrtc %.1f dB, speex %.1f dB\n", webrtc, speex);
+  EXPECT_GT(webrtc, 20.0);
+  EXPECT_GT(speex, 25.0);
+}
+
+// The speaker often plays before the microphone opens, and cancellation can be switched off
+// and on again while it plays: the far end queued meanwhile must not stay paired with the
+// microphone, or the echo would arrive before its reference.
+TEST(EchoCanceller, KeepsRemovingTheEchoWhenTheSpeakerStartedFirst) {
+  double webrtc = erle_db(EchoCanceller::Backend::webrtc, 20, 100);
+  double speex = erle_db(EchoCanceller::Backend::speex, 20, 100);
+  std::printf("ERLE after a 1 s lead: webrtc %.1f dB, speex %.1f dB\n", webrtc, speex);
   EXPECT_GT(webrtc, 20.0);
   EXPECT_GT(speex, 25.0);
 }

@@ -72,6 +72,7 @@ class SpeexAec final : public EchoCanceller::Impl {
     ++queued_;
   }
   void capture(std::span<const float> in, std::span<float> out) override {
+    trim_lead();
     for (size_t i = 0; i < kFrame; ++i) rec_[i] = to_i16(in[i]);
     const int16_t* far = silence_.data();
     if (queued_) {
@@ -84,13 +85,32 @@ class SpeexAec final : public EchoCanceller::Impl {
   }
 
  private:
+  // The far end is queued from the moment the speaker plays; frames the capture side never took
+  // (the microphone opened later, cancellation was off for a while) would stay in front for
+  // good, and the echo would reach the microphone before the reference it is paired with, where
+  // no filter reaches. A lead that lasts a whole second is no burst: all of it but one frame
+  // goes.
+  void trim_lead() {
+    min_queued_ = std::min(min_queued_, queued_);
+    if (++captures_ < kLeadWindow) return;
+    if (min_queued_ > 1) {
+      const size_t drop = min_queued_ - 1;
+      head_ = (head_ + drop) % kQueue;
+      queued_ -= drop;
+    }
+    captures_ = 0;
+    min_queued_ = kQueue;
+  }
+
   static constexpr size_t kFrame = EchoCanceller::kFrame;
   SpeexEchoState* echo_;
   // Far-end frames wait here for their capture frame: the two sides run on different threads
   // and in bursts, which speex's own two-frame playback buffer does not absorb.
   static constexpr size_t kQueue = 20;
+  static constexpr size_t kLeadWindow = 100;  // capture frames, 1 s
   std::array<std::array<int16_t, kFrame>, kQueue> far_{};
   size_t head_ = 0, queued_ = 0;
+  size_t captures_ = 0, min_queued_ = kQueue;
   std::array<int16_t, kFrame> silence_{}, rec_{}, res_{};
 };
 
