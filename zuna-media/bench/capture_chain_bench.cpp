@@ -7,7 +7,9 @@
 #include "zuna-media/src/dsp/resampler.hpp"
 
 #include <benchmark/benchmark.h>
+#include <opus/opus.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -129,3 +131,37 @@ static void VoiceEncoderPerBlock(benchmark::State& state) {
   }
 }
 BENCHMARK(VoiceEncoderPerBlock)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The encoder alone at each complexity, every other setting as VoiceEncoder makes them. The
+// voice settings hold the complexity at 9; the lower ones show what the budget would need.
+static void OpusComplexityPerBlock(benchmark::State& state) {
+  int err = 0;
+  OpusEncoder* enc = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &err);
+  if (err != OPUS_OK || !enc) {
+    state.SkipWithError("encoder not created");
+    return;
+  }
+  opus_encoder_ctl(enc, OPUS_SET_BITRATE(zuna::opus::VoiceEncoder::kBitrate));
+  opus_encoder_ctl(enc, OPUS_SET_INBAND_FEC(1));
+  opus_encoder_ctl(enc, OPUS_SET_PACKET_LOSS_PERC(zuna::opus::VoiceEncoder::kInitialLoss));
+  opus_encoder_ctl(enc, OPUS_SET_DTX(0));
+  opus_encoder_ctl(enc, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
+  opus_encoder_ctl(enc, OPUS_SET_COMPLEXITY(int(state.range(0))));
+  std::mt19937 rng(4);
+  std::normal_distribution<float> noise(0.0f, 0.01f);
+  std::vector<float> mic(960 * 100);
+  for (size_t i = 0; i < mic.size(); ++i)
+    mic[i] = 0.2f * std::sin(float(i) * 0.0392f) * std::sin(float(i) * 0.0003f) + noise(rng);
+  std::array<unsigned char, 1500> packet;
+  size_t at = 0, frames = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(opus_encode_float(enc, mic.data() + at, 960, packet.data(), int(packet.size())));
+    at = (at + 960) % mic.size();
+    ++frames;
+  }
+  opus_encoder_destroy(enc);
+  // One frame is two capture blocks.
+  state.counters["per_block"] =
+      benchmark::Counter(double(2 * frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(OpusComplexityPerBlock)->DenseRange(0, 10, 1)->Unit(benchmark::kMicrosecond)->MinTime(0.5);

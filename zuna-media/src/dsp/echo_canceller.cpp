@@ -1,7 +1,6 @@
 #include "zuna-media/src/dsp/echo_canceller.hpp"
 
 #include <speex/speex_echo.h>
-#include <speex/speex_preprocess.h>
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 
 #include <algorithm>
@@ -61,16 +60,8 @@ class SpeexAec final : public EchoCanceller::Impl {
     echo_ = speex_echo_state_init(int(kFrame), int(kFrame) * 20);  // 200 ms tail
     int rate = EchoCanceller::kSampleRate;
     speex_echo_ctl(echo_, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
-    pre_ = speex_preprocess_state_init(int(kFrame), rate);
-    int off = 0;
-    speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_DENOISE, &off);
-    speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_AGC, &off);
-    speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_ECHO_STATE, echo_);
   }
-  ~SpeexAec() override {
-    speex_preprocess_state_destroy(pre_);
-    speex_echo_state_destroy(echo_);
-  }
+  ~SpeexAec() override { speex_echo_state_destroy(echo_); }
   void render(std::span<const float> f) override {
     if (queued_ == kQueue) {  // the capture side stalled: keep the newest 200 ms
       head_ = (head_ + 1) % kQueue;
@@ -81,6 +72,7 @@ class SpeexAec final : public EchoCanceller::Impl {
     ++queued_;
   }
   void capture(std::span<const float> in, std::span<float> out) override {
+    trim_lead();
     for (size_t i = 0; i < kFrame; ++i) rec_[i] = to_i16(in[i]);
     const int16_t* far = silence_.data();
     if (queued_) {
@@ -89,19 +81,36 @@ class SpeexAec final : public EchoCanceller::Impl {
       --queued_;
     }
     speex_echo_cancellation(echo_, rec_.data(), far, res_.data());
-    speex_preprocess_run(pre_, res_.data());
     for (size_t i = 0; i < kFrame; ++i) out[i] = float(res_[i]) / 32768.0f;
   }
 
  private:
+  // The far end is queued from the moment the speaker plays; frames the capture side never took
+  // (the microphone opened later, cancellation was off for a while) would stay in front for
+  // good, and the echo would reach the microphone before the reference it is paired with, where
+  // no filter reaches. A lead that lasts a whole second is no burst: all of it but one frame
+  // goes.
+  void trim_lead() {
+    min_queued_ = std::min(min_queued_, queued_);
+    if (++captures_ < kLeadWindow) return;
+    if (min_queued_ > 1) {
+      const size_t drop = min_queued_ - 1;
+      head_ = (head_ + drop) % kQueue;
+      queued_ -= drop;
+    }
+    captures_ = 0;
+    min_queued_ = kQueue;
+  }
+
   static constexpr size_t kFrame = EchoCanceller::kFrame;
   SpeexEchoState* echo_;
-  SpeexPreprocessState* pre_;
   // Far-end frames wait here for their capture frame: the two sides run on different threads
   // and in bursts, which speex's own two-frame playback buffer does not absorb.
   static constexpr size_t kQueue = 20;
+  static constexpr size_t kLeadWindow = 100;  // capture frames, 1 s
   std::array<std::array<int16_t, kFrame>, kQueue> far_{};
   size_t head_ = 0, queued_ = 0;
+  size_t captures_ = 0, min_queued_ = kQueue;
   std::array<int16_t, kFrame> silence_{}, rec_{}, res_{};
 };
 

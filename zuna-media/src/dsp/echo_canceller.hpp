@@ -1,10 +1,13 @@
 // Acoustic echo cancellation at 48 kHz mono in 10 ms frames, with a render (far-end) side fed
 // by the output mix and a capture side run on the microphone blocks.
 //
-// Two processors are offered: speexdsp's MDF canceller with its residual-echo suppressor (the
-// default: it removed more of a synthetic echo, about 30 dB against 26 dB) and
-// webrtc-audio-processing's AEC (delay-agnostic, extended filter). The canceller locks itself, so the output and capture threads can
-// share one without further locking; neither side blocks the other for more than one frame.
+// Two processors are offered: speexdsp's MDF canceller with a 200 ms filter (the default: it
+// removed more of a synthetic echo, about 30 dB against 26 dB, and adds no delay) and
+// webrtc-audio-processing's AEC (delay-agnostic, extended filter; it delays the block by about
+// 8 ms). speexdsp's residual-echo suppressor is not used: with its denoiser off (the chain has
+// its own suppression) it applies no gain and only delays the signal by one frame.
+// The canceller locks itself, so the output and capture threads can share one without further
+// locking; neither side blocks the other for more than one frame.
 // Processor errors are ignored: the block then keeps what the processor left in it.
 #pragma once
 
