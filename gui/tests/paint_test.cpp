@@ -711,5 +711,42 @@ TEST(Idle, WorkQueuedForTheFramesEndRunsOnceAndKeepsTheWindowIdle) {
   EXPECT_EQ(*runs, before + 1);
 }
 
+// An opacity layer a full frame cleared across the window holds only a small frame's pixels
+// once the frames after it (typing dots in a faded row) repaint small corners, and those
+// frames still equal a full repaint.
+TEST(Layers, SmallFramesAfterAFullOneHoldOnlyTheirPixels) {
+  const QSize size(800, 600);
+  auto scene = [](float dot_y) {
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {800, 600}}, {}, Fill{rgb(0x202020)}, {}, {}});
+    s.push(OpacityPush{0.8f});
+    s.push(QuadPrim{{{10, 10}, {780, 580}}, Corners::all(12), Fill{rgb(0x3a6a3a)}, {}, {}});
+    s.push(OpacityPush{0.5f});
+    s.push(QuadPrim{{{400, 300 + dot_y}, {8, 8}}, Corners::all(4), Fill{white()}, {}, {}});
+    s.push(OpacityPop{});
+    s.push(OpacityPop{});
+    return s;
+  };
+  QPainterRenderer renderer;
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  Scene first = scene(0);
+  auto keys = damage_keys(first, 1, size);
+  renderer.draw(first, out, 1, black(), &keys);
+  EXPECT_GE(renderer.layer_resident_bytes(), size_t(780 * 580 * 4));
+  for (float y : {1.f, 2.f, 0.5f}) {
+    Scene next = scene(y);
+    auto next_keys = damage_keys(next, 1, size);
+    const std::vector<QRect> damage = frame_damage(keys, next_keys, size);
+    ASSERT_FALSE(damage.empty());
+    ASSERT_TRUE(renderer.draw_damage(next, out, 1, black(), damage, next_keys));
+    keys = std::move(next_keys);
+    QImage full(size, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer().draw(next, full, 1, black());
+    EXPECT_EQ(out, full) << y;
+  }
+  // Two layers, each the rows of the dot's damage: a few pages, against 1.8 MB each before.
+  EXPECT_LE(renderer.layer_resident_bytes(), size_t(128 * 1024));
+}
+
 }  // namespace
 }  // namespace gui
