@@ -1415,6 +1415,22 @@ void QPainterRenderer::draw_text(QPainter& p, QImage& surface, const TextPrim& t
   }
 }
 
+// A zooming picture's copy of the last frame, which this frame's replaces, lends its pixels to
+// the new one when they are enough: a new window-sized block each frame cost its page faults.
+QImage QPainterRenderer::reused_copy(std::string_view picture, int w, int h, std::shared_ptr<QImage>& backing) {
+  const qsizetype need = qsizetype(w) * h * 4;
+  for (auto it = scaled_.begin(); it != scaled_.end(); ++it) {
+    if (it->second.used == frame_ || !std::string_view(it->first).starts_with(picture)) continue;
+    ScaledImage& old = it->second;
+    backing = old.backing ? std::move(old.backing) : std::make_shared<QImage>(std::move(old.image));
+    scaled_.erase(it);
+    if (backing->sizeInBytes() < need || backing->format() != QImage::Format_ARGB32_Premultiplied) break;
+    return QImage(backing->bits(), w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied);
+  }
+  backing.reset();
+  return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+}
+
 void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim& i) {
   QTransform t = p.transform();
   if (i.rotation_deg == 0 && !i.grayscale && t.type() <= QTransform::TxScale && i.image->format() == QImage::Format_ARGB32_Premultiplied) {
@@ -1446,13 +1462,15 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
                     i.source.height(), sw, sh, place.x(), place.y(), place.width(), place.height());
       auto it = scaled_.find(key);
       if (it == scaled_.end()) {
+        const std::string_view picture(key, size_t(std::strchr(key, '|') - key + 1));
         QImage device;
+        std::shared_ptr<QImage> backing;  // the pixels `device` draws into when it reuses a copy's
         if (on_grid) {
           QImage part = i.source == QRectF(i.image->rect()) ? *i.image : i.image->copy(i.source.toAlignedRect());
           QImage sc = part.size() == QSize(sw, sh) ? part : part.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
           device = sc.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         } else {
-          device = QImage(sw, sh, QImage::Format_ARGB32_Premultiplied);
+          device = reused_copy(picture, sw, sh, backing);
           device.fill(0);
           QPainter q(&device);
           q.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -1462,11 +1480,10 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
         // A picture that changes size (a slow zoom) makes a copy a frame, each used once: its
         // copies this frame did not draw go now rather than fill the budget. One shown at
         // several sizes at once keeps those drawn in the same frame.
-        const std::string_view picture(key, size_t(std::strchr(key, '|') - key + 1));
         std::erase_if(scaled_, [&](const auto& kv) {
           return kv.second.used != frame_ && std::string_view(kv.first).starts_with(picture);
         });
-        it = scaled_.emplace(key, ScaledImage{std::move(device), frame_, opaque}).first;
+        it = scaled_.emplace(key, ScaledImage{std::move(device), frame_, opaque, std::move(backing)}).first;
       }
       it->second.used = frame_;
       if (blit(p, surface, it->second.image, QPointF((x0 - t.dx()) / t.m11(), (y0 - t.dy()) / t.m22()),

@@ -152,6 +152,7 @@ class QPainterRenderer {
     QImage image;
     uint64_t used;
     bool opaque;
+    std::shared_ptr<QImage> backing;  // owns `image`'s pixels when it reuses an earlier copy's
   };
   std::unordered_map<std::string, ScaledImage> scaled_;
   // Whether a picture (by QImage::cacheKey()) is opaque, kept while it is drawn.
@@ -161,6 +162,7 @@ class QPainterRenderer {
   };
   std::unordered_map<qint64, KnownOpacity> opacity_;
   bool opaque(const QImage& img);
+  QImage reused_copy(std::string_view picture, int w, int h, std::shared_ptr<QImage>& backing);
   struct CachedMask {
     std::shared_ptr<const RoundMask> mask;
     uint64_t used;

@@ -428,6 +428,25 @@ TEST(Pictures, AZoomingPictureKeepsOneScaledCopy) {
   EXPECT_EQ(out.pixel(130, 20), qRgb(200, 40, 90));
 }
 
+// A zoom off the pixel grid, growing then shrinking: each frame's copy (made in the pixels of
+// the copy it replaces when they are enough) draws as a fresh renderer's does.
+TEST(Pictures, AZoomOffTheGridEqualsFreshFrames) {
+  QPainterRenderer renderer;
+  QImage out(300, 240, QImage::Format_ARGB32_Premultiplied), fresh(out.size(), out.format());
+  auto img = std::make_shared<QImage>(64, 48, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) img->setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 255));
+  for (float w : {180.3f, 200.7f, 190.2f, 120.6f, 60.1f, 150.4f}) {
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {300, 240}}, {}, Fill{white()}, {}, {}});
+    s.push(ImagePrim{{{10.25f, 7.5f}, {w, w * 0.75f}}, {}, img, QRectF(img->rect()), 1});
+    renderer.draw(s, out, 1, black());
+    QPainterRenderer().draw(s, fresh, 1, black());
+    EXPECT_EQ(out, fresh) << w;
+    EXPECT_EQ(renderer.scaled_cache_size(), 1u) << w;
+  }
+}
+
 // A renderer that keeps blurs and layer images between frames draws each frame as a new
 // renderer would: a kept blur is drawn again only over the pixels it was made from.
 TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {
