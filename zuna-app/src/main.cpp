@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
   // A fixed threshold for mapping large blocks on their own: left to move, it rises to the size
   // of each large block freed (a window's frame, a decoded picture, a scaled copy), after which
   // such blocks come from the heap and their pages stay resident once they are dropped (about
-  // 15 MiB at the account gate). Blocks of this size and above are few and short-lived.
+  // 15 MiB at the account gate). The renderer reuses what it would otherwise map every frame
+  // (a zooming picture's copy), so an animated frame maps nothing new.
   ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto run = [argc, argv](zuna::entry::RunValues values) {
