@@ -10,6 +10,8 @@
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include "gui/src/text.hpp"
@@ -165,6 +167,34 @@ uint32_t premultiplied(Hsla color) {
   Rgba c = color.to_rgba();
   auto pm = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
   return uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
+}
+
+// Layers larger than this (device pixels) count as wide for settle_layers.
+constexpr qint64 kWideLayer = 256 * 256;
+
+// An ARGB32 premultiplied image in an anonymous mapping of its own: untouched pages cost no
+// memory, and dropping it returns the pages at once (from the heap, a window-sized image would
+// stay resident after it is freed: the allocator raises its mapping threshold to the size of
+// the last mapping it freed).
+QImage mapped_image(QSize size) {
+  const qsizetype bpl = qsizetype(size.width()) * 4;
+  const size_t bytes = size_t(bpl) * size_t(size.height());
+  if (bytes == 0) return {};
+  void* mem = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED) return QImage(size, QImage::Format_ARGB32_Premultiplied);
+  struct Mapping {
+    void* mem;
+    size_t bytes;
+  };
+  auto* m = new Mapping{mem, bytes};
+  return QImage(
+      static_cast<uchar*>(mem), size.width(), size.height(), bpl, QImage::Format_ARGB32_Premultiplied,
+      [](void* info) {
+        auto* m = static_cast<Mapping*>(info);
+        ::munmap(m->mem, m->bytes);
+        delete m;
+      },
+      m);
 }
 
 // Sets device pixels of `img` to a premultiplied value (QPainter hands large fills to its
@@ -394,6 +424,7 @@ void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsl
                             const std::vector<DamageKey>* keys) {
   ++frame_;
   paint(scene, target, scale, background, nullptr, keys && keys->size() == scene.size() ? keys : nullptr);
+  settle_layers();
   keep_blurs(scene, scale);
   evict(true);
 }
@@ -403,9 +434,38 @@ bool QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float sca
   ++frame_;
   missed_blur_ = false;
   for (const QRect& r : damage) paint(scene, target, scale, background, &r, keys.size() == scene.size() ? &keys : nullptr);
+  settle_layers();
   keep_blurs(scene, scale);
   evict(false);
   return !missed_blur_;
+}
+
+// A layer image a full frame cleared is resident as large as the window: once the frames after
+// it (a spinner, typing dots) use it only in small corners, it is mapped anew and holds only
+// their pixels. Frames that keep clearing most of it keep it.
+void QPainterRenderer::settle_layers() {
+  for (LayerImage& l : layer_images_) {
+    if (std::exchange(l.wide, false)) {
+      l.resident_wide = true;
+    } else if (l.resident_wide) {
+      l.image = QImage();
+      l.resident_wide = false;
+    }
+  }
+}
+
+size_t QPainterRenderer::layer_resident_bytes() const {
+  const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+  size_t n = 0;
+  for (const LayerImage& l : layer_images_) {
+    if (l.image.isNull()) continue;
+    const auto first = reinterpret_cast<uintptr_t>(l.image.constBits()) / page * page;
+    const auto end = reinterpret_cast<uintptr_t>(l.image.constBits()) + size_t(l.image.sizeInBytes());
+    std::vector<unsigned char> in((end - first + page - 1) / page);
+    if (::mincore(reinterpret_cast<void*>(first), end - first, in.data()) != 0) return size_t(l.image.sizeInBytes());
+    for (unsigned char c : in) n += (c & 1) ? page : 0;
+  }
+  return n;
 }
 
 void QPainterRenderer::keep_blurs(const Scene& scene, float scale) {
@@ -605,8 +665,10 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             }
             auto l = std::make_unique<Layer>();
             while (layer_images_.size() <= layers.size()) layer_images_.emplace_back();
-            QImage& img = layer_images_[layers.size()];
-            if (img.size() != target.size()) img = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
+            LayerImage& held = layer_images_[layers.size()];
+            if (held.image.size() != target.size()) held = {mapped_image(target.size())};
+            QImage& img = held.image;
+            held.wide |= qint64(area.width()) * area.height() > kWideLayer;
             fill_device(img, area, 0);
             l->image = &img;
             l->area = area;
@@ -1353,6 +1415,22 @@ void QPainterRenderer::draw_text(QPainter& p, QImage& surface, const TextPrim& t
   }
 }
 
+// A zooming picture's copy of the last frame, which this frame's replaces, lends its pixels to
+// the new one when they are enough: a new window-sized block each frame cost its page faults.
+QImage QPainterRenderer::reused_copy(std::string_view picture, int w, int h, std::shared_ptr<QImage>& backing) {
+  const qsizetype need = qsizetype(w) * h * 4;
+  for (auto it = scaled_.begin(); it != scaled_.end(); ++it) {
+    if (it->second.used == frame_ || !std::string_view(it->first).starts_with(picture)) continue;
+    ScaledImage& old = it->second;
+    backing = old.backing ? std::move(old.backing) : std::make_shared<QImage>(std::move(old.image));
+    scaled_.erase(it);
+    if (backing->sizeInBytes() < need || backing->format() != QImage::Format_ARGB32_Premultiplied) break;
+    return QImage(backing->bits(), w, h, qsizetype(w) * 4, QImage::Format_ARGB32_Premultiplied);
+  }
+  backing.reset();
+  return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+}
+
 void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim& i) {
   QTransform t = p.transform();
   if (i.rotation_deg == 0 && !i.grayscale && t.type() <= QTransform::TxScale && i.image->format() == QImage::Format_ARGB32_Premultiplied) {
@@ -1384,13 +1462,15 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
                     i.source.height(), sw, sh, place.x(), place.y(), place.width(), place.height());
       auto it = scaled_.find(key);
       if (it == scaled_.end()) {
+        const std::string_view picture(key, size_t(std::strchr(key, '|') - key + 1));
         QImage device;
+        std::shared_ptr<QImage> backing;  // the pixels `device` draws into when it reuses a copy's
         if (on_grid) {
           QImage part = i.source == QRectF(i.image->rect()) ? *i.image : i.image->copy(i.source.toAlignedRect());
           QImage sc = part.size() == QSize(sw, sh) ? part : part.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
           device = sc.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         } else {
-          device = QImage(sw, sh, QImage::Format_ARGB32_Premultiplied);
+          device = reused_copy(picture, sw, sh, backing);
           device.fill(0);
           QPainter q(&device);
           q.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
@@ -1400,11 +1480,10 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
         // A picture that changes size (a slow zoom) makes a copy a frame, each used once: its
         // copies this frame did not draw go now rather than fill the budget. One shown at
         // several sizes at once keeps those drawn in the same frame.
-        const std::string_view picture(key, size_t(std::strchr(key, '|') - key + 1));
         std::erase_if(scaled_, [&](const auto& kv) {
           return kv.second.used != frame_ && std::string_view(kv.first).starts_with(picture);
         });
-        it = scaled_.emplace(key, ScaledImage{std::move(device), frame_, opaque}).first;
+        it = scaled_.emplace(key, ScaledImage{std::move(device), frame_, opaque, std::move(backing)}).first;
       }
       it->second.used = frame_;
       if (blit(p, surface, it->second.image, QPointF((x0 - t.dx()) / t.m11(), (y0 - t.dy()) / t.m22()),

@@ -71,6 +71,8 @@ class QPainterRenderer {
   bool draw_damage(const Scene& scene, QImage& target, float scale, Hsla background, const std::vector<QRect>& damage,
                    const std::vector<DamageKey>& keys);
   size_t shadow_cache_size() const { return shadows_.size(); }
+  // Bytes of the opacity layers' images resident in memory (tests).
+  size_t layer_resident_bytes() const;
   // Drops the scaled copies made of the picture with this QImage::cacheKey().
   void release(qint64 cache_key);
   size_t scaled_cache_size() const { return scaled_.size(); }
@@ -150,6 +152,7 @@ class QPainterRenderer {
     QImage image;
     uint64_t used;
     bool opaque;
+    std::shared_ptr<QImage> backing;  // owns `image`'s pixels when it reuses an earlier copy's
   };
   std::unordered_map<std::string, ScaledImage> scaled_;
   // Whether a picture (by QImage::cacheKey()) is opaque, kept while it is drawn.
@@ -159,6 +162,7 @@ class QPainterRenderer {
   };
   std::unordered_map<qint64, KnownOpacity> opacity_;
   bool opaque(const QImage& img);
+  QImage reused_copy(std::string_view picture, int w, int h, std::shared_ptr<QImage>& backing);
   struct CachedMask {
     std::shared_ptr<const RoundMask> mask;
     uint64_t used;
@@ -196,7 +200,15 @@ class QPainterRenderer {
     bool opaque;  // its pixels all have full alpha
   };
   std::unordered_map<uint64_t, KeptBlur> blurs_;
-  std::deque<QImage> layer_images_;  // opacity layers by nesting depth
+  // Opacity layers by nesting depth, each in a mapping of its own, so only the pixels a layer
+  // touched are resident.
+  struct LayerImage {
+    QImage image;
+    bool wide = false;           // this frame cleared a large part of it
+    bool resident_wide = false;  // a frame since it was mapped did
+  };
+  void settle_layers();
+  std::deque<LayerImage> layer_images_;
   // Device-space clip rectangles; nullopt marks a clip path (no fast fills beneath it).
   std::vector<std::optional<QRect>> clips_;
   // A rounded clip set as its rectangle: the pixels outside its full coverage before content.

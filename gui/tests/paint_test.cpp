@@ -428,6 +428,25 @@ TEST(Pictures, AZoomingPictureKeepsOneScaledCopy) {
   EXPECT_EQ(out.pixel(130, 20), qRgb(200, 40, 90));
 }
 
+// A zoom off the pixel grid, growing then shrinking: each frame's copy (made in the pixels of
+// the copy it replaces when they are enough) draws as a fresh renderer's does.
+TEST(Pictures, AZoomOffTheGridEqualsFreshFrames) {
+  QPainterRenderer renderer;
+  QImage out(300, 240, QImage::Format_ARGB32_Premultiplied), fresh(out.size(), out.format());
+  auto img = std::make_shared<QImage>(64, 48, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) img->setPixel(x, y, qRgb(x * 4, y * 5, (x * y) & 255));
+  for (float w : {180.3f, 200.7f, 190.2f, 120.6f, 60.1f, 150.4f}) {
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {300, 240}}, {}, Fill{white()}, {}, {}});
+    s.push(ImagePrim{{{10.25f, 7.5f}, {w, w * 0.75f}}, {}, img, QRectF(img->rect()), 1});
+    renderer.draw(s, out, 1, black());
+    QPainterRenderer().draw(s, fresh, 1, black());
+    EXPECT_EQ(out, fresh) << w;
+    EXPECT_EQ(renderer.scaled_cache_size(), 1u) << w;
+  }
+}
+
 // A renderer that keeps blurs and layer images between frames draws each frame as a new
 // renderer would: a kept blur is drawn again only over the pixels it was made from.
 TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {
@@ -709,6 +728,43 @@ TEST(Idle, WorkQueuedForTheFramesEndRunsOnceAndKeepsTheWindowIdle) {
   w.draw_if_needed();
   EXPECT_TRUE(ran_outside);
   EXPECT_EQ(*runs, before + 1);
+}
+
+// An opacity layer a full frame cleared across the window holds only a small frame's pixels
+// once the frames after it (typing dots in a faded row) repaint small corners, and those
+// frames still equal a full repaint.
+TEST(Layers, SmallFramesAfterAFullOneHoldOnlyTheirPixels) {
+  const QSize size(800, 600);
+  auto scene = [](float dot_y) {
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {800, 600}}, {}, Fill{rgb(0x202020)}, {}, {}});
+    s.push(OpacityPush{0.8f});
+    s.push(QuadPrim{{{10, 10}, {780, 580}}, Corners::all(12), Fill{rgb(0x3a6a3a)}, {}, {}});
+    s.push(OpacityPush{0.5f});
+    s.push(QuadPrim{{{400, 300 + dot_y}, {8, 8}}, Corners::all(4), Fill{white()}, {}, {}});
+    s.push(OpacityPop{});
+    s.push(OpacityPop{});
+    return s;
+  };
+  QPainterRenderer renderer;
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  Scene first = scene(0);
+  auto keys = damage_keys(first, 1, size);
+  renderer.draw(first, out, 1, black(), &keys);
+  EXPECT_GE(renderer.layer_resident_bytes(), size_t(780 * 580 * 4));
+  for (float y : {1.f, 2.f, 0.5f}) {
+    Scene next = scene(y);
+    auto next_keys = damage_keys(next, 1, size);
+    const std::vector<QRect> damage = frame_damage(keys, next_keys, size);
+    ASSERT_FALSE(damage.empty());
+    ASSERT_TRUE(renderer.draw_damage(next, out, 1, black(), damage, next_keys));
+    keys = std::move(next_keys);
+    QImage full(size, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer().draw(next, full, 1, black());
+    EXPECT_EQ(out, full) << y;
+  }
+  // Two layers, each the rows of the dot's damage: a few pages, against 1.8 MB each before.
+  EXPECT_LE(renderer.layer_resident_bytes(), size_t(128 * 1024));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // tavro-zuna: the entry hands the arguments to run_entry with a callback that builds the app.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QThread>
@@ -16,6 +17,12 @@
 #include "zuna-base/src/log.hpp"
 
 int main(int argc, char** argv) {
+  // A fixed threshold for mapping large blocks on their own: left to move, it rises to the size
+  // of each large block freed (a window's frame, a decoded picture, a scaled copy), after which
+  // such blocks come from the heap and their pages stay resident once they are dropped (about
+  // 15 MiB at the account gate). The renderer reuses what it would otherwise map every frame
+  // (a zooming picture's copy), so an animated frame maps nothing new.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto run = [argc, argv](zuna::entry::RunValues values) {
     int qt_argc = argc > 0 ? 1 : 0;

@@ -551,6 +551,19 @@ TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
   const uint64_t painted = win.paint_frame_count() - paints;
   EXPECT_GE(painted, 15u);  // 1 s at one frame in 50 ms
   EXPECT_LE(painted, 26u);
+
+  // The call ends: once the card is gone nothing moves, and the window draws no frame.
+  d->update([](Store& s) { s.call.reset(); });
+  for (int i = 0; i < 20; ++i) d->advance(std::chrono::milliseconds(50));
+  ASSERT_FALSE(shows("in-pulse"));
+  const uint64_t after_renders = win.frame_count(), after_paints = win.paint_frame_count();
+  for (int i = 0; i < 50; ++i) {
+    d->app.advance_clock(std::chrono::milliseconds(20));
+    d->pump();
+    win.draw_if_needed();
+  }
+  EXPECT_EQ(win.paint_frame_count(), after_paints);
+  EXPECT_LE(win.frame_count() - after_renders, 1u);  // the shell's once-a-second clock at most
 }
 
 TEST_F(Overlays, ToastLabelsTable) {

@@ -673,14 +673,18 @@ gui::Div call_round_button(std::string id, std::string_view icon, gui::Hsla fill
 
 // The ring that pulses out of a ringing caller's avatar (52 px, growing to 70 px and fading
 // every 2 s). A canvas that repaints itself: the ringing costs the ring's pixels 20 times a
-// second, not a render of the window every frame.
+// second, not a render of the window every frame. Its side grows by whole device pixels on
+// each edge around a centre on the pixel grid, so the ring's few shapes repeat every pulse and
+// the renderer draws them from its kept coverage instead of computing a new one each frame.
 gui::AnyElement ringing_pulse() {
   constexpr float kAvatar = 52, kGrowth = 18;
   auto ring = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                           [](gui::Bounds b, int&, gui::Window& w, gui::App&) {
                             const float t = ui::ease_cubic_bezier(ui::kStandardCurve, ui::animation_phase("in-pulse", 2000));
-                            const float side = kAvatar + kGrowth * t;
-                            const gui::Point c = b.origin + gui::Point{b.size.width / 2, b.size.height / 2};
+                            const float s = std::max(w.scale_factor(), 0.01f);
+                            const float side = 2 * std::round((kAvatar + kGrowth * t) * s / 2) / s;
+                            const gui::Point c{std::round((b.origin.x + b.size.width / 2) * s) / s,
+                                               std::round((b.origin.y + b.size.height / 2) * s) / s};
                             w.paint_quad({{{c.x - side / 2, c.y - side / 2}, {side, side}}, gui::Corners::all(side / 2), std::nullopt,
                                           gui::Edges<float>::all(2), gui::rgb(0x08ec63).alpha(0.55f * (1 - t)), false});
                             gui::request_paint_frame(w, std::chrono::milliseconds(50));

@@ -190,7 +190,8 @@ float typing_phase(float clock_phase, unsigned i) {
 
 // Each dot is a canvas that repaints itself: the bounce changes no layout, so its frames
 // re-run only these paints, not the page's render. A 2 px bounce over 1.2 s needs no more than
-// 20 frames a second.
+// 20 frames a second. The lift goes by quarter device pixels, so each dot has a few shapes
+// that the renderer keeps instead of a new one per frame.
 std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
   std::vector<gui::AnyElement> out;
   for (unsigned i = first; i < last; ++i) {
@@ -199,7 +200,8 @@ std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
                              float v = typing_bump(typing_phase(animation_phase("typing-dot-" + std::to_string(i), 1200), i));
                              float a = 0.25f + 0.75f * v;
                              if (a < 1) w.push_opacity(a);
-                             gui::Bounds box = b.offset({0, -2 * v});
+                             const float s = std::max(w.scale_factor(), 0.01f);
+                             gui::Bounds box = b.offset({0, -std::round(8 * v * s) / (4 * s)});
                              w.paint_quad({box, gui::Corners::all(box.size.width / 2).clamped(box.size), gui::Fill{text_muted}, {}, {}, false});
                              if (a < 1) w.pop_opacity();
                              gui::request_paint_frame(w, std::chrono::milliseconds(50));
