@@ -2,13 +2,17 @@
 // store at 1400 x 900 offscreen: opening the channel, a frame while scrolling back 120 px per
 // frame, and an incoming message every 10 ms of fake clock (the frame through the store, the
 // list's splice and a frame), at the end and scrolled up. `sync` alone is measured apart, so
-// its share of a frame can be read off.
+// its share of a frame can be read off. The composer's own frames in that channel: a caret
+// blink (the input notifies with nothing changed) and a typed character. Each reports the chat
+// view's and its rows' renders per frame, and the chat view's render and layout time within
+// the frame (the list's rows are laid out while the view's element is).
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
 
 #include <cstdlib>
 
+#include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
@@ -117,6 +121,56 @@ void BM_SyncOneMessage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SyncOneMessage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The chat view's share of the last frames: renders and row renders per iteration.
+struct ChatCounts {
+  uint64_t renders = 0, rows = 0, composer = 0;
+};
+ChatCounts chat_counts(zuna::demo::Demo& d) {
+  const auto& v = d.shell_state().chat.read(d.app);
+  return {v.renders, v.row_renders, v.composer.read(d.app).renders};
+}
+void report(benchmark::State& state, const ChatCounts& before, const ChatCounts& after) {
+  const double n = double(state.iterations());
+  state.counters["chat_renders"] = double(after.renders - before.renders) / n;
+  state.counters["row_renders"] = double(after.rows - before.rows) / n;
+  state.counters["composer_renders"] = double(after.composer - before.composer) / n;
+}
+
+gui::Entity<gui::TextInput> composer_input(zuna::demo::Demo& d) {
+  return d.shell_state().chat.read(d.app).composer.read(d.app).input;
+}
+
+void BM_ComposerCaretBlink(benchmark::State& state) {
+  auto d = open_big();
+  auto input = composer_input(*d);
+  d->window->draw();
+  const ChatCounts before = chat_counts(*d);
+  for (auto _ : state) {
+    input.update(d->app, [](gui::TextInput&, gui::Context<gui::TextInput>& tcx) { tcx.notify(); });
+    d->window->draw_if_needed();
+  }
+  report(state, before, chat_counts(*d));
+}
+BENCHMARK(BM_ComposerCaretBlink)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ComposerTypedCharacter(benchmark::State& state) {
+  auto d = open_big();
+  auto input = composer_input(*d);
+  d->window->draw();
+  const ChatCounts before = chat_counts(*d);
+  size_t typed = 0;
+  for (auto _ : state) {
+    // Type up to 40 characters, then start the line again.
+    input.update(d->app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) {
+      if (++typed % 40 == 0) t.set_text("", tcx);
+      t.insert("a", tcx);
+    });
+    d->window->draw_if_needed();
+  }
+  report(state, before, chat_counts(*d));
+}
+BENCHMARK(BM_ComposerTypedCharacter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
