@@ -172,6 +172,44 @@ void BM_ComposerTypedCharacter(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposerTypedCharacter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The chat view alone as the root of a window of its own on the 10,000-message channel: its
+// render, layout and paint per frame without the shell around it. Arg 0: a scroll step back
+// (as BM_ScrollFrame, which draws once more after the step); 1: an incoming message at the end
+// (as BM_IncomingMessage/0).
+void BM_ChatViewOwnFrame(benchmark::State& state) {
+  auto d = open_big();
+  auto view = zuna::chat::ChatView::create(d->core, d->app);
+  view.update(d->app, [](zuna::chat::ChatView& v, gui::Context<zuna::chat::ChatView>& cx) { v.open_conversation(kBig, nullptr, cx); });
+  auto win = d->t.open_window({1100, 900}, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  win.draw();
+  const uint64_t renders = view.read(d->app).renders, rows = view.read(d->app).row_renders;
+  int frames = 0;
+  uint64_t serial = 0;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      if (++frames % 400 == 0)
+        view.update(d->app, [](zuna::chat::ChatView& v, gui::Context<zuna::chat::ChatView>& cx) { v.jump_to_latest(cx); });
+      win.scroll("messages", {0, -120});
+    } else {
+      const int64_t at = d->store().clock().wall_ms();
+      boost::json::object m{{"id", "own" + std::to_string(++serial)}, {"author", "u-011"}, {"text", "chegando agora"}, {"at", at}};
+      boost::json::object f{{"t", "msg"}, {"channel", kBig}, {"msg", m}};
+      d->core.update(d->app, [&](zuna::Core& k, gui::Context<zuna::Core>& cx) {
+        k.store->handle_frame(f);
+        cx.notify();
+      });
+      d->app.drain_posted();
+    }
+    // The frame the change asks for (the scroll step draws its own); an animation running on the
+    // bench's still clock would ask for frames for ever, so one at most.
+    win.draw_if_needed();
+  }
+  const double n = double(state.iterations());
+  state.counters["chat_renders"] = double(view.read(d->app).renders - renders) / n;
+  state.counters["row_renders"] = double(view.read(d->app).row_renders - rows) / n;
+}
+BENCHMARK(BM_ChatViewOwnFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 
 BENCHMARK_MAIN();
