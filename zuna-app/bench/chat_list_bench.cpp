@@ -2,13 +2,17 @@
 // store at 1400 x 900 offscreen: opening the channel, a frame while scrolling back 120 px per
 // frame, and an incoming message every 10 ms of fake clock (the frame through the store, the
 // list's splice and a frame), at the end and scrolled up. `sync` alone is measured apart, so
-// its share of a frame can be read off.
+// its share of a frame can be read off. The composer's own frames in that channel: a caret
+// blink (the input notifies with nothing changed) and a typed character. Each reports the chat
+// view's and its rows' renders per frame, and the chat view's render and layout time within
+// the frame (the list's rows are laid out while the view's element is).
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
 
 #include <cstdlib>
 
+#include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
@@ -117,6 +121,94 @@ void BM_SyncOneMessage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SyncOneMessage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The chat view's share of the last frames: renders and row renders per iteration.
+struct ChatCounts {
+  uint64_t renders = 0, rows = 0, composer = 0;
+};
+ChatCounts chat_counts(zuna::demo::Demo& d) {
+  const auto& v = d.shell_state().chat.read(d.app);
+  return {v.renders, v.row_renders, v.composer.read(d.app).renders};
+}
+void report(benchmark::State& state, const ChatCounts& before, const ChatCounts& after) {
+  const double n = double(state.iterations());
+  state.counters["chat_renders"] = double(after.renders - before.renders) / n;
+  state.counters["row_renders"] = double(after.rows - before.rows) / n;
+  state.counters["composer_renders"] = double(after.composer - before.composer) / n;
+}
+
+gui::Entity<gui::TextInput> composer_input(zuna::demo::Demo& d) {
+  return d.shell_state().chat.read(d.app).composer.read(d.app).input;
+}
+
+void BM_ComposerCaretBlink(benchmark::State& state) {
+  auto d = open_big();
+  auto input = composer_input(*d);
+  d->window->draw();
+  const ChatCounts before = chat_counts(*d);
+  for (auto _ : state) {
+    input.update(d->app, [](gui::TextInput&, gui::Context<gui::TextInput>& tcx) { tcx.notify(); });
+    d->window->draw_if_needed();
+  }
+  report(state, before, chat_counts(*d));
+}
+BENCHMARK(BM_ComposerCaretBlink)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_ComposerTypedCharacter(benchmark::State& state) {
+  auto d = open_big();
+  auto input = composer_input(*d);
+  d->window->draw();
+  const ChatCounts before = chat_counts(*d);
+  size_t typed = 0;
+  for (auto _ : state) {
+    // Type up to 40 characters, then start the line again.
+    input.update(d->app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) {
+      if (++typed % 40 == 0) t.set_text("", tcx);
+      t.insert("a", tcx);
+    });
+    d->window->draw_if_needed();
+  }
+  report(state, before, chat_counts(*d));
+}
+BENCHMARK(BM_ComposerTypedCharacter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The chat view alone as the root of a window of its own on the 10,000-message channel: its
+// render, layout and paint per frame without the shell around it. Arg 0: a scroll step back
+// (as BM_ScrollFrame, which draws once more after the step); 1: an incoming message at the end
+// (as BM_IncomingMessage/0).
+void BM_ChatViewOwnFrame(benchmark::State& state) {
+  auto d = open_big();
+  auto view = zuna::chat::ChatView::create(d->core, d->app);
+  view.update(d->app, [](zuna::chat::ChatView& v, gui::Context<zuna::chat::ChatView>& cx) { v.open_conversation(kBig, nullptr, cx); });
+  auto win = d->t.open_window({1100, 900}, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  win.draw();
+  const uint64_t renders = view.read(d->app).renders, rows = view.read(d->app).row_renders;
+  int frames = 0;
+  uint64_t serial = 0;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      if (++frames % 400 == 0)
+        view.update(d->app, [](zuna::chat::ChatView& v, gui::Context<zuna::chat::ChatView>& cx) { v.jump_to_latest(cx); });
+      win.scroll("messages", {0, -120});
+    } else {
+      const int64_t at = d->store().clock().wall_ms();
+      boost::json::object m{{"id", "own" + std::to_string(++serial)}, {"author", "u-011"}, {"text", "chegando agora"}, {"at", at}};
+      boost::json::object f{{"t", "msg"}, {"channel", kBig}, {"msg", m}};
+      d->core.update(d->app, [&](zuna::Core& k, gui::Context<zuna::Core>& cx) {
+        k.store->handle_frame(f);
+        cx.notify();
+      });
+      d->app.drain_posted();
+    }
+    // The frame the change asks for (the scroll step draws its own); an animation running on the
+    // bench's still clock would ask for frames for ever, so one at most.
+    win.draw_if_needed();
+  }
+  const double n = double(state.iterations());
+  state.counters["chat_renders"] = double(view.read(d->app).renders - renders) / n;
+  state.counters["row_renders"] = double(view.read(d->app).row_renders - rows) / n;
+}
+BENCHMARK(BM_ChatViewOwnFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

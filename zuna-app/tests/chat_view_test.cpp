@@ -127,6 +127,55 @@ TEST_F(ChatViewTest, OnlyTheChangedRangeIsSpliced) {
   EXPECT_NE(cv().item_keys[n - 1], keys[n - 1]);
 }
 
+// An append builds only the last group and what follows; the result is the full build's, and
+// an older message changed in the same update is not missed.
+TEST_F(ChatViewTest, AnAppendBuildsTheTailAsAFullBuildWould) {
+  seed(6);  // six groups of one message, ten minutes apart; the last by "bia"
+  open(kChan);
+  struct Case {
+    const char* what;
+    std::string author;
+    int64_t after_last_ms;  // the new message's time after the newest one
+    bool react_old;         // and a reaction on the oldest message in the same update
+    ptrdiff_t items_added;
+  };
+  const Case cases[] = {
+      {"joins the last group", "bia", 60'000, false, 0},
+      {"starts a group", "ana", 60'000, false, 1},
+      {"starts a day", "ana", 26 * 3'600'000LL, false, 2},
+      {"with an older message's reaction", "ana", 60'000, true, 0},
+  };
+  size_t serial = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t before = cv().items.size();
+    const auto old_keys = cv().item_keys;
+    const std::string id = "new" + std::to_string(++serial);
+    update([&](Store& s) {
+      auto& list = s.messages[kChan];
+      records::Msg m;
+      m.id = id;
+      m.author = c.author;
+      m.text = "nova";
+      m.at = list.back().at + c.after_last_ms;
+      list.push_back(m);
+      if (c.react_old) list.front().reactions = {{"🔥", {"ana"}}};
+      s.bump_rev(kChan);
+    });
+    const auto& msgs = store().messages.at(kChan);
+    const auto full = build_items(msgs, std::nullopt);
+    EXPECT_EQ(cv().item_keys, full.keys);
+    EXPECT_EQ(cv().items, full.items);
+    EXPECT_EQ(ptrdiff_t(cv().items.size()) - ptrdiff_t(before), c.items_added);
+    EXPECT_EQ(cv().list.item_count(), full.items.size());
+    EXPECT_EQ(cv().message_index.at(id), msgs.size() - 1);
+    EXPECT_EQ(cv().message_index.size(), msgs.size());
+    if (c.react_old) EXPECT_NE(cv().item_keys[2], old_keys[2]);  // intro, day, then the oldest
+    draw();
+    EXPECT_TRUE(has("bw-" + id));
+  }
+}
+
 TEST_F(ChatViewTest, OpensAtTheDividerWithUnreadMessages) {
   seed(40);
   update([](Store& s) { s.frames.marker = store::NewMessagesMarker{kChan, kNow - 30 * 600'000 - 1}; });

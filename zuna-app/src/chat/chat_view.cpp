@@ -1,11 +1,13 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/voice/effects.hpp"
 #include "zuna-base/src/hash/siphash.hpp"
 #include "zuna-core/src/texts/calls.hpp"
@@ -64,8 +66,84 @@ void ChatView::core_observer(gui::Context<ChatView>& cx) {
   const bool ready = store(cx).gateway_state == GatewayState::ready;
   if (ready && !was_ready) images.remove_retryable_failures();
   was_ready = ready;
+  names_dirty = true;
   sync(cx);
+  const uint64_t d = store_digest(store(cx));
+  if (last_store_digest == d) return;
+  last_store_digest = d;
+  ++store_notifies;
   cx.notify();
+}
+
+store::UserCard ChatView::user(const Store& s, std::string_view id) {
+  shown_users.emplace(id);
+  return s.user(id);
+}
+
+uint64_t ChatView::store_digest(const Store& s) const {
+  ui::Digest d;
+  const std::string me = s.my_id();
+  d.add(key).add(s.english).add(me).add(s.me ? s.me->name : std::string()).add(s.gateway_state == GatewayState::ready);
+  if (auto it = s.revs.find(key); it != s.revs.end()) d.add(it->second);
+  if (s.frames.marker && s.frames.marker->channel == key) d.add(s.frames.marker->since);
+  d.add(local_date(s.clock().wall_ms()).day);
+  // The mention highlighting reads every known name.
+  d.add(chat::names_fingerprint(s));
+  for (const auto& t : s.typing_users(key)) d.add(t).add(s.user(t).name);
+  d.add(s.prefs.show_members);
+  const bool account = s.account.account.has_value();
+  d.add(account).add(account && s.account.account->minor).add(int(s.account.session_state));
+  d.add(bool(s.account_io.token->get()));
+  d.add(store::ai_allowed_in(key, {}, s.frames.communities));
+  for (const auto& b : s.frames.blocked_set) d.add(b);
+  for (const auto& r : s.apps.ai_replies)
+    if (r.channel == key) d.add(r.request_id).add(int(r.state)).add(r.text).add(r.error_code).add(r.error_message.value_or("")).add(r.images.size());
+  if (s.account.account) {
+    // A failed assistant card words its error from the limits.
+    const auto& l = s.account.account->limits;
+    d.add(l.ai_day).add(l.ai_images_day).add(l.file_max).add(l.bytes_day).add(l.uploads_day);
+  }
+  for (const auto& id : shown_users) {
+    const store::UserCard c = s.user(id);
+    d.add(id).add(c.name).add(c.tone).add(c.photo.value_or("")).add(c.building.value_or("")).add(c.online);
+    for (float f : {c.frame.x, c.frame.y, c.frame.z}) d.add(std::bit_cast<uint32_t>(f));
+    if (c.activity) d.add(c.activity->app).add(c.activity->state).add(c.activity->label.value_or(""));
+    d.add(s.blur_strangers(id)).add(s.frames.friends_set.contains(id));
+  }
+  if (auto peer = s.dm_peer(key)) d.add(s.can_dm(*peer));
+  // Every community's card fields (the header finds the channel among them, invite cards the
+  // community of their code), and the open one's in full.
+  const std::string_view open = key.starts_with("dm:") ? std::string_view() : std::string_view(key).substr(0, key.find('/'));
+  d.add(s.communities.size());
+  for (const auto& c : s.communities) {
+    d.add(c.id).add(c.hosted).add(c.invite.value_or("")).add(c.name).add(c.cover_art);
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels) {
+        d.add(ch.id).add(ch.name).add(ch.emoji).add(ch.voice);
+        if (ch.topic) d.add(ch.topic->pt).add(ch.topic->en);
+      }
+    const bool shown = c.id == open || (c.invite && shown_invites.contains(*c.invite));
+    if (!shown) continue;
+    d.add(s.online_count(c)).add(s.member_count(c).value_or(-1)).add(c.owner);
+    for (const auto& e : c.emojis) d.add(e.id).add(e.name).add(e.file);
+    for (const auto& [u, r] : c.roles) d.add(u).add(r);
+    for (const auto& [u, rs] : c.memberRoles) {
+      d.add(u);
+      for (const auto& r : rs) d.add(r);
+    }
+    d.add(c.customRoles.size());
+    for (const auto& r : c.customRoles) {
+      d.add(r.id).add(r.name).add(r.color);
+      for (const auto& p : r.perms) d.add(p);
+    }
+    if (c.id == open && c.owner == me)
+      for (const auto& cat : c.categories)
+        for (const auto& ch : cat.channels) {
+          if (auto it = s.revs.find(ch.id); it != s.revs.end()) d.add(it->second);
+          if (ch.voice) d.add(s.channel_lookup(ch.id));
+        }
+  }
+  return d.h;
 }
 
 void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<ChatView>& cx) {
@@ -88,6 +166,8 @@ void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<
   last_top = 0;
   last_rev = ~uint64_t{0};
   divider_shown = false;
+  message_stamps.clear();
+  last_mark.reset();
   list.reset(0);
   list.scroll_to_end();
   list.set_pinned_to_end(true);
@@ -150,34 +230,77 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     return std::holds_alternative<item::NewDivider>(i);
   });
   if (rev == last_rev && s.english == last_english && mark.has_value() == has_divider) return;
+  const bool same_mark = mark == last_mark && s.english == last_english;
   last_rev = rev;
   last_english = s.english;
+  last_mark = mark;
 
   static const std::vector<records::Msg> kNone;
   const auto msgs_it = s.messages.find(key);
   const auto& msgs = msgs_it != s.messages.end() ? msgs_it->second : kNone;
   const size_t n = msgs.size();
   const std::string me = s.my_id();
-  auto built = build_items(msgs, divider_position(msgs, mark, me));
-  const Diff d = diff_keys(item_keys, built.keys);
 
   const size_t old_count = item_keys.size();
   const bool at_end = list.logical_scroll_top().item_ix + 1 >= std::max<size_t>(old_count, 1) || list.pinned_to_end();
-  const bool appended = !item_keys.empty() && d.suffix == 0 && n > last_count;
   const bool last_is_mine = n > 0 && msgs.back().author == me;
 
-  if (item_keys.empty()) {
-    list.reset(built.items.size());
-    list.scroll_to_end();
-    list.set_pinned_to_end(true);
-  } else if (!(d.prefix == old_count && d.prefix == built.keys.size())) {
-    list.splice(d.prefix, old_count - d.suffix, built.keys.size() - d.prefix - d.suffix);
+  // Messages only appended since the last sync (the earlier ones stamp as they did): only the
+  // last group and what follows it are built again, and the list splices from there.
+  bool tail_only = same_mark && old_count > 1 && last_count > 0 && n > last_count &&
+                   message_stamps.size() == last_count && mark.has_value() == has_divider;
+  const item::Group* last_group = tail_only ? std::get_if<item::Group>(&items.back()) : nullptr;
+  tail_only = last_group && last_group->end == last_count;
+  for (size_t i = 0; tail_only && i < last_count; ++i) tail_only = message_stamp(msgs[i]) == message_stamps[i];
+
+  bool appended = false;
+  if (tail_only) {
+    const size_t at = items.size() - 1;
+    auto tail = build_items_from(msgs, last_group->first, local_date(msgs[last_group->first].at), std::nullopt);
+    // The last group's key stays when the new messages start groups of their own.
+    const size_t keep = !tail.keys.empty() && tail.keys.front() == item_keys[at] ? 1 : 0;
+    list.splice(at + keep, old_count, tail.items.size() - keep);
+    items.erase(items.begin() + std::ptrdiff_t(at), items.end());
+    item_keys.erase(item_keys.begin() + std::ptrdiff_t(at), item_keys.end());
+    std::move(tail.items.begin(), tail.items.end(), std::back_inserter(items));
+    item_keys.insert(item_keys.end(), tail.keys.begin(), tail.keys.end());
+    for (size_t i = last_count; i < n; ++i) {
+      message_stamps.push_back(message_stamp(msgs[i]));
+      message_index[msgs[i].id] = i;
+    }
+    appended = true;
+  } else {
+    auto built = build_items(msgs, divider_position(msgs, mark, me));
+    const Diff d = diff_keys(item_keys, built.keys);
+    appended = !item_keys.empty() && d.suffix == 0 && n > last_count;
+    if (item_keys.empty()) {
+      list.reset(built.items.size());
+      list.scroll_to_end();
+      list.set_pinned_to_end(true);
+    } else if (!(d.prefix == old_count && d.prefix == built.keys.size())) {
+      list.splice(d.prefix, old_count - d.suffix, built.keys.size() - d.prefix - d.suffix);
+    }
+    items = std::move(built.items);
+    item_keys = std::move(built.keys);
+    message_stamps.resize(n);
+    message_index.clear();
+    for (size_t i = 0; i < n; ++i) {
+      message_stamps[i] = message_stamp(msgs[i]);
+      message_index[msgs[i].id] = i;
+    }
+    for (size_t q = 0; q < items.size() && !divider_shown; ++q) {
+      if (std::holds_alternative<item::NewDivider>(items[q])) {
+        divider_shown = true;
+        list.set_pinned_to_end(false);
+        list.scroll_to({q, 0});
+      }
+    }
   }
 
   const gui::Instant now = cx.app().now();
   const bool reduced = cx.app().reduced_motion();
   std::vector<std::string> new_bursts;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = tail_only ? last_count : 0; i < n; ++i) {
     const auto& m = msgs[i];
     if (!seen_ids.insert(m.id).second) continue;
     if (appended && i >= last_count) {
@@ -187,8 +310,6 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     }
   }
   std::erase_if(arrivals, [&](const auto& kv) { return kv.second <= now && now - kv.second >= std::chrono::seconds(2); });
-  message_index.clear();
-  for (size_t i = 0; i < n; ++i) message_index[msgs[i].id] = i;
 
   if (appended) {
     if (last_is_mine) {
@@ -200,17 +321,6 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     }
   }
   last_count = n;
-
-  for (size_t q = 0; q < built.items.size(); ++q) {
-    if (std::holds_alternative<item::NewDivider>(built.items[q]) && !divider_shown) {
-      divider_shown = true;
-      list.set_pinned_to_end(false);
-      list.scroll_to({q, 0});
-      break;
-    }
-  }
-  items = std::move(built.items);
-  item_keys = std::move(built.keys);
   if (render_cache.size() > kRenderCacheMax) render_cache.clear();
 
   for (auto& emoji : new_bursts) {
@@ -293,6 +403,8 @@ uint64_t names_fingerprint(const Store& s) {
 }
 
 void ChatView::refresh_names(const Store& s) {
+  if (!names_dirty && names_fingerprint) return;
+  names_dirty = false;
   const uint64_t fp = chat::names_fingerprint(s);
   if (names_fingerprint && *names_fingerprint == fp) return;
   names_fingerprint = fp;
@@ -329,8 +441,11 @@ void ChatView::refresh_names(const Store& s) {
 namespace zuna::chat {
 
 gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
+  ++renders;
   images.release_retired(w);
   const Store& s = store(cx);
+  shown_users.clear();
+  shown_invites.clear();
   refresh_names(s);
   const bool en = s.english;
   const auto& main = texts::MainTexts::for_language(en);
@@ -400,7 +515,7 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
     unsigned i = 0;
     for (auto& d : ui::typing_dots(0, 3)) dots.child(gui::div().id("typing-dot-" + std::to_string(i++)).child(std::move(d)));
     typing.child(std::move(dots));
-    typing.child(typers.size() == 1 ? texts::typing(s.user(typers.front()).name, texts::lang_of(en))
+    typing.child(typers.size() == 1 ? texts::typing(user(s, typers.front()).name, texts::lang_of(en))
                                     : texts::people_typing(typers.size(), texts::lang_of(en)));
   }
 

@@ -107,7 +107,15 @@ class ChatView {
   // The mention names and my mention word, rebuilt when their fingerprint changes.
   void refresh_names(const Store& store);
 
-  const Store& store(const gui::App& app) const { return *core.read(app).store; }
+  // Untracked: the view follows the Store through `store_digest`, taken after every
+  // notification of Core.
+  const Store& store(const gui::App&) const { return *core.peek().store; }
+  // A user card the render shows: recorded, so the digest follows that card.
+  store::UserCard user(const Store& s, std::string_view id);
+  // Everything the render and its rows take from the Store, folded: the conversation's
+  // counter, mark, typing and assistant cards, the names, the cards shown, the communities'
+  // channels and the open community's roles, emojis and counts, the account's flags.
+  uint64_t store_digest(const Store& s) const;
 
   gui::Entity<Core> core;
   gui::Entity<composer::Composer> composer;
@@ -122,6 +130,9 @@ class ChatView {
   std::deque<EmojiBurst> bursts;
   uint64_t burst_serial = 0;
   std::unordered_map<std::string, size_t> message_index;
+  // One stamp per message of the conversation, as of the last sync (`message_stamp`).
+  std::vector<uint64_t> message_stamps;
+  std::optional<int64_t> last_mark;
   std::unordered_map<BodyKey, std::shared_ptr<const MessageRuns>, BodyKeyHash> render_cache;
   uint64_t unseen_below = 0;
   uint64_t last_rev = ~uint64_t{0};
@@ -141,6 +152,16 @@ class ChatView {
       std::make_shared<const std::vector<std::string>>();
   std::string me_token;
   std::optional<uint64_t> names_fingerprint;
+  // Set by every notification of Core: the names' fingerprint is taken again only then.
+  bool names_dirty = true;
+  // Counted for tests and benchmarks: renders of the view and of its list's rows.
+  uint64_t renders = 0;
+  uint64_t row_renders = 0;
+  std::optional<uint64_t> last_store_digest;
+  uint64_t store_notifies = 0;
+  // Filled by each render: the users and invite codes it showed.
+  std::set<std::string, std::less<>> shown_users;
+  std::set<std::string, std::less<>> shown_invites;
   images::Cache images;
   gui::Subscription core_subscription;
   // On the shell's page-column view: the voice room's compact chat, made on the first open of

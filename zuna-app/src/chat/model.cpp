@@ -1,5 +1,8 @@
 #include "zuna-app/src/chat/model.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "zuna-base/src/hash/siphash.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -32,13 +35,18 @@ std::optional<size_t> divider_position(const std::vector<records::Msg>& msgs,
 }
 
 BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size_t> divider) {
+  BuiltItems out = build_items_from(msgs, 0, std::nullopt, divider);
+  out.items.insert(out.items.begin(), item::Intro{});
+  out.keys.insert(out.keys.begin(), 1);
+  return out;
+}
+
+BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start, std::optional<LocalDate> previous,
+                            std::optional<size_t> divider) {
   static const uint64_t kNewDividerKey = siphash13({"new-divider"});
   BuiltItems out;
-  out.items.push_back(item::Intro{});
-  out.keys.push_back(1);
-  std::optional<LocalDate> previous;
   const size_t n = msgs.size();
-  size_t i = 0;
+  size_t i = start;
   while (i < n) {
     const LocalDate d = local_date(msgs[i].at);
     if (d != previous) {
@@ -65,6 +73,41 @@ BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size
     i = j;
   }
   return out;
+}
+
+uint64_t message_stamp(const records::Msg& m) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  auto add = [&](uint64_t v) {
+    h = (h ^ v) * 0x100000001b3ULL;
+    h ^= h >> 29;
+  };
+  auto ends = [&](const std::string& s) {
+    add(s.size());
+    uint64_t head = 0, tail = 0;
+    const size_t k = std::min<size_t>(8, s.size());
+    std::memcpy(&head, s.data(), k);
+    std::memcpy(&tail, s.data() + s.size() - k, k);
+    add(head);
+    add(tail);
+  };
+  ends(m.id);
+  ends(m.text);
+  add(m.author.size());
+  add(uint64_t(m.at));
+  add(m.reactions.size());
+  for (const auto& [emoji, users] : m.reactions) {
+    ends(emoji);
+    add(users.size());
+    for (const auto& u : users) ends(u);
+  }
+  add(m.images.size());
+  add(m.file.has_value());
+  add(m.image.has_value());
+  add(uint64_t(m.pending) | uint64_t(m.failed) << 1 | uint64_t(m.uploading) << 2 | uint64_t(m.sys.has_value()) << 3);
+  uint32_t progress = 0;
+  std::memcpy(&progress, &m.upload_progress, sizeof progress);
+  add(progress);
+  return h;
 }
 
 Diff diff_keys(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {

@@ -50,6 +50,13 @@ inline constexpr int64_t kGroupGapMs = 359'999;
 
 // The items of `msgs` with the divider before message `divider` (none: no divider).
 BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size_t> divider);
+// The items of messages [start, end of `msgs`) alone, no intro: a Day item only where the date
+// differs from `previous` (the date of the Day item above `start`).
+BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start, std::optional<LocalDate> previous,
+                            std::optional<size_t> divider);
+// A cheap stamp of what a message row shows (no hash of the text: its size and its ends), so
+// an append can tell the earlier messages stayed as they were without hashing them again.
+uint64_t message_stamp(const records::Msg& m);
 // The divider's message: the first newer than the mark, by someone else, not pending.
 std::optional<size_t> divider_position(const std::vector<records::Msg>& msgs,
                                        std::optional<int64_t> mark_ms, std::string_view me);

@@ -2,6 +2,7 @@
 // bodies, reactions, the hover toolbar, the header and the starter checklist.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "zuna-app/src/chat/attachment.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
@@ -219,7 +220,7 @@ gui::AnyElement ReactionsRow(ChatView& v, const records::Msg& m, const std::stri
     std::string names;
     for (const auto& u : users) {
       if (!names.empty()) names += ", ";
-      names += s.user(u).name;
+      names += v.user(s, u).name;
     }
     const bool mine = std::find(users.begin(), users.end(), me) != users.end();
     gui::AnyElement face = gui::AnyElement(gui::div().child(emoji));
@@ -396,7 +397,7 @@ gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, ui
   const bool account_loaded = s.account.account.has_value() && s.account.session_state == account::SessionState::signed_in;
   if (!mine && !m.pending && m.author != "tavro" && account_loaded) {
     account::ReportTarget target{m.file ? "file" : "message",
-                                 m.file && m.file->id ? *m.file->id : m.id, key, s.user(m.author).name};
+                                 m.file && m.file->id ? *m.file->id : m.id, key, v.user(s, m.author).name};
     bar.child(ui::tooltip(tool("rep-" + m.id, icon("flag", 14))
                               .on_click(on_view(weak, [target](ChatView& view, gui::Context<ChatView>& cx, const gui::ClickEvent&, gui::Window&) {
                                 with_store(view.core, cx.app(), [&](Store& st) {
@@ -453,6 +454,7 @@ std::optional<std::string> invite_code_in(std::string_view text) {
 
 gui::AnyElement invite_card(ChatView& v, const records::Msg& m, const std::string& code, gui::App& app) {
   const Store& s = v.store(app);
+  v.shown_invites.insert(code);
   const bool en = s.english;
   std::string title, seed = code, art;
   std::optional<std::string> second;
@@ -683,9 +685,10 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
   end = std::min(end, all.size());
   start = std::min(start, end);
   if (start == end) return gui::div();
-  const std::vector<records::Msg> msgs(all.begin() + static_cast<ptrdiff_t>(start), all.begin() + static_cast<ptrdiff_t>(end));
+  // The group's messages where the Store keeps them: nothing in a render changes the list.
+  const std::span<const records::Msg> msgs(all.data() + start, end - start);
   const auto& head = msgs.front();
-  store::UserCard card = s.user(author);
+  store::UserCard card = v.user(s, author);
   if (author == "tavro") {
     card.name = "Tavro";
     card.tone = "#dbff5a";
@@ -699,7 +702,7 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
       std::replace(preview.begin(), preview.end(), '\n', ' ');
       if (r.text.empty())
         preview = (!r.file || (r.file->type.size() > 5 && r.file->type.starts_with("image/"))) ? "📷" : "📎";
-      quote = {s.user(r.author).name, preview};
+      quote = {v.user(s, r.author).name, preview};
     }
   if (s.frames.blocked_set.contains(author))
     return gui::div().id("blk-" + head.id).flex_row().items_center().gap(6).py(6).text_size(12.5f).text_color(ui::text_muted)
@@ -782,7 +785,7 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
   if (head.via && head.bot) {
     header.child(gui::div().id("ai-" + head.id).px(6).py(1).rounded(9999).text_size(10.5f).font_weight(700)
                      .text_color(ui::lime).bg(ui::lime.alpha(0.14f)).child(en ? "AI" : "IA"));
-    header.child(gui::div().text_size(12).text_color(ui::text_muted).child(texts::asked_by(s.user(*head.via).name, texts::lang_of(en))));
+    header.child(gui::div().text_size(12).text_color(ui::text_muted).child(texts::asked_by(v.user(s, *head.via).name, texts::lang_of(en))));
   }
   header.child(gui::div().text_size(11.5f).text_color(ui::text_faint).child(format_message_time(head.at)));
 
@@ -900,7 +903,7 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
   auto block = gui::div().id("intro").w_full().flex_col();
 
   if (auto peer = s.dm_peer(v.key)) {
-    const auto card = s.user(*peer);
+    const auto card = v.user(s, *peer);
     std::optional<std::string> subtitle;
     if (card.building) subtitle = *card.building;
     else if (!has_messages)
@@ -1012,6 +1015,7 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
 
 gui::AnyElement ChatView::render_item(size_t ix, gui::Window& w, gui::App& app) {
   if (ix >= items.size()) return gui::div();
+  ++row_renders;
   const float side = compact ? 12 : 28;
   gui::AnyElement inner;
   const auto& it = items[ix];
@@ -1042,7 +1046,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
   auto bar = gui::div().id("chat-header").h(60).flex_shrink_0().pl(22).pr(16).flex_row().items_center().gap(12)
                  .border_b(1).border_color(ui::white_a(0.06f));
   if (auto peer = s.dm_peer(v.key)) {
-    const auto card = s.user(*peer);
+    const auto card = v.user(s, *peer);
     std::optional<std::string> status;
     if (card.building) {
       status = *card.building;

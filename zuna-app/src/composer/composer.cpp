@@ -1,6 +1,7 @@
 #include "zuna-app/src/composer/composer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -15,6 +16,7 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/account/state.hpp"
@@ -49,7 +51,8 @@ void with_store(const gui::Entity<Core>& core, gui::App& app, F f) {
   });
 }
 
-const Store& store_of(const Composer& c, const gui::App& app) { return *c.core.read(app).store; }
+// Untracked: the composer follows the Store through its digest (`Composer::store_digest`).
+const Store& store_of(const Composer& c, const gui::App&) { return *c.core.peek().store; }
 
 // The last accepted typing signal of this app (`store::send_typing`).
 struct TypingSent {
@@ -163,7 +166,14 @@ gui::Entity<Composer> create(gui::Entity<Core> core, images::Cache cache, gui::A
     });
     c.input_events = std::move(changes);
     c.enter_events = std::move(enters);
-    c.core_changes = cx.observe(c.core, [](Composer&, gui::Context<Composer>& ccx) { ccx.notify(); });
+    c.core_changes = cx.observe(c.core, [](Composer& self, gui::Context<Composer>& ccx) {
+      self.cards_dirty = true;
+      const uint64_t d = self.store_digest(*self.core.peek().store);
+      if (self.last_store_digest == d) return;
+      self.last_store_digest = d;
+      ++self.store_notifies;
+      ccx.notify();
+    });
   });
   return comp;
 }
@@ -331,13 +341,19 @@ std::shared_ptr<const MentionIndex> build_mention_index(const Store& s, uint64_t
 }
 
 std::vector<Candidate> Composer::mention_candidates(const gui::App& app) const {
+  return mention_candidates_of(store_of(*this, app));
+}
+
+std::vector<Candidate> Composer::mention_candidates_of(const Store& s) const {
   std::vector<Candidate> out;
   if (!mention) return out;
-  const Store& s = store_of(*this, app);
   // The cards are folded and sorted once per change, not on every keystroke: a digest of
   // 10,000 cards costs a fraction of sorting and folding them.
-  const uint64_t fingerprint = mention_fingerprint(s);
-  if (!mention_people || mention_people->fingerprint != fingerprint) mention_people = build_mention_index(s, fingerprint);
+  if (!mention_people || cards_dirty) {
+    const uint64_t fingerprint = mention_fingerprint(s);
+    if (!mention_people || mention_people->fingerprint != fingerprint) mention_people = build_mention_index(s, fingerprint);
+    cards_dirty = false;
+  }
   const MentionIndex& people = *mention_people;
   const std::string query = texts::fold_for_search(mention->query);
   const std::string me = s.me ? s.me->id : std::string();
@@ -481,7 +497,51 @@ void Composer::open_file_picker(gui::Window&, gui::Context<Composer>& cx) {
 
 // ---- render ----
 
+uint64_t Composer::store_digest(const Store& s) const {
+  ui::Digest d;
+  const bool dm = channel.starts_with("dm:");
+  d.add(channel).add(s.english).add(s.gateway_state == GatewayState::ready).add(s.me.has_value());
+  const std::string me = s.me ? s.me->id : std::string();
+  d.add(me);
+  if (!channel.empty() && !dm) {
+    const std::string community = community_part(channel);
+    const auto [out, until] = s.timeout_until(community);
+    d.add(out).add(until.value_or(-1));
+    if (out && until) d.add(chat::local_date(s.clock().wall_ms()).day);
+    if (const store::Community* c = s.community(community)) {
+      d.add(c->name).add(c->rulesAccept).add(c->rules).add(int(c->role_of(me))).add(c->rulesAccepted).add(c->rulesAt);
+      if (emoji_open)
+        for (const auto& e : c->emojis) d.add(e.id).add(e.name).add(e.file);
+    }
+  }
+  if (auto peer = s.dm_peer(channel)) {
+    d.add(*peer).add(s.user(*peer).name);
+    if (auto closed = s.closed_dms.find(*peer); closed != s.closed_dms.end()) d.add(1).add(closed->second);
+    for (const auto& f : s.frames.friends)
+      if (f.id == *peer) d.add(f.state);
+  } else {
+    d.add(channel_display_name(s, channel));
+  }
+  d.add(s.draft_restore && s.draft_restore->first == channel);
+  d.add(!channel.empty() && store::ai_allowed_in(channel, {}, s.frames.communities));
+  if (reply) d.add(s.user(reply->author).name);
+  if (mention) {
+    // The candidates come from the cards and the channel's newest authors.
+    if (auto it = s.revs.find(channel); it != s.revs.end()) d.add(it->second);
+    if (!mention_people || cards_dirty) d.add(mention_fingerprint(s));
+    else d.add(mention_people->fingerprint);
+    for (const auto& c : mention_candidates_of(s)) {
+      const auto card = s.user(c.id);
+      d.add(c.id).add(c.name).add(card.tone).add(card.photo.value_or(""))
+          .add(std::bit_cast<uint32_t>(card.frame.x)).add(std::bit_cast<uint32_t>(card.frame.y))
+          .add(std::bit_cast<uint32_t>(card.frame.z));
+    }
+  }
+  return d.h;
+}
+
 gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
+  ++renders;
   gui::App& app = cx.app();
   const Store& s = store_of(*this, app);
   const bool en = s.english;

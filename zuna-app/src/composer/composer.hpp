@@ -98,8 +98,15 @@ struct Composer {
   std::map<std::string, std::string> unsent_texts;
   // Attachment thumbnails under "file:" + path.
   images::Cache images;
-  // Rebuilt by mention_candidates when the store's cards changed.
+  // Rebuilt by mention_candidates when the store's cards changed; their digest is taken again
+  // only after Core notified (`cards_dirty`), never per keystroke.
   mutable std::shared_ptr<const MentionIndex> mention_people;
+  mutable bool cards_dirty = true;
+  // The digest of what the render shows from the Store; the composer is notified by Core only
+  // when it moves. Counted for tests and benchmarks, as are its renders.
+  std::optional<uint64_t> last_store_digest;
+  uint64_t store_notifies = 0;
+  uint64_t renders = 0;
   gui::Subscription input_events;
   gui::Subscription enter_events;
   gui::Subscription core_changes;  // the faces follow the store
@@ -107,6 +114,9 @@ struct Composer {
   std::function<void(Composer&, gui::Window&, gui::Context<Composer>&)> on_attach;
 
   gui::AnyElement render(gui::Window& w, gui::Context<Composer>& cx);
+  // Everything the render takes from the Store, folded: the conversation's faces, the
+  // placeholder, the reply and mention cards, the emoji pop's emojis.
+  uint64_t store_digest(const Store& s) const;
   void focus_input(gui::Window& w, gui::App& app) const;
 
   // The input's Change and Enter events.
@@ -116,6 +126,7 @@ struct Composer {
   void submit(gui::Context<Composer>& cx);
   // At most 6 users for the open @-query: user cards by name, then the newest 200 authors.
   std::vector<Candidate> mention_candidates(const gui::App& app) const;
+  std::vector<Candidate> mention_candidates_of(const Store& s) const;
   void pick_mention(size_t index, gui::Context<Composer>& cx);
   // Attaches files (10 at most, no folders, no repeats); notices for the overflow or a folder.
   void add_files(std::vector<std::filesystem::path> paths, gui::Window* w, gui::Context<Composer>& cx);
