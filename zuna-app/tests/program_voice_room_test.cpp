@@ -116,9 +116,15 @@ class VoiceRoomProgram : public test::ProgramFixture {
     }
     return {"none", 0};
   }
-  // The room's other people, the media quiet (the scripted voices stopped, nobody speaking).
+  // The room's other people with no camera, the media quiet (the scripted voices stopped,
+  // nobody speaking, no reaction running).
   std::vector<std::string> quiet_room() {
     demo_media::stop();
+    // A running burst's ring repaints its tile on every frame, as it should: none here.
+    update([](Store& s) {
+      s.live.room_bursts.clear();
+      s.recent_reactions.clear();
+    });
     std::vector<std::string> others;
     for (const auto& [id, f] : store().room_participants(room))
       if (id != store().my_id() && !f.muted && !f.video) others.push_back(id);
