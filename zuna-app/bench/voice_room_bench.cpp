@@ -19,6 +19,8 @@
 // into a copy.
 // Alternating old and new at load 7-10 (medians of 3): 17.1-18.4 -> 10.6-11.4 ms wall; merged
 // tree at load 14-17: 12.0-12.4 ms wall, 11.2 ms CPU.
+// Then: each tile a view of its own (the still tiles are kept: a frame renders the speakers'
+// and the cameras' tiles alone) and each camera frame scaled once to its tile when it arrives.
 #include <cmath>
 #include <string>
 

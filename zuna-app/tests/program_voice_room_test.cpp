@@ -8,8 +8,13 @@
 
 #include "gui/src/assets.hpp"
 #include "gui/src/text.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/src/voice/tile_view.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-app/tools/demo-media/scripted_room.hpp"
 
 namespace zuna {
 namespace {
@@ -44,6 +49,13 @@ class FlatArt final : public gui::AssetSource {
 class VoiceRoomProgram : public test::ProgramFixture {
  protected:
   std::string room, community;
+
+  // The voice views' records are the UI thread's: a program before this one in the process may
+  // have left its video pump marked as running.
+  VoiceRoomProgram() {
+    voice::reset_voice_ui();
+    video::reset_tile_state();
+  }
 
   // The demo's fullest voice room, joined with the page's own button.
   void join_room() { join_fullest_room(room, community); }
@@ -103,6 +115,42 @@ class VoiceRoomProgram : public test::ProgramFixture {
         if (is_icon(i, n)) return {std::string(n), i.bounds.size.width};
     }
     return {"none", 0};
+  }
+  // The room's other people with no camera, the media quiet (the scripted voices stopped,
+  // nobody speaking, no reaction running).
+  std::vector<std::string> quiet_room() {
+    demo_media::stop();
+    // A running burst's ring repaints its tile on every frame, as it should: none here.
+    update([](Store& s) {
+      s.live.room_bursts.clear();
+      s.recent_reactions.clear();
+    });
+    std::vector<std::string> others;
+    for (const auto& [id, f] : store().room_participants(room))
+      if (id != store().my_id() && !f.muted && !f.video) others.push_back(id);
+    speak(others, "", 0);
+    advance(700ms);  // the tiles' slide-in is over
+    return others;
+  }
+  // `speaker` speaks at `level`, the rest of `people` are silent.
+  void speak(const std::vector<std::string>& people, const std::string& speaker, float level) {
+    std::vector<audio::PeerLevel> peers;
+    for (const auto& id : people) peers.push_back({id, id == speaker ? level : 0.f, 0.f, id == speaker, true});
+    fake::set_levels(store().engine(), std::move(peers), 0.f, false);
+    advance(100ms);
+  }
+  // How often each still person's tile view has rendered (a camera's tile renders for its frames).
+  std::map<std::string, uint64_t> tile_renders() {
+    std::map<std::string, uint64_t> out;
+    for (const auto& [id, f] : store().room_participants(room))
+      if (auto v = voice::find_tile_view(app, id); v && !f.video) out[id] = v->peek().renders;
+    return out;
+  }
+  // The colour at the centre of the picture drawn in `id`'s box.
+  std::optional<QRgb> picture_colour(const std::string& id) {
+    for (const auto& i : images_in(win().bounds_of(id)))
+      if (i.image->width() > 8) return i.image->pixel(i.image->width() / 2, i.image->height() / 2);
+    return std::nullopt;
   }
   static gui::Rgba rgba_of(gui::Hsla c) { return c.to_rgba(); }
   static float pixel_size(const gui::TextPrim& t) {
@@ -325,6 +373,85 @@ TEST_F(VoiceRoomProgram, TheSidePanelsBlurTitleSoundboardAndFocusTrack) {
   ASSERT_TRUE(fill) << "no lime fill";
   EXPECT_NEAR(fill->bounds.size.width, end.size.width * 6 / 25, 1.0);
   EXPECT_FLOAT_EQ(fill->bounds.origin.x, track->bounds.origin.x);
+}
+
+// The tiles are views of their own: one person starting to speak renders that person's tile and
+// the window keeps the others; the glow shows at once and goes when they fall silent.
+TEST_F(VoiceRoomProgram, OnePersonSpeakingRendersTheirTileAlone) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  const std::string& speaker = others[0];
+  const size_t people = store().room_participants(room).size();
+  ASSERT_EQ(voice::tile_view_count(app), people);
+  ASSERT_FALSE(shows("tv-glow-" + speaker));
+
+  auto before = tile_renders();
+  speak(others, speaker, 0.6f);
+  EXPECT_TRUE(shows("tv-glow-" + speaker)) << "the speaking tile is stale";
+  EXPECT_TRUE(shows("tv-dot-" + speaker));
+  auto after = tile_renders();
+  ASSERT_GE(after.size(), others.size());
+  for (const auto& [id, n] : after)
+    if (id == speaker)
+      EXPECT_GT(n, before[id]);
+    else
+      EXPECT_EQ(n, before[id]) << id << "'s tile rendered for another's voice";
+  EXPECT_GE(main->kept_view_count(), after.size() - 1);
+
+  // A level moving under the speaker, then silence: still their tile alone, never stale.
+  before = tile_renders();
+  speak(others, speaker, 0.9f);
+  speak(others, "", 0);
+  EXPECT_FALSE(shows("tv-glow-" + speaker)) << "the glow outlived the voice";
+  after = tile_renders();
+  for (const auto& [id, n] : after)
+    if (id != speaker) EXPECT_EQ(n, before[id]) << id;
+  EXPECT_GT(after[speaker], before[speaker]);
+}
+
+// A new camera frame renders its own tile with the new picture (on the video pump's tick, with
+// no store change), and no other tile.
+TEST_F(VoiceRoomProgram, ACameraFrameRepaintsItsTile) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  const std::string& camera = others[1];
+  update([&](Store& s) { s.frames.voice[room][camera].video = true; });
+  const auto& video = store().engine().shared()->video;
+  ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200, 0xE02020, 1));
+  advance(200ms);
+  ASSERT_TRUE(shows("tv-video-" + camera));
+  auto colour = picture_colour("tv-video-" + camera);
+  ASSERT_TRUE(colour);
+  EXPECT_GT(qRed(*colour), 200);
+  EXPECT_LT(qGreen(*colour), 60);
+
+  auto camera_renders = [&] {
+    auto v = voice::find_tile_view(app, camera);
+    return v ? v->peek().renders : 0;
+  };
+  auto before = tile_renders();
+  const uint64_t camera_before = camera_renders();
+  ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200, 0x20E020, 2));
+  advance(100ms);
+  colour = picture_colour("tv-video-" + camera);
+  ASSERT_TRUE(colour);
+  EXPECT_GT(qGreen(*colour), 200) << "the camera tile shows an old frame";
+  EXPECT_LT(qRed(*colour), 60);
+  EXPECT_GT(camera_renders(), camera_before);
+  for (const auto& [id, n] : tile_renders()) EXPECT_EQ(n, before[id]) << id << "'s tile rendered for another's camera";
+
+  // The kept tiles' frames go on: a camera whose tile is kept keeps its layer and its picture.
+  advance(300ms);
+  EXPECT_TRUE(video::with_tile_state([&](const video::TileVideoState& st) {
+    auto it = st.layers.find(video::TileKey{camera, video::VideoSource::camera});
+    return it != st.layers.end() && it->second.current != video::kLayerNone;
+  })) << "the kept tile's layer was dropped";
+  ASSERT_TRUE(shows("tv-video-" + camera));
+  colour = picture_colour("tv-video-" + camera);
+  ASSERT_TRUE(colour);
+  EXPECT_GT(qGreen(*colour), 200);
 }
 
 }  // namespace

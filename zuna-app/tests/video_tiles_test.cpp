@@ -249,6 +249,46 @@ TEST_F(VideoTiles, FrameImagesReuseRetireAndMirror) {
   EXPECT_EQ(qAlpha(s->image.pixel(1, 1)), 0);
 }
 
+// A frame larger than its tile is scaled once, when it arrives, to the least that covers the tile
+// in device pixels; the next paint of the same frame takes that picture again, and a frame no
+// larger than the tile, or one shown with no box, keeps its own size.
+TEST_F(VideoTiles, LargeFramesAreScaledOncePerFrameToTheirTile) {
+  struct Case {
+    uint32_t w, h;
+    float scale;
+    gui::Size cover;
+    int want_w, want_h;
+  };
+  const Case cases[] = {
+      {1280, 720, 1, {320, 200}, 356, 200},  // the height binds: 720 * 200 / 720
+      {1280, 720, 2, {320, 200}, 712, 400},  // device pixels
+      {1280, 720, 1, {640, 200}, 640, 360},  // the width binds
+      {320, 200, 1, {340, 212.5f}, 320, 200},  // smaller than the box: as it came
+      {1280, 720, 1, {}, 1280, 720},            // no box
+  };
+  uint64_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.scale << " in " << c.cover.width);
+    open(c.scale);
+    begin();
+    auto f = image_of(c.w, c.h, ++id);
+    auto a = video_tile("ana", VideoSource::camera, f, false, c.cover);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->image.width(), c.want_w);
+    EXPECT_EQ(a->image.height(), c.want_h);
+    EXPECT_EQ(qAlpha(a->image.pixel(c.want_w / 2, c.want_h / 2)), 255);
+    EXPECT_EQ(video_tile("ana", VideoSource::camera, f, false, c.cover), a);
+  }
+  // The same frame in a larger box (the tile pinned) is made again for it.
+  open(1);
+  begin();
+  auto f = image_of(1280, 720, ++id);
+  auto small = video_tile("ana", VideoSource::camera, f, false, {320, 200});
+  auto large = video_tile("ana", VideoSource::camera, f, false, {900, 562.5f});
+  EXPECT_NE(small, large);
+  EXPECT_EQ(large->image.width(), 1000);
+}
+
 TEST_F(VideoTiles, ImagesNoTileUsedInAFrameAreRetired) {
   open(1);
   video_tile("ana", VideoSource::camera, image_of(2, 2, 1), false);

@@ -35,6 +35,7 @@
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/room_sync.hpp"
+#include "zuna-app/src/voice/tile_view.hpp"
 #include "zuna-app/src/projetos/views.hpp"
 #include "zuna-core/src/store/voice_step.hpp"
 
@@ -87,7 +88,10 @@ void install_routes(Routes& r) {
                                 .voice_icon = room.community_room, .call_mode = !room.community_room};
     return voice::VoiceRoomPage::render(sh, props, w, cx);
   };
-  r.video_begin_frame = [](gui::Window& w, gui::App&) { video::begin_frame(w); };
+  r.video_begin_frame = [](gui::Window& w, gui::App& app) {
+    video::begin_frame(w);
+    voice::begin_tile_frame(app);
+  };
   r.video_end_frame = [](gui::App& app) {
     if (auto* h = app.try_global<CoreHandle>()) video::end_frame(h->core.read(app).store->engine());
   };

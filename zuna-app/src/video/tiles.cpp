@@ -129,28 +129,35 @@ void request_tile_layer(const audio::MediaEngine& engine, std::string_view user,
 }
 
 std::shared_ptr<gui::ImageData> video_tile(std::string_view user, VideoSource source,
-                                           const SharedImage& frame, bool mirror) {
+                                           const SharedImage& frame, bool mirror, gui::Size cover) {
   if (!frame) return nullptr;
   return with_tile_state([&](TileVideoState& s) -> std::shared_ptr<gui::ImageData> {
     auto& slot = s.images[TileKey{std::string(user), source}];
     slot.used = true;
-    if (slot.image && slot.seq == frame->id) return slot.image;
-    std::vector<uint8_t> bytes = frame->pixels;
-    uint64_t w = frame->width, h = frame->height;
-    size_t row = size_t(w) * 4;
-    if (mirror && w != 0) {
-      for (size_t start = 0; start + row <= bytes.size(); start += row)
-        for (size_t a = 0, b = w - 1; a < b; ++a, --b)
-          std::swap_ranges(bytes.begin() + long(start + a * 4), bytes.begin() + long(start + a * 4 + 4),
-                           bytes.begin() + long(start + b * 4));
-    }
+    const bool same_cover = slot.cover.width == cover.width && slot.cover.height == cover.height;
+    if (slot.image && slot.seq == frame->id && same_cover) return slot.image;
+    const uint64_t w = frame->width, h = frame->height;
+    const bool fits = w > 0 && h > 0 && w <= uint64_t(std::numeric_limits<int>::max() / 4) &&
+                      h <= uint64_t(std::numeric_limits<int>::max()) && w * 4 <= std::numeric_limits<uint64_t>::max() / h &&
+                      w * 4 * h <= frame->pixels.size();
     std::shared_ptr<gui::ImageData> image;
-    bool fits = w <= uint64_t(std::numeric_limits<int>::max()) && h <= uint64_t(std::numeric_limits<int>::max()) &&
-                (h == 0 || w * 4 <= std::numeric_limits<uint64_t>::max() / h) && w * 4 * h <= bytes.size();
     if (fits) {
-      // Alpha is opaque whatever the producer put in the fourth byte.
-      for (size_t i = 3; i < size_t(w * 4 * h); i += 4) bytes[i] = 255;
-      image = gui::ImageData::from_bgra(int(w), int(h), std::span<const uint8_t>(bytes.data(), size_t(w * 4 * h)));
+      // The producer's bytes read in place as an opaque picture: RGB32 ignores the fourth byte,
+      // whatever it holds. Every step below makes its own copy, so nothing keeps the frame.
+      const QImage in(frame->pixels.data(), int(w), int(h), int(w * 4), QImage::Format_RGB32);
+      QImage out = in;
+      if (cover.width > 0 && cover.height > 0) {
+        const double k = std::max(double(cover.width) * s.scale / double(w), double(cover.height) * s.scale / double(h));
+        if (k < 1) {
+          // Ceiled, less a hair, so the binding side comes out at exactly the box's pixels.
+          auto side = [k](uint64_t v) { return std::max(1, int(std::ceil(double(v) * k - 1e-6))); };
+          const int tw = side(w), th = side(h);
+          out = in.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+      }
+      if (mirror) out = out.mirrored(true, false);
+      image = std::make_shared<gui::ImageData>();
+      image->image = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
     if (!image) {  // too short, overflowing, or empty: a transparent stand-in keeps the tile drawable
       uint8_t zeros[16] = {};
@@ -158,6 +165,7 @@ std::shared_ptr<gui::ImageData> video_tile(std::string_view user, VideoSource so
     }
     if (slot.image) s.retired.push_back(std::move(slot.image));
     slot.seq = frame->id;
+    slot.cover = cover;
     slot.image = image;
     return image;
   });

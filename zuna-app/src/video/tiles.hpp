@@ -58,6 +58,7 @@ struct TileLayerState {
 
 struct CachedTileImage {
   uint64_t seq = 0;
+  gui::Size cover;  // what it was made for
   std::shared_ptr<gui::ImageData> image;
   bool used = false;  // drawn since the last begin_frame
 };
@@ -86,8 +87,10 @@ void end_frame(const audio::MediaEngine& engine);
 void request_tile_layer(const audio::MediaEngine& engine, std::string_view user, VideoSource source,
                         float width);
 // The image of `frame` for the tile (user, source), reused while the frame's id is the cached one.
+// With `cover` (the logical box the picture covers) a larger frame is scaled down once, to the
+// least that still covers the box in device pixels, rather than at every paint.
 std::shared_ptr<gui::ImageData> video_tile(std::string_view user, VideoSource source,
-                                           const SharedImage& frame, bool mirror);
+                                           const SharedImage& frame, bool mirror, gui::Size cover = {});
 void apply_idle(gui::App& app, double idle_secs);
 // Sets the release flag: every tile asks for no layer until the pump's next tick.
 void release_all_layers();

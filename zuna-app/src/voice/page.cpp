@@ -35,6 +35,7 @@
 #include "zuna-app/src/voice/side_panel.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/tile.hpp"
+#include "zuna-app/src/voice/tile_view.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/src/voice/widgets.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
@@ -537,15 +538,23 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   bool own_share = s.voice_session && s.voice_session->screen;
   float R = (unwatched.empty() ? 0.f : 58.f) + (own_share ? 110.f : 0.f);
 
-  auto tile_for = [&](const std::string& id, const records::VoiceFlags& f, float width, bool is_featured) {
-    return participant_tile(app, core, {id, f, id == me, width, in_room, is_featured}, actions);
+  // Each tile is a view of its own. A kept one runs no code, so the page asks for its camera's
+  // layer and keeps its picture cached here, every render.
+  const gui::Entity<Shell> shell_entity = cx.entity();
+  auto tile_for = [&](const std::string& id, const records::VoiceFlags& f, float width, TilePlace place) {
+    const bool is_me = id == me;
+    if (!is_me && in_room && f.video) video::request_tile_layer(s.engine(), id, video::VideoSource::camera, width);
+    keep_camera_picture(is_me ? video::kSelfKey : id);
+    TileInputs in{id, f, is_me, width, in_room, place == TilePlace::pinned};
+    auto view = tile_view(app, core, shell_entity, p.id, place, in, actions);
+    return ui::slide_in("tv-in-" + id, 600, gui::div().flex_none().child(gui::view(view)), 18);
   };
 
   auto stage = gui::div().flex().flex_col().items_center().gap(kGap).w_full().flex_grow();
   bool app_stage = !featured && !p.call_mode && s.voice_session && apps::room_has_app(shell, p.id, app);
   auto strip_of_people = [&] {
     auto strip = gui::div().id("vr-strip").flex().flex_row().gap(kGap).max_w(gui::pct(100)).overflow_x_scroll();
-    for (const auto& [id, f] : people) strip.child(tile_for(id, f, 160, false));
+    for (const auto& [id, f] : people) strip.child(tile_for(id, f, 160, TilePlace::strip));
     return strip;
   };
   if (app_stage) {
@@ -571,10 +580,10 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     auto area = gui::div().id("vr-tiles-" + p.id).flex().flex_col().items_center().gap(kGap).w(g.grid_width);
     if (pinned)
       for (const auto& [id, f] : people)
-        if (id == *pinned) area.child(tile_for(id, f, g.pinned_width, true));
+        if (id == *pinned) area.child(tile_for(id, f, g.pinned_width, TilePlace::pinned));
     auto grid = gui::div().flex().flex_row().flex_wrap().justify_center().gap(kGap).w_full();
     for (const auto& [id, f] : people)
-      if (id != pinned) grid.child(tile_for(id, f, g.tile_width, false));
+      if (id != pinned) grid.child(tile_for(id, f, g.tile_width, TilePlace::grid));
     area.child(std::move(grid));
     stage.child(std::move(area));
     if (people.size() <= 1 && (people.empty() || alone)) stage.child(empty_room(s, p, alone, core, people.size()));

@@ -1,6 +1,7 @@
 #include "zuna-app/src/voice/tile.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -12,6 +13,7 @@
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/ambience.hpp"
 #include "zuna-app/src/voice/controls.hpp"
@@ -80,12 +82,13 @@ gui::AnyElement burst_layer(const store::QuickReactionBurst& b, float avatar) {
       .child(std::move(box));
 }
 
-gui::AnyElement participant_menu(gui::App& app, const gui::Entity<Core>& core, const std::string& user,
-                                 const store::UserCard& card, float volume, const TileActions& actions) {
-  const Store& s = *core.read(app).store;
-  bool en = s.english;
-  bool muted = with_voice_ui([&](VoiceUiState& v) { return v.muted_for_me.contains(user); });
-  bool can_dm = s.can_dm(user);
+gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& core, const std::string& user,
+                                 const TileActions& actions) {
+  const store::UserCard& card = d.card;
+  const float volume = d.volume;
+  bool en = d.english;
+  bool muted = d.muted_for_me;
+  bool can_dm = d.can_dm;
   auto weak = core.downgrade();
   auto header = gui::div().flex().flex_row().items_center().gap(10).mb(2)
       .child(ui::avatar({card.photo.value_or(""), 30, card.frame}))
@@ -197,34 +200,87 @@ void more_button_click(const std::string& user, gui::Instant now) {
   });
 }
 
-gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, const TileInputs& in,
-                                 const TileActions& actions) {
-  const Core& k = core.read(app);
-  const Store& s = *k.store;
-  bool en = s.english;
+namespace {
+
+void add_bits(ui::Digest& h, float v) { h.add(std::bit_cast<uint32_t>(v)); }
+
+}  // namespace
+
+TileData tile_data(const Store& s, const audio::MediaSnapshot& media, const TileInputs& in, bool app_reduced) {
+  TileData d;
   const std::string& id = in.user;
-  TileModel m = tile_model(s, k.media, in);
-  float W = in.width, H = W / 1.6f, A = m.avatar, L = m.level;
-  store::UserCard card = s.user(id);
-  bool reduced = s.prefs.reduce_motion || app.reduced_motion();
+  d.m = tile_model(s, media, in);
+  d.card = s.user(id);
+  if (auto img = ui::avatar_image({d.card.photo.value_or(""), d.m.avatar, d.card.frame});
+      auto* data = std::get_if<std::shared_ptr<gui::ImageData>>(&img))
+    d.photo = *data;
+  d.english = s.english;
+  d.reduced = s.prefs.reduce_motion || app_reduced;
   auto vol_it = s.prefs.volumes.find(id);
-  float volume = vol_it == s.prefs.volumes.end() ? 1.f : vol_it->second;
-  bool menu_open = with_voice_ui([&](VoiceUiState& v) { return v.participant_menu_user == id; });
+  d.volume = vol_it == s.prefs.volumes.end() ? 1.f : vol_it->second;
+  with_voice_ui([&](VoiceUiState& v) {
+    d.menu_open = v.participant_menu_user == id;
+    d.muted_for_me = v.muted_for_me.contains(id);
+  });
+  if (d.menu_open && !in.is_me) d.can_dm = s.can_dm(id);
+  const auto& engine = s.engine();
+  if (in.is_me) {
+    if (store::current_voice_room(s) && s.voice_session && s.voice_session->video) {
+      d.frame = engine.shared()->video.local_frame(video::VideoSource::camera);
+      d.mirror = s.prefs.mirror_camera;
+    }
+  } else if (in.in_room && in.flags.video) {
+    d.frame = engine.shared()->video.remote_frame(id, video::VideoSource::camera);
+  }
+  for (const auto& r : s.recent_reactions)
+    if (r.sender == id) d.reactions.push_back(r);
+  if (!d.reduced) {
+    const auto& bursts = s.live.room_bursts;
+    for (auto it = bursts.rbegin(); it != bursts.rend(); ++it)
+      if (it->user == id) {
+        d.burst = *it;
+        break;
+      }
+  }
+  return d;
+}
+
+uint64_t tile_digest(const TileData& d) {
+  ui::Digest h;
+  add_bits(h, d.m.level);
+  add_bits(h, d.m.avatar);
+  h.add(d.m.speaking).add(d.m.spinner).add(d.m.weak_network).add(d.m.you_label).add(d.m.more_button);
+  h.add(std::string_view(d.card.name)).add(d.card.photo.has_value()).add(std::string_view(d.card.photo.value_or("")));
+  add_bits(h, d.card.frame.x);
+  add_bits(h, d.card.frame.y);
+  add_bits(h, d.card.frame.z);
+  h.add(reinterpret_cast<uintptr_t>(d.photo.get()));
+  h.add(d.english).add(d.reduced).add(d.menu_open).add(d.muted_for_me).add(d.can_dm).add(d.mirror);
+  add_bits(h, d.volume);
+  h.add(d.frame != nullptr).add(d.frame ? d.frame->id : 0);
+  h.add(d.reactions.size());
+  for (const auto& r : d.reactions) h.add(r.seq).add(std::string_view(r.emoji)).add(std::string_view(r.label.value_or("")));
+  h.add(d.burst.has_value());
+  if (d.burst) h.add(d.burst->seq).add(d.burst->count).add(std::string_view(d.burst->reaction.art));
+  return h.h;
+}
+
+gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& core, const TileInputs& in,
+                                 const TileActions& actions) {
+  bool en = d.english;
+  const std::string& id = in.user;
+  const TileModel& m = d.m;
+  float W = in.width, H = W / 1.6f, A = m.avatar, L = m.level;
+  const store::UserCard& card = d.card;
+  bool menu_open = d.menu_open;
   auto weak = core.downgrade();
   std::string group = "tv-" + id;
 
-  // The video, when a frame has arrived.
+  // The video, when a frame has arrived (the page asks for its layer).
   std::shared_ptr<gui::ImageData> image;
-  const auto& engine = s.engine();
-  if (in.is_me) {
-    if (store::current_voice_room(s) && s.voice_session && s.voice_session->video)
-      if (auto f = engine.shared()->video.local_frame(video::VideoSource::camera))
-        image = video::video_tile(video::kSelfKey, video::VideoSource::camera, f, s.prefs.mirror_camera);
-  } else if (in.in_room && in.flags.video) {
-    video::request_tile_layer(engine, id, video::VideoSource::camera, W);
-    if (auto f = engine.shared()->video.remote_frame(id, video::VideoSource::camera))
-      image = video::video_tile(id, video::VideoSource::camera, f, false);
-  }
+  if (d.frame)
+    image = video::video_tile(in.is_me ? video::kSelfKey : id, video::VideoSource::camera, d.frame, d.mirror,
+                              {W, H});
 
   auto tile = gui::div().id("tile-" + id).group(group).relative().w(W).h(H).flex_none().rounded(20)
       .bg(hex(0x181716, 0.34f)).border_1()
@@ -232,11 +288,7 @@ gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, c
       .justify_center();
   // The video covers the frosted layer entirely: blurring under it would be wasted work.
   if (!image)
-    tile.child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                           [](gui::Bounds b, int&, gui::Window& w, gui::App&) {
-                             w.paint_backdrop_blur({b, gui::Corners::all(19), 22});
-                           })
-                   .absolute().top(0).left(0).size_full());
+    tile.child(gui::div().absolute().top(0).left(0).size_full().rounded(19).backdrop_blur(22));
   if (m.speaking) {
     ui::GlowParams g = ui::glow_params(L, W, H);
     tile.child(gui::div().id("tv-glow-" + id).absolute().left(-g.inset).top(-g.inset).w(W + 2 * g.inset)
@@ -293,23 +345,14 @@ gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, c
   tile.child(std::move(pill));
 
   // Floating reactions, then the burst.
-  std::vector<RecentReaction> mine;
-  for (const auto& r : s.recent_reactions)
-    if (r.sender == id) mine.push_back(r);
-  std::span<const RecentReaction> cursor(mine);
+  std::span<const RecentReaction> cursor(d.reactions);
   while (auto el = art_thumbs_next(cursor)) tile.child(std::move(*el));
-  if (!reduced) {
-    const auto& bursts = s.live.room_bursts;
-    for (auto it = bursts.rbegin(); it != bursts.rend(); ++it)
-      if (it->user == id) {
-        tile.child(burst_layer(*it, A));
-        break;
-      }
-  }
+  if (d.burst) tile.child(burst_layer(*d.burst, A));
 
   // Corner buttons.
   auto pin = corner_button("tv-pin-" + id, 46)
-      .child(ui::pin_icon(in.featured ? hex(kLime) : hex(kText), 14))
+      // The drawn icon, not a canvas: a canvas would keep the tile's view from being kept.
+      .child(ui::icon("pin", in.featured ? hex(kLime) : hex(kText), 14))
       .on_click([weak, id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
         w.stop_propagation();
         if (!weak.upgrade()) return;
@@ -331,7 +374,7 @@ gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, c
     if (!menu_open) more.opacity(0).group_hover(group, [](gui::StyleEdit& st) { st.opacity(1); });
     tile.child(ui::tooltip_owned(std::move(more), texts::user_volume_label(card.name, texts::lang_of(en))));
   }
-  if (menu_open && !in.is_me) tile.child(participant_menu(app, core, id, card, volume, actions));
+  if (menu_open && !in.is_me) tile.child(participant_menu(d, core, id, actions));
 
   tile.on_click([weak, id](const gui::ClickEvent& e, gui::Window&, gui::App& a) {
     if (!weak.upgrade() || e.keyboard || e.click_count != 2) return;
@@ -344,7 +387,7 @@ gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, c
       with_voice_ui([&](VoiceUiState& v) { v.participant_menu_user = id; });
       notify_core(a, weak);
     });
-  return ui::slide_in("tv-in-" + id, 600, gui::div().flex_none().child(std::move(tile)), 18);
+  return tile;
 }
 
 }  // namespace zuna::voice

@@ -18,6 +18,9 @@
 #include "gui/src/element.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-core/src/records/users.hpp"
+#include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/store/store.hpp"
+#include "zuna-video/src/frame.hpp"
 
 namespace zuna::voice {
 
@@ -49,7 +52,26 @@ struct TileModel {
 };
 TileModel tile_model(const Store& s, const audio::MediaSnapshot& media, const TileInputs& in);
 
-gui::AnyElement participant_tile(gui::App& app, const gui::Entity<Core>& core, const TileInputs& in,
+// Everything one render of the tile takes from the Store, the media snapshot, the voice UI
+// state and the picture caches. The tile's view follows its digest, so what the tile shows
+// must come from here and nowhere else.
+struct TileData {
+  TileModel m;
+  store::UserCard card;
+  std::shared_ptr<gui::ImageData> photo;  // the uploaded photo, once loaded
+  bool english = false;
+  bool reduced = false;  // no burst
+  bool menu_open = false, muted_for_me = false, can_dm = false;
+  float volume = 1;
+  video::SharedImage frame;  // the camera frame shown; null: the avatar
+  bool mirror = false;
+  std::vector<RecentReaction> reactions;           // this person's, oldest first
+  std::optional<store::QuickReactionBurst> burst;  // the latest, unless reduced
+};
+TileData tile_data(const Store& s, const audio::MediaSnapshot& media, const TileInputs& in, bool app_reduced);
+uint64_t tile_digest(const TileData& d);
+
+gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& core, const TileInputs& in,
                                  const TileActions& actions);
 
 // The more button's click: closes the open menu, else opens it unless an outside press closed
