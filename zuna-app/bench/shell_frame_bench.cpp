@@ -51,10 +51,11 @@ void BM_RailHoverFrame(benchmark::State& state) {
   d.advance(std::chrono::milliseconds(1000));
   const gui::Point a = d.window->center_of("rail-explore"), b = d.window->center_of("rail-ranking");
   bool on_a = false;
+  gui::Window& win = d.window->window();
   for (auto _ : state) {
     on_a = !on_a;
-    d.window->move_to(on_a ? a : b);
-    d.window->draw();
+    win.dispatch_mouse_move({on_a ? a : b, std::nullopt, {}});
+    win.draw();
   }
   state.counters["kept_views"] = double(d.window->window().kept_view_count());
   state.counters["target_ms"] = 1;
