@@ -3,6 +3,8 @@
 // Target: well under the 33 ms animation tick.
 #include <benchmark/benchmark.h>
 
+#include <boost/json.hpp>
+
 #include <cstdlib>
 
 #include "gui/src/window.hpp"
@@ -23,6 +25,42 @@ void BM_NormalShellFrame(benchmark::State& state) {
   state.counters["target_ms"] = 33;
 }
 BENCHMARK(BM_NormalShellFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A frame after a change of the store that nothing on screen shows: someone types in a channel
+// that is not open. The title bar, the rail and the overlays are not rendered again.
+void BM_QuietStoreChangeFrame(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  zuna::demo::Demo d;
+  d.update([](zuna::Store& s) { s.place = zuna::place::Home{}; });
+  d.advance(std::chrono::milliseconds(1000));
+  const boost::json::value typing = boost::json::parse(R"({"t":"typing","channel":"nowhere/quiet","user":"u-bench"})");
+  for (auto _ : state) {
+    d.update([&](zuna::Store& s) { s.handle_frame(typing); });
+    d.window->draw();
+  }
+  state.counters["kept_views"] = double(d.window->window().kept_view_count());
+  state.counters["target_ms"] = 1;
+}
+BENCHMARK(BM_QuietStoreChangeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The pointer moving between two entries of the navigation rail: one hover frame each.
+void BM_RailHoverFrame(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  zuna::demo::Demo d;
+  d.update([](zuna::Store& s) { s.place = zuna::place::Home{}; });
+  d.advance(std::chrono::milliseconds(1000));
+  const gui::Point a = d.window->center_of("rail-explore"), b = d.window->center_of("rail-ranking");
+  bool on_a = false;
+  gui::Window& win = d.window->window();
+  for (auto _ : state) {
+    on_a = !on_a;
+    win.dispatch_mouse_move({on_a ? a : b, std::nullopt, {}});
+    win.draw();
+  }
+  state.counters["kept_views"] = double(d.window->window().kept_view_count());
+  state.counters["target_ms"] = 1;
+}
+BENCHMARK(BM_RailHoverFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

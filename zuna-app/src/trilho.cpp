@@ -1,5 +1,7 @@
 #include "zuna-app/src/trilho.hpp"
 
+#include <QPainterPath>
+
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -8,6 +10,7 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/surfaces.hpp"
 #include "zuna-app/src/voice/count_badge.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/community.hpp"
@@ -105,9 +108,6 @@ gui::Div community_entry(const Store& s, const store::Community& c, bool current
     tile.child(ui::framed_image(ui::art_image(store::community_image_ref(c), ui::ArtKind::Full), c.iconFrame,
                                 gui::Corners::all(16), 1.0f));
   }
-  auto mask = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                          [](gui::Bounds b, int&, gui::Window& w, gui::App&) { ui::rail_corner_masks(b, w); });
-
   auto entry = gui::div()
                    .id(group)
                    .group(group)
@@ -118,8 +118,7 @@ gui::Div community_entry(const Store& s, const store::Community& c, bool current
                    .flex_none()
                    .cursor_pointer()
                    .child(std::move(side))
-                   .child(std::move(tile))
-                   .child(std::move(mask).absolute().top(px(0)).left(px(0)).size_full());
+                   .child(std::move(tile));
   if (in_room)
     entry.child(gui::div().id("guild-room-" + id).absolute().inset(px(0)).rounded(16).border(2).border_color(kVoiceGreen));
   if (voice_people)
@@ -206,6 +205,36 @@ gui::Div rail_tile(std::string id, std::string_view icon, std::string text, bool
                 .shadow(gui::BoxShadow{kInk, {0, 0}, 0, 3, false}));
   if (count) t.child(gui::div().id(id + "-badge").absolute().top(px(3)).left(px(34)).child(voice::count_badge(count)));
   return t;
+}
+
+gui::AnyElement rail_masks(const Store& s) {
+  std::vector<std::string> ids;
+  ids.reserve(s.communities.size());
+  for (const auto& c : s.communities) ids.push_back(c.id);
+  auto masks = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                           [ids = std::move(ids)](gui::Bounds, int&, gui::Window& w, gui::App&) {
+                             // Where the rail laid its entries out this frame, inside the list's scroll clip.
+                             const auto list = w.element_bounds("rail-list");
+                             if (!list) return;
+                             w.push_layer_clip(*list, gui::Corners::all(0));
+                             for (const std::string& id : ids) {
+                               const auto b = w.element_bounds("guild-" + id);
+                               if (!b || b->intersect(*list).empty()) continue;
+                               QPainterPath rings = ui::corner_rings_path(*b, {true, true, true, true}, 16, 18.3f);
+                               // The marks lie over the tile's corners: the masks stay under them.
+                               for (const std::string& mark : {"guild-voice-" + id, "guild-badge-" + id}) {
+                                 const auto m = w.element_bounds(mark);
+                                 if (!m) continue;
+                                 QPainterPath cut;
+                                 const float r = std::min(m->size.width, m->size.height) / 2;
+                                 cut.addRoundedRect(QRectF(m->origin.x, m->origin.y, m->size.width, m->size.height), r, r);
+                                 rings = rings.subtracted(cut);
+                               }
+                               if (!rings.isEmpty()) w.paint_path({rings, kInk, std::nullopt});
+                             }
+                             w.pop_layer_clip();
+                           });
+  return std::move(masks).absolute().top(px(0)).left(px(0)).size(px(0));
 }
 
 gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {

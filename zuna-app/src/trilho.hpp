@@ -20,6 +20,9 @@ namespace zuna::trilho {
 using shell::Cx;
 
 gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx);
+// The corner masks of the community tiles, painted over the rail where its entries lie: a
+// canvas of the root, so the rail itself can be kept from frame to frame.
+gui::AnyElement rail_masks(const Store& s);
 
 // One fixed entry: icon, label, selected look, the lime call dot and the unread badge.
 gui::Div rail_tile(std::string id, std::string_view icon, std::string label, bool selected, bool dot,

@@ -7,6 +7,7 @@
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/novidades.hpp"
+#include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -707,8 +708,9 @@ void answer_with_video(Store& s) {
   if (!s.voice_session->video) s.toggle_camera();
 }
 
-std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<Shell>& cx) {
-  const Store& st = store_of(shell, cx.app());
+std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<Shell>&) {
+  // Untracked: the card is drawn by a view that follows what it shows (shell/regions.hpp).
+  const Store& st = *shell.core().peek().store;
   if (!st.call || st.call->outgoing || st.call->answered) return std::nullopt;
   const store::CallRecord& call = *st.call;
   const bool en = st.english;
@@ -776,8 +778,9 @@ std::optional<ToastAction> toast_action(const store::Notice& n, bool en) {
   return std::nullopt;
 }
 
-std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>& cx) {
-  const Store& st = store_of(shell, cx.app());
+std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) {
+  // Untracked, as the call card.
+  const Store& st = *shell.core().peek().store;
   if (st.notices.queue().empty()) return std::nullopt;
   const store::Notice& n = st.notices.queue().front();
   const bool en = st.english;
@@ -981,8 +984,7 @@ std::vector<gui::AnyElement> ShellOverlays(Shell& shell, gui::Window& w, gui::Co
   if (auto p = pip_window(shell, w, cx)) out.push_back(std::move(*p));
   if (auto r = report_app_dialog(shell, cx)) out.push_back(std::move(*r));
   if (auto n = whats_new_card(shell, cx)) out.push_back(std::move(*n));
-  if (auto c = incoming_call_card(shell, cx)) out.push_back(std::move(*c));
-  if (auto t = notice_toast(shell, cx)) out.push_back(std::move(*t));
+  out.push_back(gui::view(zuna::shell::regions(shell, cx).alerts));
   if (auto d = drop_zone(shell, w, cx)) out.push_back(std::move(*d));
   return out;
 }

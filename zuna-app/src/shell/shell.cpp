@@ -11,9 +11,9 @@
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/pending.hpp"
+#include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/routes.hpp"
-#include "zuna-app/src/shell/title_bar.hpp"
 #include "zuna-app/src/trilho.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
@@ -234,13 +234,15 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   if (const auto& banner = r.banner) {
     if (gui::AnyElement b = banner(*this, w, cx)) column.child(std::move(b));
   }
-  column.child(shell::title_bar(*this, s, w, cx));
+  const shell::Regions& regions = shell::regions(*this, cx);
+  column.child(gui::view(regions.title_bar));
   auto row = gui::div().id("shell-body").flex_row().flex_1().min_h(px(0)).w_full();
-  row.child(trilho::navigation_rail(*this, s, cx));
+  row.child(gui::view(regions.rail));
   if (r.ensure_room_chat_input) r.ensure_room_chat_input(*this, cx);
   row.child(page_column(w, cx, s));
   column.child(std::move(row));
   body.child(std::move(column));
+  body.child(trilho::rail_masks(s));
   if (r.overlays)
     for (auto& o : r.overlays(*this, w, cx)) body.child(std::move(o));
   return finish(std::move(body));

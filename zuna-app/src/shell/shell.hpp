@@ -45,6 +45,9 @@ struct Entry;
 namespace zuna::chat {
 class ChatView;
 }
+namespace zuna::shell {
+struct Regions;
+}
 
 namespace zuna {
 
@@ -207,6 +210,8 @@ class Shell {
   pages::PageState pages;  // the rail pages' own state (pages/state.hpp)
   apps::AppsUi apps_ui;    // the apps views' own state (apps/ui_state.hpp)
   shell::RootState root;   // the root screens' and input handlers' own state
+  // The root's regions drawn as views of their own (shell/regions.hpp), made on the first frame.
+  std::shared_ptr<shell::Regions> regions;
 
  private:
   void init(gui::Window& w, gui::Context<Shell>& cx);

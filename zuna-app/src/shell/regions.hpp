@@ -1,0 +1,78 @@
+// The shell root's regions drawn as views of their own: the title bar, the navigation rail and
+// the overlay layer's incoming call card and toast. Each reads Core with `peek` and follows a
+// digest of what it shows, of the Store and of the Shell (the Shell notifies on every change of
+// Core, so a region that read it would render on every change too): a change of the Store that
+// no region shows renders none of them, and the window keeps their last subtrees.
+//
+// Thread contract: UI thread.
+//
+// Decisions:
+// - A region's digest is one function of the Shell and the Store, taken after every notify of
+//   either; it also covers the per-thread state its elements read (the uploaded pictures, which
+//   arrive with a notify of the Shell).
+// - A region runs its existing Shell code inside an update of the Shell: child views render
+//   during layout, after the root's render returned, so the Shell is free then.
+// - A region that reads an animation clock (the connecting dot, the reconnecting pill) renders
+//   on every frame while it does, and starts the frame driver itself, since the root's call
+//   comes before the children render.
+// - The rail's corner masks are painted by the root over the rail (`trilho::rail_masks`), so the
+//   rail holds no canvas; the ringing card's pulse is a canvas of its own, so that view renders
+//   on every frame while a call rings (its pixels move 20 times a second anyway).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/routes.hpp"
+
+namespace zuna {
+class Shell;
+class Store;
+}  // namespace zuna
+
+namespace zuna::shell {
+
+class RegionView {
+ public:
+  using Draw = std::function<gui::AnyElement(Shell&, const Store&, gui::Window&, Cx&)>;
+  using Digest = std::function<uint64_t(const Shell&, const Store&)>;
+
+  RegionView(gui::WeakEntity<Shell> shell, gui::Entity<Core> core, Draw draw, Digest digest)
+      : shell_(std::move(shell)), core_(std::move(core)), draw_(std::move(draw)), digest_(std::move(digest)) {}
+  static gui::Entity<RegionView> create(gui::Entity<Shell> shell, gui::Entity<Core> core, Draw draw, Digest digest,
+                                        gui::App& app);
+
+  gui::AnyElement render(gui::Window& w, gui::Context<RegionView>& cx);
+
+  uint64_t renders() const { return renders_; }
+
+ private:
+  void follow(gui::Context<RegionView>& cx, const gui::Entity<Shell>& shell);
+  gui::WeakEntity<Shell> shell_;
+  gui::Entity<Core> core_;
+  Draw draw_;
+  Digest digest_;
+  std::optional<uint64_t> last_;
+  uint64_t renders_ = 0;
+  gui::Subscription on_core_, on_shell_;
+};
+
+struct Regions {
+  gui::Entity<RegionView> title_bar;
+  gui::Entity<RegionView> rail;
+  gui::Entity<RegionView> alerts;  // the incoming call card and the toast
+};
+
+// The Shell's regions, made on first use.
+Regions& regions(Shell& shell, Cx& cx);
+
+// What each region shows of the Shell and the Store (exposed for tests).
+uint64_t title_bar_digest(const Shell& shell, const Store& s);
+uint64_t rail_digest(const Shell& shell, const Store& s);
+uint64_t alerts_digest(const Shell& shell, const Store& s);
+
+}  // namespace zuna::shell

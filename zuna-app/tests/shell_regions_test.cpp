@@ -1,0 +1,161 @@
+// The shell root's regions as views of their own, on the demo store: each still shows what
+// the store says (a new unread count on the rail, the title bar's state), and a change none of
+// them shows leaves them unrendered, their last subtrees kept by the window.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/src/shell/title_bar.hpp"
+#include "zuna-app/tests/demo_view.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+struct ShellRegions : testing_support::DemoView {
+  struct Counts {
+    uint64_t title_bar, rail, alerts;
+    bool operator==(const Counts&) const = default;
+  };
+  Counts counts() {
+    const shell::Regions& r = *sh().regions;
+    return {r.title_bar.peek().renders(), r.rail.peek().renders(), r.alerts.peek().renders()};
+  }
+  void open_home() {
+    make();
+    d->update([](Store& s) { s.place = place::Home{}; });
+    d->advance(std::chrono::milliseconds(1200));  // entrances settled
+    ASSERT_TRUE(sh().regions);
+  }
+  void frame(const boost::json::value& f) {
+    d->update([&](Store& s) { s.handle_frame(f); });
+    w().draw();
+  }
+};
+
+TEST_F(ShellRegions, ChangesNoRegionShowsRenderNone) {
+  open_home();
+  const Counts before = counts();
+  // Someone types in a channel that is not open; then a notify of Core with no change at all.
+  frame(boost::json::parse(R"({"t":"typing","channel":"nowhere/quiet","user":"u-ana"})"));
+  d->update([](Store&) {});
+  w().draw();
+  EXPECT_EQ(counts(), before);
+  EXPECT_GE(w().window().kept_view_count(), 3u);
+  // Kept, they still take clicks: the rail's entry opens its page.
+  w().click("rail-explore");
+  d->pump();
+  w().draw();
+  EXPECT_TRUE(std::holds_alternative<place::Explore>(st().place));
+  EXPECT_GT(counts().rail, before.rail);
+  EXPECT_GT(counts().title_bar, before.title_bar);
+}
+
+TEST_F(ShellRegions, HoverOverTheRailRendersOnlyTheRail) {
+  open_home();
+  const Counts before = counts();
+  w().move_to("rail-explore");
+  w().draw();
+  w().move_to("rail-ranking");
+  w().draw();
+  const Counts after = counts();
+  EXPECT_GT(after.rail, before.rail);
+  EXPECT_EQ(after.title_bar, before.title_bar);
+  EXPECT_EQ(after.alerts, before.alerts);
+}
+
+TEST_F(ShellRegions, RailShowsANewUnreadCount) {
+  open_home();
+  // A community with nothing unread and a text channel.
+  const store::Community* target = nullptr;
+  std::string channel;
+  for (const auto& c : st().communities) {
+    if (st().community_unread(c.id) != 0) continue;
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels)
+        if (!ch.voice && channel.empty()) channel = ch.id;
+    if (!channel.empty()) {
+      target = &c;
+      break;
+    }
+  }
+  ASSERT_TRUE(target);
+  const std::string id = target->id;
+  ASSERT_FALSE(shows("guild-badge-" + id));
+  const uint64_t rail = counts().rail;
+  for (int i = 0; i < 2; ++i) {
+    boost::json::object m{{"id", "m-new-" + std::to_string(i)}, {"author", "u-ana"}, {"text", "oi"},
+                          {"at", int64_t(1'766'100'000'000) + i}};
+    frame(boost::json::object{{"t", "msg"}, {"channel", channel}, {"msg", m}});
+    ASSERT_EQ(st().community_unread(id), uint32_t(i + 1));
+    EXPECT_TRUE(shows("guild-badge-" + id));
+    EXPECT_TRUE(d->shows_text(std::to_string(i + 1)));
+  }
+  EXPECT_GE(counts().rail, rail + 2);
+}
+
+TEST_F(ShellRegions, TitleBarFollowsItsState) {
+  open_home();
+  Counts before = counts();
+  const bool sounds = st().prefs.sounds;
+  click("tb-sound");
+  EXPECT_NE(st().prefs.sounds, sounds);
+  EXPECT_GT(counts().title_bar, before.title_bar);
+  // The switch flipped from elsewhere (the settings page): only the title bar shows it.
+  before = counts();
+  d->update([](Store& s) { shell::flip_notifications(s); });
+  w().draw();
+  EXPECT_GT(counts().title_bar, before.title_bar);
+  EXPECT_EQ(counts().rail, before.rail);
+
+  d->update([](Store& s) { s.frames.reconnect_banner = true; });
+  EXPECT_TRUE(shows("tb-reconnecting"));
+  EXPECT_FALSE(shows("tb-title"));
+  d->update([](Store& s) { s.frames.reconnect_banner = false; });
+  EXPECT_FALSE(shows("tb-reconnecting"));
+  EXPECT_TRUE(shows("tb-title-text"));
+
+  // The title follows the place, here a conversation with its person's name.
+  d->update([](Store& s) { s.place = place::Dm{"u-ana"}; });
+  d->advance(std::chrono::milliseconds(400));
+  EXPECT_TRUE(d->shows_text(st().user("u-ana").name));
+  // Ends on a frame with no animation clock read, so the per-thread driver stops.
+  d->update([](Store& s) { s.place = place::Home{}; });
+  d->advance(std::chrono::milliseconds(1200));
+}
+
+TEST_F(ShellRegions, ConnectingDotKeepsMoving) {
+  open_home();
+  d->update([](Store& s) { s.gateway_state = GatewayState::connecting; });
+  w().draw();
+  // The dot moves with the animation clock: every frame renders the title bar while it shows.
+  const uint64_t at = counts().title_bar;
+  for (int i = 0; i < 3; ++i) w().draw();
+  EXPECT_EQ(counts().title_bar, at + 3);
+  d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
+  w().draw();
+  const uint64_t settled = counts().title_bar;
+  for (int i = 0; i < 3; ++i) w().draw();
+  EXPECT_EQ(counts().title_bar, settled);
+}
+
+TEST_F(ShellRegions, AlertsFollowTheCallAndTheToasts) {
+  open_home();
+  d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room"}; });
+  d->advance(std::chrono::milliseconds(300));
+  EXPECT_TRUE(shows("in-card"));
+  EXPECT_TRUE(d->shows_text(st().user("u-ana").name));
+  uint64_t id = 0;
+  d->update([&](Store& s) { id = s.push_toast("Aviso novo", "Corpo"); });
+  d->advance(std::chrono::milliseconds(300));
+  EXPECT_TRUE(shows("toast-" + std::to_string(id)));
+  d->update([](Store& s) { s.call.reset(); });
+  EXPECT_FALSE(shows("in-card"));
+  EXPECT_TRUE(shows("toast-" + std::to_string(id)));
+  d->update([&](Store& s) { s.dismiss_notice(id); });
+  EXPECT_FALSE(shows("toast-" + std::to_string(id)));
+}
+
+}  // namespace
+}  // namespace zuna
