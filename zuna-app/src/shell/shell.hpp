@@ -45,6 +45,9 @@ struct Entry;
 namespace zuna::chat {
 class ChatView;
 }
+namespace zuna::shell {
+struct PageViews;
+}
 
 namespace zuna {
 
@@ -142,6 +145,7 @@ class Shell {
 
   gui::FocusHandle focus;
   gui::Entity<chat::ChatView> chat;  // the page column's chat view (shell/chat_hosting.cpp)
+  std::shared_ptr<shell::PageViews> page_views;  // the page column's views (shell/page_host.hpp)
   std::optional<Modal> modal;
   std::vector<Listener> subscriptions;
 
