@@ -57,9 +57,8 @@ uint64_t PageHost::digest() const {
   const Store& s = *core_.peek().store;
   ui::Digest d;
   d.add(s.place.index());
-  // Pictures that arrived (avatar photos notify the Shell when one lands).
-  const auto& photos = ui::UploadedImages::current();
-  d.add(photos.bytes()).add(photos.wanted().size());
+  // Pictures that arrived or left (avatar photos notify the Shell when one lands).
+  d.add(ui::UploadedImages::current().bytes());
   if (std::holds_alternative<place::Home>(s.place)) pages::home_digest(sh, s, d);
   else if (std::holds_alternative<place::Explore>(s.place)) explorar::explore_digest(sh, s, d);
   return d.h;
@@ -73,6 +72,7 @@ void PageHost::follow(gui::Context<PageHost>& cx) {
     return;
   }
   if (auto shell = shell_.upgrade(); shell && shell->peek().page_views && shell->peek().page_views->renders_always) {
+    last_.reset();
     cx.notify();
     return;
   }
@@ -95,6 +95,10 @@ gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
   }
   gui::AnyElement page;
   shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });
+  // What this render showed, so the next change is measured from it (taken once after
+  // rendering with every change, as the digest was not kept then).
+  if (follows_digest(place) && !last_ && !(shell->peek().page_views && shell->peek().page_views->renders_always))
+    last_ = digest();
   return page;
 }
 
