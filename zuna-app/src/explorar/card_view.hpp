@@ -44,6 +44,11 @@ struct CardArgs {
   int64_t now = 0;
 };
 
+// The cards of the three grids, worked out from the store.
+struct ExploreModel {
+  std::vector<Card> discover, own, official;
+};
+
 class CardView {
  public:
   CardView(Card c, CardArgs a, uint64_t digest, gui::WeakEntity<Shell> shell, gui::WeakEntity<Core> core)

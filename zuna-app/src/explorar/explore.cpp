@@ -358,10 +358,6 @@ gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, 
 
 namespace {
 
-struct ExploreModel {
-  std::vector<Card> discover, own, official;
-};
-
 ExploreModel explore_model(const Store& s) {
   const bool en = s.english;
   const texts::Lang lang = texts::lang_of(en);
@@ -550,9 +546,16 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   }
   auto filters = centred(gui::div().relative().flex_col().child(std::move(row_one)).child(std::move(topics)));
 
-  const ExploreModel model = explore_model(s);
-  const auto& [discover, own, official] = model;
   auto& views = shell::page_views(sh, cx);
+  // The cards are worked out again only when what the page shows moved (a hover, a resize or
+  // the search field render it with the same store).
+  if (!views.explore_model || !views.stamp || views.explore_model_stamp != *views.stamp) {
+    views.explore_model = std::make_shared<const ExploreModel>(explore_model(s));
+    views.explore_model_stamp = views.stamp.value_or(0);
+  }
+  const std::shared_ptr<const ExploreModel> model = views.explore_model;
+  if (!views.stamp) views.explore_model.reset();
+  const auto& [discover, own, official] = *model;
   std::unordered_map<std::string, gui::Entity<CardView>> kept;
   // The card's view: the last one while its data holds, else a new one.
   auto card_view = [&](const Card& c, const CardArgs& a) {

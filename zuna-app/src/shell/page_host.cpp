@@ -88,17 +88,23 @@ gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
   if (!shell) return gui::div();
   gui::App& app = cx.app();
   const Place place = core_.peek().store->place;
-  if (auto& views = shell->peek().page_views) views->renders_always = false;
-  if (!follows_digest(place)) {
+  const std::shared_ptr<PageViews>& views = shell->peek().page_views;
+  const bool followed = follows_digest(place);
+  if (!followed) {
     core_.read(app);
     shell->read(app);
   }
+  // The digest is kept by every notify of Core and the Shell; the first render takes it, and
+  // the one after rendering with every change (it was not kept then).
+  if (followed && !last_ && !(views && views->renders_always)) last_ = digest();
+  if (views) {
+    views->stamp = followed && !views->renders_always ? last_ : std::nullopt;
+    views->renders_always = false;
+  }
   gui::AnyElement page;
   shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });
-  // What this render showed, so the next change is measured from it (taken once after
-  // rendering with every change, as the digest was not kept then).
-  if (follows_digest(place) && !last_ && !(shell->peek().page_views && shell->peek().page_views->renders_always))
-    last_ = digest();
+  // A page that stopped rendering with every change in this render is measured from here.
+  if (followed && !last_ && !(views && views->renders_always)) last_ = digest();
   return page;
 }
 

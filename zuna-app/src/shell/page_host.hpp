@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,7 @@ class Shell;
 }
 namespace zuna::explorar {
 class CardView;
+struct ExploreModel;
 }
 
 namespace zuna::shell {
@@ -67,6 +69,12 @@ struct PageViews {
   // Set by a followed page's render when it renders with every root render anyway (it follows
   // the animation clock): the host then skips its digest and renders on every change.
   bool renders_always = false;
+  // The host's digest of what the page shows, as of this render (none: not known), so a page
+  // can keep what it worked out from the store while it holds.
+  std::optional<uint64_t> stamp;
+  // The explore page's cards worked out from the store, and the stamp they were made at.
+  std::shared_ptr<const explorar::ExploreModel> explore_model;
+  uint64_t explore_model_stamp = 0;
   // The explore page's cards by community id.
   std::unordered_map<std::string, gui::Entity<explorar::CardView>> explore_cards;
 };
