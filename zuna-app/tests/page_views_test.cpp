@@ -93,7 +93,7 @@ TEST(PageViews, AHoverOverAnExploreCardRendersThatCardAlone) {
   ASSERT_GE(in_view.size(), 2u) << "two cards in view";
   d.window->move_to(gui::Point{20, 450});  // over the rail, off every card
   d.advance(100ms);
-  // Cards that render with every frame (a canvas in them: the event strip's clock) are left
+  // Cards that render with every frame (an ordinary canvas in them) are left
   // out; every other card must be kept.
   d.window->draw();
   const auto settled = card_renders(d);

@@ -14,6 +14,10 @@
 //   notifies after every change of Core, so reading the Shell tracked would undo this.
 // - Every other page reads Core and the Shell tracked, as it did inside the Shell's render: it
 //   renders on every change of either (no gain, no stale page).
+// - A view inside the host that cannot be kept (a text input's caret canvases: the explore
+//   search field) makes the host render with every root render; its kept cards still spare
+//   most of the work, and the cards worked out from the store are kept while the digest
+//   holds (`PageViews::stamp`).
 // - The Explore page's cards are views of their own (explorar/explore.cpp), kept here by
 //   community id; a card whose data changed is a new view, so the page never notifies from
 //   its render.
