@@ -1,6 +1,6 @@
 // The rail pages at 1400 x 900: a Home frame with 50 communities, 300 people online and 40 live
 // rooms beside the demo's feed, and an Explore frame with 300 directory entries while the
-// pointer rests on a card. No target is set; the figures go in the table.
+// pointer rests on a card (a full frame, and a frame of the pointer moving to another card).
 #include <boost/json.hpp>
 
 #include <string>
@@ -27,12 +27,12 @@ void BM_HomeFrame(benchmark::State& state) {
   bench::ShotApp app("home");
   app->update(crowd);
   app->advance(std::chrono::milliseconds(1500));
-  bench::time_frames(state, app.demo(), 0);
+  bench::time_frames(state, app.demo(), 4);
 }
 BENCHMARK(BM_HomeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_ExploreFrameWithHover(benchmark::State& state) {
-  bench::ShotApp app("explore-results");
+// The explore page with 300 directory entries, the pointer resting on a card.
+void explore_with_300(bench::ShotApp& app) {
   boost::json::value frame = demo::session().at("explore");
   auto& list = frame.as_object()["communities"].as_array();
   const boost::json::array seed = list;
@@ -46,7 +46,32 @@ void BM_ExploreFrameWithHover(benchmark::State& state) {
   app->advance(std::chrono::milliseconds(1500));
   app->window->move_to(gui::Point{640, 420});
   app->advance(std::chrono::milliseconds(300));
-  bench::time_frames(state, app.demo(), 0);
+}
+
+// A full frame: the shell renders again (every view of the page with it, as a resize does).
+void BM_ExploreFrame(benchmark::State& state) {
+  bench::ShotApp app("explore-results");
+  explore_with_300(app);
+  for (auto _ : state) {
+    app->window->window().refresh();
+    app->window->draw();
+  }
+  state.counters["target_ms"] = 8;
+}
+BENCHMARK(BM_ExploreFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A hover frame: the pointer goes from one card to the next, each frame drawn (the two cards,
+// and the views above them, render; the other cards are kept).
+void BM_ExploreFrameWithHover(benchmark::State& state) {
+  bench::ShotApp app("explore-results");
+  explore_with_300(app);
+  const gui::Point at[2] = {{640, 420}, {1000, 420}};
+  int i = 0;
+  for (auto _ : state) {
+    app->window->move_to(at[++i % 2]);
+    app->window->draw();
+  }
+  state.counters["target_ms"] = 2;
 }
 BENCHMARK(BM_ExploreFrameWithHover)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

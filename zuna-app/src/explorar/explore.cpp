@@ -1,4 +1,5 @@
 #include "zuna-app/src/explorar/explore.hpp"
+#include "zuna-app/src/explorar/card_view.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,9 @@
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/events_clock.hpp"
+#include "zuna-core/src/store/helpers.hpp"
+#include "zuna-app/src/pages/digest.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/labels.hpp"
@@ -66,18 +70,6 @@ gui::ClickHandler store_click(gui::WeakEntity<Shell> shell, F f) {
     });
   };
 }
-
-struct Card {
-  std::string id, name, description, cover;
-  std::vector<std::string> stats;
-  std::string category;
-  std::optional<std::string> owner;
-  std::optional<std::string> access;
-  std::optional<store::EventInfo> next_event;
-  json::Framing framing;
-  bool member = false;
-  uint8_t join = kNoJoin;
-};
 
 const gui::Hsla kCardFill = gui::hsla(0.1667f, 0.032f, 0.122f);
 
@@ -129,15 +121,8 @@ gui::Div grid(std::string id, uint32_t cols) {
 // "Clear this field" for `Store::set_explore_filter` (a bare nullopt would mean "leave it").
 std::optional<std::optional<std::string>> cleared() { return std::optional<std::optional<std::string>>(std::in_place); }
 
-struct CardArgs {
-  bool featured = false;
-  std::optional<std::string> by;
-  bool en = false;
-  int64_t now = 0;
-};
-
-gui::AnyElement community_card(const Card& c, const CardArgs& a, bool& ticking, gui::WeakEntity<Shell> weak,
-                               const Store& s) {
+gui::Div community_card(const Card& c, const CardArgs& a, bool& ticking, gui::WeakEntity<Shell> weak, const Store& s,
+                        gui::WeakEntity<CardView> self) {
   const bool en = a.en;
   const std::string key = "x-" + c.id;
   const pages::HoverValue hv = pages::hover_progress(key, 1200);
@@ -169,7 +154,7 @@ gui::AnyElement community_card(const Card& c, const CardArgs& a, bool& ticking, 
                                           .h(40)
                                           .child(ui::icon("arrow-right", gui::Hsla{0.2417f, 1, 0.039f, 1}, 15)));
   } else {
-    action = JoinButton(weak, id, state, "xb", en, s);
+    action = JoinButton(weak, id, state, "xb", en, s);  // card.entitled and card.pending are its state
   }
   foot.child(gui::div()
                  .mt(gui::px(12))
@@ -225,7 +210,11 @@ gui::AnyElement community_card(const Card& c, const CardArgs& a, bool& ticking, 
       cx.notify();
     });
   });
-  return pages::hover_listener(std::move(card), key);
+  card.on_hover([key, self](bool hovered, gui::Window&, gui::App& app) {
+    pages::set_hover(key, hovered);
+    self.update(app, [](CardView&, gui::Context<CardView>& cx) { cx.notify(); });
+  });
+  return card;
 }
 
 }  // namespace
@@ -367,8 +356,122 @@ gui::AnyElement JoinButton(gui::WeakEntity<Shell> shell, const std::string& id, 
   }
 }
 
+namespace {
+
+ExploreModel explore_model(const Store& s) {
+  const bool en = s.english;
+  const texts::Lang lang = texts::lang_of(en);
+  const auto& f = s.frames;
+  ExploreModel out;
+  auto& [discover, own, official] = out;
+  std::set<std::string> mine;
+  for (const auto& c : s.communities) mine.insert(c.id);
+  std::map<std::string, store::EventInfo> events;
+  for (auto& [community, e] : upcoming_events(s)) events.insert_or_assign(community, std::move(e));
+  for (const auto& e : f.directory) {
+    if (mine.contains(e.id) || e.joined.value_or(false)) continue;
+    Card c;
+    c.id = e.id;
+    c.name = e.name;
+    c.description = e.tagline;
+    c.cover = store::cover_art_for(e.id, e.icon);
+    c.stats = live_calls_label(e, lang);
+    c.category = category_and_country_line(e, lang);
+    c.framing = e.coverFrame;
+    c.access = access_label(e.access, en);
+    c.join = join_state(s, e);
+    if (auto it = events.find(e.id); it != events.end()) c.next_event = std::move(it->second);
+    discover.push_back(std::move(c));
+  }
+  auto record_card = [&](const store::Community& m, bool member) {
+    Card c;
+    c.id = m.id;
+    c.name = store::builders_display_name(m.id, m.name, en);
+    c.description = en ? m.description.en : m.description.pt;
+    c.cover = m.cover_art;
+    c.framing = m.coverFrame;
+    if (auto label = members_label(s.member_count(m), lang)) c.stats.push_back(std::move(*label));
+    if (member && !m.owner.empty()) c.owner = m.owner;
+    c.member = member;
+    return c;
+  };
+  for (const auto& m : s.missing_official_communities()) official.push_back(record_card(m, false));
+  for (const auto& m : s.communities) own.push_back(record_card(m, true));
+  for (auto& c : discover) {
+    if (c.join != 5) continue;
+    const auto& market = s.account_io.market;
+    c.entitled = std::any_of(market.entitlements.begin(), market.entitlements.end(),
+                             [&](const auto& e) { return e.kind == "community_sub" && e.ref == c.id; });
+    c.pending = market.pending_checkout && market.pending_checkout->first == "community_sub" &&
+                market.pending_checkout->second == c.id;
+  }
+  return out;
+}
+
+// Everything a card shows; the next event's line by the time it is drawn at.
+uint64_t card_digest(const Card& c, const CardArgs& a, int64_t now) {
+  ui::Digest d;
+  d.add(c.id).add(c.name).add(c.description).add(c.cover).add(c.category).add(c.member).add(c.join);
+  d.add(c.entitled).add(c.pending).add(c.stats.size());
+  for (const auto& t : c.stats) d.add(t);
+  pages::fold(d, c.owner);
+  pages::fold(d, c.access);
+  pages::fold(d, c.framing);
+  d.add(a.featured).add(a.en);
+  pages::fold(d, a.by);
+  d.add(c.next_event.has_value());
+  if (const auto& e = c.next_event) {
+    d.add(e->id).add(e->title).add(e->me).add(e->start_at).add(e->ends_at);
+    pages::fold(d, e->link_channel);
+    d.add(e->start_at <= now && now < e->ends_at);
+    d.add(texts::event_status(e->start_at, e->ends_at, now, texts::lang_of(a.en)));
+  }
+  return d.h;
+}
+
+}  // namespace
+
+gui::AnyElement CardView::render(gui::Window&, gui::Context<CardView>& cx) {
+  ++renders;
+  auto k = core.upgrade();
+  if (!k) return gui::div();
+  // Untracked: the page makes a new view when what the card shows changed.
+  const Store& s = *k->peek().store;
+  CardArgs a = args;
+  a.now = s.server_now_ms();
+  bool ticking = false;
+  gui::Div el = community_card(card, a, ticking, shell, s, cx.weak_entity());
+  if (auto t = ui::frame_ticker("xc-tick-" + card.id, ticking)) el.child(gui::div().absolute().child(std::move(*t)));
+  return el;
+}
+
+void explore_digest(const Shell& sh, const Store& s, ui::Digest& d) {
+  const auto& f = s.frames;
+  d.add(s.english).add(f.directory_q).add(f.directory_loaded).add(sh.pages.country_picker);
+  pages::fold(d, f.directory_topic);
+  pages::fold(d, f.directory_country);
+  d.add(s.sponsored.has_value());
+  if (const auto& ad = s.sponsored)
+    d.add(ad->token).add(ad->campaign).add(ad->title).add(ad->text).add(ad->cta).add(ad->image).add(ad->destKind).add(
+        ad->destName).add(ad->slot);
+  const ExploreModel m = explore_model(s);
+  const int64_t now = s.server_now_ms();
+  for (const auto* list : {&m.discover, &m.own, &m.official}) {
+    d.add(list->size());
+    for (size_t i = 0; i < list->size(); ++i) {
+      const Card& c = (*list)[i];
+      // The arguments the page gives the card, but for the grid's column count (a resize
+      // renders the page anyway).
+      CardArgs a{false, std::nullopt, s.english, now};
+      if (list == &m.own) a = CardArgs{i == 0 && list->size() >= 2, owner_name(s, c.owner), s.english, now};
+      d.add(card_digest(c, a, now));
+    }
+  }
+}
+
 gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
-  const Store& s = *sh.core().read(cx.app()).store;
+  // Untracked: the page host follows explore_digest.
+  const Store& s = *sh.core().peek().store;
   const bool en = s.english;
   const texts::Lang lang = texts::lang_of(en);
   auto weak = cx.weak_entity();
@@ -443,42 +546,27 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   }
   auto filters = centred(gui::div().relative().flex_col().child(std::move(row_one)).child(std::move(topics)));
 
-  // Cards.
-  std::set<std::string> mine;
-  for (const auto& c : s.communities) mine.insert(c.id);
-  std::map<std::string, store::EventInfo> events;
-  for (auto& [community, e] : upcoming_events(s)) events.insert_or_assign(community, std::move(e));
-  std::vector<Card> discover, own, official;
-  for (const auto& e : f.directory) {
-    if (mine.contains(e.id) || e.joined.value_or(false)) continue;
-    Card c;
-    c.id = e.id;
-    c.name = e.name;
-    c.description = e.tagline;
-    c.cover = store::cover_art_for(e.id, e.icon);
-    c.stats = live_calls_label(e, lang);
-    c.category = category_and_country_line(e, lang);
-    c.framing = e.coverFrame;
-    c.access = access_label(e.access, en);
-    c.join = join_state(s, e);
-    if (auto it = events.find(e.id); it != events.end()) c.next_event = std::move(it->second);
-    discover.push_back(std::move(c));
+  auto& views = shell::page_views(sh, cx);
+  // The cards are worked out again only when what the page shows moved (a hover, a resize or
+  // the search field render it with the same store).
+  if (!views.explore_model || !views.stamp || views.explore_model_stamp != *views.stamp) {
+    views.explore_model = std::make_shared<const ExploreModel>(explore_model(s));
+    views.explore_model_stamp = views.stamp.value_or(0);
   }
-  auto record_card = [&](const store::Community& m, bool member) {
-    Card c;
-    c.id = m.id;
-    c.name = store::builders_display_name(m.id, m.name, en);
-    c.description = en ? m.description.en : m.description.pt;
-    c.cover = m.cover_art;
-    c.framing = m.coverFrame;
-    if (auto label = members_label(s.member_count(m), lang)) c.stats.push_back(std::move(*label));
-    if (member && !m.owner.empty()) c.owner = m.owner;
-    c.member = member;
-    return c;
+  const std::shared_ptr<const ExploreModel> model = views.explore_model;
+  if (!views.stamp) views.explore_model.reset();
+  const auto& [discover, own, official] = *model;
+  std::unordered_map<std::string, gui::Entity<CardView>> kept;
+  // The card's view: the last one while its data holds, else a new one.
+  auto card_view = [&](const Card& c, const CardArgs& a) {
+    const uint64_t d = card_digest(c, a, now);
+    auto it = views.explore_cards.find(c.id);
+    gui::Entity<CardView> v = it != views.explore_cards.end() && it->second.peek().digest == d
+                                  ? it->second
+                                  : cx.app().new_entity<CardView>(c, a, d, weak, sh.core().downgrade());
+    kept.insert_or_assign(c.id, v);
+    return gui::AnyElement(gui::view(v));
   };
-  for (const auto& m : s.missing_official_communities()) official.push_back(record_card(m, false));
-  for (const auto& m : s.communities) own.push_back(record_card(m, true));
-
   auto root = gui::div().id("explore").size_full().overflow_y_scroll().flex_col().pb(60);
   root.child(centred(gui::div().flex_col().pt(44).pb(18))
                  .child(ui::stagger_in("xh-1", 0, gui::div().text_size(44).line_height(46).font_weight(700).text_color(white_at(0.96f)).child(
@@ -491,7 +579,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   if (!official.empty() && !filtered) {
     root.child(section_heading(en ? "Start here." : "Comece por aqui."));
     auto g = grid("xp-official", cols);
-    for (const auto& c : official) g.child(community_card(c, plain, ticking, weak, s));
+    for (const auto& c : official) g.child(card_view(c, plain));
     root.child(std::move(g));
   }
   if (!discover.empty()) {
@@ -500,7 +588,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
     const size_t ad_at = s.sponsored ? std::min<size_t>(s.sponsored->slot, discover.size()) : SIZE_MAX;
     for (size_t i = 0; i <= discover.size(); ++i) {
       if (i == ad_at) g.child(anuncios::ExploreSponsoredCard(*s.sponsored, en, sh.core().downgrade(), ticking));
-      if (i < discover.size()) g.child(community_card(discover[i], plain, ticking, weak, s));
+      if (i < discover.size()) g.child(card_view(discover[i], plain));
     }
     root.child(std::move(g));
   } else if (f.directory_loaded && filtered) {
@@ -514,7 +602,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
     auto g = grid("xp-mine", cols);
     for (size_t i = 0; i < own.size(); ++i) {
       const CardArgs a{i == 0 && cols >= 2 && own.size() >= 2, owner_name(s, own[i].owner), en, now};
-      g.child(community_card(own[i], a, ticking, weak, s));
+      g.child(card_view(own[i], a));
     }
     root.child(std::move(g));
     auto open_dialog = [weak](bool join) {
@@ -532,7 +620,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
                    .child(ui::button("x-invite", ui::ButtonKind::Outline, en ? "I have an invite" : "Tenho um convite")
                               .on_click(open_dialog(true))));
   }
-  root.child(pages::viewport_watch());
+  views.explore_cards = std::move(kept);
   if (auto t = ui::frame_ticker("explore-tick", ticking)) root.child(std::move(*t));
   return root;
 }

@@ -17,10 +17,17 @@ namespace zuna {
 class Shell;
 class Store;
 }
+namespace zuna::ui {
+struct Digest;
+}
 
 namespace zuna::explorar {
 
 gui::AnyElement ExplorePage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
+// Everything the page shows, folded into `d`: its view renders again only when this moved.
+// The cards are views of their own (`CardView`), made again when their data changed.
+void explore_digest(const Shell& shell, const Store& store, ui::Digest& d);
+class CardView;
 
 // The grid's columns for a window `width` wide (each at least 330 px).
 uint32_t explore_columns(float width);

@@ -9,9 +9,11 @@
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/pages/activity_feed.hpp"
 #include "zuna-app/src/pages/conversations.hpp"
+#include "zuna-app/src/pages/digest.hpp"
 #include "zuna-app/src/pages/home_model.hpp"
 #include "zuna-app/src/pages/hover.hpp"
 #include "zuna-app/src/pages/widgets.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -434,8 +436,64 @@ void request_feed(Shell& sh, const Store& s, gui::Context<Shell>& cx) {
 
 }  // namespace
 
+void home_digest(const Shell&, const Store& s, ui::Digest& d) {
+  d.add(s.english).add(uint8_t(s.gateway_state)).add(signed_in(s));
+  d.add(s.me.has_value());
+  if (s.me) d.add(s.me->id).add(s.me->name);
+  const LocalDay day = local_day(s);
+  // Relative times and the greeting move with the minute.
+  const int64_t now_ms = std::max<int64_t>(s.clock().wall_ms(), 0);
+  d.add(day.hour).add(day.yday).add(now_ms / 60000);
+  const auto rooms = room_list(s);
+  for (const auto& [room, n] : rooms) {
+    d.add(room).add(n);
+    for (const auto& id : participants(s, room)) fold(d, s.user(id));
+  }
+  for (const auto& f : s.frames.friends) d.add(f.id).add(f.state);
+  fold(d, s.voice_room());
+  for (const auto& b : busy_list(s, rooms)) d.add(b.community).add(b.count).add(b.voice);
+  d.add(s.frames.online).add(s.frames.presence.size());
+  for (const auto& f : s.frames.friends)
+    if (s.frames.presence.contains(f.id)) fold(d, s.user(f.id));
+  const NewFigure nf = new_figure(s);
+  d.add(nf.total).add(nf.capped);
+  for (const auto& r : recent_list(s, now_ms)) {
+    d.add(r.community).add(r.channel).add(r.msg.id).add(r.msg.text).add(r.msg.at);
+    fold(d, s.user(r.msg.author));
+  }
+  const auto& feed = s.feed;
+  d.add(feed.home_loaded).add(feed.items.size());
+  for (const auto& item : feed.items) {
+    d.add(item.id).add(item.at).add(item.kind);
+    fold(d, item.user);
+    fold(d, item.data);
+    fold(d, item.mine);
+    for (const auto& [k, n] : item.cheers) d.add(k).add(n);
+  }
+  for (const auto& c : feed.home_calls) {
+    d.add(c.room).add(c.cid).add(c.community).add(c.photo).add(c.channel).add(c.n).add(c.member).add(c.productive);
+    for (const auto& u : c.friends) fold(d, u);
+    for (const auto& r : c.reasons) fold(d, r);
+  }
+  for (const auto& f : feed.home_friends) {
+    fold(d, f.user);
+    fold(d, f.room);
+    d.add(f.with_me);
+  }
+  fold(d, feed.highlights.recommended);
+  fold(d, feed.highlights.friends);
+  fold(d, feed.highlights.productive);
+  for (const auto& c : s.communities) {
+    d.add(c.id).add(c.name).add(c.cover_art).add(c.description.en).add(c.description.pt).add(s.online_count(c));
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels) d.add(ch.id).add(ch.name).add(ch.voice);
+  }
+  for (const auto& id : builders(s)) fold(d, s.user(id));
+}
+
 gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
-  const Store& s = *sh.core().read(cx.app()).store;
+  // Untracked: the page host follows home_digest.
+  const Store& s = *sh.core().peek().store;
   request_feed(sh, s, cx);
   const bool en = s.english;
   auto weak = cx.weak_entity();
@@ -469,6 +527,10 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   bool any_card = false;
   if (!rooms.empty()) {
     main.child(section_header(en ? "Live now" : "Ao vivo agora"));
+    // The cards' live dots follow the animation clock, which re-renders the root: the page
+    // renders with it while they show.
+    w.note_uncacheable();
+    shell::page_views(sh, cx).renders_always = true;
     auto grid = gui::div().id("home-rooms").grid_cols(int(m.cols)).gap(12);
     for (const auto& [room, n] : rooms)
       if (auto p = room_place(s, room)) {
@@ -511,7 +573,7 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   }
 
   auto root = gui::div().id("home").size_full().overflow_y_scroll().flex_col();
-  root.child(hero(s, m.pad, day)).child(std::move(panels)).child(std::move(content)).child(viewport_watch());
+  root.child(hero(s, m.pad, day)).child(std::move(panels)).child(std::move(content));
   if (auto t = ui::frame_ticker("home-tick", ticking)) root.child(std::move(*t));
   return root;
 }

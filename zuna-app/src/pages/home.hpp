@@ -11,10 +11,16 @@
 
 namespace zuna {
 class Shell;
+class Store;
+}
+namespace zuna::ui {
+struct Digest;
 }
 
 namespace zuna::pages {
 
 gui::AnyElement HomePage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
+// Everything the page shows, folded into `d`: its view renders again only when this moved.
+void home_digest(const Shell& shell, const Store& store, ui::Digest& d);
 
 }  // namespace zuna::pages

@@ -242,7 +242,7 @@ FriendStatus friend_status(const Store& s, const store::FeedFriend& fr) {
 }
 
 HomeCalls HomeCallCards(Shell& sh, gui::Context<Shell>& cx) {
-  const Store& s = *sh.core().read(cx.app()).store;
+  const Store& s = *sh.core().peek().store;  // in home_digest
   const bool en = s.english;
   auto weak = cx.weak_entity();
   HomeCalls out;

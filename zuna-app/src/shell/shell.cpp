@@ -9,6 +9,8 @@
 #include "zuna-app/src/shell/avatar_photos.hpp"
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/src/pages/home_calls.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/pending.hpp"
 #include "zuna-app/src/shell/regions.hpp"
@@ -36,27 +38,6 @@ void with_store(Shell& sh, gui::App& app, F f) {
     f(*k.store);
     c.notify();
   });
-}
-
-gui::AnyElement routed_page(Shell& sh, gui::Window& w, shell::Cx& cx, const Place& p) {
-  const shell::Routes& r = shell::routes();
-  struct Visit {
-    Shell& sh;
-    gui::Window& w;
-    shell::Cx& cx;
-    const shell::Routes& r;
-    gui::AnyElement operator()(const place::Home&) const { return r.home ? r.home(sh, w, cx) : gui::AnyElement(); }
-    gui::AnyElement operator()(const place::Channel& c) const {
-      return r.community ? r.community(sh, c.community, c.channel, w, cx) : gui::AnyElement();
-    }
-    gui::AnyElement operator()(const place::Dm& d) const {
-      return r.conversations ? r.conversations(sh, d.peer, w, cx) : gui::AnyElement();
-    }
-    gui::AnyElement operator()(const place::Explore&) const { return r.explore ? r.explore(sh, w, cx) : gui::AnyElement(); }
-    gui::AnyElement operator()(const place::Rankings&) const { return r.ranking ? r.ranking(sh, w, cx) : gui::AnyElement(); }
-  };
-  gui::AnyElement page = std::visit(Visit{sh, w, cx, r}, p);
-  return page ? std::move(page) : gui::AnyElement(gui::div());
 }
 
 }  // namespace
@@ -116,10 +97,10 @@ gui::Div Shell::root_element(gui::Context<Shell>& cx) {
       });
 }
 
-gui::AnyElement Shell::page_column(gui::Window& w, gui::Context<Shell>& cx, const Store& s) {
+gui::AnyElement Shell::page_column(gui::Window&, gui::Context<Shell>& cx, const Store& s) {
   const std::string key = shell::page_key(s.place);
-  const Place place = s.place;
-  auto page = routed_page(*this, w, cx, place);
+  // The page is a view of its own (shell/page_host.hpp): a change it does not show keeps it.
+  auto page = gui::AnyElement(gui::view(shell::page_views(*this, cx).host));
   auto wrapped = ui::animated("page-" + key, ui::one_shot(std::chrono::milliseconds(320), kPageCurve),
                               [cell = std::make_shared<gui::AnyElement>(std::move(page))](float t) {
                                 return gui::AnyElement(gui::div()
@@ -151,7 +132,8 @@ gui::AnyElement Shell::page_column(gui::Window& w, gui::Context<Shell>& cx, cons
       .overflow_hidden()
       .child(gui::div().id("page-" + key).size_full().child(std::move(wrapped)))
       .child(gui::div().id("sweep-" + key).absolute().top(px(0)).left(px(0)).size_full().child(std::move(sweep)))
-      .child(std::move(corner).absolute().top(px(0)).left(px(0)).size_full());
+      .child(std::move(corner).absolute().top(px(0)).left(px(0)).size_full())
+      .child(pages::viewport_watch());
 }
 
 namespace {

@@ -47,6 +47,7 @@ class ChatView;
 }
 namespace zuna::shell {
 struct Regions;
+struct PageViews;
 }
 
 namespace zuna {
@@ -145,6 +146,7 @@ class Shell {
 
   gui::FocusHandle focus;
   gui::Entity<chat::ChatView> chat;  // the page column's chat view (shell/chat_hosting.cpp)
+  std::shared_ptr<shell::PageViews> page_views;  // the page column's views (shell/page_host.hpp)
   std::optional<Modal> modal;
   std::vector<Listener> subscriptions;
 

@@ -1,4 +1,5 @@
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/still_canvas.hpp"
 
 #include <fmt/format.h>
 
@@ -267,7 +268,8 @@ gui::AnyElement framed_image(gui::ImageSource src, json::Framing framing, gui::C
                    QRectF(0, 0, st.image->width(), st.image->height())});
     w.pop_layer_clip();
   };
-  return gui::canvas(std::move(prepaint), std::move(paint)).absolute().top(gui::px(0))
+  // The picture follows only its bounds: the view around it may be kept.
+  return still_canvas(std::move(prepaint), std::move(paint)).absolute().top(gui::px(0))
       .left(gui::px(0)).w(gui::pct(100)).h(gui::pct(100));
 }
 

@@ -1,3 +1,4 @@
+#include "zuna-app/src/ui/still_canvas.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
 
 #include <algorithm>
@@ -67,7 +68,9 @@ GlassCard glass_card(gui::AnyElement child) {
 }
 
 gui::AnyElement backdrop_blur(gui::Corners radii, float blur) {
-  auto c = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+  // The blur is worked out from what lies under it when the frame is drawn: the view around it
+  // may be kept.
+  auto c = still_canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                        [radii, blur](gui::Bounds b, int&, gui::Window& w, gui::App&) {
                          if (blur > 0) w.paint_backdrop_blur({b, radii, blur});
                        });

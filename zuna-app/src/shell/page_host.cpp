@@ -1,0 +1,119 @@
+#include "zuna-app/src/shell/page_host.hpp"
+
+#include "gui/src/window.hpp"
+#include "zuna-app/src/explorar/explore.hpp"
+#include "zuna-app/src/pages/home.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::shell {
+
+namespace {
+
+// The pages that follow a digest instead of every change.
+bool follows_digest(const Place& p) {
+  return std::holds_alternative<place::Home>(p) || std::holds_alternative<place::Explore>(p);
+}
+
+}  // namespace
+
+gui::AnyElement routed_page(Shell& sh, gui::Window& w, Cx& cx, const Place& p) {
+  const Routes& r = routes();
+  struct Visit {
+    Shell& sh;
+    gui::Window& w;
+    Cx& cx;
+    const Routes& r;
+    gui::AnyElement operator()(const place::Home&) const { return r.home ? r.home(sh, w, cx) : gui::AnyElement(); }
+    gui::AnyElement operator()(const place::Channel& c) const {
+      return r.community ? r.community(sh, c.community, c.channel, w, cx) : gui::AnyElement();
+    }
+    gui::AnyElement operator()(const place::Dm& d) const {
+      return r.conversations ? r.conversations(sh, d.peer, w, cx) : gui::AnyElement();
+    }
+    gui::AnyElement operator()(const place::Explore&) const { return r.explore ? r.explore(sh, w, cx) : gui::AnyElement(); }
+    gui::AnyElement operator()(const place::Rankings&) const { return r.ranking ? r.ranking(sh, w, cx) : gui::AnyElement(); }
+  };
+  gui::AnyElement page = std::visit(Visit{sh, w, cx, r}, p);
+  return page ? std::move(page) : gui::AnyElement(gui::div());
+}
+
+gui::Entity<PageHost> PageHost::create(gui::Entity<Shell> shell, gui::Entity<Core> core, gui::App& app) {
+  auto host = app.new_entity<PageHost>(shell.downgrade(), core);
+  host.update(app, [&](PageHost& h, gui::Context<PageHost>& cx) {
+    auto check = [](PageHost& v, gui::Context<PageHost>& c) { v.follow(c); };
+    h.core_listener_ = cx.observe(core, check);
+    h.shell_listener_ = cx.observe(shell, check);
+  });
+  return host;
+}
+
+uint64_t PageHost::digest() const {
+  auto shell = shell_.upgrade();
+  if (!shell) return 0;
+  const Shell& sh = shell->peek();
+  const Store& s = *core_.peek().store;
+  ui::Digest d;
+  d.add(s.place.index());
+  // Pictures that arrived or left (avatar photos notify the Shell when one lands).
+  d.add(ui::UploadedImages::current().bytes());
+  if (std::holds_alternative<place::Home>(s.place)) pages::home_digest(sh, s, d);
+  else if (std::holds_alternative<place::Explore>(s.place)) explorar::explore_digest(sh, s, d);
+  return d.h;
+}
+
+void PageHost::follow(gui::Context<PageHost>& cx) {
+  const Store& s = *core_.peek().store;
+  if (!follows_digest(s.place)) {
+    // Tracked reads render it; the digest starts again when a followed page comes.
+    last_.reset();
+    return;
+  }
+  if (auto shell = shell_.upgrade(); shell && shell->peek().page_views && shell->peek().page_views->renders_always) {
+    last_.reset();
+    cx.notify();
+    return;
+  }
+  const uint64_t d = digest();
+  if (last_ == d) return;
+  last_ = d;
+  cx.notify();
+}
+
+gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
+  ++renders;
+  auto shell = shell_.upgrade();
+  if (!shell) return gui::div();
+  gui::App& app = cx.app();
+  const Place place = core_.peek().store->place;
+  const std::shared_ptr<PageViews>& views = shell->peek().page_views;
+  const bool followed = follows_digest(place);
+  if (!followed) {
+    core_.read(app);
+    shell->read(app);
+  }
+  // The digest is kept by every notify of Core and the Shell; the first render takes it, and
+  // the one after rendering with every change (it was not kept then).
+  if (followed && !last_ && !(views && views->renders_always)) last_ = digest();
+  if (views) {
+    views->stamp = followed && !views->renders_always ? last_ : std::nullopt;
+    views->renders_always = false;
+  }
+  gui::AnyElement page;
+  shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });
+  // A page that stopped rendering with every change in this render is measured from here.
+  if (followed && !last_ && !(views && views->renders_always)) last_ = digest();
+  return page;
+}
+
+PageViews& page_views(Shell& sh, Cx& cx) {
+  if (!sh.page_views) {
+    sh.page_views = std::make_shared<PageViews>();
+    sh.page_views->host = PageHost::create(cx.entity(), sh.core(), cx.app());
+  }
+  return *sh.page_views;
+}
+
+}  // namespace zuna::shell

@@ -1,0 +1,89 @@
+// The page column's page as a view of its own: one host view for every place, made on the
+// Shell's first normal frame, drawn by `Shell::page_column` where the routed page's elements
+// were. The host renders the page the route table gives for the store's place, through the
+// Shell's update (the page code takes the Shell and its context), after the Shell's render.
+//
+// Thread contract: UI thread.
+//
+// Decisions:
+// - One host for all places, not one view per page kind: the column's entrance animation and
+//   keys stay the Shell's, and a place change is one digest move of the one host.
+// - Home and Explore peek Core and follow a digest of what they show: of the Store
+//   (`pages::home_digest`, `explorar::explore_digest`) and of the Shell's own state they show;
+//   Core and the Shell both notify it, and it renders only when that digest moved. The Shell
+//   notifies after every change of Core, so reading the Shell tracked would undo this.
+// - Every other page reads Core and the Shell tracked, as it did inside the Shell's render: it
+//   renders on every change of either (no gain, no stale page).
+// - A view inside the host that cannot be kept (a text input's caret canvases: the explore
+//   search field) makes the host render with every root render; its kept cards still spare
+//   most of the work, and the cards worked out from the store are kept while the digest
+//   holds (`PageViews::stamp`).
+// - The Explore page's cards are views of their own (explorar/explore.cpp), kept here by
+//   community id; a card whose data changed is a new view, so the page never notifies from
+//   its render.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "gui/src/app.hpp"
+#include "gui/src/element.hpp"
+#include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/routes.hpp"
+
+namespace zuna {
+class Shell;
+}
+namespace zuna::explorar {
+class CardView;
+struct ExploreModel;
+}
+
+namespace zuna::shell {
+
+// The routed page of `place`, an empty column when its entry is empty.
+gui::AnyElement routed_page(Shell& sh, gui::Window& w, Cx& cx, const Place& place);
+
+class PageHost {
+ public:
+  PageHost(gui::WeakEntity<Shell> shell, gui::Entity<Core> core) : shell_(std::move(shell)), core_(std::move(core)) {}
+  static gui::Entity<PageHost> create(gui::Entity<Shell> shell, gui::Entity<Core> core, gui::App& app);
+
+  gui::AnyElement render(gui::Window& w, gui::Context<PageHost>& cx);
+
+  // Renders so far (tests and diagnostics).
+  uint64_t renders = 0;
+
+ private:
+  // Notifies the host when the digest of what the current page shows moved.
+  void follow(gui::Context<PageHost>& cx);
+  uint64_t digest() const;
+
+  gui::WeakEntity<Shell> shell_;
+  gui::Entity<Core> core_;
+  gui::Subscription core_listener_, shell_listener_;
+  std::optional<uint64_t> last_;
+};
+
+struct PageViews {
+  gui::Entity<PageHost> host;
+  // Set by a followed page's render when it renders with every root render anyway (it follows
+  // the animation clock): the host then skips its digest and renders on every change.
+  bool renders_always = false;
+  // The host's digest of what the page shows, as of this render (none: not known), so a page
+  // can keep what it worked out from the store while it holds.
+  std::optional<uint64_t> stamp;
+  // The explore page's cards worked out from the store, and the stamp they were made at.
+  std::shared_ptr<const explorar::ExploreModel> explore_model;
+  uint64_t explore_model_stamp = 0;
+  // The explore page's cards by community id.
+  std::unordered_map<std::string, gui::Entity<explorar::CardView>> explore_cards;
+};
+
+// The Shell's page views, made on first use.
+PageViews& page_views(Shell& sh, gui::Context<Shell>& cx);
+
+}  // namespace zuna::shell

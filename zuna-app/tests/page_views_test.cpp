@@ -1,0 +1,166 @@
+// The page column's page as a view of its own on the real shell: Home and Explore follow what
+// they show of the store (no stale page), a change they do not show leaves them unrendered,
+// and a hover over an explore card renders that card only.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+#include "zuna-app/src/explorar/card_view.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+using demo::Demo;
+
+uint64_t host_renders(Demo& d) { return d.shell_state().page_views->host.read(d.app).renders; }
+
+bool shows(Demo& d, const std::string& id) {
+  d.window->draw_if_needed();
+  return d.window->bounds(id).has_value();
+}
+
+// A change of the store that neither page shows (the member panel's toggle time).
+void unrelated_change(Demo& d) {
+  d.update([&](Store& s) { s.members_toggled_at = d.app.now(); });
+  d.window->draw_if_needed();
+}
+
+Demo& open_page(Demo& d, Place p) {
+  d.update([&](Store& s) { s.place = std::move(p); });
+  d.advance(2500ms);  // entrance animations end
+  d.window->draw();
+  return d;
+}
+
+std::map<std::string, uint64_t> card_renders(Demo& d) {
+  std::map<std::string, uint64_t> out;
+  for (const auto& [id, v] : d.shell_state().page_views->explore_cards) out[id] = v.read(d.app).renders;
+  return out;
+}
+
+TEST(PageViews, ExploreShowsADirectoryAnswerAndSkipsChangesItDoesNotShow) {
+  Demo d;
+  open_page(d, place::Explore{});
+  ASSERT_TRUE(d.shell_state().page_views);
+  const uint64_t before = host_renders(d);
+  // The page itself renders with the root while its search field shows (a text input draws
+  // its caret in canvases); its cards do not.
+  const auto cards_before = card_renders(d);
+  ASSERT_FALSE(cards_before.empty());
+  unrelated_change(d);
+  d.window->draw();
+  EXPECT_EQ(card_renders(d), cards_before) << "a change the cards do not show renders them";
+  EXPECT_GE(d.window->window().kept_view_count(), cards_before.size());
+
+  boost::json::value frame = demo::session().at("explore");
+  auto& list = frame.as_object()["communities"].as_array();
+  ASSERT_FALSE(list.empty());
+  boost::json::object fresh = list.front().as_object();
+  fresh["id"] = "c-recem-chegada";
+  fresh["name"] = "Recém-chegada";
+  list.insert(list.begin(), fresh);
+  d.update([&](Store& s) { s.handle_frame(frame); });
+  EXPECT_TRUE(shows(d, "x-card-c-recem-chegada")) << "the directory answer is not shown";
+  EXPECT_GT(host_renders(d), before);
+}
+
+TEST(PageViews, AHoverOverAnExploreCardRendersThatCardAlone) {
+  Demo d;
+  open_page(d, place::Explore{});
+  const auto& cards = d.shell_state().page_views->explore_cards;
+  ASSERT_GE(cards.size(), 3u);
+  std::vector<std::string> in_view;
+  for (int tries = 0; tries < 8 && in_view.size() < 2; ++tries) {
+    in_view.clear();
+    for (const auto& [id, v] : cards) {
+      const auto box = d.window->bounds("x-card-" + id);
+      if (box && box->center().y > 120 && box->center().y < 780 && box->center().x > 100 && box->center().x < 1300)
+        in_view.push_back(id);
+    }
+    if (in_view.size() >= 2) break;
+    d.window->move_to(d.window->center_of("explore"));
+    d.window->scroll("explore", {0, 300});
+    d.advance(100ms);
+  }
+  ASSERT_GE(in_view.size(), 2u) << "two cards in view";
+  d.window->move_to(gui::Point{20, 450});  // over the rail, off every card
+  d.advance(100ms);
+  // Cards that render with every frame (an ordinary canvas in them) are left
+  // out; every other card must be kept.
+  d.window->draw();
+  const auto settled = card_renders(d);
+  d.window->draw();
+  std::vector<std::string> always;
+  for (const auto& [card, n] : card_renders(d))
+    if (settled.contains(card) && settled.at(card) != n) always.push_back(card);
+  std::erase_if(in_view, [&](const std::string& id) { return std::find(always.begin(), always.end(), id) != always.end(); });
+  ASSERT_GE(in_view.size(), 2u) << "two kept cards in view";
+  const std::string a = in_view[0], b = in_view[1];
+
+  auto hover = [&](const std::string& id) {
+    const auto before = card_renders(d);
+    d.window->move_to("x-card-" + id);
+    d.pump();
+    d.window->draw_if_needed();
+    const auto after = card_renders(d);
+    std::vector<std::string> rendered;
+    for (const auto& [card, n] : after)
+      if (before.contains(card) && n != before.at(card) && std::find(always.begin(), always.end(), card) == always.end())
+        rendered.push_back(card);
+    return rendered;
+  };
+  ASSERT_LT(always.size(), cards.size() / 2) << "most cards are kept";
+  auto moved = hover(a);
+  EXPECT_EQ(moved, std::vector<std::string>{a});
+  EXPECT_GT(d.window->window().kept_view_count(), 2u) << "the other cards are kept";
+  moved = hover(b);
+  std::sort(moved.begin(), moved.end());
+  std::vector<std::string> both{a, b};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(moved, both) << "the card left and the card entered, no other";
+}
+
+TEST(PageViews, HomeShowsANewLiveRoomAndSkipsChangesItDoesNotShow) {
+  Demo d;
+  // No live rooms: their pulsing dots render the page with the animation clock.
+  open_page(d, place::Home{});
+  d.update([](Store& s) {
+    s.frames.voice.clear();
+    s.frames.voice_counts.clear();
+  });
+  d.window->draw();
+  const uint64_t before = host_renders(d);
+  unrelated_change(d);
+  d.window->draw();
+  EXPECT_EQ(host_renders(d), before) << "a change the page does not show renders it";
+
+  std::string room;
+  for (const auto& c : d.store().communities)
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels)
+        if (ch.voice && room.empty()) room = ch.id;
+  ASSERT_FALSE(room.empty());
+  EXPECT_FALSE(shows(d, "live-" + room));
+  d.update([&](Store& s) { s.frames.voice[room]["u-visita"] = records::VoiceFlags{}; });
+  EXPECT_TRUE(shows(d, "live-" + room)) << "the new live room is not shown";
+}
+
+TEST(PageViews, OtherPagesRenderWithTheStoreAsBefore) {
+  Demo d;
+  open_page(d, place::Rankings{});
+  const uint64_t before = host_renders(d);
+  unrelated_change(d);
+  d.window->draw();
+  EXPECT_GT(host_renders(d), before);
+}
+
+}  // namespace
+}  // namespace zuna
