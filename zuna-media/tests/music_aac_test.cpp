@@ -38,22 +38,20 @@ float tone(size_t i, int c, int rate) {
   return float(0.5 * std::sin(2 * 3.14159265358979 * 1000.0 * double(i) / rate) * (c == 0 ? 1.0 : 0.8));
 }
 
-// Writes `frames` frames through the native AAC encoder into `container` ("adts" or "mp4").
-bool write_aac(const std::filesystem::path& path, const char* container, int rate, int channels, size_t frames) {
+// Encodes into `container` with FFmpeg's encoder `id`: `setup` fills the codec context, `next`
+// fills one frame (1), says there is none left (0) or failed (-1).
+template <class Setup, class Next>
+bool encode_file(const std::filesystem::path& path, const char* container, AVCodecID id, Setup setup, Next next) {
   AVFormatContext* oc = nullptr;
   if (avformat_alloc_output_context2(&oc, nullptr, container, path.c_str()) < 0) return false;
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  const AVCodec* codec = avcodec_find_encoder(id);
   AVStream* st = codec ? avformat_new_stream(oc, nullptr) : nullptr;
   AVCodecContext* enc = st ? avcodec_alloc_context3(codec) : nullptr;
-  bool ok = enc != nullptr;
   AVFrame* frame = av_frame_alloc();
   AVPacket* pkt = av_packet_alloc();
+  bool ok = enc && frame && pkt;
   if (ok) {
-    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    enc->sample_rate = rate;
-    av_channel_layout_default(&enc->ch_layout, channels);
-    enc->bit_rate = 64000 * channels;
-    enc->time_base = AVRational{1, rate};
+    setup(*enc);
     if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
     st->time_base = enc->time_base;
@@ -66,21 +64,12 @@ bool write_aac(const std::filesystem::path& path, const char* container, int rat
       if (av_interleaved_write_frame(oc, pkt) < 0) ok = false;
     }
   };
-  for (size_t at = 0; ok && at < frames; at += size_t(enc->frame_size)) {
-    const int n = int(std::min(size_t(enc->frame_size), frames - at));
+  while (ok) {
     av_frame_unref(frame);
-    frame->nb_samples = n;
-    frame->format = enc->sample_fmt;
-    frame->sample_rate = rate;
-    av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
-    ok = av_frame_get_buffer(frame, 0) >= 0;
-    for (int c = 0; ok && c < channels; ++c) {
-      auto* plane = reinterpret_cast<float*>(frame->extended_data[c]);
-      for (int i = 0; i < n; ++i) plane[i] = tone(at + size_t(i), c, rate);
-    }
-    frame->pts = int64_t(at);
-    ok = ok && avcodec_send_frame(enc, frame) >= 0;
-    drain();
+    const int more = next(*enc, *frame);
+    if (more == 0) break;
+    ok = more > 0 && avcodec_send_frame(enc, frame) >= 0;
+    if (ok) drain();
   }
   if (ok && avcodec_send_frame(enc, nullptr) >= 0) drain();
   if (ok) ok = av_write_trailer(oc) >= 0;
@@ -92,51 +81,53 @@ bool write_aac(const std::filesystem::path& path, const char* container, int rat
   return ok;
 }
 
+// Writes `frames` frames through the native AAC encoder into `container` ("adts" or "mp4").
+bool write_aac(const std::filesystem::path& path, const char* container, int rate, int channels, size_t frames) {
+  auto setup = [&](AVCodecContext& enc) {
+    enc.sample_fmt = AV_SAMPLE_FMT_FLTP;
+    enc.sample_rate = rate;
+    av_channel_layout_default(&enc.ch_layout, channels);
+    enc.bit_rate = 64000 * channels;
+    enc.time_base = AVRational{1, rate};
+  };
+  size_t at = 0;
+  auto next = [&](AVCodecContext& enc, AVFrame& frame) {
+    if (at >= frames) return 0;
+    const int n = int(std::min(size_t(enc.frame_size), frames - at));
+    frame.nb_samples = n;
+    frame.format = enc.sample_fmt;
+    frame.sample_rate = rate;
+    if (av_channel_layout_copy(&frame.ch_layout, &enc.ch_layout) < 0 || av_frame_get_buffer(&frame, 0) < 0) return -1;
+    for (int c = 0; c < channels; ++c) {
+      auto* plane = reinterpret_cast<float*>(frame.extended_data[c]);
+      for (int i = 0; i < n; ++i) plane[i] = tone(at + size_t(i), c, rate);
+    }
+    frame.pts = int64_t(at);
+    at += size_t(n);
+    return 1;
+  };
+  return encode_file(path, container, AV_CODEC_ID_AAC, setup, next);
+}
+
 // An MP4 holding two 16 x 16 frames of MPEG-4 video and no sound.
 bool write_video_only(const std::filesystem::path& path) {
-  AVFormatContext* oc = nullptr;
-  if (avformat_alloc_output_context2(&oc, nullptr, "mp4", path.c_str()) < 0) return false;
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-  AVStream* st = codec ? avformat_new_stream(oc, nullptr) : nullptr;
-  AVCodecContext* enc = st ? avcodec_alloc_context3(codec) : nullptr;
-  AVFrame* frame = av_frame_alloc();
-  AVPacket* pkt = av_packet_alloc();
-  bool ok = enc && frame && pkt;
-  if (ok) {
-    enc->width = enc->height = 16;
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
-    enc->time_base = AVRational{1, 10};
-    if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
-    st->time_base = enc->time_base;
-  }
-  ok = ok && avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(oc, nullptr) >= 0;
-  auto drain = [&] {
-    while (avcodec_receive_packet(enc, pkt) >= 0) {
-      av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
-      pkt->stream_index = st->index;
-      if (av_interleaved_write_frame(oc, pkt) < 0) ok = false;
-    }
+  auto setup = [](AVCodecContext& enc) {
+    enc.width = enc.height = 16;
+    enc.pix_fmt = AV_PIX_FMT_YUV420P;
+    enc.time_base = AVRational{1, 10};
   };
-  for (int i = 0; ok && i < 2; ++i) {
-    av_frame_unref(frame);
-    frame->format = enc->pix_fmt;
-    frame->width = frame->height = 16;
-    ok = av_frame_get_buffer(frame, 0) >= 0;
-    for (int p = 0; ok && p < 3; ++p)
-      std::fill_n(frame->data[p], size_t(frame->linesize[p]) * (p == 0 ? 16 : 8), uint8_t(p == 0 ? 90 : 128));
-    frame->pts = i;
-    ok = ok && avcodec_send_frame(enc, frame) >= 0;
-    if (ok) drain();
-  }
-  if (ok && avcodec_send_frame(enc, nullptr) >= 0) drain();
-  if (ok) ok = av_write_trailer(oc) >= 0;
-  if (oc && oc->pb) avio_closep(&oc->pb);
-  av_packet_free(&pkt);
-  av_frame_free(&frame);
-  avcodec_free_context(&enc);
-  avformat_free_context(oc);
-  return ok;
+  int made = 0;
+  auto next = [&](AVCodecContext& enc, AVFrame& frame) {
+    if (made == 2) return 0;
+    frame.format = enc.pix_fmt;
+    frame.width = frame.height = 16;
+    if (av_frame_get_buffer(&frame, 0) < 0) return -1;
+    for (int p = 0; p < 3; ++p)
+      std::fill_n(frame.data[p], size_t(frame.linesize[p]) * (p == 0 ? 16 : 8), uint8_t(p == 0 ? 90 : 128));
+    frame.pts = made++;
+    return 1;
+  };
+  return encode_file(path, "mp4", AV_CODEC_ID_MPEG4, setup, next);
 }
 
 struct Decoded {
