@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 
 #include "zuna-app/src/chat/chat_view.hpp"
@@ -107,6 +108,44 @@ TEST_F(ModelTest, KeysFollowTextBytesNotTheirLength) {
   msgs[0].reactions.clear();
   msgs[0].failed = true;
   EXPECT_NE(group_key(msgs, 0, 1), before);
+}
+
+// What a row shows moves the stamp, short texts and long ones alike; a copy keeps it.
+TEST_F(ModelTest, StampFollowsWhatTheRowShows) {
+  const Msg base = msg("m-1", "u-1", kNoon, "uma frase longa o bastante para ter duas pontas");
+  const Msg short_base = msg("m-2", "u-1", kNoon, "gato");
+  struct Case {
+    const char* what;
+    const Msg& from;
+    std::function<void(Msg&)> change;
+  };
+  const Case cases[] = {
+      {"first bytes", base, [](Msg& m) { m.text[0] = 'U'; }},
+      {"last bytes", base, [](Msg& m) { m.text.back() = 'S'; }},
+      {"length", base, [](Msg& m) { m.text += "!"; }},
+      {"short text", short_base, [](Msg& m) { m.text = "pato"; }},
+      {"short text's end", short_base, [](Msg& m) { m.text = "gata"; }},
+      {"id", base, [](Msg& m) { m.id = "m-9"; }},
+      {"time", base, [](Msg& m) { m.at += 1; }},
+      {"a reaction", base, [](Msg& m) { m.reactions = {{"🔥", {"u-2"}}}; }},
+      {"pending", base, [](Msg& m) { m.pending = true; }},
+      {"failed", base, [](Msg& m) { m.failed = true; }},
+      {"uploading", base, [](Msg& m) { m.uploading = true; }},
+      {"progress", base, [](Msg& m) { m.upload_progress = 0.5f; }},
+  };
+  for (const auto& c : cases) {
+    Msg changed = c.from;
+    EXPECT_EQ(message_stamp(changed), message_stamp(c.from)) << c.what;
+    c.change(changed);
+    EXPECT_NE(message_stamp(changed), message_stamp(c.from)) << c.what;
+  }
+  // Who reacted, with the same count of people.
+  Msg a = base, b = base;
+  a.reactions = {{"🔥", {"u-2"}}};
+  b.reactions = {{"🔥", {"u-3"}}};
+  EXPECT_NE(message_stamp(a), message_stamp(b));
+  b.reactions = {{"🎉", {"u-2"}}};
+  EXPECT_NE(message_stamp(a), message_stamp(b));
 }
 
 TEST(Diff, PrefixAndSuffix) {

@@ -5,6 +5,7 @@
 
 #include <boost/json.hpp>
 
+#include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/title_bar.hpp"
 #include "zuna-app/tests/demo_view.hpp"
@@ -155,6 +156,39 @@ TEST_F(ShellRegions, AlertsFollowTheCallAndTheToasts) {
   EXPECT_TRUE(shows("toast-" + std::to_string(id)));
   d->update([&](Store& s) { s.dismiss_notice(id); });
   EXPECT_FALSE(shows("toast-" + std::to_string(id)));
+}
+
+// What the open chat shows of the Store (a message, a reaction on it, someone typing) reaches the
+// chat pane, and none of it notifies the Shell or renders a region.
+TEST_F(ShellRegions, ChatChangesReachTheChatPaneAlone) {
+  make();
+  const std::string channel = "c-0000000001/geral";
+  d->update([&](Store& s) { s.place = place::Channel{"c-0000000001", channel}; });
+  d->advance(std::chrono::milliseconds(1200));
+  ASSERT_TRUE(sh().regions);
+  ASSERT_EQ(sh().chat.peek().key, channel);
+  uint64_t shell_notifies = 0;
+  const gui::Subscription watch = d->app.observe(d->shell, [&](gui::App&) { ++shell_notifies; });
+  const Counts before = counts();
+  const uint64_t chat_renders = sh().chat.peek().renders;
+
+  boost::json::object m{{"id", "regions-in"}, {"author", "u-011"}, {"text", "chegou agora"},
+                        {"at", st().clock().wall_ms()}};
+  frame(boost::json::object{{"t", "msg"}, {"channel", channel}, {"msg", m}});
+  EXPECT_TRUE(shows("bw-regions-in"));
+  const uint64_t after_message = sh().chat.peek().renders;
+  EXPECT_GT(after_message, chat_renders);
+
+  frame(boost::json::parse(R"({"t":"react","channel":"c-0000000001/geral","id":"regions-in",
+                               "reactions":{"🎉":["u-012","u-013"]}})"));
+  EXPECT_TRUE(d->shows_text("2"));
+  EXPECT_GT(sh().chat.peek().renders, after_message);
+
+  frame(boost::json::parse(R"({"t":"typing","channel":"c-0000000001/geral","user":"u-012"})"));
+  EXPECT_TRUE(shows("typing-dot-0"));
+
+  EXPECT_EQ(shell_notifies, 0u);
+  EXPECT_EQ(counts(), before);
 }
 
 }  // namespace

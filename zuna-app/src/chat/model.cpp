@@ -76,37 +76,40 @@ BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start,
 }
 
 uint64_t message_stamp(const records::Msg& m) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  auto add = [&](uint64_t v) {
-    h = (h ^ v) * 0x100000001b3ULL;
-    h ^= h >> 29;
-  };
-  auto ends = [&](const std::string& s) {
-    add(s.size());
+  // Independent lanes summed and mixed once: the check runs over every message of a
+  // conversation on each sync, where one chain of dependent multiplies cost more than the loads.
+  auto ends = [](const std::string& s) -> uint64_t {
+    const size_t n = s.size();
     uint64_t head = 0, tail = 0;
-    const size_t k = std::min<size_t>(8, s.size());
-    std::memcpy(&head, s.data(), k);
-    std::memcpy(&tail, s.data() + s.size() - k, k);
-    add(head);
-    add(tail);
+    if (n >= 8) {
+      std::memcpy(&head, s.data(), 8);
+      std::memcpy(&tail, s.data() + n - 8, 8);
+    } else {
+      for (size_t i = 0; i < n; ++i) head |= uint64_t(uint8_t(s[i])) << (8 * i);
+      tail = head;
+    }
+    return (head * 0x9E3779B97F4A7C15ULL) ^ ((tail * 0xC2B2AE3D27D4EB4FULL) >> 7) ^ (n * 0x165667B19E3779F9ULL);
   };
-  ends(m.id);
-  ends(m.text);
-  add(m.author.size());
-  add(uint64_t(m.at));
-  add(m.reactions.size());
-  for (const auto& [emoji, users] : m.reactions) {
-    ends(emoji);
-    add(users.size());
-    for (const auto& u : users) ends(u);
-  }
-  add(m.images.size());
-  add(m.file.has_value());
-  add(m.image.has_value());
-  add(uint64_t(m.pending) | uint64_t(m.failed) << 1 | uint64_t(m.uploading) << 2 | uint64_t(m.sys.has_value()) << 3);
+  auto rot = [](uint64_t v, int r) { return (v << r) | (v >> (64 - r)); };
+  uint64_t flags = uint64_t(m.pending) | uint64_t(m.failed) << 1 | uint64_t(m.uploading) << 2 |
+                   uint64_t(m.sys.has_value()) << 3 | uint64_t(m.file.has_value()) << 4 |
+                   uint64_t(m.image.has_value()) << 5;
   uint32_t progress = 0;
   std::memcpy(&progress, &m.upload_progress, sizeof progress);
-  add(progress);
+  uint64_t h = ends(m.id) + rot(ends(m.text), 21) + uint64_t(m.author.size()) * 0xD6E8FEB86659FD93ULL +
+               uint64_t(m.at) * 0xFF51AFD7ED558CCDULL + rot(uint64_t(m.images.size()) * 0xC4CEB9FE1A85EC53ULL, 13) +
+               (flags | uint64_t(progress) << 8) * 0x94D049BB133111EBULL;
+  if (!m.reactions.empty()) {
+    uint64_t r = m.reactions.size();
+    for (const auto& [emoji, users] : m.reactions) {
+      r = rot(r * 0xBF58476D1CE4E5B9ULL ^ ends(emoji), 27) + users.size();
+      for (const auto& u : users) r = rot(r * 0x9E3779B97F4A7C15ULL ^ ends(u), 31);
+    }
+    h += rot(r, 41);
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
   return h;
 }
 

@@ -11,7 +11,7 @@
 // - Home and Explore peek Core and follow a digest of what they show: of the Store
 //   (`pages::home_digest`, `explorar::explore_digest`) and of the Shell's own state they show;
 //   Core and the Shell both notify it, and it renders only when that digest moved. The Shell
-//   notifies after every change of Core, so reading the Shell tracked would undo this.
+//   notifies on every UI action, so reading the Shell tracked would undo much of this.
 // - Every other page reads Core and the Shell tracked, as it did inside the Shell's render: it
 //   renders on every change of either (no gain, no stale page).
 // - A view inside the host that cannot be kept (a text input's caret canvases: the explore

@@ -45,8 +45,8 @@ gui::Entity<RegionView> RegionView::create(gui::Entity<Shell> shell, gui::Entity
 }
 
 void RegionView::follow(gui::Context<RegionView>& cx, const gui::Entity<Shell>& shell) {
-  // One digest after a notify of either: the Shell notifies for its own state, for the pictures
-  // that arrived, and after every notify of Core.
+  // One digest after a notify of either: the Shell notifies for its own state and for the
+  // pictures that arrived; Core for the Store.
   auto check = [](RegionView& v, gui::Context<RegionView>& c) {
     auto sh = v.shell_.upgrade();
     if (!sh) return;

@@ -1,7 +1,7 @@
 // The shell root's regions drawn as views of their own: the title bar, the navigation rail and
 // the overlay layer's incoming call card and toast. Each reads Core with `peek` and follows a
-// digest of what it shows, of the Store and of the Shell (the Shell notifies on every change of
-// Core, so a region that read it would render on every change too): a change of the Store that
+// digest of what it shows, of the Store and of the Shell (the Shell notifies on every UI action,
+// so a region that read it would render on each of them): a change of the Store that
 // no region shows renders none of them, and the window keeps their last subtrees.
 //
 // Thread contract: UI thread.
