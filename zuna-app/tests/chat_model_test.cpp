@@ -123,6 +123,8 @@ TEST_F(ModelTest, StampFollowsWhatTheRowShows) {
       {"first bytes", base, [](Msg& m) { m.text[0] = 'U'; }},
       {"last bytes", base, [](Msg& m) { m.text.back() = 'S'; }},
       {"length", base, [](Msg& m) { m.text += "!"; }},
+      {"a middle byte, same length", base, [](Msg& m) { m.text[20] = 'X'; }},
+      {"the byte after the last whole word", base, [](Msg& m) { m.text[m.text.size() - 9] = 'X'; }},
       {"short text", short_base, [](Msg& m) { m.text = "pato"; }},
       {"short text's end", short_base, [](Msg& m) { m.text = "gata"; }},
       {"id", base, [](Msg& m) { m.id = "m-9"; }},

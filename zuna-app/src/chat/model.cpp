@@ -78,19 +78,37 @@ BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start,
 uint64_t message_stamp(const records::Msg& m) {
   // Independent lanes summed and mixed once: the check runs over every message of a
   // conversation on each sync, where one chain of dependent multiplies cost more than the loads.
-  auto ends = [](const std::string& s) -> uint64_t {
-    const size_t n = s.size();
-    uint64_t head = 0, tail = 0;
-    if (n >= 8) {
-      std::memcpy(&head, s.data(), 8);
-      std::memcpy(&tail, s.data() + n - 8, 8);
-    } else {
-      for (size_t i = 0; i < n; ++i) head |= uint64_t(uint8_t(s[i])) << (8 * i);
-      tail = head;
-    }
-    return (head * 0x9E3779B97F4A7C15ULL) ^ ((tail * 0xC2B2AE3D27D4EB4FULL) >> 7) ^ (n * 0x165667B19E3779F9ULL);
-  };
+  // Every byte of a string counts: an edit that keeps a text's length and ends, arriving with a
+  // new message, would otherwise leave the old text on screen.
   auto rot = [](uint64_t v, int r) { return (v << r) | (v >> (64 - r)); };
+  auto ends = [&](const std::string& s) -> uint64_t {
+    const size_t n = s.size();
+    const char* p = s.data();
+    if (n < 8) {
+      uint64_t v = 0;
+      for (size_t i = 0; i < n; ++i) v |= uint64_t(uint8_t(p[i])) << (8 * i);
+      return (v * 0x9E3779B97F4A7C15ULL) ^ (n * 0x165667B19E3779F9ULL);
+    }
+    // Two lanes of invertible steps: equal lengths that differ in any word end apart.
+    uint64_t a = n * 0x165667B19E3779F9ULL, b = 0;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      uint64_t w0, w1;
+      std::memcpy(&w0, p + i, 8);
+      std::memcpy(&w1, p + i + 8, 8);
+      a = rot(a ^ (w0 * 0x9E3779B97F4A7C15ULL), 29);
+      b = rot(b ^ (w1 * 0xC2B2AE3D27D4EB4FULL), 31);
+    }
+    if (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      a = rot(a ^ (w * 0xC2B2AE3D27D4EB4FULL), 23);
+    }
+    uint64_t tail;
+    std::memcpy(&tail, p + n - 8, 8);  // overlaps what came before when n is not a multiple of 8
+    b = rot(b ^ (tail * 0x9E3779B97F4A7C15ULL), 17);
+    return a + rot(b, 11);
+  };
   uint64_t flags = uint64_t(m.pending) | uint64_t(m.failed) << 1 | uint64_t(m.uploading) << 2 |
                    uint64_t(m.sys.has_value()) << 3 | uint64_t(m.file.has_value()) << 4 |
                    uint64_t(m.image.has_value()) << 5;
