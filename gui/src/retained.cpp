@@ -72,9 +72,14 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
     auto now = rev.lock();
     if (!now || *now != seen) return false;
   }
-  if (!w.frame_scrolled_.empty())
+  if (!w.frame_scrolled_.empty()) {
     for (uint64_t s : l.states)
       if (w.frame_scrolled_.count(s)) return false;
+    // Inside a container that scrolled it comes out elsewhere: rendering it now spares a
+    // second build of the frame.
+    for (const Window::IdLevel& level : w.id_stack_)
+      if (w.frame_scrolled_.count(level.id)) return false;
+  }
   std::optional<LayoutId> root = w.layout_.add_previous(l.node_first, l.node_root, l.layout_serial);
   if (!root) return false;
 

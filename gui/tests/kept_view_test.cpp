@@ -401,6 +401,42 @@ TEST(KeptViews, AScrollRendersTheViewItMovesAndKeepsTheOthers) {
   }
 }
 
+// Views inside a container that scrolled come out elsewhere: they render with the frame once,
+// not after a first build that took them over and found them moved.
+struct Page {
+  std::vector<Entity<Counter>> items;
+  int renders = 0;
+  AnyElement render(Window&, Context<Page>&) {
+    ++renders;
+    auto col = div().id("page").w(100).h(90).overflow_y_scroll().flex_col().gap(4);
+    for (auto& c : items) col.child(div().flex_shrink_0().child(view(c)));
+    return div().size_full().child(std::move(col));
+  }
+};
+
+TEST(KeptViews, AViewInsideAScrolledContainerRendersOnceWithTheFrame) {
+  TestApp t;
+  App& app = t.app();
+  auto open = [&](bool caching) {
+    std::vector<Entity<Counter>> items;
+    for (int i = 0; i < 6; ++i) items.push_back(app.new_entity<Counter>(Counter{i}));
+    auto page = app.new_entity<Page>(Page{items});
+    TestWindow w = t.open_window({140, 120}, [page](Window&, App&) { return AnyView(page); });
+    w.window().set_view_caching(caching);
+    w.draw();
+    return std::pair{page, std::move(w)};
+  };
+  auto [page, w] = open(true);
+  auto [page_all, w_all] = open(false);
+  const Entity<Counter> item = page.read(app).items[1];
+  const int page_renders = page.read(app).renders, item_renders = item.read(app).renders;
+  for (TestWindow* x : {&w, &w_all}) x->scroll("page", {0, 25});
+  EXPECT_EQ(page.read(app).renders, page_renders + 1);
+  EXPECT_EQ(item.read(app).renders, item_renders + 1);
+  EXPECT_FLOAT_EQ(w.window().scroll_offset("page")->y, 25);
+  EXPECT_EQ(stale_pixels(w.image(), w_all.image()), 0);
+}
+
 TEST(KeptViews, ACanvasKeepsItsViewOnlyWhenStill) {
   struct Case {
     const char* what;
