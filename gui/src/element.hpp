@@ -492,6 +492,14 @@ class Canvas : public Element, public StyleMethods<Canvas<S>> {
   using Paint = std::function<void(Bounds, S&, Window&, App&)>;
   Canvas(Prepaint pre, Paint paint) : pre_(std::move(pre)), paint_(std::move(paint)) {}
   Style& style() { return style_; }
+  // Its pixels follow only its bounds and what its callbacks captured (nothing that changes
+  // without a render: the clock, a shared cell), so the view it sits in may be kept. One that
+  // asks for paint frames, or places a hitbox, still renders its view every frame.
+  Canvas& still() & {
+    still_ = true;
+    return *this;
+  }
+  Canvas&& still() && { return std::move(still()); }
 
   LayoutId request_layout(Window& w) override;
   void prepaint(Window& w, Point parent_origin) override;
@@ -501,6 +509,7 @@ class Canvas : public Element, public StyleMethods<Canvas<S>> {
   Prepaint pre_;
   Paint paint_;
   Style style_;
+  bool still_ = false;
   std::optional<S> state_;
   LayoutId lid_ = 0;
   Bounds bounds_;

@@ -64,6 +64,9 @@ struct ListState::Inner {
   std::optional<ListScrollEvent> reported;
   Size size{};  // the list's size in the last frame
   float layout_w = 0;  // the width the heights were measured at
+  // Moves with every change made through the handle (items, scroll position, pinning): a view
+  // that laid the list out is kept only while it holds what it held then.
+  uint64_t revision = 0;
 };
 
 ListState::ListState(size_t count, ListAlignment alignment, float overdraw_px) : inner_(std::make_shared<Inner>()) {
@@ -75,11 +78,13 @@ ListState::ListState(size_t count, ListAlignment alignment, float overdraw_px) :
 size_t ListState::item_count() const { return inner_->heights.size(); }
 
 void ListState::reset(size_t count) {
+  ++inner_->revision;
   inner_->heights.assign(count, -1.f);
   inner_->top = {};
 }
 
 void ListState::splice(size_t begin, size_t end, size_t count) {
+  ++inner_->revision;
   auto& h = inner_->heights;
   begin = std::min(begin, h.size());
   end = std::clamp(end, begin, h.size());
@@ -92,16 +97,21 @@ void ListState::splice(size_t begin, size_t end, size_t count) {
 
 void ListState::scroll_to(ListOffset top) {
   top.item_ix = std::min(top.item_ix, item_count());
+  ++inner_->revision;
   inner_->top = top;
   inner_->pinned = false;
 }
 
 void ListState::scroll_to_end() {
+  ++inner_->revision;
   inner_->top = {item_count(), 0};
   inner_->pinned = true;
 }
 
-void ListState::set_pinned_to_end(bool pinned) { inner_->pinned = pinned; }
+void ListState::set_pinned_to_end(bool pinned) {
+  if (pinned != inner_->pinned) ++inner_->revision;
+  inner_->pinned = pinned;
+}
 bool ListState::pinned_to_end() const { return inner_->pinned; }
 ListOffset ListState::logical_scroll_top() const { return inner_->top; }
 bool ListState::at_end() const { return inner_->at_end; }
@@ -109,11 +119,13 @@ void ListState::remeasure() { remeasure_items(0, item_count()); }
 
 void ListState::remeasure_items(size_t begin, size_t end) {
   end = std::min(end, item_count());
+  ++inner_->revision;
   for (size_t i = begin; i < end; ++i) inner_->heights[i] = -1.f;
 }
 
 void ListState::scroll_by(float dy) {
   if (dy == 0) return;
+  ++inner_->revision;
   inner_->top.offset_in_item += dy;
   if (dy < 0) inner_->pinned = false;
   inner_->scrolled = true;
@@ -135,6 +147,7 @@ LayoutId List::request_layout(Window& w) {
   float W = s.size.width > 0 ? s.size.width : vp.width;
   size_t n = s.heights.size();
   s.layout_w = W;
+  w.note_revision(std::shared_ptr<const uint64_t>(state_.inner_, &s.revision));
   // Items rendered to be measured are kept for the frame's tree.
   std::vector<std::pair<size_t, AnyElement>> made;
   auto height_of = [&](size_t i) -> float {
@@ -212,12 +225,13 @@ LayoutId List::request_layout(Window& w) {
       .on_scroll_wheel([st](const ScrollWheelEvent& e, Window& win, App&) mutable {
         st.scroll_by(e.delta.y);
         win.stop_propagation();
-        win.refresh();
+        win.redraw();  // the revision it moved renders the views that laid this list out
       })
       .child(canvas([](Bounds b, Window&, App&) { return b; },
                     [content, before, offset = top.offset_in_item](Bounds b, Bounds&, Window& win, App&) {
                       paint_scrollbar(win, b, content, before + offset);
                     })
+                 .still()
                  .absolute().inset(0));
   outer_.emplace(std::move(outer));
   return outer_->request_layout(w);

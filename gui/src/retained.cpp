@@ -68,6 +68,18 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
     if ((q.active ? w.active_ : w.hovered_).count(q.frame_id) != 0 != q.value) return false;
   for (const KeptLog::GroupQuery& g : l.groups)
     if ((g.active ? w.active_groups_ : w.hovered_groups_).count(g.group) != 0 != g.value) return false;
+  for (const auto& [rev, seen] : l.revisions) {
+    auto now = rev.lock();
+    if (!now || *now != seen) return false;
+  }
+  if (!w.frame_scrolled_.empty()) {
+    for (uint64_t s : l.states)
+      if (w.frame_scrolled_.count(s)) return false;
+    // Inside a container that scrolled it comes out elsewhere: rendering it now spares a
+    // second build of the frame.
+    for (const Window::IdLevel& level : w.id_stack_)
+      if (w.frame_scrolled_.count(level.id)) return false;
+  }
   std::optional<LayoutId> root = w.layout_.add_previous(l.node_first, l.node_root, l.layout_serial);
   if (!root) return false;
 
@@ -93,6 +105,7 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
     outer->queries.insert(outer->queries.end(), log_.queries.begin(), log_.queries.end());
     outer->groups.insert(outer->groups.end(), log_.groups.begin(), log_.groups.end());
     outer->frame_ids.insert(outer->frame_ids.end(), log_.frame_ids.begin(), log_.frame_ids.end());
+    outer->revisions.insert(outer->revisions.end(), log_.revisions.begin(), log_.revisions.end());
   }
   w.kept_now_.push_back(this);
   return true;
@@ -160,6 +173,15 @@ void ViewElement::paint(Window& w) {
 
 void Window::note_uncacheable() {
   for (detail::KeptLog* l : logs_) l->uncacheable = true;
+}
+
+void Window::note_revision(const std::shared_ptr<const uint64_t>& rev) {
+  for (detail::KeptLog* l : logs_) l->revisions.emplace_back(rev, *rev);
+}
+
+void Window::scroll_state_changed(uint64_t frame_id) {
+  scrolled_.insert(frame_id);
+  refresh_frame();
 }
 
 void Window::note_query(uint64_t frame_id, bool active, bool value) {

@@ -10,16 +10,22 @@
 //   only when every one of those is as it was: no entity it read was notified, each state it
 //   asked for has the same answer, focus and drag are unchanged, and it sits under the same
 //   parent identity, text style, origin and clip. Viewport, scale and font changes and any
-//   refresh() outside a frame (a scroll, a tooltip, a test resize) drop every kept view.
-// - What cannot be checked makes a view and its enclosing views render next frame: a canvas, a
-//   hitbox, a row measured on its own (lists), an element deferred to the top, a frame or
-//   refresh asked for while it was built. Correctness first: when unsure, render.
+//   refresh() outside a frame (a tooltip, a test resize) drop every kept view.
+// - A scroll renders the views it moves: a list notes its state's revision (moved by the wheel,
+//   a splice, a scroll_to), a scroll container its offset's element state (moved by the wheel),
+//   and a view is kept only while those are as they were.
+// - What cannot be checked makes a view and its enclosing views render next frame: a canvas not
+//   declared still (or one asking for paint frames), a hitbox, an element deferred to the top,
+//   a frame or refresh asked for while it was built. Correctness first: when unsure, render.
+// - A row measured on its own (lists) is laid out again in the frame's tree; only that pass
+//   is noted, and the heights it gave persist in the list's state.
 // - Layout is computed for the whole tree; when a kept view's boxes come out anywhere other than
 //   where they were, the frame is built again with nothing kept (its views render twice in that
 //   frame, as measured rows already do).
 // - A kept view's nested views are not kept for the frame after (they render when it does).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +67,7 @@ struct KeptLog {
   };
   std::vector<GroupQuery> groups;
   std::vector<uint64_t> states;
+  std::vector<std::pair<std::weak_ptr<const uint64_t>, uint64_t>> revisions;
   std::vector<std::pair<const std::string*, Bounds>> bounds;
   std::vector<std::pair<const std::string*, uint64_t>> frame_ids;
   // The focus path below the view's parent, when the focused element is inside it.

@@ -335,6 +335,7 @@ AnyElement TextInput::render(Window& w, Context<TextInput>& cx) {
                         }
                         win.paint_quad({{{box.left() + cx0, box.top() + cy0}, {1.5f, ch}}, {}, Fill{caret_c, std::nullopt}, {}, {}});
                       })
+                   .still()  // all it paints was captured: a caret move or blink renders the input
                    .absolute()
                    .inset(0);
 
@@ -360,6 +361,7 @@ AnyElement TextInput::render(Window& w, Context<TextInput>& cx) {
                            win.refresh();
                          }
                        })
+                    .still()  // once per caret it was rendered with; a scroll asks for the next frame
                     .absolute()
                     .inset(0);
 
@@ -445,14 +447,15 @@ AnyElement TextInput::render(Window& w, Context<TextInput>& cx) {
           t.select(t.anchor_, t.byte_at(e.position), c);
         });
       })
-      .on_scroll_wheel([geo, multi](const ScrollWheelEvent& e, Window& win, App&) {
+      .on_scroll_wheel([geo, multi, weak](const ScrollWheelEvent& e, Window& win, App& a) {
         if (!multi) return;
         float text_h = geo->shaped ? geo->shaped->size.height : 0;
         float before = geo->scroll.y;
         geo->scroll.y = std::clamp(geo->scroll.y + e.delta.y, 0.f, std::max(0.f, text_h - 1));
         if (geo->scroll.y != before) {
           win.stop_propagation();
-          win.refresh();
+          // Its render places the text by the offset: the views around it are kept.
+          if (!weak.update(a, [](TextInput&, Context<TextInput>& c) { c.notify(); })) win.refresh();
         }
       })
       .child(std::move(text_box))

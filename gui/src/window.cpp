@@ -589,6 +589,8 @@ void Window::end_canvas_paint(Element* e, size_t first, bool visible, bool outer
   Pacing& p = pacing(this);
   Duration interval = std::exchange(p.canvas_paced, false) ? p.canvas_interval : Duration::zero();
   if (!wanted || !visible) return;
+  // A kept view is not painted again, so a still canvas that moves keeps its view rendering.
+  note_uncacheable();
   paint_anims_.push_back({e, first, scene_.size()});
   // The soonest canvas decides when the next paint frame comes.
   Instant now = app_.now();
@@ -666,7 +668,11 @@ void Window::exit_element() { id_stack_.pop_back(); }
 uint64_t Window::peek_element_id(const std::string& id) const { return mix_id(id_stack_.back().id, hash_str(id)); }
 
 Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
-  note_uncacheable();
+  // A throwaway pass: what shows is the element laid out again in the frame's tree, which is
+  // where its states, ids and queries are noted for the views around it, and a view inside it
+  // is taken over there, not into this engine.
+  std::vector<detail::KeptLog*> logs = std::exchange(logs_, {});
+  const bool keep = std::exchange(keep_views_, false);
   LayoutEngine saved = std::move(layout_);
   layout_ = LayoutEngine();
   auto ids = id_stack_;
@@ -682,6 +688,8 @@ Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
   layout_.compute(w, {width, LayoutEngine::kInf});
   Size s = layout_.bounds(root).size;
   layout_ = std::move(saved);
+  logs_ = std::move(logs);
+  keep_views_ = keep;
   return s;
 }
 
@@ -834,6 +842,8 @@ void Window::build_frame() {
               fonts == kept_fonts_ && focused_ == kept_focus_;
   std::swap(frame_notified_, notified_);
   notified_.clear();
+  std::swap(frame_scrolled_, scrolled_);
+  scrolled_.clear();
   std::swap(kept_prev_, kept_next_);
 
   app_.batch([&](App& a) {
@@ -888,6 +898,7 @@ void Window::build_frame() {
   kept_prev_.clear();
   prev_hits_.clear();
   frame_notified_.clear();
+  frame_scrolled_.clear();
   kept_count_ = kept_now_.size();
   Pacing& pace = pacing(this);
   pace.kept.clear();
@@ -1557,7 +1568,7 @@ void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {
       if (h.scroll_x) off.x = std::clamp(off.x + e.delta.x, 0.f, max_x);
       if (h.scroll_y) off.y = std::clamp(off.y + e.delta.y, 0.f, max_y);
       if (off != before) {
-        refresh();
+        scroll_state_changed(h.frame_id);
         break;
       }
     }

@@ -152,7 +152,12 @@ class Window {
   Subscription observe_activation(std::function<void(Window&, App&)> fn);
 
   // Frames.
+  // A frame in which every view renders again: for changes the kept views cannot be checked
+  // against (a tooltip, a resize, state changed with no notify).
   void refresh();
+  // A frame that keeps the clean views: for changes they are checked against (a notify, a noted
+  // revision that moved, a scroll offset moved with `scroll_state_changed`).
+  void redraw() { refresh_frame(); }
   void request_animation_frame();
   // Called from a canvas's paint: its pixels change with time but its layout does not. The next
   // frame re-runs only the paint of such canvases and puts their primitives in place of the
@@ -258,6 +263,12 @@ class Window {
   // What is drawn here may change without a notify (a canvas): the enclosing views render again
   // next frame.
   void note_uncacheable();
+  // What is built here follows a counter that moves without a notify (a list's scroll position
+  // and items): the enclosing views are kept only while `*rev` still holds what it holds now.
+  void note_revision(const std::shared_ptr<const uint64_t>& rev);
+  // A scroll container's offset (its element state) moved outside a frame: the views that
+  // placed it render again, the others are kept.
+  void scroll_state_changed(uint64_t frame_id);
   HitId insert_hit(HitArea area);
   // A plain hit area (canvases); hovered when the pointer is inside it and the clip.
   HitId insert_hitbox(Bounds b, bool occlude = false);
@@ -449,6 +460,7 @@ class Window {
   std::unordered_map<uint64_t, detail::ViewElement*> kept_prev_, kept_next_;
   std::vector<detail::ViewElement*> kept_now_;  // taken over this frame, checked after layout
   std::unordered_set<EntityId> notified_, frame_notified_;
+  std::unordered_set<uint64_t> scrolled_, frame_scrolled_;  // element states moved by the wheel
   std::vector<HitArea> prev_hits_;
   bool view_caching_ = true, drop_kept_ = true, keep_views_ = false, kept_failed_ = false;
   size_t kept_count_ = 0, focus_sets_ = 0;
@@ -505,7 +517,7 @@ void Canvas<S>::prepaint(Window& w, Point origin) {
   Bounds b = w.layout_engine().bounds(lid_);
   bounds_ = {origin + b.origin, b.size};
   visible_ = w.in_view(bounds_);
-  w.note_uncacheable();
+  if (!still_) w.note_uncacheable();
   state_.emplace(pre_(bounds_, w, w.app()));
 }
 

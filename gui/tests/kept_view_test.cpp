@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "gui/src/list.hpp"
+#include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "gui/tests/support.hpp"
 
@@ -256,6 +258,256 @@ TEST(KeptViews, APeekedEntityDoesNotRenderTheViewAgainItsOwnNotifyDoes) {
   w.draw_if_needed();
   EXPECT_EQ(label.read(app).renders, 2);
   EXPECT_EQ(label.read(app).shown, "novo");
+}
+
+// Scrolls, canvases and measured rows. `Feed` is a list whose rows are measured as they come
+// into view (two heights); `Box` a scroll container; `Paint` a canvas of one of three kinds;
+// `Field` holds a text input. `Row` lays views out side by side and adds rows to the feed's
+// list itself, notifying only itself.
+struct Feed {
+  ListState state;
+  std::shared_ptr<std::vector<std::string>> rows;
+  int renders = 0;
+  AnyElement render(Window&, Context<Feed>&) {
+    ++renders;
+    return div().w(150).h(120).child(list(state, [rows = rows](size_t ix, Window&, App&) -> AnyElement {
+                                    return div().id("row-" + std::to_string(ix)).h(ix % 3 == 0 ? 30 : 20)
+                                        .bg(ix % 2 ? rgb(0x2a3a4a) : rgb(0x4a3a2a)).text_color(white()).child((*rows)[ix]);
+                                  }).id("feed").size_full());
+  }
+};
+
+struct Box {
+  int renders = 0;
+  AnyElement render(Window&, Context<Box>&) {
+    ++renders;
+    auto col = div().id("box").w(90).h(60).overflow_y_scroll().flex_col();
+    for (int i = 0; i < 10; ++i)
+      col.child(div().id("cell-" + std::to_string(i)).h(20).flex_shrink_0().bg(i % 2 ? rgb(0x305030) : rgb(0x503050))
+                    .text_color(white()).child("c" + std::to_string(i)));
+    return col;
+  }
+};
+
+enum class CanvasKind { Still, Plain, StillMoving };
+struct Paint {
+  CanvasKind kind = CanvasKind::Still;
+  int renders = 0;
+  AnyElement render(Window&, Context<Paint>&) {
+    ++renders;
+    auto c = canvas([](Bounds b, Window&, App&) { return b; },
+                    [k = kind](Bounds b, Bounds&, Window& w, App& a) {
+                      float dx = 0;
+                      if (k == CanvasKind::StillMoving) {
+                        dx = float(std::fmod(std::chrono::duration<double>(a.now().time_since_epoch()).count() * 40, 20));
+                        w.request_paint_frame();
+                      }
+                      QuadPrim q;
+                      q.bounds = {{b.left() + dx, b.top() + 4}, {12, 12}};
+                      q.fill = Fill{rgb(0xe0c040), std::nullopt};
+                      w.paint_quad(q);
+                    });
+    if (kind != CanvasKind::Plain) c.still();
+    return div().w(40).h(24).child(std::move(c).size_full());
+  }
+};
+
+struct Field {
+  Entity<TextInput> input;
+  int renders = 0;
+  AnyElement render(Window&, Context<Field>&) {
+    ++renders;
+    return div().id("field").w(120).h(24).font_family("DejaVu Sans").child(view(input));
+  }
+};
+
+struct Row {
+  Entity<Feed> feed;
+  Entity<Box> box;
+  Entity<Paint> paint;
+  Entity<Field> field;
+  Entity<Counter> counter;
+  AnyElement render(Window&, Context<Row>&) {
+    return div().size_full().bg(rgb(0x181818)).p(6).flex_row().gap(6).child(view(feed)).child(view(box))
+        .child(div().flex_col().gap(6).child(view(paint)).child(view(counter)).child(view(field)));
+  }
+};
+
+struct RowWindow {
+  Entity<Row> row;
+  TestWindow w;
+  const Row& r(App& a) { return row.read(a); }
+};
+
+RowWindow open_row(TestApp& t, bool caching, CanvasKind kind = CanvasKind::Still, bool pinned = false) {
+  App& app = t.app();
+  auto rows = std::make_shared<std::vector<std::string>>();
+  for (int i = 0; i < 30; ++i) rows->push_back("linha " + std::to_string(i));
+  ListState state(rows->size());
+  if (pinned) state.scroll_to_end();
+  auto row = app.new_entity<Row>(Row{app.new_entity<Feed>(Feed{state, rows}), app.new_entity<Box>(),
+                                     app.new_entity<Paint>(Paint{kind}), app.new_entity<Field>(Field{app.new_entity<TextInput>()}),
+                                     app.new_entity<Counter>()});
+  TestWindow w = t.open_window({360, 140}, [row](Window&, App&) { return AnyView(row); });
+  w.window().set_view_caching(caching);
+  w.draw();
+  w.draw_if_needed();  // the rows measured on the first frame are placed by their heights
+  return {row, std::move(w)};
+}
+
+void bump(App& app, const Entity<Counter>& c) {
+  c.update(app, [](Counter& v, Context<Counter>& cx) { ++v.n, cx.notify(); });
+}
+
+TEST(KeptViews, AScrollRendersTheViewItMovesAndKeepsTheOthers) {
+  TestApp t;
+  App& app = t.app();
+  RowWindow kept = open_row(t, true), all = open_row(t, false);
+  const Row& r = kept.r(app);
+  auto renders = [&] { return std::pair{r.feed.read(app).renders, r.box.read(app).renders}; };
+
+  // A list with measured rows and its scrollbar, and a scroll container, are kept when clean.
+  auto before = renders();
+  for (RowWindow* p : {&kept, &all}) bump(app, p->r(app).counter), p->w.draw_if_needed();
+  EXPECT_EQ(renders(), before);
+  EXPECT_GE(kept.w.window().kept_view_count(), 2u);
+  EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0);
+
+  struct Case {
+    const char* what;
+    const char* scrolled;
+    Point delta;
+    const char* follow;  // an element the scroll moves by the delta
+    bool feed_renders, box_renders;
+  };
+  const Case cases[] = {
+      {"the list scrolled", "feed", {0, 45}, "row-4", true, false},
+      {"the list scrolled back", "feed", {0, -25}, "row-4", true, false},
+      {"the scroll container scrolled", "box", {0, 30}, "cell-3", false, true},
+  };
+  for (const Case& c : cases) {
+    const Bounds at = kept.w.bounds_of(c.follow);
+    before = renders();
+    for (RowWindow* p : {&kept, &all}) p->w.scroll(c.scrolled, c.delta);
+    EXPECT_EQ(renders().first != before.first, c.feed_renders) << c.what;
+    EXPECT_EQ(renders().second != before.second, c.box_renders) << c.what;
+    EXPECT_FLOAT_EQ(kept.w.bounds_of(c.follow).top(), at.top() - c.delta.y) << c.what;
+    EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0) << c.what;
+    // And once scrolled, a sibling's change keeps both again.
+    before = renders();
+    for (RowWindow* p : {&kept, &all}) bump(app, p->r(app).counter), p->w.draw_if_needed();
+    EXPECT_EQ(renders(), before) << c.what;
+    EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0) << c.what;
+  }
+}
+
+// Views inside a container that scrolled come out elsewhere: they render with the frame once,
+// not after a first build that took them over and found them moved.
+struct Page {
+  std::vector<Entity<Counter>> items;
+  int renders = 0;
+  AnyElement render(Window&, Context<Page>&) {
+    ++renders;
+    auto col = div().id("page").w(100).h(90).overflow_y_scroll().flex_col().gap(4);
+    for (auto& c : items) col.child(div().flex_shrink_0().child(view(c)));
+    return div().size_full().child(std::move(col));
+  }
+};
+
+TEST(KeptViews, AViewInsideAScrolledContainerRendersOnceWithTheFrame) {
+  TestApp t;
+  App& app = t.app();
+  auto open = [&](bool caching) {
+    std::vector<Entity<Counter>> items;
+    for (int i = 0; i < 6; ++i) items.push_back(app.new_entity<Counter>(Counter{i}));
+    auto page = app.new_entity<Page>(Page{items});
+    TestWindow w = t.open_window({140, 120}, [page](Window&, App&) { return AnyView(page); });
+    w.window().set_view_caching(caching);
+    w.draw();
+    return std::pair{page, std::move(w)};
+  };
+  auto [page, w] = open(true);
+  auto [page_all, w_all] = open(false);
+  const Entity<Counter> item = page.read(app).items[1];
+  const int page_renders = page.read(app).renders, item_renders = item.read(app).renders;
+  for (TestWindow* x : {&w, &w_all}) x->scroll("page", {0, 25});
+  EXPECT_EQ(page.read(app).renders, page_renders + 1);
+  EXPECT_EQ(item.read(app).renders, item_renders + 1);
+  EXPECT_FLOAT_EQ(w.window().scroll_offset("page")->y, 25);
+  EXPECT_EQ(stale_pixels(w.image(), w_all.image()), 0);
+}
+
+TEST(KeptViews, ACanvasKeepsItsViewOnlyWhenStill) {
+  struct Case {
+    const char* what;
+    CanvasKind kind;
+    bool renders;  // on a sibling's change
+  };
+  const Case cases[] = {
+      {"a still canvas", CanvasKind::Still, false},
+      {"an ordinary canvas", CanvasKind::Plain, true},
+      {"a still canvas that moves with the clock", CanvasKind::StillMoving, true},
+  };
+  for (const Case& c : cases) {
+    TestApp t;
+    App& app = t.app();
+    RowWindow kept = open_row(t, true, c.kind), all = open_row(t, false, c.kind);
+    const int before = kept.r(app).paint.read(app).renders;
+    for (int step = 0; step < 3; ++step) {
+      // Two frames built back to back (no paint frame between), then the clock moves.
+      for (int i = 0; i < 2; ++i)
+        for (RowWindow* p : {&kept, &all}) bump(app, p->r(app).counter), p->w.draw_if_needed();
+      t.advance(std::chrono::milliseconds(70));
+      for (RowWindow* p : {&kept, &all}) p->w.draw_if_needed();
+      EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0) << c.what << " step " << step;
+    }
+    EXPECT_EQ(kept.r(app).paint.read(app).renders != before, c.renders) << c.what;
+    // A moving one goes on moving between renders: paint frames keep it in step.
+    if (c.kind == CanvasKind::StillMoving) {
+      t.advance(std::chrono::milliseconds(90));
+      for (RowWindow* p : {&kept, &all}) p->w.draw_if_needed();
+      EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0) << c.what << " painted alone";
+    }
+  }
+}
+
+TEST(KeptViews, AFocusedTextInputIsKeptUntilItChanges) {
+  TestApp t;
+  App& app = t.app();
+  RowWindow kept = open_row(t, true), all = open_row(t, false);
+  for (RowWindow* p : {&kept, &all}) p->w.click("field"), p->w.type("oi"), p->w.draw_if_needed();
+  const Field& f = kept.r(app).field.read(app);
+  const int before = f.renders;
+  for (RowWindow* p : {&kept, &all}) bump(app, p->r(app).counter), p->w.draw_if_needed();
+  EXPECT_EQ(f.renders, before) << "its caret and selection canvases are still";
+  EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0);
+  // A typed character and a selection render the input and show.
+  for (RowWindow* p : {&kept, &all}) p->w.type("!"), p->w.press("shift-left"), p->w.draw_if_needed();
+  EXPECT_EQ(f.input.read(app).text(), "oi!");
+  EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0);
+}
+
+TEST(KeptViews, ARowAddedToAListInAKeptViewAppears) {
+  TestApp t;
+  App& app = t.app();
+  RowWindow kept = open_row(t, true, CanvasKind::Still, true), all = open_row(t, false, CanvasKind::Still, true);
+  const Feed& feed = kept.r(app).feed.read(app);
+  ASSERT_TRUE(kept.w.bounds("row-29").has_value());
+  const int before = feed.renders;
+  // The parent adds the row and notifies itself: the feed's own entity is not notified.
+  for (RowWindow* p : {&kept, &all})
+    p->row.update(app, [](Row& r, Context<Row>& cx) {
+      r.feed.update(cx.app(), [](Feed& f, Context<Feed>&) {
+        f.rows->push_back("nova");
+        f.state.splice(f.rows->size() - 1, f.rows->size() - 1, 1);
+      });
+      cx.notify();
+    });
+  for (RowWindow* p : {&kept, &all}) p->w.draw_if_needed(), p->w.draw_if_needed();
+  EXPECT_GT(feed.renders, before);
+  ASSERT_TRUE(kept.w.bounds("row-30").has_value());
+  EXPECT_FLOAT_EQ(kept.w.bounds_of("row-30").bottom(), kept.w.bounds_of("feed").bottom()) << "pinned to the end";
+  EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0);
 }
 
 }  // namespace

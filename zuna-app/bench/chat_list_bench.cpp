@@ -64,8 +64,24 @@ void BM_OpenTenThousand(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTenThousand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The chat view's share of the last frames: renders and row renders per iteration.
+struct ChatCounts {
+  uint64_t renders = 0, rows = 0, composer = 0;
+};
+ChatCounts chat_counts(zuna::demo::Demo& d) {
+  const auto& v = d.shell_state().chat.read(d.app);
+  return {v.renders, v.row_renders, v.composer.read(d.app).renders};
+}
+void report(benchmark::State& state, const ChatCounts& before, const ChatCounts& after) {
+  const double n = double(state.iterations());
+  state.counters["chat_renders"] = double(after.renders - before.renders) / n;
+  state.counters["row_renders"] = double(after.rows - before.rows) / n;
+  state.counters["composer_renders"] = double(after.composer - before.composer) / n;
+}
+
 void BM_ScrollFrame(benchmark::State& state) {
   auto d = open_big();
+  const ChatCounts before = chat_counts(*d);
   int frames = 0;
   for (auto _ : state) {
     // Back up 120 px a frame; every 400 frames jump to the end again to stay in the list.
@@ -76,6 +92,8 @@ void BM_ScrollFrame(benchmark::State& state) {
     d->window->scroll("messages", {0, -120});
     d->window->draw();
   }
+  report(state, before, chat_counts(*d));
+  state.counters["kept_views"] = double(d->window->window().kept_view_count());
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -87,6 +105,7 @@ void BM_IncomingMessage(benchmark::State& state) {
       d->window->scroll("messages", {0, -120});
       d->window->draw();
     }
+  const ChatCounts before = chat_counts(*d);
   uint64_t serial = 0;
   for (auto _ : state) {
     const int64_t at = d->store().clock().wall_ms();
@@ -96,6 +115,8 @@ void BM_IncomingMessage(benchmark::State& state) {
     d->t.advance(10ms);
     d->window->draw();
   }
+  report(state, before, chat_counts(*d));
+  state.counters["kept_views"] = double(d->window->window().kept_view_count());
 }
 BENCHMARK(BM_IncomingMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -121,21 +142,6 @@ void BM_SyncOneMessage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SyncOneMessage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// The chat view's share of the last frames: renders and row renders per iteration.
-struct ChatCounts {
-  uint64_t renders = 0, rows = 0, composer = 0;
-};
-ChatCounts chat_counts(zuna::demo::Demo& d) {
-  const auto& v = d.shell_state().chat.read(d.app);
-  return {v.renders, v.row_renders, v.composer.read(d.app).renders};
-}
-void report(benchmark::State& state, const ChatCounts& before, const ChatCounts& after) {
-  const double n = double(state.iterations());
-  state.counters["chat_renders"] = double(after.renders - before.renders) / n;
-  state.counters["row_renders"] = double(after.rows - before.rows) / n;
-  state.counters["composer_renders"] = double(after.composer - before.composer) / n;
-}
 
 gui::Entity<gui::TextInput> composer_input(zuna::demo::Demo& d) {
   return d.shell_state().chat.read(d.app).composer.read(d.app).input;

@@ -51,14 +51,15 @@ TEST(PageViews, ExploreShowsADirectoryAnswerAndSkipsChangesItDoesNotShow) {
   open_page(d, place::Explore{});
   ASSERT_TRUE(d.shell_state().page_views);
   const uint64_t before = host_renders(d);
-  // The page itself renders with the root while its search field shows (a text input draws
-  // its caret in canvases); its cards do not.
+  // Neither the page (its search field's caret and selection are still canvases) nor its
+  // cards render for a change they do not show.
   const auto cards_before = card_renders(d);
   ASSERT_FALSE(cards_before.empty());
   unrelated_change(d);
   d.window->draw();
   EXPECT_EQ(card_renders(d), cards_before) << "a change the cards do not show renders them";
-  EXPECT_GE(d.window->window().kept_view_count(), cards_before.size());
+  EXPECT_EQ(host_renders(d), before) << "a change the page does not show renders it";
+  EXPECT_GE(d.window->window().kept_view_count(), 1u);
 
   boost::json::value frame = demo::session().at("explore");
   auto& list = frame.as_object()["communities"].as_array();
