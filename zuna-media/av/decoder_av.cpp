@@ -128,9 +128,8 @@ Reader* open(ByteSource::Impl* source, std::string_view hint, std::string& error
 }
 
 std::optional<TrackInfo> default_track(const Reader* r) {
-  const Reader* impl_ = r;
-  if (impl_->stream < 0) return std::nullopt;
-  const AVStream* s = impl_->st();
+  if (r->stream < 0) return std::nullopt;
+  const AVStream* s = r->st();
   const AVCodecParameters* par = s->codecpar;
   TrackInfo t;
   t.id = s->index;
@@ -138,10 +137,10 @@ std::optional<TrackInfo> default_track(const Reader* r) {
   t.channels = par->ch_layout.nb_channels;
   if (par->sample_rate > 0) t.rate = uint32_t(par->sample_rate);
   // A duration guessed from the bit rate is not stated by the file.
-  if (impl_->fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE && s->duration != AV_NOPTS_VALUE &&
+  if (r->fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE && s->duration != AV_NOPTS_VALUE &&
       s->duration > 0) {
-    int64_t frames = impl_->to_frames(s->duration);
-    if (impl_->raw_aac()) frames -= kAdtsPriming;
+    int64_t frames = r->to_frames(s->duration);
+    if (r->raw_aac()) frames -= kAdtsPriming;
     if (frames > 0) t.frames = uint64_t(frames);
   }
   return t;
