@@ -45,6 +45,8 @@ struct Pacing {
   bool spliced = false;  // `splices` describe the scene being rasterised
   std::vector<DamageKey> spare_keys;  // the keys before last, for their storage
   std::vector<SceneSplice> kept;  // primitives kept views copied from the last scene, in order
+  Instant frame_began{};  // when the last frame started building
+  Task next_timer;        // the frame a frame asked for (an animation's next), at the refresh rate
 };
 
 std::unordered_map<const Window*, Pacing>& pacing_table() {
@@ -73,6 +75,30 @@ void schedule_paint_frame(App& app, const Window* w, bool pending, QWindow* nati
     return;
   }
   p.timer = app.after(wait, [native = QPointer<QWindow>(native)](App&) {
+    if (native && native->isExposed()) native->requestUpdate();
+  });
+}
+
+// A frame asked for while one is built (a running animation) comes one refresh of the screen
+// after that one began, not as soon as the platform allows: a window system without frame
+// sync (a virtual X server) would otherwise hand out a frame every few milliseconds.
+Duration refresh_interval(const QWindow* native) {
+  qreal hz = native && native->screen() ? native->screen()->refreshRate() : 0;
+  if (!(hz >= 24 && hz <= 480)) hz = 60;
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / hz));
+}
+
+void request_next_frame(App& app, const Window* w, QWindow* native) {
+  if (!native || !native->isExposed()) return;
+  Pacing& p = pacing(w);
+  Duration wait = p.frame_began + refresh_interval(native) - app.now();
+  if (wait <= Duration::zero() || wait > std::chrono::seconds(1)) {
+    p.next_timer.cancel();
+    native->requestUpdate();
+    return;
+  }
+  if (p.next_timer.pending()) return;
+  p.next_timer = app.after(wait, [native = QPointer<QWindow>(native)](App&) {
     if (native && native->isExposed()) native->requestUpdate();
   });
 }
@@ -551,7 +577,11 @@ void Window::refresh() {
 
 void Window::refresh_frame() {
   dirty_ = true;
-  if (in_frame_) refresh_after_frame_ = true;
+  if (in_frame_) {
+    // Asked for by the frame being built: the frame's end asks for it, at the refresh rate.
+    refresh_after_frame_ = true;
+    return;
+  }
   if (native_ && native_->isExposed()) native_->requestUpdate();
 }
 
@@ -821,6 +851,7 @@ void Window::build_frame() {
     return;
   }
   ++frame_;
+  pacing(this).frame_began = app_.now();
   paint_anims_.clear();
   paint_pending_ = false;
   // Elements that ask for another frame while this one is built (a size that changed, a
@@ -934,7 +965,8 @@ void Window::build_frame() {
   bool anim = animation_requested_;
   animation_requested_ = false;
   run_callbacks(next_frame_, *this, app_);
-  if (anim) refresh_frame();
+  if (anim) dirty_ = true;
+  if (dirty_) request_next_frame(app_, this, native_.get());
 }
 
 // Resets the frame's tree state and renders, lays out and prepaints the tree; false when a kept
@@ -1020,6 +1052,7 @@ void Window::paint_frame() {
   dirty_ = refresh_after_frame_;
   schedule_paint_frame(app_, this, paint_pending_, native_.get());
   run_callbacks(next_frame_, *this, app_);
+  if (dirty_) request_next_frame(app_, this, native_.get());
 }
 
 void Window::rasterize_scene() {

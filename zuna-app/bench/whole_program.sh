@@ -10,7 +10,8 @@
 # For each case and run: first window (program start to the map of its first top-level window,
 # seen as the X event by first_map.c), resident memory after 8 s (VmRSS), CPU from 8 s to 18 s
 # (utime + stime of all threads, as a share of one core), thread count at 8 s, and whether
-# Mesa's LLVM is mapped. RUNS=3 by default; BUILD_DIR=build/dev by default (say which in figures).
+# Mesa's LLVM, an OpenGL library and FFmpeg (the decoder's module) are mapped at 8 s. RUNS=3 by
+# default; BUILD_DIR=build/dev by default (say which in figures).
 # THREADS=1 also lists the threads by name at 8 s.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -79,7 +80,7 @@ hz=$(getconf CLK_TCK)
 declare -A rows
 
 one_run() {  # case
-  local kind=$1 demo_pid app first rss threads t8 t18 llvm gl
+  local kind=$1 demo_pid app first rss threads t8 t18 llvm gl av
   rm -f "$work/pid" "$work/start"
   start_xvfb
   "$work/first_map" "$work/pid" 20 >"$work/map" &
@@ -108,6 +109,8 @@ one_run() {  # case
   grep -q 'libLLVM' "/proc/$app/maps" && llvm=yes
   gl=no
   grep -Eq 'libGLX?\.so|libEGL\.so' "/proc/$app/maps" && gl=yes
+  av=no
+  grep -q 'libavcodec' "/proc/$app/maps" && av=yes
   if [ "${THREADS:-0}" = 1 ]; then
     echo "threads of the $kind at 8 s:"
     cat /proc/"$app"/task/*/comm | sort | uniq -c | sort -rn | sed 's/^/   /'
@@ -123,8 +126,8 @@ one_run() {  # case
   [ -n "$first" ] && ms=$(( (first - started) / 1000000 ))
   local cpu
   cpu=$(awk -v d=$((t18 - t8)) -v hz="$hz" 'BEGIN { printf "%.1f", 100 * d / hz / 10 }')
-  printf '%-5s  %6s ms  %6.1f MiB  %5s %%  %3s threads  LLVM %-3s  GL %s\n' \
-    "$kind" "$ms" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$cpu" "$threads" "$llvm" "$gl"
+  printf '%-5s  %6s ms  %6.1f MiB  %5s %%  %3s threads  LLVM %-3s  GL %-3s  FFmpeg %s\n' \
+    "$kind" "$ms" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')" "$cpu" "$threads" "$llvm" "$gl" "$av"
 }
 
 printf '%s, %s runs, %s\n' "$(basename "$BUILD_DIR")" "$RUNS" "$(date -u +%FT%TZ)"

@@ -118,7 +118,8 @@ std::expected<std::filesystem::path, std::string> ensure_asset(const AssetEnv& e
 // GET, check the SHA-256, then write "<path>.part", sync it and rename it over `path`.
 std::expected<void, std::string> download_asset(const AssetEnv& env, const MediaAsset& asset,
                                                 const std::filesystem::path& path, const std::string& url);
-// The recorded event sounds, one after the other, into `table`. Blocks.
+// The recorded event sounds, one after the other, present and checked on disk and offered to
+// `table`, which decodes each on its first play. Blocks (downloads).
 void preload_event_sounds(const AssetEnv& env, music::EventSoundTable& table = music::event_sounds());
 // Lower-case hex SHA-256.
 std::string sha256_hex(std::span<const uint8_t> bytes);

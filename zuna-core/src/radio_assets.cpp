@@ -192,8 +192,9 @@ void preload_event_sounds(const AssetEnv& env, music::EventSoundTable& table) {
                        {{"id", std::string(name)}});
       continue;
     }
-    if (auto err = music::load_event_sound(id, path->string(), table); !err.empty())
-      log::warn_fields("zuna_core::radio", fmt::format("som gravado não abriu: {}", err), {{"id", std::string(name)}});
+    // Decoded on its first play (EventSoundTable::find_or_load), not here: the interface's
+    // first frames need no decoder.
+    table.offer(id, path->string());
   }
 }
 

@@ -338,7 +338,7 @@ TEST_F(BackendFixture, APlayerFetchesAnHttpTrack) {
   EXPECT_EQ(nf.error(), "baixar: HTTP 404");
 }
 
-TEST_F(BackendFixture, EventSoundsPreloadIntoTheTable) {
+TEST_F(BackendFixture, EventSoundsAreOfferedAndDecodedOnFirstUse) {
   // The built-in catalogue's event sounds, served from the published set.
   for (const char* f : {"join-v3.ogg", "launch-v3.ogg", "screen-on-v3.ogg", "focus-end-v3.ogg"}) {
     std::filesystem::create_directories(media.root.path / "sfx");
@@ -350,10 +350,16 @@ TEST_F(BackendFixture, EventSoundsPreloadIntoTheTable) {
   e.verified = &verified;
   music::EventSoundTable table;
   preload_event_sounds(e, table);
+  // Present and checked, none decoded yet.
+  for (uint8_t id : {7, 20, 27}) {
+    EXPECT_TRUE(table.offered(id)) << int(id);
+    EXPECT_FALSE(table.find(id)) << int(id);
+  }
+  EXPECT_FALSE(table.offered(24));
+  EXPECT_TRUE(table.find_or_load(7));
+  EXPECT_FALSE(table.find_or_load(24));
   EXPECT_TRUE(table.find(7));
-  EXPECT_FALSE(table.find(24));
-  EXPECT_TRUE(table.find(20));
-  EXPECT_TRUE(table.find(27));
+  EXPECT_FALSE(table.find(20));
 }
 
 // ---- radio ----

@@ -412,6 +412,42 @@ TEST_F(PlayFixture, ARecordedSoundPlaysUnchanged) {
   EXPECT_EQ(*syn.samples, render_clip(24, kSeed));
 }
 
+// A recording offered by its path is decoded by the first play of its id, on the sound's thread;
+// one that does not decode gives the synthesized sound and is not tried again.
+TEST_F(PlayFixture, AnOfferedRecordingDecodesOnItsFirstPlay) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / ("sfx-offer-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto wav = (dir / "join.wav").string();
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
+  ASSERT_TRUE(f);
+  const std::vector<float> half_second(48000, 0.25f);
+  ASSERT_EQ(sf_write_float(f, half_second.data(), sf_count_t(half_second.size())), sf_count_t(half_second.size()));
+  sf_close(f);
+  const auto bad = (dir / "screen-on.ogg").string();
+  { std::FILE* b = std::fopen(bad.c_str(), "wb"); ASSERT_TRUE(b); std::fputs("not a sound", b); std::fclose(b); }
+
+  table.offer(7, wav);
+  table.offer(20, bad);
+  EXPECT_FALSE(table.find(7));  // nothing decoded before a play
+  play(engine, 7, options());
+  play(engine, 20, options());
+  const auto q = queued();
+  ASSERT_EQ(q.size(), 2u);
+  const auto& rec = q[0].samples->size() == half_second.size() ? q[0] : q[1];
+  const auto& syn = &rec == &q[0] ? q[1] : q[0];
+  ASSERT_EQ(rec.samples->size(), half_second.size());
+  EXPECT_NEAR((*rec.samples)[1000], 0.25f, 1e-3f);
+  EXPECT_EQ(table.find(7), rec.samples);  // kept: the next play needs no thread
+  EXPECT_EQ(*syn.samples, render_clip(20, kSeed));
+  EXPECT_FALSE(table.offered(20));
+  EXPECT_FALSE(table.find(20));
+  std::filesystem::remove_all(dir);
+}
+
 // The engine starts its audio threads with the first sound, once.
 TEST_F(PlayFixture, TheFirstSoundStartsTheEngineThreads) {
   EXPECT_TRUE(threads.names.empty());

@@ -1,68 +1,70 @@
 #include "zuna-media/src/music/decoder.hpp"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
+#include "zuna-media/src/music/decoder_av.hpp"
+
 namespace zuna::music {
 
-namespace {
-constexpr int kReadAhead = 65536;
-// Priming of raw AAC, which has no field for it: one frame of 1024 samples, the least any
-// encoder adds (the overlap of the first transform).
-constexpr int64_t kAdtsPriming = 1024;
-// The demuxers of the formats tracks come in; none of them opens other addresses.
-constexpr const char* kFormats = "ogg,mp3,aac,mov,wav,flac,s16le";
+namespace av {
 
-std::string av_text(int err) {
-  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(err, buf, sizeof buf);
-  return buf;
+namespace {
+constexpr const char* kModule = "libzuna-media-av.so";
+
+struct Loaded {
+  const Api* api = nullptr;
+  std::string error;
+};
+
+// Next to the program first (a program moved with its module), then where this build put it.
+Loaded load() {
+  std::vector<std::string> tries;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) tries.push_back((exe.parent_path() / kModule).string());
+#ifdef ZUNA_MEDIA_AV_MODULE
+  tries.emplace_back(ZUNA_MEDIA_AV_MODULE);
+#endif
+  Loaded out;
+  for (const std::string& path : tries) {
+    if (!std::filesystem::exists(path, ec)) continue;
+    // Never unloaded: packets and readers may outlive any one user.
+    void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!h) {
+      const char* e = ::dlerror();
+      out.error = e ? e : path;
+      continue;
+    }
+    auto entry = reinterpret_cast<const Api* (*)()>(::dlsym(h, "zuna_music_av_api"));
+    const Api* a = entry ? entry() : nullptr;
+    if (a && a->size == sizeof(Api)) {
+      out.api = a;
+      return out;
+    }
+    out.error = path + ": não é deste programa";
+  }
+  if (out.error.empty()) out.error = std::string(kModule) + " não encontrado";
+  return out;
 }
 }  // namespace
 
-struct ByteSource::Impl {
-  std::vector<uint8_t> bytes;  // memory source
-  int fd = -1;                 // file source
-  int64_t size = 0;
-  int64_t pos = 0;
+const Api* api(std::string* error) {
+  static const Loaded loaded = load();
+  if (!loaded.api && error) *error = loaded.error;
+  return loaded.api;
+}
 
-  ~Impl() {
-    if (fd >= 0) ::close(fd);
-  }
-  // The reader's own 64 KiB buffer is the read-ahead: it asks for that much at a time.
-  int64_t read(uint8_t* out, int64_t n) {
-    n = std::max<int64_t>(0, std::min(n, size - pos));
-    if (fd < 0) {
-      std::memcpy(out, bytes.data() + pos, size_t(n));
-      pos += n;
-      return n;
-    }
-    int64_t done = 0;
-    while (done < n) {
-      ssize_t got = ::pread(fd, out + done, size_t(n - done), off_t(pos));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += got;
-      pos += got;
-    }
-    return done;
-  }
-};
+}  // namespace av
 
 ByteSource::ByteSource() : impl(std::make_unique<Impl>()) {}
 ByteSource::ByteSource(ByteSource&&) noexcept = default;
@@ -86,65 +88,20 @@ std::expected<ByteSource, std::string> ByteSource::file(const std::string& path)
   return s;
 }
 
-namespace {
-int io_read(void* u, uint8_t* buf, int n) {
-  const int64_t got = static_cast<ByteSource::Impl*>(u)->read(buf, n);
-  return got > 0 ? int(got) : AVERROR_EOF;
-}
-int64_t io_seek(void* u, int64_t off, int whence) {
-  auto* s = static_cast<ByteSource::Impl*>(u);
-  if (whence & AVSEEK_SIZE) return s->size;
-  whence &= ~AVSEEK_FORCE;
-  const int64_t p = whence == SEEK_SET ? off : whence == SEEK_CUR ? s->pos + off : s->size + off;
-  if (p < 0) return AVERROR(EINVAL);
-  s->pos = std::min(p, s->size);
-  return s->pos;
-}
-}  // namespace
-
+// A packet exists only when the module made it.
 void Packet::Free::operator()(Body* b) const {
-  AVPacket* p = reinterpret_cast<AVPacket*>(b);
-  av_packet_free(&p);
+  if (b) av::api()->free_packet(b);
 }
 
 struct Decoder::Impl {
+  // The reader reads the source: it goes first.
   std::optional<ByteSource> source;
-  AVIOContext* io = nullptr;
-  AVFormatContext* fmt = nullptr;
-  AVCodecContext* codec = nullptr;
-  SwrContext* swr = nullptr;
-  AVFrame* frame = nullptr;
-  int stream = -1;
-  // Frames still to drop at the start of raw AAC (see kAdtsPriming).
-  int64_t priming = 0;
-  // The MP4 reader trims the priming its edit list states but not the padding at the end: the
-  // output stops at the stated length. Frames given out so far, counted from the start.
-  int64_t end = -1;
-  int64_t pos = 0;
-  // A packet read ahead by a seek to learn where it landed.
-  AVPacket* pending = nullptr;
-  std::vector<float> block;
-  int block_channels = 0;
-  int block_format = -1;
+  av::Reader* reader = nullptr;
+  const av::Api* api = nullptr;
 
   ~Impl() {
-    av_packet_free(&pending);
-    av_frame_free(&frame);
-    swr_free(&swr);
-    avcodec_free_context(&codec);
-    avformat_close_input(&fmt);
-    if (io) av_freep(&io->buffer);
-    avio_context_free(&io);
+    if (reader) api->close(reader);
   }
-  AVStream* st() const { return fmt->streams[stream]; }
-  bool raw_aac() const { return std::strcmp(fmt->iformat->name, "aac") == 0; }
-  bool mp4() const { return std::strncmp(fmt->iformat->name, "mov,", 4) == 0; }
-  int rate() const { return st()->codecpar->sample_rate; }
-  // Timestamps of the stream in frames of its rate.
-  int64_t to_frames(int64_t ts) const {
-    return rate() > 0 ? av_rescale_q(ts, st()->time_base, AVRational{1, rate()}) : ts;
-  }
-  std::expected<void, std::string> append(const AVFrame* f);
 };
 
 Decoder::Decoder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -153,188 +110,40 @@ Decoder& Decoder::operator=(Decoder&&) noexcept = default;
 Decoder::~Decoder() = default;
 
 std::expected<Decoder, std::string> Decoder::open(ByteSource source, std::string_view hint) {
-  // Failures come back as error texts; FFmpeg's own notes on stderr would only repeat them.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::string error;
+  const av::Api* a = av::api(&error);
+  if (!a) return std::unexpected("formato: " + error);
   auto impl = std::make_unique<Impl>();
+  impl->api = a;
   impl->source = std::move(source);
-  auto* buf = static_cast<uint8_t*>(av_malloc(kReadAhead));
-  if (buf) impl->io = avio_alloc_context(buf, kReadAhead, 0, impl->source->impl.get(), io_read, nullptr, io_seek);
-  if (!impl->io) {
-    av_free(buf);
-    return std::unexpected("formato: " + av_text(AVERROR(ENOMEM)));
-  }
-  impl->fmt = avformat_alloc_context();
-  if (!impl->fmt) return std::unexpected("formato: " + av_text(AVERROR(ENOMEM)));
-  impl->fmt->pb = impl->io;
-  impl->fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-  AVDictionary* opts = nullptr;
-  av_dict_set(&opts, "format_whitelist", kFormats, 0);
-  av_dict_set(&opts, "protocol_whitelist", "", 0);
-  const AVInputFormat* forced = nullptr;
-  if (hint == "raw" || hint == "pcm") {
-    forced = av_find_input_format("s16le");
-    av_dict_set(&opts, "sample_rate", "48000", 0);
-    av_dict_set(&opts, "ch_layout", "mono", 0);
-  }
-  // The hint takes part in the probe as the name's extension.
-  const std::string name = "faixa." + std::string(hint);
-  int err = avformat_open_input(&impl->fmt, name.c_str(), forced, &opts);
-  av_dict_free(&opts);
-  if (err < 0) return std::unexpected("formato: " + av_text(err));  // fmt is freed on failure
-  if (err = avformat_find_stream_info(impl->fmt, nullptr); err < 0) return std::unexpected("formato: " + av_text(err));
-  impl->stream = av_find_best_stream(impl->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  impl->reader = a->open(impl->source->impl.get(), hint, error);
+  if (!impl->reader) return std::unexpected(error);
   return Decoder(std::move(impl));
 }
 
-std::optional<TrackInfo> Decoder::default_track() const {
-  if (impl_->stream < 0) return std::nullopt;
-  const AVStream* s = impl_->st();
-  const AVCodecParameters* par = s->codecpar;
-  TrackInfo t;
-  t.id = s->index;
-  t.codec = int(par->codec_id);
-  t.channels = par->ch_layout.nb_channels;
-  if (par->sample_rate > 0) t.rate = uint32_t(par->sample_rate);
-  // A duration guessed from the bit rate is not stated by the file.
-  if (impl_->fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE && s->duration != AV_NOPTS_VALUE &&
-      s->duration > 0) {
-    int64_t frames = impl_->to_frames(s->duration);
-    if (impl_->raw_aac()) frames -= kAdtsPriming;
-    if (frames > 0) t.frames = uint64_t(frames);
-  }
-  return t;
-}
+std::optional<TrackInfo> Decoder::default_track() const { return impl_->api->default_track(impl_->reader); }
 
-std::expected<void, std::string> Decoder::make_decoder() {
-  auto& i = *impl_;
-  const AVCodecParameters* par = i.st()->codecpar;
-  const AVCodec* c = avcodec_find_decoder(par->codec_id);
-  if (!c) return std::unexpected("codec: " + av_text(AVERROR_DECODER_NOT_FOUND));
-  avcodec_free_context(&i.codec);
-  i.codec = avcodec_alloc_context3(c);
-  if (!i.codec) return std::unexpected("codec: " + av_text(AVERROR(ENOMEM)));
-  int err = avcodec_parameters_to_context(i.codec, par);
-  if (err >= 0) {
-    i.codec->pkt_timebase = i.st()->time_base;
-    err = avcodec_open2(i.codec, c, nullptr);
-  }
-  if (err < 0) return std::unexpected("codec: " + av_text(err));
-  if (!i.frame && !(i.frame = av_frame_alloc())) return std::unexpected("codec: " + av_text(AVERROR(ENOMEM)));
-  i.priming = i.raw_aac() ? kAdtsPriming : 0;
-  i.pos = 0;
-  i.end = -1;
-  if (i.mp4() && i.st()->duration != AV_NOPTS_VALUE && i.st()->duration > 0) i.end = i.to_frames(i.st()->duration);
-  return {};
-}
+std::expected<void, std::string> Decoder::make_decoder() { return impl_->api->make_decoder(impl_->reader); }
 
 std::optional<std::pair<uint64_t, uint64_t>> Decoder::seek(double seconds) {
-  auto& i = *impl_;
-  if (i.stream < 0 || i.rate() < 1) return std::nullopt;
-  const double whole = std::trunc(seconds), frac = seconds - whole;
-  const double target = whole * i.rate() + frac * i.rate();
-  if (!(target >= 0) || target > double(INT64_MAX / 4)) return std::nullopt;
-  auto want = int64_t(target);
-  if (auto t = default_track(); t && t->frames && uint64_t(want) > *t->frames) want = int64_t(*t->frames);
-  const int64_t ts = av_rescale_q(want, AVRational{1, i.rate()}, i.st()->time_base);
-  if (av_seek_frame(i.fmt, i.stream, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-      av_seek_frame(i.fmt, i.stream, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0)
-    return std::nullopt;
-  if (i.codec) avcodec_flush_buffers(i.codec);
-  av_packet_free(&i.pending);
-  // Where the reader landed is the first packet of the track from here on.
-  AVPacket* p = av_packet_alloc();
-  while (p && av_read_frame(i.fmt, p) >= 0) {
-    if (p->stream_index != i.stream) {
-      av_packet_unref(p);
-      continue;
-    }
-    const int64_t at = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
-    const int64_t landed = at == AV_NOPTS_VALUE ? want : i.to_frames(at);
-    // Raw AAC's timestamps count its priming. Landing past the start, the reached time lies a
-    // priming before the packet, so the caller's skip drops the first block after the jump,
-    // which is only the transform's warm-up.
-    int64_t reached = std::max<int64_t>(0, landed);
-    if (i.raw_aac()) reached = landed <= 0 ? 0 : std::max<int64_t>(0, landed - kAdtsPriming);
-    i.pending = p;
-    i.priming = i.raw_aac() && landed <= 0 ? kAdtsPriming : 0;
-    i.pos = reached;
-    return std::pair{uint64_t(want), uint64_t(reached)};
-  }
-  av_packet_free(&p);
-  return std::nullopt;
+  return impl_->api->seek(impl_->reader, seconds);
 }
 
 std::optional<Packet> Decoder::next_packet() {
-  auto& i = *impl_;
-  AVPacket* p = std::exchange(i.pending, nullptr);
-  if (!p) {
-    p = av_packet_alloc();
-    if (!p) return std::nullopt;
-    if (av_read_frame(i.fmt, p) < 0) {
-      av_packet_free(&p);
-      return std::nullopt;
-    }
-  }
+  int track = 0;
+  Packet::Body* b = impl_->api->next_packet(impl_->reader, track);
+  if (!b) return std::nullopt;
   Packet out;
-  out.track = p->stream_index;
-  out.body.reset(reinterpret_cast<Packet::Body*>(p));
+  out.track = track;
+  out.body.reset(b);
   return out;
 }
 
-std::expected<void, std::string> Decoder::Impl::append(const AVFrame* f) {
-  const int ch = std::max(f->ch_layout.nb_channels, 1);
-  if (!swr || block_channels != ch || block_format != f->format) {
-    swr_free(&swr);
-    // This FFmpeg takes the layouts as non-const; it only reads them.
-    auto* layout = const_cast<AVChannelLayout*>(&f->ch_layout);
-    int err = swr_alloc_set_opts2(&swr, layout, AV_SAMPLE_FMT_FLT, f->sample_rate, layout, AVSampleFormat(f->format),
-                                  f->sample_rate, 0, nullptr);
-    if (err >= 0) err = swr_init(swr);
-    if (err < 0) {
-      swr_free(&swr);
-      return std::unexpected(av_text(err));
-    }
-    block_channels = ch;
-    block_format = f->format;
-  }
-  int64_t drop = std::min<int64_t>(priming, f->nb_samples);
-  priming -= drop;
-  const size_t at = block.size();
-  block.resize(at + size_t(f->nb_samples) * size_t(ch));
-  auto* dst = reinterpret_cast<uint8_t*>(block.data() + at);
-  const int got = swr_convert(swr, &dst, f->nb_samples, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-  if (got < 0) {
-    block.resize(at);
-    return std::unexpected(av_text(got));
-  }
-  int64_t keep = std::max<int64_t>(0, got - drop);
-  if (end >= 0) keep = std::clamp<int64_t>(end - pos, 0, keep);
-  pos += keep;
-  block.resize(at + size_t(drop + keep) * size_t(ch));
-  block.erase(block.begin() + long(at), block.begin() + long(at + size_t(drop) * size_t(ch)));
-  return {};
-}
-
 std::expected<DecodedBlock, std::string> Decoder::decode(const Packet& packet) {
-  auto& i = *impl_;
-  if (!i.codec || !packet.body) return std::unexpected(std::string("pacote inválido"));
-  i.block.clear();
-  int err = avcodec_send_packet(i.codec, reinterpret_cast<const AVPacket*>(packet.body.get()));
-  if (err < 0) return std::unexpected(av_text(err));
-  while ((err = avcodec_receive_frame(i.codec, i.frame)) >= 0) {
-    auto r = i.append(i.frame);
-    av_frame_unref(i.frame);
-    if (!r) return std::unexpected(r.error());
-  }
-  if (err != AVERROR(EAGAIN) && err != AVERROR_EOF) return std::unexpected(av_text(err));
-  const int ch = i.block_channels > 0 ? i.block_channels : std::max(i.codec->ch_layout.nb_channels, 1);
-  return DecodedBlock{i.block.data(), i.block.size() / size_t(ch), ch};
+  return impl_->api->decode(impl_->reader, packet.body.get());
 }
 
-void Decoder::reset() {
-  if (impl_->codec) avcodec_flush_buffers(impl_->codec);
-}
+void Decoder::reset() { impl_->api->reset(impl_->reader); }
 
 size_t Decoder::copy_interleaved(const DecodedBlock& b, std::vector<float>& out) {
   const size_t n = b.frames * size_t(std::max(b.channels, 1));

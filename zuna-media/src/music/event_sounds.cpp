@@ -1,5 +1,6 @@
 #include "zuna-media/src/music/event_sounds.hpp"
 
+#include "zuna-base/src/log.hpp"
 #include "zuna-media/src/dsp/resampler.hpp"
 #include "zuna-media/src/music/decoder.hpp"
 
@@ -10,6 +11,25 @@ namespace zuna::music {
 EventSoundTable& event_sounds() {
   static EventSoundTable table;
   return table;
+}
+
+Clip EventSoundTable::find_or_load(uint8_t id) {
+  if (Clip c = find(id)) return c;
+  std::lock_guard load(load_mu_);
+  std::string path;
+  {
+    std::lock_guard l(mu_);
+    if (auto it = sounds_.find(id); it != sounds_.end()) return it->second;
+    auto it = offered_.find(id);
+    if (it == offered_.end()) return nullptr;
+    path = std::move(it->second);
+    offered_.erase(it);
+  }
+  if (auto err = load_event_sound(id, path, *this); !err.empty()) {
+    log::warn_fields("zuna_media::music", "som gravado não abriu: " + err, {{"id", std::to_string(id)}});
+    return nullptr;
+  }
+  return find(id);
 }
 
 std::string load_event_sound(uint8_t id, const std::string& path, EventSoundTable& table) {

@@ -1,5 +1,7 @@
 // Recorded event sounds, decoded once into memory and played in place of the synthesized
-// version of their interface sound.
+// version of their interface sound. A recording is offered by its path and decoded on its first
+// play, on the sound's own thread: a program that plays none never decodes (nor maps the
+// decoder's libraries), and the first play waits only for that one short file.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +33,25 @@ class EventSoundTable {
       old = std::exchange(sounds_[id], std::move(clip));
     }
   }
+  // The recording at `path` plays for `id` from its first use on (find_or_load).
+  void offer(uint8_t id, std::string path) {
+    std::lock_guard l(mu_);
+    offered_[id] = std::move(path);
+  }
+  bool offered(uint8_t id) const {
+    std::lock_guard l(mu_);
+    return offered_.count(id) != 0;
+  }
+  // The clip for `id`, decoding its offered recording first when there is none yet; null when
+  // there is neither or the recording does not decode (it is not tried again: the synthesized
+  // sound plays). Blocks while it decodes: never on the UI or an audio device thread.
+  Clip find_or_load(uint8_t id);
 
  private:
   mutable std::mutex mu_;
   std::map<uint8_t, Clip> sounds_;
+  std::map<uint8_t, std::string> offered_;
+  std::mutex load_mu_;  // one decode at a time; a second asker finds the first one's clip
 };
 
 // The process-wide table.

@@ -35,8 +35,9 @@ music::Clip kept_render(uint8_t id) {
   return it == k.clips.end() ? nullptr : it->second;
 }
 
-void render(audio::EngineShared& shared, uint8_t id, uint64_t seed, const music::EventSoundTable& table) {
-  music::Clip clip = table.find(id);
+void render(audio::EngineShared& shared, uint8_t id, uint64_t seed, music::EventSoundTable& table) {
+  // A recording not decoded yet is decoded here, on the sound's own thread.
+  music::Clip clip = table.find_or_load(id);
   if (!clip) {
     clip = std::make_shared<const std::vector<float>>(render_clip(id, seed));
     if (kept_after_render(id)) {
@@ -57,7 +58,7 @@ void play(const audio::MediaEngine& engine, uint8_t id, const PlayOptions& o) {
   // The speaker hold after a sound counts from here; the device thread reads it when woken.
   shared->last_sfx_ms.store(shared->now_ms());
   shared->wake_device_thread();
-  const music::EventSoundTable* table = o.table ? o.table : &music::event_sounds();
+  music::EventSoundTable* table = o.table ? o.table : &music::event_sounds();
   // A recording or a kept render needs no thread.
   music::Clip ready = table->find(id);
   if (!ready && kept_after_render(id)) ready = kept_render(id);

@@ -27,7 +27,7 @@ music::Clip kept_render(uint8_t id);
 void play(const audio::MediaEngine& engine, uint8_t id, const PlayOptions& options = {});
 // The body of one sound thread: appends the finished clip to the engine's clip list.
 void render(audio::EngineShared& shared, uint8_t id, uint64_t seed,
-            const music::EventSoundTable& table = music::event_sounds());
+            music::EventSoundTable& table = music::event_sounds());
 // Wall-clock nanoseconds since the epoch with the lowest bit set (1 before the epoch).
 uint64_t wall_seed();
 
