@@ -786,8 +786,17 @@ void trim_images(Map& images, uint64_t frame) {
 
 }  // namespace
 
+namespace {
+// Pictures kept from one asset source are not another's (a source swapped at run time).
+std::string asset_key(const char* kind, const void* source, const std::string& path) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%p:", kind, source);
+  return buf + path;
+}
+}  // namespace
+
 std::shared_ptr<const QImage> Window::asset_image(const std::string& path) {
-  std::string key = "img:" + path;
+  std::string key = asset_key("img:", app_.asset_source(), path);
   auto it = images_.find(key);
   if (it != images_.end()) {
     it->second.used = frame_;
@@ -809,7 +818,7 @@ std::shared_ptr<const QImage> Window::svg_image(const std::string& path, Size px
   Rgba c = tint.to_rgba();
   char buf[64];
   std::snprintf(buf, sizeof buf, "|%dx%d|%02x%02x%02x%02x", w, h, c.r, c.g, c.b, c.a);
-  std::string key = "svg:" + path + buf;
+  std::string key = asset_key("svg:", app_.asset_source(), path) + buf;
   auto it = images_.find(key);
   if (it != images_.end()) {
     it->second.used = frame_;

@@ -338,6 +338,13 @@ TEST(KeptViews, PicturesOfAKeptOrAbsentViewAreNotDecodedAgain) {
   show(true);
   EXPECT_EQ(assets->loads, loads + 2);
   EXPECT_EQ(w.window().frame_image().pixel(5, 35), drawn);
+
+  // Another asset source's pictures are its own, not the ones kept from the first.
+  auto other = std::make_shared<CountedAssets>();
+  app.set_asset_source(other);
+  pictures.update(app, [](Pictures&, Context<Pictures>& cx) { cx.notify(); });
+  w.draw_if_needed();
+  EXPECT_EQ(other->loads, 2);
 }
 
 }  // namespace
