@@ -243,43 +243,96 @@ struct BlurKeys {
   }
 };
 
-// Whether every pixel of a premultiplied ARGB32 image has full alpha.
-bool all_opaque(const QImage& img) {
-  const int w = img.width();
-  for (int y = 0; y < img.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+// Whether every pixel of `area` of a premultiplied ARGB32 image has full alpha.
+bool all_opaque(const QImage& img, QRect area) {
+  area &= img.rect();
+  const uchar* bits = img.constBits();
+  const qsizetype stride = img.bytesPerLine();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(bits + y * stride) + area.left();
     uint32_t all = 0xff000000u;
-    for (int x = 0; x < w; ++x) all &= row[x];
+    for (int x = 0; x < area.width(); ++x) all &= row[x];
     if (all < 0xff000000u) return false;
   }
   return true;
 }
+bool all_opaque(const QImage& img) { return all_opaque(img, img.rect()); }
 
-// Premultiplied ARGB32 `src` shrunk by `down` in each direction: each pixel is the mean of a
-// down x down block (a last, partial block of a row or column is left out).
-QImage shrink(const QImage& src, int down) {
-  const int sw = std::max(1, src.width() / down), sh = std::max(1, src.height() / down);
+// Three box blurs of width ~ sigma * sqrt(12 / 3 + 1) approximate a Gaussian: the boxes'
+// radius. An output pixel reads 3 r pixels on each side.
+int box_radius(float radius) {
+  const float sigma = radius / 2;
+  return std::max(1, int(std::lround(std::sqrt(12.f * sigma * sigma / 3.f + 1.f) / 2.f)));
+}
+
+// The pixels `blocks` of `out`, premultiplied ARGB32 `src` shrunk by `down` in each direction:
+// each pixel is the mean of a down x down block (a last, partial block of a row or column is
+// left out).
+void shrink_into(const QImage& src, int down, QImage& out, QRect blocks) {
   const int bw = std::min(down, src.width()), bh = std::min(down, src.height());
   const uint32_t n = uint32_t(bw * bh);
-  QImage out(sw, sh, QImage::Format_ARGB32_Premultiplied);
+  blocks &= out.rect();
+  if (blocks.isEmpty()) return;
+  const int x0 = blocks.left(), cw = blocks.width();
   // Two channels a word; 16 pixels of 255 fit a lane.
-  std::vector<uint32_t> rb(static_cast<size_t>(sw)), ag(static_cast<size_t>(sw));
+  std::vector<uint32_t> rb(static_cast<size_t>(cw)), ag(static_cast<size_t>(cw));
   auto mean = [n](uint32_t v) { return (v + n / 2) / n; };
-  for (int y = 0; y < sh; ++y) {
+  const uchar* bits = src.constBits();
+  const qsizetype stride = src.bytesPerLine();
+  uchar* obits = out.bits();
+  const qsizetype ostride = out.bytesPerLine();
+  for (int y = blocks.top(); y <= blocks.bottom(); ++y) {
     std::fill(rb.begin(), rb.end(), 0);
     std::fill(ag.begin(), ag.end(), 0);
     for (int j = 0; j < bh; ++j) {
-      const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y * bh + j));
-      for (int x = 0; x < sw; ++x, s += bw)
+      const auto* s = reinterpret_cast<const uint32_t*>(bits + (y * bh + j) * stride) + size_t(x0) * bw;
+      for (int x = 0; x < cw; ++x, s += bw)
         for (int i = 0; i < bw; ++i) rb[size_t(x)] += s[i] & 0x00ff00ff, ag[size_t(x)] += s[i] >> 8 & 0x00ff00ff;
     }
-    auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
-    for (int x = 0; x < sw; ++x) {
+    auto* o = reinterpret_cast<uint32_t*>(obits + y * ostride) + x0;
+    for (int x = 0; x < cw; ++x) {
       const uint32_t a = rb[size_t(x)], g = ag[size_t(x)];
       o[x] = mean(a & 0xffff) | mean(a >> 16) << 16 | mean(g & 0xffff) << 8 | mean(g >> 16) << 24;
     }
   }
+}
+
+QImage shrink(const QImage& src, int down) {
+  QImage out(std::max(1, src.width() / down), std::max(1, src.height() / down), QImage::Format_ARGB32_Premultiplied);
+  shrink_into(src, down, out, out.rect());
   return out;
+}
+
+// `from` (the size of `area`) copied into `to` at `area`.
+void copy_into(QImage& to, const QImage& from, QRect area, QPoint from_at = {0, 0}) {
+  uchar* bits = to.bits();
+  const qsizetype stride = to.bytesPerLine();
+  for (int y = 0; y < area.height(); ++y)
+    std::memcpy(bits + (area.top() + y) * stride + size_t(area.left()) * 4,
+                from.constScanLine(from_at.y() + y) + size_t(from_at.x()) * 4, size_t(area.width()) * 4);
+}
+
+// The bounding box of the pixels of `now` at `at` (the size of `was`) that differ from `was`,
+// relative to `at`; empty when none does.
+QRect changed_box(const QImage& was, const QImage& now, QPoint at) {
+  const int w = was.width();
+  int top = -1, bottom = -1, left = w, right = -1;
+  const uchar* nbits = now.constBits();
+  const qsizetype nstride = now.bytesPerLine();
+  for (int y = 0; y < was.height(); ++y) {
+    const auto* a = reinterpret_cast<const uint32_t*>(was.constScanLine(y));
+    const auto* b = reinterpret_cast<const uint32_t*>(nbits + (at.y() + y) * nstride) + at.x();
+    if (std::memcmp(a, b, size_t(w) * 4) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int l = 0;
+    while (l < left && a[l] == b[l]) ++l;
+    left = std::min(left, l);
+    int r = w - 1;
+    while (r > right && a[r] == b[r]) --r;
+    right = std::max(right, r);
+  }
+  return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 inline uint32_t lerp_px(uint32_t a, uint32_t b, uint32_t k) {  // k in 0..256
@@ -400,9 +453,7 @@ void blur_image(QImage& img, float radius, bool extend_edges) {
   if (img.format() != QImage::Format_ARGB32_Premultiplied)
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   int w = img.width(), h = img.height();
-  // Three box blurs of width ~ sigma * sqrt(12 / 3 + 1) approximate a Gaussian.
-  float sigma = radius / 2;
-  int r = std::max(1, int(std::lround(std::sqrt(12.f * sigma * sigma / 3.f + 1.f) / 2.f)));
+  const int r = box_radius(radius);
   // Left uninitialised: every pass writes all of its output.
   std::unique_ptr<uint32_t[]> a(new uint32_t[size_t(w) * h]), b(new uint32_t[size_t(w) * h]);
   for (int y = 0; y < h; ++y) std::memcpy(&a[size_t(y) * w], img.constScanLine(y), size_t(w) * 4);
@@ -1510,6 +1561,50 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
   p.restore();
 }
 
+bool QPainterRenderer::reblur_part(KeptBlur& k, const QImage& surface, QRect changed, float radius, int down,
+                                   QRect part) {
+  // A box blur's pixel reads `reach` pixels each way, so blurring the changed pixels with twice
+  // that around them gives every pixel within `reach` of them exactly as a whole blur would
+  // (where the area meets the copy's edge, both extend the same edge pixels).
+  const int reach = 3 * std::min(box_radius(radius / float(down)), 128);
+  const QRect grid = down > 1 ? k.small.rect() : k.raw.rect();
+  // The changed pixels in the blurred copy's grid; a change inside the last, partial blocks
+  // (which the shrunk copy leaves out) changes nothing there.
+  const QRect cells = down > 1 ? QRect(QPoint(changed.left() / down, changed.top() / down),
+                                       QPoint(changed.right() / down, changed.bottom() / down)) & grid
+                               : changed;
+  const QRect out = cells.adjusted(-reach, -reach, reach, reach) & grid;
+  const QRect in = out.adjusted(-reach, -reach, reach, reach) & grid;
+  if (qint64(in.width()) * in.height() * 4 > qint64(grid.width()) * grid.height() * 3) return false;
+  copy_into(k.raw, surface, changed, changed.topLeft() + k.source.topLeft());
+  if (cells.isEmpty()) return true;
+  QRect redrawn;  // of the piece's pixels, relative to the source
+  if (down > 1) {
+    shrink_into(k.raw, down, k.small, cells);
+    QImage sub = k.small.copy(in);
+    blur_image(sub, radius / float(down), true);
+    copy_into(k.blurred, sub, out, out.topLeft() - in.topLeft());
+    // A grown pixel mixes the two cells about it: the pixels over `out` and one cell around,
+    // and past the last cells every pixel to the edge (they all mix the last two).
+    const int sw = grid.width(), sh = grid.height();
+    const int x0 = std::max(0, (out.left() - 1) * down), y0 = std::max(0, (out.top() - 1) * down);
+    const int x1 = out.right() >= sw - 2 ? k.raw.width() - 1 : (out.right() + 2) * down;
+    const int y1 = out.bottom() >= sh - 2 ? k.raw.height() - 1 : (out.bottom() + 2) * down;
+    redrawn = QRect(QPoint(x0, y0), QPoint(x1, y1)) & part;
+    if (redrawn.isEmpty()) return true;
+    copy_into(k.piece, grow(k.blurred, down, redrawn), redrawn.translated(-part.topLeft()));
+  } else {
+    redrawn = out & part;
+    if (redrawn.isEmpty()) return true;
+    QImage sub = k.raw.copy(in);
+    blur_image(sub, radius, true);
+    copy_into(k.piece, sub, redrawn.translated(-part.topLeft()), redrawn.topLeft() - in.topLeft());
+  }
+  const QRect piece_area = redrawn.translated(-part.topLeft());
+  k.opaque = k.opaque ? all_opaque(k.piece, piece_area) : all_opaque(k.piece);
+  return true;
+}
+
 void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale, uint64_t key,
                                      const QRect* region) {
   // The painter may be active on `surface`; read the pixels painted so far.
@@ -1520,16 +1615,18 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
   const QRect shown = dev.toAlignedRect().intersected(src);
   if (shown.isEmpty()) return;
   bool fresh = !region || region->contains(src);
+  // Large radii blur a downscaled copy: same look, a fraction of the cost.
+  const float r = b.radius * scale;
+  const int down = r > 8 ? std::min(4, int(r / 4)) : 1;
+  const QRect part = shown.translated(-src.topLeft());
   auto kept = blurs_.find(key);
   if (kept != blurs_.end() && kept->second.source != src) kept = blurs_.end();
   // A pass that holds the whole source sees this frame's pixels under the blur: the kept blur
-  // still holds when they are the ones it was made from (a popover over a still page).
+  // still holds when they are the ones it was made from (a popover over a still page), and
+  // where only part of them changed (a neighbour's glow), only that part is blurred again.
   if (fresh && kept != blurs_.end()) {
-    const QImage& raw = kept->second.raw;
-    for (int y = 0; y < src.height() && kept != blurs_.end(); ++y)
-      if (std::memcmp(raw.constScanLine(y), surface.constScanLine(src.top() + y) + size_t(src.left()) * 4,
-                      size_t(src.width()) * 4) != 0)
-        kept = blurs_.end();
+    const QRect changed = changed_box(kept->second.raw, surface, src.topLeft());
+    if (!changed.isEmpty() && !reblur_part(kept->second, surface, changed, r, down, part)) kept = blurs_.end();
   }
   const QImage* piece;
   bool opaque = false;
@@ -1541,20 +1638,18 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
     opaque = kept->second.opaque;
   } else {
     QImage raw = surface.copy(src);
-    // Large radii blur a downscaled copy: same look, a fraction of the cost.
-    float r = b.radius * scale;
-    int down = r > 8 ? std::min(4, int(r / 4)) : 1;
-    made = down > 1 ? shrink(raw, down) : raw;
+    QImage small = down > 1 ? shrink(raw, down) : QImage();
+    made = down > 1 ? small : raw;
     blur_image(made, r / float(down), true);
+    QImage blurred = down > 1 ? made : QImage();
     // Kept at device size, so drawing it again is a masked copy.
-    QRect part = shown.translated(-src.topLeft());
     made = down > 1 ? grow(made, down, part) : made.copy(part);
     if (!fresh) missed_blur_ = true;
     piece = &made;
     opaque = all_opaque(made);
     if (fresh) {
       KeptBlur& k = blurs_[key];
-      k = {std::move(raw), std::move(made), src, frame_, opaque};
+      k = {std::move(raw), std::move(made), src, frame_, opaque, std::move(small), std::move(blurred)};
       piece = &k.piece;
     }
   }

@@ -21,7 +21,9 @@
 //   skipped by its keys, and Qt rasterises a window-sized mask for each clip path).
 // - Backdrop blur copies the already painted pixels under the shape, blurs them (downscaled for
 //   large radii) and draws them back clipped to the rounded shape. The blurred copy is kept
-//   with the pixels it was made from and drawn again while they are unchanged.
+//   with the pixels it was made from and drawn again while they are unchanged; when only part
+//   of them changed (a neighbour's glow), only the pixels within the blur's reach of that part
+//   are blurred again, from the kept downscaled copy, to the same values a whole blur gives.
 // - A damaged frame repaints each damage rectangle as a pass over the whole scene under a
 //   device clip (the fast fills honour it as their outermost clip), skipping primitives whose
 //   reach misses it; the clip is pixel-aligned, so pixels inside equal a full repaint's.
@@ -198,7 +200,14 @@ class QPainterRenderer {
     QRect source;  // the box's pixels and the pad read around them
     uint64_t used;
     bool opaque;  // its pixels all have full alpha
+    // A blur of a downscaled copy: that copy before and after its blur, so a change to part of
+    // the source blurs again only around that part.
+    QImage small, blurred;
   };
+  // Brings `k` up to the pixels of `surface` under its source when they differ from `raw` only
+  // within `changed` (relative to the source); false when so much changed that a whole blur is
+  // as cheap.
+  bool reblur_part(KeptBlur& k, const QImage& surface, QRect changed, float radius, int down, QRect part);
   std::unordered_map<uint64_t, KeptBlur> blurs_;
   // Opacity layers by nesting depth, each in a mapping of its own, so only the pixels a layer
   // touched are resident.

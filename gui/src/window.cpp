@@ -787,8 +787,54 @@ void Window::release_image(const std::shared_ptr<ImageData>& image) {
 
 size_t Window::scaled_image_count() const { return renderer_ ? renderer_->scaled_cache_size() : 0; }
 
+namespace {
+
+// Decoded pictures and drawn icons outlive their last use: a kept view draws from its last
+// frame without asking for them, and a row scrolled out comes back, so dropping them at once
+// decoded them again each time. One still held by a kept frame stays; the others go once
+// unused for a while, or oldest first past a budget.
+template <class Map>
+void trim_images(Map& images, uint64_t frame) {
+  constexpr uint64_t kIdleFrames = 600;
+  constexpr qsizetype kIdleBytes = qsizetype(16) << 20;
+  qsizetype idle_bytes = 0;
+  for (auto it = images.begin(); it != images.end();) {
+    auto& c = it->second;
+    if (c.image && c.image.use_count() > 1) {
+      c.used = frame;
+    } else if (c.used + kIdleFrames < frame) {
+      it = images.erase(it);
+      continue;
+    } else if (c.image) {
+      idle_bytes += c.image->sizeInBytes();
+    }
+    ++it;
+  }
+  if (idle_bytes <= kIdleBytes) return;
+  std::vector<std::pair<uint64_t, typename Map::iterator>> idle;
+  for (auto it = images.begin(); it != images.end(); ++it)
+    if (it->second.image && it->second.image.use_count() == 1) idle.emplace_back(it->second.used, it);
+  std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [used, it] : idle) {
+    if (idle_bytes <= kIdleBytes) break;
+    idle_bytes -= it->second.image->sizeInBytes();
+    images.erase(it);
+  }
+}
+
+}  // namespace
+
+namespace {
+// Pictures kept from one asset source are not another's (a source swapped at run time).
+std::string asset_key(const char* kind, const void* source, const std::string& path) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%p:", kind, source);
+  return buf + path;
+}
+}  // namespace
+
 std::shared_ptr<const QImage> Window::asset_image(const std::string& path) {
-  std::string key = "img:" + path;
+  std::string key = asset_key("img:", app_.asset_source(), path);
   auto it = images_.find(key);
   if (it != images_.end()) {
     it->second.used = frame_;
@@ -810,7 +856,7 @@ std::shared_ptr<const QImage> Window::svg_image(const std::string& path, Size px
   Rgba c = tint.to_rgba();
   char buf[64];
   std::snprintf(buf, sizeof buf, "|%dx%d|%02x%02x%02x%02x", w, h, c.r, c.g, c.b, c.a);
-  std::string key = "svg:" + path + buf;
+  std::string key = asset_key("svg:", app_.asset_source(), path) + buf;
   auto it = images_.find(key);
   if (it != images_.end()) {
     it->second.used = frame_;
@@ -944,7 +990,7 @@ void Window::build_frame() {
   kept_fonts_ = fonts;
   kept_focus_ = focused_;
   std::erase_if(state_, [&](const auto& kv) { return kv.second.frame != frame_; });
-  std::erase_if(images_, [&](const auto& kv) { return kv.second.used + 1 < frame_; });
+  trim_images(images_, frame_);
   text_system().end_frame();
 
   rasterize_scene();

@@ -489,7 +489,7 @@ class Window {
   Point last_press_pos_{};
   MouseButton last_press_button_ = MouseButton::Left;
 
-  // images rasterised for this window, retired one frame after their last use
+  // images rasterised for this window, kept while shown and a while after (trim_images)
   struct CachedImage {
     std::shared_ptr<const QImage> image;
     uint64_t used;

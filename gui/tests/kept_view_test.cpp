@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cmath>
 
+#include "gui/src/assets.hpp"
 #include "gui/src/list.hpp"
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
 #include "gui/tests/support.hpp"
+
+std::span<const gui::EmbeddedFile> gui_test_assets();
 
 namespace gui {
 namespace {
@@ -508,6 +511,91 @@ TEST(KeptViews, ARowAddedToAListInAKeptViewAppears) {
   ASSERT_TRUE(kept.w.bounds("row-30").has_value());
   EXPECT_FLOAT_EQ(kept.w.bounds_of("row-30").bottom(), kept.w.bounds_of("feed").bottom()) << "pinned to the end";
   EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0);
+}
+
+// The test assets, counting what is read of them: each read is a decode or an icon drawn anew.
+class CountedAssets final : public AssetSource {
+ public:
+  EmbeddedAssets files{gui_test_assets()};
+  mutable int loads = 0;
+  std::expected<std::optional<std::span<const uint8_t>>, std::string> load(std::string_view path) const override {
+    ++loads;
+    return files.load(path);
+  }
+  std::expected<std::vector<std::string>, std::string> list(std::string_view prefix) const override {
+    return files.list(prefix);
+  }
+};
+
+struct Pictures {
+  int renders = 0;
+  AnyElement render(Window&, Context<Pictures>&) {
+    ++renders;
+    return div().flex_row().child(img(std::string("pics/halves.png")).size(20))
+        .child(svg().path("icons/square.svg").size(16).text_color(white()));
+  }
+};
+struct PicturesRoot {
+  Entity<Pictures> pictures;
+  Entity<Counter> counter;
+  bool hide = false;
+  AnyElement render(Window&, Context<PicturesRoot>&) {
+    auto d = div().size_full().flex_col().child(view(counter));
+    if (!hide) d.child(view(pictures));
+    return d;
+  }
+};
+
+TEST(KeptViews, PicturesOfAKeptOrAbsentViewAreNotDecodedAgain) {
+  TestApp t;
+  App& app = t.app();
+  auto assets = std::make_shared<CountedAssets>();
+  app.set_asset_source(assets);
+  auto pictures = app.new_entity<Pictures>();
+  auto counter = app.new_entity<Counter>();
+  auto root = app.new_entity<PicturesRoot>(PicturesRoot{pictures, counter});
+  TestWindow w = t.open_window({120, 80}, [root](Window&, App&) { return AnyView(root); });
+  w.draw();
+  const int loads = assets->loads;
+  ASSERT_EQ(loads, 2);
+  const QRgb drawn = w.window().frame_image().pixel(5, 35);
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      counter.update(app, [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); });
+      w.draw_if_needed();
+    }
+  };
+  auto show = [&](bool on) {
+    root.update(app, [on](PicturesRoot& r, Context<PicturesRoot>& cx) { r.hide = !on, cx.notify(); });
+    w.draw_if_needed();
+  };
+
+  frames(5);  // the pictures' view is kept: it asks for nothing
+  EXPECT_EQ(pictures.read(app).renders, 1);
+  pictures.update(app, [](Pictures&, Context<Pictures>& cx) { cx.notify(); });
+  w.draw_if_needed();
+  EXPECT_EQ(pictures.read(app).renders, 2);
+  EXPECT_EQ(assets->loads, loads) << "rendered again after kept frames";
+
+  show(false);  // gone for a few frames, as a row scrolled out and back
+  frames(20);
+  show(true);
+  EXPECT_EQ(assets->loads, loads) << "shown again soon after";
+  EXPECT_EQ(w.window().frame_image().pixel(5, 35), drawn);
+
+  // Pictures no frame draws any more do not stay for ever.
+  show(false);
+  frames(700);
+  show(true);
+  EXPECT_EQ(assets->loads, loads + 2);
+  EXPECT_EQ(w.window().frame_image().pixel(5, 35), drawn);
+
+  // Another asset source's pictures are its own, not the ones kept from the first.
+  auto other = std::make_shared<CountedAssets>();
+  app.set_asset_source(other);
+  pictures.update(app, [](Pictures&, Context<Pictures>& cx) { cx.notify(); });
+  w.draw_if_needed();
+  EXPECT_EQ(other->loads, 2);
 }
 
 }  // namespace

@@ -480,6 +480,48 @@ TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {
   }
 }
 
+// A kept blur whose source changed in one part is blurred again around that part only: every
+// frame must still equal a fresh renderer's, wherever the change falls (inside the box, in the
+// pad read around it, at its edges, in the last columns a downscaled copy leaves out, all over).
+TEST(KeptPixels, ABlurWhoseSourceChangedInPartEqualsAWholeBlur) {
+  struct Spot {
+    const char* where;
+    Bounds b;
+  };
+  const Spot spots[] = {
+      {"inside", {{70, 50}, {6, 5}}},          {"inside again", {{72, 51}, {6, 5}}},
+      {"in the pad", {{31, 40}, {4, 4}}},      {"at the top left", {{28, 20}, {5, 5}}},
+      {"at the bottom right", {{150, 104}, {9, 6}}}, {"far away", {{2, 2}, {3, 3}}},
+      {"a tall strip", {{100, 10}, {12, 100}}}, {"all over", {{20, 10}, {140, 100}}},
+      {"one pixel", {{90.f, 60.f}, {1, 1}}},   {"back inside", {{60, 70}, {8, 8}}},
+  };
+  for (float radius : {6.f, 10.f, 22.f})
+    for (float scale : {1.f, 1.5f}) {
+      SCOPED_TRACE("radius " + std::to_string(radius) + " at scale " + std::to_string(scale));
+      auto scene = [&](const Spot& spot) {
+        Scene s;
+        s.push(QuadPrim{{{0, 0}, {180, 120}}, {}, Fill{rgb(0x203040)}, {}, {}});
+        for (int i = 0; i < 6; ++i)  // something for the blur to mix
+          s.push(QuadPrim{{{float(12 + 27 * i), float(8 + 13 * (i % 3))}, {19, 70}}, Corners::all(4),
+                          Fill{rgb(0x1f1fff * uint32_t(i + 1) & 0xffffff)}, {}, {}});
+        s.push(QuadPrim{spot.b, {}, Fill{rgba(0xf0e04099)}, {}, {}});
+        s.push(BackdropBlurPrim{{{41.3f, 30.6f}, {97.4f, 61.2f}}, Corners::all(9), radius});
+        s.push(QuadPrim{{{41.3f, 30.6f}, {97.4f, 61.2f}}, Corners::all(9), Fill{rgba(0x18171657)}, {}, {}});
+        return s;
+      };
+      const QSize size(int(180 * scale), int(120 * scale));
+      QPainterRenderer kept;
+      QImage img(size, QImage::Format_ARGB32_Premultiplied);
+      for (const Spot& spot : spots) {
+        Scene s = scene(spot);
+        kept.draw(s, img, scale, black());
+        QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
+        QPainterRenderer().draw(s, fresh, scale, black());
+        EXPECT_EQ(img, fresh) << spot.where;
+      }
+    }
+}
+
 // Boxes of one size share one blurred shadow, each blended with its own box's coverage at its
 // own sub-pixel place: a row of them must equal each drawn alone, in a full frame and a damage pass.
 TEST(Shadows, BoxesAtSeveralSubPixelPlacesShareOneBlur) {

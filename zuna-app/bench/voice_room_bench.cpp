@@ -83,6 +83,16 @@ void room_frames(benchmark::State& state, uint16_t w, uint16_t h, double target_
   const auto& video = d->store().engine().shared()->video;
   uint64_t id = 2;
   int frame = 0;
+  // The first frames pay for the room's caches (every tile's blur, the glows): warm up outside
+  // `one_room_frame`, so counting that function counts steady frames.
+  for (; frame < 12; ++frame) {
+    for (const char* user : kCameras)
+      fake::show_remote_frame(video, user, video::VideoSource::camera, w, h, 0x204060 + uint32_t(id % 64) * 0x010101, id);
+    ++id;
+    move_levels(*d, frame);
+    d->pump();
+    d->window->draw();
+  }
   for (auto _ : state) {
     state.PauseTiming();
     for (const char* user : kCameras)

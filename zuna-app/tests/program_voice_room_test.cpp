@@ -174,7 +174,7 @@ TEST_F(VoiceRoomProgram, TheBackdropCarriesFourEdgeShades) {
   ASSERT_TRUE(app.asset_source()) << "the set-up gave the app no assets";
   join_room();
   app.set_asset_source(std::make_shared<FlatArt>(assets::source(), 200));
-  // The room's picture leaves the window's picture cache once a frame has gone without it.
+  // The window keeps pictures per asset source: the flat source's picture is decoded anew.
   win().click("rail-home");
   advance(200ms);
   update([&](Store& s) { s.place = place::Channel{community, room}; });
