@@ -133,7 +133,7 @@ void BM_SyncOneMessage(benchmark::State& state) {
       m.text = "oi";
       m.at = k.store->clock().wall_ms();
       k.store->messages[kBig].push_back(std::move(m));
-      k.store->bump_rev(kBig);
+      k.store->bump_rev_appended(kBig);
     });
     state.ResumeTiming();
     d->update_shell([&](zuna::Shell& sh, gui::Context<zuna::Shell>& cx) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 
 #include "zuna-app/src/chat/chat_view.hpp"
@@ -173,6 +174,60 @@ TEST_F(ChatViewTest, AnAppendBuildsTheTailAsAFullBuildWould) {
     if (c.react_old) EXPECT_NE(cv().item_keys[2], old_keys[2]);  // intro, day, then the oldest
     draw();
     EXPECT_TRUE(has("bw-" + id));
+  }
+}
+
+// The Store's own appends (an incoming message, my send) tell the view nothing earlier changed,
+// so it builds the tail without checking every older message; anything else moved with them
+// (a reaction, an edit, a progress step too small to redraw) must still reach the list.
+TEST_F(ChatViewTest, TheStoresAppendsBuildTheTailAndMissNoEarlierChange) {
+  seed(6);
+  open(kChan);
+  auto react_frame = [](const std::string& id) {
+    boost::json::object r{{"🔥", boost::json::array{"ana"}}};
+    return boost::json::object{{"t", "react"}, {"channel", kChan}, {"id", id}, {"reactions", r}};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Store&)> change;
+    std::optional<size_t> changed_item;  // an earlier item whose key must move
+  };
+  const Case cases[] = {
+      {"an incoming message", [](Store& s) {
+         boost::json::object m{{"id", "in1"}, {"author", "ana"}, {"text", "oi"}, {"at", kNow + 1}};
+         s.handle_frame(boost::json::object{{"t", "msg"}, {"channel", kChan}, {"msg", m}});
+       }, std::nullopt},
+      {"my send", [](Store& s) { s.send_message(kChan, "enviada", std::nullopt); }, std::nullopt},
+      {"a reaction on the oldest with an incoming message", [&](Store& s) {
+         s.handle_frame(react_frame("h0"));
+         boost::json::object m{{"id", "in2"}, {"author", "bia"}, {"text", "oi"}, {"at", kNow + 2}};
+         s.handle_frame(boost::json::object{{"t", "msg"}, {"channel", kChan}, {"msg", m}});
+       }, 2},
+      {"a quiet edit, then my send", [](Store& s) {
+         s.messages[kChan][1].text = "MENSAGEM 1";  // same length
+         s.note_edit(kChan);
+         s.send_message(kChan, "outra", std::nullopt);
+       }, 3},
+      {"mine again, joining my group", [](Store& s) {
+         boost::json::object m{{"id", "in3"}, {"author", "me"}, {"text", "e mais"}, {"at", kNow + 3}};
+         s.handle_frame(boost::json::object{{"t", "msg"}, {"channel", kChan}, {"msg", m}});
+       }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto old_keys = cv().item_keys;
+    const size_t old_count = store().messages.at(kChan).size();
+    update([&](Store& s) { c.change(s); });
+    const auto& msgs = store().messages.at(kChan);
+    ASSERT_EQ(msgs.size(), old_count + 1);
+    const auto full = build_items(msgs, std::nullopt);
+    EXPECT_EQ(cv().item_keys, full.keys);
+    EXPECT_EQ(cv().items, full.items);
+    EXPECT_EQ(cv().list.item_count(), full.items.size());
+    EXPECT_EQ(cv().message_index.at(msgs.back().id), msgs.size() - 1);
+    if (c.changed_item) EXPECT_NE(cv().item_keys[*c.changed_item], old_keys[*c.changed_item]);
+    draw();
+    EXPECT_TRUE(has("bw-" + msgs.back().id));
   }
 }
 

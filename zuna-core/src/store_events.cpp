@@ -166,7 +166,10 @@ bool Store::handle_event(StoreEvent event) {
         const bool step = progress_step(slot->second) != progress_step(p.progress);
         slot->second = p.progress;
         m.upload_progress = p.progress;
-        if (step) s.bump_rev(p.channel);
+        if (step)
+          s.bump_rev(p.channel);
+        else
+          s.note_edit(p.channel);
         return step;
       }
       return false;

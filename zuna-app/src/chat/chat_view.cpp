@@ -165,6 +165,8 @@ void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<
   last_count = 0;
   last_top = 0;
   last_rev = ~uint64_t{0};
+  last_edit_rev = ~uint64_t{0};
+  group_tail.reset();
   divider_shown = false;
   message_stamps.clear();
   last_mark.reset();
@@ -231,7 +233,11 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
   });
   if (rev == last_rev && s.english == last_english && mark.has_value() == has_divider) return;
   const bool same_mark = mark == last_mark && s.english == last_english;
+  const auto edit_it = s.edit_revs.find(key);
+  const uint64_t edit_rev = edit_it != s.edit_revs.end() ? edit_it->second : 0;
+  const bool edited = edit_rev != last_edit_rev;
   last_rev = rev;
+  last_edit_rev = edit_rev;
   last_english = s.english;
   last_mark = mark;
 
@@ -251,12 +257,16 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
                    message_stamps.size() == last_count && mark.has_value() == has_divider;
   const item::Group* last_group = tail_only ? std::get_if<item::Group>(&items.back()) : nullptr;
   tail_only = last_group && last_group->end == last_count;
-  for (size_t i = 0; tail_only && i < last_count; ++i) tail_only = message_stamp(msgs[i]) == message_stamps[i];
+  for (size_t i = 0; tail_only && edited && i < last_count; ++i)
+    tail_only = message_stamp(msgs[i]) == message_stamps[i];
 
   bool appended = false;
   if (tail_only) {
     const size_t at = items.size() - 1;
-    auto tail = build_items_from(msgs, last_group->first, local_date(msgs[last_group->first].at), std::nullopt);
+    const bool known = group_tail && group_tail->first == last_group->first && group_tail->end == last_count;
+    auto tail = build_items_from(msgs, last_group->first, local_date(msgs[last_group->first].at), std::nullopt,
+                                 known ? &*group_tail : nullptr);
+    group_tail = std::move(tail.tail);
     // The last group's key stays when the new messages start groups of their own.
     const size_t keep = !tail.keys.empty() && tail.keys.front() == item_keys[at] ? 1 : 0;
     list.splice(at + keep, old_count, tail.items.size() - keep);
@@ -282,6 +292,7 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     }
     items = std::move(built.items);
     item_keys = std::move(built.keys);
+    group_tail = std::move(built.tail);
     message_stamps.resize(n);
     message_index.clear();
     for (size_t i = 0; i < n; ++i) {

@@ -136,6 +136,11 @@ class ChatView {
   std::unordered_map<BodyKey, std::shared_ptr<const MessageRuns>, BodyKeyHash> render_cache;
   uint64_t unseen_below = 0;
   uint64_t last_rev = ~uint64_t{0};
+  // The Store's count of changes other than appends, as of the last sync: unmoved, the earlier
+  // messages are as their stamps say and need no walk.
+  uint64_t last_edit_rev = ~uint64_t{0};
+  // The last group as of the last sync, for an append that joins it.
+  std::optional<GroupTail> group_tail;
   bool last_english = false;
   uint64_t last_count = 0;
   bool divider_shown = false;

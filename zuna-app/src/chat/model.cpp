@@ -8,8 +8,8 @@
 
 namespace zuna::chat {
 
-uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first, size_t end) {
-  SipHasher13 h;
+namespace {
+void hash_group(SipHasher13& h, const std::vector<records::Msg>& msgs, size_t first, size_t end) {
   for (size_t i = first; i < end; ++i) {
     const auto& m = msgs[i];
     h.write_str(m.id);
@@ -23,6 +23,12 @@ uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first, size_t e
       for (const auto& u : users) h.write_str(u);
     }
   }
+}
+}  // namespace
+
+uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first, size_t end) {
+  SipHasher13 h;
+  hash_group(h, msgs, first, end);
   return h.finish();
 }
 
@@ -42,7 +48,7 @@ BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size
 }
 
 BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start, std::optional<LocalDate> previous,
-                            std::optional<size_t> divider) {
+                            std::optional<size_t> divider, const GroupTail* known) {
   static const uint64_t kNewDividerKey = siphash13({"new-divider"});
   BuiltItems out;
   const size_t n = msgs.size();
@@ -63,13 +69,19 @@ BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start,
       out.items.push_back(item::NewDivider{});
       out.keys.push_back(kNewDividerKey);
     }
-    size_t j = i + 1;
+    // The messages a known tail already holds joined it by the same test.
+    const bool go_on = known && known->first == i && known->end > i && known->end <= n &&
+                       !(divider && *divider > i && *divider < known->end);
+    size_t j = go_on ? known->end : i + 1;
     while (j < n && !msgs[i].sys && !(divider && j == *divider) && !msgs[j].sys && !msgs[j].replyTo &&
            msgs[j].author == msgs[i].author && msgs[j].at - msgs[j - 1].at <= kGroupGapMs &&
            local_date(msgs[j].at) == d)
       ++j;
+    SipHasher13 h = go_on ? known->hash : SipHasher13{};
+    hash_group(h, msgs, go_on ? known->end : i, j);
     out.items.push_back(item::Group{msgs[i].author, i, j});
-    out.keys.push_back(group_key(msgs, i, j));
+    out.keys.push_back(h.finish());
+    if (j == n) out.tail = GroupTail{i, j, h};
     i = j;
   }
   return out;

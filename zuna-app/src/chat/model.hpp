@@ -16,6 +16,7 @@
 
 #include "gui/src/color.hpp"
 #include "zuna-app/src/chat/format.hpp"
+#include "zuna-base/src/hash/siphash.hpp"
 #include "zuna-core/src/records/chat.hpp"
 
 namespace zuna::chat {
@@ -40,9 +41,17 @@ struct Group {
 
 using MessageListItem = std::variant<item::Intro, item::Day, item::NewDivider, item::Group>;
 
+// The last group of a build and its key's hash before the finish, so an append that joins it
+// hashes only the new messages (a long run of one author costs the same per message as a short).
+struct GroupTail {
+  size_t first = 0, end = 0;
+  SipHasher13 hash;
+};
+
 struct BuiltItems {
   std::vector<MessageListItem> items;
   std::vector<uint64_t> keys;
+  std::optional<GroupTail> tail;
 };
 
 // Messages of one author join a group while at most this far apart.
@@ -51,11 +60,12 @@ inline constexpr int64_t kGroupGapMs = 359'999;
 // The items of `msgs` with the divider before message `divider` (none: no divider).
 BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size_t> divider);
 // The items of messages [start, end of `msgs`) alone, no intro: a Day item only where the date
-// differs from `previous` (the date of the Day item above `start`).
+// differs from `previous` (the date of the Day item above `start`). `known`, a tail of an earlier
+// build starting at `start` whose messages are unchanged, lets the first group go on from it.
 BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start, std::optional<LocalDate> previous,
-                            std::optional<size_t> divider);
-// A cheap stamp of what a message row shows (no hash of the text: its size and its ends), so
-// an append can tell the earlier messages stayed as they were without hashing them again.
+                            std::optional<size_t> divider, const GroupTail* known = nullptr);
+// A cheap stamp of what a message row shows (every byte of its strings, in independent lanes),
+// so an append can tell the earlier messages stayed as they were without hashing them again.
 uint64_t message_stamp(const records::Msg& m);
 // The divider's message: the first newer than the mark, by someone else, not pending.
 std::optional<size_t> divider_position(const std::vector<records::Msg>& msgs,

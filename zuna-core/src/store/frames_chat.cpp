@@ -119,6 +119,7 @@ void msg(Store& s, const value& frame) {
     // The server's copy of my file message keeps the file it was sent from (a retry reads it).
     m.local_path = first->local_path;
   }
+  const bool appended = first == list.end();
   if (first != list.end() && !first->pending) {
     // A copy the server already confirmed (its echo again, or the welcome's page placed it
     // before this re-send's echo): replaced where it stands, so an acknowledgement never moves
@@ -131,7 +132,10 @@ void msg(Store& s, const value& frame) {
     list.push_back(m);
   }
   if (auto t = s.frames.typing.find(channel); t != s.frames.typing.end()) t->second.erase(m.author);
-  s.bump_rev(channel);
+  if (appended)
+    s.bump_rev_appended(channel);
+  else
+    s.bump_rev(channel);
 
   if (own) {
     s.mark_read(channel, m.at);

@@ -33,7 +33,7 @@ void Store::send_message(std::string_view channel, std::string_view text,
   std::vector<std::string> mention_ids = mentions_in(channel, body);
   echo.mentions = mention_ids;
   messages[std::string(channel)].push_back(std::move(echo));
-  bump_rev(channel);
+  bump_rev_appended(channel);
 
   play_sfx(4);
 

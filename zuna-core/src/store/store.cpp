@@ -217,9 +217,20 @@ Store::~Store() {
 }
 
 uint64_t Store::bump_rev(std::string_view key) {
+  note_edit(key);
+  return bump_rev_appended(key);
+}
+
+uint64_t Store::bump_rev_appended(std::string_view key) {
   auto it = revs.find(std::string(key));
   if (it == revs.end()) it = revs.emplace(std::string(key), 0).first;
   return ++it->second;
+}
+
+void Store::note_edit(std::string_view key) {
+  auto it = edit_revs.find(std::string(key));
+  if (it == edit_revs.end()) it = edit_revs.emplace(std::string(key), 0).first;
+  ++it->second;
 }
 
 void Store::log_reaction(std::string_view sender, std::string_view emoji, std::optional<std::string> label,

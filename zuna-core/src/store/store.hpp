@@ -211,7 +211,15 @@ class Store {
   ~Store();
 
   // --- store-wide operations ---
+  // A change of `key`'s conversation: every change moves `revs`; all but the plain appends
+  // (`bump_rev_appended`) move `edit_revs` too, so a view can tell "only new messages at the end"
+  // apart without comparing every earlier one.
   uint64_t bump_rev(std::string_view key);
+  // Only messages pushed at the end of `key`'s list since the last bump, nothing else of it changed.
+  uint64_t bump_rev_appended(std::string_view key);
+  // An earlier message changed without a redraw of its own (a progress step too small to show):
+  // the next redraw must not take it for an append.
+  void note_edit(std::string_view key);
   void log_reaction(std::string_view sender, std::string_view emoji, std::optional<std::string> label,
                     std::optional<std::string> target = std::nullopt);
   void set_language(bool english);
@@ -832,6 +840,7 @@ class Store {
   std::unordered_map<std::string, uint32_t> mentions;
   std::deque<DesktopRequest> desktop_requests;
   std::unordered_map<std::string, uint64_t> revs;
+  std::unordered_map<std::string, uint64_t> edit_revs;
   store::PendingSends pending;
   store::HistoryOutbox outbox;
 

@@ -190,7 +190,7 @@ void Store::send_file_message(std::string_view channel, const std::string& path,
   echo.upload_progress = 0;
   echo.local_path = path;
   messages[std::string(channel)].push_back(std::move(echo));
-  bump_rev(channel);
+  bump_rev_appended(channel);
   play_sfx(4);
 
   const value* acc = account.account_value.is_object() ? &account.account_value : nullptr;
@@ -212,6 +212,7 @@ void Store::retry_message(std::string_view channel, std::string_view id) {
   const std::string text = m->text;
   const std::optional<std::string> reply = m->replyTo;
   std::erase_if(messages[std::string(channel)], [&](const auto& x) { return x.id == id; });
+  note_edit(channel);  // the send below counts only as an append
   send_file_message(channel, path, text, reply);
 }
 
