@@ -527,8 +527,8 @@ TEST_F(Overlays, CallCardPerKind) {
 
 // --- toasts ---
 
-// A ringing card only repaints its pulsing ring, about 20 times a second: no render of the
-// window for it, and each frame's damage is the ring's box.
+// A ringing card only repaints its pulsing ring, 12.5 times a second: no render of the window
+// for it, and each frame's damage is the ring's box.
 TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
   make(true);
   d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room"}; });
@@ -549,8 +549,8 @@ TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
   // The shell's once-a-second render is not the ring's: the ring alone would render 20 times.
   EXPECT_LE(win.frame_count() - renders, 1u) << "the ringing renders the window";
   const uint64_t painted = win.paint_frame_count() - paints;
-  EXPECT_GE(painted, 15u);  // 1 s at one frame in 50 ms
-  EXPECT_LE(painted, 26u);
+  EXPECT_GE(painted, 10u);  // 1 s at one frame in 80 ms
+  EXPECT_LE(painted, 14u);
 
   // The call ends: once the card is gone nothing moves, and the window draws no frame.
   d->update([](Store& s) { s.call.reset(); });
@@ -564,6 +564,46 @@ TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
   }
   EXPECT_EQ(win.paint_frame_count(), after_paints);
   EXPECT_LE(win.frame_count() - after_renders, 1u);  // the shell's once-a-second clock at most
+}
+
+// The call card's and the toast's 240 ms entrances end once the rest of their way is under a
+// level of opacity: fewer full renders of the card and its shadow, and the same last frame.
+TEST_F(Overlays, EntrancesEndWhereTheirMotionDoes) {
+  make(true);
+  auto& win = w().window();
+  struct Case {
+    const char* name;
+    std::function<std::string(Store&)> start;
+  } cases[] = {
+      {"call card", [](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room"}; return std::string("in-card"); }},
+      {"toast", [](Store& s) { return "toast-" + std::to_string(s.push_toast("Nova versão", "Baixe aqui")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 30; ++i) d->advance(std::chrono::milliseconds(50));  // earlier entrances settle
+    std::string id;
+    d->update([&](Store& s) { id = c.start(s); });
+    const uint64_t before = win.frame_count();
+    for (int i = 0; i < 25; ++i) {  // 400 ms at the display's rate
+      d->app.advance_clock(std::chrono::milliseconds(16));
+      d->pump();
+      win.draw_if_needed();
+    }
+    const uint64_t frames = win.frame_count() - before;
+    EXPECT_GE(frames, 6u) << "the entrance moves";
+    EXPECT_LE(frames, 12u) << "a whole 240 ms at 16 ms is 16 frames";
+    // Its last frame is the card at rest: the place and the pixels of a second later.
+    const gui::Bounds end = w().bounds_of(id);
+    const gui::Rgba mid = w().pixel(end.center());
+    for (int i = 0; i < 20; ++i) d->advance(std::chrono::milliseconds(50));
+    EXPECT_EQ(w().bounds_of(id), end);
+    const gui::Rgba later = w().pixel(end.center());
+    EXPECT_TRUE(mid == later);
+    d->update([](Store& s) {
+      s.call.reset();
+      while (!s.notices.queue().empty()) s.dismiss_notice(s.notices.queue().front().id);
+    });
+  }
 }
 
 TEST_F(Overlays, ToastLabelsTable) {

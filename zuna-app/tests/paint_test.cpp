@@ -81,6 +81,23 @@ TEST(SmallAnimations, RepaintOnlyThemselves) {
   EXPECT_NE(w.image(), before);
 }
 
+// The dots ask for a paint frame every 80 ms (half a pixel of their bounce a step), the ringing
+// card's rate, not the display's: a second of 20 ms ticks paints 12 or 13 frames.
+TEST(SmallAnimations, TypingDotsPaintAtTheirRate) {
+  test::Fixture f;
+  auto w = f.open({200, 100}, [&](gui::Window&, gui::Context<test::Probe>&) {
+    auto dots = gui::div().flex_row().gap(3).p(20);
+    for (auto& d : typing_dots(0, 3)) dots.child(std::move(d));
+    return gui::AnyElement(std::move(dots));
+  });
+  f.t.advance(100ms);
+  const uint64_t paints = w.window().paint_frame_count();
+  for (int i = 0; i < 50; ++i) f.t.advance(20ms);
+  const uint64_t painted = w.window().paint_frame_count() - paints;
+  EXPECT_GE(painted, 10u);
+  EXPECT_LE(painted, 14u);
+}
+
 TEST(CornerRings, EmptyCasesAndBrackets) {
   EXPECT_TRUE(corner_rings_path({{0, 0}, {100, 60}}, {false, false, false, false}, 14, 16).isEmpty());
   EXPECT_TRUE(corner_rings_path({{0, 0}, {-1, 60}}, {true, true, true, true}, 14, 16).isEmpty());

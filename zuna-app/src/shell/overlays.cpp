@@ -672,11 +672,31 @@ gui::Div call_round_button(std::string id, std::string_view icon, gui::Hsla fill
                      tip);
 }
 
+// The card's and the toast's entrance on the standard curve. Past 99 % of the eased way (62 % of
+// its time) each frame would change the card by under a level of opacity and a tenth of a pixel,
+// yet cost a full render of it and its shadow: the entrance ends there.
+ui::Animation settling_entrance(gui::Duration d) {
+  static const float settled = [] {
+    float lo = 0, hi = 1;
+    for (int i = 0; i < 30; ++i) {
+      const float m = (lo + hi) / 2;
+      (ui::ease_cubic_bezier(ui::kStandardCurve, m) < 0.99f ? lo : hi) = m;
+    }
+    return hi;
+  }();
+  ui::Animation a = ui::one_shot(std::chrono::duration_cast<gui::Duration>(d * settled));
+  a.easing = [ease = std::move(a.easing)](float t) { return t >= 1 ? 1.f : ease(t * settled); };
+  return a;
+}
+
+constexpr auto kRingFrame = std::chrono::milliseconds(80);
+
 // The ring that pulses out of a ringing caller's avatar (52 px, growing to 70 px and fading
-// every 2 s). A canvas that repaints itself: the ringing costs the ring's pixels 20 times a
-// second, not a render of the window every frame. Its side grows by whole device pixels on
-// each edge around a centre on the pixel grid, so the ring's few shapes repeat every pulse and
-// the renderer draws them from its kept coverage instead of computing a new one each frame.
+// every 2 s). A canvas that repaints itself: the ringing costs the ring's pixels 12.5 times a
+// second (a step of at most 2 px and a few levels of its faint green), not a render of the
+// window every frame. Its side grows by whole device pixels on each edge around a centre on the
+// pixel grid, so the ring's few shapes repeat every pulse and the renderer draws them from its
+// kept coverage instead of computing a new one each frame.
 gui::AnyElement ringing_pulse() {
   constexpr float kAvatar = 52, kGrowth = 18;
   auto ring = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
@@ -688,7 +708,7 @@ gui::AnyElement ringing_pulse() {
                                                std::round((b.origin.y + b.size.height / 2) * s) / s};
                             w.paint_quad({{{c.x - side / 2, c.y - side / 2}, {side, side}}, gui::Corners::all(side / 2), std::nullopt,
                                           gui::Edges<float>::all(2), gui::rgb(0x08ec63).alpha(0.55f * (1 - t)), false});
-                            gui::request_paint_frame(w, std::chrono::milliseconds(50));
+                            gui::request_paint_frame(w, kRingFrame);
                           });
   return gui::div()
       .id("in-pulse")
@@ -760,7 +780,7 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
                  .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                    with_store(core, a, [](Store& s) { s.accept_call(); });
                  }));
-  auto in = ui::animated("incoming-in", ui::one_shot(std::chrono::milliseconds(240)),
+  auto in = ui::animated("incoming-in", settling_entrance(std::chrono::milliseconds(240)),
                          [c = std::make_shared<gui::Div>(std::move(card))](float x) mutable {
                            return gui::AnyElement(std::move(*c).opacity(x).mt(px(-8 * (1 - x))));
                          });
@@ -863,7 +883,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                    w.stop_propagation();
                    with_store(core, a, [id](Store& s) { s.dismiss_notice(id); });
                  }));
-  auto in = ui::animated("toast-in-" + sid, ui::one_shot(std::chrono::milliseconds(240)),
+  auto in = ui::animated("toast-in-" + sid, settling_entrance(std::chrono::milliseconds(240)),
                          [c = std::make_shared<gui::Div>(std::move(card))](float x) mutable {
                            return gui::AnyElement(std::move(*c).opacity(x).mt(px(-8 * (1 - x))));
                          });

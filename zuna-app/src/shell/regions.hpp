@@ -17,7 +17,7 @@
 //   comes before the children render.
 // - The rail's corner masks are painted by the root over the rail (`trilho::rail_masks`), so the
 //   rail holds no canvas; the ringing card's pulse is a canvas of its own, so that view renders
-//   on every frame while a call rings (its pixels move 20 times a second anyway).
+//   on every frame while a call rings (its pixels move 12.5 times a second anyway).
 #pragma once
 
 #include <cstdint>

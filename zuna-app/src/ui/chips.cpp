@@ -190,7 +190,7 @@ float typing_phase(float clock_phase, unsigned i) {
 
 // Each dot is a canvas that repaints itself: the bounce changes no layout, so its frames
 // re-run only these paints, not the page's render. A 2 px bounce over 1.2 s needs no more than
-// 20 frames a second. The lift goes by quarter device pixels, so each dot has a few shapes
+// 12.5 frames a second (half a pixel a step), the ringing card's rate, so the two share frames. The lift goes by quarter device pixels, so each dot has a few shapes
 // that the renderer keeps instead of a new one per frame.
 std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
   std::vector<gui::AnyElement> out;
@@ -204,7 +204,7 @@ std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
                              gui::Bounds box = b.offset({0, -std::round(8 * v * s) / (4 * s)});
                              w.paint_quad({box, gui::Corners::all(box.size.width / 2).clamped(box.size), gui::Fill{text_muted}, {}, {}, false});
                              if (a < 1) w.pop_opacity();
-                             gui::request_paint_frame(w, std::chrono::milliseconds(50));
+                             gui::request_paint_frame(w, std::chrono::milliseconds(80));
                            });
     out.push_back(std::move(dot).size(px(5)).flex_none());
   }
