@@ -334,8 +334,10 @@ void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
   // A glow's picture depends on its tile's place only through the place's fraction of a pixel
   // (it starts on the pixel grid left of and above the glow's reach), so tiles of one size at
   // one level share it, wherever they are, and a level seen before finds its picture again.
-  const float fx = float(tile_at.x()), fy = float(tile_at.y());
-  const QPointF phase(fx - std::floor(fx), fy - std::floor(fy));
+  // In 64ths of a pixel: the fraction of a far place in floats differs from a near one's in
+  // its last bits, and an edge moved by 1/128 px changes no pixel's look.
+  const double qx = std::round(tile_at.x() * 64) / 64, qy = std::round(tile_at.y() * 64) / 64;
+  const QPointF whole(std::floor(qx), std::floor(qy)), phase(qx - whole.x(), qy - whole.y());
   struct Kept {
     GlowParams g;
     float scale;
@@ -357,7 +359,9 @@ void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
   }
   it = kept.end() - 1;
   const float reach = 12 * g.step * scale + 2;
-  const float left = std::floor(float(tile_at.x()) - reach - 1), top = std::floor(float(tile_at.y()) - reach - 1);
+  // Where glow_image put the picture's origin for this fraction, from the pixel the tile starts in.
+  const float left = float(whole.x()) + std::floor(float(phase.x()) - reach - 1);
+  const float top = float(whole.y()) + std::floor(float(phase.y()) - reach - 1);
   const QImage& img = *it->image;
   w.paint_image({{{left / scale, top / scale}, {float(img.width()) / scale, float(img.height()) / scale}},
                  gui::Corners{},
