@@ -25,7 +25,8 @@
 // picture (the six speakers' glows are kept pictures after the first frames, not six new ones a
 // frame), and the blur's passes run four pixels at a time (a tile's shrunk backdrop, 60 x 42:
 // 98-114 -> 32-34 us at -O3, the same pixels). Left: camera frames larger than their tile go
-// through Qt's smooth scale (its thread pool for frames over 64 K pixels) when they arrive.
+// through Qt's smooth scale when they arrive, on its thread pool for large frames (the grid case:
+// wall time well over CPU time on a loaded machine).
 #include <cmath>
 #include <string>
 
