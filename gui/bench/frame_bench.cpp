@@ -36,6 +36,7 @@
 
 #include "gui/gallery/page.hpp"
 #include "gui/src/gl_renderer.hpp"
+#include "gui/src/renderer.hpp"
 #include "gui/src/gui.hpp"
 #include "gui/src/testing.hpp"
 
@@ -375,6 +376,24 @@ void BM_BusyFullFrameGl(benchmark::State& state) {
   state.SetLabel(gl->description());
 }
 BENCHMARK(BM_BusyFullFrameGl)->Unit(benchmark::kMillisecond);
+
+// The blur alone: arg 0 the rows-at-a-time passes, 1 the one-pixel-at-a-time ones. A voice tile's
+// shrunk backdrop (60 x 42, radius 5.5) and a card-sized unshrunk one (360 x 240, radius 6).
+void BM_BlurImage(benchmark::State& state) {
+  const int w = int(state.range(1)), h = int(state.range(2));
+  QImage src(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) src.setPixel(x, y, 0xff000000u | uint32_t(x * 2654435761u ^ y * 40503u) >> 8);
+  const float radius = float(state.range(3)) / 2;
+  for (auto _ : state) {
+    QImage img = src;
+    img.detach();
+    state.range(0) ? gui::blur_image_scalar(img, radius, true) : gui::blur_image(img, radius, true);
+    benchmark::DoNotOptimize(img.constBits());
+  }
+}
+BENCHMARK(BM_BlurImage)->Args({0, 60, 42, 11})->Args({1, 60, 42, 11})->Args({0, 360, 240, 12})->Args({1, 360, 240, 12})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

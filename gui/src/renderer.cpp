@@ -60,6 +60,66 @@ void box_blur_h(const uint32_t* src, uint32_t* dst, int w, int h, int r, bool ex
   }
 }
 
+#if defined(__SSE2__)
+// One box pass down the columns, four pixels at a time: the running sums of a whole row (16-bit
+// lanes, one per channel) move down a row per output row, reading the image row by row. Rows
+// past the ends are transparent or, with `extend`, the end rows. The mean is the sum times 1/n
+// in floats, rounded to nearest: n is odd, so a sum over n is never within 1/(2n) of a half,
+// far beyond the floats' error, and each channel comes out as round(sum / n), as box_blur_h's
+// reciprocal gives it: the two passes give the same pixels.
+void box_blur_v(const uint32_t* src, uint32_t* dst, int w, int h, int r, bool extend) {
+  r = std::min(r, 128);  // 257 pixels of 255 fill a 16-bit lane
+  const int n = 2 * r + 1;
+  const int quads = w / 4;
+  std::vector<uint16_t> sum_lanes(size_t(quads) * 16 + 8);
+  auto sum_at = [&](int i) { return reinterpret_cast<__m128i*>(sum_lanes.data() + size_t(i) * 8); };
+  std::vector<uint32_t> tail(size_t(w - quads * 4) * 4);  // sums of the last columns, per channel
+  const std::vector<uint32_t> zero_row(size_t(w), 0);
+  auto row = [&](int y) -> const uint32_t* {
+    if (y < 0 || y >= h) {
+      if (!extend) return zero_row.data();
+      y = std::clamp(y, 0, h - 1);
+    }
+    return src + size_t(y) * w;
+  };
+  const __m128i z = _mm_setzero_si128();
+  auto add_row = [&](const uint32_t* in, const uint32_t* out) {  // sums += in - out
+    for (int q = 0; q < quads; ++q) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * q));
+      const __m128i b = out ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + 4 * q)) : z;
+      __m128i* lo = sum_at(2 * q);
+      __m128i* hi = sum_at(2 * q + 1);
+      _mm_storeu_si128(lo, _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(lo), _mm_unpacklo_epi8(a, z)), _mm_unpacklo_epi8(b, z)));
+      _mm_storeu_si128(hi, _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(hi), _mm_unpackhi_epi8(a, z)), _mm_unpackhi_epi8(b, z)));
+    }
+    for (int x = quads * 4; x < w; ++x)
+      for (int c = 0; c < 4; ++c)
+        tail[size_t(x - quads * 4) * 4 + c] += (in[x] >> (8 * c) & 0xff) - (out ? out[x] >> (8 * c) & 0xff : 0);
+  };
+  for (int y = -r; y <= r; ++y) add_row(row(y), nullptr);
+  const __m128 inv = _mm_set1_ps(1.f / float(n));
+  const uint64_t inv32 = ((uint64_t(1) << 32) + uint64_t(n) / 2) / uint64_t(n);
+  auto mean16 = [&](__m128i s) {
+    const __m128i lo = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(s, z)), inv));
+    const __m128i hi = _mm_cvtps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(s, z)), inv));
+    return _mm_packs_epi32(lo, hi);
+  };
+  for (int y = 0; y < h; ++y) {
+    uint32_t* d = dst + size_t(y) * w;
+    for (int q = 0; q < quads; ++q)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * q),
+                       _mm_packus_epi16(mean16(_mm_loadu_si128(sum_at(2 * q))), mean16(_mm_loadu_si128(sum_at(2 * q + 1)))));
+    for (int x = quads * 4; x < w; ++x) {
+      uint32_t px = 0;
+      for (int c = 0; c < 4; ++c)
+        px |= uint32_t((uint64_t(tail[size_t(x - quads * 4) * 4 + c]) * inv32 + (uint64_t(1) << 31)) >> 32) << (8 * c);
+      d[x] = px;
+    }
+    if (y + 1 < h) add_row(row(y + r + 1), row(y - r));
+  }
+}
+#endif
+
 inline uint32_t scale_px(uint32_t src, uint32_t k) {  // k in 0..256
   uint32_t rb = ((src & 0x00ff00ff) * k >> 8) & 0x00ff00ff;
   uint32_t ag = ((src >> 8 & 0x00ff00ff) * k) & 0xff00ff00;
@@ -401,9 +461,15 @@ QImage grow(const QImage& small, int down, QRect part) {
   return out;
 }
 
+// In 32 x 32 blocks: a window-sized blur's columns would miss the cache at every pixel.
 void transpose(const uint32_t* src, uint32_t* dst, int w, int h) {
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) dst[size_t(x) * h + y] = src[size_t(y) * w + x];
+  constexpr int kBlock = 32;
+  for (int y0 = 0; y0 < h; y0 += kBlock)
+    for (int x0 = 0; x0 < w; x0 += kBlock) {
+      const int y1 = std::min(h, y0 + kBlock), x1 = std::min(w, x0 + kBlock);
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) dst[size_t(x) * h + y] = src[size_t(y) * w + x];
+    }
 }
 
 }  // namespace
@@ -448,7 +514,7 @@ QPainterPath rounded_path(const Bounds& b, const Corners& rr) {
   return p;
 }
 
-void blur_image(QImage& img, float radius, bool extend_edges) {
+void blur_image_scalar(QImage& img, float radius, bool extend_edges) {
   if (radius <= 0 || img.isNull()) return;
   if (img.format() != QImage::Format_ARGB32_Premultiplied)
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -469,6 +535,33 @@ void blur_image(QImage& img, float radius, bool extend_edges) {
   }
   transpose(a.get(), b.get(), h, w);
   for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), &b[size_t(y) * w], size_t(w) * 4);
+}
+
+void blur_image(QImage& img, float radius, bool extend_edges) {
+#if defined(__SSE2__)
+  if (radius <= 0 || img.isNull()) return;
+  if (img.format() != QImage::Format_ARGB32_Premultiplied)
+    img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int w = img.width(), h = img.height();
+  const int r = box_radius(radius);
+  std::unique_ptr<uint32_t[]> a(new uint32_t[size_t(w) * h]), b(new uint32_t[size_t(w) * h]);
+  for (int y = 0; y < h; ++y) std::memcpy(&b[size_t(y) * w], img.constScanLine(y), size_t(w) * 4);
+  // The passes along rows run down the columns of the transposed image, four pixels at once.
+  transpose(b.get(), a.get(), w, h);
+  for (int i = 0; i < 3; ++i) {
+    box_blur_v(a.get(), b.get(), h, w, r, extend_edges);
+    a.swap(b);
+  }
+  transpose(a.get(), b.get(), h, w);
+  a.swap(b);
+  for (int i = 0; i < 3; ++i) {
+    box_blur_v(a.get(), b.get(), w, h, r, extend_edges);
+    a.swap(b);
+  }
+  for (int y = 0; y < h; ++y) std::memcpy(img.scanLine(y), &a[size_t(y) * w], size_t(w) * 4);
+#else
+  blur_image_scalar(img, radius, extend_edges);
+#endif
 }
 
 void QPainterRenderer::draw(const Scene& scene, QImage& target, float scale, Hsla background,

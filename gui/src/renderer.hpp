@@ -58,6 +58,9 @@ QBrush fill_brush(const Fill& f, const Bounds& b);
 // Blurs a premultiplied ARGB32 image in place (three box passes per axis). Past its edges the
 // image is transparent, or with `extend_edges` continues its edge pixels (a backdrop).
 void blur_image(QImage& img, float radius, bool extend_edges = false);
+// The same blur with every pass along rows, one pixel at a time: the pixels blur_image's
+// four-at-a-time passes must give.
+void blur_image_scalar(QImage& img, float radius, bool extend_edges = false);
 
 class QPainterRenderer {
  public:

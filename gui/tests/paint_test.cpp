@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "gui/src/assets.hpp"
@@ -237,6 +238,40 @@ TEST_F(PaintTest, BackdropBlurOverOneColourKeepsIt) {
 
 // Pictures are copied where they are opaque and fully inside their shape, blended elsewhere:
 // translucent pixels, a faded picture and rounded corners must still show what is under them.
+// The blur's passes four pixels at a time give every pixel the one-at-a-time passes give, for
+// widths with and without a remainder of four, one-pixel images, radii up to the passes' limit
+// (a full lane of 257 pixels of 255) and both edge modes, over premultiplied noise.
+TEST(Blur, FourAtATimeEqualsOneAtATime) {
+  struct Case {
+    int w, h;
+    float radius;
+  };
+  const Case cases[] = {{1, 1, 3},   {3, 5, 2},   {7, 1, 6},     {1, 9, 6},  {61, 42, 5.5f},
+                        {64, 40, 1}, {243, 17, 9}, {130, 70, 22}, {40, 300, 600}};
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (const Case& c : cases)
+    for (bool extend : {false, true})
+      for (bool white : {false, true}) {
+        QImage img(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < c.h; ++y)
+          for (int x = 0; x < c.w; ++x) {
+            const uint32_t v = next() >> 8, a = white ? 255 : v & 0xff;
+            auto ch = [&](int k) { return a == 0 ? 0u : (v >> (8 + 5 * k) & 0xff) % (a + 1); };
+            img.setPixel(x, y, white ? 0xffffffffu : a << 24 | ch(0) << 16 | ch(1) << 8 | ch(2));
+          }
+        QImage fast = img, slow = img;
+        blur_image(fast, c.radius, extend);
+        blur_image_scalar(slow, c.radius, extend);
+        ASSERT_EQ(fast.size(), slow.size());
+        int differing = 0;
+        for (int y = 0; y < c.h; ++y)
+          differing += std::memcmp(fast.constScanLine(y), slow.constScanLine(y), size_t(c.w) * 4) != 0;
+        EXPECT_EQ(differing, 0) << c.w << "x" << c.h << " r " << c.radius << " extend " << extend;
+        if (white && extend) EXPECT_EQ(fast.pixel(c.w / 2, c.h / 2), 0xffffffffu) << c.w << "x" << c.h;
+      }
+}
+
 TEST(Pictures, OpaqueOnesAreCopiedTranslucentOnesBlended) {
   auto picture = [](uint8_t alpha) {
     auto img = std::make_shared<QImage>(40, 30, QImage::Format_ARGB32_Premultiplied);

@@ -21,6 +21,12 @@
 // tree at load 14-17: 12.0-12.4 ms wall, 11.2 ms CPU.
 // Then: each tile a view of its own (the still tiles are kept: a frame renders the speakers'
 // and the cameras' tiles alone) and each camera frame scaled once to its tile when it arrives.
+// Then: glows follow the level in sixteenths and tiles at the same fraction of a pixel share the
+// picture (the six speakers' glows are kept pictures after the first frames, not six new ones a
+// frame), and the blur's passes run four pixels at a time (a tile's shrunk backdrop, 60 x 42:
+// 98-114 -> 32-34 us at -O3, the same pixels). Left: camera frames larger than their tile go
+// through Qt's smooth scale when they arrive, on its thread pool for large frames (the grid case:
+// wall time well over CPU time on a loaded machine).
 #include <cmath>
 #include <string>
 

@@ -126,22 +126,32 @@ TEST(GlowRings, OpacitiesAtBothEndsOfTheLevel) {
 }
 
 // The raster renderer's one-picture glow looks as the rings drawn as quads, for quiet and loud
-// levels and tiles off the pixel grid.
+// levels and tiles off the pixel grid. Glows of one level share a picture across tiles whose
+// places have the same fraction of a pixel: a second tile at another fraction (or the same
+// fraction far away) draws its own glow, not the first one's moved.
 TEST(GlowRings, ThePictureMatchesTheRings) {
   struct Case {
-    float level, w, h, left, top;
+    float level, w, h, left, top, left2 = -1, top2 = -1;
   };
-  const Case cases[] = {{0, 100, 80, 40, 40}, {1, 120, 70, 10.5f, 12.25f}, {0.45f, 97.3f, 61.7f, 30.7f, 20.4f}};
+  const Case cases[] = {{0, 100, 80, 40, 40},
+                        {1, 120, 70, 10.5f, 12.25f},
+                        {0.45f, 97.3f, 61.7f, 30.7f, 20.4f},
+                        {0.5f, 100, 80, 20.5f, 20, 300, 20.5f},      // the second at other fractions
+                        {0.5f, 100, 80, 20.25f, 20, 317.25f, 240}}; // the same fraction, elsewhere
   for (const Case& c : cases) {
     GlowParams g = glow_params(c.level, c.w, c.h);
     auto shot = [&](bool picture) {
       test::Fixture f;
-      auto w = f.open({360, 300}, [&](gui::Window&, gui::Context<test::Probe>&) {
+      auto w = f.open({560, 480}, [&](gui::Window&, gui::Context<test::Probe>&) {
         return gui::div().size_full().bg(gui::rgb(0x202428)).child(
             gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                         [&](gui::Bounds, int&, gui::Window& win, gui::App&) {
-                          gui::Bounds at{{c.left, c.top}, {c.w + 2 * g.inset, c.h + 2 * g.inset}};
-                          picture ? glow_rings(g, at, win) : glow_ring_quads(g, at, win);
+                          auto one = [&](float left, float top) {
+                            gui::Bounds at{{left, top}, {c.w + 2 * g.inset, c.h + 2 * g.inset}};
+                            picture ? glow_rings(g, at, win) : glow_ring_quads(g, at, win);
+                          };
+                          one(c.left, c.top);
+                          if (c.left2 >= 0) one(c.left2, c.top2);
                         })
                 .absolute().size_full());
       });
@@ -157,8 +167,8 @@ TEST(GlowRings, ThePictureMatchesTheRings) {
                           std::abs(qBlue(a) - qBlue(b))});
         lit += qGreen(b) > 0x24 + 4;
       }
-    EXPECT_LE(worst, 6) << c.level;
-    EXPECT_GT(lit, 1000) << c.level;  // the glow is there at all
+    EXPECT_LE(worst, 6) << c.level << " " << c.left2;
+    EXPECT_GT(lit, c.left2 >= 0 ? 2000 : 1000) << c.level;  // the glow is there at all
   }
 }
 

@@ -331,28 +331,37 @@ void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
   if (w.renderer() != "raster") return glow_ring_quads(g, canvas, w);
   const float scale = w.scale_factor();
   const QPointF tile_at((canvas.origin.x + g.inset) * scale, (canvas.origin.y + g.inset) * scale);
-  // The same glow in the same place keeps its picture, so a still level damages nothing.
+  // A glow's picture depends on its tile's place only through the place's fraction of a pixel
+  // (it starts on the pixel grid left of and above the glow's reach), so tiles of one size at
+  // one level share it, wherever they are, and a level seen before finds its picture again.
+  // In 64ths of a pixel: the fraction of a far place in floats differs from a near one's in
+  // its last bits, and an edge moved by 1/128 px changes no pixel's look.
+  const double qx = std::round(tile_at.x() * 64) / 64, qy = std::round(tile_at.y() * 64) / 64;
+  const QPointF whole(std::floor(qx), std::floor(qy)), phase(qx - whole.x(), qy - whole.y());
   struct Kept {
     GlowParams g;
     float scale;
-    QPointF at;
+    QPointF phase;
     std::shared_ptr<const QImage> image;
   };
   thread_local std::vector<Kept> kept;
   auto same = [&](const Kept& k) {
-    return std::memcmp(&k.g, &g, sizeof g) == 0 && k.scale == scale && k.at == tile_at;
+    return std::memcmp(&k.g, &g, sizeof g) == 0 && k.scale == scale && k.phase == phase;
   };
-  // Most recently drawn last: the glows of still tiles outlive those of moving ones.
+  // Most recently drawn last: the glows of still tiles outlive those of moving ones. Enough for
+  // a room's speakers over the levels they move through (callers quantise the level).
   auto it = std::find_if(kept.begin(), kept.end(), same);
   if (it != kept.end()) {
     std::rotate(it, it + 1, kept.end());
   } else {
-    if (kept.size() >= 16) kept.erase(kept.begin());
-    kept.push_back({g, scale, tile_at, glow_image(g, scale, tile_at)});
+    if (kept.size() >= 24) kept.erase(kept.begin());
+    kept.push_back({g, scale, phase, glow_image(g, scale, phase)});
   }
   it = kept.end() - 1;
   const float reach = 12 * g.step * scale + 2;
-  const float left = std::floor(float(tile_at.x()) - reach - 1), top = std::floor(float(tile_at.y()) - reach - 1);
+  // Where glow_image put the picture's origin for this fraction, from the pixel the tile starts in.
+  const float left = float(whole.x()) + std::floor(float(phase.x()) - reach - 1);
+  const float top = float(whole.y()) + std::floor(float(phase.y()) - reach - 1);
   const QImage& img = *it->image;
   w.paint_image({{{left / scale, top / scale}, {float(img.width()) / scale, float(img.height()) / scale}},
                  gui::Corners{},

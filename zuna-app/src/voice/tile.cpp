@@ -290,7 +290,9 @@ gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& cor
   if (!image)
     tile.child(gui::div().absolute().top(0).left(0).size_full().rounded(19).backdrop_blur(22));
   if (m.speaking) {
-    ui::GlowParams g = ui::glow_params(L, W, H);
+    // The glow follows the level in sixteenths: a step moves its faint outer edge by under four
+    // pixels, and the few pictures those steps make are kept and shared by the speaking tiles.
+    ui::GlowParams g = ui::glow_params(std::round(L * 16) / 16, W, H);
     tile.child(gui::div().id("tv-glow-" + id).absolute().left(-g.inset).top(-g.inset).w(W + 2 * g.inset)
                    .h(H + 2 * g.inset)
                    .child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
