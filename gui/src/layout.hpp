@@ -25,18 +25,18 @@
 //   size as well.
 // - A grid item with a set width keeps it at its cell's start; an auto width stretches. A grid
 //   without a given width is as wide as its items' contributions, within the space offered.
-// - Measurements are memoised per node and input within one compute, so a deep tree is measured
-//   a bounded number of times instead of once per ancestor pass. The memo's key is the request
-//   with the inputs the node's result provably does not read left out, so that the same box asked
-//   under ancestors of different heights hits: the percentage bases when the box's own style
-//   has no percentage resolved against them (its children resolve theirs against its own inner
-//   size, not these); the available width or height once that side is imposed or set in px
-//   (the available side is then the inner size, which the key holds); and the available height
-//   of a subtree whose sizes cannot depend on it, worked out once per node as it is added: a
-//   measured leaf (text sees only its available width), an empty box, a grid (it offers its
-//   items unbounded height), or a row whose children are all so (a row's height is the sum of
-//   its lines, never clamped to what is offered). A column is not: its content height is
-//   clamped to the available height, which shrinks its items.
+// - Measurements are memoised per node and input within one compute (and carried to the next).
+//   The key is the request less the inputs the result provably does not read, so a box asked
+//   under ancestors of other heights hits: the percentage bases when no percentage of the box's
+//   own style resolves against them (children resolve theirs against its inner size); the
+//   available width or height once that side is imposed or set in px (the inner size, in the
+//   key, replaces it); the available height of a subtree that cannot read it, flagged per node
+//   as it is added: a measured leaf (text sees only its width), an empty box, a grid (it offers
+//   unbounded height), a row of such children (its height sums its lines, never clamped). A
+//   column clamps its content height to what is offered; one whose items are all flagged,
+//   offered at least the height it took under unbounded height, comes out as then (what is left
+//   for its content, after padding, min and max height, is at least the content's height), so
+//   that entry answers. The test twin keys on every input instead (set_full_memo_keys).
 // - A node's result depends only on its subtree (styles, measurer keys) and its inputs, so each
 //   node carries a fingerprint of its subtree and the previous tree's measurements and placements
 //   are taken over for equal fingerprints: a small change re-lays out only the boxes around it.
