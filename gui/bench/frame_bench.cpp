@@ -132,8 +132,11 @@ void BM_MainWindowLayout(benchmark::State& state) {
   gui::LayoutEngine& e = w.layout_engine();
   auto root = gui::LayoutId(e.node_count() - 1);
   e.forget_previous();  // nothing to take over: every box is laid out
+  const uint64_t passes = gui::LayoutEngine::uncached_passes();
   for (auto _ : state) e.compute(root, {1400, 900});
   state.counters["elements"] = double(e.node_count());
+  // Measuring passes the layout's memo did not answer, per compute.
+  state.counters["measures"] = double(gui::LayoutEngine::uncached_passes() - passes) / double(state.iterations());
   app().close_window(w);
 }
 BENCHMARK(BM_MainWindowLayout)->Arg(300)->Unit(benchmark::kMicrosecond);
@@ -161,6 +164,7 @@ void BM_ScrollMessageList(benchmark::State& state) {
   gui::Window& w = open(view, {900, 900});
   gui::ListState ls = view.read(a).state;
   float dir = 120;
+  const uint64_t passes = gui::LayoutEngine::uncached_passes();
   for (auto _ : state) {
     if (ls.logical_scroll_top().item_ix > 9000) dir = -120;
     if (ls.logical_scroll_top().item_ix < 100 && dir < 0) dir = 120;
@@ -168,6 +172,7 @@ void BM_ScrollMessageList(benchmark::State& state) {
     w.draw();
   }
   state.counters["top_item"] = double(ls.logical_scroll_top().item_ix);
+  state.counters["measures"] = double(gui::LayoutEngine::uncached_passes() - passes) / double(state.iterations());
   a.close_window(w);
 }
 BENCHMARK(BM_ScrollMessageList)->Unit(benchmark::kMillisecond);
@@ -397,4 +402,10 @@ BENCHMARK(BM_BlurImage)->Args({0, 60, 42, 11})->Args({1, 60, 42, 11})->Args({0, 
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The memo keyed on every input, to compare its measuring passes against.
+  if (std::getenv("ZUNA_BENCH_FULL_MEMO_KEYS")) gui::LayoutEngine::set_full_memo_keys(true);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

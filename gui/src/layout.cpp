@@ -157,6 +157,14 @@ const LayoutId* LayoutEngine::FpIndex::find(uint64_t fp) const {
 namespace {
 // Node::prev before the node's first look-up in a compute.
 constexpr uint32_t kUnseen = 0xffffffffu;
+thread_local uint64_t t_uncached = 0;
+thread_local bool t_full_keys = false;
+}  // namespace
+
+uint64_t LayoutEngine::uncached_passes() { return t_uncached; }
+void LayoutEngine::set_full_memo_keys(bool on) { t_full_keys = on; }
+
+namespace {
 
 struct Fp {
   uint64_t h = 0x84222325cbf29ce4ULL;
@@ -258,6 +266,16 @@ LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> childre
              pd.bottom.kind == Length::Kind::Percent || pd.left.kind == Length::Kind::Percent;
   n.pb_x = pb_x(style, std::nullopt);
   n.pb_y = pb_y(style, std::nullopt);
+  auto pct = [](const Length& l) { return l.kind == Length::Kind::Percent; };
+  n.free_pw = !n.pb_pct && !pct(style.width) && !pct(style.min_width) && !pct(style.max_width);
+  n.free_ph = !pct(style.height) && !pct(style.min_height) && !pct(style.max_height);
+  // Only a column reads its available height itself (its content height is clamped to it);
+  // a row hands it to its items as theirs, a grid offers them unbounded height.
+  n.free_ah = true;
+  if (!m && style.display == Display::Flex && !children.empty()) {
+    if (!is_row(style.direction)) n.free_ah = false;
+    for (LayoutId c : children) n.free_ah = n.free_ah && nodes_[c].free_ah;
+  }
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
@@ -357,11 +375,42 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
     }
   }
   const CacheKey key{key_bits(kw), key_bits(kh), key_bits(pw), key_bits(ph), key_bits(aw), key_bits(ah), flags};
+  // The memo's key leaves out what this request's result cannot depend on (layout.hpp).
+  CacheKey memo_key = key;
   if (!perform) {
+    const Style& s = *n.style;
+    // A side set in px is known whatever is offered (layout_uncached's own_w / own_h).
+    const bool own_w = (!(flags & kNoSizeW) || n.replaced) && s.width.kind == Length::Kind::Px;
+    const bool own_h = (!(flags & kNoSizeH) || n.replaced) && s.height.kind == Length::Kind::Px;
+    constexpr uint32_t kLeftOut = 0x7fc0f00du;
+    if (!t_full_keys) {
+      if (n.free_pw) memo_key.pw = kLeftOut;
+      if (n.free_ph) memo_key.ph = kLeftOut;
+      if (kw || own_w) memo_key.aw = kLeftOut;
+      if (kh || own_h || n.free_ah) memo_key.ah = kLeftOut;
+    }
     for (int i = 0; i < n.cache_len; ++i) {
       const CacheEntry& e = n.cache[i];
-      if (e.key == key) return {e.size, e.baseline};
+      if (e.key == memo_key) return {e.size, e.baseline};
     }
+    // A column whose items ignore the height offered reads it only to clamp its content
+    // height to it: offered at least the height it takes when offered unbounded height, it
+    // comes out as it did then (max-height, padding and min-height included: at that height
+    // what is left for the content is at least the content's height, or the same as then).
+    if (!t_full_keys && memo_key.ah != kLeftOut && std::isfinite(ah) && !n.measurer && n.child_count &&
+        s.display == Display::Flex && !is_row(s.direction) && s.wrap == FlexWrap::NoWrap && !s.aspect_ratio) {
+      bool items_free = true;
+      for (LayoutId c : children(n)) items_free = items_free && nodes_[c].free_ah;
+      if (items_free) {
+        CacheKey unbounded = memo_key;
+        unbounded.ah = key_bits(kInf);
+        for (int i = 0; i < n.cache_len; ++i) {
+          const CacheEntry& e = n.cache[i];
+          if (e.key == unbounded && ah >= e.size.height) return {e.size, e.baseline};
+        }
+      }
+    }
+    ++t_uncached;
   }
   if (perform && n.prev) {
     LayoutId from = n.prev - 1;
@@ -382,7 +431,7 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
     n2.placed_key = key;
     n2.placed_size = r.size;
   } else {
-    n2.cache[n2.cache_next] = {key, r.size, r.baseline};
+    n2.cache[n2.cache_next] = {memo_key, r.size, r.baseline};
     n2.cache_next = (n2.cache_next + 1) % 4;
     n2.cache_len = std::min<uint8_t>(4, n2.cache_len + 1);
   }

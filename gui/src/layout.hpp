@@ -25,8 +25,18 @@
 //   size as well.
 // - A grid item with a set width keeps it at its cell's start; an auto width stretches. A grid
 //   without a given width is as wide as its items' contributions, within the space offered.
-// - Measurements are memoised per node and input within one compute, so a deep tree is measured
-//   a bounded number of times instead of once per ancestor pass.
+// - Measurements are memoised per node and input within one compute (and carried to the next).
+//   The key is the request less the inputs the result provably does not read, so a box asked
+//   under ancestors of other heights hits: the percentage bases when no percentage of the box's
+//   own style resolves against them (children resolve theirs against its inner size); the
+//   available width or height once that side is imposed or set in px (the inner size, in the
+//   key, replaces it); the available height of a subtree that cannot read it, flagged per node
+//   as it is added: a measured leaf (text sees only its width), an empty box, a grid (it offers
+//   unbounded height), a row of such children (its height sums its lines, never clamped). A
+//   column clamps its content height to what is offered; one whose items are all flagged,
+//   offered at least the height it took under unbounded height, comes out as then (what is left
+//   for its content, after padding, min and max height, is at least the content's height), so
+//   that entry answers. The test twin keys on every input instead (set_full_memo_keys).
 // - A node's result depends only on its subtree (styles, measurer keys) and its inputs, so each
 //   node carries a fingerprint of its subtree and the previous tree's measurements and placements
 //   are taken over for equal fingerprints: a small change re-lays out only the boxes around it.
@@ -92,6 +102,12 @@ class LayoutEngine {
   // Extent of the children (for scroll containers), measured from the border box origin.
   Size content_size(LayoutId id) const { return nodes_[id].content; }
   size_t node_count() const { return nodes_.size(); }
+  // Measuring passes the memo could not answer, over every engine of this thread.
+  static uint64_t uncached_passes();
+  // Keys the memo on every input of a request, leaving nothing out, in every engine of this
+  // thread: the twin the memo's results are checked against, and the count it is measured
+  // against.
+  static void set_full_memo_keys(bool on);
 
  private:
   // Flags of a layout request: which imposed sizes are definite (percentage bases for the
@@ -119,6 +135,10 @@ class LayoutEngine {
     float pb_x, pb_y;
     bool pb_pct;
     bool replaced;
+    // What the memo's key may leave out (see the header comment): the width or height
+    // percentage base (no percentage of the box's own resolves against it), and the available
+    // height (nothing in the subtree reads it).
+    bool free_pw, free_ph, free_ah;
     Measurer* measurer;
     Bounds bounds;
     std::optional<float> baseline;

@@ -639,5 +639,176 @@ TEST(LayoutReuse, AMeasurerWithoutAKeyIsMeasuredEachTime) {
   EXPECT_EQ(k.calls, 2 * once);
 }
 
+// The memo leaves out of its key the inputs a box's result cannot depend on; its boxes must be
+// the ones an engine keying on every input works out, node by node, in trees where the same box
+// is asked under different heights and widths (a column's clamp to the space offered, content
+// minimums measured at unbounded height, percentages, wrapping text, min/max).
+struct FullKeys {
+  FullKeys() { LayoutEngine::set_full_memo_keys(true); }
+  ~FullKeys() { LayoutEngine::set_full_memo_keys(false); }
+};
+struct Twin {
+  std::map<std::string, Seen> memo, full;
+  uint64_t memo_passes = 0, full_passes = 0;
+};
+Twin twin(const N& root, Size viewport) {
+  Twin r;
+  {
+    Tree t;
+    uint64_t p0 = LayoutEngine::uncached_passes();
+    t.e.compute(t.add(root), viewport);
+    r.memo_passes = LayoutEngine::uncached_passes() - p0;
+    r.memo = seen(t);
+  }
+  FullKeys on;
+  Tree t;
+  uint64_t p0 = LayoutEngine::uncached_passes();
+  t.e.compute(t.add(root), viewport);
+  r.full_passes = LayoutEngine::uncached_passes() - p0;
+  r.full = seen(t);
+  return r;
+}
+
+// A message of a chat: avatar, a column of name line, wrapping text and a wrapping row of
+// reactions.
+N message(const std::string& k, int words, int chips) {
+  std::vector<N> reactions;
+  for (int i = 0; i < chips; ++i)
+    reactions.push_back(n(k + "chip" + std::to_string(i), [](S& s) { s.flex_row().px(4).gap(2).h(18); },
+                          {leaf(k + "emo" + std::to_string(i), {12, 12}), leaf(k + "cnt" + std::to_string(i), {8, 10}, {}, 8.f)}));
+  return n(k, [](S& s) { s.flex_row().gap(8).px(12).py(2); },
+           {replaced(k + "avatar", [](S& s) { s.size(32).flex_none(); }),
+            n(k + "body", [](S& s) { s.flex_col().flex_1().min_w(0).gap(2); },
+              {n(k + "head", [](S& s) { s.flex_row().items_baseline().gap(6); },
+                 {leaf(k + "name", {60, 16}, {}, 12.f), leaf(k + "time", {30, 11}, {}, 9.f)}),
+               leaf(k + "text", {22, 16}, {}, 12.f, words),
+               n(k + "reactions", [](S& s) { s.flex_row().flex_wrap().gap(4); }, std::move(reactions))})});
+}
+
+// A window: a rail, a page column of a header, a chat list beside a member column, a composer.
+N chat_window() {
+  std::vector<N> msgs;
+  for (int i = 0; i < 8; ++i) msgs.push_back(message("m" + std::to_string(i) + "-", 3 + i * 5, i % 3 * 2));
+  std::vector<N> rail, members;
+  for (int i = 0; i < 5; ++i) rail.push_back(replaced("icon" + std::to_string(i), [](S& s) { s.size(48); }));
+  for (int i = 0; i < 6; ++i)
+    members.push_back(n("member" + std::to_string(i), [](S& s) { s.flex_row().items_center().gap(6).h(36); },
+                        {replaced("mav" + std::to_string(i), [](S& s) { s.size(24); }),
+                         leaf("mname" + std::to_string(i), {50 + float(i) * 7, 14})}));
+  return n("root", [](S& s) { s.flex_row(); },
+           {n("rail", [](S& s) { s.w(72).flex_col().items_center().gap(8).py(12); }, std::move(rail)),
+            n("page", [](S& s) { s.flex_1().flex_col().min_w(0); },
+              {n("header", [](S& s) { s.h(48).flex_row().items_center().px(16); }, {leaf("title", {120, 20}, {}, 15.f)}),
+               n("middle", [](S& s) { s.flex_1().min_h(0).flex_row(); },
+                 {n("list", [](S& s) { s.flex_1().flex_col().overflow_hidden().justify_end(); }, std::move(msgs)),
+                  n("members", [](S& s) { s.w(pct(25)).max_w(220).flex_col().gap(2).p(8); }, std::move(members))}),
+               n("composer", [](S& s) { s.flex_row().items_end().gap(8).p(pct(1)).max_h(120); },
+                 {n("input", [](S& s) { s.flex_1().min_w(0).flex_col(); }, {leaf("draft", {22, 16}, {}, 12.f, 30)}),
+                  replaced("send", [](S& s) { s.size(32); })})})});
+}
+
+struct MemoCase {
+  const char* what;
+  N root;
+};
+std::vector<MemoCase> memo_cases() {
+  return {
+      {"a column clamped to the height its row offers shrinks its items",
+       n("root", [](S& s) { s.flex_col(); },
+         {n("top", [](S& s) { s.h(50).flex_shrink_0(); }),
+          n("row", [](S& s) { s.flex_row().items_start(); },
+            {n("col", [](S& s) { s.flex_col(); },
+               {n("a", [](S& s) { s.min_h(0); }, {leaf("ta", {40, 80})}),
+                n("b", [](S& s) { s.min_h(0); }, {leaf("tb", {40, 80})})}),
+             leaf("beside", {20, 30})})})},
+      {"a set basis measures the item's content minimum at unbounded height",
+       n("root", [](S& s) { s.flex_col(); },
+         {n("item", [](S& s) { s.flex_basis(40).flex_col(); },
+            {n("inner", [](S& s) { s.flex_row(); }, {n("deep", [](S& s) { s.flex_col(); }, {leaf("t", {30, 70}), leaf("u", {30, 25})})})}),
+          n("fill", [](S& s) { s.flex_1(); })})},
+      {"percentage heights, widths and padding under definite and content-sized parents",
+       n("root", [](S& s) { s.flex_col(); },
+         {n("definite", [](S& s) { s.h(120).flex_row(); },
+            {n("half", [](S& s) { s.h(pct(50)).w(pct(30)).p(pct(5)); }, {leaf("ht", {20, 10})}),
+             n("tall", [](S& s) { s.flex_col().max_h(pct(80)); }, {leaf("tt", {20, 200})})}),
+          n("content", [](S& s) { s.flex_row(); },
+            {n("half2", [](S& s) { s.h(pct(50)).w(pct(30)).p(pct(5)); }, {leaf("ht2", {20, 10})}),
+             leaf("sib", {20, 40})})})},
+      {"wrapping text in nested columns in rows, at widths the flex steps give",
+       n("root", [](S& s) { s.flex_row().gap(5); },
+         {n("c1", [](S& s) { s.flex_col().flex_1().min_w(0); },
+            {n("r1", [](S& s) { s.flex_row(); }, {n("c2", [](S& s) { s.flex_col().flex_1(); }, {leaf("w1", {18, 10}, {}, std::nullopt, 11)})}),
+             leaf("w2", {25, 12}, {}, std::nullopt, 7)}),
+          n("c3", [](S& s) { s.flex_col().flex_basis(60).flex_shrink(2); }, {leaf("w3", {15, 10}, {}, std::nullopt, 9)}),
+          n("wrapper", [](S& s) { s.flex_row().flex_wrap().max_w(90); },
+            {leaf("x1", {40, 10}), leaf("x2", {40, 14}), leaf("x3", {40, 12})})})},
+      {"min and max sizes around fills, a scrolling body and a wrapping column",
+       n("root", [](S& s) { s.flex_col().max_h(260).p(3); },
+         {n("head", [](S& s) { s.flex_row().min_h(30).max_w(150); }, {leaf("hl", {60, 12}, {}, std::nullopt, 4)}),
+          n("body", [](S& s) { s.flex_1().min_h(0).flex_col().overflow_y_scroll(); },
+            {n("rows", [](S& s) { s.flex_col().flex_none(); }, {leaf("r1", {30, 90}), leaf("r2", {30, 90}), leaf("r3", {30, 90})})}),
+          n("cwrap", [](S& s) { s.flex_col().flex_wrap().max_h(40).gap(2); },
+            {leaf("cw1", {20, 15}), leaf("cw2", {20, 15}), leaf("cw3", {20, 15})}),
+          n("foot", [](S& s) { s.flex_row().h(24).min_w(400); }, {n("ff", [](S& s) { s.flex_1().h_full(); })})})},
+      {"a grid of stretched cells holding columns and an aspect ratio",
+       n("root", [](S& s) { s.flex_col(); },
+         {n("grid", [](S& s) { s.grid_cols(3).gap(4); },
+            {n("g1", [](S& s) { s.flex_col(); }, {leaf("g1t", {20, 10}, {}, std::nullopt, 6)}),
+             n("g2", [](S& s) { s.aspect_ratio(2).flex_col(); }, {leaf("g2t", {10, 10})}),
+             n("g3", [](S& s) { s.col_span(2).flex_row(); }, {n("g3c", [](S& s) { s.flex_col().h(pct(100)); }, {leaf("g3t", {20, 30})})})})})},
+      {"a shrinkable row squeezes the column inside it below its content",
+       n("root", [](S& s) { s.flex_col(); },
+         {n("top", [](S& s) { s.h(50).flex_shrink_0(); }),
+          n("row", [](S& s) { s.flex_row().items_start().min_h(0); },
+            {n("col", [](S& s) { s.flex_col().py(3); },
+               {n("a", [](S& s) { s.min_h(0); }, {leaf("ta", {40, 80})}),
+                n("b", [](S& s) { s.min_h(0).overflow_y_scroll(); }, {leaf("tb", {40, 80})})})})})},
+      {"percentage padding of a box whose parent's width is first unknown, then flexed",
+       n("root", [](S& s) { s.flex_row(); },
+         {n("x", [](S& s) { s.flex_col().flex_1().items_start(); },
+            {n("y", [](S& s) { s.w(50).p(pct(10)); }, {leaf("yt", {20, 10})})}),
+          leaf("xs", {30, 10})})},
+      {"a percentage min-height under a row first content-sized, then definite",
+       n("root", [](S& s) { s.flex_col(); },
+         {n("x", [](S& s) { s.flex_row().flex_1().items_start(); },
+            {n("y", [](S& s) { s.w(50).min_h(pct(60)); }, {leaf("yt", {20, 10})})})})},
+      {"a chat window", chat_window()},
+  };
+}
+
+TEST(LayoutMemo, BoxesAreTheOnesAnEngineKeyingEveryInputGives) {
+  const Size viewports[] = {{400, 300}, {400, 90}, {160, 400}, {1100, 900}, {300, LayoutEngine::kInf}, {90, 40}};
+  uint64_t memo = 0, full = 0;
+  for (const MemoCase& c : memo_cases())
+    for (Size v : viewports) {
+      Twin t = twin(c.root, v);
+      std::string what = std::string(c.what) + " at " + std::to_string(int(v.width)) + "x" + std::to_string(v.height);
+      expect_same(t.memo, t.full, what.c_str());
+      memo += t.memo_passes;
+      full += t.full_passes;
+    }
+  // The table asks boxes again under other inputs, which the memo answers.
+  EXPECT_LT(memo, full);
+}
+
+// A tree laid out again at other sizes keeps the memo's entries of unchanged subtrees (an
+// entry made under unbounded height then meets smaller heights); they still give what an
+// engine keying every input gives afresh.
+TEST(LayoutMemo, ResultsTakenOverFromTheLastTreeMatchAColdEngine) {
+  const Size frames[] = {{400, LayoutEngine::kInf}, {400, 90}, {400, 300}, {160, 60}, {1100, 900}, {160, LayoutEngine::kInf}, {160, 400}};
+  for (const MemoCase& c : memo_cases()) {
+    Tree t;
+    t.keyed = true;
+    for (Size v : frames) {
+      t.e.compute(t.rebuild(c.root), v);
+      FullKeys on;
+      Tree cold;
+      cold.e.compute(cold.add(c.root), v);
+      std::string what = std::string(c.what) + " relaid at " + std::to_string(int(v.width)) + "x" + std::to_string(v.height);
+      expect_same(seen(t), seen(cold), what.c_str());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gui

@@ -176,5 +176,52 @@ TEST(List, WrappedRowsAreMeasuredAgainAtTheListsOwnWidth) {
   EXPECT_GT(w.bounds_of("m49").size.height, 30);  // wrapped at 150 px, not at the window's width
 }
 
+// A view holding a list of rows of three heights, some of wrapping text, inside a root view.
+struct Rows {
+  ListState state;
+  int renders = 0;
+  AnyElement render(Window&, Context<Rows>&) {
+    ++renders;
+    return div().w(160).h(200).font_family("DejaVu Sans").child(
+        list(state, [](size_t ix, Window&, App&) -> AnyElement {
+          auto row = div().id(element_id("row-", ix)).flex_row().gap(4).child(div().size(12).flex_none());
+          if (ix % 3 == 0) return std::move(row).child(div().flex_1().min_w(0).child("palavras que quebram a linha " + std::to_string(ix)));
+          return std::move(row).h(ix % 3 == 1 ? 24 : 36);
+        }).id("rows").size_full());
+  }
+};
+struct RowsRoot {
+  Entity<Rows> rows;
+  AnyElement render(Window&, Context<RowsRoot>&) { return div().size_full().flex_row().child(view(rows)); }
+};
+
+TEST(List, AScrollStepWhoseRowsKeepTheirHeightsRendersItsViewOnce) {
+  TestApp t;
+  App& app = t.app();
+  ListState state(300);
+  state.scroll_to_end();
+  auto rows = app.new_entity<Rows>(Rows{state});
+  auto root = app.new_entity<RowsRoot>(RowsRoot{rows});
+  TestWindow w = t.open_window({240, 220}, [root](Window&, App&) { return AnyView(root); });
+  auto settle = [&] {
+    int frames = 0;
+    while (frames < 10 && w.draw_if_needed()) ++frames;
+    return frames;
+  };
+  w.draw();
+  settle();
+  // Steps back into rows never laid out (measured on their own first), within one row, and
+  // forward again over rows already laid out.
+  const float steps[] = {-120, -120, -7, -300, 45, 200};
+  for (float dy : steps) {
+    const int before = rows.read(app).renders;
+    const ListOffset top = state.logical_scroll_top();
+    w.scroll("rows", {0, dy});
+    settle();
+    EXPECT_EQ(rows.read(app).renders - before, 1) << "step " << dy;
+    EXPECT_NE(state.logical_scroll_top(), top) << "step " << dy;
+  }
+}
+
 }  // namespace
 }  // namespace gui

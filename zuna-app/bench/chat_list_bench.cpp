@@ -65,18 +65,20 @@ void BM_OpenTenThousand(benchmark::State& state) {
 BENCHMARK(BM_OpenTenThousand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The chat view's share of the last frames: renders and row renders per iteration.
+// `measures`: the layout's measuring passes its memo did not answer, per iteration.
 struct ChatCounts {
-  uint64_t renders = 0, rows = 0, composer = 0;
+  uint64_t renders = 0, rows = 0, composer = 0, measures = 0;
 };
 ChatCounts chat_counts(zuna::demo::Demo& d) {
   const auto& v = d.shell_state().chat.read(d.app);
-  return {v.renders, v.row_renders, v.composer.read(d.app).renders};
+  return {v.renders, v.row_renders, v.composer.read(d.app).renders, gui::LayoutEngine::uncached_passes()};
 }
 void report(benchmark::State& state, const ChatCounts& before, const ChatCounts& after) {
   const double n = double(state.iterations());
   state.counters["chat_renders"] = double(after.renders - before.renders) / n;
   state.counters["row_renders"] = double(after.rows - before.rows) / n;
   state.counters["composer_renders"] = double(after.composer - before.composer) / n;
+  state.counters["measures"] = double(after.measures - before.measures) / n;
 }
 
 void BM_ScrollFrame(benchmark::State& state) {
@@ -189,6 +191,7 @@ void BM_ChatViewOwnFrame(benchmark::State& state) {
   auto win = d->t.open_window({1100, 900}, [view](gui::Window&, gui::App&) { return gui::AnyView(view); });
   win.draw();
   const uint64_t renders = view.read(d->app).renders, rows = view.read(d->app).row_renders;
+  const uint64_t measures = gui::LayoutEngine::uncached_passes();
   int frames = 0;
   uint64_t serial = 0;
   for (auto _ : state) {
@@ -213,9 +216,16 @@ void BM_ChatViewOwnFrame(benchmark::State& state) {
   const double n = double(state.iterations());
   state.counters["chat_renders"] = double(view.read(d->app).renders - renders) / n;
   state.counters["row_renders"] = double(view.read(d->app).row_renders - rows) / n;
+  state.counters["measures"] = double(gui::LayoutEngine::uncached_passes() - measures) / n;
 }
 BENCHMARK(BM_ChatViewOwnFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The memo keyed on every input, to compare its measuring passes against.
+  if (std::getenv("ZUNA_BENCH_FULL_MEMO_KEYS")) gui::LayoutEngine::set_full_memo_keys(true);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
