@@ -26,7 +26,7 @@ LayoutId ViewElement::request_layout(Window& w) {
   if (!w.logs_.empty()) {
     auto& nested = w.logs_.back()->nested;
     slot_ = nested.size();
-    nested.emplace_back().view = this;
+    nested.emplace_back().cell = cell_;
   }
   if (w.keep_views_) {
     auto it = w.kept_prev_.find(key_);
@@ -68,7 +68,8 @@ LayoutId ViewElement::render_afresh(Window& w) {
   w.logs_.pop_back();
   // Nested views' reads are theirs: the enclosing view gathers them, the outermost reports.
   log_.own.reads.assign(reads.begin(), reads.end());
-  for (const KeptLog::Nested& n : log_.nested) reads.insert(n.view->log_.reads.begin(), n.view->log_.reads.end());
+  for (const KeptLog::Nested& n : log_.nested)
+    if (const ViewElement* v = n.view()) reads.insert(v->log_.reads.begin(), v->log_.reads.end());
   log_.reads.assign(reads.begin(), reads.end());
   if (w.logs_.empty())
     for (EntityId id : log_.reads) app.record_read(id);
@@ -217,9 +218,9 @@ bool ViewElement::clean(Window& w, const KeptLog& l, bool own) {
   for (EntityId id : own ? l.own.reads : l.reads)
     if (w.frame_notified_.count(id) || app.notify_pending(id)) return false;
   for (const KeptLog::Query& q : own ? l.own.queries : l.queries)
-    if ((q.active ? w.active_ : w.hovered_).count(q.frame_id) != 0 != q.value) return false;
+    if (((q.active ? w.active_ : w.hovered_).count(q.frame_id) != 0) != q.value) return false;
   for (const KeptLog::GroupQuery& g : own ? l.own.groups : l.groups)
-    if ((g.active ? w.active_groups_ : w.hovered_groups_).count(g.group) != 0 != g.value) return false;
+    if (((g.active ? w.active_groups_ : w.hovered_groups_).count(g.group) != 0) != g.value) return false;
   for (const auto& [rev, seen] : own ? l.own.revisions : l.revisions) {
     auto now = rev.lock();
     if (!now || *now != seen) return false;
@@ -240,7 +241,8 @@ void ViewElement::gather_log() {
   l.bounds = l.own.bounds;
   l.frame_ids = l.own.frame_ids;
   for (const KeptLog::Nested& n : l.nested) {
-    const KeptLog& c = n.view->log_;
+    if (!n.view()) continue;
+    const KeptLog& c = n.view()->log_;
     reads.insert(c.reads.begin(), c.reads.end());
     append(l.queries, c.queries);
     append(l.groups, c.groups);
@@ -265,7 +267,9 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
   const size_t n = l.nested.size();
   size_t dirty = n;
   for (size_t i = 0; i < n; ++i)
-    if (!clean(w, l.nested[i].view->log_, false)) {
+    if (!l.nested[i].view()) {
+      return false;
+    } else if (!clean(w, l.nested[i].view()->log_, false)) {
       if (dirty != n) return false;
       dirty = i;
     }
@@ -292,7 +296,7 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
   prev_prim_last_ = log_.prim_last;
   before_first_ = new_first;
   before_len_ = hole_first - first;
-  ViewElement& child = *log_.nested[dirty].view;
+  ViewElement& child = *log_.nested[dirty].view();
   // Its log's ranges as they were in the last frame (they were kept inside this one since).
   child.log_.node_first = hole_first;
   child.log_.node_root = hole_root;
@@ -348,7 +352,7 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
   keep(log_.own.states, log_.own.groups, log_.own.frame_ids);
   for (size_t i = 0; i < n; ++i)
     if (i != dirty) {
-      const KeptLog& c = log_.nested[i].view->log_;
+      const KeptLog& c = log_.nested[i].view()->log_;
       keep(c.states, c.groups, c.frame_ids);
     }
   gather_log();
@@ -376,7 +380,7 @@ void ViewElement::prepaint_around(Window& w, Point o) {
     return;
   }
   KeptLog::Nested& rec = log_.nested[around_slot_];
-  ViewElement& child = *rec.view;
+  ViewElement& child = *rec.view();
   const size_t total = prev_hit_last_ - prev_hit_first_;
   const size_t off = std::min(rec.hit_off, total), len = rec.prepainted ? std::min(rec.hit_len, total - off) : 0;
   log_.hit_first = w.hits_.size();
@@ -388,7 +392,8 @@ void ViewElement::prepaint_around(Window& w, Point o) {
   for (auto& [id, b] : log_.own.bounds) w.id_bounds_[*id] = b;
   for (size_t i = 0; i < log_.nested.size(); ++i)
     if (i != around_slot_)
-      for (auto& [id, b] : log_.nested[i].view->log_.bounds) w.id_bounds_[*id] = b;
+      if (const ViewElement* v = log_.nested[i].view())
+        for (auto& [id, b] : v->log_.bounds) w.id_bounds_[*id] = b;
   if (rec.holds_focus) {
     log_.focus_below.clear();  // it named boxes of the nested view's last tree
   } else if (!log_.focus_below.empty()) {
@@ -437,7 +442,7 @@ void ViewElement::prepaint_around(Window& w, Point o) {
 void ViewElement::paint_around(Window& w) {
   painted_ = true;
   KeptLog::Nested& rec = log_.nested[around_slot_];
-  ViewElement& child = *rec.view;
+  ViewElement& child = *rec.view();
   const std::vector<Primitive>& old = w.prev_scene_.primitives();
   const size_t last = std::min(prev_prim_last_, old.size());
   const size_t total = last > prev_prim_first_ ? last - prev_prim_first_ : 0;
@@ -480,7 +485,8 @@ void ViewElement::offer_nested(Window& w) {
   for (size_t i = 0; i < log_.nested.size(); ++i) {
     if (around_ && i == around_slot_) continue;  // it offered itself
     const KeptLog::Nested& r = log_.nested[i];
-    ViewElement& c = *r.view;
+    if (!r.view()) continue;
+    ViewElement& c = *r.view();
     if (!r.prepainted || !r.painted || c.log_.uncacheable) continue;
     KeptLog& l = c.log_;
     l.node_first = log_.node_first + r.node_off;
@@ -499,7 +505,7 @@ void ViewElement::offer_nested(Window& w) {
 void ViewElement::note_in_parent_layout(Window& w) {
   if (w.logs_.empty()) return;
   KeptLog& p = *w.logs_.back();
-  if (slot_ >= p.nested.size() || p.nested[slot_].view != this) return;
+  if (slot_ >= p.nested.size() || p.nested[slot_].view() != this) return;
   KeptLog::Nested& r = p.nested[slot_];
   r.node_off = log_.node_first - p.node_first;
   r.node_len = log_.node_root + 1 - log_.node_first;
@@ -508,7 +514,7 @@ void ViewElement::note_in_parent_layout(Window& w) {
 void ViewElement::note_in_parent_prepaint(Window& w, Point o) {
   if (w.logs_.empty() || w.kept_failed_) return;
   KeptLog& p = *w.logs_.back();
-  if (slot_ >= p.nested.size() || p.nested[slot_].view != this) return;
+  if (slot_ >= p.nested.size() || p.nested[slot_].view() != this) return;
   KeptLog::Nested& r = p.nested[slot_];
   r.prepainted = true;
   r.origin = o;
@@ -522,7 +528,7 @@ void ViewElement::note_in_parent_prepaint(Window& w, Point o) {
 void ViewElement::note_in_parent_paint(Window& w) {
   if (w.logs_.empty()) return;
   KeptLog& p = *w.logs_.back();
-  if (slot_ >= p.nested.size() || p.nested[slot_].view != this) return;
+  if (slot_ >= p.nested.size() || p.nested[slot_].view() != this) return;
   KeptLog::Nested& r = p.nested[slot_];
   r.painted = true;
   r.prim_off = log_.prim_first - p.prim_first;

@@ -101,7 +101,9 @@ struct KeptLog {
   } own;
   // Its nested views in tree order, their ranges relative to the view's own firsts.
   struct Nested {
-    ViewElement* view = nullptr;
+    // The nested view's element; null once it is gone (an element that dropped it).
+    std::shared_ptr<ViewElement*> cell;
+    ViewElement* view() const { return cell ? *cell : nullptr; }
     LayoutId node_off = 0, node_len = 0;
     size_t hit_off = 0, hit_len = 0, prim_off = 0, prim_len = 0;
     bool prepainted = false, painted = false, holds_focus = false;
@@ -116,6 +118,9 @@ struct KeptLog {
 class ViewElement final : public Element {
  public:
   explicit ViewElement(AnyView v) : view_(std::move(v)) {}
+  ~ViewElement() override { *cell_ = nullptr; }
+  ViewElement(const ViewElement&) = delete;
+  ViewElement& operator=(const ViewElement&) = delete;
   LayoutId request_layout(Window& w) override;
   void prepaint(Window& w, Point o) override;
   void paint(Window& w) override;
@@ -137,6 +142,7 @@ class ViewElement final : public Element {
   void offer_nested(Window& w);
   static bool clean(Window& w, const KeptLog& l, bool own);
   AnyView view_;
+  std::shared_ptr<ViewElement*> cell_ = std::make_shared<ViewElement*>(this);
   AnyElement inner_;
   KeptLog log_;
   uint64_t key_ = 0;
