@@ -35,7 +35,7 @@
 //   ones before and after it. The kept view's log is put together again from its own share
 //   and its nested views' logs. When a kept box came out anywhere other than where it was
 //   (the nested view grew, say), the frame is built again with nothing kept, as for a kept
-//   view. A view kept around a nested one that holds the window's first box is not.
+//   view. A view holding the window's first box is not kept around a nested one.
 #pragma once
 
 #include <memory>
