@@ -303,6 +303,51 @@ std::optional<LayoutId> LayoutEngine::add_previous(LayoutId first, LayoutId root
   return root + delta;
 }
 
+std::optional<LayoutId> LayoutEngine::add_previous_around(LayoutId before_first, LayoutId before_new_first,
+                                                          LayoutId hole_first, LayoutId hole_root,
+                                                          LayoutId new_hole_root, LayoutId root, uint64_t serial) {
+  if (serial != prev_serial_ || before_first > hole_first || hole_first > hole_root || hole_root >= root ||
+      root >= prev_nodes_.size())
+    return std::nullopt;
+  const size_t nodes0 = nodes_.size(), ids0 = child_ids_.size();
+  std::vector<char> around(root - hole_root, 0);  // the new subtree's ancestors
+  for (LayoutId i = hole_root + 1; i <= root; ++i) {
+    const Node& p = prev_nodes_[i];
+    Node& n = nodes_.emplace_back(p);
+    n.first_child = static_cast<uint32_t>(child_ids_.size());
+    bool above = false;
+    for (uint32_t c = 0; c < p.child_count; ++c) {
+      LayoutId pc = prev_child_ids_[p.first_child + c];
+      LayoutId nc;
+      if (pc >= before_first && pc < hole_first) {
+        nc = before_new_first + (pc - before_first);
+      } else if (pc == hole_root) {
+        nc = new_hole_root;
+        above = true;
+      } else if (pc > hole_root && pc < i) {
+        nc = LayoutId(nodes0) + (pc - hole_root - 1);
+        above |= around[pc - hole_root - 1] != 0;
+      } else {
+        nodes_.resize(nodes0);
+        child_ids_.resize(ids0);
+        return std::nullopt;
+      }
+      child_ids_.push_back(nc);
+    }
+    around[i - hole_root - 1] = above;
+    if (above) {
+      // Laid out again as a new box would be.
+      n.copy_of = 0;
+      n.bounds = {};
+      n.content = {};
+      n.baseline.reset();
+    } else {
+      n.copy_of = i + 1;
+    }
+  }
+  return LayoutId(nodes0) + (root - hole_root - 1);
+}
+
 bool LayoutEngine::same_as_previous(LayoutId first, LayoutId root, LayoutId prev_first) const {
   if (root >= nodes_.size() || prev_first + (root - first) >= prev_nodes_.size()) return false;
   for (LayoutId k = 0; k <= root - first; ++k) {

@@ -93,6 +93,15 @@ class LayoutEngine {
   // Whether the nodes from `first` to `root` came out of compute() as the previous tree's
   // nodes from `prev_first` did.
   bool same_as_previous(LayoutId first, LayoutId root, LayoutId prev_first) const;
+  // The previous tree's nodes after a nested subtree (`hole_first`..`hole_root`) up to `root`
+  // again, for a kept box whose nested subtree was built anew: a child that was `hole_root`
+  // becomes `new_hole_root`, one from `before_first` up to the hole the copy of it made from
+  // `before_new_first` on (by add_previous). The boxes around the new subtree are worked out
+  // afresh, the others taken over. Returns the new root; nothing is added when those nodes
+  // reach elsewhere or the kept tree is another.
+  std::optional<LayoutId> add_previous_around(LayoutId before_first, LayoutId before_new_first, LayoutId hole_first,
+                                              LayoutId hole_root, LayoutId new_hole_root, LayoutId root,
+                                              uint64_t serial);
   // The compute() the next one will be (and the one the kept tree came from).
   uint64_t next_serial() const { return computes_ + 1; }
 

@@ -22,14 +22,33 @@ uint64_t view_key(uint64_t parent, uint32_t position, EntityId entity) {
 LayoutId ViewElement::request_layout(Window& w) {
   Window::IdLevel& top = w.id_stack_.back();
   key_ = view_key(top.id, top.next_child, view_.entity_id());
+  around_ = false;
+  if (!w.logs_.empty()) {
+    auto& nested = w.logs_.back()->nested;
+    slot_ = nested.size();
+    nested.emplace_back().cell = cell_;
+  }
   if (w.keep_views_) {
     auto it = w.kept_prev_.find(key_);
     if (it != w.kept_prev_.end() && it->second) {
       ViewElement* old = std::exchange(it->second, nullptr);
-      if (take_over(w, *old)) return log_.node_root;
+      if (take_over(w, *old) || keep_around(w, *old)) {
+        note_in_parent_layout(w);
+        return log_.node_root;
+      }
     }
   }
+  LayoutId root = render_afresh(w);
+  note_in_parent_layout(w);
+  return root;
+}
+
+LayoutId ViewElement::render_afresh(Window& w) {
+  Window::IdLevel& top = w.id_stack_.back();
   kept_ = false;
+  around_ = false;
+  // Views nested in the last tree may still be taken over from it this frame.
+  if (inner_) w.retired_.push_back(std::move(inner_));
   log_ = KeptLog{};
   log_.parent_id = top.id;
   log_.next_child_before = top.next_child;
@@ -47,8 +66,13 @@ LayoutId ViewElement::request_layout(Window& w) {
   LayoutId root = inner_->request_layout(w);
   app.swap_read_tracker(outer);
   w.logs_.pop_back();
-  for (EntityId id : reads) app.record_read(id);
+  // Nested views' reads are theirs: the enclosing view gathers them, the outermost reports.
+  log_.own.reads.assign(reads.begin(), reads.end());
+  for (const KeptLog::Nested& n : log_.nested)
+    if (const ViewElement* v = n.view()) reads.insert(v->log_.reads.begin(), v->log_.reads.end());
   log_.reads.assign(reads.begin(), reads.end());
+  if (w.logs_.empty())
+    for (EntityId id : log_.reads) app.record_read(id);
   log_.node_root = root;
   log_.next_child_after = w.id_stack_.back().next_child;
   return root;
@@ -98,7 +122,8 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
   // Its element states live on even when a hidden box above it skips its prepaint.
   for (uint64_t s : log_.states)
     if (auto it = w.state_.find(s); it != w.state_.end()) it->second.frame = w.frame_;
-  for (EntityId id : log_.reads) app.record_read(id);
+  if (w.logs_.empty())
+    for (EntityId id : log_.reads) app.record_read(id);
   for (const KeptLog::GroupQuery& g : log_.groups) w.referenced_groups_.insert(g.group);
   for (auto& [id, gid] : log_.frame_ids) w.id_frame_ids_[*id] = gid;
   for (KeptLog* outer : w.logs_) {
@@ -112,6 +137,11 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
 }
 
 void ViewElement::prepaint(Window& w, Point o) {
+  if (around_) {
+    prepaint_around(w, o);
+    note_in_parent_prepaint(w, o);
+    return;
+  }
   if (kept_) {
     if (!(o == log_.origin) || w.current_clip() != log_.clip) {
       w.kept_failed_ = true;
@@ -134,6 +164,7 @@ void ViewElement::prepaint(Window& w, Point o) {
       outer->states.insert(outer->states.end(), log_.states.begin(), log_.states.end());
       outer->bounds.insert(outer->bounds.end(), log_.bounds.begin(), log_.bounds.end());
     }
+    note_in_parent_prepaint(w, o);
     return;
   }
   log_.origin = o;
@@ -141,6 +172,7 @@ void ViewElement::prepaint(Window& w, Point o) {
   log_.hit_first = w.hits_.size();
   focus_sets_ = w.focus_sets_;
   div_depth_ = w.div_stack_.size();
+  log_.div_depth = div_depth_;
   had_root_div_ = w.root_div_ != nullptr;
   w.logs_.push_back(&log_);
   inner_->prepaint(w, o);
@@ -150,9 +182,11 @@ void ViewElement::prepaint(Window& w, Point o) {
   if (w.focus_sets_ != focus_sets_ && w.focus_path_.size() > div_depth_)
     log_.focus_below.assign(w.focus_path_.begin() + std::ptrdiff_t(div_depth_), w.focus_path_.end());
   log_.root_div = had_root_div_ ? nullptr : w.root_div_;
+  note_in_parent_prepaint(w, o);
 }
 
 void ViewElement::paint(Window& w) {
+  if (around_) return paint_around(w);
   painted_ = true;
   log_.prim_first = w.scene_.size();
   if (kept_) {
@@ -164,9 +198,341 @@ void ViewElement::paint(Window& w) {
     w.logs_.pop_back();
   }
   log_.prim_last = w.scene_.size();
+  note_in_parent_paint(w);
   if (log_.uncacheable) return;
   auto [it, fresh] = w.kept_next_.emplace(key_, this);
   if (!fresh) it->second = nullptr;  // two views in one place: keep neither
+  if (kept_) offer_nested(w);
+}
+
+namespace {
+template <class V>
+void append(V& to, const V& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+}  // namespace
+
+// Whether what the view (own: its own share) read and asked for is as it was.
+bool ViewElement::clean(Window& w, const KeptLog& l, bool own) {
+  App& app = w.app();
+  for (EntityId id : own ? l.own.reads : l.reads)
+    if (w.frame_notified_.count(id) || app.notify_pending(id)) return false;
+  for (const KeptLog::Query& q : own ? l.own.queries : l.queries)
+    if (((q.active ? w.active_ : w.hovered_).count(q.frame_id) != 0) != q.value) return false;
+  for (const KeptLog::GroupQuery& g : own ? l.own.groups : l.groups)
+    if (((g.active ? w.active_groups_ : w.hovered_groups_).count(g.group) != 0) != g.value) return false;
+  for (const auto& [rev, seen] : own ? l.own.revisions : l.revisions) {
+    auto now = rev.lock();
+    if (!now || *now != seen) return false;
+  }
+  if (!w.frame_scrolled_.empty())
+    for (uint64_t s : own ? l.own.states : l.states)
+      if (w.frame_scrolled_.count(s)) return false;
+  return true;
+}
+
+void ViewElement::gather_log() {
+  KeptLog& l = log_;
+  std::unordered_set<EntityId> reads(l.own.reads.begin(), l.own.reads.end());
+  l.queries = l.own.queries;
+  l.groups = l.own.groups;
+  l.revisions = l.own.revisions;
+  l.states = l.own.states;
+  l.bounds = l.own.bounds;
+  l.frame_ids = l.own.frame_ids;
+  for (const KeptLog::Nested& n : l.nested) {
+    if (!n.view()) continue;
+    const KeptLog& c = n.view()->log_;
+    reads.insert(c.reads.begin(), c.reads.end());
+    append(l.queries, c.queries);
+    append(l.groups, c.groups);
+    append(l.revisions, c.revisions);
+    append(l.states, c.states);
+    append(l.bounds, c.bounds);
+    append(l.frame_ids, c.frame_ids);
+  }
+  l.reads.assign(reads.begin(), reads.end());
+}
+
+bool ViewElement::keep_around(Window& w, ViewElement& old) {
+  const KeptLog& l = old.log_;
+  const Window::IdLevel& top = w.id_stack_.back();
+  if (l.uncacheable || !old.inner_ || l.root_div || l.parent_id != top.id || l.next_child_before != top.next_child ||
+      l.focused != w.focused_ || !(l.text_style == w.text_style()) || l.layout_serial + 1 != w.layout_.next_serial())
+    return false;
+  if (!clean(w, l, true)) return false;
+  if (!w.frame_scrolled_.empty())
+    for (const Window::IdLevel& level : w.id_stack_)
+      if (w.frame_scrolled_.count(level.id)) return false;
+  const size_t n = l.nested.size();
+  size_t dirty = n;
+  for (size_t i = 0; i < n; ++i)
+    if (!l.nested[i].view()) {
+      return false;
+    } else if (!clean(w, l.nested[i].view()->log_, false)) {
+      if (dirty != n) return false;
+      dirty = i;
+    }
+  if (dirty == n) return false;
+  const KeptLog::Nested rec = l.nested[dirty];
+  const LayoutId first = l.node_first, root = l.node_root;
+  const LayoutId hole_first = first + rec.node_off, hole_root = hole_first + rec.node_len - 1;
+  if (rec.node_len == 0 || hole_root > root) return false;
+  const LayoutId new_first = LayoutId(w.layout_.node_count());
+  if (hole_first > first && !w.layout_.add_previous(first, hole_first - 1, l.layout_serial)) return false;
+
+  // Kept from here on; the nested view renders in place.
+  kept_ = false;
+  around_ = true;
+  around_slot_ = dirty;
+  if (&old != this) {
+    inner_ = std::move(old.inner_);
+    log_ = std::move(old.log_);
+  }
+  prev_node_first_ = first;
+  prev_hit_first_ = log_.hit_first;
+  prev_hit_last_ = log_.hit_last;
+  prev_prim_first_ = log_.prim_first;
+  prev_prim_last_ = log_.prim_last;
+  before_first_ = new_first;
+  before_len_ = hole_first - first;
+  ViewElement& child = *log_.nested[dirty].view();
+  // Its log's ranges as they were in the last frame (they were kept inside this one since).
+  child.log_.node_first = hole_first;
+  child.log_.node_root = hole_root;
+  child.log_.layout_serial = log_.layout_serial;
+  child.log_.hit_first = prev_hit_first_ + rec.hit_off;
+  child.log_.hit_last = child.log_.hit_first + (rec.prepainted ? rec.hit_len : 0);
+  child.log_.prim_first = prev_prim_first_ + rec.prim_off;
+  child.log_.prim_last = child.log_.prim_first + (rec.painted ? rec.prim_len : 0);
+
+  App& app = w.app();
+  w.id_stack_.push_back({child.log_.parent_id, child.log_.next_child_before});
+  w.push_text_style(child.log_.text_style);
+  std::vector<KeptLog*> outer_logs = std::exchange(w.logs_, {});
+  std::unordered_set<EntityId> sink;  // its reads are in its log
+  auto* outer = app.swap_read_tracker(&sink);
+  const LayoutId child_root = child.lay_out_in_place(w);
+  app.swap_read_tracker(outer);
+  w.logs_ = std::move(outer_logs);
+  w.pop_text_style();
+  w.id_stack_.pop_back();
+  const LayoutId child_first = child.log_.node_first;
+
+  std::optional<LayoutId> new_root;
+  if (hole_root == root) new_root = child_root;
+  else new_root = w.layout_.add_previous_around(first, new_first, hole_first, hole_root, child_root, root, log_.layout_serial);
+  if (!new_root) {
+    w.kept_failed_ = true;  // built again with nothing kept
+    new_root = child_root;
+  }
+  after_first_ = child_root + 1;
+  after_len_ = root - hole_root;
+  prev_after_first_ = hole_root + 1;
+  const LayoutId child_len = child_root + 1 - child_first;
+  for (size_t i = dirty + 1; i < n; ++i) log_.nested[i].node_off = log_.nested[i].node_off + child_len - rec.node_len;
+  log_.nested[dirty].node_len = child_len;
+  log_.node_first = new_first;
+  log_.node_root = *new_root;
+  log_.layout_serial = w.layout_.next_serial();
+  w.id_stack_.back().next_child = log_.next_child_after;
+  if (child.log_.uncacheable) {
+    log_.uncacheable = true;
+    w.note_uncacheable();
+  }
+
+  // What a kept view does, for its own share and its other nested views.
+  auto keep = [&](const std::vector<uint64_t>& states, const std::vector<KeptLog::GroupQuery>& groups,
+                  const std::vector<std::pair<const std::string*, uint64_t>>& frame_ids) {
+    for (uint64_t s : states)
+      if (auto it = w.state_.find(s); it != w.state_.end()) it->second.frame = w.frame_;
+    for (const KeptLog::GroupQuery& g : groups) w.referenced_groups_.insert(g.group);
+    for (auto& [id, gid] : frame_ids) w.id_frame_ids_[*id] = gid;
+  };
+  keep(log_.own.states, log_.own.groups, log_.own.frame_ids);
+  for (size_t i = 0; i < n; ++i)
+    if (i != dirty) {
+      const KeptLog& c = log_.nested[i].view()->log_;
+      keep(c.states, c.groups, c.frame_ids);
+    }
+  gather_log();
+  if (w.logs_.empty())
+    for (EntityId id : log_.reads) app.record_read(id);
+  for (KeptLog* o : w.logs_) {
+    append(o->queries, log_.queries);
+    append(o->groups, log_.groups);
+    append(o->frame_ids, log_.frame_ids);
+    append(o->revisions, log_.revisions);
+  }
+  w.around_now_.push_back(this);
+  return true;
+}
+
+LayoutId ViewElement::lay_out_in_place(Window& w) {
+  if (w.keep_views_ && keep_around(w, *this)) return log_.node_root;
+  return render_afresh(w);
+}
+
+void ViewElement::prepaint_around(Window& w, Point o) {
+  if (w.kept_failed_) return;
+  if (!(o == log_.origin) || w.current_clip() != log_.clip) {
+    w.kept_failed_ = true;
+    return;
+  }
+  KeptLog::Nested& rec = log_.nested[around_slot_];
+  ViewElement& child = *rec.view();
+  const size_t total = prev_hit_last_ - prev_hit_first_;
+  const size_t off = std::min(rec.hit_off, total), len = rec.prepainted ? std::min(rec.hit_len, total - off) : 0;
+  log_.hit_first = w.hits_.size();
+  log_.div_depth = w.div_stack_.size();
+  for (size_t i = prev_hit_first_; i < prev_hit_first_ + off; ++i) {
+    w.note_sensitive(w.prev_hits_[i]);
+    w.hits_.push_back(w.prev_hits_[i]);
+  }
+  for (auto& [id, b] : log_.own.bounds) w.id_bounds_[*id] = b;
+  for (size_t i = 0; i < log_.nested.size(); ++i)
+    if (i != around_slot_)
+      if (const ViewElement* v = log_.nested[i].view())
+        for (auto& [id, b] : v->log_.bounds) w.id_bounds_[*id] = b;
+  if (rec.holds_focus) {
+    log_.focus_below.clear();  // it named boxes of the nested view's last tree
+  } else if (!log_.focus_below.empty()) {
+    w.focus_path_ = w.div_stack_;
+    w.focus_path_.insert(w.focus_path_.end(), log_.focus_below.begin(), log_.focus_below.end());
+    ++w.focus_sets_;
+  }
+  size_t new_len = 0;
+  if (rec.prepainted) {
+    std::vector<Bounds> clips = std::move(w.clips_);
+    w.clips_.clear();
+    if (rec.clip) w.clips_.push_back(*rec.clip);
+    const size_t depth = w.div_stack_.size();
+    w.div_stack_.insert(w.div_stack_.end(), rec.divs.begin(), rec.divs.end());
+    std::vector<KeptLog*> outer_logs = std::exchange(w.logs_, {});
+    const size_t sets = w.focus_sets_;
+    child.prepaint(w, rec.origin);
+    if (w.focus_sets_ != sets && w.focus_path_.size() > log_.div_depth)
+      log_.focus_below.assign(w.focus_path_.begin() + std::ptrdiff_t(log_.div_depth), w.focus_path_.end());
+    w.logs_ = std::move(outer_logs);
+    w.div_stack_.resize(depth);
+    w.clips_ = std::move(clips);
+    rec.hit_off = child.log_.hit_first - log_.hit_first;
+    new_len = child.log_.hit_last - child.log_.hit_first;
+    rec.holds_focus = !child.log_.focus_below.empty();
+  }
+  for (size_t i = prev_hit_first_ + off + len; i < prev_hit_last_; ++i) {
+    w.note_sensitive(w.prev_hits_[i]);
+    w.hits_.push_back(w.prev_hits_[i]);
+  }
+  for (size_t i = around_slot_ + 1; i < log_.nested.size(); ++i)
+    log_.nested[i].hit_off = log_.nested[i].hit_off + new_len - len;
+  rec.hit_len = new_len;
+  log_.hit_last = w.hits_.size();
+  if (child.log_.uncacheable) {
+    log_.uncacheable = true;
+    w.note_uncacheable();
+  }
+  gather_log();
+  for (KeptLog* outer : w.logs_) {
+    append(outer->states, log_.states);
+    append(outer->bounds, log_.bounds);
+  }
+}
+
+void ViewElement::paint_around(Window& w) {
+  painted_ = true;
+  KeptLog::Nested& rec = log_.nested[around_slot_];
+  ViewElement& child = *rec.view();
+  const std::vector<Primitive>& old = w.prev_scene_.primitives();
+  const size_t last = std::min(prev_prim_last_, old.size());
+  const size_t total = last > prev_prim_first_ ? last - prev_prim_first_ : 0;
+  const size_t off = std::min(rec.prim_off, total), len = rec.painted ? std::min(rec.prim_len, total - off) : 0;
+  log_.prim_first = w.scene_.size();
+  auto copy = [&](size_t from, size_t to) {
+    if (to <= from) return;
+    const size_t at = w.scene_.size();
+    for (size_t i = from; i < to; ++i) w.scene_.push(old[i]);
+    w.around_copies_.push_back({from, to, at, w.scene_.size()});
+  };
+  copy(prev_prim_first_, prev_prim_first_ + off);
+  size_t new_len = 0;
+  if (rec.painted) {
+    std::vector<KeptLog*> outer_logs = std::exchange(w.logs_, {});
+    child.paint(w);
+    w.logs_ = std::move(outer_logs);
+    rec.prim_off = child.log_.prim_first - log_.prim_first;
+    new_len = child.log_.prim_last - child.log_.prim_first;
+  }
+  copy(prev_prim_first_ + off + len, last);
+  for (size_t i = around_slot_ + 1; i < log_.nested.size(); ++i)
+    log_.nested[i].prim_off = log_.nested[i].prim_off + new_len - len;
+  rec.prim_len = new_len;
+  log_.prim_last = w.scene_.size();
+  if (child.log_.uncacheable) {
+    log_.uncacheable = true;
+    w.note_uncacheable();
+  }
+  note_in_parent_paint(w);
+  if (log_.uncacheable) return;
+  auto [it, fresh] = w.kept_next_.emplace(key_, this);
+  if (!fresh) it->second = nullptr;
+  offer_nested(w);
+}
+
+// The nested views of a kept view, at this frame's places, may be taken over next frame when
+// it renders.
+void ViewElement::offer_nested(Window& w) {
+  for (size_t i = 0; i < log_.nested.size(); ++i) {
+    if (around_ && i == around_slot_) continue;  // it offered itself
+    const KeptLog::Nested& r = log_.nested[i];
+    if (!r.view()) continue;
+    ViewElement& c = *r.view();
+    if (!r.prepainted || !r.painted || c.log_.uncacheable) continue;
+    KeptLog& l = c.log_;
+    l.node_first = log_.node_first + r.node_off;
+    l.node_root = l.node_first + r.node_len - 1;
+    l.layout_serial = log_.layout_serial;
+    l.hit_first = log_.hit_first + r.hit_off;
+    l.hit_last = l.hit_first + r.hit_len;
+    l.prim_first = log_.prim_first + r.prim_off;
+    l.prim_last = l.prim_first + r.prim_len;
+    auto [it, fresh] = w.kept_next_.emplace(c.key_, &c);
+    if (!fresh) it->second = nullptr;
+    c.offer_nested(w);
+  }
+}
+
+void ViewElement::note_in_parent_layout(Window& w) {
+  if (w.logs_.empty()) return;
+  KeptLog& p = *w.logs_.back();
+  if (slot_ >= p.nested.size() || p.nested[slot_].view() != this) return;
+  KeptLog::Nested& r = p.nested[slot_];
+  r.node_off = log_.node_first - p.node_first;
+  r.node_len = log_.node_root + 1 - log_.node_first;
+}
+
+void ViewElement::note_in_parent_prepaint(Window& w, Point o) {
+  if (w.logs_.empty() || w.kept_failed_) return;
+  KeptLog& p = *w.logs_.back();
+  if (slot_ >= p.nested.size() || p.nested[slot_].view() != this) return;
+  KeptLog::Nested& r = p.nested[slot_];
+  r.prepainted = true;
+  r.origin = o;
+  r.clip = w.current_clip();
+  r.hit_off = log_.hit_first - p.hit_first;
+  r.hit_len = log_.hit_last - log_.hit_first;
+  r.holds_focus = !log_.focus_below.empty();
+  r.divs.assign(w.div_stack_.begin() + std::ptrdiff_t(std::min(p.div_depth, w.div_stack_.size())), w.div_stack_.end());
+}
+
+void ViewElement::note_in_parent_paint(Window& w) {
+  if (w.logs_.empty()) return;
+  KeptLog& p = *w.logs_.back();
+  if (slot_ >= p.nested.size() || p.nested[slot_].view() != this) return;
+  KeptLog::Nested& r = p.nested[slot_];
+  r.painted = true;
+  r.prim_off = log_.prim_first - p.prim_first;
+  r.prim_len = log_.prim_last - log_.prim_first;
 }
 
 }  // namespace detail
@@ -177,6 +543,7 @@ void Window::note_uncacheable() {
 
 void Window::note_revision(const std::shared_ptr<const uint64_t>& rev) {
   for (detail::KeptLog* l : logs_) l->revisions.emplace_back(rev, *rev);
+  if (!logs_.empty()) logs_.back()->own.revisions.emplace_back(rev, *rev);
 }
 
 void Window::scroll_state_changed(uint64_t frame_id) {
@@ -186,22 +553,27 @@ void Window::scroll_state_changed(uint64_t frame_id) {
 
 void Window::note_query(uint64_t frame_id, bool active, bool value) {
   for (detail::KeptLog* l : logs_) l->queries.push_back({frame_id, active, value});
+  if (!logs_.empty()) logs_.back()->own.queries.push_back({frame_id, active, value});
 }
 
 void Window::note_group(const std::string& g, bool active, bool value) {
   for (detail::KeptLog* l : logs_) l->groups.push_back({g, active, value});
+  if (!logs_.empty()) logs_.back()->own.groups.push_back({g, active, value});
 }
 
 void Window::note_state(uint64_t frame_id) {
   for (detail::KeptLog* l : logs_) l->states.push_back(frame_id);
+  if (!logs_.empty()) logs_.back()->own.states.push_back(frame_id);
 }
 
 void Window::note_bounds(const std::string& id, Bounds b) {
   for (detail::KeptLog* l : logs_) l->bounds.push_back({&id, b});
+  if (!logs_.empty()) logs_.back()->own.bounds.push_back({&id, b});
 }
 
 void Window::note_frame_id(const std::string& id, uint64_t gid) {
   for (detail::KeptLog* l : logs_) l->frame_ids.push_back({&id, gid});
+  if (!logs_.empty()) logs_.back()->own.frame_ids.push_back({&id, gid});
 }
 
 // A paint frame replaced canvases' primitives: the kept views' ranges after them move.

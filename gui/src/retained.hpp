@@ -22,7 +22,20 @@
 // - Layout is computed for the whole tree; when a kept view's boxes come out anywhere other than
 //   where they were, the frame is built again with nothing kept (its views render twice in that
 //   frame, as measured rows already do).
-// - A kept view's nested views are not kept for the frame after (they render when it does).
+// - A kept view's nested views are offered for the frame after at their places in this one
+//   (the enclosing view's log holds their ranges relative to its own).
+// - A view's log holds what its nested views did too, so a change read only by a nested view
+//   would render every view around it. Each log therefore also holds its own share (`own`) and
+//   its nested views in tree order with their ranges relative to its own (`nested`). A view
+//   whose own share is clean and which holds exactly one nested view that is not is kept
+//   around that view: the nested view renders in place (or is itself kept around its own dirty
+//   one), with the id, text style, clip, origin and enclosing boxes it had. Its layout nodes
+//   go between the kept nodes before and after it, and the boxes above it are laid out again
+//   (`LayoutEngine::add_previous_around`); its hit areas and primitives go between the copied
+//   ones before and after it. The kept view's log is put together again from its own share
+//   and its nested views' logs. When a kept box came out anywhere other than where it was
+//   (the nested view grew, say), the frame is built again with nothing kept, as for a kept
+//   view. A view holding the window's first box is not kept around a nested one.
 #pragma once
 
 #include <memory>
@@ -41,6 +54,8 @@ class Div;
 class Window;
 
 namespace detail {
+
+class ViewElement;
 
 struct KeptLog {
   // Where the view was built.
@@ -74,22 +89,69 @@ struct KeptLog {
   std::vector<Div*> focus_below;
   Div* root_div = nullptr;  // when the view holds the window's first box
   bool uncacheable = false;
+  // The view's own share of the lists above (theirs is its nested views').
+  struct Own {
+    std::vector<EntityId> reads;
+    std::vector<Query> queries;
+    std::vector<GroupQuery> groups;
+    std::vector<std::pair<std::weak_ptr<const uint64_t>, uint64_t>> revisions;
+    std::vector<uint64_t> states;
+    std::vector<std::pair<const std::string*, Bounds>> bounds;
+    std::vector<std::pair<const std::string*, uint64_t>> frame_ids;
+  } own;
+  // Its nested views in tree order, their ranges relative to the view's own firsts.
+  struct Nested {
+    // The nested view's element; null once it is gone (an element that dropped it).
+    std::shared_ptr<ViewElement*> cell;
+    ViewElement* view() const { return cell ? *cell : nullptr; }
+    LayoutId node_off = 0, node_len = 0;
+    size_t hit_off = 0, hit_len = 0, prim_off = 0, prim_len = 0;
+    bool prepainted = false, painted = false, holds_focus = false;
+    Point origin;
+    std::optional<Bounds> clip;
+    std::vector<Div*> divs;  // the view's boxes from its root down to the nested one
+  };
+  std::vector<Nested> nested;
+  size_t div_depth = 0;  // of the window's box stack when the view was prepainted
 };
 
 class ViewElement final : public Element {
  public:
   explicit ViewElement(AnyView v) : view_(std::move(v)) {}
+  ~ViewElement() override { *cell_ = nullptr; }
+  ViewElement(const ViewElement&) = delete;
+  ViewElement& operator=(const ViewElement&) = delete;
   LayoutId request_layout(Window& w) override;
   void prepaint(Window& w, Point o) override;
   void paint(Window& w) override;
 
  private:
   bool take_over(Window& w, ViewElement& old);
+  // Kept around its one dirty nested view, which renders in place (`old` may be this).
+  bool keep_around(Window& w, ViewElement& old);
+  // Renders a nested view of a view kept around it, in place: kept around a dirty view of its
+  // own where it can be, else afresh.
+  LayoutId lay_out_in_place(Window& w);
+  LayoutId render_afresh(Window& w);
+  void prepaint_around(Window& w, Point o);
+  void paint_around(Window& w);
+  void note_in_parent_layout(Window& w);
+  void note_in_parent_prepaint(Window& w, Point o);
+  void note_in_parent_paint(Window& w);
+  void gather_log();  // the log's lists again from its own share and its nested views'
+  void offer_nested(Window& w);
+  static bool clean(Window& w, const KeptLog& l, bool own);
   AnyView view_;
+  std::shared_ptr<ViewElement*> cell_ = std::make_shared<ViewElement*>(this);
   AnyElement inner_;
   KeptLog log_;
   uint64_t key_ = 0;
   bool kept_ = false;
+  bool around_ = false;  // kept around the nested view `around_slot_`
+  size_t around_slot_ = 0;
+  size_t slot_ = 0;       // its place in the enclosing view's `nested`
+  // Around: the kept nodes before and after the nested view, now and in the last frame.
+  LayoutId before_first_ = 0, before_len_ = 0, after_first_ = 0, after_len_ = 0, prev_after_first_ = 0;
   bool painted_ = false;  // this frame
   // The last frame's ranges, read by the copies (the log holds this frame's).
   LayoutId prev_node_first_ = 0;

@@ -977,13 +977,18 @@ void Window::build_frame() {
   frame_notified_.clear();
   frame_scrolled_.clear();
   kept_count_ = kept_now_.size();
+  around_count_ = around_now_.size();
   Pacing& pace = pacing(this);
   pace.kept.clear();
   for (const detail::ViewElement* v : kept_now_)
     if (v->painted_)  // a kept view under a hidden box drew nothing: its ranges are last frame's
       pace.kept.push_back({v->prev_prim_first_, v->prev_prim_last_, v->log_.prim_first, v->log_.prim_last});
+  for (const auto& [old_first, old_last, first, last] : around_copies_) pace.kept.push_back({old_first, old_last, first, last});
   std::sort(pace.kept.begin(), pace.kept.end(), [](const SceneSplice& a, const SceneSplice& b) { return a.first < b.first; });
   kept_now_.clear();
+  around_now_.clear();
+  around_copies_.clear();
+  retired_.clear();
   drop_kept_ = false;
   kept_viewport_ = vp;
   kept_scale_ = scale;
@@ -1021,6 +1026,8 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
   keep_views_ = keep_views;
   kept_failed_ = false;
   kept_now_.clear();
+  around_now_.clear();
+  around_copies_.clear();
   kept_next_.clear();
   logs_.clear();
   hits_.clear();
@@ -1052,6 +1059,11 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
   layout_.compute(root, vp);
   for (detail::ViewElement* v : kept_now_)
     if (!layout_.same_as_previous(v->log_.node_first, v->log_.node_root, v->prev_node_first_)) return false;
+  // Kept around a nested view: the kept boxes before and after it (the nested one is new).
+  for (detail::ViewElement* v : around_now_)
+    if ((v->before_len_ && !layout_.same_as_previous(v->before_first_, v->before_first_ + v->before_len_ - 1, v->prev_node_first_)) ||
+        (v->after_len_ && !layout_.same_as_previous(v->after_first_, v->after_first_ + v->after_len_ - 1, v->prev_after_first_)))
+      return false;
   deferred_.clear();
   tree_->prepaint(*this, {0, 0});
   // Deferred elements go on top: prepainted (hit areas) and painted after the page, lower
@@ -1549,7 +1561,8 @@ void Window::dispatch_mouse_down(const MouseDownEvent& in) {
       if (hits_[i].div && !hits_[i].div->group_name().empty()) active_groups_.insert(hits_[i].div->group_name());
     }
   }
-  if (matters) refresh();
+  // Kept views noted the active answers they asked for: only those whose answers changed render.
+  if (matters) redraw();
 }
 
 void Window::dispatch_mouse_up(const MouseUpEvent& in) {
@@ -1618,7 +1631,7 @@ void Window::dispatch_mouse_up(const MouseUpEvent& in) {
   active_.clear();
   if (!active_groups_.empty()) had_active = true;
   active_groups_.clear();
-  if (had_active) refresh();
+  if (had_active) redraw();
 }
 
 void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {

@@ -24,6 +24,7 @@
 //   double-click interval and distance.
 #pragma once
 
+#include <array>
 #include <any>
 #include <functional>
 #include <memory>
@@ -190,6 +191,8 @@ class Window {
   }
   // Child views the last frame took over from the one before instead of rendering them.
   size_t kept_view_count() const { return kept_count_; }
+  // Child views the last frame kept around a nested view rendered in place.
+  size_t kept_around_count() const { return around_count_; }
   uint64_t frame_count() const { return frame_; }
   const Scene& scene() const { return scene_; }
 
@@ -459,6 +462,11 @@ class Window {
   std::vector<detail::KeptLog*> logs_;  // of the views being built, innermost last
   std::unordered_map<uint64_t, detail::ViewElement*> kept_prev_, kept_next_;
   std::vector<detail::ViewElement*> kept_now_;  // taken over this frame, checked after layout
+  std::vector<detail::ViewElement*> around_now_;  // kept around a nested view this frame
+  // Primitive ranges copied by views kept around a nested one: {old first, old last, first, last}.
+  std::vector<std::array<size_t, 4>> around_copies_;
+  std::vector<AnyElement> retired_;  // trees of views rendered in place, alive to the frame's end
+  size_t around_count_ = 0;
   std::unordered_set<EntityId> notified_, frame_notified_;
   std::unordered_set<uint64_t> scrolled_, frame_scrolled_;  // element states moved by the wheel
   std::vector<HitArea> prev_hits_;

@@ -10,9 +10,11 @@
 #include <QImage>
 #include <QTextLayout>
 
+#include "gui/src/text_input.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/chat/code_share_dialog.hpp"
 #include "zuna-app/src/chat/drop.hpp"
+#include "zuna-app/src/composer/composer.hpp"
 #include "zuna-app/src/shell/chat_hosting.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/voice/panels.hpp"
@@ -126,6 +128,41 @@ TEST(ChatHosting, APressInTheChatFocusesTheComposer) {
   d.window->click(d.window->center_of("messages"));
   d.advance(50ms);
   EXPECT_TRUE(focused());
+}
+
+// The input is a view inside the composer inside the chat pane: a caret blink renders the input
+// alone, typed characters the input (and the composer when its send button changes), never the
+// chat pane or its rows, and the frame shows what rendering every view shows.
+TEST(ChatHosting, ACaretBlinkOrAKeystrokeRendersTheInputInPlaceAndShowsRight) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(1200ms);
+  d.window->click("composer-input");
+  d.window->type("o");
+  d.advance(100ms);
+  const chat::ChatView& chat = chat_of(d);
+  const composer::Composer& composer = chat.composer.read(d.app);
+  auto blink = [&] {
+    composer.input.update(d.app, [](gui::TextInput&, gui::Context<gui::TextInput>& cx) { cx.notify(); });
+    d.window->draw_if_needed();
+  };
+  blink();
+  const uint64_t renders = chat.renders, rows = chat.row_renders, composer_renders = composer.renders;
+  for (int i = 0; i < 3; ++i) blink();
+  EXPECT_EQ(chat.renders, renders);
+  EXPECT_EQ(chat.row_renders, rows);
+  EXPECT_EQ(composer.renders, composer_renders);
+  EXPECT_GE(d.window->window().kept_around_count(), 2u) << "the chat pane around the composer, that around the input";
+  for (const char* s : {"l", "a"}) d.window->type(s), d.window->draw_if_needed();
+  EXPECT_EQ(composer.input.read(d.app).text(), "ola");
+  EXPECT_EQ(chat.renders, renders);
+  EXPECT_EQ(chat.row_renders, rows);
+  EXPECT_EQ(composer.renders, composer_renders);
+  const QImage kept = d.window->image();
+  d.window->window().set_view_caching(false);
+  d.window->draw();
+  EXPECT_TRUE(kept == d.window->image()) << "the kept frame differs from one rendering every view";
+  d.window->window().set_view_caching(true);
 }
 
 TEST(ChatHosting, ScrollingBackLoadsOlderPagesUntilTheStart) {

@@ -650,7 +650,9 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
     }
   }
   const Store& st = store_of(*this, app);
-  const bool focused = input.read(app).focus_handle().is_focused(w);
+  // The focus is the window's (a change of it renders every view): the input's own changes
+  // render the input alone.
+  const bool focused = input.peek().focus_handle().is_focused(w);
   const bool can_send = has_text || !attachments.empty();
   const auto candidates = mention_candidates(app);
   const bool ai = !channel.empty() && store::ai_allowed_in(channel, {}, st.frames.communities);

@@ -1,0 +1,196 @@
+// A kept view around a nested view that renders: the nested view renders in place, the views
+// around it and its siblings stay kept, and the frame draws and hit-tests exactly what a
+// window rendering every view does.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gui/src/text_input.hpp"
+#include "gui/src/window.hpp"
+#include "gui/tests/support.hpp"
+
+namespace gui {
+namespace {
+
+struct Label {
+  std::string text = "folha";
+  int renders = 0;
+  AnyElement render(Window&, Context<Label>&) {
+    ++renders;
+    return div().id("leaf").w(150).bg(rgb(0x24384c)).p(3).text_color(white()).child(
+        div().id("leaf-btn").h(14).w(40).bg(rgb(0x505050)).hover([](StyleEdit& e) { e.bg(rgb(0xd08040)); })).child(text);
+  }
+};
+
+// The composer's shape: a view with its own button and a nested label and input.
+struct Inner {
+  Entity<Label> label;
+  Entity<TextInput> input;
+  int renders = 0;
+  std::shared_ptr<int> clicks = std::make_shared<int>(0);
+  AnyElement render(Window&, Context<Inner>&) {
+    ++renders;
+    return div().id("inner").flex_col().gap(4).p(4).bg(rgb(0x202830))
+        .child(div().id("inner-btn").h(16).w(60).bg(rgb(0x406040))
+                   .active([](StyleEdit& e) { e.bg(rgb(0x80c080)); })
+                   .on_click([c = clicks](const ClickEvent&, Window&, App&) { ++*c; }))
+        .child(view(label))
+        .child(div().id("field").w(150).h(22).font_family("DejaVu Sans").bg(rgb(0x101010)).child(view(input)));
+  }
+};
+
+struct Side {
+  int n = 0, renders = 0;
+  AnyElement render(Window&, Context<Side>&) {
+    ++renders;
+    return div().id("side").w(50).h(20).bg(rgb(0x603030)).text_color(white()).child(std::to_string(n));
+  }
+};
+
+// The chat pane's shape: a view holding the inner one between boxes of its own and a sibling.
+struct Pane {
+  Entity<Inner> inner;
+  Entity<Side> side;
+  std::string title = "painel";
+  int renders = 0;
+  AnyElement render(Window&, Context<Pane>&) {
+    ++renders;
+    return div().flex_col().gap(6).p(6).bg(rgb(0x1c1c1c)).text_color(rgb(0xe0e0e0))
+        .child(div().id("title").child(title))
+        .child(view(side))
+        .child(view(inner))
+        .child(div().id("below").h(12).w(80).bg(rgb(0x3050a0)));
+  }
+};
+
+struct Top {
+  Entity<Pane> pane;
+  AnyElement render(Window&, Context<Top>&) {
+    return div().size_full().bg(rgb(0x101010)).p(8).flex_row().child(view(pane));
+  }
+};
+
+struct Win {
+  Entity<Pane> pane;
+  Entity<Inner> inner;
+  Entity<Label> label;
+  Entity<TextInput> input;
+  Entity<Side> side;
+  TestWindow w;
+};
+
+Win open_win(TestApp& t, bool caching) {
+  App& app = t.app();
+  auto label = app.new_entity<Label>();
+  auto input = app.new_entity<TextInput>();
+  auto inner = app.new_entity<Inner>(Inner{label, input});
+  auto side = app.new_entity<Side>();
+  auto pane = app.new_entity<Pane>(Pane{inner, side});
+  auto top = app.new_entity<Top>(Top{pane});
+  TestWindow w = t.open_window({320, 240}, [top](Window&, App&) { return AnyView(top); });
+  w.window().set_view_caching(caching);
+  w.draw();
+  return {pane, inner, label, input, side, std::move(w)};
+}
+
+int differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int bad = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) bad += a.pixel(x, y) != b.pixel(x, y);
+  return bad;
+}
+
+TEST(KeptAround, ANestedViewRendersInPlaceAndTheFrameMatchesRenderingEveryView) {
+  TestApp t;
+  App& app = t.app();
+  Win kept = open_win(t, true), all = open_win(t, false);
+  auto set_label = [&](std::string s) {
+    return [&app, s](Win& p) {
+      p.label.update(app, [&](Label& l, Context<Label>& cx) { l.text = s, cx.notify(); });
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Win&)> change;
+    bool pane, inner, label;  // which views the kept window renders
+    bool around;              // whether a view is kept around a rendering one
+  };
+  const Case cases[] = {
+      {"the nested label changes", set_label("outra"), false, false, true, true},
+      {"again, from the log put together last frame", set_label("mais uma"), false, false, true, true},
+      {"the label grows a line (the frame is built again)",
+       set_label("um texto bem mais comprido que quebra a linha da folha"), true, true, true, false},
+      {"and changes at its new size", set_label("um texto bem mais comprido que quebra a linha na folha"), false,
+       false, true, true},
+      {"a hover inside the label", [](Win& p) { p.w.move_to("leaf-btn"); }, false, false, true, true},
+      {"the hover leaves", [](Win& p) { p.w.move_to(Point{310, 230}); }, false, false, true, true},
+      {"the pane's sibling view", [&](Win& p) { p.side.update(app, [](Side& s, Context<Side>& cx) { ++s.n, cx.notify(); }); },
+       false, false, false, true},
+      {"the pane itself", [&](Win& p) { p.pane.update(app, [](Pane& s, Context<Pane>& cx) { s.title = "novo", cx.notify(); }); },
+       true, false, false, false},
+      {"the label after the pane rendered", set_label("um texto bem mais comprido que quebra a linha de folha"), false, false, true, true},
+      {"the label shrinks back to one line", set_label("x"), true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    const int pane = kept.pane.read(app).renders, inner = kept.inner.read(app).renders,
+              label = kept.label.read(app).renders;
+    for (Win* p : {&kept, &all}) c.change(*p);
+    for (Win* p : {&kept, &all}) p->w.draw_if_needed();
+    EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << c.what;
+    EXPECT_EQ(kept.pane.read(app).renders != pane, c.pane) << c.what;
+    EXPECT_EQ(kept.inner.read(app).renders != inner, c.inner) << c.what;
+    EXPECT_EQ(kept.label.read(app).renders != label, c.label) << c.what;
+    EXPECT_EQ(kept.w.window().kept_around_count() > 0, c.around) << c.what;
+    for (const char* id : {"title", "side", "inner", "inner-btn", "leaf", "leaf-btn", "field", "below"})
+      EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << c.what << ": " << id;
+  }
+  // The kept boxes around the label still take clicks.
+  kept.w.click("inner-btn");
+  EXPECT_EQ(*kept.inner.read(app).clicks, 1);
+}
+
+TEST(KeptAround, TypingRendersTheInputAloneAndReachesIt) {
+  TestApp t;
+  App& app = t.app();
+  Win kept = open_win(t, true), all = open_win(t, false);
+  for (Win* p : {&kept, &all}) p->w.click("field"), p->w.draw_if_needed();
+  const int pane = kept.pane.read(app).renders, inner = kept.inner.read(app).renders;
+  // Each key goes down the focus path the last frame (kept around the input) put together.
+  for (const char* s : {"o", "i", " ", "a", "l"}) {
+    for (Win* p : {&kept, &all}) p->w.type(s), p->w.draw_if_needed();
+    EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << s;
+  }
+  for (Win* p : {&kept, &all}) p->w.press("shift-left"), p->w.draw_if_needed();
+  EXPECT_EQ(kept.input.read(app).text(), "oi al");
+  EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0);
+  EXPECT_EQ(kept.pane.read(app).renders, pane);
+  EXPECT_EQ(kept.inner.read(app).renders, inner);
+  EXPECT_GE(kept.w.window().kept_around_count(), 2u) << "the pane around the inner view, that around the input";
+  // A caret blink: the input notifies with nothing changed.
+  kept.input.update(app, [](TextInput&, Context<TextInput>& cx) { cx.notify(); });
+  kept.w.draw_if_needed();
+  EXPECT_EQ(kept.pane.read(app).renders, pane);
+  EXPECT_EQ(kept.inner.read(app).renders, inner);
+}
+
+TEST(KeptAround, APressAndReleaseRenderOnlyTheViewsWhoseAnswersChanged) {
+  TestApp t;
+  App& app = t.app();
+  Win kept = open_win(t, true), all = open_win(t, false);
+  const int pane = kept.pane.read(app).renders, label = kept.label.read(app).renders,
+            side = kept.side.read(app).renders, inner = kept.inner.read(app).renders;
+  for (Win* p : {&kept, &all}) p->w.mouse_down(p->w.center_of("inner-btn")), p->w.draw_if_needed();
+  EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << "pressed";
+  EXPECT_EQ(kept.inner.read(app).renders, inner + 1) << "its active style";
+  for (Win* p : {&kept, &all}) p->w.mouse_up(p->w.center_of("inner-btn")), p->w.draw_if_needed();
+  EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << "released";
+  EXPECT_EQ(kept.inner.read(app).renders, inner + 2);
+  EXPECT_EQ(*kept.inner.read(app).clicks, 1);
+  EXPECT_EQ(kept.pane.read(app).renders, pane);
+  EXPECT_EQ(kept.label.read(app).renders, label);
+  EXPECT_EQ(kept.side.read(app).renders, side);
+}
+
+}  // namespace
+}  // namespace gui
