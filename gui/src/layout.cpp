@@ -269,15 +269,18 @@ LayoutId LayoutEngine::add(const Style& style, std::span<const LayoutId> childre
   auto pct = [](const Length& l) { return l.kind == Length::Kind::Percent; };
   n.free_pw = !n.pb_pct && !pct(style.width) && !pct(style.min_width) && !pct(style.max_width);
   n.free_ph = !pct(style.height) && !pct(style.min_height) && !pct(style.max_height);
-  // Only a column reads its available height itself (its content height is clamped to it);
-  // a row hands it to its items as theirs, a grid offers them unbounded height.
-  n.free_ah = true;
-  if (!m && style.display == Display::Flex && !children.empty()) {
-    if (!is_row(style.direction)) n.free_ah = false;
-    for (LayoutId c : children) n.free_ah = n.free_ah && nodes_[c].free_ah;
-  }
   child_ids_.insert(child_ids_.end(), children.begin(), children.end());
+  set_free_ah(n);
   return static_cast<LayoutId>(nodes_.size() - 1);
+}
+
+// Only a column reads its available height itself (its content height is clamped to it); a row
+// hands it to its items as theirs, a grid offers them unbounded height.
+void LayoutEngine::set_free_ah(Node& n) const {
+  n.free_ah = true;
+  if (n.measurer || n.style->display != Display::Flex || n.child_count == 0) return;
+  if (!is_row(n.style->direction)) n.free_ah = false;
+  for (uint32_t c = 0; c < n.child_count; ++c) n.free_ah = n.free_ah && nodes_[child_ids_[n.first_child + c]].free_ah;
 }
 
 std::optional<LayoutId> LayoutEngine::add_previous(LayoutId first, LayoutId root, uint64_t serial) {
@@ -336,7 +339,8 @@ std::optional<LayoutId> LayoutEngine::add_previous_around(LayoutId before_first,
     }
     around[i - hole_root - 1] = above;
     if (above) {
-      // Laid out again as a new box would be.
+      // Laid out again as a new box would be, and its memo's key decided by its new children.
+      set_free_ah(n);
       n.copy_of = 0;
       n.bounds = {};
       n.content = {};

@@ -188,6 +188,7 @@ class LayoutEngine {
   void place_absolute(Node& n, Size outer, Edges<float> brd, Edges<float> pad, bool perform);
   void offset_relative(Node& n, float cb_w, float cb_h);
   void zero_subtree(LayoutId id);
+  void set_free_ah(Node& n) const;
   uint64_t fingerprint(LayoutId id) const;
   // Copies the placements of the previous tree's subtree `from` onto `id`'s.
   bool adopt(LayoutId id, LayoutId from);
