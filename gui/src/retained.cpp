@@ -100,7 +100,10 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
     if (auto it = w.state_.find(s); it != w.state_.end()) it->second.frame = w.frame_;
   for (EntityId id : log_.reads) app.record_read(id);
   for (const KeptLog::GroupQuery& g : log_.groups) w.referenced_groups_.insert(g.group);
-  for (auto& [id, gid] : log_.frame_ids) w.id_frame_ids_[*id] = gid;
+  for (auto& [slot, gid] : log_.frame_ids) {
+    slot->gid = gid;
+    slot->gid_build = w.build_serial_;
+  }
   for (KeptLog* outer : w.logs_) {
     outer->queries.insert(outer->queries.end(), log_.queries.begin(), log_.queries.end());
     outer->groups.insert(outer->groups.end(), log_.groups.begin(), log_.groups.end());
@@ -123,7 +126,10 @@ void ViewElement::prepaint(Window& w, Point o) {
       w.hits_.push_back(w.prev_hits_[i]);
     }
     log_.hit_last = w.hits_.size();
-    for (auto& [id, b] : log_.bounds) w.id_bounds_[*id] = b;
+    for (auto& [slot, b] : log_.bounds) {
+      slot->bounds = b;
+      slot->bounds_build = w.build_serial_;
+    }
     if (!log_.focus_below.empty()) {
       w.focus_path_ = w.div_stack_;
       w.focus_path_.insert(w.focus_path_.end(), log_.focus_below.begin(), log_.focus_below.end());
@@ -196,12 +202,12 @@ void Window::note_state(uint64_t frame_id) {
   for (detail::KeptLog* l : logs_) l->states.push_back(frame_id);
 }
 
-void Window::note_bounds(const std::string& id, Bounds b) {
-  for (detail::KeptLog* l : logs_) l->bounds.push_back({&id, b});
+void Window::note_bounds(detail::IdSlot* slot, Bounds b) {
+  for (detail::KeptLog* l : logs_) l->bounds.push_back({slot, b});
 }
 
-void Window::note_frame_id(const std::string& id, uint64_t gid) {
-  for (detail::KeptLog* l : logs_) l->frame_ids.push_back({&id, gid});
+void Window::note_frame_id(detail::IdSlot* slot, uint64_t gid) {
+  for (detail::KeptLog* l : logs_) l->frame_ids.push_back({slot, gid});
 }
 
 // A paint frame replaced canvases' primitives: the kept views' ranges after them move.

@@ -42,6 +42,8 @@ class Window;
 
 namespace detail {
 
+struct IdSlot;
+
 struct KeptLog {
   // Where the view was built.
   uint64_t parent_id = 0;
@@ -68,8 +70,8 @@ struct KeptLog {
   std::vector<GroupQuery> groups;
   std::vector<uint64_t> states;
   std::vector<std::pair<std::weak_ptr<const uint64_t>, uint64_t>> revisions;
-  std::vector<std::pair<const std::string*, Bounds>> bounds;
-  std::vector<std::pair<const std::string*, uint64_t>> frame_ids;
+  std::vector<std::pair<IdSlot*, Bounds>> bounds;
+  std::vector<std::pair<IdSlot*, uint64_t>> frame_ids;
   // The focus path below the view's parent, when the focused element is inside it.
   std::vector<Div*> focus_below;
   Div* root_div = nullptr;  // when the view holds the window's first box
