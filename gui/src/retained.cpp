@@ -125,7 +125,10 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
   if (w.logs_.empty())
     for (EntityId id : log_.reads) app.record_read(id);
   for (const KeptLog::GroupQuery& g : log_.groups) w.referenced_groups_.insert(g.group);
-  for (auto& [id, gid] : log_.frame_ids) w.id_frame_ids_[*id] = gid;
+  for (auto& [slot, gid] : log_.frame_ids) {
+    slot->gid = gid;
+    slot->gid_build = w.build_serial_;
+  }
   for (KeptLog* outer : w.logs_) {
     outer->queries.insert(outer->queries.end(), log_.queries.begin(), log_.queries.end());
     outer->groups.insert(outer->groups.end(), log_.groups.begin(), log_.groups.end());
@@ -153,7 +156,10 @@ void ViewElement::prepaint(Window& w, Point o) {
       w.hits_.push_back(w.prev_hits_[i]);
     }
     log_.hit_last = w.hits_.size();
-    for (auto& [id, b] : log_.bounds) w.id_bounds_[*id] = b;
+    for (auto& [slot, b] : log_.bounds) {
+      slot->bounds = b;
+      slot->bounds_build = w.build_serial_;
+    }
     if (!log_.focus_below.empty()) {
       w.focus_path_ = w.div_stack_;
       w.focus_path_.insert(w.focus_path_.end(), log_.focus_below.begin(), log_.focus_below.end());
@@ -343,11 +349,14 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
 
   // What a kept view does, for its own share and its other nested views.
   auto keep = [&](const std::vector<uint64_t>& states, const std::vector<KeptLog::GroupQuery>& groups,
-                  const std::vector<std::pair<const std::string*, uint64_t>>& frame_ids) {
+                  const std::vector<std::pair<IdSlot*, uint64_t>>& frame_ids) {
     for (uint64_t s : states)
       if (auto it = w.state_.find(s); it != w.state_.end()) it->second.frame = w.frame_;
     for (const KeptLog::GroupQuery& g : groups) w.referenced_groups_.insert(g.group);
-    for (auto& [id, gid] : frame_ids) w.id_frame_ids_[*id] = gid;
+    for (auto& [slot, gid] : frame_ids) {
+      slot->gid = gid;
+      slot->gid_build = w.build_serial_;
+    }
   };
   keep(log_.own.states, log_.own.groups, log_.own.frame_ids);
   for (size_t i = 0; i < n; ++i)
@@ -389,11 +398,16 @@ void ViewElement::prepaint_around(Window& w, Point o) {
     w.note_sensitive(w.prev_hits_[i]);
     w.hits_.push_back(w.prev_hits_[i]);
   }
-  for (auto& [id, b] : log_.own.bounds) w.id_bounds_[*id] = b;
+  auto restamp = [&](const std::vector<std::pair<IdSlot*, Bounds>>& bounds) {
+    for (auto& [slot, b] : bounds) {
+      slot->bounds = b;
+      slot->bounds_build = w.build_serial_;
+    }
+  };
+  restamp(log_.own.bounds);
   for (size_t i = 0; i < log_.nested.size(); ++i)
     if (i != around_slot_)
-      if (const ViewElement* v = log_.nested[i].view())
-        for (auto& [id, b] : v->log_.bounds) w.id_bounds_[*id] = b;
+      if (const ViewElement* v = log_.nested[i].view()) restamp(v->log_.bounds);
   if (rec.holds_focus) {
     log_.focus_below.clear();  // it named boxes of the nested view's last tree
   } else if (!log_.focus_below.empty()) {
@@ -566,14 +580,14 @@ void Window::note_state(uint64_t frame_id) {
   if (!logs_.empty()) logs_.back()->own.states.push_back(frame_id);
 }
 
-void Window::note_bounds(const std::string& id, Bounds b) {
-  for (detail::KeptLog* l : logs_) l->bounds.push_back({&id, b});
-  if (!logs_.empty()) logs_.back()->own.bounds.push_back({&id, b});
+void Window::note_bounds(detail::IdSlot* slot, Bounds b) {
+  for (detail::KeptLog* l : logs_) l->bounds.push_back({slot, b});
+  if (!logs_.empty()) logs_.back()->own.bounds.push_back({slot, b});
 }
 
-void Window::note_frame_id(const std::string& id, uint64_t gid) {
-  for (detail::KeptLog* l : logs_) l->frame_ids.push_back({&id, gid});
-  if (!logs_.empty()) logs_.back()->own.frame_ids.push_back({&id, gid});
+void Window::note_frame_id(detail::IdSlot* slot, uint64_t gid) {
+  for (detail::KeptLog* l : logs_) l->frame_ids.push_back({slot, gid});
+  if (!logs_.empty()) logs_.back()->own.frame_ids.push_back({slot, gid});
 }
 
 // A paint frame replaced canvases' primitives: the kept views' ranges after them move.

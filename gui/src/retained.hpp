@@ -56,6 +56,7 @@ class Window;
 namespace detail {
 
 class ViewElement;
+struct IdSlot;
 
 struct KeptLog {
   // Where the view was built.
@@ -83,8 +84,8 @@ struct KeptLog {
   std::vector<GroupQuery> groups;
   std::vector<uint64_t> states;
   std::vector<std::pair<std::weak_ptr<const uint64_t>, uint64_t>> revisions;
-  std::vector<std::pair<const std::string*, Bounds>> bounds;
-  std::vector<std::pair<const std::string*, uint64_t>> frame_ids;
+  std::vector<std::pair<IdSlot*, Bounds>> bounds;
+  std::vector<std::pair<IdSlot*, uint64_t>> frame_ids;
   // The focus path below the view's parent, when the focused element is inside it.
   std::vector<Div*> focus_below;
   Div* root_div = nullptr;  // when the view holds the window's first box
@@ -96,8 +97,8 @@ struct KeptLog {
     std::vector<GroupQuery> groups;
     std::vector<std::pair<std::weak_ptr<const uint64_t>, uint64_t>> revisions;
     std::vector<uint64_t> states;
-    std::vector<std::pair<const std::string*, Bounds>> bounds;
-    std::vector<std::pair<const std::string*, uint64_t>> frame_ids;
+    std::vector<std::pair<IdSlot*, Bounds>> bounds;
+    std::vector<std::pair<IdSlot*, uint64_t>> frame_ids;
   } own;
   // Its nested views in tree order, their ranges relative to the view's own firsts.
   struct Nested {

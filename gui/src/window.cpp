@@ -687,8 +687,10 @@ uint64_t Window::enter_element(const std::string* id) {
   ++parent.next_child;
   id_stack_.push_back({gid, 0});
   if (id) {
-    id_frame_ids_[*id] = gid;
-    if (!logs_.empty()) note_frame_id(*id, gid);
+    detail::IdSlot& slot = ids_[*id];
+    slot.gid = gid;
+    slot.gid_build = build_serial_;
+    if (!logs_.empty()) note_frame_id(&slot, gid);
   }
   return gid;
 }
@@ -768,15 +770,15 @@ bool Window::is_hitbox_hovered(HitId id) const {
 }
 
 std::optional<Bounds> Window::element_bounds(const std::string& id) const {
-  auto it = id_bounds_.find(id);
-  if (it == id_bounds_.end()) return std::nullopt;
-  return it->second;
+  auto it = ids_.find(id);
+  if (it == ids_.end() || it->second.bounds_build != build_serial_) return std::nullopt;
+  return it->second.bounds;
 }
 
 std::optional<Point> Window::scroll_offset(const std::string& id) const {
-  auto it = id_frame_ids_.find(id);
-  if (it == id_frame_ids_.end()) return std::nullopt;
-  auto st = state_.find(it->second);
+  auto it = ids_.find(id);
+  if (it == ids_.end() || it->second.gid_build != build_serial_) return std::nullopt;
+  auto st = state_.find(it->second.gid);
   if (st == state_.end() || st->second.value.type() != typeid(Point)) return std::nullopt;
   return std::any_cast<Point>(st->second.value);
 }
@@ -1034,8 +1036,15 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
   hover_sensitive_.clear();
   active_sensitive_.clear();
   referenced_groups_.clear();
-  id_bounds_.clear();
-  id_frame_ids_.clear();
+  // A new stamp forgets the last build's ids. Slots the last build stamped stay (the kept
+  // views' logs point at them); older ones go once they pile up.
+  ++build_serial_;
+  if (ids_.size() > 2 * ids_after_prune_ + 1024) {
+    std::erase_if(ids_, [&](const auto& e) {
+      return std::max(e.second.bounds_build, e.second.gid_build) + 1 < build_serial_;
+    });
+    ids_after_prune_ = ids_.size();
+  }
   div_stack_.clear();
   focus_path_.clear();
   root_div_ = nullptr;

@@ -52,6 +52,14 @@ namespace gui {
 namespace detail {
 class ViewElement;
 struct KeptLog;
+// What the last frame recorded under one explicit element id. Slots outlive frames, so a kept
+// view puts its ids back through the slots it logged (no lookup by name); a field counts only
+// when stamped with the frame's build.
+struct IdSlot {
+  Bounds bounds;
+  uint64_t gid = 0;
+  uint64_t bounds_build = 0, gid_build = 0;
+};
 }  // namespace detail
 struct SceneSplice;
 
@@ -260,8 +268,10 @@ class Window {
     return std::any_cast<S&>(e.value);
   }
   void record_bounds(const std::string& id, Bounds b) {
-    id_bounds_[id] = b;
-    if (!logs_.empty()) note_bounds(id, b);
+    detail::IdSlot& slot = ids_[id];
+    slot.bounds = b;
+    slot.bounds_build = build_serial_;
+    if (!logs_.empty()) note_bounds(&slot, b);
   }
   // What is drawn here may change without a notify (a canvas): the enclosing views render again
   // next frame.
@@ -406,8 +416,10 @@ class Window {
     uint64_t frame = 0;
   };
   std::unordered_map<uint64_t, StateEntry> state_;
-  std::unordered_map<std::string, Bounds> id_bounds_;
-  std::unordered_map<std::string, uint64_t> id_frame_ids_;
+  // Bounds and frame ids by explicit element id, stamped with the build that recorded them.
+  std::unordered_map<std::string, detail::IdSlot> ids_;
+  uint64_t build_serial_ = 1;
+  size_t ids_after_prune_ = 0;
 
   Duration tooltip_delay_ = std::chrono::milliseconds(500);
   uint64_t tooltip_owner_ = 0;
@@ -478,8 +490,8 @@ class Window {
   void note_query(uint64_t frame_id, bool active, bool value);
   void note_group(const std::string& g, bool active, bool value);
   void note_state(uint64_t frame_id);
-  void note_bounds(const std::string& id, Bounds b);
-  void note_frame_id(const std::string& id, uint64_t gid);
+  void note_bounds(detail::IdSlot* slot, Bounds b);
+  void note_frame_id(detail::IdSlot* slot, uint64_t gid);
   void shift_kept(const std::vector<SceneSplice>& splices);
   std::unordered_set<uint64_t> hovered_, active_;
   std::unordered_set<std::string> hovered_groups_, active_groups_, referenced_groups_;

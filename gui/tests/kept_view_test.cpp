@@ -598,5 +598,126 @@ TEST(KeptViews, PicturesOfAKeptOrAbsentViewAreNotDecodedAgain) {
   EXPECT_EQ(other->loads, 2);
 }
 
+// A grid of card views inside a holder view, as a page of cards is: a hover renders its card
+// and the holder, the other cards are kept, and their ids, bounds and clicks stay theirs.
+struct Tile {
+  int index = 0;
+  std::shared_ptr<std::vector<int>> clicked;
+  int renders = 0;
+  AnyElement render(Window&, Context<Tile>&) {
+    ++renders;
+    const std::string n = std::to_string(index);
+    return div().id("tile-" + n).h(30).bg(rgb(0x283848)).hover([](StyleEdit& e) { e.bg(rgb(0x5878a8)); })
+        .on_click([c = clicked, i = index](const ClickEvent&, Window&, App&) { c->push_back(i); })
+        .child(div().id("tile-label-" + n).text_color(white()).child("t" + n))
+        .child(div().id("tile-box-" + n).w(20).h(12).overflow_y_scroll().flex_col().child(div().flex_none().h(40).bg(rgb(0x406040))));
+  }
+};
+
+struct Holder {
+  std::vector<Entity<Tile>> tiles;
+  float shift = 0;
+  bool extra = false;
+  AnyElement render(Window&, Context<Holder>&) {
+    auto grid = div().grid_cols(4).gap(4);
+    for (const auto& t : tiles) grid.child(view(t));
+    auto col = div().flex_col().child(div().h(shift));
+    if (extra) col.child(div().id("holder-extra").h(8).bg(rgb(0x804040)));
+    col.child(std::move(grid));
+    return col;
+  }
+};
+
+struct Grid {
+  Entity<Holder> holder;
+  std::shared_ptr<std::vector<int>> clicked;
+  Entity<test::Probe> root;
+  TestWindow w;
+};
+
+Grid open_grid(TestApp& t, bool caching) {
+  App& app = t.app();
+  auto clicked = std::make_shared<std::vector<int>>();
+  std::vector<Entity<Tile>> tiles;
+  for (int i = 0; i < 24; ++i) tiles.push_back(app.new_entity<Tile>(Tile{i, clicked}));
+  auto holder = app.new_entity<Holder>(Holder{tiles});
+  Entity<test::Probe> root;
+  TestWindow w = test::open_probe(t, {400, 300}, [holder](Window&, Context<test::Probe>&) {
+    return AnyElement(div().size_full().p(6).child(view(holder)));
+  }, &root);
+  w.window().set_view_caching(caching);
+  w.draw();
+  return {holder, clicked, root, std::move(w)};
+}
+
+TEST(KeptViews, KeptCardsKeepTheirIdsBoundsAndClicksAsTheHolderChanges) {
+  TestApp t;
+  Grid kept = open_grid(t, true), all = open_grid(t, false);
+  auto ids = [](int i) {
+    const std::string n = std::to_string(i);
+    return std::vector<std::string>{"tile-" + n, "tile-label-" + n, "tile-box-" + n};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Grid&)> change;
+  };
+  const Case cases[] = {
+      {"a hover on one card", [](Grid& g) { g.w.move_to("tile-5"); }},
+      {"the hover moves to another card", [](Grid& g) { g.w.move_to("tile-18"); }},
+      {"the root renders, the holder is kept whole",
+       [&](Grid& g) { g.root.update(t.app(), [](test::Probe&, Context<test::Probe>& cx) { cx.notify(); }); }},
+      {"the holder adds an id above the cards and moves them",
+       [&](Grid& g) { g.holder.update(t.app(), [](Holder& h, Context<Holder>& cx) { h.extra = true, cx.notify(); }); }},
+      {"the hover after the move", [](Grid& g) { g.w.move_to("tile-9"); }},
+      {"the id goes again",
+       [&](Grid& g) { g.holder.update(t.app(), [](Holder& h, Context<Holder>& cx) { h.extra = false, cx.notify(); }); }},
+      {"the holder shifts the cards",
+       [&](Grid& g) { g.holder.update(t.app(), [](Holder& h, Context<Holder>& cx) { h.shift = 17, cx.notify(); }); }},
+      {"a hover after the shift", [](Grid& g) { g.w.move_to("tile-2"); }},
+      {"a card's box scrolled inside a kept card", [](Grid& g) { g.w.scroll("tile-box-7", {0, 9}); }},
+      {"a hover after the scroll", [](Grid& g) { g.w.move_to("tile-22"); }},
+  };
+  for (const Case& c : cases) {
+    for (Grid* g : {&kept, &all}) {
+      c.change(*g);
+      g->w.draw_if_needed();
+    }
+    EXPECT_EQ(stale_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << c.what;
+    EXPECT_EQ(kept.w.window().element_bounds("holder-extra").has_value(),
+              all.w.window().element_bounds("holder-extra").has_value())
+        << c.what;
+    for (int i = 0; i < 24; ++i)
+      for (const std::string& id : ids(i)) {
+        EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << c.what << ": " << id;
+        EXPECT_EQ(kept.w.window().scroll_offset(id), all.w.window().scroll_offset(id)) << c.what << ": " << id;
+      }
+  }
+  EXPECT_GE(kept.w.window().kept_view_count(), 20u) << "the cards were kept";
+  EXPECT_EQ(kept.w.window().scroll_offset("tile-box-7"), (Point{0, 9}));
+  for (int i : {0, 7, 13, 23}) kept.w.click("tile-label-" + std::to_string(i));
+  EXPECT_EQ(*kept.clicked, (std::vector<int>{0, 7, 13, 23}));
+}
+
+// Ids that come and go over many frames: each frame answers only the ids it placed, also once
+// the window drops the slots of ids long gone.
+TEST(KeptViews, IdsOfEarlierFramesAreForgotten) {
+  TestApp t;
+  int frame = 0;
+  Entity<test::Probe> root;
+  TestWindow w = test::open_probe(t, {200, 100}, [&frame](Window&, Context<test::Probe>&) {
+    auto col = div().flex_col();
+    for (int i = 0; i < 40; ++i) col.child(div().id("f" + std::to_string(frame) + "-" + std::to_string(i)).h(2));
+    return AnyElement(std::move(col));
+  }, &root);
+  for (frame = 0; frame < 80; ++frame) {
+    root.update(t.app(), [](test::Probe&, Context<test::Probe>& cx) { cx.notify(); });
+    w.draw_if_needed();
+    const std::string now = "f" + std::to_string(frame) + "-39";
+    ASSERT_TRUE(w.window().element_bounds(now).has_value()) << frame;
+    EXPECT_FLOAT_EQ(w.window().element_bounds(now)->origin.y, 78);
+    if (frame > 0) EXPECT_FALSE(w.window().element_bounds("f" + std::to_string(frame - 1) + "-0").has_value()) << frame;
+  }
+}
+
 }  // namespace
 }  // namespace gui

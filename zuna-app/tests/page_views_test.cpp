@@ -127,6 +127,40 @@ TEST(PageViews, AHoverOverAnExploreCardRendersThatCardAlone) {
   std::vector<std::string> both{a, b};
   std::sort(both.begin(), both.end());
   EXPECT_EQ(moved, both) << "the card left and the card entered, no other";
+
+  // The kept cards' ids and bounds are those of a frame that renders every view, and a click
+  // on a kept card reaches that card.
+  d.window->move_to(gui::Point{20, 450});
+  d.advance(1500ms);
+  d.window->draw_if_needed();
+  ASSERT_GT(d.window->window().kept_view_count(), 2u);
+  std::map<std::string, std::optional<gui::Bounds>> kept_boxes;
+  for (const auto& [id, v] : cards)
+    for (const std::string& el : {"x-card-" + id, "x-name-" + id, "xb-" + id}) kept_boxes[el] = d.window->bounds(el);
+  d.window->window().set_view_caching(false);
+  d.window->window().refresh();
+  d.window->draw();
+  EXPECT_EQ(d.window->window().kept_view_count(), 0u);
+  for (const auto& [el, box] : kept_boxes) EXPECT_EQ(d.window->bounds(el), box) << el;
+  d.window->window().set_view_caching(true);
+  d.window->move_to("x-card-" + b);
+  d.pump();
+  d.window->draw_if_needed();
+  moved = hover(a);
+  std::sort(moved.begin(), moved.end());
+  ASSERT_EQ(moved, both);
+  const explorar::Card card = cards.at(b).read(d.app).card;
+  const size_t joins = d.sent_of("community:join");
+  d.window->click("x-name-" + b);  // b is kept: the hover is on a
+  d.pump();
+  const auto& modal = d.shell_state().modal;
+  const auto* preview = modal ? modal->as<Modal::CommunityPreview>() : nullptr;
+  if (card.join != explorar::kNoJoin) {
+    ASSERT_NE(preview, nullptr) << "the click reached no card";
+    EXPECT_EQ(preview->community, b);
+  } else if (!card.member) {
+    EXPECT_EQ(d.sent_of("community:join"), joins + 1) << "the click reached no card";
+  }
 }
 
 TEST(PageViews, HomeShowsANewLiveRoomAndSkipsChangesItDoesNotShow) {
