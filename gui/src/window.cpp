@@ -58,11 +58,12 @@ Pacing& pacing(const Window* w) { return pacing_table()[w]; }
 
 // Per shown raster window: whether its frames are drawn straight into the backing store's
 // image. The store keeps its pixels between flushes (an opaque window's raster store on xcb and
-// offscreen is a plain image, shared memory on xcb, never cleared by beginPaint), so the
-// damaged frames repaint it in place and the window holds one frame, not its own and a copy.
+// offscreen is one image, shared memory on xcb; only a translucent window's is cleared by
+// beginPaint), so the damaged frames repaint it in place and the window holds one frame, not
+// its own and a copy.
 struct Direct {
   bool tried = false;   // the store's image was looked at (its format does not change)
-  bool usable = false;  // 32-bit and without alpha: painted in place, never cleared by Qt
+  bool usable = false;  // a 32-bit format the renderer draws: painted in place
   bool holds = false;   // the store holds the last rasterised frame
   QSize px;             // of that frame, device pixels
   QImage read;          // frame_image's copy of the store, dropped by the next frame
@@ -82,8 +83,8 @@ QSize drawn_size(const Window* w, const QImage& own) {
 }
 
 // The store's image for the next frame at `px` device pixels, inside beginPaint (the caller
-// ends the paint), or null: no store, a translucent or non-32-bit store, a size the store does
-// not have (a test size, a scale not the screen's). beginPaint over the whole window waits for
+// ends the paint), or null: no store, a translucent window, a store of another pixel format, a
+// size the store does not have (a test size, a scale not the screen's). beginPaint over the whole window waits for
 // the X server to finish reading the last frame's shared memory, as the copy into it did.
 QImage* begin_direct(QBackingStore* bs, QWindow* win, QSize px, Direct& d) {
   if (!bs || (d.tried && !d.usable)) return nullptr;
@@ -100,9 +101,13 @@ QImage* begin_direct(QBackingStore* bs, QWindow* win, QSize px, Direct& d) {
   bs->beginPaint(QRect(QPoint(0, 0), sz));
   QPaintDevice* dev = bs->paintDevice();
   auto* img = dev && dev->devType() == QInternal::Image ? static_cast<QImage*>(dev) : nullptr;
-  d.tried = true;
-  d.usable = img && img->depth() == 32 && !img->hasAlphaChannel();
-  if (!d.usable || img->size() != px) {
+  // An empty window has no image yet: nothing is decided by it.
+  // xcb hands an opaque window a premultiplied ARGB image (its alpha unused), offscreen RGB32.
+  if (img && !img->isNull()) {
+    d.tried = true;
+    d.usable = img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32_Premultiplied;
+  }
+  if (!img || img->isNull() || !d.usable || img->size() != px) {
     bs->endPaint();
     d.holds = false;
     return nullptr;
