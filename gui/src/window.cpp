@@ -84,8 +84,9 @@ QSize drawn_size(const Window* w, const QImage& own) {
 
 // The store's image for the next frame at `px` device pixels, inside beginPaint (the caller
 // ends the paint), or null: no store, a translucent window, a store of another pixel format, a
-// size the store does not have (a test size, a scale not the screen's). beginPaint over the whole window waits for
-// the X server to finish reading the last frame's shared memory, as the copy into it did.
+// size the store does not have (a test size, a scale not the screen's). beginPaint over the
+// whole window waits for the X server to finish reading the last frame's shared memory, as the
+// copy into it did.
 QImage* begin_direct(QBackingStore* bs, QWindow* win, QSize px, Direct& d) {
   if (!bs || (d.tried && !d.usable)) return nullptr;
   if (win->format().hasAlpha()) {
