@@ -1310,6 +1310,26 @@ bool QPainterRenderer::writes_directly(QPainter& p, const QImage& surface, QTran
   return t.type() <= QTransform::TxScale;
 }
 
+namespace {
+
+// One pixel of a shadow with its box's coverage taken out (outer) or kept (inset): what a
+// masked copy holds at (x, y), given the row's spans of the box.
+inline uint32_t masked_px(const RRect& box, int x, int y, uint32_t sp, int f0, int f1, int z0, int z1, bool outside) {
+  uint32_t k = 256;
+  const bool full = x >= f0 && x < f1, partial = !full && x >= z0 && x < z1;
+  if (outside) {
+    if (full) k = 0;
+    else if (partial) k = uint32_t(256.f * (1 - coverage(box, x, y)) + 0.5f);
+  } else if (partial) {
+    k = uint32_t(256.f * coverage(box, x, y) + 0.5f);
+  } else if (!full) {
+    k = 0;
+  }
+  return !sp || k == 0 ? 0 : k < 256 ? scale_px(sp, k) : sp;
+}
+
+}  // namespace
+
 bool QPainterRenderer::composite_shadow(QPainter& p, QImage& surface, CachedShadow& cs, const ShadowPrim& s,
                                         QPointF pos) {
   const QImage& img = *cs.image;
@@ -1328,46 +1348,43 @@ bool QPainterRenderer::composite_shadow(QPainter& p, QImage& surface, CachedShad
                           c.bottom_left * sx};
   auto found = std::find_if(cs.masked.begin(), cs.masked.end(),
                             [&](const MaskedShadow& m) { return std::memcmp(m.place, place, sizeof place) == 0; });
-  if (found == cs.masked.end()) {
-    // Made once per place: the box's coverage per pixel is the costly part, and the pixels it
-    // covers whole (most of an outer shadow's area) drop out of the runs. A box sliding by
-    // fractions of a pixel would add one a frame: the least recently used goes first.
-    constexpr size_t kPlacesKept = 8;
-    if (cs.masked.size() >= kPlacesKept)
-      cs.masked.erase(std::ranges::min_element(cs.masked, {}, &MaskedShadow::used));
-    MaskedShadow& m = cs.masked.emplace_back();
-    std::copy(place, place + 8, m.place);
-    const RRect box{place[0], place[1], place[2], place[3], place[4], place[5], place[6], place[7]};
-    const int w = img.width(), h = img.height();
-    m.pixels.resize(size_t(w) * h);
-    m.rows.resize(size_t(h));
-    for (int y = 0; y < h; ++y) {
-      auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-      uint32_t* out = m.pixels.data() + size_t(y) * w;
-      int f0, f1, z0, z1;
-      row_spans(box, y, f0, f1, z0, z1);
-      for (int x = 0; x < w; ++x) {
-        uint32_t k = 256;
-        bool full = x >= f0 && x < f1, partial = !full && x >= z0 && x < z1;
-        if (outside) {
-          if (full) k = 0;
-          else if (partial) k = uint32_t(256.f * (1 - coverage(box, x, y)) + 0.5f);
-        } else if (partial) {
-          k = uint32_t(256.f * coverage(box, x, y) + 0.5f);
-        } else if (!full) {
-          k = 0;
-        }
-        uint32_t sp = src[x];
-        out[x] = !sp || k == 0 ? 0 : k < 256 ? scale_px(sp, k) : sp;
+  const RRect box{place[0], place[1], place[2], place[3], place[4], place[5], place[6], place[7]};
+  // A place is first only noted: its frame blends the shadow with the box's coverage taken per
+  // pixel on the way. A box sliding by fractions of a pixel (an entrance, a fade with an offset)
+  // is at a new place each frame and would build a masked copy a frame to use it once; a box
+  // still at its place in a later frame gets its copy then.
+  const bool build = found != cs.masked.end() && found->pixels.empty() && found->used != frame_;
+  if (found == cs.masked.end() || build) {
+    if (found == cs.masked.end()) {
+      // Made once per place: the box's coverage per pixel is the costly part, and the pixels
+      // it covers whole (most of an outer shadow's area) drop out of the runs. The least
+      // recently used place goes first.
+      constexpr size_t kPlacesKept = 8;
+      if (cs.masked.size() >= kPlacesKept)
+        cs.masked.erase(std::ranges::min_element(cs.masked, {}, &MaskedShadow::used));
+      MaskedShadow& m = cs.masked.emplace_back();
+      std::copy(place, place + 8, m.place);
+      m.used = frame_;
+      found = cs.masked.end() - 1;
+    } else {
+      MaskedShadow& m = *found;
+      const int w = img.width(), h = img.height();
+      m.pixels.resize(size_t(w) * h);
+      m.rows.resize(size_t(h));
+      for (int y = 0; y < h; ++y) {
+        auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+        uint32_t* out = m.pixels.data() + size_t(y) * w;
+        int f0, f1, z0, z1;
+        row_spans(box, y, f0, f1, z0, z1);
+        for (int x = 0; x < w; ++x) out[x] = masked_px(box, x, y, src[x], f0, f1, z0, z1, outside);
+        int first = 0, last = w;
+        while (first < w && !out[first]) ++first;
+        while (last > first && !out[last - 1]) --last;
+        int g0 = last, g1 = last;  // the inside an outer shadow's box hides
+        if (outside && f1 > f0) g0 = std::clamp(f0, first, last), g1 = std::clamp(f1, g0, last);
+        m.rows[size_t(y)] = {first, g0, g1, last};
       }
-      int first = 0, last = w;
-      while (first < w && !out[first]) ++first;
-      while (last > first && !out[last - 1]) --last;
-      int g0 = last, g1 = last;  // the inside an outer shadow's box hides
-      if (outside && f1 > f0) g0 = std::clamp(f0, first, last), g1 = std::clamp(f1, g0, last);
-      m.rows[size_t(y)] = {first, g0, g1, last};
     }
-    found = cs.masked.end() - 1;
   }
   found->used = frame_;
   QRect area = QRect(ox, oy, img.width(), img.height()).intersected(surface.rect());
@@ -1376,6 +1393,40 @@ bool QPainterRenderer::composite_shadow(QPainter& p, QImage& surface, CachedShad
   const int w = img.width();
   uchar* bits = surface.bits();
   const qsizetype bpl = surface.bytesPerLine();
+  if (found->pixels.empty()) {
+    // The same pixels the masked copy would hold, blended as they are made: only where the
+    // box's edge crosses a pixel is its coverage computed.
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const int iy = y - oy;
+      auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + ox;
+      auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(iy));
+      int f0, f1, z0, z1;
+      row_spans(box, iy, f0, f1, z0, z1);
+      auto plain = [&](int a, int b) {  // the shadow as it is (outside an outer shadow's box)
+        const int x = std::max(a, L), e = std::min(b, R);
+        if (e > x) blend_row(row + x, src + x, e - x);
+      };
+      auto edge = [&](int a, int b) {
+        for (int x = std::max(a, L), e = std::min(b, R); x < e; ++x)
+          if (uint32_t px = masked_px(box, x, iy, src[x], f0, f1, z0, z1, outside)) row[x] = blend_px(row[x], px, px >> 24);
+      };
+      if (z1 <= z0) {
+        if (outside) plain(L, R);
+      } else if (outside) {
+        plain(L, z0);
+        if (f1 > f0) {
+          edge(z0, f0);
+          edge(f1, z1);
+        } else {
+          edge(z0, z1);
+        }
+        plain(z1, R);
+      } else {
+        edge(z0, z1);
+      }
+    }
+    return true;
+  }
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const MaskedShadow::Row& r = found->rows[size_t(y - oy)];
     auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + ox;

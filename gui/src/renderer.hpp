@@ -5,6 +5,9 @@
 //   between the outer shape and the inner shape (radii shrunk by the border widths).
 // - Blurred shadows are rendered once into an image per (size, radii, blur, spread, colour,
 //   inset) and reused; the blur is three box blurs, close to a Gaussian of sigma = blur / 2.
+//   The box's coverage is taken out of it by a masked copy per place of the box, made when a
+//   later frame draws the box at the same place; a place new this frame (a card sliding or
+//   fading in) is blended with the coverage computed on the way, to the same pixels.
 // - Opacity layers paint into an offscreen image that is composited once, so overlapping
 //   children do not show through each other; only the reach of the layer's content (from the
 //   damage keys) is cleared and composited.
@@ -137,6 +140,7 @@ class QPainterRenderer {
 
   // The shadow image with the box's coverage taken out (outer) or kept (inset), for one place
   // of the box relative to the image's pixels, and each row's non-zero runs [a0, a1), [b0, b1).
+  // No pixels yet: the place was seen in one frame only.
   struct MaskedShadow {
     float place[8];  // the box in image pixels: left, top, right, bottom and four radii
     std::vector<uint32_t> pixels;

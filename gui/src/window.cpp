@@ -56,6 +56,73 @@ std::unordered_map<const Window*, Pacing>& pacing_table() {
 
 Pacing& pacing(const Window* w) { return pacing_table()[w]; }
 
+// Per shown raster window: whether its frames are drawn straight into the backing store's
+// image. The store keeps its pixels between flushes (an opaque window's raster store on xcb and
+// offscreen is one image, shared memory on xcb; only a translucent window's is cleared by
+// beginPaint), so the damaged frames repaint it in place and the window holds one frame, not
+// its own and a copy.
+struct Direct {
+  bool tried = false;   // the store's image was looked at (its format does not change)
+  bool usable = false;  // a 32-bit format the renderer draws: painted in place
+  bool holds = false;   // the store holds the last rasterised frame
+  QSize px;             // of that frame, device pixels
+  QImage read;          // frame_image's copy of the store, dropped by the next frame
+};
+
+std::unordered_map<const Window*, Direct>& direct_table() {
+  static std::unordered_map<const Window*, Direct> t;
+  return t;
+}
+
+Direct& direct(const Window* w) { return direct_table()[w]; }
+
+// Device size of the last rasterised frame, wherever it is held.
+QSize drawn_size(const Window* w, const QImage& own) {
+  const Direct& d = direct(w);
+  return d.holds ? d.px : own.size();
+}
+
+// The store's image for the next frame at `px` device pixels, inside beginPaint (the caller
+// ends the paint), or null: no store, a translucent window, a store of another pixel format, a
+// size the store does not have (a test size, a scale not the screen's). beginPaint over the
+// whole window waits for the X server to finish reading the last frame's shared memory, as the
+// copy into it did.
+QImage* begin_direct(QBackingStore* bs, QWindow* win, QSize px, Direct& d) {
+  if (!bs || (d.tried && !d.usable)) return nullptr;
+  if (win->format().hasAlpha()) {
+    // A translucent window's store is cleared by each beginPaint: it cannot keep a frame.
+    d.tried = true;
+    return nullptr;
+  }
+  const QSize sz = win->size();
+  if (bs->size() != sz) {
+    bs->resize(sz);
+    d.holds = false;
+  }
+  bs->beginPaint(QRect(QPoint(0, 0), sz));
+  QPaintDevice* dev = bs->paintDevice();
+  auto* img = dev && dev->devType() == QInternal::Image ? static_cast<QImage*>(dev) : nullptr;
+  // An empty window has no image yet: nothing is decided by it.
+  // xcb hands an opaque window a premultiplied ARGB image (its alpha unused), offscreen RGB32.
+  if (img && !img->isNull()) {
+    d.tried = true;
+    d.usable = img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32_Premultiplied;
+  }
+  if (!img || img->isNull() || !d.usable || img->size() != px) {
+    bs->endPaint();
+    d.holds = false;
+    return nullptr;
+  }
+  return img;
+}
+
+// The store's pixels as the premultiplied ARGB the renderer draws (an opaque RGB32 pixel is
+// the same word), without a copy.
+QImage direct_view(const QImage& store) {
+  return QImage(const_cast<uchar*>(store.constBits()), store.width(), store.height(), store.bytesPerLine(),
+                QImage::Format_ARGB32_Premultiplied);
+}
+
 // A clock that went back past the request (a switch to a test clock) makes the frame due.
 bool paint_frame_due(const App& app, const Window* w, bool pending) {
   if (!pending) return false;
@@ -199,7 +266,7 @@ class NativeWindow final : public QWindow {
       case QEvent::Expose:
         if (isExposed()) {
           w_.dirty_ = true;
-          w_.unpresented_ = QRect(QPoint(0, 0), w_.image_.size());
+          w_.unpresented_ = QRect(QPoint(0, 0), drawn_size(&w_, w_.image_));
           w_.present();
         }
         return true;
@@ -363,6 +430,7 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
 
 Window::~Window() {
   pacing_table().erase(this);
+  direct_table().erase(this);
   detail::forget_menu_bar(*this);
   tooltip_timer_.cancel();
   tooltip_tree_ = {};
@@ -533,6 +601,14 @@ const QImage& Window::frame_image() const {
     QImage img = self->gl_->read_frame();
     if (!img.isNull()) image_ = std::move(img);
     gl_read_ = true;
+  }
+  Direct& d = direct(this);
+  if (d.holds && backing_ && !gl_) {
+    // A copy: the store's pixels change under the next frame, and a reader may keep its image.
+    if (d.read.isNull())
+      if (QPaintDevice* dev = backing_->paintDevice(); dev && dev->devType() == QInternal::Image)
+        d.read = direct_view(*static_cast<QImage*>(dev)).copy();
+    return d.read;
   }
   return image_;
 }
@@ -894,7 +970,7 @@ void Window::build_frame() {
   Size vp0 = viewport_size();
   float s0 = scale_factor();
   QSize px0(std::max(1, int(std::ceil(vp0.width * s0))), std::max(1, int(std::ceil(vp0.height * s0))));
-  if (!dirty_ && paint_frame_due(app_, this, paint_pending_) && image_.size() == px0 && s0 == drawn_scale_) {
+  if (!dirty_ && paint_frame_due(app_, this, paint_pending_) && drawn_size(this, image_) == px0 && s0 == drawn_scale_) {
     paint_frame();
     return;
   }
@@ -1126,9 +1202,25 @@ void Window::rasterize_scene() {
   Size vp = viewport_size();
   float scale = scale_factor();
   QSize px(std::max(1, int(std::ceil(vp.width * scale))), std::max(1, int(std::ceil(vp.height * scale))));
-  bool full = image_.size() != px || scale != drawn_scale_ || !damage_tracking_;
-  if (image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
-  image_.setDevicePixelRatio(1);
+  Direct& d = direct(this);
+  d.read = QImage();
+  const bool untried = !d.tried;
+  QImage* store = rasterize_ && !gl_ ? begin_direct(backing_.get(), native_.get(), px, d) : nullptr;
+  // A store found unusable may have been cleared by its beginPaint: it is copied into whole.
+  if (untried && d.tried && !d.usable) unpresented_ = QRect(QPoint(0, 0), px);
+  QImage view;
+  if (store) view = direct_view(*store);
+  // The store holds the frame from the first frame drawn into it: the own image goes.
+  if (store && !image_.isNull()) image_ = QImage();
+  bool full = (store ? !d.holds || d.px != px : image_.size() != px) || scale != drawn_scale_ || !damage_tracking_;
+  if (!store && image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
+  QImage& target = store ? view : image_;
+  target.setDevicePixelRatio(1);
+  if (!store && d.holds) {
+    // Back to the own image (the store went or changed): the store is painted by copies again.
+    d.holds = false;
+    unpresented_ = QRect(QPoint(0, 0), px);
+  }
   if (rasterize_) {
     // A paint frame's keys change only where its canvases painted (when the kept keys are of
     // the scene it was made from).
@@ -1140,7 +1232,7 @@ void Window::rasterize_scene() {
       damage_keys_kept(scene_, scale, px, drawn_keys_, pace.kept, keys);
     else
       damage_keys_into(scene_, scale, px, keys);
-    last_damage_ = full ? std::vector<QRect>{image_.rect()} : frame_damage(drawn_keys_, keys, px);
+    last_damage_ = full ? std::vector<QRect>{target.rect()} : frame_damage(drawn_keys_, keys, px);
     if (gl_) {
       // The GPU draws at present time (or when the image is read).
       if (!last_damage_.empty()) {
@@ -1149,14 +1241,19 @@ void Window::rasterize_scene() {
         gl_damage_.insert(gl_damage_.end(), last_damage_.begin(), last_damage_.end());
         if (gl_damage_.size() > 8) gl_damage_.assign(1, image_.rect());
       }
-    } else if (full || !renderer_->draw_damage(scene_, image_, scale, options_.background, last_damage_, keys)) {
-      renderer_->draw(scene_, image_, scale, options_.background, &keys);
-      last_damage_ = {image_.rect()};
+    } else if (full || !renderer_->draw_damage(scene_, target, scale, options_.background, last_damage_, keys)) {
+      renderer_->draw(scene_, target, scale, options_.background, &keys);
+      last_damage_ = {target.rect()};
     }
     for (const QRect& r : last_damage_) unpresented_ += r;
     std::swap(drawn_keys_, keys);
     pace.spare_keys = std::move(keys);
     drawn_scale_ = scale;
+  }
+  if (store) {
+    backing_->endPaint();
+    d.holds = true;
+    d.px = px;
   }
 }
 
@@ -1181,29 +1278,40 @@ void Window::present() {
   }
   if (!backing_) return;
   QSize sz = native_->size();
-  if (backing_->size() != sz) unpresented_ = image_.rect();
-  backing_->resize(sz);
-  // The frame image is kept between frames and repainted only where its scene changed (see
+  Direct& d = direct(this);
+  if (d.holds && backing_->size() != sz) {
+    // Resized since the last frame: the frame is drawn again, whole, into the resized store.
+    dirty_ = true;
+    build_frame();
+  }
+  // The frame is kept between frames and repainted only where its scene changed (see
   // damage.hpp); only what changed since the last present goes to the screen (device pixels
-  // to logical; all of it after an expose or a resize).
+  // to logical; all of it after an expose or a resize). Drawn into the store, it is only
+  // flushed; drawn into the own image, the changed part is copied into the store first.
+  if (!d.holds) {
+    if (backing_->size() != sz) unpresented_ = image_.rect();
+    backing_->resize(sz);
+  }
   float s = scale_factor();
   QRegion r;
-  for (const QRect& d : unpresented_)
-    r += QRectF(d.left() / s, d.top() / s, d.width() / s, d.height() / s).toAlignedRect();
+  for (const QRect& u : unpresented_)
+    r += QRectF(u.left() / s, u.top() / s, u.width() / s, u.height() / s).toAlignedRect();
   r &= QRect(QPoint(0, 0), sz);
   unpresented_ = QRegion();
   if (r.isEmpty()) return;
-  backing_->beginPaint(r);
-  QPaintDevice* dev = backing_->paintDevice();
-  {
-    QPainter p(dev);
-    p.setClipRegion(r);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    QImage view = image_;
-    view.setDevicePixelRatio(scale_factor());
-    p.drawImage(QPointF(0, 0), view);
+  if (!d.holds) {
+    backing_->beginPaint(r);
+    QPaintDevice* dev = backing_->paintDevice();
+    {
+      QPainter p(dev);
+      p.setClipRegion(r);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      QImage view = image_;
+      view.setDevicePixelRatio(scale_factor());
+      p.drawImage(QPointF(0, 0), view);
+    }
+    backing_->endPaint();
   }
-  backing_->endPaint();
   backing_->flush(r);
 }
 

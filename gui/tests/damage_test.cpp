@@ -2,7 +2,13 @@
 // the same scene, pixel for pixel, and the damage is about the size the change needs.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <QGuiApplication>
+#include <QPixmap>
 #include <QRegion>
+#include <QScreen>
+#include <QWindow>
 #include <chrono>
 #include <cmath>
 
@@ -134,6 +140,101 @@ TEST_P(DamageTest, EachChangeRepaintsOnlyItsDamageAndMatchesAFullRepaint) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DamageTest, ::testing::Values(1.f, 2.f));
+
+// A window shown on the platform (offscreen here; QT_QPA_PLATFORM=xcb on an X server runs the
+// same), presenting through its backing store, and what the platform shows of it.
+struct Shown {
+  Window* window = nullptr;
+  QWindow* native = nullptr;
+
+  Shown(TestApp& t, Size size, std::function<AnyElement(Window&, Context<Probe>&)> fn) {
+    static int serial = 0;
+    const std::string title = "shown-" + std::to_string(++serial);
+    auto e = t.app().new_entity<Probe>(Probe{std::move(fn)});
+    WindowOptions o;
+    o.title = title;
+    o.bounds = Bounds{{0, 0}, size};
+    o.background = black();
+    window = &t.app().open_window(o, [e](Window&, App&) { return AnyView(e); });
+    for (QWindow* q : QGuiApplication::topLevelWindows())
+      if (q->title() == QString::fromStdString(title)) native = q;
+    if (native) test::pump_until([&] { return native->isExposed(); });
+  }
+  // Presents what changed (as the platform's update request does) and reads the screen back.
+  QImage screen() {
+    QEvent update(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(native, &update);
+    return native->screen()->grabWindow(native->winId()).toImage();
+  }
+};
+
+// Each damaged frame is drawn into the store the last one was drawn into: what is shown after
+// each change equals the whole scene drawn afresh, so the store kept its pixels between frames.
+TEST(PresentedFrames, TheScreenAfterEachChangeEqualsAFullRepaint) {
+  TestApp t;
+  auto state = std::make_shared<Page>();
+  Shown s(t, {300, 240}, [state](Window&, Context<Probe>&) { return page(*state); });
+  ASSERT_NE(s.native, nullptr);
+  ASSERT_TRUE(s.native->isExposed());
+  TestWindow w(*s.window);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"the first frame", [] {}},
+      {"hover fill", [&] { w.move_to("btn1"); }},
+      {"hover leaves", [&] { w.move_to(Point{290, 230}); }},
+      {"a text edit", [&] { state->text = "caption!"; }},
+      {"an element moving", [&] { state->moved = 40; }},
+      {"a popover opens over a blur", [&] { state->popover = true; }},
+      {"an animation on the blurred popover", [&] { state->menu_dot = 5; }},
+      {"the popover closes", [&] { state->popover = false; }},
+      {"a resize", [&] { s.native->resize(320, 250); test::pump_for(50); }},
+      {"a change after the resize", [&] { state->dot = 1.3f; }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    s.window->draw();
+    const QImage shown = s.screen();
+    ASSERT_EQ(shown.size(), s.native->size() * s.native->devicePixelRatio()) << c.what;
+    QImage full(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer fresh;
+    fresh.draw(s.window->scene(), full, s.window->scale_factor(), black());
+    int bad = 0;
+    QPoint first;
+    for (int y = 0; y < full.height(); ++y)
+      for (int x = 0; x < full.width(); ++x)
+        if (shown.pixel(x, y) != full.pixel(x, y) && bad++ == 0) first = {x, y};
+    EXPECT_EQ(bad, 0) << c.what << ": first stale pixel at " << first.x() << "," << first.y();
+    // The pixels tests and screenshots read are the shown ones.
+    EXPECT_EQ(s.window->frame_image().convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32)) << c.what;
+  }
+}
+
+// A shown window holds one frame of pixels, the store's: its frames are not drawn into an
+// image of its own first and then copied into the store.
+TEST(PresentedFrames, AShownWindowHoldsOneFrame) {
+  TestApp t;
+  auto in_use = [] {
+    struct mallinfo2 m = mallinfo2();
+    return int64_t(m.uordblks + m.hblkhd);
+  };
+  const int64_t before = in_use();
+  auto state = std::make_shared<Page>();
+  Shown s(t, {1000, 800}, [state](Window&, Context<Probe>&) {
+    return AnyElement(div().size_full().bg(rgb(0x202020)).child(
+        div().ml(10.f + 5 * float(state->step)).size(20).bg(rgb(0xff8800))));
+  });
+  ASSERT_NE(s.native, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    state->step = i;
+    s.window->draw();
+    s.screen();
+  }
+  const int64_t frame = int64_t(s.native->width()) * s.native->height() * 4;
+  EXPECT_LT(in_use() - before, frame * 3 / 2);
+}
 
 TEST(DamageTest, ResizeAndRescaleRepaintAll) {
   TestApp t;

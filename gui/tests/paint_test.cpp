@@ -594,6 +594,35 @@ TEST(Shadows, BoxesAtSeveralSubPixelPlacesShareOneBlur) {
     }
 }
 
+// A box at a place no earlier frame drew it at (a card sliding in) is blended straight from its
+// shadow; at a place an earlier frame drew, from the masked copy made then. Both must give the
+// same pixels: outer and inset shadows, whole and fractional places, full frames and passes.
+TEST(Shadows, AShadowAtANewPlaceEqualsItsMaskedCopy) {
+  const float ys[] = {20, 20.37f, 21.5f, 19.83f};
+  for (bool inset : {false, true})
+    for (float scale : {1.f, 1.5f}) {
+      SCOPED_TRACE(std::string(inset ? "inset" : "outer") + " at scale " + std::to_string(scale));
+      const QSize size(int(160 * scale), int(110 * scale));
+      QPainterRenderer r;
+      for (float y : ys) {
+        Scene s;
+        s.push(QuadPrim{{{0, 0}, {160, 110}}, {}, Fill{rgb(0xe0e0d8)}, {}, {}});
+        Bounds b{{40.6f, y}, {70, 44}};
+        s.push(ShadowPrim{b, Corners::all(9), {rgba(0x000000aa), {0, 6}, 14, inset ? 2.f : 0.f, inset}});
+        s.push(QuadPrim{b, Corners::all(9), Fill{rgba(0x80c0ff80)}, {}, {}});
+        QImage first(size, QImage::Format_ARGB32_Premultiplied), again(size, QImage::Format_ARGB32_Premultiplied);
+        r.draw(s, first, scale, black());
+        r.draw(s, again, scale, black());
+        EXPECT_EQ(first, again) << "box at y " << y;
+        // A pass through the box's corner and edge, from the copy, over a stale picture.
+        const QRect part = QRectF(30 * scale, (y - 4) * scale, 40 * scale, 30 * scale).toAlignedRect();
+        again.fill(Qt::magenta);
+        ASSERT_TRUE(r.draw_damage(s, again, scale, black(), {part}, damage_keys(s, scale, size)));
+        EXPECT_EQ(again.copy(part), first.copy(part)) << "box at y " << y;
+      }
+    }
+}
+
 // Glyph runs are blended from coverage kept per run and sub-pixel place: the pixels must be
 // Qt's own wherever a run lands, and the same run at another place must not take the first
 // place's coverage.

@@ -12,7 +12,7 @@
 # (utime + stime of all threads, as a share of one core), thread count at 8 s, and whether
 # Mesa's LLVM, an OpenGL library and FFmpeg (the decoder's module) are mapped at 8 s. RUNS=3 by
 # default; BUILD_DIR=build/dev by default (say which in figures).
-# THREADS=1 also lists the threads by name at 8 s.
+# THREADS=1 also lists the threads by name at 8 s; SMAPS=DIR keeps each run's smaps at 8 s.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-build/dev}
@@ -111,6 +111,11 @@ one_run() {  # case
   grep -Eq 'libGLX?\.so|libEGL\.so' "/proc/$app/maps" && gl=yes
   av=no
   grep -q 'libavcodec' "/proc/$app/maps" && av=yes
+  # SMAPS=DIR keeps each run's /proc/PID/smaps at 8 s there (the MiB per mapping).
+  if [ -n "${SMAPS:-}" ]; then
+    mkdir -p "$SMAPS"
+    cat "/proc/$app/smaps" >"$SMAPS/$kind-$(date +%s%N).smaps"
+  fi
   if [ "${THREADS:-0}" = 1 ]; then
     echo "threads of the $kind at 8 s:"
     cat /proc/"$app"/task/*/comm | sort | uniq -c | sort -rn | sed 's/^/   /'
