@@ -334,6 +334,34 @@ void shrink_into(const QImage& src, int down, QImage& out, QRect blocks) {
   blocks &= out.rect();
   if (blocks.isEmpty()) return;
   const int x0 = blocks.left(), cw = blocks.width();
+#if defined(__SSE2__)
+  if (bw == 4 && bh == 4) {
+    // A block's four rows of four pixels summed per channel in 16-bit lanes (16 x 255 fits),
+    // then (sum + 8) / 16: the same means as the loop below, a block at a time.
+    const __m128i z = _mm_setzero_si128(), half = _mm_set1_epi16(8);
+    const uchar* bits4 = src.constBits();
+    const qsizetype stride4 = src.bytesPerLine();
+    uchar* out4 = out.bits();
+    const qsizetype ostride4 = out.bytesPerLine();
+    for (int y = blocks.top(); y <= blocks.bottom(); ++y) {
+      const uchar* r = bits4 + qsizetype(y) * 4 * stride4 + size_t(x0) * 16;
+      auto* o = reinterpret_cast<uint32_t*>(out4 + y * ostride4) + x0;
+      for (int x = 0; x < cw; ++x) {
+        __m128i lo = z, hi = z;
+        for (int j = 0; j < 4; ++j) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + j * stride4 + size_t(x) * 16));
+          lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, z));
+          hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, z));
+        }
+        __m128i sum = _mm_add_epi16(lo, hi);
+        sum = _mm_add_epi16(sum, _mm_srli_si128(sum, 8));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, half), 4);
+        o[x] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, z)));
+      }
+    }
+    return;
+  }
+#endif
   // Two channels a word; 16 pixels of 255 fit a lane.
   std::vector<uint32_t> rb(static_cast<size_t>(cw)), ag(static_cast<size_t>(cw));
   auto mean = [n](uint32_t v) { return (v + n / 2) / n; };

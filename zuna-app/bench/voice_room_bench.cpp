@@ -24,9 +24,10 @@
 // Then: glows follow the level in sixteenths and tiles at the same fraction of a pixel share the
 // picture (the six speakers' glows are kept pictures after the first frames, not six new ones a
 // frame), and the blur's passes run four pixels at a time (a tile's shrunk backdrop, 60 x 42:
-// 98-114 -> 32-34 us at -O3, the same pixels). Left: camera frames larger than their tile go
-// through Qt's smooth scale when they arrive, on its thread pool for large frames (the grid case:
-// wall time well over CPU time on a loaded machine).
+// 98-114 -> 32-34 us at -O3, the same pixels).
+// Then: camera frames larger than their tile are shrunk to it by the decoder thread that
+// publishes them (the fake media's, here, inside the untimed push), so a frame takes the copy
+// as it lies; only a frame that comes without one is shrunk on the UI thread.
 #include <cmath>
 #include <string>
 

@@ -9,6 +9,7 @@
 #include "zuna-app/src/perf_registries.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/webview/slots.hpp"
+#include "zuna-video/src/cover_pictures.hpp"
 #include "zuna-app/src/voice/state.hpp"
 
 namespace zuna::video {
@@ -287,6 +288,50 @@ TEST_F(VideoTiles, LargeFramesAreScaledOncePerFrameToTheirTile) {
   auto large = video_tile("ana", VideoSource::camera, f, false, {900, 562.5f});
   EXPECT_NE(small, large);
   EXPECT_EQ(large->image.width(), 1000);
+}
+
+// A remote tile drawn once asks the decoders for its frames at its size; the next frame comes
+// shrunk from the decoder side and is drawn as it lies, with the pixels the UI would have made.
+// The own camera (mirrored) and a tile no longer drawn ask for nothing.
+TEST_F(VideoTiles, RemoteFramesArriveShrunkToTheirTile) {
+  open(2);
+  begin();
+  video_tile("ana", VideoSource::camera, image_of(640, 400, 1), false, {160, 100});
+  auto f2 = image_of(640, 400, 2);
+  prepare_cover("ana", VideoSource::camera, f2);  // what the decoder thread does before publishing
+  auto copy = prepared_cover("ana", VideoSource::camera, f2, {320, 200});
+  ASSERT_TRUE(copy);
+  auto drawn = video_tile("ana", VideoSource::camera, f2, false, {160, 100});
+  EXPECT_EQ(drawn->image.constBits(), copy->pixels.data());  // no copy on the UI thread
+  auto own = video_tile("bia", VideoSource::camera, f2, false, {160, 100});  // bia has no copy yet
+  EXPECT_NE(own->image.constBits(), static_cast<const uchar*>(copy->pixels.data()));
+  EXPECT_EQ(drawn->image, own->image);
+  EXPECT_EQ(drawn->image.format(), own->image.format());
+
+  video_tile(kSelfKey, VideoSource::camera, f2, true, {160, 100});
+  prepare_cover(kSelfKey, VideoSource::camera, f2);
+  EXPECT_FALSE(prepared_cover(kSelfKey, VideoSource::camera, f2, {320, 200}));
+  begin();  // drawn in the last frame: still wanted
+  begin();  // not drawn: the wish goes with the picture
+  auto f3 = image_of(640, 400, 3);
+  prepare_cover("ana", VideoSource::camera, f3);
+  EXPECT_FALSE(prepared_cover("ana", VideoSource::camera, f3, {320, 200}));
+}
+
+// Through the fake decoder thread, as the room's pages get their frames.
+TEST_F(VideoTiles, TheDecoderThreadPreparesTheTilesCopy) {
+  open(1);
+  begin();
+  const auto& v = engine().shared()->video;
+  ASSERT_TRUE(fake::show_remote_frame(v, "ana", VideoSource::camera, 1280, 720, 0x336699, 1));
+  video_tile("ana", VideoSource::camera, v.remote_frame("ana", VideoSource::camera), false, {320, 200});
+  ASSERT_TRUE(fake::show_remote_frame(v, "ana", VideoSource::camera, 1280, 720, 0x336699, 2));
+  auto f = v.remote_frame("ana", VideoSource::camera);
+  auto copy = prepared_cover("ana", VideoSource::camera, f, {356, 200});
+  ASSERT_TRUE(copy);
+  auto drawn = video_tile("ana", VideoSource::camera, f, false, {320, 200});
+  EXPECT_EQ(drawn->image.constBits(), copy->pixels.data());
+  EXPECT_EQ(drawn->image.pixel(100, 100), qRgb(0x33, 0x66, 0x99));
 }
 
 TEST_F(VideoTiles, ImagesNoTileUsedInAFrameAreRetired) {

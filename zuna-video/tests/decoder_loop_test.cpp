@@ -1,4 +1,5 @@
 #include "zuna-video/src/decode/decoder_loop.hpp"
+#include "zuna-video/src/cover_pictures.hpp"
 #include "zuna-video/src/engine.hpp"
 
 #include <gtest/gtest.h>
@@ -187,4 +188,29 @@ TEST(DecoderLoop, KeyframeDetection) {
                        Row{1, {0x10}, true}, Row{1, {0x11}, false}, Row{1, {}, false},
                        Row{2, {0x10}, false}})
     EXPECT_EQ(detect_keyframe(r.codec, r.p), r.want);
+}
+
+// A shown stream's decoder shrinks each picture to the box the UI asked for before publishing
+// it, so the copy is there as soon as the picture is.
+TEST(DecoderLoop, APictureIsShrunkForItsWishBeforeItIsPublished) {
+  Fixture f;
+  static std::atomic<int> shrinks{0};
+  shrinks = 0;
+  PictureShrink one_pixel = [](const BgraImage& frame, PixelSize size) -> SharedImage {
+    ++shrinks;
+    std::this_thread::sleep_for(20ms);  // a slow shrink must still land before the publish
+    auto img = std::make_shared<BgraImage>();
+    img->width = size.width, img->height = size.height, img->id = frame.id;
+    img->pixels.assign(size_t(size.width) * size.height * 4, frame.pixels[0]);
+    return img;
+  };
+  want_cover("ana", VideoSource::camera, 1, 1, one_pixel);
+  f.push(0, true, 7);
+  ASSERT_TRUE(eventually([&] { return f.shown_tag() == 7; }));
+  auto shown = f.engine.remote_frame("ana", VideoSource::camera);
+  auto copy = prepared_cover("ana", VideoSource::camera, shown, {1, 1});
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->pixels[0], 7);
+  EXPECT_EQ(shrinks.load(), 1);
+  drop_all_covers();
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "zuna-video/src/cover_pictures.hpp"
+
 namespace zuna::fake {
 
 using namespace std::chrono_literals;
@@ -37,8 +39,11 @@ video::DecoderLoop synthetic_decoder_loop() {
         img->pixels[i + 2] = p[4];
         img->pixels[i + 3] = 255;
       }
+      // As the real decoder loop does: the copy the UI draws is made before the picture shows.
+      video::SharedImage shared = std::move(img);
+      video::prepare_cover(t.key.user, t.key.source, shared);
       std::lock_guard l(t.output->mu);
-      t.output->image = std::move(img);
+      t.output->image = std::move(shared);
     }
   };
 }

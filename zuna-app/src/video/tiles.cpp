@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "zuna-app/src/voice/state.hpp"
+#include "zuna-video/src/cover_pictures.hpp"
 
 namespace zuna::video {
 
@@ -31,6 +33,7 @@ void tile_reentered() {
 
 void reset_tile_state() {
   with_tile_state([](TileVideoState& s) { s = TileVideoState{}; });
+  drop_all_covers();
 }
 
 int layer_grade(uint8_t layer) {
@@ -70,6 +73,7 @@ void begin_frame(gui::Window& w) {
     s.retired.clear();
     for (auto it = s.images.begin(); it != s.images.end();) {
       if (!it->second.used) {
+        if (it->first.user != kSelfKey) drop_cover(it->first.user, it->first.source);
         s.retired.push_back(std::move(it->second.image));
         it = s.images.erase(it);
       } else {
@@ -128,11 +132,49 @@ void request_tile_layer(const audio::MediaEngine& engine, std::string_view user,
   if (apply) engine.set_video_layer(std::string(user), uint8_t(source), engine_layer(*apply));
 }
 
+namespace {
+
+// What the UI draws of a frame larger than its box: Qt's smooth scale of the producer's bytes
+// read in place as an opaque picture (RGB32 ignores the fourth byte, whatever it holds), made
+// premultiplied. The decoder threads run it too, for the copies they prepare.
+QImage shrunk_frame(const BgraImage& frame, PixelSize size) {
+  const QImage in(frame.pixels.data(), int(frame.width), int(frame.height), int(frame.width) * 4, QImage::Format_RGB32);
+  return in.scaled(int(size.width), int(size.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+SharedImage prepare_shrunk(const BgraImage& frame, PixelSize size) {
+  const QImage out = shrunk_frame(frame, size);
+  if (out.isNull() || out.format() != QImage::Format_ARGB32_Premultiplied) return nullptr;
+  auto image = std::make_shared<BgraImage>();
+  image->id = frame.id;
+  image->width = uint32_t(out.width());
+  image->height = uint32_t(out.height());
+  image->pixels.resize(size_t(image->width) * image->height * 4);
+  for (int y = 0; y < out.height(); ++y)
+    std::memcpy(image->pixels.data() + size_t(y) * image->width * 4, out.constScanLine(y), size_t(image->width) * 4);
+  return image;
+}
+
+// The prepared copy drawn where it lies: the picture keeps it alive.
+std::shared_ptr<gui::ImageData> wrap_prepared(SharedImage prepared) {
+  auto* keep = new SharedImage(std::move(prepared));
+  const BgraImage& p = **keep;
+  auto image = std::make_shared<gui::ImageData>();
+  image->image = QImage(p.pixels.data(), int(p.width), int(p.height), int(p.width) * 4,
+                        QImage::Format_ARGB32_Premultiplied, [](void* k) { delete static_cast<SharedImage*>(k); },
+                        keep);
+  return image;
+}
+
+}  // namespace
+
 std::shared_ptr<gui::ImageData> video_tile(std::string_view user, VideoSource source,
                                            const SharedImage& frame, bool mirror, gui::Size cover) {
   if (!frame) return nullptr;
   return with_tile_state([&](TileVideoState& s) -> std::shared_ptr<gui::ImageData> {
-    auto& slot = s.images[TileKey{std::string(user), source}];
+    const std::string key(user);
+    auto& slot = s.images[TileKey{key, source}];
     slot.used = true;
     const bool same_cover = slot.cover.width == cover.width && slot.cover.height == cover.height;
     if (slot.image && slot.seq == frame->id && same_cover) return slot.image;
@@ -142,22 +184,25 @@ std::shared_ptr<gui::ImageData> video_tile(std::string_view user, VideoSource so
                       w * 4 * h <= frame->pixels.size();
     std::shared_ptr<gui::ImageData> image;
     if (fits) {
-      // The producer's bytes read in place as an opaque picture: RGB32 ignores the fourth byte,
-      // whatever it holds. Every step below makes its own copy, so nothing keeps the frame.
-      const QImage in(frame->pixels.data(), int(w), int(h), int(w * 4), QImage::Format_RGB32);
-      QImage out = in;
+      PixelSize size;
       if (cover.width > 0 && cover.height > 0) {
-        const double k = std::max(double(cover.width) * s.scale / double(w), double(cover.height) * s.scale / double(h));
-        if (k < 1) {
-          // Ceiled, less a hair, so the binding side comes out at exactly the box's pixels.
-          auto side = [k](uint64_t v) { return std::max(1, int(std::ceil(double(v) * k - 1e-6))); };
-          const int tw = side(w), th = side(h);
-          out = in.scaled(tw, th, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
+        const double cw = double(cover.width) * s.scale, ch = double(cover.height) * s.scale;
+        size = cover_size(uint32_t(w), uint32_t(h), cw, ch);
+        // Remote frames are shrunk by their decoder threads from the next one on: the wish
+        // stands while the tile is drawn (begin_frame drops it with the tile's picture).
+        if (user != kSelfKey) want_cover(key, source, cw, ch, prepare_shrunk);
       }
-      if (mirror) out = out.mirrored(true, false);
-      image = std::make_shared<gui::ImageData>();
-      image->image = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      if (size.width > 0 && !mirror)
+        if (SharedImage prepared = prepared_cover(key, source, frame, size)) image = wrap_prepared(std::move(prepared));
+      if (!image) {
+        // Every step below makes its own copy, so nothing keeps the frame.
+        QImage out = size.width > 0 ? shrunk_frame(*frame, size)
+                                    : QImage(frame->pixels.data(), int(w), int(h), int(w * 4), QImage::Format_RGB32)
+                                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (mirror) out = out.mirrored(true, false);
+        image = std::make_shared<gui::ImageData>();
+        image->image = std::move(out);
+      }
     }
     if (!image) {  // too short, overflowing, or empty: a transparent stand-in keeps the tile drawable
       uint8_t zeros[16] = {};

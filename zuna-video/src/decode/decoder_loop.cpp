@@ -1,6 +1,7 @@
 #include "zuna-video/src/decode/decoder_loop.hpp"
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-video/src/cover_pictures.hpp"
 
 #include <chrono>
 
@@ -132,6 +133,8 @@ void run(DecoderThread ctx, const DecoderLoopDeps& deps) {
       t.last_request.reset();
       t.need_keyframe = false;
       auto shared = std::make_shared<const BgraImage>(std::move(*picture));
+      // Shrunk here, before it is published, so the UI finds the copy it draws ready.
+      prepare_cover(c.key.user, c.key.source, shared);
       {
         std::lock_guard l(c.output->mu);
         c.output->image = std::move(shared);
