@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <set>
+
+#include <boost/json.hpp>
 
 #include "zuna-app/src/explorar/card_view.hpp"
+#include "zuna-app/src/explorar/explore.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -161,6 +165,85 @@ TEST(PageViews, AHoverOverAnExploreCardRendersThatCardAlone) {
   } else if (!card.member) {
     EXPECT_EQ(d.sent_of("community:join"), joins + 1) << "the click reached no card";
   }
+}
+
+// The demo's directory made `n` entries long (ids "-0", "-1"... after the demo's own).
+void long_directory(Demo& d, size_t n) {
+  boost::json::value frame = demo::session().at("explore");
+  auto& list = frame.as_object()["communities"].as_array();
+  const boost::json::array seed = list;
+  list.clear();
+  for (size_t i = 0; list.size() < n; ++i) {
+    boost::json::object c = seed[i % seed.size()].as_object();
+    c["id"] = std::string(c["id"].as_string()) + "-" + std::to_string(i);
+    list.push_back(std::move(c));
+  }
+  d.update([&](Store& s) { s.handle_frame(frame); });
+}
+
+TEST(PageViews, ExploreBuildsTheDiscoverCardsInViewAndEveryCardItScrollsTo) {
+  Demo d;
+  open_page(d, place::Explore{});
+  long_directory(d, 90);
+  d.advance(600ms);
+  d.window->window().refresh();
+  d.window->draw();
+  const auto& views = *d.shell_state().page_views;
+  ASSERT_EQ(views.explore_model->discover.size(), 90u);
+  EXPECT_LT(views.explore_cards.size(), 40u) << "cards out of view were built";
+  const gui::Bounds grid = d.window->bounds_of("xp-discover");
+  EXPECT_GT(grid.size.height, 29 * 356.f) << "the grid is as tall as all its rows";
+  // Down the page in wheel steps: every card the container shows is there in that frame.
+  std::set<std::string> seen;
+  d.window->move_to(d.window->center_of("explore"));
+  for (int step = 0; step < 120; ++step) {
+    const gui::Bounds page = d.window->bounds_of("explore");
+    const gui::Bounds g = d.window->bounds_of("xp-discover");
+    const auto& cards = d.shell_state().page_views->explore_model->discover;
+    const size_t cols = explorar::explore_columns(d.window->window().viewport_size().width);
+    const auto& ad = d.store().sponsored;
+    const size_t ad_at = ad ? std::min<size_t>(ad->slot, cards.size()) : SIZE_MAX;
+    for (size_t i = 0; i < cards.size(); ++i) {
+      const size_t cell = i + (i >= ad_at);
+      const float top = g.top() + 10 + float(cell / cols) * 356;
+      if (top + 340 <= page.top() || top >= page.bottom()) continue;
+      EXPECT_TRUE(d.window->bounds("x-card-" + cards[i].id)) << "a blank cell in view at step " << step << ": " << i;
+      seen.insert(cards[i].id);
+    }
+    const float before = d.window->window().scroll_offset("explore")->y;
+    d.window->scroll("explore", {0, 240});
+    if (d.window->window().scroll_offset("explore")->y == before) break;
+  }
+  EXPECT_EQ(seen.size(), 90u) << "cards the scroll never showed";
+  EXPECT_LT(d.shell_state().page_views->explore_cards.size(), 40u);
+  EXPECT_TRUE(shows(d, "x-create")) << "what follows the grid";
+}
+
+TEST(PageViews, AHoveredExploreCardHalfScrolledOutOfViewStillAnimates) {
+  Demo d;
+  open_page(d, place::Explore{});
+  long_directory(d, 30);
+  d.advance(600ms);
+  const auto& cards = d.shell_state().page_views->explore_model->discover;
+  ASSERT_FALSE(cards.empty());
+  const std::string id = cards.front().id;
+  // The card's top half above the container's top edge.
+  const gui::Bounds page = d.window->bounds_of("explore");
+  const gui::Bounds card = d.window->bounds_of("x-card-" + id);
+  d.window->move_to(d.window->center_of("explore"));
+  d.window->scroll("explore", {0, card.top() - page.top() + card.size.height / 2});
+  d.advance(100ms);
+  const gui::Bounds half = d.window->bounds_of("x-card-" + id);
+  ASSERT_LT(half.top(), page.top());
+  ASSERT_GT(half.bottom(), page.top() + 100);
+  const auto renders = [&] { return d.shell_state().page_views->explore_cards.at(id).read(d.app).renders; };
+  d.window->move_to(gui::Point{half.center().x, page.top() + 60});
+  d.pump();
+  d.window->draw_if_needed();
+  const uint64_t at_hover = renders();
+  // The cover's zoom runs 1.2 s: the card keeps drawing itself while it runs.
+  d.advance(600ms);
+  EXPECT_GE(renders(), at_hover + 8) << "the card's zoom stopped with its corner out of view";
 }
 
 TEST(PageViews, HomeShowsANewLiveRoomAndSkipsChangesItDoesNotShow) {

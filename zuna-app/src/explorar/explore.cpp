@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/src/grid.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/anuncios/sponsored.hpp"
 #include "zuna-app/src/core.hpp"
@@ -441,7 +442,7 @@ gui::AnyElement CardView::render(gui::Window&, gui::Context<CardView>& cx) {
   a.now = s.server_now_ms();
   bool ticking = false;
   gui::Div el = community_card(card, a, ticking, shell, s, cx.weak_entity());
-  if (auto t = ui::frame_ticker("xc-tick-" + card.id, ticking)) el.child(gui::div().absolute().child(std::move(*t)));
+  if (auto t = ui::frame_ticker("xc-tick-" + card.id, ticking)) el.child(std::move(*t));
   return el;
 }
 
@@ -480,7 +481,6 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   const auto& input = search_input(sh, s, cx);
   const uint32_t cols = explore_columns(w.viewport_size().width);
   const int64_t now = s.server_now_ms();
-  bool ticking = false;
 
   // Filters.
   auto search = gui::div()
@@ -556,15 +556,18 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   const std::shared_ptr<const ExploreModel> model = views.explore_model;
   if (!views.stamp) views.explore_model.reset();
   const auto& [discover, own, official] = *model;
-  std::unordered_map<std::string, gui::Entity<CardView>> kept;
-  // The card's view: the last one while its data holds, else a new one.
-  auto card_view = [&](const Card& c, const CardArgs& a) {
+  // The cards of the last render, kept while their data holds. The discover grid builds its
+  // cells while the frame is laid out, after this render, so they are looked up from there too.
+  auto previous = std::make_shared<std::unordered_map<std::string, gui::Entity<CardView>>>(std::move(views.explore_cards));
+  views.explore_cards.clear();
+  const std::weak_ptr<shell::PageViews> views_weak = sh.page_views;
+  const gui::WeakEntity<Core> core = sh.core().downgrade();
+  auto card_view = [previous, views_weak, weak, core, now](gui::App& app, const Card& c, const CardArgs& a) {
     const uint64_t d = card_digest(c, a, now);
-    auto it = views.explore_cards.find(c.id);
-    gui::Entity<CardView> v = it != views.explore_cards.end() && it->second.peek().digest == d
-                                  ? it->second
-                                  : cx.app().new_entity<CardView>(c, a, d, weak, sh.core().downgrade());
-    kept.insert_or_assign(c.id, v);
+    auto it = previous->find(c.id);
+    gui::Entity<CardView> v = it != previous->end() && it->second.peek().digest == d ? it->second
+                                                                                      : app.new_entity<CardView>(c, a, d, weak, core);
+    if (auto vs = views_weak.lock()) vs->explore_cards.insert_or_assign(c.id, v);
     return gui::AnyElement(gui::view(v));
   };
   auto root = gui::div().id("explore").size_full().overflow_y_scroll().flex_col().pb(60);
@@ -579,17 +582,32 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   if (!official.empty() && !filtered) {
     root.child(section_heading(en ? "Start here." : "Comece por aqui."));
     auto g = grid("xp-official", cols);
-    for (const auto& c : official) g.child(card_view(c, plain));
+    for (const auto& c : official) g.child(card_view(cx.app(), c, plain));
     root.child(std::move(g));
   }
   if (!discover.empty()) {
     root.child(section_heading(filtered ? (en ? "Found." : "Encontradas.") : (en ? "To discover." : "Para conhecer.")));
-    auto g = grid("xp-discover", cols);
     const size_t ad_at = s.sponsored ? std::min<size_t>(s.sponsored->slot, discover.size()) : SIZE_MAX;
-    for (size_t i = 0; i <= discover.size(); ++i) {
-      if (i == ad_at) g.child(anuncios::ExploreSponsoredCard(*s.sponsored, en, sh.core().downgrade(), ticking));
-      if (i < discover.size()) g.child(card_view(discover[i], plain));
-    }
+    auto cell = [model, ad = s.sponsored, ad_at, en, plain, card_view, core](size_t i, gui::Window&, gui::App& app) -> gui::AnyElement {
+      if (i == ad_at) {
+        bool ticking = false;
+        gui::Div card = anuncios::ExploreSponsoredCard(*ad, en, core, ticking);
+        if (auto t = ui::frame_ticker("xad-tick", ticking)) card.child(std::move(*t));
+        return card;
+      }
+      return card_view(app, model->discover[i > ad_at ? i - 1 : i], plain);
+    };
+    // What above the grid moves it without a resize: the official row and the filter popup.
+    ui::Digest above;
+    above.add(filtered).add(en).add(cols).add(official.size()).add(sh.pages.country_picker);
+    // Every card (and the sponsored one) is 340 px high.
+    auto g = gui::virtual_grid("xp-discover", "explore", discover.size() + (ad_at != SIZE_MAX), std::move(cell))
+                 .columns(cols)
+                 .row_height(340)
+                 .cell_gap(16)
+                 .overscan(170)
+                 .key(above.h);
+    g.w_full().max_w(1180).mx_auto().px(40).py(10);
     root.child(std::move(g));
   } else if (f.directory_loaded && filtered) {
     root.child(section_heading(en ? "Found." : "Encontradas."));
@@ -602,7 +620,7 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
     auto g = grid("xp-mine", cols);
     for (size_t i = 0; i < own.size(); ++i) {
       const CardArgs a{i == 0 && cols >= 2 && own.size() >= 2, owner_name(s, own[i].owner), en, now};
-      g.child(card_view(own[i], a));
+      g.child(card_view(cx.app(), own[i], a));
     }
     root.child(std::move(g));
     auto open_dialog = [weak](bool join) {
@@ -620,8 +638,6 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
                    .child(ui::button("x-invite", ui::ButtonKind::Outline, en ? "I have an invite" : "Tenho um convite")
                               .on_click(open_dialog(true))));
   }
-  views.explore_cards = std::move(kept);
-  if (auto t = ui::frame_ticker("explore-tick", ticking)) root.child(std::move(*t));
   return root;
 }
 

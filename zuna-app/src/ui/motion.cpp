@@ -73,7 +73,7 @@ gui::AnyElement stagger_in(std::string id, unsigned index, gui::AnyElement eleme
 std::optional<gui::AnyElement> frame_ticker(std::string id, bool active) {
   if (!active) return std::nullopt;
   return animated(std::move(id), {std::chrono::milliseconds(16), true, {}},
-                  [](float) { return gui::AnyElement(gui::div().size(gui::px(0))); });
+                  [](float) { return gui::AnyElement(gui::div().absolute().inset(0)); });
 }
 
 // ---------------------------------------------------------------------------------------------

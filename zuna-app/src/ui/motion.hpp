@@ -53,7 +53,9 @@ struct StaggerTiming {
   float progress(float t) const;
 };
 StaggerTiming stagger_timing(unsigned index);
-// A 0 x 0 box that keeps the window drawing frames while shown; nothing when inactive.
+// An empty box over the whole of its parent that keeps the window drawing frames while any
+// part of that parent is in view (a corner box stopped once its corner scrolled out); nothing
+// when inactive. Its parent must be `relative()` or the box it is to cover.
 std::optional<gui::AnyElement> frame_ticker(std::string id, bool active);
 
 // Phase in [0, 1) of the looping effect `key` with the given period (0 counts as 1 ms).
