@@ -22,7 +22,7 @@ Msg msg(std::string id, std::string author, int64_t at, std::string text = "oi")
 }
 
 struct Shape {
-  std::vector<std::string> kinds;  // "I", "D", "N", "G0-2" (first-end)
+  std::vector<std::string> kinds;  // "I", "D", "N", "G0-2" (first-end), "+1" (a row joining it)
   friend bool operator==(const Shape&, const Shape&) = default;
 };
 
@@ -32,6 +32,7 @@ std::vector<std::string> shape(const BuiltItems& b) {
     if (std::holds_alternative<item::Intro>(it)) out.push_back("I");
     else if (std::holds_alternative<item::Day>(it)) out.push_back("D");
     else if (std::holds_alternative<item::NewDivider>(it)) out.push_back("N");
+    else if (const auto* f = std::get_if<item::Follow>(&it)) out.push_back("+" + std::to_string(f->ix));
     else {
       const auto& g = std::get<item::Group>(it);
       out.push_back("G" + std::to_string(g.first) + "-" + std::to_string(g.end));
@@ -74,18 +75,50 @@ TEST_F(ModelTest, GroupingTable) {
   };
   const std::vector<Case> cases = {
       {"none", {}, std::nullopt, {"I"}},
-      {"359,999 ms joins", {msg("a", "u", kNoon), msg("b", "u", kNoon + 359'999)}, std::nullopt, {"I", "D", "G0-2"}},
+      {"359,999 ms joins", {msg("a", "u", kNoon), msg("b", "u", kNoon + 359'999)}, std::nullopt, {"I", "D", "G0-2", "+1"}},
       {"360,000 ms splits", {msg("a", "u", kNoon), msg("b", "u", kNoon + 360'000)}, std::nullopt, {"I", "D", "G0-1", "G1-2"}},
-      {"older predecessor joins", {msg("a", "u", kNoon), msg("b", "u", kNoon - 500'000)}, std::nullopt, {"I", "D", "G0-2"}},
+      {"older predecessor joins", {msg("a", "u", kNoon), msg("b", "u", kNoon - 500'000)}, std::nullopt, {"I", "D", "G0-2", "+1"}},
       {"another author", {msg("a", "u", kNoon), msg("b", "v", kNoon + 1)}, std::nullopt, {"I", "D", "G0-1", "G1-2"}},
       {"midnight", {msg("a", "u", kBeforeMidnight), msg("b", "u", kBeforeMidnight + 120'000)}, std::nullopt,
        {"I", "D", "G0-1", "D", "G1-2"}},
       {"reply starts a group", {msg("a", "u", kNoon), reply(msg("b", "u", kNoon + 1))}, std::nullopt, {"I", "D", "G0-1", "G1-2"}},
       {"sys never grows", {sys(msg("a", "u", kNoon)), msg("b", "u", kNoon + 1)}, std::nullopt, {"I", "D", "G0-1", "G1-2"}},
       {"divider splits", {msg("a", "u", kNoon), msg("b", "u", kNoon + 1), msg("c", "u", kNoon + 2)}, 1,
-       {"I", "D", "G0-1", "N", "G1-3"}},
+       {"I", "D", "G0-1", "N", "G1-3", "+2"}},
   };
   for (const auto& c : cases) EXPECT_EQ(shape(build_items(c.msgs, c.divider)), c.out) << c.name;
+}
+
+// A tail built on from a known last group is the full build's tail, whatever its messages do.
+TEST_F(ModelTest, TailFromAKnownGroupIsTheFullBuildsTail) {
+  struct Case {
+    const char* name;
+    std::vector<Msg> added;
+  };
+  auto reply = [](Msg m) {
+    m.replyTo = "a";
+    return m;
+  };
+  const std::vector<Case> cases = {
+      {"joins", {msg("c", "u", kNoon + 2), msg("d", "u", kNoon + 3)}},
+      {"joins, then another author", {msg("c", "u", kNoon + 2), msg("d", "v", kNoon + 3), msg("e", "v", kNoon + 4)}},
+      {"another author at once", {msg("c", "v", kNoon + 2)}},
+      {"a reply of the same author", {reply(msg("c", "u", kNoon + 2))}},
+      {"past the gap", {msg("c", "u", kNoon + 1 + 360'000)}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Msg> msgs = {msg("a", "u", kNoon), msg("b", "u", kNoon + 1)};
+    const auto before = build_items(msgs, std::nullopt);
+    ASSERT_TRUE(before.tail) << c.name;
+    msgs.insert(msgs.end(), c.added.begin(), c.added.end());
+    const auto full = build_items(msgs, std::nullopt);
+    const auto tail = build_items_from(msgs, 2, local_date(kNoon), std::nullopt, &*before.tail);
+    const size_t kept = before.items.size();
+    ASSERT_EQ(kept + tail.items.size(), full.items.size()) << c.name;
+    EXPECT_TRUE(std::equal(tail.keys.begin(), tail.keys.end(), full.keys.begin() + ptrdiff_t(kept))) << c.name;
+    EXPECT_TRUE(std::equal(tail.items.begin(), tail.items.end(), full.items.begin() + ptrdiff_t(kept))) << c.name;
+    EXPECT_EQ(tail.tail, full.tail) << c.name;
+  }
 }
 
 TEST_F(ModelTest, DividerSkipsMineAndPending) {
@@ -98,16 +131,18 @@ TEST_F(ModelTest, DividerSkipsMineAndPending) {
 
 TEST_F(ModelTest, KeysFollowTextBytesNotTheirLength) {
   std::vector<Msg> msgs = {msg("a", "u", kNoon, "gato")};
-  const uint64_t before = group_key(msgs, 0, 1);
+  const uint64_t before = group_key(msgs, 0);
   msgs[0].text = "pato";  // same length: the old key kept stale text and height
-  EXPECT_NE(group_key(msgs, 0, 1), before);
+  EXPECT_NE(group_key(msgs, 0), before);
   msgs[0].text = "gato";
-  EXPECT_EQ(group_key(msgs, 0, 1), before);
+  EXPECT_EQ(group_key(msgs, 0), before);
+  // A head and a row joining a group are drawn apart: one message as either keys apart.
+  EXPECT_NE(follow_key(msgs, 0), before);
   msgs[0].reactions = {{"🔥", {"me"}}};
-  EXPECT_NE(group_key(msgs, 0, 1), before);
+  EXPECT_NE(group_key(msgs, 0), before);
   msgs[0].reactions.clear();
   msgs[0].failed = true;
-  EXPECT_NE(group_key(msgs, 0, 1), before);
+  EXPECT_NE(group_key(msgs, 0), before);
 }
 
 // What a row shows moves the stamp, short texts and long ones alike; a copy keeps it.

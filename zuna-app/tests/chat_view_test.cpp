@@ -9,6 +9,7 @@
 #include "zuna-app/tests/app_fixture.hpp"
 #include "zuna-base/src/json/write.hpp"
 
+#include <QImage>
 #include <QTextLayout>
 #include <boost/json.hpp>
 
@@ -141,10 +142,10 @@ TEST_F(ChatViewTest, AnAppendBuildsTheTailAsAFullBuildWould) {
     ptrdiff_t items_added;
   };
   const Case cases[] = {
-      {"joins the last group", "bia", 60'000, false, 0},
+      {"joins the last group", "bia", 60'000, false, 1},
       {"starts a group", "ana", 60'000, false, 1},
       {"starts a day", "ana", 26 * 3'600'000LL, false, 2},
-      {"with an older message's reaction", "ana", 60'000, true, 0},
+      {"with an older message's reaction", "ana", 60'000, true, 1},
   };
   size_t serial = 0;
   for (const auto& c : cases) {
@@ -229,6 +230,69 @@ TEST_F(ChatViewTest, TheStoresAppendsBuildTheTailAndMissNoEarlierChange) {
     draw();
     EXPECT_TRUE(has("bw-" + msgs.back().id));
   }
+}
+
+// Messages joining a group are rows of their own: the rows above keep their measured heights,
+// and each sits where the group's single row put it, under the one above, beside the avatar.
+TEST_F(ChatViewTest, AMessageJoiningAGroupIsOneNewRowInTheGroupsPlace) {
+  seed(6);  // the last group: "bia", h5 alone
+  open(kChan);
+  const size_t head = cv().items.size() - 1;
+  ASSERT_TRUE(std::holds_alternative<item::Group>(cv().items[head]));
+  ASSERT_TRUE(cv().list.item_height(head));
+  const float head_h = *cv().list.item_height(head);
+  const int64_t at = kNow - 600'000 + 60'000;  // a minute after h5
+  incoming("j1", "bia", at, "primeira linha que se junta");
+  draw();
+  ASSERT_EQ(cv().items.size(), head + 2);
+  ASSERT_TRUE(cv().list.item_height(head + 1));
+  const float follow_h = *cv().list.item_height(head + 1);
+  incoming("j2", "bia", at + 1, "e mais uma");
+  EXPECT_EQ(cv().items.size(), head + 3);
+  EXPECT_EQ(cv().list.item_height(head), std::optional<float>(head_h)) << "the head kept its height";
+  EXPECT_EQ(cv().list.item_height(head + 1), std::optional<float>(follow_h)) << "the row above kept its height";
+  EXPECT_FALSE(cv().list.item_height(head + 2));
+  EXPECT_EQ(std::get<item::Group>(cv().items[head]).end, store().messages.at(kChan).size());
+  advance(1200ms);  // past the entrances, which move the rows
+  draw();
+  auto h5 = win->bounds("bw-h5"), j1 = win->bounds("bw-j1"), j2 = win->bounds("bw-j2");
+  ASSERT_TRUE(h5 && j1 && j2);
+  for (const auto& b : {*j1, *j2}) {
+    EXPECT_FLOAT_EQ(b.origin.x, h5->origin.x);
+    EXPECT_FLOAT_EQ(b.size.width, h5->size.width);
+  }
+  // The group's messages stand 2 px apart, as in one column.
+  EXPECT_NEAR(j1->origin.y - (h5->origin.y + h5->size.height), 2, 0.01);
+  EXPECT_NEAR(j2->origin.y - (j1->origin.y + j1->size.height), 2, 0.01);
+}
+
+// Twin windows: one drew a run of one author arriving message by message, the other opens the
+// conversation afresh; once the entrances are over, their pixels are the same.
+TEST_F(ChatViewTest, AGroupGrownRowByRowDrawsAsOneBuiltAfresh) {
+  seed(6);
+  open(kChan);
+  for (int i = 0; i < 8; ++i) {
+    incoming("r" + std::to_string(i), "bia", kNow + 1 + i, i % 3 ? "curta" : "uma linha um pouco mais longa que as outras");
+    advance(40ms);
+    draw();
+  }
+  advance(1200ms);
+  draw();
+  auto fresh = ChatView::create(core, app);
+  auto twin = t.open_window({1400, 900}, [fresh](gui::Window&, gui::App&) { return gui::AnyView(fresh); });
+  fresh.update(app, [&](ChatView& v, gui::Context<ChatView>& cx) { v.open_conversation(kChan, &twin.window(), cx); });
+  pump();
+  twin.draw();
+  for (int i = 0; i < 4 && twin.draw_if_needed(); ++i) pump();
+  win->window().refresh();
+  draw();
+  ASSERT_TRUE(has("bw-r7"));
+  // The list alone: the composers' carets blink on their own clocks.
+  const auto a = win->bounds("messages"), b = twin.bounds("messages");
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(*a, *b);
+  const QRect r(int(a->origin.x), int(a->origin.y), int(a->size.width), int(a->size.height));
+  EXPECT_TRUE(win->image().copy(r) == twin.image().copy(r));
 }
 
 TEST_F(ChatViewTest, OpensAtTheDividerWithUnreadMessages) {

@@ -195,7 +195,8 @@ void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<
 namespace {
 // The date of the nearest Day item above a top item; none for item 0 or a non-group item.
 std::optional<LocalDate> day_above(const std::vector<MessageListItem>& items, size_t top) {
-  if (top == 0 || top >= items.size() || !std::holds_alternative<item::Group>(items[top])) return std::nullopt;
+  if (top == 0 || top >= items.size() || !(std::holds_alternative<item::Group>(items[top]) || std::holds_alternative<item::Follow>(items[top])))
+    return std::nullopt;
   for (size_t i = top; i-- > 0;)
     if (const auto* d = std::get_if<item::Day>(&items[i])) return d->date;
   return std::nullopt;
@@ -252,26 +253,31 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
   const bool last_is_mine = n > 0 && msgs.back().author == me;
 
   // Messages only appended since the last sync (the earlier ones stamp as they did): only the
-  // last group and what follows it are built again, and the list splices from there.
+  // new messages' rows are built, and the list splices them in after the last one (a message
+  // joining the last group is one row; the head's range grows in place).
   bool tail_only = same_mark && old_count > 1 && last_count > 0 && n > last_count &&
                    message_stamps.size() == last_count && mark.has_value() == has_divider;
-  const item::Group* last_group = tail_only ? std::get_if<item::Group>(&items.back()) : nullptr;
-  tail_only = last_group && last_group->end == last_count;
+  item::Group* last_group = nullptr;
+  if (tail_only) {
+    size_t head = items.size() - 1;
+    if (const auto* f = std::get_if<item::Follow>(&items.back())) head = f->ix - f->first <= head ? head - (f->ix - f->first) : 0;
+    last_group = std::get_if<item::Group>(&items[head]);
+  }
+  tail_only = last_group && last_group->end == last_count && group_tail &&
+              *group_tail == GroupTail{last_group->first, last_count};
   for (size_t i = 0; tail_only && edited && i < last_count; ++i)
     tail_only = message_stamp(msgs[i]) == message_stamps[i];
 
   bool appended = false;
   if (tail_only) {
-    const size_t at = items.size() - 1;
-    const bool known = group_tail && group_tail->first == last_group->first && group_tail->end == last_count;
-    auto tail = build_items_from(msgs, last_group->first, local_date(msgs[last_group->first].at), std::nullopt,
-                                 known ? &*group_tail : nullptr);
+    auto tail = build_items_from(msgs, last_count, local_date(msgs[last_group->first].at), std::nullopt, &*group_tail);
+    for (const auto& it : tail.items) {
+      const auto* f = std::get_if<item::Follow>(&it);
+      if (!f || f->first != last_group->first) break;
+      last_group->end = f->ix + 1;
+    }
     group_tail = std::move(tail.tail);
-    // The last group's key stays when the new messages start groups of their own.
-    const size_t keep = !tail.keys.empty() && tail.keys.front() == item_keys[at] ? 1 : 0;
-    list.splice(at + keep, old_count, tail.items.size() - keep);
-    items.erase(items.begin() + std::ptrdiff_t(at), items.end());
-    item_keys.erase(item_keys.begin() + std::ptrdiff_t(at), item_keys.end());
+    list.splice(old_count, old_count, tail.items.size());
     std::move(tail.items.begin(), tail.items.end(), std::back_inserter(items));
     item_keys.insert(item_keys.end(), tail.keys.begin(), tail.keys.end());
     for (size_t i = last_count; i < n; ++i) {
@@ -464,7 +470,8 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
   first_visible = list.logical_scroll_top().item_ix;
   std::optional<gui::AnyElement> day_layer;
   if (const auto date = [&]() -> std::optional<LocalDate> {
-        if (first_visible == 0 || first_visible >= items.size() || !std::holds_alternative<item::Group>(items[first_visible]))
+        if (first_visible == 0 || first_visible >= items.size() ||
+            !(std::holds_alternative<item::Group>(items[first_visible]) || std::holds_alternative<item::Follow>(items[first_visible])))
           return std::nullopt;
         for (size_t i = first_visible; i-- > 0;)
           if (const auto* d = std::get_if<item::Day>(&items[i])) return d->date;

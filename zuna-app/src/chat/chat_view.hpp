@@ -200,6 +200,9 @@ uint64_t names_fingerprint(const Store& store);
 // Pieces of the message list, drawn with the view's state.
 gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t start, size_t end,
                              gui::Window& w, gui::App& app);
+// Message `ix` of the group whose head is message `first`, as a row of its own below it.
+gui::AnyElement MessageFollow(ChatView& v, const std::string& author, size_t first, size_t ix, gui::Window& w,
+                              gui::App& app);
 struct CommunityContext {
   std::vector<records::CEmoji> emojis;
   bool may_moderate = false;

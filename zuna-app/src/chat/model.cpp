@@ -9,28 +9,34 @@
 namespace zuna::chat {
 
 namespace {
-void hash_group(SipHasher13& h, const std::vector<records::Msg>& msgs, size_t first, size_t end) {
-  for (size_t i = first; i < end; ++i) {
-    const auto& m = msgs[i];
-    h.write_str(m.id);
-    h.write_str(m.text);
-    h.write_bool(m.pending);
-    h.write_bool(m.failed);
-    h.write_u64(m.reactions.size());
-    for (const auto& [emoji, users] : m.reactions) {
-      h.write_str(emoji);
-      h.write_u64(users.size());
-      for (const auto& u : users) h.write_str(u);
-    }
+uint64_t message_key(std::string_view kind, const records::Msg& m) {
+  SipHasher13 h;
+  h.write_str(kind);
+  h.write_str(m.id);
+  h.write_str(m.text);
+  h.write_bool(m.pending);
+  h.write_bool(m.failed);
+  h.write_u64(m.reactions.size());
+  for (const auto& [emoji, users] : m.reactions) {
+    h.write_str(emoji);
+    h.write_u64(users.size());
+    for (const auto& u : users) h.write_str(u);
   }
+  return h.finish();
+}
+
+// Whether message `j` joins the group of `first` (on day `day`), the messages between having
+// joined it.
+bool joins(const std::vector<records::Msg>& msgs, size_t first, LocalDate day, size_t j, std::optional<size_t> divider) {
+  const auto& head = msgs[first];
+  const auto& m = msgs[j];
+  return !head.sys && !(divider && j == *divider) && !m.sys && !m.replyTo && m.author == head.author &&
+         m.at - msgs[j - 1].at <= kGroupGapMs && local_date(m.at) == day;
 }
 }  // namespace
 
-uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first, size_t end) {
-  SipHasher13 h;
-  hash_group(h, msgs, first, end);
-  return h.finish();
-}
+uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first) { return message_key("group", msgs[first]); }
+uint64_t follow_key(const std::vector<records::Msg>& msgs, size_t ix) { return message_key("follow", msgs[ix]); }
 
 std::optional<size_t> divider_position(const std::vector<records::Msg>& msgs,
                                        std::optional<int64_t> mark_ms, std::string_view me) {
@@ -52,7 +58,20 @@ BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start,
   static const uint64_t kNewDividerKey = siphash13({"new-divider"});
   BuiltItems out;
   const size_t n = msgs.size();
+  // One group's rows from `j` on, its head at `first`; its tail when it reaches the end.
+  auto follow = [&](size_t first, size_t j) {
+    const LocalDate day = local_date(msgs[first].at);
+    for (; j < n && joins(msgs, first, day, j, divider); ++j) {
+      out.items.push_back(item::Follow{first, j});
+      out.keys.push_back(follow_key(msgs, j));
+    }
+    if (j == n) out.tail = GroupTail{first, j};
+    return j;
+  };
   size_t i = start;
+  if (known && known->end == start && known->first < start && start < n &&
+      !(divider && *divider > known->first && *divider <= start))
+    i = follow(known->first, start);
   while (i < n) {
     const LocalDate d = local_date(msgs[i].at);
     if (d != previous) {
@@ -69,19 +88,11 @@ BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start,
       out.items.push_back(item::NewDivider{});
       out.keys.push_back(kNewDividerKey);
     }
-    // The messages a known tail already holds joined it by the same test.
-    const bool go_on = known && known->first == i && known->end > i && known->end <= n &&
-                       !(divider && *divider > i && *divider < known->end);
-    size_t j = go_on ? known->end : i + 1;
-    while (j < n && !msgs[i].sys && !(divider && j == *divider) && !msgs[j].sys && !msgs[j].replyTo &&
-           msgs[j].author == msgs[i].author && msgs[j].at - msgs[j - 1].at <= kGroupGapMs &&
-           local_date(msgs[j].at) == d)
-      ++j;
-    SipHasher13 h = go_on ? known->hash : SipHasher13{};
-    hash_group(h, msgs, go_on ? known->end : i, j);
-    out.items.push_back(item::Group{msgs[i].author, i, j});
-    out.keys.push_back(h.finish());
-    if (j == n) out.tail = GroupTail{i, j, h};
+    const size_t head = out.items.size();
+    out.items.push_back(item::Group{msgs[i].author, i, i + 1});
+    out.keys.push_back(group_key(msgs, i));
+    const size_t j = follow(i, i + 1);
+    std::get<item::Group>(out.items[head]).end = j;
     i = j;
   }
   return out;

@@ -3,8 +3,12 @@
 // full-view emoji bursts. Pure functions of the messages; `ChatView::sync` drives them.
 //
 // Decisions:
-// - A group's key hashes each message's text bytes, not their length, so an edit or echo of
-//   equal length still changes the key and the row is measured and drawn again.
+// - A key hashes each message's text bytes, not their length, so an edit or echo of equal
+//   length still changes the key and the row is measured and drawn again.
+// - A group is one row per message: its head (avatar, name, time, the first message) and a
+//   `Follow` row for each message that joined it. A message joining a group is then one new
+//   row, and the rows above keep their keys, heights and laid-out subtrees, however long the
+//   author's run. A row's key hashes only its own message.
 #pragma once
 
 #include <cstdint>
@@ -32,20 +36,26 @@ struct Day {
 struct NewDivider {
   friend bool operator==(const NewDivider&, const NewDivider&) = default;
 };
+// A group's head row: [first, end) are the group's messages, the row shows `first`.
 struct Group {
   std::string author;
   size_t first = 0, end = 0;
   friend bool operator==(const Group&, const Group&) = default;
 };
+// Message `ix` of the group whose head is message `first`, below the one before it.
+struct Follow {
+  size_t first = 0, ix = 0;
+  friend bool operator==(const Follow&, const Follow&) = default;
+};
 }  // namespace item
 
-using MessageListItem = std::variant<item::Intro, item::Day, item::NewDivider, item::Group>;
+using MessageListItem = std::variant<item::Intro, item::Day, item::NewDivider, item::Group, item::Follow>;
 
-// The last group of a build and its key's hash before the finish, so an append that joins it
-// hashes only the new messages (a long run of one author costs the same per message as a short).
+// The last group of a build, so an append that joins it adds only its new messages' rows (a long
+// run of one author costs the same per message as a short).
 struct GroupTail {
   size_t first = 0, end = 0;
-  SipHasher13 hash;
+  friend bool operator==(const GroupTail&, const GroupTail&) = default;
 };
 
 struct BuiltItems {
@@ -60,8 +70,9 @@ inline constexpr int64_t kGroupGapMs = 359'999;
 // The items of `msgs` with the divider before message `divider` (none: no divider).
 BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size_t> divider);
 // The items of messages [start, end of `msgs`) alone, no intro: a Day item only where the date
-// differs from `previous` (the date of the Day item above `start`). `known`, a tail of an earlier
-// build starting at `start` whose messages are unchanged, lets the first group go on from it.
+// differs from `previous` (the date of the Day item above `start`). `known`, the last group of an
+// earlier build ending at `start` whose messages are unchanged: the messages that join it come
+// first, as its `Follow` rows (its head is the caller's, to extend to `tail`).
 BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start, std::optional<LocalDate> previous,
                             std::optional<size_t> divider, const GroupTail* known = nullptr);
 // A cheap stamp of what a message row shows (every byte of its strings, in independent lanes),
@@ -70,7 +81,9 @@ uint64_t message_stamp(const records::Msg& m);
 // The divider's message: the first newer than the mark, by someone else, not pending.
 std::optional<size_t> divider_position(const std::vector<records::Msg>& msgs,
                                        std::optional<int64_t> mark_ms, std::string_view me);
-uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first, size_t end);
+// The keys of a group's head row (message `first`) and of a `Follow` row (message `ix`).
+uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first);
+uint64_t follow_key(const std::vector<records::Msg>& msgs, size_t ix);
 
 struct Diff {
   size_t prefix = 0, suffix = 0;

@@ -807,6 +807,28 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
   return group;
 }
 
+gui::AnyElement MessageFollow(ChatView& v, const std::string& author, size_t first, size_t ix, gui::Window& w,
+                              gui::App& app) {
+  const Store& s = v.store(app);
+  auto it = s.messages.find(v.key);
+  if (it == s.messages.end() || ix >= it->second.size() || first >= ix) return gui::div();
+  const auto& all = it->second;
+  // The head's row says it once for the whole group.
+  if (s.frames.blocked_set.contains(author)) return gui::div();
+  const std::string me = s.my_id();
+  std::optional<StrangerMedia> stranger;
+  if (s.blur_strangers(author)) stranger = StrangerMedia{s.account.account && s.account.account->minor};
+  const CommunityContext cc = community_context(s, v.key, me, author, nullptr);
+  // Where the group's own row put it: beside the avatar's column, 2 px below the message above.
+  auto side = gui::div().w(40).flex_shrink_0().cursor_pointer();
+  if (author != "tavro") side.on_click(open_profile(v.self, author));
+  auto row = gui::div().flex_row().gap(12).w_full().child(std::move(side))
+                 .child(gui::div().flex_col().flex_1().min_w(0).pt(2).child(MessageBody(v, all[ix], me, true, stranger, cc, w, app)));
+  // Rows of a group still rising come up with it.
+  if (fresh(v, all[first].id, app.now())) return rise_in("gin-" + all[ix].id, std::move(row), 320, 8);
+  return row;
+}
+
 // --- starter checklist and conversation start ---
 
 gui::AnyElement ChannelStarterChecklist(ChatView& v, bool invite_done, bool message_done, bool voice_done,
@@ -1030,7 +1052,11 @@ gui::AnyElement ChatView::render_item(size_t ix, gui::Window& w, gui::App& app) 
                                 .child(gui::div().text_size(11).font_weight(600).text_color(ui::lime).child(en ? "NEW" : "NOVAS")));
   } else if (const auto* g = std::get_if<item::Group>(&it)) {
     const std::string author = g->author;
-    inner = MessageGroup(*this, author, g->first, g->end, w, app);
+    inner = MessageGroup(*this, author, g->first, g->first + 1, w, app);
+  } else if (const auto* f = std::get_if<item::Follow>(&it)) {
+    const size_t h = f->ix - f->first <= ix ? ix - (f->ix - f->first) : 0;
+    if (const auto* head = std::get_if<item::Group>(&items[h])) inner = MessageFollow(*this, head->author, f->first, f->ix, w, app);
+    else inner = gui::div();
   } else {
     inner = intro(*this, app);
   }
