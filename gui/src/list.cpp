@@ -206,10 +206,14 @@ LayoutId List::request_layout(Window& w) {
   for (size_t i = 0; i < top.item_ix && i < n; ++i) before += s.heights[i] >= 0 ? s.heights[i] : avg;
   float content = known + avg * float(n - known_n);
 
+  // Only the rows in view go into the tree: the overdraw either side is measured ahead (above),
+  // and laying it out again every frame was most of a scroll step's cost.
+  const size_t first_in = std::min(top.item_ix, n);
+  col_top += above;
   rows_.clear();
   Div col = div();
   col.absolute().left(0).right(0).top(col_top).flex_col();
-  for (size_t i = begin; i < end; ++i) {
+  for (size_t i = first_in; i < vis_end; ++i) {
     AnyElement item;
     for (auto& [ix, e] : made)
       if (ix == i && e) item = std::move(e);

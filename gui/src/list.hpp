@@ -16,8 +16,9 @@
 //   until the item is spliced out or re-measured, so a caller whose row changes its height
 //   splices it (or calls `remeasure_items`). After each frame the heights read from the laid
 //   out rows replace the kept ones, and a frame is requested when one changed.
-// - Rows are rendered from the top item down to the bottom of the list plus the overdraw, and
-//   up to the overdraw above it.
+// - The overdraw (above the top item and below the list's bottom) is measured ahead: a row
+//   there is rendered only when its height is not known yet, and only the rows in view go into
+//   the frame's tree, so a scroll step over measured rows renders and lays out what it shows.
 // - Pinned to the end, the list shows its last item at its bottom edge on every frame, so it
 //   follows appended items. The wheel unpins it when it moves up, and scrolling back to the end
 //   pins it again.

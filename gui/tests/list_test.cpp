@@ -104,11 +104,14 @@ TEST(List, SpliceBeforeTheTopItemKeepsWhatIsInView) {
   l.insert(0, {2000}, 10);  // replace ten front items by one
   EXPECT_FLOAT_EQ(l.top_of(50), -7);
   EXPECT_EQ(l.state.logical_scroll_top().item_ix, 44u);
-  // Only rows near the view were rendered, with the overdraw either side.
+  // Only rows near the view were rendered. The overdraw either side is measured ahead (the new
+  // front rows were rendered for that) but kept out of the frame's tree.
   EXPECT_FALSE(l.rendered.count(0));
   EXPECT_FALSE(l.rendered.count(199));
   EXPECT_FALSE(l.rendered.count(40));
-  EXPECT_TRUE(l.rendered.count(48));
+  EXPECT_TRUE(l.state.item_height(48).has_value());
+  EXPECT_FALSE(l.w.bounds(element_id("k", 48)).has_value());
+  EXPECT_TRUE(l.w.bounds(element_id("k", 50)).has_value());
 }
 
 TEST(List, PinnedToTheEndFollowsAppendedItemsUntilScrolledUp) {

@@ -251,6 +251,8 @@ TEST(CommunitySidebar, HeadCountLineWhenThePeopleAreNotKnown) {
     s.frames.voice_counts[room] = 3;
   });
   enter(d, kOwned, "c-0000000001/geral");
+  // The room's row may lie below the list's fold: only rows in view are in the frame.
+  for (int i = 0; i < 10 && !has(d, "occ-count-" + room); ++i) d.window->scroll("channels", {0, 120});
   EXPECT_TRUE(has(d, "occ-count-" + room));
   EXPECT_TRUE(d.shows_text("3 pessoas na sala"));
 }
