@@ -148,13 +148,14 @@ LayoutId List::request_layout(Window& w) {
   size_t n = s.heights.size();
   s.layout_w = W;
   w.note_revision(std::shared_ptr<const uint64_t>(state_.inner_, &s.revision));
-  // Items rendered to be measured are kept for the frame's tree.
-  std::vector<std::pair<size_t, AnyElement>> made;
+  // An item measured here is rendered again for the frame's tree: an element is laid out once
+  // (an animation hands its content to the frame it builds, so a measured copy would go into
+  // the tree empty, 0 px high, and a 0 px row at the bottom edge is never in view to be
+  // measured again).
   auto height_of = [&](size_t i) -> float {
     if (s.heights[i] < 0) {
       AnyElement e = render_(i, w, app);
       s.heights[i] = e ? w.measure_element(e, W, true).height : 0.f;
-      made.emplace_back(i, std::move(e));
     }
     return s.heights[i];
   };
@@ -214,10 +215,7 @@ LayoutId List::request_layout(Window& w) {
   Div col = div();
   col.absolute().left(0).right(0).top(col_top).flex_col();
   for (size_t i = first_in; i < vis_end; ++i) {
-    AnyElement item;
-    for (auto& [ix, e] : made)
-      if (ix == i && e) item = std::move(e);
-    if (!item) item = render_(i, w, app);
+    AnyElement item = render_(i, w, app);
     AnyElement row(div().flex_col().flex_shrink_0().child(std::move(item)));
     rows_.emplace_back(i, static_cast<Div*>(row.get()));
     col.child(std::move(row));
