@@ -382,6 +382,15 @@ TEST_F(ChatViewTest, ArrivalsAndBurstsOnlyForAppendedMessages) {
   incoming("f6", "ana", kNow + 6, "🔥");
   EXPECT_TRUE(cv().arrivals.contains("f6"));
   EXPECT_TRUE(cv().bursts.empty());
+  // An arrival is forgotten 2 s after it came, the later ones stay.
+  advance(1500ms);
+  incoming("f7", "ana", kNow + 7);
+  advance(600ms);
+  incoming("f8", "ana", kNow + 8);
+  EXPECT_FALSE(cv().arrivals.contains("f6"));
+  EXPECT_TRUE(cv().arrivals.contains("f7"));
+  EXPECT_TRUE(cv().arrivals.contains("f8"));
+  EXPECT_EQ(cv().arrivals.size(), 2u);
 }
 
 TEST_F(ChatViewTest, RowStateTransitions) {

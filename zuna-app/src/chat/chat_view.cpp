@@ -153,8 +153,10 @@ void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<
     core.update(cx.app(), [&](Core& k, gui::Context<Core>&) { hooks().mark_ai_seen(*k.store, key, previous); });
   items.clear();
   item_keys.clear();
+  items_have_divider = false;
   seen_ids.clear();
   arrivals.clear();
+  arrival_order.clear();
   reaction_pops.clear();
   progress.clear();
   bursts.clear();
@@ -229,9 +231,7 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
   const uint64_t rev = rev_it != s.revs.end() ? rev_it->second : 0;
   std::optional<int64_t> mark;
   if (s.frames.marker && s.frames.marker->channel == key) mark = s.frames.marker->since;
-  const bool has_divider = std::any_of(items.begin(), items.end(), [](const MessageListItem& i) {
-    return std::holds_alternative<item::NewDivider>(i);
-  });
+  const bool has_divider = items_have_divider;
   if (rev == last_rev && s.english == last_english && mark.has_value() == has_divider) return;
   const bool same_mark = mark == last_mark && s.english == last_english;
   const auto edit_it = s.edit_revs.find(key);
@@ -298,6 +298,9 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     }
     items = std::move(built.items);
     item_keys = std::move(built.keys);
+    items_have_divider = std::any_of(items.begin(), items.end(), [](const MessageListItem& i) {
+      return std::holds_alternative<item::NewDivider>(i);
+    });
     group_tail = std::move(built.tail);
     message_stamps.resize(n);
     message_index.clear();
@@ -322,11 +325,18 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     if (!seen_ids.insert(m.id).second) continue;
     if (appended && i >= last_count) {
       arrivals[m.id] = now;
+      arrival_order.emplace_back(now, m.id);
       if (!reduced)
         if (auto e = burst_emoji(m.text)) new_bursts.push_back(std::move(*e));
     }
   }
-  std::erase_if(arrivals, [&](const auto& kv) { return kv.second <= now && now - kv.second >= std::chrono::seconds(2); });
+  // Oldest first: a walk of the whole map on every sync grew with every message while the
+  // clock stood still.
+  auto expired = [&](gui::Instant at) { return at <= now && now - at >= std::chrono::seconds(2); };
+  while (!arrival_order.empty() && expired(arrival_order.front().first)) {
+    if (auto it = arrivals.find(arrival_order.front().second); it != arrivals.end() && expired(it->second)) arrivals.erase(it);
+    arrival_order.pop_front();
+  }
 
   if (appended) {
     if (last_is_mine) {

@@ -123,9 +123,13 @@ class ChatView {
   std::string key;
   std::vector<MessageListItem> items;
   std::vector<uint64_t> item_keys;
+  // Whether `items` holds the new-messages divider (set where they are rebuilt).
+  bool items_have_divider = false;
   gui::ListState list{0, gui::ListAlignment::Top, 800};
   std::unordered_set<std::string> seen_ids;
   std::unordered_map<std::string, gui::Instant> arrivals;
+  // The arrivals in the order they came, so expiry looks at the oldest only.
+  std::deque<std::pair<gui::Instant, std::string>> arrival_order;
   std::map<std::pair<std::string, std::string>, ReactionPop> reaction_pops;
   std::deque<EmojiBurst> bursts;
   uint64_t burst_serial = 0;
