@@ -2,6 +2,11 @@
 
 #include <QPainterPath>
 
+#include <array>
+#include <bit>
+#include <map>
+#include <optional>
+
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -207,6 +212,39 @@ gui::Div rail_tile(std::string id, std::string_view icon, std::string text, bool
   return t;
 }
 
+namespace {
+// A tile's mask outline by its box and its marks' boxes (absent: zeros). Cutting the marks out
+// of the rings was about a sixth of an incoming message's frame, on every frame the root
+// renders, for outlines that change only when a tile or a mark moves.
+QPainterPath tile_mask(gui::Bounds b, const std::array<std::optional<gui::Bounds>, 2>& marks) {
+  using Key = std::array<uint32_t, 12>;
+  thread_local std::map<Key, QPainterPath> kept;
+  Key key{};
+  size_t k = 0;
+  auto put = [&](const gui::Bounds& r) {
+    for (float f : {r.origin.x, r.origin.y, r.size.width, r.size.height}) key[k++] = std::bit_cast<uint32_t>(f);
+  };
+  put(b);
+  for (const auto& m : marks) {
+    if (m) put(*m);
+    else k += 4;
+  }
+  if (auto it = kept.find(key); it != kept.end()) return it->second;
+  QPainterPath rings = ui::corner_rings_path(b, {true, true, true, true}, 16, 18.3f);
+  // The marks lie over the tile's corners: the masks stay under them.
+  for (const auto& m : marks) {
+    if (!m) continue;
+    QPainterPath cut;
+    const float r = std::min(m->size.width, m->size.height) / 2;
+    cut.addRoundedRect(QRectF(m->origin.x, m->origin.y, m->size.width, m->size.height), r, r);
+    rings = rings.subtracted(cut);
+  }
+  if (kept.size() >= 512) kept.clear();
+  kept.emplace(key, rings);
+  return rings;
+}
+}  // namespace
+
 gui::AnyElement rail_masks(const Store& s) {
   std::vector<std::string> ids;
   ids.reserve(s.communities.size());
@@ -220,16 +258,8 @@ gui::AnyElement rail_masks(const Store& s) {
                              for (const std::string& id : ids) {
                                const auto b = w.element_bounds("guild-" + id);
                                if (!b || b->intersect(*list).empty()) continue;
-                               QPainterPath rings = ui::corner_rings_path(*b, {true, true, true, true}, 16, 18.3f);
-                               // The marks lie over the tile's corners: the masks stay under them.
-                               for (const std::string& mark : {"guild-voice-" + id, "guild-badge-" + id}) {
-                                 const auto m = w.element_bounds(mark);
-                                 if (!m) continue;
-                                 QPainterPath cut;
-                                 const float r = std::min(m->size.width, m->size.height) / 2;
-                                 cut.addRoundedRect(QRectF(m->origin.x, m->origin.y, m->size.width, m->size.height), r, r);
-                                 rings = rings.subtracted(cut);
-                               }
+                               const QPainterPath rings =
+                                   tile_mask(*b, {w.element_bounds("guild-voice-" + id), w.element_bounds("guild-badge-" + id)});
                                if (!rings.isEmpty()) w.paint_path({rings, kInk, std::nullopt});
                              }
                              w.pop_layer_clip();
