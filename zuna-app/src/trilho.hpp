@@ -3,6 +3,10 @@
 // the user's avatar. A pure render over the store; every change happens in its click handlers.
 //
 // Thread contract: UI thread.
+//
+// Decisions:
+// - The tiles' corner-mask outlines are kept per thread by the tile's and its marks' boxes
+//   (512 at most, then all dropped): they change only when a tile or a mark moves.
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,9 @@
 // - Calls into modules built elsewhere (the mark of seen assistant answers, the assistant cards)
 //   go through `chat::hooks()`, filled by the program's set-up.
 // - A burst is drawn by the voice room's rain layer: (cluster, serial, colour).
+// - An append's `sync` costs the new messages only: arrivals expire oldest first
+//   (`arrival_order`, in the order they came) and the divider's presence is noted when the
+//   items are rebuilt.
 #pragma once
 
 #include <cstdint>
