@@ -652,10 +652,34 @@ void QPainterRenderer::keep_blurs(const Scene& scene, float scale) {
   std::erase_if(blurs_, [&](const auto& kv) { return !live.count(kv.first); });
 }
 
+namespace {
+// Keys of the scaled copies: the picture's cache key as raw bytes and '|' (the prefix every
+// copy of one picture shares), then the source rectangle in hundredths, the device size and the
+// sub-pixel place in thousandths. Packed, not printed: formatting nine numbers was most of a
+// small animation's picture draws.
+constexpr size_t kPicturePrefix = sizeof(qint64) + 1;
+
+std::string picture_prefix(qint64 cache_key) {
+  std::string k(kPicturePrefix, '|');
+  std::memcpy(k.data(), &cache_key, sizeof cache_key);
+  return k;
+}
+
+std::string scaled_key(qint64 cache_key, const QRectF& source, int w, int h, const QRectF& place) {
+  const int32_t v[10] = {int32_t(std::llround(source.x() * 100)),    int32_t(std::llround(source.y() * 100)),
+                         int32_t(std::llround(source.width() * 100)), int32_t(std::llround(source.height() * 100)),
+                         w,
+                         h,
+                         int32_t(std::llround(place.x() * 1000)),     int32_t(std::llround(place.y() * 1000)),
+                         int32_t(std::llround(place.width() * 1000)), int32_t(std::llround(place.height() * 1000))};
+  std::string k = picture_prefix(cache_key);
+  k.append(reinterpret_cast<const char*>(v), sizeof v);
+  return k;
+}
+}  // namespace
+
 void QPainterRenderer::release(qint64 cache_key) {
-  char prefix[24];
-  const int n = std::snprintf(prefix, sizeof prefix, "%llx|", (unsigned long long)cache_key);
-  const std::string_view p(prefix, size_t(n));
+  const std::string p = picture_prefix(cache_key);
   std::erase_if(scaled_, [&](const auto& kv) { return std::string_view(kv.first).starts_with(p); });
 }
 
@@ -1679,13 +1703,10 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
       auto sixteenth = [](qreal v) { return std::round(v * 16) / 16; };
       const QRectF place(on_grid ? 0 : sixteenth(dev.left() - x0), on_grid ? 0 : sixteenth(dev.top() - y0),
                          on_grid ? sw : dev.width(), on_grid ? sh : dev.height());
-      char key[200];
-      std::snprintf(key, sizeof key, "%llx|%.2f,%.2f,%.2f,%.2f|%dx%d|%.3f,%.3f,%.3f,%.3f",
-                    (unsigned long long)i.image->cacheKey(), i.source.x(), i.source.y(), i.source.width(),
-                    i.source.height(), sw, sh, place.x(), place.y(), place.width(), place.height());
+      const std::string key = scaled_key(i.image->cacheKey(), i.source, sw, sh, place);
       auto it = scaled_.find(key);
       if (it == scaled_.end()) {
-        const std::string_view picture(key, size_t(std::strchr(key, '|') - key + 1));
+        const std::string_view picture(key.data(), kPicturePrefix);
         QImage device;
         std::shared_ptr<QImage> backing;  // the pixels `device` draws into when it reuses a copy's
         if (on_grid) {

@@ -13,6 +13,8 @@
 
 #include "gui/src/clipboard.hpp"
 #include "gui/src/testing.hpp"
+#include "gui/src/timer_starts.hpp"
+#include "gui/tests/support.hpp"
 #include "zuna-base/tests/env_var.hpp"
 
 namespace gui {
@@ -158,6 +160,35 @@ TEST(Timers, FakeClockRunsTimersInOrderAndTasksCancelOnDrop) {
   tick = Task();
   t.advance(100ms);
   EXPECT_EQ(log.size(), 4u);
+  EXPECT_EQ(app.pending_timers(), 0u);
+}
+
+// On the real clock: later deadlines queue behind the armed one without restarting the Qt
+// timer, an earlier one restarts it, and a cancelled head only makes the timer fire early.
+TEST(Timers, OnlyAnEarlierDeadlineRestartsTheQtTimer) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  App app;
+  std::vector<int> log;
+  const auto start = Clock::now();
+  Clock::time_point head_ran{};
+  Task head = app.after(120ms, [&](App&) {
+    log.push_back(0);
+    head_ran = Clock::now();
+  });
+  const size_t armed = detail::timer_starts(app);
+  std::vector<Task> later;
+  for (int i = 1; i <= 30; ++i) later.push_back(app.after(150ms + i * 1ms, [&log, i](App&) { log.push_back(i); }));
+  EXPECT_EQ(detail::timer_starts(app), armed);
+  Task early = app.after(20ms, [&](App&) { log.push_back(-1); });
+  EXPECT_EQ(detail::timer_starts(app), armed + 1);
+  Task cancelled = app.after(10ms, [&](App&) { log.push_back(-2); });
+  cancelled.cancel();
+  test::pump_until([&] { return log.size() == 32; });
+  ASSERT_EQ(log.size(), 32u);
+  EXPECT_EQ(log[0], -1);
+  EXPECT_EQ(log[1], 0);
+  for (int i = 1; i <= 30; ++i) EXPECT_EQ(log[size_t(i) + 1], i);
+  EXPECT_GE(head_ran - start, 120ms);
   EXPECT_EQ(app.pending_timers(), 0u);
 }
 

@@ -12,7 +12,8 @@
 # (utime + stime of all threads, as a share of one core), thread count at 8 s, and whether
 # Mesa's LLVM, an OpenGL library and FFmpeg (the decoder's module) are mapped at 8 s. RUNS=3 by
 # default; BUILD_DIR=build/dev by default (say which in figures).
-# THREADS=1 also lists the threads by name at 8 s; SMAPS=DIR keeps each run's smaps at 8 s.
+# THREADS=1 also lists the threads by name at 8 s and each thread's CPU from 8 to 18 s (threads
+# that ended in between are summed as "ended"); SMAPS=DIR keeps each run's smaps at 8 s.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 BUILD_DIR=${BUILD_DIR:-build/dev}
@@ -76,6 +77,17 @@ ticks() {  # utime + stime of a process, in clock ticks
   echo $((${12} + ${13}))
 }
 
+task_ticks() {  # per thread of a process: tid, ticks, name
+  local t s name
+  for t in /proc/"$1"/task/*; do
+    s=$(cat "$t/stat" 2>/dev/null) || continue
+    name=${s#*(}; name=${name%)*}
+    s=${s##*) }
+    set -- $s
+    echo "${t##*/} $((${12} + ${13})) ${name// /_}"
+  done
+}
+
 hz=$(getconf CLK_TCK)
 declare -A rows
 
@@ -119,9 +131,20 @@ one_run() {  # case
   if [ "${THREADS:-0}" = 1 ]; then
     echo "threads of the $kind at 8 s:"
     cat /proc/"$app"/task/*/comm | sort | uniq -c | sort -rn | sed 's/^/   /'
+    task_ticks "$app" >"$work/tasks8"
   fi
   sleep 10
   t18=$(ticks "$app")
+  if [ "${THREADS:-0}" = 1 ]; then
+    task_ticks "$app" >"$work/tasks18"
+    echo "CPU of the $kind's threads from 8 to 18 s (% of one core):"
+    awk -v hz="$hz" -v total=$((t18 - t8)) '
+      FNR == NR { before[$1] = $2; next }
+      { d = $2 - ($1 in before ? before[$1] : 0); seen += d
+        if (d > 0) printf "   %-16s %5.2f\n", $3, 100 * d / hz / 10 }
+      END { if (total > seen) printf "   %-16s %5.2f\n", "ended", 100 * (total - seen) / hz / 10 }
+    ' "$work/tasks8" "$work/tasks18"
+  fi
 
   kill -TERM "$app" 2>/dev/null || true
   wait "$demo_pid" 2>/dev/null || true

@@ -588,6 +588,9 @@ TEST_F(Overlays, EntrancesEndWhereTheirMotionDoes) {
       d->app.advance_clock(std::chrono::milliseconds(16));
       d->pump();
       win.draw_if_needed();
+      // It rises by whole pixels: between them each frame made new coverage, copies and shadows.
+      const float top = w().bounds_of(id).origin.y;
+      EXPECT_EQ(top, std::round(top)) << "frame " << i;
     }
     const uint64_t frames = win.frame_count() - before;
     EXPECT_GE(frames, 6u) << "the entrance moves";

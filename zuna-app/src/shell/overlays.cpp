@@ -689,6 +689,11 @@ ui::Animation settling_entrance(gui::Duration d) {
   return a;
 }
 
+// The entrance's rise, in whole pixels: between pixels the card needs new coverage for its
+// rounded fills, a new copy of its avatar and its shadows' slow clipped path at each place,
+// and a rise of 8 px over its seven or eight frames moves about a pixel a frame anyway.
+float entrance_rise(float x) { return -std::round(8 * (1 - x)); }
+
 constexpr auto kRingFrame = std::chrono::milliseconds(80);
 
 // The ring that pulses out of a ringing caller's avatar (52 px, growing to 70 px and fading
@@ -782,7 +787,7 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
                  }));
   auto in = ui::animated("incoming-in", settling_entrance(std::chrono::milliseconds(240)),
                          [c = std::make_shared<gui::Div>(std::move(card))](float x) mutable {
-                           return gui::AnyElement(std::move(*c).opacity(x).mt(px(-8 * (1 - x))));
+                           return gui::AnyElement(std::move(*c).opacity(x).mt(px(entrance_rise(x))));
                          });
   return gui::AnyElement(gui::div().id("incoming").absolute().top(px(16)).right(px(18)).child(std::move(in)));
 }
@@ -885,7 +890,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                  }));
   auto in = ui::animated("toast-in-" + sid, settling_entrance(std::chrono::milliseconds(240)),
                          [c = std::make_shared<gui::Div>(std::move(card))](float x) mutable {
-                           return gui::AnyElement(std::move(*c).opacity(x).mt(px(-8 * (1 - x))));
+                           return gui::AnyElement(std::move(*c).opacity(x).mt(px(entrance_rise(x))));
                          });
   return gui::AnyElement(gui::div().absolute().top(px(56)).right(px(18)).w(px(340)).child(std::move(in)));
 }
