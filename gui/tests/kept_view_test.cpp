@@ -675,7 +675,10 @@ TEST(KeptViews, KeptCardsKeepTheirIdsBoundsAndClicksAsTheHolderChanges) {
        [&](Grid& g) { g.holder.update(t.app(), [](Holder& h, Context<Holder>& cx) { h.shift = 17, cx.notify(); }); }},
       {"a hover after the shift", [](Grid& g) { g.w.move_to("tile-2"); }},
       {"a card's box scrolled inside a kept card", [](Grid& g) { g.w.scroll("tile-box-7", {0, 9}); }},
+      // The wheel held hover off, so that move enters one card (the holder is kept around it);
+      // a move from card to card renders two, and with them the holder.
       {"a hover after the scroll", [](Grid& g) { g.w.move_to("tile-22"); }},
+      {"the hover moves on", [](Grid& g) { g.w.move_to("tile-3"); }},
   };
   for (const Case& c : cases) {
     for (Grid* g : {&kept, &all}) {
