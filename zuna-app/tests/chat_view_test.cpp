@@ -507,15 +507,17 @@ TEST_F(ChatViewTest, TheWheelUnderAStillPointerCostsOneRenderAStepAndTheToolbarF
       if (!win->draw_if_needed()) break;
     }
   };
-  for (int step = 0; step < 3; ++step) {
+  // Three steps of 120 px, then smaller ones until a message body lies under the pointer (it
+  // may rest between two, over a group's name line).
+  for (int step = 0; step < 12 && (step < 3 || row_under_pointer().empty()); ++step) {
     const uint64_t renders = cv().renders, frames = win->window().frame_count();
-    win->scroll("messages", {0, -120});
+    win->scroll("messages", {0, step < 3 ? -120.f : -17.f});
     settle();
     EXPECT_EQ(cv().renders - renders, 1u) << "step " << step;
     EXPECT_EQ(win->window().frame_count() - frames, 1u) << "step " << step;
     EXPECT_FALSE(cv().row_state) << "step " << step;
     EXPECT_FALSE(has("tools-" + first));
-    advance(50ms);  // well inside the wheel's rest: still held
+    advance(20ms);  // well inside the wheel's rest: still held
   }
   const std::string now_under = row_under_pointer();
   ASSERT_FALSE(now_under.empty());
@@ -531,12 +533,13 @@ TEST_F(ChatViewTest, TheWheelUnderAStillPointerCostsOneRenderAStepAndTheToolbarF
   EXPECT_TRUE(has("tools-" + now_under));
 
   // A pointer that moves during the hold is hovered at once, as any move.
-  win->scroll("messages", {0, -120});
+  win->scroll("messages", {0, -2});
   draw();
   EXPECT_FALSE(cv().row_state);
   win->move_to(gui::Point{at.x, at.y + 1});
   draw();
   ASSERT_TRUE(cv().row_state);
+  EXPECT_EQ(cv().row_state->id, now_under);
   EXPECT_TRUE(cv().row_state->entrance);
 }
 
