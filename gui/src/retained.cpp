@@ -487,9 +487,13 @@ void ViewElement::paint_around(Window& w) {
     w.note_uncacheable();
   }
   note_in_parent_paint(w);
-  if (log_.uncacheable) return;
-  auto [it, fresh] = w.kept_next_.emplace(key_, this);
-  if (!fresh) it->second = nullptr;
+  // An uncacheable nested view (one asking for frames) makes this view render next frame, but
+  // its other nested views are as clean as they would be had it rendered afresh, where each
+  // offers itself: offered here too, or the next frame renders every one of them.
+  if (!log_.uncacheable) {
+    auto [it, fresh] = w.kept_next_.emplace(key_, this);
+    if (!fresh) it->second = nullptr;
+  }
   offer_nested(w);
 }
 

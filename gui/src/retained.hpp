@@ -36,6 +36,9 @@
 //   and its nested views' logs. When a kept box came out anywhere other than where it was
 //   (the nested view grew, say), the frame is built again with nothing kept, as for a kept
 //   view. A view holding the window's first box is not kept around a nested one.
+// - A view kept around a nested one that turns out uncacheable (it asked for a frame) is not
+//   offered for the next frame, but its other nested views are, as a kept view's are: they are
+//   as clean as they would be had the view rendered afresh, where each offers itself.
 #pragma once
 
 #include <memory>

@@ -118,9 +118,17 @@ std::shared_ptr<const ShapedText> TextSystem::shape(const std::string& text, siz
   return lookup(*width);
 }
 
+namespace {
+// How many frames a shaped text outlives its last use. A list measures a row in its overdraw
+// some frames before the row scrolls into view and is laid out again (at 120 px a step and
+// 800 px of overdraw, seven frames): kept one frame, a row's texts were shaped twice, three
+// layouts each (unwrapped, at min-content and at the width they get).
+constexpr uint64_t kTextKeepFrames = 32;
+}  // namespace
+
 void TextSystem::end_frame() {
   uint64_t keep = generation_;
-  std::erase_if(cache_, [&](const auto& kv) { return kv.second.used + 1 < keep; });
+  std::erase_if(cache_, [&](const auto& kv) { return kv.second.used + kTextKeepFrames < keep; });
   ++generation_;
 }
 

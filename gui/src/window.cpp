@@ -28,6 +28,7 @@
 #include "gui/src/menu_bar.hpp"
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/renderer.hpp"
+#include "gui/src/wheel_hover.hpp"
 
 namespace gui {
 namespace {
@@ -47,6 +48,11 @@ struct Pacing {
   std::vector<SceneSplice> kept;  // primitives kept views copied from the last scene, in order
   Instant frame_began{};  // when the last frame started building
   Task next_timer;        // the frame a frame asked for (an animation's next), at the refresh rate
+  // Hover held off while the wheel scrolls under a still pointer (wheel_hover.hpp).
+  bool wheel_hold = false;
+  bool wheel_rest_pass = false;  // the pass that ends the hold is dispatching its events
+  Instant wheel_last{};
+  Task wheel_timer;
 };
 
 std::unordered_map<const Window*, Pacing>& pacing_table() {
@@ -121,6 +127,13 @@ QImage* begin_direct(QBackingStore* bs, QWindow* win, QSize px, Direct& d) {
 QImage direct_view(const QImage& store) {
   return QImage(const_cast<uchar*>(store.constBits()), store.width(), store.height(), store.bytesPerLine(),
                 QImage::Format_ARGB32_Premultiplied);
+}
+
+void end_wheel_hold(const Window* w) {
+  auto it = pacing_table().find(w);
+  if (it == pacing_table().end() || !it->second.wheel_hold) return;
+  it->second.wheel_hold = false;
+  it->second.wheel_timer.cancel();
 }
 
 // A clock that went back past the request (a switch to a test clock) makes the frame due.
@@ -1470,11 +1483,13 @@ void Window::update_hover(bool dispatch_hover_events) {
   std::unordered_set<uint64_t> now;
   std::unordered_set<std::string> groups;
   std::optional<Cursor> cursor;
+  const bool held = pacing(this).wheel_hold;
   for (size_t i : hit_test(mouse_)) {
     const HitArea& h = hits_[i];
+    if (!cursor && h.cursor) cursor = h.cursor;
+    if (held) continue;
     now.insert(h.frame_id);
     if (h.div && !h.div->group_name().empty()) groups.insert(h.div->group_name());
-    if (!cursor && h.cursor) cursor = h.cursor;
   }
   if (dispatch_hover_events) {
     std::vector<std::pair<const HitArea*, bool>> changes;
@@ -1561,6 +1576,7 @@ void Window::update_tooltip_owner() {
 }
 
 void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
+  if (e.position != mouse_ || !mouse_inside_) end_wheel_hold(this);
   mouse_ = e.position;
   mouse_inside_ = true;
   std::unordered_set<uint64_t> before = hovered_;
@@ -1605,6 +1621,7 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
 }
 
 void Window::dispatch_mouse_exit() {
+  end_wheel_hold(this);
   mouse_inside_ = false;
   update_tooltip_owner();
   std::unordered_set<uint64_t> before = hovered_;
@@ -1615,6 +1632,7 @@ void Window::dispatch_mouse_exit() {
 void Window::dispatch_mouse_down(const MouseDownEvent& in) {
   detail::menu_bar_pointer_down(*this);
   MouseDownEvent e = in;
+  end_wheel_hold(this);
   mouse_ = e.position;
   mouse_inside_ = true;
   update_hover(true);
@@ -1752,10 +1770,12 @@ void Window::dispatch_mouse_up(const MouseUpEvent& in) {
 }
 
 void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {
+  if (e.position != mouse_ || !mouse_inside_) end_wheel_hold(this);
   mouse_ = e.position;
   mouse_inside_ = true;
   update_hover(true);
   auto hovered = hit_test(mouse_);
+  bool moved = false;
   app_.batch([&](App& a) {
     propagate_ = true;
     for (size_t k = 0; k < hovered.size() && propagate_; ++k) {
@@ -1778,10 +1798,41 @@ void Window::dispatch_scroll_wheel(const ScrollWheelEvent& e) {
       if (h.scroll_y) off.y = std::clamp(off.y + e.delta.y, 0.f, max_y);
       if (off != before) {
         scroll_state_changed(h.frame_id);
+        moved = true;
         break;
       }
     }
   });
+  if (!moved && propagate_) return;
+  // A list or a scroll container took the wheel: hover is held off until it rests.
+  Pacing& p = pacing(this);
+  p.wheel_last = app_.now();
+  if (p.wheel_hold) return;
+  p.wheel_hold = true;
+  // The leaves run now, before the wheel's frame is built, so they add no frame.
+  const std::unordered_set<uint64_t> before = hovered_;
+  update_hover(true);
+  if (before != hovered_) refresh_frame();
+  auto rest = std::make_shared<std::function<void(App&)>>();
+  *rest = [this, weak = std::weak_ptr(rest)](App&) {
+    Pacing& q = pacing(this);
+    if (!q.wheel_hold) return;
+    const Duration since = app_.now() - q.wheel_last;
+    if (since < kWheelRest) {
+      if (auto again = weak.lock()) q.wheel_timer = app_.after(kWheelRest - since, [again](App& a) { (*again)(a); });
+      return;
+    }
+    q.wheel_hold = false;
+    const std::unordered_set<uint64_t> held = hovered_;
+    q.wheel_rest_pass = true;
+    update_hover(true);
+    q.wheel_rest_pass = false;
+    if (held != hovered_) refresh_frame();
+  };
+  p.wheel_timer = app_.after(kWheelRest, [rest](App& a) { (*rest)(a); });
 }
+
+bool hover_after_wheel(const Window& w) { return pacing(&w).wheel_rest_pass; }
+bool hover_held_by_wheel(const Window& w) { return pacing(&w).wheel_hold; }
 
 }  // namespace gui

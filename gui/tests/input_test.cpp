@@ -1,6 +1,7 @@
 // Mouse input: hover, press and group states, clicks, phases, press outside, scrolling.
 #include <gtest/gtest.h>
 
+#include "gui/src/wheel_hover.hpp"
 #include "gui/tests/support.hpp"
 
 namespace gui {
@@ -221,6 +222,52 @@ TEST(Scroll, WheelListenerCanStopTheScroll) {
   w.scroll("list", {0, 40});
   EXPECT_EQ(wheel, 1);
   EXPECT_EQ(w.window().scroll_offset("list")->y, 0);
+}
+
+// Rows carried under a still pointer by the wheel are not entered while it moves: the hovered
+// row leaves with the first step, nothing is hovered until the wheel rests, then the row under
+// the pointer is entered once, its listener told the wheel brought it there. A pointer move
+// ends the hold at once; a wheel nothing takes holds nothing.
+TEST(Scroll, HoverIsHeldWhileTheWheelMovesRowsUnderAStillPointer) {
+  TestApp t;
+  std::vector<std::string> log;
+  auto w = open_probe(t, {100, 100}, [&](Window&, Context<Probe>&) {
+    Div root = div().size_full().flex_col();
+    Div list = div().id("list").flex_col().w_full().h(80).overflow_y_scroll();
+    for (int i = 0; i < 10; ++i)
+      list.child(div().id(element_id("row-", i)).h(30).flex_shrink_0().on_hover([&log, i](bool h, Window& win, App&) {
+        log.push_back((h ? "enter " : "leave ") + std::to_string(i) + (hover_after_wheel(win) ? " rest" : ""));
+      }));
+    root.child(std::move(list)).child(div().id("below").h(20).on_scroll_wheel([](const ScrollWheelEvent&, Window&, App&) {}));
+    return root;
+  });
+  w.move_to(Point{50, 45});  // row 1
+  EXPECT_EQ(log, (std::vector<std::string>{"enter 1"}));
+  log.clear();
+  const uint64_t frames = w.window().frame_count();
+  for (int step = 0; step < 3; ++step) {
+    w.scroll("list", {0, 30});
+    t.advance(std::chrono::milliseconds(60));
+  }
+  EXPECT_EQ(w.window().scroll_offset("list")->y, 90);
+  EXPECT_EQ(log, (std::vector<std::string>{"leave 1"}));
+  EXPECT_TRUE(hover_held_by_wheel(w.window()));
+  EXPECT_EQ(w.window().frame_count() - frames, 3u);  // one frame a step
+  t.advance(kWheelRest);
+  EXPECT_FALSE(hover_held_by_wheel(w.window()));
+  EXPECT_EQ(log, (std::vector<std::string>{"leave 1", "enter 4 rest"}));
+
+  log.clear();
+  w.scroll("list", {0, 30});
+  w.move_to(Point{50, 46});
+  EXPECT_EQ(log, (std::vector<std::string>{"leave 4", "enter 5"}));
+  EXPECT_FALSE(hover_held_by_wheel(w.window()));
+
+  w.move_to("below");
+  log.clear();
+  w.scroll("below", {0, 30});  // its listener neither stops nor scrolls anything
+  EXPECT_FALSE(hover_held_by_wheel(w.window()));
+  EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

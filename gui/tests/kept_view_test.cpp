@@ -8,6 +8,7 @@
 #include "gui/src/assets.hpp"
 #include "gui/src/list.hpp"
 #include "gui/src/text_input.hpp"
+#include "gui/src/wheel_hover.hpp"
 #include "gui/src/window.hpp"
 #include "gui/tests/support.hpp"
 
@@ -675,7 +676,10 @@ TEST(KeptViews, KeptCardsKeepTheirIdsBoundsAndClicksAsTheHolderChanges) {
        [&](Grid& g) { g.holder.update(t.app(), [](Holder& h, Context<Holder>& cx) { h.shift = 17, cx.notify(); }); }},
       {"a hover after the shift", [](Grid& g) { g.w.move_to("tile-2"); }},
       {"a card's box scrolled inside a kept card", [](Grid& g) { g.w.scroll("tile-box-7", {0, 9}); }},
+      // The wheel held hover off, so that move enters one card (the holder is kept around it);
+      // a move from card to card renders two, and with them the holder.
       {"a hover after the scroll", [](Grid& g) { g.w.move_to("tile-22"); }},
+      {"the hover moves on", [](Grid& g) { g.w.move_to("tile-3"); }},
   };
   for (const Case& c : cases) {
     for (Grid* g : {&kept, &all}) {
@@ -696,6 +700,65 @@ TEST(KeptViews, KeptCardsKeepTheirIdsBoundsAndClicksAsTheHolderChanges) {
   EXPECT_EQ(kept.w.window().scroll_offset("tile-box-7"), (Point{0, 9}));
   for (int i : {0, 7, 13, 23}) kept.w.click("tile-label-" + std::to_string(i));
   EXPECT_EQ(*kept.clicked, (std::vector<int>{0, 7, 13, 23}));
+}
+
+// A card that asks for frames while it is hovered (an entrance playing), so the holder kept
+// around it cannot itself be kept next frame.
+struct Pulse {
+  int index = 0;
+  bool lit = false;
+  int renders = 0;
+  AnyElement render(Window& w, Context<Pulse>& cx) {
+    ++renders;
+    if (lit) w.request_animation_frame();
+    return div().id("pulse-" + std::to_string(index)).h(30).bg(rgb(0x283848)).on_hover(
+        [self = cx.weak_entity()](bool h, Window&, App& a) {
+          self.update(a, [h](Pulse& p, Context<Pulse>& c) { p.lit = h, c.notify(); });
+        });
+  }
+};
+
+struct PulseHolder {
+  std::vector<Entity<Pulse>> cards;
+  AnyElement render(Window&, Context<PulseHolder>&) {
+    auto grid = div().grid_cols(4).gap(4);
+    for (const auto& c : cards) grid.child(view(c));
+    return grid;
+  }
+};
+
+// The holder is kept around the one hovered card, which asks for a frame; in that frame the
+// holder renders, and the other cards, kept inside it for a frame, are taken over, not
+// rendered again. Reached here after a held wheel, whose end leaves the holder kept around
+// the card the pointer then enters.
+TEST(KeptViews, CardsKeptAroundAnAnimatingCardAreKeptTheFrameAfter) {
+  TestApp t;
+  App& app = t.app();
+  std::vector<Entity<Pulse>> cards;
+  for (int i = 0; i < 12; ++i) cards.push_back(app.new_entity<Pulse>(Pulse{i}));
+  auto holder = app.new_entity<PulseHolder>(PulseHolder{cards});
+  TestWindow w = test::open_probe(t, {300, 120}, [holder](Window&, Context<test::Probe>&) {
+    return AnyElement(div().id("pane").size_full().overflow_y_scroll().flex_col().child(view(holder)));
+  });
+  w.draw();
+  auto renders = [&] {
+    std::vector<int> r;
+    for (const auto& c : cards) r.push_back(c.peek().renders);
+    return r;
+  };
+  w.scroll("pane", {0, 20});
+  t.advance(kWheelRest);
+  w.draw_if_needed();
+  w.move_to("pulse-5");
+  ASSERT_TRUE(cards[5].peek().lit);
+  std::vector<int> before = renders();
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(w.draw_if_needed()) << "the hovered card asks for frames";
+    std::vector<int> after = renders();
+    for (size_t i = 0; i < cards.size(); ++i)
+      EXPECT_EQ(after[i] - before[i], i == 5 ? 1 : 0) << "frame " << frame << ", card " << i;
+    before = after;
+  }
 }
 
 // Ids that come and go over many frames: each frame answers only the ids it placed, also once

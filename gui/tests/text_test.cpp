@@ -93,9 +93,11 @@ TEST_F(TextTest, CacheReusesLayoutsAndDropsUnusedOnes) {
   auto c = ts.shape("cache", s, {}, std::nullopt);
   EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(a.get(), c.get());
-  ts.end_frame();
-  ts.end_frame();
-  ts.end_frame();
+  // A text unused for some frames (a row measured ahead of a scroll) is still there when it
+  // comes back; one unused for a second of frames is gone.
+  for (int i = 0; i < 12; ++i) ts.end_frame();
+  EXPECT_EQ(ts.shape("cache", s, {}, std::nullopt).get(), a.get());
+  for (int i = 0; i < 60; ++i) ts.end_frame();
   EXPECT_EQ(ts.cache_size(), 0u);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ctime>
 
+#include "gui/src/wheel_hover.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
 #include "zuna-base/src/json/write.hpp"
@@ -482,6 +483,73 @@ TEST_F(ChatViewTest, HoverShowsTheToolbarAndItsButtonsSendFrames) {
   draw();
   EXPECT_EQ(sent_types(), (std::vector<std::string>{"msg:delete"}));
   EXPECT_EQ(store().messages[kChan].size(), 1u);
+}
+
+// The wheel moves rows under a pointer that stays still: each step is one frame and one render
+// of the view with no toolbar; once the wheel rests, one pass puts the toolbar on the row now
+// under the pointer, shown at once (an entrance would start at opacity 0, without bounds).
+TEST_F(ChatViewTest, TheWheelUnderAStillPointerCostsOneRenderAStepAndTheToolbarFollowsAtRest) {
+  seed(120);
+  open(kChan);
+  const gui::Point at = win->center_of("messages");
+  auto row_under_pointer = [&]() -> std::string {
+    for (size_t i = 0; i < 120; ++i) {
+      const std::string id = "h" + std::to_string(i);
+      if (auto b = win->bounds("bw-" + id); b && b->contains(at)) return id;
+    }
+    return {};
+  };
+  win->move_to(at);
+  draw();
+  advance(500ms);
+  draw();
+  const std::string first = row_under_pointer();
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(cv().row_state);
+  EXPECT_EQ(cv().row_state->id, first);
+  ASSERT_TRUE(has("tools-" + first));
+
+  // The frames asked for, and no forced one.
+  auto settle = [&] {
+    for (int i = 0; i < 6; ++i) {
+      pump();
+      if (!win->draw_if_needed()) break;
+    }
+  };
+  // Three steps of 120 px, then smaller ones until a message body lies under the pointer (it
+  // may rest between two, over a group's name line).
+  for (int step = 0; step < 12 && (step < 3 || row_under_pointer().empty()); ++step) {
+    const uint64_t renders = cv().renders, frames = win->window().frame_count();
+    win->scroll("messages", {0, step < 3 ? -120.f : -17.f});
+    settle();
+    EXPECT_EQ(cv().renders - renders, 1u) << "step " << step;
+    EXPECT_EQ(win->window().frame_count() - frames, 1u) << "step " << step;
+    EXPECT_FALSE(cv().row_state) << "step " << step;
+    EXPECT_FALSE(has("tools-" + first));
+    advance(20ms);  // well inside the wheel's rest: still held
+  }
+  const std::string now_under = row_under_pointer();
+  ASSERT_FALSE(now_under.empty());
+  EXPECT_NE(now_under, first);
+
+  const uint64_t renders = cv().renders, frames = win->window().frame_count();
+  advance(std::chrono::duration_cast<std::chrono::milliseconds>(gui::kWheelRest));
+  settle();
+  EXPECT_EQ(cv().renders - renders, 1u);
+  EXPECT_EQ(win->window().frame_count() - frames, 1u);  // no entrance asking for frames
+  ASSERT_TRUE(cv().row_state);
+  EXPECT_EQ(cv().row_state->id, now_under);
+  EXPECT_TRUE(has("tools-" + now_under));
+
+  // A pointer that moves during the hold is hovered at once, as any move.
+  win->scroll("messages", {0, -2});
+  draw();
+  EXPECT_FALSE(cv().row_state);
+  win->move_to(gui::Point{at.x, at.y + 1});
+  draw();
+  ASSERT_TRUE(cv().row_state);
+  EXPECT_EQ(cv().row_state->id, now_under);
+  EXPECT_TRUE(cv().row_state->entrance);
 }
 
 TEST_F(ChatViewTest, ReactionChipsPopBurstAndNameTheirPeople) {

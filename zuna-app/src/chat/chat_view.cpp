@@ -369,7 +369,7 @@ void burst_expiry_task(gui::App& app, gui::WeakEntity<ChatView> view, uint64_t s
 }
 
 bool ChatView::set_row_state(std::string_view id, std::optional<bool> row, std::optional<bool> toolbar,
-                             gui::Context<ChatView>& cx) {
+                             gui::Context<ChatView>& cx, bool entrance) {
   if (row_state && row_state->id == id) {
     const RowState before = *row_state;
     if (row) row_state->row = *row;
@@ -381,7 +381,7 @@ bool ChatView::set_row_state(std::string_view id, std::optional<bool> row, std::
   }
   const std::optional<bool> deciding = row ? row : toolbar;
   if (!deciding || !*deciding) return false;
-  row_state = RowState{std::string(id), ++row_generation, row.value_or(false), toolbar.value_or(false)};
+  row_state = RowState{std::string(id), ++row_generation, row.value_or(false), toolbar.value_or(false), entrance};
   cx.notify();
   return true;
 }

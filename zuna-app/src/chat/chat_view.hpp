@@ -11,6 +11,11 @@
 // - One render cache of segmented texts, keyed by (message id, text hash, names fingerprint,
 //   language); cleared when the names change and past 4,000 entries.
 // - `set_row_state` is the one hover operation of message rows and toolbars.
+// - A still pointer over rows the wheel moves: while the wheel moves no row is hovered (the
+//   window holds hover off, gui/src/wheel_hover.hpp), so a step renders the view once, with no
+//   toolbar and no entrance replayed on the rows passed. When the wheel rests, the row under the
+//   pointer takes the hover and its toolbar shows at once, without the entrance (it was the row
+//   that moved, not the pointer); a pointer move during the scroll hovers as any move does.
 // - The members toggle writes the opposite of the Store's current value, not of the value the
 //   header was drawn with, so two clicks before a redraw show and hide the panel.
 // - Calls into modules built elsewhere (the mark of seen assistant answers, the assistant cards)
@@ -48,6 +53,8 @@ struct RowState {
   uint64_t generation = 0;
   bool row = false;
   bool toolbar = false;
+  // False when the wheel brought the row under a still pointer: its toolbar shows at once.
+  bool entrance = true;
   friend bool operator==(const RowState&, const RowState&) = default;
 };
 
@@ -99,9 +106,10 @@ class ChatView {
   gui::AnyElement render_item(size_t ix, gui::Window& w, gui::App& app);
   // The row's listener passes (id, state, none), the toolbar's (id, none, state). A hover end
   // of a row that does not hold the state changes nothing, so a late leave of A never hides B.
-  // True when the state changed (the view is then notified).
+  // True when the state changed (the view is then notified). `entrance`: whether a state it
+  // starts plays the toolbar's entrance (not when the wheel brought the row there).
   bool set_row_state(std::string_view id, std::optional<bool> row, std::optional<bool> toolbar,
-                     gui::Context<ChatView>& cx);
+                     gui::Context<ChatView>& cx, bool entrance = true);
   gui::AnyElement progress_bar(const std::string& key, float target, gui::Instant now);
   void jump_to_latest(gui::Context<ChatView>& cx);
   // After every notification of Core: on a transition to ready the pictures that failed with a
@@ -220,7 +228,7 @@ struct StrangerMedia {
 gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::string& me, bool own_entrance,
                             std::optional<StrangerMedia> stranger, const CommunityContext& community,
                             gui::Window& w, gui::App& app);
-gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, uint64_t generation,
+gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, uint64_t generation, bool entrance,
                                const CommunityContext& community, gui::App& app);
 gui::AnyElement ReactionsRow(ChatView& v, const records::Msg& m, const std::string& me,
                              const std::vector<records::CEmoji>& emojis, gui::App& app);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "gui/src/wheel_hover.hpp"
 #include "zuna-app/src/chat/attachment.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/images/remote.hpp"
@@ -308,7 +309,7 @@ gui::AnyElement ReactionsRow(ChatView& v, const records::Msg& m, const std::stri
 
 // --- toolbar ---
 
-gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, uint64_t generation,
+gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, uint64_t generation, bool entrance,
                                const CommunityContext& community, gui::App& app) {
   const Store& s = v.store(app);
   const bool en = s.english;
@@ -416,6 +417,7 @@ gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, ui
                           en ? "Delete message" : "Apagar mensagem"));
   }
   auto holder = gui::div().absolute().top(-16).right(-8).child(std::move(bar)).child(std::move(panel));
+  if (!entrance) return holder;
   return gui::with_animation(std::move(holder), "tools-in-" + m.id + "-" + std::to_string(generation),
                              ui::one_shot(std::chrono::milliseconds(140), kEntrance), [](gui::Div d, float p) {
                                d.opacity(p).top(gui::px(-16 + 4 * (1 - p)));
@@ -534,8 +536,10 @@ gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::strin
   const bool mine = m.author == me;
   const bool hovered = v.row_state && v.row_state->id == m.id && v.row_state->row;
   auto row = gui::div().id("bw-" + m.id).relative().flex_col().w_full().py(1);
-  row.on_hover([weak = v.self, id = m.id](bool h, gui::Window&, gui::App& a) {
-    weak.update(a, [&](ChatView& view, gui::Context<ChatView>& cx) { view.set_row_state(id, h, std::nullopt, cx); });
+  row.on_hover([weak = v.self, id = m.id](bool h, gui::Window& win, gui::App& a) {
+    weak.update(a, [&](ChatView& view, gui::Context<ChatView>& cx) {
+      view.set_row_state(id, h, std::nullopt, cx, !gui::hover_after_wheel(win));
+    });
   });
 
   if (m.file) {
@@ -657,9 +661,9 @@ gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::strin
   }
   if (!m.reactions.empty()) row.child(ReactionsRow(v, m, me, community.emojis, app));
   if (v.row_state && v.row_state->id == m.id && (v.row_state->row || v.row_state->toolbar))
-    row.child(MessageToolbar(v, m, mine, v.row_state->generation, community, app));
+    row.child(MessageToolbar(v, m, mine, v.row_state->generation, v.row_state->entrance, community, app));
   else if (v.open_panel && *v.open_panel == m.id)
-    row.child(MessageToolbar(v, m, mine, 0, community, app));
+    row.child(MessageToolbar(v, m, mine, 0, true, community, app));
 
   (void)w;
   if (own_entrance) {
@@ -726,8 +730,10 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
       line = texts::member_joined(member, texts::lang_of(en));
     }
     auto row = gui::div().id("sys-" + head.id).relative().flex_row().items_center().gap(8).py(6);
-    row.on_hover([weak = v.self, id = head.id](bool h, gui::Window&, gui::App& a) {
-      weak.update(a, [&](ChatView& view, gui::Context<ChatView>& cx) { view.set_row_state(id, h, std::nullopt, cx); });
+    row.on_hover([weak = v.self, id = head.id](bool h, gui::Window& win, gui::App& a) {
+      weak.update(a, [&](ChatView& view, gui::Context<ChatView>& cx) {
+        view.set_row_state(id, h, std::nullopt, cx, !gui::hover_after_wheel(win));
+      });
     });
     row.child(gui::div().id("sysl-" + head.id).cursor_pointer().on_click(open_profile(v.self, head.author))
                   .child(personaliza::welcome_line(live_of(card), line, member)));
@@ -735,10 +741,16 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
     auto col = gui::div().flex_col().relative().child(std::move(row));
     if (!head.reactions.empty()) col.child(ReactionsRow(v, head, me, cc.emojis, app));
     std::optional<uint64_t> gen;
-    if (v.row_state && v.row_state->id == head.id && (v.row_state->row || v.row_state->toolbar)) gen = v.row_state->generation;
-    else if (v.open_panel && *v.open_panel == head.id) gen = 0;
+    bool entrance = true;
+    if (v.row_state && v.row_state->id == head.id && (v.row_state->row || v.row_state->toolbar)) {
+      gen = v.row_state->generation;
+      entrance = v.row_state->entrance;
+    } else if (v.open_panel && *v.open_panel == head.id) {
+      gen = 0;
+    }
     if (gen)
-      col.child(gui::div().absolute().top(0).left(360).child(MessageToolbar(v, head, head.author == me, *gen, cc, app)));
+      col.child(gui::div().absolute().top(0).left(360).child(
+          MessageToolbar(v, head, head.author == me, *gen, entrance, cc, app)));
     return col;
   }
 
