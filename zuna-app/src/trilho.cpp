@@ -207,6 +207,30 @@ gui::Div rail_tile(std::string id, std::string_view icon, std::string text, bool
   return t;
 }
 
+namespace {
+
+// The masks' paths, kept while every box they were cut from is where it was: the cut
+// (a path subtraction per mark) cost more than the rest of an idle frame.
+struct MaskMemo {
+  std::vector<float> boxes;
+  std::vector<QPainterPath> paths;
+};
+
+MaskMemo& mask_memo() {
+  thread_local MaskMemo m;
+  return m;
+}
+
+void add_box(std::vector<float>& to, const std::optional<gui::Bounds>& b) {
+  if (!b) {
+    to.push_back(-1);
+    return;
+  }
+  to.insert(to.end(), {b->origin.x, b->origin.y, b->size.width, b->size.height});
+}
+
+}  // namespace
+
 gui::AnyElement rail_masks(const Store& s) {
   std::vector<std::string> ids;
   ids.reserve(s.communities.size());
@@ -216,22 +240,40 @@ gui::AnyElement rail_masks(const Store& s) {
                              // Where the rail laid its entries out this frame, inside the list's scroll clip.
                              const auto list = w.element_bounds("rail-list");
                              if (!list) return;
-                             w.push_layer_clip(*list, gui::Corners::all(0));
+                             struct Entry {
+                               gui::Bounds tile;
+                               std::optional<gui::Bounds> marks[2];
+                             };
+                             std::vector<Entry> entries;
+                             std::vector<float> boxes;
+                             add_box(boxes, list);
                              for (const std::string& id : ids) {
                                const auto b = w.element_bounds("guild-" + id);
                                if (!b || b->intersect(*list).empty()) continue;
-                               QPainterPath rings = ui::corner_rings_path(*b, {true, true, true, true}, 16, 18.3f);
-                               // The marks lie over the tile's corners: the masks stay under them.
-                               for (const std::string& mark : {"guild-voice-" + id, "guild-badge-" + id}) {
-                                 const auto m = w.element_bounds(mark);
-                                 if (!m) continue;
-                                 QPainterPath cut;
-                                 const float r = std::min(m->size.width, m->size.height) / 2;
-                                 cut.addRoundedRect(QRectF(m->origin.x, m->origin.y, m->size.width, m->size.height), r, r);
-                                 rings = rings.subtracted(cut);
-                               }
-                               if (!rings.isEmpty()) w.paint_path({rings, kInk, std::nullopt});
+                               Entry e{*b, {w.element_bounds("guild-voice-" + id), w.element_bounds("guild-badge-" + id)}};
+                               add_box(boxes, e.tile);
+                               for (const auto& m : e.marks) add_box(boxes, m);
+                               entries.push_back(e);
                              }
+                             MaskMemo& memo = mask_memo();
+                             if (memo.boxes != boxes) {
+                               memo.paths.clear();
+                               for (const Entry& e : entries) {
+                                 QPainterPath rings = ui::corner_rings_path(e.tile, {true, true, true, true}, 16, 18.3f);
+                                 // The marks lie over the tile's corners: the masks stay under them.
+                                 for (const auto& m : e.marks) {
+                                   if (!m) continue;
+                                   QPainterPath cut;
+                                   const float r = std::min(m->size.width, m->size.height) / 2;
+                                   cut.addRoundedRect(QRectF(m->origin.x, m->origin.y, m->size.width, m->size.height), r, r);
+                                   rings = rings.subtracted(cut);
+                                 }
+                                 if (!rings.isEmpty()) memo.paths.push_back(std::move(rings));
+                               }
+                               memo.boxes = std::move(boxes);
+                             }
+                             w.push_layer_clip(*list, gui::Corners::all(0));
+                             for (const QPainterPath& rings : memo.paths) w.paint_path({rings, kInk, std::nullopt});
                              w.pop_layer_clip();
                            });
   return std::move(masks).absolute().top(px(0)).left(px(0)).size(px(0));

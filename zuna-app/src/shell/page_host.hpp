@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
@@ -79,6 +80,8 @@ struct PageViews {
   // The explore page's cards worked out from the store, and the stamp they were made at.
   std::shared_ptr<const explorar::ExploreModel> explore_model;
   uint64_t explore_model_stamp = 0;
+  // The live rooms whose dots the page column paints over Home (as of the page's last render).
+  std::shared_ptr<const std::vector<std::string>> live_dots;
   // The explore page's cards by community id.
   std::unordered_map<std::string, gui::Entity<explorar::CardView>> explore_cards;
 };
