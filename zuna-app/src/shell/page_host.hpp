@@ -18,6 +18,10 @@
 //   search field) makes the host render with every root render; its kept cards still spare
 //   most of the work, and the cards worked out from the store are kept while the digest
 //   holds (`PageViews::stamp`).
+// - Home's live dots pulse with the animation clock; inside the page they made it render with
+//   every root render. The page column paints them over the kept page instead, at the boxes
+//   the page's last render left for them (`live_dots` below, `pages::live_dots`): a pulse
+//   costs the root's render, never the page's.
 // - The Explore page's cards are views of their own (explorar/explore.cpp), kept here by
 //   community id; a card whose data changed is a new view, so the page never notifies from
 //   its render.
