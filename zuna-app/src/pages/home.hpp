@@ -25,7 +25,9 @@ struct PageViews;
 namespace zuna::pages {
 
 gui::AnyElement HomePage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
-// Everything the page shows, folded into `d`: its view renders again only when this moved.
+// Everything the page shows, folded into `d`: its view renders again only when this moved. It
+// reads the Store and the clock's minute only (the page host takes it again only after a
+// notify of Core or a new minute).
 void home_digest(const Shell& shell, const Store& store, ui::Digest& d);
 // The live rooms' dots, drawn by the page column after the page: they follow the animation
 // clock, and inside the page they made it render with every frame. Painted at the places the

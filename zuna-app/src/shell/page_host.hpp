@@ -71,6 +71,12 @@ class PageHost {
   gui::Entity<Core> core_;
   gui::Subscription core_listener_, shell_listener_;
   std::optional<uint64_t> last_;
+  // Notifies of Core so far, and Home's share of the digest as of a count and a minute.
+  uint64_t core_changes_ = 0;
+  struct HomeMemo {
+    uint64_t changes = 0, minute = 0, hash = 0;
+  };
+  mutable std::optional<HomeMemo> home_memo_;
 };
 
 struct PageViews {
