@@ -75,7 +75,12 @@ class AnimationElement final : public Element {
   }
   void prepaint(Window& w, Point o) override {
     Bounds b = w.layout_engine().bounds(lid_);
-    if (running_ && w.in_view(b.offset(o))) request_animation_frame(w, anim_.frame_interval);
+    if (running_) {
+      if (w.in_view(b.offset(o))) request_animation_frame(w, anim_.frame_interval);
+      // Out of view it asks for no frame, but a view kept around it would show its first
+      // step for good: such a view renders again with the next frame that comes.
+      else w.note_uncacheable();
+    }
     built_->prepaint(w, o);
   }
   void paint(Window& w) override { built_->paint(w); }

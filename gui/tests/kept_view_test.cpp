@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "gui/src/animation.hpp"
 #include "gui/src/assets.hpp"
 #include "gui/src/list.hpp"
 #include "gui/src/text_input.hpp"
@@ -217,6 +218,43 @@ TEST(KeptViews, CleanViewsAreNotRenderedAndKeepTheirInput) {
   p.w.draw_if_needed();
   EXPECT_EQ(panel.read(app).renders, renders + 2);
   EXPECT_EQ(p.w.window().kept_view_count(), 0u);
+}
+
+// An entrance below the window's edge asks for no frame; the view around it renders again with
+// the frames that come until it ends, so scrolling to it never finds its first step.
+struct BelowFold {
+  int renders = 0;
+  AnyElement render(Window&, Context<BelowFold>&) {
+    ++renders;
+    auto entrance = with_animation(div().w(40).h(20).bg(white()), "fold-in", {std::chrono::milliseconds(500), false, {}},
+                                   [](Div d, float p) { return std::move(d.opacity(p)); });
+    return div().w(100).flex_col().child(div().h(300).flex_none()).child(std::move(entrance));
+  }
+};
+struct FoldRoot {
+  Entity<BelowFold> below;
+  AnyElement render(Window&, Context<FoldRoot>&) { return div().size_full().child(view(below)); }
+};
+
+TEST(KeptViews, AnEntranceOutOfViewRendersItsViewUntilItEnds) {
+  using namespace std::chrono_literals;
+  TestApp t;
+  App& app = t.app();
+  auto below = app.new_entity<BelowFold>();
+  auto root = app.new_entity<FoldRoot>(FoldRoot{below});
+  TestWindow w = t.open_window({200, 120}, [root](Window&, App&) { return AnyView(root); });
+  w.draw();
+  auto frame = [&] {
+    root.update(app, [](FoldRoot&, Context<FoldRoot>& cx) { cx.notify(); });
+    w.draw_if_needed();
+    return below.read(app).renders;
+  };
+  const int first = below.read(app).renders;
+  EXPECT_EQ(frame(), first + 1) << "kept at its entrance's first step";
+  t.advance(600ms);
+  EXPECT_EQ(frame(), first + 2);
+  EXPECT_EQ(frame(), first + 2) << "rendered again once its entrance ended";
+  EXPECT_GE(w.window().kept_view_count(), 1u);
 }
 
 // A view that peeks at a model renders from it without following it: the model's notify leaves

@@ -67,11 +67,18 @@ void BM_ExploreFrameWithHover(benchmark::State& state) {
   explore_with_300(app);
   const gui::Point at[2] = {{640, 420}, {1000, 420}};
   int i = 0;
+  double damaged = 0, frames = 0;
+  const uint64_t frames_before = app->window->window().frame_count();
   for (auto _ : state) {
     app->window->move_to(at[++i % 2]);
+    for (const QRect& r : app->window->window().last_damage()) damaged += double(r.width()) * r.height();
     app->window->draw();
+    for (const QRect& r : app->window->window().last_damage()) damaged += double(r.width()) * r.height();
   }
+  frames = double(app->window->window().frame_count() - frames_before);
   state.counters["target_ms"] = 2;
+  state.counters["damaged_px"] = benchmark::Counter(damaged, benchmark::Counter::kAvgIterations);
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ExploreFrameWithHover)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -9,6 +9,7 @@
 #include <vector>
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include <boost/json.hpp>
 
@@ -165,6 +166,43 @@ TEST(PageViews, AHoverOverAnExploreCardRendersThatCardAlone) {
   } else if (!card.member) {
     EXPECT_EQ(d.sent_of("community:join"), joins + 1) << "the click reached no card";
   }
+}
+
+// Home's live rooms pulse their dots with the animation clock: the page stays kept while they
+// do (the page column paints the dots over it), and the dots still move.
+TEST(PageViews, HomeIsKeptWhileItsLiveDotsPulse) {
+  Demo d;
+  open_page(d, place::Home{});
+  const auto& views = *d.shell_state().page_views;
+  ASSERT_TRUE(views.live_dots && !views.live_dots->empty()) << "the demo shows live rooms";
+  const std::string dot = "lc-dot-" + views.live_dots->front();
+  d.window->move_to(d.window->center_of("home"));
+  for (int step = 0; step < 30; ++step) {
+    const auto b = d.window->bounds(dot);
+    ASSERT_TRUE(b.has_value());
+    if (b->center().y > 60 && b->center().y < 840) break;
+    d.window->scroll("home", {0, 200});
+    d.advance(50ms);
+    d.window->draw_if_needed();
+  }
+  d.advance(300ms);
+  d.window->draw_if_needed();
+  const gui::Point at = d.window->bounds(dot)->center();
+  ASSERT_GT(at.y, 60);
+  ASSERT_LT(at.y, 840);
+  const uint64_t renders = host_renders(d);
+  const uint64_t frames = d.window->window().frame_count();
+  std::set<std::tuple<int, int, int>> seen;
+  for (int i = 0; i < 4; ++i) {
+    d.advance(300ms);
+    d.window->draw_if_needed();
+    const gui::Rgba px = d.window->pixel(at);
+    EXPECT_GT(int(px.r), int(px.g) + 40) << "the dot is not painted at its place";
+    seen.insert({px.r, px.g, px.b});
+  }
+  EXPECT_GT(d.window->window().frame_count(), frames) << "no frames while the dots pulse";
+  EXPECT_EQ(host_renders(d), renders) << "the page renders with its dots";
+  EXPECT_GE(seen.size(), 2u) << "the dot does not pulse";
 }
 
 // The demo's directory made `n` entries long (ids "-0", "-1"... after the demo's own).

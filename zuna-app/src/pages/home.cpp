@@ -249,7 +249,6 @@ gui::Div room_card(const Store& s, const std::string& room, uint64_t people, con
   const std::string key = "live-" + room;
   const HoverValue z = hover_progress(key, 900), l = hover_progress(key, 300);
   ticking |= z.animating || l.animating;
-  const float dot = 1.f - 0.65f * (0.5f - 0.5f * std::cos(2.f * std::numbers::pi_v<float> * ui::animation_clock("lc-dot-" + room, 1600)));
   const std::string cid = p.community->id;
   auto badge = gui::div()
                    .absolute()
@@ -262,7 +261,7 @@ gui::Div room_card(const Store& s, const std::string& room, uint64_t people, con
                    .px(9)
                    .rounded_full()
                    .bg(gui::black().alpha(0.38f))
-                   .child(gui::div().size(6).rounded_full().bg(ui::danger).opacity(dot))
+                   .child(gui::div().id("lc-dot-" + room).size(6))  // its dot: `live_dots`
                    .child(gui::div().text_size(11).line_height(13).font_weight(600).letter_spacing(0.16f).child(en ? "LIVE" : "AO VIVO"));
   auto meta = gui::div().flex_row().items_center().gap(8).text_size(12.5).text_color(white_at(0.82f));
   meta.child(faces(s, participants(s, room), 4, 24, 7));
@@ -509,6 +508,9 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   const int64_t now_ms = std::max<int64_t>(s.clock().wall_ms(), 0);
   const auto recent = recent_list(s, now_ms);
   bool ticking = false;
+  // The live rooms' dots are painted by the page column over their places (`live_dots`).
+  auto dots = std::make_shared<std::vector<std::string>>();
+  shell::page_views(sh, cx).live_dots = dots;
   HomeCalls calls = HomeCallCards(sh, cx);
   ticking |= calls.animating;
 
@@ -527,14 +529,11 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   bool any_card = false;
   if (!rooms.empty()) {
     main.child(section_header(en ? "Live now" : "Ao vivo agora"));
-    // The cards' live dots follow the animation clock, which re-renders the root: the page
-    // renders with it while they show.
-    w.note_uncacheable();
-    shell::page_views(sh, cx).renders_always = true;
     auto grid = gui::div().id("home-rooms").grid_cols(int(m.cols)).gap(12);
     for (const auto& [room, n] : rooms)
       if (auto p = room_place(s, room)) {
         grid.child(room_card(s, room, n, *p, ticking, weak));
+        dots->push_back(room);
         any_card = true;
       }
     main.child(std::move(grid));
@@ -576,6 +575,36 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   root.child(hero(s, m.pad, day)).child(std::move(panels)).child(std::move(content));
   if (auto t = ui::frame_ticker("home-tick", ticking)) root.child(std::move(*t));
   return root;
+}
+
+gui::AnyElement live_dots(std::weak_ptr<const shell::PageViews> views) {
+  auto dots = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                          [views = std::move(views)](gui::Bounds, int&, gui::Window& w, gui::App&) {
+                            auto vs = views.lock();
+                            if (!vs || !vs->live_dots || vs->live_dots->empty()) return;
+                            // The page's places as this frame put them (a kept page restamps them).
+                            const auto page = w.element_bounds("home");
+                            if (!page) return;
+                            w.push_layer_clip(*page, gui::Corners::all(0));
+                            for (const std::string& room : *vs->live_dots) {
+                              const std::string key = "lc-dot-" + room;
+                              const float dot = 1.f - 0.65f * (0.5f - 0.5f * std::cos(2.f * std::numbers::pi_v<float> *
+                                                                                      ui::animation_clock(key, 1600)));
+                              const auto b = w.element_bounds(key);
+                              if (!b || b->intersect(*page).empty()) continue;
+                              // What a 6 px round box with the danger fill at opacity `dot` paints.
+                              const bool layer = dot < 1;
+                              if (layer) w.push_opacity(dot);
+                              gui::QuadPrim q;
+                              q.bounds = *b;
+                              q.radii = gui::Corners::all(9999).clamped(b->size);
+                              q.fill = gui::Fill{ui::danger, std::nullopt};
+                              w.paint_quad(std::move(q));
+                              if (layer) w.pop_opacity();
+                            }
+                            w.pop_layer_clip();
+                          });
+  return std::move(dots).absolute().top(gui::px(0)).left(gui::px(0)).size(gui::px(0));
 }
 
 }  // namespace zuna::pages

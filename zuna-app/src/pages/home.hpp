@@ -6,6 +6,8 @@
 // frame, never inside the render.
 #pragma once
 
+#include <memory>
+
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
 
@@ -16,11 +18,20 @@ class Store;
 namespace zuna::ui {
 struct Digest;
 }
+namespace zuna::shell {
+struct PageViews;
+}
 
 namespace zuna::pages {
 
 gui::AnyElement HomePage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
-// Everything the page shows, folded into `d`: its view renders again only when this moved.
+// Everything the page shows, folded into `d`: its view renders again only when this moved. It
+// reads the Store and the clock's minute only (the page host takes it again only after a
+// notify of Core or a new minute).
 void home_digest(const Shell& shell, const Store& store, ui::Digest& d);
+// The live rooms' dots, drawn by the page column after the page: they follow the animation
+// clock, and inside the page they made it render with every frame. Painted at the places the
+// page's last render gave them ("lc-dot-<room>", inside "home").
+gui::AnyElement live_dots(std::weak_ptr<const shell::PageViews> views);
 
 }  // namespace zuna::pages

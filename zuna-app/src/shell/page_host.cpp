@@ -44,7 +44,10 @@ gui::Entity<PageHost> PageHost::create(gui::Entity<Shell> shell, gui::Entity<Cor
   auto host = app.new_entity<PageHost>(shell.downgrade(), core);
   host.update(app, [&](PageHost& h, gui::Context<PageHost>& cx) {
     auto check = [](PageHost& v, gui::Context<PageHost>& c) { v.follow(c); };
-    h.core_listener_ = cx.observe(core, check);
+    h.core_listener_ = cx.observe(core, [](PageHost& v, gui::Context<PageHost>& c) {
+      ++v.core_changes_;
+      v.follow(c);
+    });
     h.shell_listener_ = cx.observe(shell, check);
   });
   return host;
@@ -59,7 +62,17 @@ uint64_t PageHost::digest() const {
   d.add(s.place.index());
   // Pictures that arrived or left (avatar photos notify the Shell when one lands).
   d.add(ui::UploadedImages::current().bytes());
-  if (std::holds_alternative<place::Home>(s.place)) pages::home_digest(sh, s, d);
+  if (std::holds_alternative<place::Home>(s.place)) {
+    // Home's digest reads the Store and the minute only: a notify of the Shell alone (any UI
+    // action) takes it from the last one.
+    const uint64_t minute = uint64_t(std::max<int64_t>(s.clock().wall_ms(), 0) / 60000);
+    if (!home_memo_ || home_memo_->changes != core_changes_ || home_memo_->minute != minute) {
+      ui::Digest hd;
+      pages::home_digest(sh, s, hd);
+      home_memo_ = HomeMemo{core_changes_, minute, hd.h};
+    }
+    d.add(home_memo_->hash);
+  }
   else if (std::holds_alternative<place::Explore>(s.place)) explorar::explore_digest(sh, s, d);
   return d.h;
 }

@@ -18,6 +18,10 @@
 //   search field) makes the host render with every root render; its kept cards still spare
 //   most of the work, and the cards worked out from the store are kept while the digest
 //   holds (`PageViews::stamp`).
+// - Home's live dots pulse with the animation clock; inside the page they made it render with
+//   every root render. The page column paints them over the kept page instead, at the boxes
+//   the page's last render left for them (`live_dots` below, `pages::live_dots`): a pulse
+//   costs the root's render, never the page's.
 // - The Explore page's cards are views of their own (explorar/explore.cpp), kept here by
 //   community id; a card whose data changed is a new view, so the page never notifies from
 //   its render.
@@ -28,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
@@ -66,6 +71,12 @@ class PageHost {
   gui::Entity<Core> core_;
   gui::Subscription core_listener_, shell_listener_;
   std::optional<uint64_t> last_;
+  // Notifies of Core so far, and Home's share of the digest as of a count and a minute.
+  uint64_t core_changes_ = 0;
+  struct HomeMemo {
+    uint64_t changes = 0, minute = 0, hash = 0;
+  };
+  mutable std::optional<HomeMemo> home_memo_;
 };
 
 struct PageViews {
@@ -79,6 +90,8 @@ struct PageViews {
   // The explore page's cards worked out from the store, and the stamp they were made at.
   std::shared_ptr<const explorar::ExploreModel> explore_model;
   uint64_t explore_model_stamp = 0;
+  // The live rooms whose dots the page column paints over Home (as of the page's last render).
+  std::shared_ptr<const std::vector<std::string>> live_dots;
   // The explore page's cards by community id.
   std::unordered_map<std::string, gui::Entity<explorar::CardView>> explore_cards;
 };

@@ -10,6 +10,7 @@
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/pages/home_calls.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/pending.hpp"
@@ -101,15 +102,21 @@ gui::AnyElement Shell::page_column(gui::Window&, gui::Context<Shell>& cx, const 
   const std::string key = shell::page_key(s.place);
   // The page is a view of its own (shell/page_host.hpp): a change it does not show keeps it.
   auto page = gui::AnyElement(gui::view(shell::page_views(*this, cx).host));
+  // Home's live dots are painted here, over the kept page (pages/home.hpp).
+  std::optional<gui::AnyElement> dots;
+  if (std::holds_alternative<place::Home>(s.place)) dots = pages::live_dots(page_views);
   auto wrapped = ui::animated("page-" + key, ui::one_shot(std::chrono::milliseconds(320), kPageCurve),
-                              [cell = std::make_shared<gui::AnyElement>(std::move(page))](float t) {
-                                return gui::AnyElement(gui::div()
-                                                           .id("page-body")
-                                                           .relative()
-                                                           .size_full()
-                                                           .opacity(t)
-                                                           .top(px((1 - t) * 8))
-                                                           .child(std::move(*cell)));
+                              [cell = std::make_shared<gui::AnyElement>(std::move(page)),
+                               over = std::make_shared<std::optional<gui::AnyElement>>(std::move(dots))](float t) {
+                                auto body = gui::div()
+                                                .id("page-body")
+                                                .relative()
+                                                .size_full()
+                                                .opacity(t)
+                                                .top(px((1 - t) * 8))
+                                                .child(std::move(*cell));
+                                if (*over) body.child(std::move(**over));
+                                return gui::AnyElement(std::move(body));
                               });
   auto sweep = ui::animated("sweep-" + key, ui::one_shot(std::chrono::milliseconds(360), kPageCurve), [](float t) {
     auto layer = gui::div().id("sweep-layer").absolute().top(px(0)).left(px(0)).size_full();
