@@ -109,8 +109,8 @@ class QPainterRenderer {
     std::vector<uint16_t> cov;
   };
   // `shape`: the outer and (for a ring) inner rectangles as left, top, right, bottom and four
-  // radii, relative to the mask's origin pixel.
-  std::shared_ptr<const RoundMask> round_mask(const float (&shape)[16], bool ring);
+  // radii, relative to the mask's origin pixel; or in device pixels, with that pixel `at`.
+  std::shared_ptr<const RoundMask> round_mask(const float (&shape)[16], bool ring, QPoint at = {});
   // Whether the painter's state lets pixels be written straight into `surface` (no clip path,
   // no painter opacity, premultiplied ARGB, at most a scale); `t` receives its transform.
   bool writes_directly(QPainter& p, const QImage& surface, QTransform& t) const;
