@@ -15,7 +15,10 @@
 //   with analytic coverage (signed distance at the corners), kept per shape and sub-pixel
 //   place: Qt's raster engine hands every fill of more than about a hundred spans to its thread
 //   pool, which costs more in thread wake-ups than the fill itself. Gradients and dashes
-//   still go through QPainter.
+//   still go through QPainter. A picture copied under a rounded mask at full opacity (a
+//   backdrop's blurred copy, a camera frame, an avatar) takes its edges' coverage from such a
+//   kept mask too, made from its device coordinates (not its place within a pixel), so its
+//   values are those the per-pixel reckoning gave.
 // - A rounded clip is set as its bounding rectangle (a clip path sends every fill and image
 //   under it down Qt's masked paths); the pixels its shape does not fully cover are kept when
 //   it is pushed and blended back by its coverage when it is popped. Nested clips compose, as
