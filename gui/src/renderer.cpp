@@ -120,6 +120,19 @@ void box_blur_v(const uint32_t* src, uint32_t* dst, int w, int h, int r, bool ex
 }
 #endif
 
+// `v` in lower-case hex and '|' at `out` (at most 17 characters); the count written.
+int hex_key(char* out, uint64_t v) {
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[v & 15];
+    v >>= 4;
+  } while (v);
+  for (int k = 0; k < n; ++k) out[k] = digits[n - 1 - k];
+  out[n] = '|';
+  return n + 1;
+}
+
 inline uint32_t scale_px(uint32_t src, uint32_t k) {  // k in 0..256
   uint32_t rb = ((src & 0x00ff00ff) * k >> 8) & 0x00ff00ff;
   uint32_t ag = ((src >> 8 & 0x00ff00ff) * k) & 0xff00ff00;
@@ -471,7 +484,31 @@ QImage grow(const QImage& small, int down, QRect part) {
   for (int y = y0; y <= y1; ++y) {
     const auto* s = reinterpret_cast<const uint32_t*>(small.constScanLine(y));
     uint32_t* o = &across[size_t(y - y0) * w];
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each with its own taps and weight: the same sums as lerp_px.
+    if (sw > 1) {
+      const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+      for (; x + 4 <= w; x += 4) {
+        const int* a = &xs[size_t(x)];
+        const uint32_t* k = &kx[size_t(x)];
+        const __m128i l = _mm_set_epi32(int(s[a[3]]), int(s[a[2]]), int(s[a[1]]), int(s[a[0]]));
+        const __m128i r = _mm_set_epi32(int(s[a[3] + 1]), int(s[a[2] + 1]), int(s[a[1] + 1]), int(s[a[0] + 1]));
+        const __m128i klo = _mm_set_epi16(short(k[1]), short(k[1]), short(k[1]), short(k[1]), short(k[0]), short(k[0]),
+                                          short(k[0]), short(k[0]));
+        const __m128i khi = _mm_set_epi16(short(k[3]), short(k[3]), short(k[3]), short(k[3]), short(k[2]), short(k[2]),
+                                          short(k[2]), short(k[2]));
+        auto half = [&](__m128i a16, __m128i b16, __m128i kb) {
+          return _mm_srli_epi16(
+              _mm_add_epi16(_mm_mullo_epi16(a16, _mm_sub_epi16(full, kb)), _mm_mullo_epi16(b16, kb)), 8);
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero), klo);
+        const __m128i hi = half(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero), khi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(lo, hi));
+      }
+    }
+#endif
+    for (; x < w; ++x) {
       const int a = xs[size_t(x)];
       o[x] = sw > 1 ? lerp_px(s[a], s[a + 1], kx[size_t(x)]) : s[0];
     }
@@ -654,8 +691,7 @@ void QPainterRenderer::keep_blurs(const Scene& scene, float scale) {
 
 void QPainterRenderer::release(qint64 cache_key) {
   char prefix[24];
-  const int n = std::snprintf(prefix, sizeof prefix, "%llx|", (unsigned long long)cache_key);
-  const std::string_view p(prefix, size_t(n));
+  const std::string_view p(prefix, size_t(hex_key(prefix, uint64_t(cache_key))));
   std::erase_if(scaled_, [&](const auto& kv) { return std::string_view(kv.first).starts_with(p); });
 }
 
@@ -1716,13 +1752,22 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
       auto sixteenth = [](qreal v) { return std::round(v * 16) / 16; };
       const QRectF place(on_grid ? 0 : sixteenth(dev.left() - x0), on_grid ? 0 : sixteenth(dev.top() - y0),
                          on_grid ? sw : dev.width(), on_grid ? sh : dev.height());
-      char key[200];
-      std::snprintf(key, sizeof key, "%llx|%.2f,%.2f,%.2f,%.2f|%dx%d|%.3f,%.3f,%.3f,%.3f",
-                    (unsigned long long)i.image->cacheKey(), i.source.x(), i.source.y(), i.source.width(),
-                    i.source.height(), sw, sh, place.x(), place.y(), place.width(), place.height());
-      auto it = scaled_.find(key);
+      // The picture's cache key in hex and '|' (what release() looks for), then the source in
+      // hundredths, the size and the place in thousandths, as words: formatting them as text
+      // took more than the lookup for every picture drawn.
+      char key[24 + 10 * 8];
+      const int head = hex_key(key, uint64_t(i.image->cacheKey()));
+      const int64_t words[10] = {std::llround(i.source.x() * 100),     std::llround(i.source.y() * 100),
+                                 std::llround(i.source.width() * 100), std::llround(i.source.height() * 100),
+                                 sw,
+                                 sh,
+                                 std::llround(place.x() * 1000),       std::llround(place.y() * 1000),
+                                 std::llround(place.width() * 1000),   std::llround(place.height() * 1000)};
+      std::memcpy(key + head, words, sizeof words);
+      const std::string_view key_view(key, size_t(head) + sizeof words);
+      auto it = scaled_.find(std::string(key_view));
       if (it == scaled_.end()) {
-        const std::string_view picture(key, size_t(std::strchr(key, '|') - key + 1));
+        const std::string_view picture(key, size_t(head));
         QImage device;
         std::shared_ptr<QImage> backing;  // the pixels `device` draws into when it reuses a copy's
         if (on_grid) {
@@ -1743,7 +1788,7 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
         std::erase_if(scaled_, [&](const auto& kv) {
           return kv.second.used != frame_ && std::string_view(kv.first).starts_with(picture);
         });
-        it = scaled_.emplace(key, ScaledImage{std::move(device), frame_, opaque, std::move(backing)}).first;
+        it = scaled_.emplace(std::string(key_view), ScaledImage{std::move(device), frame_, opaque, std::move(backing)}).first;
       }
       it->second.used = frame_;
       if (blit(p, surface, it->second.image, QPointF((x0 - t.dx()) / t.m11(), (y0 - t.dy()) / t.m22()),
