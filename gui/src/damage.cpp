@@ -255,19 +255,43 @@ void merge(std::vector<QRect>& rs, size_t max_rects) {
     rs.assign(1, all);
     return;
   }
-  for (;;) {
-    // Merge the pair whose union wastes least; stop when every pair is apart and few remain.
+  // Merge the pair whose union wastes least; stop when every pair is apart and few remain.
+  // Each pair's waste is reckoned once and again only for the rectangle a merge grew (a frame
+  // of sixty changed primitives reckoned every pair for every merge), and pairs are visited in
+  // the order of the rectangles as given, so ties go to the same pair as always.
+  const size_t n = rs.size();
+  auto waste_of = [](const QRect& a, const QRect& b) {
+    const int64_t ul = std::min(a.left(), b.left()), ur = std::max(a.right(), b.right());
+    const int64_t ut = std::min(a.top(), b.top()), ub = std::max(a.bottom(), b.bottom());
+    const int64_t iw = int64_t(std::min(a.right(), b.right())) - std::max(a.left(), b.left()) + 1;
+    const int64_t ih = int64_t(std::min(a.bottom(), b.bottom())) - std::max(a.top(), b.top()) + 1;
+    return (ur - ul + 1) * (ub - ut + 1) - area(a) - area(b) + (iw > 0 && ih > 0 ? iw * ih : 0);
+  };
+  thread_local std::vector<int64_t> waste;
+  thread_local std::vector<char> alive;
+  waste.assign(n * n, 0);
+  alive.assign(n, 1);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j) waste[i * n + j] = waste_of(rs[i], rs[j]);
+  for (size_t left = n;;) {
     int64_t best = INT64_MAX;
     size_t bi = 0, bj = 0;
-    for (size_t i = 0; i < rs.size(); ++i)
-      for (size_t j = i + 1; j < rs.size(); ++j) {
-        int64_t waste = area(rs[i].united(rs[j])) - area(rs[i]) - area(rs[j]) + area(rs[i].intersected(rs[j]));
-        if (waste < best) best = waste, bi = i, bj = j;
-      }
-    if (rs.size() < 2 || (best > 0 && rs.size() <= max_rects)) return;
+    for (size_t i = 0; i < n; ++i) {
+      if (!alive[i]) continue;
+      for (size_t j = i + 1; j < n; ++j)
+        if (alive[j] && waste[i * n + j] < best) best = waste[i * n + j], bi = i, bj = j;
+    }
+    if (left < 2 || (best > 0 && left <= max_rects)) break;
     rs[bi] = rs[bi].united(rs[bj]);
-    rs.erase(rs.begin() + ptrdiff_t(bj));
+    alive[bj] = 0;
+    --left;
+    for (size_t k = 0; k < n; ++k)
+      if (alive[k] && k != bi) waste[std::min(k, bi) * n + std::max(k, bi)] = waste_of(rs[std::min(k, bi)], rs[std::max(k, bi)]);
   }
+  size_t out = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (alive[i]) rs[out++] = rs[i];
+  rs.resize(out);
 }
 
 // Unmatched primitives the side-by-side walk may leave, and how far it looks to meet again.

@@ -471,7 +471,31 @@ QImage grow(const QImage& small, int down, QRect part) {
   for (int y = y0; y <= y1; ++y) {
     const auto* s = reinterpret_cast<const uint32_t*>(small.constScanLine(y));
     uint32_t* o = &across[size_t(y - y0) * w];
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each with its own taps and weight: the same sums as lerp_px.
+    if (sw > 1) {
+      const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+      for (; x + 4 <= w; x += 4) {
+        const int* a = &xs[size_t(x)];
+        const uint32_t* k = &kx[size_t(x)];
+        const __m128i l = _mm_set_epi32(int(s[a[3]]), int(s[a[2]]), int(s[a[1]]), int(s[a[0]]));
+        const __m128i r = _mm_set_epi32(int(s[a[3] + 1]), int(s[a[2] + 1]), int(s[a[1] + 1]), int(s[a[0] + 1]));
+        const __m128i klo = _mm_set_epi16(short(k[1]), short(k[1]), short(k[1]), short(k[1]), short(k[0]), short(k[0]),
+                                          short(k[0]), short(k[0]));
+        const __m128i khi = _mm_set_epi16(short(k[3]), short(k[3]), short(k[3]), short(k[3]), short(k[2]), short(k[2]),
+                                          short(k[2]), short(k[2]));
+        auto half = [&](__m128i a16, __m128i b16, __m128i kb) {
+          return _mm_srli_epi16(
+              _mm_add_epi16(_mm_mullo_epi16(a16, _mm_sub_epi16(full, kb)), _mm_mullo_epi16(b16, kb)), 8);
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(r, zero), klo);
+        const __m128i hi = half(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(r, zero), khi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(lo, hi));
+      }
+    }
+#endif
+    for (; x < w; ++x) {
       const int a = xs[size_t(x)];
       o[x] = sw > 1 ? lerp_px(s[a], s[a + 1], kx[size_t(x)]) : s[0];
     }
@@ -967,9 +991,11 @@ void full_span(const RRect& r, int py, int& x0, int& x1) {
 
 }  // namespace
 
-std::shared_ptr<const QPainterRenderer::RoundMask> QPainterRenderer::round_mask(const float (&shape)[16], bool ring) {
+std::shared_ptr<const QPainterRenderer::RoundMask> QPainterRenderer::round_mask(const float (&shape)[16], bool ring,
+                                                                              QPoint at) {
   std::string key(reinterpret_cast<const char*>(shape), sizeof shape);
   key += char(ring);
+  if (!at.isNull()) key.append(reinterpret_cast<const char*>(&at), sizeof at);
   auto it = masks_.find(key);
   if (it != masks_.end()) {
     it->second.used = frame_;
@@ -978,11 +1004,12 @@ std::shared_ptr<const QPainterRenderer::RoundMask> QPainterRenderer::round_mask(
   RRect o{shape[0], shape[1], shape[2], shape[3], shape[4], shape[5], shape[6], shape[7]};
   RRect in{shape[8], shape[9], shape[10], shape[11], shape[12], shape[13], shape[14], shape[15]};
   auto m = std::make_shared<RoundMask>();
-  int rows = std::max(0, int(std::ceil(o.b)));
+  int rows = std::max(0, int(std::ceil(o.b)) - at.y());
   m->rows.resize(size_t(rows));
   std::vector<uint16_t> ks;
-  for (int y = 0; y < rows; ++y) {
-    RoundMask::Row& row = m->rows[size_t(y)];
+  for (int ry = 0; ry < rows; ++ry) {
+    RoundMask::Row& row = m->rows[size_t(ry)];
+    const int y = ry + at.y();
     int f0, f1, z0, z1, s0 = 1, s1 = 0;
     row_spans(o, y, f0, f1, z0, z1);
     if (z1 < z0) continue;
@@ -1009,7 +1036,7 @@ std::shared_ptr<const QPainterRenderer::RoundMask> QPainterRenderer::round_mask(
     ks.clear();
     for (int x = z0; x < m0; ++x) ks.push_back(k_at(x));
     for (int x = m1; x <= z1; ++x) ks.push_back(k_at(x));
-    row = {z0, m0, m1, z1 + 1, mid, uint32_t(m->cov.size())};
+    row = {z0 - at.x(), m0 - at.x(), m1 - at.x(), z1 + 1 - at.x(), mid, uint32_t(m->cov.size())};
     m->cov.insert(m->cov.end(), ks.begin(), ks.end());
   }
   masks_[key] = {m, frame_};
@@ -1180,6 +1207,40 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
               c.top_left * sx, c.top_right * sx, c.bottom_right * sx, c.bottom_left * sx};
   }
   uint32_t op = uint32_t(std::clamp(opacity, 0.f, 1.f) * 256 + 0.5f);
+  if (m && !outside && op >= 256) {
+    // The mask's coverage is kept per shape and place: a backdrop, camera or avatar drawn
+    // again each frame reckoned its edges' coverage anew, pixel by pixel. The kept coverage is
+    // what the loop below gives at full opacity (one under 0.002 it leaves out changes no pixel).
+    // Made from the device coordinates the loop below reads (not from the place within a
+    // pixel): coverage reckoned relative to the pixel grid differs in its last bits.
+    const float shape[16] = {m->l, m->t, m->r, m->b, m->tl, m->tr, m->br, m->bl};
+    const int X = int(std::floor(m->l)), Y = int(std::floor(m->t));
+    auto rm = round_mask(shape, false, {X, Y});
+    uchar* bits = surface.bits();
+    const qsizetype bpl = surface.bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      const size_t ry = size_t(y - Y);
+      if (ry >= rm->rows.size()) continue;
+      const RoundMask::Row& mr = rm->rows[ry];
+      auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + X;
+      auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y - oy)) - ox + X;
+      mask_runs(*rm, mr, area.left() - X, area.right() + 1 - X, [&](int x0, int x1, const uint16_t* kv, uint32_t flat) {
+        if (!kv) {
+          if (flat < 256) return;
+          if (opaque) std::memcpy(row + x0, src + x0, size_t(x1 - x0) * 4);
+          else blend_row(row + x0, src + x0, x1 - x0);
+          return;
+        }
+        for (int x = x0; x < x1; ++x) {
+          uint32_t k = kv[x - x0], sp = src[x];
+          if (!sp || k == 0) continue;
+          if (k < 256) sp = scale_px(sp, k);
+          row[x] = blend_px(row[x], sp, sp >> 24);
+        }
+      });
+    }
+    return true;
+  }
   for (int y = area.top(); y <= area.bottom(); ++y) {
     auto* row = reinterpret_cast<uint32_t*>(surface.scanLine(y));
     auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y - oy)) - ox;

@@ -15,7 +15,10 @@
 //   with analytic coverage (signed distance at the corners), kept per shape and sub-pixel
 //   place: Qt's raster engine hands every fill of more than about a hundred spans to its thread
 //   pool, which costs more in thread wake-ups than the fill itself. Gradients and dashes
-//   still go through QPainter.
+//   still go through QPainter. A picture copied under a rounded mask at full opacity (a
+//   backdrop's blurred copy, a camera frame, an avatar) takes its edges' coverage from such a
+//   kept mask too, made from its device coordinates (not its place within a pixel), so its
+//   values are those the per-pixel reckoning gave.
 // - A rounded clip is set as its bounding rectangle (a clip path sends every fill and image
 //   under it down Qt's masked paths); the pixels its shape does not fully cover are kept when
 //   it is pushed and blended back by its coverage when it is popped. Nested clips compose, as
@@ -109,8 +112,8 @@ class QPainterRenderer {
     std::vector<uint16_t> cov;
   };
   // `shape`: the outer and (for a ring) inner rectangles as left, top, right, bottom and four
-  // radii, relative to the mask's origin pixel.
-  std::shared_ptr<const RoundMask> round_mask(const float (&shape)[16], bool ring);
+  // radii, relative to the mask's origin pixel; or in device pixels, with that pixel `at`.
+  std::shared_ptr<const RoundMask> round_mask(const float (&shape)[16], bool ring, QPoint at = {});
   // Whether the painter's state lets pixels be written straight into `surface` (no clip path,
   // no painter opacity, premultiplied ARGB, at most a scale); `t` receives its transform.
   bool writes_directly(QPainter& p, const QImage& surface, QTransform& t) const;

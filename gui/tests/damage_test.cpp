@@ -279,6 +279,36 @@ TEST(FrameDamage, MergesIntoFewRectanglesAndTurnsLargeChangesIntoAFullRepaint) {
   EXPECT_EQ(d[0], QRect(QPoint(0, 0), target));
 }
 
+TEST(FrameDamage, MergesThePairsThatWasteLeastAndWhatAMergeGrewMeets) {
+  QSize target(1000, 1000);
+  struct Case {
+    const char* what;
+    std::vector<QRect> changed;
+    std::vector<QRect> merged;
+  };
+  const std::vector<Case> cases = {
+      {"three close pairs and one alone: the pairs merge, nearest first",
+       {{0, 0, 10, 10}, {12, 0, 10, 10}, {500, 0, 10, 10}, {500, 14, 10, 10}, {0, 500, 10, 10}, {0, 520, 10, 10},
+        {900, 900, 10, 10}},
+       {{0, 0, 22, 10}, {500, 0, 10, 24}, {0, 500, 10, 30}, {900, 900, 10, 10}}},
+      // The first merge grows a rectangle until it meets the last one without waste: few as
+      // they are, they merge (only reckoning the grown one again sees it).
+      {"a merge that reaches a third", {{0, 0, 10, 10}, {20, 0, 10, 10}, {5, 0, 20, 10}}, {{0, 0, 30, 10}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<DamageKey> after;
+    for (size_t i = 0; i < c.changed.size(); ++i) after.push_back({100 + i, c.changed[i], {}});
+    auto d = frame_damage({}, after, target);
+    auto by_place = [](const QRect& a, const QRect& b) {
+      return std::tuple(a.x(), a.y(), a.width(), a.height()) < std::tuple(b.x(), b.y(), b.width(), b.height());
+    };
+    std::vector<QRect> want = c.merged;
+    std::sort(d.begin(), d.end(), by_place);
+    std::sort(want.begin(), want.end(), by_place);
+    EXPECT_EQ(d, want) << c.what;
+  }
+}
+
 TEST(FrameDamage, ScatteredInsertedAndShiftedChangesDamageOnlyTheirPrimitives) {
   QSize target(2000, 2000);
   // Primitive i sits at (i % 200 * 10, i / 200 * 10); ids above 1000 are new ones.
