@@ -609,6 +609,29 @@ TEST_F(Overlays, EntrancesEndWhereTheirMotionDoes) {
   }
 }
 
+// A notice arriving while a call rings lies below the card: the decline button under the
+// pointer is the card's, not the toast's close button.
+TEST_F(Overlays, AToastDuringARingingCallLeavesTheCardUncovered) {
+  make(true);
+  d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room"}; });
+  std::string toast;
+  d->update([&](Store& s) { toast = "toast-" + std::to_string(s.push_toast("Marcos quer ser seu amigo", "Aceite")); });
+  for (int i = 0; i < 10; ++i) d->advance(std::chrono::milliseconds(50));
+  ASSERT_TRUE(shows("in-card"));
+  ASSERT_TRUE(shows(toast));
+  const gui::Bounds card = w().bounds_of("in-card");
+  EXPECT_GE(w().bounds_of(toast).origin.y, card.origin.y + card.size.height);
+  w().click(w().bounds_of("call-decline").center());
+  d->pump();
+  w().draw();
+  EXPECT_FALSE(d->store().call) << "the decline button took the click";
+  // With the card gone the next toast takes its usual place.
+  d->update([](Store& s) { while (!s.notices.queue().empty()) s.dismiss_notice(s.notices.queue().front().id); });
+  d->update([&](Store& s) { toast = "toast-" + std::to_string(s.push_toast("Salvo", "")); });
+  for (int i = 0; i < 10; ++i) d->advance(std::chrono::milliseconds(50));
+  EXPECT_LT(w().bounds_of(toast).origin.y, card.origin.y + card.size.height);
+}
+
 TEST_F(Overlays, ToastLabelsTable) {
   auto notice = [](auto f) {
     store::Notice n;

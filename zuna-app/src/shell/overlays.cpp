@@ -892,7 +892,10 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                          [c = std::make_shared<gui::Div>(std::move(card))](float x) mutable {
                            return gui::AnyElement(std::move(*c).opacity(x).mt(px(entrance_rise(x))));
                          });
-  return gui::AnyElement(gui::div().absolute().top(px(56)).right(px(18)).w(px(340)).child(std::move(in)));
+  // At 56 px the toast lay over a ringing call card (16 px from the top, 82 px high) and its
+  // close button over the card's decline button: while the card shows, the toast sits below it.
+  const bool ringing = st.call && !st.call->outgoing && !st.call->answered;
+  return gui::AnyElement(gui::div().absolute().top(px(ringing ? 110 : 56)).right(px(18)).w(px(340)).child(std::move(in)));
 }
 
 // --- drop zone ---
