@@ -64,6 +64,16 @@ std::optional<QImage> decode_image(std::span<const uint8_t> bytes, DecodeLimits 
   return read_with(reader, limits);
 }
 
+void prime_image_decoders() {
+  // Bytes no decoder claims: the reader asks every plugin in turn, which makes each of them.
+  QByteArray none(16, '\0');
+  QBuffer buf(&none);
+  buf.open(QIODevice::ReadOnly);
+  QImageReader reader(&buf);
+  reader.setDecideFormatFromContent(true);
+  (void)reader.canRead();
+}
+
 std::optional<QImage> decode_image_file(const std::filesystem::path& path, DecodeLimits limits) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return std::nullopt;

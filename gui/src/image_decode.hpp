@@ -48,4 +48,9 @@ std::optional<QImage> decode_image(std::span<const uint8_t> bytes, DecodeLimits 
 // extension as the hint (for a file the user picked, pass kPickedFileLimits).
 std::optional<QImage> decode_image_file(const std::filesystem::path& path, DecodeLimits limits = {});
 
+// Makes Qt's image decoder plugins on the calling thread, which must be the main one; call it
+// before any decode on a worker. Made by a worker thread that then ended, the plugins' objects
+// read that thread's freed data when they were destroyed at exit (a heap corruption at exit).
+void prime_image_decoders();
+
 }  // namespace gui

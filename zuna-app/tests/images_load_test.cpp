@@ -12,6 +12,7 @@
 #include <fstream>
 #include <future>
 
+#include "gui/src/image_decode.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/images/load.hpp"
 #include "zuna-app/src/images/urls.hpp"
@@ -58,6 +59,8 @@ class LoadTest : public ::testing::Test {
   LoadContext cx;
 
   LoadTest() {
+    // As the program's App does: the decoders below run on the runtime's workers.
+    gui::prime_image_decoders();
     fs::remove_all(dir);
     clock->set_wall(std::chrono::time_point_cast<WallTime::duration>(std::chrono::system_clock::now()));
     tavro::ClientSettings s;

@@ -1,7 +1,9 @@
 #include "zuna-app/src/images/cache.hpp"
 
+#include <mutex>
 #include <random>
 
+#include "gui/src/image_decode.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/images/urls.hpp"
 #include "zuna-base/src/persist.hpp"
@@ -135,6 +137,9 @@ uint32_t Cache::previous_failures(std::string_view key) const {
 }
 
 void Cache::start_load(gui::App& app, std::string key, Source source, uint32_t previous, Deliver deliver) {
+  // On the UI thread, before the first decode on a worker (the decoders' objects are made then).
+  static std::once_flag primed;
+  std::call_once(primed, [] { gui::prime_image_decoders(); });
   insert(key, Loading{});
   auto shot = std::make_shared<OneShot>();
   shot->app = &app;
