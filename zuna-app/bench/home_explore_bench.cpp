@@ -82,5 +82,21 @@ void BM_ExploreFrameWithHover(benchmark::State& state) {
 }
 BENCHMARK(BM_ExploreFrameWithHover)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The hover's zoom as it runs: 16 ms a frame, the pointer going to the other card every 40
+// frames (one cover growing, the one left shrinking back; the two cards repaint each frame).
+void BM_ExploreHoverZoomFrame(benchmark::State& state) {
+  bench::ShotApp app("explore-results");
+  explore_with_300(app);
+  const gui::Point at[2] = {{640, 420}, {1000, 420}};
+  int i = 0;
+  for (auto _ : state) {
+    if (i % 40 == 0) app->window->move_to(at[(i / 40 + 1) % 2]);
+    ++i;
+    app->app.advance_clock(std::chrono::milliseconds(16));
+    app->window->draw();
+  }
+}
+BENCHMARK(BM_ExploreHoverZoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 }  // namespace zuna

@@ -202,6 +202,60 @@ TEST(HoverClock, ProgressRisesAndFallsFromTheLastChange) {
   EXPECT_EQ(pages::hover_progress("k", 300).value, 0.f);
 }
 
+// A change of hover eases on from the value the last one had reached, for each duration the
+// key is read with: no jump when the pointer leaves a card still growing (or comes back).
+TEST(HoverClock, AChangeEasesOnFromWhereTheLastOneHadGot) {
+  Demo d;
+  pages::reset_hover();
+  pages::set_hover("k", true);
+  pages::set_hover("k", false);  // left at once
+  EXPECT_EQ(pages::hover_progress("k", 300).value, 0.f) << "left before it grew";
+  EXPECT_FALSE(pages::hover_progress("k", 300).animating) << "nothing to ease";
+  d.app.advance_clock(50ms);
+  EXPECT_EQ(pages::hover_progress("k", 300).value, 0.f);
+
+  // Toggled part-way (out, in, out), read at two durations: each value goes on from where it was.
+  pages::set_hover("k", true);
+  bool hovered = true;
+  for (gui::Duration step : {gui::Duration(80ms), gui::Duration(40ms), gui::Duration(150ms)}) {
+    d.app.advance_clock(step);
+    const float at300 = pages::hover_progress("k", 300).value, at900 = pages::hover_progress("k", 900).value;
+    ASSERT_GT(at300, 0.f);
+    ASSERT_LT(at300, 1.f);
+    hovered = !hovered;
+    pages::set_hover("k", hovered);
+    EXPECT_FLOAT_EQ(pages::hover_progress("k", 300).value, at300);
+    EXPECT_FLOAT_EQ(pages::hover_progress("k", 900).value, at900);
+    EXPECT_TRUE(pages::hover_progress("k", 300).animating);
+  }
+  d.app.advance_clock(300ms);
+  EXPECT_EQ(pages::hover_progress("k", 300).value, 0.f) << "settled where the last change heads";
+  EXPECT_FALSE(pages::hover_progress("k", 300).animating);
+  EXPECT_GT(pages::hover_progress("k", 900).value, 0.f);
+  d.app.advance_clock(600ms);
+  EXPECT_EQ(pages::hover_progress("k", 900).value, 0.f);
+}
+
+// A pointer going back and forth over a card's edge: the value neither jumps nor drifts.
+TEST(HoverClock, ManyChangesKeepTheValueWhereItWas) {
+  Demo d;
+  pages::reset_hover();
+  pages::set_hover("k", true);
+  d.app.advance_clock(100ms);
+  const float was = pages::hover_progress("k", 1200).value;
+  for (int i = 0; i < 41; ++i) pages::set_hover("k", i % 2 == 1);  // out and in at one instant
+  EXPECT_EQ(pages::hover_progress("k", 1200).value, was);
+  EXPECT_TRUE(pages::hover_progress("k", 1200).animating);
+  float last = pages::hover_progress("k", 1200).value;
+  for (int i = 0; i < 60; ++i) {  // out and in a millisecond apart
+    d.app.advance_clock(1ms);
+    pages::set_hover("k", i % 2 == 1);
+    const float now = pages::hover_progress("k", 1200).value;
+    EXPECT_NEAR(now, last, 0.02f) << "change " << i;
+    last = now;
+  }
+}
+
 TEST(ActivityFeedCard, SentencesPerKind) {
   auto item = [](std::string kind, boost::json::value data) {
     store::FeedActivity a;

@@ -21,7 +21,10 @@ struct HoverValue {
 // Records a change of `key`'s hover; the same state again keeps its time.
 void set_hover(std::string_view key, bool hovered);
 // The eased progress towards the key's state over `duration_ms`: rising after an enter, falling
-// after a leave; (false, 0) for a key never hovered.
+// after a leave, each from the value the change before had reached by then (a settled start
+// gives the plain curve, so settled pictures are as they were); (false, 0) for a key never
+// hovered. `animating` is false when there is nothing to ease (a card entered and left at one
+// instant).
 HoverValue hover_progress(std::string_view key, uint32_t duration_ms);
 // Empties the table (a new app on this thread).
 void reset_hover();
