@@ -11,6 +11,9 @@
 //   views; the lists' scroll states live in the window under the lists' ids, so they stay.
 // - The members digest covers every loaded roster row, not only those in view: a scroll renders
 //   the panel anyway (its list state moves), and loaded pages are a few hundred rows at most.
+// - The members panel asks for its rows' pages while it renders; its digest covers the roster's
+//   generation and the gateway's state, so a dirty roster or a connection back renders it and
+//   it asks again (it no longer asks on every frame of the page).
 // - The events block at the top of the channel list belongs to another view; its share of the
 //   digest is that view's own (`ViewSlots::events_digest`), labels of the events clock included.
 #pragma once
