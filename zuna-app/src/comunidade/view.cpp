@@ -4,6 +4,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
+#include "zuna-app/src/comunidade/panels.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/sidebar/sidebar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -87,8 +88,6 @@ gui::AnyElement subscription_wall(Shell& shell, const Store& s, const store::Com
                              .child(gui::div().mt(gui::px(6)).flex_row().child(ui::disabled_if(std::move(button), pending))));
   return gui::div().id("main").relative().flex_1().h_full().flex().items_center().justify_center().child(std::move(card));
 }
-
-gui::AnyElement members_panel(Shell& shell, const Store& s, const store::Community& c, Cx& cx);
 
 gui::AnyElement welcome_layer(Shell& shell, const Store& s, const store::Community& c) {
   const bool en = s.english;
@@ -249,7 +248,7 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
   return box;
 }
 
-gui::AnyElement members_panel(Shell& shell, const Store& s, const store::Community& c, Cx& cx) {
+gui::AnyElement members_panel_of(Shell& shell, const Store& s, const store::Community& c, Cx& cx) {
   const bool en = s.english;
   auto panel = gui::div().id("members").w(gui::px(256)).flex_none().h_full().flex_col().pt(gui::px(14)).px(gui::px(8))
                    .border_l(1).border_color(ui::white_a(0.06f));
@@ -269,7 +268,7 @@ gui::AnyElement members_panel(Shell& shell, const Store& s, const store::Communi
                   [items, core = shell.core(), weak = cx.weak_entity(), id = c.id](size_t begin, size_t end, gui::Window&,
                                                                                      gui::App& app) {
                     std::vector<gui::AnyElement> out;
-                    const Store& st = *core.read(app).store;
+                    const Store& st = *core.peek().store;
                     const store::Community* com = st.community(id);
                     std::optional<uint64_t> lo, hi;
                     for (size_t i = begin; i < end && i < items->size(); ++i) {
@@ -296,6 +295,11 @@ gui::AnyElement members_panel(Shell& shell, const Store& s, const store::Communi
 
 }  // namespace
 
+gui::AnyElement members_panel(Shell& shell, const Store& s, const std::string& id, Cx& cx) {
+  const store::Community* c = s.community(id);
+  return c ? members_panel_of(shell, s, *c, cx) : gui::AnyElement(gui::div());
+}
+
 gui::AnyElement CommunityView(Shell& shell, const std::string& id, const std::string& conversation, gui::Window& w,
                               Cx& cx) {
   const Store& s = *shell.core().read(cx.app()).store;
@@ -317,7 +321,7 @@ gui::AnyElement CommunityView(Shell& shell, const std::string& id, const std::st
                   });
   gui::AnyElement dock = voice::voice_dock(shell, w, cx);
   side.child(dock ? std::move(dock) : gui::AnyElement(gui::div().id("voice-panel-slot")))
-      .child(sidebar::Sidebar(shell, id, conversation, w, cx))
+      .child(channel_list_view(shell, id, conversation, cx))
       .child(sidebar::CommunitySidebarHeader(shell, id, w, cx));
 
   auto row = gui::div().id("community").size_full().flex_row().child(std::move(side));
@@ -342,7 +346,7 @@ gui::AnyElement CommunityView(Shell& shell, const std::string& id, const std::st
   auto main = gui::div().id("main").relative().flex_1().min_w(gui::px(0)).h_full().child(std::move(main_el));
   if (welcome_shown(s, c, content)) main.child(welcome_layer(shell, s, c));
   row.child(std::move(main));
-  if (members_panel_shown(s, content, w.viewport_size().width)) row.child(members_panel(shell, s, c, cx));
+  if (members_panel_shown(s, content, w.viewport_size().width)) row.child(members_panel_view(shell, c.id, cx));
   return row;
 }
 

@@ -60,11 +60,17 @@ struct ViewSlots {
   std::function<gui::AnyElement(Shell&, const std::string& community, gui::Window&, Cx&)> feed;
   // The community's events block at the top of the channel list; nothing when it has none.
   std::function<std::optional<gui::AnyElement>(Shell&, const std::string& community, gui::Window&, Cx&)> events_block;
+  // What that block shows of the Store, for the channel list's digest.
+  std::function<uint64_t(const Store&, const std::string& community)> events_digest;
 };
 ViewSlots& view_slots();
 
 gui::AnyElement CommunityView(Shell& shell, const std::string& community, const std::string& conversation,
                               gui::Window& w, Cx& cx);
+
+// The members panel of a community (its view is comunidade/panels.hpp's). It reads Core with
+// `peek`: its view follows a digest.
+gui::AnyElement members_panel(Shell& shell, const Store& store, const std::string& community, Cx& cx);
 
 // The member panel's flat list: section headers, member rows (by roster index) and "more" lines.
 struct MemberItem {

@@ -9,6 +9,7 @@
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -43,7 +44,8 @@ gui::Div action_pill(std::string id, std::string label, bool primary, bool check
 
 std::optional<gui::AnyElement> CommunityEventsTab(Shell& shell, const std::string& community, gui::Window&,
                                                   Cx& cx) {
-  const Store& st = *shell.core().read(cx.app()).store;
+  // Drawn in the channel list, whose view follows a digest (`events_block_digest`).
+  const Store& st = *shell.core().peek().store;
   const store::Community* c = st.community(community);
   if (!c) return std::nullopt;
   const bool en = st.english;
@@ -136,6 +138,26 @@ std::optional<gui::AnyElement> CommunityEventsTab(Shell& shell, const std::strin
   return gui::AnyElement(std::move(col));
 }
 
+uint64_t events_block_digest(const Store& st, const std::string& community) {
+  ui::Digest d;
+  const store::Community* c = st.community(community);
+  d.add(c != nullptr);
+  if (!c) return d.h;
+  const texts::Lang lang = texts::lang_of(st.english);
+  const int64_t now = st.server_now_ms();
+  const auto upcoming = st.community_upcoming_events(community, now);
+  const std::string me = st.me ? st.me->id : std::string();
+  d.add(st.english).add(c->has_permission(me, "events")).add(upcoming.size());
+  d.add(store::cover_art_for(c->id, c->cover_art));
+  for (size_t i = 0; i < upcoming.size() && i < 3; ++i) {
+    const store::EventInfo& e = upcoming[i];
+    d.add(e.id).add(e.title).add(e.cover).add(e.featured).add(e.me).add(e.start_at <= now && now < e.ends_at);
+    d.add(e.link_channel.value_or("")).add(e.link_channel.has_value());
+    d.add(texts::event_status(e.start_at, e.ends_at, now, lang));
+  }
+  return d.h;
+}
+
 void install_event_views() {
   modals::kind_table()[static_cast<size_t>(ModalKind::event)] =
       [](Shell& s, const Modal& m, gui::Window& w, Cx& cx, float budget) -> gui::AnyElement {
@@ -145,6 +167,7 @@ void install_event_views() {
   comunidade::view_slots().events_block = [](Shell& s, const std::string& community, gui::Window& w, Cx& cx) {
     return CommunityEventsTab(s, community, w, cx);
   };
+  comunidade::view_slots().events_digest = events_block_digest;
 }
 
 }  // namespace zuna::eventos

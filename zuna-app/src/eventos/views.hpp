@@ -20,6 +20,7 @@
 
 namespace zuna {
 class Shell;
+class Store;
 }
 
 namespace zuna::eventos {
@@ -57,6 +58,8 @@ gui::AnyElement EventModal(Shell& shell, const std::string& community, const std
 gui::Div action_pill(std::string id, std::string label, bool primary, bool check);
 std::optional<gui::AnyElement> CommunityEventsTab(Shell& shell, const std::string& community, gui::Window& w,
                                                   Cx& cx);
+// What that block shows of the Store (its status labels follow the events clock).
+uint64_t events_block_digest(const Store& store, const std::string& community);
 
 // Fills the event modal's entry of the modal layer and the community view's events slot.
 void install_event_views();

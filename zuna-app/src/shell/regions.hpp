@@ -34,6 +34,10 @@ class Shell;
 class Store;
 }  // namespace zuna
 
+namespace zuna::comunidade {
+struct Panels;
+}
+
 namespace zuna::shell {
 
 class RegionView {
@@ -65,6 +69,8 @@ struct Regions {
   gui::Entity<RegionView> title_bar;
   gui::Entity<RegionView> rail;
   gui::Entity<RegionView> alerts;  // the incoming call card and the toast
+  // The community page's channel list and members panel (comunidade/panels.hpp).
+  std::shared_ptr<comunidade::Panels> community_panels;
 };
 
 // The Shell's regions, made on first use.

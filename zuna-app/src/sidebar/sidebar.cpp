@@ -435,7 +435,7 @@ gui::Div channel_item(const RowContext& k, const Store& s, const store::Channel&
   auto row = row_base("ch-" + ch.id, selected, k.regular, k.accent).group("chrow-" + ch.id);
   if (!selected) {
     row.text_color(resting);
-    if (unread) row.font_weight(600).child(unread_pill());
+    if (unread) row.font_weight(600).child(unread_pill().id("unread-" + ch.id));
   }
   row.child(ui::channel_icon(ch.emoji, ch.voice, in_room ? kGreen : selected ? kNormal : kDim, 17));
   auto name = gui::div().flex_1().min_w(gui::px(0)).truncate().child(Store::channel_name(ch, en));
@@ -532,7 +532,9 @@ gui::AnyElement fixed_row(const RowContext& k, const Store& s, ListItem::Kind ki
 }  // namespace
 
 gui::AnyElement Sidebar(Shell& shell, const std::string& id, const std::string& conversation, gui::Window& w, Cx& cx) {
-  const Store& s = *shell.core().read(cx.app()).store;
+  // Its view follows a digest of the Store (comunidade/panels.hpp): a tracked read would render
+  // it on every change of the Store.
+  const Store& s = *shell.core().peek().store;
   const store::Community* found = s.community(id);
   if (!found) return gui::div();
   const store::Community& c = *found;
@@ -568,9 +570,9 @@ gui::AnyElement Sidebar(Shell& shell, const std::string& id, const std::string& 
   std::vector<std::string> keys;
   keys.reserve(items->size());
   for (const auto& item : *items) keys.push_back(key_of(c, item));
-  auto render = [k, items, events, core = shell.core()](size_t i, gui::Window&, gui::App& app) {
+  auto render = [k, items, events, core = shell.core()](size_t i, gui::Window&, gui::App&) {
     gui::AnyElement row;
-    const Store& st = *core.read(app).store;
+    const Store& st = *core.peek().store;
     const store::Community* com = st.community(k->id);
     if (i >= items->size() || !com) return gui::AnyElement(gui::div());
     const ListItem& item = (*items)[i];

@@ -1,0 +1,168 @@
+#include "zuna-app/src/comunidade/panels.hpp"
+
+#include <bit>
+#include <optional>
+#include <unordered_set>
+
+#include "zuna-app/src/comunidade/view.hpp"
+#include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/sidebar/sidebar.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/personaliza.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
+#include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/perfil_cards.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::comunidade {
+
+struct Panels {
+  std::string channels_community, channels_conversation, members_community;
+  std::optional<gui::Entity<shell::RegionView>> channels, members;
+};
+
+namespace {
+
+void add_framing(ui::Digest& d, const json::Framing& f) {
+  d.add(std::bit_cast<uint32_t>(f.x)).add(std::bit_cast<uint32_t>(f.y)).add(std::bit_cast<uint32_t>(f.z));
+}
+
+// A picture reference and, for an upload, which decoded picture (if any) it draws now.
+void add_picture(ui::Digest& d, const std::optional<std::string>& ref) {
+  d.add(ref.has_value());
+  if (!ref) return;
+  d.add(*ref);
+  if (ui::is_upload_key(*ref)) d.add(reinterpret_cast<uintptr_t>(ui::uploaded_image(std::string_view(*ref).substr(5)).get()));
+}
+
+Panels& panels(Shell& sh, Cx& cx) {
+  shell::Regions& r = shell::regions(sh, cx);
+  if (!r.community_panels) r.community_panels = std::make_shared<Panels>();
+  return *r.community_panels;
+}
+
+const Panels* panels_of(const Shell& sh) { return sh.regions ? sh.regions->community_panels.get() : nullptr; }
+
+}  // namespace
+
+uint64_t channel_list_digest(const Store& s, const std::string& id, const std::string& conversation) {
+  ui::Digest d;
+  d.add(s.english).add(conversation);
+  const store::Community* c = s.community(id);
+  d.add(c != nullptr);
+  if (!c) return d.h;
+  d.add(c->id).add(c->hosted).add(c->has_permission(s.my_id(), "channels"));
+  d.add(store::accent_color(c->accent)).add(personaliza::sidebar_tint(*c));
+  d.add(s.voice_session ? s.voice_session->channel : std::string());
+  d.add(s.mural.unseen_walls.contains(id));
+  d.add(c->categories.size());
+  for (const auto& cat : c->categories) {
+    d.add(cat.id).add(cat.name_pt).add(cat.name_en).add(cat.channels.size());
+    for (const auto& ch : cat.channels) {
+      d.add(ch.id).add(Store::channel_name(ch, s.english)).add(ch.emoji).add(ch.voice);
+      d.add(ch.user_limit.value_or(0)).add(ch.user_limit.has_value());
+      d.add(s.prefs.muted_channels.contains(ch.id)).add(s.channel_unread(ch.id)).add(s.unread_of(ch.id));
+      if (!ch.voice) continue;
+      const auto people = s.room_participants(ch.id);
+      d.add(people.size());
+      if (people.empty()) {
+        auto count = s.frames.voice_counts.find(ch.id);
+        d.add(count == s.frames.voice_counts.end() ? uint64_t(0) : count->second);
+        continue;
+      }
+      size_t listed = 0;
+      for (const auto& [user, flags] : people) {
+        if (listed++ == 30) break;
+        const store::UserCard u = s.user(user);
+        auto sp = s.frames.speaking.find(user);
+        d.add(user).add(u.name).add(flags.muted).add(flags.deafened);
+        d.add(sp != s.frames.speaking.end() && sp->second);
+        add_picture(d, u.photo);
+        add_framing(d, u.frame);
+      }
+    }
+  }
+  if (const auto& events = view_slots().events_digest) d.add(events(s, id));
+  return d.h;
+}
+
+uint64_t members_panel_digest(const Store& s, const std::string& id) {
+  ui::Digest d;
+  // The gateway's state too: a page asked for while it was down is asked again once it is up.
+  d.add(s.english).add(s.frames.reconnect_banner).add(uint8_t(s.gateway_state)).add(id);
+  const store::Community* c = s.community(id);
+  auto it = s.rosters.find(id);
+  d.add(c != nullptr).add(it != s.rosters.end() && it->second.loaded);
+  if (!c || it == s.rosters.end() || !it->second.loaded) return d.h;
+  const auto& roster = it->second;
+  // A dirty roster renders the panel, whose rows in view ask for their pages again.
+  d.add(roster.generation).add(roster.shown);
+  for (const auto& g : roster.sections) d.add(g.key).add(g.name).add(g.n).add(g.shown);
+  // Who of this community is in one of its voice rooms ("In voice").
+  std::unordered_set<std::string_view> in_voice;
+  const std::string prefix = id + "/";
+  for (const auto& [room, people] : s.frames.voice)
+    if (room.starts_with(prefix))
+      for (const auto& [user, flags] : people) in_voice.insert(user);
+  d.add(roster.rows.size());
+  for (const auto& [index, m] : roster.rows) {
+    d.add(index).add(m.id).add(m.name).add(m.online).add(m.role);
+    add_picture(d, m.photo);
+    const store::UserCard card = s.user(m.id);
+    d.add(card.name).add(s.is_present(m.id));
+    add_picture(d, card.photo);
+    d.add(card.building.value_or("")).add(card.activity.has_value());
+    if (card.activity) d.add(card.activity->app).add(card.activity->label.value_or("")).add(card.activity->state);
+    const auto colour = c->member_color(m.id);
+    d.add(colour.has_value()).add(colour.value_or(0));
+    if (const store::ProfileCard* prof = s.profile_of_cached(m.id)) {
+      d.add(prof->earned.size());
+      for (const auto& badge : prof->earned) d.add(badge);
+    } else {
+      d.add(-1);
+    }
+    d.add(m.online && in_voice.contains(m.id));
+  }
+  return d.h;
+}
+
+gui::AnyElement channel_list_view(Shell& shell, const std::string& id, const std::string& conversation, Cx& cx) {
+  Panels& p = panels(shell, cx);
+  if (!p.channels || p.channels_community != id || p.channels_conversation != conversation) {
+    p.channels_community = id;
+    p.channels_conversation = conversation;
+    p.channels = shell::RegionView::create(
+        cx.entity(), shell.core(),
+        [id, conversation](Shell& sh, const Store&, gui::Window& w, Cx& scx) {
+          return sidebar::Sidebar(sh, id, conversation, w, scx);
+        },
+        [id, conversation](const Shell&, const Store& s) { return channel_list_digest(s, id, conversation); },
+        cx.app());
+  }
+  return gui::AnyElement(gui::view(*p.channels));
+}
+
+gui::AnyElement members_panel_view(Shell& shell, const std::string& id, Cx& cx) {
+  Panels& p = panels(shell, cx);
+  if (!p.members || p.members_community != id) {
+    p.members_community = id;
+    p.members = shell::RegionView::create(
+        cx.entity(), shell.core(),
+        [id](Shell& sh, const Store& s, gui::Window&, Cx& scx) { return members_panel(sh, s, id, scx); },
+        [id](const Shell&, const Store& s) { return members_panel_digest(s, id); }, cx.app());
+  }
+  return gui::AnyElement(gui::view(*p.members));
+}
+
+uint64_t channel_list_renders(const Shell& shell) {
+  const Panels* p = panels_of(shell);
+  return p && p->channels ? p->channels->peek().renders() : 0;
+}
+
+uint64_t members_panel_renders(const Shell& shell) {
+  const Panels* p = panels_of(shell);
+  return p && p->members ? p->members->peek().renders() : 0;
+}
+
+}  // namespace zuna::comunidade
