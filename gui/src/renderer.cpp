@@ -1746,11 +1746,21 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
     QRectF dev = t.mapRect(QRectF(i.bounds.left(), i.bounds.top(), i.bounds.size.width, i.bounds.size.height));
     int w = int(std::round(dev.width())), h = int(std::round(dev.height()));
     // A picture made at its device size (a glow, a frame drawn to fit) needs no copy: keeping
-    // one per picture would hold every frame's picture until the cache ages it out.
-    if (i.source == QRectF(i.image->rect()) && i.image->size() == QSize(w, h) &&
-        blit(p, surface, *i.image, QPointF(i.bounds.left(), i.bounds.top()), i.radii.is_zero() ? nullptr : &i.bounds,
-             &i.radii, false, i.opacity, false, opaque(*i.image)))
-      return;
+    // one per picture would hold every frame's picture until the cache ages it out. One whose
+    // box is exactly its size but off the pixel grid (a camera frame in a centred grid's tile)
+    // is copied, box and mask alike, to the nearest whole pixel: resampling it at its sub-pixel
+    // place only to blur its edges by half a pixel cost a scaled draw at every new frame.
+    if (i.source == QRectF(i.image->rect()) && i.image->size() == QSize(w, h)) {
+      const bool exact = std::abs(dev.width() - w) < 0.01 && std::abs(dev.height() - h) < 0.01;
+      Bounds box = i.bounds;
+      if (exact && t.m11() > 0 && t.m22() > 0) {
+        box.origin.x += float((std::round(dev.left()) - dev.left()) / t.m11());
+        box.origin.y += float((std::round(dev.top()) - dev.top()) / t.m22());
+      }
+      if (blit(p, surface, *i.image, QPointF(box.left(), box.top()), i.radii.is_zero() ? nullptr : &box, &i.radii,
+               false, i.opacity, exact, opaque(*i.image)))
+        return;
+    }
     // Other pictures are scaled once to the device pixels their box touches, then copied. Off
     // the pixel grid (a centred grid's tiles) the copy is drawn by Qt at the box's sub-pixel
     // place, with its anti-aliased edges, as a direct draw would, and a rounded box's mask trims

@@ -417,6 +417,41 @@ TEST(Pictures, OffTheGridOnesMatchQtsOwnDrawing) {
   }
 }
 
+// A picture exactly its box's size off the pixel grid (a camera frame made for its tile in a
+// centred grid) is copied as it lies to the nearest whole pixel, its rounded mask moved with it:
+// no scaled copy, no pixel resampled.
+TEST(Pictures, OneTheSizeOfItsBoxOffTheGridIsCopiedAtTheNearestPixel) {
+  auto img = std::make_shared<QImage>(40, 30, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) img->setPixel(x, y, qRgb(x * 6, y * 8, (x * y) & 255));
+  struct Case {
+    Point at;
+    QPoint pixel;  // where the picture's first pixel lands
+    float radius;
+  } cases[] = {{{5.5f, 4.5f}, {6, 5}, 0}, {{5.25f, 4.75f}, {5, 5}, 8}, {{5.5f, 4.5f}, {6, 5}, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y << " radius " << c.radius);
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {60, 44}}, {}, Fill{white()}, {}, {}});
+    s.push(ImagePrim{{c.at, {40, 30}}, Corners::all(c.radius), img, QRectF(img->rect()), 1});
+    QImage out(60, 44, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer renderer;
+    renderer.draw(s, out, 1, black());
+    EXPECT_EQ(renderer.scaled_cache_size(), 0u);
+    int wrong = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool corner = c.radius > 0 && (x < c.radius || x >= 40 - c.radius) && (y < c.radius || y >= 30 - c.radius);
+        if (!corner && out.pixel(c.pixel.x() + x, c.pixel.y() + y) != img->pixel(x, y)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+    // Outside the moved box the page stays white, the rounded corner's pixel included.
+    EXPECT_EQ(out.pixel(c.pixel.x() - 1, c.pixel.y() + 15), qRgb(255, 255, 255));
+    EXPECT_EQ(out.pixel(c.pixel.x() + 40, c.pixel.y() + 15), qRgb(255, 255, 255));
+    if (c.radius > 0) EXPECT_EQ(out.pixel(c.pixel), qRgb(255, 255, 255));
+  }
+}
+
 // Scaled copies stay within their budget when every frame brings a new picture (a camera tile)
 // and damaged frames keep copies long.
 TEST(Pictures, ScaledCopiesOfNewFramesStayWithinTheirBudget) {
@@ -425,7 +460,8 @@ TEST(Pictures, ScaledCopiesOfNewFramesStayWithinTheirBudget) {
   const std::vector<QRect> damage{QRect(0, 0, 720, 520)};
   const qsizetype copy = qsizetype(701) * 501 * 4;  // one frame's copy, over the pixels it touches
   for (int frame = 0; frame < 100; ++frame) {
-    auto img = std::make_shared<QImage>(700, 500, QImage::Format_ARGB32_Premultiplied);
+    // Larger than its box: a picture of the box's own size is copied without a scaled copy.
+    auto img = std::make_shared<QImage>(710, 510, QImage::Format_ARGB32_Premultiplied);
     img->fill(qRgb(frame, 40, 90));
     Scene s;
     s.push(QuadPrim{{{0, 0}, {720, 520}}, {}, Fill{white(), std::nullopt}, {}, {}});

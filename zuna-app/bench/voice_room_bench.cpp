@@ -31,6 +31,8 @@
 // Then: masked pictures (backdrops' copies, cameras, avatars) take their edges' coverage from a
 // kept mask, the damage merge reckons each pair once, a shrunk blur grows its rows four pixels
 // at a time: callgrind 31.1 -> 26.4 M instructions a room frame, 31.9 -> 25.8 M an HD one.
+// Then: a camera's copy is the tile's padding box itself and is copied at the nearest whole
+// pixel, not redrawn at its half-pixel place by Qt's smooth draw (on its pool threads) per frame.
 #include <cmath>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "app_fixture.hpp"
@@ -250,8 +251,8 @@ TEST_F(VideoTiles, FrameImagesReuseRetireAndMirror) {
   EXPECT_EQ(qAlpha(s->image.pixel(1, 1)), 0);
 }
 
-// A frame larger than its tile is scaled once, when it arrives, to the least that covers the tile
-// in device pixels; the next paint of the same frame takes that picture again, and a frame no
+// A frame larger than its tile is scaled once, when it arrives, to the tile's box in device
+// pixels; the next paint of the same frame takes that picture again, and a frame no
 // larger than the tile, or one shown with no box, keeps its own size.
 TEST_F(VideoTiles, LargeFramesAreScaledOncePerFrameToTheirTile) {
   struct Case {
@@ -261,9 +262,10 @@ TEST_F(VideoTiles, LargeFramesAreScaledOncePerFrameToTheirTile) {
     int want_w, want_h;
   };
   const Case cases[] = {
-      {1280, 720, 1, {320, 200}, 356, 200},  // the height binds: 720 * 200 / 720
-      {1280, 720, 2, {320, 200}, 712, 400},  // device pixels
-      {1280, 720, 1, {640, 200}, 640, 360},  // the width binds
+      {1280, 720, 1, {320, 200}, 320, 200},  // the box itself, the frame's sides cut
+      {1280, 720, 2, {320, 200}, 640, 400},  // device pixels
+      {1280, 720, 1, {640, 200}, 640, 200},
+      {320, 200, 1, {198, 123}, 198, 123},   // a tile's padding box
       {320, 200, 1, {340, 212.5f}, 320, 200},  // smaller than the box: as it came
       {1280, 720, 1, {}, 1280, 720},            // no box
   };
@@ -287,7 +289,8 @@ TEST_F(VideoTiles, LargeFramesAreScaledOncePerFrameToTheirTile) {
   auto small = video_tile("ana", VideoSource::camera, f, false, {320, 200});
   auto large = video_tile("ana", VideoSource::camera, f, false, {900, 562.5f});
   EXPECT_NE(small, large);
-  EXPECT_EQ(large->image.width(), 1000);
+  EXPECT_EQ(large->image.width(), 900);
+  EXPECT_EQ(large->image.height(), 563);
 }
 
 // A remote tile drawn once asks the decoders for its frames at its size; the next frame comes
@@ -327,11 +330,40 @@ TEST_F(VideoTiles, TheDecoderThreadPreparesTheTilesCopy) {
   video_tile("ana", VideoSource::camera, v.remote_frame("ana", VideoSource::camera), false, {320, 200});
   ASSERT_TRUE(fake::show_remote_frame(v, "ana", VideoSource::camera, 1280, 720, 0x336699, 2));
   auto f = v.remote_frame("ana", VideoSource::camera);
-  auto copy = prepared_cover("ana", VideoSource::camera, f, {356, 200});
+  auto copy = prepared_cover("ana", VideoSource::camera, f, {320, 200});
   ASSERT_TRUE(copy);
   auto drawn = video_tile("ana", VideoSource::camera, f, false, {320, 200});
   EXPECT_EQ(drawn->image.constBits(), copy->pixels.data());
   EXPECT_EQ(drawn->image.pixel(100, 100), qRgb(0x33, 0x66, 0x99));
+}
+
+// A frame of another aspect than its tile's box shows its middle, as the picture's cover draws
+// it: the copy is the box itself, so the renderer copies it as it lies. The decoder's copy and
+// the UI's own are the same pixels.
+TEST_F(VideoTiles, AWiderFrameIsCutToItsBoxsMiddle) {
+  open(1);
+  begin();
+  auto banded = [](uint64_t id) {
+    auto img = std::make_shared<BgraImage>();
+    img->width = 1280, img->height = 720, img->id = id;
+    img->pixels.resize(size_t(1280) * 720 * 4);
+    for (size_t p = 0; p < size_t(1280) * 720; ++p) {
+      const bool side = p % 1280 < 64 || p % 1280 >= 1216;  // outside the 16:10 middle
+      const uint8_t bgra[4] = {uint8_t(side ? 0 : 255), 0, uint8_t(side ? 255 : 0), 255};
+      std::memcpy(img->pixels.data() + p * 4, bgra, 4);
+    }
+    return SharedImage(img);
+  };
+  auto own = video_tile("ana", VideoSource::camera, banded(1), false, {320, 200});
+  ASSERT_EQ(own->image.size(), QSize(320, 200));
+  auto f2 = banded(2);
+  prepare_cover("ana", VideoSource::camera, f2);
+  auto drawn = video_tile("ana", VideoSource::camera, f2, false, {320, 200});
+  ASSERT_EQ(drawn->image.size(), QSize(320, 200));
+  EXPECT_EQ(drawn->image.constBits(), prepared_cover("ana", VideoSource::camera, f2, {320, 200})->pixels.data());
+  for (const auto* image : {&own->image, &drawn->image})
+    for (int x : {0, 1, 160, 318, 319})
+      EXPECT_EQ(image->pixel(x, 100), qRgb(0, 0, 255)) << x;
 }
 
 TEST_F(VideoTiles, ImagesNoTileUsedInAFrameAreRetired) {

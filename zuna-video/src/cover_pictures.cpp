@@ -40,9 +40,22 @@ PixelSize cover_size(uint32_t w, uint32_t h, double cover_w, double cover_h) {
   if (w == 0 || h == 0 || !(cover_w > 0) || !(cover_h > 0)) return {};
   const double k = std::max(cover_w / double(w), cover_h / double(h));
   if (!(k < 1)) return {};
-  // Ceiled, less a hair, so the binding side comes out at exactly the box's pixels.
-  auto side = [k](uint32_t v) { return uint32_t(std::max(1, int(std::ceil(double(v) * k - 1e-6)))); };
-  return {side(w), side(h)};
+  // k < 1 keeps each side below the frame's, so the rounded box fits in 32 bits.
+  auto side = [](double v) { return uint32_t(std::max(1.0, std::round(v))); };
+  return {side(cover_w), side(cover_h)};
+}
+
+PixelRect cover_cut(uint32_t w, uint32_t h, PixelSize size) {
+  if (w == 0 || h == 0 || size.width == 0 || size.height == 0) return {0, 0, w, h};
+  // Compared as products: the frame is wider than the box's aspect, or taller.
+  if (uint64_t(w) * size.height > uint64_t(size.width) * h) {
+    const double cw = std::round(double(size.width) * h / size.height);
+    const uint32_t cut = uint32_t(std::clamp(cw, 1.0, double(w)));
+    return {(w - cut) / 2, 0, cut, h};
+  }
+  const double ch = std::round(double(size.height) * w / size.width);
+  const uint32_t cut = uint32_t(std::clamp(ch, 1.0, double(h)));
+  return {0, (h - cut) / 2, w, cut};
 }
 
 void want_cover(const std::string& user, VideoSource source, double cover_w, double cover_h, PictureShrink shrink) {

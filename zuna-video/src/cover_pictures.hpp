@@ -1,5 +1,5 @@
 // Remote pictures made ahead at the size they are drawn: the UI says which box (in device
-// pixels) a stream's pictures cover and how to shrink one, and the decoder thread that
+// pixels) a stream's pictures fill and how to shrink one, and the decoder thread that
 // publishes a picture shrinks it first, off the UI thread. The UI takes the prepared copy when
 // it is of the frame it is about to draw and of the size it would make itself, and otherwise
 // shrinks the frame as before, so what is drawn never depends on which side made it.
@@ -12,6 +12,11 @@
 // - Each stream keeps its last two prepared pictures: a decoder may prepare the next frame
 //   between the UI reading the published one and asking for its copy.
 // - Only shrinks: a frame no larger than its box is drawn as it came.
+// - A copy is the box itself in whole device pixels, the frame's middle cut to the box's
+//   aspect: the renderer then copies it as it lies, where a copy at the frame's aspect that
+//   overhung the box by a fraction was resampled again at every new frame.
+// - The cut is in whole frame pixels: its aspect is off the box's by under a frame pixel, far
+//   less than a device pixel of the copy.
 //
 // Thread contract: any thread; one mutex, never held while a picture is shrunk.
 #pragma once
@@ -30,9 +35,18 @@ struct PixelSize {
   bool operator==(const PixelSize&) const = default;
 };
 
-// The least size at a w x h frame's aspect that covers cover_w x cover_h device pixels, its
-// binding side exactly the box's; {0, 0} when the frame is no larger than that (or empty).
+// The cover_w x cover_h device pixel box in whole pixels (never below one), which a copy of a
+// w x h frame fills; {0, 0} when the frame does not cover the box without growing (or is empty).
 PixelSize cover_size(uint32_t w, uint32_t h, double cover_w, double cover_h);
+
+struct PixelRect {
+  uint32_t x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The middle of a w x h frame at the aspect of `size`, in whole frame pixels: what a copy of
+// that size shows.
+PixelRect cover_cut(uint32_t w, uint32_t h, PixelSize size);
 
 // Makes `frame` shrunk to `size` (B, G, R, A bytes as the UI draws them); null on failure.
 using PictureShrink = SharedImage (*)(const BgraImage& frame, PixelSize size);

@@ -32,23 +32,48 @@ struct Covers : testing::Test {
 
 }  // namespace
 
-TEST(CoverSize, TheBindingSideIsTheBoxsAndNoFrameGrows) {
+TEST(CoverSize, TheBoxInWholePixelsAndNoFrameGrows) {
   struct Case {
     uint32_t w, h;
     double cw, ch;
     PixelSize want;
   } cases[] = {
-      {1280, 720, 320, 200, {356, 200}},      // the height binds
-      {1280, 720, 640, 200, {640, 360}},      // the width binds
-      {320, 200, 227.2, 142, {228, 142}},     // a fractional box: ceiled
+      {1280, 720, 320, 200, {320, 200}},      // a wider frame: the box, its sides cut later
+      {1280, 720, 640, 200, {640, 200}},      // a taller one
+      {320, 200, 198, 123, {198, 123}},       // a tile's padding box
+      {320, 200, 227.2, 142.5, {227, 143}},   // a fractional box: rounded
       {320, 200, 320, 200, {}},               // as large as the box: not shrunk
       {320, 200, 340, 212.5, {}},             // smaller
+      {320, 200, 300, 201, {}},               // smaller on one side: it would grow
       {0, 200, 10, 10, {}},                   // empty frame
       {320, 200, 0, 10, {}},                  // no box
-      {4000, 2, 1, 1, {2000, 1}},             // a side never goes below one pixel
+      {4000, 2, 0.2, 0.2, {1, 1}},            // a side never goes below one pixel
   };
   for (const auto& c : cases)
     EXPECT_EQ(cover_size(c.w, c.h, c.cw, c.ch), c.want) << c.w << "x" << c.h << " in " << c.cw << "x" << c.ch;
+}
+
+// What a copy of `size` shows of a frame: its middle at the copy's aspect, in whole pixels.
+TEST(CoverCut, TheFramesMiddleAtTheBoxsAspect) {
+  struct Case {
+    uint32_t w, h;
+    PixelSize size;
+    PixelRect want;
+  } cases[] = {
+      {1280, 720, {320, 200}, {64, 0, 1152, 720}},  // wider: the sides go
+      {1280, 720, {198, 123}, {60, 0, 1159, 720}},
+      {320, 200, {198, 123}, {0, 0, 320, 199}},     // taller by under a row: one row goes
+      {640, 400, {320, 200}, {0, 0, 640, 400}},     // the same aspect: whole
+      {200, 400, {100, 100}, {0, 100, 200, 200}},   // taller: top and bottom go
+      {4000, 2, {1, 1}, {1999, 0, 2, 2}},
+      {3, 2, {1000, 1}, {0, 0, 3, 1}},              // never below one pixel
+      {0, 2, {1, 1}, {0, 0, 0, 2}},                 // empty: nothing to cut
+  };
+  for (const auto& c : cases) {
+    const PixelRect got = cover_cut(c.w, c.h, c.size);
+    EXPECT_EQ(got, c.want) << c.w << "x" << c.h << " to " << c.size.width << "x" << c.size.height << ": " << got.x
+                           << "," << got.y << " " << got.width << "x" << got.height;
+  }
 }
 
 // The copy is found only for the very frame and size it was made of, and a changed or dropped

@@ -134,11 +134,14 @@ void request_tile_layer(const audio::MediaEngine& engine, std::string_view user,
 
 namespace {
 
-// What the UI draws of a frame larger than its box: Qt's smooth scale of the producer's bytes
-// read in place as an opaque picture (RGB32 ignores the fourth byte, whatever it holds), made
-// premultiplied. The decoder threads run it too, for the copies they prepare.
+// What the UI draws of a frame larger than its box: Qt's smooth scale of the frame's middle at
+// the box's aspect (`cover_cut`), the producer's bytes read in place as an opaque picture (RGB32
+// ignores the fourth byte, whatever it holds), made premultiplied. The decoder threads run it
+// too, for the copies they prepare.
 QImage shrunk_frame(const BgraImage& frame, PixelSize size) {
-  const QImage in(frame.pixels.data(), int(frame.width), int(frame.height), int(frame.width) * 4, QImage::Format_RGB32);
+  const PixelRect cut = cover_cut(frame.width, frame.height, size);
+  const uint8_t* at = frame.pixels.data() + (size_t(cut.y) * frame.width + cut.x) * 4;
+  const QImage in(at, int(cut.width), int(cut.height), int(frame.width) * 4, QImage::Format_RGB32);
   return in.scaled(int(size.width), int(size.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }

@@ -87,8 +87,8 @@ void end_frame(const audio::MediaEngine& engine);
 void request_tile_layer(const audio::MediaEngine& engine, std::string_view user, VideoSource source,
                         float width);
 // The image of `frame` for the tile (user, source), reused while the frame's id is the cached one.
-// With `cover` (the logical box the picture covers) a larger frame is scaled down once, to the
-// least that still covers the box in device pixels, rather than at every paint.
+// With `cover` (the logical box the picture fills) a larger frame is scaled down once, to the
+// box in whole device pixels (its middle cut to the box's aspect), rather than at every paint.
 std::shared_ptr<gui::ImageData> video_tile(std::string_view user, VideoSource source,
                                            const SharedImage& frame, bool mirror, gui::Size cover = {});
 void apply_idle(gui::App& app, double idle_secs);

@@ -276,14 +276,16 @@ gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& cor
   auto weak = core.downgrade();
   std::string group = "tv-" + id;
 
-  // The video, when a frame has arrived (the page asks for its layer).
+  // The video, when a frame has arrived (the page asks for its layer), made at the box it fills:
+  // the tile's padding box, inside its one-pixel border.
+  constexpr float kBorder = 1;
   std::shared_ptr<gui::ImageData> image;
   if (d.frame)
     image = video::video_tile(in.is_me ? video::kSelfKey : id, video::VideoSource::camera, d.frame, d.mirror,
-                              {W, H});
+                              {W - 2 * kBorder, H - 2 * kBorder});
 
   auto tile = gui::div().id("tile-" + id).group(group).relative().w(W).h(H).flex_none().rounded(20)
-      .bg(hex(0x181716, 0.34f)).border_1()
+      .bg(hex(0x181716, 0.34f)).border(kBorder)
       .border_color(m.speaking ? hex(kGreen, 0.4f + 0.6f * L) : ui::white_a(0.14f)).flex().items_center()
       .justify_center();
   // The video covers the frosted layer entirely: blurring under it would be wasted work.
