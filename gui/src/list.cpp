@@ -52,6 +52,21 @@ void UniformList::prepaint(Window& w, Point o) {
 }  // namespace gui
 
 namespace gui {
+namespace {
+// A box painted and hit `d` away from where it is laid out: its layout inputs stay the same
+// when only the scroll moves it, so the memoised results of its rows hold.
+class Shifted final : public Element {
+ public:
+  Shifted(Div inner, Point d) : inner_(std::move(inner)), d_(d) {}
+  LayoutId request_layout(Window& w) override { return inner_.request_layout(w); }
+  void prepaint(Window& w, Point o) override { inner_.prepaint(w, o + d_); }
+  void paint(Window& w) override { inner_.paint(w); }
+
+ private:
+  Div inner_;
+  Point d_;
+};
+}  // namespace
 
 struct ListState::Inner {
   std::vector<float> heights;  // < 0: not measured
@@ -212,18 +227,21 @@ LayoutId List::request_layout(Window& w) {
   const size_t first_in = std::min(top.item_ix, n);
   col_top += above;
   rows_.clear();
+  // The column is laid out at the top and shifted where it is painted: at `top(col_top)` every
+  // scroll step offered its rows another height, so each row was measured afresh.
   Div col = div();
-  col.absolute().left(0).right(0).top(col_top).flex_col();
+  col.absolute().left(0).right(0).top(0).flex_col();
   for (size_t i = first_in; i < vis_end; ++i) {
     AnyElement item = render_(i, w, app);
     AnyElement row(div().flex_col().flex_shrink_0().child(std::move(item)));
     rows_.emplace_back(i, static_cast<Div*>(row.get()));
     col.child(std::move(row));
   }
+  AnyElement moved(Shifted(std::move(col), {0, col_top}));
   auto st = state_;
   Div outer = div();
   outer.style() = style_;
-  outer.id(id_).relative().overflow_hidden().child(std::move(col))
+  outer.id(id_).relative().overflow_hidden().child(std::move(moved))
       .on_scroll_wheel([st](const ScrollWheelEvent& e, Window& win, App&) mutable {
         st.scroll_by(e.delta.y);
         win.stop_propagation();

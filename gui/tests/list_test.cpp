@@ -226,5 +226,42 @@ TEST(List, AScrollStepWhoseRowsKeepTheirHeightsRendersItsViewOnce) {
   }
 }
 
+// A step that keeps the rows in view moves them without measuring them again, and what is
+// painted and hit moves with them.
+TEST(List, AScrollStepMovesRowsWithoutMeasuringThemAgain) {
+  TestApp t;
+  ListState state(200);
+  int clicked = -1;
+  auto w = test::open_probe(t, {200, 300}, [&](Window&, Context<test::Probe>&) {
+    return list(state, [&](size_t ix, Window&, App&) -> AnyElement {
+             const int k = int(ix);
+             return div()
+                 .id(element_id("r", ix))
+                 .flex_col().p(4).gap(2)
+                 .on_click([&clicked, k](const ClickEvent&, Window&, App&) { clicked = k; })
+                 .child(text("row " + std::to_string(ix)))
+                 .child(div().flex_row().gap(4).child(text("a")).child(text("b c")));
+           })
+        .id("msgs")
+        .size_full();
+  });
+  auto settle = [&] {
+    for (int i = 0; i < 5 && w.draw_if_needed(); ++i) {
+    }
+  };
+  settle();
+  w.scroll("msgs", {0, 400});
+  settle();
+  const float top9 = w.bounds_of("r9").top();
+  const uint64_t before = LayoutEngine::uncached_passes();
+  w.scroll("msgs", {0, 3});
+  const uint64_t measured = LayoutEngine::uncached_passes() - before;
+  // The list and its column are laid out again; each row in view used to be, whole.
+  EXPECT_LT(measured, 8u) << measured;
+  EXPECT_FLOAT_EQ(w.bounds_of("r9").top(), top9 - 3);
+  w.click(Point{100, w.bounds_of("r9").top() + 2});
+  EXPECT_EQ(clicked, 9);
+}
+
 }  // namespace
 }  // namespace gui
