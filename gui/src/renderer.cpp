@@ -870,8 +870,8 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             QRect area = region ? *region : target.rect();
             if (auto it = spans.find(ix); it != spans.end()) {
               area = area.intersected(it->second.reach);
-              if (area.isEmpty()) {
-                // Balanced inside: nothing of it shows here. Its blurs still count, so later
+              if (area.isEmpty() || v.opacity <= 0) {
+                // Balanced inside: nothing of it shows here (an entrance's first step is at 0). Its blurs still count, so later
                 // ones keep the keys they have in other passes.
                 int depth = int(layers.size()) + 1;
                 for (size_t j = ix + 1; j < it->second.pop && j < prims.size(); ++j) {
