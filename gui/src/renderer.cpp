@@ -870,8 +870,8 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             QRect area = region ? *region : target.rect();
             if (auto it = spans.find(ix); it != spans.end()) {
               area = area.intersected(it->second.reach);
-              if (area.isEmpty()) {
-                // Balanced inside: nothing of it shows here. Its blurs still count, so later
+              if (area.isEmpty() || v.opacity <= 0) {
+                // Balanced inside: nothing of it shows here (an entrance's first step is at 0). Its blurs still count, so later
                 // ones keep the keys they have in other passes.
                 int depth = int(layers.size()) + 1;
                 for (size_t j = ix + 1; j < it->second.pop && j < prims.size(); ++j) {
@@ -1357,6 +1357,49 @@ void QPainterRenderer::draw_quad(QPainter& p, QImage& surface, const QuadPrim& q
   p.fillPath(ring, bc);
 }
 
+// A blurred outer shadow whose box only changed its width by a little (a pill whose count
+// text changed) is the cached one cut or widened at its middle column: the middle of a shadow
+// that long is level along the box, and blurring it afresh cost about 2 M instructions. The
+// far end moves by whole device pixels, so its blurred edge may sit a fraction of a pixel off.
+std::shared_ptr<QImage> QPainterRenderer::stretched_shadow(const std::string& key, const ShadowPrim& s, float scale) {
+  const BoxShadow& sh = s.shadow;
+  constexpr float kMaxStretch = 32;
+  const Corners& r = s.radii;
+  const float ends = std::max(r.top_left + r.top_right, r.bottom_left + r.bottom_right) + 2 * std::max(sh.spread, 0.f);
+  if (sh.inset || sh.blur < 4 || s.bounds.size.width < ends + 8) return nullptr;
+  const float margin = sh.blur + 2;
+  const int want = std::max(1, int(std::ceil((s.bounds.size.width + 2 * sh.spread + 2 * margin) * scale)));
+  for (const auto& [k, cs] : shadows_) {
+    // The same key but for its first part, the width.
+    if (k.size() != key.size() || std::memcmp(k.data() + 4, key.data() + 4, key.size() - 4) != 0) continue;
+    int32_t hundredths;
+    std::memcpy(&hundredths, k.data(), 4);
+    const float was = float(hundredths) / 100;
+    if (was < ends + 8 || std::abs(was - s.bounds.size.width) > kMaxStretch || !cs.image) continue;
+    const QImage& old = *cs.image;
+    if (old.format() != QImage::Format_ARGB32_Premultiplied) continue;
+    const int have = old.width(), h = old.height(), mid = have / 2;
+    if (want <= mid) continue;
+    auto img = std::make_shared<QImage>(want, h, QImage::Format_ARGB32_Premultiplied);
+    const uchar* src = old.constBits();
+    uchar* dst = img->bits();
+    const qsizetype sb = old.bytesPerLine(), db = img->bytesPerLine();
+    for (int y = 0; y < h; ++y) {
+      const uint32_t* from = reinterpret_cast<const uint32_t*>(src + y * sb);
+      uint32_t* to = reinterpret_cast<uint32_t*>(dst + y * db);
+      std::memcpy(to, from, size_t(mid) * 4);
+      if (want >= have) {
+        std::fill(to + mid, to + mid + (want - have), from[mid]);
+        std::memcpy(to + mid + (want - have), from + mid, size_t(have - mid) * 4);
+      } else {
+        std::memcpy(to + mid, from + mid + (have - want), size_t(want - mid) * 4);
+      }
+    }
+    return img;
+  }
+  return nullptr;
+}
+
 QPainterRenderer::CachedShadow& QPainterRenderer::shadow_image(const ShadowPrim& s, float scale) {
   const BoxShadow& sh = s.shadow;
   Rgba c = sh.color.to_rgba();
@@ -1377,6 +1420,10 @@ QPainterRenderer::CachedShadow& QPainterRenderer::shadow_image(const ShadowPrim&
   float margin = sh.blur + 2;
   QColor col = qcolor(sh.color);
   std::shared_ptr<QImage> img;
+  if (auto wider = stretched_shadow(key, s, scale)) {
+    origin = {-sh.spread - margin, -sh.spread - margin};
+    return shadows_[key] = {std::move(wider), origin, frame_, {}};
+  }
   if (!sh.inset) {
     Bounds shape{{-sh.spread, -sh.spread},
                  {s.bounds.size.width + 2 * sh.spread, s.bounds.size.height + 2 * sh.spread}};

@@ -119,6 +119,7 @@ class QPainterRenderer {
   bool writes_directly(QPainter& p, const QImage& surface, QTransform& t) const;
   struct CachedShadow;
   CachedShadow& shadow_image(const ShadowPrim& s, float scale);
+  std::shared_ptr<QImage> stretched_shadow(const std::string& key, const ShadowPrim& s, float scale);
   // Composites a cached shadow with its box's coverage already applied; false: use blit.
   bool composite_shadow(QPainter& p, QImage& surface, CachedShadow& cs, const ShadowPrim& s, QPointF logical_pos);
   void draw_quad(QPainter& p, QImage& surface, const QuadPrim& q);

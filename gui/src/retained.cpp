@@ -1,12 +1,43 @@
 #include "gui/src/retained.hpp"
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "gui/src/damage_splice.hpp"
+#include "gui/src/paint_motion.hpp"
 #include "gui/src/window.hpp"
 
 namespace gui {
 namespace detail {
+
+// Beside the view logs and windows (paint_motion.hpp). A log's entry is set afresh whenever the
+// log is (a render starts it empty, a kept view moves it over), so one left by a view that
+// went is never read: another log at its address starts by resetting it.
+namespace {
+thread_local std::unordered_map<const KeptLog*, std::vector<Motion>> log_motions;
+thread_local std::unordered_map<const Window*, MotionFrame> motion_frames;
+
+void move_motions(const KeptLog* from, const KeptLog* to) {
+  if (from == to) return;
+  auto it = log_motions.find(from);
+  if (it == log_motions.end()) {
+    log_motions.erase(to);
+    return;
+  }
+  std::vector<Motion> m = std::move(it->second);
+  log_motions.erase(it);
+  log_motions[to] = std::move(m);
+}
+}  // namespace
+
+std::vector<Motion>& motions_of(const KeptLog* l) { return log_motions[l]; }
+const std::vector<Motion>* find_motions(const KeptLog* l) {
+  auto it = log_motions.find(l);
+  return it == log_motions.end() || it->second.empty() ? nullptr : &it->second;
+}
+MotionFrame& motion_frame(const Window* w) { return motion_frames[w]; }
+void forget_motion_frame(const Window* w) { motion_frames.erase(w); }
 
 namespace {
 uint64_t view_key(uint64_t parent, uint32_t position, EntityId entity) {
@@ -50,6 +81,7 @@ LayoutId ViewElement::render_afresh(Window& w) {
   // Views nested in the last tree may still be taken over from it this frame.
   if (inner_) w.retired_.push_back(std::move(inner_));
   log_ = KeptLog{};
+  log_motions.erase(&log_);
   log_.parent_id = top.id;
   log_.next_child_before = top.next_child;
   log_.text_style = w.text_style();
@@ -110,6 +142,7 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
   kept_ = true;
   inner_ = std::move(old.inner_);
   log_ = std::move(old.log_);
+  move_motions(&old.log_, &log_);
   prev_node_first_ = log_.node_first;
   prev_hit_first_ = log_.hit_first;
   prev_hit_last_ = log_.hit_last;
@@ -192,10 +225,48 @@ void ViewElement::prepaint(Window& w, Point o) {
 }
 
 void ViewElement::paint(Window& w) {
+  ++motion_frame(&w).views_painted;
   if (around_) return paint_around(w);
   painted_ = true;
   log_.prim_first = w.scene_.size();
-  if (kept_) {
+  const std::vector<Motion>* motions = kept_ ? find_motions(&log_) : nullptr;
+  if (motions) {
+    // Kept with motions: the ranges between them are copied (and noted for the damage), each
+    // motion paints again in its place. One that ended or painted another length leaves this
+    // frame right, and the view renders next frame.
+    MotionFrame& frame = motion_frame(&w);
+    frame.spliced.push_back(this);
+    const std::vector<Primitive>& old = w.prev_scene_.primitives();
+    const size_t end = std::min(prev_prim_last_, old.size());
+    size_t at = prev_prim_first_;
+    auto copy = [&](size_t to) {
+      if (to <= at) return;
+      const size_t first = w.scene_.size();
+      for (size_t i = at; i < to; ++i) w.scene_.push(old[i]);
+      w.around_copies_.push_back({at, to, first, w.scene_.size()});
+      at = to;
+    };
+    bool stale = false;
+    for (const Motion& m : *motions) {
+      const size_t from = prev_prim_first_ + m.off;
+      if (from < at || from + m.len > end) {
+        stale = true;
+        break;
+      }
+      copy(from);
+      const size_t first = w.scene_.size();
+      frame.ended = false;
+      m.element->paint(w);
+      stale |= frame.ended || w.scene_.size() - first != m.len;
+      at = from + m.len;
+    }
+    copy(end);
+    if (stale) {
+      log_.uncacheable = true;
+      w.note_uncacheable();
+      w.refresh_frame();
+    }
+  } else if (kept_) {
     const std::vector<Primitive>& old = w.prev_scene_.primitives();
     for (size_t i = prev_prim_first_; i < prev_prim_last_ && i < old.size(); ++i) w.scene_.push(old[i]);
   } else {
@@ -263,7 +334,8 @@ void ViewElement::gather_log() {
 bool ViewElement::keep_around(Window& w, ViewElement& old) {
   const KeptLog& l = old.log_;
   const Window::IdLevel& top = w.id_stack_.back();
-  if (l.uncacheable || !old.inner_ || l.root_div || l.parent_id != top.id || l.next_child_before != top.next_child ||
+  // Its copies around the nested view would hold its motions' old steps.
+  if (l.uncacheable || !old.inner_ || l.root_div || find_motions(&l) || l.parent_id != top.id || l.next_child_before != top.next_child ||
       l.focused != w.focused_ || !(l.text_style == w.text_style()) || l.layout_serial + 1 != w.layout_.next_serial())
     return false;
   if (!clean(w, l, true)) return false;
@@ -294,6 +366,7 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
   if (&old != this) {
     inner_ = std::move(old.inner_);
     log_ = std::move(old.log_);
+    move_motions(&old.log_, &log_);
   }
   prev_node_first_ = first;
   prev_hit_first_ = log_.hit_first;
@@ -476,6 +549,14 @@ void ViewElement::paint_around(Window& w) {
     w.logs_ = std::move(outer_logs);
     rec.prim_off = child.log_.prim_first - log_.prim_first;
     new_len = child.log_.prim_last - child.log_.prim_first;
+    // Its motions are this view's and the enclosing ones' too.
+    if (const std::vector<Motion>* ms = find_motions(&child.log_)) {
+      for (const Motion& m : *ms) {
+        const size_t first = child.log_.prim_first + m.off;
+        motions_of(&log_).push_back({m.element, first - log_.prim_first, m.len});
+        for (const KeptLog* l : w.logs_) motions_of(l).push_back({m.element, first - l->prim_first, m.len});
+      }
+    }
   }
   copy(prev_prim_first_ + off + len, last);
   for (size_t i = around_slot_ + 1; i < log_.nested.size(); ++i)
@@ -605,11 +686,19 @@ void Window::shift_kept(const std::vector<SceneSplice>& splices) {
     detail::KeptLog& l = v->log_;
     std::ptrdiff_t shift = 0;
     bool inside = false;
-    for (const SceneSplice& s : splices) {
+    const std::vector<bool>& in_place = detail::motion_frame(this).in_place;
+    const std::vector<detail::Motion>* motions = detail::find_motions(&l);
+    for (size_t i = 0; i < splices.size(); ++i) {
+      const SceneSplice& s = splices[i];
       if (s.old_last <= l.prim_first) {
         shift += std::ptrdiff_t(s.last - s.first) - std::ptrdiff_t(s.old_last - s.old_first);
       } else if (s.old_first < l.prim_last) {
-        inside = true;
+        // One of its own motions, painted again with as many primitives, leaves it kept.
+        const bool own = motions && i < in_place.size() && in_place[i] &&
+                         std::any_of(motions->begin(), motions->end(), [&](const detail::Motion& m) {
+                           return l.prim_first + m.off == s.old_first && m.len == s.old_last - s.old_first;
+                         });
+        inside |= !own;
       }
     }
     if (inside) {

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <QSurfaceFormat>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "gui/src/damage_splice.hpp"
 #include "gui/src/gl_renderer.hpp"
 #include "gui/src/menu_bar.hpp"
+#include "gui/src/paint_motion.hpp"
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/renderer.hpp"
 #include "gui/src/wheel_hover.hpp"
@@ -262,6 +264,31 @@ class NativeWindow final : public QWindow {
  public:
   explicit NativeWindow(gui::Window& w) : w_(w) {}
 
+  // The window's friend in this file: the paint motions (paint_motion.hpp) reach its frame
+  // state here.
+  static void note_motion(gui::Window& w, Element* e, size_t first, bool visible) {
+    const size_t last = w.scene_.size();
+    for (const detail::KeptLog* l : w.logs_) detail::motions_of(l).push_back({e, first - l->prim_first, last - first});
+    if (!visible) return;
+    w.paint_anims_.push_back({e, first, last});
+    detail::motion_frame(&w).noted.push_back(e);
+    // The next paint frame at once, as a canvas asking without an interval gets it.
+    Pacing& p = pacing(&w);
+    const Instant now = w.app_.now();
+    if (!w.paint_pending_ || now < p.due) p.due = now;
+    if (!w.paint_pending_) {
+      p.asked = now;
+      w.paint_pending_ = true;
+      if (!w.in_frame_) schedule_paint_frame(w.app_, &w, w.paint_pending_, w.native_.get());
+    }
+  }
+  static void end_motion(gui::Window& w) {
+    w.note_uncacheable();
+    w.refresh_frame();
+  }
+  static std::vector<Primitive>& primitives(gui::Window& w) { return w.scene_.mutable_primitives(); }
+  static size_t paint_requests(const gui::Window& w) { return w.paint_anims_.size(); }
+
  protected:
   bool event(QEvent* e) override {
     // While this runs the window must outlive it: App::close_window releases it later.
@@ -443,6 +470,7 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
 
 Window::~Window() {
   pacing_table().erase(this);
+  detail::forget_motion_frame(this);
   direct_table().erase(this);
   detail::forget_menu_bar(*this);
   tooltip_timer_.cancel();
@@ -722,6 +750,28 @@ void Window::end_canvas_paint(Element* e, size_t first, bool visible, bool outer
 }
 
 
+void note_paint_motion(Window& w, Element* e, size_t first, bool visible) { NativeWindow::note_motion(w, e, first, visible); }
+
+void end_paint_motion(Window& w) {
+  detail::motion_frame(&w).ended = true;
+  NativeWindow::end_motion(w);
+}
+
+void offset_scene(Window& w, size_t first, size_t last, Point d) {
+  std::vector<Primitive>& prims = NativeWindow::primitives(w);
+  for (size_t i = first; i < last && i < prims.size(); ++i)
+    std::visit(
+        [&](auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, PathPrim>) v.path.translate(d.x, d.y);
+          else if constexpr (requires { v.bounds; }) v.bounds = v.bounds.offset(d);
+        },
+        prims[i]);
+}
+
+size_t paint_request_count(const Window& w) { return NativeWindow::paint_requests(w); }
+uint64_t views_painted(const Window& w) { return detail::motion_frame(&w).views_painted; }
+
 bool Window::in_view(Bounds b) const {
   Size vp = viewport_size();
   Bounds area{{0, 0}, vp};
@@ -990,6 +1040,8 @@ void Window::build_frame() {
   ++frame_;
   pacing(this).frame_began = app_.now();
   paint_anims_.clear();
+  detail::motion_frame(this).noted.clear();
+  detail::motion_frame(this).spliced.clear();
   paint_pending_ = false;
   // Elements that ask for another frame while this one is built (a size that changed, a
   // scroll that follows a caret) get it.
@@ -1071,8 +1123,11 @@ void Window::build_frame() {
   around_count_ = around_now_.size();
   Pacing& pace = pacing(this);
   pace.kept.clear();
+  const std::vector<const void*>& spliced = detail::motion_frame(this).spliced;
   for (const detail::ViewElement* v : kept_now_)
-    if (v->painted_)  // a kept view under a hidden box drew nothing: its ranges are last frame's
+    // A kept view under a hidden box drew nothing: its ranges are last frame's. One that painted
+    // its motions again noted the ranges it copied around them.
+    if (v->painted_ && std::find(spliced.begin(), spliced.end(), v) == spliced.end())
       pace.kept.push_back({v->prev_prim_first_, v->prev_prim_last_, v->log_.prim_first, v->log_.prim_last});
   for (const auto& [old_first, old_last, first, last] : around_copies_) pace.kept.push_back({old_first, old_last, first, last});
   std::sort(pace.kept.begin(), pace.kept.end(), [](const SceneSplice& a, const SceneSplice& b) { return a.first < b.first; });
@@ -1190,12 +1245,20 @@ void Window::paint_frame() {
   size_t at = 0;
   Pacing& pace = pacing(this);
   pace.splices.clear();
+  detail::MotionFrame& motions = detail::motion_frame(this);
+  const std::vector<const Element*> noted = std::move(motions.noted);
+  motions.noted.clear();
+  motions.in_place.clear();
   app_.batch([&](App&) {
     for (const PaintAnimation& a : anims) {
       for (; at < a.first; ++at) scene_.push(std::move(old[at]));
       size_t first = scene_.size();
+      motions.ended = false;
       a.element->paint(*this);
       pace.splices.push_back({a.first, a.last, first, scene_.size()});
+      // A motion that painted as many primitives again leaves the views holding it kept.
+      motions.in_place.push_back(!motions.ended && scene_.size() - first == a.last - a.first &&
+                                 std::find(noted.begin(), noted.end(), a.element) != noted.end());
       at = a.last;
     }
   });

@@ -909,5 +909,39 @@ TEST(Layers, SmallFramesAfterAFullOneHoldOnlyTheirPixels) {
   EXPECT_LE(renderer.layer_resident_bytes(), size_t(128 * 1024));
 }
 
+
+// A pill whose width follows its text gets its blurred shadow cut or widened from the one it had:
+// each width must look as its shadow blurred afresh does, within a level or two of a channel.
+TEST(Shadows, AShadowWhoseBoxOnlyChangedWidthMatchesAFreshBlur) {
+  auto pill = [](float w) {
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {320, 140}}, {}, Fill{rgb(0x1c1c1a)}, {}, {}});
+    Bounds b{{40.3f, 30}, {w, 33}};
+    s.push(ShadowPrim{b, Corners::all(16.5f), {rgba(0x00000080), {0, 10}, 30, 0, false}});
+    s.push(QuadPrim{b, Corners::all(16.5f), Fill{rgb(0xf4f4f6)}, {}, {}});
+    return s;
+  };
+  for (float scale : {1.f, 2.f}) {
+    QPainterRenderer kept;
+    const QSize size(int(320 * scale), int(140 * scale));
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    kept.draw(pill(150), img, scale, black());
+    for (float w : {153.4f, 147.2f, 170.f, 139.9f}) {
+      SCOPED_TRACE("width " + std::to_string(w) + " at scale " + std::to_string(scale));
+      kept.draw(pill(w), img, scale, black());
+      QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
+      QPainterRenderer().draw(pill(w), fresh, scale, black());
+      int worst = 0;
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+          const QRgb a = img.pixel(x, y), b = fresh.pixel(x, y);
+          worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                            std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+      EXPECT_LE(worst, 2);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gui

@@ -99,6 +99,17 @@ void BM_ScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// One incoming message and its frames, apart so that a profile can be toggled on it
+// (`--toggle-collect='*one_incoming*'`).
+[[gnu::noinline]] void one_incoming(zuna::demo::Demo& d, uint64_t serial) {
+  const int64_t at = d.store().clock().wall_ms();
+  boost::json::object m{{"id", "in" + std::to_string(serial)}, {"author", "u-011"}, {"text", "chegando agora"}, {"at", at}};
+  boost::json::object f{{"t", "msg"}, {"channel", kBig}, {"msg", m}};
+  d.update([&](zuna::Store& s) { s.handle_frame(f); });
+  d.t.advance(10ms);
+  d.window->draw();
+}
+
 // Arg 0: at the end; 1: scrolled up by 3,000 px.
 void BM_IncomingMessage(benchmark::State& state) {
   auto d = open_big();
@@ -109,14 +120,7 @@ void BM_IncomingMessage(benchmark::State& state) {
     }
   const ChatCounts before = chat_counts(*d);
   uint64_t serial = 0;
-  for (auto _ : state) {
-    const int64_t at = d->store().clock().wall_ms();
-    boost::json::object m{{"id", "in" + std::to_string(++serial)}, {"author", "u-011"}, {"text", "chegando agora"}, {"at", at}};
-    boost::json::object f{{"t", "msg"}, {"channel", kBig}, {"msg", m}};
-    d->update([&](zuna::Store& s) { s.handle_frame(f); });
-    d->t.advance(10ms);
-    d->window->draw();
-  }
+  for (auto _ : state) one_incoming(*d, ++serial);
   report(state, before, chat_counts(*d));
   state.counters["kept_views"] = double(d->window->window().kept_view_count());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "gui/src/entrance.hpp"
 #include "gui/src/wheel_hover.hpp"
 #include "zuna-app/src/chat/attachment.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
@@ -110,13 +111,12 @@ CommunityContext community_context(const Store& s, std::string_view key, std::st
 
 gui::Hsla hsla_of_rgb(uint32_t rgb) { return ui::packed_rgb(rgb); }
 
-// Fades in while rising from `offset` px below, once per id (the row and group entrances).
+// Fades in while rising from `offset` px below, once per id (the row and group entrances). The
+// motion is paint-only: the row is laid out at its place, so the list and the rows around it
+// keep their layout while it rises, and the chat view is kept between its steps.
 gui::AnyElement rise_in(std::string id, gui::Div d, uint32_t ms, float offset) {
-  return gui::with_animation(std::move(d), std::move(id), ui::one_shot(std::chrono::milliseconds(ms), kEntrance),
-                             [offset](gui::Div e, float p) {
-                               e.relative().opacity(p).top(gui::px((1 - p) * offset));
-                               return e;
-                             });
+  return gui::entrance(std::move(d), std::move(id),
+                       {std::chrono::milliseconds(ms), ui::one_shot(std::chrono::milliseconds(ms), kEntrance).easing, offset});
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// Paint-only motions: an element whose pixels follow the clock through the primitives it paints
+// (as many each time) while its layout stays put, such as an entrance (entrance.hpp). The window
+// runs only its paint again: alone in a paint frame, and inside a kept view, which paints it
+// again in place of copying its range (retained.cpp). Unlike a canvas asking for paint frames it
+// leaves its enclosing views cacheable.
+//
+// Thread contract: UI thread, during a window's paint.
+//
+// Decisions:
+// - The window's and the views' share of the bookkeeping lives beside them (per window, per
+//   view log, in retained.cpp), not in their records, so the records and every file built on
+//   them stay as they are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "gui/src/geometry.hpp"
+
+namespace gui {
+
+class Element;
+class Window;
+
+// From the element's paint, once it has painted [first, end of the scene). `visible`: the next
+// frame may be a paint frame that runs that paint alone.
+void note_paint_motion(Window& w, Element* e, size_t first, bool visible);
+// From such a paint that found its motion over: the views around it render next frame.
+void end_paint_motion(Window& w);
+// Moves primitives [first, last) of the scene being painted by `d`.
+void offset_scene(Window& w, size_t first, size_t last, Point d);
+// Paint-frame requests noted in this frame so far, and views painted so far: whether a paint in
+// between held either (such a subtree cannot be painted again on its own).
+size_t paint_request_count(const Window& w);
+uint64_t views_painted(const Window& w);
+
+namespace detail {
+
+struct KeptLog;
+
+// A motion inside a view: its element and its primitive range relative to the view's first.
+struct Motion {
+  Element* element;
+  size_t off, len;
+};
+
+// The motions of a view's log, in paint order (kept in retained.cpp).
+std::vector<Motion>& motions_of(const KeptLog* l);
+const std::vector<Motion>* find_motions(const KeptLog* l);
+
+// Per window, this frame.
+struct MotionFrame {
+  uint64_t views_painted = 0;
+  bool ended = false;                // set by end_paint_motion
+  std::vector<const Element*> noted;  // elements noted for a paint frame, in order
+  std::vector<bool> in_place;        // the paint frame's splices that kept their length
+  std::vector<const void*> spliced;  // kept views that painted their motions again
+};
+MotionFrame& motion_frame(const Window* w);
+void forget_motion_frame(const Window* w);
+
+}  // namespace detail
+}  // namespace gui
