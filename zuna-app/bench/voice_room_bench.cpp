@@ -33,6 +33,8 @@
 // at a time: callgrind 31.1 -> 26.4 M instructions a room frame, 31.9 -> 25.8 M an HD one.
 // Then: a camera's copy is the tile's padding box itself and is copied at the nearest whole
 // pixel, not redrawn at its half-pixel place by Qt's smooth draw (on its pool threads) per frame.
+// Then: a speaker's level border is a ring over its frosted layer, not the tile's own border
+// under it, so a level step keeps the tile's blur (callgrind 21.7 -> 20.6 M a room frame).
 #include <cmath>
 #include <string>
 

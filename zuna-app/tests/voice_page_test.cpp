@@ -12,6 +12,7 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/texts/voice.hpp"
 #include "zuna-core/tests/temp_dir.hpp"
+#include "gui/src/damage.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -769,6 +770,39 @@ TEST_F(Page, FocusCountdownKeepsTickingOutsideTheRoom) {
 
 // The microphone button glows with my level while unmuted, and shows the talk-key ring while
 // push to talk is on, muted or not.
+// A speaker's border follows the level over the frosted layer: nothing painted before the
+// tile's blur, where the blur reads, moves with the level, so the kept blur holds (a border
+// under it made every level step blur the tile again).
+TEST_F(Page, ASpeakersLevelLeavesWhatItsFrostedLayerReadsAlone) {
+  update([](Store& s) { s.frames.speaking["me1"] = true; });
+  open();
+  auto under_blur = [&](float level) {
+    core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+      k.media.mic_level = level;
+      cx.notify();
+    });
+    draw();
+    const gui::Bounds tile = w->bounds_of("tile-me1");
+    const auto& prims = w->window().scene().primitives();
+    const QImage& frame = w->window().frame_image();
+    auto keys = gui::damage_keys(w->window().scene(), w->window().scale_factor(), frame.size());
+    std::vector<uint64_t> read;
+    for (size_t j = 0; j < prims.size(); ++j) {
+      const auto* b = std::get_if<gui::BackdropBlurPrim>(&prims[j]);
+      if (!b || !tile.contains(b->bounds.origin)) continue;
+      for (size_t i = 0; i < j; ++i)
+        if (keys[i].rect.intersects(keys[j].source)) read.push_back(keys[i].hash);
+    }
+    return read;
+  };
+  const auto quiet = under_blur(0.15f), loud = under_blur(0.9f);
+  EXPECT_FALSE(quiet.empty());
+  EXPECT_EQ(quiet, loud);
+  // The level still shows: the border over the blur is there, and a silent tile has none.
+  EXPECT_TRUE(has("tv-edge-me1"));
+  EXPECT_FALSE(has("tv-edge-ana"));
+}
+
 TEST_F(Page, MicGlowAndTheTalkKeyRing) {
   open();
   EXPECT_TRUE(has("vr-mic-glow"));

@@ -284,13 +284,22 @@ gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& cor
     image = video::video_tile(in.is_me ? video::kSelfKey : id, video::VideoSource::camera, d.frame, d.mirror,
                               {W - 2 * kBorder, H - 2 * kBorder});
 
+  // A speaker's border follows the level. The frosted layer blurs the tile's own pixels, so a
+  // border painted under it would make every level step blur the tile again: the tile's own
+  // border is left clear and the level's border is painted over the kept blur instead (a
+  // camera tile blurs nothing and keeps its border).
+  const bool border_over = m.speaking && !image;
+  const gui::Hsla level_border = hex(kGreen, 0.4f + 0.6f * L);
   auto tile = gui::div().id("tile-" + id).group(group).relative().w(W).h(H).flex_none().rounded(20)
       .bg(hex(0x181716, 0.34f)).border(kBorder)
-      .border_color(m.speaking ? hex(kGreen, 0.4f + 0.6f * L) : ui::white_a(0.14f)).flex().items_center()
-      .justify_center();
+      .border_color(border_over ? hex(kGreen, 0) : m.speaking ? level_border : ui::white_a(0.14f)).flex()
+      .items_center().justify_center();
   // The video covers the frosted layer entirely: blurring under it would be wasted work.
   if (!image)
     tile.child(gui::div().absolute().top(0).left(0).size_full().rounded(19).backdrop_blur(22));
+  if (border_over)
+    tile.child(gui::div().id("tv-edge-" + id).absolute().top(-kBorder).left(-kBorder).w(W).h(H).rounded(20)
+                   .border(kBorder).border_color(level_border));
   if (m.speaking) {
     // The glow follows the level in sixteenths: a step moves its faint outer edge by under four
     // pixels, and the few pictures those steps make are kept and shared by the speaking tiles.

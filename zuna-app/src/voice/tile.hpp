@@ -7,6 +7,11 @@
 // - The owner's side (profile modal, direct conversation) comes as callbacks, so the tile mounts
 //   under any view; the room page passes the Shell's.
 // - The personal volume is the shell actions' `set_member_volume` (one prefs save).
+// - A speaker's border follows the level, so it is not the tile's own border (which the
+//   frosted layer blurs with the tile's fill) but a ring painted over the blur: a level step
+//   then leaves the kept blur alone. The tile's own border is clear while it speaks (its
+//   fill and the ring compose as the old border did); a camera tile blurs nothing and keeps
+//   the border on the tile.
 //
 // Thread contract: UI thread; VoiceUiState is borrowed per step.
 #pragma once
