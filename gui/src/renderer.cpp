@@ -229,8 +229,17 @@ uint32_t premultiplied(Hsla color) {
   return uint32_t(c.a) << 24 | pm(c.r) << 16 | pm(c.g) << 8 | pm(c.b);
 }
 
-// Layers larger than this (device pixels) count as wide for settle_layers.
-constexpr qint64 kWideLayer = 256 * 256;
+// A layer image is mapped anew once the pages its past frames touched exceed twice what this
+// frame's do by more than this.
+constexpr size_t kLayerSlack = 256 * 1024;
+
+// Bytes of the pages clearing `r` touches in an image of `bpl` bytes a row: a narrow area
+// touches a page or two of every row it spans, so its rows count more than its pixels.
+size_t touched_bytes(QRect r, qsizetype bpl) {
+  if (r.isEmpty()) return 0;
+  const size_t page = 4096;
+  return size_t(r.height()) * std::min(size_t(bpl), size_t(r.width()) * 4 + page);
+}
 
 // An ARGB32 premultiplied image in an anonymous mapping of its own: untouched pages cost no
 // memory, and dropping it returns the pages at once (from the heap, a window-sized image would
@@ -636,17 +645,18 @@ bool QPainterRenderer::draw_damage(const Scene& scene, QImage& target, float sca
   return !missed_blur_;
 }
 
-// A layer image a full frame cleared is resident as large as the window: once the frames after
-// it (a spinner, typing dots) use it only in small corners, it is mapped anew and holds only
-// their pixels. Frames that keep clearing most of it keep it.
+// A layer image stays resident wherever a frame cleared it: after a full frame across the
+// window, or an entrance whose rows faded in down the page (each area small, their rows many),
+// the frames after it (a spinner, typing dots, a faded button) use it only in small corners:
+// it is mapped anew and holds only their pixels. Frames that keep clearing most of it keep it.
 void QPainterRenderer::settle_layers() {
   for (LayerImage& l : layer_images_) {
-    if (std::exchange(l.wide, false)) {
-      l.resident_wide = true;
-    } else if (l.resident_wide) {
+    const qsizetype bpl = l.image.bytesPerLine();
+    if (!l.image.isNull() && touched_bytes(l.touched, bpl) > 2 * touched_bytes(l.cleared, bpl) + kLayerSlack) {
       l.image = QImage();
-      l.resident_wide = false;
+      l.touched = QRect();
     }
+    l.cleared = QRect();
   }
 }
 
@@ -888,7 +898,8 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
             LayerImage& held = layer_images_[layers.size()];
             if (held.image.size() != target.size()) held = {mapped_image(target.size())};
             QImage& img = held.image;
-            held.wide |= qint64(area.width()) * area.height() > kWideLayer;
+            held.cleared |= area;
+            held.touched |= area;
             fill_device(img, area, 0);
             l->image = &img;
             l->area = area;

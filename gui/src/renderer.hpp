@@ -224,8 +224,8 @@ class QPainterRenderer {
   // touched are resident.
   struct LayerImage {
     QImage image;
-    bool wide = false;           // this frame cleared a large part of it
-    bool resident_wide = false;  // a frame since it was mapped did
+    QRect cleared;  // device pixels this frame cleared (their union)
+    QRect touched;  // device pixels cleared since it was mapped
   };
   void settle_layers();
   std::deque<LayerImage> layer_images_;

@@ -75,6 +75,9 @@ struct Direct {
   bool holds = false;   // the store holds the last rasterised frame
   QSize px;             // of that frame, device pixels
   QImage read;          // frame_image's copy of the store, dropped by the next frame
+  // The renderer's view of the store's pixels, kept while the store keeps its image: a view
+  // made each frame made a raster paint engine each frame too.
+  QImage view;
 };
 
 std::unordered_map<const Window*, Direct>& direct_table() {
@@ -146,6 +149,23 @@ bool paint_frame_due(const App& app, const Window* w, bool pending) {
   return now >= p.due || now < p.asked;
 }
 
+// A frame our own timer found due. On X and offscreen `requestUpdate` only arms a 5 ms timer
+// of Qt's, so each timed frame cost a second wake of the event loop (its poll over every source
+// was a tenth of an idle window's ringing card): the frame is delivered at once there. Where the
+// window system paces frames (Wayland's frame callbacks) the request stays.
+void timed_frame(QWindow* native) {
+  static const bool timer_paced = [] {
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("xcb") || name == QLatin1String("offscreen");
+  }();
+  if (!timer_paced) {
+    native->requestUpdate();
+    return;
+  }
+  QEvent update(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(native, &update);
+}
+
 // A pending paint frame is asked of the platform when it is due (at most one per refresh).
 void schedule_paint_frame(App& app, const Window* w, bool pending, QWindow* native) {
   if (!pending || !native || !native->isExposed()) return;
@@ -157,7 +177,7 @@ void schedule_paint_frame(App& app, const Window* w, bool pending, QWindow* nati
     return;
   }
   p.timer = app.after(wait, [native = QPointer<QWindow>(native)](App&) {
-    if (native && native->isExposed()) native->requestUpdate();
+    if (native && native->isExposed()) timed_frame(native);
   });
 }
 
@@ -181,7 +201,7 @@ void request_next_frame(App& app, const Window* w, QWindow* native) {
   }
   if (p.next_timer.pending()) return;
   p.next_timer = app.after(wait, [native = QPointer<QWindow>(native)](App&) {
-    if (native && native->isExposed()) native->requestUpdate();
+    if (native && native->isExposed()) timed_frame(native);
   });
 }
 
@@ -1284,13 +1304,15 @@ void Window::rasterize_scene() {
   QImage* store = rasterize_ && !gl_ ? begin_direct(backing_.get(), native_.get(), px, d) : nullptr;
   // A store found unusable may have been cleared by its beginPaint: it is copied into whole.
   if (untried && d.tried && !d.usable) unpresented_ = QRect(QPoint(0, 0), px);
-  QImage view;
-  if (store) view = direct_view(*store);
+  if (store && (d.view.constBits() != store->constBits() || d.view.size() != store->size() ||
+                d.view.bytesPerLine() != store->bytesPerLine()))
+    d.view = direct_view(*store);
+  if (!store) d.view = QImage();
   // The store holds the frame from the first frame drawn into it: the own image goes.
   if (store && !image_.isNull()) image_ = QImage();
   bool full = (store ? !d.holds || d.px != px : image_.size() != px) || scale != drawn_scale_ || !damage_tracking_;
   if (!store && image_.size() != px) image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
-  QImage& target = store ? view : image_;
+  QImage& target = store ? d.view : image_;
   target.setDevicePixelRatio(1);
   if (!store && d.holds) {
     // Back to the own image (the store went or changed): the store is painted by copies again.

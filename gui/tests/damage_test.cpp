@@ -551,5 +551,36 @@ TEST(PaintFrames, AnimationsOutOfViewAskForNoFrames) {
   }
 }
 
+
+// A paint frame that the app's timer finds due on a shown window is drawn by that timer: an
+// update request would wait for a timer of Qt's own, a second wake of the event loop for each
+// frame of a ringing card or typing dots.
+TEST(PresentedFrames, ATimedPaintFrameIsDrawnByTheAppsTimer) {
+  TestApp t;
+  Shown s(t, {240, 200}, [](Window&, Context<Probe>&) {
+    return AnyElement(div().size_full().relative().bg(rgb(0x202020)).child(
+        ring("ring", 100, nullptr, std::chrono::milliseconds(40))));
+  });
+  ASSERT_NE(s.native, nullptr);
+  s.window->draw();
+  s.screen();
+  struct QtTimers : QObject {
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      seen += e->type() == QEvent::Timer;
+      return false;
+    }
+  } qt_timers;
+  s.native->installEventFilter(&qt_timers);
+  for (int i = 1; i <= 3; ++i) {
+    const uint64_t painted = s.window->paint_frame_count();
+    t.app().advance_clock(std::chrono::milliseconds(40));
+    EXPECT_EQ(s.window->paint_frame_count(), painted + 1) << i;
+    test::pump_for(20);
+  }
+  s.native->removeEventFilter(&qt_timers);
+  EXPECT_EQ(qt_timers.seen, 0);
+}
+
 }  // namespace
 }  // namespace gui

@@ -943,5 +943,48 @@ TEST(Shadows, AShadowWhoseBoxOnlyChangedWidthMatchesAFreshBlur) {
   }
 }
 
+// An entrance whose rows fade in one after another down the page clears a small area of the
+// layer each frame but, row by row, most of its pages: the frames after it (a faded dot) hold
+// only their own pixels, and still equal a full repaint.
+TEST(Layers, AnEntranceOfSmallAreasDownThePageIsDroppedAfterIt) {
+  const QSize size(800, 600);
+  static constexpr int kRows = 12;
+  // Rows above `entering` are in place, that one fades in; past the last a dot fades alone.
+  auto scene = [](int entering, float dot_y) {
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {800, 600}}, {}, Fill{rgb(0x202020)}, {}, {}});
+    for (int i = 0; i < std::min(entering + 1, kRows); ++i) {
+      const bool fading = i == entering;
+      if (fading) s.push(OpacityPush{0.5f});
+      s.push(QuadPrim{{{40, 40.f * float(i) + 20}, {360, 30}}, Corners::all(6), Fill{rgb(0x3a6a3a)}, {}, {}});
+      if (fading) s.push(OpacityPop{});
+    }
+    s.push(OpacityPush{0.4f});
+    s.push(QuadPrim{{{600, 550 + dot_y}, {8, 8}}, Corners::all(4), Fill{white()}, {}, {}});
+    s.push(OpacityPop{});
+    return s;
+  };
+  QPainterRenderer renderer;
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  Scene first = scene(0, 0);
+  auto keys = damage_keys(first, 1, size);
+  renderer.draw(first, out, 1, black(), &keys);
+  auto step = [&](int entering, float dot_y) {
+    Scene next = scene(entering, dot_y);
+    auto next_keys = damage_keys(next, 1, size);
+    const std::vector<QRect> damage = frame_damage(keys, next_keys, size);
+    ASSERT_FALSE(damage.empty());
+    ASSERT_TRUE(renderer.draw_damage(next, out, 1, black(), damage, next_keys));
+    keys = std::move(next_keys);
+    QImage full(size, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer().draw(next, full, 1, black());
+    EXPECT_EQ(out, full) << entering << " " << dot_y;
+  };
+  for (int i = 1; i < kRows; ++i) step(i, float(i % 2));
+  for (float y : {1.f, 2.f, 0.5f}) step(kRows, y);
+  // The dot's rows: a few pages, against the 480 rows the entrance crossed.
+  EXPECT_LE(renderer.layer_resident_bytes(), size_t(128 * 1024));
+}
+
 }  // namespace
 }  // namespace gui
