@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <filesystem>
@@ -497,7 +498,10 @@ TEST_F(ProfilePage, CoverPickRefusalsCancelAndASecondPickWhileTheFirstHoldsTheSl
   w().click("pcu-banner");
   EXPECT_EQ(dialogs, 5u);
   wait_for([&] { return st().uploads.profile_kind.has_value(); });
-  for (int i = 0; i < 50; ++i) d->pump();
+  // The second job may still be preparing on the pool: its answer has to be in before its file
+  // is looked for.
+  ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+  wait_for([&] { return prepared_files(dir, "profile-banner").size() == 1; });
   EXPECT_EQ(st().uploads.profile_kind, "banner");
   EXPECT_EQ(prepared_files(dir, "profile-banner").size(), 1u);
   EXPECT_TRUE(shows("pcu-banner"));

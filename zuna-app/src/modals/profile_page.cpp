@@ -57,11 +57,6 @@ gui::Div outlined(std::string id, std::string label, float height) {
       .text_size(13);
 }
 
-bool& picker_open() {
-  thread_local bool open = false;
-  return open;
-}
-
 }  // namespace
 
 const std::vector<std::string_view>& builtin_profile_covers() {
@@ -218,16 +213,18 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
                      .on_click([weak, stock = store::parse_avatar_ref(photo).has_value()](const gui::ClickEvent&,
                                                                                           gui::Window& win, gui::App& a) {
                        win.stop_propagation();
-                       picker_open() = !picker_open();
                        avatar_picker_set() = stock ? 1 : 0;
-                       weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
+                       weak.update(a, [](Shell& s, gui::Context<Shell>& c) {
+                         s.profile_page.avatar_picker_open = !s.profile_page.avatar_picker_open;
+                         c.notify();
+                       });
                      }));
   page.child(ui::setting_row(pick(en, "Foto", "Photo"), std::nullopt, std::move(controls)).w_full());
   if (photo_held && enquadrar::is_active_target(photo_target)) {
     page.child(enquadrar::FramingEditor(
         app, enquadrar::profile_photo_editor(ui::art_image(photo, ui::ArtKind::Full), me_card.frame, en)));
   }
-  if (picker_open()) {
+  if (shell.profile_page.avatar_picker_open) {
     page.child(gui::div().id("pg-avatar-picker").mt(gui::px(12))
                    .child(AvatarPicker(st, weak, photo, 36, avatar_upload_action())));
   }
