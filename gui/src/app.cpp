@@ -27,26 +27,9 @@ App* g_app = nullptr;
 int g_argc = 1;
 char g_arg0[] = "gui";
 char* g_argv[] = {g_arg0, nullptr};
-
-// The deadline the Qt timer is armed for, per app. Restarting a Qt timer unregisters and
-// registers it with the event dispatcher; a frame schedules and cancels several timers (its
-// pacing, an animation's next step), and restarting for each was a tenth of an idle
-// animation's frame: the timer is restarted only for a deadline earlier than the armed one.
-// One armed for a deadline that went (its timer cancelled) fires early and is armed again.
-struct Armed {
-  Instant at{};
-  size_t starts = 0;
-};
-std::unordered_map<const App*, Armed>& armed_timers() {
-  static std::unordered_map<const App*, Armed> m;
-  return m;
-}
 }  // namespace
 
-size_t detail::timer_starts(const App& app) {
-  auto it = armed_timers().find(&app);
-  return it == armed_timers().end() ? 0 : it->second.starts;
-}
+size_t detail::timer_starts(const App& app) { return app.timer_starts_; }
 
 struct Poster::State {
   std::mutex mu;
@@ -110,7 +93,6 @@ App::~App() {
   globals_.clear();
   g_app = nullptr;
   timer_.reset();
-  armed_timers().erase(this);
   receiver_.reset();
   // The Qt application (if ours) goes next, and with it the font engines cached layouts use.
   if (owned_qapp_) text_system().clear();
@@ -343,12 +325,11 @@ void App::rearm_timer() {
     return;
   }
   const Instant due = timers_.begin()->first;
-  Armed& armed = armed_timers()[this];
-  if (timer_->isActive() && armed.at <= due) return;
+  if (timer_->isActive() && armed_at_ <= due) return;
   auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
   timer_->start(std::max<int64_t>(0, wait.count() + 1));
-  armed.at = due;
-  ++armed.starts;
+  armed_at_ = due;
+  ++timer_starts_;
 }
 
 void App::run_due_timers() {

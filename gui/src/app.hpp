@@ -93,6 +93,8 @@ struct TimerRec {
   bool cancelled = false;
 };
 
+size_t timer_starts(const App& app);  // for tests: gui/src/timer_starts.hpp
+
 }  // namespace detail
 
 // Keeps a listener registered; dropping it unregisters. `detach` keeps it for the app's life.
@@ -382,6 +384,14 @@ class App {
 
   std::unique_ptr<QGuiApplication> owned_qapp_;
   std::unique_ptr<QTimer> timer_;
+  // The deadline the Qt timer is armed for. Restarting a Qt timer unregisters and registers it
+  // with the event dispatcher; a frame schedules and cancels several timers (its pacing, an
+  // animation's next step), and restarting for each was a tenth of an idle animation's frame:
+  // the timer is restarted only for a deadline earlier than the armed one. One armed for a
+  // deadline that went (its timer cancelled) fires early and is armed again.
+  Instant armed_at_{};
+  size_t timer_starts_ = 0;  // how often it was (re)started (detail::timer_starts)
+  friend size_t detail::timer_starts(const App& app);
   std::unique_ptr<QObject> receiver_;
   Poster poster_;
   EntityId next_entity_ = 0;

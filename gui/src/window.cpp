@@ -33,7 +33,7 @@
 #include "gui/src/wheel_hover.hpp"
 
 namespace gui {
-namespace {
+namespace detail {
 
 // Per window (UI thread): when its pending paint frame is due, and what the paint frame being
 // drawn replaced (for its damage keys).
@@ -57,19 +57,12 @@ struct Pacing {
   Task wheel_timer;
 };
 
-std::unordered_map<const Window*, Pacing>& pacing_table() {
-  static std::unordered_map<const Window*, Pacing> t;
-  return t;
-}
-
-Pacing& pacing(const Window* w) { return pacing_table()[w]; }
-
 // Per shown raster window: whether its frames are drawn straight into the backing store's
 // image. The store keeps its pixels between flushes (an opaque window's raster store on xcb and
 // offscreen is one image, shared memory on xcb; only a translucent window's is cleared by
 // beginPaint), so the damaged frames repaint it in place and the window holds one frame, not
 // its own and a copy.
-struct Direct {
+struct DirectPaint {
   bool tried = false;   // the store's image was looked at (its format does not change)
   bool usable = false;  // a 32-bit format the renderer draws: painted in place
   bool holds = false;   // the store holds the last rasterised frame
@@ -80,12 +73,18 @@ struct Direct {
   QImage view;
 };
 
-std::unordered_map<const Window*, Direct>& direct_table() {
-  static std::unordered_map<const Window*, Direct> t;
-  return t;
-}
+}  // namespace detail
 
-Direct& direct(const Window* w) { return direct_table()[w]; }
+detail::Pacing& pacing_of(const Window& w) { return *w.pacing_; }
+detail::DirectPaint& direct_of(const Window& w) { return *w.direct_; }
+
+namespace {
+
+using detail::Pacing;
+using Direct = detail::DirectPaint;
+
+Pacing& pacing(const Window* w) { return pacing_of(*w); }
+Direct& direct(const Window* w) { return direct_of(*w); }
 
 // Device size of the last rasterised frame, wherever it is held.
 QSize drawn_size(const Window* w, const QImage& own) {
@@ -135,10 +134,10 @@ QImage direct_view(const QImage& store) {
 }
 
 void end_wheel_hold(const Window* w) {
-  auto it = pacing_table().find(w);
-  if (it == pacing_table().end() || !it->second.wheel_hold) return;
-  it->second.wheel_hold = false;
-  it->second.wheel_timer.cancel();
+  Pacing& p = pacing(w);
+  if (!p.wheel_hold) return;
+  p.wheel_hold = false;
+  p.wheel_timer.cancel();
 }
 
 // A clock that went back past the request (a switch to a test clock) makes the frame due.
@@ -446,7 +445,8 @@ class NativeWindow final : public QWindow {
   std::optional<bool> told_active_;
 };
 
-Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
+Window::Window(App& app, const WindowOptions& o)
+    : app_(app), options_(o), pacing_(std::make_unique<detail::Pacing>()), direct_(std::make_unique<detail::DirectPaint>()) {
   renderer_ = std::make_unique<QPainterRenderer>();
   native_ = std::make_unique<NativeWindow>(*this);
   native_->setSurfaceType(QSurface::RasterSurface);
@@ -489,9 +489,7 @@ Window::Window(App& app, const WindowOptions& o) : app_(app), options_(o) {
 }
 
 Window::~Window() {
-  pacing_table().erase(this);
   detail::forget_motion_frame(this);
-  direct_table().erase(this);
   detail::forget_menu_bar(*this);
   tooltip_timer_.cancel();
   tooltip_tree_ = {};
@@ -745,8 +743,8 @@ void request_animation_frame(Window& w, Duration min_interval) {
   const Instant due = w.app().now() + min_interval;
   if (p.anim_timer.pending() && p.anim_due <= due) return;
   p.anim_due = due;
-  // A plain refresh: an animation request would ask for the frame after it too. The table's
-  // entry goes with the window, and its task with it.
+  // A plain refresh: an animation request would ask for the frame after it too. The pacing
+  // goes with the window, and its task with it.
   p.anim_timer = w.app().after(min_interval, [&w](App&) { w.refresh(); });
 }
 

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QVariant>
+#include <optional>
 #include <thread>
 
 #include "gui/src/clipboard.hpp"
@@ -190,6 +191,29 @@ TEST(Timers, OnlyAnEarlierDeadlineRestartsTheQtTimer) {
   for (int i = 1; i <= 30; ++i) EXPECT_EQ(log[size_t(i) + 1], i);
   EXPECT_GE(head_ran - start, 120ms);
   EXPECT_EQ(app.pending_timers(), 0u);
+}
+
+// An app made where the last one was (tests make many) starts with no armed deadline: the
+// old app's later-than-this deadline must not keep the new app's Qt timer from starting.
+TEST(Timers, AnAppMadeWhereOneWasArmsItsOwnTimer) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::optional<App> app;
+  app.emplace();
+  Task far = app->after(10min, [](App&) {});
+  const size_t first = detail::timer_starts(*app);
+  EXPECT_GE(first, 1u);
+  far = Task();
+  const App* was = &*app;
+  app.reset();
+  app.emplace();
+  ASSERT_EQ(&*app, was);
+  EXPECT_EQ(detail::timer_starts(*app), 0u);
+  bool ran = false;
+  Task soon = app->after(20min, [&](App&) { ran = true; });
+  EXPECT_EQ(detail::timer_starts(*app), 1u) << "armed for its own deadline";
+  Task sooner = app->after(5ms, [&](App&) { ran = true; });
+  test::pump_until([&] { return ran; });
+  EXPECT_TRUE(ran);
 }
 
 TEST(Timers, ContextTaskSkipsAGoneEntity) {

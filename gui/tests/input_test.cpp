@@ -298,5 +298,37 @@ TEST(Click, RunClicksReportTheRunUnderThePointer) {
   EXPECT_EQ(clicked, (std::vector<size_t>{0}));
 }
 
+// A window closed while the wheel held its hover takes the hold and its rest timer with it:
+// the next window (often at the same address) starts unheld, and the old timer never runs.
+TEST(Scroll, AClosedWindowsWheelHoldDoesNotReachTheNextWindow) {
+  TestApp t;
+  auto rows = [](Window&, Context<Probe>&) {
+    Div list = div().id("list").flex_col().w_full().h(80).overflow_y_scroll();
+    for (int i = 0; i < 10; ++i) list.child(div().id(element_id("row-", i)).h(30).flex_shrink_0().on_hover([](bool, Window&, App&) {}));
+    return div().size_full().child(std::move(list));
+  };
+  const size_t idle = t.app().pending_timers();
+  const Window* first = nullptr;
+  {
+    auto w = open_probe(t, {100, 100}, rows);
+    first = &w.window();
+    w.move_to(Point{50, 45});
+    w.scroll("list", {0, 30});
+    ASSERT_TRUE(hover_held_by_wheel(w.window()));
+    t.app().close_window(w.window());
+  }
+  EXPECT_EQ(t.app().pending_timers(), idle) << "the rest timer went with the window";
+  auto w = open_probe(t, {100, 100}, rows);
+  if (&w.window() != first) std::printf("(the next window was made elsewhere)\n");
+  EXPECT_FALSE(hover_held_by_wheel(w.window()));
+  w.move_to(Point{50, 45});
+  EXPECT_FALSE(hover_held_by_wheel(w.window()));
+  t.advance(kWheelRest);
+  w.scroll("list", {0, 30});
+  EXPECT_TRUE(hover_held_by_wheel(w.window())) << "its own wheel holds it";
+  t.advance(kWheelRest);
+  EXPECT_FALSE(hover_held_by_wheel(w.window()));
+}
+
 }  // namespace
 }  // namespace gui

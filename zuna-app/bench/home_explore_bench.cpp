@@ -82,6 +82,18 @@ void BM_ExploreFrameWithHover(benchmark::State& state) {
 }
 BENCHMARK(BM_ExploreFrameWithHover)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A notify of the Shell alone over 300 cards (any UI action does one), each frame drawn: the
+// page's digest is all it has to take, and nothing it shows changed.
+void BM_ExploreShellNotify(benchmark::State& state) {
+  bench::ShotApp app("explore-results");
+  explore_with_300(app);
+  for (auto _ : state) {
+    app->update_shell([](Shell&, gui::Context<Shell>&) {});
+    app->window->draw();
+  }
+}
+BENCHMARK(BM_ExploreShellNotify)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // The hover's zoom as it runs: 16 ms a frame, the pointer going to the other card every 40
 // frames (one cover growing, the one left shrinking back; the two cards repaint each frame).
 void BM_ExploreHoverZoomFrame(benchmark::State& state) {

@@ -256,6 +256,43 @@ TEST(HoverClock, ManyChangesKeepTheValueWhereItWas) {
   }
 }
 
+// A pointer wiggling on a card for minutes: the key keeps a few changes, every change still
+// eases on from where each duration had got (no jump when old changes are dropped), and once
+// the pointer rests the key settles exactly and keeps nothing.
+TEST(HoverClock, AWigglingPointerKeepsAFewChangesAndNeverJumps) {
+  Demo d;
+  pages::reset_hover();
+  const uint32_t durations[] = {300, 1200};
+  bool hovered = false;
+  size_t most = 0;
+  for (int i = 0; i < 1500; ++i) {  // about two and a half minutes, steps of 40 to 160 ms
+    d.app.advance_clock(std::chrono::milliseconds(40 + (i * 37) % 121));
+    float before[2];
+    for (int k = 0; k < 2; ++k) before[k] = pages::hover_progress("k", durations[k]).value;
+    hovered = !hovered;
+    pages::set_hover("k", hovered);
+    for (int k = 0; k < 2; ++k)
+      ASSERT_NEAR(pages::hover_progress("k", durations[k]).value, before[k], 1e-5f) << "change " << i << " at " << durations[k];
+    most = std::max(most, pages::hover_history("k"));
+  }
+  EXPECT_LE(most, 8u);
+  EXPECT_GT(pages::hover_progress("k", 1200).value, 0.f);
+  EXPECT_LT(pages::hover_progress("k", 1200).value, 1.f);
+  d.app.advance_clock(1200ms);
+  EXPECT_EQ(pages::hover_progress("k", 300).value, hovered ? 1.f : 0.f);
+  EXPECT_EQ(pages::hover_progress("k", 1200).value, hovered ? 1.f : 0.f);
+  EXPECT_EQ(pages::hover_history("k"), 0u) << "settled for every duration read";
+
+  // A change after the last one finished for every duration read drops those before it.
+  pages::set_hover("k", !hovered);
+  d.app.advance_clock(100ms);
+  pages::set_hover("k", hovered);
+  EXPECT_EQ(pages::hover_history("k"), 2u) << "the first still eases at 1200 ms";
+  d.app.advance_clock(1300ms);
+  pages::set_hover("k", !hovered);
+  EXPECT_EQ(pages::hover_history("k"), 1u);
+}
+
 TEST(ActivityFeedCard, SentencesPerKind) {
   auto item = [](std::string kind, boost::json::value data) {
     store::FeedActivity a;

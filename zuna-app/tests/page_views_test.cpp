@@ -78,6 +78,50 @@ TEST(PageViews, ExploreShowsADirectoryAnswerAndSkipsChangesItDoesNotShow) {
   EXPECT_GT(host_renders(d), before);
 }
 
+// Explore's digest walks its cards only after a notify of Core: a notify of the Shell alone
+// reuses it, a change the page does not show walks them but renders nothing, and a change of
+// one card's data renders the page and makes that card's view alone again.
+TEST(PageViews, ExploreWalksItsCardsOnlyForStoreChanges) {
+  Demo d;
+  open_page(d, place::Explore{});
+  d.update([&](Store& s) { s.handle_frame(demo::session().at("explore")); });
+  d.window->draw();
+  ASSERT_TRUE(d.shell_state().page_views);
+  auto walks = [&] { return d.shell_state().page_views->host.read(d.app).explore_walks; };
+  auto views = [&] {
+    std::map<std::string, gui::EntityId> out;
+    for (const auto& [id, v] : d.shell_state().page_views->explore_cards) out[id] = v.id();
+    return out;
+  };
+  const uint64_t renders = host_renders(d), walked = walks();
+  const auto before = views();
+  ASSERT_FALSE(before.empty());
+
+  d.update_shell([](Shell&, gui::Context<Shell>&) {});
+  d.window->draw();
+  EXPECT_EQ(walks(), walked) << "a notify of the Shell alone walked the cards";
+  EXPECT_EQ(host_renders(d), renders);
+
+  unrelated_change(d);
+  d.window->draw();
+  EXPECT_GT(walks(), walked);
+  EXPECT_EQ(host_renders(d), renders) << "a change the page does not show renders it";
+
+  std::string id;
+  for (const auto& e : d.store().frames.directory)
+    if (before.contains(e.id)) id = e.id;
+  ASSERT_FALSE(id.empty());
+  d.update([&](Store& s) {
+    for (auto& e : s.frames.directory)
+      if (e.id == id) e.name = "Um nome novo";
+  });
+  d.window->draw();
+  EXPECT_GT(host_renders(d), renders) << "a card's new name is not shown";
+  const auto after = views();
+  for (const auto& [card, view] : before)
+    if (after.contains(card)) EXPECT_EQ(after.at(card) != view, card == id) << card;
+}
+
 TEST(PageViews, AHoverOverAnExploreCardRendersThatCardAlone) {
   Demo d;
   open_page(d, place::Explore{});

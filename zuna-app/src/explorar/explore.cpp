@@ -410,7 +410,8 @@ ExploreModel explore_model(const Store& s) {
 }
 
 // Everything a card shows; the next event's line by the time it is drawn at.
-uint64_t card_digest(const Card& c, const CardArgs& a, int64_t now) {
+// `until` comes down to the server time the event's line next reads differently.
+uint64_t card_digest(const Card& c, const CardArgs& a, int64_t now, int64_t& until) {
   ui::Digest d;
   d.add(c.id).add(c.name).add(c.description).add(c.cover).add(c.category).add(c.member).add(c.join);
   d.add(c.entitled).add(c.pending).add(c.stats.size());
@@ -426,6 +427,7 @@ uint64_t card_digest(const Card& c, const CardArgs& a, int64_t now) {
     pages::fold(d, e->link_channel);
     d.add(e->start_at <= now && now < e->ends_at);
     d.add(texts::event_status(e->start_at, e->ends_at, now, texts::lang_of(a.en)));
+    until = std::min(until, store::event_status_changes_at(e->start_at, e->ends_at, now));
   }
   return d.h;
 }
@@ -446,9 +448,9 @@ gui::AnyElement CardView::render(gui::Window&, gui::Context<CardView>& cx) {
   return el;
 }
 
-void explore_digest(const Shell& sh, const Store& s, ui::Digest& d) {
+int64_t explore_digest(const Store& s, ui::Digest& d) {
   const auto& f = s.frames;
-  d.add(s.english).add(f.directory_q).add(f.directory_loaded).add(sh.pages.country_picker);
+  d.add(s.english).add(f.directory_q).add(f.directory_loaded);
   pages::fold(d, f.directory_topic);
   pages::fold(d, f.directory_country);
   d.add(s.sponsored.has_value());
@@ -457,6 +459,7 @@ void explore_digest(const Shell& sh, const Store& s, ui::Digest& d) {
         ad->destName).add(ad->slot);
   const ExploreModel m = explore_model(s);
   const int64_t now = s.server_now_ms();
+  int64_t until = INT64_MAX;
   for (const auto* list : {&m.discover, &m.own, &m.official}) {
     d.add(list->size());
     for (size_t i = 0; i < list->size(); ++i) {
@@ -465,9 +468,10 @@ void explore_digest(const Shell& sh, const Store& s, ui::Digest& d) {
       // renders the page anyway).
       CardArgs a{false, std::nullopt, s.english, now};
       if (list == &m.own) a = CardArgs{i == 0 && list->size() >= 2, owner_name(s, c.owner), s.english, now};
-      d.add(card_digest(c, a, now));
+      d.add(card_digest(c, a, now, until));
     }
   }
+  return until;
 }
 
 gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
@@ -563,7 +567,8 @@ gui::AnyElement ExplorePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) 
   const std::weak_ptr<shell::PageViews> views_weak = sh.page_views;
   const gui::WeakEntity<Core> core = sh.core().downgrade();
   auto card_view = [previous, views_weak, weak, core, now](gui::App& app, const Card& c, const CardArgs& a) {
-    const uint64_t d = card_digest(c, a, now);
+    int64_t until = INT64_MAX;
+    const uint64_t d = card_digest(c, a, now, until);
     auto it = previous->find(c.id);
     gui::Entity<CardView> v = it != previous->end() && it->second.peek().digest == d ? it->second
                                                                                       : app.new_entity<CardView>(c, a, d, weak, core);

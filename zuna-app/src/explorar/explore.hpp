@@ -24,9 +24,11 @@ struct Digest;
 namespace zuna::explorar {
 
 gui::AnyElement ExplorePage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
-// Everything the page shows, folded into `d`: its view renders again only when this moved.
-// The cards are views of their own (`CardView`), made again when their data changed.
-void explore_digest(const Shell& shell, const Store& store, ui::Digest& d);
+// Everything the page shows of the store, folded into `d`: its view renders again only when
+// this (or the Shell's country picker) moved. The cards are views of their own (`CardView`),
+// made again when their data changed. Returns the server time (ms) from which the digest may
+// read differently with the store unchanged (an event's countdown); INT64_MAX: never.
+int64_t explore_digest(const Store& store, ui::Digest& d);
 class CardView;
 
 // The grid's columns for a window `width` wide (each at least 330 px).

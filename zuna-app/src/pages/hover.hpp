@@ -1,6 +1,13 @@
 // The hover clock of the rail pages: when each keyed card was last entered or left, and how far
 // its hover animation has run. One table per UI thread.
 //
+// Decisions:
+// - A key keeps only the changes still easing for some duration it is read with, at most a
+//   few: older ones are folded into a start value per duration read, so a pointer wiggling on
+//   a card for minutes holds a few changes, and easing on from the middle stays exact for every
+//   duration read before the fold. A duration first read after a fold starts from the state the
+//   folded changes left (a jump, for a reader that never drew the card before).
+//
 // Thread contract: UI thread.
 #pragma once
 
@@ -26,6 +33,8 @@ void set_hover(std::string_view key, bool hovered);
 // hovered. `animating` is false when there is nothing to ease (a card entered and left at one
 // instant).
 HoverValue hover_progress(std::string_view key, uint32_t duration_ms);
+// The changes kept for `key` (tests): a settled key keeps none, a jittering one a few.
+size_t hover_history(std::string_view key);
 // Empties the table (a new app on this thread).
 void reset_hover();
 

@@ -73,7 +73,18 @@ uint64_t PageHost::digest() const {
     }
     d.add(home_memo_->hash);
   }
-  else if (std::holds_alternative<place::Explore>(s.place)) explorar::explore_digest(sh, s, d);
+  else if (std::holds_alternative<place::Explore>(s.place)) {
+    // The cards' share walks every card: taken again only when Core notified since, or when a
+    // shown event's line reads differently by now, never for a notify of the Shell alone.
+    const int64_t now = s.server_now_ms();
+    if (!explore_memo_ || explore_memo_->changes != core_changes_ || now >= explore_memo_->until) {
+      ui::Digest ed;
+      const int64_t until = explorar::explore_digest(s, ed);
+      explore_memo_ = ExploreMemo{core_changes_, until, ed.h};
+      ++explore_walks;
+    }
+    d.add(explore_memo_->hash).add(sh.pages.country_picker);
+  }
   return d.h;
 }
 

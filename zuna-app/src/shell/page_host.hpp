@@ -11,7 +11,11 @@
 // - Home and Explore peek Core and follow a digest of what they show: of the Store
 //   (`pages::home_digest`, `explorar::explore_digest`) and of the Shell's own state they show;
 //   Core and the Shell both notify it, and it renders only when that digest moved. The Shell
-//   notifies on every UI action, so reading the Shell tracked would undo much of this.
+//   notifies on every UI action, so reading the Shell tracked would undo much of this. The
+//   Store's share is kept from one notify of Core to the next (Home: and the minute; Explore:
+//   until a shown event's line changes), so a notify of the Shell alone costs no walk of the
+//   cards. A Store change made without a notify of Core would go unseen, as it would by
+//   every view that reads Core.
 // - Every other page reads Core and the Shell tracked, as it did inside the Shell's render: it
 //   renders on every change of either (no gain, no stale page).
 // - A view inside the host that cannot be kept (a text input's caret canvases: the explore
@@ -77,6 +81,17 @@ class PageHost {
     uint64_t changes = 0, minute = 0, hash = 0;
   };
   mutable std::optional<HomeMemo> home_memo_;
+  // Explore's share of the store, as of a count and until a server time (explore_digest).
+  struct ExploreMemo {
+    uint64_t changes = 0;
+    int64_t until = 0;
+    uint64_t hash = 0;
+  };
+  mutable std::optional<ExploreMemo> explore_memo_;
+
+ public:
+  // Walks of Explore's cards for the digest so far (tests).
+  mutable uint64_t explore_walks = 0;
 };
 
 struct PageViews {
