@@ -7,9 +7,8 @@
 // Thread contract: UI thread, during a window's paint.
 //
 // Decisions:
-// - The window's and the views' share of the bookkeeping lives beside them (per window, per
-//   view log, in retained.cpp), not in their records, so the records and every file built on
-//   them stay as they are.
+// - The bookkeeping lives in the records it belongs to (a view log's `motions`, the window's
+//   `MotionFrame`), so a view or window made where another was starts afresh.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +44,7 @@ struct Motion {
   size_t off, len;
 };
 
-// The motions of a view's log, in paint order (kept in retained.cpp).
-std::vector<Motion>& motions_of(const KeptLog* l);
+// A view log's motions (`KeptLog::motions`, in paint order), or null when it has none.
 const std::vector<Motion>* find_motions(const KeptLog* l);
 
 // Per window, this frame.
@@ -57,8 +55,7 @@ struct MotionFrame {
   std::vector<bool> in_place;        // the paint frame's splices that kept their length
   std::vector<const void*> spliced;  // kept views that painted their motions again
 };
-MotionFrame& motion_frame(const Window* w);
-void forget_motion_frame(const Window* w);
+MotionFrame& motion_frame(const Window* w);  // the window's own (window.cpp)
 
 }  // namespace detail
 }  // namespace gui

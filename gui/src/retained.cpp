@@ -1,7 +1,6 @@
 #include "gui/src/retained.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "gui/src/damage_splice.hpp"
@@ -11,33 +10,7 @@
 namespace gui {
 namespace detail {
 
-// Beside the view logs and windows (paint_motion.hpp). A log's entry is set afresh whenever the
-// log is (a render starts it empty, a kept view moves it over), so one left by a view that
-// went is never read: another log at its address starts by resetting it.
-namespace {
-thread_local std::unordered_map<const KeptLog*, std::vector<Motion>> log_motions;
-thread_local std::unordered_map<const Window*, MotionFrame> motion_frames;
-
-void move_motions(const KeptLog* from, const KeptLog* to) {
-  if (from == to) return;
-  auto it = log_motions.find(from);
-  if (it == log_motions.end()) {
-    log_motions.erase(to);
-    return;
-  }
-  std::vector<Motion> m = std::move(it->second);
-  log_motions.erase(it);
-  log_motions[to] = std::move(m);
-}
-}  // namespace
-
-std::vector<Motion>& motions_of(const KeptLog* l) { return log_motions[l]; }
-const std::vector<Motion>* find_motions(const KeptLog* l) {
-  auto it = log_motions.find(l);
-  return it == log_motions.end() || it->second.empty() ? nullptr : &it->second;
-}
-MotionFrame& motion_frame(const Window* w) { return motion_frames[w]; }
-void forget_motion_frame(const Window* w) { motion_frames.erase(w); }
+const std::vector<Motion>* find_motions(const KeptLog* l) { return l->motions.empty() ? nullptr : &l->motions; }
 
 namespace {
 uint64_t view_key(uint64_t parent, uint32_t position, EntityId entity) {
@@ -81,7 +54,6 @@ LayoutId ViewElement::render_afresh(Window& w) {
   // Views nested in the last tree may still be taken over from it this frame.
   if (inner_) w.retired_.push_back(std::move(inner_));
   log_ = KeptLog{};
-  log_motions.erase(&log_);
   log_.parent_id = top.id;
   log_.next_child_before = top.next_child;
   log_.text_style = w.text_style();
@@ -142,7 +114,6 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
   kept_ = true;
   inner_ = std::move(old.inner_);
   log_ = std::move(old.log_);
-  move_motions(&old.log_, &log_);
   prev_node_first_ = log_.node_first;
   prev_hit_first_ = log_.hit_first;
   prev_hit_last_ = log_.hit_last;
@@ -366,7 +337,6 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
   if (&old != this) {
     inner_ = std::move(old.inner_);
     log_ = std::move(old.log_);
-    move_motions(&old.log_, &log_);
   }
   prev_node_first_ = first;
   prev_hit_first_ = log_.hit_first;
@@ -553,8 +523,8 @@ void ViewElement::paint_around(Window& w) {
     if (const std::vector<Motion>* ms = find_motions(&child.log_)) {
       for (const Motion& m : *ms) {
         const size_t first = child.log_.prim_first + m.off;
-        motions_of(&log_).push_back({m.element, first - log_.prim_first, m.len});
-        for (const KeptLog* l : w.logs_) motions_of(l).push_back({m.element, first - l->prim_first, m.len});
+        log_.motions.push_back({m.element, first - log_.prim_first, m.len});
+        for (KeptLog* l : w.logs_) l->motions.push_back({m.element, first - l->prim_first, m.len});
       }
     }
   }

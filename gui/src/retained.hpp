@@ -49,6 +49,7 @@
 #include "gui/src/element.hpp"
 #include "gui/src/geometry.hpp"
 #include "gui/src/layout.hpp"
+#include "gui/src/paint_motion.hpp"
 #include "gui/src/text.hpp"
 
 namespace gui {
@@ -93,6 +94,8 @@ struct KeptLog {
   std::vector<Div*> focus_below;
   Div* root_div = nullptr;  // when the view holds the window's first box
   bool uncacheable = false;
+  // Its paint-only motions, nested views' included, in paint order (paint_motion.hpp).
+  std::vector<Motion> motions;
   // The view's own share of the lists above (theirs is its nested views').
   struct Own {
     std::vector<EntityId> reads;

@@ -77,6 +77,10 @@ struct DirectPaint {
 
 detail::Pacing& pacing_of(const Window& w) { return *w.pacing_; }
 detail::DirectPaint& direct_of(const Window& w) { return *w.direct_; }
+detail::MotionFrame& motions_of(const Window& w) { return *w.motions_; }
+namespace detail {
+MotionFrame& motion_frame(const Window* w) { return motions_of(*w); }
+}  // namespace detail
 
 namespace {
 
@@ -287,7 +291,7 @@ class NativeWindow final : public QWindow {
   // state here.
   static void note_motion(gui::Window& w, Element* e, size_t first, bool visible) {
     const size_t last = w.scene_.size();
-    for (const detail::KeptLog* l : w.logs_) detail::motions_of(l).push_back({e, first - l->prim_first, last - first});
+    for (detail::KeptLog* l : w.logs_) l->motions.push_back({e, first - l->prim_first, last - first});
     if (!visible) return;
     w.paint_anims_.push_back({e, first, last});
     detail::motion_frame(&w).noted.push_back(e);
@@ -446,7 +450,8 @@ class NativeWindow final : public QWindow {
 };
 
 Window::Window(App& app, const WindowOptions& o)
-    : app_(app), options_(o), pacing_(std::make_unique<detail::Pacing>()), direct_(std::make_unique<detail::DirectPaint>()) {
+    : app_(app), options_(o), pacing_(std::make_unique<detail::Pacing>()), direct_(std::make_unique<detail::DirectPaint>()),
+      motions_(std::make_unique<detail::MotionFrame>()) {
   renderer_ = std::make_unique<QPainterRenderer>();
   native_ = std::make_unique<NativeWindow>(*this);
   native_->setSurfaceType(QSurface::RasterSurface);
@@ -489,7 +494,6 @@ Window::Window(App& app, const WindowOptions& o)
 }
 
 Window::~Window() {
-  detail::forget_motion_frame(this);
   detail::forget_menu_bar(*this);
   tooltip_timer_.cancel();
   tooltip_tree_ = {};

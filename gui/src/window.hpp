@@ -54,6 +54,7 @@ class ViewElement;
 struct KeptLog;
 struct Pacing;
 struct DirectPaint;
+struct MotionFrame;
 // What the last frame recorded under one explicit element id. Slots outlive frames, so a kept
 // view puts its ids back through the slots it logged (no lookup by name); a field counts only
 // when stamped with the frame's build.
@@ -526,12 +527,15 @@ class Window {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for deferred calls
   int in_native_event_ = 0;  // depth of the platform's event handler on the stack
   float test_scale_ = 1;
-  // Frame pacing and in-place painting (window.cpp). Owned here, not in tables keyed by the
-  // window's address, so a window made where a closed one was starts afresh.
+  // Frame pacing, in-place painting and this frame's paint-only motions (window.cpp,
+  // paint_motion.hpp). Owned here, not in tables keyed by the window's address, so a window made
+  // where a closed one was starts afresh.
   std::unique_ptr<detail::Pacing> pacing_;
   std::unique_ptr<detail::DirectPaint> direct_;
+  std::unique_ptr<detail::MotionFrame> motions_;
   friend detail::Pacing& pacing_of(const Window& w);
   friend detail::DirectPaint& direct_of(const Window& w);
+  friend detail::MotionFrame& motions_of(const Window& w);
 };
 
 template <class S>
