@@ -114,7 +114,8 @@ DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRec
           // Glyphs overhang their line box (accents, italics, emoji, wavy underlines).
           k.rect = device(r, std::max(4.f, line_h * 0.5f), scale);
         } else if constexpr (std::is_same_v<T, ImagePrim>) {
-          h.add(v.bounds), h.add(v.radii), h.add(v.source), h.add(v.opacity), h.add(v.grayscale), h.add(v.rotation_deg);
+          h.add(v.bounds), h.add(v.radii), h.add(v.source), h.add(v.opacity), h.add(v.grayscale), h.add(v.rotation_deg),
+              h.add(v.in_motion);
           h.add(static_cast<const void*>(v.image.get()));
           if (v.image) h.add(v.image->cacheKey());
           QRectF r = qrect(v.bounds);

@@ -306,39 +306,32 @@ std::optional<LayoutId> LayoutEngine::add_previous(LayoutId first, LayoutId root
   return root + delta;
 }
 
-std::optional<LayoutId> LayoutEngine::add_previous_around(LayoutId before_first, LayoutId before_new_first,
-                                                          LayoutId hole_first, LayoutId hole_root,
-                                                          LayoutId new_hole_root, LayoutId root, uint64_t serial) {
-  if (serial != prev_serial_ || before_first > hole_first || hole_first > hole_root || hole_root >= root ||
-      root >= prev_nodes_.size())
-    return std::nullopt;
+bool LayoutEngine::add_previous_part(LayoutId base, LayoutId first, LayoutId last, std::vector<LayoutId>& map,
+                                     std::vector<char>& above, uint64_t serial) {
+  if (serial != prev_serial_ || first < base || first > last || last >= prev_nodes_.size() || last - base >= map.size() ||
+      map.size() != above.size())
+    return false;
   const size_t nodes0 = nodes_.size(), ids0 = child_ids_.size();
-  std::vector<char> around(root - hole_root, 0);  // the new subtree's ancestors
-  for (LayoutId i = hole_root + 1; i <= root; ++i) {
+  for (LayoutId i = first; i <= last; ++i) {
     const Node& p = prev_nodes_[i];
     Node& n = nodes_.emplace_back(p);
     n.first_child = static_cast<uint32_t>(child_ids_.size());
-    bool above = false;
+    bool up = false;
     for (uint32_t c = 0; c < p.child_count; ++c) {
-      LayoutId pc = prev_child_ids_[p.first_child + c];
-      LayoutId nc;
-      if (pc >= before_first && pc < hole_first) {
-        nc = before_new_first + (pc - before_first);
-      } else if (pc == hole_root) {
-        nc = new_hole_root;
-        above = true;
-      } else if (pc > hole_root && pc < i) {
-        nc = LayoutId(nodes0) + (pc - hole_root - 1);
-        above |= around[pc - hole_root - 1] != 0;
-      } else {
+      const LayoutId pc = prev_child_ids_[p.first_child + c];
+      const LayoutId nc = pc >= base && pc < i ? map[pc - base] : kNoNode;
+      if (nc == kNoNode) {
+        for (LayoutId k = first; k < i; ++k) map[k - base] = kNoNode, above[k - base] = 0;
         nodes_.resize(nodes0);
         child_ids_.resize(ids0);
-        return std::nullopt;
+        return false;
       }
+      up |= above[pc - base] != 0;
       child_ids_.push_back(nc);
     }
-    around[i - hole_root - 1] = above;
-    if (above) {
+    map[i - base] = LayoutId(nodes_.size() - 1);
+    above[i - base] = up;
+    if (up) {
       // Laid out again as a new box would be, and its memo's key decided by its new children.
       set_free_ah(n);
       n.copy_of = 0;
@@ -349,7 +342,7 @@ std::optional<LayoutId> LayoutEngine::add_previous_around(LayoutId before_first,
       n.copy_of = i + 1;
     }
   }
-  return LayoutId(nodes0) + (root - hole_root - 1);
+  return true;
 }
 
 bool LayoutEngine::same_as_previous(LayoutId first, LayoutId root, LayoutId prev_first) const {

@@ -93,15 +93,16 @@ class LayoutEngine {
   // Whether the nodes from `first` to `root` came out of compute() as the previous tree's
   // nodes from `prev_first` did.
   bool same_as_previous(LayoutId first, LayoutId root, LayoutId prev_first) const;
-  // The previous tree's nodes after a nested subtree (`hole_first`..`hole_root`) up to `root`
-  // again, for a kept box whose nested subtree was built anew: a child that was `hole_root`
-  // becomes `new_hole_root`, one from `before_first` up to the hole the copy of it made from
-  // `before_new_first` on (by add_previous). The boxes around the new subtree are worked out
-  // afresh, the others taken over. Returns the new root; nothing is added when those nodes
-  // reach elsewhere or the kept tree is another.
-  std::optional<LayoutId> add_previous_around(LayoutId before_first, LayoutId before_new_first, LayoutId hole_first,
-                                              LayoutId hole_root, LayoutId new_hole_root, LayoutId root,
-                                              uint64_t serial);
+  // The previous tree's nodes `first`..`last` again, for a kept box whose nested subtrees were
+  // built anew (a view kept around its dirty nested views), one part between them at a time, in
+  // order. `map` holds, per previous node from `base` on, its node in this tree (kNoNode: none
+  // yet; a nested subtree's root maps to its new root) and gets this part's; `above` marks, per
+  // node from `base`, the boxes above a new subtree: they are worked out afresh, the others
+  // taken over. False, and nothing added, when the part reaches a node not mapped or the kept
+  // tree is another.
+  static constexpr LayoutId kNoNode = ~LayoutId(0);
+  bool add_previous_part(LayoutId base, LayoutId first, LayoutId last, std::vector<LayoutId>& map,
+                         std::vector<char>& above, uint64_t serial);
   // The compute() the next one will be (and the one the kept tree came from).
   uint64_t next_serial() const { return computes_ + 1; }
 

@@ -715,6 +715,7 @@ std::string scaled_key(qint64 cache_key, const QRectF& source, int w, int h, con
 void QPainterRenderer::release(qint64 cache_key) {
   const std::string p = picture_prefix(cache_key);
   std::erase_if(scaled_, [&](const auto& kv) { return std::string_view(kv.first).starts_with(p); });
+  moving_.erase(cache_key);
 }
 
 bool QPainterRenderer::opaque(const QImage& img) {
@@ -756,6 +757,7 @@ void QPainterRenderer::evict(bool full) {
   std::erase_if(masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(opacity_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
   std::erase_if(text_masks_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
+  std::erase_if(moving_, [&](const auto& kv) { return kv.second.used + keep < frame_; });
 }
 
 void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hsla background, const QRect* region,
@@ -1797,6 +1799,52 @@ QImage QPainterRenderer::reused_copy(std::string_view picture, int w, int h, std
   return QImage(w, h, QImage::Format_ARGB32_Premultiplied);
 }
 
+// A zoom changes a picture's size every frame, and a smooth scale of the whole source each
+// frame was most of a zoom frame. In motion, the copy made for a size within a device pixel of
+// this one is shown instead, moved by whole pixels to the same centre, as long as it covers
+// every pixel of the box the clip lets through; else one is made at this size, stretched to its
+// whole pixels (no half-covered edges to land inside the clip when it is moved). The motion's
+// frames are off by up to a pixel; its last frame comes at rest and is drawn exactly.
+bool QPainterRenderer::draw_moving(QPainter& p, QImage& surface, const ImagePrim& i, const QRectF& dev, QRect box) {
+  QTransform t;
+  if (!writes_directly(p, surface, t)) return false;
+  QRect shown = box;
+  if (!clips_.empty()) shown = shown.intersected(*clips_.back());
+  if (shown.isEmpty()) return true;
+  auto [it, made] = moving_.try_emplace(i.image->cacheKey());
+  MovingCopy& m = it->second;
+  QRect at;
+  if (!made && m.source == i.source && std::abs(m.dev.width() - dev.width()) < 1 &&
+      std::abs(m.dev.height() - dev.height()) < 1) {
+    const QPointF d = dev.center() - m.dev.center();
+    at = m.box.translated(int(std::round(d.x())), int(std::round(d.y())));
+  }
+  if (!at.contains(shown)) {
+    // Drawn into the last copy's pixels when they are enough: a new block each time cost its
+    // page faults.
+    if (m.image.size() != box.size()) {
+      if (m.store.sizeInBytes() < qsizetype(box.width()) * box.height() * 4)
+        m.store = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+      m.image = QImage(m.store.bits(), box.width(), box.height(), qsizetype(box.width()) * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+    }
+    m.image.fill(0);
+    {
+      QPainter q(&m.image);
+      q.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      q.drawImage(QRectF(0, 0, box.width(), box.height()), *i.image, i.source);
+    }
+    m.source = i.source;
+    m.dev = dev;
+    m.box = box;
+    m.opaque = all_opaque(m.image);
+    at = box;
+  }
+  m.used = frame_;
+  return blit(p, surface, m.image, QPointF((at.left() - t.dx()) / t.m11(), (at.top() - t.dy()) / t.m22()),
+              i.radii.is_zero() ? nullptr : &i.bounds, &i.radii, false, i.opacity, true, m.opaque);
+}
+
 void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim& i) {
   QTransform t = p.transform();
   if (i.rotation_deg == 0 && !i.grayscale && t.type() <= QTransform::TxScale && i.image->format() == QImage::Format_ARGB32_Premultiplied) {
@@ -1827,6 +1875,9 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
     const int sw = int(std::ceil(dev.right() - 0.01)) - x0, sh = int(std::ceil(dev.bottom() - 0.01)) - y0;
     const bool on_grid = std::abs(dev.left() - x0) < 0.01 && std::abs(dev.top() - y0) < 0.01 &&
                          std::abs(dev.right() - (x0 + sw)) < 0.01 && std::abs(dev.bottom() - (y0 + sh)) < 0.01;
+    if (sw > 0 && sh > 0 && i.in_motion && draw_moving(p, surface, i, dev, QRect(x0, y0, sw, sh))) return;
+    // At rest again: the exact copy below replaces the one the motion showed.
+    if (!moving_.empty() && !i.in_motion) moving_.erase(i.image->cacheKey());
     if (sw > 0 && sh > 0) {
       // The sub-pixel place in sixteenths: a picture drifting by hundredths keeps its copy.
       auto sixteenth = [](qreal v) { return std::round(v * 16) / 16; };

@@ -168,6 +168,19 @@ class QPainterRenderer {
     std::shared_ptr<QImage> backing;  // owns `image`'s pixels when it reuses an earlier copy's
   };
   std::unordered_map<std::string, ScaledImage> scaled_;
+  // A picture in motion (by QImage::cacheKey()): the copy last made for it, filling the device
+  // box `box` it was made for (stretched to whole pixels), from `dev`, its exact device rect.
+  struct MovingCopy {
+    QImage store, image;  // `image` is a view of `store`'s first pixels
+    QRectF source, dev;
+    QRect box;
+    bool opaque;
+    uint64_t used;
+  };
+  std::unordered_map<qint64, MovingCopy> moving_;
+  // Draws a picture in motion from its moving copy, made again when it no longer fits; false
+  // when the painter state needs Qt's draw.
+  bool draw_moving(QPainter& p, QImage& surface, const ImagePrim& i, const QRectF& dev, QRect box);
   // Whether a picture (by QImage::cacheKey()) is opaque, kept while it is drawn.
   struct KnownOpacity {
     bool opaque;

@@ -233,7 +233,7 @@ void ViewElement::paint(Window& w) {
     }
     copy(end);
     if (stale) {
-      log_.uncacheable = true;
+      log_.uncacheable = log_.own_uncacheable = true;
       w.note_uncacheable();
       w.refresh_frame();
     }
@@ -247,7 +247,8 @@ void ViewElement::paint(Window& w) {
   }
   log_.prim_last = w.scene_.size();
   note_in_parent_paint(w);
-  if (log_.uncacheable) return;
+  // One whose nested views alone cannot be kept may be kept around them.
+  if (log_.own_uncacheable) return;
   auto [it, fresh] = w.kept_next_.emplace(key_, this);
   if (!fresh) it->second = nullptr;  // two views in one place: keep neither
   if (kept_) offer_nested(w);
@@ -259,6 +260,13 @@ void append(V& to, const V& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
 }  // namespace
+
+// A nested view that cannot be kept makes the views around it render next frame, or be kept
+// around it; their own shares stay as they are.
+void ViewElement::note_nested_uncacheable(Window& w) {
+  log_.uncacheable = true;
+  for (KeptLog* l : w.logs_) l->uncacheable = true;
+}
 
 // Whether what the view (own: its own share) read and asked for is as it was.
 bool ViewElement::clean(Window& w, const KeptLog& l, bool own) {
@@ -302,11 +310,16 @@ void ViewElement::gather_log() {
   l.reads.assign(reads.begin(), reads.end());
 }
 
+bool ViewElement::around(size_t slot) const {
+  return around_ && std::binary_search(around_slots_.begin(), around_slots_.end(), slot);
+}
+
 bool ViewElement::keep_around(Window& w, ViewElement& old) {
   const KeptLog& l = old.log_;
   const Window::IdLevel& top = w.id_stack_.back();
-  // Its copies around the nested view would hold its motions' old steps.
-  if (l.uncacheable || !old.inner_ || l.root_div || find_motions(&l) || l.parent_id != top.id || l.next_child_before != top.next_child ||
+  // Its copies around the nested views would hold its motions' old steps.
+  if (l.own_uncacheable || !old.inner_ || l.root_div || find_motions(&l) || l.parent_id != top.id ||
+      l.next_child_before != top.next_child ||
       l.focused != w.focused_ || !(l.text_style == w.text_style()) || l.layout_serial + 1 != w.layout_.next_serial())
     return false;
   if (!clean(w, l, true)) return false;
@@ -314,81 +327,130 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
     for (const Window::IdLevel& level : w.id_stack_)
       if (w.frame_scrolled_.count(level.id)) return false;
   const size_t n = l.nested.size();
-  size_t dirty = n;
+  std::vector<size_t> dirty;
   for (size_t i = 0; i < n; ++i)
     if (!l.nested[i].view()) {
       return false;
-    } else if (!clean(w, l.nested[i].view()->log_, false)) {
-      if (dirty != n) return false;
-      dirty = i;
+    } else if (const KeptLog& c = l.nested[i].view()->log_; c.uncacheable || !clean(w, c, false)) {
+      dirty.push_back(i);
     }
-  if (dirty == n) return false;
-  const KeptLog::Nested rec = l.nested[dirty];
+  if (dirty.empty()) return false;
   const LayoutId first = l.node_first, root = l.node_root;
-  const LayoutId hole_first = first + rec.node_off, hole_root = hole_first + rec.node_len - 1;
-  if (rec.node_len == 0 || hole_root > root) return false;
+  // The dirty views' nodes, hit areas and primitives must follow one another in tree order, as
+  // the parts kept between them are copied in that order.
+  LayoutId nodes_end = first;
+  size_t hits_end = 0, prims_end = 0;
+  for (size_t d : dirty) {
+    const KeptLog::Nested& r = l.nested[d];
+    const LayoutId hole_first = first + r.node_off;
+    if (r.node_len == 0 || hole_first < nodes_end || hole_first + r.node_len - 1 > root) return false;
+    nodes_end = hole_first + r.node_len;
+    if (r.prepainted) {
+      if (r.hit_off < hits_end) return false;
+      hits_end = r.hit_off + r.hit_len;
+    }
+    if (r.painted) {
+      if (r.prim_off < prims_end) return false;
+      prims_end = r.prim_off + r.prim_len;
+    }
+  }
+  // Each kept node's place in this frame's tree, by its place in the last.
+  std::vector<LayoutId> map(root - first + 1, LayoutEngine::kNoNode);
+  std::vector<char> above(map.size(), 0);
   const LayoutId new_first = LayoutId(w.layout_.node_count());
-  if (hole_first > first && !w.layout_.add_previous(first, hole_first - 1, l.layout_serial)) return false;
+  const LayoutId first_hole = first + l.nested[dirty.front()].node_off;
+  if (first_hole > first && !w.layout_.add_previous_part(first, first, first_hole - 1, map, above, l.layout_serial))
+    return false;
 
-  // Kept from here on; the nested view renders in place.
+  // Kept from here on; the nested views render in place.
   kept_ = false;
   around_ = true;
-  around_slot_ = dirty;
+  around_slots_ = std::move(dirty);
   if (&old != this) {
     inner_ = std::move(old.inner_);
     log_ = std::move(old.log_);
   }
+  log_.uncacheable = false;  // until a nested view renders uncacheable again
   prev_node_first_ = first;
   prev_hit_first_ = log_.hit_first;
   prev_hit_last_ = log_.hit_last;
   prev_prim_first_ = log_.prim_first;
   prev_prim_last_ = log_.prim_last;
-  before_first_ = new_first;
-  before_len_ = hole_first - first;
-  ViewElement& child = *log_.nested[dirty].view();
-  // Its log's ranges as they were in the last frame (they were kept inside this one since).
-  child.log_.node_first = hole_first;
-  child.log_.node_root = hole_root;
-  child.log_.layout_serial = log_.layout_serial;
-  child.log_.hit_first = prev_hit_first_ + rec.hit_off;
-  child.log_.hit_last = child.log_.hit_first + (rec.prepainted ? rec.hit_len : 0);
-  child.log_.prim_first = prev_prim_first_ + rec.prim_off;
-  child.log_.prim_last = child.log_.prim_first + (rec.painted ? rec.prim_len : 0);
+  around_kept_.clear();
+  if (first_hole > first) around_kept_.push_back({new_first, first_hole - first, first});
 
   App& app = w.app();
-  w.id_stack_.push_back({child.log_.parent_id, child.log_.next_child_before});
-  w.push_text_style(child.log_.text_style);
-  std::vector<KeptLog*> outer_logs = std::exchange(w.logs_, {});
-  std::unordered_set<EntityId> sink;  // its reads are in its log
-  auto* outer = app.swap_read_tracker(&sink);
-  const LayoutId child_root = child.lay_out_in_place(w);
-  app.swap_read_tracker(outer);
-  w.logs_ = std::move(outer_logs);
-  w.pop_text_style();
-  w.id_stack_.pop_back();
-  const LayoutId child_first = child.log_.node_first;
+  bool failed = false;  // a kept part reached elsewhere: built again with nothing kept
+  LayoutId next = first_hole, last_root = 0;
+  std::vector<int64_t> grown(around_slots_.size());  // each nested view's nodes, now less then
+  for (size_t j = 0; j < around_slots_.size(); ++j) {
+    KeptLog::Nested& rec = log_.nested[around_slots_[j]];
+    const LayoutId hole_first = first + rec.node_off, hole_root = hole_first + rec.node_len - 1;
+    if (hole_first > next) {
+      const LayoutId at = LayoutId(w.layout_.node_count());
+      if (!failed && w.layout_.add_previous_part(first, next, hole_first - 1, map, above, log_.layout_serial))
+        around_kept_.push_back({at, hole_first - next, next});
+      else
+        failed = true;
+    }
+    ViewElement& child = *rec.view();
+    // Its log's ranges as they were in the last frame (they were kept inside this one since).
+    child.log_.node_first = hole_first;
+    child.log_.node_root = hole_root;
+    child.log_.layout_serial = log_.layout_serial;
+    child.log_.hit_first = prev_hit_first_ + rec.hit_off;
+    child.log_.hit_last = child.log_.hit_first + (rec.prepainted ? rec.hit_len : 0);
+    child.log_.prim_first = prev_prim_first_ + rec.prim_off;
+    child.log_.prim_last = child.log_.prim_first + (rec.painted ? rec.prim_len : 0);
 
+    w.id_stack_.push_back({child.log_.parent_id, child.log_.next_child_before});
+    w.push_text_style(child.log_.text_style);
+    std::vector<KeptLog*> outer_logs = std::exchange(w.logs_, {});
+    std::unordered_set<EntityId> sink;  // its reads are in its log
+    auto* outer = app.swap_read_tracker(&sink);
+    const LayoutId child_root = child.lay_out_in_place(w);
+    app.swap_read_tracker(outer);
+    w.logs_ = std::move(outer_logs);
+    w.pop_text_style();
+    w.id_stack_.pop_back();
+
+    map[hole_root - first] = child_root;
+    above[hole_root - first] = 1;
+    const LayoutId child_first = child.log_.node_first, child_len = child_root + 1 - child_first;
+    grown[j] = int64_t(child_len) - int64_t(rec.node_len);
+    rec.node_off = child_first - new_first;
+    rec.node_len = child_len;
+    next = hole_root + 1;
+    last_root = child_root;
+  }
   std::optional<LayoutId> new_root;
-  if (hole_root == root) new_root = child_root;
-  else new_root = w.layout_.add_previous_around(first, new_first, hole_first, hole_root, child_root, root, log_.layout_serial);
+  if (next > root) {
+    new_root = last_root;  // the view's root is its nested view's
+  } else if (!failed) {
+    const LayoutId at = LayoutId(w.layout_.node_count());
+    if (w.layout_.add_previous_part(first, next, root, map, above, log_.layout_serial)) {
+      around_kept_.push_back({at, root + 1 - next, next});
+      new_root = map[root - first];
+    }
+  }
   if (!new_root) {
     w.kept_failed_ = true;  // built again with nothing kept
-    new_root = child_root;
+    new_root = last_root;
   }
-  after_first_ = child_root + 1;
-  after_len_ = root - hole_root;
-  prev_after_first_ = hole_root + 1;
-  const LayoutId child_len = child_root + 1 - child_first;
-  for (size_t i = dirty + 1; i < n; ++i) log_.nested[i].node_off = log_.nested[i].node_off + child_len - rec.node_len;
-  log_.nested[dirty].node_len = child_len;
+  int64_t shift = 0;
+  for (size_t i = 0, j = 0; i < n; ++i) {
+    if (j < around_slots_.size() && around_slots_[j] == i) {
+      shift += grown[j++];
+      continue;
+    }
+    log_.nested[i].node_off = LayoutId(int64_t(log_.nested[i].node_off) + shift);
+  }
   log_.node_first = new_first;
   log_.node_root = *new_root;
   log_.layout_serial = w.layout_.next_serial();
   w.id_stack_.back().next_child = log_.next_child_after;
-  if (child.log_.uncacheable) {
-    log_.uncacheable = true;
-    w.note_uncacheable();
-  }
+  for (size_t s : around_slots_)
+    if (log_.nested[s].view()->log_.uncacheable) note_nested_uncacheable(w);
 
   // What a kept view does, for its own share and its other nested views.
   auto keep = [&](const std::vector<uint64_t>& states, const std::vector<KeptLog::GroupQuery>& groups,
@@ -403,7 +465,7 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
   };
   keep(log_.own.states, log_.own.groups, log_.own.frame_ids);
   for (size_t i = 0; i < n; ++i)
-    if (i != dirty) {
+    if (!around(i)) {
       const KeptLog& c = log_.nested[i].view()->log_;
       keep(c.states, c.groups, c.frame_ids);
     }
@@ -431,16 +493,15 @@ void ViewElement::prepaint_around(Window& w, Point o) {
     w.kept_failed_ = true;
     return;
   }
-  KeptLog::Nested& rec = log_.nested[around_slot_];
-  ViewElement& child = *rec.view();
   const size_t total = prev_hit_last_ - prev_hit_first_;
-  const size_t off = std::min(rec.hit_off, total), len = rec.prepainted ? std::min(rec.hit_len, total - off) : 0;
   log_.hit_first = w.hits_.size();
   log_.div_depth = w.div_stack_.size();
-  for (size_t i = prev_hit_first_; i < prev_hit_first_ + off; ++i) {
-    w.note_sensitive(w.prev_hits_[i]);
-    w.hits_.push_back(w.prev_hits_[i]);
-  }
+  auto copy = [&](size_t from, size_t to) {
+    for (size_t i = prev_hit_first_ + from; i < prev_hit_first_ + to; ++i) {
+      w.note_sensitive(w.prev_hits_[i]);
+      w.hits_.push_back(w.prev_hits_[i]);
+    }
+  };
   auto restamp = [&](const std::vector<std::pair<IdSlot*, Bounds>>& bounds) {
     for (auto& [slot, b] : bounds) {
       slot->bounds = b;
@@ -448,18 +509,32 @@ void ViewElement::prepaint_around(Window& w, Point o) {
     }
   };
   restamp(log_.own.bounds);
+  bool holds_focus = false;
   for (size_t i = 0; i < log_.nested.size(); ++i)
-    if (i != around_slot_)
-      if (const ViewElement* v = log_.nested[i].view()) restamp(v->log_.bounds);
-  if (rec.holds_focus) {
-    log_.focus_below.clear();  // it named boxes of the nested view's last tree
+    if (around(i)) holds_focus |= log_.nested[i].holds_focus;
+    else if (const ViewElement* v = log_.nested[i].view()) restamp(v->log_.bounds);
+  if (holds_focus) {
+    log_.focus_below.clear();  // it named boxes of a nested view's last tree
   } else if (!log_.focus_below.empty()) {
     w.focus_path_ = w.div_stack_;
     w.focus_path_.insert(w.focus_path_.end(), log_.focus_below.begin(), log_.focus_below.end());
     ++w.focus_sets_;
   }
-  size_t new_len = 0;
-  if (rec.prepainted) {
+  size_t done = 0;  // of the last frame's hit areas, copied or replaced
+  int64_t shift = 0;
+  for (size_t i = 0; i < log_.nested.size(); ++i) {
+    KeptLog::Nested& rec = log_.nested[i];
+    if (!around(i)) {
+      rec.hit_off = size_t(int64_t(rec.hit_off) + shift);
+      continue;
+    }
+    if (!rec.prepainted) {
+      rec.hit_len = 0;
+      continue;
+    }
+    ViewElement& child = *rec.view();
+    const size_t off = std::clamp(rec.hit_off, done, total), len = std::min(rec.hit_len, total - off);
+    copy(done, off);
     std::vector<Bounds> clips = std::move(w.clips_);
     w.clips_.clear();
     if (rec.clip) w.clips_.push_back(*rec.clip);
@@ -474,21 +549,15 @@ void ViewElement::prepaint_around(Window& w, Point o) {
     w.div_stack_.resize(depth);
     w.clips_ = std::move(clips);
     rec.hit_off = child.log_.hit_first - log_.hit_first;
-    new_len = child.log_.hit_last - child.log_.hit_first;
+    const size_t new_len = child.log_.hit_last - child.log_.hit_first;
     rec.holds_focus = !child.log_.focus_below.empty();
+    shift += int64_t(new_len) - int64_t(len);
+    rec.hit_len = new_len;
+    done = off + len;
+    if (child.log_.uncacheable) note_nested_uncacheable(w);
   }
-  for (size_t i = prev_hit_first_ + off + len; i < prev_hit_last_; ++i) {
-    w.note_sensitive(w.prev_hits_[i]);
-    w.hits_.push_back(w.prev_hits_[i]);
-  }
-  for (size_t i = around_slot_ + 1; i < log_.nested.size(); ++i)
-    log_.nested[i].hit_off = log_.nested[i].hit_off + new_len - len;
-  rec.hit_len = new_len;
+  copy(done, total);
   log_.hit_last = w.hits_.size();
-  if (child.log_.uncacheable) {
-    log_.uncacheable = true;
-    w.note_uncacheable();
-  }
   gather_log();
   for (KeptLog* outer : w.logs_) {
     append(outer->states, log_.states);
@@ -498,27 +567,41 @@ void ViewElement::prepaint_around(Window& w, Point o) {
 
 void ViewElement::paint_around(Window& w) {
   painted_ = true;
-  KeptLog::Nested& rec = log_.nested[around_slot_];
-  ViewElement& child = *rec.view();
   const std::vector<Primitive>& old = w.prev_scene_.primitives();
   const size_t last = std::min(prev_prim_last_, old.size());
   const size_t total = last > prev_prim_first_ ? last - prev_prim_first_ : 0;
-  const size_t off = std::min(rec.prim_off, total), len = rec.painted ? std::min(rec.prim_len, total - off) : 0;
   log_.prim_first = w.scene_.size();
   auto copy = [&](size_t from, size_t to) {
+    from += prev_prim_first_, to += prev_prim_first_;
     if (to <= from) return;
     const size_t at = w.scene_.size();
     for (size_t i = from; i < to; ++i) w.scene_.push(old[i]);
     w.around_copies_.push_back({from, to, at, w.scene_.size()});
   };
-  copy(prev_prim_first_, prev_prim_first_ + off);
-  size_t new_len = 0;
-  if (rec.painted) {
+  size_t done = 0;  // of the last frame's primitives, copied or replaced
+  int64_t shift = 0;
+  for (size_t i = 0; i < log_.nested.size(); ++i) {
+    KeptLog::Nested& rec = log_.nested[i];
+    if (!around(i)) {
+      rec.prim_off = size_t(int64_t(rec.prim_off) + shift);
+      continue;
+    }
+    if (!rec.painted) {
+      rec.prim_len = 0;
+      continue;
+    }
+    ViewElement& child = *rec.view();
+    const size_t off = std::clamp(rec.prim_off, done, total), len = std::min(rec.prim_len, total - off);
+    copy(done, off);
     std::vector<KeptLog*> outer_logs = std::exchange(w.logs_, {});
     child.paint(w);
     w.logs_ = std::move(outer_logs);
     rec.prim_off = child.log_.prim_first - log_.prim_first;
-    new_len = child.log_.prim_last - child.log_.prim_first;
+    const size_t new_len = child.log_.prim_last - child.log_.prim_first;
+    shift += int64_t(new_len) - int64_t(len);
+    rec.prim_len = new_len;
+    done = off + len;
+    if (child.log_.uncacheable) note_nested_uncacheable(w);
     // Its motions are this view's and the enclosing ones' too.
     if (const std::vector<Motion>* ms = find_motions(&child.log_)) {
       for (const Motion& m : *ms) {
@@ -528,20 +611,12 @@ void ViewElement::paint_around(Window& w) {
       }
     }
   }
-  copy(prev_prim_first_ + off + len, last);
-  for (size_t i = around_slot_ + 1; i < log_.nested.size(); ++i)
-    log_.nested[i].prim_off = log_.nested[i].prim_off + new_len - len;
-  rec.prim_len = new_len;
+  copy(done, total);
   log_.prim_last = w.scene_.size();
-  if (child.log_.uncacheable) {
-    log_.uncacheable = true;
-    w.note_uncacheable();
-  }
   note_in_parent_paint(w);
-  // An uncacheable nested view (one asking for frames) makes this view render next frame, but
-  // its other nested views are as clean as they would be had it rendered afresh, where each
-  // offers itself: offered here too, or the next frame renders every one of them.
-  if (!log_.uncacheable) {
+  // An uncacheable nested view (one asking for frames) renders next frame, and this view is
+  // kept around it again; its other nested views are offered too, in case this view renders.
+  if (!log_.own_uncacheable) {
     auto [it, fresh] = w.kept_next_.emplace(key_, this);
     if (!fresh) it->second = nullptr;
   }
@@ -552,7 +627,7 @@ void ViewElement::paint_around(Window& w) {
 // it renders.
 void ViewElement::offer_nested(Window& w) {
   for (size_t i = 0; i < log_.nested.size(); ++i) {
-    if (around_ && i == around_slot_) continue;  // it offered itself
+    if (around(i)) continue;  // it offered itself
     const KeptLog::Nested& r = log_.nested[i];
     if (!r.view()) continue;
     ViewElement& c = *r.view();
@@ -608,6 +683,7 @@ void ViewElement::note_in_parent_paint(Window& w) {
 
 void Window::note_uncacheable() {
   for (detail::KeptLog* l : logs_) l->uncacheable = true;
+  if (!logs_.empty()) logs_.back()->own_uncacheable = true;
 }
 
 void Window::note_revision(const std::shared_ptr<const uint64_t>& rev) {

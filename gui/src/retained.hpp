@@ -27,18 +27,22 @@
 // - A view's log holds what its nested views did too, so a change read only by a nested view
 //   would render every view around it. Each log therefore also holds its own share (`own`) and
 //   its nested views in tree order with their ranges relative to its own (`nested`). A view
-//   whose own share is clean and which holds exactly one nested view that is not is kept
-//   around that view: the nested view renders in place (or is itself kept around its own dirty
-//   one), with the id, text style, clip, origin and enclosing boxes it had. Its layout nodes
-//   go between the kept nodes before and after it, and the boxes above it are laid out again
-//   (`LayoutEngine::add_previous_around`); its hit areas and primitives go between the copied
-//   ones before and after it. The kept view's log is put together again from its own share
-//   and its nested views' logs. When a kept box came out anywhere other than where it was
-//   (the nested view grew, say), the frame is built again with nothing kept, as for a kept
-//   view. A view holding the window's first box is not kept around a nested one.
-// - A view kept around a nested one that turns out uncacheable (it asked for a frame) is not
-//   offered for the next frame, but its other nested views are, as a kept view's are: they are
-//   as clean as they would be had the view rendered afresh, where each offers itself.
+//   whose own share is clean is kept around the nested views that are not (any number of them:
+//   a hover leaving one card for another dirties two): each renders in place (or is itself kept
+//   around its own dirty ones), with the id, text style, clip, origin and enclosing boxes it
+//   had. Their layout nodes go between the kept nodes before, between and after them, and the
+//   boxes above them are laid out again (`LayoutEngine::add_previous_part`); their hit areas
+//   and primitives go between the copied ones. The dirty views' ranges must follow one another
+//   in tree order, or the view renders. The kept view's log is put together again from its own
+//   share and its nested views' logs. When a kept box came out anywhere other than where it was
+//   (a nested view grew, say), the frame is built again with nothing kept, as for a kept view.
+//   A view holding the window's first box is not kept around a nested one.
+// - What cannot be checked is noted for every view around it (`uncacheable`: none of them is
+//   taken over whole next frame) and for the view it happened in (`own_uncacheable`). A nested
+//   view that cannot be kept (a card asking for frames while it zooms) is one of the dirty
+//   views the view around it is kept around, frame after frame; only a view whose own share
+//   cannot be kept renders. Its other nested views are offered as a kept view's are, in case
+//   it renders after all.
 #pragma once
 
 #include <memory>
@@ -94,6 +98,7 @@ struct KeptLog {
   std::vector<Div*> focus_below;
   Div* root_div = nullptr;  // when the view holds the window's first box
   bool uncacheable = false;
+  bool own_uncacheable = false;  // the view itself, not only a nested view, asked for it
   // Its paint-only motions, nested views' included, in paint order (paint_motion.hpp).
   std::vector<Motion> motions;
   // The view's own share of the lists above (theirs is its nested views').
@@ -134,7 +139,7 @@ class ViewElement final : public Element {
 
  private:
   bool take_over(Window& w, ViewElement& old);
-  // Kept around its one dirty nested view, which renders in place (`old` may be this).
+  // Kept around its dirty nested views, which render in place (`old` may be this).
   bool keep_around(Window& w, ViewElement& old);
   // Renders a nested view of a view kept around it, in place: kept around a dirty view of its
   // own where it can be, else afresh.
@@ -147,6 +152,7 @@ class ViewElement final : public Element {
   void note_in_parent_paint(Window& w);
   void gather_log();  // the log's lists again from its own share and its nested views'
   void offer_nested(Window& w);
+  void note_nested_uncacheable(Window& w);
   static bool clean(Window& w, const KeptLog& l, bool own);
   AnyView view_;
   std::shared_ptr<ViewElement*> cell_ = std::make_shared<ViewElement*>(this);
@@ -154,11 +160,16 @@ class ViewElement final : public Element {
   KeptLog log_;
   uint64_t key_ = 0;
   bool kept_ = false;
-  bool around_ = false;  // kept around the nested view `around_slot_`
-  size_t around_slot_ = 0;
-  size_t slot_ = 0;       // its place in the enclosing view's `nested`
-  // Around: the kept nodes before and after the nested view, now and in the last frame.
-  LayoutId before_first_ = 0, before_len_ = 0, after_first_ = 0, after_len_ = 0, prev_after_first_ = 0;
+  bool around_ = false;  // kept around the nested views `around_slots_` (in tree order)
+  std::vector<size_t> around_slots_;
+  size_t slot_ = 0;  // its place in the enclosing view's `nested`
+  // Around: the kept nodes before, between and after the nested views: where they are now, how
+  // many, and where they were in the last frame.
+  struct KeptNodes {
+    LayoutId first, len, prev_first;
+  };
+  std::vector<KeptNodes> around_kept_;
+  bool around(size_t slot) const;
   bool painted_ = false;  // this frame
   // The last frame's ranges, read by the copies (the log holds this frame's).
   LayoutId prev_node_first_ = 0;

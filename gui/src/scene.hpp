@@ -49,6 +49,9 @@ struct ImagePrim {
   float opacity = 1;
   bool grayscale = false;
   float rotation_deg = 0;
+  // A frame of a motion (a zoom): the renderer may show a copy it made for a size within a
+  // device pixel of this one. The motion's last frame comes without it, at its exact pixels.
+  bool in_motion = false;
 };
 
 // Miter joins follow SVG: a join whose miter length is more than `miter_limit` stroke widths

@@ -1234,11 +1234,10 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
   layout_.compute(root, vp);
   for (detail::ViewElement* v : kept_now_)
     if (!layout_.same_as_previous(v->log_.node_first, v->log_.node_root, v->prev_node_first_)) return false;
-  // Kept around a nested view: the kept boxes before and after it (the nested one is new).
+  // Kept around nested views: the kept boxes before, between and after them (theirs are new).
   for (detail::ViewElement* v : around_now_)
-    if ((v->before_len_ && !layout_.same_as_previous(v->before_first_, v->before_first_ + v->before_len_ - 1, v->prev_node_first_)) ||
-        (v->after_len_ && !layout_.same_as_previous(v->after_first_, v->after_first_ + v->after_len_ - 1, v->prev_after_first_)))
-      return false;
+    for (const auto& k : v->around_kept_)
+      if (k.len && !layout_.same_as_previous(k.first, k.first + k.len - 1, k.prev_first)) return false;
   deferred_.clear();
   tree_->prepaint(*this, {0, 0});
   // Deferred elements go on top: prepainted (hit areas) and painted after the page, lower

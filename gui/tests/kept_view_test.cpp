@@ -2,6 +2,7 @@
 // window rendering every view draws, and a clean view is not rendered again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -715,7 +716,7 @@ TEST(KeptViews, KeptCardsKeepTheirIdsBoundsAndClicksAsTheHolderChanges) {
       {"a hover after the shift", [](Grid& g) { g.w.move_to("tile-2"); }},
       {"a card's box scrolled inside a kept card", [](Grid& g) { g.w.scroll("tile-box-7", {0, 9}); }},
       // The wheel held hover off, so that move enters one card (the holder is kept around it);
-      // a move from card to card renders two, and with them the holder.
+      // a move from card to card renders two, the holder kept around both.
       {"a hover after the scroll", [](Grid& g) { g.w.move_to("tile-22"); }},
       {"the hover moves on", [](Grid& g) { g.w.move_to("tile-3"); }},
   };
@@ -734,7 +735,7 @@ TEST(KeptViews, KeptCardsKeepTheirIdsBoundsAndClicksAsTheHolderChanges) {
         EXPECT_EQ(kept.w.window().scroll_offset(id), all.w.window().scroll_offset(id)) << c.what << ": " << id;
       }
   }
-  EXPECT_GE(kept.w.window().kept_view_count(), 20u) << "the cards were kept";
+  EXPECT_EQ(kept.w.window().kept_around_count(), 1u) << "the holder, kept around the two cards";
   EXPECT_EQ(kept.w.window().scroll_offset("tile-box-7"), (Point{0, 9}));
   for (int i : {0, 7, 13, 23}) kept.w.click("tile-label-" + std::to_string(i));
   EXPECT_EQ(*kept.clicked, (std::vector<int>{0, 7, 13, 23}));
@@ -797,6 +798,102 @@ TEST(KeptViews, CardsKeptAroundAnAnimatingCardAreKeptTheFrameAfter) {
       EXPECT_EQ(after[i] - before[i], i == 5 ? 1 : 0) << "frame " << frame << ", card " << i;
     before = after;
   }
+}
+
+// A card that asks for frames while it is lit and shows each frame it renders (a zoom playing).
+struct Ticker {
+  int index = 0;
+  std::shared_ptr<std::vector<int>> clicked;
+  bool lit = false;
+  int renders = 0, steps = 0;
+  AnyElement render(Window& w, Context<Ticker>&) {
+    ++renders;
+    if (lit) {
+      ++steps;
+      w.request_animation_frame();
+    }
+    const std::string n = std::to_string(index);
+    return div().id("tick-" + n).h(30).bg(rgb(0x283848 + 0x100010 * uint32_t(steps % 8)))
+        .on_click([c = clicked, i = index](const ClickEvent&, Window&, App&) { c->push_back(i); })
+        .child(div().id("tick-label-" + n).text_color(white()).child("t" + n + std::string(size_t(steps % 4), '.')));
+  }
+};
+
+struct TickerHolder {
+  std::vector<Entity<Ticker>> cards;
+  int renders = 0;
+  AnyElement render(Window&, Context<TickerHolder>&) {
+    ++renders;
+    auto grid = div().id("tick-grid").grid_cols(4).gap(4);
+    for (const auto& c : cards) grid.child(view(c));
+    auto col = div().flex_col().gap(4).child(div().id("tick-head").h(12).bg(rgb(0x804040)));
+    col.child(std::move(grid)).child(div().id("tick-foot").h(10).bg(rgb(0x408040)));
+    return col;
+  }
+};
+
+// Two cards ticking at once (one growing, the other shrinking back): the holder is kept
+// around both, frame after frame, with the cards before, between and after them and its own
+// boxes; each frame draws what rendering every view draws, and ids and clicks stay each card's.
+TEST(KeptViews, AHolderIsKeptAroundTwoTickingCards) {
+  TestApp t;
+  App& app = t.app();
+  struct Side {
+    std::vector<Entity<Ticker>> cards;
+    Entity<TickerHolder> holder;
+    std::shared_ptr<std::vector<int>> clicked;
+    TestWindow w;
+  };
+  auto open = [&](bool caching) {
+    auto clicked = std::make_shared<std::vector<int>>();
+    std::vector<Entity<Ticker>> cards;
+    for (int i = 0; i < 12; ++i) cards.push_back(app.new_entity<Ticker>(Ticker{i, clicked}));
+    auto holder = app.new_entity<TickerHolder>(TickerHolder{cards});
+    TestWindow w = test::open_probe(t, {300, 200}, [holder](Window&, Context<test::Probe>&) {
+      return AnyElement(div().size_full().p(4).child(view(holder)));
+    });
+    w.window().set_view_caching(caching);
+    w.draw();
+    return Side{std::move(cards), holder, clicked, std::move(w)};
+  };
+  Side kept = open(true), all = open(false);
+  auto light = [&](int i, bool on) {
+    for (Side* s : {&kept, &all})
+      s->cards[size_t(i)].update(app, [on](Ticker& c, Context<Ticker>& cx) { c.lit = on, cx.notify(); });
+  };
+  auto renders = [&] {
+    std::vector<int> r{kept.holder.peek().renders};
+    for (const auto& c : kept.cards) r.push_back(c.peek().renders);
+    return r;
+  };
+  auto frames = [&](int n, std::vector<int> ticking, const char* what) {
+    for (int f = 0; f < n; ++f) {
+      std::vector<int> before = renders();
+      for (Side* s : {&kept, &all}) ASSERT_TRUE(s->w.draw_if_needed()) << what;
+      std::vector<int> after = renders();
+      EXPECT_EQ(after[0], before[0]) << what << ", frame " << f << ": the holder rendered";
+      for (int i = 0; i < 12; ++i) {
+        const bool ticks = std::find(ticking.begin(), ticking.end(), i) != ticking.end();
+        EXPECT_EQ(after[size_t(i) + 1] - before[size_t(i) + 1], ticks ? 1 : 0) << what << ", frame " << f << ", card " << i;
+      }
+      EXPECT_EQ(stale_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << what << ", frame " << f;
+      for (int i = 0; i < 12; ++i)
+        for (const std::string id : {"tick-" + std::to_string(i), "tick-label-" + std::to_string(i)})
+          EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << what << ": " << id;
+      for (const char* id : {"tick-head", "tick-grid", "tick-foot"})
+        EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << what << ": " << id;
+    }
+  };
+  light(2, true);
+  light(9, true);
+  frames(4, {2, 9}, "two cards ticking");
+  EXPECT_EQ(kept.w.window().kept_around_count(), 1u);
+  light(2, false);
+  frames(1, {2, 9}, "one stops: its last frame");
+  frames(3, {9}, "the other ticks on");
+  for (Side* s : {&kept, &all}) s->w.draw_if_needed();
+  for (int i : {0, 2, 5, 9, 11}) kept.w.click("tick-label-" + std::to_string(i));
+  EXPECT_EQ(*kept.clicked, (std::vector<int>{0, 2, 5, 9, 11}));
 }
 
 // Ids that come and go over many frames: each frame answers only the ids it placed, also once

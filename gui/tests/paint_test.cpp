@@ -518,6 +518,66 @@ TEST(Pictures, AZoomOffTheGridEqualsFreshFrames) {
   }
 }
 
+// A zoom in motion, under a clip (a hovered card's cover) and on its own: frames show copies
+// made within a pixel of their size, frame by frame through the damage as a window draws them.
+// No frame lets the page show through inside the clip (or the pixels the picture touches),
+// growing or shrinking, and the frame at rest after it, at the motion's last size, has exactly
+// a fresh renderer's pixels.
+TEST(Pictures, AZoomInMotionCoversItsClipAndEndsAtItsExactPixels) {
+  auto img = std::make_shared<QImage>(240, 180, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 240; ++x) img->setPixel(x, y, qRgb(x, 40 + y / 2, (x + y) & 255));
+  const Bounds card{{20, 15}, {160, 120}};
+  auto picture = [&](float zoom) {
+    const float w = card.size.width * zoom, h = card.size.height * zoom;
+    return Bounds{{card.left() - (w - card.size.width) / 2, card.top() - (h - card.size.height) / 2}, {w, h}};
+  };
+  for (bool clipped : {true, false}) {
+    SCOPED_TRACE(clipped ? "clipped to the card" : "on its own");
+    auto scene = [&](float zoom, bool in_motion) {
+      Scene s;
+      s.push(QuadPrim{{{0, 0}, {200, 150}}, {}, Fill{white()}, {}, {}});
+      if (clipped) s.push(ClipPush{card, {}});
+      ImagePrim pic{picture(zoom), {}, img, QRectF(img->rect()), 1};
+      pic.in_motion = in_motion;
+      s.push(std::move(pic));
+      if (clipped) s.push(ClipPop{});
+      return s;
+    };
+    QPainterRenderer renderer;
+    QImage out(200, 150, QImage::Format_ARGB32_Premultiplied);
+    std::vector<DamageKey> keys;
+    auto frame = [&](float zoom, bool in_motion) {
+      Scene s = scene(zoom, in_motion);
+      auto now = damage_keys(s, 1, out.size());
+      if (keys.empty()) renderer.draw(s, out, 1, black(), &now);
+      else renderer.draw_damage(s, out, 1, black(), frame_damage(keys, now, out.size()), now);
+      keys = std::move(now);
+    };
+    frame(1, false);
+    std::vector<float> zooms;
+    for (int k = 1; k <= 30; ++k) zooms.push_back(1 + 0.002f * float(k));  // 0.32 px wider a frame
+    for (int k = 29; k >= 0; --k) zooms.push_back(1 + 0.002f * float(k));
+    for (float z : zooms) {
+      frame(z, true);
+      // In motion its edge pixels are covered whole: a copy that fell short showed the page.
+      const Bounds b = clipped ? card : picture(z);
+      int page = 0;
+      for (int y = int(std::floor(b.top() + 0.01f)); y < int(std::ceil(b.bottom() - 0.01f)); ++y)
+        for (int x = int(std::floor(b.left() + 0.01f)); x < int(std::ceil(b.right() - 0.01f)); ++x)
+          page += out.pixel(x, y) == qRgb(255, 255, 255);
+      EXPECT_EQ(page, 0) << "zoom " << z;
+    }
+    for (float z : {1.f, 1.03f}) {
+      frame(z, true);
+      frame(z, false);
+      QImage fresh(out.size(), out.format());
+      QPainterRenderer().draw(scene(z, false), fresh, 1, black());
+      EXPECT_EQ(out, fresh) << "at rest at zoom " << z;
+    }
+  }
+}
+
 // A renderer that keeps blurs and layer images between frames draws each frame as a new
 // renderer would: a kept blur is drawn again only over the pixels it was made from.
 TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {

@@ -115,7 +115,7 @@ gui::Div ExploreSponsoredCard(const store::SponsoredItem& item, bool en, gui::We
   auto card = gui::div().id(key).relative().w_full().h(px(340)).rounded(22).overflow_hidden().bg(kCardFill)
       .cursor_pointer()
       .child(ui::framed_image(ui::art_image(item.image, ui::ArtKind::Full), json::Framing{}, gui::Corners::all(22),
-                              1.f + 0.05f * hv.value))
+                              1.f + 0.05f * hv.value, hv.animating))
       .child(gui::div().absolute().left(px(0)).right(px(0)).bottom(px(0)).h(gui::pct(65))
                  .bg(gui::linear_gradient(180, gui::Hsla{0, 0, 0, 0}, gui::Hsla{0, 0, 0, 0.8f})))
       .child(gui::div().absolute().top(px(18)).left(px(18)).right(px(18)).flex_row().items_center().justify_between()

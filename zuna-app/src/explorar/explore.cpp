@@ -174,7 +174,7 @@ gui::Div community_card(const Card& c, const CardArgs& a, bool& ticking, gui::We
                   .bg(kCardFill)
                   .cursor_pointer()
                   .child(ui::framed_image(ui::art_image(c.cover, ui::ArtKind::Full), c.framing, gui::Corners::all(22),
-                                          1.f + 0.05f * hv.value))
+                                          1.f + 0.05f * hv.value, hv.animating))
                   .child(gui::div().absolute().inset(0).rounded(22).bg(gui::LinearGradient{
                       180, {{gui::black().alpha(0), 0.35f}, {gui::black().alpha(0.78f), 1.f}}}));
   if (a.featured) card.col_span(2);

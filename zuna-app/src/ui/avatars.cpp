@@ -246,7 +246,7 @@ struct FramedState {
 }  // namespace
 
 gui::AnyElement framed_image(gui::ImageSource src, json::Framing framing, gui::Corners radii,
-                             float extra_zoom) {
+                             float extra_zoom, bool in_motion) {
   auto prepaint = [src = std::move(src)](gui::Bounds, gui::Window& w, gui::App&) {
     FramedState st;
     if (auto* path = std::get_if<std::string>(&src)) {
@@ -256,16 +256,18 @@ gui::AnyElement framed_image(gui::ImageSource src, json::Framing framing, gui::C
     }
     return st;
   };
-  auto paint = [framing, radii, extra_zoom](gui::Bounds b, FramedState& st, gui::Window& w,
-                                            gui::App&) {
+  auto paint = [framing, radii, extra_zoom, in_motion](gui::Bounds b, FramedState& st, gui::Window& w,
+                                                       gui::App&) {
     if (!st.image || st.image->isNull() || b.empty()) return;
     auto r = framing.crop_rect(float(st.image->width()), float(st.image->height()),
                                b.size.width, b.size.height, extra_zoom);
     w.push_layer_clip(b, radii.clamped(b.size));
-    w.paint_image({{{b.origin.x + r.left, b.origin.y + r.top}, {r.width, r.height}},
-                   {},
-                   st.image,
-                   QRectF(0, 0, st.image->width(), st.image->height())});
+    gui::ImagePrim pic{{{b.origin.x + r.left, b.origin.y + r.top}, {r.width, r.height}},
+                       {},
+                       st.image,
+                       QRectF(0, 0, st.image->width(), st.image->height())};
+    pic.in_motion = in_motion;
+    w.paint_image(std::move(pic));
     w.pop_layer_clip();
   };
   // The picture follows only its bounds: the view around it may be kept.

@@ -108,9 +108,10 @@ gui::Div avatar(AvatarSpec spec);
 AvatarSpec avatar_sized(const records::LiveUser& card, float size);
 gui::Div custom_emoji(std::string_view id, float size);
 // Fills its parent (absolute, 100 %) and paints the whole picture where the framing puts it,
-// clipped to the rounded bounds; nothing until the picture is available.
+// clipped to the rounded bounds; nothing until the picture is available. `in_motion`: its
+// zoom is changing (a hover's growth), so a frame may show a copy made within a pixel of it.
 gui::AnyElement framed_image(gui::ImageSource src, json::Framing framing, gui::Corners radii,
-                             float extra_zoom);
+                             float extra_zoom, bool in_motion = false);
 // The maker's mark on white.
 gui::Div mark_tile(float size, float radius);
 gui::Div community_tile(std::string_view id, std::string_view ref, float size, float radius);
