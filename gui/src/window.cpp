@@ -1051,7 +1051,43 @@ std::shared_ptr<const QImage> Window::svg_image(const std::string& path, Size px
 // ---------------------------------------------------------------------------------------------
 // Frames
 
+// ZUNA_FRAME_TRACE=FILE: a line per frame drawn (seconds since the trace began, R for a render or
+// P for a paint frame, its microseconds, damage rectangles and their device pixels), for seeing
+// what an idle window draws without a profiler. Written by the frame, so read it after the run.
+namespace {
+struct FrameTrace {
+  std::FILE* out = nullptr;
+  std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+  FrameTrace() {
+    if (const char* path = std::getenv("ZUNA_FRAME_TRACE"); path && *path) out = std::fopen(path, "w");
+  }
+};
+FrameTrace& frame_trace() {
+  static FrameTrace t;
+  return t;
+}
+
+// Writes the frame's line when it ends (either way out of build_frame).
+struct TracedFrame {
+  const Window& w;
+  std::FILE* out = frame_trace().out;
+  std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+  uint64_t paints = w.paint_frame_count();
+  ~TracedFrame() {
+    if (!out) return;
+    const auto t1 = std::chrono::steady_clock::now();
+    long long area = 0;
+    for (const QRect& r : w.last_damage()) area += (long long)r.width() * r.height();
+    std::fprintf(out, "%.4f %c %lld %zu %lld\n", std::chrono::duration<double>(t0 - frame_trace().began).count(),
+                 w.paint_frame_count() != paints ? 'P' : 'R',
+                 (long long)std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count(), w.last_damage().size(), area);
+    std::fflush(out);
+  }
+};
+}  // namespace
+
 void Window::build_frame() {
+  const TracedFrame traced{*this};
   Size vp0 = viewport_size();
   float s0 = scale_factor();
   QSize px0(std::max(1, int(std::ceil(vp0.width * s0))), std::max(1, int(std::ceil(vp0.height * s0))));
