@@ -43,7 +43,9 @@ void EntranceElement::paint(Window& w) {
   const size_t first = w.scene().size(), requests = paint_request_count(w);
   const uint64_t views = views_painted(w);
   w.push_opacity(p);
+  ++detail::motion_frame(&w).running;
   child_->paint(w);
+  --detail::motion_frame(&w).running;
   w.pop_opacity();
   const float scale = w.scale_factor() > 0 ? w.scale_factor() : 1;
   const float dy = std::round((1 - p) * entrance_.rise * scale) / scale;

@@ -16,8 +16,10 @@
 // - The motion's range keeps its length while it runs, so the kept ranges around it hold. The
 //   paint that finds it over draws the end state in the layer once and asks for a render, which
 //   draws the element without the layer: the end frame is the element built without the motion.
-// - A subtree holding a view, or a canvas that asks for paint frames, cannot be painted again on
-//   its own: it keeps its enclosing views rendering every frame, as an animation element does.
+// - A subtree holding a view cannot be painted again on its own: it keeps its enclosing views
+//   rendering every frame, as an animation element does. A canvas inside that asks for paint
+//   frames (a ringing card's pulse) is painted by the entrance's steps while it runs, at their
+//   time, and asks for its own once the entrance is over.
 // - With the app's reduced-motion flag it shows the end state at once.
 #pragma once
 

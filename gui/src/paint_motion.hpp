@@ -51,6 +51,7 @@ const std::vector<Motion>* find_motions(const KeptLog* l);
 struct MotionFrame {
   uint64_t views_painted = 0;
   bool ended = false;                // set by end_paint_motion
+  int running = 0;                   // motions painting their content now (their canvases' asks go)
   std::vector<const Element*> noted;  // elements noted for a paint frame, in order
   std::vector<bool> in_place;        // the paint frame's splices that kept their length
   std::vector<const void*> spliced;  // kept views that painted their motions again

@@ -169,12 +169,17 @@ void timed_frame(QWindow* native) {
   QCoreApplication::sendEvent(native, &update);
 }
 
-// A pending paint frame is asked of the platform when it is due (at most one per refresh).
+Duration refresh_interval(const QWindow* native);
+
+// A pending paint frame is asked of the platform when it is due, and no sooner than a refresh
+// of the screen after the last frame began: a paint-only motion asks for its next step at once,
+// and on a virtual X server, which paces nothing, its steps came every 6 ms.
 void schedule_paint_frame(App& app, const Window* w, bool pending, QWindow* native) {
   if (!pending || !native || !native->isExposed()) return;
   Pacing& p = pacing(w);
-  Duration wait = p.due - app.now();
-  if (wait <= Duration::zero() || paint_frame_due(app, w, pending)) {
+  const Instant now = app.now();
+  Duration wait = std::max(p.due, p.frame_began + refresh_interval(native)) - now;
+  if (wait <= Duration::zero() || wait > std::max<Duration>(p.due - now, std::chrono::seconds(1)) || now < p.asked) {
     p.timer.cancel();
     native->requestUpdate();
     return;
@@ -757,7 +762,8 @@ void Window::end_canvas_paint(Element* e, size_t first, bool visible, bool outer
   bool wanted = std::exchange(canvas_wants_frame_, outer_wanted);
   Pacing& p = pacing(this);
   Duration interval = std::exchange(p.canvas_paced, false) ? p.canvas_interval : Duration::zero();
-  if (!wanted || !visible) return;
+  // Inside a running paint-only motion the motion's own steps paint the canvas again.
+  if (!wanted || !visible || detail::motion_frame(this).running > 0) return;
   // A kept view is not painted again, so a still canvas that moves keeps its view rendering.
   note_uncacheable();
   paint_anims_.push_back({e, first, scene_.size()});
@@ -1291,6 +1297,7 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
 // by address).
 void Window::paint_frame() {
   ++paint_frames_;
+  pacing(this).frame_began = app_.now();
   in_frame_ = true;
   refresh_after_frame_ = false;
   std::vector<PaintAnimation> anims = std::move(paint_anims_);
