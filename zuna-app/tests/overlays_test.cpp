@@ -527,8 +527,23 @@ TEST_F(Overlays, CallCardPerKind) {
 
 // --- toasts ---
 
-// A ringing card only repaints its pulsing ring, 12.5 times a second: no render of the window
-// for it, and each frame's damage is the ring's box.
+// The window's pixels against the same instant rendered and rasterised afresh (every view
+// rendered, the whole image painted).
+QImage fresh_frame(gui::TestWindow& tw) {
+  gui::Window& win = tw.window();
+  win.set_view_caching(false);
+  win.set_damage_tracking(false);
+  tw.draw();
+  QImage img = tw.image().copy();
+  win.set_damage_tracking(true);
+  win.set_view_caching(true);
+  return img;
+}
+
+// A ringing card repaints only its pulsing ring, and only when the ring's look changes: its side
+// grows by a pixel on each edge at a time and its fade goes with it, so a 2 s pulse is a handful
+// of frames (the eased start passes several sides within the 80 ms floor), none a render of the
+// window, each damaging the ring's box and leaving what a fresh render draws.
 TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
   make(true);
   d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room"}; });
@@ -537,20 +552,34 @@ TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
   auto& win = w().window();
   for (int i = 0; i < 10; ++i) d->advance(std::chrono::milliseconds(50));  // other entrances settle
   const gui::Bounds ring = w().bounds_of("in-pulse");
-  const uint64_t renders = win.frame_count(), paints = win.paint_frame_count();
   const float scale = win.scale_factor();
-  for (int i = 0; i < 50; ++i) {
+  const int64_t ring_area = int64_t(ring.size.width * scale + 4) * int64_t(ring.size.height * scale + 4);
+  const uint64_t renders = win.frame_count(), paints = win.paint_frame_count();
+  for (int i = 0; i < 100; ++i) {  // one pulse
     d->app.advance_clock(std::chrono::milliseconds(20));
     d->pump();
+    const uint64_t before = win.paint_frame_count();
     w().window().draw_if_needed();
-    for (const QRect& r : win.last_damage())
-      EXPECT_LE(int64_t(r.width()) * r.height(), int64_t(ring.size.width * scale + 4) * int64_t(ring.size.height * scale + 4));
+    if (win.paint_frame_count() == before) continue;
+    int64_t area = 0;
+    for (const QRect& r : win.last_damage()) area += int64_t(r.width()) * r.height();
+    EXPECT_GT(area, 0) << "a frame that changed no pixel, at tick " << i;
+    EXPECT_LE(area, ring_area) << "tick " << i;
   }
-  // The shell's once-a-second render is not the ring's: the ring alone would render 20 times.
-  EXPECT_LE(win.frame_count() - renders, 1u) << "the ringing renders the window";
+  // The shell's once-a-second render is not the ring's.
+  EXPECT_LE(win.frame_count() - renders, 2u) << "the ringing renders the window";
   const uint64_t painted = win.paint_frame_count() - paints;
-  EXPECT_GE(painted, 10u);  // 1 s at one frame in 80 ms
-  EXPECT_LE(painted, 14u);
+  EXPECT_GE(painted, 6u) << "the ring moves";
+  EXPECT_LE(painted, 10u) << "at 80 ms a pulse was 25 frames";
+
+  // Each of its frames draws what a fresh render of that instant draws.
+  for (int i = 0; i < 100; ++i) {
+    d->app.advance_clock(std::chrono::milliseconds(20));
+    d->pump();
+    if (!win.draw_if_needed()) continue;
+    const QImage drawn = w().image().copy();
+    ASSERT_TRUE(drawn == fresh_frame(w())) << "tick " << i;
+  }
 
   // The call ends: once the card is gone nothing moves, and the window draws no frame.
   d->update([](Store& s) { s.call.reset(); });
@@ -566,8 +595,10 @@ TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
   EXPECT_LE(win.frame_count() - after_renders, 1u);  // the shell's once-a-second clock at most
 }
 
-// The call card's and the toast's 240 ms entrances end once the rest of their way is under a
-// level of opacity: fewer full renders of the card and its shadow, and the same last frame.
+// The call card's and the toast's 240 ms entrances are paint-only motions: their steps repaint
+// the card (the call card's ring with it) without rendering the window, each step draws what a
+// fresh render of that instant draws, and they end once the rest of their way is under a level
+// of opacity, on the card at rest.
 TEST_F(Overlays, EntrancesEndWhereTheirMotionDoes) {
   make(true);
   auto& win = w().window();
@@ -580,32 +611,53 @@ TEST_F(Overlays, EntrancesEndWhereTheirMotionDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < 30; ++i) d->advance(std::chrono::milliseconds(50));  // earlier entrances settle
-    std::string id;
-    d->update([&](Store& s) { id = c.start(s); });
-    const uint64_t before = win.frame_count();
-    for (int i = 0; i < 25; ++i) {  // 400 ms at the display's rate
-      d->app.advance_clock(std::chrono::milliseconds(16));
-      d->pump();
-      win.draw_if_needed();
-      // It rises by whole pixels: between them each frame made new coverage, copies and shadows.
-      const float top = w().bounds_of(id).origin.y;
-      EXPECT_EQ(top, std::round(top)) << "frame " << i;
+    for (int pass = 0; pass < 2; ++pass) {  // counting frames, then comparing each with a fresh one
+      const bool compare = pass == 1;
+      for (int i = 0; i < 30; ++i) d->advance(std::chrono::milliseconds(50));  // earlier entrances settle
+      std::string id;
+      d->update([&](Store& s) { id = c.start(s); });
+      const uint64_t renders = win.frame_count(), paints = win.paint_frame_count();
+      gui::Bounds place{};
+      for (int i = 0; i < 25; ++i) {  // 400 ms at the display's rate
+        d->app.advance_clock(std::chrono::milliseconds(16));
+        d->pump();
+        const bool drew = win.draw_if_needed();
+        if (i == 0) place = w().bounds_of(id);
+        EXPECT_EQ(w().bounds_of(id), place) << "laid out at its place throughout, frame " << i;
+        if (compare && drew) {
+          // The card with its shadow (64 px of blur, 24 down): a whole repaint differs from the
+          // kept one by a level here and there elsewhere in the window.
+          const float sc = win.scale_factor();
+          const QRect area = QRect(int(place.origin.x * sc), int(place.origin.y * sc), int(place.size.width * sc),
+                                   int(place.size.height * sc))
+                                 .adjusted(-int(72 * sc), -int(72 * sc), int(72 * sc), int(96 * sc))
+                                 .intersected(w().image().rect());
+          // The step that finds the motion over draws the end in its layer and asks for the
+          // render that draws it without: what this instant shows is after that render.
+          for (int k = 0; k < 2 && win.needs_frame() && win.draw_if_needed(); ++k) {
+          }
+          const QImage drawn = w().image().copy(area);
+          ASSERT_TRUE(drawn == fresh_frame(w()).copy(area)) << "frame " << i;
+        }
+      }
+      if (!compare) {
+        EXPECT_LE(win.frame_count() - renders, 3u) << "its start, its end and the shell's clock";
+        const uint64_t steps = win.paint_frame_count() - paints;
+        EXPECT_GE(steps, 5u) << "the entrance moves";
+        EXPECT_LE(steps, 12u) << "a whole 240 ms at 16 ms is 16 frames";
+      }
+      // Its last frame is the card at rest: the place and the pixels of a second later.
+      const gui::Bounds end = w().bounds_of(id);
+      const gui::Rgba mid = w().pixel(end.center());
+      for (int i = 0; i < 20; ++i) d->advance(std::chrono::milliseconds(50));
+      EXPECT_EQ(w().bounds_of(id), end);
+      const gui::Rgba later = w().pixel(end.center());
+      EXPECT_TRUE(mid == later);
+      d->update([](Store& s) {
+        s.call.reset();
+        while (!s.notices.queue().empty()) s.dismiss_notice(s.notices.queue().front().id);
+      });
     }
-    const uint64_t frames = win.frame_count() - before;
-    EXPECT_GE(frames, 6u) << "the entrance moves";
-    EXPECT_LE(frames, 12u) << "a whole 240 ms at 16 ms is 16 frames";
-    // Its last frame is the card at rest: the place and the pixels of a second later.
-    const gui::Bounds end = w().bounds_of(id);
-    const gui::Rgba mid = w().pixel(end.center());
-    for (int i = 0; i < 20; ++i) d->advance(std::chrono::milliseconds(50));
-    EXPECT_EQ(w().bounds_of(id), end);
-    const gui::Rgba later = w().pixel(end.center());
-    EXPECT_TRUE(mid == later);
-    d->update([](Store& s) {
-      s.call.reset();
-      while (!s.notices.queue().empty()) s.dismiss_notice(s.notices.queue().front().id);
-    });
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <typeindex>
 
+#include "gui/src/entrance.hpp"
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/atualizar.hpp"
@@ -689,38 +690,79 @@ ui::Animation settling_entrance(gui::Duration d) {
   return a;
 }
 
-// The entrance's rise, in whole pixels: between pixels the card needs new coverage for its
-// rounded fills, a new copy of its avatar and its shadows' slow clipped path at each place,
-// and a rise of 8 px over its seven or eight frames moves about a pixel a frame anyway.
-float entrance_rise(float x) { return -std::round(8 * (1 - x)); }
+// The card's and the toast's entrance: a paint-only motion (gui::entrance), so its steps repaint
+// the card's pixels without rendering the alerts' view or the root. It comes down 8 px to its
+// place by whole device pixels (between pixels the card needed new coverage for its rounded
+// fills, a new copy of its avatar and its shadows' slow clipped path at each place).
+gui::AnyElement alert_entrance(gui::Div card, std::string id) {
+  ui::Animation a = settling_entrance(std::chrono::milliseconds(240));
+  return gui::entrance(std::move(card), std::move(id), {a.duration, std::move(a.easing), -8});
+}
 
+constexpr float kRingAvatar = 52, kRingGrowth = 18;
+constexpr uint64_t kRingPulseMs = 2000;
 constexpr auto kRingFrame = std::chrono::milliseconds(80);
 
+// The ring's side at pulse phase p, in device pixels: even, so it grows by a whole pixel on each
+// edge around a centre on the pixel grid.
+int ring_side_px(float phase, float scale) {
+  const float t = ui::ease_cubic_bezier(ui::kStandardCurve, phase);
+  return 2 * int(std::lround((kRingAvatar + kRingGrowth * t) * scale / 2));
+}
+
+// The ring's look at pulse phase p, and how long from p until it next changes.
+struct RingStep {
+  float side = 0, alpha = 0;
+  gui::Duration next{};
+};
+
+RingStep ring_step(float phase, float scale) {
+  const float s = std::max(scale, 0.01f);
+  const int side_px = ring_side_px(phase, s);
+  RingStep r;
+  r.side = float(side_px) / s;
+  // The fade follows the side, not the clock: between two sides the ring's pixels stay put.
+  const float grown = std::clamp((r.side - kRingAvatar) / kRingGrowth, 0.f, 1.f);
+  r.alpha = 0.55f * (1 - grown);
+  // The next side: the eased way's next half step of a device pixel on each edge, found on the
+  // (rising) curve by halving; past the last side, the pulse's wrap.
+  const float next_t = ((float(side_px / 2) + 0.5f) * 2 / s - kRingAvatar) / kRingGrowth;
+  float next = 1;
+  if (next_t < 1) {
+    float lo = phase, hi = 1;
+    for (int i = 0; i < 24; ++i) {
+      const float m = (lo + hi) / 2;
+      (ring_side_px(m, s) != side_px ? hi : lo) = m;
+    }
+    next = hi;
+  }
+  r.next = std::chrono::duration_cast<gui::Duration>(
+      std::chrono::microseconds(int64_t(std::ceil((next - phase) * kRingPulseMs * 1000)) + 1000));
+  return r;
+}
+
 // The ring that pulses out of a ringing caller's avatar (52 px, growing to 70 px and fading
-// every 2 s). A canvas that repaints itself: the ringing costs the ring's pixels 12.5 times a
-// second (a step of at most 2 px and a few levels of its faint green), not a render of the
-// window every frame. Its side grows by whole device pixels on each edge around a centre on the
-// pixel grid, so the ring's few shapes repeat every pulse and the renderer draws them from its
-// kept coverage instead of computing a new one each frame.
+// every 2 s). A canvas that repaints itself, and only when its pixels change: its side steps by
+// a device pixel on each edge and its fade goes with the side, so a pulse is ten looks, asked
+// for at most every 80 ms (the eased start passes several sides in one). Each look repeats every
+// pulse, and the renderer draws it from its kept coverage.
 gui::AnyElement ringing_pulse() {
-  constexpr float kAvatar = 52, kGrowth = 18;
   auto ring = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                           [](gui::Bounds b, int&, gui::Window& w, gui::App&) {
-                            const float t = ui::ease_cubic_bezier(ui::kStandardCurve, ui::animation_phase("in-pulse", 2000));
                             const float s = std::max(w.scale_factor(), 0.01f);
-                            const float side = 2 * std::round((kAvatar + kGrowth * t) * s / 2) / s;
+                            const RingStep r = ring_step(ui::animation_phase("in-pulse", kRingPulseMs), s);
                             const gui::Point c{std::round((b.origin.x + b.size.width / 2) * s) / s,
                                                std::round((b.origin.y + b.size.height / 2) * s) / s};
-                            w.paint_quad({{{c.x - side / 2, c.y - side / 2}, {side, side}}, gui::Corners::all(side / 2), std::nullopt,
-                                          gui::Edges<float>::all(2), gui::rgb(0x08ec63).alpha(0.55f * (1 - t)), false});
-                            gui::request_paint_frame(w, kRingFrame);
+                            w.paint_quad({{{c.x - r.side / 2, c.y - r.side / 2}, {r.side, r.side}}, gui::Corners::all(r.side / 2),
+                                          std::nullopt, gui::Edges<float>::all(2), gui::rgb(0x08ec63).alpha(r.alpha), false});
+                            gui::request_paint_frame(w, std::max<gui::Duration>(r.next, kRingFrame));
                           });
   return gui::div()
       .id("in-pulse")
       .absolute()
-      .top(px(-kGrowth / 2))
-      .left(px(-kGrowth / 2))
-      .size(px(kAvatar + kGrowth))
+      .top(px(-kRingGrowth / 2))
+      .left(px(-kRingGrowth / 2))
+      .size(px(kRingAvatar + kRingGrowth))
       .child(std::move(ring).size_full());
 }
 
@@ -785,11 +827,8 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
                  .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                    with_store(core, a, [](Store& s) { s.accept_call(); });
                  }));
-  auto in = ui::animated("incoming-in", settling_entrance(std::chrono::milliseconds(240)),
-                         [c = std::make_shared<gui::Div>(std::move(card))](float x) mutable {
-                           return gui::AnyElement(std::move(*c).opacity(x).mt(px(entrance_rise(x))));
-                         });
-  return gui::AnyElement(gui::div().id("incoming").absolute().top(px(16)).right(px(18)).child(std::move(in)));
+  return gui::AnyElement(
+      gui::div().id("incoming").absolute().top(px(16)).right(px(18)).child(alert_entrance(std::move(card), "incoming-in")));
 }
 
 // --- toasts ---
@@ -888,10 +927,7 @@ std::optional<gui::AnyElement> notice_toast(Shell& shell, gui::Context<Shell>&) 
                    w.stop_propagation();
                    with_store(core, a, [id](Store& s) { s.dismiss_notice(id); });
                  }));
-  auto in = ui::animated("toast-in-" + sid, settling_entrance(std::chrono::milliseconds(240)),
-                         [c = std::make_shared<gui::Div>(std::move(card))](float x) mutable {
-                           return gui::AnyElement(std::move(*c).opacity(x).mt(px(entrance_rise(x))));
-                         });
+  auto in = alert_entrance(std::move(card), "toast-in-" + sid);
   // At 56 px the toast lay over a ringing call card (16 px from the top, 82 px high) and its
   // close button over the card's decline button: while the card shows, the toast sits below it.
   const bool ringing = st.call && !st.call->outgoing && !st.call->answered;
