@@ -98,6 +98,46 @@ TEST(SmallAnimations, TypingDotsPaintAtTheirRate) {
   EXPECT_LE(painted, 14u);
 }
 
+// A dot's frames come when its lift (and the fade that goes with it) changes: each one damages
+// pixels and draws what a fresh render draws, and a dot resting between bounces (two fifths of
+// its 1.2 s) asks for none.
+TEST(SmallAnimations, ATypingDotPaintsOnlyWhenItMoves) {
+  test::Fixture f;
+  auto dots_row = [](gui::Window&, gui::Context<test::Probe>&) {
+    auto dots = gui::div().flex_row().gap(3).p(20);
+    for (auto& d : typing_dots(0, 1)) dots.child(std::move(d));
+    return gui::AnyElement(std::move(dots));
+  };
+  auto w = f.open({100, 60}, dots_row);
+  int rest_frames = 0, frames = 0;
+  // Two bounces at 5 ms ticks: a frame drawn much later than asked can find a lift that went up
+  // and came back in between.
+  for (int i = 1; i <= 480; ++i) {
+    const uint64_t before = w.window().paint_frame_count();
+    f.t.advance(5ms);
+    if (w.window().paint_frame_count() == before) continue;
+    ++frames;
+    int64_t area = 0;
+    for (const QRect& r : w.window().last_damage()) area += int64_t(r.width()) * r.height();
+    EXPECT_GT(area, 0) << "a frame that changed no pixel, at " << 5 * i << " ms";
+    // The dot's last step down is at 698 ms of each bounce (shown by 780 ms at the 80 ms floor);
+    // it rests until the next bounce lifts it at 1222 ms.
+    const int in_bounce = (5 * i) % 1200;
+    if (in_bounce > 800 && in_bounce < 1200) ++rest_frames;
+    // The same instant rendered and painted whole.
+    const QImage drawn = w.image().copy();
+    w.window().set_damage_tracking(false);
+    w.window().set_view_caching(false);
+    w.draw();
+    EXPECT_TRUE(drawn == w.image()) << 5 * i << " ms";
+    w.window().set_damage_tracking(true);
+    w.window().set_view_caching(true);
+  }
+  EXPECT_EQ(rest_frames, 0);
+  EXPECT_GE(frames, 10) << "it bounces";
+  EXPECT_LE(frames, 20) << "at 80 ms two bounces were 30 frames";
+}
+
 TEST(CornerRings, EmptyCasesAndBrackets) {
   EXPECT_TRUE(corner_rings_path({{0, 0}, {100, 60}}, {false, false, false, false}, 14, 16).isEmpty());
   EXPECT_TRUE(corner_rings_path({{0, 0}, {-1, 60}}, {true, true, true, true}, 14, 16).isEmpty());

@@ -188,23 +188,73 @@ float typing_phase(float clock_phase, unsigned i) {
   return p;
 }
 
+namespace {
+
+constexpr uint64_t kTypingPeriodMs = 1200;
+constexpr auto kTypingFrame = std::chrono::milliseconds(80);
+
+// A dot's lift at clock phase p, in quarter device pixels (0 at rest, 8 per device pixel of
+// scale at the top).
+int typing_lift(float clock_phase, unsigned i, float scale) {
+  return int(std::lround(8 * typing_bump(typing_phase(clock_phase, i)) * scale));
+}
+
+// The share of the clock's period from phase p until dot i's lift next changes: the bump is a
+// ramp up, a ramp down and a rest, so this walks its spans rather than sampling the clock.
+float typing_next_change(float clock_phase, unsigned i, float scale) {
+  const int now = typing_lift(clock_phase, i, scale);
+  const float levels = 8 * scale;
+  const float p = typing_phase(clock_phase, i);
+  // The phase of the dot's own bump where the lift leaves `now`.
+  float at;
+  if (p < 0.3f && float(now) + 0.5f < levels) {
+    at = 0.3f * (float(now) + 0.5f) / levels;
+  } else if (p < 0.6f && now > 0) {
+    at = now >= levels ? 0.3f + 0.3f * (0.5f / levels) : 0.3f + 0.3f * (1 - (float(now) - 0.5f) / levels);
+  } else {
+    at = 1 + 0.3f * (0.5f / levels);  // at rest until the next bump lifts it
+  }
+  return std::max(at - p, 0.f);  // a rounding's width past the edge: the floor decides
+}
+
+// When dot i next needs a frame, no sooner than the floor: a lift that changes and changes back
+// within the floor (over the top of the bump) needs none then, but at its next change after.
+gui::Duration typing_next_frame(float clock_phase, unsigned i, float scale) {
+  const float floor = float(std::chrono::duration<double, std::milli>(kTypingFrame).count()) / kTypingPeriodMs;
+  float wait = typing_next_change(clock_phase, i, scale);
+  if (wait < floor) {
+    float q = clock_phase + floor;
+    q -= std::floor(q);
+    wait = floor;
+    if (typing_lift(q, i, scale) == typing_lift(clock_phase, i, scale)) wait += typing_next_change(q, i, scale);
+  }
+  return std::chrono::duration_cast<gui::Duration>(
+      std::chrono::microseconds(int64_t(std::ceil(wait * kTypingPeriodMs * 1000)) + 1000));
+}
+
+}  // namespace
+
 // Each dot is a canvas that repaints itself: the bounce changes no layout, so its frames
-// re-run only these paints, not the page's render. A 2 px bounce over 1.2 s needs no more than
-// 12.5 frames a second (half a pixel a step), the ringing card's rate, so the two share frames. The lift goes by quarter device pixels, so each dot has a few shapes
-// that the renderer keeps instead of a new one per frame.
+// re-run only these paints, not the page's render. The lift goes by quarter device pixels and
+// the fade follows the lift, so each dot has a few looks, which the renderer keeps, and its
+// pixels change only when its lift does: a dot asks for its next frame then (no sooner than
+// 80 ms, the ringing card's floor, so the two share frames), and a dot at rest asks for none
+// until its next bump.
 std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
   std::vector<gui::AnyElement> out;
   for (unsigned i = first; i < last; ++i) {
     auto dot = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                            [i](gui::Bounds b, int&, gui::Window& w, gui::App&) {
-                             float v = typing_bump(typing_phase(animation_phase("typing-dot-" + std::to_string(i), 1200), i));
+                             const float s = std::max(w.scale_factor(), 0.01f);
+                             const float clock = animation_phase("typing-dot-" + std::to_string(i), kTypingPeriodMs);
+                             const int lift = typing_lift(clock, i, s);
+                             const float v = float(lift) / (8 * s);
                              float a = 0.25f + 0.75f * v;
                              if (a < 1) w.push_opacity(a);
-                             const float s = std::max(w.scale_factor(), 0.01f);
-                             gui::Bounds box = b.offset({0, -std::round(8 * v * s) / (4 * s)});
+                             gui::Bounds box = b.offset({0, -float(lift) / (4 * s)});
                              w.paint_quad({box, gui::Corners::all(box.size.width / 2).clamped(box.size), gui::Fill{text_muted}, {}, {}, false});
                              if (a < 1) w.pop_opacity();
-                             gui::request_paint_frame(w, std::chrono::milliseconds(80));
+                             gui::request_paint_frame(w, typing_next_frame(clock, i, s));
                            });
     out.push_back(std::move(dot).size(px(5)).flex_none());
   }
