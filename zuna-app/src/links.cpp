@@ -333,9 +333,11 @@ void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx) {
   auto shared = std::make_shared<IpcShared>();
   shared->token = std::move(token);
   shared->tx = std::move(tx);
+  // It sleeps until a second instance connects (a 250 ms poll woke the idle program four times
+  // a second). A stop (the UI gone) is seen once the connection that found it is accepted.
   while (!shared->stopped) {
     pollfd p{listen_fd, POLLIN, 0};
-    if (::poll(&p, 1, 250) <= 0) continue;
+    if (::poll(&p, 1, -1) <= 0) continue;
     const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     if (shared->active.load() >= kIpcConnections) {
