@@ -317,8 +317,7 @@ bool ViewElement::around(size_t slot) const {
 bool ViewElement::keep_around(Window& w, ViewElement& old) {
   const KeptLog& l = old.log_;
   const Window::IdLevel& top = w.id_stack_.back();
-  // Its copies around the nested views would hold its motions' old steps.
-  if (l.own_uncacheable || !old.inner_ || l.root_div || find_motions(&l) || l.parent_id != top.id ||
+  if (l.own_uncacheable || !old.inner_ || l.root_div || l.parent_id != top.id ||
       l.next_child_before != top.next_child ||
       l.focused != w.focused_ || !(l.text_style == w.text_style()) || l.layout_serial + 1 != w.layout_.next_serial())
     return false;
@@ -335,6 +334,15 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
       dirty.push_back(i);
     }
   if (dirty.empty()) return false;
+  // Its copies around the nested views would hold the old steps of motions outside them; those
+  // inside a nested view that renders in place are that view's to paint.
+  if (const std::vector<Motion>* ms = find_motions(&l))
+    for (const Motion& m : *ms)
+      if (std::none_of(dirty.begin(), dirty.end(), [&](size_t d) {
+            const KeptLog::Nested& r = l.nested[d];
+            return r.painted && m.off >= r.prim_off && m.off + m.len <= r.prim_off + r.prim_len;
+          }))
+        return false;
   const LayoutId first = l.node_first, root = l.node_root;
   // The dirty views' nodes, hit areas and primitives must follow one another in tree order, as
   // the parts kept between them are copied in that order.
@@ -371,6 +379,7 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
     log_ = std::move(old.log_);
   }
   log_.uncacheable = false;  // until a nested view renders uncacheable again
+  log_.motions.clear();      // all inside the nested views, which note theirs as they paint
   prev_node_first_ = first;
   prev_hit_first_ = log_.hit_first;
   prev_hit_last_ = log_.hit_last;

@@ -18,12 +18,13 @@ using namespace std::chrono_literals;
 struct Rows {
   bool entering = true;
   int renders = 0;
+  int first = 0;  // the first row's number
   AnyElement render(Window&, Context<Rows>&) {
     ++renders;
     auto col = div().flex_col().gap(4).p(6);
     for (int i = 0; i < 3; ++i)
       col.child(div().id("r" + std::to_string(i)).h(20).rounded(4).bg(rgb(0x3a5a7a)).px(4).text_color(white())
-                    .child("linha " + std::to_string(i)));
+                    .child("linha " + std::to_string(i == 0 ? first : i)));
     auto last = div().id("new").h(20).rounded(4).bg(rgb(0x9a6a3a)).px(4).text_color(white()).child("nova mensagem");
     col.child(entering ? entrance(std::move(last), "in-new", {320ms, ease_out_cubic, 8}) : AnyElement(std::move(last)));
     return col;
@@ -41,7 +42,9 @@ struct Ticker {
 struct Holder {
   Entity<Rows> rows;
   Entity<Ticker> ticker;
+  int renders = 0;
   AnyElement render(Window&, Context<Holder>&) {
+    ++renders;
     return div().size_full().bg(rgb(0x181818)).p(8).flex_row().gap(8).child(div().w(180).child(view(rows)))
         .child(view(ticker));
   }
@@ -51,17 +54,27 @@ struct Scene {
   Entity<Rows> rows;
   Entity<Ticker> ticker;
   TestWindow w;
+  Entity<Holder> holder;
 };
 
-Scene open_scene(TestApp& t, bool entering, bool caching = true) {
+// The window's root view, when the holder is to be a view like any other.
+struct Top {
+  Entity<Holder> holder;
+  AnyElement render(Window&, Context<Top>&) { return div().size_full().child(view(holder)); }
+};
+
+Scene open_scene(TestApp& t, bool entering, bool caching = true, bool topped = false) {
   App& app = t.app();
   auto rows = app.new_entity<Rows>(Rows{entering});
   auto ticker = app.new_entity<Ticker>();
   auto holder = app.new_entity<Holder>(Holder{rows, ticker});
-  TestWindow w = t.open_window({320, 140}, [holder](Window&, App&) { return AnyView(holder); });
+  auto top = app.new_entity<Top>(Top{holder});
+  TestWindow w = t.open_window({320, 140}, [holder, top, topped](Window&, App&) {
+    return topped ? AnyView(top) : AnyView(holder);
+  });
   w.window().set_view_caching(caching);
   w.draw();
-  return {rows, ticker, std::move(w)};
+  return {rows, ticker, std::move(w), holder};
 }
 
 // Each step is drawn the cheap way (a paint frame, or a frame that keeps the rows' view while a
@@ -99,6 +112,30 @@ TEST(Entrance, StepsRepaintOnlyTheMotionAndMatchAFreshRender) {
     if (!c.neighbour_notifies) EXPECT_GE(s.w.window().paint_frame_count() - paints, 20u) << c.name;
     else EXPECT_GE(s.w.window().kept_view_count(), 1u) << c.name;
   }
+}
+
+// The rows rendering again while their last row enters: the view around them is kept around
+// them (the motion is theirs to paint), and each frame matches a window rendering every view.
+TEST(Entrance, TheViewAroundRowsRenderingMidMotionIsKeptAroundThem) {
+  TestApp t;
+  App& app = t.app();
+  Scene s = open_scene(t, true, true, true);
+  Scene fresh = open_scene(t, true, false, true);
+  const int holder = s.holder.read(app).renders, rows = s.rows.read(app).renders;
+  for (int step = 0; step < 6; ++step) {
+    for (Scene* sc : {&s, &fresh})
+      sc->rows.update(app, [](Rows& r, Context<Rows>& cx) {
+        ++r.first;
+        cx.notify();
+      });
+    t.advance(20ms);
+    s.w.draw_if_needed();
+    fresh.w.draw();
+    ASSERT_EQ(s.w.image(), fresh.w.image()) << "step " << step;
+    EXPECT_GT(s.w.window().kept_around_count(), 0u) << "step " << step;
+  }
+  EXPECT_EQ(s.rows.read(app).renders, rows + 6);
+  EXPECT_EQ(s.holder.read(app).renders, holder) << "the view around the moving rows rendered";
 }
 
 // Once over, the window draws the element as if it never moved, and stops asking for frames.

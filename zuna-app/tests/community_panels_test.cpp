@@ -6,9 +6,14 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <functional>
+
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/comunidade/panels.hpp"
 #include "zuna-app/src/composer/composer.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -40,6 +45,13 @@ struct CommunityPanels : testing_support::DemoView {
     d->update([&](Store& s) { s.handle_frame(f); });
     w().draw();
   }
+  uint64_t page_renders() { return sh().page_views->host.peek().renders; }
+  // Whether a text drawn now contains `part`.
+  bool drawn(std::string_view part) {
+    w().draw();
+    const auto all = d->texts();
+    return std::any_of(all.begin(), all.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  }
   boost::json::object message(const std::string& id) {
     return {{"id", id}, {"author", "u-011"}, {"text", "chegou agora"}, {"at", st().clock().wall_ms()}};
   }
@@ -48,10 +60,12 @@ struct CommunityPanels : testing_support::DemoView {
 TEST_F(CommunityPanels, OpenChannelTrafficRendersNeitherPanel) {
   open_channel();
   const Counts before = counts();
+  const uint64_t page_before = page_renders();
   frame(boost::json::object{{"t", "msg"}, {"channel", kOpen}, {"msg", message("panels-in")}});
   EXPECT_TRUE(shows("bw-panels-in"));
   frame(boost::json::parse(R"({"t":"typing","channel":"c-0000000001/geral","user":"u-012"})"));
   EXPECT_TRUE(shows("typing-dot-0"));
+  EXPECT_EQ(page_renders(), page_before) << "the page's frame rendered around the chat";
   d->advance(std::chrono::milliseconds(400));
   EXPECT_EQ(counts(), before);
   EXPECT_GE(w().window().kept_view_count(), 2u);
@@ -120,6 +134,57 @@ TEST_F(CommunityPanels, PresenceChangeReachesTheMembersPanel) {
   const Counts settled = counts();
   d->advance(std::chrono::milliseconds(200));
   EXPECT_EQ(counts(), settled);
+}
+
+// Kept around the chat, the page's frame still shows each Store change it draws, in turn on one
+// open channel (the last ones change what the frame holds).
+TEST_F(CommunityPanels, ThePageFrameShowsWhatItDrawsOfTheStore) {
+  open_channel();
+  auto community = [](Store& s) -> store::Community& {
+    return *std::find_if(s.communities.begin(), s.communities.end(), [](const auto& c) { return c.id == kCommunity; });
+  };
+  const uint64_t online = st().online_count(community(st()));
+  struct Case {
+    const char* what;
+    std::function<void(Store&)> change;
+    std::function<bool(CommunityPanels&)> shown;
+  };
+  const Case cases[] = {
+      {"the community's name", [&](Store& s) { community(s).name = "Oficina Renomeada"; },
+       [](CommunityPanels& f) { return f.drawn("Oficina Renomeada"); }},
+      {"the member count", [](Store& s) { s.set_member_count(kCommunity, 4321); },
+       [](CommunityPanels& f) { return f.drawn("4.321 membros"); }},
+      {"my name in the dock",
+       [](Store& s) {
+         if (s.me) s.me->name = "Eu Mesmo Renomeado";
+       },
+       [](CommunityPanels& f) { return f.drawn("Eu Mesmo Renomeado"); }},
+      {"an update ready", [](Store& s) { s.ready_version = "9.9.9"; }, [](CommunityPanels& f) { return f.shows("dock-update"); }},
+      {"a member coming online",
+       [&](Store& s) {
+         const auto& members = community(s).members;
+         auto away = std::find_if(members.begin(), members.end(), [&](const std::string& m) { return !s.is_online(m); });
+         ASSERT_NE(away, members.end());
+         s.frames.presence[*away] = records::LiveUser{};
+       },
+       [online](CommunityPanels& f) { return f.drawn(std::to_string(online + 1) + " online"); }},
+      {"the members toggle", [](Store& s) { s.prefs.show_members = false; },
+       [](CommunityPanels& f) { return !f.shows("members"); }},
+      {"a locked paid community",
+       [](Store& s) {
+         s.account_io.market.on = true;
+         s.account_io.market.locked.insert(kCommunity);
+       },
+       [](CommunityPanels& f) { return f.shows("paywall"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.shown(*this));
+    const uint64_t before = page_renders();
+    d->update(c.change);
+    EXPECT_TRUE(c.shown(*this));
+    EXPECT_GT(page_renders(), before);
+  }
 }
 
 TEST_F(CommunityPanels, TypingInTheComposerRendersNeither) {

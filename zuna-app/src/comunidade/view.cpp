@@ -14,6 +14,7 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/ui/welcome_card.hpp"
 #include "zuna-app/src/voice/dock.hpp"
@@ -298,6 +299,19 @@ gui::AnyElement members_panel_of(Shell& shell, const Store& s, const store::Comm
 gui::AnyElement members_panel(Shell& shell, const Store& s, const std::string& id, Cx& cx) {
   const store::Community* c = s.community(id);
   return c ? members_panel_of(shell, s, *c, cx) : gui::AnyElement(gui::div());
+}
+
+std::optional<uint64_t> chat_frame_digest(const Shell& shell, const Store& s, const audio::MediaSnapshot& media,
+                                          const std::string& id, const std::string& conversation) {
+  if (shell.community_menu_open || s.communities.empty()) return std::nullopt;
+  const store::Community* c = s.community(id);
+  if (!c) return std::nullopt;
+  const MainContent content = main_content(s, *c, conversation);
+  if (content != MainContent::chat || welcome_shown(s, *c, content)) return std::nullopt;
+  ui::Digest d;
+  d.add(id).add(conversation).add(s.english).add(personaliza::sidebar_tint(*c)).add(s.prefs.show_members);
+  d.add(sidebar::header_digest(s, id)).add(voice::dock_digest(s, media));
+  return d.h;
 }
 
 gui::AnyElement CommunityView(Shell& shell, const std::string& id, const std::string& conversation, gui::Window& w,

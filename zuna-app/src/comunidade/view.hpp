@@ -9,6 +9,11 @@
 // - The chat pane, the voice room page, the feed, the events block and the voice panel belong
 //   to other views: they fill `view_slots()`. An empty slot draws a placeholder box with the
 //   slot's element id, so the page keeps its layout while they are missing.
+// - On a channel's chat the page host keeps this frame by `chat_frame_digest` instead of
+//   reading Core tracked (shell/page_host.hpp): a Store field the frame, the sidebar's header
+//   (`sidebar::header_digest`) or the voice dock (`voice::dock_digest`) starts to show goes into
+//   that digest. The digest only covers the frame with its menu closed, no welcome card and the
+//   chat as its main area; for the rest it answers none and the page reads Core as before.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +25,9 @@
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
 
+namespace zuna::audio {
+struct MediaSnapshot;
+}
 namespace zuna {
 class Shell;
 class Store;
@@ -67,6 +75,13 @@ ViewSlots& view_slots();
 
 gui::AnyElement CommunityView(Shell& shell, const std::string& community, const std::string& conversation,
                               gui::Window& w, Cx& cx);
+
+// What the page's own frame shows of the Store and the media snapshot around its nested views
+// (the sidebar's header, the voice dock, which main area, the members panel's toggle) on a
+// channel's chat; none when the frame shows more than that (another main area, the welcome
+// card, the header's menu, a community not there yet): the page then reads Core tracked.
+std::optional<uint64_t> chat_frame_digest(const Shell& shell, const Store& store, const audio::MediaSnapshot& media,
+                                          const std::string& community, const std::string& conversation);
 
 // The members panel of a community (its view is comunidade/panels.hpp's). It reads Core with
 // `peek`: its view follows a digest.

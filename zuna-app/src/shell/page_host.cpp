@@ -1,6 +1,9 @@
 #include "zuna-app/src/shell/page_host.hpp"
 
+#include <unordered_set>
+
 #include "gui/src/window.hpp"
+#include "zuna-app/src/comunidade/view.hpp"
 #include "zuna-app/src/explorar/explore.hpp"
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -88,8 +91,31 @@ uint64_t PageHost::digest() const {
   return d.h;
 }
 
+std::optional<uint64_t> PageHost::channel_digest() const {
+  auto shell = shell_.upgrade();
+  const Core& k = core_.peek();
+  const auto* ch = std::get_if<place::Channel>(&k.store->place);
+  if (!shell || !ch) return std::nullopt;
+  return comunidade::chat_frame_digest(shell->peek(), *k.store, k.media, ch->community, ch->channel);
+}
+
 void PageHost::follow(gui::Context<PageHost>& cx) {
   const Store& s = *core_.peek().store;
+  if (rendered_ && *rendered_ != s.place) {
+    // Another page: whatever the last one read (a followed page reads neither entity).
+    last_.reset();
+    cx.notify();
+    return;
+  }
+  if (std::holds_alternative<place::Channel>(s.place)) {
+    // The Shell is read tracked; Core only by the digest while the frame is one it covers.
+    if (!core_by_digest_) return;
+    const std::optional<uint64_t> d = channel_digest();
+    if (d && last_ == d) return;
+    last_ = d;
+    cx.notify();
+    return;
+  }
   if (!follows_digest(s.place)) {
     // Tracked reads render it; the digest starts again when a followed page comes.
     last_.reset();
@@ -114,8 +140,11 @@ gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
   const Place place = core_.peek().store->place;
   const std::shared_ptr<PageViews>& views = shell->peek().page_views;
   const bool followed = follows_digest(place);
+  const bool channel = std::holds_alternative<place::Channel>(place);
+  rendered_ = place;
+  core_by_digest_ = false;
   if (!followed) {
-    core_.read(app);
+    if (!channel) core_.read(app);
     shell->read(app);
   }
   // The digest is kept by every notify of Core and the Shell; the first render takes it, and
@@ -126,6 +155,21 @@ gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
     views->renders_always = false;
   }
   gui::AnyElement page;
+  if (channel) {
+    // The page's reads are gathered apart, then handed on without Core's when the digest
+    // covers what the frame showed.
+    std::unordered_set<gui::EntityId> reads;
+    auto* outer = app.swap_read_tracker(&reads);
+    shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });
+    app.swap_read_tracker(outer);
+    last_ = channel_digest();
+    core_by_digest_ = last_.has_value();
+    const gui::EntityId core_id = core_.id();
+    for (gui::EntityId id : reads)
+      if (!core_by_digest_ || id != core_id) app.record_read(id);
+    if (!core_by_digest_) core_.read(app);
+    return page;
+  }
   shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });
   // A page that stopped rendering with every change in this render is measured from here.
   if (followed && !last_ && !(views && views->renders_always)) last_ = digest();

@@ -16,8 +16,18 @@
 //   until a shown event's line changes), so a notify of the Shell alone costs no walk of the
 //   cards. A Store change made without a notify of Core would go unseen, as it would by
 //   every view that reads Core.
+// - A channel's chat reads the Shell (and every entity but Core) tracked, and follows a digest
+//   of what its page's frame shows of Core (`comunidade::chat_frame_digest`: the sidebar's
+//   header, the voice dock, which main area): the chat pane, the channel list and the members
+//   panel are views of their own, so a message, a reaction or someone typing in the open
+//   channel leaves the frame kept around them. Its Core reads are taken out of the host's
+//   while it renders; a frame the digest does not cover (the header's menu, the welcome card,
+//   a voice room, the feed, the wall) keeps them. The Shell stays tracked: its fields the
+//   frame shows (menus, the dock's prompt, the sidebar's hover) need no digest of their own.
 // - Every other page reads Core and the Shell tracked, as it did inside the Shell's render: it
 //   renders on every change of either (no gain, no stale page).
+// - A notify that finds a place other than the one last rendered renders the host, whatever
+//   the page read.
 // - A view inside the host that cannot be kept (a text input's caret canvases: the explore
 //   search field) makes the host render with every root render; its kept cards still spare
 //   most of the work, and the cards worked out from the store are kept while the digest
@@ -70,11 +80,16 @@ class PageHost {
   // Notifies the host when the digest of what the current page shows moved.
   void follow(gui::Context<PageHost>& cx);
   uint64_t digest() const;
+  // A channel page's frame digest (none: the frame reads Core tracked).
+  std::optional<uint64_t> channel_digest() const;
 
   gui::WeakEntity<Shell> shell_;
   gui::Entity<Core> core_;
   gui::Subscription core_listener_, shell_listener_;
   std::optional<uint64_t> last_;
+  // The place the last render showed, and whether its Core reads were left to the digest.
+  std::optional<Place> rendered_;
+  bool core_by_digest_ = false;
   // Notifies of Core so far, and Home's share of the digest as of a count and a minute.
   uint64_t core_changes_ = 0;
   struct HomeMemo {

@@ -1,5 +1,7 @@
 #include "zuna-app/src/sidebar/sidebar.hpp"
 
+#include <bit>
+
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
@@ -15,6 +17,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
 #include "zuna-app/src/ui/sidebar.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
@@ -208,6 +211,37 @@ void add_channel(Shell& shell, gui::Window& w, Cx& cx, const std::string& commun
 }
 
 // --- header ----------------------------------------------------------------------------------
+
+uint64_t header_digest(const Store& s, const std::string& id) {
+  ui::Digest d;
+  const store::Community* c = s.community(id);
+  d.add(c != nullptr);
+  if (!c) return d.h;
+  const bool en = s.english;
+  d.add(en).add(c->id).add(c->hosted).add(c->banner).add(personaliza::sidebar_tint(*c));
+  d.add(store::cover_art_for(c->id, c->cover_art)).add(store::community_image_ref(*c));
+  for (const json::Framing& f : {c->coverFrame, c->iconFrame})
+    d.add(std::bit_cast<uint32_t>(f.x)).add(std::bit_cast<uint32_t>(f.y)).add(std::bit_cast<uint32_t>(f.z));
+  d.add(store::builders_display_name(c->id, c->name, en));
+  const std::string subtitle = header_subtitle(s, *c);
+  d.add(subtitle);
+  if (subtitle.empty() || is_official(*c)) return d.h;
+  // The faces beside the subtitle, as the header picks them, or its connection dot.
+  const std::string me = s.my_id();
+  size_t shown = 0;
+  for (const auto& m : c->members) {
+    if (shown == 4) break;
+    if (m != me && !s.is_online(m)) continue;
+    ++shown;
+    const store::UserCard u = s.user(m);
+    const auto sp = s.frames.speaking.find(m);
+    d.add(m).add(u.photo.value_or("")).add(u.photo.has_value()).add(sp != s.frames.speaking.end() && sp->second);
+    d.add(std::bit_cast<uint32_t>(u.frame.x)).add(std::bit_cast<uint32_t>(u.frame.y)).add(std::bit_cast<uint32_t>(u.frame.z));
+  }
+  d.add(shown);
+  if (shown == 0) d.add(s.gateway_state == GatewayState::ready);
+  return d.h;
+}
 
 gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui::Window& w, Cx& cx) {
   const Store& s = *shell.core().read(cx.app()).store;

@@ -34,6 +34,9 @@ namespace zuna::sidebar {
 using Cx = gui::Context<Shell>;
 
 gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& community, gui::Window& w, Cx& cx);
+// What the header shows of the Store with its menu closed (the menu reads much more: a page
+// that keeps its frame by a digest reads the Store tracked while it is open).
+uint64_t header_digest(const Store& store, const std::string& community);
 gui::AnyElement Sidebar(Shell& shell, const std::string& community, const std::string& conversation,
                         gui::Window& w, Cx& cx);
 

@@ -6,6 +6,7 @@
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/texts/calls.hpp"
@@ -122,6 +123,17 @@ void dock_leave(gui::App& app, const gui::Entity<Core>& core) {
       k.store->leave_voice(false);
     cx.notify();
   });
+}
+
+uint64_t dock_digest(const Store& s, const audio::MediaSnapshot& media) {
+  const DockModel m = dock_model(s, media);
+  ui::Digest d;
+  d.add(s.english).add(s.my_id()).add(m.shown).add(m.card).add(m.room).add(m.title).add(m.subtitle);
+  d.add(m.connected).add(m.in_voice).add(m.muted).add(m.deafened).add(m.speaking);
+  d.add(m.name).add(m.status).add(m.avatar).add(m.online);
+  d.add(m.update_version.has_value()).add(m.update_version.value_or(""));
+  d.add(m.update_after_call).add(m.busy);
+  return d.h;
 }
 
 gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity<Core>& handle,

@@ -39,6 +39,9 @@ struct DockModel {
   bool busy = false;  // in a room or a call: an update asks first
 };
 DockModel dock_model(const Store& s, const audio::MediaSnapshot& media);
+// What the dock shows of the two (its model, the language and my id), for a view that keeps it
+// by a digest.
+uint64_t dock_digest(const Store& s, const audio::MediaSnapshot& media);
 
 // The owner's side of the handlers.
 struct DockOwner {
