@@ -51,7 +51,11 @@ struct Hasher {
   }
   // Heights are hashed to 1/4096 px: a scrolled list's rows land a rounding error away from
   // their old place plus the scroll (their positions sum other rows' heights), and should key
-  // as the same.
+  // as the same. So moved pixels are not exact: an antialiased edge can come out a level from
+  // a fresh frame's. Snapping rows to device pixels would make them exact but would move every
+  // list's rows off their layout. Every key is rounded, not only the list's, as the moved
+  // frame's keys and this frame's must be hashed alike; what that hides is a move of under
+  // 1/8192 px (x, sizes and every other field are hashed whole).
   void add_y(double y) { word(uint64_t(std::llround(y * 4096))); }
   void add_placed(const Bounds& b) { add(b.origin.x), add_y(b.origin.y), add(b.size); }
   void add(const QPainterPath& p, double dy = 0) {

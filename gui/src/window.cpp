@@ -861,9 +861,11 @@ void Window::exit_element() { id_stack_.pop_back(); }
 uint64_t Window::peek_element_id(const std::string& id) const { return mix_id(id_stack_.back().id, hash_str(id)); }
 
 Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
-  // A throwaway pass: what shows is the element laid out again in the frame's tree, which is
+  // A pass of its own: what shows is the element laid out again in the frame's tree, which is
   // where its states, ids and queries are noted for the views around it, and a view inside it
-  // is taken over there, not into this engine.
+  // is taken over there, not into this engine. The frame's engine keeps what this one worked
+  // out, so that tree takes the element's boxes over by fingerprint rather than laying them
+  // out a second time.
   std::vector<detail::KeptLog*> logs = std::exchange(logs_, {});
   const bool keep = std::exchange(keep_views_, false);
   LayoutEngine saved = std::move(layout_);
@@ -880,6 +882,7 @@ Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
   LayoutId w = layout_.add(wrap, kids);
   layout_.compute(w, {width, LayoutEngine::kInf});
   Size s = layout_.bounds(root).size;
+  saved.keep_measured(layout_, root);
   layout_ = std::move(saved);
   logs_ = std::move(logs);
   keep_views_ = keep;
