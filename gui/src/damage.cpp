@@ -1,6 +1,7 @@
 #include "gui/src/damage_splice.hpp"
 
 #include <QPainterPath>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -48,11 +49,20 @@ struct Hasher {
       for (const GradientStop& s : f.gradient->stops) add(s);
     }
   }
-  void add(const QPainterPath& p) {
+  // Heights are hashed to 1/4096 px: a scrolled list's rows land a rounding error away from
+  // their old place plus the scroll (their positions sum other rows' heights), and should key
+  // as the same. So moved pixels are not exact: an antialiased edge can come out a level from
+  // a fresh frame's. Snapping rows to device pixels would make them exact but would move every
+  // list's rows off their layout. Every key is rounded, not only the list's, as the moved
+  // frame's keys and this frame's must be hashed alike; what that hides is a move of under
+  // 1/8192 px (x, sizes and every other field are hashed whole).
+  void add_y(double y) { word(uint64_t(std::llround(y * 4096))); }
+  void add_placed(const Bounds& b) { add(b.origin.x), add_y(b.origin.y), add(b.size); }
+  void add(const QPainterPath& p, double dy = 0) {
     add(int(p.fillRule()));
     for (int i = 0; i < p.elementCount(); ++i) {
       QPainterPath::Element e = p.elementAt(i);
-      add(e.x), add(e.y), add(int(e.type));
+      add(e.x), add_y(e.y + dy), add(int(e.type));
     }
   }
 };
@@ -77,8 +87,13 @@ struct Ctx {
 
 constexpr uint64_t kRootContext = 0x9e3779b97f4a7c15ULL;
 
-// The key of one primitive in the context `ctx` (which a clip or layer marker opens or closes).
-DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRect frame) {
+// The key of one primitive in the context `ctx` (which a clip or layer marker opens or closes),
+// as if painted `dy` logical px lower (a scrolled frame's content keyed where it moved to).
+DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRect frame, float dy = 0) {
+  auto mv = [dy](Bounds b) {
+    b.origin.y += dy;
+    return b;
+  };
   Hasher h;
   h.add(ctx.back().hash);
   h.add(prim.index());
@@ -87,38 +102,42 @@ DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRec
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, QuadPrim>) {
-          h.add(v.bounds), h.add(v.radii), h.add(v.border), h.add(v.border_color), h.add(v.dashed);
+          const Bounds b = mv(v.bounds);
+          h.add_placed(b), h.add(v.radii), h.add(v.border), h.add(v.border_color), h.add(v.dashed);
           h.add(bool(v.fill));
           if (v.fill) h.add(*v.fill);
-          k.rect = device(qrect(v.bounds), 0, scale);
+          k.rect = device(qrect(b), 0, scale);
         } else if constexpr (std::is_same_v<T, ShadowPrim>) {
-          h.add(v.bounds), h.add(v.radii), h.add(v.shadow);
+          const Bounds b = mv(v.bounds);
+          h.add_placed(b), h.add(v.radii), h.add(v.shadow);
           const BoxShadow& s = v.shadow;
           // The shadow image may snap by up to a pixel to the device grid.
-          k.rect = s.inset ? device(qrect(v.bounds), 0, scale)
-                           : device(qrect(v.bounds).translated(s.offset.x, s.offset.y),
+          k.rect = s.inset ? device(qrect(b), 0, scale)
+                           : device(qrect(b).translated(s.offset.x, s.offset.y),
                                     std::max(0.f, s.spread) + s.blur + 2 + 1 / scale, scale);
         } else if constexpr (std::is_same_v<T, TextPrim>) {
-          h.add(v.bounds), h.add(v.color), h.add(v.align);
+          const Bounds b = mv(v.bounds);
+          h.add_placed(b), h.add(v.color), h.add(v.align);
           h.add(static_cast<const void*>(v.text.get()));
-          QRectF r = qrect(v.bounds);
+          QRectF r = qrect(b);
           float line_h = 16;
           if (v.text) {
             float w = 0;
             for (const auto& ln : v.text->lines) w = std::max(w, ln.width);
             // Lines may be wider than the box and aligned anywhere across it.
-            float W = v.bounds.size.width, lo = std::min(0.f, W - w);
-            r = r.united(QRectF(v.bounds.left() + lo, v.bounds.top(), std::max(W, w) - lo, v.text->size.height));
+            float W = b.size.width, lo = std::min(0.f, W - w);
+            r = r.united(QRectF(b.left() + lo, b.top(), std::max(W, w) - lo, v.text->size.height));
             if (!v.text->lines.empty()) line_h = v.text->size.height / float(v.text->lines.size());
           }
           // Glyphs overhang their line box (accents, italics, emoji, wavy underlines).
           k.rect = device(r, std::max(4.f, line_h * 0.5f), scale);
         } else if constexpr (std::is_same_v<T, ImagePrim>) {
-          h.add(v.bounds), h.add(v.radii), h.add(v.source), h.add(v.opacity), h.add(v.grayscale), h.add(v.rotation_deg),
+          const Bounds b = mv(v.bounds);
+          h.add_placed(b), h.add(v.radii), h.add(v.source), h.add(v.opacity), h.add(v.grayscale), h.add(v.rotation_deg),
               h.add(v.in_motion);
           h.add(static_cast<const void*>(v.image.get()));
           if (v.image) h.add(v.image->cacheKey());
-          QRectF r = qrect(v.bounds);
+          QRectF r = qrect(b);
           if (v.rotation_deg != 0) {
             float d = std::hypot(float(r.width()), float(r.height())) / 2;
             QPointF c = r.center();
@@ -126,7 +145,7 @@ DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRec
           }
           k.rect = device(r, 0, scale);
         } else if constexpr (std::is_same_v<T, PathPrim>) {
-          h.add(v.path);
+          h.add(v.path, dy);
           h.add(bool(v.fill));
           if (v.fill) h.add(*v.fill);
           h.add(bool(v.stroke));
@@ -138,14 +157,16 @@ DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRec
             pad = v.stroke->width *
                   (v.stroke->join == Qt::MiterJoin ? std::max(1.f, v.stroke->miter_limit / 2) : 1.f);
           }
-          k.rect = device(v.path.controlPointRect(), pad, scale);
+          k.rect = device(v.path.controlPointRect().translated(0, dy), pad, scale);
         } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
-          h.add(v.bounds), h.add(v.radii), h.add(v.radius);
-          k.rect = device(qrect(v.bounds), 0, scale);
-          k.source = device(qrect(v.bounds), v.radius + 1 / scale, scale).intersected(frame);
+          const Bounds b = mv(v.bounds);
+          h.add_placed(b), h.add(v.radii), h.add(v.radius);
+          k.rect = device(qrect(b), 0, scale);
+          k.source = device(qrect(b), v.radius + 1 / scale, scale).intersected(frame);
         } else if constexpr (std::is_same_v<T, ClipPush>) {
-          h.add(v.bounds), h.add(v.radii);
-          ctx.push_back({h.h, ctx.back().clip.intersected(device(qrect(v.bounds), 0, scale))});
+          const Bounds b = mv(v.bounds);
+          h.add_placed(b), h.add(v.radii);
+          ctx.push_back({h.h, ctx.back().clip.intersected(device(qrect(b), 0, scale))});
         } else if constexpr (std::is_same_v<T, OpacityPush>) {
           h.add(v.opacity);
           ctx.push_back({h.h, ctx.back().clip});
@@ -371,7 +392,8 @@ void multiset_damage(const std::vector<DamageKey>& before, const std::vector<Dam
 
 }  // namespace
 
-std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after, QSize target) {
+std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after, QSize target,
+                                const std::vector<QRect>& stale) {
   QRect frame(QPoint(0, 0), target);
   size_t pre = 0;
   while (pre < before.size() && pre < after.size() && before[pre].hash == after[pre].hash) ++pre;
@@ -397,6 +419,7 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
     std::fill(changed_after.begin(), changed_after.end(), 0);
     multiset_damage(before, after, pre, suf, rects, changed_before, changed_after);
   }
+  rects.insert(rects.end(), stale.begin(), stale.end());
   for (QRect& r : rects) r = r.intersected(frame);
   merge(rects, 4);
   if (rects.empty()) return {};
@@ -433,6 +456,153 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
   for (const QRect& r : rects) total += area(r);
   if (total * 2 > area(frame)) return {frame};
   return rects;
+}
+
+namespace {
+
+// Device pixels a logical rectangle touches at all, and those it covers whole.
+QRect touched_px(QRectF r) {
+  const int l = int(std::floor(r.left())), t = int(std::floor(r.top()));
+  return QRect(QPoint(l, t), QPoint(int(std::ceil(r.right())) - 1, int(std::ceil(r.bottom())) - 1));
+}
+QRect covered_px(QRectF r) {
+  const int l = int(std::ceil(r.left())), t = int(std::ceil(r.top()));
+  return QRect(QPoint(l, t), QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1));
+}
+QRectF device_f(const Bounds& b, float scale) {
+  return QRectF(double(b.left()) * scale, double(b.top()) * scale, double(b.size.width) * scale,
+                double(b.size.height) * scale);
+}
+float max_radius(const Corners& c) { return std::max({c.top_left, c.top_right, c.bottom_right, c.bottom_left}); }
+
+// The clips open before primitive `first`: the rectangle keys are cut to, the pixels they let
+// content touch and those they pass whole (a rounded clip's corners taken out all round).
+struct OpenClips {
+  QRect keyed, touched, covered;
+  bool layer = false;  // an opacity layer is open
+  friend bool operator==(const OpenClips&, const OpenClips&) = default;
+};
+
+OpenClips open_clips(const std::vector<Primitive>& prims, size_t first, float scale, QRect frame) {
+  struct Open {
+    bool layer;
+    QRect keyed, touched, covered;
+  };
+  std::vector<Open> open;
+  for (size_t i = 0; i < first && i < prims.size(); ++i) {
+    const Primitive& p = prims[i];
+    if (const auto* c = std::get_if<ClipPush>(&p)) {
+      const QRectF r = device_f(c->bounds, scale);
+      const double in = double(max_radius(c->radii)) * scale;
+      open.push_back({false, device(qrect(c->bounds), 0, scale), touched_px(r), covered_px(r.adjusted(in, in, -in, -in))});
+    } else if (std::holds_alternative<OpacityPush>(p)) {
+      open.push_back({true, {}, {}, {}});
+    } else if ((std::holds_alternative<ClipPop>(p) || std::holds_alternative<OpacityPop>(p)) && !open.empty()) {
+      open.pop_back();
+    }
+  }
+  OpenClips at{frame, frame, frame};
+  for (const Open& o : open) {
+    if (o.layer) {
+      at.layer = true;
+      continue;
+    }
+    at.keyed &= o.keyed, at.touched &= o.touched, at.covered &= o.covered;
+  }
+  return at;
+}
+
+// Where a primitive may not paint the same colour over every pixel of `area`: nothing for a
+// plain fill whose inside, clear of its border, holds it (but its rounded corners); all of its
+// `rect` otherwise.
+void uneven_parts(const Primitive& p, QRect rect, QRect area, float scale, std::vector<QRect>& out) {
+  const auto* q = std::get_if<QuadPrim>(&p);
+  const QRectF r = q ? device_f(q->bounds, scale) : QRectF();
+  const double bw = q ? double(std::max({q->border.top, q->border.right, q->border.bottom, q->border.left})) * scale : 0;
+  if (!q || (q->fill && q->fill->gradient) || !covered_px(r.adjusted(bw, bw, -bw, -bw)).contains(area)) {
+    out.push_back(rect);
+    return;
+  }
+  const double rad = double(max_radius(q->radii)) * scale;
+  if (rad <= 0) return;
+  const double c = bw + rad;
+  for (const QRectF& corner : {QRectF(r.left(), r.top(), c, c), QRectF(r.right() - c, r.top(), c, c),
+                               QRectF(r.left(), r.bottom() - c, c, c), QRectF(r.right() - c, r.bottom() - c, c, c)})
+    out.push_back(touched_px(corner));
+}
+
+bool blur_reads(const Primitive& p, float scale, QRect frame, QRect area) {
+  const auto* b = std::get_if<BackdropBlurPrim>(&p);
+  return b && device(qrect(b->bounds), b->radius + 1 / scale, scale).intersected(frame).intersects(area);
+}
+
+// The moved pixels whose old place (`dy` down) or new place a primitive outside the content
+// touches where it is not even.
+void stale_from(const Primitive& p, QRect rect, int dy, const MovePlan& plan, float scale, std::vector<QRect>& out) {
+  if ((rect.translated(0, dy) & plan.dest).isEmpty()) return;
+  thread_local std::vector<QRect> parts;
+  parts.clear();
+  uneven_parts(p, rect, plan.dest | plan.dest.translated(0, -plan.dy_px), scale, parts);
+  for (const QRect& part : parts)
+    if (const QRect r = part.translated(0, dy) & plan.dest; !r.isEmpty()) out.push_back(r);
+}
+
+}  // namespace
+
+std::optional<MovePlan> plan_scroll_move(const Scene& before, std::vector<DamageKey>& before_keys, const Scene& after,
+                                         float scale, QSize target, const ScrollMove& mv) {
+  const auto& old = before.primitives();
+  const auto& now = after.primitives();
+  if (before_keys.size() != old.size() || mv.old_first >= mv.old_last || mv.old_last > old.size() ||
+      mv.first >= mv.last || mv.last > now.size())
+    return std::nullopt;
+  const double shift = double(mv.dy) * scale;
+  const int dy = int(std::lround(shift));
+  // Rows' places carry rounding errors of their own (see add_y): the step is whole device pixels
+  // within a thousandth, and keyed as the whole step.
+  if (dy == 0 || std::abs(shift - dy) > 1e-3) return std::nullopt;
+  const QRect frame(QPoint(0, 0), target);
+  const OpenClips clip = open_clips(now, mv.first, scale, frame);
+  if (clip.layer || !(clip == open_clips(old, mv.old_first, scale, frame))) return std::nullopt;
+  MovePlan plan;
+  plan.dy_px = dy;
+  plan.dest = clip.covered & clip.covered.translated(0, dy);
+  if (plan.dest.isEmpty()) return std::nullopt;
+  // A blur's kept result would hold the old pixels under it.
+  for (const Primitive& p : now)
+    if (blur_reads(p, scale, frame, clip.touched)) return std::nullopt;
+  for (const DamageKey& k : before_keys)
+    if (!k.source.isEmpty() && k.source.intersects(clip.touched)) return std::nullopt;
+
+  for (const QRect& r : QRegion(clip.touched).subtracted(QRegion(plan.dest))) plan.stale.push_back(r);
+  for (size_t i = 0; i < old.size(); ++i) {
+    if (i == mv.old_first) i = mv.old_last;
+    if (i >= old.size()) break;
+    if (!before_keys[i].rect.isEmpty()) stale_from(old[i], before_keys[i].rect, dy, plan, scale, plan.stale);
+  }
+  // Content over a picture or a gradient: moving pixels that are then painted again saves nothing.
+  int64_t stale_area = 0;
+  for (const QRect& r : plan.stale) stale_area += area(r & plan.dest);
+  if (stale_area * 2 > area(plan.dest)) return std::nullopt;
+  // The content keyed where it moved to; the clips before it keep their keys.
+  std::vector<Ctx> ctx{{kRootContext, frame}};
+  for (size_t i = 0; i < mv.old_first; ++i) take_key(old[i], before_keys[i], ctx, scale);
+  for (size_t i = mv.old_first; i < mv.old_last; ++i) before_keys[i] = key_of(old[i], ctx, scale, frame, float(dy) / scale);
+  return plan;
+}
+
+void scroll_move_stale(const Scene& after, const std::vector<DamageKey>& after_keys, const ScrollMove& mv,
+                       float scale, MovePlan& plan) {
+  const auto& now = after.primitives();
+  if (after_keys.size() != now.size()) {
+    plan.stale.push_back(plan.dest);
+    return;
+  }
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (i == mv.first) i = mv.last;
+    if (i >= now.size()) break;
+    if (!after_keys[i].rect.isEmpty()) stale_from(now[i], after_keys[i].rect, 0, plan, scale, plan.stale);
+  }
 }
 
 }  // namespace gui

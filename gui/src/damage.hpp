@@ -20,6 +20,12 @@
 //   renderers draw the blur's part inside the damage from their kept copy of its last result,
 //   so a spinner on a glass card repaints the spinner, not the card.
 // - Rectangles are merged into at most a few; more than half the frame repaints all of it.
+// - A scrolled list's old pixels are moved by the step when that is sound (whole device pixels,
+//   rectangular clips, no layer or blur over it, plain fills under it) and the old frame's rows
+//   are keyed where they moved to: the usual comparison then finds what else changed, and the
+//   strip that came into view, the clip's partly covered edges and whatever paints unevenly
+//   under or over the list are repainted besides. Heights are hashed to 1/4096 px, since a
+//   moved row's place differs by a float rounding error from its old one plus the step.
 #pragma once
 
 #include <QRect>
@@ -40,8 +46,9 @@ struct DamageKey {
 std::vector<DamageKey> damage_keys(const Scene& scene, float scale, QSize target);
 
 // Device rectangles to repaint to turn `before`'s frame into `after`'s; empty when nothing
-// changed, the whole target when most of it did.
+// changed, the whole target when most of it did. `stale`: pixels known wrong besides (a scroll
+// move's uncovered strip), repainted with the rest.
 std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after,
-                                QSize target);
+                                QSize target, const std::vector<QRect>& stale = {});
 
 }  // namespace gui

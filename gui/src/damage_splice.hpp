@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "gui/src/damage.hpp"
@@ -31,5 +32,36 @@ std::vector<DamageKey> damage_keys_spliced(const Scene& scene, float scale, QSiz
 // then the same); all else is hashed.
 void damage_keys_kept(const Scene& scene, float scale, QSize target, const std::vector<DamageKey>& before,
                       const std::vector<SceneSplice>& kept, std::vector<DamageKey>& keys);
+
+}  // namespace gui
+
+namespace gui {
+
+// A scrolled list's content: its primitives in the last frame's scene and in this one, and how
+// far (logical px, down) it moved between them.
+struct ScrollMove {
+  size_t old_first = 0, old_last = 0, first = 0, last = 0;
+  float dy = 0;
+};
+
+// The last frame's pixels made a start for this one by moving the content's: each row of `dest`
+// takes the pixels `dy_px` device rows above it. `stale` is what that leaves wrong: the strip
+// that came into view, edges the clip covers in part, and whatever paints under or over the
+// content without looking the same all across it.
+struct MovePlan {
+  QRect dest;
+  int dy_px = 0;
+  std::vector<QRect> stale;
+};
+
+// A plan when the move is sound: the content sits under rectangular clips that did not move,
+// in no opacity layer, moved by whole device pixels, and no backdrop blur reads it. `before_keys`
+// then become the keys of the moved last frame (its content keyed where it moved to), to be
+// compared with this frame's as usual.
+std::optional<MovePlan> plan_scroll_move(const Scene& before, std::vector<DamageKey>& before_keys, const Scene& after,
+                                         float scale, QSize target, const ScrollMove& mv);
+// Adds to `plan.stale` what this frame paints under or over the moved content (from its keys).
+void scroll_move_stale(const Scene& after, const std::vector<DamageKey>& after_keys, const ScrollMove& mv,
+                       float scale, MovePlan& plan);
 
 }  // namespace gui

@@ -117,6 +117,10 @@ void LayoutEngine::clear() {
       auto& e = prev_index_.slot(p.fp);
       if (p.placed || !e.first) e = {p.fp, i};
     }
+    // Measured parts the tree now holds (taken over or laid out anew) or that waited too long
+    // go; the rest follow the tree's nodes for the next one.
+    prune_measured();
+    for (const MeasuredPart& part : measured_parts_) append_measured(part);
   }
   nodes_.clear();
   child_ids_.clear();
@@ -127,6 +131,117 @@ void LayoutEngine::forget_previous() {
   prev_nodes_.clear();
   prev_child_ids_.clear();
   prev_index_.slots.clear();
+  measured_nodes_.clear();
+  measured_child_ids_.clear();
+  measured_parts_.clear();
+}
+
+namespace {
+// A measured part waits this many computes for a tree to take it over: a list measures rows a
+// screen ahead of the view (its overdraw), and a scroll brings them in a few steps later. The
+// parts are copied after each previous tree, so fewer kept is cheaper (rows measured on the far
+// side of a scroll never come in).
+constexpr uint64_t kMeasuredKeep = 32;
+// Nodes kept at most (a row of a chat is a few dozen).
+constexpr size_t kMeasuredMax = 2048;
+}  // namespace
+
+void LayoutEngine::keep_measured(const LayoutEngine& m, LayoutId root) {
+  if (root >= m.nodes_.size() || !m.nodes_[root].fp || !m.nodes_[root].placed) return;
+  // The subtree as added, children first: [lo, root] with no box of another in between.
+  LayoutId lo = root;
+  size_t count = 0;
+  std::vector<LayoutId> stack{root};
+  while (!stack.empty()) {
+    const LayoutId id = stack.back();
+    stack.pop_back();
+    lo = std::min(lo, id);
+    ++count;
+    for (LayoutId c : m.children(m.nodes_[id])) stack.push_back(c);
+  }
+  if (count != size_t(root - lo) + 1 || count > kMeasuredMax) return;
+  const uint64_t fp = m.nodes_[root].fp;
+  // The same subtree measured again replaces its part.
+  std::erase_if(measured_parts_, [&](const MeasuredPart& p) { return measured_nodes_[p.first + p.count - 1].fp == fp; });
+  size_t total = count;
+  for (const MeasuredPart& p : measured_parts_) total += p.count;
+  while (total > kMeasuredMax && !measured_parts_.empty()) {
+    total -= measured_parts_.front().count;
+    measured_parts_.erase(measured_parts_.begin());
+  }
+  compact_measured();
+  MeasuredPart part{uint32_t(measured_nodes_.size()), uint32_t(count), computes_};
+  for (LayoutId id = lo; id <= root; ++id) {
+    const Node& src = m.nodes_[id];
+    Node& n = measured_nodes_.emplace_back(src);
+    // The measured elements are gone: only results are read from a kept node.
+    n.style = nullptr;
+    n.measurer = nullptr;
+    n.copy_of = 0;
+    n.prev = 0;
+    n.first_child = uint32_t(measured_child_ids_.size());
+    for (LayoutId c : m.children(src)) measured_child_ids_.push_back(c - lo);  // part-relative
+  }
+  measured_parts_.push_back(part);
+  // A tree being built now (the measure ran inside its layout) may hold the subtree already.
+  if (prev_serial_) append_measured(part);
+}
+
+void LayoutEngine::append_measured(const MeasuredPart& part) {
+  const LayoutId base = LayoutId(prev_nodes_.size());
+  for (uint32_t k = 0; k < part.count; ++k) {
+    const Node& src = measured_nodes_[part.first + k];
+    Node& n = prev_nodes_.emplace_back(src);
+    n.first_child = uint32_t(prev_child_ids_.size());
+    for (uint32_t c = 0; c < src.child_count; ++c) prev_child_ids_.push_back(base + measured_child_ids_[src.first_child + c]);
+  }
+  if (prev_index_.slots.size() < 2 * prev_nodes_.size()) {
+    // Grown past the index's room: index the whole previous tree again, its own nodes first.
+    prev_index_.reset(prev_nodes_.size());
+    for (LayoutId i = 0; i < base; ++i) {
+      const Node& p = prev_nodes_[i];
+      if (!p.fp || (!p.placed && !p.cache_len)) continue;
+      auto& e = prev_index_.slot(p.fp);
+      if (p.placed || !e.first) e = {p.fp, i};
+    }
+  }
+  for (LayoutId i = base; i < prev_nodes_.size(); ++i) {
+    const Node& p = prev_nodes_[i];
+    if (!p.fp || (!p.placed && !p.cache_len)) continue;
+    if (auto& e = prev_index_.slot(p.fp); !e.first) e = {p.fp, i};
+  }
+}
+
+void LayoutEngine::prune_measured() {
+  std::erase_if(measured_parts_, [&](const MeasuredPart& p) {
+    if (computes_ > p.kept_at + kMeasuredKeep) return true;
+    const uint64_t fp = measured_nodes_[p.first + p.count - 1].fp;
+    const LayoutId* at = prev_index_.find(fp);
+    return at && prev_nodes_[*at].placed;
+  });
+  compact_measured();
+}
+
+void LayoutEngine::compact_measured() {
+  size_t live = 0;
+  for (const MeasuredPart& p : measured_parts_) live += p.count;
+  if (live == measured_nodes_.size()) return;
+  std::vector<Node> nodes;
+  std::vector<LayoutId> ids;
+  nodes.reserve(live);
+  for (MeasuredPart& p : measured_parts_) {
+    const uint32_t first = uint32_t(nodes.size());
+    for (uint32_t k = 0; k < p.count; ++k) {
+      const Node& src = measured_nodes_[p.first + k];
+      Node& n = nodes.emplace_back(src);
+      n.first_child = uint32_t(ids.size());
+      ids.insert(ids.end(), measured_child_ids_.begin() + src.first_child,
+                 measured_child_ids_.begin() + src.first_child + src.child_count);
+    }
+    p.first = first;
+  }
+  measured_nodes_ = std::move(nodes);
+  measured_child_ids_ = std::move(ids);
 }
 
 namespace {

@@ -105,6 +105,12 @@ class LayoutEngine {
                          std::vector<char>& above, uint64_t serial);
   // The compute() the next one will be (and the one the kept tree came from).
   uint64_t next_serial() const { return computes_ + 1; }
+  // Keeps what `measured` (an engine that laid a subtree out on its own, to measure it) worked
+  // out for its nodes up to `root`, so that a later tree holding the same subtree takes it over
+  // by fingerprint as it does the previous tree's. Kept for a while; dropped once a tree took it
+  // over, and with forget_previous.
+  void keep_measured(const LayoutEngine& measured, LayoutId root);
+  size_t measured_node_count() const { return measured_nodes_.size(); }
 
   // Border box relative to the parent's border box.
   Bounds bounds(LayoutId id) const { return nodes_[id].bounds; }
@@ -214,6 +220,20 @@ class LayoutEngine {
   };
   FpIndex prev_index_;
   uint64_t computes_ = 0, prev_serial_ = 0;
+  // Subtrees kept by keep_measured, one part each, appended after the previous tree's nodes
+  // when a tree is cleared.
+  struct MeasuredPart {
+    uint32_t first, count;  // in measured_nodes_; the part's root is its last node
+    uint64_t kept_at;       // the compute it was kept at (computes_)
+  };
+  std::vector<Node> measured_nodes_;
+  std::vector<LayoutId> measured_child_ids_;
+  std::vector<MeasuredPart> measured_parts_;
+  // Appends a part after the previous tree's nodes and indexes it where the tree has no node of
+  // the same fingerprint.
+  void append_measured(const MeasuredPart& part);
+  void prune_measured();
+  void compact_measured();  // drops the nodes of parts no longer kept
 };
 
 }  // namespace gui

@@ -55,16 +55,23 @@ namespace gui {
 namespace {
 // A box painted and hit `d` away from where it is laid out: its layout inputs stay the same
 // when only the scroll moves it, so the memoised results of its rows hold.
+// Its primitives' range in the scene goes to `painted`, for the window to move their pixels
+// when the next frame only scrolled them.
 class Shifted final : public Element {
  public:
-  Shifted(Div inner, Point d) : inner_(std::move(inner)), d_(d) {}
+  Shifted(Div inner, Point d, std::pair<size_t, size_t>* painted) : inner_(std::move(inner)), d_(d), painted_(painted) {}
   LayoutId request_layout(Window& w) override { return inner_.request_layout(w); }
   void prepaint(Window& w, Point o) override { inner_.prepaint(w, o + d_); }
-  void paint(Window& w) override { inner_.paint(w); }
+  void paint(Window& w) override {
+    painted_->first = w.scene().size();
+    inner_.paint(w);
+    painted_->second = w.scene().size();
+  }
 
  private:
   Div inner_;
   Point d_;
+  std::pair<size_t, size_t>* painted_;
 };
 }  // namespace
 
@@ -237,7 +244,8 @@ LayoutId List::request_layout(Window& w) {
     rows_.emplace_back(i, static_cast<Div*>(row.get()));
     col.child(std::move(row));
   }
-  AnyElement moved(Shifted(std::move(col), {0, col_top}));
+  painted_ = {0, 0};
+  AnyElement moved(Shifted(std::move(col), {0, col_top}, &painted_));
   auto st = state_;
   Div outer = div();
   outer.style() = style_;
@@ -255,6 +263,16 @@ LayoutId List::request_layout(Window& w) {
                  .absolute().inset(0));
   outer_.emplace(std::move(outer));
   return outer_->request_layout(w);
+}
+
+void List::paint(Window& w) {
+  outer_->paint(w);
+  if (painted_.first >= painted_.second) return;
+  std::vector<std::pair<size_t, float>> rows;
+  rows.reserve(rows_.size());
+  for (const auto& [ix, row] : rows_) rows.emplace_back(ix, row->bounds().origin.y);
+  w.note_scrolled_content(reinterpret_cast<uintptr_t>(state_.inner_.get()), painted_.first, painted_.second,
+                          std::move(rows));
 }
 
 void List::prepaint(Window& w, Point o) {

@@ -26,6 +26,9 @@
 //   out a different range; it runs after the frame (deferred), so it may update entities.
 // - A thin scrollbar thumb is drawn while the content is taller than the list; its size and
 //   place use the average known height for items not measured yet.
+// - The list tells the window where its rows' primitives and rows lie each frame, so that a
+//   step that only scrolled moves the old pixels and repaints the strip that came into view
+//   (see damage.hpp).
 #pragma once
 
 #include <functional>
@@ -136,7 +139,7 @@ class List final : public Element, public StyleMethods<List> {
 
   LayoutId request_layout(Window& w) override;
   void prepaint(Window& w, Point o) override;
-  void paint(Window& w) override { outer_->paint(w); }
+  void paint(Window& w) override;
 
  private:
   ListState state_;
@@ -145,6 +148,7 @@ class List final : public Element, public StyleMethods<List> {
   std::string id_ = "list";
   std::optional<Div> outer_;
   std::vector<std::pair<size_t, Div*>> rows_;
+  std::pair<size_t, size_t> painted_{0, 0};  // the rows' primitives in the scene
   uint64_t memo_id_ = 0;
 };
 

@@ -2038,4 +2038,21 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
   p.restore();
 }
 
+void move_rows(QImage& img, QRect dest, int dy) {
+  dest &= img.rect() & img.rect().translated(0, dy);
+  if (dest.isEmpty() || dy == 0) return;
+  const int bpp = img.depth() / 8;
+  const qsizetype bpl = img.bytesPerLine();
+  uchar* bits = img.bits();
+  const size_t n = size_t(dest.width()) * size_t(bpp);
+  const qsizetype x = qsizetype(dest.left()) * bpp;
+  // Rows differ (dy != 0), so a row never overlaps its source; moving down copies from the
+  // bottom up so no source is overwritten before it is read.
+  auto row = [&](int y) { std::memcpy(bits + y * bpl + x, bits + (y - dy) * bpl + x, n); };
+  if (dy > 0)
+    for (int y = dest.bottom(); y >= dest.top(); --y) row(y);
+  else
+    for (int y = dest.top(); y <= dest.bottom(); ++y) row(y);
+}
+
 }  // namespace gui

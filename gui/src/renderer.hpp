@@ -68,6 +68,10 @@ void blur_image(QImage& img, float radius, bool extend_edges = false);
 // four-at-a-time passes must give.
 void blur_image_scalar(QImage& img, float radius, bool extend_edges = false);
 
+// Each row of `dest` takes the pixels of the row `dy` above it (below for a negative `dy`): a
+// scrolled frame's content moved in place.
+void move_rows(QImage& img, QRect dest, int dy);
+
 class QPainterRenderer {
  public:
   // Paints `scene` into `target` (logical coordinates scaled by `scale`), clearing it to

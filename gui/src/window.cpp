@@ -867,9 +867,11 @@ void Window::exit_element() { id_stack_.pop_back(); }
 uint64_t Window::peek_element_id(const std::string& id) const { return mix_id(id_stack_.back().id, hash_str(id)); }
 
 Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
-  // A throwaway pass: what shows is the element laid out again in the frame's tree, which is
+  // A pass of its own: what shows is the element laid out again in the frame's tree, which is
   // where its states, ids and queries are noted for the views around it, and a view inside it
-  // is taken over there, not into this engine.
+  // is taken over there, not into this engine. The frame's engine keeps what this one worked
+  // out, so that tree takes the element's boxes over by fingerprint rather than laying them
+  // out a second time.
   std::vector<detail::KeptLog*> logs = std::exchange(logs_, {});
   const bool keep = std::exchange(keep_views_, false);
   LayoutEngine saved = std::move(layout_);
@@ -886,6 +888,7 @@ Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
   LayoutId w = layout_.add(wrap, kids);
   layout_.compute(w, {width, LayoutEngine::kInf});
   Size s = layout_.bounds(root).size;
+  saved.keep_measured(layout_, root);
   layout_ = std::move(saved);
   logs_ = std::move(logs);
   keep_views_ = keep;
@@ -1120,6 +1123,8 @@ void Window::build_frame() {
   std::swap(prev_hits_, hits_);
   std::swap(prev_scene_, scene_);
   scene_.clear();
+  std::swap(prev_scrolled_content_, scrolled_content_);
+  scrolled_content_.clear();
   float scale = scale_factor();
   uint64_t fonts = text_system().font_generation();
   bool keep = view_caching_ && !drop_kept_ && !drag_ && vp == kept_viewport_ && scale == kept_scale_ &&
@@ -1195,6 +1200,15 @@ void Window::build_frame() {
       pace.kept.push_back({v->prev_prim_first_, v->prev_prim_last_, v->log_.prim_first, v->log_.prim_last});
   for (const auto& [old_first, old_last, first, last] : around_copies_) pace.kept.push_back({old_first, old_last, first, last});
   std::sort(pace.kept.begin(), pace.kept.end(), [](const SceneSplice& a, const SceneSplice& b) { return a.first < b.first; });
+  // A list inside a view copied from the last frame lies where it lay: the next scroll step
+  // moves its pixels from there.
+  for (const ScrolledContent& c : prev_scrolled_content_)
+    for (const SceneSplice& k : pace.kept)
+      if (c.first >= k.old_first && c.last <= k.old_last &&
+          std::none_of(scrolled_content_.begin(), scrolled_content_.end(), [&](const ScrolledContent& n) { return n.key == c.key; })) {
+        scrolled_content_.push_back({c.key, c.first - k.old_first + k.first, c.last - k.old_first + k.first, c.rows});
+        break;
+      }
   kept_now_.clear();
   around_now_.clear();
   around_copies_.clear();
@@ -1327,6 +1341,20 @@ void Window::paint_frame() {
     }
   });
   for (; at < old.size(); ++at) scene_.push(std::move(old[at]));
+  // The scrolled contents' ranges follow the canvases' primitives that changed in number.
+  std::erase_if(scrolled_content_, [&](ScrolledContent& c) {
+    ptrdiff_t first = 0, last = 0;
+    for (const SceneSplice& sp : pace.splices) {
+      const ptrdiff_t d = ptrdiff_t(sp.last - sp.first) - ptrdiff_t(sp.old_last - sp.old_first);
+      if (sp.old_last <= c.first) first += d, last += d;
+      else if (sp.old_first >= c.first && sp.old_last <= c.last) last += d;
+      else if (sp.old_first < c.last) return true;
+    }
+    c.first = size_t(ptrdiff_t(c.first) + first);
+    c.last = size_t(ptrdiff_t(c.last) + last);
+    return false;
+  });
+  prev_scrolled_content_.clear();
   shift_kept(pace.splices);
   pace.spliced = true;
   rasterize_scene();
@@ -1368,13 +1396,26 @@ void Window::rasterize_scene() {
     // the scene it was made from).
     Pacing& pace = pacing(this);
     std::vector<DamageKey> keys = std::move(pace.spare_keys);
+    // A list that only scrolled: its old pixels move and the old keys become the moved frame's.
+    std::optional<MovePlan> moved;
+    ScrollMove mv;
+    if (!gl_ && !full && !pace.spliced && drawn_keys_.size() == prev_scene_.size() && scroll_move(mv))
+      moved = plan_scroll_move(prev_scene_, drawn_keys_, scene_, scale, px, mv);
     if (pace.spliced && !full && drawn_keys_.size() == prev_scene_.size())
       keys = damage_keys_spliced(scene_, scale, px, drawn_keys_, pace.splices);
     else if (!pace.spliced && !pace.kept.empty() && !full && drawn_keys_.size() == prev_scene_.size())
       damage_keys_kept(scene_, scale, px, drawn_keys_, pace.kept, keys);
     else
       damage_keys_into(scene_, scale, px, keys);
-    last_damage_ = full ? std::vector<QRect>{target.rect()} : frame_damage(drawn_keys_, keys, px);
+    last_moved_ = QRect();
+    if (moved) {
+      scroll_move_stale(scene_, keys, mv, scale, *moved);
+      move_rows(target, moved->dest, moved->dy_px);
+      last_moved_ = moved->dest;
+      unpresented_ += moved->dest;
+    }
+    last_damage_ = full ? std::vector<QRect>{target.rect()}
+                        : frame_damage(drawn_keys_, keys, px, moved ? moved->stale : std::vector<QRect>{});
     if (gl_) {
       // The GPU draws at present time (or when the image is read).
       if (!last_damage_.empty()) {
@@ -1397,6 +1438,26 @@ void Window::rasterize_scene() {
     d.holds = true;
     d.px = px;
   }
+}
+
+void Window::note_scrolled_content(uint64_t key, size_t first, size_t last, std::vector<std::pair<size_t, float>> rows) {
+  if (first < last && !rows.empty()) scrolled_content_.push_back({key, first, last, std::move(rows)});
+}
+
+// The first list in both frames with a row in both: how far its content moved.
+bool Window::scroll_move(ScrollMove& mv) const {
+  for (const ScrolledContent& now : scrolled_content_)
+    for (const ScrolledContent& was : prev_scrolled_content_) {
+      if (was.key != now.key) continue;
+      for (const auto& [ix, y] : now.rows) {
+        auto it = std::lower_bound(was.rows.begin(), was.rows.end(), std::pair<size_t, float>{ix, -INFINITY});
+        if (it == was.rows.end() || it->first != ix) continue;
+        if (y == it->second) return false;  // did not scroll: nothing to move
+        mv = {was.first, was.last, now.first, now.last, y - it->second};
+        return true;
+      }
+    }
+  return false;
 }
 
 void Window::draw() {

@@ -65,6 +65,7 @@ struct IdSlot {
 };
 }  // namespace detail
 struct SceneSplice;
+struct ScrollMove;
 
 class QPainterRenderer;
 class GlRenderer;
@@ -193,6 +194,8 @@ class Window {
   const std::string& renderer_note() const { return renderer_note_; }
   // Device rectangles the last frame repainted (the whole image after a resize or rescale).
   const std::vector<QRect>& last_damage() const { return last_damage_; }
+  // Device pixels the last frame moved with a scrolled list's content instead of repainting.
+  const QRect& last_moved() const { return last_moved_; }
   // Off: every frame repaints the whole image (for comparisons).
   void set_damage_tracking(bool on) { damage_tracking_ = on; }
   // Off: every view renders on every frame (for comparisons).
@@ -327,6 +330,10 @@ class Window {
   void pop_layer_clip() { scene_.push(ClipPop{}); }
   void push_opacity(float a) { scene_.push(OpacityPush{a}); }
   void pop_opacity() { scene_.push(OpacityPop{}); }
+  // While painting: a scrolled list's content is scene primitives [first, last) and its rows lie
+  // at `rows` (item, logical top). The next frame compares them to move the content's pixels
+  // by the scroll instead of repainting them.
+  void note_scrolled_content(uint64_t key, size_t first, size_t last, std::vector<std::pair<size_t, float>> rows);
 
   // Internal drags.
   std::optional<std::type_index> active_drag_type() const {
@@ -384,6 +391,14 @@ class Window {
   AnyElement tree_, previous_tree_;
   LayoutEngine layout_;
   Scene scene_, prev_scene_;
+  struct ScrolledContent {
+    uint64_t key;
+    size_t first, last;
+    std::vector<std::pair<size_t, float>> rows;
+  };
+  std::vector<ScrolledContent> scrolled_content_, prev_scrolled_content_;  // of scene_ and prev_scene_
+  bool scroll_move(ScrollMove& mv) const;
+  QRect last_moved_;
   mutable QImage image_;
   std::vector<DamageKey> drawn_keys_;  // of the frame in image_
   float drawn_scale_ = 0;

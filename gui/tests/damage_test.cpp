@@ -14,6 +14,7 @@
 
 #include "gui/src/animation.hpp"
 #include "gui/src/damage_splice.hpp"
+#include "gui/src/list.hpp"
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/renderer.hpp"
 #include "gui/tests/support.hpp"
@@ -66,18 +67,25 @@ AnyElement page(const Page& s) {
   return root;
 }
 
-// The window's frame after the change, and the same scene drawn from scratch.
-void expect_equal_to_full_repaint(Window& w, const std::string& what) {
+// The window's frame after the change, and the same scene drawn from scratch: equal, or within
+// `tolerance` levels a channel.
+void expect_equal_to_full_repaint(Window& w, const std::string& what, int tolerance = 0) {
   QImage full(w.frame_image().size(), QImage::Format_ARGB32_Premultiplied);
   QPainterRenderer fresh;
   fresh.draw(w.scene(), full, w.scale_factor(), black());
   const QImage& img = w.frame_image();
+  auto off = [tolerance](QRgb a, QRgb b) {
+    for (int shift = 0; shift < 32; shift += 8)
+      if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > tolerance) return true;
+    return false;
+  };
   int bad = 0;
   QPoint first;
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x)
-      if (img.pixel(x, y) != full.pixel(x, y) && bad++ == 0) first = {x, y};
-  EXPECT_EQ(bad, 0) << what << ": first stale pixel at " << first.x() << "," << first.y();
+      if (off(img.pixel(x, y), full.pixel(x, y)) && bad++ == 0) first = {x, y};
+  EXPECT_EQ(bad, 0) << what << ": first stale pixel at " << first.x() << "," << first.y() << std::hex << " "
+                    << img.pixel(first) << " vs " << full.pixel(first);
 }
 
 std::string rects(const Window& w) {
@@ -551,7 +559,6 @@ TEST(PaintFrames, AnimationsOutOfViewAskForNoFrames) {
   }
 }
 
-
 // A paint frame that the app's timer finds due on a shown window is drawn by that timer: an
 // update request would wait for a timer of Qt's own, a second wake of the event loop for each
 // frame of a ringing card or typing dots.
@@ -580,6 +587,120 @@ TEST(PresentedFrames, ATimedPaintFrameIsDrawnByTheAppsTimer) {
   }
   s.native->removeEventFilter(&qt_timers);
   EXPECT_EQ(qt_timers.seen, 0);
+}
+
+// A chat-like pane: a list of mixed rows (text, round avatars, bordered cards with shadows)
+// over the pane's fill, with a header above it and, when asked, a translucent pill over it.
+struct Scrolled {
+  ListState list{60};
+  bool gradient = false, pill = false;
+  int edited = -1;
+};
+
+AnyElement scrolled_page(Scrolled& s) {
+  auto pane = div().flex_1().relative().rounded(8).flex_col();
+  if (s.gradient) pane.bg(linear_gradient(90, rgb(0x203040), rgb(0x402030)));
+  else pane.bg(rgb(0x20262c));
+  pane.child(list(s.list, [&s](size_t ix, Window&, App&) -> AnyElement {
+              auto row = div().flex_row().gap(5).px(6).py(3);
+              row.child(div().size(14).rounded_full().bg(rgb(0x406080 + 0x1f * uint32_t(ix % 5))));
+              std::string words = "message " + std::to_string(ix) + (ix % 4 == 0 ? " with a longer line of words" : "");
+              if (int(ix) == s.edited) words += " (edited)";
+              if (ix % 3 == 0)
+                row.child(div().p(3).rounded(4).border_1().border_color(rgb(0x708090)).bg(rgb(0x30363c))
+                              .shadow({rgba(0x00000080), {0, 2}, 3, 0, false}).child(words));
+              else
+                row.child(div().text_color(white()).child(words));
+              return row;
+            })
+                 .id("msgs")
+                 .flex_1());
+  if (s.pill)
+    pane.child(div().absolute().top(6).left(40).w(70).h(16).rounded(8).bg(rgba(0xffffff40)).child("today"));
+  return div().size_full().bg(rgb(0x181818)).p(5).flex_col().gap(4)
+      .child(div().h(14).text_color(white()).child("header"))
+      .child(std::move(pane))
+      .child(div().h(14).text_color(white()).child("composer"));
+}
+
+struct ScrollCase {
+  const char* what;
+  float dy;
+  std::function<void(Scrolled&)> change;
+  bool moves_at_1x, moves_at_2x;  // whether pixels are moved rather than repainted
+};
+
+// Steps back and forth, with and without other changes in the same frame; a step of half a
+// pixel moves pixels only where it is a whole device pixel.
+const ScrollCase kScrollCases[] = {
+    {"back 60", -60, nullptr, true, true},
+    {"forward 25", 25, nullptr, true, true},
+    {"back 37 while a row in view changes", -37, [](Scrolled& s) { s.edited = int(s.list.visible_range().first) + 1; }, true, true},
+    {"back 40 under a pill that appears", -40, [](Scrolled& s) { s.pill = true; }, true, true},
+    {"back 30 under the pill", -30, nullptr, true, true},
+    {"back half a pixel", -0.5f, nullptr, false, true},
+    {"forward 90", 90, nullptr, true, true},
+};
+
+class ScrollMoveTest : public ::testing::TestWithParam<std::tuple<float, bool>> {
+ protected:
+  TestApp t;
+};
+
+// A scroll step moves the list's old pixels and repaints what they do not hold: the frame
+// equals the scene drawn afresh, and a plain step repaints little more than the strip that
+// came into view. Over a gradient nothing is moved (all of it would be painted again).
+TEST_P(ScrollMoveTest, AStepMovesTheListsPixelsAndMatchesAFullRepaint) {
+  const auto [scale, gradient] = GetParam();
+  Scrolled s;
+  s.gradient = gradient;
+  s.list.scroll_to_end();
+  auto w = open_probe(t, {260, 300}, [&s](Window&, Context<Probe>&) { return scrolled_page(s); }, nullptr, scale);
+  Window& win = w.window();
+  for (int i = 0; i < 5 && w.draw_if_needed(); ++i) {
+  }
+  const QRectF list_px(w.bounds_of("msgs").left() * scale, w.bounds_of("msgs").top() * scale,
+                       w.bounds_of("msgs").size.width * scale, w.bounds_of("msgs").size.height * scale);
+  for (const ScrollCase& c : kScrollCases) {
+    if (c.change) c.change(s);
+    w.scroll("msgs", {0, c.dy});
+    // Moved rows sit a rounding error (under 1/4096 px) from where a fresh frame puts them,
+    // which can turn an antialiased edge pixel by one level.
+    expect_equal_to_full_repaint(win, c.what, 1);
+    const bool moves = !gradient && (scale == 1 ? c.moves_at_1x : c.moves_at_2x);
+    EXPECT_EQ(!win.last_moved().isEmpty(), moves) << c.what;
+    if (moves && !c.change)
+      EXPECT_LT(double(damaged_area(win)), (std::abs(c.dy) * scale + 40 * scale) * list_px.width())
+          << c.what << ":" << rects(win);
+    for (int i = 0; i < 5 && w.draw_if_needed(); ++i) expect_equal_to_full_repaint(win, std::string(c.what) + ", settling", 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ScalesAndFills, ScrollMoveTest,
+                         ::testing::Combine(::testing::Values(1.f, 2.f), ::testing::Bool()));
+
+// Moved pixels reach the screen: a shown window's store holds the moved frame.
+TEST(PresentedFrames, AScrolledListOnScreenEqualsAFullRepaint) {
+  TestApp t;
+  Scrolled st;
+  st.list.scroll_to_end();
+  Shown s(t, {260, 300}, [&st](Window&, Context<Probe>&) { return scrolled_page(st); });
+  ASSERT_NE(s.native, nullptr);
+  ASSERT_TRUE(s.native->isExposed());
+  TestWindow w(*s.window);
+  s.window->draw();
+  s.screen();
+  bool moved = false;
+  for (float dy : {-60.f, -45.f, 30.f, -120.f}) {
+    w.scroll("msgs", {0, dy});
+    moved |= !s.window->last_moved().isEmpty();
+    const QImage shown = s.screen();
+    QImage full(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer fresh;
+    fresh.draw(s.window->scene(), full, s.window->scale_factor(), black());
+    EXPECT_EQ(full.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32)) << "step " << dy;
+  }
+  EXPECT_TRUE(moved);
 }
 
 }  // namespace

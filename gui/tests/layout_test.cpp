@@ -810,5 +810,65 @@ TEST(LayoutMemo, ResultsTakenOverFromTheLastTreeMatchAColdEngine) {
   }
 }
 
+// A row laid out on its own to measure it (as a list measures one ahead of its view) is taken
+// over by a later tree that shows it at the width it was measured at: none of its leaves is
+// measured again and every box is a cold engine's. At another width, or once its content
+// changed, it is laid out afresh and still comes out as a cold engine's.
+TEST(LayoutReuse, ARowMeasuredOnItsOwnIsTakenOverByTheTreeThatShowsIt) {
+  struct Show {
+    const char* what;
+    float width;  // the list's width when the row comes into view
+    int words;    // the row's text then
+    bool taken_over;
+  };
+  const Show shows[] = {
+      {"at the measured width", 300, 9, true},
+      {"narrower", 200, 9, false},
+      {"its text changed", 300, 12, false},
+  };
+  constexpr float kMeasured = 300;
+  for (const Show& c : shows) {
+    const N measured_row = message("in-", 9, 2);
+    // The list: a column of rows, one in view before the measured row enters.
+    auto list = [&](float w, bool with_row) {
+      std::vector<N> rows{message("top-", 4, 0)};
+      if (with_row) rows.push_back(message("in-", c.words, 2));
+      return n("list", [w](S& s) { s.w(w).flex_col(); }, std::move(rows));
+    };
+    Tree t;
+    t.keyed = true;
+    t.e.compute(t.add(list(c.width, false)), {c.width, LayoutEngine::kInf});
+    // The measure: the row alone in a column of the list's width, in an engine of its own.
+    {
+      Tree m;
+      m.keyed = true;
+      const LayoutId row = m.add(measured_row);
+      Style wrap;
+      wrap.width = kMeasured;
+      wrap.direction = FlexDirection::Column;
+      wrap.align_items = Align::Stretch;
+      const LayoutId kids[1] = {row};
+      m.e.compute(m.e.add(wrap, kids), {kMeasured, LayoutEngine::kInf});
+      t.e.keep_measured(m.e, row);
+    }
+    EXPECT_GT(t.e.measured_node_count(), 0u) << c.what;
+    const int before = t.calls;
+    t.e.compute(t.rebuild(list(c.width, true)), {c.width, LayoutEngine::kInf});
+    Tree cold;
+    cold.e.compute(cold.add(list(c.width, true)), {c.width, LayoutEngine::kInf});
+    expect_same(seen(t), seen(cold), c.what);
+    if (c.taken_over) {
+      EXPECT_EQ(t.calls, before) << c.what << ": the measured row's leaves are measured again";
+    } else {
+      EXPECT_GT(t.calls, before) << c.what;
+    }
+    // A tree that holds the row no longer needs the measured copy.
+    t.e.compute(t.rebuild(list(c.width, true)), {c.width, LayoutEngine::kInf});
+    if (c.words == 9) {
+      EXPECT_EQ(t.e.measured_node_count(), 0u) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gui

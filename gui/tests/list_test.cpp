@@ -226,6 +226,28 @@ TEST(List, AScrollStepWhoseRowsKeepTheirHeightsRendersItsViewOnce) {
   }
 }
 
+// A frame that keeps the list's view (its parent rendered again) leaves the list where it was:
+// the next scroll step still moves its pixels rather than repainting the list.
+TEST(List, AStepAfterAFrameThatKeptTheListsViewMovesItsPixels) {
+  TestApp t;
+  App& app = t.app();
+  ListState state(300);
+  state.scroll_to_end();
+  auto rows = app.new_entity<Rows>(Rows{state});
+  auto root = app.new_entity<RowsRoot>(RowsRoot{rows});
+  TestWindow w = t.open_window({240, 220}, [root](Window&, App&) { return AnyView(root); });
+  for (int i = 0; i < 10 && w.draw_if_needed(); ++i) {
+  }
+  w.scroll("rows", {0, -40});
+  EXPECT_FALSE(w.window().last_moved().isEmpty());
+  const int renders = rows.read(app).renders;
+  root.update(app, [](RowsRoot&, Context<RowsRoot>& cx) { cx.notify(); });
+  w.draw();
+  ASSERT_EQ(rows.read(app).renders, renders) << "the list's view was kept";
+  w.scroll("rows", {0, -40});
+  EXPECT_FALSE(w.window().last_moved().isEmpty());
+}
+
 // A step that keeps the rows in view moves them without measuring them again, and what is
 // painted and hit moves with them.
 TEST(List, AScrollStepMovesRowsWithoutMeasuringThemAgain) {

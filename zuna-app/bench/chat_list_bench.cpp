@@ -84,7 +84,8 @@ void report(benchmark::State& state, const ChatCounts& before, const ChatCounts&
 void BM_ScrollFrame(benchmark::State& state) {
   auto d = open_big();
   const ChatCounts before = chat_counts(*d);
-  int frames = 0;
+  int frames = 0, moved = 0;
+  double damaged = 0, whole = 0;  // device pixels repainted by the steps, and in their frames
   for (auto _ : state) {
     // Back up 120 px a frame; every 400 frames jump to the end again to stay in the list.
     if (++frames % 400 == 0)
@@ -92,9 +93,15 @@ void BM_ScrollFrame(benchmark::State& state) {
         sh.chat.update(cx.app(), [](zuna::chat::ChatView& v, gui::Context<zuna::chat::ChatView>& ccx) { v.jump_to_latest(ccx); });
       });
     d->window->scroll("messages", {0, -120});
+    moved += !d->window->window().last_moved().isEmpty();
+    for (const QRect& r : d->window->window().last_damage()) damaged += double(r.width()) * r.height();
+    const QImage& img = d->window->window().frame_image();
+    whole += double(img.width()) * img.height();
     d->window->draw();
   }
   report(state, before, chat_counts(*d));
+  state.counters["moved"] = double(moved) / double(state.iterations());
+  state.counters["damaged"] = whole > 0 ? damaged / whole : 0;
   state.counters["kept_views"] = double(d->window->window().kept_view_count());
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
