@@ -1331,7 +1331,8 @@ void Window::rasterize_scene() {
       damage_keys_kept(scene_, scale, px, drawn_keys_, pace.kept, keys);
     else
       damage_keys_into(scene_, scale, px, keys);
-    last_damage_ = full ? std::vector<QRect>{target.rect()} : frame_damage(drawn_keys_, keys, px);
+    // The raster renderer blurs a kept backdrop again from a pass over part of its source.
+    last_damage_ = full ? std::vector<QRect>{target.rect()} : frame_damage(drawn_keys_, keys, px, !gl_);
     if (gl_) {
       // The GPU draws at present time (or when the image is read).
       if (!last_damage_.empty()) {
