@@ -83,6 +83,7 @@ QRectF qrect(const Bounds& b) { return QRectF(b.left(), b.top(), b.size.width, b
 struct Ctx {
   uint64_t hash;
   QRect clip;
+  int layers = 0;  // opacity layers open
 };
 
 constexpr uint64_t kRootContext = 0x9e3779b97f4a7c15ULL;
@@ -163,13 +164,14 @@ DamageKey key_of(const Primitive& prim, std::vector<Ctx>& ctx, float scale, QRec
           h.add_placed(b), h.add(v.radii), h.add(v.radius);
           k.rect = device(qrect(b), 0, scale);
           k.source = device(qrect(b), v.radius + 1 / scale, scale).intersected(frame);
+          k.reach = ctx.back().layers ? 0 : backdrop_reach(v.radius, scale);
         } else if constexpr (std::is_same_v<T, ClipPush>) {
           const Bounds b = mv(v.bounds);
           h.add_placed(b), h.add(v.radii);
-          ctx.push_back({h.h, ctx.back().clip.intersected(device(qrect(b), 0, scale))});
+          ctx.push_back({h.h, ctx.back().clip.intersected(device(qrect(b), 0, scale)), ctx.back().layers});
         } else if constexpr (std::is_same_v<T, OpacityPush>) {
           h.add(v.opacity);
-          ctx.push_back({h.h, ctx.back().clip});
+          ctx.push_back({h.h, ctx.back().clip, ctx.back().layers + 1});
         } else {
           if (ctx.size() > 1) ctx.pop_back();
         }
@@ -201,9 +203,9 @@ namespace {
 // is the marker's own key.
 void take_key(const Primitive& prim, const DamageKey& k, std::vector<Ctx>& ctx, float scale) {
   if (const auto* c = std::get_if<ClipPush>(&prim))
-    ctx.push_back({k.hash, ctx.back().clip.intersected(device(qrect(c->bounds), 0, scale))});
+    ctx.push_back({k.hash, ctx.back().clip.intersected(device(qrect(c->bounds), 0, scale)), ctx.back().layers});
   else if (std::holds_alternative<OpacityPush>(prim))
-    ctx.push_back({k.hash, ctx.back().clip});
+    ctx.push_back({k.hash, ctx.back().clip, ctx.back().layers + 1});
   else if ((std::holds_alternative<ClipPop>(prim) || std::holds_alternative<OpacityPop>(prim)) && ctx.size() > 1)
     ctx.pop_back();
 }
@@ -390,10 +392,59 @@ void multiset_damage(const std::vector<DamageKey>& before, const std::vector<Dam
   }
 }
 
+// What each blur must repaint when it may be blurred again in part (see damage.hpp): per
+// blur whose input changed, one rectangle holding the change inside its source and the part of
+// its box within its reach of it. The blurs' unchanged keys are matched in order between the
+// two frames (the walks keep the matched keys' order), so the changes of the old frame painted
+// before a blur count for its twin in the new one.
+void blur_repaints(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after,
+                   const std::vector<char>& changed_before, const std::vector<char>& changed_after,
+                   std::vector<QRect>& out) {
+  // The changes painted before each unchanged blur of the old frame, in its source.
+  std::vector<QRect> old_changes;
+  for (size_t j = 0; j < before.size(); ++j) {
+    if (before[j].source.isEmpty()) continue;
+    if (changed_before[j]) {
+      out.push_back(before[j].source);
+      continue;
+    }
+    QRect c;
+    for (size_t i = 0; i < j; ++i)
+      if (changed_before[i]) c |= before[i].rect & before[j].source;
+    old_changes.push_back(c);
+  }
+  // Blurred pixels that move count as a change for the blurs painted after them.
+  std::vector<std::pair<size_t, QRect>> moved;
+  size_t twin = 0;
+  for (size_t j = 0; j < after.size(); ++j) {
+    const DamageKey& b = after[j];
+    if (b.source.isEmpty()) continue;
+    if (changed_after[j]) {
+      out.push_back(b.source);
+      moved.emplace_back(j, b.rect);
+      continue;
+    }
+    QRect c = twin < old_changes.size() ? old_changes[twin] : b.source;
+    ++twin;
+    for (size_t i = 0; i < j; ++i)
+      if (changed_after[i]) c |= after[i].rect & b.source;
+    for (const auto& [at, r] : moved) c |= r & b.source;
+    if (c.isEmpty()) continue;
+    const QRect shows = c.adjusted(-b.reach, -b.reach, b.reach, b.reach) & b.rect;
+    if (b.reach <= 0 || shows.isEmpty()) {
+      out.push_back(b.source);
+      moved.emplace_back(j, b.rect);
+      continue;
+    }
+    out.push_back(c | shows);
+    moved.emplace_back(j, shows);
+  }
+}
+
 }  // namespace
 
 std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std::vector<DamageKey>& after, QSize target,
-                                const std::vector<QRect>& stale) {
+                                bool blurs_in_part, const std::vector<QRect>& stale) {
   QRect frame(QPoint(0, 0), target);
   size_t pre = 0;
   while (pre < before.size() && pre < after.size() && before[pre].hash == after[pre].hash) ++pre;
@@ -433,10 +484,14 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
     return false;
   };
   std::vector<QRect> sources;
-  for (size_t j = 0; j < after.size(); ++j)
-    if (!after[j].source.isEmpty() && input_changed(after, changed_after, j)) sources.push_back(after[j].source);
-  for (size_t j = 0; j < before.size(); ++j)
-    if (!before[j].source.isEmpty() && input_changed(before, changed_before, j)) sources.push_back(before[j].source);
+  if (blurs_in_part) {
+    blur_repaints(before, after, changed_before, changed_after, sources);
+  } else {
+    for (size_t j = 0; j < after.size(); ++j)
+      if (!after[j].source.isEmpty() && input_changed(after, changed_after, j)) sources.push_back(after[j].source);
+    for (size_t j = 0; j < before.size(); ++j)
+      if (!before[j].source.isEmpty() && input_changed(before, changed_before, j)) sources.push_back(before[j].source);
+  }
   for (bool grew = true; grew;) {
     grew = false;
     for (const QRect& src : sources) {

@@ -409,23 +409,25 @@ void copy_into(QImage& to, const QImage& from, QRect area, QPoint from_at = {0, 
                 from.constScanLine(from_at.y() + y) + size_t(from_at.x()) * 4, size_t(area.width()) * 4);
 }
 
-// The bounding box of the pixels of `now` at `at` (the size of `was`) that differ from `was`,
-// relative to `at`; empty when none does.
-QRect changed_box(const QImage& was, const QImage& now, QPoint at) {
-  const int w = was.width();
-  int top = -1, bottom = -1, left = w, right = -1;
+// The bounding box of the pixels of `now` at `at` (the size of `was`) that differ from `was`
+// within `within` (relative to `at`, as the result); empty when none does.
+QRect changed_box(const QImage& was, const QImage& now, QPoint at, QRect within) {
+  within &= was.rect();
+  if (within.isEmpty()) return QRect();
+  const int x0 = within.left(), x1 = within.right(), w = within.width();
+  int top = -1, bottom = -1, left = x1 + 1, right = x0 - 1;
   const uchar* nbits = now.constBits();
   const qsizetype nstride = now.bytesPerLine();
-  for (int y = 0; y < was.height(); ++y) {
+  for (int y = within.top(); y <= within.bottom(); ++y) {
     const auto* a = reinterpret_cast<const uint32_t*>(was.constScanLine(y));
     const auto* b = reinterpret_cast<const uint32_t*>(nbits + (at.y() + y) * nstride) + at.x();
-    if (std::memcmp(a, b, size_t(w) * 4) == 0) continue;
+    if (std::memcmp(a + x0, b + x0, size_t(w) * 4) == 0) continue;
     if (top < 0) top = y;
     bottom = y;
-    int l = 0;
+    int l = x0;
     while (l < left && a[l] == b[l]) ++l;
     left = std::min(left, l);
-    int r = w - 1;
+    int r = x1;
     while (r > right && a[r] == b[r]) --r;
     right = std::max(right, r);
   }
@@ -534,6 +536,16 @@ void transpose(const uint32_t* src, uint32_t* dst, int w, int h) {
 }
 
 }  // namespace
+
+int backdrop_reach(float radius, float scale) {
+  // As `draw_backdrop` and `reblur_part` reckon: a large radius blurs a copy shrunk `down`
+  // times, each of whose pixels reads `reach` cells each way; growing it back mixes the two
+  // cells about a pixel, and the last partial blocks follow the last cells to the edge.
+  const float r = radius * scale;
+  const int down = r > 8 ? std::min(4, int(r / 4)) : 1;
+  const int reach = 3 * std::min(box_radius(r / float(down)), 128);
+  return down > 1 ? (reach + 3) * down : reach;
+}
 
 QColor qcolor(Hsla c) {
   Rgba r = c.to_rgba();
@@ -846,7 +858,7 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
               p->strokePath(v.path, pen);
             }
           } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
-            draw_backdrop(*p, *surface, v, scale, blur_key, region);
+            draw_backdrop(*p, *surface, v, scale, blur_key, region, layers.empty());
           } else if constexpr (std::is_same_v<T, ClipPush>) {
             p->save();
             QTransform t = p->transform();
@@ -1978,8 +1990,18 @@ bool QPainterRenderer::reblur_part(KeptBlur& k, const QImage& surface, QRect cha
   return true;
 }
 
+void QPainterRenderer::reblur_whole(KeptBlur& k, float radius, int down, QRect part) {
+  QImage small = down > 1 ? shrink(k.raw, down) : QImage();
+  QImage made = down > 1 ? small : k.raw;
+  blur_image(made, radius / float(down), true);
+  k.blurred = down > 1 ? made : QImage();
+  k.small = std::move(small);
+  k.piece = down > 1 ? grow(made, down, part) : made.copy(part);
+  k.opaque = all_opaque(k.piece);
+}
+
 void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale, uint64_t key,
-                                     const QRect* region) {
+                                     const QRect* region, bool on_target) {
   // The painter may be active on `surface`; read the pixels painted so far.
   QRectF dev = p.transform().mapRect(QRectF(b.bounds.left(), b.bounds.top(), b.bounds.size.width, b.bounds.size.height));
   int pad = int(std::ceil(b.radius * scale));
@@ -1997,9 +2019,22 @@ void QPainterRenderer::draw_backdrop(QPainter& p, QImage& surface, const Backdro
   // A pass that holds the whole source sees this frame's pixels under the blur: the kept blur
   // still holds when they are the ones it was made from (a popover over a still page), and
   // where only part of them changed (a neighbour's glow), only that part is blurred again.
-  if (fresh && kept != blurs_.end()) {
-    const QRect changed = changed_box(kept->second.raw, surface, src.topLeft());
-    if (!changed.isEmpty() && !reblur_part(kept->second, surface, changed, r, down, part)) kept = blurs_.end();
+  // A pass over part of the source, on the frame itself, holds this frame's pixels inside its
+  // region and the last frame's outside it, where nothing under the blur changed unless the
+  // damage took it in (damage.hpp: a blur's change and its reach lie in one pass): the kept
+  // source is brought up to date from the region alone.
+  const QRect live = !fresh && on_target ? (*region & src).translated(-src.topLeft()) : QRect();
+  if (kept != blurs_.end() && (fresh || !live.isEmpty())) {
+    KeptBlur& k = kept->second;
+    const QRect changed = changed_box(k.raw, surface, src.topLeft(), fresh ? k.raw.rect() : live);
+    if (!changed.isEmpty() && !reblur_part(k, surface, changed, r, down, part)) {
+      if (fresh) {
+        kept = blurs_.end();
+      } else {
+        copy_into(k.raw, surface, changed, changed.topLeft() + src.topLeft());
+        reblur_whole(k, r, down, part);
+      }
+    }
   }
   const QImage* piece;
   bool opaque = false;

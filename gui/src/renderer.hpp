@@ -143,8 +143,10 @@ class QPainterRenderer {
   // `opaque`: every pixel of `img` has full alpha (fully covered runs become row copies).
   bool blit(QPainter& p, QImage& surface, const QImage& img, QPointF logical_pos, const Bounds* mask,
             const Corners* mask_r, bool outside, float opacity, bool snap = false, bool opaque = false);
+  // `on_target`: `surface` is the frame itself (no opacity layer open), whose pixels outside
+  // the region are the last frame's.
   void draw_backdrop(QPainter& p, QImage& surface, const BackdropBlurPrim& b, float scale, uint64_t key,
-                     const QRect* region);
+                     const QRect* region, bool on_target);
 
   // The shadow image with the box's coverage taken out (outer) or kept (inset), for one place
   // of the box relative to the image's pixels, and each row's non-zero runs [a0, a1), [b0, b1).
@@ -236,6 +238,8 @@ class QPainterRenderer {
   // within `changed` (relative to the source); false when so much changed that a whole blur is
   // as cheap.
   bool reblur_part(KeptBlur& k, const QImage& surface, QRect changed, float radius, int down, QRect part);
+  // Blurs `k.raw` whole again into its piece and shrunk copies.
+  static void reblur_whole(KeptBlur& k, float radius, int down, QRect part);
   std::unordered_map<uint64_t, KeptBlur> blurs_;
   // Opacity layers by nesting depth, each in a mapping of its own, so only the pixels a layer
   // touched are resident.

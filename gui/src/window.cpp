@@ -1414,8 +1414,9 @@ void Window::rasterize_scene() {
       last_moved_ = moved->dest;
       unpresented_ += moved->dest;
     }
+    // The raster renderer blurs a kept backdrop again from a pass over part of its source.
     last_damage_ = full ? std::vector<QRect>{target.rect()}
-                        : frame_damage(drawn_keys_, keys, px, moved ? moved->stale : std::vector<QRect>{});
+                        : frame_damage(drawn_keys_, keys, px, !gl_, moved ? moved->stale : std::vector<QRect>{});
     if (gl_) {
       // The GPU draws at present time (or when the image is read).
       if (!last_damage_.empty()) {

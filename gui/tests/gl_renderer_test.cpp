@@ -207,10 +207,17 @@ TEST_F(GlTest, DamagedFramesEqualWholeFrames) {
   });
   Window& win = w.window();
   QImage first = gl_frame(win);
+  // The GPU's own damage: the raster window's takes in only part of a changed blur's source.
+  std::vector<DamageKey> drawn = damage_keys(win.scene(), win.scale_factor(), win.frame_image().size());
+  QSize drawn_px = win.frame_image().size();
   auto step = [&](const std::string& what) {
     QSize px = win.frame_image().size();
     std::vector<DamageKey> keys = damage_keys(win.scene(), win.scale_factor(), px);
-    gl_->draw(win.scene(), px, win.scale_factor(), black(), win.last_damage(), keys);
+    const std::vector<QRect> damage =
+        px == drawn_px ? frame_damage(drawn, keys, px) : std::vector<QRect>{QRect(QPoint(0, 0), px)};
+    gl_->draw(win.scene(), px, win.scale_factor(), black(), damage, keys);
+    drawn = keys;
+    drawn_px = px;
     QImage damaged = gl_->read_frame();
     QImage whole = gl_frame(win);
     Diff d = compare(damaged, whole, 0);

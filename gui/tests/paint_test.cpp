@@ -653,6 +653,76 @@ TEST(KeptPixels, ABlurWhoseSourceChangedInPartEqualsAWholeBlur) {
     }
 }
 
+// Two frosted tiles side by side, the right one's pad reaching over the gap into the left one
+// and its glow: a glow that grows, a change in the left tile's pad (which moves its blurred
+// pixels, and through them the right tile's source) and the right tile's own ring, which
+// follows its blur. Each frame
+// drawn by its damage alone must equal a fresh render, and a change that only reaches into a
+// tile's pad repaints a band of that tile, not its whole source.
+TEST(KeptPixels, AFrameDrawnByItsDamageEqualsAFreshRenderWhenBlurSourcesChangeInPart) {
+  struct Frame {
+    const char* what;
+    float glow;   // how far the left tile's glow reaches; 0: none
+    float spot;   // where a small box sits in the left tile's pad; 0: none
+    float ring;   // the right tile's ring's alpha
+  };
+  const Frame frames[] = {
+      {"at rest", 0, 0, 0.4f},        {"a glow", 6, 0, 0.4f},          {"the glow grows", 14, 0, 0.4f},
+      {"a ring", 14, 0, 0.9f},        {"in the pad", 14, 8, 0.9f},     {"the pad moves", 10, 12, 0.6f},
+      {"the glow goes", 0, 12, 0.6f}, {"still", 0, 12, 0.6f},          {"all back", 0, 0, 0.4f},
+  };
+  const Bounds left{{30.4f, 20.5f}, {110, 70}}, right{{152.4f, 20.5f}, {110, 70}};
+  for (bool layered : {false, true})
+    for (float radius : {6.f, 22.f})
+      for (float scale : {1.f, 1.5f}) {
+        SCOPED_TRACE(std::string(layered ? "in a layer, " : "") + "radius " + std::to_string(radius) + " at scale " +
+                     std::to_string(scale));
+        auto scene = [&](const Frame& f) {
+          Scene s;
+          s.push(QuadPrim{{{0, 0}, {300, 120}}, {}, Fill{rgb(0x203040)}, {}, {}});
+          for (int i = 0; i < 9; ++i)  // something for the blurs to mix
+            s.push(QuadPrim{{{float(6 + 33 * i), float(4 + 11 * (i % 4))}, {17, 96}}, Corners::all(4),
+                            Fill{rgb(0x1f3fdf * uint32_t(i + 1) & 0xffffff)}, {}, {}});
+          if (f.spot > 0)  // above the left tile's right end: its blurred pixels move up to its edge
+            s.push(QuadPrim{{{left.right() - 14 - f.spot, left.top() - 5}, {5, 4}}, {}, Fill{rgba(0xf0e040ff)}, {}, {}});
+          for (const Bounds& t : {left, right}) {
+            if (layered && &t == &left) s.push(OpacityPush{0.8f});
+            s.push(QuadPrim{t, Corners::all(12), Fill{rgba(0x18171657)}, {}, {}});
+            s.push(BackdropBlurPrim{t, Corners::all(12), radius});
+            if (layered && &t == &left) s.push(OpacityPop{});
+            if (&t == &left && f.glow > 0)
+              s.push(QuadPrim{{{t.left() - f.glow, t.top() - f.glow}, {t.size.width + 2 * f.glow, t.size.height + 2 * f.glow}},
+                              Corners::all(12 + f.glow), std::nullopt, Edges<float>::all(f.glow), rgba(0x08ec6366)});
+            if (&t == &right)
+              s.push(QuadPrim{t, Corners::all(12), std::nullopt, Edges<float>::all(1), rgb(0x08ec63).alpha(f.ring)});
+          }
+          return s;
+        };
+        const QSize size(int(300 * scale), int(120 * scale));
+        QPainterRenderer kept;
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        std::vector<DamageKey> keys;
+        for (const Frame& f : frames) {
+          Scene s = scene(f);
+          auto now = damage_keys(s, scale, size);
+          std::vector<QRect> damage = keys.empty() ? std::vector<QRect>{img.rect()} : frame_damage(keys, now, size, true);
+          if (!kept.draw_damage(s, img, scale, black(), damage, now)) {
+            ADD_FAILURE() << f.what << ": a blur was not kept";
+            kept.draw(s, img, scale, black(), &now);
+          }
+          QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
+          QPainterRenderer().draw(s, fresh, scale, black());
+          EXPECT_EQ(img, fresh) << f.what;
+          if (f.what == std::string("a glow") || f.what == std::string("the glow grows")) {
+            // The glow reaches only into the right tile's pad.
+            const QRect src = now[now.size() - 2].source;
+            for (const QRect& r : damage) EXPECT_FALSE(r.contains(src)) << f.what;
+          }
+          keys = std::move(now);
+        }
+      }
+}
+
 // Boxes of one size share one blurred shadow, each blended with its own box's coverage at its
 // own sub-pixel place: a row of them must equal each drawn alone, in a full frame and a damage pass.
 TEST(Shadows, BoxesAtSeveralSubPixelPlacesShareOneBlur) {

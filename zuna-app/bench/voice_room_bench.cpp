@@ -35,6 +35,9 @@
 // pixel, not redrawn at its half-pixel place by Qt's smooth draw (on its pool threads) per frame.
 // Then: a speaker's level border is a ring over its frosted layer, not the tile's own border
 // under it, so a level step keeps the tile's blur (callgrind 21.7 -> 20.6 M a room frame).
+// Then: a neighbour's glow or camera reaching into a frosted tile's pad repaints the change and
+// the band of the tile within the blur's reach of it, not the tile's whole source (the kept
+// source is brought up to date from the pass's own pixels); see zuna-app/bench/README.md.
 #include <cmath>
 #include <string>
 

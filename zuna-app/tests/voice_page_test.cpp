@@ -803,6 +803,29 @@ TEST_F(Page, ASpeakersLevelLeavesWhatItsFrostedLayerReadsAlone) {
   EXPECT_FALSE(has("tv-edge-ana"));
 }
 
+// A speaker's level steps move its glow over its neighbours' frosted pads: each frame drawn
+// by its damage (which takes in only the part of a neighbour its blur's change can reach) must
+// be the frame a full render draws.
+TEST_F(Page, AFrameAfterALevelChangeEqualsAFullRender) {
+  update([](Store& s) { s.frames.speaking["me1"] = true; });
+  open();
+  for (float level : {0.2f, 0.55f, 0.9f, 0.35f, 0.7f}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+      k.media.mic_level = level;
+      cx.notify();
+    });
+    draw();
+    const QImage damaged = w->window().frame_image().copy();
+    ASSERT_FALSE(w->window().last_damage().empty());
+    EXPECT_NE(w->window().last_damage().front(), damaged.rect()) << "a level step repaints part of the window";
+    w->window().set_damage_tracking(false);
+    w->window().draw();
+    w->window().set_damage_tracking(true);
+    EXPECT_EQ(damaged, w->window().frame_image());
+  }
+}
+
 TEST_F(Page, MicGlowAndTheTalkKeyRing) {
   open();
   EXPECT_TRUE(has("vr-mic-glow"));
