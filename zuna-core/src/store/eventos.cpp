@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <set>
 
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/saturating.hpp"
@@ -261,8 +262,12 @@ std::optional<Instant> Store::events_deadline() const {
   };
   const Instant now = clock().now();
   if (pending_room_entry) take(pending_room_entry->at + kRoomEntryWait + 1ms);
-  if (known_events.empty()) return best;
+  // A shown text's change is due whether or not the events clock steps then: a directory
+  // card's event is none of the known ones, and a countdown's minutes run from its start.
   const int64_t server = server_now_ms();
+  if (const auto at = store::next_events_redraw(*this))
+    take(now + std::chrono::milliseconds(std::max<int64_t>(sub_sat(*at, server), 0)));
+  if (known_events.empty()) return best;
   const int64_t period = clock_period(*this, server);
   int64_t wait = (server / period + 1) * period - server;
   for (const auto& [id, e] : known_events) {
@@ -279,9 +284,18 @@ std::optional<Instant> Store::events_deadline() const {
 namespace zuna::store {
 
 namespace {
-// Per store, the earliest server time a shown event text changes (UI thread only).
-std::map<const Store*, int64_t>& shown_changes() {
-  static std::map<const Store*, int64_t> changes;
+// Per store, the events whose status text a view showed, by (start, end): when that text next
+// reads differently, and whether a view showed it since the last redraw for it (UI thread only).
+// An entry outlives the redraw its change makes, so the timer armed just after (before the
+// views render again) already knows the next change; one no view showed again by then is
+// dropped without a redraw (no view shows it any more).
+struct Shown {
+  int64_t at = 0;
+  bool confirmed = true;
+};
+using ShownEvents = std::map<std::pair<int64_t, int64_t>, Shown>;
+std::map<const Store*, ShownEvents>& shown_changes() {
+  static std::map<const Store*, ShownEvents> changes;
   return changes;
 }
 }  // namespace
@@ -297,19 +311,49 @@ int64_t event_status_changes_at(int64_t start_ms, int64_t end_ms, int64_t now_ms
   return add_sat(now_ms, into == 0 ? 1 : into);
 }
 
-void note_event_shown(const Store& s, int64_t start_ms, int64_t end_ms, int64_t now_ms) {
+bool note_event_shown(const Store& s, int64_t start_ms, int64_t end_ms, int64_t now_ms) {
   const int64_t at = event_status_changes_at(start_ms, end_ms, now_ms);
-  if (at == INT64_MAX) return;
-  auto [it, fresh] = shown_changes().try_emplace(&s, at);
-  if (!fresh) it->second = std::min(it->second, at);
+  if (at == INT64_MAX) return false;
+  const std::optional<int64_t> before = next_events_redraw(s);
+  auto [it, fresh] = shown_changes()[&s].try_emplace({start_ms, end_ms}, Shown{at, true});
+  if (!fresh) it->second = Shown{std::min(it->second.at, at), true};
+  return !before || at < *before;
 }
 
 bool take_events_redraw(const Store& s, int64_t now_ms) {
   auto& changes = shown_changes();
+  auto found = changes.find(&s);
+  if (found == changes.end()) return false;
+  bool redraw = false;
+  ShownEvents& shown = found->second;
+  for (auto it = shown.begin(); it != shown.end();) {
+    Shown& e = it->second;
+    if (e.at > now_ms) {
+      ++it;
+      continue;
+    }
+    const int64_t next = event_status_changes_at(it->first.first, it->first.second, now_ms);
+    if (!e.confirmed || next == INT64_MAX) {
+      redraw |= e.confirmed;
+      it = shown.erase(it);
+      continue;
+    }
+    redraw = true;
+    e = Shown{next, false};
+    ++it;
+  }
+  if (shown.empty()) changes.erase(found);
+  return redraw;
+}
+
+std::optional<int64_t> next_events_redraw(const Store& s) {
+  const auto& changes = shown_changes();
   auto it = changes.find(&s);
-  if (it == changes.end() || it->second > now_ms) return false;
-  changes.erase(it);
-  return true;
+  if (it == changes.end()) return std::nullopt;
+  std::optional<int64_t> best;
+  for (const auto& [key, e] : it->second)
+    if (!best || e.at < *best) best = e.at;
+  return best;
 }
 
 
