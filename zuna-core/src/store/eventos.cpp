@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <map>
-#include <set>
 
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/saturating.hpp"
@@ -283,23 +282,6 @@ std::optional<Instant> Store::events_deadline() const {
 
 namespace zuna::store {
 
-namespace {
-// Per store, the events whose status text a view showed, by (start, end): when that text next
-// reads differently, and whether a view showed it since the last redraw for it (UI thread only).
-// An entry outlives the redraw its change makes, so the timer armed just after (before the
-// views render again) already knows the next change; one no view showed again by then is
-// dropped without a redraw (no view shows it any more).
-struct Shown {
-  int64_t at = 0;
-  bool confirmed = true;
-};
-using ShownEvents = std::map<std::pair<int64_t, int64_t>, Shown>;
-std::map<const Store*, ShownEvents>& shown_changes() {
-  static std::map<const Store*, ShownEvents> changes;
-  return changes;
-}
-}  // namespace
-
 int64_t event_status_changes_at(int64_t start_ms, int64_t end_ms, int64_t now_ms) {
   if (now_ms >= end_ms) return INT64_MAX;
   if (now_ms >= start_ms) return end_ms;
@@ -315,19 +297,18 @@ bool note_event_shown(const Store& s, int64_t start_ms, int64_t end_ms, int64_t 
   const int64_t at = event_status_changes_at(start_ms, end_ms, now_ms);
   if (at == INT64_MAX) return false;
   const std::optional<int64_t> before = next_events_redraw(s);
-  auto [it, fresh] = shown_changes()[&s].try_emplace({start_ms, end_ms}, Shown{at, true});
-  if (!fresh) it->second = Shown{std::min(it->second.at, at), true};
+  auto [it, fresh] = s.shown_events.try_emplace({start_ms, end_ms}, ShownEvent{at, true});
+  if (!fresh) it->second = ShownEvent{std::min(it->second.at, at), true};
   return !before || at < *before;
 }
 
 bool take_events_redraw(const Store& s, int64_t now_ms) {
-  auto& changes = shown_changes();
-  auto found = changes.find(&s);
-  if (found == changes.end()) return false;
+  // An entry outlives the redraw its change makes, so the timer armed just after (before the
+  // views render again) already knows the next change; one no view showed again by then is
+  // dropped without a redraw (no view shows it any more).
   bool redraw = false;
-  ShownEvents& shown = found->second;
-  for (auto it = shown.begin(); it != shown.end();) {
-    Shown& e = it->second;
+  for (auto it = s.shown_events.begin(); it != s.shown_events.end();) {
+    ShownEvent& e = it->second;
     if (e.at > now_ms) {
       ++it;
       continue;
@@ -335,23 +316,19 @@ bool take_events_redraw(const Store& s, int64_t now_ms) {
     const int64_t next = event_status_changes_at(it->first.first, it->first.second, now_ms);
     if (!e.confirmed || next == INT64_MAX) {
       redraw |= e.confirmed;
-      it = shown.erase(it);
+      it = s.shown_events.erase(it);
       continue;
     }
     redraw = true;
-    e = Shown{next, false};
+    e = ShownEvent{next, false};
     ++it;
   }
-  if (shown.empty()) changes.erase(found);
   return redraw;
 }
 
 std::optional<int64_t> next_events_redraw(const Store& s) {
-  const auto& changes = shown_changes();
-  auto it = changes.find(&s);
-  if (it == changes.end()) return std::nullopt;
   std::optional<int64_t> best;
-  for (const auto& [key, e] : it->second)
+  for (const auto& [key, e] : s.shown_events)
     if (!best || e.at < *best) best = e.at;
   return best;
 }

@@ -3,6 +3,10 @@
 // changes (an event's countdown, its start or its end), at that instant, whether or not the
 // clock steps then (a directory card's event is none the clock knows): a live event whose
 // "Live now" stays the same costs no frame, nor one no view shows.
+//
+// Decisions:
+// - What views showed lives in the Store they read (`Store::shown_events`, mutable: a view
+//   notes through the const Store it peeks), so it ends with that Store; UI thread only.
 #pragma once
 
 #include <cstdint>
