@@ -21,6 +21,38 @@ uint64_t view_key(uint64_t parent, uint32_t position, EntityId entity) {
   }
   return h;
 }
+
+// The walk prepaint and paint of a view kept around its nested views share: of the last
+// frame's range [0, total) (hit areas or primitives), what lies between the nested views that
+// render in place is copied (`copy(from, to)`), and `redo(rec, child)` runs each of those
+// views again, answering where its new share starts (relative to this view's) and how long it
+// is; the offsets of the kept nested views after it shift by the difference. `off`, `len` and
+// `reached` pick the pass's fields of a record.
+template <typename Around, typename Copy, typename Redo>
+void walk_around(std::vector<KeptLog::Nested>& nested, size_t total, size_t KeptLog::Nested::*off,
+                 size_t KeptLog::Nested::*len, bool KeptLog::Nested::*reached, Around around, Copy copy, Redo redo) {
+  size_t done = 0;  // of the last frame's range, copied or replaced
+  int64_t shift = 0;
+  for (size_t i = 0; i < nested.size(); ++i) {
+    KeptLog::Nested& rec = nested[i];
+    if (!around(i)) {
+      rec.*off = size_t(int64_t(rec.*off) + shift);
+      continue;
+    }
+    if (!(rec.*reached)) {
+      rec.*len = 0;
+      continue;
+    }
+    const size_t at = std::clamp(rec.*off, done, total), old_len = std::min(rec.*len, total - at);
+    copy(done, at);
+    const auto [first, new_len] = redo(rec, *rec.view());
+    rec.*off = first;
+    shift += int64_t(new_len) - int64_t(old_len);
+    rec.*len = new_len;
+    done = at + old_len;
+  }
+  copy(done, total);
+}
 }  // namespace
 
 LayoutId ViewElement::request_layout(Window& w) {
@@ -529,21 +561,7 @@ void ViewElement::prepaint_around(Window& w, Point o) {
     w.focus_path_.insert(w.focus_path_.end(), log_.focus_below.begin(), log_.focus_below.end());
     ++w.focus_sets_;
   }
-  size_t done = 0;  // of the last frame's hit areas, copied or replaced
-  int64_t shift = 0;
-  for (size_t i = 0; i < log_.nested.size(); ++i) {
-    KeptLog::Nested& rec = log_.nested[i];
-    if (!around(i)) {
-      rec.hit_off = size_t(int64_t(rec.hit_off) + shift);
-      continue;
-    }
-    if (!rec.prepainted) {
-      rec.hit_len = 0;
-      continue;
-    }
-    ViewElement& child = *rec.view();
-    const size_t off = std::clamp(rec.hit_off, done, total), len = std::min(rec.hit_len, total - off);
-    copy(done, off);
+  auto redo = [&](KeptLog::Nested& rec, ViewElement& child) -> std::pair<size_t, size_t> {
     std::vector<Bounds> clips = std::move(w.clips_);
     w.clips_.clear();
     if (rec.clip) w.clips_.push_back(*rec.clip);
@@ -557,15 +575,12 @@ void ViewElement::prepaint_around(Window& w, Point o) {
     w.logs_ = std::move(outer_logs);
     w.div_stack_.resize(depth);
     w.clips_ = std::move(clips);
-    rec.hit_off = child.log_.hit_first - log_.hit_first;
-    const size_t new_len = child.log_.hit_last - child.log_.hit_first;
     rec.holds_focus = !child.log_.focus_below.empty();
-    shift += int64_t(new_len) - int64_t(len);
-    rec.hit_len = new_len;
-    done = off + len;
     if (child.log_.uncacheable) note_nested_uncacheable(w);
-  }
-  copy(done, total);
+    return {child.log_.hit_first - log_.hit_first, child.log_.hit_last - child.log_.hit_first};
+  };
+  walk_around(log_.nested, total, &KeptLog::Nested::hit_off, &KeptLog::Nested::hit_len, &KeptLog::Nested::prepainted,
+              [this](size_t i) { return around(i); }, copy, redo);
   log_.hit_last = w.hits_.size();
   gather_log();
   for (KeptLog* outer : w.logs_) {
@@ -587,29 +602,10 @@ void ViewElement::paint_around(Window& w) {
     for (size_t i = from; i < to; ++i) w.scene_.push(old[i]);
     w.around_copies_.push_back({from, to, at, w.scene_.size()});
   };
-  size_t done = 0;  // of the last frame's primitives, copied or replaced
-  int64_t shift = 0;
-  for (size_t i = 0; i < log_.nested.size(); ++i) {
-    KeptLog::Nested& rec = log_.nested[i];
-    if (!around(i)) {
-      rec.prim_off = size_t(int64_t(rec.prim_off) + shift);
-      continue;
-    }
-    if (!rec.painted) {
-      rec.prim_len = 0;
-      continue;
-    }
-    ViewElement& child = *rec.view();
-    const size_t off = std::clamp(rec.prim_off, done, total), len = std::min(rec.prim_len, total - off);
-    copy(done, off);
+  auto redo = [&](KeptLog::Nested&, ViewElement& child) -> std::pair<size_t, size_t> {
     std::vector<KeptLog*> outer_logs = std::exchange(w.logs_, {});
     child.paint(w);
     w.logs_ = std::move(outer_logs);
-    rec.prim_off = child.log_.prim_first - log_.prim_first;
-    const size_t new_len = child.log_.prim_last - child.log_.prim_first;
-    shift += int64_t(new_len) - int64_t(len);
-    rec.prim_len = new_len;
-    done = off + len;
     if (child.log_.uncacheable) note_nested_uncacheable(w);
     // Its motions are this view's and the enclosing ones' too.
     if (const std::vector<Motion>* ms = find_motions(&child.log_)) {
@@ -619,8 +615,10 @@ void ViewElement::paint_around(Window& w) {
         for (KeptLog* l : w.logs_) l->motions.push_back({m.element, first - l->prim_first, m.len});
       }
     }
-  }
-  copy(done, total);
+    return {child.log_.prim_first - log_.prim_first, child.log_.prim_last - child.log_.prim_first};
+  };
+  walk_around(log_.nested, total, &KeptLog::Nested::prim_off, &KeptLog::Nested::prim_len, &KeptLog::Nested::painted,
+              [this](size_t i) { return around(i); }, copy, redo);
   log_.prim_last = w.scene_.size();
   note_in_parent_paint(w);
   // An uncacheable nested view (one asking for frames) renders next frame, and this view is

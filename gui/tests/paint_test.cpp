@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "gui/src/assets.hpp"
 #include "gui/src/renderer.hpp"
@@ -1002,6 +1003,30 @@ TEST(Idle, WorkQueuedForTheFramesEndRunsOnceAndKeepsTheWindowIdle) {
   EXPECT_EQ(*runs, before + 1);
 }
 
+// A window's frames through one renderer: a full first frame, then each next scene through the
+// damage between the two, which must equal a full repaint of it.
+struct DamagedFrames {
+  QSize size;
+  QPainterRenderer renderer;
+  QImage out{size, QImage::Format_ARGB32_Premultiplied};
+  std::vector<DamageKey> keys;
+
+  DamagedFrames(QSize s, const Scene& first) : size(s) {
+    keys = damage_keys(first, 1, size);
+    renderer.draw(first, out, 1, black(), &keys);
+  }
+  void step(const Scene& next, const std::string& label) {
+    auto next_keys = damage_keys(next, 1, size);
+    const std::vector<QRect> damage = frame_damage(keys, next_keys, size);
+    ASSERT_FALSE(damage.empty()) << label;
+    ASSERT_TRUE(renderer.draw_damage(next, out, 1, black(), damage, next_keys)) << label;
+    keys = std::move(next_keys);
+    QImage full(size, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer().draw(next, full, 1, black());
+    EXPECT_EQ(out, full) << label;
+  }
+};
+
 // An opacity layer a full frame cleared across the window holds only a small frame's pixels
 // once the frames after it (typing dots in a faded row) repaint small corners, and those
 // frames still equal a full repaint.
@@ -1018,25 +1043,11 @@ TEST(Layers, SmallFramesAfterAFullOneHoldOnlyTheirPixels) {
     s.push(OpacityPop{});
     return s;
   };
-  QPainterRenderer renderer;
-  QImage out(size, QImage::Format_ARGB32_Premultiplied);
-  Scene first = scene(0);
-  auto keys = damage_keys(first, 1, size);
-  renderer.draw(first, out, 1, black(), &keys);
-  EXPECT_GE(renderer.layer_resident_bytes(), size_t(780 * 580 * 4));
-  for (float y : {1.f, 2.f, 0.5f}) {
-    Scene next = scene(y);
-    auto next_keys = damage_keys(next, 1, size);
-    const std::vector<QRect> damage = frame_damage(keys, next_keys, size);
-    ASSERT_FALSE(damage.empty());
-    ASSERT_TRUE(renderer.draw_damage(next, out, 1, black(), damage, next_keys));
-    keys = std::move(next_keys);
-    QImage full(size, QImage::Format_ARGB32_Premultiplied);
-    QPainterRenderer().draw(next, full, 1, black());
-    EXPECT_EQ(out, full) << y;
-  }
+  DamagedFrames frames(size, scene(0));
+  EXPECT_GE(frames.renderer.layer_resident_bytes(), size_t(780 * 580 * 4));
+  for (float y : {1.f, 2.f, 0.5f}) frames.step(scene(y), std::to_string(y));
   // Two layers, each the rows of the dot's damage: a few pages, against 1.8 MB each before.
-  EXPECT_LE(renderer.layer_resident_bytes(), size_t(128 * 1024));
+  EXPECT_LE(frames.renderer.layer_resident_bytes(), size_t(128 * 1024));
 }
 
 
@@ -1094,26 +1105,14 @@ TEST(Layers, AnEntranceOfSmallAreasDownThePageIsDroppedAfterIt) {
     s.push(OpacityPop{});
     return s;
   };
-  QPainterRenderer renderer;
-  QImage out(size, QImage::Format_ARGB32_Premultiplied);
-  Scene first = scene(0, 0);
-  auto keys = damage_keys(first, 1, size);
-  renderer.draw(first, out, 1, black(), &keys);
+  DamagedFrames frames(size, scene(0, 0));
   auto step = [&](int entering, float dot_y) {
-    Scene next = scene(entering, dot_y);
-    auto next_keys = damage_keys(next, 1, size);
-    const std::vector<QRect> damage = frame_damage(keys, next_keys, size);
-    ASSERT_FALSE(damage.empty());
-    ASSERT_TRUE(renderer.draw_damage(next, out, 1, black(), damage, next_keys));
-    keys = std::move(next_keys);
-    QImage full(size, QImage::Format_ARGB32_Premultiplied);
-    QPainterRenderer().draw(next, full, 1, black());
-    EXPECT_EQ(out, full) << entering << " " << dot_y;
+    frames.step(scene(entering, dot_y), std::to_string(entering) + " " + std::to_string(dot_y));
   };
   for (int i = 1; i < kRows; ++i) step(i, float(i % 2));
   for (float y : {1.f, 2.f, 0.5f}) step(kRows, y);
   // The dot's rows: a few pages, against the 480 rows the entrance crossed.
-  EXPECT_LE(renderer.layer_resident_bytes(), size_t(128 * 1024));
+  EXPECT_LE(frames.renderer.layer_resident_bytes(), size_t(128 * 1024));
 }
 
 }  // namespace

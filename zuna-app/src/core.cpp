@@ -1,5 +1,7 @@
 #include "zuna-app/src/core.hpp"
 
+#include "zuna-app/src/store_timer.hpp"
+
 
 namespace zuna {
 
@@ -165,6 +167,12 @@ void Core::run_store_timer(gui::App& app, gui::WeakEntity<Core> core, WakeReceiv
   });
   app.set_global(std::shared_ptr<TimerLoop>(loop));
   arm_timer(app, loop);
+}
+
+void wake_store_timer(gui::App& app) {
+  app.post([](gui::App& a) {
+    if (auto* loop = a.try_global<std::shared_ptr<TimerLoop>>()) timer_woken(a, *loop);
+  });
 }
 
 void Core::run_media_poll(gui::App& app, gui::WeakEntity<Core> core, WakeReceiver rx) {

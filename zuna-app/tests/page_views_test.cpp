@@ -17,6 +17,7 @@
 #include "zuna-app/src/explorar/explore.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -210,6 +211,56 @@ TEST(PageViews, AHoverOverAnExploreCardRendersThatCardAlone) {
   } else if (!card.member) {
     EXPECT_EQ(d.sent_of("community:join"), joins + 1) << "the click reached no card";
   }
+}
+
+// A directory card's event countdown steps with the clock alone: a store with no events of its
+// own (so no events clock), one card counting down in minutes. Past the minute its text reads
+// anew with no store change, that card's view alone is made again, and the next step comes
+// with the next minute, not with every frame.
+TEST(PageViews, AnExploreCardsCountdownStepsWithTheClockAlone) {
+  Demo d;
+  d.update([&](Store& s) {
+    s.known_events.clear();
+    s.handle_frame(demo::session().at("explore"));
+  });
+  open_page(d, place::Explore{});
+  const auto& cards = d.shell_state().page_views->explore_cards;
+  std::string id;
+  std::optional<store::EventInfo> event;
+  for (const auto& c : d.shell_state().page_views->explore_model->discover)
+    if (c.next_event && c.next_event->start_at > d.store().server_now_ms() + 3'600'000 && cards.contains(c.id)) {
+      id = c.id;
+      event = c.next_event;
+      break;
+    }
+  ASSERT_TRUE(event) << "a card counting down in minutes";
+  ASSERT_TRUE(d.store().known_events.empty());
+  auto status = [&] {
+    return texts::event_status(event->start_at, event->ends_at, d.store().server_now_ms(), texts::lang_of(d.store().english));
+  };
+  const std::string shown = status();
+  ASSERT_TRUE(d.shows_text(shown)) << shown;
+  auto views = [&] {
+    std::map<std::string, gui::EntityId> out;
+    for (const auto& [card, v] : cards) out[card] = v.id();
+    return out;
+  };
+  const auto before = views();
+  const int64_t into = (event->start_at - d.store().server_now_ms()) % 60'000;
+  d.advance(std::chrono::milliseconds(into + 100));
+  const std::string next = status();
+  ASSERT_NE(next, shown);
+  EXPECT_TRUE(d.shows_text(next)) << "the countdown still reads " << shown;
+  const auto after = views();
+  for (const auto& [card, view] : before)
+    if (after.contains(card)) EXPECT_EQ(after.at(card) != view, card == id) << card;
+
+  // Half a minute on: no frame for it; the minute after, the next text.
+  const uint64_t frames = d.window->window().frame_count();
+  d.advance(30s);
+  EXPECT_LT(d.window->window().frame_count(), frames + 5) << "the countdown draws with every frame";
+  d.advance(30s);
+  EXPECT_TRUE(d.shows_text(status())) << status();
 }
 
 // Home's live rooms pulse their dots with the animation clock: the page stays kept while they

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "zuna-app/tests/program_fixture.hpp"
@@ -110,6 +111,26 @@ TEST(EventsClock, WhenAShownStatusChanges) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(store::event_status_changes_at(c.start, c.end, c.now), c.want) << c.start << " " << c.now;
+}
+
+// What views showed belongs to the store they read: a store made again where a destroyed one
+// lay (the allocator hands the place back within a few tries) owes no redraw for the old one's
+// countdown.
+TEST(EventsClock, AShownTextGoesWithItsStore) {
+  auto runtime = *Runtime::create({.workers = 1, .blocking_threads = 1, .name = "ec"});
+  std::set<const Store*> places;
+  bool again = false;
+  for (int i = 0; i < 12; ++i) {
+    auto [s, rx] = Store::create(runtime, {});
+    const bool same_place = !places.insert(s.get()).second;
+    again |= same_place;
+    const int64_t now = s->server_now_ms();
+    EXPECT_FALSE(store::next_events_redraw(*s)) << (same_place ? "made in a destroyed store's place" : "made");
+    EXPECT_FALSE(store::take_events_redraw(*s, now + 120'000));
+    ASSERT_TRUE(store::note_event_shown(*s, now + 90'000, now + 3'600'000, now));
+  }
+  if (!again) GTEST_SKIP() << "no store was made in a destroyed one's place: the checks proved little";
+  runtime->shutdown(std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -54,7 +54,9 @@ TEST(VoiceGrid, ColumnsWidthsAndThePinnedTile) {
       // Pinned with others: 600 * 0.6 * 1.6 = 576; the row below gets (600 - 374) * 1.6.
       {3, true, false, 1120, 600, 2, 1, 1120, 361.6f, 576},
       {1, true, false, 1120, 500, 1, 0, 960, 960, 800},   // pinned alone: k = 1
-      {10, false, false, 1400, 200, 4, 3, 1400, 200, 0},  // never below 200
+      {10, false, false, 1400, 200, 4, 3, 1400, 200, 0},  // never below 200 for the height alone
+      // Too narrow for three 200 px tiles: two columns of (320 - 14) / 2, three rows in 620.
+      {6, false, false, 320, 620, 2, 3, 320, 153, 0},
   };
   for (const auto& c : cases) {
     GridLayout g = grid_layout(c.n, c.pinned, c.alone, c.W, c.H, 0);

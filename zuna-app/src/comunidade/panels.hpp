@@ -21,13 +21,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gui/src/app.hpp"
-#include "gui/src/element.hpp"
-
-namespace zuna {
-class Shell;
-class Store;
-}  // namespace zuna
+#include "zuna-app/src/shell/routes.hpp"
 
 namespace zuna::comunidade {
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/store_timer.hpp"
 #include "zuna-core/src/store/events_clock.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/eventos/views.hpp"
@@ -105,7 +106,7 @@ gui::AnyElement EventPage(Shell& shell, const std::string& community, const std:
   const bool started = now >= e.start_at;
   const bool live = started && now < e.ends_at;
   const std::string status = texts::event_status(e.start_at, e.ends_at, now, lang);
-  store::note_event_shown(st, e.start_at, e.ends_at, now);
+  if (store::note_event_shown(st, e.start_at, e.ends_at, now)) wake_store_timer(cx.app());
   const std::string me = st.me ? st.me->id : std::string();
 
   bool member = false, can_manage = false, staff = false;

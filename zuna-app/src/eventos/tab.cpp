@@ -1,4 +1,5 @@
 #include "gui/src/window.hpp"
+#include "zuna-app/src/store_timer.hpp"
 #include "zuna-core/src/store/events_clock.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/comunidade/view.hpp"
@@ -86,7 +87,7 @@ std::optional<gui::AnyElement> CommunityEventsTab(Shell& shell, const std::strin
     const store::EventInfo& e = upcoming[i];
     const bool live = e.start_at <= now && now < e.ends_at;
     const std::string label = texts::event_status(e.start_at, e.ends_at, now, lang);
-    store::note_event_shown(st, e.start_at, e.ends_at, now);
+    if (store::note_event_shown(st, e.start_at, e.ends_at, now)) wake_store_timer(cx.app());
     auto line = gui::div().flex_row().items_center().gap(gui::px(5)).text_size(12);
     if (live) {
       line.child(gui::div().size(gui::px(6)).rounded_full().bg(kLive).shadow({kLive.alpha(0.6f), {0, 0}, 8, 0}))

@@ -28,6 +28,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-app/src/store_timer.hpp"
 #include "zuna-core/src/store/events_clock.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-app/src/pages/digest.hpp"
@@ -186,7 +187,6 @@ gui::Div community_card(const Card& c, const CardArgs& a, bool& ticking, gui::We
     card.child(std::move(row));
   }
   if (c.next_event) {
-    store::note_event_shown(s, c.next_event->start_at, c.next_event->ends_at, a.now);
     card.child(gui::div()
                    .id("x-event-" + id)
                    .absolute()
@@ -444,6 +444,8 @@ gui::AnyElement CardView::render(gui::Window&, gui::Context<CardView>& cx) {
   a.now = s.server_now_ms();
   bool ticking = false;
   gui::Div el = community_card(card, a, ticking, shell, s, cx.weak_entity());
+  if (const auto& e = card.next_event; e && store::note_event_shown(s, e->start_at, e->ends_at, a.now))
+    wake_store_timer(cx.app());
   if (auto t = ui::frame_ticker("xc-tick-" + card.id, ticking)) el.child(std::move(*t));
   return el;
 }

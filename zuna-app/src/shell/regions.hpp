@@ -24,15 +24,8 @@
 #include <functional>
 #include <memory>
 
-#include "gui/src/app.hpp"
-#include "gui/src/element.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/routes.hpp"
-
-namespace zuna {
-class Shell;
-class Store;
-}  // namespace zuna
 
 namespace zuna::comunidade {
 struct Panels;

@@ -447,6 +447,19 @@ GridLayout grid_layout(size_t n_all, bool pinned, bool alone, float W, float H, 
     tw = std::min(tw, ((HA - P - float(g.rows - 1) * kGap) / float(g.rows)) * 1.6f);
   }
   g.tile_width = std::max(tw, 200.f);
+  // A stage too narrow for the columns' 200 px tiles side by side (beside a side panel and the
+  // poll card) would wrap them into more rows than the height holds, under the control bar:
+  // the column count that gives the widest tile within both bounds is taken then, below 200 px.
+  if (H > 0 && !pinned && n > 1 && float(g.columns) * 200.f + float(g.columns - 1) * kGap > g.grid_width) {
+    float best = 0;
+    for (int c = 1; c <= int(n); ++c) {
+      const int rows = int((n + size_t(c) - 1) / size_t(c));
+      const float w = std::min((g.grid_width - float(c - 1) * kGap) / float(c),
+                               ((HA - float(rows - 1) * kGap) / float(rows)) * 1.6f);
+      if (w > best) best = w, g.columns = c, g.rows = rows;
+    }
+    g.tile_width = std::max(std::floor(best), 120.f);  // whole pixels: the row never wraps by a rounding
+  }
   return g;
 }
 

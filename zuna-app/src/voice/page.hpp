@@ -46,7 +46,9 @@ struct VoiceRoomPage {
 };
 
 // The participant grid for n tiles in a W x H content area (0 or less: not measured), with or
-// without a pinned tile; alone = the user alone in their own room.
+// without a pinned tile; alone = the user alone in their own room. Tiles are 200 px wide at
+// least, but where the columns of 200 px tiles do not fit the width (a narrow stage beside a
+// side panel), fewer columns of smaller tiles that fit both bounds.
 struct GridLayout {
   int columns = 1;
   int rows = 0;

@@ -261,8 +261,12 @@ std::optional<Instant> Store::events_deadline() const {
   };
   const Instant now = clock().now();
   if (pending_room_entry) take(pending_room_entry->at + kRoomEntryWait + 1ms);
-  if (known_events.empty()) return best;
+  // A shown text's change is due whether or not the events clock steps then: a directory
+  // card's event is none of the known ones, and a countdown's minutes run from its start.
   const int64_t server = server_now_ms();
+  if (const auto at = store::next_events_redraw(*this))
+    take(now + std::chrono::milliseconds(std::max<int64_t>(sub_sat(*at, server), 0)));
+  if (known_events.empty()) return best;
   const int64_t period = clock_period(*this, server);
   int64_t wait = (server / period + 1) * period - server;
   for (const auto& [id, e] : known_events) {
@@ -278,14 +282,6 @@ std::optional<Instant> Store::events_deadline() const {
 
 namespace zuna::store {
 
-namespace {
-// Per store, the earliest server time a shown event text changes (UI thread only).
-std::map<const Store*, int64_t>& shown_changes() {
-  static std::map<const Store*, int64_t> changes;
-  return changes;
-}
-}  // namespace
-
 int64_t event_status_changes_at(int64_t start_ms, int64_t end_ms, int64_t now_ms) {
   if (now_ms >= end_ms) return INT64_MAX;
   if (now_ms >= start_ms) return end_ms;
@@ -297,19 +293,44 @@ int64_t event_status_changes_at(int64_t start_ms, int64_t end_ms, int64_t now_ms
   return add_sat(now_ms, into == 0 ? 1 : into);
 }
 
-void note_event_shown(const Store& s, int64_t start_ms, int64_t end_ms, int64_t now_ms) {
+bool note_event_shown(const Store& s, int64_t start_ms, int64_t end_ms, int64_t now_ms) {
   const int64_t at = event_status_changes_at(start_ms, end_ms, now_ms);
-  if (at == INT64_MAX) return;
-  auto [it, fresh] = shown_changes().try_emplace(&s, at);
-  if (!fresh) it->second = std::min(it->second, at);
+  if (at == INT64_MAX) return false;
+  const std::optional<int64_t> before = next_events_redraw(s);
+  auto [it, fresh] = s.shown_events.try_emplace({start_ms, end_ms}, ShownEvent{at, true});
+  if (!fresh) it->second = ShownEvent{std::min(it->second.at, at), true};
+  return !before || at < *before;
 }
 
 bool take_events_redraw(const Store& s, int64_t now_ms) {
-  auto& changes = shown_changes();
-  auto it = changes.find(&s);
-  if (it == changes.end() || it->second > now_ms) return false;
-  changes.erase(it);
-  return true;
+  // An entry outlives the redraw its change makes, so the timer armed just after (before the
+  // views render again) already knows the next change; one no view showed again by then is
+  // dropped without a redraw (no view shows it any more).
+  bool redraw = false;
+  for (auto it = s.shown_events.begin(); it != s.shown_events.end();) {
+    ShownEvent& e = it->second;
+    if (e.at > now_ms) {
+      ++it;
+      continue;
+    }
+    const int64_t next = event_status_changes_at(it->first.first, it->first.second, now_ms);
+    if (!e.confirmed || next == INT64_MAX) {
+      redraw |= e.confirmed;
+      it = s.shown_events.erase(it);
+      continue;
+    }
+    redraw = true;
+    e = ShownEvent{next, false};
+    ++it;
+  }
+  return redraw;
+}
+
+std::optional<int64_t> next_events_redraw(const Store& s) {
+  std::optional<int64_t> best;
+  for (const auto& [key, e] : s.shown_events)
+    if (!best || e.at < *best) best = e.at;
+  return best;
 }
 
 

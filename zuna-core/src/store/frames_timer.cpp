@@ -89,7 +89,8 @@ bool run_tick(Store& s) {
 
   // Events: a room entry waiting for its community, and the events clock.
   redraw |= s.try_pending_room_entry();
-  if (s.step_events_clock() && store::take_events_redraw(s, s.server_now_ms())) redraw = true;
+  (void)s.step_events_clock();
+  redraw |= store::take_events_redraw(s, s.server_now_ms());
 
   // Reconnecting banner.
   const bool banner_before = f.reconnect_banner;

@@ -928,6 +928,8 @@ class Store {
   std::set<std::pair<std::string, std::string>> seen_reminders;
   std::optional<store::PendingRoomEntry> pending_room_entry;
   int64_t events_clock = 0;
+  // The event texts views showed: noted through the const Store a view reads (UI thread only).
+  mutable store::ShownEvents shown_events;
   // Projects store: full records, summary lists by key ("mine": my own), rankings by community,
   // loose summaries, ids reported gone, the last created project and the last failure.
   std::unordered_map<std::string, store::Project> projects;
