@@ -101,8 +101,10 @@ std::optional<uint64_t> PageHost::channel_digest() const {
 
 void PageHost::follow(gui::Context<PageHost>& cx) {
   const Store& s = *core_.peek().store;
-  if (rendered_ && *rendered_ != s.place) {
-    // Another page: whatever the last one read (a followed page reads neither entity).
+  if (core_by_digest_ && rendered_ && *rendered_ != s.place && !follows_digest(s.place) &&
+      !std::holds_alternative<place::Channel>(s.place)) {
+    // Away from a channel whose Core reads were left to its digest, to a page that reads Core
+    // tracked (a followed page's digest and a channel's hold the place themselves).
     last_.reset();
     cx.notify();
     return;
