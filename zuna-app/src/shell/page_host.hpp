@@ -26,8 +26,10 @@
 //   frame shows (menus, the dock's prompt, the sidebar's hover) need no digest of their own.
 // - Every other page reads Core and the Shell tracked, as it did inside the Shell's render: it
 //   renders on every change of either (no gain, no stale page).
-// - A notify that finds a place other than the one last rendered renders the host, whatever
-//   the page read.
+// - A notify that finds a place other than the channel last rendered by its digest renders the
+//   host when the new page reads Core tracked (a direct message, the rankings); a followed
+//   page's digest and a channel's hold the place themselves, and resetting them there kept an
+//   Explore card's countdown from stepping with the clock.
 // - A view inside the host that cannot be kept (a text input's caret canvases: the explore
 //   search field) makes the host render with every root render; its kept cards still spare
 //   most of the work, and the cards worked out from the store are kept while the digest
