@@ -198,14 +198,29 @@ struct RowsRoot {
   AnyElement render(Window&, Context<RowsRoot>&) { return div().size_full().flex_row().child(view(rows)); }
 };
 
-TEST(List, AScrollStepWhoseRowsKeepTheirHeightsRendersItsViewOnce) {
+// Three hundred such rows scrolled to the end, in a window of their own.
+struct RowsWindow {
   TestApp t;
-  App& app = t.app();
-  ListState state(300);
-  state.scroll_to_end();
-  auto rows = app.new_entity<Rows>(Rows{state});
-  auto root = app.new_entity<RowsRoot>(RowsRoot{rows});
-  TestWindow w = t.open_window({240, 220}, [root](Window&, App&) { return AnyView(root); });
+  App& app;
+  ListState state;
+  Entity<Rows> rows;
+  Entity<RowsRoot> root;
+  TestWindow w;
+  RowsWindow()
+      : app(t.app()), state(300), rows(make_rows(app, state)), root(app.new_entity<RowsRoot>(RowsRoot{rows})),
+        w(t.open_window({240, 220}, [r = root](Window&, App&) { return AnyView(r); })) {}
+  static Entity<Rows> make_rows(App& app, ListState& s) {
+    s.scroll_to_end();
+    return app.new_entity<Rows>(Rows{s});
+  }
+};
+
+TEST(List, AScrollStepWhoseRowsKeepTheirHeightsRendersItsViewOnce) {
+  RowsWindow f;
+  App& app = f.app;
+  ListState& state = f.state;
+  Entity<Rows>& rows = f.rows;
+  TestWindow& w = f.w;
   auto settle = [&] {
     int frames = 0;
     while (frames < 10 && w.draw_if_needed()) ++frames;
@@ -229,13 +244,11 @@ TEST(List, AScrollStepWhoseRowsKeepTheirHeightsRendersItsViewOnce) {
 // A frame that keeps the list's view (its parent rendered again) leaves the list where it was:
 // the next scroll step still moves its pixels rather than repainting the list.
 TEST(List, AStepAfterAFrameThatKeptTheListsViewMovesItsPixels) {
-  TestApp t;
-  App& app = t.app();
-  ListState state(300);
-  state.scroll_to_end();
-  auto rows = app.new_entity<Rows>(Rows{state});
-  auto root = app.new_entity<RowsRoot>(RowsRoot{rows});
-  TestWindow w = t.open_window({240, 220}, [root](Window&, App&) { return AnyView(root); });
+  RowsWindow f;
+  App& app = f.app;
+  Entity<Rows>& rows = f.rows;
+  Entity<RowsRoot>& root = f.root;
+  TestWindow& w = f.w;
   for (int i = 0; i < 10 && w.draw_if_needed(); ++i) {
   }
   w.scroll("rows", {0, -40});
