@@ -890,7 +890,11 @@ Size LayoutEngine::flex_container(Node& node, Opt inner_w, Opt inner_h, Opt pct_
         }
         it.unclamped = t;
         float lo = it.min_main.value_or(0);
-        if (it.min_auto && (!it.content_basis || t < it.hypo)) {
+        // The automatic minimum is capped by a set size, so at or above that size it cannot
+        // bind: measuring it then laid the whole item out at its min-content width for nothing
+        // (a full-width chat row in a row whose space it fills: every text shaped twice more).
+        const bool can_bind = !it.size_main || t < *it.size_main;
+        if (it.min_auto && can_bind && (!it.content_basis || t < it.hypo)) {
           float cm = content_min(it);
           it.min_main = cm;  // remember for later rounds
           it.min_auto = false;

@@ -1,6 +1,7 @@
 // Flexbox and grid layout against expected boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -309,6 +310,49 @@ TEST(Layout, AutomaticMinimumSize) {
             {n("head", [](S& s) { s.h(40); }), n("list", [](S& s) { s.h(180).overflow_y_scroll(); })})}),
        {{"section", B(0, 0, 100, 220)}, {"list", B(0, 40, 100, 180)}}},
   });
+}
+
+// A full-width item in a row it fills is not laid out at its min-content width: its automatic
+// minimum is capped by its set width, so it cannot bind there (asking shaped each text of a
+// chat row twice more). Beside a sibling that leaves it less than its width it still binds.
+TEST(Layout, ASetWidthItemIsMeasuredAtItsMinimumOnlyWhenItShrinks) {
+  struct Words : Measurer {  // four unbreakable words of 70, wrapped like text
+    std::vector<float> asked;
+    MeasureResult measure(std::optional<float> kw, std::optional<float>, float avail) override {
+      const float w = kw.value_or(avail);
+      asked.push_back(w);
+      const int per_line = std::clamp(int(w / 70), 1, 4);
+      return {{kw.value_or(float(per_line) * 70), 10.f * float((4 + per_line - 1) / per_line)}, std::nullopt};
+    }
+  };
+  struct Row {
+    Style root, item, side;
+    Words words;
+    LayoutEngine e;
+    LayoutId item_id = 0;
+    Row(float side_w) {
+      StyleEdit(root).flex_row().w(300);
+      StyleEdit(item).w_full().flex_col();
+      StyleEdit(side).w(side_w).flex_shrink_0();
+      LayoutId leaf = e.add(Style{}, {}, &words);
+      LayoutId kids[1] = {leaf};
+      item_id = e.add(item, kids);
+      std::vector<LayoutId> row{item_id};
+      if (side_w > 0) row.push_back(e.add(side, {}));
+      e.compute(e.add(root, row), {300, LayoutEngine::kInf});
+    }
+  };
+  Row alone(0);
+  EXPECT_EQ(alone.e.bounds(alone.item_id).size.width, 300);
+  for (float w : alone.words.asked) EXPECT_GE(w, 300) << "measured at a width it never gets";
+  // 300 - 160 leaves it 140, under its width: its minimum, the longest word, is asked for and
+  // holds it at 70 x 4 lines only if it binds; 140 fits two words, so it does not.
+  Row beside(160);
+  EXPECT_EQ(beside.e.bounds(beside.item_id).size.width, 140);
+  EXPECT_NE(std::find(beside.words.asked.begin(), beside.words.asked.end(), 0.f), beside.words.asked.end());
+  // 300 - 250 leaves 50, under its longest word: the minimum binds at 70.
+  Row crushed(250);
+  EXPECT_EQ(crushed.e.bounds(crushed.item_id).size.width, 70);
 }
 
 // The automatic minimum clamps the hypothetical main size as well.
