@@ -86,6 +86,7 @@ void BM_ScrollFrame(benchmark::State& state) {
   const ChatCounts before = chat_counts(*d);
   int frames = 0, moved = 0;
   double damaged = 0, whole = 0;  // device pixels repainted by the steps, and in their frames
+  const uint64_t drawn = d->window->window().frame_count();
   for (auto _ : state) {
     // Back up 120 px a frame; every 400 frames jump to the end again to stay in the list.
     if (++frames % 400 == 0)
@@ -97,9 +98,14 @@ void BM_ScrollFrame(benchmark::State& state) {
     for (const QRect& r : d->window->window().last_damage()) damaged += double(r.width()) * r.height();
     const QImage& img = d->window->window().frame_image();
     whole += double(img.width()) * img.height();
-    d->window->draw();
+    // Only the frames the step asks for, as the program draws them: a forced frame after each
+    // step drew one the program never does (nothing changed; 0.6 M instructions a step). An
+    // animation on the bench's still clock would ask for frames for ever, so a few at most.
+    for (int i = 0; i < 3 && d->window->draw_if_needed(); ++i) {
+    }
   }
   report(state, before, chat_counts(*d));
+  state.counters["frames"] = double(d->window->window().frame_count() - drawn) / double(state.iterations());
   state.counters["moved"] = double(moved) / double(state.iterations());
   state.counters["damaged"] = whole > 0 ? damaged / whole : 0;
   state.counters["kept_views"] = double(d->window->window().kept_view_count());
@@ -193,7 +199,7 @@ BENCHMARK(BM_ComposerTypedCharacter)->Unit(benchmark::kMillisecond)->MinTime(2.0
 
 // The chat view alone as the root of a window of its own on the 10,000-message channel: its
 // render, layout and paint per frame without the shell around it. Arg 0: a scroll step back
-// (as BM_ScrollFrame, which draws once more after the step); 1: an incoming message at the end
+// (as BM_ScrollFrame); 1: an incoming message at the end
 // (as BM_IncomingMessage/0).
 void BM_ChatViewOwnFrame(benchmark::State& state) {
   auto d = open_big();

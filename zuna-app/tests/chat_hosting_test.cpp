@@ -165,6 +165,33 @@ TEST(ChatHosting, ACaretBlinkOrAKeystrokeRendersTheInputInPlaceAndShowsRight) {
   d.window->window().set_view_caching(true);
 }
 
+// In the whole shell a wheel step over the chat draws one frame, which renders the chat pane
+// once and moves the list's old pixels; nothing asks for a second frame after it (a view that
+// did would double the work of every step). The frames drawn so show what a full repaint does.
+TEST(ChatHosting, AWheelStepOverTheChatDrawsOneFrame) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(1200ms);
+  d.window->draw();
+  const chat::ChatView& chat = chat_of(d);
+  const gui::Window& win = d.window->window();
+  for (int step = 0; step < 6; ++step) {
+    const uint64_t frames = win.frame_count(), renders = chat.renders;
+    d.window->scroll("messages", {0, -120});
+    const bool moved = !win.last_moved().isEmpty();
+    for (int i = 0; i < 4 && d.window->draw_if_needed(); ++i) {
+    }
+    EXPECT_EQ(win.frame_count() - frames, 1u) << "step " << step;
+    EXPECT_EQ(chat.renders - renders, 1u) << "step " << step;
+    EXPECT_TRUE(moved) << "step " << step;
+  }
+  const QImage stepped = d.window->image();
+  d.window->window().set_view_caching(false);
+  d.window->draw();
+  EXPECT_TRUE(stepped == d.window->image()) << "the stepped frame differs from one rendering every view";
+  d.window->window().set_view_caching(true);
+}
+
 TEST(ChatHosting, ScrollingBackLoadsOlderPagesUntilTheStart) {
   Demo d;
   d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
