@@ -213,16 +213,14 @@ TEST(PageViews, AHoverOverAnExploreCardRendersThatCardAlone) {
   }
 }
 
-// A directory card's event countdown steps with the clock alone: a store with no events of its
-// own (so no events clock), one card counting down in minutes. Past the minute its text reads
-// anew with no store change, that card's view alone is made again, and the next step comes
-// with the next minute, not with every frame.
-TEST(PageViews, AnExploreCardsCountdownStepsWithTheClockAlone) {
+// The countdown test's body, the page entered `entered` after the demo's start.
+void countdown_steps(std::chrono::milliseconds entered) {
   Demo d;
   d.update([&](Store& s) {
     s.known_events.clear();
     s.handle_frame(demo::session().at("explore"));
   });
+  d.advance(entered);
   open_page(d, place::Explore{});
   const auto& cards = d.shell_state().page_views->explore_cards;
   std::string id;
@@ -261,6 +259,19 @@ TEST(PageViews, AnExploreCardsCountdownStepsWithTheClockAlone) {
   EXPECT_LT(d.window->window().frame_count(), frames + 5) << "the countdown draws with every frame";
   d.advance(30s);
   EXPECT_TRUE(d.shows_text(status())) << status();
+}
+
+// A directory card's event countdown steps with the clock alone: a store with no events of its
+// own (so no events clock), one card counting down in minutes. Past the minute its text reads
+// anew with no store change, that card's view alone is made again, and the next step comes
+// with the next minute, not with every frame. Entered on the demo clock's whole minute and
+// between two: a wake at the last instant of the old text moved no digest, and the countdown
+// then stopped for good.
+TEST(PageViews, AnExploreCardsCountdownStepsWithTheClockAlone) {
+  for (const auto entered : {0ms, 20'500ms}) {
+    SCOPED_TRACE(entered.count());
+    countdown_steps(entered);
+  }
 }
 
 // Home's live rooms pulse their dots with the animation clock: the page stays kept while they

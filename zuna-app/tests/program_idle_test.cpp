@@ -11,6 +11,7 @@
 
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/store/events_clock.hpp"
+#include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/readers.hpp"
 
 namespace zuna {
@@ -98,19 +99,37 @@ TEST_F(IdleFrames, NothingMovingDrawsNoFrame) {
 
 TEST(EventsClock, WhenAShownStatusChanges) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kByText = -1;
   struct Case {
     int64_t start, end, now, want;
   } cases[] = {
       {10'000, 20'000, 25'000, kMax},            // ended: never again
       {10'000, 20'000, 10'000, 20'000},          // live: at its end
-      {10'500, 99'000, 0, 500},                  // "00:10" under 10 minutes: the next second
+      {10'500, 99'000, 0, 501},                  // "00:10" under 10 minutes: just past the second
       {10'000, 99'000, 0, 1},                    // on a whole second: the instant after
-      {3'600'000, 9'999'999, 0, 1},              // "1 h": the next minute
-      {1'830'000, 9'999'999, 0, 30'000},         // "31 min" -> "30 min"
-      {86'400'000 * 3 + 5, kMax, 0, 5},          // a date: the minute still counts
+      {500, 99'000, 0, 500},                     // "00:00": live at the start
+      {3'600'000, 9'999'999, 0, 1},              // "1 h" -> "60 min"
+      {3'630'000, 9'999'999, 0, 30'001},         // "1 h": just past the whole minute
+      {1'830'000, 9'999'999, 0, 30'000},         // "31 min" -> "30 min", on the minute
+      {1'800'000, 9'999'999, 0, 60'000},         // "30 min" on the minute: the next one
+      {600'000, 9'999'999, 0, 1},                // "10 min" -> "09:59"
+      // Dates: when they turn "tomorrow", lose their year or come under a day, by local time
+      // (so by the texts alone).
+      {86'400'000 * 3 + 5, kMax, 0, kByText},
+      {86'400'000 * 400, kMax, 0, kByText},
+      {86'400'000 + 7, kMax, 0, kByText},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(store::event_status_changes_at(c.start, c.end, c.now), c.want) << c.start << " " << c.now;
+  for (const auto& c : cases) {
+    const int64_t at = store::event_status_changes_at(c.start, c.end, c.now);
+    if (c.want != kByText) EXPECT_EQ(at, c.want) << c.start << " " << c.now;
+    // The text reads the same until that instant and differently from it: a wake before it
+    // finds nothing changed, and views that follow the text by a digest note nothing again.
+    if (at == kMax) continue;
+    auto text = [&](int64_t t) { return texts::event_status(c.start, c.end, t, texts::lang_of(true)); };
+    EXPECT_GT(at, c.now) << c.start;
+    EXPECT_EQ(text(at - 1), text(c.now)) << c.start << " " << c.now;
+    EXPECT_NE(text(at), text(c.now)) << c.start << " " << c.now;
+  }
 }
 
 // What views showed belongs to the store they read: a store made again where a destroyed one

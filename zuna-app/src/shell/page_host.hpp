@@ -28,8 +28,14 @@
 //   renders on every change of either (no gain, no stale page).
 // - A notify that finds a place other than the channel last rendered by its digest renders the
 //   host when the new page reads Core tracked (a direct message, the rankings); a followed
-//   page's digest and a channel's hold the place themselves, and resetting them there kept an
-//   Explore card's countdown from stepping with the clock.
+//   page's digest and a channel's hold the place themselves, so they need no reset. A reset on
+//   every place change once stopped an Explore card's countdown, but the fault was the events
+//   timer's: it woke at the last instant of the old text, where a digest rightly did not move,
+//   so no card noted the event again and the next wake dropped it. The narrower rule passed
+//   only because its digest, taken on entry at a whole minute, was one text older than the
+//   first render showed; Explore entered between two minutes lost the countdown under either.
+//   The timer now wakes at the first instant a text reads differently
+//   (`store::event_status_changes_at`), and either rule steps the countdown.
 // - A view inside the host that cannot be kept (a text input's caret canvases: the explore
 //   search field) makes the host render with every root render; its kept cards still spare
 //   most of the work, and the cards worked out from the store are kept while the digest

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <ctime>
+#include <optional>
 #include <map>
 
 #include "zuna-base/src/log.hpp"
@@ -282,15 +284,60 @@ std::optional<Instant> Store::events_deadline() const {
 
 namespace zuna::store {
 
+namespace {
+
+// The first instant before `under_a_day` at which an event's date (`texts::date_time`, read
+// a day or more ahead) reads differently: local midnight of the day before it ("tomorrow"),
+// or the new year for a date that names its year.
+int64_t date_changes_at(int64_t start_ms, int64_t now_ms, int64_t under_a_day) {
+  auto local = [](int64_t ms, std::tm& tm) {
+    const std::time_t t = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    return ::localtime_r(&t, &tm) != nullptr;
+  };
+  auto midnight_ms = [](std::tm tm) -> std::optional<int64_t> {
+    tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    return int64_t{t} * 1000;
+  };
+  std::tm when{}, today{};
+  if (!local(start_ms, when) || !local(now_ms, today)) return under_a_day;
+  int64_t at = under_a_day;
+  std::tm eve = when;
+  eve.tm_mday -= 1;
+  if (auto m = midnight_ms(eve); m && *m > now_ms) at = std::min(at, *m);
+  if (when.tm_year != today.tm_year) {
+    std::tm new_year{};
+    new_year.tm_year = today.tm_year + 1;
+    new_year.tm_mday = 1;
+    if (auto m = midnight_ms(new_year); m && *m > now_ms) at = std::min(at, *m);
+  }
+  return at;
+}
+
+}  // namespace
+
 int64_t event_status_changes_at(int64_t start_ms, int64_t end_ms, int64_t now_ms) {
   if (now_ms >= end_ms) return INT64_MAX;
   if (now_ms >= start_ms) return end_ms;
-  // A countdown reads in seconds under 10 minutes, else in minutes (the hour and day forms
-  // too); these steps land on whole seconds or minutes before the start.
+  // The first instant the text reads differently, never one before: a wake at the last instant
+  // of the old text finds views whose digest rightly did not move, none of them notes the
+  // event again, and the next wake drops it, so the countdown stopped for good. The forms
+  // round differently (`texts::event_status`): seconds under 10 minutes and whole hours and
+  // minutes from an hour round down (the text changes just after a whole step), minutes between
+  // round up (it changes on the whole step). A date changes when it comes under a day, turns
+  // "tomorrow" or loses its year.
   const int64_t d = start_ms - now_ms;
-  const int64_t unit = d < 600'000 ? 1'000 : 60'000;
-  const int64_t into = d % unit;
-  return add_sat(now_ms, into == 0 ? 1 : into);
+  constexpr int64_t kMinute = 60'000, kHour = 60 * kMinute;
+  if (d >= 24 * kHour) return date_changes_at(start_ms, now_ms, start_ms - 24 * kHour + 1);
+  if (d >= kHour) return add_sat(now_ms, d % kMinute + 1);
+  if (d >= 10 * kMinute) {
+    const int64_t into = d % kMinute;
+    if (into != 0) return add_sat(now_ms, into);
+    return add_sat(now_ms, d == 10 * kMinute ? 1 : kMinute);
+  }
+  return std::min(add_sat(now_ms, d % 1'000 + 1), start_ms);
 }
 
 bool note_event_shown(const Store& s, int64_t start_ms, int64_t end_ms, int64_t now_ms) {

@@ -18,7 +18,7 @@ class Store;
 
 namespace zuna::store {
 
-// The server time (ms) after which the status text of an event (start_ms, end_ms) shown at
+// The first server time (ms) at which the status text of an event (start_ms, end_ms) shown at
 // now_ms reads differently; INT64_MAX once it has ended.
 int64_t event_status_changes_at(int64_t start_ms, int64_t end_ms, int64_t now_ms);
 // A view shows the status (or live state) of the event at now_ms: the store's timer redraws
