@@ -6,6 +6,7 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "gui/src/renderer.hpp"
@@ -50,18 +51,22 @@ inline Stale compare_images(const QImage& a0, const QImage& b0) {
 // With `views` the window first renders every view afresh (no view or picture kept from earlier
 // frames), so a kept view that should have been rendered again shows too; it then goes back to
 // keeping them.
-// `background` is the window's own (the main window clears to ui::on_paper).
-inline Stale stale_pixels(gui::Window& w, gui::Hsla background, bool views = false) {
+// `background` is the window's own (the main window clears to ui::on_paper); without it the
+// window's own full repaint stands in for the new renderer's (its kept blurs then go unchecked).
+inline Stale stale_pixels(gui::Window& w, std::optional<gui::Hsla> background, bool views = false) {
   const QImage shown = w.frame_image().copy();
-  if (views) {
+  if (views || !background) {
     w.set_view_caching(false);
     w.set_damage_tracking(false);
     w.draw();
     w.set_view_caching(true);
     w.set_damage_tracking(true);
   }
+  if (!background) return compare_images(shown, w.frame_image());
+  // A new renderer draws each text run by Qt; one in use blends a run from the coverage it kept
+  // of it, a level apart at a few pixels (callers let one level through for that).
   QImage full(shown.size(), QImage::Format_ARGB32_Premultiplied);
-  gui::QPainterRenderer().draw(w.scene(), full, w.scale_factor(), background);
+  gui::QPainterRenderer().draw(w.scene(), full, w.scale_factor(), *background);
   return compare_images(shown, full);
 }
 

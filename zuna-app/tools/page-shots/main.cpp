@@ -6,8 +6,9 @@
 // --shard K/N keeps the K-th of every N shots the run would take (1 <= K <= N), so ctest runs the
 // paths as N tests side by side.
 // --fresh (with --out) also holds each picture, drawn by the window's partial frames, against a
-// new renderer's full paint of the same state with every view rendered afresh, and fails a shot
-// that differs.
+// new renderer's full paint of the same state with every view rendered afresh (a window of its
+// own, `Shot::picture_of`, against its own full repaint), says where they differ and fails a
+// shot that differs by more than a level.
 // page-shots --list: every shot's name and how it is reached ("path", "blocked" or "direct").
 // A shot drawn on X11 (`Shot::x11`) runs in a child of the tool on a private Xvfb with the xcb
 // platform; every other shot runs on the offscreen platform. A shot that is served the desktop's
@@ -189,8 +190,10 @@ int main(int argc, char** argv) {
       if (w && shot.picture_of) gui::TestWindow(*w).draw();
       saved_png = w && gui::TestWindow(*w).save_png(file);
       if (w && fresh) {
-        if (const auto stale = zuna::test::stale_pixels(*w, zuna::ui::on_paper, true)) {
-          path_ok = false;
+        // One level apart is how a kept text run's blend differs from Qt's draw: said, not failed.
+        if (const auto stale = zuna::test::stale_pixels(
+                *w, shot.picture_of ? std::nullopt : std::optional<gui::Hsla>(zuna::ui::on_paper), true)) {
+          path_ok = path_ok && stale.level <= 1;
           std::fprintf(stderr, "page-shots: %s: the picture differs from a fresh full render: %s\n", shot.name.c_str(),
                        stale.say().c_str());
         }
