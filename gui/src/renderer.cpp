@@ -876,7 +876,11 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
               if (!clips_.empty()) r = clips_.back() ? r.intersected(*clips_.back()) : r;
               clips_.push_back((!clips_.empty() && !clips_.back()) ? std::nullopt : std::optional<QRect>(r));
             } else if (v.radii.is_zero() && t.type() <= QTransform::TxScale) {
-              QRect r = t.mapRect(QRectF(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height)).toAlignedRect();
+              // Qt clips a rectangle off the pixel grid at its edges rounded to the nearest pixel;
+              // the direct paths (glyph masks, copies) clip to the same pixels, or a text row
+              // half under a scroller's edge showed one row more once its mask was made.
+              const QRectF d = t.mapRect(QRectF(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height));
+              QRect r(QPoint(qRound(d.left()), qRound(d.top())), QPoint(qRound(d.right()) - 1, qRound(d.bottom()) - 1));
               if (!clips_.empty()) r = clips_.back() ? r.intersected(*clips_.back()) : r;
               clips_.push_back((!clips_.empty() && !clips_.back()) ? std::nullopt : std::optional<QRect>(r));
               p->setClipRect(QRectF(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height), Qt::IntersectClip);

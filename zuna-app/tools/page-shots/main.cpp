@@ -5,6 +5,10 @@
 // not open its view.
 // --shard K/N keeps the K-th of every N shots the run would take (1 <= K <= N), so ctest runs the
 // paths as N tests side by side.
+// --fresh (with --out) also holds each picture, drawn by the window's partial frames, against a
+// new renderer's full paint of the same state with every view rendered afresh (a window of its
+// own, `Shot::picture_of`, against its own full repaint), says where they differ and fails a
+// shot that differs by more than a level.
 // page-shots --list: every shot's name and how it is reached ("path", "blocked" or "direct").
 // A shot drawn on X11 (`Shot::x11`) runs in a child of the tool on a private Xvfb with the xcb
 // platform; every other shot runs on the offscreen platform. A shot that is served the desktop's
@@ -24,7 +28,9 @@
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/social/github_card.hpp"
+#include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tests/xserver.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-base/tests/private_bus.hpp"
@@ -32,7 +38,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: page-shots (--out DIR | --check [--ci] | --list) [--only NAME] [--lang pt|en] [--shard K/N]\n");
+  std::fprintf(stderr, "usage: page-shots (--out DIR [--fresh] | --check [--ci] | --list) [--only NAME] [--lang pt|en] [--shard K/N]\n");
   return 2;
 }
 
@@ -41,7 +47,7 @@ constexpr const char* kChild = "ZUNA_SHOTS_CHILD";
 
 // Runs the tool again for the one shot `shot` beside the stand-ins for the desktop it needs (a
 // private Xvfb, a private session bus) and with its environment; its exit code.
-int run_in_child(const zuna::shots::Shot& shot, const std::string& out, const std::string& lang) {
+int run_in_child(const zuna::shots::Shot& shot, const std::string& out, const std::string& lang, bool fresh) {
   const char* name = shot.name.c_str();
   std::vector<std::string> env{std::string(kChild) + "=1"};
   env.insert(env.end(), shot.env.begin(), shot.env.end());
@@ -88,6 +94,7 @@ int run_in_child(const zuna::shots::Shot& shot, const std::string& out, const st
   if (out.empty()) args.push_back("--check");
   else args.insert(args.end(), {"--out", out});
   args.insert(args.end(), {"--only", shot.name, "--lang", lang});
+  if (fresh) args.push_back("--fresh");
   std::fflush(stdout);
   const int code = zuna::test::run_tool(args, env);
   if (bus) {
@@ -101,12 +108,16 @@ int run_in_child(const zuna::shots::Shot& shot, const std::string& out, const st
 
 int main(int argc, char** argv) {
   std::string out, only, lang = "pt";
-  bool check = false, ci = false;
+  bool check = false, ci = false, fresh = false;
   int shard = 1, shards = 1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--check" || a == "--ci") {
       (a == "--ci" ? ci : check) = true;
+      continue;
+    }
+    if (a == "--fresh") {
+      fresh = true;
       continue;
     }
     if (a == "--list") {
@@ -124,7 +135,7 @@ int main(int argc, char** argv) {
         return usage();
     } else return usage();
   }
-  if (out.empty() == !check || (ci && !check) || (lang != "pt" && lang != "en")) return usage();
+  if (out.empty() == !check || (ci && !check) || (fresh && check) || (lang != "pt" && lang != "en")) return usage();
   // The child keeps the platform its parent chose for it.
   const bool child = std::getenv(kChild) != nullptr;
   if (!child) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -141,7 +152,7 @@ int main(int argc, char** argv) {
     if (taken++ % shards != shard - 1) continue;
     if ((shot.x11 || shot.portal || !shot.env.empty()) && !child) {
       if (shot.opened) ++paths;
-      if (run_in_child(shot, out, lang) == 0) ++written;
+      if (run_in_child(shot, out, lang, fresh) == 0) ++written;
       else ++failed;
       continue;
     }
@@ -178,6 +189,15 @@ int main(int argc, char** argv) {
       gui::Window* w = shot.picture_of ? shot.picture_of(d) : &d.window->window();
       if (w && shot.picture_of) gui::TestWindow(*w).draw();
       saved_png = w && gui::TestWindow(*w).save_png(file);
+      if (w && fresh) {
+        // One level apart is how a kept text run's blend differs from Qt's draw: said, not failed.
+        if (const auto stale = zuna::test::stale_pixels(
+                *w, shot.picture_of ? std::nullopt : std::optional<gui::Hsla>(zuna::ui::on_paper), true)) {
+          path_ok = path_ok && stale.level <= 1;
+          std::fprintf(stderr, "page-shots: %s: the picture differs from a fresh full render: %s\n", shot.name.c_str(),
+                       stale.say().c_str());
+        }
+      }
     }
     zuna::shell::routes() = saved;
     // The per-thread view states outlive a shot's window: the next shot starts from none.
