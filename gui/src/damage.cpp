@@ -271,7 +271,24 @@ namespace {
 
 int64_t area(const QRect& r) { return r.isEmpty() ? 0 : int64_t(r.width()) * r.height(); }
 
-void merge(std::vector<QRect>& rs, size_t max_rects) {
+// How damage rectangles are merged. `per_rect`: what one more rectangle costs, in pixels
+// repainted (a pass walks the whole scene and sets up its painter again); pairs whose union
+// adds fewer pixels than that are merged even when few remain. `overlap_counts`: whether an
+// overlap is painted twice (the raster renderer's passes each paint their whole rectangle).
+struct MergeRule {
+  size_t max_rects = 4;
+  int64_t per_rect = 0;
+  bool overlap_counts = false;
+};
+
+// A raster pass walks the whole scene and sets up each primitive its rectangle crosses: over
+// the voice room (545 primitives, a dozen frosted tiles) it costs about what repainting 25,000
+// of its pixels does (callgrind per frame: 20.5 M instructions with four rectangles, 19.1 M
+// at 3,000 px a pass, 18.0 M at 25,000 and at 40,000), so about 46 px a primitive.
+constexpr size_t kRasterMaxRects = 16;
+constexpr int64_t kPassPixelsPerPrimitive = 46;
+
+void merge(std::vector<QRect>& rs, const MergeRule& rule) {
   std::erase_if(rs, [](const QRect& r) { return r.isEmpty(); });
   if (rs.size() > 64) {
     QRect all;
@@ -284,12 +301,14 @@ void merge(std::vector<QRect>& rs, size_t max_rects) {
   // of sixty changed primitives reckoned every pair for every merge), and pairs are visited in
   // the order of the rectangles as given, so ties go to the same pair as always.
   const size_t n = rs.size();
-  auto waste_of = [](const QRect& a, const QRect& b) {
+  const bool twice = rule.overlap_counts;
+  auto waste_of = [twice](const QRect& a, const QRect& b) {
     const int64_t ul = std::min(a.left(), b.left()), ur = std::max(a.right(), b.right());
     const int64_t ut = std::min(a.top(), b.top()), ub = std::max(a.bottom(), b.bottom());
     const int64_t iw = int64_t(std::min(a.right(), b.right())) - std::max(a.left(), b.left()) + 1;
     const int64_t ih = int64_t(std::min(a.bottom(), b.bottom())) - std::max(a.top(), b.top()) + 1;
-    return (ur - ul + 1) * (ub - ut + 1) - area(a) - area(b) + (iw > 0 && ih > 0 ? iw * ih : 0);
+    const int64_t once = !twice && iw > 0 && ih > 0 ? iw * ih : 0;
+    return (ur - ul + 1) * (ub - ut + 1) - area(a) - area(b) + once;
   };
   thread_local std::vector<int64_t> waste;
   thread_local std::vector<char> alive;
@@ -305,7 +324,7 @@ void merge(std::vector<QRect>& rs, size_t max_rects) {
       for (size_t j = i + 1; j < n; ++j)
         if (alive[j] && waste[i * n + j] < best) best = waste[i * n + j], bi = i, bj = j;
     }
-    if (left < 2 || (best > 0 && left <= max_rects)) break;
+    if (left < 2 || (best > rule.per_rect && left <= rule.max_rects)) break;
     rs[bi] = rs[bi].united(rs[bj]);
     alive[bj] = 0;
     --left;
@@ -472,7 +491,14 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
   }
   rects.insert(rects.end(), stale.begin(), stale.end());
   for (QRect& r : rects) r = r.intersected(frame);
-  merge(rects, 4);
+  // The GPU's damage stays in a few rectangles (a GL window repaints all past eight). The raster
+  // renderer paints each rectangle as a pass of its own, an overlap twice: there two
+  // rectangles merge when their union adds fewer pixels than a pass costs, and rectangles that
+  // lie further apart stay apart, up to a bound.
+  const MergeRule merging = blurs_in_part
+                                ? MergeRule{kRasterMaxRects, kPassPixelsPerPrimitive * int64_t(after.size()), true}
+                                : MergeRule{};
+  merge(rects, merging);
   if (rects.empty()) return {};
   // A blur whose input changed (a primitive painted before it, inside its source, or the blur
   // itself) is made again from fresh pixels: its whole source repaints. Other blurs the damage
@@ -502,7 +528,7 @@ std::vector<QRect> frame_damage(const std::vector<DamageKey>& before, const std:
       }
       if (touches && !inside) {
         rects.push_back(src);
-        merge(rects, 4);
+        merge(rects, merging);
         grew = true;
       }
     }

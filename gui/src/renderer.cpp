@@ -10,6 +10,7 @@
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -184,9 +185,57 @@ inline void blend4(uint32_t* d, const uint32_t* s) {
 }
 #endif
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// Eight pixels at a time where the processor has AVX2 (the translucent fills and pictures of a
+// voice room's frosted tiles and glows are most of its raster): byte_mul4's arithmetic in
+// 256-bit registers, so the same results as the four-pixel loops. unpack and pack work within
+// each 128-bit half, and undo each other's order there.
+[[gnu::target("avx2")]] inline __m256i byte_mul8(__m256i x16, __m256i a16) {
+  __m256i t = _mm256_mullo_epi16(x16, a16);
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+[[gnu::target("avx2")]] int blend_span8(uint32_t* d, int n, uint32_t src, uint32_t a) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i s16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(src)), zero), inv = _mm256_set1_epi16(short(255 - a));
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+    __m256i lo = _mm256_add_epi16(s16, byte_mul8(_mm256_unpacklo_epi8(dst, zero), inv));
+    __m256i hi = _mm256_add_epi16(s16, byte_mul8(_mm256_unpackhi_epi8(dst, zero), inv));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
+  }
+  return x;
+}
+
+// Eight pixels of blend_px(d, s, alpha of s); a transparent source pixel leaves its pixel as it
+// is and an opaque one replaces it, as blend_px does.
+[[gnu::target("avx2")]] int blend_row8(uint32_t* d, const uint32_t* s, int n) {
+  const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi16(255);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+    if (_mm256_testz_si256(sv, sv)) continue;
+    __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + x));
+    const __m256i slo = _mm256_unpacklo_epi8(sv, zero), shi = _mm256_unpackhi_epi8(sv, zero);
+    const __m256i alo = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(slo, 0xff), 0xff);
+    const __m256i ahi = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(shi, 0xff), 0xff);
+    __m256i lo = _mm256_add_epi16(slo, byte_mul8(_mm256_unpacklo_epi8(dst, zero), _mm256_sub_epi16(full, alo)));
+    __m256i hi = _mm256_add_epi16(shi, byte_mul8(_mm256_unpackhi_epi8(dst, zero), _mm256_sub_epi16(full, ahi)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm256_packus_epi16(lo, hi));
+  }
+  return x;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // Source-over of n premultiplied pixels; runs of transparent ones are stepped over.
 inline void blend_row(uint32_t* d, const uint32_t* s, int n) {
   int x = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+  if (kHasAvx2 && n >= 8) x = blend_row8(d, s, n);
+#endif
 #if defined(__SSE2__)
   for (; x + 4 <= n; x += 4) {
     uint32_t any, all;
@@ -207,6 +256,9 @@ inline void blend_span(uint32_t* d, int n, uint32_t src, uint32_t a) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i s16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(src)), zero), inv = _mm_set1_epi16(short(255 - a));
+#if defined(__x86_64__)
+  if (kHasAvx2 && n >= 8) x = blend_span8(d, n, src, a);
+#endif
   for (; x + 4 <= n; x += 4) {
     __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
     __m128i lo = _mm_add_epi16(s16, byte_mul4(_mm_unpacklo_epi8(dst, zero), inv));

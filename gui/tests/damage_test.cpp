@@ -317,6 +317,40 @@ TEST(FrameDamage, MergesThePairsThatWasteLeastAndWhatAMergeGrewMeets) {
   }
 }
 
+// The raster renderer paints each rectangle as a pass over the scene, an overlap twice: its
+// damage keeps rectangles that lie apart apart (past the GPU's four), and merges those whose
+// union adds fewer pixels than a pass over the scene costs (more, the more primitives it has).
+TEST(FrameDamage, RasterDamageKeepsFarRectanglesApartAndMergesOverlaps) {
+  QSize target(4000, 4000);
+  struct Case {
+    const char* what;
+    std::vector<QRect> changed;
+    size_t raster, gpu;  // rectangles each way
+  };
+  std::vector<QRect> diagonal, many;
+  for (int i = 0; i < 6; ++i) diagonal.push_back({i * 190, i * 190, 10, 10});
+  for (int i = 0; i < 20; ++i) many.push_back({i * 190, i * 190, 10, 10});
+  const std::vector<Case> cases = {
+      {"six far apart: each its own pass", diagonal, 6, 4},
+      {"twenty far apart: no more than the bound", many, 16, 4},
+      {"two overlapping: one pass, the overlap painted once", {{0, 0, 100, 100}, {50, 50, 100, 100}}, 1, 2},
+      {"two a gap apart: the gap costs less than a pass", {{0, 0, 100, 100}, {110, 0, 100, 100}}, 1, 2},
+  };
+  // A scene of 500 primitives that stay the same, the changed ones painted after them.
+  std::vector<DamageKey> still;
+  for (uint64_t i = 0; i < 500; ++i) still.push_back({1000 + i, QRect(3900, 3900, 10, 10), {}});
+  for (const Case& c : cases) {
+    std::vector<DamageKey> after = still;
+    for (size_t i = 0; i < c.changed.size(); ++i) after.push_back({100 + i, c.changed[i], {}});
+    for (bool raster : {true, false}) {
+      auto d = frame_damage(still, after, target, raster);
+      EXPECT_EQ(d.size(), raster ? c.raster : c.gpu) << c.what << (raster ? " (raster)" : " (gpu)");
+      for (const QRect& r : c.changed)
+        EXPECT_TRUE(std::any_of(d.begin(), d.end(), [&](const QRect& p) { return p.contains(r); })) << c.what;
+    }
+  }
+}
+
 TEST(FrameDamage, ScatteredInsertedAndShiftedChangesDamageOnlyTheirPrimitives) {
   QSize target(2000, 2000);
   // Primitive i sits at (i % 200 * 10, i / 200 * 10); ids above 1000 are new ones.
