@@ -80,6 +80,33 @@ TEST(AnimationClock, PhasesSweepAndDriver) {
   EXPECT_EQ(f.t.app().pending_timers(), 0u);
 }
 
+// The clocks and their driver are the app's: an app that went with its driver running (a test
+// ending mid-animation) left the next app's clocks read from its first-seen instants and never
+// driven, so a pulsing dot stood still.
+TEST(AnimationClock, AnAppMadeAfterAnotherDrivesItsOwnClocks) {
+  {
+    test::Fixture f;
+    f.t.advance(10s);
+    begin_animation_frame();
+    animation_clock("pulse", 1000);
+    end_animation_frame(f.t.app(), [](gui::App&) { return true; });
+  }
+  test::Fixture f;
+  EXPECT_EQ(animation_clock_stats().keys, 0u);
+  EXPECT_FALSE(animation_clock_stats().driver_running);
+  begin_animation_frame();
+  animation_clock("pulse", 1000);
+  f.t.advance(250ms);
+  EXPECT_NEAR(animation_clock("pulse", 1000), 0.25f, 1e-4) << "first seen by this app, not the last one";
+  int renders = 0;
+  end_animation_frame(f.t.app(), [&](gui::App&) {
+    ++renders;
+    return true;
+  });
+  f.t.advance(33ms);
+  EXPECT_EQ(renders, 1);
+}
+
 // Left edge of the knob in a switch drawn at the window's origin, from the frame's pixels.
 float knob_left(gui::TestWindow& w, bool on) {
   gui::Rgba knob = (on ? on_lime : paper).to_rgba();

@@ -11,6 +11,7 @@
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/tests/demo_view.hpp"
@@ -22,10 +23,18 @@ namespace zuna {
 namespace {
 
 struct Overlays : testing_support::DemoView {
-  Overlays() : DemoView({.utc_and_sounds = true}) {}
+  // The program's views are installed once a run, on the first use of the routes: a test that
+  // replaces one puts back what the run had (emptied, the tests after it drew blank modals).
+  Overlays() : DemoView({.utc_and_sounds = true}) {
+    (void)shell::routes();
+    hooks = overlay_hooks();
+    kinds = modals::kind_table();
+  }
+  OverlayHooks hooks;
+  std::remove_reference_t<decltype(modals::kind_table())> kinds;
   void TearDown() override {
-    overlay_hooks() = {};
-    modals::kind_table() = modals::default_kind_table();
+    overlay_hooks() = hooks;
+    modals::kind_table() = kinds;
     voice::voice_ui_state() = {};
     apps::apps_view_state() = {};
     soltar::drop_state() = {};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "support.hpp"
+#include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
@@ -245,6 +246,43 @@ TEST(Sidebar, EasedToggleLegs) {
   EXPECT_TRUE(sidebar::is_open("side"));
   sidebar::set_open("side", false);
   EXPECT_FALSE(sidebar::is_open("side"));
+}
+
+// Hover names and toggles are their app's: a pointer left over the sidebar, or a menu closed late
+// on the clock of the last app (a test's), which the next app's clock starts behind, left that
+// app's window rendering every frame meanwhile (a ringing card's paint-only ring rendered the
+// window on each step).
+TEST(Sidebar, AnAppMadeAfterAnotherStartsWithoutItsHoversAndToggles) {
+  {
+    test::Fixture f;
+    bool frame = false;
+    f.t.advance(20s);
+    set_hovered("side", true);
+    sidebar::eased_toggle("side-zoom", true, 1200, &frame);
+    sidebar::eased_toggle("bn-caret", true, 250, &frame);
+    f.t.advance(5s);
+    sidebar::eased_toggle("bn-caret", false, 250, &frame);  // closing from 25 s on
+    sidebar::set_open("side", true);
+  }
+  test::Fixture f;
+  EXPECT_FALSE(is_hovered("side"));
+  EXPECT_FALSE(sidebar::has_toggle("side-zoom"));
+  EXPECT_FALSE(sidebar::has_toggle("bn-caret"));
+  EXPECT_FALSE(sidebar::is_open("side"));
+  // The community header's two toggles, as it reads them.
+  int renders = 0;
+  auto w = f.open({200, 100}, [&](gui::Window& win, gui::Context<test::Probe>&) {
+    ++renders;
+    const float zoom = sidebar::eased_toggle("side-zoom", is_hovered("side"), 1200, win);
+    const float caret = sidebar::eased_toggle("bn-caret", false, 250, win);
+    return gui::AnyElement(gui::div().size_full().child(gui::div().size(gui::px(10)).opacity(0.2f + (zoom + caret) / 2)));
+  });
+  const int first = renders;
+  for (int i = 0; i < 20; ++i) {
+    f.t.advance(16ms);
+    w.window().draw_if_needed();
+  }
+  EXPECT_EQ(renders, first) << "the last app's hover or toggle kept the window rendering";
 }
 
 TEST(DropRefresh, RerendersAfter160msUnlessGone) {

@@ -127,7 +127,9 @@ struct ProfilePage : testing_support::DemoView {
   void wait_for(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20000 && !done()) {  // the picture job runs on the background pool
+    // The picture job runs on the background pool: a 4000 px picture decoded, cropped and
+    // encoded under the sanitizers on a loaded machine took past 20 s. The bound only stops a hang.
+    while (t.elapsed() < 180000 && !done()) {
       d->pump();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

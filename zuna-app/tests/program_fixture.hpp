@@ -94,6 +94,9 @@ class ProgramFixture : public ::testing::Test {
       if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
       else ::unsetenv(it->first.c_str());
     }
+    // And find the desktop hooks the set-up filled as they were (the overlay's sync, left in,
+    // followed a later test's media polls beside its own calls).
+    core_hooks() = saved_hooks_;
   }
 
   void SetUp() override {
@@ -247,6 +250,7 @@ class ProgramFixture : public ::testing::Test {
 
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
+  CoreHooks saved_hooks_ = core_hooks();
 
   void set_env(const char* name, const std::optional<std::string>& value) {
     const char* old = std::getenv(name);

@@ -9,6 +9,7 @@
 #include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/prepare.hpp"
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
@@ -25,13 +26,16 @@ void set_tz(const char* tz) {
 struct ShellTest : ::testing::Test {
   std::unique_ptr<demo::Demo> d;
   std::vector<uint8_t> sounds;
+  // The program installs its shell hooks once a run, on the first use of the routes: a test's
+  // own go and the run's come back (emptied, later tests found no form input or settings hook).
+  std::remove_reference_t<decltype(shell_hooks())> saved_hooks = ((void)shell::routes(), shell_hooks());
   void SetUp() override {
     set_tz("UTC");
     store::sfx_requests() = [this](uint8_t k) { sounds.push_back(k); };
   }
   void TearDown() override {
     store::sfx_requests() = {};
-    shell_hooks() = {};
+    shell_hooks() = saved_hooks;
     d.reset();
     set_tz("UTC");
   }

@@ -9,6 +9,7 @@
 #include "gui/src/url_capture.hpp"
 #include "zuna-app/src/code_link/runtime_file.hpp"
 #include "zuna-app/src/setup.hpp"
+#include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/state_pump.hpp"
 #include "zuna-app/src/system/bus.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
@@ -43,6 +44,10 @@ class StatePump : public test::CoreFixture {
   std::vector<gui::DesktopNotification> posted;
   Receiver<bool> grabs;
 
+  // The program's hooks are installed once a run, on the first use of the routes: the test's
+  // own goes and the run's come back (emptied, a later test found no apps step).
+  PumpHooks saved_hooks = ((void)shell::routes(), pump_hooks());
+
   StatePump() {
     if (const char* h = std::getenv("HOME")) old_home = h;
     ::setenv("HOME", home.c_str(), 1);
@@ -50,7 +55,7 @@ class StatePump : public test::CoreFixture {
     (void)bus().drain();
   }
   ~StatePump() override {
-    pump_hooks() = {};
+    pump_hooks() = saved_hooks;
     if (old_home) ::setenv("HOME", old_home->c_str(), 1);
     else ::unsetenv("HOME");
   }

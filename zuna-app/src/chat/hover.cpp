@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "zuna-app/src/ui/app_state.hpp"
+
 namespace zuna::chat {
 
 gui::Div conversation_column(gui::AnyElement direct_message_view) {
@@ -21,10 +23,10 @@ gui::Div conversation_column(gui::AnyElement direct_message_view) {
 namespace zuna::ui {
 
 namespace {
-std::set<std::string, std::less<>>& registry() {
-  thread_local std::set<std::string, std::less<>> names;
-  return names;
-}
+struct HoverNames {
+  std::set<std::string, std::less<>> names;
+};
+std::set<std::string, std::less<>>& registry() { return app_state<HoverNames>().names; }
 }  // namespace
 
 void set_hovered(std::string_view name, bool hovered) {

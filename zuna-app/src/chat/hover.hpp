@@ -16,7 +16,7 @@ gui::Div conversation_column(gui::AnyElement direct_message_view);
 }  // namespace zuna::chat
 
 namespace zuna::ui {
-// The hover registry: names of hovered regions, per UI thread.
+// The hover registry: names of hovered regions, per app (ui/app_state.hpp).
 void set_hovered(std::string_view name, bool hovered);
 bool is_hovered(std::string_view name);
 }  // namespace zuna::ui

@@ -1,5 +1,7 @@
 #include "zuna-app/src/ui/motion.hpp"
 
+#include "zuna-app/src/ui/app_state.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -94,10 +96,9 @@ struct ClockRegistry {
   gui::Task driver;
 };
 
-ClockRegistry& clocks() {
-  thread_local ClockRegistry r;
-  return r;
-}
+// The app's (ui/app_state.hpp): a driver left running by an app that has gone never ran again,
+// so no clock of the next app's was ever driven.
+ClockRegistry& clocks() { return app_state<ClockRegistry>(); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "gui/src/paint_pacing.hpp"
+#include "zuna-app/src/ui/app_state.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
@@ -149,10 +150,11 @@ gui::AnyElement add_reaction_icon(gui::Hsla c, float s) { return icon_canvas(c, 
 gui::AnyElement pin_icon(gui::Hsla c, float s) { return icon_canvas(c, s, paint_pin); }
 
 namespace {
-std::optional<gui::Instant>& spinner_start() {
-  thread_local std::optional<gui::Instant> t;
-  return t;
-}
+// The app's (ui/app_state.hpp): its instant is of that app's clock.
+struct SpinnerStart {
+  std::optional<gui::Instant> at;
+};
+std::optional<gui::Instant>& spinner_start() { return app_state<SpinnerStart>().at; }
 }  // namespace
 
 float spinner_angle(gui::Instant t) {

@@ -4,25 +4,25 @@
 #include <map>
 #include <set>
 
+#include "zuna-app/src/ui/app_state.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 
 namespace zuna::ui::sidebar {
 namespace {
-
-std::set<std::string, std::less<>>& open_flags() {
-  thread_local std::set<std::string, std::less<>> s;
-  return s;
-}
 
 struct Toggle {
   gui::Instant start;
   float from;
   bool target;
 };
-std::map<std::string, Toggle, std::less<>>& toggles() {
-  thread_local std::map<std::string, Toggle, std::less<>> m;
-  return m;
-}
+
+struct SidebarState {
+  std::set<std::string, std::less<>> open;
+  std::map<std::string, Toggle, std::less<>> toggles;
+};
+SidebarState& state() { return app_state<SidebarState>(); }
+std::set<std::string, std::less<>>& open_flags() { return state().open; }
+std::map<std::string, Toggle, std::less<>>& toggles() { return state().toggles; }
 
 float elapsed(gui::Instant a, gui::Instant b) {
   if (b < a) return 0;

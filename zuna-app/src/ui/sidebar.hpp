@@ -1,5 +1,5 @@
 // View state that survives re-renders without living in an entity: open flags and eased
-// open/close animations keyed by short texts (per UI thread, never saved), and the delayed
+// open/close animations keyed by short texts (per app, never saved), and the delayed
 // re-render after a file drag ends.
 #pragma once
 
