@@ -227,7 +227,11 @@ inline void blend4(uint32_t* d, const uint32_t* s) {
   return x;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Read in a static initialiser, which may run before libgcc's own: initialise it first.
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 // Source-over of n premultiplied pixels; runs of transparent ones are stepped over.
