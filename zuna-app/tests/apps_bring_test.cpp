@@ -56,10 +56,12 @@ struct Backend {
   }
 };
 
-// Pumps and draws until `done` (the backend answers on the runtime's threads).
+// Pumps and draws until `done` (the backend answers on the runtime's threads). The bound only
+// stops a hang: a loaded or sanitized run scales a 3000 px picture in well over five seconds.
 template <class F>
 bool wait_for(Demo& d, F done) {
-  for (int i = 0; i < 500; ++i) {
+  const auto until = std::chrono::steady_clock::now() + 120s;
+  while (std::chrono::steady_clock::now() < until) {
     redraw(d);
     if (done()) return true;
     std::this_thread::sleep_for(10ms);
