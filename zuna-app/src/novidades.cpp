@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "zuna-app/src/entry.hpp"
+#include "zuna-app/src/ui/app_state.hpp"
 #include "zuna-base/src/persist.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -136,10 +137,12 @@ std::optional<std::string> decide(const std::filesystem::path& data_dir, std::st
 }
 
 namespace {
-std::optional<std::optional<std::string>>& memo() {
-  thread_local std::optional<std::optional<std::string>> m;
-  return m;
-}
+// The app's (ui/app_state.hpp): kept per thread, the answer for the first app's data folder
+// (news to show) reached every later app in the process, whatever its own folder said.
+struct Memo {
+  std::optional<std::optional<std::string>> answer;
+};
+std::optional<std::optional<std::string>>& memo() { return ui::app_state<Memo>().answer; }
 }  // namespace
 
 std::optional<std::string> check_whats_new() {

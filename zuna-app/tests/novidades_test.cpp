@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/src/testing.hpp"
+
 namespace zuna::novidades {
 namespace {
 
@@ -77,6 +79,24 @@ TEST(Novidades, TheAnswerIsKeptForTheRunAfterItIsConfirmed) {
   EXPECT_EQ(check_whats_new(), "0.3.7");
   ::unsetenv("ZUNA_DATA_DIR");
   fs::remove_all(dir);
+}
+
+// Every app in one process (each test's) decides over its own data folder: an upgraded one, then
+// one that saw the newest note.
+TEST(Novidades, EachAppAnswersForItsOwnDataFolder) {
+  for (const auto& [seen, want] : {std::pair<std::optional<std::string>, std::optional<std::string>>{
+                                       std::nullopt, "0.3.7"},
+                                   {"0.3.20", std::nullopt}}) {
+    gui::TestApp t;
+    char tmpl[] = "/tmp/zuna-novidades-XXXXXX";
+    const fs::path dir = ::mkdtemp(tmpl);
+    std::ofstream(dir / "prefs.json") << "{}";
+    if (seen) std::ofstream(dir / "novidades.txt", std::ios::binary) << *seen;
+    ::setenv("ZUNA_DATA_DIR", dir.c_str(), 1);
+    EXPECT_EQ(check_whats_new(), want) << (seen ? *seen : "upgraded");
+    ::unsetenv("ZUNA_DATA_DIR");
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

@@ -26,16 +26,6 @@ std::string slurp(const fs::path& p) {
   return s.str();
 }
 
-// The process-wide bus slot is set once: every test reads the one receiver.
-Receiver<system::BusCmd>& bus() {
-  static Receiver<system::BusCmd> rx = [] {
-    auto [tx, r] = channel<system::BusCmd>();
-    EXPECT_TRUE(system::install_bus_commands(std::move(tx)));
-    return std::move(r);
-  }();
-  return rx;
-}
-
 class StatePump : public test::CoreFixture {
  protected:
   std::optional<std::string> old_home;
@@ -43,6 +33,12 @@ class StatePump : public test::CoreFixture {
   fs::path runtime = home / ".tavro" / "runtime";
   std::vector<gui::DesktopNotification> posted;
   Receiver<bool> grabs;
+  // The bus slot's receiver for this test: a program test before it in the process took the slot.
+  Receiver<system::BusCmd> bus_rx = [] {
+    auto [tx, rx] = channel<system::BusCmd>();
+    (void)system::install_bus_commands(std::move(tx));
+    return std::move(rx);
+  }();
 
   // The program's hooks are installed once a run, on the first use of the routes: the test's
   // own goes and the run's come back (emptied, a later test found no apps step).
@@ -52,7 +48,6 @@ class StatePump : public test::CoreFixture {
     if (const char* h = std::getenv("HOME")) old_home = h;
     ::setenv("HOME", home.c_str(), 1);
     pump_hooks().post = [this](gui::App&, const gui::DesktopNotification& n) { posted.push_back(n); };
-    (void)bus().drain();
   }
   ~StatePump() override {
     pump_hooks() = saved_hooks;
@@ -68,6 +63,7 @@ class StatePump : public test::CoreFixture {
     app.set_global(std::move(s));
   }
   Sistema& sys() { return app.global<Sistema>(); }
+  Receiver<system::BusCmd>& bus() { return bus_rx; }
   void sign_in(std::optional<std::string> sub) {
     update([&](Store& s) {
       s.account.session_state = account::SessionState::signed_in;
@@ -224,6 +220,19 @@ TEST_F(StatePump, TeardownReleasesWhatIsHeld) {
   app.set_global(Sistema{});  // the old global goes
   EXPECT_EQ(held.drain(), std::vector<bool>{false});
   EXPECT_EQ(bus().drain(), std::vector<system::BusCmd>{{system::BusCmd::Inhibit{false}}});
+}
+
+// A second start in one process (each program test makes one) gets the commands, and the task
+// reading the first channel sees it end.
+TEST(BusSlot, ALaterStartTakesTheSlotAndEndsTheFirstChannel) {
+  auto [first_tx, first] = channel<system::BusCmd>();
+  auto [second_tx, second] = channel<system::BusCmd>();
+  (void)system::install_bus_commands(std::move(first_tx));
+  EXPECT_TRUE(system::install_bus_commands(std::move(second_tx)));
+  EXPECT_TRUE(system::send_bus({system::BusCmd::Badge{3}}));
+  EXPECT_EQ(second.drain(), std::vector<system::BusCmd>{{system::BusCmd::Badge{3}}});
+  EXPECT_TRUE(first.drain().empty());
+  EXPECT_TRUE(first.is_finished());
 }
 
 }  // namespace

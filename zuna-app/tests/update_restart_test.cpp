@@ -25,6 +25,7 @@
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/entry.hpp"
 #include "zuna-app/src/setup.hpp"
+#include "zuna-app/tests/child_env.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-update/src/update.hpp"
 
@@ -117,6 +118,7 @@ pid_t spawn_self(const std::vector<std::string>& extra_env) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
+    if (!test::passes_to_child(s)) continue;
     bool ours = false;
     for (const auto& x : extra_env) ours = ours || s.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
     if (!ours) env.push_back(s);

@@ -394,7 +394,7 @@ class VideoPump : public VideoTiles {
     return redraws - before;
   }
   bool running() {
-    return voice::with_voice_ui([](voice::VoiceUiState& s) { return s.video_ticker_started; });
+    return voice::video_ticker_running(app);
   }
 };
 
@@ -402,7 +402,7 @@ TEST_F(VideoPump, RedrawsOncePerChangeAndOnceAfterAStreamEnds) {
   open(1);
   update([](Store& s) { s.voice_session = store::VoiceSession{"tavro/voz"}; });
   start_pump();
-  start_pump();  // once per thread
+  start_pump();  // once per app
   ASSERT_TRUE(fake::show_remote_frame(video(), "ana", VideoSource::camera, 4, 4, 0xff0000, 1));
   ASSERT_TRUE(fake::show_remote_frame(video(), "bia", VideoSource::camera, 4, 4, 0x00ff00, 1));
   EXPECT_EQ(tick(), 0);  // nobody drew them: nothing tracked
@@ -482,6 +482,21 @@ TEST_F(VideoPump, AnOwnCameraRedrawsAtItsFirstPreviewBeforeAnyTileDrewIt) {
   ASSERT_TRUE(media.show_local_frame(VideoSource::camera, 320, 180, 200));
   EXPECT_EQ(tick(), 1);  // a new preview
   video().stop_camera();
+}
+
+// Each test's app ends with its pump still running: the next app (with no core here, so its
+// first step ends it) must start a pump of its own.
+TEST(VideoPumpApps, AnAppThatEndedWithItsPumpRunningLeavesTheNextOneItsOwn) {
+  for (int round = 0; round < 2; ++round) {
+    gui::TestApp t;
+    gui::App& app = t.app();
+    voice::ensure_video_ticker(app, [](gui::App&, bool) { return true; }, {});
+    EXPECT_TRUE(voice::video_ticker_running(app)) << round;
+    if (round == 0) continue;  // ends with its pump scheduled
+    app.advance_clock(voice::kVideoTick);
+    for (int i = 0; i < 5; ++i) app.drain_posted();
+    EXPECT_FALSE(voice::video_ticker_running(app)) << "the pump ran its step";
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "zuna-app/tests/child_env.hpp"
+
 extern char** environ;
 
 namespace zuna::test {
@@ -21,7 +23,8 @@ namespace zuna::test {
 // Runs argv with `env` added to this process's environment; the exit code, -1 on failure.
 inline int run_tool(std::vector<std::string> argv, const std::vector<std::string>& env = {}) {
   std::vector<std::string> all;
-  for (char** e = environ; *e; ++e) all.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    if (passes_to_child(*e)) all.emplace_back(*e);
   for (const auto& e : env) all.insert(all.begin(), e);  // getenv takes the first
   std::vector<char*> a, en;
   for (auto& s : argv) a.push_back(s.data());

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace zuna::system {
 
@@ -20,10 +21,13 @@ Slot& slot() {
 }  // namespace
 
 bool install_bus_commands(Sender<BusCmd> tx) {
-  std::lock_guard l(slot().mu);
-  if (slot().tx) return false;
-  slot().tx = std::move(tx);
-  return true;
+  std::optional<Sender<BusCmd>> old;
+  {
+    std::lock_guard l(slot().mu);
+    old = std::exchange(slot().tx, std::move(tx));
+  }
+  // Dropped outside the lock: the old task's waker runs on the drop.
+  return old.has_value();
 }
 
 bool send_bus(BusCmd cmd) {

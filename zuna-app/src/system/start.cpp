@@ -114,9 +114,10 @@ void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesyst
   // The voice overlay follows every media poll and state pump.
   core_hooks().overlay_sync = overlay::sync;
   auto [tx, rx] = channel<SistemaEvent>();
-  // A second start in one process keeps the first task; its own channel is dropped.
+  // A second start in one process takes the bus slot; the first task ends with its channel.
   auto [bus_tx, bus_rx] = channel<BusCmd>();
-  if (install_bus_commands(std::move(bus_tx))) spawn_session_bus_task(std::move(bus_rx));
+  (void)install_bus_commands(std::move(bus_tx));
+  spawn_session_bus_task(std::move(bus_rx));
 
   TrayState first;
   if (auto k = core.upgrade()) first = tray_state_of(*k->read(app).store);

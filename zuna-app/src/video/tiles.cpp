@@ -315,6 +315,15 @@ PumpStep video_pump_step(const Core& core) {
 
 namespace {
 
+struct VideoTicker {
+  bool running = false;
+};
+
+VideoTicker& ticker_of(gui::App& app) {
+  if (!app.has_global<VideoTicker>()) app.set_global(VideoTicker{});
+  return app.global<VideoTicker>();
+}
+
 void schedule_pump(gui::App& app, TickerTarget view, gui::WeakEntity<Core> core) {
   app.after(kVideoTick, [view = std::move(view), core = std::move(core)](gui::App& a) mutable {
     auto c = core.upgrade();
@@ -325,7 +334,7 @@ void schedule_pump(gui::App& app, TickerTarget view, gui::WeakEntity<Core> core)
       if (step.redraw) view(a, true);
     }
     if (!alive || !step.in_voice) {
-      with_voice_ui([](VoiceUiState& s) { s.video_ticker_started = false; });
+      ticker_of(a).running = false;
       return;
     }
     schedule_pump(a, std::move(view), std::move(core));
@@ -335,8 +344,9 @@ void schedule_pump(gui::App& app, TickerTarget view, gui::WeakEntity<Core> core)
 }  // namespace
 
 void ensure_video_ticker(gui::App& app, TickerTarget view, gui::WeakEntity<Core> core) {
-  bool start = with_voice_ui([](VoiceUiState& s) { return !std::exchange(s.video_ticker_started, true); });
-  if (start) schedule_pump(app, std::move(view), std::move(core));
+  if (!std::exchange(ticker_of(app).running, true)) schedule_pump(app, std::move(view), std::move(core));
 }
+
+bool video_ticker_running(gui::App& app) { return ticker_of(app).running; }
 
 }  // namespace zuna::voice

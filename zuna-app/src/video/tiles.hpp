@@ -113,8 +113,12 @@ TickerTarget ticker_target(gui::Context<T>& cx) {
 
 inline constexpr auto kVideoTick = std::chrono::milliseconds(33);
 
-// Starts the frame pump once per thread (guarded by VoiceUiState::video_ticker_started).
+// Starts the frame pump once per app. The flag lives with the app whose timer runs the pump: kept
+// per thread, an app that ended with its pump running left it set, and the next app in the
+// process never started one, so its new frames never redrew their tiles.
 void ensure_video_ticker(gui::App& app, TickerTarget view, gui::WeakEntity<Core> core);
+// Whether this app's pump runs.
+bool video_ticker_running(gui::App& app);
 template <class T>
 void ensure_video_ticker(gui::Context<T>& cx, const gui::Entity<Core>& core) {
   ensure_video_ticker(cx.app(), ticker_target(cx), core.downgrade());

@@ -86,7 +86,6 @@ struct VoiceUiState {
   std::set<std::string> muted_for_me;  // the dock card's and the tile menu's "mute for me"
   std::optional<std::pair<std::string, gui::Instant>> dock_card_dismissed;  // the dock card's outside close
 
-  bool video_ticker_started = false;
   std::optional<PendingAmbienceMix> pending_ambience_mix;
 
   std::optional<gui::Instant> slow_link_since;
