@@ -10,6 +10,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 using namespace std::chrono_literals;
@@ -106,6 +107,66 @@ TEST(PartialFrames, AToastEntersRestsAndLeaves) {
   steps.push_back({"at rest", [](demo::Demo& d) { d.advance(1000ms); }});
   steps.push_back({"gone", [](demo::Demo& d) { d.advance(8000ms); }});
   expect_fresh_after_each(d, steps);
+}
+
+// The community's events block in its channel column, reached from the rail: its countdown
+// ticks, a row is hovered, the user says they are going, and an event goes live. A channel list
+// kept while its countdown moved showed the old digits (139 levels). Four levels are let through:
+// the banner's art over its title, drawn while the page entered, differs that much from a new
+// renderer's (not found yet).
+TEST(PartialFrames, TheEventsBlockCountsDownAndChanges) {
+  demo::Demo d;
+  d.update([](Store& s) {
+    const int64_t now = s.server_now_ms();
+    auto put = [&](const std::string& id, const std::string& title, int64_t in_ms, std::string cover, bool featured) {
+      store::EventInfo e;
+      e.id = id;
+      e.community = kCommunity;
+      e.title = title;
+      e.cover = std::move(cover);
+      e.featured = featured;
+      e.start_at = now + in_ms;
+      e.duration = 90;
+      e.ends_at = e.start_at + 90 * 60'000;
+      e.link_channel = std::string(kCommunity) + "/voz";
+      e.is_public = true;
+      s.known_events[id] = e;
+    };
+    put("ev-b", "Papo de sexta", 9 * 60'000, "", true);
+    put("ev-c", "Meetup de Rust", 4'000, "cover-05", false);
+    s.bump_rev(kCommunity);
+  });
+  d.advance(300ms);
+  ASSERT_TRUE(shots::paths::enter(d, kCommunity, kChannel));
+  d.advance(900ms);
+  ASSERT_TRUE(d.window->bounds("ev-ev-b"));
+  auto wait = [](std::chrono::milliseconds t) { return [t](demo::Demo& d) { d.advance(t); }; };
+  expect_fresh_after_each(d, {
+      {"the channel with its events", [](demo::Demo&) {}},
+      {"a second of countdown", wait(1000ms)},
+      {"half a second", wait(500ms)},
+      {"a row hovered", [](demo::Demo& d) {
+         d.window->move_to("ev-ev-b");
+         d.advance(200ms);
+       }},
+      {"its pill hovered", [](demo::Demo& d) {
+         d.window->move_to("evr-ev-b");
+         d.advance(200ms);
+       }},
+      {"going", [](demo::Demo& d) {
+         shots::paths::click(d, "evr-ev-b", 400ms);
+         EXPECT_TRUE(d.store().known_events.at("ev-b").me);
+       }},
+      {"the pointer gone", [](demo::Demo& d) {
+         d.window->leave();
+         d.advance(200ms);
+       }},
+      {"an event goes live", [](demo::Demo& d) {
+         d.advance(3000ms);
+         EXPECT_TRUE(d.window->bounds("evj-ev-c"));
+       }},
+      {"a second later", wait(1000ms)},
+  }, 4);
 }
 
 }  // namespace
