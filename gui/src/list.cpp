@@ -76,7 +76,22 @@ class Shifted final : public Element {
 }  // namespace
 
 struct ListState::Inner {
-  std::vector<float> heights;  // < 0: not measured
+  std::vector<float> heights;  // < 0: not measured; written through `set` and `clear_heights`
+  // The measured heights' sum and count, kept with every write: the scrollbar of a long list
+  // then walks the rows on one side of the top row only, not all of them every frame.
+  double known = 0;
+  size_t known_n = 0;
+  void set(size_t i, float h) {
+    float& old = heights[i];
+    if (old >= 0) known -= old, --known_n;
+    old = h;
+    if (h >= 0) known += h, ++known_n;
+  }
+  void clear_heights(size_t count) {
+    heights.assign(count, -1.f);
+    known = 0;
+    known_n = 0;
+  }
   ListOffset top;
   ListAlignment alignment = ListAlignment::Top;
   float overdraw = 0;
@@ -92,7 +107,7 @@ struct ListState::Inner {
 };
 
 ListState::ListState(size_t count, ListAlignment alignment, float overdraw_px) : inner_(std::make_shared<Inner>()) {
-  inner_->heights.assign(count, -1.f);
+  inner_->clear_heights(count);
   inner_->alignment = alignment;
   inner_->overdraw = std::max(0.f, overdraw_px);
 }
@@ -101,7 +116,7 @@ size_t ListState::item_count() const { return inner_->heights.size(); }
 
 void ListState::reset(size_t count) {
   ++inner_->revision;
-  inner_->heights.assign(count, -1.f);
+  inner_->clear_heights(count);
   inner_->top = {};
 }
 
@@ -110,6 +125,7 @@ void ListState::splice(size_t begin, size_t end, size_t count) {
   auto& h = inner_->heights;
   begin = std::min(begin, h.size());
   end = std::clamp(end, begin, h.size());
+  for (size_t i = begin; i < end; ++i) inner_->set(i, -1.f);
   h.erase(h.begin() + ptrdiff_t(begin), h.begin() + ptrdiff_t(end));
   h.insert(h.begin() + ptrdiff_t(begin), count, -1.f);
   ListOffset& t = inner_->top;
@@ -142,7 +158,7 @@ void ListState::remeasure() { remeasure_items(0, item_count()); }
 void ListState::remeasure_items(size_t begin, size_t end) {
   end = std::min(end, item_count());
   ++inner_->revision;
-  for (size_t i = begin; i < end; ++i) inner_->heights[i] = -1.f;
+  for (size_t i = begin; i < end; ++i) inner_->set(i, -1.f);
 }
 
 void ListState::scroll_by(float dy) {
@@ -177,7 +193,7 @@ LayoutId List::request_layout(Window& w) {
   auto height_of = [&](size_t i) -> float {
     if (s.heights[i] < 0) {
       AnyElement e = render_(i, w, app);
-      s.heights[i] = e ? w.measure_element(e, W, true).height : 0.f;
+      s.set(i, e ? w.measure_element(e, W, true).height : 0.f);
     }
     return s.heights[i];
   };
@@ -220,14 +236,22 @@ LayoutId List::request_layout(Window& w) {
   float col_top = -above - top.offset_in_item;
   if (s.alignment == ListAlignment::Bottom && begin == 0 && end == n && total_rendered < H) col_top = H - total_rendered;
 
-  // Scrollbar from known heights, the average standing in for unmeasured items.
-  float known = 0, before = 0;
-  size_t known_n = 0;
-  for (size_t i = 0; i < n; ++i)
-    if (s.heights[i] >= 0) known += s.heights[i], ++known_n;
-  float avg = known_n ? known / float(known_n) : 0;
-  for (size_t i = 0; i < top.item_ix && i < n; ++i) before += s.heights[i] >= 0 ? s.heights[i] : avg;
-  float content = known + avg * float(n - known_n);
+  // Scrollbar from known heights, the average standing in for unmeasured items. What lies
+  // before the top row is walked from whichever end is nearer (a list that follows its end has
+  // a few rows after it), the other side worked out from the totals.
+  const size_t top_ix = std::min(top.item_ix, n);
+  const bool from_start = top_ix <= n - top_ix;
+  double walked = 0;
+  size_t walked_unknown = 0;
+  for (size_t i = from_start ? 0 : top_ix, stop = from_start ? top_ix : n; i < stop; ++i)
+    if (s.heights[i] >= 0) walked += s.heights[i];
+    else ++walked_unknown;
+  const size_t unknown_n = n - s.known_n;
+  const double known_before = from_start ? walked : s.known - walked;
+  const size_t unknown_before = from_start ? walked_unknown : unknown_n - walked_unknown;
+  const double avg = s.known_n ? s.known / double(s.known_n) : 0;
+  const float before = float(known_before + avg * double(unknown_before));
+  const float content = float(s.known + avg * double(unknown_n));
 
   // Only the rows in view go into the tree: the overdraw either side is measured ahead (above),
   // and laying it out again every frame was most of a scroll step's cost.
@@ -287,14 +311,14 @@ void List::prepaint(Window& w, Point o) {
   }
   if (std::abs(size.width - s.layout_w) > 0.25f) {
     // Heights measured at another width (the first frame's guess, a resize) no longer hold.
-    std::fill(s.heights.begin(), s.heights.end(), -1.f);
+    s.clear_heights(s.heights.size());
     rows_.clear();
     again = true;
   }
   for (auto& [ix, row] : rows_) {
     float h = row->bounds().size.height;
     if (ix < s.heights.size() && std::abs(h - s.heights[ix]) > 0.25f) {
-      s.heights[ix] = h;
+      s.set(ix, h);
       again = true;
     }
   }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <set>
+#include <variant>
+#include <vector>
 
 #include "gui/src/list.hpp"
 #include "gui/tests/support.hpp"
@@ -136,6 +140,46 @@ TEST(List, PinnedToTheEndFollowsAppendedItemsUntilScrolledUp) {
   EXPECT_TRUE(l.state.pinned_to_end());
   l.insert(l.keys.size(), {41});
   EXPECT_FLOAT_EQ(l.bottom_of(41), 300);
+}
+
+// The scrollbar's thumb, the one quad against the list's right edge 4 px wide.
+std::optional<Bounds> thumb_of(TestWindow& w) {
+  std::optional<Bounds> out;
+  for (const Primitive& p : w.window().scene().primitives())
+    if (const auto* q = std::get_if<QuadPrim>(&p); q && q->bounds.size.width == 4 && q->bounds.right() == 198)
+      out = q->bounds;
+  return out;
+}
+
+TEST(List, TheScrollbarFollowsEveryChangeOfTheMeasuredHeights) {
+  // The overdraw measures every row, so the same rows measured from nothing (a reset at the
+  // same top) put the thumb where the edited list's must be.
+  KeyedList l(120, ListState(0, ListAlignment::Top, 10000));
+  struct Step {
+    const char* what;
+    std::function<void(KeyedList&)> apply;
+  };
+  const std::vector<Step> steps = {
+      {"scrolled", [](KeyedList& k) { k.state.scroll_to({60, 5}); }},
+      {"front rows replaced", [](KeyedList& k) { k.insert(0, {1001, 1002, 1003}, 10); }},
+      {"middle rows removed", [](KeyedList& k) { k.insert(40, {}, 7); }},
+      {"rows appended", [](KeyedList& k) { k.insert(k.keys.size(), {2001, 2002, 2003, 2004, 2005}); }},
+      {"rows measured again", [](KeyedList& k) { k.state.remeasure_items(20, 80); }},
+      {"near the end", [](KeyedList& k) { k.state.scroll_to({k.keys.size() - 8, 0}); }},
+  };
+  for (const Step& step : steps) {
+    step.apply(l);
+    l.settle();
+    const std::optional<Bounds> edited = thumb_of(l.w);
+    const ListOffset top = l.state.logical_scroll_top();
+    l.state.reset(l.keys.size());
+    l.state.scroll_to(top);
+    l.settle();
+    const std::optional<Bounds> afresh = thumb_of(l.w);
+    ASSERT_TRUE(edited && afresh) << step.what;
+    EXPECT_NEAR(edited->top(), afresh->top(), 1e-3) << step.what;
+    EXPECT_NEAR(edited->size.height, afresh->size.height, 1e-3) << step.what;
+  }
 }
 
 TEST(List, ReportsTheVisibleRangeAndKeepsHeightsAsLaidOut) {
