@@ -885,6 +885,7 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
   }
   setup(*p);
   BlurKeys blur_keys;  // identical blurs: one kept copy each
+  std::vector<bool> saved;  // per open clip: whether it saved the painter's state
   for (size_t ix = 0; ix < prims.size(); ++ix) {
     const Primitive& prim = prims[ix];
     // Counted before any skip, so a blur has the same key in every pass.
@@ -916,7 +917,9 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
           } else if constexpr (std::is_same_v<T, BackdropBlurPrim>) {
             draw_backdrop(*p, *surface, v, scale, blur_key, region, layers.empty());
           } else if constexpr (std::is_same_v<T, ClipPush>) {
-            p->save();
+            // The painter's state is saved only for the clips that set one: a damage pass went
+            // through a save and a restore for each of the scene's clips, most of them far away.
+            saved.push_back(true);
             QTransform t = p->transform();
             QRectF box(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height);
             if (keys && region && t.type() <= QTransform::TxScale &&
@@ -925,13 +928,16 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
               // A clip away from the repainted region: everything inside it is skipped by its
               // key, so its path (rasterised into a mask as large as the window) is not set.
               clips_.push_back(QRect());
+              saved.back() = false;
             } else if (region && t.type() <= QTransform::TxScale && clip_is_moot(v, t, *region)) {
               // Setting a rounded clip rasterises its whole path: a spinner inside a card or a
               // scroller paid for the card's outline on every frame.
               QRect r = *region;
               if (!clips_.empty()) r = clips_.back() ? r.intersected(*clips_.back()) : r;
               clips_.push_back((!clips_.empty() && !clips_.back()) ? std::nullopt : std::optional<QRect>(r));
+              saved.back() = false;
             } else if (v.radii.is_zero() && t.type() <= QTransform::TxScale) {
+              p->save();
               // Qt clips a rectangle off the pixel grid at its edges rounded to the nearest pixel;
               // the direct paths (glyph masks, copies) clip to the same pixels, or a text row
               // half under a scroller's edge showed one row more once its mask was made.
@@ -940,14 +946,18 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
               if (!clips_.empty()) r = clips_.back() ? r.intersected(*clips_.back()) : r;
               clips_.push_back((!clips_.empty() && !clips_.back()) ? std::nullopt : std::optional<QRect>(r));
               p->setClipRect(QRectF(v.bounds.left(), v.bounds.top(), v.bounds.size.width, v.bounds.size.height), Qt::IntersectClip);
-            } else if (!push_round_clip(*p, *surface, v)) {
-              clips_.push_back(std::nullopt);
-              p->setClipPath(rounded_path(v.bounds, v.radii), Qt::IntersectClip);
+            } else {
+              p->save();
+              if (!push_round_clip(*p, *surface, v)) {
+                clips_.push_back(std::nullopt);
+                p->setClipPath(rounded_path(v.bounds, v.radii), Qt::IntersectClip);
+              }
             }
           } else if constexpr (std::is_same_v<T, ClipPop>) {
             if (!rounds_.empty() && rounds_.back().depth == clips_.size()) pop_round_clip();
             if (!clips_.empty()) clips_.pop_back();
-            p->restore();
+            if (saved.empty() || saved.back()) p->restore();
+            if (!saved.empty()) saved.pop_back();
           } else if constexpr (std::is_same_v<T, OpacityPush>) {
             // Layer images are kept from frame to frame, one per nesting depth; a pass clears
             // and composites only the part of them the layer's content can reach.
@@ -1074,6 +1084,26 @@ void full_span(const RRect& r, int py, int& x0, int& x1) {
   row_spans(r, py, x0, x1, z0, z1);
 }
 
+// Pixels [a, b) of [lo, hi) that `coverage(r, x, y)` gives the same value for in any row: whole
+// pixels inside the sides and clear of every corner's columns, where it is the row's overlap
+// alone. The tests are coverage()'s own comparisons, so the run holds exactly.
+void flat_span(const RRect& r, int lo, int hi, int& a, int& b) {
+  auto left_ok = [&](int px) {
+    const float x = float(px) + 0.5f;
+    return float(px) >= r.l && (r.tl <= 0 || x >= r.l + r.tl) && (r.bl <= 0 || x >= r.l + r.bl);
+  };
+  auto right_ok = [&](int px) {
+    const float x = float(px) + 0.5f;
+    return float(px + 1) <= r.r && (r.tr <= 0 || x <= r.r - r.tr) && (r.br <= 0 || x <= r.r - r.br);
+  };
+  a = std::clamp(int(std::ceil(r.l + std::max({0.f, r.tl, r.bl}) - 0.5f)), lo, hi);
+  while (a > lo && left_ok(a - 1)) --a;
+  while (a < hi && !left_ok(a)) ++a;
+  b = std::clamp(int(std::floor(r.r - std::max({0.f, r.tr, r.br}) - 0.5f)) + 1, a, hi);
+  while (b < hi && right_ok(b)) ++b;
+  while (b > a && !right_ok(b - 1)) --b;
+}
+
 }  // namespace
 
 std::shared_ptr<const QPainterRenderer::RoundMask> QPainterRenderer::round_mask(const float (&shape)[16], bool ring,
@@ -1115,7 +1145,19 @@ std::shared_ptr<const QPainterRenderer::RoundMask> QPainterRenderer::round_mask(
     } else if (ring && s1 > s0) {
       m0 = std::max(s0, z0), m1 = std::min(s1, z1 + 1), mid = 0;
     } else {
-      m0 = m1 = z1 + 1, mid = 0;
+      // A row across a straight top or bottom edge (or a ring's row with no hole) covers its
+      // middle evenly but not wholly: one coverage for the run, not one reckoned per pixel
+      // across the width of every bubble's edge rows.
+      int a, b;
+      if (f1 > f0) a = std::max(f0, z0), b = std::min(f1, z1 + 1);
+      else flat_span(o, z0, z1 + 1, a, b);
+      if (ring) {
+        int ia, ib;
+        flat_span(in, a, std::max(a, b), ia, ib);
+        a = ia, b = ib;
+      }
+      if (b - a >= 2) m0 = a, m1 = b, mid = k_at(a);
+      else m0 = m1 = z1 + 1, mid = 0;
     }
     if (m1 < m0) m0 = m1 = z1 + 1;
     ks.clear();
@@ -1264,11 +1306,16 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
       }
     };
     partial(mr.z0, mr.m0, k);
-    if (mr.mid) {
+    if (mr.mid >= 256) {
       int a = std::max(mr.m0, L), e = std::min(mr.m1, R);
       if (c.a == 255) fill_px(row + a, e - a, src);
       else
         blend_span(row + a, e - a, src, c.a);
+    } else if (mr.mid) {
+      // An edge row's even run: the partial pixels' blend, one scaled colour for all of it.
+      const uint32_t s = scale_px(src, mr.mid);
+      const int a = std::max(mr.m0, L), e = std::min(mr.m1, R);
+      if (s && e > a) blend_span(row + a, e - a, s, s >> 24);
     }
     partial(mr.m1, mr.z1, k + (mr.m0 - mr.z0));
   }
@@ -1310,14 +1357,14 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
       auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + X;
       auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y - oy)) - ox + X;
       mask_runs(*rm, mr, area.left() - X, area.right() + 1 - X, [&](int x0, int x1, const uint16_t* kv, uint32_t flat) {
-        if (!kv) {
-          if (flat < 256) return;
+        if (!kv && flat >= 256) {
           if (opaque) std::memcpy(row + x0, src + x0, size_t(x1 - x0) * 4);
           else blend_row(row + x0, src + x0, x1 - x0);
           return;
         }
+        if (!kv && flat == 0) return;
         for (int x = x0; x < x1; ++x) {
-          uint32_t k = kv[x - x0], sp = src[x];
+          uint32_t k = kv ? kv[x - x0] : flat, sp = src[x];
           if (!sp || k == 0) continue;
           if (k < 256) sp = scale_px(sp, k);
           row[x] = blend_px(row[x], sp, sp >> 24);
@@ -1418,7 +1465,6 @@ void QPainterRenderer::draw_quad(QPainter& p, QImage& surface, const QuadPrim& q
         p.fillRect(QRectF(sb.left(), sb.top(), sb.size.width, sb.size.height), bc);
     return;
   }
-  QPainterPath outer = rounded_path(q.bounds, q.radii);
   if (q.dashed) {
     float wv = std::max({bw.top, bw.right, bw.bottom, bw.left});
     QPen pen(bc, wv);
@@ -1436,7 +1482,9 @@ void QPainterRenderer::draw_quad(QPainter& p, QImage& surface, const QuadPrim& q
              std::max(0.f, r.bottom_right - std::max(bw.bottom, bw.right)),
              std::max(0.f, r.bottom_left - std::max(bw.bottom, bw.left))};
   if (fill_rounded(p, surface, q.bounds, q.radii, &inner, &ir, q.border_color)) return;
-  QPainterPath ring = outer;
+  // Only Qt's fallback needs the outline: made ahead of the direct fill, a path was built for
+  // every bordered rounded box and dropped.
+  QPainterPath ring = rounded_path(q.bounds, q.radii);
   ring.addPath(rounded_path(inner, ir));
   ring.setFillRule(Qt::OddEvenFill);
   p.fillPath(ring, bc);

@@ -105,7 +105,8 @@ class QPainterRenderer {
   void trim_scaled();
   void keep_blurs(const Scene& scene, float scale);
   // Coverage (0..256) of a rounded rectangle or ring by rows: partial pixels [z0, m0), then
-  // [m0, m1) all covered (mid 256) or none, then partial [m1, z1).
+  // [m0, m1) all of coverage `mid` (256 inside, 0 in a ring's hole, between on an edge row),
+  // then partial [m1, z1).
   struct RoundMask {
     struct Row {
       int z0 = 0, m0 = 0, m1 = 0, z1 = 0;

@@ -942,6 +942,72 @@ TEST(RoundedClips, MatchAClipPathRenderAndRepaintThroughACorner) {
   }
 }
 
+// Rounded fills and borders off the pixel grid: their top and bottom rows are partly covered
+// across the whole width, and must blend as a path render does there (translucent colours
+// too), not as a covered or an empty row.
+TEST(RoundedFills, EdgeRowsOffThePixelGridMatchAPathRender) {
+  struct Case {
+    const char* name;
+    float scale;
+    Bounds b;
+    Corners r;
+    float border;  // > 0: a ring of this width, else a fill
+    Hsla color;
+  };
+  const Hsla translucent = rgb(0xf0c020).alpha(0.45f);
+  const Case cases[] = {
+      {"fill", 1, {{5.3f, 4.6f}, {70.4f, 30.7f}}, Corners::all(9), 0, rgb(0xf0c020)},
+      {"translucent fill", 1, {{4.5f, 6.25f}, {72.f, 28.5f}}, Corners::all(12), 0, translucent},
+      {"some radii", 1, {{6.7f, 5.4f}, {66.f, 30.3f}}, {14, 0, 6, 0}, 0, rgb(0xf0c020)},
+      {"ring", 1, {{5.4f, 4.3f}, {70.2f, 31.6f}}, Corners::all(10), 1, rgb(0xf0c020)},
+      {"translucent thick ring", 1, {{3.6f, 5.7f}, {74.f, 29.4f}}, Corners::all(11), 2.5f, translucent},
+      {"scaled ring", 1.5f, {{4.2f, 3.1f}, {48.3f, 22.2f}}, Corners::all(8), 1, translucent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QSize size(int(84 * c.scale), int(44 * c.scale));
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {84, 44}}, {}, Fill{rgb(0x2060a0)}, {}, {}});
+    if (c.border > 0) s.push(QuadPrim{c.b, c.r, std::nullopt, Edges<float>::all(c.border), c.color});
+    else s.push(QuadPrim{c.b, c.r, Fill{c.color}, {}, {}});
+    QImage ref(size, QImage::Format_ARGB32_Premultiplied);
+    ref.fill(Qt::black);
+    {
+      QPainter p(&ref);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(c.scale, c.scale);
+      p.fillRect(QRectF(0, 0, 84, 44), qRgb(0x20, 0x60, 0xa0));
+      QPainterPath path = rounded_path(c.b, c.r);
+      if (c.border > 0) {
+        const float w = c.border;
+        path.addPath(rounded_path(c.b.inset(w), c.r.shrunk(w)));
+      }
+      p.fillPath(path, qcolor(c.color));
+    }
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    QPainterRenderer r;
+    r.draw(s, img, c.scale, black());
+    // Pixels off the corner squares (Qt antialiases arcs by another rule).
+    auto in_corner = [&](int x, int y) {
+      const float px = (float(x) + 0.5f) / c.scale, py = (float(y) + 0.5f) / c.scale, m = 2 / c.scale;
+      const float rad = std::max({c.r.top_left, c.r.top_right, c.r.bottom_right, c.r.bottom_left});
+      return (px < c.b.left() + rad + m || px > c.b.right() - rad - m) && (py < c.b.top() + rad + m || py > c.b.bottom() - rad - m);
+    };
+    int off = 0, edge_rows = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        if (in_corner(x, y)) continue;
+        QRgb a = img.pixel(x, y), b = ref.pixel(x, y);
+        int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        off += d > 6;  // Qt's coverage of a straight edge off the grid is a few levels from the exact area
+        const float py = float(y) / c.scale;
+        edge_rows += std::abs(py - c.b.top()) < 1 && b != qRgb(0x20, 0x60, 0xa0);
+      }
+    EXPECT_EQ(off, 0) << "pixels off the corners differ from the path render";
+    EXPECT_GT(edge_rows, 0);  // the case does put a partly covered row there
+  }
+}
+
 // A 200 x 100 window of the view, after its first frame and 300 ms of events.
 template <class V>
 Window& open_settled(App& app, Entity<V> view) {

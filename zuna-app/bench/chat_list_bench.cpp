@@ -5,7 +5,10 @@
 // its share of a frame can be read off. The composer's own frames in that channel: a caret
 // blink (the input notifies with nothing changed) and a typed character. Each reports the chat
 // view's and its rows' renders per frame, and the chat view's render and layout time within
-// the frame (the list's rows are laid out while the view's element is).
+// the frame (the list's rows are laid out while the view's element is). A steady scroll step is
+// counted on a local build with `->Iterations(200)` in place of `MinTime` under callgrind with
+// `--toggle-collect='gui::TestWindow::scroll*'` (the wheel step and its frame), divided by 200:
+// the fixture's own frames then stay out of the count.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
