@@ -517,8 +517,9 @@ inline void lerp_row(uint32_t* o, const uint32_t* r0, const uint32_t* r1, int n,
 }
 
 // The pixels `part` of the full-size image that `small` (made by shrink(…, down)) stands for,
-// rebuilt by linear interpolation between the blocks' centres, rows first.
-QImage grow(const QImage& small, int down, QRect part) {
+// rebuilt by linear interpolation between the blocks' centres, rows first, into `to` at `at`
+// (a kept blur's piece takes them in place, not through a new image and a copy).
+void grow_into(QImage& to, QPoint at, const QImage& small, int down, QRect part) {
   const int sw = small.width(), sh = small.height(), w = part.width(), h = part.height();
   auto taps = [down](int from, int n, int limit, std::vector<int>& at, std::vector<uint32_t>& k) {
     at.resize(size_t(n)), k.resize(size_t(n));
@@ -567,9 +568,10 @@ QImage grow(const QImage& small, int down, QRect part) {
       o[x] = sw > 1 ? lerp_px(s[a], s[a + 1], kx[size_t(x)]) : s[0];
     }
   }
-  QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+  uchar* bits = to.bits();
+  const qsizetype stride = to.bytesPerLine();
   for (int y = 0; y < h; ++y) {
-    auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+    auto* o = reinterpret_cast<uint32_t*>(bits + (at.y() + y) * stride) + at.x();
     const uint32_t* r0 = &across[size_t(ys[size_t(y)] - y0) * w];
     if (sh < 2) {
       std::memcpy(o, r0, size_t(w) * 4);
@@ -577,6 +579,11 @@ QImage grow(const QImage& small, int down, QRect part) {
     }
     lerp_row(o, r0, r0 + w, w, ky[size_t(y)]);
   }
+}
+
+QImage grow(const QImage& small, int down, QRect part) {
+  QImage out(part.size(), QImage::Format_ARGB32_Premultiplied);
+  grow_into(out, {0, 0}, small, down, part);
   return out;
 }
 
@@ -837,8 +844,22 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
       covered = q->fill && !q->fill->gradient && q->fill->color.to_rgba().a == 255 && q->radii.is_zero() &&
                 q->bounds.left() <= 0 && q->bounds.top() <= 0 && q->bounds.right() * scale >= float(target.width()) &&
                 q->bounds.bottom() * scale >= float(target.height());
-  if (region || !covered) fill_device(target, region ? *region : target.rect(), premultiplied(background));
   const auto& prims = scene.primitives();
+  const QRect pass = (region ? *region : target.rect()) & target.rect();
+  occluders_.clear();
+  if (keys) find_occluders(prims, *keys, scale, pass);
+  if (region || !covered) {
+    // Not under the opaque primitive that paints most of the pass anyway (the page's picture).
+    hole_ = occluders_.empty() ? QRect() : hidden_part(-1, pass);
+    const uint32_t px = premultiplied(background);
+    uchar* bits = target.bits();
+    const qsizetype bpl = target.bytesPerLine();
+    for (int y = pass.top(); y <= pass.bottom(); ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
+      around_hole(y, pass.left(), pass.right() + 1, 0, [&](int a, int e) { fill_px(row + a, e - a, px); });
+    }
+    hole_ = QRect();
+  }
   // Each opacity layer's reach (device pixels its content can touch) and where it ends: a
   // layer clears and composites only that, and one outside the repainted region is skipped.
   struct LayerSpan {
@@ -895,6 +916,13 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
     // markers matters.
     if (keys && prim.index() < 6 && !(region ? (*keys)[ix].rect.intersects(*region) : !(*keys)[ix].rect.isEmpty()))
       continue;
+    hole_ = QRect();
+    if (!occluders_.empty() && prim.index() < 6) {
+      const QRect mine = (*keys)[ix].rect & pass;
+      hole_ = hidden_part(ptrdiff_t(ix), mine);
+      // Painted over whole. A blur still runs: it keeps its copy up to date with its source.
+      if (!hole_.isEmpty() && hole_ == mine && !std::holds_alternative<BackdropBlurPrim>(prim)) continue;
+    }
     std::visit(
         [&](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -1010,7 +1038,112 @@ void QPainterRenderer::paint(const Scene& scene, QImage& target, float scale, Hs
   layers.clear();
   clips_.clear();
   rounds_.clear();
+  hole_ = QRect();
+  occluders_.clear();
   painter->end();
+}
+
+namespace {
+QRectF device_box(const Bounds& b, float scale) {
+  return QRectF(double(b.left()) * scale, double(b.top()) * scale, double(b.size.width) * scale,
+                double(b.size.height) * scale);
+}
+// The device pixels a rectangle covers whole.
+QRect whole_px(QRectF r) {
+  const int l = int(std::ceil(r.left())), t = int(std::ceil(r.top()));
+  return QRect(QPoint(l, t), QPoint(int(std::floor(r.right())) - 1, int(std::floor(r.bottom())) - 1));
+}
+float max_radius(const Corners& c) { return std::max({c.top_left, c.top_right, c.bottom_right, c.bottom_left}); }
+int64_t px_area(const QRect& r) { return r.isEmpty() ? 0 : int64_t(r.width()) * r.height(); }
+}  // namespace
+
+void QPainterRenderer::find_occluders(const std::vector<Primitive>& prims, const std::vector<DamageKey>& keys,
+                                      float scale, QRect pass) {
+  // Smaller ones spare less than looking them up costs.
+  constexpr int64_t kMinPixels = 1024;
+  struct Open {
+    QRect clip;
+    bool layer;
+  };
+  thread_local std::vector<Open> open;
+  thread_local std::vector<std::pair<size_t, QRect>> reads;  // the blurs so far, by what they read
+  open.clear();
+  reads.clear();
+  QRect clip = pass;  // pixels the open clips pass whole
+  int layers = 0;
+  for (size_t ix = 0; ix < prims.size(); ++ix) {
+    const Primitive& prim = prims[ix];
+    if (const auto* c = std::get_if<ClipPush>(&prim)) {
+      open.push_back({clip, false});
+      const QRectF r = device_box(c->bounds, scale);
+      const double in = double(max_radius(c->radii)) * scale;
+      const QRect wide = whole_px(r.adjusted(0, in, 0, -in)), tall = whole_px(r.adjusted(in, 0, -in, 0));
+      clip &= px_area(wide) >= px_area(tall) ? wide : tall;
+      continue;
+    }
+    if (std::holds_alternative<OpacityPush>(prim)) {
+      open.push_back({clip, true});
+      ++layers;
+      continue;
+    }
+    if (std::holds_alternative<ClipPop>(prim) || std::holds_alternative<OpacityPop>(prim)) {
+      if (open.empty()) continue;
+      clip = open.back().clip;
+      layers -= open.back().layer;
+      open.pop_back();
+      continue;
+    }
+    if (std::holds_alternative<BackdropBlurPrim>(prim)) {
+      if (const QRect s = keys[ix].source & pass; !s.isEmpty()) reads.emplace_back(ix, s);
+      continue;
+    }
+    // In a layer the primitive paints the layer, which is blended onto the frame.
+    if (layers > 0 || clip.isEmpty() || !keys[ix].rect.intersects(clip)) continue;
+    QRectF box;
+    double rad = 0;
+    if (const auto* q = std::get_if<QuadPrim>(&prim)) {
+      // Its border is painted over the fill, which covers the whole box.
+      if (!q->fill || q->fill->gradient || q->fill->color.to_rgba().a != 255) continue;
+      box = device_box(q->bounds, scale);
+      rad = double(max_radius(q->radii)) * scale;
+    } else if (const auto* i = std::get_if<ImagePrim>(&prim)) {
+      // A picture in motion may be shown from a copy a pixel or so off its box.
+      if (!i->image || i->opacity < 1 || i->grayscale || i->rotation_deg != 0 || i->in_motion || i->source.isEmpty() ||
+          i->image->format() != QImage::Format_ARGB32_Premultiplied || !QRectF(i->image->rect()).contains(i->source) ||
+          !opaque(*i->image))
+        continue;
+      // A copy may be placed at the nearest whole pixel.
+      box = device_box(i->bounds, scale).adjusted(1, 1, -1, -1);
+      rad = double(max_radius(i->radii)) * scale;
+    } else {
+      continue;
+    }
+    // A rounded box covers its cross whole: the box less its corners' width, and less their height.
+    for (QRect arm : {whole_px(box.adjusted(0, rad, 0, -rad)), whole_px(box.adjusted(rad, 0, -rad, 0))}) {
+      arm &= clip;
+      if (px_area(arm) >= kMinPixels) {
+        ptrdiff_t barrier = -1;
+        for (const auto& [at, src] : reads)
+          if (src.intersects(arm)) barrier = ptrdiff_t(at);
+        occluders_.push_back({ix, barrier, arm});
+      }
+      if (rad <= 0) break;
+    }
+  }
+}
+
+QRect QPainterRenderer::hidden_part(ptrdiff_t ix, QRect mine) const {
+  QRect best;
+  int64_t most = 0;
+  // In the scene's order: only those after `ix`.
+  auto o = std::upper_bound(occluders_.begin(), occluders_.end(), ix,
+                            [](ptrdiff_t i, const Occluder& oc) { return i < ptrdiff_t(oc.at); });
+  for (; o != occluders_.end(); ++o) {
+    if (o->barrier > ix) continue;
+    const QRect c = o->px & mine;
+    if (const int64_t a = px_area(c); a > most) most = a, best = c;
+  }
+  return best;
 }
 
 namespace {
@@ -1307,15 +1440,15 @@ bool QPainterRenderer::fill_rounded(QPainter& p, QImage& surface, const Bounds& 
     };
     partial(mr.z0, mr.m0, k);
     if (mr.mid >= 256) {
-      int a = std::max(mr.m0, L), e = std::min(mr.m1, R);
-      if (c.a == 255) fill_px(row + a, e - a, src);
-      else
-        blend_span(row + a, e - a, src, c.a);
+      around_hole(y, std::max(mr.m0, L), std::min(mr.m1, R), X, [&](int a, int e) {
+        if (c.a == 255) fill_px(row + a, e - a, src);
+        else blend_span(row + a, e - a, src, c.a);
+      });
     } else if (mr.mid) {
       // An edge row's even run: the partial pixels' blend, one scaled colour for all of it.
       const uint32_t s = scale_px(src, mr.mid);
-      const int a = std::max(mr.m0, L), e = std::min(mr.m1, R);
-      if (s && e > a) blend_span(row + a, e - a, s, s >> 24);
+      if (s)
+        around_hole(y, std::max(mr.m0, L), std::min(mr.m1, R), X, [&](int a, int e) { blend_span(row + a, e - a, s, s >> 24); });
     }
     partial(mr.m1, mr.z1, k + (mr.m0 - mr.z0));
   }
@@ -1358,8 +1491,10 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
       auto* src = reinterpret_cast<const uint32_t*>(img.constScanLine(y - oy)) - ox + X;
       mask_runs(*rm, mr, area.left() - X, area.right() + 1 - X, [&](int x0, int x1, const uint16_t* kv, uint32_t flat) {
         if (!kv && flat >= 256) {
-          if (opaque) std::memcpy(row + x0, src + x0, size_t(x1 - x0) * 4);
-          else blend_row(row + x0, src + x0, x1 - x0);
+          around_hole(y, x0, x1, X, [&](int a, int e) {
+            if (opaque) std::memcpy(row + a, src + a, size_t(e - a) * 4);
+            else blend_row(row + a, src + a, e - a);
+          });
           return;
         }
         if (!kv && flat == 0) return;
@@ -1389,8 +1524,10 @@ bool QPainterRenderer::blit(QPainter& p, QImage& surface, const QImage& img, QPo
       // a translucent one blends four pixels at a time.
       if (op >= 256 && !outside && (!m || (x >= f0 && x < f1))) {
         const int e = m ? std::min(f1, end) : end;
-        if (opaque) std::memcpy(row + x, src + x, size_t(e - x) * 4);
-        else blend_row(row + x, src + x, e - x);
+        around_hole(y, x, e, 0, [&](int a, int b) {
+          if (opaque) std::memcpy(row + a, src + a, size_t(b - a) * 4);
+          else blend_row(row + a, src + a, b - a);
+        });
         x = e - 1;
         continue;
       }
@@ -1434,12 +1571,11 @@ bool QPainterRenderer::fast_fill(QPainter& p, QImage& surface, const Bounds& b, 
   uchar* bits = surface.bits();
   const qsizetype bpl = surface.bytesPerLine();
   for (int y = dev.top(); y <= dev.bottom(); ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl) + dev.left();
-    if (c.a == 255) {
-      fill_px(row, dev.width(), src);
-      continue;
-    }
-    blend_span(row, dev.width(), src, c.a);
+    auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
+    around_hole(y, dev.left(), dev.right() + 1, 0, [&](int a, int e) {
+      if (c.a == 255) fill_px(row + a, e - a, src);
+      else blend_span(row + a, e - a, src, c.a);
+    });
   }
   return true;
 }
@@ -2085,7 +2221,7 @@ bool QPainterRenderer::reblur_part(KeptBlur& k, const QImage& surface, QRect cha
     const int y1 = out.bottom() >= sh - 2 ? k.raw.height() - 1 : (out.bottom() + 2) * down;
     redrawn = QRect(QPoint(x0, y0), QPoint(x1, y1)) & part;
     if (redrawn.isEmpty()) return true;
-    copy_into(k.piece, grow(k.blurred, down, redrawn), redrawn.translated(-part.topLeft()));
+    grow_into(k.piece, redrawn.topLeft() - part.topLeft(), k.blurred, down, redrawn);
   } else {
     redrawn = out & part;
     if (redrawn.isEmpty()) return true;

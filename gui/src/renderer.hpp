@@ -33,6 +33,11 @@
 // - A damaged frame repaints each damage rectangle as a pass over the whole scene under a
 //   device clip (the fast fills honour it as their outermost clip), skipping primitives whose
 //   reach misses it; the clip is pixel-aligned, so pixels inside equal a full repaint's.
+// - A pass finds the opaque primitives painted on the frame itself (solid fills, pictures at
+//   rest, outside opacity layers) and the pixels each covers whole; the clear and the
+//   primitives before one of them leave those pixels to it (a primitive wholly under it is
+//   skipped), unless a backdrop blur between them reads them. Blurs always run: they keep
+//   their copies up to date.
 // - Each backdrop blur's blurred copy is kept under its parameters. A pass whose rectangle does
 //   not hold the blur's whole source draws the kept copy: damage tracking repaints the whole
 //   source whenever the blur's input changed, so the copy is then still the blur of the same
@@ -267,6 +272,33 @@ class QPainterRenderer {
   void pop_round_clip();
   template <class F>
   static void mask_runs(const RoundMask& m, const RoundMask::Row& mr, int L, int R, F&& f);
+  // An opaque primitive on the frame itself and the device pixels of the pass it paints whole
+  // (whatever lay there); `barrier`: the last blur before it that reads some of them, or -1.
+  struct Occluder {
+    size_t at;
+    ptrdiff_t barrier;
+    QRect px;
+  };
+  std::vector<Occluder> occluders_;
+  void find_occluders(const std::vector<Primitive>& prims, const std::vector<DamageKey>& keys, float scale, QRect pass);
+  // The largest part of `mine` that an occluder after primitive `ix` paints over with no blur
+  // reading it between them (`ix` -1: before the first primitive).
+  QRect hidden_part(ptrdiff_t ix, QRect mine) const;
+  // Pixels of the primitive being drawn that a later opaque one paints over whole: the direct
+  // fills and copies leave them (a page's background under its picture, a tile under its camera).
+  QRect hole_;
+  // Calls `f(a, e)` for the parts of row `y`'s columns [a, e) outside `hole_`, columns counted
+  // from device column `x0`.
+  template <class F>
+  void around_hole(int y, int a, int e, int x0, F&& f) const {
+    const int hl = hole_.left() - x0, hr = hole_.right() + 1 - x0;
+    if (y < hole_.top() || y > hole_.bottom() || hr <= a || hl >= e) {
+      f(a, e);
+      return;
+    }
+    if (a < hl) f(a, hl);
+    if (hr < e) f(hr, e);
+  }
   uint64_t frame_ = 0;
   bool missed_blur_ = false;
 };

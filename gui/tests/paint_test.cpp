@@ -1181,5 +1181,96 @@ TEST(Layers, AnEntranceOfSmallAreasDownThePageIsDroppedAfterIt) {
   EXPECT_LE(frames.renderer.layer_resident_bytes(), size_t(128 * 1024));
 }
 
+// What an opaque picture or fill paints over whole is left unpainted beneath it (the page under
+// its backdrop picture, a tile under its camera), unless a blur between them reads it. Frames
+// drawn by their damage, and whole with keys, must equal a fresh render that paints everything,
+// on a target first filled with a colour no frame paints.
+TEST(Occlusion, FramesOverOpaquePicturesAndFillsEqualFreshRenders) {
+  auto picture = [](int w, int h, int seed, uint8_t alpha = 255) {
+    auto img = std::make_shared<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        img->setPixel(x, y, qPremultiply(qRgba((x * 5 + seed * 40) & 255, (y * 7 + seed * 13) & 255, 90, alpha)));
+    return img;
+  };
+  struct Frame {
+    const char* what;
+    int camera;     // the camera's picture (a new one each step); -1: none
+    float glow;     // how far the camera tile's glow reaches
+    uint32_t under; // a stripe under both tiles
+    float card_x;   // an opaque card over the frosted tile, after its blur
+    bool clipped;   // the camera under a rounded clip
+  };
+  const Frame frames[] = {
+      {"first", 0, 0, 0xff3030, 150, false},     {"a new camera frame", 1, 0, 0xff3030, 150, false},
+      {"a glow", 2, 8, 0xff3030, 150, false},    {"the glow grows", 3, 14, 0xff3030, 150, false},
+      {"the stripe", 4, 14, 0x30ff30, 150, false}, {"the card moves", 5, 6, 0x30ff30, 171.5f, false},
+      {"no camera", -1, 6, 0x3030ff, 171.5f, false}, {"the camera again", 6, 0, 0x3030ff, 171.5f, true},
+      {"clipped", 7, 10, 0xffff30, 150, true},   {"still", 7, 10, 0xffff30, 150, true},
+  };
+  const auto page = picture(300, 160, 9);
+  const auto translucent = picture(60, 40, 3, 128);
+  const Bounds cam_tile{{40.5f, 30.25f}, {120, 75}}, frost{{164.5f, 30.25f}, {110, 75}};
+  for (float scale : {1.f, 1.5f}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    auto scene = [&](const Frame& f) {
+      Scene s;
+      s.push(QuadPrim{{{0, 0}, {300, 160}}, {}, Fill{rgb(0x101010)}, {}, {}});
+      s.push(ImagePrim{{{0, 8}, {300, 140}}, {}, page, QRectF(page->rect())});
+      s.push(QuadPrim{{{20, 50}, {260, 20}}, Corners::all(5), Fill{rgb(f.under)}, {}, {}});
+      s.push(ImagePrim{{{60, 70}, {60, 40}}, {}, translucent, QRectF(translucent->rect())});
+      s.push(QuadPrim{cam_tile, Corners::all(20), Fill{rgba(0x18171657)}, Edges<float>::all(1), rgba(0xffffff24)});
+      if (f.glow > 0)
+        s.push(QuadPrim{{{cam_tile.left() - f.glow, cam_tile.top() - f.glow},
+                         {cam_tile.size.width + 2 * f.glow, cam_tile.size.height + 2 * f.glow}},
+                        Corners::all(20 + f.glow), std::nullopt, Edges<float>::all(f.glow), rgba(0x08ec6366)});
+      if (f.camera >= 0) {
+        const Bounds pad{{cam_tile.left() + 1, cam_tile.top() + 1}, {cam_tile.size.width - 2, cam_tile.size.height - 2}};
+        const auto cam = picture(int(std::round(pad.size.width * scale)), int(std::round(pad.size.height * scale)), f.camera);
+        if (f.clipped) s.push(ClipPush{cam_tile, Corners::all(30)});
+        s.push(ImagePrim{pad, Corners::all(19), cam, QRectF(cam->rect())});
+        if (f.clipped) s.push(ClipPop{});
+      }
+      // The frosted tile reads the camera tile's edge through its pad.
+      s.push(QuadPrim{frost, Corners::all(20), Fill{rgba(0x18171657)}, {}, {}});
+      s.push(BackdropBlurPrim{frost, Corners::all(19), 22});
+      s.push(QuadPrim{{{frost.left() + 8, frost.top() + 8}, {40, 20}}, Corners::all(4), Fill{rgba(0xffffff40)}, {}, {}});
+      s.push(QuadPrim{{{f.card_x + 20, 44.5f}, {60, 44}}, Corners::all(8), Fill{rgb(0x2a2a40)}, Edges<float>::all(2),
+                      rgba(0xffffff80)});
+      // Inside a layer an opaque fill is blended with it: what lies beneath shows.
+      s.push(QuadPrim{{{30, 118}, {80, 30}}, {}, Fill{rgb(0xc0c0c0)}, {}, {}});
+      s.push(OpacityPush{0.5f});
+      s.push(QuadPrim{{{34, 120}, {70, 26}}, {}, Fill{rgb(0x0000ff)}, {}, {}});
+      s.push(OpacityPop{});
+      return s;
+    };
+    const QSize size(int(300 * scale), int(160 * scale));
+    for (bool by_damage : {true, false}) {
+      SCOPED_TRACE(by_damage ? "by damage" : "whole with keys");
+      QPainterRenderer kept;
+      QImage img(size, QImage::Format_ARGB32_Premultiplied);
+      img.fill(qRgb(255, 0, 255));
+      std::vector<DamageKey> keys;
+      for (const Frame& f : frames) {
+        Scene s = scene(f);
+        auto now = damage_keys(s, scale, size);
+        if (by_damage) {
+          std::vector<QRect> damage = keys.empty() ? std::vector<QRect>{img.rect()} : frame_damage(keys, now, size, true);
+          if (!kept.draw_damage(s, img, scale, black(), damage, now)) {
+            ADD_FAILURE() << f.what << ": a blur was not kept";
+            kept.draw(s, img, scale, black(), &now);
+          }
+        } else {
+          kept.draw(s, img, scale, black(), &now);
+        }
+        QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
+        QPainterRenderer().draw(s, fresh, scale, black());
+        EXPECT_EQ(img, fresh) << f.what;
+        keys = std::move(now);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gui

@@ -38,6 +38,11 @@
 // Then: a neighbour's glow or camera reaching into a frosted tile's pad repaints the change and
 // the band of the tile within the blur's reach of it, not the tile's whole source (the kept
 // source is brought up to date from the pass's own pixels); see zuna-app/bench/README.md.
+// Then: a pass leaves unpainted what a later opaque primitive covers whole (the clear and the
+// shell's fill under the room's backdrop picture, a camera tile's fill, glow and backdrop under
+// its camera), unless a blur between them reads it; a re-blur grows its pixels straight into
+// the kept piece. A steady frame is one pass of about 400,000 px (the changes' union is about
+// 310,000; kept apart, the passes cost more than the area they spare).
 #include <cmath>
 #include <string>
 
