@@ -27,6 +27,7 @@
 #include "zuna-app/src/setup.hpp"
 #include "zuna-base/tests/child_env.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-update/src/update.hpp"
 
 namespace zuna {
@@ -177,7 +178,7 @@ TEST(UpdateRestart, FeedToNewProgram) {
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(backend->feed_requests("Tavro.AppImage"), 1u);
   EXPECT_EQ(slurp(dir / "app/Tavro.AppImage"), stub);
-  for (int i = 0; i < 250 && !fs::exists(out); ++i) std::this_thread::sleep_for(20ms);
+  for (test_support::HangGuard guard; !fs::exists(out) && guard;) std::this_thread::sleep_for(20ms);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(slurp(out), "args=0\twatched=gone\n");
   fs::remove_all(dir);
