@@ -419,7 +419,7 @@ struct Picture : Editor {
   void wait(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20000 && !done()) {
+    while (t.elapsed() < 120000 && !done()) {  // the bound only stops a hang
       d.pump();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

@@ -15,6 +15,7 @@
 #include "zuna-app/src/webview/slots.hpp"
 #include "zuna-app/tests/apps_view_host.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -184,7 +185,7 @@ TEST(AppsPanel, LoadsOnRenderAreGuardedByFlightAndTheTenSecondRule) {
   // its answer may already have come back as a failure.
   EXPECT_TRUE(d.store().apps.in_flight.contains("dir") || d.store().apps.failed_at.contains("dir"));
   // Its answer (a refused port) comes back first, so it cannot stamp a failure later on.
-  for (int i = 0; i < 300 && d.store().apps.in_flight.contains("dir"); ++i) {
+  for (test_support::HangGuard guard; d.store().apps.in_flight.contains("dir") && guard;) {
     std::this_thread::sleep_for(10ms);
     d.pump();
   }

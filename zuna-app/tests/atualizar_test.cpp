@@ -16,6 +16,7 @@
 #include "zuna-app/src/startup_tasks.hpp"
 #include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/texts/update.hpp"
 #include "zuna-update/src/update.hpp"
 
@@ -69,7 +70,7 @@ class Updates : public test::CoreFixture {
   // Waits for work posted back from the runtime.
   template <class P>
   bool pump_until(P done) {
-    for (int i = 0; i < 400 && !done(); ++i) {
+    for (test_support::HangGuard guard; !done() && guard;) {
       pump();
       std::this_thread::sleep_for(5ms);
     }

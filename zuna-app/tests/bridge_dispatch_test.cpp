@@ -17,6 +17,7 @@
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
 #include "zuna-app/tests/loopback.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 
 namespace zuna::code_link {
 namespace {
@@ -161,13 +162,13 @@ TEST_F(BridgeDispatch, TheListenersLinesReachTheDispatcherAndTheReplyGoesBackOnT
   };
   // The UI thread keeps serving while the client waits for its answer.
   auto serve_until = [&](std::future<std::string>& f) {
-    for (int i = 0; i < 300 && f.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready; ++i) pump();
+    for (test_support::HangGuard guard; f.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready && guard;) pump();
     return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? f.get() : std::string("<timeout>");
   };
 
   auto link = talk(token + " link conv-42\n");
   EXPECT_EQ(serve_until(link), "");  // no reply for a plain request
-  for (int i = 0; i < 100 && !store().pending_invite; ++i) {
+  for (test_support::HangGuard guard; !store().pending_invite && guard;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     pump();
   }

@@ -95,11 +95,12 @@ class CommunityGeneral : public testing_support::DemoView {
     cs::image_chooser() = images::default_chooser();
     DemoView::TearDown();
   }
-  // Runs the UI thread until `done` holds or the background job had ample time.
+  // Runs the UI thread until `done` holds; the bound only stops a hang (a loaded debug run
+  // takes its time over a picture job on the background pool).
   void wait_for(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20000 && !done()) {
+    while (t.elapsed() < 120000 && !done()) {
       d->pump();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

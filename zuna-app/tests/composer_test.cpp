@@ -18,6 +18,7 @@
 #include "gui/src/clipboard.hpp"
 #include "zuna-app/src/composer/paste.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -532,7 +533,7 @@ class ComposerPasteTest : public ComposerTest {
   }
   // Waits for the background write and the attach that follows it.
   bool wait_attachments(size_t n) {
-    for (int i = 0; i < 300 && c().attachments.size() < n; ++i) {
+    for (test_support::HangGuard guard; c().attachments.size() < n && guard;) {
       std::this_thread::sleep_for(10ms);
       draw();
     }
@@ -635,7 +636,7 @@ TEST_F(ComposerTest, PictureChipsShowTheirThumbnail) {
   const auto doc = dir / "notas.txt";
   std::ofstream(doc) << "x";
   with([&](Composer& k, auto& cx) { k.add_files({pic, doc}, nullptr, cx); });
-  for (int i = 0; i < 300 && !has("att-thumb-0"); ++i) {
+  for (test_support::HangGuard guard; !has("att-thumb-0") && guard;) {
     std::this_thread::sleep_for(10ms);
     draw();
   }
@@ -678,7 +679,7 @@ TEST_F(ComposerTest, AssistantQuestionAgainstTheBackend) {
   EXPECT_EQ(store().apps.ai_replies[0].state, apps::AiState::Waiting);
   const std::string id = store().apps.ai_replies[0].request_id;
   EXPECT_TRUE(has("tavro-cards"));
-  for (int i = 0; i < 500 && store().apps.ai_replies[0].state == apps::AiState::Waiting; ++i) {
+  for (test_support::HangGuard guard; store().apps.ai_replies[0].state == apps::AiState::Waiting && guard;) {
     std::this_thread::sleep_for(10ms);
     draw();
   }
@@ -696,7 +697,7 @@ TEST_F(ComposerTest, AssistantQuestionAgainstTheBackend) {
   update([&](Store& s) { s.close_ai_card(id); });
   set_text("/tavro e amanhã?");
   with([](Composer& k, auto& cx) { k.submit(cx); });
-  for (int i = 0; i < 500 && !store().apps.ai_replies.empty() && store().apps.ai_replies[0].state == apps::AiState::Waiting; ++i) {
+  for (test_support::HangGuard guard; !store().apps.ai_replies.empty() && store().apps.ai_replies[0].state == apps::AiState::Waiting && guard;) {
     std::this_thread::sleep_for(10ms);
     draw();
   }

@@ -128,7 +128,8 @@ struct CreateDialog : testing_support::DemoView {
   void wait_for(const std::function<bool()>& done) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20000 && !done()) {  // the picture job runs on the background pool
+    // The picture job runs on the background pool; the bound only stops a hang.
+    while (t.elapsed() < 120000 && !done()) {
       d->pump();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

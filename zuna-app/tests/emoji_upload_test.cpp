@@ -7,6 +7,7 @@
 #include "app_fixture.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 
 namespace zuna {
 namespace {
@@ -34,7 +35,7 @@ struct EmojiUploadTask : test::CoreFixture {
   // Runs the background job and its hand-back on the UI thread.
   template <class F>
   void wait_for(F done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    for (test_support::HangGuard guard; !done() && guard;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       pump();
     }

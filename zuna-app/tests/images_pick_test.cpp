@@ -33,7 +33,8 @@ class PickTest : public test::CoreFixture {
       done(*answer);
     };
   }
-  void pick(PickKind kind, fs::path prepared, int budget_ms = 20000) {
+  // Waits for the upload or a notice; the default bound only stops a hang.
+  void pick(PickKind kind, fs::path prepared, int budget_ms = 120000) {
     pick_and_prepare<Picker>(app, picker.downgrade(), kind, prepared,
                              [](Picker& p, gui::Context<Picker>&, const fs::path& path) { p.uploaded.push_back(path); },
                              chooser());
@@ -202,10 +203,10 @@ TEST_F(PickTest, AReleasedPickerLeavesNoPreparedFileAndKeepsTheUsersOwn) {
     const bool prepares = c.kind.kind != "file";
     QElapsedTimer t;
     t.start();
-    while (prepares && !fs::exists(c.prepared) && t.elapsed() < 20000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (prepares && !fs::exists(c.prepared) && t.elapsed() < 120000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(fs::exists(c.prepared), prepares);
     t.restart();
-    while (t.elapsed() < (prepares ? 5000 : 300) && (!prepares || fs::exists(c.prepared))) {
+    while (t.elapsed() < (prepares ? 120000 : 300) && (!prepares || fs::exists(c.prepared))) {
       pump();
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -20,6 +20,7 @@
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/pets/pets.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::pets {
@@ -551,7 +552,7 @@ TEST_F(PetsTest, TheDemoSessionsSpritesAreServedByTheFakeBackend) {
   auto own = json::parse(text).as_object();
   own["owner"] = me;
   frame(own);
-  for (int i = 0; i < 500 && !shows("pet-card-mood"); ++i) {
+  for (test_support::HangGuard guard; !shows("pet-card-mood") && guard;) {
     std::this_thread::sleep_for(10ms);
     d->pump();
   }
@@ -603,7 +604,7 @@ TEST_F(PetsTest, AFailedFrameIsAskedAgainAfterTheCachesPause) {
     const auto e = cache.get(key);
     return e && std::holds_alternative<images::Failed>(*e);
   };
-  for (int i = 0; i < 500 && !failed(); ++i) {
+  for (test_support::HangGuard guard; !failed() && guard;) {
     std::this_thread::sleep_for(10ms);
     d->pump();
   }
@@ -613,7 +614,7 @@ TEST_F(PetsTest, AFailedFrameIsAskedAgainAfterTheCachesPause) {
   EXPECT_TRUE(shows("pet-card-placeholder")) << "the failure keeps the placeholder";
   clock->advance(16s);
   d->update_shell([](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
-  for (int i = 0; i < 500 && !shows("pet-card-mood"); ++i) {
+  for (test_support::HangGuard guard; !shows("pet-card-mood") && guard;) {
     std::this_thread::sleep_for(10ms);
     d->pump();
   }

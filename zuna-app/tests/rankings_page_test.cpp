@@ -10,6 +10,7 @@
 
 #include "gui/src/window.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/tavro.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
@@ -196,7 +197,7 @@ TEST(RankingsPage, TheBoardsComeFromTheBackendsRoutes) {
     s.account.account_value = boost::json::object{{"sub", "sub-me"}};
   });
   on_ranking(d);
-  for (int i = 0; i < 500 && !has(d, "rk-podium"); ++i) {
+  for (test_support::HangGuard guard; !has(d, "rk-podium") && guard;) {
     std::this_thread::sleep_for(10ms);
     d.pump();
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/privacy.hpp"
@@ -508,7 +509,7 @@ TEST_F(Settings, DevicePickerListsOffTheUiThreadAndStoresTheChoice) {
   d->update([](Store& s) { s.prefs.input_device = "Gone Mic"; });
   open(1);
   // The listing runs on the background pool; its answer redraws the page.
-  for (int i = 0; i < 200 && modals::device_lists().listings == 0; ++i) {
+  for (test_support::HangGuard guard; modals::device_lists().listings == 0 && guard;) {
     std::this_thread::sleep_for(5ms);
     d->pump();
   }
@@ -521,7 +522,7 @@ TEST_F(Settings, DevicePickerListsOffTheUiThreadAndStoresTheChoice) {
   d->update([](Store&) {});
   w().draw();
   EXPECT_TRUE(modals::device_lists().listing || modals::device_lists().listings == 2);
-  for (int i = 0; i < 200 && modals::device_lists().listing; ++i) {
+  for (test_support::HangGuard guard; modals::device_lists().listing && guard;) {
     std::this_thread::sleep_for(5ms);
     d->pump();
   }

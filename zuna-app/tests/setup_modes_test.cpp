@@ -24,6 +24,7 @@
 #include "zuna-app/src/system/runtime_dir.hpp"
 #include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-update/src/update.hpp"
 
 namespace zuna {
@@ -270,7 +271,7 @@ TEST_F(SetupRun, APlainQuitInstallsTheReadyUpdateWithoutARestart) {
   auto live = std::make_shared<atualizar::LiveUpdater>(update::Updater::create(o));
   run({}, Sistema{false, false}, live);
   atualizar::spawn_check(app);
-  for (int i = 0; i < 500 && !store().ready_version; ++i) {
+  for (test_support::HangGuard guard; !store().ready_version && guard;) {
     pump();
     std::this_thread::sleep_for(10ms);
   }

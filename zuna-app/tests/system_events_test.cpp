@@ -7,6 +7,7 @@
 #include "zuna-app/src/state_pump.hpp"
 #include "zuna-app/src/system/start.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 
 namespace zuna::system {
 namespace {
@@ -19,7 +20,7 @@ class SystemEvents : public test::CoreFixture {
   // Waits (on the UI thread's queue) until `pred` holds.
   template <class P>
   bool until(P pred) {
-    for (int i = 0; i < 2000 && !pred(); ++i) {
+    for (test_support::HangGuard guard; !pred() && guard;) {
       pump();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -25,11 +25,10 @@
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/entry.hpp"
 #include "zuna-app/src/setup.hpp"
-#include "zuna-app/tests/child_env.hpp"
+#include "zuna-base/tests/child_env.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-update/src/update.hpp"
-
-extern char** environ;
 
 namespace zuna {
 namespace {
@@ -115,15 +114,7 @@ struct Keys {
 };
 
 pid_t spawn_self(const std::vector<std::string>& extra_env) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string s = *e;
-    if (!test::passes_to_child(s)) continue;
-    bool ours = false;
-    for (const auto& x : extra_env) ours = ours || s.compare(0, x.find('=') + 1, x, 0, x.find('=') + 1) == 0;
-    if (!ours) env.push_back(s);
-  }
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
+  std::vector<std::string> env = test_support::child_environment(extra_env);
   std::string self = fs::read_symlink("/proc/self/exe").string();
   std::vector<std::string> argv{self, "--gtest_filter=UpdateRestartChild.Program"};
   std::vector<char*> a, en;
@@ -187,7 +178,7 @@ TEST(UpdateRestart, FeedToNewProgram) {
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(backend->feed_requests("Tavro.AppImage"), 1u);
   EXPECT_EQ(slurp(dir / "app/Tavro.AppImage"), stub);
-  for (int i = 0; i < 250 && !fs::exists(out); ++i) std::this_thread::sleep_for(20ms);
+  for (test_support::HangGuard guard; !fs::exists(out) && guard;) std::this_thread::sleep_for(20ms);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(slurp(out), "args=0\twatched=gone\n");
   fs::remove_all(dir);

@@ -10,6 +10,7 @@
 #include "zuna-app/src/perf_registries.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/webview/slots.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-video/src/cover_pictures.hpp"
 #include "zuna-app/src/voice/state.hpp"
 
@@ -470,7 +471,7 @@ TEST_F(VideoPump, AnOwnCameraRedrawsAtItsFirstPreviewBeforeAnyTileDrewIt) {
   ASSERT_TRUE(video().start_camera("Webcam"));
   update([](Store& s) { s.voice_session->video = true; });
   // The scripted encoder turns the capture's first frame into the preview.
-  for (int i = 0; i < 200 && !video().local_frame(VideoSource::camera); ++i)
+  for (test_support::HangGuard guard; !video().local_frame(VideoSource::camera) && guard;)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_TRUE(video().local_frame(VideoSource::camera));
   EXPECT_EQ(tick(), 1);

@@ -8,6 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/texts/voice.hpp"
@@ -354,7 +355,7 @@ class Page : public test::CoreFixture {
   VoiceUiState ui() { return with_voice_ui([](VoiceUiState& v) { return v; }); }
   // The screen listing runs on the background pool; its end is posted back.
   void wait_for_listing() {
-    for (int i = 0; i < 2000 && ui().share_picker && ui().share_picker->loading; ++i) {
+    for (test_support::HangGuard guard; ui().share_picker && ui().share_picker->loading && guard;) {
       std::this_thread::sleep_for(1ms);
       app.drain_posted();
     }
@@ -1055,7 +1056,7 @@ TEST_F(Page, OwnShareLineReadsTheSendersHeight) {
     s.voice_session->screen = true;
     s.frames.voice["c1/voz"]["me1"].screen = true;
   });
-  for (int i = 0; i < 500 && !media.video.local_frame(video::VideoSource::screen); ++i)
+  for (test_support::HangGuard guard; !media.video.local_frame(video::VideoSource::screen) && guard;)
     std::this_thread::sleep_for(2ms);
   open();
   EXPECT_TRUE(has_text("1080p · ninguém assistindo agora"));

@@ -21,6 +21,7 @@
 #include "zuna-app/src/webview/host.hpp"
 #include "zuna-app/src/webview/slots.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -460,7 +461,7 @@ TEST_F(HostTest, PostsGoToOpenSlotsOnlyAndADeadCopyIsReplacedByTheNextPush) {
   // Kill the copy; the next push starts a new one.
   const pid_t pid = webview::host_state().helper->pid();
   ::kill(pid, SIGKILL);
-  for (int i = 0; i < 300 && !webview::host_state().helper->dead(); ++i) std::this_thread::sleep_for(10ms);
+  for (test_support::HangGuard guard; !webview::host_state().helper->dead() && guard;) std::this_thread::sleep_for(10ms);
   webview::slot_registry().slots.at("room:c1").loaded = true;
   webview::report_slot_bounds("room:c1", {{0, 0}, {50, 50}});
   webview::sync_webviews();
@@ -518,7 +519,7 @@ TEST_F(HostStoreTest, GonePausesTheRoomAndClosesItsViewAndPreviewSdkIsIgnored) {
   // The state pump may also close the preview (no site chosen): only the room's close matters.
   const std::string close = R"({"op":"close","id":"room:c1"})";
   std::vector<std::string> l;
-  for (int i = 0; i < 300 && std::find(l.begin(), l.end(), close) == l.end(); ++i) {
+  for (test_support::HangGuard guard; std::find(l.begin(), l.end(), close) == l.end() && guard;) {
     l = fakes.lines(3);
     std::this_thread::sleep_for(10ms);
   }

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "zuna-app/tests/child_env.hpp"
+#include "zuna-base/tests/child_env.hpp"
 
 extern char** environ;
 
@@ -24,7 +24,7 @@ namespace zuna::test {
 inline int run_tool(std::vector<std::string> argv, const std::vector<std::string>& env = {}) {
   std::vector<std::string> all;
   for (char** e = environ; *e; ++e)
-    if (passes_to_child(*e)) all.emplace_back(*e);
+    if (test_support::passes_to_child(*e)) all.emplace_back(*e);
   for (const auto& e : env) all.insert(all.begin(), e);  // getenv takes the first
   std::vector<char*> a, en;
   for (auto& s : argv) a.push_back(s.data());

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "zuna-base/tests/child_env.hpp"
+
 extern char** environ;
 
 // A tool the test needs is missing. In CI (where `CI` is set) that is a package missing from
@@ -101,6 +103,7 @@ class PrivateBus {
       bool drop = std::any_of(std::begin(dropped), std::end(dropped),
                               [&](std::string_view d) { return kv.starts_with(d); });
       for (const auto& [name, dir] : dirs) drop = drop || kv.starts_with(std::string(name) + "=");
+      drop = drop || !passes_to_child(kv);  // run() may start this test binary again
       if (!drop) env_.emplace_back(kv);
     }
     for (const auto& [name, dir] : dirs) env_.push_back(std::string(name) + "=" + dir.string());

@@ -12,6 +12,7 @@
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/runtime.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/gateway.hpp"
 
 namespace zuna {
@@ -404,7 +405,7 @@ TEST_F(GatewayTest, DroppingTheLinkEndsTheTask) {
   EXPECT_TRUE(logged("fim")) << logs();
   ASSERT_TRUE(fake_->wait_ended(1, 10s));
   // The task lets go of the shared record once it has ended.
-  for (int i = 0; i < 200 && !shared.expired(); ++i) std::this_thread::sleep_for(10ms);
+  for (test_support::HangGuard guard; !shared.expired() && guard;) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(shared.expired());
 }
 

@@ -4,6 +4,7 @@
 
 #include "zuna-base/src/json/text.hpp"
 #include "zuna-base/src/json/write.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-media/tests/coturn_fixture.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -352,7 +353,7 @@ TEST(DirectCallStun, DiscoveryBatchesAndMappedAddresses) {
     auto fake = std::make_shared<FakeWaitClock>();
     calls.clock = fake;
     auto ana = calls.make("call:ana|bia", "ana", {server.addr().to_string()});
-    for (int i = 0; i < 200 && ana->stun_addresses()->copy().empty(); ++i) {
+    for (test_support::HangGuard guard; ana->stun_addresses()->copy().empty() && guard;) {
       calls.io.poll();
       calls.io.restart();
       std::this_thread::sleep_for(5ms);

@@ -1,6 +1,7 @@
 #include "zuna-media/src/dsp/noise_suppression.hpp"
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-base/tests/child_env.hpp"
 #include "zuna-media/src/dsp/wav.hpp"
 
 #include <gtest/gtest.h>
@@ -347,12 +348,18 @@ TEST(NoiseSuppression, RecurrentSuppressorWithoutItsMemoryIsNullNotACrash) {
     if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
     _exit(make_recurrent_suppressor() == nullptr ? 0 : 1);
   }
+  // Made before the fork: the child only calls exec.
+  std::vector<std::string> env = zuna::test_support::child_environment({"ZUNA_RNNOISE_LIMITED=1"});
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char name[] = "zuna-media-tests";
+  char filter[] = "--gtest_filter=NoiseSuppression.RecurrentSuppressorWithoutItsMemoryIsNullNotACrash";
+  char* argv[] = {name, filter, nullptr};
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    setenv("ZUNA_RNNOISE_LIMITED", "1", 1);
-    execl("/proc/self/exe", "zuna-media-tests",
-          "--gtest_filter=NoiseSuppression.RecurrentSuppressorWithoutItsMemoryIsNullNotACrash", nullptr);
+    execve("/proc/self/exe", argv, envp.data());
     _exit(4);
   }
   int status = 0;

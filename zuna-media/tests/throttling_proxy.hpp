@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -79,19 +80,22 @@ class ThrottlingProxy {
     }
     for (auto& t : pumps) t.join();
   }
-  // Copies from `from` to `to`; with a rate, no faster than it over the connection's life.
+  // Copies from `from` to `to`; with a rate, each chunk leaves once the link has carried the
+  // ones before it. A quiet link saves up no more than kBurst: a rate kept over the connection's
+  // whole life let 10 to 16 KB through at once after a set-up that a loaded machine had slowed.
   void pump(int from, int to, double rate) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kBurst = std::chrono::milliseconds(10);
     uint8_t buf[1024];
-    const auto start = std::chrono::steady_clock::now();
-    double total = 0;
+    Clock::time_point due{};
     while (!stop_) {
       if (!readable(from)) continue;
       ssize_t n = ::recv(from, buf, sizeof buf, 0);
       if (n <= 0) break;
       if (rate > 0) {
-        total += double(n);
-        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                  std::chrono::duration<double>(total / rate)));
+        due = std::max(due, Clock::now() - kBurst) +
+              std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(double(n) / rate));
+        std::this_thread::sleep_until(due);
       }
       for (ssize_t off = 0; off < n;) {
         ssize_t w = ::send(to, buf + off, size_t(n - off), MSG_NOSIGNAL);

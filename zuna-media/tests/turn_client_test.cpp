@@ -446,13 +446,13 @@ TEST_F(TurnClientTest, PacedVideoGoesOutABatchAtATimeAndNeverInsideATrain) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.slow_link ? "100 KB/s link" : "loopback link");
     std::mutex mu;
-    std::vector<std::pair<Bytes, Clock::time_point>> got;
+    std::vector<Bytes> got;
     ScriptedServer srv(*pki_, allocating([&](ServerPeer& p) {
       for (;;) {
         Bytes f = p.read_frame();
         if (f.empty()) return;
         std::lock_guard l(mu);
-        got.emplace_back(std::move(f), Clock::now());
+        got.push_back(std::move(f));
       }
     }));
     std::optional<ThrottlingProxy> proxy;
@@ -466,7 +466,7 @@ TEST_F(TurnClientTest, PacedVideoGoesOutABatchAtATimeAndNeverInsideATrain) {
     auto kinds = [&] {
       std::lock_guard l(mu);
       std::string k;
-      for (const auto& [f, at] : got) {
+      for (const auto& f : got) {
         auto m = stun::decode_message(f);
         if (!m) continue;
         if (m->find(stun::attr::padding)) {
@@ -479,33 +479,61 @@ TEST_F(TurnClientTest, PacedVideoGoesOutABatchAtATimeAndNeverInsideATrain) {
     };
     auto count = [](const std::string& k, char ch) { return size_t(std::count(k.begin(), k.end(), ch)); };
 
+    // Timed at the sender: the writer runs on this thread, inside the pumps, so between short
+    // pumps its queue tells how many of the 40 it has taken (and handed to the kernel) by then.
+    // The receiver's clock would also count how long a loaded machine left its thread waiting.
+    struct Taken {
+      Clock::time_point at;
+      size_t n;
+    };
+    std::vector<Taken> taken;
+    auto pump_watching = [&](auto done, Clock::duration limit) {
+      const auto end = Clock::now() + limit;
+      for (;;) {
+        taken.push_back({Clock::now(), 40 - size_t(stats->large_queued_bytes.load() / 1000)});
+        if (done() || Clock::now() >= end) return done();
+        loop.pump(1ms);
+      }
+    };
     for (int i = 0; i < 40; ++i) r->send(kPeer, Bytes(1000, 7));
-    loop.pump(100ms);
-    const size_t arrived_before = count(kinds(), 'v');
+    pump_watching([] { return false; }, 100ms);
+    const size_t taken_before = taken.back().n;
     r->send(kPeer, Bytes(100, 1));
-    ASSERT_TRUE(loop.pump_until([&] { return count(kinds(), 'v') == 40 && count(kinds(), 'a') == 1; }));
+    // The bound only stops a hang.
+    ASSERT_TRUE(pump_watching([&] { return count(kinds(), 'v') == 40 && count(kinds(), 'a') == 1; }, 120s));
     std::string k = kinds();
+    // Voice passes every video datagram the writer had not yet taken when it was sent.
+    EXPECT_EQ(k.find('a'), taken_before) << k;
+    // `first` is the first sample after the first take and `last` the first after the last
+    // take: the takes lie within [first - 1, last] and span at least [first, last - 1].
+    const auto first = std::find_if(taken.begin(), taken.end(), [](const Taken& t) { return t.n > 0; });
+    const auto last = std::find_if(taken.begin(), taken.end(), [](const Taken& t) { return t.n == 40; });
+    ASSERT_TRUE(first != taken.begin() && last != taken.end());
+    if (c.slow_link) {
+      // The old writer put 16 KB (16 of these) in front of voice at once; paced, at most half a
+      // batch (two) goes per 20 ms, beyond what the link took in at once while it was idle.
+      for (auto a = taken.begin(); a != taken.end(); ++a) {
+        for (auto b = a + 1; b != taken.end(); ++b) {
+          const auto slots = size_t((b->at - a->at) / 20ms) + 1;
+          ASSERT_LE(b->n - a->n, 6 + 2 * slots)
+              << "taken " << a->n << " -> " << b->n << " in "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(b->at - a->at).count() << " ms";
+        }
+      }
+      // 40 KB at 4000 bytes per 40 ms: at least 360 ms from the first to the last.
+      EXPECT_GE((last - 1)->at - first->at, 300ms);
+    } else {
+      EXPECT_EQ(taken_before, 40u) << k;
+      EXPECT_LT(last->at - (first - 1)->at, 300ms);
+    }
     {
       std::lock_guard l(mu);
-      std::vector<Clock::time_point> video;
-      for (const auto& [f, at] : got)
-        if (f.size() > 1000) video.push_back(at);
-      if (c.slow_link) {
-        // What was already on its way when the voice was sent, not how far the link got while the
-        // test waited: the old writer put 16 KB (16 of these) in front of voice at once.
-        EXPECT_LT(k.find('a') - arrived_before, 12u) << k << " (" << arrived_before << " before)";
-        // 40 KB at 4000 bytes per 40 ms: at least 360 ms from the first to the last.
-        EXPECT_GE(video.back() - video.front(), 300ms);
-      } else {
-        EXPECT_EQ(k.find('a'), 40u) << k;
-        EXPECT_LT(video.back() - video.front(), 300ms);
-      }
       got.clear();
     }
 
     stats->train_request_bytes = 11000;
     for (int i = 0; i < 4; ++i) r->send(kPeer, Bytes(1000, 7));
-    ASSERT_TRUE(loop.pump_until([&] { return count(kinds(), 'v') == 4; }));
+    ASSERT_TRUE(loop.pump_until([&] { return count(kinds(), 'v') == 4; }, 120s));
     EXPECT_EQ(kinds(), "ppppppppptvvvv");
   }
 }

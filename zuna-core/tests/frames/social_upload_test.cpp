@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/store/upload_hash.hpp"
 #include "zuna-core/tests/frames_fixture.hpp"
 
@@ -147,7 +148,7 @@ TEST_F(UploadFailTest, TheHashJobReportsThroughTheEventChannelWithItsContext) {
     store::upload_hash_job(path, "ref9", boost::json::parse(R"({"size":3})"), ev);
   });
   std::optional<StoreEvent> got;
-  for (int i = 0; i < 500 && !got; ++i) {
+  for (test_support::HangGuard guard; !got && guard;) {
     got = events.try_recv();
     if (!got) std::this_thread::sleep_for(10ms);
   }
