@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 
 #include <ctime>
+#include <functional>
 
 #include "zuna-core/src/store/sfx_requests.hpp"
+#include "zuna-core/src/store/builtin.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/prepare.hpp"
 #include "zuna-app/src/shell/routes.hpp"
@@ -614,6 +616,60 @@ TEST_F(ShellTest, SwitcherPeopleAreListedOnceAndNeverMe) {
     if (r.person) people.push_back(*r.person);
   EXPECT_EQ(std::count(people.begin(), people.end(), "u-ana"), 1);
   EXPECT_EQ(std::count(people.begin(), people.end(), "u-demo"), 0);
+}
+
+// Asked on every keystroke, the list must still follow each change of what it shows, and who
+// may be written to is the account's and the conversations' to say at each call.
+TEST_F(ShellTest, SwitcherRowsFollowRenamesLanguageAndWhoMayBeWritten) {
+  make();
+  const store::Community c = d->store().communities.back();
+  const std::string channel = c.categories.front().channels.front().id;
+  auto rows = [&](const std::string& query) {
+    set_text(sh().switcher_input, query);
+    std::vector<std::string> out;
+    for (const auto& r : sh().switcher_items(d->app)) out.push_back(r.id + "|" + r.title + "|" + r.subtitle);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  struct Step {
+    const char* what;
+    std::function<void(Store&)> change;
+    std::string query;
+    V want;
+  };
+  const Step steps[] = {
+      {"a person comes", [](Store& s) {
+         records::LiveUser u;
+         u.id = "u-q";
+         u.name = "Quixote";
+         s.frames.presence["u-q"] = u;
+       },
+       "quixote", V{"dm-u-q|Quixote|Mensagens"}},
+      {"renamed", [](Store& s) { s.frames.presence["u-q"].name = "Sancho"; }, "quixote", V{}},
+      {"found by the new name", [](Store&) {}, "SANCHO", V{"dm-u-q|Sancho|Mensagens"}},
+      {"a channel renamed",
+       [&](Store& s) {
+         for (auto& k : s.communities)
+           if (k.id == c.id) k.categories.front().channels.front().name = "Sancho e cia";
+       },
+       "sancho", V{"CH", "dm-u-q|Sancho|Mensagens"}},
+      {"in English", [](Store& s) { s.english = true; }, "sancho", V{"CH", "dm-u-q|Sancho|Messages"}},
+      {"a minor's account",
+       [](Store& s) {
+         s.account.account = records::Account{};
+         s.account.account->minor = true;
+       },
+       "sancho", V{"CH"}},
+      {"the person leaves", [](Store& s) { s.account.account.reset(); s.frames.presence.erase("u-q"); }, "sancho",
+       V{"CH"}},
+  };
+  for (const Step& step : steps) {
+    d->update(step.change);
+    V want = step.want;
+    for (auto& w : want)
+      if (w == "CH") w = channel + "|Sancho e cia|" + store::builders_display_name(c.id, c.name, d->store().english);
+    EXPECT_EQ(rows(step.query), want) << step.what;
+  }
 }
 
 }  // namespace

@@ -32,51 +32,118 @@ std::vector<std::string> room_people(const Store& st) {
   return out;
 }
 
-}  // namespace
+// The rows a query searches, folded and sorted once per change of what they show: the switcher
+// asks on every keystroke and every frame it is open, and folding and sorting thousands of
+// channels and people each time cost far more than a digest of them. Keyed by the digest alone
+// (not by the store's address), so an index never outlives the content it was built from.
+struct SwitcherIndex {
+  uint64_t digest = 0;
+  bool built = false;
+  struct Row {
+    SwitcherItem item;
+    std::string title_folded, subtitle_folded;
+  };
+  std::vector<Row> channels;
+  // People present, by name as the switcher lists them (name lowered, stable).
+  std::vector<Row> present;
+};
 
-std::vector<SwitcherItem> switcher_items_of(const Store& st, std::string_view query) {
-  std::vector<SwitcherItem> rows;
+uint64_t switcher_digest(const Store& st) {
+  const std::hash<std::string_view> h;
+  uint64_t sum = st.english ? 0x51ed27ULL : 0x2545f4ULL;
+  auto mix = [&](std::string_view v, uint64_t salt) {
+    uint64_t x = (h(v) + salt) * 0xff51afd7ed558ccdULL;
+    x ^= x >> 29;
+    sum = (sum ^ x) * 0xc4ceb9fe1a85ec53ULL;
+  };
+  for (const auto& c : st.communities) {
+    mix(c.id, 1);
+    mix(c.name, 2);
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels) {
+        mix(ch.id, ch.voice ? 3 : 4);
+        mix(ch.name, 5);
+      }
+  }
+  for (const auto& [id, u] : st.frames.presence) {
+    mix(id, 6);
+    mix(u.name, 7);
+  }
+  return sum;
+}
+
+const SwitcherIndex& switcher_index(const Store& st) {
+  thread_local SwitcherIndex idx;
+  const uint64_t digest = switcher_digest(st);
+  if (idx.built && idx.digest == digest) return idx;
+  idx = SwitcherIndex{};
+  idx.digest = digest;
+  idx.built = true;
   for (const auto& c : st.communities) {
     const std::string sub = store::builders_display_name(c.id, c.name, st.english);
+    const std::string sub_folded = texts::fold_for_search(sub);
     for (const auto& cat : c.categories) {
       for (const auto& ch : cat.channels) {
         auto official = store::official_channel_name(ch.id, st.english);
-        rows.push_back({ch.id, official ? std::string(*official) : ch.name, sub, std::nullopt, c.id, ch.id, ch.voice});
+        SwitcherIndex::Row r{{ch.id, official ? std::string(*official) : ch.name, sub, std::nullopt, c.id, ch.id, ch.voice}, {}, sub_folded};
+        r.title_folded = texts::fold_for_search(r.item.title);
+        idx.channels.push_back(std::move(r));
       }
     }
   }
-  const std::string self = st.me ? st.me->id : std::string();
-  std::vector<std::pair<std::string, std::string>> people;
-  std::unordered_set<std::string> seen;
-  auto push = [&](const std::string& id, std::string name) {
-    if (id == self || name.empty() || seen.count(id) || !st.can_dm(id)) return;
-    seen.insert(id);
-    people.emplace_back(id, std::move(name));
-  };
-  for (const auto& id : room_people(st)) push(id, st.user(id).name);
-  std::vector<std::pair<std::string, std::string>> present;
-  for (const auto& [id, u] : st.frames.presence) present.emplace_back(id, u.name);
-  std::stable_sort(present.begin(), present.end(),
-                   [](const auto& a, const auto& b) { return lower(a.second) < lower(b.second); });
-  for (auto& [id, name] : present) push(id, name);
-  for (auto& [id, name] : people) {
-    rows.push_back({"dm-" + id, name, st.english ? "Messages" : "Mensagens", id, std::nullopt, id, false});
+  std::vector<std::pair<std::string, const decltype(st.frames.presence)::value_type*>> by_name;
+  for (const auto& entry : st.frames.presence) by_name.emplace_back(lower(entry.second.name), &entry);
+  std::stable_sort(by_name.begin(), by_name.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  const std::string dm = st.english ? "Messages" : "Mensagens";
+  const std::string dm_folded = texts::fold_for_search(dm);
+  for (const auto& [key, entry] : by_name) {
+    const auto& [id, u] = *entry;
+    SwitcherIndex::Row r{{"dm-" + id, u.name, dm, id, std::nullopt, id, false}, texts::fold_for_search(u.name), dm_folded};
+    idx.present.push_back(std::move(r));
   }
+  return idx;
+}
 
+}  // namespace
+
+std::vector<SwitcherItem> switcher_items_of(const Store& st, std::string_view query) {
+  const SwitcherIndex& idx = switcher_index(st);
   const std::string q = texts::fold_for_search(query);
   std::vector<SwitcherItem> out;
-  for (auto& r : rows) {
-    bool keep;
+  auto keep = [&](const SwitcherItem& r, std::string_view title_folded, std::string_view subtitle_folded) {
     if (q.empty()) {
       auto it = st.unread.find(r.id);
-      keep = (it != st.unread.end() && it->second != 0) || (r.id.size() >= 6 && r.id.starts_with("tavro/"));
-    } else {
-      keep = texts::fold_for_search(r.title).find(q) != std::string::npos ||
-             texts::fold_for_search(r.subtitle).find(q) != std::string::npos;
+      return (it != st.unread.end() && it->second != 0) || (r.id.size() >= 6 && r.id.starts_with("tavro/"));
     }
-    if (!keep) continue;
-    out.push_back(std::move(r));
-    if (out.size() == kSwitcherRows) break;
+    return title_folded.find(q) != std::string_view::npos || subtitle_folded.find(q) != std::string_view::npos;
+  };
+  auto take = [&](const SwitcherItem& r, std::string_view title_folded, std::string_view subtitle_folded) {
+    if (keep(r, title_folded, subtitle_folded)) out.push_back(r);
+    return out.size() == kSwitcherRows;
+  };
+  for (const auto& r : idx.channels)
+    if (take(r.item, r.title_folded, r.subtitle_folded)) return out;
+
+  // People: the voice room's first (their names as the store knows them), then those present.
+  // Who may be written to is asked at each call: it follows the account and the conversations.
+  const std::string self = st.me ? st.me->id : std::string();
+  const std::string dm = st.english ? "Messages" : "Mensagens";
+  std::unordered_set<std::string> seen;
+  auto admit = [&](const std::string& id, const std::string& name) {
+    if (id == self || name.empty() || seen.count(id) || !st.can_dm(id)) return false;
+    seen.insert(id);
+    return true;
+  };
+  const std::string dm_folded = texts::fold_for_search(dm);
+  for (const auto& id : room_people(st)) {
+    std::string name = st.user(id).name;
+    if (!admit(id, name)) continue;
+    SwitcherItem r{"dm-" + id, name, dm, id, std::nullopt, id, false};
+    if (take(r, texts::fold_for_search(name), dm_folded)) return out;
+  }
+  for (const auto& r : idx.present) {
+    if (!admit(r.item.target, r.item.title)) continue;
+    if (take(r.item, r.title_folded, r.subtitle_folded)) return out;
   }
   return out;
 }
