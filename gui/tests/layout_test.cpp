@@ -326,7 +326,7 @@ TEST(Layout, ASetWidthItemIsMeasuredAtItsMinimumOnlyWhenItShrinks) {
     }
   };
   struct Row {
-    Style root, item, side;
+    Style root, item, side, leaf;  // the engine keeps pointers to its styles
     Words words;
     LayoutEngine e;
     LayoutId item_id = 0;
@@ -334,8 +334,7 @@ TEST(Layout, ASetWidthItemIsMeasuredAtItsMinimumOnlyWhenItShrinks) {
       StyleEdit(root).flex_row().w(300);
       StyleEdit(item).w_full().flex_col();
       StyleEdit(side).w(side_w).flex_shrink_0();
-      LayoutId leaf = e.add(Style{}, {}, &words);
-      LayoutId kids[1] = {leaf};
+      LayoutId kids[1] = {e.add(leaf, {}, &words)};
       item_id = e.add(item, kids);
       std::vector<LayoutId> row{item_id};
       if (side_w > 0) row.push_back(e.add(side, {}));
