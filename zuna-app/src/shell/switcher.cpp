@@ -46,6 +46,8 @@ struct SwitcherIndex {
   std::vector<Row> channels;
   // People present, by name as the switcher lists them (name lowered, stable).
   std::vector<Row> present;
+  // A person's row subtitle in the index's language, and folded.
+  std::string dm, dm_folded;
 };
 
 uint64_t switcher_digest(const Store& st) {
@@ -94,11 +96,11 @@ const SwitcherIndex& switcher_index(const Store& st) {
   std::vector<std::pair<std::string, const decltype(st.frames.presence)::value_type*>> by_name;
   for (const auto& entry : st.frames.presence) by_name.emplace_back(lower(entry.second.name), &entry);
   std::stable_sort(by_name.begin(), by_name.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  const std::string dm = st.english ? "Messages" : "Mensagens";
-  const std::string dm_folded = texts::fold_for_search(dm);
+  idx.dm = st.english ? "Messages" : "Mensagens";
+  idx.dm_folded = texts::fold_for_search(idx.dm);
   for (const auto& [key, entry] : by_name) {
     const auto& [id, u] = *entry;
-    SwitcherIndex::Row r{{"dm-" + id, u.name, dm, id, std::nullopt, id, false}, texts::fold_for_search(u.name), dm_folded};
+    SwitcherIndex::Row r{{"dm-" + id, u.name, idx.dm, id, std::nullopt, id, false}, texts::fold_for_search(u.name), idx.dm_folded};
     idx.present.push_back(std::move(r));
   }
   return idx;
@@ -127,19 +129,17 @@ std::vector<SwitcherItem> switcher_items_of(const Store& st, std::string_view qu
   // People: the voice room's first (their names as the store knows them), then those present.
   // Who may be written to is asked at each call: it follows the account and the conversations.
   const std::string self = st.me ? st.me->id : std::string();
-  const std::string dm = st.english ? "Messages" : "Mensagens";
   std::unordered_set<std::string> seen;
   auto admit = [&](const std::string& id, const std::string& name) {
     if (id == self || name.empty() || seen.count(id) || !st.can_dm(id)) return false;
     seen.insert(id);
     return true;
   };
-  const std::string dm_folded = texts::fold_for_search(dm);
   for (const auto& id : room_people(st)) {
     std::string name = st.user(id).name;
     if (!admit(id, name)) continue;
-    SwitcherItem r{"dm-" + id, name, dm, id, std::nullopt, id, false};
-    if (take(r, texts::fold_for_search(name), dm_folded)) return out;
+    SwitcherItem r{"dm-" + id, name, idx.dm, id, std::nullopt, id, false};
+    if (take(r, texts::fold_for_search(name), idx.dm_folded)) return out;
   }
   for (const auto& r : idx.present) {
     if (!admit(r.item.target, r.item.title)) continue;
