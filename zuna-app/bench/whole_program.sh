@@ -10,7 +10,9 @@
 # For each case and run: first window (program start to the map of its first top-level window,
 # seen as the X event by first_map.c), resident memory after 8 s (VmRSS), CPU from 8 s to 18 s
 # (utime + stime of all threads, as a share of one core), thread count at 8 s, and whether
-# Mesa's LLVM, an OpenGL library and FFmpeg (the decoder's module) are mapped at 8 s. RUNS=3 by
+# Mesa's LLVM, an OpenGL driver and FFmpeg (the decoder's module) are mapped at 8 s ("GL" is a
+# driver: a vendor library behind the dispatch libraries libGLX/libEGL/libOpenGL, which Qt's GUI
+# library itself links, so they are always mapped and not counted). RUNS=3 by
 # default; BUILD_DIR=build/dev by default (say which in figures).
 # THREADS=1 also lists the threads by name at 8 s and each thread's CPU from 8 to 18 s (threads
 # that ended in between are summed as "ended"); SMAPS=DIR keeps each run's smaps at 8 s.
@@ -120,7 +122,7 @@ one_run() {  # case
   llvm=no
   grep -q 'libLLVM' "/proc/$app/maps" && llvm=yes
   gl=no
-  grep -Eq 'libGLX?\.so|libEGL\.so' "/proc/$app/maps" && gl=yes
+  grep -Eq 'libGLX_|libEGL_|_dri\.so|libgallium|swrast' "/proc/$app/maps" && gl=yes
   av=no
   grep -q 'libavcodec' "/proc/$app/maps" && av=yes
   # SMAPS=DIR keeps each run's /proc/PID/smaps at 8 s there (the MiB per mapping).

@@ -46,7 +46,8 @@ struct RuntimeIo : boost::asio::io_context {
 };
 
 struct RuntimeShared {
-  explicit RuntimeShared(unsigned workers) : io(static_cast<int>(workers)) {}
+  RuntimeShared(unsigned workers, std::string name, unsigned blocking_max)
+      : io(static_cast<int>(workers)), name(std::move(name)), blocking_max(blocking_max) {}
 
   RuntimeIo io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work{
@@ -59,8 +60,13 @@ struct RuntimeShared {
   bool stopping = false;
   unsigned running = 0;              // threads that have not yet ended
   std::vector<bool> ended;           // per thread, indexed as `threads`
-  std::vector<std::thread> threads;  // touched only by create and shutdown
+  // Grown under `mu` until `stopping` is set, read by shutdown only after that.
+  std::vector<std::thread> threads;
   std::vector<std::thread::id> ids;
+  std::string name;
+  unsigned blocking_max;
+  unsigned blocking_started = 0;  // guarded by mu
+  unsigned blocking_idle = 0;     // blocking threads waiting for a job (guarded by mu)
   std::optional<bool> shutdown_result;
   // One shutdown at a time; a task finishing inside shutdown may ask for it again.
   std::recursive_mutex shutdown_mu;
@@ -130,7 +136,9 @@ struct RuntimeShared {
       std::move_only_function<void()> job;
       {
         std::unique_lock l(mu);
+        ++blocking_idle;
         jobs_cv.wait(l, [&] { return stopping || !jobs.empty(); });
+        --blocking_idle;
         if (jobs.empty()) return;  // stopping and drained
         job = std::move(jobs.front());
         jobs.pop_front();
@@ -145,6 +153,31 @@ struct RuntimeShared {
     }
   }
 };
+
+// Starts runtime thread `index` (a worker or a blocking one); the caller holds `mu` or is
+// `Runtime::create` before any thread runs. Throws std::system_error when no thread starts.
+void start_thread(const std::shared_ptr<RuntimeShared>& s, char kind, unsigned i, size_t index) {
+  std::string name = thread_name(s->name, kind, i);
+  ++s->running;
+  s->ended[index] = false;  // a failed start may have marked this slot before
+  try {
+    // Each thread keeps the shared block alive, so a detached straggler stays safe.
+    s->threads.emplace_back([s, name, kind, index] {
+      pthread_setname_np(pthread_self(), name.c_str());
+      if (kind == 'w') {
+        s->run_worker();
+      } else {
+        s->run_blocking();
+      }
+      s->thread_ended(index);
+    });
+    s->ids.push_back(s->threads.back().get_id());
+  } catch (const std::system_error&) {
+    --s->running;
+    s->ended[index] = true;
+    throw;
+  }
+}
 
 std::shared_ptr<boost::asio::cancellation_signal> task_started(RuntimeShared& s) {
   auto signal = std::make_shared<boost::asio::cancellation_signal>();
@@ -184,37 +217,12 @@ std::expected<std::shared_ptr<Runtime>, std::string> Runtime::create(Options o) 
   if (workers == 0) workers = std::max(2u, std::thread::hardware_concurrency());
   unsigned blocking = std::max(1u, o.blocking_threads);
 
-  auto s = std::make_shared<detail::RuntimeShared>(workers);
+  auto s = std::make_shared<detail::RuntimeShared>(workers, o.name, blocking);
   std::shared_ptr<Runtime> rt(new Runtime(s));
   s->ended.assign(workers + blocking, false);
-  auto start = [&](char kind, unsigned i, size_t index) {
-    std::string name = thread_name(o.name, kind, i);
-    {
-      std::lock_guard l(s->mu);
-      ++s->running;
-    }
-    try {
-      // Each thread keeps the shared block alive, so a detached straggler stays safe.
-      s->threads.emplace_back([s, name, kind, index] {
-        pthread_setname_np(pthread_self(), name.c_str());
-        if (kind == 'w') {
-          s->run_worker();
-        } else {
-          s->run_blocking();
-        }
-        s->thread_ended(index);
-      });
-      s->ids.push_back(s->threads.back().get_id());
-    } catch (const std::system_error&) {
-      std::lock_guard l(s->mu);
-      --s->running;
-      s->ended[index] = true;
-      throw;
-    }
-  };
   try {
-    for (unsigned i = 0; i < workers; ++i) start('w', i, i);
-    for (unsigned i = 0; i < blocking; ++i) start('b', i, workers + i);
+    std::lock_guard l(s->mu);
+    for (unsigned i = 0; i < workers; ++i) detail::start_thread(s, 'w', i, i);
   } catch (const std::system_error& e) {
     rt->shutdown(std::chrono::seconds(2));
     return std::unexpected(fmt::format("cannot start runtime threads: {}", e.what()));
@@ -231,12 +239,38 @@ boost::asio::io_context& Runtime::io() { return s_->io; }
 boost::asio::any_io_executor Runtime::executor() { return s_->io.get_executor(); }
 
 void Runtime::enqueue(std::move_only_function<void()> job) {
+  auto& s = *s_;
   {
-    std::lock_guard l(s_->mu);
-    if (s_->stopping) return;
-    s_->jobs.push_back(std::move(job));
+    std::lock_guard l(s.mu);
+    if (s.stopping) return;
+    s.jobs.push_back(std::move(job));
+    // A blocking thread starts when a job finds none waiting, up to the pool's size: most
+    // runs need one or two, and a program that never blocks starts none.
+    if (s.blocking_idle < s.jobs.size() && s.blocking_started < s.blocking_max) {
+      const unsigned i = s.blocking_started;
+      const size_t index = s.threads.size();
+      try {
+        detail::start_thread(s_, 'b', i, index);
+        ++s.blocking_started;
+      } catch (const std::system_error& e) {
+        log::warn(kTarget, "cannot start a blocking thread: {}", e.what());
+        if (s.blocking_started == 0) {
+          // No thread will ever take it: it runs here rather than wait for ever.
+          auto lone = std::move(s.jobs.back());
+          s.jobs.pop_back();
+          s.mu.unlock();
+          try {
+            lone();
+          } catch (...) {
+            detail::log_task_failure(std::current_exception());
+          }
+          s.mu.lock();
+          return;
+        }
+      }
+    }
   }
-  s_->jobs_cv.notify_one();
+  s.jobs_cv.notify_one();
 }
 
 void Runtime::post_blocking(std::function<void()> f) { enqueue(std::move(f)); }
@@ -251,11 +285,11 @@ bool Runtime::shutdown(std::chrono::milliseconds bound) {
   s.shutting_down = true;
 
   auto deadline = std::chrono::steady_clock::now() + bound;
-  auto self = std::find(s.ids.begin(), s.ids.end(), std::this_thread::get_id());
-  unsigned own = self != s.ids.end() ? 1 : 0;  // a runtime thread cannot wait for itself
+  unsigned own = 0;  // a runtime thread cannot wait for itself
   {
     std::lock_guard l(s.mu);
-    s.stopping = true;
+    s.stopping = true;  // no thread starts after this
+    own = std::find(s.ids.begin(), s.ids.end(), std::this_thread::get_id()) != s.ids.end() ? 1 : 0;
   }
   s.jobs_cv.notify_all();
   s.work.reset();

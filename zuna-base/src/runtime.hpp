@@ -9,6 +9,10 @@
 //   the shutdown bound can be detached and finish safely on its own.
 // - Jobs already queued on the blocking pool still run after shutdown starts (they may be
 //   writes someone is waiting for); nothing new is accepted.
+// - Blocking threads start with the work: a job that finds no blocking thread waiting starts
+//   one, up to the pool's size, and it then stays for the runtime's life. A program at rest
+//   (the account gate) keeps none. When no blocking thread can start and none runs, the job
+//   runs on the thread that queued it rather than wait for ever.
 // - Dropping the last handle from one of the runtime's own threads shuts down without waiting
 //   for that thread.
 // - Shutdown cancels every spawned task once the threads have ended and runs them to their end
@@ -55,7 +59,7 @@ void task_ended(RuntimeShared& s, const boost::asio::cancellation_signal* signal
 // Declared outside Runtime so it can be a defaulted argument of Runtime::create.
 struct RuntimeOptions {
   unsigned workers = 0;  // 0: one per hardware thread, at least 2
-  unsigned blocking_threads = 4;
+  unsigned blocking_threads = 4;  // at most; each starts with the first job that finds none waiting
   std::string name = "zuna-rt";  // thread name prefix; names are cut to 15 bytes
 };
 

@@ -4,6 +4,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -259,4 +261,43 @@ TEST(Runtime, ShutdownCancelsPendingTasksAndFreesTheirFrames) {
   EXPECT_EQ(alive.use_count(), 1);
   EXPECT_EQ(started->load(), 3);
   tx.send(1);  // the receiver went with its frame
+}
+
+namespace {
+
+// This process's threads whose names start with `prefix` (from /proc/self/task/*/comm).
+int threads_named(const std::string& prefix) {
+  int n = 0;
+  for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(t.path() / "comm");
+    std::string name;
+    std::getline(in, name);
+    if (name.rfind(prefix, 0) == 0) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// Blocking threads start with the work that needs them, never more than the pool's size, and
+// a job queued while every one is busy runs once one is free.
+TEST(Runtime, BlockingThreadsStartWithTheirWorkUpToThePoolSize) {
+  auto rt = make_rt({.workers = 1, .blocking_threads = 2, .name = "lazy"});
+  EXPECT_EQ(threads_named("lazy-b"), 0) << "no blocking job yet";
+
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  std::atomic<int> started = 0, ran = 0;
+  for (int i = 0; i < 3; ++i) rt->post_blocking([&, released] {
+      ++started;
+      released.wait();
+      ++ran;
+    });
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (started < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(started, 2) << "two threads took two jobs; the third waits";
+  EXPECT_EQ(threads_named("lazy-b"), 2);
+  release.set_value();
+  EXPECT_TRUE(rt->shutdown(30s));
+  EXPECT_EQ(ran, 3);
 }
