@@ -85,6 +85,8 @@ class LayoutEngine {
   // automatic minimum is that size, where an empty box's is 0.
   LayoutId add(const Style& style, std::span<const LayoutId> children, Measurer* measurer = nullptr,
                bool replaced = false);
+  // The engine keeps a pointer to `style` until the next clear(): a temporary would dangle.
+  LayoutId add(Style&&, std::span<const LayoutId>, Measurer* = nullptr, bool = false) = delete;
   void compute(LayoutId root, Size available);
   // Adds the previous tree's subtree [first, root] (its nodes as they were added, children
   // first) again, for elements kept from the last frame; returns the new root. `serial` is the
