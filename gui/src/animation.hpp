@@ -20,6 +20,13 @@ namespace gui {
 
 using Easing = std::function<float(float)>;
 
+namespace detail {
+// Layouts of elements that cannot be laid out a second time: an animation hands its content to
+// the frame it builds, a nested view keeps per-place state. A list that lays a row out again
+// (`List::keep_rows`) keeps only rows whose layout moved this count by nothing.
+inline thread_local uint64_t single_layouts = 0;
+}  // namespace detail
+
 // Unit-bezier timing with control points (x1, y1), (x2, y2): Newton from t = x (at most 8
 // steps, 1e-6), else 32 bisection steps; the result is clamped to [0, 1], inputs outside (0, 1)
 // give exactly 0 or 1.
@@ -48,6 +55,7 @@ class AnimationElement final : public Element {
       : el_(std::move(el)), id_(std::move(id)), anim_(std::move(a)), fn_(std::move(fn)) {}
 
   LayoutId request_layout(Window& w) override {
+    ++detail::single_layouts;
     uint64_t gid = w.enter_element(&id_);
     auto& start = w.element_state<std::optional<Instant>>(gid);
     Instant now = w.app().now();

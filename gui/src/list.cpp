@@ -1,6 +1,10 @@
 #include "gui/src/list.hpp"
 
 #include <cmath>
+#include <unordered_map>
+
+#include "gui/src/animation.hpp"
+#include "gui/src/retained.hpp"
 
 namespace gui {
 
@@ -73,6 +77,32 @@ class Shifted final : public Element {
   Point d_;
   std::pair<size_t, size_t>* painted_;
 };
+
+// A row the list may lay out again in a later layout: its element and whether laying it out
+// consumed part of it.
+struct KeptRow {
+  explicit KeptRow(AnyElement e) : el(std::move(e)) {}
+  AnyElement el;
+  bool single = false;
+  uint64_t placed = 0;  // the layout that last put it into the tree
+};
+
+// A kept row in the tree: what it lays out, prepaints and paints is the shared element's.
+class SharedRow final : public Element {
+ public:
+  explicit SharedRow(std::shared_ptr<KeptRow> row) : row_(std::move(row)) {}
+  LayoutId request_layout(Window& w) override {
+    const uint64_t before = detail::single_layouts;
+    const LayoutId id = row_->el->request_layout(w);
+    if (detail::single_layouts != before) row_->single = true;
+    return id;
+  }
+  void prepaint(Window& w, Point o) override { row_->el->prepaint(w, o); }
+  void paint(Window& w) override { row_->el->paint(w); }
+
+ private:
+  std::shared_ptr<KeptRow> row_;
+};
 }  // namespace
 
 struct ListState::Inner {
@@ -104,6 +134,9 @@ struct ListState::Inner {
   // Moves with every change made through the handle (items, scroll position, pinning): a view
   // that laid the list out is kept only while it holds what it held then.
   uint64_t revision = 0;
+  // The rows of the last layout by digest (`List::keep_rows`), and that layout's count.
+  std::unordered_map<uint64_t, std::shared_ptr<KeptRow>> kept;
+  uint64_t layouts = 0;
 };
 
 ListState::ListState(size_t count, ListAlignment alignment, float overdraw_px) : inner_(std::make_shared<Inner>()) {
@@ -118,6 +151,7 @@ void ListState::reset(size_t count) {
   ++inner_->revision;
   inner_->clear_heights(count);
   inner_->top = {};
+  inner_->kept.clear();
 }
 
 void ListState::splice(size_t begin, size_t end, size_t count) {
@@ -186,16 +220,41 @@ LayoutId List::request_layout(Window& w) {
   size_t n = s.heights.size();
   s.layout_w = W;
   w.note_revision(std::shared_ptr<const uint64_t>(state_.inner_, &s.revision));
-  // An item measured here is rendered again for the frame's tree: an element is laid out once
-  // (an animation hands its content to the frame it builds, so a measured copy would go into
-  // the tree empty, 0 px high, and a 0 px row at the bottom edge is never in view to be
-  // measured again).
+  // An item measured here is rendered again for the frame's tree unless its row is kept and its
+  // layout consumed nothing: an animation hands its content to the frame it builds, so a
+  // measured copy would go into the tree empty, 0 px high, and a 0 px row at the bottom edge is
+  // never in view to be measured again.
+  // Kept rows: those of the last layout, and this layout's own as it places or measures them.
+  const uint64_t layout = ++s.layouts;
+  std::unordered_map<uint64_t, std::shared_ptr<KeptRow>> kept;
+  if (digest_ && detail::ViewElement::keeping(w)) kept.swap(s.kept);
+  else s.kept.clear();
   auto height_of = [&](size_t i) -> float {
     if (s.heights[i] < 0) {
-      AnyElement e = render_(i, w, app);
-      s.set(i, e ? w.measure_element(e, W, true).height : 0.f);
+      const uint64_t d = digest_ ? digest_(i, w, app) : 0;
+      auto row = std::make_shared<KeptRow>(render_(i, w, app));
+      const uint64_t before = detail::single_layouts;
+      s.set(i, row->el ? w.measure_element(row->el, W, true).height : 0.f);
+      row->single = detail::single_layouts != before;
+      if (d && row->el && !row->single) s.kept.insert_or_assign(d, std::move(row));
     }
     return s.heights[i];
+  };
+  // The row element of item `i` for the tree: kept when its digest was seen, else rendered.
+  auto row_of = [&](size_t i) -> AnyElement {
+    const uint64_t d = digest_ ? digest_(i, w, app) : 0;
+    if (!d) return render_(i, w, app);
+    std::shared_ptr<KeptRow> row;
+    if (auto it = s.kept.find(d); it != s.kept.end() && it->second->placed != layout) row = it->second;
+    else if (auto old = kept.find(d); old != kept.end() && !old->second->single) row = std::move(old->second);
+    if (!row) {
+      AnyElement e = render_(i, w, app);
+      if (!e) return e;
+      row = std::make_shared<KeptRow>(std::move(e));
+    }
+    row->placed = layout;
+    s.kept.insert_or_assign(d, row);
+    return AnyElement(SharedRow(std::move(row)));
   };
   auto end_position = [&]() -> ListOffset {
     float acc = 0;
@@ -263,7 +322,7 @@ LayoutId List::request_layout(Window& w) {
   Div col = div();
   col.absolute().left(0).right(0).top(0).flex_col();
   for (size_t i = first_in; i < vis_end; ++i) {
-    AnyElement item = render_(i, w, app);
+    AnyElement item = row_of(i);
     AnyElement row(div().flex_col().flex_shrink_0().child(std::move(item)));
     rows_.emplace_back(i, static_cast<Div*>(row.get()));
     col.child(std::move(row));

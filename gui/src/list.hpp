@@ -29,6 +29,16 @@
 // - The list tells the window where its rows' primitives and rows lie each frame, so that a
 //   step that only scrolled moves the old pixels and repaints the strip that came into view
 //   (see damage.hpp).
+// - Kept rows (`keep_rows`): the caller names each row's inputs by a digest, and a row whose
+//   digest is one the list laid out (or measured) in its last layout is that element laid out,
+//   prepainted and painted again, not rendered. Layout, hover styles, hit areas and primitives
+//   are all worked out afresh from the kept element, so a row may move (a scroll step, an
+//   append while pinned) and still be kept: a kept view must sit where it sat. The list holds
+//   the rows of its last layout only (those in view and those it measured), so a long list
+//   keeps a screenful. A row whose layout consumed something (an animation's content, a nested
+//   view: `detail::single_layouts`) is never kept; a measured row without one goes into the
+//   tree as it was measured. A frame that keeps nothing (`Window::set_view_caching(false)`, a
+//   frame built again) renders every row.
 #pragma once
 
 #include <functional>
@@ -127,6 +137,8 @@ class ListState {
 };
 
 using RenderItem = std::function<AnyElement(size_t ix, Window&, App&)>;
+// Everything item `ix`'s row shows, folded; 0: render it every time.
+using RowDigest = std::function<uint64_t(size_t ix, Window&, App&)>;
 
 class List final : public Element, public StyleMethods<List> {
  public:
@@ -134,6 +146,11 @@ class List final : public Element, public StyleMethods<List> {
   Style& style() { return style_; }
   List&& id(std::string v) && {
     id_ = std::move(v);
+    return std::move(*this);
+  }
+  // Rows whose digest the last layout saw are laid out again, not rendered (see above).
+  List&& keep_rows(RowDigest digest) && {
+    digest_ = std::move(digest);
     return std::move(*this);
   }
 
@@ -144,6 +161,7 @@ class List final : public Element, public StyleMethods<List> {
  private:
   ListState state_;
   RenderItem render_;
+  RowDigest digest_;
   Style style_;
   std::string id_ = "list";
   std::optional<Div> outer_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "gui/src/animation.hpp"
 #include "gui/src/damage_splice.hpp"
 #include "gui/src/paint_motion.hpp"
 #include "gui/src/window.hpp"
@@ -55,7 +56,10 @@ void walk_around(std::vector<KeptLog::Nested>& nested, size_t total, size_t Kept
 }
 }  // namespace
 
+bool ViewElement::keeping(const Window& w) { return w.keep_views_; }
+
 LayoutId ViewElement::request_layout(Window& w) {
+  ++single_layouts;
   Window::IdLevel& top = w.id_stack_.back();
   key_ = view_key(top.id, top.next_child, view_.entity_id());
   around_ = false;

@@ -136,6 +136,9 @@ class ViewElement final : public Element {
   LayoutId request_layout(Window& w) override;
   void prepaint(Window& w, Point o) override;
   void paint(Window& w) override;
+  // Whether the frame being built keeps what it can of the last one: off with
+  // `Window::set_view_caching(false)`, after kept views were dropped, in a measuring pass.
+  static bool keeping(const Window& w);
 
  private:
   bool take_over(Window& w, ViewElement& old);

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "gui/src/animation.hpp"
 #include "gui/src/list.hpp"
 #include "gui/tests/support.hpp"
 
@@ -340,6 +341,93 @@ TEST(List, AScrollStepMovesRowsWithoutMeasuringThemAgain) {
   EXPECT_FLOAT_EQ(w.bounds_of("r9").top(), top9 - 3);
   w.click(Point{100, w.bounds_of("r9").top() + 2});
   EXPECT_EQ(clicked, 9);
+}
+
+// Rows kept by their digest are laid out again, not rendered: a wheel step renders the rows it
+// brings into view (measured first or not), a row whose digest moved renders alone, one holding
+// an animation (which hands its content over) every time, and a kept row that moved is hit
+// where it now is. With nothing kept every row renders, to the same pixels.
+TEST(List, KeptRowsAreLaidOutAgainNotRendered) {
+  TestApp t;
+  ListState state(200);
+  std::vector<int> renders(200, 0);
+  std::vector<uint64_t> rev(200, 1);
+  std::set<size_t> animated;
+  int clicked = -1;
+  Entity<test::Probe> probe;
+  auto w = test::open_probe(
+      t, {200, 300},
+      [&](Window&, Context<test::Probe>&) {
+        return list(state,
+                    [&](size_t ix, Window&, App&) -> AnyElement {
+                      ++renders[ix];
+                      const int k = int(ix);
+                      Div row = div().id(element_id("r", ix)).p(4).on_click([&clicked, k](const ClickEvent&, Window&, App&) {
+                        clicked = k;
+                      });
+                      row.child(text("row " + std::to_string(ix) + " v" + std::to_string(rev[ix])));
+                      if (!animated.count(ix)) return row;
+                      return AnyElement(with_animation(std::move(row), element_id("a", ix), Animation{std::chrono::milliseconds(0)},
+                                                       [](Div d, float) { return d; }));
+                    })
+            .keep_rows([&](size_t ix, Window&, App&) { return uint64_t(ix) << 32 | rev[ix]; })
+            .id("msgs")
+            .size_full();
+      },
+      &probe);
+  auto settle = [&] {
+    for (int i = 0; i < 5 && w.draw_if_needed(); ++i) {
+    }
+  };
+  auto frame = [&] {
+    probe.update(t.app(), [](test::Probe&, Context<test::Probe>& cx) { cx.notify(); });
+    w.draw();
+  };
+  auto rendered = [&](const std::vector<int>& before) {
+    std::set<size_t> out;
+    for (size_t i = 0; i < renders.size(); ++i)
+      if (renders[i] != before[i]) out.insert(i);
+    return out;
+  };
+  settle();
+  // Down into rows never laid out, then back over measured ones.
+  for (float dy : {45.f, 60.f, 200.f, -90.f, -7.f}) {
+    const auto [b0, e0] = state.visible_range();
+    const std::vector<int> before = renders;
+    w.scroll("msgs", {0, dy});
+    settle();
+    const auto [b1, e1] = state.visible_range();
+    std::set<size_t> entering;
+    for (size_t ix = b1; ix < e1; ++ix)
+      if (ix < b0 || ix >= e0) entering.insert(ix);
+    EXPECT_EQ(rendered(before), entering) << "step " << dy;
+    for (size_t ix : entering) EXPECT_EQ(renders[ix] - before[ix], 1) << "step " << dy << ", row " << ix;
+  }
+  const auto [b, e] = state.visible_range();
+  ASSERT_GT(e - b, 4u);
+  const size_t kept = b + 2;
+  w.click(element_id("r", kept));
+  EXPECT_EQ(clicked, int(kept));
+
+  std::vector<int> before = renders;
+  ++rev[kept];
+  frame();
+  EXPECT_EQ(rendered(before), std::set<size_t>{kept});
+  animated.insert(kept + 1);
+  ++rev[kept + 1];
+  for (int i = 0; i < 2; ++i) {
+    before = renders;
+    frame();
+    EXPECT_EQ(rendered(before), std::set<size_t>{kept + 1}) << "frame " << i;
+  }
+
+  const QImage shown = w.image();
+  before = renders;
+  w.window().set_view_caching(false);
+  frame();
+  EXPECT_EQ(rendered(before).size(), e - b);
+  EXPECT_TRUE(shown == w.image());
+  w.window().set_view_caching(true);
 }
 
 }  // namespace

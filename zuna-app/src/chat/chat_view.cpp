@@ -158,6 +158,7 @@ void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<
   arrivals.clear();
   arrival_order.clear();
   reaction_pops.clear();
+  invite_messages.clear();
   progress.clear();
   bursts.clear();
   row_state.reset();
@@ -476,6 +477,7 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
   refresh_names(s);
   const bool en = s.english;
   const auto& main = texts::MainTexts::for_language(en);
+  row_context = row_context_digest(s);
 
   first_visible = list.logical_scroll_top().item_ix;
   std::optional<gui::AnyElement> day_layer;
@@ -529,6 +531,10 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
                                      });
                                      return el ? std::move(*el) : gui::AnyElement(gui::div());
                                    })
+                             .keep_rows([weak = cx.weak_entity()](size_t ix, gui::Window&, gui::App& a) -> uint64_t {
+                               auto d = weak.update(a, [&](ChatView& v, gui::Context<ChatView>&) { return v.row_digest(ix, a); });
+                               return d.value_or(0);
+                             })
                              .id("messages")
                              .size_full())
                   .child(std::move(day_layer))

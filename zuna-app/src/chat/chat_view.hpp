@@ -24,6 +24,18 @@
 // - An append's `sync` costs the new messages only: arrivals expire oldest first
 //   (`arrival_order`, in the order they came) and the divider's presence is noted when the
 //   items are rebuilt.
+// - A row whose inputs did not change is not rendered again: `row_digest` folds what item
+//   `ix`'s row shows (its message and the messages it quotes or follows, the author's card,
+//   colour and blocked or blurred state, the hover, toolbar, panel and reveal states aimed at
+//   it, its entrance, the loaded pictures; and `row_context`, taken by each render: language,
+//   my id and name, the names, the open community's emojis), and the list lays out again the
+//   element it built for that digest (`gui::List::keep_rows`). The cache is the list's, not
+//   the view's: it holds the rows of the last layout only (a screenful and what was measured
+//   ahead), so 10,000 messages keep no more than the rows near the view; a row that leaves it
+//   is rendered when it comes back. Rows are not views of their own: a kept view must sit where
+//   it sat, and every scroll step and every append while pinned to the end moves all rows.
+//   Rows that hold a motion that consumes its content (the toolbar's entrance, a reaction's
+//   pop, an upload's bar), an invite card or the conversation's start render every time.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +116,11 @@ class ChatView {
   void sync(gui::Context<ChatView>& cx);
   gui::AnyElement render(gui::Window& w, gui::Context<ChatView>& cx);
   gui::AnyElement render_item(size_t ix, gui::Window& w, gui::App& app);
+  // What item `ix`'s row shows, folded (0: render it every time); the users it shows are
+  // recorded as a render records them.
+  uint64_t row_digest(size_t ix, gui::App& app);
+  // What every row shows beside its own inputs (`row_context`).
+  uint64_t row_context_digest(const Store& s) const;
   // The row's listener passes (id, state, none), the toolbar's (id, none, state). A hover end
   // of a row that does not hold the state changes nothing, so a late leave of A never hides B.
   // True when the state changed (the view is then notified). `entrance`: whether a state it
@@ -174,6 +191,12 @@ class ChatView {
   std::optional<uint64_t> names_fingerprint;
   // Set by every notification of Core: the names' fingerprint is taken again only then.
   bool names_dirty = true;
+  // What every row shows beside its own inputs, taken by each render (`row_digest`).
+  uint64_t row_context = 0;
+  // Moves whenever a picture of a message lands in `images`.
+  uint64_t images_generation = 0;
+  // Messages whose row shows an invite card (it reads every community's card).
+  std::unordered_set<std::string> invite_messages;
   // Counted for tests and benchmarks: renders of the view and of its list's rows.
   uint64_t renders = 0;
   uint64_t row_renders = 0;

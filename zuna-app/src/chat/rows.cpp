@@ -1,6 +1,7 @@
 // The rows of the message list: the item dispatch, the conversation start, message groups and
 // bodies, reactions, the hover toolbar, the header and the starter checklist.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -19,6 +20,7 @@
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/ui/tip_views.hpp"
 #include "zuna-base/src/hash/siphash.hpp"
@@ -457,6 +459,7 @@ std::optional<std::string> invite_code_in(std::string_view text) {
 gui::AnyElement invite_card(ChatView& v, const records::Msg& m, const std::string& code, gui::App& app) {
   const Store& s = v.store(app);
   v.shown_invites.insert(code);
+  v.invite_messages.insert(m.id);
   const bool en = s.english;
   std::string title, seed = code, art;
   std::optional<std::string> second;
@@ -563,6 +566,7 @@ gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::strin
                           [weak = v.self](gui::App& a, std::string k, images::Entry e) {
                             weak.update(a, [&](ChatView& view, gui::Context<ChatView>& cx) {
                               view.images.insert(std::move(k), std::move(e));
+                              ++view.images_generation;
                               cx.notify();
                             });
                           },
@@ -577,6 +581,7 @@ gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::strin
                                       [weak = v.self](gui::App& a, std::string k, images::Entry e) {
                                         weak.update(a, [&](ChatView& view, gui::Context<ChatView>& cx) {
                                           view.images.insert(std::move(k), std::move(e));
+                                          ++view.images_generation;
                                           cx.notify();
                                         });
                                       }));
@@ -1073,6 +1078,85 @@ gui::AnyElement ChatView::render_item(size_t ix, gui::Window& w, gui::App& app) 
     inner = intro(*this, app);
   }
   return gui::div().px(side).w_full().child(std::move(inner));
+}
+
+uint64_t ChatView::row_context_digest(const Store& s) const {
+  ui::Digest d;
+  d.add(s.english).add(s.my_id()).add(s.me ? s.me->name : std::string()).add(me_token).add(compact);
+  d.add(names_fingerprint.value_or(0)).add(uint64_t(mention_names->size()));
+  const LocalDate today = local_date(s.clock().wall_ms());
+  d.add(today.year).add(today.month).add(today.day);
+  d.add(s.account.account && s.account.account->minor);
+  d.add(s.account.account.has_value() && s.account.session_state == account::SessionState::signed_in);
+  // Uploaded avatars and custom emojis are drawn once they land.
+  d.add(uint64_t(ui::UploadedImages::current().bytes()));
+  if (const auto id = community_of(key))
+    if (const auto* c = find_community(s, *id))
+      for (const auto& e : c->emojis) d.add(e.id).add(e.name).add(e.file);
+  return d.h;
+}
+
+uint64_t ChatView::row_digest(size_t ix, gui::App& app) {
+  if (ix >= items.size()) return 0;
+  const auto& it = items[ix];
+  ui::Digest d;
+  d.add(row_context).add(uint64_t(it.index()));
+  // A day's row is named by its place.
+  if (const auto* day = std::get_if<item::Day>(&it)) return d.add(ix).add(day->date.year).add(day->date.month).add(day->date.day).h;
+  if (std::holds_alternative<item::NewDivider>(it)) return d.h;
+  std::string_view author;
+  size_t first = 0, shown = 0;
+  if (const auto* g = std::get_if<item::Group>(&it)) {
+    author = g->author;
+    first = shown = g->first;
+  } else if (const auto* f = std::get_if<item::Follow>(&it)) {
+    const size_t h = f->ix - f->first <= ix ? ix - (f->ix - f->first) : 0;
+    const auto* head = std::get_if<item::Group>(&items[h]);
+    if (!head) return 0;
+    author = head->author;
+    first = f->first;
+    shown = f->ix;
+  } else {
+    return 0;  // the conversation's start: its checklist and hero read much of the Store
+  }
+  const Store& s = store(app);
+  const auto msgs_it = s.messages.find(key);
+  if (msgs_it == s.messages.end() || shown >= msgs_it->second.size()) return 0;
+  const auto& all = msgs_it->second;
+  const records::Msg& m = all[shown];
+  if (m.uploading || invite_messages.contains(m.id)) return 0;
+  if (auto p = reaction_pops.lower_bound({m.id, std::string()}); p != reaction_pops.end() && p->first.first == m.id)
+    return 0;
+  d.add(m.id).add(message_stamp(m)).add(author).add(m.author).add(m.replyTo.value_or("")).add(m.via.value_or(""));
+  d.add(m.name.value_or("")).add(m.tpl.value_or("")).add(m.sys.value_or("")).add(m.bot).add(m.local_path.value_or(""));
+  if (m.file) {
+    d.add(m.file->id.value_or("")).add(m.file->name).add(m.file->size).add(m.file->type).add(m.file->url.value_or(""));
+    d.add(images_generation);
+  }
+  for (const auto& i : m.images) d.add(i.url);
+  if (!m.images.empty()) d.add(images_generation);
+  const store::UserCard card = user(s, author);
+  d.add(card.name).add(card.tone).add(card.photo.value_or(""));
+  for (float f : {card.frame.x, card.frame.y, card.frame.z}) d.add(std::bit_cast<uint32_t>(f));
+  d.add(s.frames.blocked_set.contains(std::string(author))).add(s.blur_strangers(author));
+  if (const auto id = community_of(key))
+    if (const auto* c = find_community(s, *id)) d.add(c->member_color(author).value_or(0xffffffffu) + 1);
+  if (m.via) d.add(user(s, *m.via).name);
+  for (const auto& [emoji, users] : m.reactions)
+    for (const auto& u : users) d.add(user(s, u).name);
+  if (m.replyTo)
+    if (auto q = message_index.find(*m.replyTo); q != message_index.end() && q->second < all.size())
+      d.add(message_stamp(all[q->second])).add(user(s, all[q->second].author).name);
+  const gui::Instant now = app.now();
+  d.add(fresh(*this, all[first].id, now)).add(fresh(*this, m.id, now));
+  if (row_state && row_state->id == m.id) {
+    d.add(1 + row_state->row + 2 * row_state->toolbar + 4 * row_state->entrance).add(row_state->generation);
+    if (const auto id = community_of(key))
+      if (const auto* c = find_community(s, *id)) d.add(c->can_manage(s.my_id(), m.author, "messages"));
+  }
+  d.add(open_panel && *open_panel == m.id).add(revealed.contains(m.id));
+  if (shown == first) d.add(hovered_author_name() == "g-nm-" + m.id);
+  return d.h ? d.h : 1;
 }
 
 // --- header ---

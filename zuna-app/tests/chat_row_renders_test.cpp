@@ -1,0 +1,174 @@
+// The chat's rows follow their own inputs: a new message, a reaction or a wheel step renders the
+// rows it changes or brings into view, not every row in view, and the frames still show what a
+// fresh render of every view shows.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <string>
+
+#include <QImage>
+
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/tests/fresh_render.hpp"
+#include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kCommunity = "c-0000000001";
+constexpr const char* kChannel = "c-0000000001/geral";
+constexpr size_t kSeeded = 80;
+
+// Seven authors in turn, 90 s apart: every message heads a group of its own.
+std::string author_of(size_t i) { return "u-0" + std::to_string(10 + i % 7); }
+
+class ChatRowRenders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d.update([](Store& s) {
+      auto& list = s.messages[kChannel];
+      list.clear();
+      const int64_t now = s.clock().wall_ms();
+      for (size_t i = 0; i < kSeeded; ++i) {
+        records::Msg m;
+        m.id = "b" + std::to_string(i);
+        m.author = author_of(i);
+        m.text = "Mensagem " + std::to_string(i) + (i % 3 ? "" : ", com algum texto para quebrar a linha às vezes.");
+        m.at = now - int64_t(kSeeded - i) * 90'000;
+        list.push_back(std::move(m));
+      }
+      s.frames.history_start_reached.insert(kChannel);
+      s.bump_rev(kChannel);
+      s.place = place::Channel{kCommunity, kChannel};
+    });
+    d.advance(1200ms);
+  }
+
+  const chat::ChatView& chat() { return d.shell.read(d.app).chat.read(d.app); }
+  uint64_t rows() { return chat().row_renders; }
+
+  void incoming(const std::string& id, const std::string& author) {
+    const int64_t at = d.store().clock().wall_ms();
+    boost::json::object m{{"id", id}, {"author", author}, {"text", "chegando agora"}, {"at", at}};
+    boost::json::object f{{"t", "msg"}, {"channel", kChannel}, {"msg", m}};
+    d.update([&](Store& s) { s.handle_frame(f); });
+    d.t.advance(10ms);
+    d.window->draw();
+  }
+
+  // Every view rendered afresh (and so every row) against what the partial frames left.
+  void expect_fresh(const char* what) {
+    const auto stale = test::stale_pixels(d.window->window(), ui::on_paper, true);
+    EXPECT_LE(stale.level, 1) << what << ": " << stale.say();
+  }
+
+  demo::Demo d;
+};
+
+// One row per message: a message joining the last group and one starting a group are each one
+// new row, measured once and shown as measured; the rows above (all moved up by it, as the list
+// follows its end) are laid out again as they were.
+TEST_F(ChatRowRenders, ANewMessageRendersItsOwnRowOnce) {
+  struct Case {
+    const char* name;
+    std::string id, author;
+  };
+  const Case cases[] = {
+      {"joins the last group", "in1", author_of(kSeeded - 1)},
+      {"starts a group", "in2", author_of(kSeeded)},
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = rows();
+    incoming(c.id, c.author);
+    EXPECT_EQ(rows() - before, 1u) << c.name;
+    EXPECT_TRUE(d.window->bounds("bw-" + c.id).has_value()) << c.name;
+  }
+  // Once their rise is over they are drawn without it: each renders once more, nothing else.
+  const uint64_t before = rows();
+  d.advance(1s);
+  EXPECT_LE(rows() - before, 2u);
+  expect_fresh("after two messages");
+}
+
+// A reaction changes one message: its row renders and shows the chip; the others are kept even
+// when the taller last row moves every row above it.
+TEST_F(ChatRowRenders, AReactionRendersThatRowAndShowsItsChip) {
+  for (const std::string id : {"b" + std::to_string(kSeeded - 3), "b" + std::to_string(kSeeded - 1)}) {
+    d.window->draw_if_needed();
+    const QImage before_image = d.window->image();
+    const uint64_t before = rows();
+    d.update([&](Store& s) { s.react(kChannel, id, "🔥"); });
+    d.window->draw_if_needed();
+    EXPECT_EQ(rows() - before, 1u) << id;
+    const auto chip = d.window->bounds("r-" + id + "-🔥");
+    ASSERT_TRUE(chip.has_value()) << id;
+    const QImage after_image = d.window->image();
+    const QPoint mid(int(chip->origin.x + chip->size.width / 2), int(chip->origin.y + chip->size.height / 2));
+    const float scale = d.window->window().scale_factor();
+    const QRect box(int(chip->origin.x * scale), int(chip->origin.y * scale), int(chip->size.width * scale),
+                    int(chip->size.height * scale));
+    EXPECT_FALSE(test::compare_images(before_image.copy(box), after_image.copy(box)).px == 0)
+        << id << ": the chip at " << mid.x() << "," << mid.y() << " was not drawn";
+  }
+  expect_fresh("after two reactions");
+}
+
+// The pointer on a message shows its time and toolbar: that row renders (every frame while the
+// toolbar's entrance holds it), no other; off it, the row is drawn plain again.
+TEST_F(ChatRowRenders, AHoverRendersTheRowUnderThePointerAlone) {
+  const std::string id = "b" + std::to_string(kSeeded - 4);
+  d.window->draw_if_needed();
+  const uint64_t before = rows(), frames = d.window->window().frame_count();
+  d.window->move_to("bw-" + id);
+  d.advance(300ms);
+  EXPECT_TRUE(d.window->bounds("tools-" + id).has_value());
+  EXPECT_TRUE(d.window->bounds("time-" + id).has_value());
+  EXPECT_GE(rows() - before, 1u);
+  EXPECT_LE(rows() - before, d.window->window().frame_count() - frames) << "one row a frame at most";
+  expect_fresh("on the row");
+  d.window->move_to(gui::Point{2, 2});
+  d.advance(300ms);
+  EXPECT_FALSE(d.window->bounds("tools-" + id).has_value());
+  EXPECT_FALSE(d.window->bounds("time-" + id).has_value());
+  expect_fresh("off the row");
+}
+
+// Scrolled back over rows already measured, a wheel step renders the rows that come into view
+// and no other: those that stay are the last frame's rows, moved.
+TEST_F(ChatRowRenders, AWheelStepRendersOnlyTheRowsItBringsIntoView) {
+  auto step = [&](float dy) {
+    d.window->scroll("messages", {0, dy});
+    d.window->draw();
+    while (d.window->draw_if_needed()) {
+    }
+  };
+  // Measure the rows a few steps up, then come back to the end.
+  for (int i = 0; i < 6; ++i) step(-120);
+  for (int i = 0; i < 6; ++i) step(120);
+  size_t entered_total = 0, steps_with_rows = 0;
+  for (int i = 0; i < 6; ++i) {
+    const auto [b0, e0] = chat().list.visible_range();
+    const uint64_t before = rows();
+    step(-120);
+    const auto [b1, e1] = chat().list.visible_range();
+    size_t entering = 0;
+    for (size_t ix = b1; ix < e1; ++ix) entering += ix < b0 || ix >= e0;
+    EXPECT_EQ(rows() - before, entering) << "step " << i << ": rows " << b0 << "-" << e0 << " to " << b1 << "-" << e1;
+    EXPECT_LT(entering, e1 - b1) << "step " << i;
+    entered_total += entering;
+    steps_with_rows += entering > 0;
+  }
+  EXPECT_GT(steps_with_rows, 0u);
+  EXPECT_GT(entered_total, 0u);
+  expect_fresh("after the steps back");
+}
+
+}  // namespace
+}  // namespace zuna
