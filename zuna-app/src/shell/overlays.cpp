@@ -1,6 +1,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 
 #include <typeindex>
+#include <unordered_set>
 
 #include "gui/src/entrance.hpp"
 #include "gui/src/paint_pacing.hpp"
@@ -18,6 +19,7 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/video/tiles.hpp"
@@ -1019,37 +1021,186 @@ std::optional<gui::AnyElement> drop_zone(Shell& shell, gui::Window& w, gui::Cont
 
 // --- the layer ---
 
-std::vector<gui::AnyElement> ShellOverlays(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
-  std::vector<gui::AnyElement> out;
+namespace shell {
+
+gui::Entity<OverlayView> OverlayView::create(gui::Entity<Shell> shell, gui::Entity<Core> core, Options o, gui::App& app) {
+  auto e = app.new_entity<OverlayView>(shell.downgrade(), core, std::move(o));
+  e.update(app, [&](OverlayView& v, gui::Context<OverlayView>& cx) {
+    if (!v.o_.digest) return;  // tracked reads render it
+    auto check = [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow(c); };
+    v.on_core_ = cx.observe(core, check);
+    v.on_shell_ = cx.observe(shell, check);
+    if (v.o_.input) v.on_input_ = cx.observe(*v.o_.input, check);
+  });
+  return e;
+}
+
+void OverlayView::follow(gui::Context<OverlayView>& cx) {
+  auto sh = shell_.upgrade();
+  if (!sh) return;
+  const Shell& shell = sh->peek();
+  const Store& s = *core_.peek().store;
+  // Closed, the root does not place the view: no digest to keep, and its next placing renders.
+  if (!o_.open(shell, s)) {
+    last_.reset();
+    return;
+  }
+  // An observer can run inside another view's render (an input set there): not its read.
+  auto* outer = cx.app().swap_read_tracker(nullptr);
+  const uint64_t d = o_.digest(shell, s, cx.app());
+  cx.app().swap_read_tracker(outer);
+  if (last_ == d) return;
+  last_ = d;
+  cx.notify();
+}
+
+gui::AnyElement OverlayView::render(gui::Window& w, gui::Context<OverlayView>& cx) {
+  ++renders;
+  auto sh = shell_.upgrade();
+  std::optional<gui::AnyElement> out;
+  if (sh) {
+    gui::App& app = cx.app();
+    auto draw = [&] { sh->update(app, [&](Shell& s, gui::Context<Shell>& scx) { out = o_.draw(s, w, scx); }); };
+    if (!o_.digest) {
+      core_.read(app);
+      sh->read(app);
+      draw();
+    } else {
+      // What the digest covers is left out of the reads; the rest (nested entities) stays.
+      std::unordered_set<gui::EntityId> reads;
+      auto* outer = app.swap_read_tracker(&reads);
+      draw();
+      last_ = o_.digest(sh->peek(), *core_.peek().store, app);
+      app.swap_read_tracker(outer);
+      for (gui::EntityId id : reads)
+        if (id != core_.id() && id != sh->id() && !(o_.input && id == o_.input->id())) app.record_read(id);
+    }
+    if (o_.always) w.note_uncacheable();
+  }
+  // Nothing to show: an empty box out of the flow, so the root's layout stays as it was.
+  if (!out || !*out) return gui::AnyElement(gui::div().absolute());
+  return std::move(*out);
+}
+
+namespace {
+
+void add_picture(ui::Digest& d, std::string_view ref) {
+  d.add(ref);
+  if (ui::is_upload_key(ref)) d.add(reinterpret_cast<uintptr_t>(ui::uploaded_image(ref.substr(5)).get()));
+}
+
+// The modal kinds drawn with every root render, as when the root built them: the pets'
+// pictures follow their clock, read as they are drawn; the settings pages and a community's
+// settings tell a new opening from "not drawn the frame before" (`Window::frame_count`), so a
+// kept frame would read as one and fill their inputs again.
+bool modal_renders_always(ModalKind k) {
+  return k == ModalKind::pets || k == ModalKind::pet_rescue || k == ModalKind::settings || k == ModalKind::manage_community;
+}
+
+// The dialog slot: one dialog at a time, by priority, the lower one back when it closes.
+enum class Dialog : uint8_t { none, notice, report, verify, invite };
+
+Dialog dialog_of(const Store& st) {
+  if (!st.frames.mod_notices.empty()) return Dialog::notice;
+  if (st.account.report) return Dialog::report;
+  if (st.account.verify_prompt_requested) return Dialog::verify;
+  if (st.invite_preview) return Dialog::invite;
+  return Dialog::none;
+}
+
+std::optional<gui::AnyElement> draw_dialog(Shell& shell, gui::Window& w, gui::Context<Shell>& cx) {
+  switch (dialog_of(store_of(shell, cx.app()))) {
+    case Dialog::notice:
+      if (overlay_hooks().notice_dialog) return overlay_hooks().notice_dialog(shell, w, cx);
+      return std::nullopt;
+    case Dialog::report:
+      if (overlay_hooks().report_dialog) return overlay_hooks().report_dialog(shell, w, cx);
+      return std::nullopt;
+    case Dialog::verify: return verify_prompt(shell, cx);
+    case Dialog::invite: return invite_dialog(shell, cx);
+    case Dialog::none: break;
+  }
+  return std::nullopt;
+}
+
+uint64_t whats_new_digest(const Shell& sh, const Store& s, const gui::App&) {
+  ui::Digest d;
+  d.add(sh.modal.has_value()).add(s.english).add(novidades::check_whats_new().value_or(""));
+  return d.h;
+}
+
+}  // namespace
+
+uint64_t switcher_digest(const Shell& sh, const Store& s, const gui::App& app) {
+  ui::Digest d;
+  d.add(sh.switcher_open).add(sh.switcher_selected).add(s.english);
+  const std::string query = sh.switcher_input ? sh.switcher_input.read(app).text() : std::string();
+  const auto items = switcher_items_of(s, query);
+  d.add(items.size());
+  for (const SwitcherItem& it : items) {
+    d.add(it.id).add(it.title).add(it.subtitle).add(it.voice).add(it.person.has_value());
+    if (it.person) add_picture(d, s.user(*it.person).photo.value_or(""));
+  }
+  return d.h;
+}
+
+OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
+  Regions& r = regions(sh, cx);
+  if (r.overlays) return *r.overlays;
+  auto v = std::make_shared<OverlayViews>();
   gui::App& app = cx.app();
-  if (shell.modal) out.push_back(modals::ModalLayer(shell, *shell.modal, w, cx));
-  if (auto s = quick_switcher(shell, w, cx)) out.push_back(std::move(*s));
+  const gui::Entity<Shell> self = cx.entity();
+  auto make = [&](OverlayView::Options o) { return OverlayView::create(self, sh.core(), std::move(o), app); };
+  v->modal = make({.open = [](const Shell& s, const Store&) { return s.modal.has_value(); },
+                   .draw = [](Shell& s, gui::Window& w, gui::Context<Shell>& c) -> std::optional<gui::AnyElement> {
+                     if (!s.modal) return std::nullopt;
+                     if (modal_renders_always(s.modal->kind())) w.note_uncacheable();
+                     return modals::ModalLayer(s, *s.modal, w, c);
+                   }});
+  v->switcher = make({.open = [](const Shell& s, const Store&) { return s.switcher_open; },
+                      .draw = quick_switcher,
+                      .digest = switcher_digest,
+                      .input = sh.switcher_input ? std::optional<Input>(sh.switcher_input) : std::nullopt});
+  v->dialog = make({.open = [](const Shell&, const Store& s) { return dialog_of(s) != Dialog::none; }, .draw = draw_dialog});
+  v->code_share = make({.open = [](const Shell&, const Store& s) { return s.apps.code_share.has_value(); },
+                        .draw = [](Shell& s, gui::Window& w, gui::Context<Shell>& c) -> std::optional<gui::AnyElement> {
+                          if (!overlay_hooks().code_share_dialog) return std::nullopt;
+                          return overlay_hooks().code_share_dialog(s, w, c);
+                        }});
+  v->pip = make({.open = [](const Shell&, const Store&) { return voice::voice_ui_state().pip_user.has_value(); },
+                 .draw = pip_window});
+  v->report_app = make({.open = [](const Shell&, const Store&) { return apps::apps_view_state().report_target.has_value(); },
+                        .draw = [](Shell& s, gui::Window&, gui::Context<Shell>& c) { return report_app_dialog(s, c); }});
+  v->whats_new = make({.open = [](const Shell& s, const Store&) { return !s.modal && novidades::check_whats_new(); },
+                       .draw = [](Shell& s, gui::Window&, gui::Context<Shell>& c) { return whats_new_card(s, c); },
+                       .digest = whats_new_digest});
+  v->drop_zone = make({.open = [](const Shell&, const Store&) { return soltar::drop_state().phase != soltar::DropPhase::inactive; },
+                       .draw = drop_zone,
+                       .always = true});
+  r.overlays = std::move(v);
+  return *r.overlays;
+}
 
-  const Store& st = store_of(shell, app);
-  std::optional<gui::AnyElement> dialog;
-  bool slot = true;
-  if (!st.frames.mod_notices.empty()) {
-    if (overlay_hooks().notice_dialog) dialog = overlay_hooks().notice_dialog(shell, w, cx);
-  } else if (st.account.report) {
-    if (overlay_hooks().report_dialog) dialog = overlay_hooks().report_dialog(shell, w, cx);
-  } else if (st.account.verify_prompt_requested) {
-    dialog = verify_prompt(shell, cx);
-  } else if (st.invite_preview) {
-    dialog = invite_dialog(shell, cx);
-  } else {
-    slot = false;
-  }
-  if (slot) overlay_covered() = true;
-  if (dialog && *dialog) out.push_back(std::move(*dialog));
+}  // namespace shell
 
-  if (overlay_hooks().code_share_dialog) {
-    if (auto c = overlay_hooks().code_share_dialog(shell, w, cx)) out.push_back(std::move(*c));
-  }
-  if (auto p = pip_window(shell, w, cx)) out.push_back(std::move(*p));
-  if (auto r = report_app_dialog(shell, cx)) out.push_back(std::move(*r));
-  if (auto n = whats_new_card(shell, cx)) out.push_back(std::move(*n));
+std::vector<gui::AnyElement> ShellOverlays(Shell& shell, gui::Window&, gui::Context<Shell>& cx) {
+  std::vector<gui::AnyElement> out;
+  const shell::OverlayViews& v = shell::overlay_views(shell, cx);
+  const Store& st = store_of(shell, cx.app());
+  auto place = [&](const gui::Entity<shell::OverlayView>& e) {
+    if (!e.peek().open(shell, st)) return false;
+    out.push_back(gui::view(e));
+    return true;
+  };
+  place(v.modal);
+  place(v.switcher);
+  if (place(v.dialog)) overlay_covered() = true;
+  place(v.code_share);
+  place(v.pip);
+  place(v.report_app);
+  place(v.whats_new);
   out.push_back(gui::view(zuna::shell::regions(shell, cx).alerts));
-  if (auto d = drop_zone(shell, w, cx)) out.push_back(std::move(*d));
+  place(v.drop_zone);
   return out;
 }
 

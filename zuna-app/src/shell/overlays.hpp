@@ -1,17 +1,41 @@
-// The overlay layer: everything that floats over the pages of the main window, rebuilt every
-// frame from the Shell, the Store and the per-thread view records; it keeps no state of its
-// own. The list is ordered lowest first: modal, switcher, one dialog, code share, picture in
-// picture, report-app dialog, what's new, incoming call, toasts, drop zone.
+// The overlay layer: everything that floats over the pages of the main window. The list is
+// ordered lowest first: modal, switcher, one dialog, code share, picture in picture, report-app
+// dialog, what's new, incoming call, toasts, drop zone. Each is a view of its own
+// (`shell::OverlayView`), made once per Shell and placed by the root's render in that order
+// while it is open; the drawing still comes from the Shell, the Store and the per-thread view
+// records, and the layer keeps no state of its own beyond the views.
 //
 // Thread contract: UI thread.
 //
 // Decisions:
+// - The root asks each overlay only whether it is open (a few fields of the Shell, the Store
+//   or a per-thread record) and places its view when it is: a closed overlay costs that check
+//   per root render and builds nothing. A view placed again after a frame without it renders.
+// - Two ways to follow what a view shows. The switcher and the what's-new card follow a digest
+//   of what they show (the switcher's rows as `switcher_items_of` gives them for the typed
+//   query, the chosen row, the language, the pictures; the card's version and language), taken
+//   after each notify of Core, of the Shell and of the switcher's input while open; their reads
+//   of those are left out, so a Shell notify, a Store change or a caret blink that moves
+//   nothing they show keeps them. The modal, the dialog slot, code share, picture in picture
+//   and the report-app dialog read Core and the Shell tracked, as inside the root: they render
+//   on every change of either (their trees are too wide for a digest), but no longer on a root
+//   render that neither caused (a caret blink, a hover, a notify of another view). A pet
+//   modal, the settings and a community's settings render with every root render, as before:
+//   the pets' pictures read their clock, and those pages tell a new opening by the frame count
+//   (not drawn the frame before), which a kept frame would fake.
+// - The drop zone follows the window's drag and the clock, which notify nothing: while open it
+//   renders with every root render, as before.
+// - The incoming call card and the toast are the alerts region (shell/regions.hpp), which
+//   follows its own digest and moves by paint-only entrances and its ring's canvas, so their
+//   steps repaint their own pixels.
 // - Escape on the switcher and on every dialog scrim goes to the shell root's one
 //   topmost-first routine (`shell::close_topmost`), so one Escape closes one layer.
 // - The covered mark is a per-thread flag the root clears at the start of a frame; the layer
-//   only sets it.
+//   sets it from the dialog slot's open check, made by the root every frame, never from a
+//   view's render: a kept dialog view still covers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +43,7 @@
 
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
+#include "gui/src/text_input.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 
 namespace zuna {
@@ -51,6 +76,56 @@ OverlayHooks& overlay_hooks();
 bool& overlay_covered();
 
 std::vector<gui::AnyElement> ShellOverlays(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
+
+namespace shell {
+
+// One overlay (or a group sharing state) as a view. `open` is the root's check; `draw` runs
+// inside an update of the Shell and returns nothing when it has nothing to show. With a
+// `digest` the view follows it (see the header comment), else it reads Core and the Shell
+// tracked; `always` makes it render with every root render while placed.
+class OverlayView {
+ public:
+  using Open = std::function<bool(const Shell&, const Store&)>;
+  using Draw = std::function<std::optional<gui::AnyElement>(Shell&, gui::Window&, gui::Context<Shell>&)>;
+  using Digest = std::function<uint64_t(const Shell&, const Store&, const gui::App&)>;
+  struct Options {
+    Open open;
+    Draw draw;
+    Digest digest;
+    // Followed beside Core and the Shell (a digest view's text input).
+    std::optional<gui::Entity<gui::TextInput>> input;
+    bool always = false;
+  };
+  OverlayView(gui::WeakEntity<Shell> shell, gui::Entity<Core> core, Options o)
+      : shell_(std::move(shell)), core_(std::move(core)), o_(std::move(o)) {}
+  static gui::Entity<OverlayView> create(gui::Entity<Shell> shell, gui::Entity<Core> core, Options o, gui::App& app);
+
+  gui::AnyElement render(gui::Window& w, gui::Context<OverlayView>& cx);
+  bool open(const Shell& sh, const Store& s) const { return o_.open(sh, s); }
+
+  // Renders so far (tests and diagnostics).
+  uint64_t renders = 0;
+
+ private:
+  void follow(gui::Context<OverlayView>& cx);
+  gui::WeakEntity<Shell> shell_;
+  gui::Entity<Core> core_;
+  Options o_;
+  std::optional<uint64_t> last_;
+  gui::Subscription on_core_, on_shell_, on_input_;
+};
+
+struct OverlayViews {
+  gui::Entity<OverlayView> modal, switcher, dialog, code_share, pip, report_app, whats_new, drop_zone;
+};
+
+// The Shell's overlay views, made on first use.
+OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx);
+
+// What the switcher shows (exposed for tests).
+uint64_t switcher_digest(const Shell& sh, const Store& s, const gui::App& app);
+
+}  // namespace shell
 
 // Single overlays, each nothing when it does not apply (exposed for tests and benchmarks).
 std::optional<gui::AnyElement> quick_switcher(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);

@@ -33,6 +33,8 @@ struct Panels;
 
 namespace zuna::shell {
 
+struct OverlayViews;
+
 class RegionView {
  public:
   using Draw = std::function<gui::AnyElement(Shell&, const Store&, gui::Window&, Cx&)>;
@@ -64,6 +66,8 @@ struct Regions {
   gui::Entity<RegionView> alerts;  // the incoming call card and the toast
   // The community page's channel list and members panel (comunidade/panels.hpp).
   std::shared_ptr<comunidade::Panels> community_panels;
+  // The overlay layer's other views (shell/overlays.hpp).
+  std::shared_ptr<OverlayViews> overlays;
 };
 
 // The Shell's regions, made on first use.
