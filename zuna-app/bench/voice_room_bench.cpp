@@ -141,8 +141,15 @@ void room_frames(benchmark::State& state, uint16_t w, uint16_t h, double target_
   return d.window->window().frame_count() - frames;
 }
 
+// Arg 0: the call's clock alone; 1: with the room's focus countdown too (a second text that steps
+// at its own instant in each second).
 void BM_VoiceRoomIdleSecond(benchmark::State& state) {
   auto d = room_of_25();
+  if (state.range(0) == 0)
+    d->update([&](Store& s) {
+      auto& st = s.frames.rooms[demo::voice_room(*d)];
+      if (st.is_object()) st.as_object().erase("focus");
+    });
   const auto& video = d->store().engine().shared()->video;
   for (const char* user : kCameras)
     fake::show_remote_frame(video, user, video::VideoSource::camera, 320, 200, 0x204060, 1);
@@ -157,7 +164,7 @@ void BM_VoiceRoomIdleSecond(benchmark::State& state) {
   voice::reset_voice_ui();
   video::reset_tile_state();
 }
-BENCHMARK(BM_VoiceRoomIdleSecond)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VoiceRoomIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
 BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
