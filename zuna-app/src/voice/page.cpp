@@ -600,12 +600,9 @@ class RoomPageView {
     gui::AnyElement out =
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) { return VoiceRoomPage::render(shell, props_, w, scx, &notes); });
     marks = std::move(notes.marks);
-    if (notes.reads_shell) {
-      sh->read(app);
-      shown_.reset();
-    } else {
-      shown_ = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
-    }
+    tracked_ = notes.reads_shell;
+    if (tracked_) sh->read(app);
+    shown_ = tracked_ ? std::nullopt : room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
     return out ? std::move(out) : gui::AnyElement(gui::div());
   }
 
@@ -619,11 +616,11 @@ class RoomPageView {
   // A notify of the Shell renders the page only when what it shows of it moved (tracked reads
   // render it otherwise).
   void follow_shell(gui::Context<RoomPageView>& cx) {
-    if (!shown_) return;
+    if (tracked_) return;
     auto sh = shell_.upgrade();
     if (!sh) return;
     const auto d = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
-    if (d && d == shown_) return;
+    if (d && shown_ && *d == *shown_) return;
     shown_.reset();
     cx.notify();
   }
@@ -631,7 +628,8 @@ class RoomPageView {
   gui::WeakEntity<Shell> shell_;
   gui::Entity<Core> core_;
   VoiceRoomProps props_;
-  std::optional<uint64_t> shown_;
+  std::optional<uint64_t> shown_;  // none: not known, so the next notify of the Shell renders it
+  bool tracked_ = false;           // the last render read the Shell tracked
   gui::Subscription on_shell_;
 };
 
