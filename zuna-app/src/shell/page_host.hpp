@@ -28,7 +28,8 @@
 //   frame's digest covers it with the room's name, label and art, the room view reads Core
 //   tracked and follows a digest of the Shell, and its header's chips are a view the clock
 //   ticker notifies alone. A Shell notify renders the frame but keeps the room; a second
-//   passing renders the chips alone; a level or a flag renders the room and keeps the frame.
+//   passing renders the chips alone; a level or a flag renders the room, and the frame only
+//   when its own share (the dock, the header) moved.
 // - Every other page (a direct message and its call's stage, the rankings) reads Core and the
 //   Shell tracked, as it did inside the Shell's render: it renders on every change of either
 //   (no gain, no stale page).

@@ -12,15 +12,16 @@
 //   panel's flags, the pictures that landed, the voice UI record's panel flags), since the
 //   Shell notifies on every UI action and for every new camera frame. While it shows what
 //   follows the Shell more closely (a screen, the theater, a side panel, a popover, the poll
-//   composer, an app's stage) it reads the Shell tracked as before.
+//   composer, an app's stage) it reads the Shell tracked and renders every frame, as before
+//   (their countdowns and pictures were drawn for the frame they render in).
 // - The header's chips (the call's clock, the connection notices, the focus countdown) are a
 //   view nested in it, which the clock ticker notifies alone: a second passing renders the
-//   chips and the window keeps the page. The ticker notifies the page too while a side panel
-//   (its own countdowns) is open.
+//   chips and the window keeps the page. The ticker wakes at the instant a shown text next
+//   reads differently (`clock_text_changes_at`), so kept chips never show a stale second.
 // - A kept room page runs no code, but the root's frame hooks drop every tile view, camera
 //   picture and layer the frame before did not ask for: `keep_kept_room`, called before them,
-//   asks again for what the page's last render asked for while its room is on screen.
-// - The direct call's stage (the conversations page) renders inside its page, as before.
+//   asks again for what the page's last render asked for while the place is its room.
+// - The direct call's stage (the conversations page) renders inside its page, every frame.
 //
 // Thread contract: UI thread.
 #pragma once
