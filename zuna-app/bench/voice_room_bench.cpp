@@ -129,6 +129,43 @@ void room_frames(benchmark::State& state, uint16_t w, uint16_t h, double target_
   video::reset_tile_state();
 }
 
+// One idle second of the room: nobody speaks and the cameras hold their last frame, so the call's
+// clock is the only thing that moves (`--toggle-collect='*one_idle_second*'`: the second's frames).
+[[gnu::noinline]] uint64_t one_idle_second(demo::Demo& d) {
+  const uint64_t frames = d.window->window().frame_count();
+  for (int step = 0; step < 30; ++step) {
+    d.app.advance_clock(std::chrono::microseconds(33'334));
+    d.pump();
+    d.window->draw_if_needed();
+  }
+  return d.window->window().frame_count() - frames;
+}
+
+// Arg 0: the call's clock alone; 1: with the room's focus countdown too (a second text that steps
+// at its own instant in each second).
+void BM_VoiceRoomIdleSecond(benchmark::State& state) {
+  auto d = room_of_25();
+  if (state.range(0) == 0)
+    d->update([&](Store& s) {
+      auto& st = s.frames.rooms[demo::voice_room(*d)];
+      if (st.is_object()) st.as_object().erase("focus");
+    });
+  const auto& video = d->store().engine().shared()->video;
+  for (const char* user : kCameras)
+    fake::show_remote_frame(video, user, video::VideoSource::camera, 320, 200, 0x204060, 1);
+  d->advance(std::chrono::milliseconds(3000));
+  uint64_t frames = 0, seconds = 0;
+  for (auto _ : state) {
+    frames += one_idle_second(*d);
+    ++seconds;
+  }
+  state.counters["frames_per_second"] = seconds ? double(frames) / double(seconds) : 0;
+  d.reset();
+  voice::reset_voice_ui();
+  video::reset_tile_state();
+}
+BENCHMARK(BM_VoiceRoomIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
 BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -10,7 +10,9 @@
 #include "gui/src/text.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/tile_view.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
@@ -397,7 +399,9 @@ TEST_F(VoiceRoomProgram, OnePersonSpeakingRendersTheirTileAlone) {
       EXPECT_GT(n, before[id]);
     else
       EXPECT_EQ(n, before[id]) << id << "'s tile rendered for another's voice";
-  EXPECT_GE(main->kept_view_count(), after.size() - 1);
+  // The last frame kept views rather than rendering them (the still tiles as views of their own,
+  // or inside a room page kept whole: the count is then the views above it).
+  EXPECT_GE(main->kept_view_count(), 1u);
 
   // A level moving under the speaker, then silence: still their tile alone, never stale.
   before = tile_renders();
@@ -452,6 +456,99 @@ TEST_F(VoiceRoomProgram, ACameraFrameRepaintsItsTile) {
   colour = picture_colour("tv-video-" + camera);
   ASSERT_TRUE(colour);
   EXPECT_GT(qGreen(*colour), 200);
+}
+
+
+// The call's clock ticking renders the header's chips alone: the room page and the page host are
+// kept, no frame renders the root, and what is repainted lies inside the chips.
+TEST_F(VoiceRoomProgram, ASecondPassingRendersAndRepaintsTheClockAlone) {
+  join_room();
+  quiet_room();
+  advance(1200ms);
+  ASSERT_TRUE(shows("vr-time"));
+  auto clock = [&] {
+    const gui::Bounds b = win().bounds_of("vr-time");
+    for (const auto& p : prims())
+      if (const auto* t = std::get_if<gui::TextPrim>(&p); t && t->text && t->text->layout && b.contains(t->bounds.center()))
+        return t->text->layout->text().toStdString();
+    return std::string();
+  };
+  const std::string was = clock();
+  ASSERT_FALSE(was.empty());
+  const voice::RoomViewRenders before = voice::room_view_renders(app);
+  ASSERT_GT(before.page, 0u);
+  const uint64_t host = shell().page_views->host.peek().renders;
+  // The chip and the reach of its frosted backdrop's blur (8 px).
+  const gui::Bounds chips = win().bounds_of("vr-chip");
+  const float scale = main->scale_factor(), reach = 9;
+  const QRect inside(int(std::floor((chips.left() - reach) * scale)), int(std::floor((chips.top() - reach) * scale)),
+                     int(std::ceil((chips.size.width + 2 * reach) * scale)) + 1,
+                     int(std::ceil((chips.size.height + 2 * reach) * scale)) + 1);
+  int frames = 0;
+  for (int i = 0; i < 40; ++i) {
+    app.advance_clock(33ms);
+    pump();
+    if (!win().draw_if_needed()) continue;
+    ++frames;
+    for (const QRect& r : main->last_damage()) EXPECT_TRUE(inside.contains(r)) << "damage outside the chips";
+  }
+  EXPECT_GE(frames, 1);
+  EXPECT_NE(clock(), was) << "the clock did not step";
+  // Kept between its steps, it still shows the second it is in (it steps at the instant).
+  const auto since = store().voice_session->joined_at;
+  EXPECT_EQ(clock(), voice::call_time_text(std::chrono::duration_cast<std::chrono::seconds>(app.now() - since).count()));
+  const voice::RoomViewRenders after = voice::room_view_renders(app);
+  EXPECT_EQ(after.page, before.page) << "the room page rendered for its clock";
+  EXPECT_GT(after.chips, before.chips);
+  EXPECT_EQ(shell().page_views->host.peek().renders, host);
+}
+
+// A notify of the Shell that changes nothing the room shows renders neither the page nor its
+// tiles (the tiles' views, pictures and layers stay, though the root's frame hooks ran); what the
+// page shows, from the Store or from the Shell, renders it.
+TEST_F(VoiceRoomProgram, TheRoomPageRendersOnlyForWhatItShows) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  auto page = [&] { return voice::room_view_renders(app).page; };
+  const size_t tiles = voice::tile_view_count(app);
+
+  uint64_t n = page();
+  const auto tiles_before = tile_renders();
+  for (int i = 0; i < 3; ++i) {
+    update_shell([](Shell&, gui::Context<Shell>&) {});
+    advance(100ms);
+  }
+  EXPECT_EQ(page(), n) << "a Shell notify that changes nothing shown rendered the room";
+  EXPECT_EQ(voice::tile_view_count(app), tiles);
+  EXPECT_EQ(tile_renders(), tiles_before) << "the kept page's tiles were made again";
+
+  const std::string newcomer = "u-newcomer";
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> shown;
+  };
+  const Case cases[] = {
+      {"mute", [&] { win().click("vr-mic"); }, [&] { return store().voice_session->muted; }},
+      {"someone joins",
+       [&] { update([&](Store& s) { s.frames.voice[room][newcomer] = records::VoiceFlags{}; }); },
+       [&] { return shows("tile-" + newcomer); }},
+      // A voice UI change the Shell notifies for: a pinned tile.
+      {"pin",
+       [&] {
+         voice::with_voice_ui([&](voice::VoiceUiState& v) { v.pinned_user = others[0]; });
+         update_shell([](Shell&, gui::Context<Shell>&) {});
+       },
+       [&] { return voice::find_tile_view(app, others[0]) && voice::find_tile_view(app, others[0])->peek().in.featured; }},
+  };
+  for (const Case& c : cases) {
+    n = page();
+    c.change();
+    advance(200ms);
+    EXPECT_GT(page(), n) << c.what;
+    EXPECT_TRUE(c.shown()) << c.what << " is not shown";
+  }
 }
 
 }  // namespace

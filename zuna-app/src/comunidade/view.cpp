@@ -307,10 +307,15 @@ std::optional<uint64_t> chat_frame_digest(const Shell& shell, const Store& s, co
   const store::Community* c = s.community(id);
   if (!c) return std::nullopt;
   const MainContent content = main_content(s, *c, conversation);
-  if (content != MainContent::chat || welcome_shown(s, *c, content)) return std::nullopt;
+  if ((content != MainContent::chat && content != MainContent::voice) || welcome_shown(s, *c, content)) return std::nullopt;
   ui::Digest d;
   d.add(id).add(conversation).add(s.english).add(personaliza::sidebar_tint(*c)).add(s.prefs.show_members);
-  d.add(sidebar::header_digest(s, id)).add(voice::dock_digest(s, media));
+  d.add(sidebar::header_digest(s, id)).add(voice::dock_digest(s, media)).add(uint8_t(content));
+  if (content == MainContent::voice) {
+    // What the room's view is made with: another name, label or art is a new view.
+    const VoiceRoomInfo info = voice_room_info(s, conversation);
+    d.add(info.name).add(info.label).add(info.art).add(info.full);
+  }
   return d.h;
 }
 

@@ -13,7 +13,8 @@
 //   reading Core tracked (shell/page_host.hpp): a Store field the frame, the sidebar's header
 //   (`sidebar::header_digest`) or the voice dock (`voice::dock_digest`) starts to show goes into
 //   that digest. The digest only covers the frame with its menu closed, no welcome card and the
-//   chat as its main area; for the rest it answers none and the page reads Core as before.
+//   chat or a voice room (a view of its own: voice/page.hpp) as its main area; for the rest it
+//   answers none and the page reads Core as before.
 #pragma once
 
 #include <cstdint>
@@ -77,8 +78,8 @@ gui::AnyElement CommunityView(Shell& shell, const std::string& community, const 
                               gui::Window& w, Cx& cx);
 
 // What the page's own frame shows of the Store and the media snapshot around its nested views
-// (the sidebar's header, the voice dock, which main area, the members panel's toggle) on a
-// channel's chat; none when the frame shows more than that (another main area, the welcome
+// (the sidebar's header, the voice dock, which main area, the members panel's toggle, the voice
+// room's name, label and art) on a channel's chat or a voice room; none when the frame shows more than that (another main area, the welcome
 // card, the header's menu, a community not there yet): the page then reads Core tracked.
 std::optional<uint64_t> chat_frame_digest(const Shell& shell, const Store& store, const audio::MediaSnapshot& media,
                                           const std::string& community, const std::string& conversation);

@@ -22,10 +22,17 @@
 //   panel are views of their own, so a message, a reaction or someone typing in the open
 //   channel leaves the frame kept around them. Its Core reads are taken out of the host's
 //   while it renders; a frame the digest does not cover (the header's menu, the welcome card,
-//   a voice room, the feed, the wall) keeps them. The Shell stays tracked: its fields the
-//   frame shows (menus, the dock's prompt, the sidebar's hover) need no digest of their own.
-// - Every other page reads Core and the Shell tracked, as it did inside the Shell's render: it
-//   renders on every change of either (no gain, no stale page).
+//   the feed, the wall) keeps them. The Shell stays tracked: its fields the frame shows (menus,
+//   the dock's prompt, the sidebar's hover) need no digest of their own.
+// - A community's voice room is the same frame around a view of its own (voice/page.hpp): the
+//   frame's digest covers it with the room's name, label and art, the room view reads Core
+//   tracked and follows a digest of the Shell, and its header's chips are a view the clock
+//   ticker notifies alone. A Shell notify renders the frame but keeps the room; a second
+//   passing renders the chips alone; a level or a flag renders the room, and the frame only
+//   when its own share (the dock, the header) moved.
+// - Every other page (a direct message and its call's stage, the rankings) reads Core and the
+//   Shell tracked, as it did inside the Shell's render: it renders on every change of either
+//   (no gain, no stale page).
 // - A notify that finds a place other than the channel last rendered by its digest renders the
 //   host when the new page reads Core tracked (a direct message, the rankings); a followed
 //   page's digest and a channel's hold the place themselves, so they need no reset. A reset on

@@ -80,7 +80,8 @@ void install_routes(Routes& r) {
                                            gui::Context<Shell>& cx) {
     voice::VoiceRoomProps props{.id = room.channel, .name = room.name, .caption = room.label, .art = room.art,
                                 .voice_icon = true, .call_mode = false, .full = room.full};
-    return voice::VoiceRoomPage::render(sh, props, w, cx);
+    (void)w;
+    return voice::voice_room_view(sh, props, cx);
   };
   pages::page_slots().voice_room = [](Shell& sh, const pages::CallStageRoom& room, gui::Window& w,
                                       gui::Context<Shell>& cx) {
@@ -89,6 +90,7 @@ void install_routes(Routes& r) {
     return voice::VoiceRoomPage::render(sh, props, w, cx);
   };
   r.video_begin_frame = [](gui::Window& w, gui::App& app) {
+    voice::keep_kept_room(w, app);
     video::begin_frame(w);
     voice::begin_tile_frame(app);
   };

@@ -87,8 +87,9 @@ gui::AnyElement room_backdrop(std::string art) {
     w.paint_image({b, {}, std::shared_ptr<const QImage>(image, &image->image),
                    QRectF(0, 0, image->image.width(), image->image.height())});
   };
+  // Its picture follows the box and the art alone.
   return gui::canvas(std::move(load), std::move(paint))
-      .absolute().top(0).left(0).size_full();
+      .still().absolute().top(0).left(0).size_full();
 }
 
 }  // namespace zuna::voice

@@ -16,6 +16,7 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/video/tiles.hpp"
@@ -278,7 +279,7 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
   return wrap;
 }
 
-gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_room, gui::App& app,
+gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_room, bool narrow, gui::App& app,
                              const gui::Entity<Core>& core) {
   bool en = s.english;
   auto row = gui::div().flex().flex_row().items_center().gap(6).flex_none();
@@ -288,14 +289,20 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
     bool ready = s.gateway_state == GatewayState::ready;
     auto since = s.voice_session->joined_at;
     bool reconnecting = !ready || (!k.media.connected && now - since > std::chrono::seconds(5));
+    std::optional<gui::Instant> slow_since;
     bool slow = with_voice_ui([&](VoiceUiState& v) {
       if (k.media.rtt_ms && *k.media.rtt_ms > 400) {
         if (!v.slow_link_since) v.slow_link_since = now;
+        slow_since = v.slow_link_since;
         return now - *v.slow_link_since > std::chrono::seconds(5);
       }
       v.slow_link_since.reset();
       return false;
     });
+    // The notices come five seconds on: the ticker wakes then, not at its next second.
+    constexpr auto kJustAfter = std::chrono::nanoseconds(1);
+    if (!reconnecting && !k.media.connected) clock_text_changes_at(app, since + std::chrono::seconds(5) + kJustAfter);
+    if (!slow && slow_since) clock_text_changes_at(app, *slow_since + std::chrono::seconds(5) + kJustAfter);
     auto chip = room_chip("vr-chip");
     if (reconnecting) {
       chip.child(ui::spinner(11)).child(en ? "Reconnecting…" : "Reconectando…");
@@ -308,11 +315,12 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
     if (!reconnecting) {
       auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
       chip.child(gui::div().id("vr-time").text_color(ui::white_a(0.96f)).child(call_time_text(std::max<int64_t>(0, secs))));
+      clock_text_changes_at(app, since + std::chrono::seconds(std::max<int64_t>(0, secs) + 1));
     }
     row.child(std::move(chip));
     if (auto playing = radio_now_playing(s, p.id)) {
       auto weak = core.downgrade();
-      float max_w = with_voice_ui([](VoiceUiState& v) { return v.page_size.room ? v.page_size.room->width : 0.f; }) < 760 ? 130 : 220;
+      const float max_w = narrow ? 130 : 220;
       // The "x" turns the room's radio and ambience off; the click stays on it.
       auto off = gui::div().id("vr-radio-off").size(gui::px(20)).flex_none().rounded_full().flex().items_center()
                      .justify_center().cursor_pointer().hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.14f)); })
@@ -335,6 +343,7 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
     int64_t remaining = std::max<int64_t>(0, focus->started_at + focus->duration_ms - s.server_now_ms());
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02lld:%02lld", (long long)(remaining / 60000), (long long)(remaining % 60000 / 1000));
+    if (remaining > 0) clock_text_changes_at(app, app.now() + std::chrono::milliseconds(remaining % 1000 + 1));
     float done = std::clamp(1.f - float(remaining) / float(focus->duration_ms), 0.f, 1.f);
     row.child(gui::div().id("vr-focus").h(28).px(11).rounded_full().bg(ui::black_a(0.35f)).border_1()
                   .border_color(ui::white_a(0.14f)).flex().flex_row().items_center().gap(7).text_size(12.5f)
@@ -497,7 +506,214 @@ RoomChatSlot& room_chat_slot() {
   return slot;
 }
 
-gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui::Window& w, gui::Context<Shell>& cx) {
+// What a kept room page's last render asked for, asked again by `keep_kept_room`.
+struct RoomMarks {
+  std::vector<std::string> tiles;                      // tile view keys
+  std::vector<std::pair<std::string, float>> cameras;  // camera layers by user and width
+  std::vector<std::string> pictures;                   // camera pictures kept
+};
+
+namespace {
+
+// Renders of the room views so far, whichever view of a room made them.
+RoomViewRenders& room_view_counts(gui::App& app) {
+  if (!app.has_global<RoomViewRenders>()) app.set_global(RoomViewRenders{});
+  return app.global<RoomViewRenders>();
+}
+
+// The header's chips: the call's clock, the connection notices, the focus countdown and the
+// radio. It reads Core tracked; the clock ticker notifies it alone.
+struct ChipsView {
+  gui::Entity<Core> core;
+  VoiceRoomProps props;
+  bool narrow = false;
+
+  gui::AnyElement render(gui::Window&, gui::Context<ChipsView>& cx) {
+    gui::App& app = cx.app();
+    ++room_view_counts(app).chips;
+    const Store& s = *core.read(app).store;
+    const bool in_room = s.voice_session && s.voice_session->channel == props.id;
+    return header_chips(s, props, in_room, narrow, app, core);
+  }
+};
+
+class RoomPageView;
+
+}  // namespace
+
+struct RoomRenderNotes {
+  gui::WeakEntity<RoomPageView> page;
+  std::optional<gui::Entity<ChipsView>>* chips = nullptr;
+  // Set by the render: it showed what follows the Shell closely, or what ticks with the clock
+  // besides the chips.
+  bool reads_shell = false;
+  bool ticks_page = false;
+  std::shared_ptr<RoomMarks> marks = std::make_shared<RoomMarks>();
+};
+
+namespace {
+
+// What the page shows of the Shell (and of the voice UI record a Shell update may change) while
+// it does not read the Shell tracked; none: not known now, so it renders.
+std::optional<uint64_t> room_shell_digest(const Shell& sh, const Store& s, const std::string& room) {
+  if (detail::voice_ui_borrowed()) return std::nullopt;
+  ui::Digest d;
+  d.add(sh.channel_status_input.id());
+  const auto* poll = s.room_poll(room);
+  d.add(poll && sh.poll_composer.keyed.contains(poll->id));
+  d.add(sh.apps_ui.panel_open).add(apps_ui().apps_panel_open).add(sh.apps_ui.expanded.contains(room));
+  d.add(ui::UploadedImages::current().bytes());
+  with_voice_ui([&](VoiceUiState& v) {
+    d.add(v.side_panel_open).add(uint8_t(v.side_panel_tab)).add(v.room_chat_open);
+    d.add(v.mic_popover_open).add(v.reactions_popover_open).add(v.more_menu_open).add(v.lock_popover_open);
+    d.add(v.theater_user.value_or("")).add(v.theater_user.has_value()).add(v.share_picker.has_value());
+    d.add(v.watched_screens.size());
+    for (const auto& id : v.watched_screens) d.add(id);
+    d.add(v.pinned_user.value_or("")).add(v.pinned_user.has_value());
+    d.add(v.participant_menu_user.value_or("")).add(v.participant_menu_user.has_value());
+  });
+  return d.h;
+}
+
+class RoomPageView {
+ public:
+  RoomPageView(gui::WeakEntity<Shell> shell, gui::Entity<Core> core, VoiceRoomProps props)
+      : shell_(std::move(shell)), core_(std::move(core)), props_(std::move(props)) {}
+
+  static gui::Entity<RoomPageView> create(gui::Entity<Shell> shell, gui::Entity<Core> core, VoiceRoomProps props,
+                                          gui::App& app) {
+    auto view = app.new_entity<RoomPageView>(shell.downgrade(), std::move(core), std::move(props));
+    view.update(app, [&](RoomPageView& v, gui::Context<RoomPageView>& cx) {
+      v.on_shell_ = cx.observe(shell, [](RoomPageView& r, gui::Context<RoomPageView>& c) { r.follow_shell(c); });
+    });
+    return view;
+  }
+
+  gui::AnyElement render(gui::Window& w, gui::Context<RoomPageView>& cx) {
+    gui::App& app = cx.app();
+    ++room_view_counts(app).page;
+    auto sh = shell_.upgrade();
+    if (!sh) return gui::div();
+    RoomRenderNotes notes;
+    notes.page = cx.weak_entity();
+    notes.chips = &chips;
+    gui::AnyElement out =
+        sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) { return VoiceRoomPage::render(shell, props_, w, scx, &notes); });
+    marks = std::move(notes.marks);
+    tracked_ = notes.reads_shell;
+    if (tracked_) sh->read(app);
+    shown_ = tracked_ ? std::nullopt : room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
+    return out ? std::move(out) : gui::AnyElement(gui::div());
+  }
+
+  const VoiceRoomProps& props() const { return props_; }
+  const gui::Entity<Core>& core() const { return core_; }
+
+  std::optional<gui::Entity<ChipsView>> chips;
+  std::shared_ptr<const RoomMarks> marks;
+
+ private:
+  // A notify of the Shell renders the page only when what it shows of it moved (tracked reads
+  // render it otherwise).
+  void follow_shell(gui::Context<RoomPageView>& cx) {
+    if (tracked_) return;
+    auto sh = shell_.upgrade();
+    if (!sh) return;
+    const auto d = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
+    if (d && shown_ && *d == *shown_) return;
+    shown_.reset();
+    cx.notify();
+  }
+
+  gui::WeakEntity<Shell> shell_;
+  gui::Entity<Core> core_;
+  VoiceRoomProps props_;
+  std::optional<uint64_t> shown_;  // none: not known, so the next notify of the Shell renders it
+  bool tracked_ = false;           // the last render read the Shell tracked
+  gui::Subscription on_shell_;
+};
+
+bool same_props(const VoiceRoomProps& a, const VoiceRoomProps& b) {
+  return a.id == b.id && a.name == b.name && a.caption == b.caption && a.art == b.art && a.voice_icon == b.voice_icon &&
+         a.call_mode == b.call_mode && a.full == b.full;
+}
+
+// The community's room page now on screen (one at a time).
+struct RoomPageSlot {
+  std::optional<gui::Entity<RoomPageView>> view;
+};
+
+RoomPageSlot& room_page_slot(gui::App& app) {
+  if (!app.has_global<RoomPageSlot>()) app.set_global(RoomPageSlot{});
+  return app.global<RoomPageSlot>();
+}
+
+// The chips' element inside the room's view: the same view while its inputs hold.
+gui::AnyElement chips_view(RoomRenderNotes& notes, const VoiceRoomProps& p, bool narrow, const gui::Entity<Core>& core,
+                           gui::App& app) {
+  auto& chips = *notes.chips;
+  if (!chips || chips->peek().narrow != narrow) chips = app.new_entity<ChipsView>(ChipsView{core, p, narrow});
+  return gui::AnyElement(gui::view(*chips));
+}
+
+TickerTarget page_target(const gui::WeakEntity<RoomPageView>& page) {
+  return [page](gui::App& app, bool notify) {
+    auto v = page.upgrade();
+    if (!v) return false;
+    if (notify) app.notify(v->id());
+    return true;
+  };
+}
+
+// The clock's target for a room's own view: its chips, and the page itself while it ticks too.
+TickerTarget room_clock_target(const RoomRenderNotes& notes) {
+  std::optional<gui::WeakEntity<ChipsView>> chips;
+  if (*notes.chips) chips = (*notes.chips)->downgrade();
+  return [page = notes.page, chips, whole = notes.ticks_page](gui::App& app, bool notify) {
+    auto v = page.upgrade();
+    if (!v) return false;
+    if (!notify) return true;
+    if (whole) app.notify(v->id());
+    if (chips)
+      if (auto c = chips->upgrade()) app.notify(c->id());
+    return true;
+  };
+}
+
+}  // namespace
+
+gui::AnyElement voice_room_view(Shell& shell, const VoiceRoomProps& props, gui::Context<Shell>& cx) {
+  RoomPageSlot& slot = room_page_slot(cx.app());
+  if (!slot.view || !same_props(slot.view->peek().props(), props))
+    slot.view = RoomPageView::create(cx.entity(), shell.core(), props, cx.app());
+  return gui::AnyElement(gui::view(*slot.view));
+}
+
+void keep_kept_room(gui::Window&, gui::App& app) {
+  auto* slot = app.try_global<RoomPageSlot>();
+  if (!slot || !slot->view) return;
+  const RoomPageView& v = slot->view->peek();
+  const Store& s = *v.core().peek().store;
+  // The page column shows the room while the store's place is its channel (the frame being
+  // built has not placed anything yet, so the window cannot say).
+  const auto* here = std::get_if<place::Channel>(&s.place);
+  if (!here || here->channel != v.props().id) {
+    slot->view.reset();
+    return;
+  }
+  if (!v.marks) return;
+  for (const auto& [user, width] : v.marks->cameras) video::request_tile_layer(s.engine(), user, video::VideoSource::camera, width);
+  for (const auto& user : v.marks->pictures) keep_camera_picture(user);
+  keep_tile_views(app, v.marks->tiles);
+}
+
+RoomViewRenders room_view_renders(gui::App& app) {
+  const auto* counts = app.try_global<RoomViewRenders>();
+  return counts ? *counts : RoomViewRenders{};
+}
+
+gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui::Window& w, gui::Context<Shell>& cx,
+                                      RoomRenderNotes* notes) {
   gui::App& app = cx.app();
   const gui::Entity<Core>& core = shell.core();
   const Store& s = *core.read(app).store;
@@ -524,11 +740,14 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     const int64_t end = focus_now->started_at + focus_now->duration_ms - (s.server_now_ms() - local);
     with_voice_ui([end](VoiceUiState& v) { v.keep_ticking_until_ms = std::max(v.keep_ticking_until_ms, end); });
   }
-  if (in_room || focus_runs) ensure_clock_ticker(cx, core);
+  // The room's own view points the ticker at its chips once it knows what ticks (below).
+  const bool clock_runs = in_room || focus_runs;
+  if (clock_runs && !notes) ensure_clock_ticker(cx, core);
   if (in_room) ensure_video_ticker(cx, core);
 
   auto v = with_voice_ui([](VoiceUiState& u) { return u; });
   std::optional<gui::Size> measured = p.call_mode ? v.page_size.call : v.page_size.room;
+  const bool narrow = (v.page_size.room ? v.page_size.room->width : 0.f) < 760;
   float W = measured ? measured->width : 0, H = measured ? measured->height : 0;
 
   TileActions actions;
@@ -558,6 +777,11 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     const bool is_me = id == me;
     if (!is_me && in_room && f.video) video::request_tile_layer(s.engine(), id, video::VideoSource::camera, width);
     keep_camera_picture(is_me ? video::kSelfKey : id);
+    if (notes) {
+      if (!is_me && in_room && f.video) notes->marks->cameras.emplace_back(id, width);
+      notes->marks->pictures.push_back(is_me ? video::kSelfKey : id);
+      notes->marks->tiles.push_back(tile_view_key(p.id, place, id));
+    }
     TileInputs in{id, f, is_me, width, in_room, place == TilePlace::pinned};
     auto view = tile_view(app, core, shell_entity, p.id, place, in, actions);
     return ui::slide_in("tv-in-" + id, 600, gui::div().flex_none().child(gui::view(view)), 18);
@@ -645,7 +869,8 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   // In a call the conversations page writes its kicker over the stage's top-left corner (18 px
   // down): the header starts under it.
   auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 40 : 24)
-      .child(std::move(head)).child(header_chips(s, p, in_room, app, core));
+      .child(std::move(head))
+      .child(notes ? chips_view(*notes, p, narrow, core, app) : header_chips(s, p, in_room, narrow, app, core));
 
   // Bottom: the control bar, the ringing call's cancel or the join button.
   bool ringing = p.call_mode && s.call && s.call->outgoing && !s.call->answered;
@@ -734,7 +959,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                           return gui::AnyElement(panel_slide_in(std::move(*panel), t));
                         });
   }
-  if (!side && !p.call_mode && in_room && v.side_panel_open) side = room_side_panel(app, core, ticker_target(cx));
+  if (!side && !p.call_mode && in_room && v.side_panel_open) side = room_side_panel(app, core, notes ? page_target(notes->page) : ticker_target(cx));
   bool apps_open = apps_panel_shown(shell);  // also settles a close made in either record
   if (!side && !p.call_mode && in_room && apps_open) side = apps::AppsPanel(shell, p.id, w, cx);
 
@@ -811,8 +1036,9 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
         if (changed) win.refresh();
         return 0;
       },
-      [](gui::Bounds, int&, gui::Window&, gui::App&) {}).absolute().top(0).left(0).size_full();
+      [](gui::Bounds, int&, gui::Window&, gui::App&) {}).still().absolute().top(0).left(0).size_full();
 
+  const bool side_shown = bool(side), theater_shown = bool(theater);
   auto background = room_backdrop(ui::art_full_path(p.art.empty() ? pick_room_art("", p.id, false) : p.art));
   // The overlay floats above the tiles, except while a participant menu is open: the menu then
   // paints over it (paint order is tree order).
@@ -836,6 +1062,22 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   if (side) root.child(std::move(side));
   if (theater) root.child(std::move(theater));
   if (v.share_picker && in_room) root.child(screen_share_picker(app, core));
+  if (!notes) {
+    // The direct call's stage shows its page's time texts (the kicker) from that page's
+    // render: the page renders every frame, as it always has.
+    w.note_uncacheable();
+  } else {
+    // A screen's or a camera preview's frames, the theater, the panels and popovers and an
+    // app's stage follow Shell state or notifies closely: read it tracked while they show.
+    notes->reads_shell = app_stage || featured || own_share || theater_shown || side_shown || v.share_picker ||
+                         v.mic_popover_open || v.reactions_popover_open || v.more_menu_open || v.lock_popover_open ||
+                         (in_room && s.live.poll_composer_open);
+    notes->ticks_page = notes->reads_shell;
+    // Their texts and pictures (the side panel's countdowns, a screen) were drawn for the frame
+    // they render in: the page renders every frame while they show.
+    if (notes->reads_shell) w.note_uncacheable();
+    if (clock_runs) ensure_clock_ticker(app, room_clock_target(*notes), core.downgrade());
+  }
   return root;
 }
 

@@ -7,6 +7,21 @@
 // - The room chat panel is a slot (`room_chat_slot`) the chat view's owner fills with the
 //   room's compact chat view; empty, the panel shows a plain frame.
 // - The page keeps no state of its own beyond VoiceUiState (one record per UI thread).
+// - A community's room is a view of its own (`voice_room_view`): it reads Core tracked and
+//   follows a digest of what it shows of the Shell (the status input, the hidden poll, the apps
+//   panel's flags, the pictures that landed, the voice UI record's panel flags), since the
+//   Shell notifies on every UI action and for every new camera frame. While it shows what
+//   follows the Shell more closely (a screen, the theater, a side panel, a popover, the poll
+//   composer, an app's stage) it reads the Shell tracked and renders every frame, as before
+//   (their countdowns and pictures were drawn for the frame they render in).
+// - The header's chips (the call's clock, the connection notices, the focus countdown) are a
+//   view nested in it, which the clock ticker notifies alone: a second passing renders the
+//   chips and the window keeps the page. The ticker wakes at the instant a shown text next
+//   reads differently (`clock_text_changes_at`), so kept chips never show a stale second.
+// - A kept room page runs no code, but the root's frame hooks drop every tile view, camera
+//   picture and layer the frame before did not ask for: `keep_kept_room`, called before them,
+//   asks again for what the page's last render asked for while the place is its room.
+// - The direct call's stage (the conversations page) renders inside its page, every frame.
 //
 // Thread contract: UI thread.
 #pragma once
@@ -40,10 +55,26 @@ struct VoiceRoomProps {
   bool full = false;
 };
 
+// What a render inside the room's own view hands back to it (page.cpp).
+struct RoomRenderNotes;
+
 struct VoiceRoomPage {
   // The page's whole element for `room`; the caller gives it the space it has (it fills it).
-  static gui::AnyElement render(Shell& shell, const VoiceRoomProps& props, gui::Window& w, gui::Context<Shell>& cx);
+  // `notes`: rendered by the room's own view.
+  static gui::AnyElement render(Shell& shell, const VoiceRoomProps& props, gui::Window& w, gui::Context<Shell>& cx,
+                                RoomRenderNotes* notes = nullptr);
 };
+
+// The community's voice room page as a view of its own, made again when `props` change.
+gui::AnyElement voice_room_view(Shell& shell, const VoiceRoomProps& props, gui::Context<Shell>& cx);
+// Before the root's frame hooks: what a kept room page's last render asked for, asked again while
+// the store's place is its room; the view is dropped once it is not.
+void keep_kept_room(gui::Window& w, gui::App& app);
+// Renders of the room pages' views and of their header chips so far (tests).
+struct RoomViewRenders {
+  uint64_t page = 0, chips = 0;
+};
+RoomViewRenders room_view_renders(gui::App& app);
 
 // The participant grid for n tiles in a W x H content area (0 or less: not measured), with or
 // without a pinned tile; alone = the user alone in their own room. Tiles are 200 px wide at

@@ -61,10 +61,7 @@ gui::Entity<TileView> tile_view(gui::App& app, const gui::Entity<Core>& core, co
                                 const std::string& room, TilePlace place, const TileInputs& in,
                                 const TileActions& actions) {
   TileViews& all = tile_views(app);
-  std::string key = room;
-  key += '\x1f';
-  key += char('0' + int(place));
-  key += in.user;
+  const std::string key = tile_view_key(room, place, in.user);
   auto it = all.by_key.find(key);
   if (it != all.by_key.end() && same_inputs(it->second.view.peek().in, in)) {
     it->second.frame = all.frame;
@@ -80,6 +77,20 @@ gui::Entity<TileView> tile_view(gui::App& app, const gui::Entity<Core>& core, co
   });
   all.by_key[key] = Placed{view, all.frame};
   return view;
+}
+
+std::string tile_view_key(const std::string& room, TilePlace place, const std::string& user) {
+  std::string key = room;
+  key += '\x1f';
+  key += char('0' + int(place));
+  key += user;
+  return key;
+}
+
+void keep_tile_views(gui::App& app, const std::vector<std::string>& keys) {
+  TileViews& all = tile_views(app);
+  for (const auto& key : keys)
+    if (auto it = all.by_key.find(key); it != all.by_key.end()) it->second.frame = all.frame;
 }
 
 void keep_camera_picture(const std::string& user) {

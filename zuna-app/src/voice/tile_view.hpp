@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/src/app.hpp"
 #include "gui/src/element.hpp"
@@ -51,6 +52,11 @@ enum class TilePlace : uint8_t { grid, pinned, strip };
 gui::Entity<TileView> tile_view(gui::App& app, const gui::Entity<Core>& core, const gui::Entity<Shell>& shell,
                                 const std::string& room, TilePlace place, const TileInputs& in,
                                 const TileActions& actions);
+
+// The key of (room, place, person)'s view; `keep_tile_views` marks the views of `keys` placed
+// by this frame (a kept page placed them in its last render).
+std::string tile_view_key(const std::string& room, TilePlace place, const std::string& user);
+void keep_tile_views(gui::App& app, const std::vector<std::string>& keys);
 
 // Keeps the cached camera picture of `user` (video::kSelfKey for the own camera) through the
 // next frame's start, for a tile whose view is kept and so draws it without asking for it.

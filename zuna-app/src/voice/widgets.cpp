@@ -34,7 +34,7 @@ gui::Div room_chip(std::string id) {
                           [](gui::Bounds b, int&, gui::Window& w, gui::App&) {
                             w.paint_backdrop_blur({b, gui::Corners::all(13), 8});
                           })
-                  .absolute().top(0).left(0).size_full();
+                  .still().absolute().top(0).left(0).size_full();
   return gui::div().id(std::move(id)).relative().h(28).px(11).rounded_full().bg(ui::black_a(0.35f)).border_1()
       .border_color(ui::white_a(0.14f)).flex().flex_row().items_center().gap(7).flex_none().text_size(12.5f)
       .font_weight(500).text_color(ui::white_a(0.86f)).whitespace_nowrap().child(std::move(blur));
