@@ -1167,8 +1167,11 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
                           if (!overlay_hooks().code_share_dialog) return std::nullopt;
                           return overlay_hooks().code_share_dialog(s, w, c);
                         }});
+  // The stream's tile asks for its layer and picture in each root render's frame, and the frame
+  // hooks drop what no render asked for: kept, it would lose the stream.
   v->pip = make({.open = [](const Shell&, const Store&) { return voice::voice_ui_state().pip_user.has_value(); },
-                 .draw = pip_window});
+                 .draw = pip_window,
+                 .always = true});
   v->report_app = make({.open = [](const Shell&, const Store&) { return apps::apps_view_state().report_target.has_value(); },
                         .draw = [](Shell& s, gui::Window&, gui::Context<Shell>& c) { return report_app_dialog(s, c); }});
   v->whats_new = make({.open = [](const Shell& s, const Store&) { return !s.modal && novidades::check_whats_new(); },

@@ -19,7 +19,9 @@
 //   nothing they show keeps them. The modal, the dialog slot, code share, picture in picture
 //   and the report-app dialog read Core and the Shell tracked, as inside the root: they render
 //   on every change of either (their trees are too wide for a digest), but no longer on a root
-//   render that neither caused (a caret blink, a hover, a notify of another view). A pet
+//   render that neither caused (a caret blink, a hover, a notify of another view). Picture in
+//   picture renders with every root render: its stream's tile asks for its layer and picture
+//   in each frame, and the root's frame hooks drop what no render asked for. A pet
 //   modal, the settings and a community's settings render with every root render, as before:
 //   the pets' pictures read their clock, and those pages tell a new opening by the frame count
 //   (not drawn the frame before), which a kept frame would fake.
