@@ -120,6 +120,37 @@ TEST_F(ChatRowRenders, AReactionRendersThatRowAndShowsItsChip) {
   expect_fresh("after two reactions");
 }
 
+// A picture that failed while offline is asked for again when the connection comes back, though
+// nothing else of its row changed: the kept row is rendered, and its picture starts to load.
+TEST_F(ChatRowRenders, AFailedPictureLoadsAgainWhenTheConnectionComesBack) {
+  const std::string url = chat().images.context().root + "/api/zuna/ia/imagens/a.png";
+  const std::string id = "b" + std::to_string(kSeeded - 2);
+  d.update([&](Store& s) {
+    records::Msg& m = s.messages[kChannel][kSeeded - 2];
+    m.bot = true;  // the assistant's pictures
+    m.images.push_back({url, std::nullopt});
+    s.bump_rev(kChannel);
+    s.gateway_state = GatewayState::offline;
+  });
+  d.shell.read(d.app).chat.update(d.app, [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+    v.images.insert(url, images::Failed{.failures = 1, .at = v.images.clock().now()});
+    cx.notify();
+  });
+  d.advance(300ms);
+  ASSERT_TRUE(d.window->bounds("rimg-" + id + "-0").has_value());
+  ASSERT_GT(chat().images.previous_failures(url), 0u) << "the failure stands while its pause runs";
+  const uint64_t before = rows();
+  d.update([](Store& s) { s.gateway_state = GatewayState::ready; });
+  d.advance(300ms);
+  EXPECT_GE(rows() - before, 1u);
+  bool loading = false;
+  d.shell.read(d.app).chat.update(d.app, [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
+    const auto e = v.images.get(url);
+    loading = e && (std::holds_alternative<images::Loading>(*e) || std::holds_alternative<images::Failed>(*e));
+  });
+  EXPECT_TRUE(loading) << "no load of the picture started after the reconnect";
+}
+
 // The pointer on a message shows its time and toolbar: that row renders (every frame while the
 // toolbar's entrance holds it), no other; off it, the row is drawn plain again.
 TEST_F(ChatRowRenders, AHoverRendersTheRowUnderThePointerAlone) {

@@ -64,12 +64,14 @@ gui::Entity<ChatView> ChatView::create(gui::Entity<Core> core, gui::App& app) {
 
 void ChatView::core_observer(gui::Context<ChatView>& cx) {
   const bool ready = store(cx).gateway_state == GatewayState::ready;
-  if (ready && !was_ready) images.remove_retryable_failures();
+  // Rows kept by their digest ask for the dropped pictures again only once it moves.
+  const bool retry = ready && !was_ready && images.remove_retryable_failures() > 0;
+  if (retry) ++images_generation;
   was_ready = ready;
   names_dirty = true;
   sync(cx);
   const uint64_t d = store_digest(store(cx));
-  if (last_store_digest == d) return;
+  if (last_store_digest == d && !retry) return;
   last_store_digest = d;
   ++store_notifies;
   cx.notify();
