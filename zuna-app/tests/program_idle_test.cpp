@@ -2,8 +2,6 @@
 // comes, and the frames a window draws with nothing moving. Both run the program's own set-up.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <fstream>
 #include <limits>
 #include <set>
@@ -13,27 +11,14 @@
 #include "zuna-core/src/store/events_clock.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/readers.hpp"
+#include "zuna-base/tests/thread_names.hpp"
+
+using zuna::test_support::threads_named;
 
 namespace zuna {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Threads of this process whose name starts with `prefix` (from /proc/self/task).
-size_t threads_named(std::string_view prefix) {
-  size_t n = 0;
-  DIR* d = ::opendir("/proc/self/task");
-  if (!d) return 0;
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    n += name.starts_with(prefix);
-  }
-  ::closedir(d);
-  return n;
-}
 
 // The account gate (no identity yet): no media engine thread or runtime until a sound starts.
 class GateThreads : public test::ProgramFixture {
@@ -45,7 +30,7 @@ class GateThreads : public test::ProgramFixture {
 };
 
 TEST_F(GateThreads, NoMediaThreadStartsUntilASoundDoes) {
-  const size_t rede_before = threads_named("zuna-rede");
+  const int rede_before = threads_named("zuna-rede");
   start();
   ASSERT_FALSE(HasFatalFailure());
   advance(3s);

@@ -10,9 +10,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include "zuna-base/tests/thread_names.hpp"
+
 using namespace std::chrono_literals;
 using boost::asio::awaitable;
 using zuna::Runtime;
+using zuna::test_support::threads_named;
 
 namespace {
 
@@ -264,18 +267,6 @@ TEST(Runtime, ShutdownCancelsPendingTasksAndFreesTheirFrames) {
 }
 
 namespace {
-
-// This process's threads whose names start with `prefix` (from /proc/self/task/*/comm).
-int threads_named(const std::string& prefix) {
-  int n = 0;
-  for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream in(t.path() / "comm");
-    std::string name;
-    std::getline(in, name);
-    if (name.rfind(prefix, 0) == 0) ++n;
-  }
-  return n;
-}
 
 }  // namespace
 

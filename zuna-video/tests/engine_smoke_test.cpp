@@ -3,10 +3,9 @@
 #include "zuna-video/src/engine.hpp"
 
 #include "zuna-base/tests/env_var.hpp"
+#include "zuna-base/tests/thread_names.hpp"
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <chrono>
 #include <fstream>
@@ -15,28 +14,9 @@
 using namespace zuna::video;
 using namespace std::chrono_literals;
 using zuna::test_support::EnvVar;
+using zuna::test_support::threads_named;
 
 namespace {
-
-std::vector<std::string> thread_names() {
-  std::vector<std::string> names;
-  DIR* d = opendir("/proc/self/task");
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/comm");
-    std::string n;
-    std::getline(in, n);
-    names.push_back(n);
-  }
-  closedir(d);
-  return names;
-}
-
-int threads_named(const std::string& prefix) {
-  int n = 0;
-  for (const auto& name : thread_names()) n += name.starts_with(prefix);
-  return n;
-}
 
 struct Collected {
   std::mutex mu;

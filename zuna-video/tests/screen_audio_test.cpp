@@ -6,6 +6,7 @@
 
 #include "zuna-video/tests/codec_support.hpp"
 #include "zuna-video/tests/private_bus.hpp"
+#include "zuna-base/tests/thread_names.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 using namespace zuna;
 using namespace zuna::video;
+using zuna::test_support::threads_named_exactly;
 using namespace std::chrono_literals;
 
 namespace {
@@ -140,27 +142,16 @@ std::vector<std::string> feeding_us(const std::string& listing) {
   return out;
 }
 
-int threads_named(const std::string& name) {
-  int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream in(e.path() / "comm");
-    std::string s;
-    std::getline(in, s);
-    n += s == name;
-  }
-  return n;
-}
-
 // The threads named `name` once none has been seen for 150 ms, waiting up to 10 s: PipeWire's
 // own threads, started from ours, take its name and end on their own a little later, so one
 // empty look is not yet the end.
 int settled_threads_named(const std::string& name) {
   int quiet = 0;
   for (int i = 0; i < 1000 && quiet < 3; ++i) {
-    quiet = threads_named(name) == 0 ? quiet + 1 : 0;
+    quiet = threads_named_exactly(name) == 0 ? quiet + 1 : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(quiet > 0 ? 50 : 10));
   }
-  return threads_named(name);
+  return threads_named_exactly(name);
 }
 
 // A playback stream of this very process (as the client's own sounds would be), linked to the
@@ -231,7 +222,7 @@ TEST(ScreenAudio, OtherProgramsPlaybackReachesTheSinkAsStereoFloatsAndStopRemove
     ASSERT_TRUE(started) << started.error();
     std::optional<ScreenAudio> audio;
     audio.emplace(std::move(*started));
-    EXPECT_GE(threads_named("zuna-screen-aud"), 1);  // with PipeWire's data thread, named after it
+    EXPECT_GE(threads_named_exactly("zuna-screen-aud"), 1);  // with PipeWire's data thread, named after it
     const auto wav = d.dir.path / "tone.wav";
     // A long tone and a generous wait: on a loaded machine the session manager may take seconds
     // to give the streams their ports; the loop ends as soon as a second of sound arrived.

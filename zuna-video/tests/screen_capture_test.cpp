@@ -7,6 +7,7 @@
 
 #include "zuna-video/tests/codec_support.hpp"
 #include "zuna-video/tests/private_bus.hpp"
+#include "zuna-base/tests/thread_names.hpp"
 
 #include <cstring>
 
@@ -16,6 +17,7 @@
 
 using namespace zuna;
 using namespace zuna::video;
+using zuna::test_support::threads_named_exactly;
 using namespace std::chrono_literals;
 
 namespace {
@@ -131,17 +133,6 @@ ScreenCastGrant grant(uint32_t node, int fd) {
   return g;
 }
 
-int threads_named(const std::string& name) {
-  int n = 0;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream in(e.path() / "comm");
-    std::string s;
-    std::getline(in, s);
-    n += s == name;
-  }
-  return n;
-}
-
 }  // namespace
 
 TEST(ScreenCapture, PortalFailuresAndEmptyGrantsFailTheStartAndCloseWhatWasOpened) {
@@ -154,7 +145,7 @@ TEST(ScreenCapture, PortalFailuresAndEmptyGrantsFailTheStartAndCloseWhatWasOpene
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "portal: Portal request was cancelled");
   EXPECT_TRUE(closed.empty());
-  EXPECT_EQ(threads_named("zuna-screen-pw"), 0);
+  EXPECT_EQ(threads_named_exactly("zuna-screen-pw"), 0);
 
   PortalCaptureDeps empty{[] { return std::expected<ScreenCastGrant, ScreenCastError>(grant(0, ::dup(0))); },
                           [&](const std::string& p) { closed.push_back(p); }, {}};
@@ -172,14 +163,14 @@ TEST(ScreenCapture, StoppingEndsTheStreamThreadQuicklyAndThenClosesTheSession) {
   std::vector<std::string> events;
   PortalCaptureDeps deps{[&] { return std::expected<ScreenCastGrant, ScreenCastError>(grant(42, sv[0])); },
                          [&](const std::string&) {
-                           events.push_back(threads_named("zuna-screen-pw") == 0 ? "close after"
+                           events.push_back(threads_named_exactly("zuna-screen-pw") == 0 ? "close after"
                                                                                  : "close during");
                          }, {}};
   auto r = start_portal_capture(1, true, FrameSink(parts), nullptr, deps);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->no_audio);
   std::this_thread::sleep_for(100ms);
-  EXPECT_GE(threads_named("zuna-screen-pw"), 1);  // with PipeWire's own data thread
+  EXPECT_GE(threads_named_exactly("zuna-screen-pw"), 1);  // with PipeWire's own data thread
   const auto t0 = std::chrono::steady_clock::now();
   r->capture.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 200ms);  // one 50 ms loop iteration and the join
