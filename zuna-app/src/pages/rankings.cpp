@@ -16,6 +16,7 @@
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
@@ -470,6 +471,16 @@ OwnState own_state(bool minor, bool appear, bool has_entry) {
   if (minor) return OwnState::minor;
   if (!appear) return OwnState::hidden;
   return has_entry ? OwnState::placed : OwnState::absent;
+}
+
+uint64_t rankings_shell_digest(const Shell& sh) {
+  ui::Digest d;
+  d.add(sh.pages.ranking_communities).add(sh.pages.ranking_month);
+  const images::Cache* cache = sh.root.avatar_cache.cache.get();
+  d.add(cache != nullptr);
+  if (cache) d.add(cache->size()).add(cache->bytes());
+  d.add(ui::UploadedImages::current().bytes());
+  return d.h;
 }
 
 gui::AnyElement LeaderboardPage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
