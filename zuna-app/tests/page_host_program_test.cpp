@@ -210,5 +210,21 @@ TEST_F(PageHostProgram, TheRankingsRenderForTheBoardTheShellHolds) {
   EXPECT_TRUE(shows("rk-cwin")) << "the communities board is not shown";
 }
 
+// A board still loading pulses its placeholder with the animation clock, whose ticks notify the
+// Shell alone: the page renders for each.
+TEST_F(PageHostProgram, ALoadingRankingsBoardPulses) {
+  go(place::Rankings{});
+  update([](Store& s) { s.ranking_state.rankings.clear(); });
+  advance(100ms);
+  ASSERT_TRUE(shows("rk-skeleton"));
+  const uint64_t before = host_renders();
+  for (int i = 0; i < 10; ++i) {
+    app.advance_clock(33ms);
+    pump();
+    win().draw_if_needed();
+  }
+  EXPECT_GE(host_renders(), before + 5) << "the placeholder's pulse stood still";
+}
+
 }  // namespace
 }  // namespace zuna

@@ -40,7 +40,9 @@
 //   dock, the header) moved.
 // - The rankings read Core tracked (their boards are most of the Store they show and change
 //   only by its notifies) and the Shell by `pages::rankings_shell_digest` (the board and window
-//   the Shell holds, the pictures that landed in the avatar cache).
+//   the Shell holds, the pictures that landed in the avatar cache). The animation clock's ticks
+//   notify the Shell alone, so a board's pulsing placeholder marks the page uncacheable: it
+//   renders with every root render while a board loads.
 // - A notify that finds a place the host did not render last renders it: a framed page and the
 //   rankings compare the place, a followed page's digest holds it. A reset on every place
 //   change once stopped an Explore card's countdown, but the fault was the events timer's: it
