@@ -166,6 +166,48 @@ void BM_VoiceRoomIdleSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_VoiceRoomIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// One 33 ms step of the room with the four cameras sending a new frame and nobody's level
+// moving: the video pump's tick notifies the Shell and the cameras' tiles take their pictures
+// (`--toggle-collect='*one_camera_step*'`).
+[[gnu::noinline]] void one_camera_step(demo::Demo& d) {
+  d.app.advance_clock(std::chrono::microseconds(33'334));
+  d.pump();
+  d.window->draw_if_needed();
+}
+
+void BM_VoiceRoomCameraStep(benchmark::State& state) {
+  auto d = room_of_25();
+  const auto& video = d->store().engine().shared()->video;
+  uint64_t id = 2;
+  auto push = [&] {
+    for (const char* user : kCameras)
+      fake::show_remote_frame(video, user, video::VideoSource::camera, 320, 200, 0x204060 + uint32_t(id % 64) * 0x010101, id);
+    ++id;
+  };
+  push();
+  d->advance(std::chrono::milliseconds(3000));
+  for (int i = 0; i < 12; ++i) {
+    push();
+    d->app.advance_clock(std::chrono::microseconds(33'334));
+    d->pump();
+    d->window->draw_if_needed();
+  }
+  const uint64_t frames = d->window->window().frame_count();
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    push();
+    state.ResumeTiming();
+    one_camera_step(*d);
+    ++steps;
+  }
+  state.counters["frames_per_step"] = steps ? double(d->window->window().frame_count() - frames) / double(steps) : 0;
+  d.reset();
+  voice::reset_voice_ui();
+  video::reset_tile_state();
+}
+BENCHMARK(BM_VoiceRoomCameraStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
 BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

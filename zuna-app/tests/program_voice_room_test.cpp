@@ -459,6 +459,34 @@ TEST_F(VoiceRoomProgram, ACameraFrameRepaintsItsTile) {
 }
 
 
+// Camera frames (the video pump notifies the Shell for each) render the camera's tile alone:
+// neither the channel's frame around the room nor the room page.
+TEST_F(VoiceRoomProgram, ACameraFrameRendersNeitherTheChannelFrameNorTheRoom) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 1u);
+  const std::string& camera = others[0];
+  update([&](Store& s) { s.frames.voice[room][camera].video = true; });
+  const auto& video = store().engine().shared()->video;
+  ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200, 0x2020E0, 1));
+  advance(300ms);
+  ASSERT_TRUE(shows("tv-video-" + camera));
+  auto camera_renders = [&] {
+    auto v = voice::find_tile_view(app, camera);
+    return v ? v->peek().renders : 0;
+  };
+  const uint64_t host = shell().page_views->host.peek().renders, page = voice::room_view_renders(app).page;
+  const uint64_t tile = camera_renders();
+  for (uint64_t serial = 2; serial < 12; ++serial) {
+    ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200,
+                                        serial % 2 ? 0x2020E0 : 0x20E020, serial));
+    advance(33ms);
+  }
+  EXPECT_GT(camera_renders(), tile) << "the camera's tile did not follow its frames";
+  EXPECT_EQ(shell().page_views->host.peek().renders, host) << "a camera frame rendered the channel's frame";
+  EXPECT_EQ(voice::room_view_renders(app).page, page) << "a camera frame rendered the room page";
+}
+
 // The call's clock ticking renders the header's chips alone: the room page and the page host are
 // kept, no frame renders the root, and what is repainted lies inside the chips.
 TEST_F(VoiceRoomProgram, ASecondPassingRendersAndRepaintsTheClockAlone) {

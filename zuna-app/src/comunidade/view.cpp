@@ -301,9 +301,9 @@ gui::AnyElement members_panel(Shell& shell, const Store& s, const std::string& i
   return c ? members_panel_of(shell, s, *c, cx) : gui::AnyElement(gui::div());
 }
 
-std::optional<uint64_t> chat_frame_digest(const Shell& shell, const Store& s, const audio::MediaSnapshot& media,
-                                          const std::string& id, const std::string& conversation) {
-  if (shell.community_menu_open || s.communities.empty()) return std::nullopt;
+std::optional<uint64_t> chat_frame_digest(const Store& s, const audio::MediaSnapshot& media, const std::string& id,
+                                          const std::string& conversation) {
+  if (s.communities.empty()) return std::nullopt;
   const store::Community* c = s.community(id);
   if (!c) return std::nullopt;
   const MainContent content = main_content(s, *c, conversation);
@@ -316,6 +316,16 @@ std::optional<uint64_t> chat_frame_digest(const Shell& shell, const Store& s, co
     const VoiceRoomInfo info = voice_room_info(s, conversation);
     d.add(info.name).add(info.label).add(info.art).add(info.full);
   }
+  return d.h;
+}
+
+std::optional<uint64_t> chat_frame_shell_digest(const Shell& shell) {
+  // The open menu's rows read the Store and the Shell as they come: tracked while it shows.
+  if (shell.community_menu_open) return std::nullopt;
+  ui::Digest d;
+  // The header's zoom follows the sidebar's hover; the dock shows the update's prompt.
+  d.add(ui::is_hovered("side")).add(shell.update_prompt_open).add(bool(shell.chat));
+  d.add(ui::UploadedImages::current().bytes());
   return d.h;
 }
 

@@ -9,12 +9,14 @@
 // - The chat pane, the voice room page, the feed, the events block and the voice panel belong
 //   to other views: they fill `view_slots()`. An empty slot draws a placeholder box with the
 //   slot's element id, so the page keeps its layout while they are missing.
-// - On a channel's chat the page host keeps this frame by `chat_frame_digest` instead of
-//   reading Core tracked (shell/page_host.hpp): a Store field the frame, the sidebar's header
+// - On a channel's chat the page host keeps this frame by `chat_frame_digest` and
+//   `chat_frame_shell_digest` instead of reading Core and the Shell tracked
+//   (shell/page_host.hpp): a Store field the frame, the sidebar's header
 //   (`sidebar::header_digest`) or the voice dock (`voice::dock_digest`) starts to show goes into
-//   that digest. The digest only covers the frame with its menu closed, no welcome card and the
-//   chat or a voice room (a view of its own: voice/page.hpp) as its main area; for the rest it
-//   answers none and the page reads Core as before.
+//   the first, a Shell field or per-thread state into the second. They only cover the frame
+//   with its menu closed, no welcome card and the chat or a voice room (a view of its own:
+//   voice/page.hpp) as its main area; for the rest one answers none and the page reads Core
+//   and the Shell as before. The Shell notifies for every camera frame in a room.
 #pragma once
 
 #include <cstdint>
@@ -79,10 +81,15 @@ gui::AnyElement CommunityView(Shell& shell, const std::string& community, const 
 
 // What the page's own frame shows of the Store and the media snapshot around its nested views
 // (the sidebar's header, the voice dock, which main area, the members panel's toggle, the voice
-// room's name, label and art) on a channel's chat or a voice room; none when the frame shows more than that (another main area, the welcome
-// card, the header's menu, a community not there yet): the page then reads Core tracked.
-std::optional<uint64_t> chat_frame_digest(const Shell& shell, const Store& store, const audio::MediaSnapshot& media,
+// room's name, label and art) on a channel's chat or a voice room; none when the frame shows
+// more than that (another main area, the welcome card, a community not there yet): the page
+// then reads Core and the Shell tracked.
+std::optional<uint64_t> chat_frame_digest(const Store& store, const audio::MediaSnapshot& media,
                                           const std::string& community, const std::string& conversation);
+// What that frame shows of the Shell and the per-thread states a Shell update changes (the
+// sidebar's hover, the dock's update prompt, the chat view, a landed picture); none while the
+// header's menu is open.
+std::optional<uint64_t> chat_frame_shell_digest(const Shell& shell);
 
 // The members panel of a community (its view is comunidade/panels.hpp's). It reads Core with
 // `peek`: its view follows a digest.

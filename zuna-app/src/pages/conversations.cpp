@@ -7,10 +7,12 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/conta/friend_requests.hpp"
 #include "zuna-app/src/pages/add_friend.hpp"
+#include "zuna-app/src/pages/digest.hpp"
 #include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/pages/widgets.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/images.hpp"
@@ -183,7 +185,7 @@ gui::AnyElement left_column(Shell& sh, const Store& s, const std::optional<std::
   const bool en = s.english;
   auto weak = cx.weak_entity();
   const auto& input = search_input(sh, s, cx);
-  const std::string typed = input.read(cx.app()).text();
+  const std::string typed = input.peek().text();
   const std::string query = social::search_key(typed);
   const auto items = social::conversation_entries(social::conversation_candidates(s), s, query);
 
@@ -371,6 +373,55 @@ std::string online_status_line(const store::UserCard& card, bool english) {
 
 float calling_pulse(float phase) {
   return 1.f - 0.65f * (0.5f - 0.5f * std::cos(2.f * std::numbers::pi_v<float> * phase));
+}
+
+std::optional<uint64_t> conversations_digest(const Store& s, const audio::MediaSnapshot& media,
+                                             const std::optional<std::string>& peer, std::string_view typed) {
+  if (peer && call_stage(s, *peer) != CallStage::none) return std::nullopt;
+  const texts::Lang lang = lang_of(s);
+  ui::Digest d;
+  d.add(s.english).add(signed_in(s)).add(s.my_id()).add(peer.has_value()).add(peer.value_or(""));
+  const std::string query = social::search_key(typed);
+  const auto items = social::conversation_entries(social::conversation_candidates(s), s, query);
+  const int64_t now = s.server_now_ms();
+  d.add(items.size());
+  for (const auto& e : items) {
+    d.add(e.person).add(e.counter).add(s.call && s.call->answered && s.call->peer == e.person);
+    fold(d, e.card);
+    d.add(e.last.has_value());
+    if (e.last) d.add(e.last->author).add(e.last->text).add(texts::relative_time(e.last->at, now, lang));
+  }
+  if (items.empty()) {
+    const bool offer = signed_in(s) && !query.empty();
+    d.add(offer ? add_friend_username(trim(typed)).value_or("") : std::string());
+  }
+  if (signed_in(s)) {
+    for (const auto& list :
+         {social::incoming_requests(s.frames.friends, s), social::outgoing_requests(s.frames.friends, s)}) {
+      d.add(list.size());
+      for (const auto& [id, name] : list) fold(d, s.user(id));
+    }
+  }
+  d.add(voice::dock_digest(s, media));
+  if (peer) {
+    d.add(s.dm_channel_id(*peer));
+  } else {
+    const auto friends = social::online_friends(s.frames.friends, s);
+    d.add(friends.size());
+    for (const auto& f : friends) fold(d, f);
+  }
+  return d.h;
+}
+
+std::string conversations_typed(const Shell& sh) {
+  return sh.pages.conversations_search ? sh.pages.conversations_search->peek().text() : std::string();
+}
+
+uint64_t conversations_shell_digest(const Shell& sh) {
+  ui::Digest d;
+  d.add(conversations_typed(sh)).add(sh.pages.conversations_search.has_value()).add(sh.update_prompt_open);
+  d.add(bool(sh.chat)).add(ui::UploadedImages::current().bytes());
+  return d.h;
 }
 
 void open_dm(Shell& shell, std::string_view peer, gui::Context<Shell>& cx) {

@@ -3,6 +3,15 @@
 // direct-call stage over the open conversation, the conversation alone, or the new-message
 // picker of online friends.
 //
+// Decisions:
+// - The page host keeps the page by `conversations_digest` and `conversations_shell_digest`
+//   (shell/page_host.hpp), not by tracked reads of Core and the Shell: the chat pane and its
+//   composer are views of their own, so a message, someone typing or a caret blink in the
+//   conversation leaves the page kept around them. A field the page starts to show goes into
+//   one of the two. With the call stage the page reads both tracked, as before.
+// - The search field is peeked: its text is the Shell's digest (the field's change notifies
+//   the Shell), so a caret move in it renders the field alone.
+//
 // Thread contract: UI thread. Clicks hold a weak Shell handle.
 #pragma once
 
@@ -17,6 +26,9 @@
 namespace zuna {
 class Shell;
 class Store;
+}
+namespace zuna::audio {
+struct MediaSnapshot;
 }
 
 namespace zuna::pages {
@@ -37,6 +49,18 @@ std::string conversation_preview(const Store& store, const store::UserCard& card
 std::string online_status_line(const store::UserCard& card, bool english);
 // The kicker's opacity while calling at clock phase `phase` (0..1): 1 down to 0.35 and back.
 float calling_pulse(float phase);
+
+// What the page shows of the Store and the media snapshot beside its nested views (the chat
+// pane, the search field) with `typed` in the search field: the rows with their relative times
+// as of now, the friend requests, the voice dock, the picker; none while the call stage shows
+// (its pulse and the call's room render with the page, every frame).
+std::optional<uint64_t> conversations_digest(const Store& store, const audio::MediaSnapshot& media,
+                                             const std::optional<std::string>& peer, std::string_view typed);
+// What it shows of the Shell and the per-thread pictures: the search field's text, the dock's
+// update prompt, whether the field and the chat view are made, a landed picture.
+uint64_t conversations_shell_digest(const Shell& shell);
+// The search field's text (empty before the page made it).
+std::string conversations_typed(const Shell& shell);
 
 // The row's actions.
 void open_dm(Shell& shell, std::string_view peer, gui::Context<Shell>& cx);

@@ -16,6 +16,7 @@
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
@@ -225,7 +226,12 @@ gui::Div entry_row(Shell& sh, const Store& s, const ranking::Entry& e, const std
   return row;
 }
 
+// Set by a placeholder that pulses with the animation clock: its ticks notify the Shell alone,
+// which the page host follows by a digest, so the page asks to be rendered every frame.
+thread_local bool pulsing = false;
+
 gui::AnyElement skeleton_block(float height) {
+  pulsing = true;
   const std::string key = "rk-sk-" + std::to_string(int(height));
   const float p = ui::animation_clock(key, 1400);
   const float x = 0.5f - 0.5f * std::cos(2.f * float(M_PI) * p);
@@ -352,6 +358,7 @@ gui::AnyElement creators_body(Shell& sh, const Store& s, float width, bool& tick
 }  // namespace
 
 gui::AnyElement ranking_skeleton() {
+  pulsing = true;
   const float p = ui::animation_clock("rk-sk-me", 1400);
   const float x = 0.5f - 0.5f * std::cos(2.f * float(M_PI) * p);
   return gui::div()
@@ -472,6 +479,16 @@ OwnState own_state(bool minor, bool appear, bool has_entry) {
   return has_entry ? OwnState::placed : OwnState::absent;
 }
 
+uint64_t rankings_shell_digest(const Shell& sh) {
+  ui::Digest d;
+  d.add(sh.pages.ranking_communities).add(sh.pages.ranking_month);
+  const images::Cache* cache = sh.root.avatar_cache.cache.get();
+  d.add(cache != nullptr);
+  if (cache) d.add(cache->size()).add(cache->bytes());
+  d.add(ui::UploadedImages::current().bytes());
+  return d.h;
+}
+
 gui::AnyElement LeaderboardPage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   const Store& s = *sh.core().read(cx.app()).store;
   const bool en = s.english;
@@ -536,8 +553,10 @@ gui::AnyElement LeaderboardPage(Shell& sh, gui::Window& w, gui::Context<Shell>& 
     }
   }
   bool ticking = false;
+  pulsing = false;
   auto body = communities ? RankingsPage(sh, month ? "month" : "week", w, cx)
                           : creators_body(sh, s, w.viewport_size().width, ticking, cx);
+  if (pulsing) w.note_uncacheable();
   auto page = gui::div()
                   .flex_col()
                   .gap(24)

@@ -28,6 +28,11 @@ namespace zuna::pages {
 
 // The whole page (the route's view).
 gui::AnyElement LeaderboardPage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
+// What the page shows of the Shell and the per-thread pictures: the communities board and its
+// window, the pictures landed in the avatar cache (a landing notifies the Shell) and the
+// uploaded ones. The page host reads Core tracked on it and the Shell by this digest
+// (shell/page_host.hpp); a Shell field the page starts to show goes into it.
+uint64_t rankings_shell_digest(const Shell& shell);
 // The communities board for `period` ("week" or "month").
 gui::AnyElement RankingsPage(Shell& shell, const std::string& period, gui::Window& w, gui::Context<Shell>& cx);
 

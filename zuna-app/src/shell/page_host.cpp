@@ -5,7 +5,9 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/view.hpp"
 #include "zuna-app/src/explorar/explore.hpp"
+#include "zuna-app/src/pages/conversations.hpp"
 #include "zuna-app/src/pages/home.hpp"
+#include "zuna-app/src/pages/rankings.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
@@ -18,6 +20,12 @@ namespace {
 // The pages that follow a digest instead of every change.
 bool follows_digest(const Place& p) {
   return std::holds_alternative<place::Home>(p) || std::holds_alternative<place::Explore>(p);
+}
+
+// The pages kept by a digest of their frame around the views inside it while the digest covers
+// what they show, read tracked otherwise.
+bool framed(const Place& p) {
+  return std::holds_alternative<place::Channel>(p) || std::holds_alternative<place::Dm>(p);
 }
 
 }  // namespace
@@ -91,36 +99,65 @@ uint64_t PageHost::digest() const {
   return d.h;
 }
 
-std::optional<uint64_t> PageHost::channel_digest() const {
+std::optional<uint64_t> PageHost::frame_digest() const {
   auto shell = shell_.upgrade();
+  if (!shell) return std::nullopt;
+  const Shell& sh = shell->peek();
   const Core& k = core_.peek();
-  const auto* ch = std::get_if<place::Channel>(&k.store->place);
-  if (!shell || !ch) return std::nullopt;
-  return comunidade::chat_frame_digest(shell->peek(), *k.store, k.media, ch->community, ch->channel);
+  const Store& s = *k.store;
+  std::optional<uint64_t> own;
+  std::string typed;
+  if (std::holds_alternative<place::Channel>(s.place)) {
+    own = comunidade::chat_frame_shell_digest(sh);
+  } else if (std::holds_alternative<place::Dm>(s.place)) {
+    own = pages::conversations_shell_digest(sh);
+    typed = pages::conversations_typed(sh);
+  }
+  if (!own) return std::nullopt;
+  // The Store's share, taken again only when Core notified since (or the media snapshot or the
+  // second moved: a conversation's relative time), never for a notify of the Shell alone (the
+  // video pump's, once per camera frame).
+  const bool dm = std::holds_alternative<place::Dm>(s.place);
+  const int64_t second = s.server_now_ms() / 1000;
+  if (!frame_memo_ || frame_memo_->changes != core_changes_ || frame_memo_->media != k.media.version ||
+      frame_memo_->place != s.place || frame_memo_->typed != typed || (dm && frame_memo_->second != second)) {
+    std::optional<uint64_t> store_share;
+    if (const auto* ch = std::get_if<place::Channel>(&s.place))
+      store_share = comunidade::chat_frame_digest(s, k.media, ch->community, ch->channel);
+    else if (const auto* dm = std::get_if<place::Dm>(&s.place))
+      store_share = pages::conversations_digest(s, k.media, dm->peer, typed);
+    frame_memo_ = FrameMemo{core_changes_, k.media.version, second, s.place, typed, store_share};
+  }
+  if (!frame_memo_->hash) return std::nullopt;
+  return ui::Digest{*frame_memo_->hash}.add(*own).add(s.place.index()).h;
 }
 
 void PageHost::follow(gui::Context<PageHost>& cx) {
   const Store& s = *core_.peek().store;
-  if (core_by_digest_ && rendered_ && *rendered_ != s.place && !follows_digest(s.place) &&
-      !std::holds_alternative<place::Channel>(s.place)) {
-    // Away from a channel whose Core reads were left to its digest, to a page that reads Core
-    // tracked (a followed page's digest and a channel's hold the place themselves).
-    last_.reset();
+  if (std::holds_alternative<place::Rankings>(s.place)) {
+    // Core is read tracked; the Shell by what the page shows of it.
+    auto shell = shell_.upgrade();
+    if (!shell) return;
+    const uint64_t d = pages::rankings_shell_digest(shell->peek());
+    if (rendered_ && *rendered_ == s.place && last_ == d) return;
+    last_ = d;
     cx.notify();
     return;
   }
-  if (std::holds_alternative<place::Channel>(s.place)) {
-    // The Shell is read tracked; Core only by the digest while the frame is one it covers.
-    if (!core_by_digest_) return;
-    const std::optional<uint64_t> d = channel_digest();
-    if (d && last_ == d) return;
+  if (framed(s.place)) {
+    // Tracked reads render it while its digest does not cover the frame; a place it did not
+    // render yet renders it either way.
+    if (!by_digest_ && rendered_ && *rendered_ == s.place) return;
+    const std::optional<uint64_t> d = frame_digest();
+    if (by_digest_ && d && last_ == d && rendered_ && *rendered_ == s.place) return;
     last_ = d;
     cx.notify();
     return;
   }
   if (!follows_digest(s.place)) {
-    // Tracked reads render it; the digest starts again when a followed page comes.
+    // A place without a digest of its own: rendered on every notify.
     last_.reset();
+    cx.notify();
     return;
   }
   if (auto shell = shell_.upgrade(); shell && shell->peek().page_views && shell->peek().page_views->renders_always) {
@@ -142,12 +179,13 @@ gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
   const Place place = core_.peek().store->place;
   const std::shared_ptr<PageViews>& views = shell->peek().page_views;
   const bool followed = follows_digest(place);
-  const bool channel = std::holds_alternative<place::Channel>(place);
+  const bool by_frame = framed(place);
   rendered_ = place;
-  core_by_digest_ = false;
-  if (!followed) {
-    if (!channel) core_.read(app);
-    shell->read(app);
+  by_digest_ = false;
+  const bool rankings = std::holds_alternative<place::Rankings>(place);
+  if (!followed && !by_frame) {
+    core_.read(app);
+    if (!rankings) shell->read(app);
   }
   // The digest is kept by every notify of Core and the Shell; the first render takes it, and
   // the one after rendering with every change (it was not kept then).
@@ -157,19 +195,33 @@ gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
     views->renders_always = false;
   }
   gui::AnyElement page;
-  if (channel) {
-    // The page's reads are gathered apart, then handed on without Core's when the digest
-    // covers what the frame showed.
+  if (by_frame) {
+    // The page's reads are gathered apart, then handed on without Core's and the Shell's when
+    // the digest covers what the frame showed.
     std::unordered_set<gui::EntityId> reads;
     auto* outer = app.swap_read_tracker(&reads);
     shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });
     app.swap_read_tracker(outer);
-    last_ = channel_digest();
-    core_by_digest_ = last_.has_value();
-    const gui::EntityId core_id = core_.id();
+    last_ = frame_digest();
+    by_digest_ = last_.has_value();
+    const gui::EntityId core_id = core_.id(), shell_id = shell->id();
     for (gui::EntityId id : reads)
-      if (!core_by_digest_ || id != core_id) app.record_read(id);
-    if (!core_by_digest_) core_.read(app);
+      if (!by_digest_ || (id != core_id && id != shell_id)) app.record_read(id);
+    if (!by_digest_) {
+      core_.read(app);
+      shell->read(app);
+    }
+    return page;
+  }
+  if (rankings) {
+    // Its reads of the Shell are left to its digest; the rest are handed on.
+    std::unordered_set<gui::EntityId> reads;
+    auto* outer = app.swap_read_tracker(&reads);
+    shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });
+    app.swap_read_tracker(outer);
+    for (gui::EntityId id : reads)
+      if (id != shell->id()) app.record_read(id);
+    last_ = pages::rankings_shell_digest(shell->peek());
     return page;
   }
   shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });

@@ -16,33 +16,39 @@
 //   until a shown event's line changes), so a notify of the Shell alone costs no walk of the
 //   cards. A Store change made without a notify of Core would go unseen, as it would by
 //   every view that reads Core.
-// - A channel's chat reads the Shell (and every entity but Core) tracked, and follows a digest
-//   of what its page's frame shows of Core (`comunidade::chat_frame_digest`: the sidebar's
-//   header, the voice dock, which main area): the chat pane, the channel list and the members
-//   panel are views of their own, so a message, a reaction or someone typing in the open
-//   channel leaves the frame kept around them. Its Core reads are taken out of the host's
-//   while it renders; a frame the digest does not cover (the header's menu, the welcome card,
-//   the feed, the wall) keeps them. The Shell stays tracked: its fields the frame shows (menus,
-//   the dock's prompt, the sidebar's hover) need no digest of their own.
-// - A community's voice room is the same frame around a view of its own (voice/page.hpp): the
+// - A channel's chat and a direct message are framed pages: the chat pane (and, on a channel,
+//   the channel list, the members panel and the voice room) are views of their own, and the
+//   host keeps the frame around them by a digest of what it shows of the Store
+//   (`comunidade::chat_frame_digest`: the sidebar's header, the voice dock, which main area;
+//   `pages::conversations_digest`: the rows with their relative times, the friend requests, the
+//   dock, the picker) and one of what it shows of the Shell (`comunidade::chat_frame_shell_digest`:
+//   the sidebar's hover, the dock's prompt; `pages::conversations_shell_digest`: the search
+//   text, the dock's prompt), taken after every notify of either. Its reads of Core and the
+//   Shell are taken out of the host's while it renders, so a message, a reaction, someone
+//   typing or a caret blink leaves the frame kept, and so does a notify of the Shell that
+//   moves nothing shown (the video pump's, once per camera frame in a voice room). The Store's
+//   share is kept from one notify of Core to the next (and, on a direct message, for a
+//   second: a row's time counts seconds), so a notify of the Shell alone walks no rows. A frame a
+//   digest does not cover (the header's menu, the welcome card, the feed, the wall, the
+//   direct call's stage) reads both tracked, as before.
+// - A community's voice room is a view of its own inside that frame (voice/page.hpp): the
 //   frame's digest covers it with the room's name, label and art, the room view reads Core
 //   tracked and follows a digest of the Shell, and its header's chips are a view the clock
-//   ticker notifies alone. A Shell notify renders the frame but keeps the room; a second
-//   passing renders the chips alone; a level or a flag renders the room, and the frame only
-//   when its own share (the dock, the header) moved.
-// - Every other page (a direct message and its call's stage, the rankings) reads Core and the
-//   Shell tracked, as it did inside the Shell's render: it renders on every change of either
-//   (no gain, no stale page).
-// - A notify that finds a place other than the channel last rendered by its digest renders the
-//   host when the new page reads Core tracked (a direct message, the rankings); a followed
-//   page's digest and a channel's hold the place themselves, so they need no reset. A reset on
-//   every place change once stopped an Explore card's countdown, but the fault was the events
-//   timer's: it woke at the last instant of the old text, where a digest rightly did not move,
-//   so no card noted the event again and the next wake dropped it. The narrower rule passed
-//   only because its digest, taken on entry at a whole minute, was one text older than the
-//   first render showed; Explore entered between two minutes lost the countdown under either.
-//   The timer now wakes at the first instant a text reads differently
-//   (`store::event_status_changes_at`), and either rule steps the countdown.
+//   ticker notifies alone. A Shell notify that moves neither digest renders neither the frame
+//   nor the room (a camera frame renders its tile alone); a second passing renders the chips
+//   alone; a level or a flag renders the room, and the frame only when its own share (the
+//   dock, the header) moved.
+// - The rankings read Core tracked (their boards are most of the Store they show and change
+//   only by its notifies) and the Shell by `pages::rankings_shell_digest` (the board and window
+//   the Shell holds, the pictures that landed in the avatar cache). The animation clock's ticks
+//   notify the Shell alone, so a board's pulsing placeholder marks the page uncacheable: it
+//   renders with every root render while a board loads.
+// - A notify that finds a place the host did not render last renders it: a framed page and the
+//   rankings compare the place, a followed page's digest holds it. A reset on every place
+//   change once stopped an Explore card's countdown, but the fault was the events timer's: it
+//   woke at the last instant of the old text, where a digest rightly did not move, so no card
+//   noted the event again and the next wake dropped it. The timer now wakes at the first
+//   instant a text reads differently (`store::event_status_changes_at`).
 // - A view inside the host that cannot be kept (a text input's caret canvases: the explore
 //   search field) makes the host render with every root render; its kept cards still spare
 //   most of the work, and the cards worked out from the store are kept while the digest
@@ -95,16 +101,18 @@ class PageHost {
   // Notifies the host when the digest of what the current page shows moved.
   void follow(gui::Context<PageHost>& cx);
   uint64_t digest() const;
-  // A channel page's frame digest (none: the frame reads Core tracked).
-  std::optional<uint64_t> channel_digest() const;
+  // A channel's or a direct message's frame digest (none: the page reads Core and the Shell
+  // tracked).
+  std::optional<uint64_t> frame_digest() const;
 
   gui::WeakEntity<Shell> shell_;
   gui::Entity<Core> core_;
   gui::Subscription core_listener_, shell_listener_;
   std::optional<uint64_t> last_;
-  // The place the last render showed, and whether its Core reads were left to the digest.
+  // The place the last render showed, and whether its reads of Core and the Shell were left to
+  // the digest.
   std::optional<Place> rendered_;
-  bool core_by_digest_ = false;
+  bool by_digest_ = false;
   // Notifies of Core so far, and Home's share of the digest as of a count and a minute.
   uint64_t core_changes_ = 0;
   struct HomeMemo {
@@ -118,6 +126,16 @@ class PageHost {
     uint64_t hash = 0;
   };
   mutable std::optional<ExploreMemo> explore_memo_;
+  // A framed page's share of the store, as of a count, a media snapshot, a second and the
+  // direct messages' search text (none: the frame shows more than its digest covers).
+  struct FrameMemo {
+    uint64_t changes = 0, media = 0;
+    int64_t second = 0;
+    Place place;
+    std::string typed;
+    std::optional<uint64_t> hash;
+  };
+  mutable std::optional<FrameMemo> frame_memo_;
 
  public:
   // Walks of Explore's cards for the digest so far (tests).

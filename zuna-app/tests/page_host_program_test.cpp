@@ -1,0 +1,230 @@
+// The page column's page in the running program, on a channel's chat, a direct message and the
+// rankings: a notify of the Shell that changes nothing shown and a caret blink in the composer
+// render no page; what the page shows of the Store or the Shell still renders it; someone
+// typing moves the dots inside the kept page.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/composer/composer.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/tests/program_fixture.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PageHostProgram : public test::ProgramFixture {
+ protected:
+  uint64_t host_renders() { return shell().page_views->host.peek().renders; }
+  // The friends with a direct conversation in the demo, the first first.
+  std::vector<std::string> dm_peers() {
+    std::vector<std::string> out;
+    for (const auto& f : store().frames.friends)
+      if (f.state == "accepted" && store().messages.contains(store().dm_channel_id(f.id))) out.push_back(f.id);
+    return out;
+  }
+  // A text channel of a community the demo does not host.
+  Place text_channel() {
+    for (const auto& c : store().communities) {
+      if (c.hosted) continue;
+      for (const auto& cat : c.categories)
+        for (const auto& ch : cat.channels)
+          if (!ch.voice) return place::Channel{c.id, ch.id};
+    }
+    return place::Home{};
+  }
+  void go(Place p) {
+    update([&](Store& s) { s.place = std::move(p); });
+    advance(2500ms);  // entrances settled
+  }
+  void idle_shell_notifies() {
+    for (int i = 0; i < 3; ++i) {
+      update_shell([](Shell&, gui::Context<Shell>&) {});
+      advance(100ms);
+    }
+  }
+};
+
+TEST_F(PageHostProgram, AnIdleShellNotifyAndACaretBlinkRenderNoPage) {
+  const std::vector<std::string> peers = dm_peers();
+  ASSERT_FALSE(peers.empty());
+  const Place channel = text_channel();
+  ASSERT_TRUE(std::holds_alternative<place::Channel>(channel));
+  struct Case {
+    const char* what;
+    Place place;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a direct message", place::Dm{peers[0]}, "dm-left"},
+      {"the new-message picker", place::Dm{}, "dm-picker"},
+      {"a channel's chat", channel, "side"},
+      {"the rankings", place::Rankings{}, "ranking"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    go(c.place);
+    ASSERT_TRUE(shows(c.shown));
+    uint64_t before = host_renders();
+    idle_shell_notifies();
+    EXPECT_EQ(host_renders(), before) << "a Shell notify that changes nothing shown rendered the page";
+    if (!win().bounds("composer-input")) continue;
+    win().click("composer-input");
+    advance(200ms);
+    // A blink is a notify of the input (as the composer's caret benchmark makes it).
+    const gui::Entity<gui::TextInput> input = shell().chat.peek().composer.peek().input;
+    before = host_renders();
+    const uint64_t chat = shell().chat.peek().renders, frames = main->frame_count();
+    for (int i = 0; i < 4; ++i) {
+      input.update(app, [](gui::TextInput&, gui::Context<gui::TextInput>& tcx) { tcx.notify(); });
+      win().draw_if_needed();
+    }
+    EXPECT_EQ(main->frame_count(), frames + 4);
+    EXPECT_EQ(host_renders(), before) << "a caret blink rendered the page";
+    EXPECT_EQ(shell().chat.peek().renders, chat) << "a caret blink rendered the chat pane";
+  }
+}
+
+// On a direct message the rows, the search and the place follow the Store and the Shell;
+// someone typing in the open conversation is the chat pane's alone.
+TEST_F(PageHostProgram, ADirectMessageRendersForWhatItShows) {
+  const std::vector<std::string> peers = dm_peers();
+  ASSERT_GE(peers.size(), 2u);
+  const std::string open = peers[0], other = peers[1];
+  go(place::Dm{open});
+  const std::string channel = store().dm_channel_id(open);
+  auto say = [&](const std::string& peer, const std::string& id, const std::string& text) {
+    update([&](Store& s) {
+      records::Msg m;
+      m.id = id;
+      m.author = peer;
+      m.text = text;
+      m.at = s.clock().wall_ms();
+      s.messages[s.dm_channel_id(peer)].push_back(m);
+    });
+    advance(100ms);
+  };
+
+  // Every conversation's last message days old: the rows' relative times hold still.
+  update([](Store& s) {
+    for (auto& [key, list] : s.messages)
+      for (auto& m : list) m.at = std::min<int64_t>(m.at, s.clock().wall_ms() - 3 * 86'400'000);
+  });
+  advance(100ms);
+  // Someone typing in the open conversation: the dots move inside the kept page.
+  uint64_t before = host_renders();
+  update([&](Store& s) { s.frames.typing[channel][open] = s.clock().now() + 5s; });
+  advance(100ms);
+  ASSERT_TRUE(shows("typing-dot-0"));
+  // The first dot's lift as drawn, step by step.
+  const gui::Bounds dot = win().bounds_of("typing-dot-0");
+  std::set<float> lifts;
+  for (int i = 0; i < 40; ++i) {
+    advance(33ms);
+    for (const auto& p : main->scene().primitives())
+      if (const auto* q = std::get_if<gui::QuadPrim>(&p);
+          q && std::abs(q->bounds.center().x - dot.center().x) < 1 && std::abs(q->bounds.center().y - dot.center().y) < 6)
+        lifts.insert(q->bounds.top());
+  }
+  EXPECT_GE(lifts.size(), 2u) << "the typing dots stood still";
+  EXPECT_EQ(host_renders(), before) << "someone typing rendered the page";
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> shown;
+    bool renders;
+  };
+  const Case cases[] = {
+      // Its row's preview shows it too.
+      {"a message in the open conversation", [&] { say(open, "dm-here", "chegou aqui"); },
+       [&] { return shows_text("chegou aqui"); }, true},
+      {"a message in another conversation", [&] { say(other, "dm-there", "chegou ali"); },
+       [&] { return shows_text("chegou ali"); }, true},
+      {"a search typed",
+       [&] {
+         const auto& input = *shell().pages.conversations_search;
+         input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) {
+           t.set_text("zzzz-ninguem", cx);
+           cx.emit(gui::TextInputChange{});
+           cx.notify();
+         });
+         advance(100ms);
+       },
+       [&] { return !shows("dm-" + other); }, true},
+      {"another conversation opened",
+       [&] {
+         update([&](Store& s) { s.place = place::Dm{other}; });
+         advance(300ms);
+       },
+       [&] { return shell().chat.peek().key == store().dm_channel_id(other); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    before = host_renders();
+    c.change();
+    EXPECT_TRUE(c.shown()) << "not shown";
+    if (c.renders)
+      EXPECT_GT(host_renders(), before);
+    else
+      EXPECT_EQ(host_renders(), before);
+  }
+}
+
+// On a channel's chat the frame shows the Shell's hover over the sidebar and the header's menu.
+TEST_F(PageHostProgram, TheChannelFrameRendersForWhatItShowsOfTheShell) {
+  go(text_channel());
+  ASSERT_TRUE(shows("side"));
+  uint64_t before = host_renders();
+  win().move_to("side");
+  advance(100ms);
+  EXPECT_GT(host_renders(), before) << "the sidebar's hover did not render the frame";
+  advance(1500ms);  // the banner's zoom eased in
+
+  before = host_renders();
+  win().click("banner-text");
+  advance(300ms);
+  EXPECT_TRUE(shows("bn-menu"));
+  EXPECT_GT(host_renders(), before);
+  win().click("banner-text");
+  advance(300ms);
+  EXPECT_FALSE(shows("bn-menu"));
+  before = host_renders();
+  idle_shell_notifies();
+  EXPECT_EQ(host_renders(), before) << "the frame went on rendering after its menu closed";
+}
+
+// The rankings read the Store as they come and the Shell by what they show of it: the board
+// the Shell holds.
+TEST_F(PageHostProgram, TheRankingsRenderForTheBoardTheShellHolds) {
+  go(place::Rankings{});
+  ASSERT_TRUE(shows("rk-win"));
+  const uint64_t before = host_renders();
+  update_shell([](Shell& sh, gui::Context<Shell>&) { sh.pages.ranking_communities = true; });
+  advance(300ms);
+  EXPECT_GT(host_renders(), before);
+  EXPECT_TRUE(shows("rk-cwin")) << "the communities board is not shown";
+}
+
+// A board still loading pulses its placeholder with the animation clock, whose ticks notify the
+// Shell alone: the page renders for each.
+TEST_F(PageHostProgram, ALoadingRankingsBoardPulses) {
+  go(place::Rankings{});
+  update([](Store& s) { s.ranking_state.rankings.clear(); });
+  advance(100ms);
+  ASSERT_TRUE(shows("rk-skeleton"));
+  const uint64_t before = host_renders();
+  for (int i = 0; i < 10; ++i) {
+    app.advance_clock(33ms);
+    pump();
+    win().draw_if_needed();
+  }
+  EXPECT_GE(host_renders(), before + 5) << "the placeholder's pulse stood still";
+}
+
+}  // namespace
+}  // namespace zuna
