@@ -1,5 +1,6 @@
-// The switcher's list per keystroke over a large store, and one overlay frame (modal,
-// switcher, incoming call, toast) of the main window at 1400 x 900, on the demo store.
+// The switcher's list per keystroke over a large store, one overlay frame (modal, switcher,
+// incoming call, toast) of the main window at 1400 x 900, and a caret blink in the settings'
+// name input, on the demo store.
 #include <benchmark/benchmark.h>
 
 #include "zuna-app/bench/page_bench.hpp"
@@ -45,6 +46,24 @@ void BM_OverlayFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OverlayFrame)->Unit(benchmark::kMillisecond);
+
+// One blink (a notify of the input, as its timer does) of the focused name input on the
+// settings' Profile page, and the frame it asks for.
+[[gnu::noinline]] void one_settings_blink(demo::Demo& d, const gui::Entity<gui::TextInput>& input) {
+  input.update(d.app, [](gui::TextInput&, gui::Context<gui::TextInput>& tcx) { tcx.notify(); });
+  d.window->draw_if_needed();
+}
+
+void BM_SettingsCaretBlink(benchmark::State& state) {
+  demo::Demo d;
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{0}, d.window->window(), cx); });
+  d.advance(std::chrono::milliseconds(500));
+  const auto input = d.shell_state().name_input;
+  input.read(d.app).focus_handle().focus(d.window->window());
+  d.advance(std::chrono::milliseconds(100));
+  for (auto _ : state) one_settings_blink(d, input);
+}
+BENCHMARK(BM_SettingsCaretBlink)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zuna

@@ -1,10 +1,16 @@
 // The overlay layer's views on the demo store: a root render builds no closed overlay, an open
-// one renders again only for what it shows, the covered mark holds over a kept dialog, and one
-// Escape still closes one layer, topmost first.
+// one renders again only for what it shows, a kept settings page is no new opening of its
+// inputs, the covered mark holds over a kept dialog, and one Escape still closes one layer,
+// topmost first.
 #include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <functional>
 
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/tests/demo_view.hpp"
@@ -113,29 +119,111 @@ TEST_F(OverlayViews, OpenSwitcherRendersOnlyForWhatItShows) {
   EXPECT_GT(views().switcher.peek().renders, typed);
 }
 
-TEST_F(OverlayViews, AModalIsKeptUnlessItsPagesFollowTheFrames) {
-  // The settings tell a new opening by the frame count, so they still render with every root
-  // render; a profile is kept until Core or the Shell notifies.
+TEST_F(OverlayViews, AModalIsKeptOnRootRendersItDidNotCause) {
+  // The settings and a community's settings tell an opening by the Shell's count, so they are
+  // kept like any modal: a blink in the composer or in the page's own input renders no modal.
   struct Case {
     Modal modal;
-    bool kept;
-  } cases[] = {{Modal::Profile{"u-x"}, true}, {Modal::Settings{0}, false}};
+    bool own_input;  // the page shows the Shell's name input
+  } cases[] = {{Modal::Profile{"u-x"}, false},
+               {Modal::Settings{0}, true},
+               {Modal::ManageCommunity{"c-0000000001"}, true}};
   open_channel();
   for (const Case& c : cases) {
-    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(c.modal, w().window(), cx); });
+    SCOPED_TRACE(int(c.modal.kind()));
+    with([&](Shell& s, gui::Context<Shell>& cx) {
+      s.controls.settings_tab = comunidade::kGeneral;
+      s.open_modal(c.modal, w().window(), cx);
+    });
     d->advance(400ms);
     ASSERT_TRUE(shows("modal"));
     const uint64_t before = views().modal.peek().renders;
+    const uint64_t f0 = frames();
     blink(d->app, composer());
     w().draw();
+    if (c.own_input) {
+      blink(d->app, sh().name_input);
+      w().draw();
+    }
     blink(d->app, composer());
     w().draw();
-    EXPECT_EQ(views().modal.peek().renders == before, c.kept) << int(c.modal.kind());
-    const uint64_t blinked = views().modal.peek().renders;
+    EXPECT_GT(frames(), f0);
+    EXPECT_EQ(views().modal.peek().renders, before);
     d->update([](Store&) {});
     w().draw();
-    EXPECT_GT(views().modal.peek().renders, blinked) << int(c.modal.kind());
+    EXPECT_GT(views().modal.peek().renders, before);
     with([&](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+    d->advance(400ms);
+  }
+}
+
+TEST_F(OverlayViews, ASettingsPageFillsItsInputsOncePerOpening) {
+  // Typed text outlives kept frames and the modal's renders; another tab and a new opening
+  // fill the input from the store again.
+  struct Case {
+    const char* name;
+    Modal modal;
+    std::function<Input(Shell&)> input;
+    std::function<void(Store&, const std::string&)> store;
+    const char *away, *back;  // the tabs' ids
+  } cases[] = {
+      {"profile bio", Modal::Settings{0}, [](Shell& s) { return s.account_forms.profile_text_input; },
+       [](Store& s, const std::string& v) { s.account.account->profile.bio = v; }, "st-volume-2", "st-user"},
+      {"community name", Modal::ManageCommunity{"c-0000000001"}, [](Shell& s) { return s.name_input; },
+       [](Store& s, const std::string& v) {
+         for (auto& cm : s.communities)
+           if (cm.id == "c-0000000001") cm.name = v;
+       },
+       "cs-users", "cs-settings-2"},
+  };
+  open_channel();
+  d->update([](Store& s) {
+    s.account.account_value = boost::json::parse(
+        R"({"id":"u-demo","state":"ok","mode":"protegido","minor":false,"age":"adult","verify":{"state":"none"},)"
+        R"("settings":{},"locked":[],"profile":{"bio":"","banner":"cover-05"}})");
+    s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Input in = c.input(sh());
+    auto text = [&] { return in.read(d->app).text(); };
+    auto open = [&] {
+      with([&](Shell& s, gui::Context<Shell>& cx) {
+        s.controls.settings_tab = comunidade::kGeneral;
+        s.open_modal(c.modal, w().window(), cx);
+      });
+      d->advance(400ms);
+      w().draw();
+    };
+    d->update([&](Store& s) { c.store(s, "Primeira"); });
+    open();
+    EXPECT_EQ(text(), "Primeira");
+    // Typed, kept over blinks, then the modal renders for a change of the store.
+    in.read(d->app).focus_handle().focus(w().window());
+    w().type(" mais");
+    d->pump();
+    w().draw();
+    blink(d->app, in);
+    w().draw();
+    const uint64_t kept = views().modal.peek().renders;
+    d->update([](Store&) {});
+    w().draw();
+    ASSERT_GT(views().modal.peek().renders, kept);
+    EXPECT_EQ(text(), "Primeira mais");
+    // Away and back: the stored value again.
+    click(c.away);
+    d->update([&](Store& s) { c.store(s, "Segunda"); });
+    click(c.back);
+    EXPECT_EQ(text(), "Segunda");
+    // Closed with an edit, opened again: the stored value.
+    w().type("!");
+    d->pump();
+    with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+    d->update([&](Store& s) { c.store(s, "Terceira"); });
+    d->advance(400ms);
+    open();
+    EXPECT_EQ(text(), "Terceira");
+    with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
     d->advance(400ms);
   }
 }

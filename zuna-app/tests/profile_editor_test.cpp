@@ -146,6 +146,18 @@ TEST_F(ProfileEditorTest, IntroCommitsOnBlurOnlyAndIgnoresOuterWhiteSpace) {
   EXPECT_EQ(showcase(from), std::vector<std::string>{R"({"intro":" Faço mapas de feiras ","t":"profile:showcase"})"});
 }
 
+// The settings modal is kept between the renders it causes: the "Saved" label goes at its end
+// by its own notify, not with the next frame something else asks for.
+TEST_F(ProfileEditorTest, TheSavedLabelGoesAtItsEndWhileTheModalIsKept) {
+  start();
+  d->update([](Store& s) { s.profile_saved_at = s.clock().now(); });
+  EXPECT_TRUE(shows("vc-saved"));
+  d->advance(modals::kSavedLabelFor - 100ms);
+  EXPECT_TRUE(shows("vc-saved"));
+  d->advance(200ms);
+  EXPECT_FALSE(shows("vc-saved"));
+}
+
 TEST_F(ProfileEditorTest, LinksCommitTrimmedOnEnterOrBlur) {
   start();
   EXPECT_EQ(text_of(link("instagram")), "@luana");

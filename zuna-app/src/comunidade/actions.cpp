@@ -58,6 +58,8 @@ bool apply_settings_change(Shell& shell, gui::Context<Shell>& cx, std::string_vi
 
 void select_settings_tab(Shell& shell, gui::Context<Shell>& cx, uint8_t tab) {
   apply_channel_edit(shell, cx);
+  // Another tab fills its inputs afresh; the same tab keeps what was typed in it.
+  if (shell.controls.settings_tab != tab) ++shell.modal_openings;
   shell.controls.settings_tab = tab;
   if (auto& input = shell.controls.delete_confirmation) {
     input->update(cx.app(), [](gui::TextInput& t, gui::Context<gui::TextInput>& icx) {

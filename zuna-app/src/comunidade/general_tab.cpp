@@ -272,20 +272,12 @@ gui::Div icon_section(Shell&, const Store& s, const store::Community& c, Cx& cx)
   return col;
 }
 
-// The name and description inputs are filled from the record when the tab appears after a
-// frame without it, or for another community; in between, typing is never overwritten.
-struct GeneralSeed {
-  const gui::Window* window = nullptr;
-  std::string community;
-  uint64_t frame = 0;
-};
-
-void seed_inputs(Shell& shell, const store::Community& c, gui::Window& w, gui::App& app, bool en) {
-  static thread_local GeneralSeed seed;
-  const uint64_t frame = w.frame_count();
-  const bool shown_just_before = seed.window == &w && seed.community == c.id && (frame == seed.frame || frame == seed.frame + 1);
-  seed = {&w, c.id, frame};
-  if (shown_just_before) return;
+// The name and description inputs are filled from the record once per opening of the tab
+// (`Shell::modal_openings`) and community; in between, typing is never overwritten.
+void seed_inputs(Shell& shell, const store::Community& c, gui::App& app, bool en) {
+  auto seed = std::make_pair(c.id, shell.modal_openings);
+  if (shell.community_ui.general_filled == seed) return;
+  shell.community_ui.general_filled = std::move(seed);
   shell.community_about_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
     t.set_text(c.tagline, tc);
     t.set_placeholder(pick(en, "A turma que joga junto no fim de semana", "Friends who game together on weekends"), tc);
@@ -307,7 +299,7 @@ gui::Div CommunityGeneralTab(Shell& shell, const store::Community& c, gui::Windo
   auto col = gui::div().flex_col().gap(gui::px(16)).w_full();
   col.child(cover_section(shell, s, c, cx));
   col.child(icon_section(shell, s, c, cx));
-  seed_inputs(shell, c, w, cx.app(), en);
+  seed_inputs(shell, c, cx.app(), en);
   const std::optional<uint64_t> focused = w.focused_id() ? std::optional<uint64_t>(w.focused_id()) : std::nullopt;
   col.child(ui::labeled_input(pick(en, "Nome da comunidade", "Community name"), shell.name_input, focused, cx.app())
                 .id("cs-name"));

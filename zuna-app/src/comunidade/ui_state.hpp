@@ -44,6 +44,9 @@ struct CommunityUi {
   std::map<std::string, SentList> member_roles_sent;
   // The community whose settings inputs were last filled.
   std::string settings_for;
+  // The community and opening (`Shell::modal_openings`) the General tab last filled its name
+  // and description inputs for.
+  std::optional<std::pair<std::string, uint64_t>> general_filled;
   // The welcome texts' edit count at their last save: a different count is a save waiting.
   uint64_t welcome_saved_edits = 0;
   // The Roles tab: the role whose panel is open, whose name is under edit, whose delete

@@ -119,9 +119,7 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
   if (!acc.account) return ui::title(pick(en, "Conta", "Account"), 22);
 
   AccountForms& af = shell.account_forms;
-  const uint64_t frame = w.frame_count();
-  const uint64_t last = std::exchange(shell.profile_page.account_drawn_frame, frame);
-  if (last == 0 || last + 1 < frame) {
+  if (std::exchange(shell.profile_page.account_opened_for, shell.modal_openings) != shell.modal_openings) {
     // A new opening: the field is filled again, the details asked for once.
     af.flags[kUsernamePrefilledFlag] = 0;
     app.defer([core](gui::App& a) {

@@ -4,8 +4,9 @@
 //
 // Thread contract: UI thread.
 //
-// Decision: an opening is told by the frame count (the page not drawn in the previous frame),
-// which also clears the username pre-fill mark, so each opening fills the field once.
+// Decision: an opening is told by the Shell's opening count (`Shell::modal_openings`), not by
+// frames (a kept frame draws nothing); it also clears the username pre-fill mark, so each
+// opening fills the field once.
 #pragma once
 
 #include <functional>

@@ -232,18 +232,16 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
   // --- about and cover ---
   if (st.account.account) {
     const records::Profile& prof = st.account.account->profile;
-    // The stored bio goes back into the input on the first frame after the page was not drawn:
-    // an edit left unsaved when the page closed is dropped with it.
-    const uint64_t frame = w.frame_count();
-    const uint64_t last = std::exchange(shell.profile_page.bio_drawn_frame, frame);
-    if (last == 0 || last + 1 < frame) {
+    // The stored bio goes back into the input once per opening: an edit left unsaved when the
+    // page closed is dropped with it.
+    if (std::exchange(shell.profile_page.bio_filled_for, shell.modal_openings) != shell.modal_openings) {
       shell.profile_page.bio_edited = false;
       shell.account_forms.profile_text_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
         if (t.text() != prof.bio) t.set_text(prof.bio, tc);
       });
     }
     const Input& bio_in = shell.account_forms.profile_text_input;
-    const bool bio_focus = focused && *focused == bio_in.read(app).focus_handle().id();
+    const bool bio_focus = focused && *focused == bio_in.peek().focus_handle().id();  // a blink renders the input alone
     page.child(ui::field_label(pick(en, "Sobre você", "About you")).mt(gui::px(18)));
     page.child(gui::div().id("acc-bio").flex_row().items_center().h(gui::px(42)).px(gui::px(14)).rounded(12)
                    .bg(gui::rgb(0x191918)).border_1().border_color(ui::white_a(bio_focus ? 0.28f : 0.10f))

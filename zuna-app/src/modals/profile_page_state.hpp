@@ -1,7 +1,7 @@
 // The settings Profile and Account pages' own state that must outlive a render and belong to
 // one Shell (so each test's app starts clean): the cover picked on the Profile page and whether
-// its avatar picker is open, apart from the create dialog's picked picture, and the frame marks
-// the pages use to tell a first frame.
+// its avatar picker is open, apart from the create dialog's picked picture, and the openings
+// (`Shell::modal_openings`) the pages last filled their inputs for.
 //
 // Thread contract: UI thread.
 #pragma once
@@ -17,14 +17,13 @@ struct ProfilePageState {
   std::optional<std::string> cover_choice;
   // The avatar picker under the photo row, opened and closed by its Change button.
   bool avatar_picker_open = false;
-  // The frame number the Profile page's bio box was last drawn in (0 never): a gap means the
-  // page was not drawn in between, so the stored bio is put back into the input.
-  uint64_t bio_drawn_frame = 0;
+  // The opening whose stored bio the Profile page put into its input: a new opening puts it
+  // back, so an edit left unsaved when the page closed is dropped with it.
+  std::optional<uint64_t> bio_filled_for;
   // The bio input was typed in since the page last saved or filled it: a refill would lose it.
   bool bio_edited = false;
-  // The frame number the Account page was last drawn in: its details are asked for once per
-  // opening.
-  uint64_t account_drawn_frame = 0;
+  // The opening the Account page last asked for its details in: once per opening.
+  std::optional<uint64_t> account_opened_for;
 };
 
 }  // namespace zuna::modals

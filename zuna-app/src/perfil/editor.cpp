@@ -3,8 +3,11 @@
 #include <boost/json.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
+#include "zuna-app/src/core.hpp"
 #include "zuna-app/src/images/pick.hpp"
 #include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/shell/input_listener.hpp"
@@ -535,8 +538,16 @@ std::optional<gui::AnyElement> ProfileEditor(Shell& shell, gui::Window& w, gui::
 
   auto col = gui::div().id("vc-editor").flex_col().gap(gui::px(20));
   auto title = gui::div().flex_row().items_center().justify_between().child(ui::section_label(en ? "Showcase" : "Vitrine"));
-  if (modals::saved_label_shown(st.profile_saved_at, app.now()))
+  if (modals::saved_label_shown(st.profile_saved_at, app.now())) {
     title.child(gui::div().id("vc-saved").text_size(12.5f).text_color(kGrey).child(std::string(en ? "Saved" : "Salvo")));
+    // The settings modal is kept between notifies, so the label's end notifies; the timers of
+    // several renders fall on the same instant.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*st.profile_saved_at +
+                                                                            modals::kSavedLabelFor - app.now());
+    app.after(std::max(left, std::chrono::milliseconds(1)), [core = shell.core().downgrade()](gui::App& a) {
+      core.update(a, [](Core&, gui::Context<Core>& c) { c.notify(); });
+    }).detach();
+  }
   col.child(std::move(title));
   col.child(gui::div().mt(gui::px(-12)).text_size(13).text_color(kGrey)
                 .child(std::string(minor ? (en ? "For people under 18, your showcase only shows to friends."

@@ -1,5 +1,6 @@
 #include "zuna-app/src/perfil/showcase.hpp"
 
+#include "zuna-app/src/core.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/perfil/editor.hpp"
@@ -28,6 +29,13 @@ gui::AnyElement showcase_card(Shell& shell, gui::Window& w, gui::Context<Shell>&
       app.defer([core = shell.core().downgrade(), me](gui::App& a) {
         core.update(a, [&](Core& c, gui::Context<Core>&) { c.store->get_profile(me); });
       });
+      // The settings modal is kept between notifies: a second on, a card still missing renders
+      // it again, which asks again.
+      app.after(kOwnCardAskGap, [weak = cx.weak_entity(), me](gui::App& a) {
+        weak.update(a, [&](Shell& sh, gui::Context<Shell>& c) {
+          if (!sh.core().peek().store->profile_of_cached(me)) c.notify();
+        });
+      }).detach();
     }
   }
   std::optional<records::Github> github;

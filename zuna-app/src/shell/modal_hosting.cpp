@@ -160,6 +160,7 @@ void Shell::open_modal(Modal m, gui::Window& w, gui::Context<Shell>& cx) {
   community_menu_open = false;
   display_name_editing = false;
   reset_shared_forms(*this, m, app);
+  ++modal_openings;
   if (const auto* st = m.as<Modal::Settings>(); st && st->page == kSettingsVoicePage) {
     with_store(*this, app, [](Store& s) { set_mic_test(s, true); });
   }
@@ -187,6 +188,8 @@ void Shell::close_modal(gui::Context<Shell>& cx) {
 }
 
 void Shell::select_settings_page(uint8_t page, gui::Context<Shell>& cx) {
+  // Another page is shown afresh; the same page keeps what was typed in it.
+  if (!modal || modal->as<Modal::Settings>() == nullptr || modal->as<Modal::Settings>()->page != page) ++modal_openings;
   modal = Modal::Settings{page};
   with_store(*this, cx.app(), [page](Store& s) {
     set_mic_test(s, page == kSettingsVoicePage && !s.in_voice());

@@ -1090,12 +1090,8 @@ void add_picture(ui::Digest& d, std::string_view ref) {
 }
 
 // The modal kinds drawn with every root render, as when the root built them: the pets'
-// pictures follow their clock, read as they are drawn; the settings pages and a community's
-// settings tell a new opening from "not drawn the frame before" (`Window::frame_count`), so a
-// kept frame would read as one and fill their inputs again.
-bool modal_renders_always(ModalKind k) {
-  return k == ModalKind::pets || k == ModalKind::pet_rescue || k == ModalKind::settings || k == ModalKind::manage_community;
-}
+// pictures follow their clock, read as they are drawn.
+bool modal_renders_always(ModalKind k) { return k == ModalKind::pets || k == ModalKind::pet_rescue; }
 
 // The dialog slot: one dialog at a time, by priority, the lower one back when it closes.
 enum class Dialog : uint8_t { none, notice, report, verify, invite };

@@ -21,10 +21,13 @@
 //   on every change of either (their trees are too wide for a digest), but no longer on a root
 //   render that neither caused (a caret blink, a hover, a notify of another view). Picture in
 //   picture renders with every root render: its stream's tile asks for its layer and picture
-//   in each frame, and the root's frame hooks drop what no render asked for. A pet
-//   modal, the settings and a community's settings render with every root render, as before:
-//   the pets' pictures read their clock, and those pages tell a new opening by the frame count
-//   (not drawn the frame before), which a kept frame would fake.
+//   in each frame, and the root's frame hooks drop what no render asked for.
+// - The settings and a community's settings fill their inputs once per opening, told by the
+//   Shell's count of openings and of page and tab switches (`Shell::modal_openings`), so a
+//   kept modal is never taken for a new opening and they are kept as any modal is.
+// - A pet modal renders with every root render, as before: the pets' pictures read their clock
+//   as they are drawn (the egg's rock, the reveal, the card's pose), so a kept frame would show
+//   them at an older instant than the frame's.
 // - The drop zone follows the window's drag and the clock, which notify nothing: while open it
 //   renders with every root render, as before.
 // - The incoming call card and the toast are the alerts region (shell/regions.hpp), which

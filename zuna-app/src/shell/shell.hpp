@@ -195,6 +195,9 @@ class Shell {
   uint8_t placeholder_lang = 2;
   bool media_watch = false;
   std::optional<Instant> saved_flash_at;
+  // Counts the modal's openings and the settings' page and tab switches. A page fills its inputs
+  // from the store once per count: a frame that keeps the modal is no new opening.
+  uint64_t modal_openings = 0;
   ProfileViewState profile_view_state;
   modals::ProfilePageState profile_page;  // the settings Profile and Account pages (modals/)
   // The settings Profile page's showcase editor (perfil/editor.hpp), made on its first draw.

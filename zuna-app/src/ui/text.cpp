@@ -94,8 +94,9 @@ gui::Div field_label(std::string text) {
 }
 
 gui::Div labeled_input(std::string label, const gui::Entity<gui::TextInput>& input,
-                       std::optional<uint64_t> focused, const gui::App& app) {
-  bool has_focus = focused && *focused == input.read(app).focus_handle().id();
+                       std::optional<uint64_t> focused, const gui::App&) {
+  // The focus handle never changes: peeked, so a caret blink renders the input alone.
+  bool has_focus = focused && *focused == input.peek().focus_handle().id();
   return gui::div().flex_col().mb(px(18)).child(field_label(std::move(label)))
       .child(gui::div().flex_row().items_center().h(px(42)).px(px(14)).rounded(12).bg(field_fill).border_1()
                  .border_color(white_a(has_focus ? 0.28f : 0.10f)).child(gui::view(input)));
