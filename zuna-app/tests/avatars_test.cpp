@@ -121,6 +121,27 @@ TEST_F(Uploads, PicturesOverTheBudgetGoBackToWantedOldestUseFirst) {
   EXPECT_EQ(t.bytes(), 6400u);
 }
 
+// Kept pages digest the pictures' changes: a picture landing in a full cache pushes out one of
+// the same size, so the byte total stays while what a page may show changed.
+TEST_F(Uploads, APictureThatLandsOrLeavesChangesTheCountEvenWhenTheBytesStay) {
+  auto& t = UploadedImages::current();
+  t.set_budget(2 * 10 * 10 * 4);
+  const std::string a(32, 'a'), b(32, 'b'), c(32, 'c');
+  t.put(a, halves(10, 10));
+  t.put(b, halves(10, 10));
+  const uint64_t full = t.picture_changes();
+  const size_t bytes = t.bytes();
+  t.put(c, halves(10, 10));  // a goes
+  EXPECT_FALSE(t.holds(a));
+  EXPECT_EQ(t.bytes(), bytes);
+  EXPECT_NE(t.picture_changes(), full);
+  const uint64_t landed = t.picture_changes();
+  (void)t.get(b);  // a use is no change
+  EXPECT_EQ(t.picture_changes(), landed);
+  t.clear();
+  EXPECT_NE(t.picture_changes(), landed);
+}
+
 // Uploads and the owner's remote pictures share one budget and one eviction order; an evicted
 // upload is wanted again and its picture retired for the owner to release.
 TEST_F(Uploads, UploadsShareTheOwnersCacheBudget) {

@@ -1089,7 +1089,7 @@ uint64_t ChatView::row_context_digest(const Store& s) const {
   d.add(s.account.account && s.account.account->minor);
   d.add(s.account.account.has_value() && s.account.session_state == account::SessionState::signed_in);
   // Uploaded avatars and custom emojis are drawn once they land.
-  d.add(uint64_t(ui::UploadedImages::current().bytes()));
+  d.add(ui::UploadedImages::current().picture_changes());
   if (const auto id = community_of(key))
     if (const auto* c = find_community(s, *id))
       for (const auto& e : c->emojis) d.add(e.id).add(e.name).add(e.file);

@@ -325,7 +325,7 @@ std::optional<uint64_t> chat_frame_shell_digest(const Shell& shell) {
   ui::Digest d;
   // The header's zoom follows the sidebar's hover; the dock shows the update's prompt.
   d.add(ui::is_hovered("side")).add(shell.update_prompt_open).add(bool(shell.chat));
-  d.add(ui::UploadedImages::current().bytes());
+  d.add(ui::UploadedImages::current().picture_changes());
   return d.h;
 }
 

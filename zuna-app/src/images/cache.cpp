@@ -66,12 +66,14 @@ std::optional<Entry> Cache::get(std::string_view key) {
 }
 
 void Cache::retire(const Entry& e) {
+  if (std::holds_alternative<Ready>(e)) ++picture_changes_;
   if (auto* r = std::get_if<Ready>(&e); r && r->image) retired_.push_back(r->image);
 }
 
 void Cache::insert(std::string key, Entry entry, bool keep_newest) {
   ++tick_;
   bytes_ += pixel_bytes(entry);
+  if (std::holds_alternative<Ready>(entry)) ++picture_changes_;
   auto it = slots_.find(std::string_view(key));
   if (it != slots_.end()) {
     bytes_ -= std::min(bytes_, pixel_bytes(it->second.entry));

@@ -61,6 +61,9 @@ class Cache {
   uint32_t previous_failures(std::string_view key) const;
 
   uint64_t bytes() const { return bytes_; }
+  // Bumped whenever a decoded picture enters or leaves: a kept view's digest takes it, where
+  // the byte total would miss an eviction that made room for a picture of the same size.
+  uint64_t picture_changes() const { return picture_changes_; }
   uint64_t budget() const { return budget_; }
   // Whether the key holds a decoded picture; not a use.
   bool holds_ready(std::string_view key) const;
@@ -88,6 +91,7 @@ class Cache {
   std::vector<std::shared_ptr<gui::ImageData>> retired_;
   uint64_t tick_ = 0;
   uint64_t bytes_ = 0;
+  uint64_t picture_changes_ = 0;
   uint64_t budget_ = kBudgetBytes;
 };
 

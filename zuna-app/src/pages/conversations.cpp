@@ -420,7 +420,7 @@ std::string conversations_typed(const Shell& sh) {
 uint64_t conversations_shell_digest(const Shell& sh) {
   ui::Digest d;
   d.add(conversations_typed(sh)).add(sh.pages.conversations_search.has_value()).add(sh.update_prompt_open);
-  d.add(bool(sh.chat)).add(ui::UploadedImages::current().bytes());
+  d.add(bool(sh.chat)).add(ui::UploadedImages::current().picture_changes());
   return d.h;
 }
 

@@ -484,8 +484,8 @@ uint64_t rankings_shell_digest(const Shell& sh) {
   d.add(sh.pages.ranking_communities).add(sh.pages.ranking_month);
   const images::Cache* cache = sh.root.avatar_cache.cache.get();
   d.add(cache != nullptr);
-  if (cache) d.add(cache->size()).add(cache->bytes());
-  d.add(ui::UploadedImages::current().bytes());
+  if (cache) d.add(cache->picture_changes());
+  d.add(ui::UploadedImages::current().picture_changes());
   return d.h;
 }
 

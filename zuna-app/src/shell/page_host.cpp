@@ -72,7 +72,7 @@ uint64_t PageHost::digest() const {
   ui::Digest d;
   d.add(s.place.index());
   // Pictures that arrived or left (avatar photos notify the Shell when one lands).
-  d.add(ui::UploadedImages::current().bytes());
+  d.add(ui::UploadedImages::current().picture_changes());
   if (std::holds_alternative<place::Home>(s.place)) {
     // Home's digest reads the Store and the minute only: a notify of the Shell alone (any UI
     // action) takes it from the last one.

@@ -67,6 +67,7 @@ void UploadedImages::attach(std::shared_ptr<images::Cache> cache) {
         if (auto* r = std::get_if<images::Ready>(&*e); r && r->image) held.emplace_back(k, r->image);
   cache_ = std::move(cache);
   own_ = false;
+  ++attaches_;
   for (auto& [k, img] : held) put(k, std::move(img));
 }
 
@@ -109,6 +110,7 @@ void UploadedImages::set_budget(size_t bytes) {
 
 size_t UploadedImages::budget() const { return cache().budget(); }
 size_t UploadedImages::bytes() const { return cache().bytes(); }
+uint64_t UploadedImages::picture_changes() const { return cache().picture_changes() ^ (attaches_ << 48); }
 
 bool UploadedImages::holds(std::string_view key) const { return cache().holds_ready(slot_key(key)); }
 

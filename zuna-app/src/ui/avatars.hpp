@@ -73,6 +73,8 @@ class UploadedImages {
   size_t budget() const;
   // The decoded bytes that cache holds (every picture counted against its budget).
   size_t bytes() const;
+  // `images::Cache::picture_changes` of that cache: what a kept view's digest takes.
+  uint64_t picture_changes() const;
   bool holds(std::string_view key) const;
   void clear();
 
@@ -81,6 +83,7 @@ class UploadedImages {
   std::unordered_map<std::string, uint64_t> asked_;  // key -> order of the first ask
   mutable std::shared_ptr<images::Cache> cache_;
   mutable bool own_ = false;
+  uint64_t attaches_ = 0;  // a new cache's count starts again: told apart by this
   uint64_t next_ask_ = 0;
 };
 

@@ -562,7 +562,7 @@ std::optional<uint64_t> room_shell_digest(const Shell& sh, const Store& s, const
   const auto* poll = s.room_poll(room);
   d.add(poll && sh.poll_composer.keyed.contains(poll->id));
   d.add(sh.apps_ui.panel_open).add(apps_ui().apps_panel_open).add(sh.apps_ui.expanded.contains(room));
-  d.add(ui::UploadedImages::current().bytes());
+  d.add(ui::UploadedImages::current().picture_changes());
   with_voice_ui([&](VoiceUiState& v) {
     d.add(v.side_panel_open).add(uint8_t(v.side_panel_tab)).add(v.room_chat_open);
     d.add(v.mic_popover_open).add(v.reactions_popover_open).add(v.more_menu_open).add(v.lock_popover_open);
