@@ -1,0 +1,139 @@
+// Layout of kept views around a ticking one: a frame where one nested view changes (a clock in a
+// header) renders that view alone and keeps a large sibling (a stage of cards laid out by its
+// content), and it draws, places, damages and hit-tests what a window rendering every view does,
+// through ticks and after a resize that lays the sibling out again.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/src/layout.hpp"
+#include "gui/src/window.hpp"
+#include "gui/tests/support.hpp"
+
+namespace gui {
+namespace {
+
+// The header's clock: its text, and so its width, changes each tick.
+struct Clock {
+  int seconds = 5;
+  int renders = 0;
+  AnyElement render(Window&, Context<Clock>&) {
+    ++renders;
+    return div().id("clock").flex_row().items_center().gap(4).px(6).h(22).rounded(6).bg(rgb(0x304050))
+        .child(div().size(8).rounded(4).bg(rgb(0x40c060)))
+        .child(std::string(size_t(1 + seconds % 3), '1') + ":" + std::to_string(seconds));
+  }
+};
+
+// A stage of cards laid out by content: rows that wrap, each card a column of wrapping text.
+struct Stage {
+  int cards = 2;
+  int renders = 0;
+  std::shared_ptr<int> clicks = std::make_shared<int>(0);
+  AnyElement render(Window&, Context<Stage>&) {
+    ++renders;
+    auto grid = div().id("stage").flex_row().flex_wrap().gap(6).p(6).min_w(0);
+    for (int i = 0; i < cards; ++i)
+      grid.child(div().id("card" + std::to_string(i)).flex_col().gap(2).p(4).min_w(60).max_w(140).flex_grow(1)
+                     .bg(rgb(0x282828)).rounded(4)
+                     .on_click([c = clicks](const ClickEvent&, Window&, App&) { ++*c; })
+                     .child("pessoa " + std::to_string(i))
+                     .child(div().text_size(10).child("um texto que quebra em linhas " + std::string(size_t(i % 4), 'x'))));
+    return grid;
+  }
+};
+
+// The room: a header holding the clock beside a title, the stage under it sized by its content
+// (so the boxes above the clock ask it several sizes), a side column.
+struct Room {
+  Entity<Clock> clock;
+  Entity<Stage> stage;
+  AnyElement render(Window&, Context<Room>&) {
+    return div().flex_col().size_full().min_h(0)
+        .child(div().id("header").flex_row().items_center().justify_between().gap(8).px(8).py(4)
+                   .child(div().id("title").child("sala de voz"))
+                   .child(view(clock)))
+        .child(div().flex_row().gap(6)
+                   .child(div().flex_col().child(div().flex_col().max_w(300).child(view(stage))))
+                   .child(div().id("side").w(pct(25)).max_w(120).flex_col().p(4).child("lado")));
+  }
+};
+
+// The window's root renders every frame, as an app's shell does.
+struct Shell {
+  Entity<Room> room;
+  AnyElement render(Window&, Context<Shell>&) {
+    return div().size_full().flex_row().bg(rgb(0x141414)).text_color(rgb(0xe0e0e0)).font_family("DejaVu Sans")
+        .child(div().id("rail").w(40).flex_col().gap(4).p(4).child(div().size(32).rounded(8).bg(rgb(0x505080))))
+        .child(div().flex_1().min_w(0).flex_col().child(view(room)));
+  }
+};
+
+struct Win {
+  Entity<Clock> clock;
+  Entity<Stage> stage;
+  TestWindow w;
+};
+
+Win open_room(TestApp& t, int cards, bool caching, Size size = {420, 300}) {
+  App& app = t.app();
+  auto clock = app.new_entity<Clock>();
+  auto stage = app.new_entity<Stage>(Stage{cards});
+  auto room = app.new_entity<Room>(Room{clock, stage});
+  auto shell = app.new_entity<Shell>(Shell{room});
+  TestWindow w = t.open_window(size, [shell](Window&, App&) { return AnyView(shell); });
+  w.window().set_view_caching(caching);
+  w.draw();
+  return {clock, stage, std::move(w)};
+}
+
+void tick(App& app, Win& r) {
+  r.clock.update(app, [](Clock& c, Context<Clock>& cx) { ++c.seconds, cx.notify(); });
+  r.w.draw_if_needed();
+}
+
+int differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int bad = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) bad += a.pixel(x, y) != b.pixel(x, y);
+  return bad;
+}
+
+TEST(KeptLayout, AKeptStageDrawsHitsAndResizesAsRenderingEveryView) {
+  TestApp t;
+  App& app = t.app();
+  Win kept = open_room(t, 12, true), all = open_room(t, 12, false);
+  auto same = [&](const char* what) {
+    EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << what;
+    for (const char* id : {"header", "title", "clock", "stage", "card0", "card7", "card11", "side", "rail"})
+      EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << what << ": " << id;
+  };
+  const int stage_renders = kept.stage.read(app).renders;
+  for (int i = 0; i < 4; ++i) {
+    tick(app, kept), tick(app, all);
+    same("a tick");
+  }
+  EXPECT_EQ(kept.stage.read(app).renders, stage_renders) << "kept through the ticks";
+  EXPECT_EQ(kept.clock.read(app).renders, all.clock.read(app).renders);
+  // What changed is the clock's box, never the cards.
+  ASSERT_FALSE(kept.w.window().last_damage().empty());
+  for (const QRect& r : kept.w.window().last_damage())
+    EXPECT_LT(r.bottom(), int(kept.w.window().element_bounds("card0")->top())) << "damage reaches into the stage";
+  kept.w.click("card7");
+  EXPECT_EQ(*kept.stage.read(app).clicks, 1) << "the kept cards still take clicks";
+
+  // Narrower: the stage's cards wrap again, so it is laid out (and rendered) anew.
+  const uint64_t before = LayoutEngine::uncached_passes();
+  for (Win* r : {&kept, &all}) r->w.window().set_test_size({300, 320}, 1), r->w.draw();
+  EXPECT_GT(LayoutEngine::uncached_passes() - before, 24u) << "the stage's cards measured again";
+  EXPECT_GT(kept.stage.read(app).renders, stage_renders);
+  same("after a resize");
+  tick(app, kept), tick(app, all);
+  same("a tick at the new size");
+  kept.w.click("card11");
+  EXPECT_EQ(*kept.stage.read(app).clicks, 2);
+}
+
+}  // namespace
+}  // namespace gui
