@@ -96,6 +96,21 @@ TEST(CommunityInvites, ListMetaAndRevokeRight) {
   EXPECT_EQ(d.sent().back(), R"({"t":"invite:revoke","id":"c-0000000003","code":"MEU1"})");
 }
 
+// The list's "expires in" follows the clock while the tab stays open and nothing else happens.
+TEST(CommunityInvites, AnInvitesExpiryCountsDownWhileTheTabStaysOpen) {
+  Demo d;
+  open(d, kModerated);
+  d.update([](Store& s) {
+    store::Invite soon = invite("LOGO", "u-demo", "Luana");
+    soon.expiresAt = s.clock().wall_ms() + 30 * 60'000 + 30'000;
+    s.community_invites[kModerated] = {soon};
+  });
+  d.advance(50ms);
+  ASSERT_TRUE(d.shows_text("por Luana · 0 usos · vence em 30 min")) << ::testing::PrintToString(d.texts());
+  for (int i = 0; i < 5; ++i) d.advance(60s);
+  EXPECT_TRUE(d.shows_text("por Luana · 0 usos · vence em 25 min")) << ::testing::PrintToString(d.texts());
+}
+
 TEST(CommunityInvites, OnlyMyFreshInviteIsCopiedOnce) {
   Demo d;
   open(d, kOwned);

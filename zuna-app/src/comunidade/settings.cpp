@@ -418,6 +418,22 @@ gui::Div tab_item(Body& b, uint8_t selected, uint8_t tab, bool danger) {
   return std::move(item).child(std::move(glyph)).child(std::string(tab_label(tab, b.en)));
 }
 
+// The invites' "expires in", a join request's "asked ... ago" and a time-out's end read the
+// clock, and the modal is kept between the notifies it reads: while such a tab shows, it renders
+// again at the next minute of the clock (once per minute, however many renders ask).
+void render_again_next_minute(const Store& s, Cx& cx) {
+  struct Asked {
+    gui::WeakEntity<Shell> shell;  // a Shell gone (another app's) asks again
+    int64_t at = -1;
+  };
+  thread_local Asked asked;
+  const int64_t wall = std::max<int64_t>(s.clock().wall_ms(), 0);
+  const int64_t next = (wall / 60'000 + 1) * 60'000;
+  if (auto held = asked.shell.upgrade(); held && held->id() == cx.entity_id() && asked.at == next) return;
+  asked = {cx.weak_entity(), next};
+  cx.after(std::chrono::milliseconds(next - wall), [](Shell&, Cx& later) { later.notify(); }).detach();
+}
+
 }  // namespace
 
 gui::AnyElement CommunitySettingsModal(Shell& shell, const std::string& id, gui::Window& w, Cx& cx, float budget) {
@@ -470,6 +486,7 @@ gui::AnyElement CommunitySettingsModal(Shell& shell, const std::string& id, gui:
       body = gui::div().id("cs-feed-slot").w_full().child(mural::MuralSettings(shell, c, w, cx));
       break;
   }
+  if (tab == kMembers || tab == kInvites) render_again_next_minute(s, cx);
   auto right = gui::div().id("cs-body").flex_1().min_w(gui::px(0)).h_full().overflow_y_scroll().pt(gui::px(26))
                    .px(gui::px(28)).pb(gui::px(28)).flex_col().child(std::move(title_row)).child(std::move(body).id("cs-tab-body"));
   return gui::div().id("cs").w_full().h(gui::px(std::min(budget, 640.f))).flex_row().child(std::move(left)).child(std::move(right));
