@@ -10,6 +10,8 @@
 #include "gui/tests/support.hpp"
 
 namespace gui {
+using gui::test::differing_pixels;
+
 namespace {
 
 struct Label {
@@ -91,14 +93,6 @@ Win open_win(TestApp& t, bool caching) {
   w.window().set_view_caching(caching);
   w.draw();
   return {pane, inner, label, input, side, std::move(w)};
-}
-
-int differing_pixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int bad = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) bad += a.pixel(x, y) != b.pixel(x, y);
-  return bad;
 }
 
 TEST(KeptAround, ANestedViewRendersInPlaceAndTheFrameMatchesRenderingEveryView) {

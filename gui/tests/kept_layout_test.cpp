@@ -11,6 +11,8 @@
 #include "gui/tests/support.hpp"
 
 namespace gui {
+using gui::test::differing_pixels;
+
 namespace {
 
 // The header's clock: its text, and so its width, changes each tick.
@@ -90,14 +92,6 @@ Win open_room(TestApp& t, int cards, bool caching, Size size = {420, 300}) {
 void tick(App& app, Win& r) {
   r.clock.update(app, [](Clock& c, Context<Clock>& cx) { ++c.seconds, cx.notify(); });
   r.w.draw_if_needed();
-}
-
-int differing_pixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int bad = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) bad += a.pixel(x, y) != b.pixel(x, y);
-  return bad;
 }
 
 TEST(KeptLayout, AKeptStageDrawsHitsAndResizesAsRenderingEveryView) {

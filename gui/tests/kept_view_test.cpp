@@ -17,6 +17,8 @@
 std::span<const gui::EmbeddedFile> gui_test_assets();
 
 namespace gui {
+using gui::test::differing_pixels;
+
 namespace {
 
 struct Model {
@@ -115,14 +117,6 @@ Pair open_pair(TestApp& t, bool caching) {
   return {model, panel, counter, root, std::move(w)};
 }
 
-int stale_pixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int bad = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) bad += a.pixel(x, y) != b.pixel(x, y);
-  return bad;
-}
-
 TEST(KeptViews, EachChangeDrawsWhatRenderingEveryViewDraws) {
   TestApp t;
   Pair kept = open_pair(t, true), all = open_pair(t, false);
@@ -174,14 +168,14 @@ TEST(KeptViews, EachChangeDrawsWhatRenderingEveryViewDraws) {
     for (Pair* p : {&kept, &all}) c.change(*p);
     t.advance(std::chrono::milliseconds(40));  // the spinner's canvas moves on
     for (Pair* p : {&kept, &all}) p->w.draw_if_needed();
-    EXPECT_EQ(stale_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << c.what;
+    EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << c.what;
     EXPECT_EQ(panel_renders() != before, c.panel_renders) << c.what;
   }
   // The image also holds up against drawing the kept window's own scene from scratch.
   kept.w.window().set_damage_tracking(false);
   QImage damage_tracked = kept.w.window().frame_image();
   kept.w.draw();
-  EXPECT_EQ(stale_pixels(damage_tracked, kept.w.window().frame_image()), 0);
+  EXPECT_EQ(differing_pixels(damage_tracked, kept.w.window().frame_image()), 0);
 }
 
 TEST(KeptViews, CleanViewsAreNotRenderedAndKeepTheirInput) {
@@ -414,7 +408,7 @@ TEST(KeptViews, AScrollRendersTheViewItMovesAndKeepsTheOthers) {
   for (RowWindow* p : {&kept, &all}) bump(app, p->r(app).counter), p->w.draw_if_needed();
   EXPECT_EQ(renders(), before);
   EXPECT_GE(kept.w.window().kept_view_count(), 2u);
-  EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0);
+  EXPECT_EQ(differing_pixels(kept.w.image(), all.w.image()), 0);
 
   struct Case {
     const char* what;
@@ -435,12 +429,12 @@ TEST(KeptViews, AScrollRendersTheViewItMovesAndKeepsTheOthers) {
     EXPECT_EQ(renders().first != before.first, c.feed_renders) << c.what;
     EXPECT_EQ(renders().second != before.second, c.box_renders) << c.what;
     EXPECT_FLOAT_EQ(kept.w.bounds_of(c.follow).top(), at.top() - c.delta.y) << c.what;
-    EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0) << c.what;
+    EXPECT_EQ(differing_pixels(kept.w.image(), all.w.image()), 0) << c.what;
     // And once scrolled, a sibling's change keeps both again.
     before = renders();
     for (RowWindow* p : {&kept, &all}) bump(app, p->r(app).counter), p->w.draw_if_needed();
     EXPECT_EQ(renders(), before) << c.what;
-    EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0) << c.what;
+    EXPECT_EQ(differing_pixels(kept.w.image(), all.w.image()), 0) << c.what;
   }
 }
 
@@ -477,7 +471,7 @@ TEST(KeptViews, AViewInsideAScrolledContainerRendersOnceWithTheFrame) {
   EXPECT_EQ(page.read(app).renders, page_renders + 1);
   EXPECT_EQ(item.read(app).renders, item_renders + 1);
   EXPECT_FLOAT_EQ(w.window().scroll_offset("page")->y, 25);
-  EXPECT_EQ(stale_pixels(w.image(), w_all.image()), 0);
+  EXPECT_EQ(differing_pixels(w.image(), w_all.image()), 0);
 }
 
 TEST(KeptViews, ACanvasKeepsItsViewOnlyWhenStill) {
@@ -502,14 +496,14 @@ TEST(KeptViews, ACanvasKeepsItsViewOnlyWhenStill) {
         for (RowWindow* p : {&kept, &all}) bump(app, p->r(app).counter), p->w.draw_if_needed();
       t.advance(std::chrono::milliseconds(70));
       for (RowWindow* p : {&kept, &all}) p->w.draw_if_needed();
-      EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0) << c.what << " step " << step;
+      EXPECT_EQ(differing_pixels(kept.w.image(), all.w.image()), 0) << c.what << " step " << step;
     }
     EXPECT_EQ(kept.r(app).paint.read(app).renders != before, c.renders) << c.what;
     // A moving one goes on moving between renders: paint frames keep it in step.
     if (c.kind == CanvasKind::StillMoving) {
       t.advance(std::chrono::milliseconds(90));
       for (RowWindow* p : {&kept, &all}) p->w.draw_if_needed();
-      EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0) << c.what << " painted alone";
+      EXPECT_EQ(differing_pixels(kept.w.image(), all.w.image()), 0) << c.what << " painted alone";
     }
   }
 }
@@ -523,11 +517,11 @@ TEST(KeptViews, AFocusedTextInputIsKeptUntilItChanges) {
   const int before = f.renders;
   for (RowWindow* p : {&kept, &all}) bump(app, p->r(app).counter), p->w.draw_if_needed();
   EXPECT_EQ(f.renders, before) << "its caret and selection canvases are still";
-  EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0);
+  EXPECT_EQ(differing_pixels(kept.w.image(), all.w.image()), 0);
   // A typed character and a selection render the input and show.
   for (RowWindow* p : {&kept, &all}) p->w.type("!"), p->w.press("shift-left"), p->w.draw_if_needed();
   EXPECT_EQ(f.input.read(app).text(), "oi!");
-  EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0);
+  EXPECT_EQ(differing_pixels(kept.w.image(), all.w.image()), 0);
 }
 
 TEST(KeptViews, ARowAddedToAListInAKeptViewAppears) {
@@ -550,7 +544,7 @@ TEST(KeptViews, ARowAddedToAListInAKeptViewAppears) {
   EXPECT_GT(feed.renders, before);
   ASSERT_TRUE(kept.w.bounds("row-30").has_value());
   EXPECT_FLOAT_EQ(kept.w.bounds_of("row-30").bottom(), kept.w.bounds_of("feed").bottom()) << "pinned to the end";
-  EXPECT_EQ(stale_pixels(kept.w.image(), all.w.image()), 0);
+  EXPECT_EQ(differing_pixels(kept.w.image(), all.w.image()), 0);
 }
 
 // The test assets, counting what is read of them: each read is a decode or an icon drawn anew.
@@ -725,7 +719,7 @@ TEST(KeptViews, KeptCardsKeepTheirIdsBoundsAndClicksAsTheHolderChanges) {
       c.change(*g);
       g->w.draw_if_needed();
     }
-    EXPECT_EQ(stale_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << c.what;
+    EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << c.what;
     EXPECT_EQ(kept.w.window().element_bounds("holder-extra").has_value(),
               all.w.window().element_bounds("holder-extra").has_value())
         << c.what;
@@ -876,7 +870,7 @@ TEST(KeptViews, AHolderIsKeptAroundTwoTickingCards) {
         const bool ticks = std::find(ticking.begin(), ticking.end(), i) != ticking.end();
         EXPECT_EQ(after[size_t(i) + 1] - before[size_t(i) + 1], ticks ? 1 : 0) << what << ", frame " << f << ", card " << i;
       }
-      EXPECT_EQ(stale_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << what << ", frame " << f;
+      EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << what << ", frame " << f;
       for (int i = 0; i < 12; ++i)
         for (const std::string id : {"tick-" + std::to_string(i), "tick-label-" + std::to_string(i)})
           EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << what << ": " << id;

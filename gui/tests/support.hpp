@@ -1,7 +1,8 @@
-// A view whose render is a function, for tests.
+// Test helpers: a view whose render is a function, frame comparison, waiting on the event loop.
 #pragma once
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QElapsedTimer>
 #include <functional>
 
@@ -19,6 +20,15 @@ inline TestWindow open_probe(TestApp& t, Size size, std::function<AnyElement(Win
   auto e = t.app().new_entity<Probe>(Probe{std::move(fn)});
   if (out) *out = e;
   return t.open_window(size, [e](Window&, App&) { return AnyView(e); }, scale);
+}
+
+// Pixels that differ between two frames; -1 when their sizes differ.
+inline int differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int bad = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) bad += a.pixel(x, y) != b.pixel(x, y);
+  return bad;
 }
 
 // Runs the event loop until `done` holds, for at most 5 s.
