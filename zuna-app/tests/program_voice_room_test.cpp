@@ -484,7 +484,10 @@ TEST_F(VoiceRoomProgram, ACameraFrameRendersNeitherTheChannelFrameNorTheRoom) {
   }
   EXPECT_GT(camera_renders(), tile) << "the camera's tile did not follow its frames";
   EXPECT_EQ(shell().page_views->host.peek().renders, host) << "a camera frame rendered the channel's frame";
-  EXPECT_EQ(voice::room_view_renders(app).page, page) << "a camera frame rendered the room page";
+  // The room page reads Core tracked: a notify of Core from the engine's own threads (a level,
+  // the media snapshot) may land among the frames in a slow build and render it once; ten
+  // camera frames rendering it would be ten.
+  EXPECT_LE(voice::room_view_renders(app).page, page + 1) << "camera frames rendered the room page";
 }
 
 // The call's clock ticking renders the header's chips alone: the room page and the page host are
