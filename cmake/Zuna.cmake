@@ -22,9 +22,10 @@ function(zuna_library name)
   target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
 endfunction()
 
-# zuna_tests(LIB [ENV k=v...] [PRIVATE deps...]): tests/*.cpp -> LIB-tests, labelled LIB.
+# zuna_tests(LIB [ENV k=v...] [SERIAL Suite.Test...] [PRIVATE deps...]): tests/*.cpp -> LIB-tests,
+# labelled LIB. SERIAL names tests that ctest runs alone.
 function(zuna_tests lib)
-  cmake_parse_arguments(A "" "" "ENV;PRIVATE" ${ARGN})
+  cmake_parse_arguments(A "" "" "ENV;SERIAL;PRIVATE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT srcs)
     return()
@@ -37,6 +38,17 @@ function(zuna_tests lib)
   gtest_discover_tests(${lib}-tests
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${lib} ENVIRONMENT "${A_ENV}")
+  # Included after the discovered tests' own file, so the names exist by then (a name that
+  # does not is ignored).
+  if(A_SERIAL)
+    set(serial ${CMAKE_CURRENT_BINARY_DIR}/${lib}-serial-tests.cmake)
+    set(body "")
+    foreach(t IN LISTS A_SERIAL)
+      string(APPEND body "set_tests_properties([=[${t}]=] PROPERTIES RUN_SERIAL TRUE)\n")
+    endforeach()
+    file(WRITE ${serial} "${body}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${serial})
+  endif()
 endfunction()
 
 # Sanitizers for the fuzz targets and for sources compiled into them alone.
