@@ -1,6 +1,7 @@
 // The switcher's list per keystroke over a large store, one overlay frame (modal, switcher,
-// incoming call, toast) of the main window at 1400 x 900, and a caret blink in the settings'
-// name input, on the demo store.
+// incoming call, toast) of the main window at 1400 x 900, a caret blink in the settings' name
+// input, and a notify of the Shell that changes nothing the open settings show (as the video
+// pump's, once per camera frame in a call), on the demo store.
 #include <benchmark/benchmark.h>
 
 #include "zuna-app/bench/page_bench.hpp"
@@ -64,6 +65,23 @@ void BM_SettingsCaretBlink(benchmark::State& state) {
   for (auto _ : state) one_settings_blink(d, input);
 }
 BENCHMARK(BM_SettingsCaretBlink)->Unit(benchmark::kMillisecond);
+
+// One notify of the Shell that moves nothing the settings show, and the frame it asks for.
+[[gnu::noinline]] void one_settings_shell_notify(demo::Demo& d) {
+  d.shell.update(d.app, [](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
+  d.window->draw_if_needed();
+}
+
+void BM_SettingsShellNotify(benchmark::State& state) {
+  demo::Demo d;
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+    s.open_modal(Modal::Settings{static_cast<uint8_t>(state.range(0))}, d.window->window(), cx);
+  });
+  d.advance(std::chrono::milliseconds(1500));
+  for (auto _ : state) one_settings_shell_notify(d);
+}
+// The Profile page (the page the settings open on) and the Voice page.
+BENCHMARK(BM_SettingsShellNotify)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zuna

@@ -1,19 +1,35 @@
 // The overlay layer's views on the demo store: a root render builds no closed overlay, an open
-// one renders again only for what it shows, a kept settings page is no new opening of its
-// inputs, the covered mark holds over a kept dialog, and one Escape still closes one layer,
-// topmost first.
+// one renders again only for what it shows (a notify of the Shell that moves nothing shown
+// renders no modal or dialog; each change shown still does, and the kept frame equals a fresh
+// render), a kept settings page is no new opening of its inputs, the covered mark holds over a
+// kept dialog, and one Escape still closes one layer, topmost first.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 
+#include <QColor>
+#include <QImage>
+
 #include <functional>
+#include <thread>
 
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/conta/account_page.hpp"
+#include "zuna-app/src/conta/notice_dialog.hpp"
+#include "zuna-app/src/indicacao.hpp"
+#include "zuna-app/src/modals/app_page.hpp"
+#include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/src/modals/voice_page.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/tests/demo_view.hpp"
+#include "zuna-app/tests/fresh_render.hpp"
+#include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -53,6 +69,40 @@ struct OverlayViews : testing_support::DemoView {
     d->advance(1200ms);  // entrances settled
   }
   gui::Entity<gui::TextInput> composer() { return sh().chat.read(d->app).composer.read(d->app).input; }
+  // A signed-in account, so the settings show their Account and Privacy pages.
+  void load_account() {
+    d->update([](Store& s) {
+      s.account.account_value = boost::json::parse(
+          R"({"id":"u-demo","state":"ok","mode":"protegido","minor":false,"age":"adult","verify":{"state":"none"},)"
+          R"("settings":{},"locked":[],"profile":{"bio":"","banner":"cover-05"},"username":"demo"})");
+      s.account.account = records::Account::apply(s.account.account_value, std::nullopt);
+    });
+  }
+  void open_settings(uint8_t page) {
+    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{page}, w().window(), cx); });
+    settle();
+  }
+  // Entrances over and the Voice page's device lists answered (their answer notifies Core).
+  void settle() {
+    d->advance(600ms);
+    for (test_support::HangGuard guard; modals::device_lists().listing && guard;) {
+      d->pump();
+      std::this_thread::sleep_for(2ms);
+    }
+    d->pump();
+    w().draw();
+  }
+  uint64_t modal_renders() { return views().modal.peek().renders; }
+  // The presented frame against a fresh render of every view. Two levels: a new renderer's text
+  // runs and the frosted scrim over the page differ from kept ones by a level or two at a few
+  // pixels; a modal left stale differs by a hundred or more.
+  void expect_fresh(const char* what, int level = 2) {
+    const auto stale = test::stale_pixels(w().window(), ui::on_paper, true);
+    EXPECT_LE(stale.level, level) << what << ": " << stale.say();
+    // That frame kept no view: one frame more with keeping on, so the next step starts kept.
+    w().window().refresh();
+    w().draw();
+  }
 };
 
 TEST_F(OverlayViews, RootRendersBuildNoClosedOverlay) {
@@ -155,6 +205,289 @@ TEST_F(OverlayViews, AModalIsKeptOnRootRendersItDidNotCause) {
     with([&](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
     d->advance(400ms);
   }
+}
+
+TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
+  // Every settings page, each dialog of the slot, code share and the report-app dialog: a notify
+  // of the Shell (any UI action elsewhere, the video pump's per camera frame) renders none.
+  using View = gui::Entity<shell::OverlayView> shell::OverlayViews::*;
+  struct Case {
+    std::string name;
+    View view;
+    std::function<void(OverlayViews&)> open, close;
+  };
+  std::vector<Case> cases;
+  for (uint8_t page = 0; page < 7; ++page) {
+    cases.push_back({"settings page " + std::to_string(page), &shell::OverlayViews::modal,
+                     [page](OverlayViews& t) { t.open_settings(page); },
+                     [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
+  }
+  auto store_case = [&](std::string name, View view, std::function<void(Store&)> open, std::function<void(Store&)> close) {
+    cases.push_back({std::move(name), view, [open](OverlayViews& t) { t.d->update(open); t.settle(); },
+                     [close](OverlayViews& t) { t.d->update(close); }});
+  };
+  store_case("notice", &shell::OverlayViews::dialog,
+             [](Store& s) {
+               s.frames.mod_notices.push_back(boost::json::parse(
+                   R"({"id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},)"
+                   R"("created_at":0,"appeal_until":)" + std::to_string(s.clock().wall_ms() + 86'400'000) + "}"));
+             },
+             [](Store& s) { s.frames.mod_notices.clear(); });
+  store_case("report", &shell::OverlayViews::dialog, [](Store& s) { s.account.report = account::PendingReport{}; },
+             [](Store& s) { s.account.report.reset(); });
+  store_case("age prompt", &shell::OverlayViews::dialog, [](Store& s) { s.account.verify_prompt_requested = true; },
+             [](Store& s) { s.account.verify_prompt_requested = false; });
+  store_case("invite", &shell::OverlayViews::dialog,
+             [](Store& s) { s.invite_preview = InvitePreview{"ABC123", std::string("Primeira")}; },
+             [](Store& s) { s.invite_preview.reset(); });
+  store_case("code share", &shell::OverlayViews::code_share,
+             [](Store& s) {
+               s.apps.code_share = apps::CodeShare{"Mapa", "Fiz um mapa", std::nullopt, std::nullopt, ++s.apps.code_share_counter};
+             },
+             [](Store& s) { s.apps.code_share.reset(); });
+  store_case("report app", &shell::OverlayViews::report_app,
+             [](Store&) { apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-1", "Quiz"}; },
+             [](Store&) { apps::apps_view_state().report_target.reset(); });
+
+  open_channel();
+  load_account();
+  modals::developer_switch_override() = true;  // the Connection page shows
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open(*this);
+    const gui::Entity<shell::OverlayView>& view = views().*c.view;
+    ASSERT_TRUE(view.peek().open(sh(), st()));
+    const uint64_t before = view.peek().renders, f0 = frames();
+    for (int i = 0; i < 3; ++i) {
+      notify_shell();
+      w().draw();
+    }
+    EXPECT_GT(frames(), f0);
+    EXPECT_EQ(view.peek().renders, before);
+    // Core is still read tracked.
+    d->update([](Store&) {});
+    w().draw();
+    EXPECT_GT(view.peek().renders, before);
+    c.close(*this);
+    d->advance(400ms);
+  }
+  modals::developer_switch_override().reset();
+}
+
+TEST_F(OverlayViews, AKeptSettingsModalShowsEachChangeOfWhatItShows) {
+  // What the settings show of the Shell and of the per-thread records, each changed the user's
+  // way (or as its source does) while the modal is kept: it renders, and the frame is a fresh
+  // render's.
+  open_channel();
+  load_account();
+  constexpr const char* kHex = "0123456789abcdef0123456789abcdef";
+  d->update([&](Store& s) {
+    s.frames.blocked = {"u-blocked"};
+    records::LiveUser u;
+    u.id = u.name = "u-blocked";
+    u.photo = std::string("file:") + kHex;
+    s.frames.known_users["u-blocked"] = u;
+  });
+  ui::UploadedImages::current().clear();
+  modals::developer_switch_override() = true;
+  struct Step {
+    const char* what;
+    std::function<void()> go;
+    std::function<bool()> shown;
+  };
+  // Each change as its handler or source makes it: the field set, then one notify of the Shell
+  // (a click would also render the modal for its press, hiding a field the digest misses).
+  auto shell_change = [&](std::function<void(Shell&)> f) {
+    with([&](Shell& s, gui::Context<Shell>& cx) {
+      f(s);
+      cx.notify();
+    });
+    w().draw();
+  };
+  const Step steps[] = {
+      {"a page switch", [&] { click("st-user"); }, [&] { return shows("pg-profile"); }},
+      {"the saved label", [&](){ shell_change([&](Shell& s) { s.saved_flash_at = d->app.now(); }); },
+       [&] { return shows("pg-saved"); }},
+      {"the avatar picker", [&] { shell_change([](Shell& s) { s.profile_page.avatar_picker_open = true; }); },
+       [&] { return shows("pg-avatar-picker"); }},
+      {"the App page", [&] { click("st-settings-2"); }, [&] { return shows("pg-app"); }},
+      {"the credits", [&] { shell_change([](Shell&) { modals::credits_open() = true; }); },
+       [&] { return shows("credits-text"); }},
+      {"the language", [&] { click("lang-1"); }, [&] { return d->shows_text("Language"); }},
+      {"a hover on a menu row",
+       [&] {
+         w().move_to(w().bounds_of("st-mic").center());
+         d->pump();
+         w().draw();
+       },
+       [] { return true; }},
+      {"the Voice page", [&] { click("st-mic"); }, [&] { return shows("sel-in"); }},
+      {"a device list", [&] { shell_change([](Shell&) { modals::picker_state().open = "in"; }); },
+       [&] { return shows("pop-in"); }},
+      {"a device list closed", [&] { shell_change([](Shell&) { modals::picker_state().open.reset(); }); },
+       [&] { return !shows("pop-in"); }},
+      {"the talk key's capture",
+       [&] {
+         d->update([](Store& s) { s.prefs.push_to_talk = true; });
+         shell_change([](Shell& s) { s.ptt_capture = true; });
+       },
+       [&] { return d->shows_text("Press a key"); }},
+      {"the Privacy page",
+       [&] {
+         click("st-lock");
+         scroll_body = "st-body";
+         reveal("blk-u-blocked");
+         scroll_body.clear();
+         d->pump();
+         w().draw();
+       },
+       [&] { return shows("blk-u-blocked"); }},
+      {"a landed avatar",
+       [&] {
+         auto pic = std::make_shared<gui::ImageData>();
+         pic->image = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+         pic->image.fill(QColor(255, 0, 0));
+         ui::UploadedImages::current().put(kHex, pic);
+         shell_change([](Shell&) {});  // as the photo loader does when a picture lands
+       },
+       [&] {
+         const gui::Bounds row = w().bounds_of("blk-u-blocked");
+         const float scale = w().window().scale_factor();
+         const QColor c = w().window().frame_image().pixelColor(int((row.origin.x + 16) * scale),
+                                                                int((row.origin.y + row.size.height / 2) * scale));
+         return c.red() > 200 && c.green() < 60;
+       }},
+      {"the Account page", [&] { click("st-key-round"); }, [&] { return shows("so-ask"); }},
+      {"the sign-out question",
+       [&] { shell_change([](Shell& s) { s.account_forms.flags[conta::kConfirmSignOutFlag] = 1; }); },
+       [&] { return shows("so-cancel"); }},
+      {"the copy label", [&] { shell_change([&](Shell& s) { s.account_forms.invite_copied_at = d->app.now(); }); },
+       [&] { return d->shows_text("Copied"); }},
+      // Its end is a timer's notify of the Shell alone (`indicacao::clear_copied_later`).
+      {"the copy label's end",
+       [&] {
+         auto weak = d->shell.downgrade();
+         indicacao::clear_copied_later(weak, d->app);
+         d->app.advance_clock(indicacao::kCopiedRedraw);
+         d->pump();
+         w().draw();
+       },
+       [&] { return d->shows_text("Copy link"); }},
+  };
+  open_settings(0);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const uint64_t before = modal_renders();
+    s.go();
+    EXPECT_GT(modal_renders(), before);
+    EXPECT_TRUE(s.shown());
+    expect_fresh(s.what);
+  }
+
+  // A pending action's pulse (the connecting dot follows the animation clock): the modal renders
+  // with the clock's ticks while it shows, and is kept again once it stops.
+  click("st-radio");
+  d->update([](Store& s) { s.gateway_state = GatewayState::connecting; });
+  w().draw();
+  const uint64_t pulsing = modal_renders();
+  // Step by step, so the last frame is one the clock's tick rendered (a frame that keeps the
+  // modal ends the dot's clock key, and the fresh render would start it again).
+  for (int i = 0; i < 10; ++i) {
+    d->app.advance_clock(33ms);
+    d->pump();
+    w().draw_if_needed();
+  }
+  EXPECT_GE(modal_renders(), pulsing + 5);
+  expect_fresh("the connecting dot");
+  d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
+  d->advance(300ms);
+  const uint64_t ready = modal_renders();
+  notify_shell();
+  d->advance(300ms);
+  EXPECT_EQ(modal_renders(), ready);
+  modals::developer_switch_override().reset();
+  ui::UploadedImages::current().clear();
+}
+
+TEST_F(OverlayViews, ADialogShowsEachChangeOfWhatItShowsOfTheShell) {
+  // A field of the Shell or of the apps' record that a dialog shows, set and followed by one
+  // notify of the Shell alone: the dialog renders, and the frame is a fresh render's.
+  using View = gui::Entity<shell::OverlayView> shell::OverlayViews::*;
+  struct Case {
+    const char* name;
+    View view;
+    std::function<void(Store&)> open;
+    std::function<void(Shell&)> change;
+    std::function<bool(OverlayViews&)> shown;
+    std::function<void(Store&)> close;
+  } cases[] = {
+      {"the appeal box", &shell::OverlayViews::dialog,
+       [](Store& s) {
+         s.frames.mod_notices.push_back(boost::json::parse(
+             R"({"id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},)"
+             R"("created_at":0,"appeal_until":)" + std::to_string(s.clock().wall_ms() + 86'400'000) + "}"));
+       },
+       [](Shell& s) { s.account_forms.flags[conta::kAppealComposingFlag] = 1; },
+       [](OverlayViews& t) { return t.shows("nt-box"); }, [](Store& s) { s.frames.mod_notices.clear(); }},
+      {"code share's destination", &shell::OverlayViews::code_share,
+       [](Store& s) {
+         s.apps.code_share = apps::CodeShare{"Mapa", "Fiz um mapa", std::nullopt, std::nullopt, ++s.apps.code_share_counter};
+       },
+       [](Shell& s) { s.code_share_target.reset(); }, [](OverlayViews& t) { return t.shows("share-dest-0"); },
+       [](Store& s) { s.apps.code_share.reset(); }},
+      {"the report's reason", &shell::OverlayViews::report_app,
+       [](Store&) { apps::apps_view_state().report_target = std::pair<std::string, std::string>{"app-1", "Quiz"}; },
+       [](Shell&) { apps::apps_view_state().report_reason = "golpe"; },
+       [](OverlayViews& t) { return t.shows("rr-golpe"); }, [](Store&) { apps::apps_view_state() = {}; }},
+  };
+  open_channel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d->update(c.open);
+    settle();
+    const gui::Entity<shell::OverlayView>& view = views().*c.view;
+    ASSERT_TRUE(view.peek().open(sh(), st()));
+    expect_fresh("opened");
+    const uint64_t before = view.peek().renders;
+    with([&](Shell& s, gui::Context<Shell>& cx) {
+      c.change(s);
+      cx.notify();
+    });
+    w().draw();
+    EXPECT_GT(view.peek().renders, before);
+    EXPECT_TRUE(c.shown(*this));
+    expect_fresh(c.name);
+    d->update(c.close);
+    d->advance(400ms);
+  }
+}
+
+TEST_F(OverlayViews, TheAccountPagesUsernameRendersTheModalOnlyWhenTyped) {
+  // The field's focus and text are peeked: a caret blink renders the input alone; a typed
+  // character (which notifies Core and the Shell) renders the page, which shows the new check.
+  open_channel();
+  load_account();
+  open_settings(4);
+  ASSERT_TRUE(shows("acc-username"));
+  const Input in = sh().account_forms.account_username_input;
+  EXPECT_EQ(in.read(d->app).text(), "demo");
+  in.read(d->app).focus_handle().focus(w().window());
+  d->pump();
+  w().draw();
+  const uint64_t before = modal_renders();
+  const uint64_t f0 = frames();
+  blink(d->app, in);
+  w().draw();
+  blink(d->app, in);
+  w().draw();
+  EXPECT_GT(frames(), f0);
+  EXPECT_EQ(modal_renders(), before);
+  w().type("x");
+  d->pump();
+  w().draw();
+  EXPECT_GT(modal_renders(), before);
+  EXPECT_EQ(in.read(d->app).text(), "demox");
+  expect_fresh("typed");
 }
 
 TEST_F(OverlayViews, ASettingsPageFillsItsInputsOncePerOpening) {

@@ -10,7 +10,9 @@
 #include "gui/src/text.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/state.hpp"
@@ -488,6 +490,38 @@ TEST_F(VoiceRoomProgram, ACameraFrameRendersNeitherTheChannelFrameNorTheRoom) {
   // the media snapshot) may land among the frames in a slow build and render it once; ten
   // camera frames rendering it would be ten.
   EXPECT_LE(voice::room_view_renders(app).page, page + 1) << "camera frames rendered the room page";
+}
+
+// With the settings open over the room, camera frames (each a notify of the Shell) render no
+// modal; the camera's tile under it still follows its frames.
+TEST_F(VoiceRoomProgram, ACameraFrameRendersNoSettingsModalOverTheRoom) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 1u);
+  const std::string& camera = others[0];
+  update([&](Store& s) { s.frames.voice[room][camera].video = true; });
+  const auto& video = store().engine().shared()->video;
+  ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200, 0x2020E0, 1));
+  advance(300ms);
+  ASSERT_TRUE(shows("tv-video-" + camera));
+  win().press("ctrl-,");
+  advance(600ms);
+  ASSERT_TRUE(shows("modal"));
+  const auto& modal = shell().regions->overlays->modal;
+  const uint64_t before = modal.peek().renders;
+  auto camera_renders = [&] {
+    auto v = voice::find_tile_view(app, camera);
+    return v ? v->peek().renders : 0;
+  };
+  const uint64_t tile = camera_renders();
+  for (uint64_t serial = 2; serial < 12; ++serial) {
+    ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200,
+                                        serial % 2 ? 0x2020E0 : 0x20E020, serial));
+    advance(33ms);
+  }
+  EXPECT_GT(camera_renders(), tile) << "the camera's tile did not follow its frames";
+  // Core is read tracked: a notify from the engine's threads may land among the frames once.
+  EXPECT_LE(modal.peek().renders, before + 1) << "camera frames rendered the settings";
 }
 
 // The call's clock ticking renders the header's chips alone: the room page and the page host are

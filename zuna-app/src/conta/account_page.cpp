@@ -5,6 +5,7 @@
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -131,14 +132,16 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
   const std::string current = acc.account->username.value_or("");
   const Input& field = af.account_username_input;
   const std::optional<uint64_t> focused = w.focused_id();
-  const bool has_focus = focused && *focused == field.read(app).focus_handle().id();
+  // Peeked, as `ui::labeled_input` does: a caret blink renders the input alone. What the page
+  // shows of the typed text is in `account_page_digest`, and typing notifies Core.
+  const bool has_focus = focused && *focused == field.peek().focus_handle().id();
   if (!af.flags[kUsernamePrefilledFlag] && !current.empty() && !has_focus) {
     af.flags[kUsernamePrefilledFlag] = 1;
     field.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
       if (t.text() != current) t.set_text(current, tc);
     });
   }
-  const std::string typed = field.read(app).text();
+  const std::string typed = field.peek().text();
   const bool differs = typed != current;
   const bool change_enabled = acc.username_check == "available" && differs;
   std::optional<std::string> change;
@@ -238,6 +241,18 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
   return page;
 }
 
-void install_account_page() { modals::settings_slots().account = AccountPage; }
+uint64_t account_page_digest(const Shell& shell, const gui::App& app) {
+  const AccountForms& af = shell.account_forms;
+  ui::Digest d;
+  d.add(af.account_username_input ? std::string_view(af.account_username_input.peek().text()) : std::string_view("-"));
+  d.add(indicacao::copy_label(false, af.invite_copied_at, app.now()));
+  for (uint8_t f : af.flags) d.add(f);
+  return d.h;
+}
+
+void install_account_page() {
+  modals::settings_slots().account = AccountPage;
+  modals::settings_slots().account_digest = account_page_digest;
+}
 
 }  // namespace zuna::conta

@@ -9,6 +9,7 @@
 // opening fills the field once.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ gui::Div detail_row(std::string label, std::string value, gui::AnyElement traili
 std::function<void(Store&)>& details_request();
 
 gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
+// What the page shows of the Shell: the typed username, the invite link's copy label at this
+// instant, the page's flags (the settings modal's digest takes it).
+uint64_t account_page_digest(const Shell& shell, const gui::App& app);
 
 // Fills the settings Account slot.
 void install_account_page();

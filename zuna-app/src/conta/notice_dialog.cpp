@@ -5,6 +5,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -140,6 +141,21 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
   return dialog_frame("notice-dialog", 480, std::move(content), [ack](gui::Window&, gui::App& a) { ack(a); }, en);
 }
 
-void install_notice_dialog() { overlay_hooks().notice_dialog = NoticeAppealDialog; }
+uint64_t notice_digest(const Shell& shell, const Store& st) {
+  // The appeal box's flag, and whether the notice can still be appealed at this instant.
+  ui::Digest d;
+  d.add(shell.account_forms.flags[kAppealComposingFlag]);
+  if (!st.frames.mod_notices.empty()) {
+    if (auto n = records::ModNotice::from_value(st.frames.mod_notices.front())) {
+      d.add(std::string_view(n->id)).add(notice_appealable(n->reason, n->appeal_until, st.clock().wall_ms()));
+    }
+  }
+  return d.h;
+}
+
+void install_notice_dialog() {
+  overlay_hooks().notice_dialog = NoticeAppealDialog;
+  overlay_hooks().notice_digest = notice_digest;
+}
 
 }  // namespace zuna::conta

@@ -11,6 +11,7 @@
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/updater_port.hpp"
 #include "zuna-core/src/account/rules.hpp"
@@ -209,6 +210,20 @@ gui::AnyElement AppSettings(Shell& shell, gui::Window&, gui::Context<Shell>& cx)
                    .id("credits-text"));
   }
   return page;
+}
+
+uint64_t app_page_digest(gui::App& app, const Store& st) {
+  ui::Digest d;
+  if (const Sistema* sys = app.try_global<Sistema>()) {
+    d.add(1).add(int(sys->autostart.value_or(false)) + 2 * sys->autostart.has_value());
+    d.add(sys->tray_present).add(sys->close_to_tray);
+  }
+  d.add(shortcut_hint(system::is_wayland_session(), portal_shortcuts_state(), std::getenv("DISPLAY") != nullptr));
+  const auto [self_update, status] = updater_status(app);
+  const auto& notice = st.version_notice;
+  d.add(updates_row_text(status, notice.has_value(), notice ? notice->version : "", self_update, st.english).value_or("-"));
+  d.add(credits_open());
+  return d.h;
 }
 
 gui::AnyElement ProfileVisibilitySettings(Shell& shell, gui::Window&, gui::Context<Shell>& cx) {

@@ -44,6 +44,9 @@ std::string legal_address(size_t index, bool english);
 gui::Div legal_links_row(bool english, std::string_view prefix);
 
 gui::AnyElement AppSettings(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
+// What the App page shows beside the Store: the system's switches, the shortcut hint, the
+// updates row and the credits (the settings modal's digest takes it).
+uint64_t app_page_digest(gui::App& app, const Store& st);
 gui::AnyElement ProfileVisibilitySettings(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 
 // "Copied" while under 1.6 s since `copied_at`.

@@ -65,6 +65,8 @@ struct SettingsSlots {
   PageSlot app;
   // The ranking-visibility block of the Privacy page.
   PageSlot visibility;
+  // What the Account page shows of the Shell (`settings_shell_digest` takes it).
+  std::function<uint64_t(const Shell&, const gui::App&)> account_digest;
 };
 SettingsSlots& settings_slots();
 

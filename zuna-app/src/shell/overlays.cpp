@@ -7,13 +7,16 @@
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/atualizar.hpp"
+#include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/src/modals/settings_digest.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/clock_drawn.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -524,7 +527,7 @@ std::optional<gui::AnyElement> report_app_dialog(Shell& shell, gui::Context<Shel
     if (as.report_target->first != last_drawn) {
       last_drawn = as.report_target->first;
       as.report_reason.reset();
-      if (!details.read(app).text().empty()) {
+      if (!details.peek().text().empty()) {
         details.update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) { t.set_text("", tc); });
       }
     }
@@ -1026,6 +1029,11 @@ namespace shell {
 gui::Entity<OverlayView> OverlayView::create(gui::Entity<Shell> shell, gui::Entity<Core> core, Options o, gui::App& app) {
   auto e = app.new_entity<OverlayView>(shell.downgrade(), core, std::move(o));
   e.update(app, [&](OverlayView& v, gui::Context<OverlayView>& cx) {
+    if (v.o_.shell_digest) {
+      // Core is read tracked; the Shell is followed by what the view shows of it.
+      v.on_shell_ = cx.observe(shell, [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow_shell(c); });
+      return;
+    }
     if (!v.o_.digest) return;  // tracked reads render it
     auto check = [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow(c); };
     v.on_core_ = cx.observe(core, check);
@@ -1054,6 +1062,24 @@ void OverlayView::follow(gui::Context<OverlayView>& cx) {
   cx.notify();
 }
 
+void OverlayView::follow_shell(gui::Context<OverlayView>& cx) {
+  auto sh = shell_.upgrade();
+  if (!sh) return;
+  const Shell& shell = sh->peek();
+  const Store& s = *core_.peek().store;
+  if (!o_.open(shell, s)) {
+    last_.reset();
+    return;
+  }
+  if (shell_tracked_) return;  // its tracked read of the Shell renders it
+  auto* outer = cx.app().swap_read_tracker(nullptr);
+  const std::optional<uint64_t> d = o_.shell_digest(shell, s, cx.app());
+  cx.app().swap_read_tracker(outer);
+  if (d && last_ == d) return;
+  last_ = d;
+  cx.notify();
+}
+
 gui::AnyElement OverlayView::render(gui::Window& w, gui::Context<OverlayView>& cx) {
   ++renders;
   auto sh = shell_.upgrade();
@@ -1061,7 +1087,24 @@ gui::AnyElement OverlayView::render(gui::Window& w, gui::Context<OverlayView>& c
   if (sh) {
     gui::App& app = cx.app();
     auto draw = [&] { sh->update(app, [&](Shell& s, gui::Context<Shell>& scx) { out = o_.draw(s, w, scx); }); };
-    if (!o_.digest) {
+    if (o_.shell_digest) {
+      // The Shell's read is left to the digest unless it gives none, or the render drew with the
+      // animation clock (whose ticks notify the Shell alone); the rest (Core, nested entities)
+      // stays.
+      std::unordered_set<gui::EntityId> reads;
+      auto* outer = app.swap_read_tracker(&reads);
+      const bool frame_drawn = ui::exchange_clock_drawn(false);
+      draw();
+      const bool clock = ui::exchange_clock_drawn(frame_drawn);
+      if (clock) ui::exchange_clock_drawn(true);
+      last_ = clock ? std::nullopt : o_.shell_digest(sh->peek(), *core_.peek().store, app);
+      app.swap_read_tracker(outer);
+      shell_tracked_ = !last_;
+      for (gui::EntityId id : reads)
+        if (shell_tracked_ || id != sh->id()) app.record_read(id);
+      core_.read(app);
+      if (shell_tracked_) sh->read(app);
+    } else if (!o_.digest) {
       core_.read(app);
       sh->read(app);
       draw();
@@ -1119,6 +1162,11 @@ std::optional<gui::AnyElement> draw_dialog(Shell& shell, gui::Window& w, gui::Co
   return std::nullopt;
 }
 
+void add_optional(ui::Digest& d, const std::optional<std::string>& v) {
+  d.add(v.has_value());
+  if (v) d.add(std::string_view(*v));
+}
+
 uint64_t whats_new_digest(const Shell& sh, const Store& s, const gui::App&) {
   ui::Digest d;
   d.add(sh.modal.has_value()).add(s.english).add(novidades::check_whats_new().value_or(""));
@@ -1140,6 +1188,46 @@ uint64_t switcher_digest(const Shell& sh, const Store& s, const gui::App& app) {
   return d.h;
 }
 
+std::optional<uint64_t> modal_shell_digest(const Shell& sh, const Store& s, gui::App& app) {
+  if (!sh.modal) return std::nullopt;
+  switch (sh.modal->kind()) {
+    case ModalKind::settings: return modals::settings_shell_digest(sh, s, app);
+    default: return std::nullopt;  // the other kinds read the Shell tracked
+  }
+}
+
+std::optional<uint64_t> dialog_shell_digest(const Shell& sh, const Store& s, gui::App&) {
+  // The report dialog's details, the appeal's text: inputs of their own, read as nested views.
+  ui::Digest d;
+  const Dialog k = dialog_of(s);
+  d.add(uint8_t(k));
+  if (k == Dialog::notice) {
+    if (!overlay_hooks().notice_digest) return std::nullopt;
+    d.add(overlay_hooks().notice_digest(sh, s));
+  }
+  return d.h;
+}
+
+std::optional<uint64_t> code_share_shell_digest(const Shell& sh, const Store&, gui::App&) {
+  ui::Digest d;
+  d.add(sh.code_share_selected);
+  add_optional(d, sh.code_share_target);
+  // The share's picture lands in the chat view's cache, with a notify of the Shell.
+  d.add(bool(sh.chat));
+  if (sh.chat) d.add(sh.chat.peek().images.picture_changes());
+  return d.h;
+}
+
+std::optional<uint64_t> report_app_shell_digest(const Shell&, const Store&, gui::App&) {
+  const apps::AppsViewState& as = apps::apps_view_state();
+  ui::Digest d;
+  d.add(as.report_target.has_value());
+  if (as.report_target) d.add(std::string_view(as.report_target->first)).add(std::string_view(as.report_target->second));
+  d.add(as.report_reason.has_value());
+  if (as.report_reason) d.add(*as.report_reason);
+  return d.h;
+}
+
 OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
   Regions& r = regions(sh, cx);
   if (r.overlays) return *r.overlays;
@@ -1152,24 +1240,29 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
                      if (!s.modal) return std::nullopt;
                      if (modal_renders_always(s.modal->kind())) w.note_uncacheable();
                      return modals::ModalLayer(s, *s.modal, w, c);
-                   }});
+                   },
+                   .shell_digest = modal_shell_digest});
   v->switcher = make({.open = [](const Shell& s, const Store&) { return s.switcher_open; },
                       .draw = quick_switcher,
                       .digest = switcher_digest,
                       .input = sh.switcher_input ? std::optional<Input>(sh.switcher_input) : std::nullopt});
-  v->dialog = make({.open = [](const Shell&, const Store& s) { return dialog_of(s) != Dialog::none; }, .draw = draw_dialog});
+  v->dialog = make({.open = [](const Shell&, const Store& s) { return dialog_of(s) != Dialog::none; },
+                    .draw = draw_dialog,
+                    .shell_digest = dialog_shell_digest});
   v->code_share = make({.open = [](const Shell&, const Store& s) { return s.apps.code_share.has_value(); },
                         .draw = [](Shell& s, gui::Window& w, gui::Context<Shell>& c) -> std::optional<gui::AnyElement> {
                           if (!overlay_hooks().code_share_dialog) return std::nullopt;
                           return overlay_hooks().code_share_dialog(s, w, c);
-                        }});
+                        },
+                        .shell_digest = code_share_shell_digest});
   // The stream's tile asks for its layer and picture in each root render's frame, and the frame
   // hooks drop what no render asked for: kept, it would lose the stream.
   v->pip = make({.open = [](const Shell&, const Store&) { return voice::voice_ui_state().pip_user.has_value(); },
                  .draw = pip_window,
                  .always = true});
   v->report_app = make({.open = [](const Shell&, const Store&) { return apps::apps_view_state().report_target.has_value(); },
-                        .draw = [](Shell& s, gui::Window&, gui::Context<Shell>& c) { return report_app_dialog(s, c); }});
+                        .draw = [](Shell& s, gui::Window&, gui::Context<Shell>& c) { return report_app_dialog(s, c); },
+                        .shell_digest = report_app_shell_digest});
   v->whats_new = make({.open = [](const Shell& s, const Store&) { return !s.modal && novidades::check_whats_new(); },
                        .draw = [](Shell& s, gui::Window&, gui::Context<Shell>& c) { return whats_new_card(s, c); },
                        .digest = whats_new_digest});

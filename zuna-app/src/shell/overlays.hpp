@@ -11,17 +11,40 @@
 // - The root asks each overlay only whether it is open (a few fields of the Shell, the Store
 //   or a per-thread record) and places its view when it is: a closed overlay costs that check
 //   per root render and builds nothing. A view placed again after a frame without it renders.
-// - Two ways to follow what a view shows. The switcher and the what's-new card follow a digest
-//   of what they show (the switcher's rows as `switcher_items_of` gives them for the typed
-//   query, the chosen row, the language, the pictures; the card's version and language), taken
-//   after each notify of Core, of the Shell and of the switcher's input while open; their reads
-//   of those are left out, so a Shell notify, a Store change or a caret blink that moves
-//   nothing they show keeps them. The modal, the dialog slot, code share, picture in picture
-//   and the report-app dialog read Core and the Shell tracked, as inside the root: they render
-//   on every change of either (their trees are too wide for a digest), but no longer on a root
-//   render that neither caused (a caret blink, a hover, a notify of another view). Picture in
-//   picture renders with every root render: its stream's tile asks for its layer and picture
-//   in each frame, and the root's frame hooks drop what no render asked for.
+// - Three ways to follow what a view shows. The switcher and the what's-new card follow a
+//   digest of what they show (the switcher's rows as `switcher_items_of` gives them for the
+//   typed query, the chosen row, the language, the pictures; the card's version and language),
+//   taken after each notify of Core, of the Shell and of the switcher's input while open; their
+//   reads of those are left out, so a Shell notify, a Store change or a caret blink that moves
+//   nothing they show keeps them. The modal, the dialog slot, code share and the report-app
+//   dialog read Core tracked (their trees read most of the Store) and follow the Shell by a
+//   digest of what they show of it and of the per-thread view records whose changes notify the
+//   Shell (`modal_shell_digest` and its siblings), taken after each notify of the Shell: the
+//   Shell is notified by nearly everything (any UI action, a landed picture, the video pump
+//   once per camera frame), and a view that read it tracked rendered at camera rate during a
+//   call. Picture in picture reads both tracked and renders with every root render: its
+//   stream's tile asks for its layer and picture in each frame, and the root's frame hooks drop
+//   what no render asked for.
+// - The modal's tree is too wide for one digest of every kind: each kind gives its own, and a
+//   kind that gives none reads the Shell tracked as before. The settings give one digest over
+//   all their pages (`modals::settings_shell_digest`: the page and openings, the landed
+//   pictures, the device picker and lists, the talk key's capture, the App page's system
+//   switches, shortcut hint, updates row and credits, the Profile page's picks, picker, saved
+//   label at this instant, showcase drafts and the own card's due request, the Account page's
+//   typed username, copy label at this instant and flags); none while a framing editor is open
+//   (it follows the pointer). The other kinds (a profile, a community's settings, the wall, the
+//   projects...) read the Shell tracked: their trees read many Shell fields and hover records,
+//   and a stale modal is worse than a slow one; each moves over when its digest is written.
+//   The dialog slot's digest is the open dialog's kind and, for the notice, its appeal box and
+//   whether it can still be appealed at this instant (the report's details and the appeal's text
+//   are inputs of their own, read as nested views); code share's the share drawn, its target and
+//   the chat view's picture count (its picture lands there); the report-app's the target and
+//   reason. A field such a view starts to show from the Shell or a per-thread record goes into
+//   its digest, or the view stays as it was until Core notifies.
+// - A render that draws with the animation clock (the connecting dot, an upload's pulse) reads
+//   the Shell tracked until a render draws without it: the clock's ticks notify the Shell alone,
+//   and a kept frame would stop the pulse (`ui::exchange_clock_drawn` tells its own draw from
+//   the rest of the frame's).
 // - The settings and a community's settings fill their inputs once per opening, told by the
 //   Shell's count of openings and of page and tab switches (`Shell::modal_openings`), so a
 //   kept modal is never taken for a new opening and they are kept as any modal is.
@@ -67,6 +90,8 @@ struct OverlayHooks {
   std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)> notice_dialog;
   std::function<gui::AnyElement(Shell&, gui::Window&, gui::Context<Shell>&)> report_dialog;
   std::function<std::optional<gui::AnyElement>(Shell&, gui::Window&, gui::Context<Shell>&)> code_share_dialog;
+  // What the notice dialog shows of the Shell and of the clock (the dialog slot's digest).
+  std::function<uint64_t(const Shell&, const Store&)> notice_digest;
   // Where dragged files would go: a title, an explanation and whether a target exists.
   struct DropTarget {
     std::string title, explanation;
@@ -86,17 +111,21 @@ namespace shell {
 
 // One overlay (or a group sharing state) as a view. `open` is the root's check; `draw` runs
 // inside an update of the Shell and returns nothing when it has nothing to show. With a
-// `digest` the view follows it (see the header comment), else it reads Core and the Shell
-// tracked; `always` makes it render with every root render while placed.
+// `digest` the view follows it (see the header comment); with a `shell_digest` it reads Core
+// tracked and follows the Shell by that digest (tracked while it gives none, or while the last
+// render drew with the animation clock); with neither it reads Core and the Shell tracked.
+// `always` makes it render with every root render while placed.
 class OverlayView {
  public:
   using Open = std::function<bool(const Shell&, const Store&)>;
   using Draw = std::function<std::optional<gui::AnyElement>(Shell&, gui::Window&, gui::Context<Shell>&)>;
   using Digest = std::function<uint64_t(const Shell&, const Store&, const gui::App&)>;
+  using ShellDigest = std::function<std::optional<uint64_t>(const Shell&, const Store&, gui::App&)>;
   struct Options {
     Open open;
     Draw draw;
     Digest digest;
+    ShellDigest shell_digest;
     // Followed beside Core and the Shell (a digest view's text input).
     std::optional<gui::Entity<gui::TextInput>> input;
     bool always = false;
@@ -113,10 +142,12 @@ class OverlayView {
 
  private:
   void follow(gui::Context<OverlayView>& cx);
+  void follow_shell(gui::Context<OverlayView>& cx);
   gui::WeakEntity<Shell> shell_;
   gui::Entity<Core> core_;
   Options o_;
   std::optional<uint64_t> last_;
+  bool shell_tracked_ = true;  // the last render read the Shell tracked (a shell_digest view)
   gui::Subscription on_core_, on_shell_, on_input_;
 };
 
@@ -129,6 +160,13 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx);
 
 // What the switcher shows (exposed for tests).
 uint64_t switcher_digest(const Shell& sh, const Store& s, const gui::App& app);
+// What the modal, the dialog slot, code share and the report-app dialog show of the Shell and
+// of this thread's view records; none where the open kind reads the Shell tracked (exposed
+// for tests).
+std::optional<uint64_t> modal_shell_digest(const Shell& sh, const Store& s, gui::App& app);
+std::optional<uint64_t> dialog_shell_digest(const Shell& sh, const Store& s, gui::App& app);
+std::optional<uint64_t> code_share_shell_digest(const Shell& sh, const Store& s, gui::App& app);
+std::optional<uint64_t> report_app_shell_digest(const Shell& sh, const Store& s, gui::App& app);
 
 }  // namespace shell
 

@@ -1,4 +1,5 @@
 #include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/clock_drawn.hpp"
 
 #include "zuna-app/src/ui/app_state.hpp"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 namespace zuna::ui {
 
@@ -106,6 +108,8 @@ float animation_clock(std::string_view key, uint64_t period_ms) {
   clocks().drawn = true;
   return animation_phase(key, period_ms);
 }
+
+bool exchange_clock_drawn(bool drawn) { return std::exchange(clocks().drawn, drawn); }
 
 float animation_phase(std::string_view key, uint64_t period_ms) {
   ClockRegistry& r = clocks();
