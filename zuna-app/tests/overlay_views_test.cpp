@@ -274,6 +274,35 @@ TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
   modals::developer_switch_override().reset();
 }
 
+// The Voice page asks for the device lists from its render, at most every 3 s: kept between the
+// notifies it reads, it still asks again, so a headset plugged in while it sits open is listed.
+TEST_F(OverlayViews, AKeptVoicePageListsTheDevicesAgain) {
+  struct Reset {
+    ~Reset() {
+      modals::device_source() = {};
+      modals::device_lists() = {};
+    }
+  } reset;
+  auto inputs = std::make_shared<std::vector<std::string>>(std::vector<std::string>{"Microfone A"});
+  modals::device_source().audio = [inputs] { return std::pair{*inputs, std::vector<std::string>{"Saida A"}}; };
+  modals::device_source().cameras = [] { return std::vector<modals::PickerOption>{}; };
+  make();
+  open_settings(1);
+  const uint64_t listed = modals::device_lists().listings;
+  ASSERT_GE(listed, 1u);
+  inputs->push_back("Headset USB");
+  d->advance(3200ms);
+  settle();
+  EXPECT_GT(modals::device_lists().listings, listed);
+  with([](Shell& s, gui::Context<Shell>& cx) {
+    modals::picker_state().open = "in";
+    cx.notify();
+  });
+  w().draw();
+  EXPECT_TRUE(d->shows_text("Headset USB"));
+  modals::picker_state() = {};
+}
+
 TEST_F(OverlayViews, AKeptSettingsModalShowsEachChangeOfWhatItShows) {
   // What the settings show of the Shell and of the per-thread records, each changed the user's
   // way (or as its source does) while the modal is kept: it renders, and the frame is a fresh

@@ -62,8 +62,11 @@ std::optional<uint64_t> settings_shell_digest(const Shell& sh, const Store& st, 
   d.add(sh.ptt_capture);
   add_optional(d, picker_state().open);
   d.add(device_lists().listings).add(device_lists().listing);
+  if (m->page == 1) d.add(device_relist_due(app.now()));  // the Voice page
   d.add(app_page_digest(app, st));
-  add_profile_share(d, sh, st, app);
+  // Its timed bits (the own card's re-ask) flip with the clock alone: another page would render
+  // for nothing at the next notify.
+  if (m->page == 0) add_profile_share(d, sh, st, app);
   if (const auto& f = settings_slots().account_digest) d.add(f(sh, app));
   return d.h;
 }

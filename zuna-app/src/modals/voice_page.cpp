@@ -217,11 +217,16 @@ DeviceSource& device_source() {
   return s;
 }
 
+bool device_relist_due(Instant now) {
+  const DeviceLists& d = device_lists();
+  return !d.listed_at || now < *d.listed_at || now - *d.listed_at >= kRelist;
+}
+
 bool refresh_device_lists(gui::App& app, const Store& s) {
   DeviceLists& d = device_lists();
   if (d.listing) return false;
   const Instant now = app.now();
-  if (d.listed_at && now >= *d.listed_at && now - *d.listed_at < kRelist) return false;
+  if (!device_relist_due(now)) return false;
   d.listing = true;
   d.listed_at = now;
   struct Result {
@@ -341,7 +346,13 @@ gui::AnyElement VoiceInputSettings(Shell& shell, gui::Window&, gui::Context<Shel
   const bool en = st.english;
   const Prefs& p = st.prefs;
   const gui::WeakEntity<Shell> weak = cx.weak_entity();
-  refresh_device_lists(cx.app(), st);
+  if (refresh_device_lists(cx.app(), st)) {
+    // The modal is kept between the notifies it reads: 3 s on, the due relist renders the page
+    // again (the digest takes it), so a device plugged in while the page sits open is listed.
+    cx.app().after(kRelist, [weak = cx.weak_entity()](gui::App& a) {
+      weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
+    }).detach();
+  }
   const DeviceLists& lists = device_lists();
   auto named = [](const std::vector<std::string>& names) {
     std::vector<PickerOption> out;

@@ -75,6 +75,9 @@ DeviceLists& device_lists();
 // Starts a listing on the background pool when none runs and the last one is 3 s old or more
 // (or the clock ran backwards); true when one started.
 bool refresh_device_lists(gui::App& app, const Store& s);
+// Whether the lists are due to be asked for again at `now` (none asked yet, 3 s on, or the
+// clock ran backwards); the settings modal's digest takes it, so the kept Voice page relists.
+bool device_relist_due(Instant now);
 // What lists the devices; tests replace it.
 struct DeviceSource {
   std::function<std::pair<std::vector<std::string>, std::vector<std::string>>()> audio;
