@@ -194,9 +194,10 @@ int64_t short_ago_changes_at(int64_t at, int64_t now) {
   return at + (age / unit + 1) * unit;
 }
 
-uint64_t activity_feed_digest(const Shell& sh, const Store& s, int64_t now_ms) {
+uint64_t activity_feed_digest(const Store& s, int64_t now_ms, int64_t& until) {
   ui::Digest d;
   const texts::Lang lang = texts::lang_of(s.english);
+  until = std::numeric_limits<int64_t>::max();
   d.add(s.english).add(s.feed.items.size());
   for (const auto& item : s.feed.items) {
     d.add(item.id).add(item.at).add(item.kind);
@@ -205,7 +206,18 @@ uint64_t activity_feed_digest(const Shell& sh, const Store& s, int64_t now_ms) {
     fold(d, item.mine);
     for (const auto& [k, n] : item.cheers) d.add(k).add(n);
     d.add(texts::short_ago(now_ms - item.at, lang));
+    until = std::min(until, short_ago_changes_at(item.at, now_ms));
   }
+  return d.h;
+}
+
+uint64_t ActivityFeedView::digest(const Shell& sh, const Store& s, int64_t now_ms) {
+  if (!memo_ || memo_->changes != core_changes_ || now_ms >= memo_->until) {
+    Memo m{core_changes_, 0, 0};
+    m.hash = activity_feed_digest(s, now_ms, m.until);
+    memo_ = m;
+  }
+  ui::Digest d{memo_->hash};
   // The authors' photos as they land in the avatar cache or among the uploads.
   const images::Cache* cache = sh.root.avatar_cache.cache.get();
   d.add(cache != nullptr);
@@ -217,9 +229,11 @@ uint64_t activity_feed_digest(const Shell& sh, const Store& s, int64_t now_ms) {
 gui::Entity<ActivityFeedView> ActivityFeedView::create(gui::Entity<Shell> shell, gui::Entity<Core> core, gui::App& app) {
   auto view = app.new_entity<ActivityFeedView>(shell.downgrade(), core);
   view.update(app, [&](ActivityFeedView& v, gui::Context<ActivityFeedView>& cx) {
-    auto check = [](ActivityFeedView& fv, gui::Context<ActivityFeedView>& c) { fv.follow(c); };
-    v.on_core_ = cx.observe(core, check);
-    v.on_shell_ = cx.observe(shell, check);
+    v.on_core_ = cx.observe(core, [](ActivityFeedView& fv, gui::Context<ActivityFeedView>& c) {
+      ++fv.core_changes_;
+      fv.follow(c);
+    });
+    v.on_shell_ = cx.observe(shell, [](ActivityFeedView& fv, gui::Context<ActivityFeedView>& c) { fv.follow(c); });
   });
   return view;
 }
@@ -233,7 +247,7 @@ void ActivityFeedView::follow(gui::Context<ActivityFeedView>& cx) {
     last_.reset();
     return;
   }
-  const uint64_t d = activity_feed_digest(shell->peek(), s, std::max<int64_t>(s.clock().wall_ms(), 0));
+  const uint64_t d = digest(shell->peek(), s, std::max<int64_t>(s.clock().wall_ms(), 0));
   if (last_ == d) return;
   last_ = d;
   cx.notify();
@@ -245,17 +259,16 @@ gui::AnyElement ActivityFeedView::render(gui::Window&, gui::Context<ActivityFeed
   if (!shell) return gui::div();
   const Store& s = *core_.peek().store;
   const int64_t now_ms = std::max<int64_t>(s.clock().wall_ms(), 0);
-  last_ = activity_feed_digest(shell->peek(), s, now_ms);
+  last_ = digest(shell->peek(), s, now_ms);
   const bool en = s.english;
   auto feed = gui::div().id("home-feed").flex_col().gap(2).child(
       gui::div().mt(22).mb(12).child(ui::section_label(en ? "FRIENDS" : "AMIGOS")));
-  int64_t next = std::numeric_limits<int64_t>::max();
   for (size_t i = 0; i < s.feed.items.size(); ++i) {
     const auto& item = s.feed.items[i];
     feed.child(ui::slide_in("feed-in-" + item.id, uint32_t(200 + 24 * std::min<size_t>(i, 10)),
                             gui::div().w_full().child(ActivityFeed(item, now_ms, s, shell_)), 6));
-    next = std::min(next, short_ago_changes_at(item.at, now_ms));
   }
+  const int64_t next = memo_->until;
   if (next == std::numeric_limits<int64_t>::max()) {
     tick_.cancel();
   } else {
