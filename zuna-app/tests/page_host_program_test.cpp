@@ -12,8 +12,10 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
 #include "zuna-app/src/comunidade/panels.hpp"
+#include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/pages/activity_feed.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
@@ -333,6 +335,15 @@ TEST_F(PageHostProgram, TheChannelFrameIsKeptWithItsMenuTheWelcomeAndTheSubscrip
     uint64_t before = host_renders();
     idle_shell_notifies();
     EXPECT_EQ(host_renders(), before) << "a Shell notify that changes nothing shown rendered the page";
+    if (shell().chat) {
+      // A blink is a notify of the composer's input.
+      const gui::Entity<gui::TextInput> input = shell().chat.peek().composer.peek().input;
+      for (int i = 0; i < 4; ++i) {
+        input.update(app, [](gui::TextInput&, gui::Context<gui::TextInput>& tcx) { tcx.notify(); });
+        win().draw_if_needed();
+      }
+      EXPECT_EQ(host_renders(), before) << "a caret blink rendered the page";
+    }
     for (const Change& ch : c.changes) {
       SCOPED_TRACE(ch.what);
       before = host_renders();
@@ -394,6 +405,22 @@ TEST_F(PageHostProgram, HomesActivityRendersForWhatItShowsAndItsAgesStepWithTheC
   EXPECT_EQ(host_renders(), host) << "a cheer rendered Home";
   EXPECT_GT(feed_view_renders(), feed) << "a cheer did not render the activity";
   expect_fresh("a cheer");
+
+  // The author's uploaded photo landing in the avatar cache (a notify of the Shell, as the
+  // photos' loads make).
+  const std::string photo = "0123456789abcdef0123456789abcdef";
+  update([&](Store& s) { s.feed.items[0].user.photo = "file:" + photo; });
+  advance(300ms);
+  feed = feed_view_renders();
+  update_shell([&](Shell& sh, gui::Context<Shell>&) {
+    auto pic = std::make_shared<gui::ImageData>();
+    pic->image = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+    pic->image.fill(QColor(40, 160, 220));
+    sh.root.avatar_cache.cache->insert(ui::UploadedImages::slot_key(photo), images::Ready{64, 64, pic}, true);
+  });
+  advance(100ms);
+  EXPECT_GT(feed_view_renders(), feed) << "a landed photo did not render the activity";
+  expect_fresh("a landed photo");
 
   // The clock alone, in one step each, short of the first age's change and then past it.
   auto step = [&](std::chrono::milliseconds d) {
