@@ -1,7 +1,9 @@
-// The page column's page in the running program, on a channel's chat, a direct message and the
-// rankings: a notify of the Shell that changes nothing shown and a caret blink in the composer
-// render no page; what the page shows of the Store or the Shell still renders it; someone
-// typing moves the dots inside the kept page.
+// The page column's page in the running program, on a channel's chat (with its header's menu
+// open, the welcome card, the subscription card, the feed), a direct message, the rankings and
+// Home's friends' activity: a notify of the Shell that changes nothing shown and a caret blink in
+// the composer render no page; what the page shows of the Store or the Shell still renders it,
+// and the window then holds what a fresh render shows; someone typing moves the dots inside the
+// kept page.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,8 +11,16 @@
 
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
+#include "zuna-app/src/comunidade/panels.hpp"
+#include "zuna-app/src/images/cache.hpp"
+#include "zuna-app/src/pages/activity_feed.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-core/src/store/conta_market.hpp"
+#include "zuna-core/src/texts/times.hpp"
 
 namespace zuna {
 namespace {
@@ -46,6 +56,28 @@ class PageHostProgram : public test::ProgramFixture {
       update_shell([](Shell&, gui::Context<Shell>&) {});
       advance(100ms);
     }
+  }
+  // A community the demo hosts in which the user is a plain member, with a text channel.
+  std::optional<place::Channel> member_channel() {
+    for (const auto& c : store().communities) {
+      if (!c.hosted || c.role_of(store().my_id()) != store::RoleLevel::member) continue;
+      for (const auto& cat : c.categories)
+        for (const auto& ch : cat.channels)
+          if (!ch.voice) return place::Channel{c.id, ch.id};
+    }
+    return std::nullopt;
+  }
+  // The window's pixels against a fresh render of every view (one level is a text run's
+  // blend, fresh_render.hpp).
+  void expect_fresh(const char* after) {
+    const test::Stale st = test::stale_pixels(*main, ui::on_paper, true);
+    EXPECT_LE(st.level, 1) << after << ": " << st.say();
+    // The fresh render's views are rendered once more by the frame after it.
+    advance(100ms);
+  }
+  uint64_t feed_view_renders() {
+    const auto& views = shell().page_views;
+    return views && views->activity_feed ? views->activity_feed->peek().renders : 0;
   }
 };
 
@@ -196,6 +228,222 @@ TEST_F(PageHostProgram, TheChannelFrameRendersForWhatItShowsOfTheShell) {
   before = host_renders();
   idle_shell_notifies();
   EXPECT_EQ(host_renders(), before) << "the frame went on rendering after its menu closed";
+}
+
+// With the header's menu open, the welcome card or the subscription card the channel's frame is
+// still kept by its digests; what each shows (a hover or a choice in the menu, a Store field, the
+// language) renders it.
+TEST_F(PageHostProgram, TheChannelFrameIsKeptWithItsMenuTheWelcomeAndTheSubscriptionCard) {
+  const std::optional<place::Channel> home = member_channel();
+  ASSERT_TRUE(home) << "the demo hosts no community the user is a member of";
+  const std::string id = home->community;
+  auto community = [&](Store& s) -> store::Community& { return *const_cast<store::Community*>(s.community(id)); };
+  bool invite_shown = false;
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::function<bool()> shown;
+  };
+  auto english = [&](const char* text) {
+    return Change{"the language",
+                  [&] {
+                    update([](Store& s) { s.english = !s.english; });
+                    advance(1500ms);  // the pictures its texts bring landed
+                  },
+                  [this, text] { return shows_text(text); }};
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    const char* shown;
+    std::vector<Change> changes;
+  };
+  const Case cases[] = {
+      {"the header's menu",
+       [&] {
+         go(*home);
+         win().click("banner-text");
+         advance(1500ms);  // the menu's, the caret's and the banner's zoom easing over
+       },
+       "bn-menu",
+       {{"a hover over a row",
+         [&] {
+           win().move_to("bn-notify");
+           advance(600ms);  // the row's hover eased in
+         },
+         [] { return true; }},
+        {"the notification choices",
+         [&] {
+           win().click("bn-notify");
+           advance(1500ms);  // the press eased out
+         },
+         [&] { return shows("bn-notify-choices"); }},
+        {"the invite row, from the Store alone",
+         [&] {
+           invite_shown = shows("bn-invite");
+           update([&](Store& s) {
+             store::Community& c = community(s);
+             if (invite_shown) {
+               c.invite.reset();
+               c.vanity.clear();
+             } else {
+               c.invite = "convite-1";
+             }
+           });
+           advance(100ms);
+         },
+         [&] { return shows("bn-invite") != invite_shown; }},
+        english("Notifications")}},
+      {"the welcome card",
+       [&] {
+         update([&](Store& s) {
+           community(s).welcome = "Boas-vindas à casa";
+           s.prefs.welcomed.erase(id);
+         });
+         go(*home);
+       },
+       "welcome-title",
+       {{"another welcome text",
+         [&] {
+           update([&](Store& s) { community(s).welcome = "Outro recado de entrada"; });
+           advance(100ms);
+         },
+         [&] { return shows_text("Outro recado de entrada"); }},
+        english("Good to see you in")}},
+      {"the subscription card",
+       [&] {
+         update([&](Store& s) {
+           s.prefs.welcomed.insert(id);
+           s.account_io.market.on = true;
+           s.account_io.market.locked.insert(id);
+         });
+         go(*home);
+       },
+       "paywall",
+       {{"a price",
+         [&] {
+           update([&](Store& s) { community(s).priceCents = 1990; });
+           advance(100ms);
+         },
+         [] { return true; }},
+        english("For subscribers")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    ASSERT_TRUE(shows(c.shown));
+    uint64_t before = host_renders();
+    idle_shell_notifies();
+    EXPECT_EQ(host_renders(), before) << "a Shell notify that changes nothing shown rendered the page";
+    if (shell().chat) {
+      // A blink is a notify of the composer's input.
+      const gui::Entity<gui::TextInput> input = shell().chat.peek().composer.peek().input;
+      for (int i = 0; i < 4; ++i) {
+        input.update(app, [](gui::TextInput&, gui::Context<gui::TextInput>& tcx) { tcx.notify(); });
+        win().draw_if_needed();
+      }
+      EXPECT_EQ(host_renders(), before) << "a caret blink rendered the page";
+    }
+    for (const Change& ch : c.changes) {
+      SCOPED_TRACE(ch.what);
+      before = host_renders();
+      ch.make();
+      EXPECT_GT(host_renders(), before);
+      EXPECT_TRUE(ch.shown());
+      expect_fresh(ch.what);
+    }
+    before = host_renders();
+    idle_shell_notifies();
+    EXPECT_EQ(host_renders(), before) << "the page went on rendering";
+    update([](Store& s) { s.english = false; });
+  }
+}
+
+// On the community's feed the frame is kept around the feed's own view, which renders on every
+// notify of the Shell still.
+TEST_F(PageHostProgram, TheFeedIsAViewInsideTheKeptChannelFrame) {
+  const std::optional<place::Channel> home = member_channel();
+  ASSERT_TRUE(home);
+  go(place::Channel{home->community, home->community + "/~feed"});
+  ASSERT_TRUE(shows("mural"));
+  uint64_t before = host_renders(), feed = comunidade::feed_renders(shell());
+  idle_shell_notifies();
+  EXPECT_EQ(host_renders(), before) << "a Shell notify rendered the frame around the feed";
+  EXPECT_GT(comunidade::feed_renders(shell()), feed);
+  before = host_renders();
+  update([](Store& s) { s.english = true; });
+  advance(300ms);
+  EXPECT_GT(host_renders(), before);
+  EXPECT_TRUE(shows_text("Feed"));
+  expect_fresh("the language");
+}
+
+// Home's friends' activity is a view of its own: a cheer renders it and not Home, an idle notify
+// neither, and an age steps at the instant its text changes, never before.
+TEST_F(PageHostProgram, HomesActivityRendersForWhatItShowsAndItsAgesStepWithTheClock) {
+  go(place::Home{});
+  ASSERT_FALSE(store().feed.items.empty());
+  ASSERT_TRUE(shows("home-feed"));
+  // Every age well inside its unit but the first's, 30 s old ("now").
+  update([](Store& s) {
+    const int64_t now = s.clock().wall_ms();
+    for (size_t i = 0; i < s.feed.items.size(); ++i) s.feed.items[i].at = now - 30'000 - int64_t(i) * 2 * 3'600'000;
+  });
+  advance(1500ms);  // the items' entrances over
+  const texts::Lang pt = texts::lang_of(false);
+  const std::string first = "feed-age-" + store().feed.items[0].id;
+  ASSERT_TRUE(shows(first));
+
+  uint64_t host = host_renders(), feed = feed_view_renders();
+  idle_shell_notifies();
+  EXPECT_EQ(host_renders(), host) << "a Shell notify rendered Home";
+  EXPECT_EQ(feed_view_renders(), feed) << "a Shell notify rendered the activity";
+
+  host = host_renders();
+  update([](Store& s) { s.feed.items[0].cheers = {{"🔥", 7}}; });
+  advance(100ms);
+  EXPECT_EQ(host_renders(), host) << "a cheer rendered Home";
+  EXPECT_GT(feed_view_renders(), feed) << "a cheer did not render the activity";
+  expect_fresh("a cheer");
+
+  // The author's uploaded photo landing in the avatar cache (a notify of the Shell, as the
+  // photos' loads make).
+  const std::string photo = "0123456789abcdef0123456789abcdef";
+  update([&](Store& s) { s.feed.items[0].user.photo = "file:" + photo; });
+  advance(300ms);
+  feed = feed_view_renders();
+  update_shell([&](Shell& sh, gui::Context<Shell>&) {
+    auto pic = std::make_shared<gui::ImageData>();
+    pic->image = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+    pic->image.fill(QColor(40, 160, 220));
+    sh.root.avatar_cache.cache->insert(ui::UploadedImages::slot_key(photo), images::Ready{64, 64, pic}, true);
+  });
+  advance(100ms);
+  EXPECT_GT(feed_view_renders(), feed) << "a landed photo did not render the activity";
+  expect_fresh("a landed photo");
+
+  // The clock alone, in one step each, short of the first age's change and then past it.
+  auto step = [&](std::chrono::milliseconds d) {
+    app.advance_clock(d);
+    pump();
+    win().draw_if_needed();
+  };
+  feed = feed_view_renders();
+  step(20s);
+  EXPECT_EQ(feed_view_renders(), feed) << "the activity rendered before an age changed";
+  step(11s);
+  EXPECT_EQ(feed_view_renders(), feed + 1) << "the age's change did not render the activity once";
+  EXPECT_TRUE(shows_text(texts::short_ago(60'000, pt)));
+  expect_fresh("a minute passing");
+
+  host = host_renders();
+  feed = feed_view_renders();
+  update([](Store& s) { s.english = true; });
+  advance(300ms);
+  EXPECT_GT(host_renders(), host);
+  EXPECT_GT(feed_view_renders(), feed);
+  EXPECT_TRUE(shows_text("FRIENDS"));
+  expect_fresh("the language");
 }
 
 // The rankings read the Store as they come and the Shell by what they show of it: the board

@@ -18,8 +18,10 @@
 namespace zuna::comunidade {
 
 struct Panels {
-  std::string channels_community, channels_conversation, members_community;
-  std::optional<gui::Entity<shell::RegionView>> channels, members;
+  std::string channels_community, channels_conversation, members_community, feed_community;
+  std::optional<gui::Entity<shell::RegionView>> channels, members, feed;
+  // Moves at every notify the feed's view hears, so it renders on each of them.
+  uint64_t feed_notifies = 0;
 };
 
 namespace {
@@ -153,6 +155,33 @@ gui::AnyElement members_panel_view(Shell& shell, const std::string& id, Cx& cx) 
         [id](const Shell&, const Store& s) { return members_panel_digest(s, id); }, cx.app());
   }
   return gui::AnyElement(gui::view(*p.members));
+}
+
+gui::AnyElement feed_view(Shell& shell, const std::string& id, Cx& cx) {
+  Panels& p = panels(shell, cx);
+  if (!p.feed || p.feed_community != id) {
+    p.feed_community = id;
+    // The feed shows much of the Store and the Shell's wall forms, and no digest covers it yet:
+    // it renders on every notify of either, as when the page read them, but the frame around
+    // it stays kept.
+    p.feed = shell::RegionView::create(
+        cx.entity(), shell.core(),
+        [id](Shell& sh, const Store&, gui::Window& w, Cx& scx) {
+          const ViewSlots& slots = view_slots();
+          return slots.feed ? slots.feed(sh, id, w, scx) : gui::AnyElement(gui::div());
+        },
+        [weak = std::weak_ptr<Panels>(shell.regions->community_panels)](const Shell&, const Store&) {
+          auto panels = weak.lock();
+          return panels ? ++panels->feed_notifies : 0;
+        },
+        cx.app());
+  }
+  return gui::AnyElement(gui::view(*p.feed));
+}
+
+uint64_t feed_renders(const Shell& shell) {
+  const Panels* p = panels_of(shell);
+  return p && p->feed ? p->feed->peek().renders() : 0;
 }
 
 uint64_t channel_list_renders(const Shell& shell) {

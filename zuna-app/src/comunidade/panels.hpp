@@ -1,4 +1,4 @@
-// The community page's channel list and members panel as views of their own. Each reads Core
+// The community page's channel list, members panel and feed as views of their own. Each reads Core
 // with `peek` and follows a digest of what it shows (as the shell's regions do,
 // shell/regions.hpp), so a Store change neither shows (a message in the open channel, someone
 // typing) leaves both kept while the root renders the page around them.
@@ -32,10 +32,14 @@ struct Panels;
 // The channel list (the sidebar's scrolling part) and the members panel, drawn by their views.
 gui::AnyElement channel_list_view(Shell& shell, const std::string& community, const std::string& conversation, Cx& cx);
 gui::AnyElement members_panel_view(Shell& shell, const std::string& community, Cx& cx);
+// The community's feed (`ViewSlots::feed`) as a view of its own: it reads Core tracked and
+// renders on every notify of the Shell, while the page's frame around it follows its digests.
+gui::AnyElement feed_view(Shell& shell, const std::string& community, Cx& cx);
 
 // Renders of the views the page holds now (0 without one); for tests and benchmarks.
 uint64_t channel_list_renders(const Shell& shell);
 uint64_t members_panel_renders(const Shell& shell);
+uint64_t feed_renders(const Shell& shell);
 
 // What each shows of the Store (exposed for tests).
 uint64_t channel_list_digest(const Store& s, const std::string& community, const std::string& conversation);

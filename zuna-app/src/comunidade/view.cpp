@@ -1,5 +1,7 @@
 #include "zuna-app/src/comunidade/view.hpp"
 
+#include <bit>
+
 #include "gui/src/list.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/hover.hpp"
@@ -302,29 +304,49 @@ gui::AnyElement members_panel(Shell& shell, const Store& s, const std::string& i
 }
 
 std::optional<uint64_t> chat_frame_digest(const Store& s, const audio::MediaSnapshot& media, const std::string& id,
-                                          const std::string& conversation) {
+                                          const std::string& conversation, bool menu_open) {
   if (s.communities.empty()) return std::nullopt;
   const store::Community* c = s.community(id);
   if (!c) return std::nullopt;
   const MainContent content = main_content(s, *c, conversation);
-  if ((content != MainContent::chat && content != MainContent::voice) || welcome_shown(s, *c, content)) return std::nullopt;
   ui::Digest d;
   d.add(id).add(conversation).add(s.english).add(personaliza::sidebar_tint(*c)).add(s.prefs.show_members);
   d.add(sidebar::header_digest(s, id)).add(voice::dock_digest(s, media)).add(uint8_t(content));
+  if (menu_open) d.add(sidebar::header_menu_digest(s, id));
   if (content == MainContent::voice) {
     // What the room's view is made with: another name, label or art is a new view.
     const VoiceRoomInfo info = voice_room_info(s, conversation);
     d.add(info.name).add(info.label).add(info.art).add(info.full);
   }
+  if (content == MainContent::wall) {
+    // The subscription card: its cover, name, price and whether the checkout is under way.
+    d.add(store::cover_art_for(c->id, c->cover_art)).add(c->name).add(c->priceCents.has_value());
+    d.add(c->priceCents.value_or(0)).add(s.account_io.market.busy == "community_sub:" + c->id);
+    d.add(std::bit_cast<uint32_t>(c->coverFrame.x)).add(std::bit_cast<uint32_t>(c->coverFrame.y))
+        .add(std::bit_cast<uint32_t>(c->coverFrame.z));
+  }
+  const bool welcome = welcome_shown(s, *c, content);
+  d.add(welcome);
+  if (welcome) {
+    // The card's cover, icon, accent and texts, and the channels its two buttons open.
+    d.add(c->name).add(c->cover_art).add(store::community_image_ref(*c)).add(store::accent_color(c->accent));
+    for (const json::Framing& f : {c->coverFrame, c->iconFrame})
+      d.add(std::bit_cast<uint32_t>(f.x)).add(std::bit_cast<uint32_t>(f.y)).add(std::bit_cast<uint32_t>(f.z));
+    d.add(texts::trim_white_space(c->welcome));
+    const bool rules = c->rulesChannel && c->find_channel(*c->rulesChannel);
+    d.add(rules).add(rules ? *c->rulesChannel : std::string());
+    const std::optional<std::string> start = welcome_target(*c);
+    d.add(start.has_value()).add(start.value_or(""));
+  }
   return d.h;
 }
 
 std::optional<uint64_t> chat_frame_shell_digest(const Shell& shell) {
-  // The open menu's rows read the Store and the Shell as they come: tracked while it shows.
-  if (shell.community_menu_open) return std::nullopt;
   ui::Digest d;
   // The header's zoom follows the sidebar's hover; the dock shows the update's prompt.
   d.add(ui::is_hovered("side")).add(shell.update_prompt_open).add(bool(shell.chat));
+  // The header's menu and its notification choices.
+  d.add(shell.community_menu_open).add(shell.community_ui.notify_choices_open);
   d.add(ui::UploadedImages::current().picture_changes());
   return d.h;
 }
@@ -366,7 +388,7 @@ gui::AnyElement CommunityView(Shell& shell, const std::string& id, const std::st
     }
     case MainContent::feed:
       // The community wall's feed; always this community's, whatever id precedes "/~feed".
-      main_el = slots.feed ? slots.feed(shell, id, w, cx) : gui::AnyElement(slot_box("feed-slot", en ? "Feed" : "Mural"));
+      main_el = slots.feed ? feed_view(shell, id, cx) : gui::AnyElement(slot_box("feed-slot", en ? "Feed" : "Mural"));
       break;
     default:
       main_el = slots.chat_pane ? slots.chat_pane(shell, conversation, w, cx) : gui::AnyElement(slot_box("chat-slot", ""));

@@ -12,11 +12,12 @@
 // - On a channel's chat the page host keeps this frame by `chat_frame_digest` and
 //   `chat_frame_shell_digest` instead of reading Core and the Shell tracked
 //   (shell/page_host.hpp): a Store field the frame, the sidebar's header
-//   (`sidebar::header_digest`) or the voice dock (`voice::dock_digest`) starts to show goes into
-//   the first, a Shell field or per-thread state into the second. They only cover the frame
-//   with its menu closed, no welcome card and the chat or a voice room (a view of its own:
-//   voice/page.hpp) as its main area; for the rest one answers none and the page reads Core
-//   and the Shell as before. The Shell notifies for every camera frame in a room.
+//   (`sidebar::header_digest`, its open menu's `header_menu_digest`), the voice dock
+//   (`voice::dock_digest`), the welcome card or the subscription card starts to show goes into
+//   the first, a Shell field or per-thread state into the second. They cover the chat, a voice
+//   room (a view of its own: voice/page.hpp) and the subscription card as its main area; on the
+//   feed the first answers none and the page reads Core and the Shell as before. The Shell
+//   notifies for every camera frame in a room.
 #pragma once
 
 #include <cstdint>
@@ -80,15 +81,16 @@ gui::AnyElement CommunityView(Shell& shell, const std::string& community, const 
                               gui::Window& w, Cx& cx);
 
 // What the page's own frame shows of the Store and the media snapshot around its nested views
-// (the sidebar's header, the voice dock, which main area, the members panel's toggle, the voice
-// room's name, label and art) on a channel's chat or a voice room; none when the frame shows
-// more than that (another main area, the welcome card, a community not there yet): the page
-// then reads Core and the Shell tracked.
+// (the sidebar's header and, with `menu_open`, its menu, the voice dock, which main area, the
+// members panel's toggle, the voice room's name, label and art, the subscription card, the
+// welcome card) on a channel's chat, a voice room or the subscription card; none on the feed or
+// before the community is there: the page then reads Core and the Shell tracked.
 std::optional<uint64_t> chat_frame_digest(const Store& store, const audio::MediaSnapshot& media,
-                                          const std::string& community, const std::string& conversation);
+                                          const std::string& community, const std::string& conversation,
+                                          bool menu_open);
 // What that frame shows of the Shell and the per-thread states a Shell update changes (the
-// sidebar's hover, the dock's update prompt, the chat view, a landed picture); none while the
-// header's menu is open.
+// sidebar's hover, the header's menu and its choices, the dock's update prompt, the chat view,
+// a landed picture).
 std::optional<uint64_t> chat_frame_shell_digest(const Shell& shell);
 
 // The members panel of a community (its view is comunidade/panels.hpp's). It reads Core with

@@ -1,10 +1,19 @@
 #include "zuna-app/src/pages/activity_feed.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/images/cache.hpp"
+#include "zuna-app/src/pages/digest.hpp"
 #include "zuna-app/src/pages/widgets.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/chips.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -174,6 +183,99 @@ gui::AnyElement ActivityFeed(const store::FeedActivity& item, int64_t now_ms, co
         ui::button("congrats-" + id, ui::ButtonKind::Outline, en ? "Congratulate" : "Dar parabéns")
             .on_click(store_click(shell, [id](Store& st) { st.cheer_feed_item(id, "congrats"); }))));
   return card;
+}
+
+int64_t short_ago_changes_at(int64_t at, int64_t now) {
+  // The unit the age is shown in steps it: "now" for a minute, then minutes, hours, days.
+  constexpr int64_t kMinute = 60'000, kHour = 60 * kMinute, kDay = 24 * kHour;
+  const int64_t age = now - at;
+  if (age < kMinute) return at + kMinute;
+  const int64_t unit = age < kHour ? kMinute : age < kDay ? kHour : kDay;
+  return at + (age / unit + 1) * unit;
+}
+
+uint64_t activity_feed_digest(const Store& s, int64_t now_ms, int64_t& until) {
+  ui::Digest d;
+  const texts::Lang lang = texts::lang_of(s.english);
+  until = std::numeric_limits<int64_t>::max();
+  d.add(s.english).add(s.feed.items.size());
+  for (const auto& item : s.feed.items) {
+    d.add(item.id).add(item.at).add(item.kind);
+    fold(d, item.user);
+    fold(d, item.data);
+    fold(d, item.mine);
+    for (const auto& [k, n] : item.cheers) d.add(k).add(n);
+    d.add(texts::short_ago(now_ms - item.at, lang));
+    until = std::min(until, short_ago_changes_at(item.at, now_ms));
+  }
+  return d.h;
+}
+
+uint64_t ActivityFeedView::digest(const Shell& sh, const Store& s, int64_t now_ms) {
+  if (!memo_ || memo_->changes != core_changes_ || now_ms >= memo_->until) {
+    Memo m{core_changes_, 0, 0};
+    m.hash = activity_feed_digest(s, now_ms, m.until);
+    memo_ = m;
+  }
+  ui::Digest d{memo_->hash};
+  // The authors' photos as they land in the avatar cache or among the uploads.
+  const images::Cache* cache = sh.root.avatar_cache.cache.get();
+  d.add(cache != nullptr);
+  if (cache) d.add(cache->picture_changes());
+  d.add(ui::UploadedImages::current().picture_changes());
+  return d.h;
+}
+
+gui::Entity<ActivityFeedView> ActivityFeedView::create(gui::Entity<Shell> shell, gui::Entity<Core> core, gui::App& app) {
+  auto view = app.new_entity<ActivityFeedView>(shell.downgrade(), core);
+  view.update(app, [&](ActivityFeedView& v, gui::Context<ActivityFeedView>& cx) {
+    v.on_core_ = cx.observe(core, [](ActivityFeedView& fv, gui::Context<ActivityFeedView>& c) {
+      ++fv.core_changes_;
+      fv.follow(c);
+    });
+    v.on_shell_ = cx.observe(shell, [](ActivityFeedView& fv, gui::Context<ActivityFeedView>& c) { fv.follow(c); });
+  });
+  return view;
+}
+
+void ActivityFeedView::follow(gui::Context<ActivityFeedView>& cx) {
+  auto shell = shell_.upgrade();
+  if (!shell) return;
+  const Store& s = *core_.peek().store;
+  if (!std::holds_alternative<place::Home>(s.place)) {
+    // Not shown: no walk for every change of the Store elsewhere; the way back renders it.
+    last_.reset();
+    return;
+  }
+  const uint64_t d = digest(shell->peek(), s, std::max<int64_t>(s.clock().wall_ms(), 0));
+  if (last_ == d) return;
+  last_ = d;
+  cx.notify();
+}
+
+gui::AnyElement ActivityFeedView::render(gui::Window&, gui::Context<ActivityFeedView>& cx) {
+  ++renders;
+  auto shell = shell_.upgrade();
+  if (!shell) return gui::div();
+  const Store& s = *core_.peek().store;
+  const int64_t now_ms = std::max<int64_t>(s.clock().wall_ms(), 0);
+  last_ = digest(shell->peek(), s, now_ms);
+  const bool en = s.english;
+  auto feed = gui::div().id("home-feed").flex_col().gap(2).child(
+      gui::div().mt(22).mb(12).child(ui::section_label(en ? "FRIENDS" : "AMIGOS")));
+  for (size_t i = 0; i < s.feed.items.size(); ++i) {
+    const auto& item = s.feed.items[i];
+    feed.child(ui::slide_in("feed-in-" + item.id, uint32_t(200 + 24 * std::min<size_t>(i, 10)),
+                            gui::div().w_full().child(ActivityFeed(item, now_ms, s, shell_)), 6));
+  }
+  const int64_t next = memo_->until;
+  if (next == std::numeric_limits<int64_t>::max()) {
+    tick_.cancel();
+  } else {
+    tick_ = cx.after(std::chrono::milliseconds(next - now_ms),
+                     [](ActivityFeedView&, gui::Context<ActivityFeedView>& c) { c.notify(); });
+  }
+  return feed;
 }
 
 }  // namespace zuna::pages

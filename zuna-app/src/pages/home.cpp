@@ -461,14 +461,8 @@ void home_digest(const Shell&, const Store& s, ui::Digest& d) {
     fold(d, s.user(r.msg.author));
   }
   const auto& feed = s.feed;
-  d.add(feed.home_loaded).add(feed.items.size());
-  for (const auto& item : feed.items) {
-    d.add(item.id).add(item.at).add(item.kind);
-    fold(d, item.user);
-    fold(d, item.data);
-    fold(d, item.mine);
-    for (const auto& [k, n] : item.cheers) d.add(k).add(n);
-  }
+  // The friends' activity is a view of its own (activity_feed.hpp): only whether it shows.
+  d.add(feed.home_loaded).add(feed.items.empty());
   for (const auto& c : feed.home_calls) {
     d.add(c.room).add(c.cid).add(c.community).add(c.photo).add(c.channel).add(c.n).add(c.member).add(c.productive);
     for (const auto& u : c.friends) fold(d, u);
@@ -540,14 +534,9 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   }
   (void)any_card;
   if (!s.feed.items.empty()) {
-    auto feed = gui::div().id("home-feed").flex_col().gap(2).child(
-        gui::div().mt(22).mb(12).child(ui::section_label(en ? "FRIENDS" : "AMIGOS")));
-    for (size_t i = 0; i < s.feed.items.size(); ++i) {
-      const auto& item = s.feed.items[i];
-      feed.child(ui::slide_in("feed-in-" + item.id, uint32_t(200 + 24 * std::min<size_t>(i, 10)),
-                              gui::div().w_full().child(ActivityFeed(item, now_ms, s, weak)), 6));
-    }
-    main.child(std::move(feed));
+    shell::PageViews& views = shell::page_views(sh, cx);
+    if (!views.activity_feed) views.activity_feed = ActivityFeedView::create(cx.entity(), sh.core(), cx.app());
+    main.child(gui::view(*views.activity_feed));
   }
   if (!recent.empty()) {
     main.child(section_header(en ? "Recent activity" : "Movimento recente"));

@@ -107,8 +107,10 @@ std::optional<uint64_t> PageHost::frame_digest() const {
   const Store& s = *k.store;
   std::optional<uint64_t> own;
   std::string typed;
+  bool menu = false;
   if (std::holds_alternative<place::Channel>(s.place)) {
     own = comunidade::chat_frame_shell_digest(sh);
+    menu = sh.community_menu_open;
   } else if (std::holds_alternative<place::Dm>(s.place)) {
     own = pages::conversations_shell_digest(sh);
     typed = pages::conversations_typed(sh);
@@ -120,13 +122,14 @@ std::optional<uint64_t> PageHost::frame_digest() const {
   const bool dm = std::holds_alternative<place::Dm>(s.place);
   const int64_t second = s.server_now_ms() / 1000;
   if (!frame_memo_ || frame_memo_->changes != core_changes_ || frame_memo_->media != k.media.version ||
-      frame_memo_->place != s.place || frame_memo_->typed != typed || (dm && frame_memo_->second != second)) {
+      frame_memo_->place != s.place || frame_memo_->typed != typed || frame_memo_->menu != menu ||
+      (dm && frame_memo_->second != second)) {
     std::optional<uint64_t> store_share;
     if (const auto* ch = std::get_if<place::Channel>(&s.place))
-      store_share = comunidade::chat_frame_digest(s, k.media, ch->community, ch->channel);
+      store_share = comunidade::chat_frame_digest(s, k.media, ch->community, ch->channel, menu);
     else if (const auto* dm = std::get_if<place::Dm>(&s.place))
       store_share = pages::conversations_digest(s, k.media, dm->peer, typed);
-    frame_memo_ = FrameMemo{core_changes_, k.media.version, second, s.place, typed, store_share};
+    frame_memo_ = FrameMemo{core_changes_, k.media.version, second, s.place, typed, menu, store_share};
   }
   if (!frame_memo_->hash) return std::nullopt;
   return ui::Digest{*frame_memo_->hash}.add(*own).add(s.place.index()).h;

@@ -28,9 +28,11 @@
 //   typing or a caret blink leaves the frame kept, and so does a notify of the Shell that
 //   moves nothing shown (the video pump's, once per camera frame in a voice room). The Store's
 //   share is kept from one notify of Core to the next (and, on a direct message, for a
-//   second: a row's time counts seconds), so a notify of the Shell alone walks no rows. A frame a
-//   digest does not cover (the header's menu, the welcome card, the feed, the wall, the
-//   direct call's stage) reads both tracked, as before.
+//   second: a row's time counts seconds), so a notify of the Shell alone walks no rows. The
+//   channel's digests also cover the header's open menu, the welcome card and the subscription
+//   card; the community's feed is a view of its own inside the kept frame (it still renders on
+//   every notify of either: comunidade/panels.hpp). A frame they do not cover (the direct
+//   call's stage) reads both tracked, as before.
 // - A community's voice room is a view of its own inside that frame (voice/page.hpp): the
 //   frame's digest covers it with the room's name, label and art, the room view reads Core
 //   tracked and follows a digest of the Shell, and its header's chips are a view the clock
@@ -53,6 +55,8 @@
 //   search field) makes the host render with every root render; its kept cards still spare
 //   most of the work, and the cards worked out from the store are kept while the digest
 //   holds (`PageViews::stamp`).
+// - Home's friends' activity is a view of its own (pages/activity_feed.hpp): Home's digest takes
+//   only whether it shows, so a cheer renders the list alone, and its ages step by its own tick.
 // - Home's live dots pulse with the animation clock; inside the page they made it render with
 //   every root render. The page column paints them over the kept page instead, at the boxes
 //   the page's last render left for them (`live_dots` below, `pages::live_dots`): a pulse
@@ -80,6 +84,9 @@ class Shell;
 namespace zuna::explorar {
 class CardView;
 struct ExploreModel;
+}
+namespace zuna::pages {
+class ActivityFeedView;
 }
 
 namespace zuna::shell {
@@ -126,13 +133,15 @@ class PageHost {
     uint64_t hash = 0;
   };
   mutable std::optional<ExploreMemo> explore_memo_;
-  // A framed page's share of the store, as of a count, a media snapshot, a second and the
-  // direct messages' search text (none: the frame shows more than its digest covers).
+  // A framed page's share of the store, as of a count, a media snapshot, a second, the direct
+  // messages' search text and whether the channel header's menu is open (none: the frame shows
+  // more than its digest covers).
   struct FrameMemo {
     uint64_t changes = 0, media = 0;
     int64_t second = 0;
     Place place;
     std::string typed;
+    bool menu = false;
     std::optional<uint64_t> hash;
   };
   mutable std::optional<FrameMemo> frame_memo_;
@@ -157,6 +166,8 @@ struct PageViews {
   std::shared_ptr<const std::vector<std::string>> live_dots;
   // The explore page's cards by community id.
   std::unordered_map<std::string, gui::Entity<explorar::CardView>> explore_cards;
+  // Home's friends' activity (pages/activity_feed.hpp), made on first use.
+  std::optional<gui::Entity<pages::ActivityFeedView>> activity_feed;
 };
 
 // The Shell's page views, made on first use.

@@ -243,6 +243,20 @@ uint64_t header_digest(const Store& s, const std::string& id) {
   return d.h;
 }
 
+uint64_t header_menu_digest(const Store& s, const std::string& id) {
+  ui::Digest d;
+  const store::Community* c = s.community(id);
+  d.add(c != nullptr);
+  if (!c) return d.h;
+  const bool en = s.english;
+  const std::string me = s.my_id();
+  const std::optional<std::string> link = invite_link_of(*c, en);
+  d.add(en).add(me).add(c->name).add(link.has_value()).add(link.value_or(""));
+  d.add(s.community_has_unread(c->id)).add(may_open_settings(*c, me)).add(settings_tab_for(*c, me));
+  d.add(s.notify_level(c->id)).add(c->owner).add(s.official_ids.has_value()).add(s.account.account.has_value());
+  return d.h;
+}
+
 gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui::Window& w, Cx& cx) {
   const Store& s = *shell.core().read(cx.app()).store;
   const store::Community* found = s.community(id);

@@ -34,9 +34,10 @@ namespace zuna::sidebar {
 using Cx = gui::Context<Shell>;
 
 gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& community, gui::Window& w, Cx& cx);
-// What the header shows of the Store with its menu closed (the menu reads much more: a page
-// that keeps its frame by a digest reads the Store tracked while it is open).
+// What the header shows of the Store with its menu closed.
 uint64_t header_digest(const Store& store, const std::string& community);
+// What the header's open menu adds: its rows, their labels and what their clicks carry.
+uint64_t header_menu_digest(const Store& store, const std::string& community);
 gui::AnyElement Sidebar(Shell& shell, const std::string& community, const std::string& conversation,
                         gui::Window& w, Cx& cx);
 
