@@ -270,7 +270,8 @@ TEST_F(GithubBackend, PicksSaveInOrderUpToALimitOf0MeaningSix) {
   EXPECT_EQ(bodies[5], R"({"repos":["r0","r1","r2","r3","r4","r5"]})");
   EXPECT_EQ(bodies[6], R"({"repos":["r0","r1","r3","r4","r5"]})");
   EXPECT_EQ(std::count(sounds.begin(), sounds.end(), 17), 1);
-  EXPECT_TRUE(d->shows_text("Escolha até 6 (5/6)"));
+  // The earlier saves' reloads may still land with six picked; the last one's shows five.
+  EXPECT_TRUE(wait_for([&] { return d->shows_text("Escolha até 6 (5/6)"); }));
 }
 
 TEST_F(GithubBackend, ConnectOpensTheServersAddressOnlyUnderTheBackendRoot) {

@@ -212,8 +212,8 @@ uint64_t activity_feed_digest(const Store& s, int64_t now_ms, int64_t& until) {
 }
 
 uint64_t ActivityFeedView::digest(const Shell& sh, const Store& s, int64_t now_ms) {
-  if (!memo_ || memo_->changes != core_changes_ || now_ms >= memo_->until) {
-    Memo m{core_changes_, 0, 0};
+  if (!memo_ || memo_->changes != core_changes_ || now_ms >= memo_->until || now_ms < memo_->from) {
+    Memo m{core_changes_, now_ms, 0, 0};
     m.hash = activity_feed_digest(s, now_ms, m.until);
     memo_ = m;
   }

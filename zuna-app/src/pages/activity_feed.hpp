@@ -64,6 +64,7 @@ class ActivityFeedView {
   uint64_t core_changes_ = 0;
   struct Memo {
     uint64_t changes = 0;
+    int64_t from = 0;  // the wall clock it was taken at: a clock set back takes it again
     int64_t until = 0;
     uint64_t hash = 0;
   };
