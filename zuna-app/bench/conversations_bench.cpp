@@ -1,11 +1,15 @@
 // A direct message open (the `messages-dm` shot, 1400 x 900): a notify of the Shell that changes
 // nothing the page shows (any UI action elsewhere; the video pump's per camera frame) and a
-// caret blink in its composer, each followed by its frame. Callgrind:
-// `--toggle-collect='*dm_shell_notify*'` or `'*dm_caret_blink*'`. No target is set.
+// caret blink in its composer, each followed by its frame; and an idle second of a connected
+// direct call. Callgrind: `--toggle-collect='*dm_shell_notify*'`, `'*dm_caret_blink*'` or
+// `'*dm_call_idle_second*'`. No target is set.
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/voice/page.hpp"
+#include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
 namespace {
@@ -41,6 +45,44 @@ void BM_DmCaretBlink(benchmark::State& state) {
   for (auto _ : state) dm_caret_blink(app.demo(), input);
 }
 BENCHMARK(BM_DmCaretBlink)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One idle second of a connected direct call (the `messages-call` shot, the call then answered):
+// nothing moves but the call's clock (`--toggle-collect='*dm_call_idle_second*'`).
+[[gnu::noinline]] uint64_t dm_call_idle_second(demo::Demo& d) {
+  const uint64_t frames = d.window->window().frame_count();
+  for (int step = 0; step < 30; ++step) {
+    d.app.advance_clock(std::chrono::microseconds(33'334));
+    d.pump();
+    d.window->draw_if_needed();
+  }
+  return d.window->window().frame_count() - frames;
+}
+
+void BM_DmCallIdleSecond(benchmark::State& state) {
+  bench::ShotApp app("messages-call");
+  // The peer answers, as the server says it.
+  app->update([](Store& s) {
+    if (s.call)
+      s.handle_frame(boost::json::parse(R"({"t":"call","kind":"accept","from":")" + s.call->peer + R"(","room":")" +
+                                        s.call->room + R"("})"));
+  });
+  app->advance(std::chrono::milliseconds(6000));
+  const voice::RoomViewRenders start = voice::room_view_renders(app->app);
+  const uint64_t host = app->shell_state().page_views->host.peek().renders;
+  uint64_t frames = 0, seconds = 0;
+  for (auto _ : state) {
+    frames += dm_call_idle_second(app.demo());
+    ++seconds;
+  }
+  const voice::RoomViewRenders end = voice::room_view_renders(app->app);
+  const double n = seconds ? double(seconds) : 1;
+  state.counters["frames_per_second"] = double(frames) / n;
+  state.counters["room_renders_per_second"] = double(end.page - start.page) / n;
+  state.counters["chips_renders_per_second"] = double(end.chips - start.chips) / n;
+  state.counters["page_renders_per_second"] =
+      double(app->shell_state().page_views->host.peek().renders - host) / n;
+}
+BENCHMARK(BM_DmCallIdleSecond)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace zuna

@@ -208,6 +208,57 @@ void BM_VoiceRoomCameraStep(benchmark::State& state) {
 }
 BENCHMARK(BM_VoiceRoomCameraStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The camera step with something more shown: arg 1 the soundboard panel open, 2 a screen shared by
+// someone else and watched (its picture still; the cameras' move), 3 the more menu open. Its steps
+// are `one_camera_step`'s (the two bodies fold into one: toggle `'*one_camera_step*'`).
+void BM_VoiceRoomCameraStepShown(benchmark::State& state) {
+  auto d = room_of_25();
+  const auto& video = d->store().engine().shared()->video;
+  const std::string room = demo::voice_room(*d);
+  const std::string sharer = "u-p12";
+  if (state.range(0) == 2) {
+    d->update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
+    fake::show_remote_frame(video, sharer, video::VideoSource::screen, 1280, 720, 0x305070, 1);
+  }
+  voice::with_voice_ui([&](voice::VoiceUiState& v) {
+    if (state.range(0) == 1) {
+      v.side_panel_open = true;
+      v.side_panel_tab = voice::SidePanelTab::soundboard;
+    }
+    if (state.range(0) == 2) v.watched_screens = {sharer};
+    if (state.range(0) == 3) v.more_menu_open = true;
+  });
+  d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.notify(); });
+  uint64_t id = 2;
+  auto push = [&] {
+    for (const char* user : kCameras)
+      fake::show_remote_frame(video, user, video::VideoSource::camera, 320, 200, 0x204060 + uint32_t(id % 64) * 0x010101, id);
+    ++id;
+  };
+  push();
+  d->advance(std::chrono::milliseconds(3000));
+  for (int i = 0; i < 12; ++i) {
+    push();
+    d->app.advance_clock(std::chrono::microseconds(33'334));
+    d->pump();
+    d->window->draw_if_needed();
+  }
+  const uint64_t frames = d->window->window().frame_count();
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    push();
+    state.ResumeTiming();
+    one_camera_step(*d);
+    ++steps;
+  }
+  state.counters["frames_per_step"] = steps ? double(d->window->window().frame_count() - frames) / double(steps) : 0;
+  d.reset();
+  voice::reset_voice_ui();
+  video::reset_tile_state();
+}
+BENCHMARK(BM_VoiceRoomCameraStepShown)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
 BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -11,6 +11,9 @@
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/shell/shell.hpp"
+#include "zuna-core/src/store/store.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/video/tiles.hpp"
@@ -143,6 +146,11 @@ class VoiceRoomProgram : public test::ProgramFixture {
     fake::set_levels(store().engine(), std::move(peers), 0.f, false);
     advance(100ms);
   }
+  // The server's word on the room's polls: none yet, and I may start one.
+  void may_start_polls() {
+    update([&](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"polls","room":")" + room + R"(","host":true,"polls":[]})")); });
+    advance(100ms);
+  }
   // How often each still person's tile view has rendered (a camera's tile renders for its frames).
   std::map<std::string, uint64_t> tile_renders() {
     std::map<std::string, uint64_t> out;
@@ -155,6 +163,16 @@ class VoiceRoomProgram : public test::ProgramFixture {
     for (const auto& i : images_in(win().bounds_of(id)))
       if (i.image->width() > 8) return i.image->pixel(i.image->width() / 2, i.image->height() / 2);
     return std::nullopt;
+  }
+  // The colour at the centre of the largest picture drawn inside `id`'s box (a screen, beside its
+  // icons; not the backdrop under it).
+  std::optional<QRgb> largest_picture_colour(const std::string& id) {
+    const gui::Bounds box = win().bounds_of(id);
+    std::optional<gui::ImagePrim> best;
+    for (const auto& i : images_in(box))
+      if (i.bounds.size.width <= box.size.width + 1 && (!best || i.bounds.size.width > best->bounds.size.width)) best = i;
+    if (!best) return std::nullopt;
+    return best->image->pixel(best->image->width() / 2, best->image->height() / 2);
   }
   static gui::Rgba rgba_of(gui::Hsla c) { return c.to_rgba(); }
   static float pixel_size(const gui::TextPrim& t) {
@@ -614,6 +632,220 @@ TEST_F(VoiceRoomProgram, TheRoomPageRendersOnlyForWhatItShows) {
     EXPECT_GT(page(), n) << c.what;
     EXPECT_TRUE(c.shown()) << c.what << " is not shown";
   }
+}
+
+// Whatever the room shows beside its grid (a side panel, the room chat, a popover, the poll
+// composer, a watched screen), camera frames render the camera's tile and not the page; closing
+// the part renders the page without it.
+TEST_F(VoiceRoomProgram, CameraFramesRenderNoRoomPageWhateverItShows) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  const std::string camera = others[0], sharer = others[1];
+  update([&](Store& s) {
+    s.frames.voice[room][camera].video = true;
+    s.frames.voice[room][sharer].screen = true;
+  });
+  may_start_polls();
+  const auto& video = store().engine().shared()->video;
+  uint64_t serial = 1;
+  ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200, 0x2020E0, serial++));
+  ASSERT_TRUE(fake::show_remote_frame(video, sharer, video::VideoSource::screen, 640, 360, 0xE0E020, 1));
+  advance(300ms);
+  auto page = [&] { return voice::room_view_renders(app).page; };
+  auto camera_renders = [&] {
+    auto v = voice::find_tile_view(app, camera);
+    return v ? v->peek().renders : 0;
+  };
+  auto menu = [&](const char* row) {
+    return [this, row] {
+      win().click("vr-more");
+      advance(300ms);
+      win().click(row);
+      EXPECT_FALSE(shell().modal) << row << "'s click went on to what lies under the menu";
+    };
+  };
+  auto click = [this](std::string id) { return [this, id] { win().click(id); }; };
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::string shown;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"the soundboard", menu("mm-board"), "vr-panel", click("vp-close")},
+      {"the focus panel", menu("mm-focus"), "focus-25", click("vp-close")},
+      {"the radio panel", menu("mm-radio"), "vol-music", click("vp-close")},
+      {"the room chat", click("vr-chat"), "vr-chat-panel", click("vp-chat-close")},
+      {"the more menu", click("vr-more"), "vr-morepop", click("vr-more")},
+      {"the microphone options", click("vr-caret"), "vr-micpop", click("vr-caret")},
+      {"the reactions", menu("mm-react"), "vr-reactpop", [this] {
+         win().click("vr-caret");  // the microphone options take the reactions' place
+         advance(300ms);
+         win().click("vr-caret");
+       }},
+      {"the poll composer", menu("mm-poll"), "poll-composer", click("poll-cancel")},
+      {"a watched screen", click("si-" + sharer), "screen-" + sharer, click("st-stop-" + sharer)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    advance(700ms);  // entrances over
+    ASSERT_TRUE(shows(c.shown));
+    const uint64_t n = page(), tile = camera_renders();
+    for (int i = 0; i < 10; ++i) {
+      const uint64_t s = serial++;
+      ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200,
+                                          s % 2 ? 0x2020E0 : 0x20E020, s));
+      advance(33ms);
+    }
+    EXPECT_GT(camera_renders(), tile) << "the camera's tile did not follow its frames";
+    // A notify of Core from the engine's threads may land among the frames (see above).
+    EXPECT_LE(page(), n + 1) << "camera frames rendered the room page";
+    const auto colour = picture_colour("tv-video-" + camera);
+    ASSERT_TRUE(colour);
+    EXPECT_GT((serial - 1) % 2 ? qBlue(*colour) : qGreen(*colour), 200u) << "the camera shows an old frame";
+    EXPECT_TRUE(shows(c.shown)) << "the part went while kept";
+    const uint64_t before_close = page();
+    c.close();
+    advance(500ms);
+    EXPECT_GT(page(), before_close);
+    EXPECT_FALSE(shows(c.shown)) << "the closed part is still drawn";
+  }
+}
+
+// With a part open, what it shows still renders the page: a hover in the more menu, a new
+// speaker beside the soundboard, text typed into the poll composer, a watched screen's new frame.
+TEST_F(VoiceRoomProgram, WhatAnOpenPartShowsStillRendersIt) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 3u);
+  auto page = [&] { return voice::room_view_renders(app).page; };
+
+  win().click("vr-more");
+  advance(400ms);
+  ASSERT_TRUE(shows("mm-board"));
+  auto hovered = [&] {
+    const gui::Bounds row = win().bounds_of("mm-board");
+    for (const auto& q : quads_in(row))
+      if (q.bounds == row && q.fill && rgba_of(q.fill->color) == rgba_of(ui::white_a(0.08f))) return true;
+    return false;
+  };
+  EXPECT_FALSE(hovered());
+  uint64_t n = page();
+  win().move_to("mm-board");
+  advance(100ms);
+  EXPECT_TRUE(hovered()) << "the menu row's hover is stale";
+  EXPECT_GT(page(), n);
+  win().click("mm-board");
+  advance(700ms);
+  ASSERT_TRUE(shows("vr-panel"));
+
+  speak(others, others[2], 0.6f);
+  EXPECT_TRUE(shows("tv-glow-" + others[2])) << "a new speaker beside the panel is stale";
+  speak(others, "", 0);
+  EXPECT_FALSE(shows("tv-glow-" + others[2]));
+  win().click("vp-close");
+  advance(500ms);
+
+  may_start_polls();
+  win().click("vr-more");
+  advance(300ms);
+  win().click("mm-poll");
+  advance(700ms);
+  ASSERT_TRUE(shows("poll-q"));
+  win().click("poll-q");
+  advance(100ms);
+  win().type("Qual sala?");
+  advance(100ms);
+  EXPECT_TRUE(shows_text("Qual sala?")) << "the typed question is not drawn";
+  n = page();
+  win().click("poll-more");
+  advance(300ms);
+  EXPECT_GT(page(), n);
+  EXPECT_TRUE(shows("poll-opt-2")) << "the added option row is not drawn";
+  win().click("poll-cancel");
+  advance(500ms);
+
+  const std::string sharer = others[1];
+  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
+  const auto& video = store().engine().shared()->video;
+  ASSERT_TRUE(fake::show_remote_frame(video, sharer, video::VideoSource::screen, 640, 360, 0xE0E020, 1));
+  advance(200ms);
+  win().click("si-" + sharer);
+  advance(500ms);
+  ASSERT_TRUE(shows("screen-" + sharer));
+  auto colour = largest_picture_colour("screen-" + sharer);
+  ASSERT_TRUE(colour);
+  EXPECT_GT(qRed(*colour), 200);
+  ASSERT_TRUE(fake::show_remote_frame(video, sharer, video::VideoSource::screen, 640, 360, 0x20E0E0, 2));
+  advance(100ms);
+  colour = largest_picture_colour("screen-" + sharer);
+  ASSERT_TRUE(colour);
+  EXPECT_LT(qRed(*colour), 60) << "the watched screen shows an old frame";
+  // Kept through camera-free steps, the screen keeps its layer.
+  advance(300ms);
+  EXPECT_TRUE(video::with_tile_state([&](const video::TileVideoState& st) {
+    auto it = st.layers.find(video::TileKey{sharer, video::VideoSource::screen});
+    return it != st.layers.end() && it->second.current != video::kLayerNone;
+  })) << "the kept page's screen layer was dropped";
+}
+
+// A connected direct call's stage: an idle second renders the call's clock alone (neither the
+// messages page nor the call's room), and the clock shows the second it is in.
+TEST_F(VoiceRoomProgram, ADirectCallsIdleSecondRendersItsClockAlone) {
+  std::string peer;
+  for (const auto& f : store().frames.friends)
+    if (f.state == "accepted" && store().frames.presence.contains(f.id)) peer = f.id;
+  ASSERT_FALSE(peer.empty());
+  update([&](Store& s) { s.place = place::Dm{peer}; });
+  advance(2500ms);
+  win().click("dm-call");
+  advance(600ms);
+  ASSERT_TRUE(shows("call-stage"));
+  ASSERT_TRUE(store().call);
+  const std::string call_room = store().call->room;
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"call","from":")" + peer + R"(","room":")" + call_room +
+                                      R"(","kind":"accept"})"));
+  });
+  advance(300ms);
+  ASSERT_TRUE(store().call && store().call->answered);
+  // The scripted media stops moving the levels (my microphone's glow would render the room).
+  demo_media::stop();
+  speak({peer}, "", 0);
+  advance(6000ms);  // past the connection's first notices
+  ASSERT_TRUE(shows("vr-time"));
+  auto clock = [&] {
+    const gui::Bounds b = win().bounds_of("vr-time");
+    for (const auto& p : prims())
+      if (const auto* t = std::get_if<gui::TextPrim>(&p); t && t->text && t->text->layout && b.contains(t->bounds.center()))
+        return t->text->layout->text().toStdString();
+    return std::string();
+  };
+  const std::string was = clock();
+  const voice::RoomViewRenders before = voice::room_view_renders(app);
+  const uint64_t host = shell().page_views->host.peek().renders;
+  int frames = 0;
+  for (int i = 0; i < 60; ++i) {
+    app.advance_clock(33ms);
+    pump();
+    frames += win().draw_if_needed();
+  }
+  EXPECT_NE(clock(), was) << "the call's clock did not step";
+  const auto since = store().voice_session->joined_at;
+  EXPECT_EQ(clock(), voice::call_time_text(std::chrono::duration_cast<std::chrono::seconds>(app.now() - since).count()));
+  const voice::RoomViewRenders after = voice::room_view_renders(app);
+  EXPECT_EQ(after.page, before.page) << "the call's room rendered in an idle second";
+  EXPECT_EQ(shell().page_views->host.peek().renders, host) << "the messages page rendered in an idle second";
+  EXPECT_GE(after.chips, before.chips + 1);
+  EXPECT_LE(after.chips, before.chips + 3) << "the clock rendered more often than its text changed";
+  EXPECT_LE(frames, 4);
+
+  // The peer's name is what the kicker shows; a hang-up renders the page without the stage.
+  win().click("vr-leave");
+  advance(600ms);
+  EXPECT_FALSE(shows("call-stage"));
 }
 
 }  // namespace

@@ -236,7 +236,11 @@ gui::AnyElement call_stage_box(Shell& sh, const Store& s, CallStage stage, gui::
   const bool connected = stage == CallStage::connected;
   std::string kicker = connected ? texts::on_call_with(name, lang) : texts::calling_name(name, lang) + "…";
   float opacity = 1;
-  if (!connected) opacity = calling_pulse(ui::animation_clock("calling-kicker", 1200));
+  if (!connected) {
+    opacity = calling_pulse(ui::animation_clock("calling-kicker", 1200));
+    // The pulse is read at the frame it renders in: the page renders every frame while it rings.
+    w.note_uncacheable();
+  }
   CallStageRoom room;
   room.room = s.call->room;
   room.name = name;
@@ -377,9 +381,14 @@ float calling_pulse(float phase) {
 
 std::optional<uint64_t> conversations_digest(const Store& s, const audio::MediaSnapshot& media,
                                              const std::optional<std::string>& peer, std::string_view typed) {
-  if (peer && call_stage(s, *peer) != CallStage::none) return std::nullopt;
+  // A ringing call's kicker pulses with the animation clock: the page is read tracked then. A
+  // connected call's stage shows its kicker (the peer's name) around the room's own view.
+  const CallStage stage = peer ? call_stage(s, *peer) : CallStage::none;
+  if (stage == CallStage::calling) return std::nullopt;
   const texts::Lang lang = lang_of(s);
   ui::Digest d;
+  d.add(uint8_t(stage));
+  if (stage == CallStage::connected) d.add(s.call->room).add(s.user(s.call->peer).name);
   d.add(s.english).add(signed_in(s)).add(s.my_id()).add(peer.has_value()).add(peer.value_or(""));
   const std::string query = social::search_key(typed);
   const auto items = social::conversation_entries(social::conversation_candidates(s), s, query);

@@ -87,7 +87,8 @@ void install_routes(Routes& r) {
                                       gui::Context<Shell>& cx) {
     voice::VoiceRoomProps props{.id = room.room, .name = room.name, .caption = room.title, .art = room.art,
                                 .voice_icon = room.community_room, .call_mode = !room.community_room};
-    return voice::VoiceRoomPage::render(sh, props, w, cx);
+    (void)w;
+    return voice::voice_room_view(sh, props, cx);
   };
   r.video_begin_frame = [](gui::Window& w, gui::App& app) {
     voice::keep_kept_room(w, app);

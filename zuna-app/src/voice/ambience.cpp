@@ -88,9 +88,10 @@ gui::Div panel_slider(std::string id, float value, std::function<void(gui::App&,
       .on_mouse_move([shared, map, inside](const gui::MouseMoveEvent& e, gui::Window&, gui::App& app) {
         if (e.pressed_button == gui::MouseButton::Left && inside(e.position)) (*shared)(app, map(e.position));
       })
+      // Still: it only notes its bounds for the handlers, which a kept view keeps where they were.
       .child(gui::canvas([bounds](gui::Bounds b, gui::Window&, gui::App&) { *bounds = b; return 0; },
                          [](gui::Bounds, int&, gui::Window&, gui::App&) {})
-                 .absolute().inset(0))
+                 .still().absolute().inset(0))
       .child(gui::div().w_full().h(4).rounded_full().bg(gui::rgb(0x32322F))
                  .child(gui::div().h_full().w(gui::relative(v)).rounded_full().bg(gui::rgb(0xDBFF5A))))
       .child(gui::div().absolute().left(gui::relative(v)).ml(-8).size(16).rounded_full().bg(gui::rgb(0xF4F4F5))

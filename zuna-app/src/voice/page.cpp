@@ -1,6 +1,7 @@
 #include "zuna-app/src/voice/page.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -142,7 +143,8 @@ uint32_t unread_count(const Store& s, const std::string& room) {
 }
 
 gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& room, size_t people,
-                            const gui::Entity<Core>& core, gui::WeakEntity<Shell> weak_shell, gui::App& app) {
+                            const gui::Entity<Core>& core, gui::WeakEntity<Shell> weak_shell, gui::App& app,
+                            bool over_app) {
   bool en = s.english;
   const auto& vs = *s.voice_session;
   auto weak = core.downgrade();
@@ -248,15 +250,20 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
                 }));
   (void)app;
   auto wrap = gui::div().relative().flex().flex_col().items_center().child(std::move(bar));
-  // Each popover stops the presses inside it; the More and lock popovers close on a press
-  // outside and record when, so the press that lands on their own button does not reopen them.
+  // Each popover stops the presses and clicks inside it (a row's click went on to the tile's
+  // name under it, which opened that person's profile); the More and lock popovers close on a
+  // press outside and record when, so the press that lands on their own button does not
+  // reopen them.
   auto popover = [&](std::string id, float pull_left, gui::Div content, bool outside_close) {
     auto box = gui::div().absolute().bottom(92).left(gui::pct(50)).ml(-pull_left).child(
         ui::slide_in(id + "-in", 200, gui::div().id(id).child(std::move(content))
                                           .on_mouse_down(gui::MouseButton::Left,
                                                          [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
                                                            w.stop_propagation();
-                                                         }),
+                                                         })
+                                          .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App&) {
+                                            w.stop_propagation();
+                                          }),
                      6));
     if (outside_close)
       box.on_mouse_down_out([weak](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
@@ -268,8 +275,9 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
         });
         if (closed) notify_core(a, weak);
       });
-    // The popovers open over the room's app stage: its view hides under them.
-    return webview::occluding(std::move(box));
+    // The popovers open over the room's app stage: its view hides under them. The report is
+    // made after each frame's paint, which a kept page does not run: only with a stage.
+    return over_app ? webview::occluding(std::move(box)) : gui::AnyElement(std::move(box));
   };
   if (v.mic_popover_open) wrap.child(popover("vr-micpop", 170, mic_popover_content(s, core, weak_shell), false));
   if (v.reactions_popover_open) wrap.child(popover("vr-reactpop", 238, reactions_popover_content(s, core), false));
@@ -511,6 +519,8 @@ struct RoomMarks {
   std::vector<std::string> tiles;                      // tile view keys
   std::vector<std::pair<std::string, float>> cameras;  // camera layers by user and width
   std::vector<std::string> pictures;                   // camera pictures kept
+  std::vector<std::pair<std::string, float>> screens;  // screen layers (watched, the theater)
+  std::vector<std::string> screen_pictures;            // screen pictures kept (kSelfKey: my own share)
 };
 
 namespace {
@@ -554,7 +564,9 @@ struct RoomRenderNotes {
 namespace {
 
 // What the page shows of the Shell (and of the voice UI record a Shell update may change) while
-// it does not read the Shell tracked; none: not known now, so it renders.
+// it does not read the Shell tracked; none: not known now, so it renders. The video pump's
+// notify of the Shell comes once per camera or screen frame: a screen's frame (watched, the
+// theater, my own share's preview) is in it, a camera's is its tile's alone.
 std::optional<uint64_t> room_shell_digest(const Shell& sh, const Store& s, const std::string& room) {
   if (detail::voice_ui_borrowed()) return std::nullopt;
   ui::Digest d;
@@ -563,6 +575,21 @@ std::optional<uint64_t> room_shell_digest(const Shell& sh, const Store& s, const
   d.add(poll && sh.poll_composer.keyed.contains(poll->id));
   d.add(sh.apps_ui.panel_open).add(apps_ui().apps_panel_open).add(sh.apps_ui.expanded.contains(room));
   d.add(ui::UploadedImages::current().picture_changes());
+  // The room chat panel's view (made by the chat view's owner).
+  d.add(bool(sh.chat));
+  if (s.live.poll_composer_open) {
+    // The composer's rows; what is typed renders the inputs in place.
+    const auto& pc = sh.poll_composer;
+    d.add(pc.shown_options).add(pc.option_inputs.size()).add(bool(pc.question_input));
+    if (pc.question_input) d.add(pc.question_input.id());
+    for (const auto& in : pc.option_inputs) d.add(in.id());
+  }
+  const auto& video = s.engine().shared()->video;
+  auto screen_frame = [&](const std::string& user) {
+    const video::SharedImage f =
+        user == video::kSelfKey ? video.local_frame(video::VideoSource::screen) : video.remote_frame(user, video::VideoSource::screen);
+    d.add(bool(f)).add(f ? uint64_t(f->id) : uint64_t(0));
+  };
   with_voice_ui([&](VoiceUiState& v) {
     d.add(v.side_panel_open).add(uint8_t(v.side_panel_tab)).add(v.room_chat_open);
     d.add(v.mic_popover_open).add(v.reactions_popover_open).add(v.more_menu_open).add(v.lock_popover_open);
@@ -571,7 +598,30 @@ std::optional<uint64_t> room_shell_digest(const Shell& sh, const Store& s, const
     for (const auto& id : v.watched_screens) d.add(id);
     d.add(v.pinned_user.value_or("")).add(v.pinned_user.has_value());
     d.add(v.participant_menu_user.value_or("")).add(v.participant_menu_user.has_value());
+    if (auto it = v.room_chat_seen_at.find(room); it != v.room_chat_seen_at.end()) d.add(it->second);
+    if (v.share_picker) {
+      const auto& pick = *v.share_picker;
+      d.add(pick.loading).add(pick.failed).add(pick.share_audio).add(pick.sources.size());
+      for (const auto& src : pick.sources)
+        d.add(src.id).add(src.title).add(src.kind).add(reinterpret_cast<uintptr_t>(src.thumbnail.get()));
+    }
+    if (v.pending_ambience_mix) {
+      d.add(v.pending_ambience_mix->room).add(v.pending_ambience_mix->mix.size());
+      for (const auto& [key, volume] : v.pending_ambience_mix->mix) d.add(key).add(std::bit_cast<uint32_t>(volume));
+    }
   });
+  // The screens the page may show, read after the record is released (the engine locks).
+  std::vector<std::string> screens = with_voice_ui([](VoiceUiState& v) {
+    std::vector<std::string> out = v.watched_screens;
+    if (v.theater_user) out.push_back(*v.theater_user);
+    return out;
+  });
+  for (const auto& user : screens) screen_frame(user);
+  if (s.voice_session && s.voice_session->screen) {
+    screen_frame(video::kSelfKey);
+    const auto stats = video.sender_stats(video::VideoSource::screen);
+    d.add(stats ? uint64_t(stats->layers[0].height) : uint64_t(0));
+  }
   return d.h;
 }
 
@@ -694,16 +744,28 @@ void keep_kept_room(gui::Window&, gui::App& app) {
   if (!slot || !slot->view) return;
   const RoomPageView& v = slot->view->peek();
   const Store& s = *v.core().peek().store;
-  // The page column shows the room while the store's place is its channel (the frame being
-  // built has not placed anything yet, so the window cannot say).
+  // The page column shows the room while the store's place is its channel, or a direct call's
+  // while the place is the call's conversation (the frame being built has not placed anything
+  // yet, so the window cannot say).
   const auto* here = std::get_if<place::Channel>(&s.place);
-  if (!here || here->channel != v.props().id) {
+  const auto* dm = std::get_if<place::Dm>(&s.place);
+  const bool shown = v.props().call_mode
+                         ? dm && dm->peer && s.call && s.call->peer == *dm->peer && s.call->room == v.props().id
+                         : here && here->channel == v.props().id;
+  if (!shown) {
     slot->view.reset();
     return;
   }
   if (!v.marks) return;
   for (const auto& [user, width] : v.marks->cameras) video::request_tile_layer(s.engine(), user, video::VideoSource::camera, width);
   for (const auto& user : v.marks->pictures) keep_camera_picture(user);
+  for (const auto& [user, width] : v.marks->screens) video::request_tile_layer(s.engine(), user, video::VideoSource::screen, width);
+  if (!v.marks->screen_pictures.empty())
+    video::with_tile_state([&](video::TileVideoState& st) {
+      for (const auto& user : v.marks->screen_pictures)
+        if (auto it = st.images.find(video::TileKey{user, video::VideoSource::screen}); it != st.images.end())
+          it->second.used = true;
+    });
   keep_tile_views(app, v.marks->tiles);
 }
 
@@ -807,6 +869,10 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     SH = std::max(SH, 160.f);
     SW = std::min(SH * 16 / 9, SW);
     stage.child(screen_share_viewer(w, app, core, *featured, SW, SH));
+    if (notes) {
+      notes->marks->screens.emplace_back(*featured, SW);
+      notes->marks->screen_pictures.push_back(*featured);
+    }
     stage.child(strip_of_people());
   } else {
     std::optional<std::string> pinned;
@@ -844,7 +910,10 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                       notify_core(a, weak);
                     }));
   }
-  if (own_share) stage.child(own_share_card(s, core));
+  if (own_share) {
+    stage.child(own_share_card(s, core));
+    if (notes) notes->marks->screen_pictures.push_back(video::kSelfKey);
+  }
 
   // Header.
   auto head = gui::div().flex().flex_col().gap(4).min_w(0).flex_shrink();
@@ -885,7 +954,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
           });
         });
   } else if (in_room) {
-    bottom = control_bar(shell, s, p.id, people.size(), core, weak_shell, app);
+    bottom = control_bar(shell, s, p.id, people.size(), core, weak_shell, app, app_stage);
   } else if (!p.call_mode) {
     auto join = gui::div().id("st-join").h(52).px(28).rounded_full().bg(hex(kLime)).flex().flex_row().items_center()
         .gap(8).text_size(15).font_weight(600).text_color(hex(0x0B1400)).cursor_pointer()
@@ -961,7 +1030,12 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   }
   if (!side && !p.call_mode && in_room && v.side_panel_open) side = room_side_panel(app, core, notes ? page_target(notes->page) : ticker_target(cx));
   bool apps_open = apps_panel_shown(shell);  // also settles a close made in either record
-  if (!side && !p.call_mode && in_room && apps_open) side = apps::AppsPanel(shell, p.id, w, cx);
+  const bool room_panel = bool(side) && !v.room_chat_open;  // the soundboard, radio or focus panel
+  bool apps_side = false;
+  if (!side && !p.call_mode && in_room && apps_open) {
+    side = apps::AppsPanel(shell, p.id, w, cx);
+    apps_side = bool(side);
+  }
 
   // The theater: one participant's screen over the whole page.
   gui::AnyElement theater;
@@ -969,6 +1043,10 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       std::any_of(people.begin(), people.end(), [&](auto& e) { return e.first == *v.theater_user; })) {
     std::string user = *v.theater_user;
     video::request_tile_layer(s.engine(), user, video::VideoSource::screen, W > 0 ? W : 1400);
+    if (notes) {
+      notes->marks->screens.emplace_back(user, W > 0 ? W : 1400);
+      notes->marks->screen_pictures.push_back(user);
+    }
     gui::AnyElement content = ui::spinner(22);
     if (auto f = s.engine().shared()->video.remote_frame(user, video::VideoSource::screen))
       content = gui::img(video::video_tile(user, video::VideoSource::screen, f, false)).size_full().contain();
@@ -1038,7 +1116,6 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       },
       [](gui::Bounds, int&, gui::Window&, gui::App&) {}).still().absolute().top(0).left(0).size_full();
 
-  const bool side_shown = bool(side), theater_shown = bool(theater);
   auto background = room_backdrop(ui::art_full_path(p.art.empty() ? pick_room_art("", p.id, false) : p.art));
   // The overlay floats above the tiles, except while a participant menu is open: the menu then
   // paints over it (paint order is tree order).
@@ -1063,19 +1140,29 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   if (theater) root.child(std::move(theater));
   if (v.share_picker && in_room) root.child(screen_share_picker(app, core));
   if (!notes) {
-    // The direct call's stage shows its page's time texts (the kicker) from that page's
-    // render: the page renders every frame, as it always has.
+    // Drawn inside another view (tests): it renders every frame, as it always has.
     w.note_uncacheable();
   } else {
-    // A screen's or a camera preview's frames, the theater, the panels and popovers and an
-    // app's stage follow Shell state or notifies closely: read it tracked while they show.
-    notes->reads_shell = app_stage || featured || own_share || theater_shown || side_shown || v.share_picker ||
-                         v.mic_popover_open || v.reactions_popover_open || v.more_menu_open || v.lock_popover_open ||
-                         (in_room && s.live.poll_composer_open);
-    notes->ticks_page = notes->reads_shell;
-    // Their texts and pictures (the side panel's countdowns, a screen) were drawn for the frame
-    // they render in: the page renders every frame while they show.
-    if (notes->reads_shell) w.note_uncacheable();
+    // An app's stage and the apps panel (the directory's cards, their pictures, the web view's
+    // place) follow Shell state closely: read it tracked while they show. The rest is in
+    // `room_shell_digest` or notifies Core.
+    notes->reads_shell = app_stage || apps_side;
+    // The focus panel's countdown steps with the clock (the chips' focus text wakes the ticker
+    // at the same instants); the reactions popover's cheers come back when the bucket refills.
+    const bool focus_panel = room_panel && v.side_panel_tab == SidePanelTab::focus && focus_runs;
+    bool cheers_wait = false;
+    if (v.reactions_popover_open && in_room && !cheers_ready(s.live, s.clock().now()) && s.live.reaction_refill_at) {
+      const auto ready_at = *s.live.reaction_refill_at +
+                            std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(
+                                std::max(0.0, 1.0 - s.live.reaction_tokens) * 1.5));
+      const auto left = ready_at > s.clock().now() ? ready_at - s.clock().now() : Instant::duration(0);
+      clock_text_changes_at(app, app.now() + std::chrono::duration_cast<gui::Duration>(left) + std::chrono::milliseconds(1));
+      cheers_wait = true;
+    }
+    notes->ticks_page = notes->reads_shell || focus_panel || cheers_wait;
+    // Tracked reads of the Shell, and the focus panel's track (its fill creeps on between the
+    // countdown's steps): drawn for the frame they render in.
+    if (notes->reads_shell || focus_panel) w.note_uncacheable();
     if (clock_runs) ensure_clock_ticker(app, room_clock_target(*notes), core.downgrade());
   }
   return root;

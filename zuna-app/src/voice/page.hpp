@@ -7,21 +7,27 @@
 // - The room chat panel is a slot (`room_chat_slot`) the chat view's owner fills with the
 //   room's compact chat view; empty, the panel shows a plain frame.
 // - The page keeps no state of its own beyond VoiceUiState (one record per UI thread).
-// - A community's room is a view of its own (`voice_room_view`): it reads Core tracked and
-//   follows a digest of what it shows of the Shell (the status input, the hidden poll, the apps
-//   panel's flags, the pictures that landed, the voice UI record's panel flags), since the
-//   Shell notifies on every UI action and for every new camera frame. While it shows what
-//   follows the Shell more closely (a screen, the theater, a side panel, a popover, the poll
-//   composer, an app's stage) it reads the Shell tracked and renders every frame, as before
-//   (their countdowns and pictures were drawn for the frame they render in).
+// - A room is a view of its own (`voice_room_view`; a community's, and the direct call's on the
+//   conversations page): it reads Core tracked and follows a digest of what it shows of the
+//   Shell (`room_shell_digest`: the status input, the hidden poll, the apps panel's flags, the
+//   pictures that landed, the voice UI record's panel, popover, theater, watch, pin, tile-menu
+//   and share-picker fields, the poll composer's rows, the frame of each screen it may show),
+//   since the Shell notifies on every UI action and for every new camera or screen frame. So a
+//   side panel, the room chat, a popover, the poll composer or a watched screen keeps it kept
+//   through a camera's frames (the tile renders alone); a screen's frame renders it. Only an
+//   app's stage and the apps panel (the directory's cards and pictures, the web view's place)
+//   read the Shell tracked and render every frame. The focus panel's countdown and the
+//   reactions' refill step with the clock ticker, which then redraws the page too.
 // - The header's chips (the call's clock, the connection notices, the focus countdown) are a
 //   view nested in it, which the clock ticker notifies alone: a second passing renders the
 //   chips and the window keeps the page. The ticker wakes at the instant a shown text next
 //   reads differently (`clock_text_changes_at`), so kept chips never show a stale second.
-// - A kept room page runs no code, but the root's frame hooks drop every tile view, camera
-//   picture and layer the frame before did not ask for: `keep_kept_room`, called before them,
-//   asks again for what the page's last render asked for while the place is its room.
-// - The direct call's stage (the conversations page) renders inside its page, every frame.
+// - A kept room page runs no code, but the root's frame hooks drop every tile view, camera or
+//   screen picture and layer the frame before did not ask for: `keep_kept_room`, called before
+//   them, asks again for what the page's last render asked for while the place is its room (or
+//   the call's conversation).
+// - The direct call's stage (the conversations page) holds the call's room view; the page
+//   around it follows its digest while the call is connected (a ringing kicker pulses).
 //
 // Thread contract: UI thread.
 #pragma once
@@ -65,10 +71,10 @@ struct VoiceRoomPage {
                                 RoomRenderNotes* notes = nullptr);
 };
 
-// The community's voice room page as a view of its own, made again when `props` change.
+// The room page as a view of its own, made again when `props` change.
 gui::AnyElement voice_room_view(Shell& shell, const VoiceRoomProps& props, gui::Context<Shell>& cx);
 // Before the root's frame hooks: what a kept room page's last render asked for, asked again while
-// the store's place is its room; the view is dropped once it is not.
+// the store's place is its room (a call's: its conversation); the view is dropped once it is not.
 void keep_kept_room(gui::Window& w, gui::App& app);
 // Renders of the room pages' views and of their header chips so far (tests).
 struct RoomViewRenders {
