@@ -19,6 +19,7 @@
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/src/voice/tile_view.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-app/tools/demo-media/scripted_room.hpp"
@@ -712,6 +713,23 @@ TEST_F(VoiceRoomProgram, CameraFramesRenderNoRoomPageWhateverItShows) {
     EXPECT_GT(page(), before_close);
     EXPECT_FALSE(shows(c.shown)) << "the closed part is still drawn";
   }
+}
+
+// A watched screen that never comes: the kept page, notified by nothing (no frame, a quiet
+// room), still turns its spinner into the retry once the wait is over.
+TEST_F(VoiceRoomProgram, AWatchedScreenThatNeverComesOffersTheRetryOnAKeptPage) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_FALSE(others.empty());
+  const std::string sharer = others[0];
+  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
+  advance(300ms);
+  win().click("si-" + sharer);
+  advance(700ms);
+  ASSERT_TRUE(shows("screen-" + sharer));
+  EXPECT_FALSE(shows("st-wait-" + sharer));
+  advance(voice::kScreenWait);
+  EXPECT_TRUE(shows("st-retry-" + sharer)) << "the spinner stayed past the wait";
 }
 
 // With a part open, what it shows still renders the page: a hover in the more menu, a new

@@ -647,12 +647,17 @@ class RoomPageView {
     RoomRenderNotes notes;
     notes.page = cx.weak_entity();
     notes.chips = &chips;
+    // Screens' frames come from the decoders' threads: one posted while the page drew would be
+    // in a digest taken after, and the page would stay on the frame it drew. Taken on both sides,
+    // a digest that moved meanwhile is not kept, so the next notify renders again.
+    const auto before = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
     gui::AnyElement out =
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) { return VoiceRoomPage::render(shell, props_, w, scx, &notes); });
     marks = std::move(notes.marks);
     tracked_ = notes.reads_shell;
     if (tracked_) sh->read(app);
     shown_ = tracked_ ? std::nullopt : room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
+    if (shown_ && before != shown_) shown_.reset();
     return out ? std::move(out) : gui::AnyElement(gui::div());
   }
 
@@ -773,6 +778,30 @@ RoomViewRenders room_view_renders(gui::App& app) {
   const auto* counts = app.try_global<RoomViewRenders>();
   return counts ? *counts : RoomViewRenders{};
 }
+
+namespace {
+
+// A watched screen that has not come shows a spinner and, past `kScreenWait`, the retry; no
+// frame means no notify, so the kept page asks to be woken at that instant (once per instant).
+void wake_at_screen_wait_end(gui::App& app, const Store& s, const gui::WeakEntity<RoomPageView>& page) {
+  const gui::Instant now = app.now();
+  std::optional<gui::Instant> first;
+  const auto waits = with_voice_ui([](VoiceUiState& v) { return v.screen_wait_started; });
+  const auto& video = s.engine().shared()->video;
+  for (const auto& [user, started] : waits) {
+    const gui::Instant end = started + kScreenWait + std::chrono::milliseconds(1);
+    if (end <= now || video.remote_frame(user, video::VideoSource::screen)) continue;
+    if (!first || end < *first) first = end;
+  }
+  thread_local std::optional<gui::Instant> armed;
+  if (!first || (armed && *armed == *first && *armed > now)) return;
+  armed = *first;
+  app.after(*first - now, [page](gui::App& a) {
+    if (auto v = page.upgrade()) a.notify(v->id());
+  }).detach();
+}
+
+}  // namespace
 
 gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui::Window& w, gui::Context<Shell>& cx,
                                       RoomRenderNotes* notes) {
@@ -1160,6 +1189,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       cheers_wait = true;
     }
     notes->ticks_page = notes->reads_shell || focus_panel || cheers_wait;
+    wake_at_screen_wait_end(app, s, notes->page);
     // Tracked reads of the Shell, and the focus panel's track (its fill creeps on between the
     // countdown's steps): drawn for the frame they render in.
     if (notes->reads_shell || focus_panel) w.note_uncacheable();
