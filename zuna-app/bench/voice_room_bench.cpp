@@ -175,8 +175,9 @@ BENCHMARK(BM_VoiceRoomIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
   d.window->draw_if_needed();
 }
 
-void BM_VoiceRoomCameraStep(benchmark::State& state) {
-  auto d = room_of_25();
+// The four cameras' frames pushed, settled, then one `one_camera_step` per iteration (the new
+// frames pushed outside the timing).
+void run_camera_steps(benchmark::State& state, std::unique_ptr<demo::Demo>& d) {
   const auto& video = d->store().engine().shared()->video;
   uint64_t id = 2;
   auto push = [&] {
@@ -206,6 +207,11 @@ void BM_VoiceRoomCameraStep(benchmark::State& state) {
   voice::reset_voice_ui();
   video::reset_tile_state();
 }
+
+void BM_VoiceRoomCameraStep(benchmark::State& state) {
+  auto d = room_of_25();
+  run_camera_steps(state, d);
+}
 BENCHMARK(BM_VoiceRoomCameraStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The camera step with something more shown: arg 1 the soundboard panel open, 2 a screen shared by
@@ -229,33 +235,7 @@ void BM_VoiceRoomCameraStepShown(benchmark::State& state) {
     if (state.range(0) == 3) v.more_menu_open = true;
   });
   d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.notify(); });
-  uint64_t id = 2;
-  auto push = [&] {
-    for (const char* user : kCameras)
-      fake::show_remote_frame(video, user, video::VideoSource::camera, 320, 200, 0x204060 + uint32_t(id % 64) * 0x010101, id);
-    ++id;
-  };
-  push();
-  d->advance(std::chrono::milliseconds(3000));
-  for (int i = 0; i < 12; ++i) {
-    push();
-    d->app.advance_clock(std::chrono::microseconds(33'334));
-    d->pump();
-    d->window->draw_if_needed();
-  }
-  const uint64_t frames = d->window->window().frame_count();
-  uint64_t steps = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    push();
-    state.ResumeTiming();
-    one_camera_step(*d);
-    ++steps;
-  }
-  state.counters["frames_per_step"] = steps ? double(d->window->window().frame_count() - frames) / double(steps) : 0;
-  d.reset();
-  voice::reset_voice_ui();
-  video::reset_tile_state();
+  run_camera_steps(state, d);
 }
 BENCHMARK(BM_VoiceRoomCameraStepShown)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
