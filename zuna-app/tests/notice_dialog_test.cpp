@@ -86,6 +86,25 @@ TEST_F(NoticeDialog, AppealFlowCancelKeepsTheTextAndSendAcknowledges) {
   EXPECT_FALSE(shows("notice-dialog"));
 }
 
+// The review window ends while the dialog stays open, with nothing else happening: its button
+// goes at that instant.
+TEST_F(NoticeDialog, TheReviewButtonGoesWhenTheWindowEndsWhileItShows) {
+  make(true);
+  const int64_t until = st().clock().wall_ms() + 5'000;
+  d->update([&](Store& s) {
+    s.frames.mod_notices.push_back(boost::json::parse(
+        R"({"id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},)"
+        R"("created_at":0,"appeal_until":)" + std::to_string(until) + "}"));
+  });
+  d->advance(400ms);
+  ASSERT_TRUE(shows("nt-appeal"));
+  d->advance(4500ms);
+  EXPECT_TRUE(shows("nt-appeal"));
+  d->advance(200ms);
+  EXPECT_FALSE(shows("nt-appeal")) << "the button stayed past the review window";
+  EXPECT_TRUE(shows("nt-ok"));
+}
+
 TEST_F(NoticeDialog, OfflineKeepsTheNoticeAndTheAppealAndANewNoticeEndsComposing) {
   make();
   add_notice("n1", "spam", 3);

@@ -10,6 +10,7 @@
 #include "gui/src/text.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -730,6 +731,23 @@ TEST_F(VoiceRoomProgram, AWatchedScreenThatNeverComesOffersTheRetryOnAKeptPage) 
   EXPECT_FALSE(shows("st-wait-" + sharer));
   advance(voice::kScreenWait);
   EXPECT_TRUE(shows("st-retry-" + sharer)) << "the spinner stayed past the wait";
+}
+
+// The room chat's pane is the main chat view's child: a notify of the main view (its own rows,
+// typing, scrolls) renders no room page.
+TEST_F(VoiceRoomProgram, TheMainChatViewsNotifiesRenderNoRoomPageWithTheRoomChatOpen) {
+  join_room();
+  quiet_room();
+  win().click("vr-chat");
+  advance(700ms);
+  ASSERT_TRUE(shows("vr-chat-panel"));
+  const uint64_t page = voice::room_view_renders(app).page;
+  for (int i = 0; i < 3; ++i) {
+    shell().chat.update(app, [](chat::ChatView&, gui::Context<chat::ChatView>& cx) { cx.notify(); });
+    advance(100ms);
+  }
+  EXPECT_EQ(voice::room_view_renders(app).page, page);
+  EXPECT_TRUE(shows("vr-chat-panel"));
 }
 
 // With a part open, what it shows still renders the page: a hover in the more menu, a new

@@ -58,6 +58,22 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
   }
   const int64_t now = st.clock().wall_ms();
   const bool appealable = notice_appealable(n.reason, n.appeal_until, now);
+  if (appealable) {
+    // The dialog is kept between the notifies it reads: at the window's end a notify of the Shell
+    // takes its button away (the digest reads whether it is still appealable). Once per end.
+    struct Armed {
+      std::string id;
+      int64_t at = 0;
+    };
+    thread_local Armed armed;
+    const int64_t end = notice_time_ms(n.appeal_until);
+    if (armed.id != n.id || armed.at != end) {
+      armed = {n.id, end};
+      app.after(std::chrono::milliseconds(end - std::max<int64_t>(now, 0) + 1), [weak = cx.weak_entity()](gui::App& a) {
+        weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
+      }).detach();
+    }
+  }
   const std::string review = texts::local_datetime_from_ms(notice_time_ms(n.appeal_until), lang);
   const std::string until = n.until ? texts::local_datetime_from_ms(notice_time_ms(*n.until), lang) : review;
 

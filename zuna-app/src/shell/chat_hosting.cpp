@@ -75,7 +75,9 @@ Listener subscribe_chat(Shell& sh, gui::Context<Shell>& cx) {
 
 gui::Entity<chat::ChatView> ensure_room_chat_view(Shell& sh, const std::string& room, gui::App& app) {
   if (!sh.chat) return {};
-  gui::Entity<chat::ChatView> view = sh.chat.read(app).room_chat;
+  // Peeked: the room page that hosts the pane would otherwise render on every notify of the
+  // main chat view (its own typing dots, scrolls); only this code sets these two fields.
+  gui::Entity<chat::ChatView> view = sh.chat.peek().room_chat;
   if (!view) {
     view = chat::ChatView::create(sh.core(), app);
     view.update(app, [](chat::ChatView& v, gui::Context<chat::ChatView>&) { v.compact = true; });
@@ -88,7 +90,7 @@ gui::Entity<chat::ChatView> ensure_room_chat_view(Shell& sh, const std::string& 
 gui::AnyElement room_chat_pane(Shell& sh, const std::string& room, gui::Window&, gui::Context<Shell>& cx) {
   auto view = ensure_room_chat_view(sh, room, cx.app());
   if (!view) return gui::AnyElement(gui::div());
-  if (!sh.chat.read(cx.app()).room_chat_bound) {
+  if (!sh.chat.peek().room_chat_bound) {
     auto events = cx.subscribe(view, [](Shell& s, const chat::OpenProfile& e, gui::Context<Shell>& c) {
       if (s.window()) s.open_person_profile(e.user, *s.window(), c);
     });
