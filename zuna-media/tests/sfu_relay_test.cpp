@@ -177,8 +177,11 @@ TEST_F(SessionRelay, WithoutATurnsServerNoRelayIsTried) {
   EXPECT_EQ(captured.take().find("tentando TURN/TLS"), std::string::npos);
 }
 
-// Camera video at about 2.5 Mb/s through a relay whose TCP path carries 800 kb/s: the pacer
-// parks the top layer, then switches it off when it fails again, and voice keeps flowing.
+// Camera video at about 3 Mb/s through a relay whose TCP path carries 800 kb/s: the pacer
+// parks the top layer, then switches it off when it fails again, and voice keeps flowing. The
+// middle and low layers together take about 550 kb/s: at 780 kb/s, as they once did, they
+// filled the path once the top layer was parked, the middle layer was parked in its turn on a
+// slower machine, and the top layer's retry waited behind it past the test's end.
 TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) {
   turn::testing::ThrottlingProxy proxy(coturn_->tls_port(), 100'000);
   std::vector<audio::IceServer> servers = {
@@ -205,7 +208,7 @@ TEST_F(SessionRelay, BehindAThrottledTcpPathTheTopLayerIsParkedThenSwitchedOff) 
     run.voice.send(VoicePacket{{0xf8, 0xff, 0xfe}, tick * 960, true, -20});
     if (tick % 5 != 4 && tick % 5 != 2) {
       camera(0, 60'000, 8'000);
-      camera(1, 15'000, 2'000);
+      camera(1, 10'000, 1'200);
       camera(2, 4'000, 600);
     }
     next += 20ms;
