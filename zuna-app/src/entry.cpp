@@ -193,8 +193,9 @@ Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::
     return {0, StartState::second_instance};
   }
 
-  // 8. The runtime. Its workers mostly wait on sockets and timers: four are plenty, where one
-  // per hardware thread left a dozen idle on a large machine.
+  // 8. The runtime. Its workers mostly wait on sockets and timers: four at most are plenty,
+  // where one per hardware thread left a dozen idle on a large machine; they start with the
+  // tasks (the update check's is the first), not here.
   auto rt = Runtime::create({.workers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u)});
   if (!rt) {
     log::error(kTarget, "o runtime não iniciou: {}", rt.error());

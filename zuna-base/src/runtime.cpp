@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/experimental/channel_error.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -14,6 +15,12 @@
 #include <unordered_map>
 
 #include "zuna-base/src/log.hpp"
+
+// Workers start with the work, as blocking threads do (runtime.hpp): the first when work is first
+// posted (io() or executor() handed out, a task spawned), another with each task spawned while
+// fewer workers run than tasks are in flight, up to the pool's size (`RuntimeOptions::workers`),
+// and they then stay. Handlers posted straight to the io_context share the workers already
+// started. A runtime nothing used keeps no thread, and `create` starts none.
 
 namespace zuna {
 
@@ -45,9 +52,10 @@ struct RuntimeIo : boost::asio::io_context {
   void destroy_pending() { shutdown(); }
 };
 
-struct RuntimeShared {
+struct RuntimeShared : std::enable_shared_from_this<RuntimeShared> {
   RuntimeShared(unsigned workers, std::string name, unsigned blocking_max)
-      : io(static_cast<int>(workers)), name(std::move(name)), blocking_max(blocking_max) {}
+      : io(static_cast<int>(workers)), name(std::move(name)), workers_max(workers),
+        blocking_max(blocking_max) {}
 
   RuntimeIo io;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work{
@@ -64,6 +72,9 @@ struct RuntimeShared {
   std::vector<std::thread> threads;
   std::vector<std::thread::id> ids;
   std::string name;
+  unsigned workers_max;
+  // Written under mu; read without it by io() and executor(), which only ask whether any runs.
+  std::atomic<unsigned> workers_started = 0;
   unsigned blocking_max;
   unsigned blocking_started = 0;  // guarded by mu
   unsigned blocking_idle = 0;     // blocking threads waiting for a job (guarded by mu)
@@ -179,11 +190,30 @@ void start_thread(const std::shared_ptr<RuntimeShared>& s, char kind, unsigned i
   }
 }
 
+// Starts workers until `wanted` run (within the pool's size); the caller holds `mu`. A worker
+// that cannot start is logged and asked for again by the next work.
+void want_workers(RuntimeShared& s, size_t wanted) {
+  wanted = std::min<size_t>(wanted, s.workers_max);
+  while (!s.stopping && s.workers_started < wanted) {
+    const unsigned i = s.workers_started;
+    try {
+      start_thread(s.shared_from_this(), 'w', i, s.threads.size());
+    } catch (const std::system_error& e) {
+      log::warn(kTarget, "cannot start a worker: {}", e.what());
+      return;
+    }
+    s.workers_started.store(i + 1, std::memory_order_release);
+  }
+}
+
 std::shared_ptr<boost::asio::cancellation_signal> task_started(RuntimeShared& s) {
   auto signal = std::make_shared<boost::asio::cancellation_signal>();
   std::lock_guard l(s.mu);
   if (s.stopping) return nullptr;
   s.tasks.emplace(signal.get(), signal);
+  // A worker per task in flight, up to the pool's size: most tasks wait on sockets and timers,
+  // but a burst of them may all compute at once.
+  want_workers(s, s.tasks.size());
   return signal;
 }
 
@@ -218,25 +248,28 @@ std::expected<std::shared_ptr<Runtime>, std::string> Runtime::create(Options o) 
   unsigned blocking = std::max(1u, o.blocking_threads);
 
   auto s = std::make_shared<detail::RuntimeShared>(workers, o.name, blocking);
-  std::shared_ptr<Runtime> rt(new Runtime(s));
   s->ended.assign(workers + blocking, false);
-  try {
-    std::lock_guard l(s->mu);
-    for (unsigned i = 0; i < workers; ++i) detail::start_thread(s, 'w', i, i);
-  } catch (const std::system_error& e) {
-    rt->shutdown(std::chrono::seconds(2));
-    return std::unexpected(fmt::format("cannot start runtime threads: {}", e.what()));
-  }
-  return rt;
+  return std::shared_ptr<Runtime>(new Runtime(std::move(s)));
 }
 
 Runtime::Runtime(std::shared_ptr<detail::RuntimeShared> s) : s_(std::move(s)) {}
 
 Runtime::~Runtime() { shutdown(std::chrono::seconds(2)); }
 
-boost::asio::io_context& Runtime::io() { return s_->io; }
+namespace {
+[[gnu::noinline]] void first_worker(detail::RuntimeShared& s) {
+  std::lock_guard l(s.mu);
+  detail::want_workers(s, 1);
+}
+}  // namespace
 
-boost::asio::any_io_executor Runtime::executor() { return s_->io.get_executor(); }
+boost::asio::io_context& Runtime::io() {
+  // Work reaches the io_context only through it or an executor taken from it.
+  if (s_->workers_started.load(std::memory_order_acquire) == 0) first_worker(*s_);
+  return s_->io;
+}
+
+boost::asio::any_io_executor Runtime::executor() { return io().get_executor(); }
 
 void Runtime::enqueue(std::move_only_function<void()> job) {
   auto& s = *s_;

@@ -292,3 +292,46 @@ TEST(Runtime, BlockingThreadsStartWithTheirWorkUpToThePoolSize) {
   EXPECT_TRUE(rt->shutdown(30s));
   EXPECT_EQ(ran, 3);
 }
+
+// Workers start with the work as well: none before it, one for the first task, and a burst of
+// tasks that all compute at once still gets the pool's size of workers, never more.
+TEST(Runtime, WorkersStartWithTheirWorkAndABurstRunsInParallel) {
+  auto rt = make_rt({.workers = 3, .blocking_threads = 1, .name = "lazyw"});
+  EXPECT_EQ(threads_named("lazyw-w"), 0) << "nothing posted yet";
+  EXPECT_EQ(run(*rt, []() -> awaitable<int> { co_return 1; }()), 1);
+  EXPECT_EQ(threads_named("lazyw-w"), 1) << "one task at a time needs one worker";
+
+  // Four tasks that each hold their worker until three hold one at once.
+  std::atomic<int> inside = 0, most = 0, done = 0;
+  std::promise<void> all;
+  for (int i = 0; i < 4; ++i) {
+    rt->spawn([](std::atomic<int>& inside, std::atomic<int>& most, std::atomic<int>& done,
+                 std::promise<void>& all) -> awaitable<void> {
+      const int now = ++inside;
+      for (int seen = most; seen < now && !most.compare_exchange_weak(seen, now);) {}
+      const auto deadline = std::chrono::steady_clock::now() + 20s;
+      while (most < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+      --inside;
+      if (++done == 4) all.set_value();
+      co_return;
+    }(inside, most, done, all));
+  }
+  ASSERT_EQ(all.get_future().wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(most, 3) << "the burst ran on three workers at once";
+  EXPECT_EQ(threads_named("lazyw-w"), 3);
+  EXPECT_TRUE(rt->shutdown(5s));
+}
+
+// An executor handed out is work to come: a handler posted through it runs without a task.
+TEST(Runtime, AnExecutorTakenStartsAWorker) {
+  auto rt = make_rt({.workers = 2, .blocking_threads = 1, .name = "lazye"});
+  auto ex = rt->executor();
+  std::promise<std::string> ran;
+  boost::asio::post(ex, [&] { ran.set_value(current_thread_name()); });
+  auto f = ran.get_future();
+  ASSERT_EQ(f.wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(f.get(), "lazye-w0");
+  EXPECT_EQ(threads_named("lazye-w"), 1);
+  EXPECT_TRUE(rt->shutdown(5s));
+}
