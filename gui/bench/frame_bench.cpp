@@ -356,6 +356,70 @@ void BM_BusySpeakingRingFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusySpeakingRingFrame)->Unit(benchmark::kMillisecond);
 
+// A clock ticking in a header beside a `flex_1` spacer, over the rail and 300 tiles kept as views:
+// the clock's text changes width with each tick, so the spacer does too. Each iteration is one
+// tick and its frame; `views_rendered` counts the clock, the page and the tiles' holder each
+// frame renders (the clock alone when the spacer's move keeps the page: before, the frame was
+// built a second time with nothing kept, every view rendered again).
+struct Clock {
+  int seconds = 5;
+  int* renders;
+  gui::AnyElement render(gui::Window&, gui::Context<Clock>&) {
+    ++*renders;
+    return gui::div().flex_row().items_center().h(22).px(6).rounded(6).bg(gui::rgb(0x304050))
+        .child(std::string(size_t(1 + seconds % 3), '1') + ":" + std::to_string(seconds));
+  }
+};
+struct CountedTiles {
+  gui::Entity<SyntheticTiles> tiles;
+  int* renders;
+  gui::AnyElement render(gui::Window&, gui::Context<CountedTiles>&) {
+    ++*renders;
+    return gui::div().flex_1().min_h(0).child(gui::view(tiles));
+  }
+};
+struct ClockedPage {
+  gui::Entity<Clock> clock;
+  gui::Entity<SyntheticRail> rail;
+  gui::Entity<CountedTiles> tiles;
+  int* renders;
+  gui::AnyElement render(gui::Window&, gui::Context<ClockedPage>&) {
+    ++*renders;
+    auto header = gui::div().flex_row().items_center().gap(8).h(32).px(10).bg(gui::rgb(0x1a1a19))
+        .child("Sala de voz").child(gui::div().flex_1()).child(gui::view(clock));
+    return gui::div().size_full().flex_col().child(std::move(header))
+        .child(gui::div().flex_1().min_h(0).flex_row().child(gui::view(rail)).child(gui::view(tiles)));
+  }
+};
+// The window's root, holding the page as a view (the root's own view is never kept around one).
+struct ClockedRoot {
+  gui::Entity<ClockedPage> page;
+  gui::AnyElement render(gui::Window&, gui::Context<ClockedRoot>&) { return gui::div().size_full().child(gui::view(page)); }
+};
+
+[[gnu::noinline]] void one_clock_tick(gui::Entity<Clock>& clock, gui::Window& w) {
+  clock.update(app(), [](Clock& c, gui::Context<Clock>& cx) { ++c.seconds, cx.notify(); });
+  w.draw_if_needed();
+}
+
+void BM_ClockBesideSpacer(benchmark::State& state) {
+  int renders = 0;
+  auto clock = app().new_entity<Clock>(Clock{5, &renders});
+  auto tiles = app().new_entity<CountedTiles>(
+      CountedTiles{app().new_entity<SyntheticTiles>(SyntheticTiles{300}), &renders});
+  auto page = app().new_entity<ClockedPage>(ClockedPage{clock, app().new_entity<SyntheticRail>(), tiles, &renders});
+  gui::Window& w = open(app().new_entity<ClockedRoot>(ClockedRoot{page}), {1400, 900});
+  w.set_damage_tracking(true);
+  w.set_view_caching(true);
+  for (int i = 0; i < 12; ++i) one_clock_tick(clock, w);  // warm: every clock width seen
+  renders = 0;
+  int64_t n = 0;
+  for (auto _ : state) one_clock_tick(clock, w), ++n;
+  state.counters["views_rendered"] = double(renders) / double(std::max<int64_t>(1, n));
+  app().close_window(w);
+}
+BENCHMARK(BM_ClockBesideSpacer)->Unit(benchmark::kMillisecond);
+
 // The same full frame drawn by the OpenGL renderer (Mesa's software rasteriser where there is
 // no GPU; needs a display: DISPLAY=:N). Skipped without a context.
 void BM_BusyFullFrameGl(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gui/src/paint_motion.hpp"
 #include "gui/src/retained.hpp"
 #include "gui/src/window.hpp"
 
@@ -87,6 +88,19 @@ LayoutId Div::request_layout(Window& w) {
   }
   if (own_text) w.pop_text_style();
   lid_ = w.layout_engine().add(*eff_, kids);
+  // A childless box that leaves nothing of its place in the frame (no primitive, hit area, id,
+  // focus or state its bounds reach: see prepaint and paint) may move inside a kept view.
+  if (detail::MotionFrame& f = detail::motion_frame(&w); f.marking_inert && children_.empty()) {
+    const Style& s = *eff_;
+    const bool border = s.border.top > 0 || s.border.right > 0 || s.border.bottom > 0 || s.border.left > 0;
+    if (!s.background && !border && s.shadows.empty() && !s.backdrop_blur && !s.cursor &&
+        s.overflow_x == Overflow::Visible && s.overflow_y == Overflow::Visible && !id_ && (!l_ || l_->empty()) &&
+        hover_.empty() && active_.empty() && group_hover_.empty() && group_active_.empty() && drag_over_.empty() &&
+        group_.empty() && !focus_ && key_context_.empty() && !tooltip_ && !drag_ && drops_.empty() && !occlude_) {
+      if (f.inert.size() <= lid_) f.inert.resize(lid_ + 1, 0);
+      f.inert[lid_] = 1;
+    }
+  }
   w.exit_element();
   return lid_;
 }

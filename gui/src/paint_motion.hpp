@@ -55,6 +55,12 @@ struct MotionFrame {
   std::vector<const Element*> noted;  // elements noted for a paint frame, in order
   std::vector<bool> in_place;        // the paint frame's splices that kept their length
   std::vector<const void*> spliced;  // kept views that painted their motions again
+  // Not motions, but per window and frame as well, and kept out of window.hpp: the layout nodes
+  // of boxes that paint nothing and take no input (a childless `flex_1` spacer), by node, in this
+  // frame's tree and the last one's. A kept box that moved is harmless when it is one of them: its
+  // copied primitives and hit areas hold nothing of its place (Window::build_tree).
+  std::vector<char> inert, prev_inert;
+  bool marking_inert = false;  // while the frame's own tree is laid out (not a measure, a tooltip)
 };
 MotionFrame& motion_frame(const Window* w);  // the window's own (window.cpp)
 

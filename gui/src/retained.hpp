@@ -21,7 +21,9 @@
 //   is noted, and the heights it gave persist in the list's state.
 // - Layout is computed for the whole tree; when a kept view's boxes come out anywhere other than
 //   where they were, the frame is built again with nothing kept (its views render twice in that
-//   frame, as measured rows already do).
+//   frame, as measured rows already do). A childless box that paints nothing and takes no input
+//   (a `flex_1` spacer beside a clock that changed width) may come out elsewhere: its copied
+//   primitives and hit areas hold nothing of its place (`MotionFrame::inert`).
 // - A kept view's nested views are offered for the frame after at their places in this one
 //   (the enclosing view's log holds their ranges relative to its own).
 // - A view's log holds what its nested views did too, so a change read only by a nested view

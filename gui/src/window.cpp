@@ -874,6 +874,7 @@ Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
   // out a second time.
   std::vector<detail::KeptLog*> logs = std::exchange(logs_, {});
   const bool keep = std::exchange(keep_views_, false);
+  const bool marking = std::exchange(detail::motion_frame(this).marking_inert, false);  // another engine's nodes
   LayoutEngine saved = std::move(layout_);
   layout_ = LayoutEngine();
   auto ids = id_stack_;
@@ -892,6 +893,7 @@ Size Window::measure_element(AnyElement& e, float width, bool fill_width) {
   layout_ = std::move(saved);
   logs_ = std::move(logs);
   keep_views_ = keep;
+  detail::motion_frame(this).marking_inert = marking;
   return s;
 }
 
@@ -1134,6 +1136,10 @@ void Window::build_frame() {
   std::swap(frame_scrolled_, scrolled_);
   scrolled_.clear();
   std::swap(kept_prev_, kept_next_);
+  {
+    detail::MotionFrame& f = detail::motion_frame(this);
+    std::swap(f.prev_inert, f.inert);
+  }
 
   app_.batch([&](App& a) {
     // A kept view that came out elsewhere: the frame is built again without keeping any, and
@@ -1276,6 +1282,8 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
   clips_.clear();
   tree_ = {};
 
+  detail::MotionFrame& motions = detail::motion_frame(this);
+  motions.inert.clear();
   std::unordered_set<EntityId> reads;
   auto* old = a.swap_read_tracker(&reads);
   if (root_) {
@@ -1284,16 +1292,34 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
   }
   if (!tree_) tree_ = Div();
   tree_ = detail::menu_bar_layer(*this, std::move(tree_));
+  motions.marking_inert = true;
   LayoutId root = tree_->request_layout(*this);
+  motions.marking_inert = false;
   a.swap_read_tracker(old);
   reads_ = std::move(reads);
   layout_.compute(root, vp);
+  motions.inert.resize(layout_.node_count(), 0);
+  // Each kept range came out as it was, but for boxes that leave nothing of their place (a spacer
+  // beside a nested view that changed width): those carry their mark over to this tree.
+  auto held = [&](LayoutId first, LayoutId last, LayoutId prev_first) {
+    const std::vector<char>& was = motions.prev_inert;
+    if (!layout_.same_as_previous(first, last, prev_first)) {
+      for (LayoutId k = 0; k <= last - first; ++k)
+        if (!layout_.same_as_previous(first + k, first + k, prev_first + k) &&
+            !(prev_first + k < was.size() && was[prev_first + k]))
+          return false;
+    }
+    if (prev_first < was.size())
+      std::copy(was.begin() + prev_first, was.begin() + std::min<size_t>(was.size(), prev_first + (last - first) + 1),
+                motions.inert.begin() + first);
+    return true;
+  };
   for (detail::ViewElement* v : kept_now_)
-    if (!layout_.same_as_previous(v->log_.node_first, v->log_.node_root, v->prev_node_first_)) return false;
+    if (!held(v->log_.node_first, v->log_.node_root, v->prev_node_first_)) return false;
   // Kept around nested views: the kept boxes before, between and after them (theirs are new).
   for (detail::ViewElement* v : around_now_)
     for (const auto& k : v->around_kept_)
-      if (k.len && !layout_.same_as_previous(k.first, k.first + k.len - 1, k.prev_first)) return false;
+      if (k.len && !held(k.first, k.first + k.len - 1, k.prev_first)) return false;
   deferred_.clear();
   tree_->prepaint(*this, {0, 0});
   // Deferred elements go on top: prepainted (hit areas) and painted after the page, lower

@@ -47,14 +47,23 @@ struct Stage {
 
 // The room: a header holding the clock beside a title, the stage under it sized by its content
 // (so the boxes above the clock ask it several sizes), a side column.
+// With `spacer`, a `flex_1` box between the title and the clock takes up what the clock leaves,
+// so it changes width with every tick: an empty one (1) or one that paints a bar (2).
 struct Room {
   Entity<Clock> clock;
   Entity<Stage> stage;
+  int spacer = 0;
+  int renders = 0;
   AnyElement render(Window&, Context<Room>&) {
+    ++renders;
+    auto header = div().id("header").flex_row().items_center().gap(8).px(8).py(4);
+    if (!spacer) header.justify_between();
+    header.child(div().id("title").child("sala de voz"));
+    if (spacer == 1) header.child(div().flex_1());
+    if (spacer == 2) header.child(div().flex_1().h(4).bg(rgb(0x806040)));
+    header.child(view(clock));
     return div().flex_col().size_full().min_h(0)
-        .child(div().id("header").flex_row().items_center().justify_between().gap(8).px(8).py(4)
-                   .child(div().id("title").child("sala de voz"))
-                   .child(view(clock)))
+        .child(std::move(header))
         .child(div().flex_row().gap(6)
                    .child(div().flex_col().child(div().flex_col().max_w(300).child(view(stage))))
                    .child(div().id("side").w(pct(25)).max_w(120).flex_col().p(4).child("lado")));
@@ -74,19 +83,20 @@ struct Shell {
 struct Win {
   Entity<Clock> clock;
   Entity<Stage> stage;
+  Entity<Room> room;
   TestWindow w;
 };
 
-Win open_room(TestApp& t, int cards, bool caching, Size size = {420, 300}) {
+Win open_room(TestApp& t, int cards, bool caching, Size size = {420, 300}, int spacer = 0) {
   App& app = t.app();
   auto clock = app.new_entity<Clock>();
   auto stage = app.new_entity<Stage>(Stage{cards});
-  auto room = app.new_entity<Room>(Room{clock, stage});
+  auto room = app.new_entity<Room>(Room{clock, stage, spacer});
   auto shell = app.new_entity<Shell>(Shell{room});
   TestWindow w = t.open_window(size, [shell](Window&, App&) { return AnyView(shell); });
   w.window().set_view_caching(caching);
   w.draw();
-  return {clock, stage, std::move(w)};
+  return {clock, stage, room, std::move(w)};
 }
 
 void tick(App& app, Win& r) {
@@ -127,6 +137,37 @@ TEST(KeptLayout, AKeptStageDrawsHitsAndResizesAsRenderingEveryView) {
   same("a tick at the new size");
   kept.w.click("card11");
   EXPECT_EQ(*kept.stage.read(app).clicks, 2);
+}
+
+// A spacer that gives the clock its room changes width with each tick: the frame is still built
+// once (the room and the stage kept, the clock rendered alone) and comes out as a window
+// rendering every view. A spacer that paints is no such box: the room renders around it.
+TEST(KeptLayout, ASpacerBesideATickingClockKeepsTheRoomInOneBuild) {
+  for (int spacer : {1, 2}) {
+    SCOPED_TRACE(spacer == 1 ? "an empty spacer" : "a spacer that paints");
+    TestApp t;
+    App& app = t.app();
+    Win kept = open_room(t, 12, true, {420, 300}, spacer), all = open_room(t, 12, false, {420, 300}, spacer);
+    const int room_renders = kept.room.read(app).renders, stage_renders = kept.stage.read(app).renders;
+    std::optional<Bounds> clock_was = kept.w.window().element_bounds("clock");
+    for (int i = 0; i < 4; ++i) {
+      const int clock_renders = kept.clock.read(app).renders;
+      tick(app, kept), tick(app, all);
+      EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << "tick " << i;
+      for (const char* id : {"header", "title", "clock", "stage", "card0", "card11"})
+        EXPECT_EQ(kept.w.window().element_bounds(id), all.w.window().element_bounds(id)) << "tick " << i << ": " << id;
+      if (spacer == 1) EXPECT_EQ(kept.clock.read(app).renders, clock_renders + 1) << "one build: the clock renders once";
+    }
+    EXPECT_NE(kept.w.window().element_bounds("clock"), clock_was) << "the clock's width moved the spacer";
+    if (spacer == 1) {
+      EXPECT_EQ(kept.room.read(app).renders, room_renders) << "the room is kept around the clock";
+      EXPECT_EQ(kept.stage.read(app).renders, stage_renders);
+    } else {
+      EXPECT_GT(kept.room.read(app).renders, room_renders) << "the painted spacer's bar moves with the clock";
+    }
+    kept.w.click("card11");
+    EXPECT_EQ(*kept.stage.read(app).clicks, 1);
+  }
 }
 
 }  // namespace
