@@ -83,5 +83,22 @@ void BM_SettingsShellNotify(benchmark::State& state) {
 // The Profile page (the page the settings open on) and the Voice page.
 BENCHMARK(BM_SettingsShellNotify)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// One notify of the Shell that moves nothing a profile shows, and the frame it asks for (a
+// camera's frame in a call notifies the Shell so).
+[[gnu::noinline]] void one_profile_shell_notify(demo::Demo& d) {
+  d.shell.update(d.app, [](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
+  d.window->draw_if_needed();
+}
+
+void BM_ProfileShellNotify(benchmark::State& state) {
+  demo::Demo d;
+  const std::string who = state.range(0) == 0 ? std::string("u-001") : d.store().me->id;
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Profile{who}, d.window->window(), cx); });
+  d.advance(std::chrono::milliseconds(1500));
+  for (auto _ : state) one_profile_shell_notify(d);
+}
+// Another person's profile and the own one.
+BENCHMARK(BM_ProfileShellNotify)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zuna
