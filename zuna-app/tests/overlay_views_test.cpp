@@ -16,7 +16,9 @@
 
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/comunidade/general_tab.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/explorar/country_picker.hpp"
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/notice_dialog.hpp"
 #include "zuna-app/src/images/cache.hpp"
@@ -251,6 +253,18 @@ TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
                      },
                      [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
   };
+  for (uint8_t tab : {comunidade::kGeneral, comunidade::kChannels, comunidade::kMembers, comunidade::kRoles,
+                      comunidade::kEmojis, comunidade::kInvites, comunidade::kPrivacy, comunidade::kWelcome}) {
+    cases.push_back({"a community's settings, tab " + std::to_string(tab), &shell::OverlayViews::modal,
+                     [tab](OverlayViews& t) {
+                       t.with([&](Shell& s, gui::Context<Shell>& cx) {
+                         s.open_modal(Modal::ManageCommunity{"c-0000000001"}, t.w().window(), cx);
+                         s.controls.settings_tab = tab;
+                       });
+                       t.settle();
+                     },
+                     [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
+  }
   modal_case("a projects list", Modal::Projects{"mine"});
   modal_case("a project's page", Modal::Project{kProject});
   cases.push_back({"a project's editor", &shell::OverlayViews::modal,
@@ -657,6 +671,100 @@ TEST_F(OverlayViews, AKeptProjectModalShowsEachChangeOfWhatItShows) {
   open(Modal::Projects{"mine"});
   ASSERT_TRUE(shows("pj-list"));
   run(list);
+}
+
+TEST_F(OverlayViews, AKeptCommunitySettingsModalShowsEachChangeOfWhatItShows) {
+  // A community's settings, tab by tab: each field a tab shows of the Shell and of the
+  // per-thread records, set as its handler sets it and followed by one notify of the Shell
+  // alone, renders the modal to a fresh render's frame; so does the clock's next minute on the
+  // Members tab (the modal's own notify).
+  d = std::make_unique<demo::Demo>(demo::Options{.size = {1400, 2400}});  // the tabs unscrolled
+  load_account();
+  const std::string kGeral = "c-0000000001/geral";
+  struct Reset {
+    ~Reset() { comunidade::general_tab_state() = {}; }
+  } reset;
+  auto shell_change = [&](std::function<void(Shell&)> f) {
+    with([&](Shell& s, gui::Context<Shell>& cx) {
+      f(s);
+      cx.notify();
+    });
+    w().draw();
+  };
+  // A tab's body comes in with an entrance: shown once it has run.
+  auto tab = [&](uint8_t t) {
+    return [&, t] {
+      shell_change([t](Shell& s) { s.controls.settings_tab = t; });
+      d->advance(600ms);
+    };
+  };
+  auto text = [&](const char* t) { return [&, t] { return d->shows_text(t); }; };
+  auto id = [&](std::string i) { return [&, i] { return shows(i); }; };
+  struct Step {
+    std::string what;
+    std::function<void()> go;
+    std::function<bool()> shown;
+  };
+  const Step steps[] = {
+      {"the General tab's icon picker",
+       [&] { shell_change([](Shell&) { comunidade::general_tab_state().icon_picker_open = true; }); }, id("ic-picker")},
+      {"the icon picker's family", [&] { shell_change([](Shell&) { comunidade::general_tab_state().icon_family = 0; }); },
+       id("ic-grid")},
+      {"the saved mark", [&] { shell_change([&](Shell& s) { s.saved_flash_at = d->app.now(); }); }, id("cs-saved")},
+      {"the saved mark's end",
+       [&] {
+         d->app.advance_clock(2s);
+         shell_change([](Shell&) {});
+       },
+       [&] { return !shows("cs-saved"); }},
+      {"the Channels tab", tab(comunidade::kChannels), id("cs-newch")},
+      {"a channel's menu", [&] { shell_change([&](Shell& s) { s.community_ui.channel_menu = kGeral; }); },
+       id("cs-menu-" + kGeral)},
+      {"the new category line", [&] { shell_change([](Shell& s) { s.community_ui.adding_category = true; }); },
+       id("cs-newcat")},
+      {"the Roles tab", tab(comunidade::kRoles), id("pr-count")},
+      {"a role's panel", [&] { shell_change([](Shell& s) { s.community_ui.open_role = "veterano"; }); },
+       id("pr-panel-veterano")},
+      {"the Members tab", tab(comunidade::kMembers), id("cs-mview")},
+      {"the banned list", [&] { shell_change([](Shell& s) { s.community_ui.members_view = 1; }); },
+       [] { return true; }},
+      {"the clock's next minute",
+       [&] {
+         d->advance(61s);
+         w().draw();
+       },
+       [] { return true; }},
+      {"the Invites tab", tab(comunidade::kInvites), id("copy-invite")},
+      {"the copied link", [&] { shell_change([&](Shell& s) { s.community_ui.invite_link_copied_at = d->app.now(); }); },
+       text("Copiado")},
+      {"the copied link's end",
+       [&] {
+         d->app.advance_clock(1700ms);
+         shell_change([](Shell&) {});
+       },
+       text("Copiar link")},
+      {"the Privacy tab", tab(comunidade::kPrivacy), id("cs-country")},
+      {"the country picker",
+       [&] { shell_change([](Shell& s) { s.pages.country_picker = explorar::kSettingsPicker; }); }, id("csc-picker")},
+  };
+  d->update([](Store& s) {
+    for (auto& c : s.communities)
+      if (c.id == "c-0000000001") c.invite = "ABC123";
+  });
+  with([&](Shell& s, gui::Context<Shell>& cx) {
+    s.open_modal(Modal::ManageCommunity{"c-0000000001"}, w().window(), cx);
+    s.controls.settings_tab = comunidade::kGeneral;
+  });
+  settle();
+  ASSERT_TRUE(shows("cs-cover-sec"));
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const uint64_t before = modal_renders();
+    s.go();
+    EXPECT_GT(modal_renders(), before);
+    EXPECT_TRUE(s.shown());
+    expect_fresh(s.what.c_str());
+  }
 }
 
 TEST_F(OverlayViews, ADialogShowsEachChangeOfWhatItShowsOfTheShell) {

@@ -8,6 +8,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/comunidade/settings_digest.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_digest.hpp"
 #include "zuna-app/src/modals/settings_digest.hpp"
@@ -1195,6 +1196,7 @@ std::optional<uint64_t> modal_shell_digest(const Shell& sh, const Store& s, gui:
   switch (sh.modal->kind()) {
     case ModalKind::settings: return modals::settings_shell_digest(sh, s, app);
     case ModalKind::profile: return modals::profile_shell_digest(sh, s, app);
+    case ModalKind::manage_community: return comunidade::settings_shell_digest(sh, s, app);
     case ModalKind::projects:
     case ModalKind::project: return projetos::projects_shell_digest(sh, s, app);
     default: return std::nullopt;  // the other kinds read the Shell tracked
