@@ -83,5 +83,34 @@ void BM_SettingsShellNotify(benchmark::State& state) {
 // The Profile page (the page the settings open on) and the Voice page.
 BENCHMARK(BM_SettingsShellNotify)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// One notify of the Shell that moves nothing the open modal shows, and the frame it asks for (a
+// camera's frame in a call notifies the Shell so).
+[[gnu::noinline]] void one_modal_shell_notify(demo::Demo& d) {
+  d.shell.update(d.app, [](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
+  d.window->draw_if_needed();
+}
+
+void BM_ModalShellNotify(benchmark::State& state) {
+  demo::Demo d;
+  const std::string me = d.store().me->id;
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+    switch (state.range(0)) {
+      case 0: s.open_modal(Modal::Profile{"u-001"}, d.window->window(), cx); break;
+      case 1: s.open_modal(Modal::Profile{me}, d.window->window(), cx); break;
+      case 2: s.open_modal(Modal::Project{"0000000000000000"}, d.window->window(), cx); break;
+      case 3:
+        s.open_modal(Modal::ManageCommunity{"c-0000000001"}, d.window->window(), cx);
+        s.controls.settings_tab = 0;
+        break;
+      default: s.open_modal(Modal::Pets{me}, d.window->window(), cx); break;
+    }
+  });
+  d.advance(std::chrono::milliseconds(1500));
+  for (auto _ : state) one_modal_shell_notify(d);
+}
+// Another person's profile, the own one, a project's page, a community's settings (General) and
+// the own pet's home (rendered with every root render still: its pictures follow their clock).
+BENCHMARK(BM_ModalShellNotify)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zuna

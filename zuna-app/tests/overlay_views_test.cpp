@@ -11,15 +11,20 @@
 #include <QImage>
 
 #include <functional>
+#include <span>
 #include <thread>
 
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/comunidade/general_tab.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/explorar/country_picker.hpp"
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/notice_dialog.hpp"
+#include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/indicacao.hpp"
 #include "zuna-app/src/modals/app_page.hpp"
+#include "zuna-app/src/modals/avatar_picker.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/voice_page.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
@@ -36,6 +41,9 @@ namespace zuna {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The demo's project I own (public, with images, a community and files).
+const std::string kProject = "0000000000000000";
 
 struct OverlayViews : testing_support::DemoView {
   const shell::OverlayViews& views() {
@@ -226,6 +234,48 @@ TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
     cases.push_back({std::move(name), view, [open](OverlayViews& t) { t.d->update(open); t.settle(); },
                      [close](OverlayViews& t) { t.d->update(close); }});
   };
+  auto profile_case = [&](std::string name, std::function<std::string(OverlayViews&)> user) {
+    cases.push_back({std::move(name), &shell::OverlayViews::modal,
+                     [user](OverlayViews& t) {
+                       const std::string who = user(t);
+                       t.with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Profile{who}, t.w().window(), cx); });
+                       t.settle();
+                     },
+                     [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
+  };
+  profile_case("another's profile", [](OverlayViews&) { return std::string("u-001"); });
+  profile_case("the own profile", [](OverlayViews& t) { return t.st().me->id; });
+  auto modal_case = [&](std::string name, Modal m) {
+    cases.push_back({std::move(name), &shell::OverlayViews::modal,
+                     [m](OverlayViews& t) {
+                       t.with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, t.w().window(), cx); });
+                       t.settle();
+                     },
+                     [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
+  };
+  for (uint8_t tab : {comunidade::kGeneral, comunidade::kChannels, comunidade::kMembers, comunidade::kRoles,
+                      comunidade::kEmojis, comunidade::kInvites, comunidade::kPrivacy, comunidade::kWelcome}) {
+    cases.push_back({"a community's settings, tab " + std::to_string(tab), &shell::OverlayViews::modal,
+                     [tab](OverlayViews& t) {
+                       t.with([&](Shell& s, gui::Context<Shell>& cx) {
+                         s.open_modal(Modal::ManageCommunity{"c-0000000001"}, t.w().window(), cx);
+                         s.controls.settings_tab = tab;
+                       });
+                       t.settle();
+                     },
+                     [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
+  }
+  modal_case("a projects list", Modal::Projects{"mine"});
+  modal_case("a project's page", Modal::Project{kProject});
+  cases.push_back({"a project's editor", &shell::OverlayViews::modal,
+                   [](OverlayViews& t) {
+                     t.with([&](Shell& s, gui::Context<Shell>& cx) {
+                       s.open_modal(Modal::Project{kProject}, t.w().window(), cx);
+                       s.project_form.page_tab = 3;
+                     });
+                     t.settle();
+                   },
+                   [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
   store_case("notice", &shell::OverlayViews::dialog,
              [](Store& s) {
                s.frames.mod_notices.push_back(boost::json::parse(
@@ -436,6 +486,285 @@ TEST_F(OverlayViews, AKeptSettingsModalShowsEachChangeOfWhatItShows) {
   EXPECT_EQ(modal_renders(), ready);
   modals::developer_switch_override().reset();
   ui::UploadedImages::current().clear();
+}
+
+TEST_F(OverlayViews, AKeptProfileShowsEachChangeOfWhatItShows) {
+  // What a profile shows of the Shell and of the per-thread records, each set as its handler
+  // sets it and followed by one notify of the Shell alone: the modal renders, and the frame is a
+  // fresh render's.
+  open_channel();
+  load_account();
+  constexpr const char* kHex = "0123456789abcdef0123456789abcdef";
+  d->update([&](Store& s) {
+    records::LiveUser u;
+    u.id = u.name = "u-lone";
+    u.photo = std::string("file:") + kHex;
+    s.frames.known_users["u-lone"] = u;
+  });
+  ui::UploadedImages::current().clear();
+  struct Reset {
+    ~Reset() {
+      modals::avatar_picker_set() = 0;
+      ui::UploadedImages::current().clear();
+    }
+  } reset;
+  modals::avatar_picker_set() = 0;
+  auto shell_change = [&](std::function<void(Shell&)> f) {
+    with([&](Shell& s, gui::Context<Shell>& cx) {
+      f(s);
+      cx.notify();
+    });
+    w().draw();
+  };
+  auto open_profile = [&](std::string who) {
+    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Profile{who}, w().window(), cx); });
+    settle();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> go;
+    std::function<bool()> shown;
+  };
+  const Step others[] = {
+      {"the actions menu", [&] { shell_change([](Shell& s) { s.profile_view_state.profile_menu_open = true; }); },
+       [&] { return shows("p-menu"); }},
+      {"the block question",
+       [&] { shell_change([](Shell& s) { s.profile_view_state.profile_block_confirm = std::string("u-001"); }); },
+       [&] { return shows("p-block-confirm"); }},
+      {"the block question answered",
+       [&] { shell_change([](Shell& s) { s.profile_view_state.profile_block_confirm.reset(); }); },
+       [&] { return shows("ps-rp") && !shows("p-block-confirm"); }},
+      {"the menu closed", [&] { shell_change([](Shell& s) { s.profile_view_state.profile_menu_open = false; }); },
+       [&] { return !shows("p-menu"); }},
+  };
+  const Step own[] = {
+      {"the avatar picker", [&] { shell_change([](Shell& s) { s.profile_view_state.profile_picker_open = true; }); },
+       [&] { return shows("av-upload") && shows("av-char:01"); }},
+      {"the picker's set", [&] { shell_change([](Shell&) { modals::avatar_picker_set() = 1; }); },
+       [&] { return shows("av-avatar:01") && !shows("av-char:01"); }},
+      {"the picked avatar", [&] { shell_change([](Shell& s) { s.avatar_choice = "avatar:03"; }); },
+       [&] { return shows("av-avatar:03"); }},
+      {"the picker closed", [&] { shell_change([](Shell& s) { s.profile_view_state.profile_picker_open = false; }); },
+       [&] { return !shows("av-upload"); }},
+      {"the name's edit", [&] { shell_change([](Shell& s) { s.display_name_editing = true; }); },
+       [&] { return shows("p-name-input"); }},
+  };
+  // Someone seen nowhere else, so only the modal shows the picture.
+  const Step lone[] = {
+      {"a landed avatar",
+       [&] {
+         auto pic = std::make_shared<gui::ImageData>();
+         pic->image = QImage(84, 84, QImage::Format_ARGB32_Premultiplied);
+         pic->image.fill(QColor(255, 0, 0));
+         ui::UploadedImages::current().put(kHex, pic);
+         shell_change([](Shell&) {});  // as the photo loader does when a picture lands
+       },
+       [&] {
+         // The avatar, 84 px, 22 px in from the left, overlaps the banner's lower edge.
+         const gui::Bounds a = w().bounds_of("p-banner");
+         const float scale = w().window().scale_factor();
+         const QColor c = w().window().frame_image().pixelColor(int((a.origin.x + 64) * scale),
+                                                                int((a.origin.y + a.size.height + 2) * scale));
+         return c.red() > 200 && c.green() < 60;
+       }},
+  };
+  auto run = [&](std::span<const Step> steps) {
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.what);
+      const uint64_t before = modal_renders();
+      s.go();
+      EXPECT_GT(modal_renders(), before);
+      EXPECT_TRUE(s.shown());
+      expect_fresh(s.what);
+    }
+  };
+  open_profile("u-001");
+  ASSERT_TRUE(shows("p-more"));
+  run(others);
+  open_profile(st().me->id);
+  ASSERT_TRUE(shows("p-avatar"));
+  run(own);
+  open_profile("u-lone");
+  run(lone);
+}
+
+TEST_F(OverlayViews, AKeptProjectModalShowsEachChangeOfWhatItShows) {
+  // The projects' list and page: each field they show of the Shell and of the picture cache,
+  // set as its handler sets it and followed by one notify of the Shell alone.
+  d = std::make_unique<demo::Demo>(demo::Options{.size = {1400, 2400}});  // the editor unscrolled
+  load_account();
+  constexpr const char* kHex = "0123456789abcdef0123456789abcdef";
+  auto shell_change = [&](std::function<void(Shell&)> f) {
+    with([&](Shell& s, gui::Context<Shell>& cx) {
+      f(s);
+      cx.notify();
+    });
+    w().draw();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> go;
+    std::function<bool()> shown;
+  };
+  auto red_at = [&](const char* id, float dx, float dy) {
+    const gui::Bounds b = w().bounds_of(id);
+    const float scale = w().window().scale_factor();
+    const QColor c = w().window().frame_image().pixelColor(int((b.origin.x + dx) * scale), int((b.origin.y + dy) * scale));
+    return c.red() > 200 && c.green() < 60;
+  };
+  const Step page[] = {
+      {"the Edit tab", [&] { shell_change([](Shell& s) { s.project_form.page_tab = 3; }); },
+       [&] { return shows("pj-editor"); }},
+      {"the saved mark", [&] { shell_change([&](Shell& s) { s.saved_flash_at = d->app.now(); }); },
+       [&] { return shows("pj-saved"); }},
+      // Its end is the save's timer, a notify of the Shell alone.
+      {"the saved mark's end",
+       [&] {
+         d->app.advance_clock(2s);
+         shell_change([](Shell&) {});
+       },
+       [&] { return !shows("pj-saved"); }},
+      {"the delete question", [&] { shell_change([](Shell& s) { s.project_form.editor_flag = 1; }); },
+       [&] { return shows("pj-del-yes"); }},
+      {"the delete question dropped", [&] { shell_change([](Shell& s) { s.project_form.editor_flag = 0; }); },
+       [&] { return shows("pj-del") && !shows("pj-del-yes"); }},
+      {"the Overview tab", [&] { shell_change([](Shell& s) { s.project_form.page_tab = 0; }); },
+       [&] { return !shows("pj-editor"); }},
+      {"a landed cover",
+       [&] {
+         auto pic = std::make_shared<gui::ImageData>();
+         pic->image = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+         pic->image.fill(QColor(255, 0, 0));
+         sh().root.avatar_cache.cache->insert(std::string("proj:") + kHex, images::Ready{64, 64, pic});
+         shell_change([](Shell&) {});  // as the cache's delivery does
+       },
+       [&] { return red_at("pj-page", 60, 75); }},
+  };
+  const Step list[] = {
+      {"the new project's form", [&] { shell_change([](Shell& s) { s.project_form.new_panel_open = 1; }); },
+       [&] { return shows("pj-new-form"); }},
+      {"the visibility picked", [&] { shell_change([](Shell& s) { s.project_form.visibility = "unlisted"; }); },
+       [] { return true; }},
+      {"the form closed", [&] { shell_change([](Shell& s) { s.project_form.new_panel_open = 0; }); },
+       [&] { return shows("pj-new") && !shows("pj-new-form"); }},
+  };
+  auto run = [&](std::span<const Step> steps) {
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.what);
+      const uint64_t before = modal_renders();
+      s.go();
+      EXPECT_GT(modal_renders(), before);
+      EXPECT_TRUE(s.shown());
+      expect_fresh(s.what);
+    }
+  };
+  auto open = [&](Modal m) {
+    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, w().window(), cx); });
+    settle();
+  };
+  open(Modal::Project{kProject});
+  ASSERT_TRUE(shows("pj-page"));
+  ASSERT_TRUE(sh().root.avatar_cache.cache);
+  d->update([&](Store& s) { s.projects.at(kProject).cover = store::ImageLink{std::string("file:") + kHex, "https://example.com/c.png"}; });
+  w().draw();
+  run(page);
+  open(Modal::Projects{"mine"});
+  ASSERT_TRUE(shows("pj-list"));
+  run(list);
+}
+
+TEST_F(OverlayViews, AKeptCommunitySettingsModalShowsEachChangeOfWhatItShows) {
+  // A community's settings, tab by tab: each field a tab shows of the Shell and of the
+  // per-thread records, set as its handler sets it and followed by one notify of the Shell
+  // alone, renders the modal to a fresh render's frame; so does the clock's next minute on the
+  // Members tab (the modal's own notify).
+  d = std::make_unique<demo::Demo>(demo::Options{.size = {1400, 2400}});  // the tabs unscrolled
+  load_account();
+  const std::string kGeral = "c-0000000001/geral";
+  struct Reset {
+    ~Reset() { comunidade::general_tab_state() = {}; }
+  } reset;
+  auto shell_change = [&](std::function<void(Shell&)> f) {
+    with([&](Shell& s, gui::Context<Shell>& cx) {
+      f(s);
+      cx.notify();
+    });
+    w().draw();
+  };
+  // A tab's body comes in with an entrance: shown once it has run.
+  auto tab = [&](uint8_t t) {
+    return [&, t] {
+      shell_change([t](Shell& s) { s.controls.settings_tab = t; });
+      d->advance(600ms);
+    };
+  };
+  auto text = [&](const char* t) { return [&, t] { return d->shows_text(t); }; };
+  auto id = [&](std::string i) { return [&, i] { return shows(i); }; };
+  struct Step {
+    std::string what;
+    std::function<void()> go;
+    std::function<bool()> shown;
+  };
+  const Step steps[] = {
+      {"the General tab's icon picker",
+       [&] { shell_change([](Shell&) { comunidade::general_tab_state().icon_picker_open = true; }); }, id("ic-picker")},
+      {"the icon picker's family", [&] { shell_change([](Shell&) { comunidade::general_tab_state().icon_family = 0; }); },
+       id("ic-grid")},
+      {"the saved mark", [&] { shell_change([&](Shell& s) { s.saved_flash_at = d->app.now(); }); }, id("cs-saved")},
+      {"the saved mark's end",
+       [&] {
+         d->app.advance_clock(2s);
+         shell_change([](Shell&) {});
+       },
+       [&] { return !shows("cs-saved"); }},
+      {"the Channels tab", tab(comunidade::kChannels), id("cs-newch")},
+      {"a channel's menu", [&] { shell_change([&](Shell& s) { s.community_ui.channel_menu = kGeral; }); },
+       id("cs-menu-" + kGeral)},
+      {"the new category line", [&] { shell_change([](Shell& s) { s.community_ui.adding_category = true; }); },
+       id("cs-newcat")},
+      {"the Roles tab", tab(comunidade::kRoles), id("pr-count")},
+      {"a role's panel", [&] { shell_change([](Shell& s) { s.community_ui.open_role = "veterano"; }); },
+       id("pr-panel-veterano")},
+      {"the Members tab", tab(comunidade::kMembers), id("cs-mview")},
+      {"the banned list", [&] { shell_change([](Shell& s) { s.community_ui.members_view = 1; }); },
+       [] { return true; }},
+      {"the clock's next minute",
+       [&] {
+         d->advance(61s);
+         w().draw();
+       },
+       [] { return true; }},
+      {"the Invites tab", tab(comunidade::kInvites), id("copy-invite")},
+      {"the copied link", [&] { shell_change([&](Shell& s) { s.community_ui.invite_link_copied_at = d->app.now(); }); },
+       text("Copiado")},
+      {"the copied link's end",
+       [&] {
+         d->app.advance_clock(1700ms);
+         shell_change([](Shell&) {});
+       },
+       text("Copiar link")},
+      {"the Privacy tab", tab(comunidade::kPrivacy), id("cs-country")},
+      {"the country picker",
+       [&] { shell_change([](Shell& s) { s.pages.country_picker = explorar::kSettingsPicker; }); }, id("csc-picker")},
+  };
+  d->update([](Store& s) {
+    for (auto& c : s.communities)
+      if (c.id == "c-0000000001") c.invite = "ABC123";
+  });
+  with([&](Shell& s, gui::Context<Shell>& cx) {
+    s.open_modal(Modal::ManageCommunity{"c-0000000001"}, w().window(), cx);
+    s.controls.settings_tab = comunidade::kGeneral;
+  });
+  settle();
+  ASSERT_TRUE(shows("cs-cover-sec"));
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const uint64_t before = modal_renders();
+    s.go();
+    EXPECT_GT(modal_renders(), before);
+    EXPECT_TRUE(s.shown());
+    expect_fresh(s.what.c_str());
+  }
 }
 
 TEST_F(OverlayViews, ADialogShowsEachChangeOfWhatItShowsOfTheShell) {

@@ -28,6 +28,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -422,16 +423,9 @@ gui::Div tab_item(Body& b, uint8_t selected, uint8_t tab, bool danger) {
 // clock, and the modal is kept between the notifies it reads: while such a tab shows, it renders
 // again at the next minute of the clock (once per minute, however many renders ask).
 void render_again_next_minute(const Store& s, Cx& cx) {
-  struct Asked {
-    gui::WeakEntity<Shell> shell;  // a Shell gone (another app's) asks again
-    int64_t at = -1;
-  };
-  thread_local Asked asked;
   const int64_t wall = std::max<int64_t>(s.clock().wall_ms(), 0);
   const int64_t next = (wall / 60'000 + 1) * 60'000;
-  if (auto held = asked.shell.upgrade(); held && held->id() == cx.entity_id() && asked.at == next) return;
-  asked = {cx.weak_entity(), next};
-  cx.after(std::chrono::milliseconds(next - wall), [](Shell&, Cx& later) { later.notify(); }).detach();
+  ui::wake_once(cx, "community-settings-minute", next, std::chrono::milliseconds(next - wall));
 }
 
 }  // namespace

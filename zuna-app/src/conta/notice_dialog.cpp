@@ -7,6 +7,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -61,18 +62,8 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
   if (appealable) {
     // The dialog is kept between the notifies it reads: at the window's end a notify of the Shell
     // takes its button away (the digest reads whether it is still appealable). Once per end.
-    struct Armed {
-      std::string id;
-      int64_t at = 0;
-    };
-    thread_local Armed armed;
     const int64_t end = notice_time_ms(n.appeal_until);
-    if (armed.id != n.id || armed.at != end) {
-      armed = {n.id, end};
-      app.after(std::chrono::milliseconds(end - std::max<int64_t>(now, 0) + 1), [weak = cx.weak_entity()](gui::App& a) {
-        weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
-      }).detach();
-    }
+    ui::wake_once(cx, "notice-review-end", end, std::chrono::milliseconds(end - std::max<int64_t>(now, 0) + 1));
   }
   const std::string review = texts::local_datetime_from_ms(notice_time_ms(n.appeal_until), lang);
   const std::string until = n.until ? texts::local_datetime_from_ms(notice_time_ms(*n.until), lang) : review;

@@ -14,6 +14,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -349,9 +350,7 @@ gui::AnyElement VoiceInputSettings(Shell& shell, gui::Window&, gui::Context<Shel
   if (refresh_device_lists(cx.app(), st)) {
     // The modal is kept between the notifies it reads: 3 s on, the due relist renders the page
     // again (the digest takes it), so a device plugged in while the page sits open is listed.
-    cx.app().after(kRelist, [weak = cx.weak_entity()](gui::App& a) {
-      weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
-    }).detach();
+    ui::wake_once(cx, "device-relist", device_lists().listed_at->time_since_epoch().count(), kRelist);
   }
   const DeviceLists& lists = device_lists();
   auto named = [](const std::vector<std::string>& names) {

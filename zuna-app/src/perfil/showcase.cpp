@@ -6,6 +6,7 @@
 #include "zuna-app/src/perfil/editor.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/social/github_card.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::perfil {
@@ -31,11 +32,8 @@ gui::AnyElement showcase_card(Shell& shell, gui::Window& w, gui::Context<Shell>&
       });
       // The settings modal is kept between notifies: a second on, a card still missing renders
       // it again, which asks again.
-      app.after(kOwnCardAskGap, [weak = cx.weak_entity(), me](gui::App& a) {
-        weak.update(a, [&](Shell& sh, gui::Context<Shell>& c) {
-          if (!sh.core().peek().store->profile_of_cached(me)) c.notify();
-        });
-      }).detach();
+      ui::wake_once(cx, "own-card-ask", now.time_since_epoch().count(),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(kOwnCardAskGap));
     }
   }
   std::optional<records::Github> github;

@@ -8,8 +8,11 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/comunidade/settings_digest.hpp"
 #include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/src/modals/profile_digest.hpp"
 #include "zuna-app/src/modals/settings_digest.hpp"
+#include "zuna-app/src/projetos/digest.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
@@ -1192,6 +1195,10 @@ std::optional<uint64_t> modal_shell_digest(const Shell& sh, const Store& s, gui:
   if (!sh.modal) return std::nullopt;
   switch (sh.modal->kind()) {
     case ModalKind::settings: return modals::settings_shell_digest(sh, s, app);
+    case ModalKind::profile: return modals::profile_shell_digest(sh, s, app);
+    case ModalKind::manage_community: return comunidade::settings_shell_digest(sh, s, app);
+    case ModalKind::projects:
+    case ModalKind::project: return projetos::projects_shell_digest(sh, s, app);
     default: return std::nullopt;  // the other kinds read the Shell tracked
   }
 }

@@ -32,9 +32,18 @@
 //   switches, shortcut hint, updates row and credits, the Profile page's picks, picker, saved
 //   label at this instant, showcase drafts and the own card's due request, the Account page's
 //   typed username, copy label at this instant and flags); none while a framing editor is open
-//   (it follows the pointer). The other kinds (a profile, a community's settings, the wall, the
-//   projects...) read the Shell tracked: their trees read many Shell fields and hover records,
-//   and a stale modal is worse than a slow one; each moves over when its digest is written.
+//   (it follows the pointer). A profile gives `modals::profile_shell_digest` (its user, the
+//   actions menu and block question, the avatar picker with its set and pick, the name's edit,
+//   the GitHub picking, the landed pictures); the projects' list and page
+//   `projetos::projects_shell_digest` (scope or project, tab, delete question, new-project
+//   form and visibility, the saved mark at this instant, the landed covers); a community's
+//   settings `comunidade::settings_shell_digest` (the tab, the whole `CommunityUi`, the forms'
+//   counters and flags, the General tab's pickers, the country picker, the saved and copied
+//   marks at this instant, the clock's minute on the Members and Invites tabs, the landed
+//   pictures), none on its Feed tab. The wall's preview, an event, the apps, the ads, the
+//   creator's dashboard, the create-or-join dialog and a community's preview read the Shell
+//   tracked still: a stale modal is worse than a slow one, and each moves over when its digest
+//   is written.
 //   The dialog slot's digest is the open dialog's kind and, for the notice, its appeal box and
 //   whether it can still be appealed at this instant (the report's details and the appeal's text
 //   are inputs of their own, read as nested views); code share's the share drawn, its target and
