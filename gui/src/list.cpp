@@ -85,6 +85,7 @@ struct KeptRow {
   AnyElement el;
   bool single = false;
   uint64_t placed = 0;  // the layout that last put it into the tree
+  size_t ix = 0;        // the item it was measured or placed for
 };
 
 // A kept row in the tree: what it lays out, prepaints and paints is the shared element's.
@@ -226,8 +227,12 @@ LayoutId List::request_layout(Window& w) {
   // never in view to be measured again.
   // Kept rows: those of the last layout, and this layout's own as it places or measures them.
   const uint64_t layout = ++s.layouts;
+  // A frame that keeps nothing renders the rows it places, but the rows measured ahead stay for
+  // the next that keeps: dropped there, the rows a conversation measured as it opened were
+  // rendered again on their way into view.
   std::unordered_map<uint64_t, std::shared_ptr<KeptRow>> kept;
-  if (digest_ && detail::ViewElement::keeping(w)) kept.swap(s.kept);
+  const bool keeping = digest_ && detail::ViewElement::keeping(w);
+  if (digest_) kept.swap(s.kept);
   else s.kept.clear();
   auto height_of = [&](size_t i) -> float {
     if (s.heights[i] < 0) {
@@ -236,6 +241,7 @@ LayoutId List::request_layout(Window& w) {
       const uint64_t before = detail::single_layouts;
       s.set(i, row->el ? w.measure_element(row->el, W, true).height : 0.f);
       row->single = detail::single_layouts != before;
+      row->ix = i;
       if (d && row->el && !row->single) s.kept.insert_or_assign(d, std::move(row));
     }
     return s.heights[i];
@@ -246,13 +252,15 @@ LayoutId List::request_layout(Window& w) {
     if (!d) return render_(i, w, app);
     std::shared_ptr<KeptRow> row;
     if (auto it = s.kept.find(d); it != s.kept.end() && it->second->placed != layout) row = it->second;
-    else if (auto old = kept.find(d); old != kept.end() && !old->second->single) row = std::move(old->second);
+    else if (auto old = keeping ? kept.find(d) : kept.end(); old != kept.end() && old->second && !old->second->single)
+      row = std::move(old->second);
     if (!row) {
       AnyElement e = render_(i, w, app);
       if (!e) return e;
       row = std::make_shared<KeptRow>(std::move(e));
     }
     row->placed = layout;
+    row->ix = i;
     s.kept.insert_or_assign(d, row);
     return AnyElement(SharedRow(std::move(row)));
   };
@@ -327,6 +335,11 @@ LayoutId List::request_layout(Window& w) {
     rows_.emplace_back(i, static_cast<Div*>(row.get()));
     col.child(std::move(row));
   }
+  // The rows measured ahead in the overdraw stay kept while they are in it: dropped after one
+  // layout, a row measured on its way in was rendered again when it reached the view. An index
+  // a splice moved only keeps a row a while longer or drops it; the digest still decides.
+  for (auto& [d, row] : kept)
+    if (row && !row->single && row->ix >= begin && row->ix < end) s.kept.try_emplace(d, std::move(row));
   painted_ = {0, 0};
   AnyElement moved(Shifted(std::move(col), {0, col_top}, &painted_));
   auto st = state_;

@@ -34,8 +34,9 @@
 //   prepainted and painted again, not rendered. Layout, hover styles, hit areas and primitives
 //   are all worked out afresh from the kept element, so a row may move (a scroll step, an
 //   append while pinned) and still be kept: a kept view must sit where it sat. The list holds
-//   the rows of its last layout only (those in view and those it measured), so a long list
-//   keeps a screenful. A row whose layout consumed something (an animation's content, a nested
+//   the rows of its last layout only (those in view, those it measured and those still in its
+//   overdraw), so a long list keeps a screenful and its overdraw, and a row measured ahead is
+//   not rendered again when it comes into view. A row whose layout consumed something (an animation's content, a nested
 //   view: `detail::single_layouts`) is never kept; a measured row without one goes into the
 //   tree as it was measured. A frame that keeps nothing (`Window::set_view_caching(false)`, a
 //   frame built again) renders every row.

@@ -115,6 +115,32 @@ void BM_ScrollFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The pointer onto a row and the frames of its toolbar's entrance (140 ms, drawn 10 ms apart),
+// apart for callgrind (`--toggle-collect='*hover_entrance*'`); two rows in turn.
+[[gnu::noinline]] void hover_entrance(zuna::demo::Demo& d, gui::Point at) {
+  d.window->move_to(at);
+  for (int i = 0; i < 16; ++i) {
+    d.t.advance(10ms);
+    d.window->draw_if_needed();
+  }
+}
+
+void BM_HoverEntrance(benchmark::State& state) {
+  auto d = open_big();
+  const gui::Point rows[] = {{700, 520}, {700, 640}};
+  for (int i = 0; i < 4; ++i) hover_entrance(*d, rows[i % 2]);
+  const ChatCounts before = chat_counts(*d);
+  const uint64_t drawn = d->window->window().frame_count();
+  const uint64_t tools = d->shell_state().chat.read(d->app).toolbar_renders;
+  size_t n = 0;
+  for (auto _ : state) hover_entrance(*d, rows[n++ % 2]);
+  report(state, before, chat_counts(*d));
+  state.counters["frames"] = double(d->window->window().frame_count() - drawn) / double(state.iterations());
+  state.counters["toolbar_renders"] =
+      double(d->shell_state().chat.read(d->app).toolbar_renders - tools) / double(state.iterations());
+}
+BENCHMARK(BM_HoverEntrance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // One incoming message and its frames, apart so that a profile can be toggled on it
 // (`--toggle-collect='*one_incoming*'`).
 [[gnu::noinline]] void one_incoming(zuna::demo::Demo& d, uint64_t serial) {

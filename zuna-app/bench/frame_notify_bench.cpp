@@ -4,9 +4,12 @@
 // card (`community-welcome`), the subscription card (`community-wall`), the community's feed
 // (`wall-feed`) and Home with its friends' activity (`home`). Callgrind:
 // `--toggle-collect='*page_shell_notify*'`. And on Home, a cheer on one of the friends' items
-// (a notify of Core) and its frame: `--toggle-collect='*home_cheer*'`. No target is set.
+// (a notify of Core) and its frame: `--toggle-collect='*home_cheer*'`. On the feed, a message in
+// another community's channel (a notify of Core the wall does not show) and its frame:
+// `--toggle-collect='*wall_core_notify*'`. No target is set.
 #include <array>
 #include <chrono>
+#include <string>
 
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -58,6 +61,42 @@ void BM_HomeCheer(benchmark::State& state) {
   for (auto _ : state) home_cheer(app.demo(), n++);
 }
 BENCHMARK(BM_HomeCheer)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// A message into a channel of a community the feed is not (the first the demo does not host).
+[[gnu::noinline]] void wall_core_notify(demo::Demo& d, const std::string& channel, uint64_t n) {
+  d.update([&](Store& s) {
+    records::Msg m;
+    m.id = "bench-" + std::to_string(n);
+    m.author = "u-011";
+    m.text = "em outro canal";
+    m.at = s.clock().wall_ms();
+    s.messages[channel].push_back(std::move(m));
+    s.bump_rev(channel);
+  });
+  d.window->draw_if_needed();
+}
+
+void BM_WallCoreNotify(benchmark::State& state) {
+  bench::ShotApp app("wall-feed");
+  app->advance(std::chrono::milliseconds(2000));
+  std::string channel;
+  for (const auto& c : app->store().communities)
+    if (!c.hosted && channel.empty())
+      for (const auto& cat : c.categories)
+        for (const auto& ch : cat.channels)
+          if (!ch.voice && channel.empty()) channel = ch.id;
+  if (channel.empty()) {
+    state.SkipWithError("no channel outside the hosted communities");
+    return;
+  }
+  uint64_t n = 0;
+  for (int i = 0; i < 12; ++i) {
+    app->update([&](Store& s) { s.bump_rev(channel); });
+    app->window->draw();
+  }
+  for (auto _ : state) wall_core_notify(app.demo(), channel, n++);
+}
+BENCHMARK(BM_WallCoreNotify)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 }  // namespace zuna

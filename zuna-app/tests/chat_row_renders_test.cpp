@@ -151,19 +151,29 @@ TEST_F(ChatRowRenders, AFailedPictureLoadsAgainWhenTheConnectionComesBack) {
   EXPECT_TRUE(loading) << "no load of the picture started after the reconnect";
 }
 
-// The pointer on a message shows its time and toolbar: that row renders (every frame while the
-// toolbar's entrance holds it), no other; off it, the row is drawn plain again.
+// The pointer on a message shows its time and toolbar: that row renders once, no other, and each
+// frame of the toolbar's entrance builds the toolbar alone; off it, the row is drawn plain again.
 TEST_F(ChatRowRenders, AHoverRendersTheRowUnderThePointerAlone) {
   const std::string id = "b" + std::to_string(kSeeded - 4);
   d.window->draw_if_needed();
-  const uint64_t before = rows(), frames = d.window->window().frame_count();
+  const uint64_t before = rows(), tools = chat().toolbar_renders, frames = d.window->window().frame_count();
   d.window->move_to("bw-" + id);
-  d.advance(300ms);
+  for (int i = 0; i < 30; ++i) {
+    d.advance(10ms);
+  }
   EXPECT_TRUE(d.window->bounds("tools-" + id).has_value());
   EXPECT_TRUE(d.window->bounds("time-" + id).has_value());
-  EXPECT_GE(rows() - before, 1u);
-  EXPECT_LE(rows() - before, d.window->window().frame_count() - frames) << "one row a frame at most";
+  EXPECT_EQ(rows() - before, 1u) << "the hovered row rendered again during its toolbar's entrance";
+  const uint64_t drawn = d.window->window().frame_count() - frames;
+  EXPECT_GE(chat().toolbar_renders - tools, 5u) << "the entrance did not step (" << drawn << " frames)";
+  EXPECT_LE(chat().toolbar_renders - tools, drawn + 1) << "one toolbar a frame at most";
   expect_fresh("on the row");
+  // The entrance over (and the fresh render's own frames past), the pane draws no more frames.
+  d.advance(100ms);
+  const uint64_t settled = chat().toolbar_renders, settled_rows = rows();
+  d.advance(300ms);
+  EXPECT_EQ(rows(), settled_rows);
+  EXPECT_EQ(chat().toolbar_renders, settled) << "the toolbar went on building after its entrance";
   d.window->move_to(gui::Point{2, 2});
   d.advance(300ms);
   EXPECT_FALSE(d.window->bounds("tools-" + id).has_value());
@@ -171,9 +181,32 @@ TEST_F(ChatRowRenders, AHoverRendersTheRowUnderThePointerAlone) {
   expect_fresh("off the row");
 }
 
-// Scrolled back over rows already measured, a wheel step renders the rows that come into view
-// and no other: those that stay are the last frame's rows, moved.
-TEST_F(ChatRowRenders, AWheelStepRendersOnlyTheRowsItBringsIntoView) {
+// Scrolled up over rows never measured, each row that comes into view has been rendered once:
+// measured ahead in the overdraw, then kept until it reaches the view.
+TEST_F(ChatRowRenders, ARowScrolledInRendersOnce) {
+  auto measured = [&] {
+    size_t n = 0;
+    for (size_t ix = 0; ix < chat().list.item_count(); ++ix) n += chat().list.item_height(ix).has_value();
+    return n;
+  };
+  d.window->draw_if_needed();
+  const uint64_t before = rows();
+  const size_t known = measured();
+  const size_t top_before = chat().list.visible_range().first;
+  for (int i = 0; i < 14; ++i) {
+    d.window->scroll("messages", {0, -120});
+    d.window->draw();
+    while (d.window->draw_if_needed()) {
+    }
+  }
+  ASSERT_LT(chat().list.visible_range().first + 8, top_before) << "the steps did not scroll far";
+  EXPECT_EQ(rows() - before, measured() - known) << "a row was rendered again on its way into view";
+  expect_fresh("after the steps up");
+}
+
+// Scrolled back over rows already measured, a wheel step renders no row: those that stay are the
+// last frame's rows, moved, and those that come into view were kept in the overdraw.
+TEST_F(ChatRowRenders, AWheelStepBackOverMeasuredRowsRendersNone) {
   auto step = [&](float dy) {
     d.window->scroll("messages", {0, dy});
     d.window->draw();
@@ -191,7 +224,7 @@ TEST_F(ChatRowRenders, AWheelStepRendersOnlyTheRowsItBringsIntoView) {
     const auto [b1, e1] = chat().list.visible_range();
     size_t entering = 0;
     for (size_t ix = b1; ix < e1; ++ix) entering += ix < b0 || ix >= e0;
-    EXPECT_EQ(rows() - before, entering) << "step " << i << ": rows " << b0 << "-" << e0 << " to " << b1 << "-" << e1;
+    EXPECT_EQ(rows() - before, 0u) << "step " << i << ": rows " << b0 << "-" << e0 << " to " << b1 << "-" << e1;
     EXPECT_LT(entering, e1 - b1) << "step " << i;
     entered_total += entering;
     steps_with_rows += entering > 0;

@@ -20,6 +20,8 @@
 #include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
+#include "zuna-core/src/texts/lang.hpp"
+#include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/times.hpp"
 
 namespace zuna {
@@ -69,9 +71,9 @@ class PageHostProgram : public test::ProgramFixture {
   }
   // The window's pixels against a fresh render of every view (one level is a text run's
   // blend, fresh_render.hpp).
-  void expect_fresh(const char* after) {
+  void expect_fresh(const char* after, int levels = 1) {
     const test::Stale st = test::stale_pixels(*main, ui::on_paper, true);
-    EXPECT_LE(st.level, 1) << after << ": " << st.say();
+    EXPECT_LE(st.level, levels) << after << ": " << st.say();
     // The fresh render's views are rendered once more by the frame after it.
     advance(100ms);
   }
@@ -359,23 +361,154 @@ TEST_F(PageHostProgram, TheChannelFrameIsKeptWithItsMenuTheWelcomeAndTheSubscrip
   }
 }
 
-// On the community's feed the frame is kept around the feed's own view, which renders on every
-// notify of the Shell still.
+// On the community's feed the frame is kept around the feed's own view, which follows what it
+// shows: a notify of the Shell or a change of the Store elsewhere renders neither; each thing
+// the feed shows, changed, renders the feed (not the frame) and the window then holds what a
+// fresh render shows.
 TEST_F(PageHostProgram, TheFeedIsAViewInsideTheKeptChannelFrame) {
-  const std::optional<place::Channel> home = member_channel();
-  ASSERT_TRUE(home);
-  go(place::Channel{home->community, home->community + "/~feed"});
+  const std::string wall = "c-0000000001";
+  // As the channel list's Feed row opens it: the place, then the wall's first page asked for.
+  update([&](Store& s) {
+    s.place = place::Channel{wall, wall + "/~feed"};
+    s.list_posts(wall, "", false);
+  });
+  ASSERT_TRUE(wait_until([&] {
+    auto it = store().mural.walls.find(wall);
+    return it != store().mural.walls.end() && it->second.loaded && !it->second.posts.empty();
+  }));
+  advance(600ms);
   ASSERT_TRUE(shows("mural"));
-  uint64_t before = host_renders(), feed = comunidade::feed_renders(shell());
-  idle_shell_notifies();
-  EXPECT_EQ(host_renders(), before) << "a Shell notify rendered the frame around the feed";
-  EXPECT_GT(comunidade::feed_renders(shell()), feed);
-  before = host_renders();
-  update([](Store& s) { s.english = true; });
+  // The banner's art differs from a new renderer's by up to 4 levels after the page's entrance
+  // (HACKING.md, Screenshots), before any change; a stale row differs by far more.
+  constexpr int kBanner = 4;
+  auto feed = [&] { return comunidade::feed_renders(shell()); };
+  auto posts = [&](Store& s) -> std::vector<store::WallPost>& { return s.mural.walls[wall].posts; };
+  // A channel of another community and someone who is on no post.
+  const Place elsewhere = text_channel();
+  ASSERT_TRUE(std::holds_alternative<place::Channel>(elsewhere));
+  const std::string other = std::get<place::Channel>(elsewhere).channel;
+
+  struct Quiet {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Quiet quiet[] = {
+      {"an idle Shell notify", [&] { idle_shell_notifies(); }},
+      {"a message in another channel",
+       [&] {
+         update([&](Store& s) {
+           records::Msg m;
+           m.id = "elsewhere-1";
+           m.author = "u-011";
+           m.text = "em outro canal";
+           m.at = s.clock().wall_ms();
+           s.messages[other].push_back(std::move(m));
+           s.bump_rev(other);
+         });
+         advance(100ms);
+       }},
+      {"a presence", [&] {
+         update([](Store& s) { s.frames.presence["u-nobody-here"].name = "Ninguém"; });
+         advance(100ms);
+       }},
+  };
+  for (const Quiet& q : quiet) {
+    const uint64_t host = host_renders(), before = feed();
+    q.act();
+    EXPECT_EQ(feed(), before) << q.what << " rendered the feed";
+    EXPECT_EQ(host_renders(), host) << q.what << " rendered the frame around the feed";
+  }
+
+  struct Shown {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> shows_it;
+    bool frame_too = false;  // the frame around shows it as well
+    std::function<void()> prepare = [] {};
+  };
+  // Changes made to a post in view: the one added first.
+  auto edit = [&](const std::function<void(store::WallPost&)>& f) {
+    update([&](Store& s) {
+      for (auto& p : posts(s))
+        if (p.id == "post-new") f(p);
+    });
+  };
+  const Shown shown[] = {
+      {"a new post",
+       [&] {
+         update([&](Store& s) {
+           store::WallPost p;
+           p.id = "post-new";
+           p.author = s.my_id();
+           p.text = "Acabou de chegar";
+           p.at = s.clock().wall_ms();
+           posts(s).insert(posts(s).begin(), std::move(p));
+         });
+       },
+       [&] { return shows("mu-post-post-new") && shows_text("Acabou de chegar"); }},
+      {"a comment count", [&] { edit([](store::WallPost& p) { p.comments = 7; }); },
+       [&] { return shows_text(texts::comments_count(7, texts::lang_of(false))); }},
+      {"an edited text", [&] { edit([](store::WallPost& p) { p.text = "Texto trocado"; }); },
+       [&] { return shows_text("Texto trocado"); }},
+      {"a post's menu", [&] { win().click("mu-menu-post-new"); }, [&] { return shows("mu-menu-row-post-new"); },
+       false, [&] {
+         win().scroll("mural", {0, 300});  // the post's header into the window
+         advance(300ms);
+       }},
+      {"the author's stored name", [&] { edit([](store::WallPost& p) { p.author = "u-ghost", p.name = "Nome Novo"; }); },
+       [&] { return shows_text("Nome Novo"); }},
+      // Present, the author shows the live card's name; the post itself stays as it was.
+      {"the author's live card", [&] { update([](Store& s) { s.frames.presence["u-ghost"].name = "Nome Vivo"; }); },
+       [&] { return shows_text("Nome Vivo"); }, true},
+      {"the language", [&] { update([](Store& s) { s.english = true; }); }, [&] { return shows_text("Feed"); }, true},
+  };
+  for (const Shown& c : shown) {
+    c.prepare();
+    const uint64_t host = host_renders(), before = feed();
+    c.change();
+    advance(300ms);
+    EXPECT_GT(feed(), before) << c.what << " did not render the feed";
+    if (!c.frame_too) EXPECT_EQ(host_renders(), host) << c.what << " rendered the frame around the feed";
+    EXPECT_TRUE(c.shows_it()) << c.what;
+    expect_fresh(c.what, kBanner);
+  }
+
+  // A picture of a post landing in the cache (a notify of the Shell, as its load makes).
+  const std::string url = "https://cdn.invalid/mural/foto.png";
+  update([&](Store& s) {
+    for (auto& p : posts(s))
+      if (p.id == "post-new") p.files.push_back(records::FileInfo{.name = "foto.png", .size = 10, .type = "image/png", .url = url});
+  });
   advance(300ms);
-  EXPECT_GT(host_renders(), before);
-  EXPECT_TRUE(shows_text("Feed"));
-  expect_fresh("the language");
+  ASSERT_TRUE(shows("mu-img-post-new-0"));
+  uint64_t before = feed();
+  update_shell([&](Shell& sh, gui::Context<Shell>&) {
+    auto pic = std::make_shared<gui::ImageData>();
+    pic->image = QImage(64, 48, QImage::Format_ARGB32_Premultiplied);
+    pic->image.fill(QColor(200, 90, 40));
+    sh.root.avatar_cache.cache->insert(url, images::Ready{64, 48, pic}, true);
+  });
+  advance(300ms);
+  EXPECT_GT(feed(), before) << "a landed picture did not render the feed";
+  expect_fresh("a landed picture", kBanner);
+
+  // The composer: the first character enables Publish and renders the feed; the next ones render
+  // the input alone, and the window shows them.
+  ASSERT_TRUE(shows("mu-text-in"));
+  win().click("mu-text-in");
+  advance(300ms);
+  before = feed();
+  win().type("O");
+  advance(100ms);
+  EXPECT_GT(feed(), before) << "the first character did not render the feed";
+  before = feed();
+  const uint64_t host = host_renders();
+  win().type("la");
+  advance(100ms);
+  EXPECT_EQ(feed(), before) << "a character that changes nothing else rendered the feed";
+  EXPECT_EQ(host_renders(), host);
+  EXPECT_EQ(shell().wall_forms.composer_input.peek().text(), "Ola");
+  expect_fresh("typed in the composer", kBanner);
 }
 
 // Home's friends' activity is a view of its own: a cheer renders it and not Home, an idle notify

@@ -34,8 +34,10 @@
 //   ahead), so 10,000 messages keep no more than the rows near the view; a row that leaves it
 //   is rendered when it comes back. Rows are not views of their own: a kept view must sit where
 //   it sat, and every scroll step and every append while pinned to the end moves all rows.
-//   Rows that hold a motion that consumes its content (the toolbar's entrance, a reaction's
-//   pop, an upload's bar), an invite card or the conversation's start render every time.
+//   Rows that hold a motion that consumes its content (a reaction's pop, an upload's bar), an
+//   invite card or the conversation's start render every time. The hover toolbar's entrance
+//   builds the toolbar afresh at each layout (`toolbar_renders`), so the row around it is kept
+//   while only the toolbar moves; a row measured ahead in the overdraw is kept until it shows.
 #pragma once
 
 #include <cstdint>
@@ -200,6 +202,7 @@ class ChatView {
   // Counted for tests and benchmarks: renders of the view and of its list's rows.
   uint64_t renders = 0;
   uint64_t row_renders = 0;
+  uint64_t toolbar_renders = 0;  // the hover toolbar's builds (each frame of its entrance)
   std::optional<uint64_t> last_store_digest;
   uint64_t store_notifies = 0;
   // Filled by each render: the users and invite codes it showed.

@@ -20,8 +20,6 @@ namespace zuna::comunidade {
 struct Panels {
   std::string channels_community, channels_conversation, members_community, feed_community;
   std::optional<gui::Entity<shell::RegionView>> channels, members, feed;
-  // Moves at every notify the feed's view hears, so it renders on each of them.
-  uint64_t feed_notifies = 0;
 };
 
 namespace {
@@ -161,18 +159,16 @@ gui::AnyElement feed_view(Shell& shell, const std::string& id, Cx& cx) {
   Panels& p = panels(shell, cx);
   if (!p.feed || p.feed_community != id) {
     p.feed_community = id;
-    // The feed shows much of the Store and the Shell's wall forms, and no digest covers it yet:
-    // it renders on every notify of either, as when the page read them, but the frame around
-    // it stays kept.
+    // Its renders read Core and the wall's inputs with `peek`: the digest is what it follows.
     p.feed = shell::RegionView::create(
         cx.entity(), shell.core(),
         [id](Shell& sh, const Store&, gui::Window& w, Cx& scx) {
           const ViewSlots& slots = view_slots();
           return slots.feed ? slots.feed(sh, id, w, scx) : gui::AnyElement(gui::div());
         },
-        [weak = std::weak_ptr<Panels>(shell.regions->community_panels)](const Shell&, const Store&) {
-          auto panels = weak.lock();
-          return panels ? ++panels->feed_notifies : 0;
+        [id](const Shell& sh, const Store& s) {
+          const ViewSlots& slots = view_slots();
+          return slots.feed_digest ? slots.feed_digest(sh, s, id) : uint64_t(0);
         },
         cx.app());
   }

@@ -32,8 +32,8 @@ struct Panels;
 // The channel list (the sidebar's scrolling part) and the members panel, drawn by their views.
 gui::AnyElement channel_list_view(Shell& shell, const std::string& community, const std::string& conversation, Cx& cx);
 gui::AnyElement members_panel_view(Shell& shell, const std::string& community, Cx& cx);
-// The community's feed (`ViewSlots::feed`) as a view of its own: it reads Core tracked and
-// renders on every notify of the Shell, while the page's frame around it follows its digests.
+// The community's feed (`ViewSlots::feed`) as a view of its own: it peeks Core and follows
+// `ViewSlots::feed_digest`, while the page's frame around it follows its digests.
 gui::AnyElement feed_view(Shell& shell, const std::string& community, Cx& cx);
 
 // Renders of the views the page holds now (0 without one); for tests and benchmarks.

@@ -18,6 +18,9 @@
 //   room (a view of its own: voice/page.hpp) and the subscription card as its main area; on the
 //   feed the first answers none and the page reads Core and the Shell as before. The Shell
 //   notifies for every camera frame in a room.
+// - The feed is a view of its own inside that frame (comunidade/panels.hpp) that follows
+//   `ViewSlots::feed_digest`: a post, reaction, thread, form or landed picture it shows
+//   renders it, a change elsewhere in the Store or the Shell does not.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +73,8 @@ struct ViewSlots {
   std::function<gui::AnyElement(Shell&, const std::string& conversation, gui::Window&, Cx&)> chat_pane;
   std::function<gui::AnyElement(Shell&, const VoiceRoomInfo&, gui::Window&, Cx&)> voice_room;
   std::function<gui::AnyElement(Shell&, const std::string& community, gui::Window&, Cx&)> feed;
+  // What the feed shows of the Shell and the Store, for its view's digest.
+  std::function<uint64_t(const Shell&, const Store&, const std::string& community)> feed_digest;
   // The community's events block at the top of the channel list; nothing when it has none.
   std::function<std::optional<gui::AnyElement>(Shell&, const std::string& community, gui::Window&, Cx&)> events_block;
   // What that block shows of the Store, for the channel list's digest.

@@ -132,7 +132,7 @@ void run_action(Shell& sh, gui::Window& w, Cx& cx, HighlightAction action, const
 
 gui::AnyElement MuralHighlightBanner(Shell& shell, const store::Community& c, const store::FeedHighlight& h,
                                      bool preview, bool compact, Cx& cx) {
-  const Store& s = *shell.core().read(cx.app()).store;
+  const Store& s = *shell.core().peek().store;
   const bool en = s.english;
   const HighlightAction action = highlight_action(c, h, preview);
   const bool live_dot = h.kind == "live" && detail::room_people_count(s, h.target) > 0;

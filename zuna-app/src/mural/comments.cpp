@@ -31,7 +31,7 @@ gui::Entity<gui::TextInput> comment_input(Shell& shell, gui::Context<Shell>& cx,
   auto& inputs = shell.wall_forms.mural_comment_inputs;
   if (auto it = inputs.find(post); it != inputs.end()) return it->second;
   auto input = cx.new_entity<gui::TextInput>();
-  const bool english = shell.core().read(cx.app()).store->english;
+  const bool english = shell.core().peek().store->english;
   input.update(cx.app(), [&](gui::TextInput& t, gui::Context<gui::TextInput>& icx) {
     t.set_placeholder(english ? "Write a comment" : "Escreva um comentário", icx);
   });
@@ -71,7 +71,7 @@ size_t thread_comment_count(const Store& s, const std::string& post) {
 
 gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std::string& post, uint8_t viewer_role,
                               ThreadPiece piece, gui::Window& w, Cx& cx) {
-  const Store& s = *shell.core().read(cx.app()).store;
+  const Store& s = *shell.core().peek().store;
   const bool en = s.english;
   const auto weak = cx.weak_entity();
   const bool head_content = head_has_content(s, post);
@@ -140,8 +140,8 @@ gui::AnyElement MuralComments(Shell& shell, const store::Community& c, const std
         .child(std::move(actions));
   }
   const auto box = comment_input(shell, cx, c.id, post);
-  const Store& st = *shell.core().read(cx.app()).store;
-  const auto& input = box.read(cx.app());
+  const Store& st = *shell.core().peek().store;
+  const auto& input = box.peek();
   const bool focused = input.focus_handle().id() == w.focused_id();
   const bool empty = texts::trim_white_space(input.text()).empty();
   auto send = ui::button("mu-cs-" + post, ui::ButtonKind::Primary, en ? "Send" : "Enviar").h(gui::px(34));

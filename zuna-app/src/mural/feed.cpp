@@ -1,16 +1,19 @@
 // The wall feed, its composer and the wall inputs' placeholders.
+#include <bit>
 #include <filesystem>
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/anuncios/sponsored.hpp"
 #include "zuna-app/src/mural/detail.hpp"
 #include "zuna-app/src/mural/mural.hpp"
+#include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/keyed_list.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/texts/lang.hpp"
@@ -26,13 +29,14 @@ namespace {
 
 constexpr gui::Hsla kCard{0.667f, 0.05f, 0.085f, 1};
 
-std::string trimmed(const Input& in, const gui::App& app) {
-  return std::string(texts::trim_white_space(in.read(app).text()));
+// Peeked: the feed's digest follows what it shows of its inputs (the Shell hears their changes).
+std::string trimmed(const Input& in) {
+  return std::string(texts::trim_white_space(in.peek().text()));
 }
 
 // Empties `in` only while it still holds `sent`.
 void clear_if_holding(const Input& in, const std::string& sent, gui::App& app) {
-  if (in.read(app).text() == sent) detail::set_input_text(in, "", app);
+  if (in.peek().text() == sent) detail::set_input_text(in, "", app);
 }
 
 std::vector<const store::Channel*> text_channels(const store::Community& c) {
@@ -58,7 +62,7 @@ std::function<void(const gui::FileChooserOptions&, gui::FileChooserCallback)>& a
 }
 
 void refresh_placeholders(Shell& shell, Cx& cx) {
-  const bool en = shell.core().read(cx.app()).store->english;
+  const bool en = shell.core().peek().store->english;
   WallForms& f = shell.wall_forms;
   const uint8_t lang = en ? 1 : 0;
   if (f.placeholder_lang == lang) return;
@@ -89,16 +93,15 @@ void attach_picked_files(Shell& shell, const gui::FileChooserResult& picked, Cx&
 }
 
 gui::AnyElement MuralComposer(Shell& shell, const store::Community& c, std::optional<uint64_t> focused, Cx& cx) {
-  const Store& s = *shell.core().read(cx.app()).store;
+  const Store& s = *shell.core().peek().store;
   const bool en = s.english;
   WallForms& f = shell.wall_forms;
   const auto weak = cx.weak_entity();
-  gui::App& app = cx.app();
-  const std::string text = trimmed(f.composer_input, app);
-  const std::string title = trimmed(f.composer_extra_input, app);
-  const bool text_focused = focused && *focused == f.composer_input.read(app).focus_handle().id();
+  const std::string text = trimmed(f.composer_input);
+  const std::string title = trimmed(f.composer_extra_input);
+  const bool text_focused = focused && *focused == f.composer_input.peek().focus_handle().id();
   const bool is_focused =
-      text_focused || (focused && *focused == f.composer_extra_input.read(app).focus_handle().id());
+      text_focused || (focused && *focused == f.composer_extra_input.peek().focus_handle().id());
   const bool expanded = !text.empty() || is_focused || !f.mural_attachments.empty() || f.mural_material;
   const bool posting = s.mural.posting;
   const bool disabled =
@@ -361,7 +364,7 @@ gui::AnyElement empty_row(const store::WallFeed& listing, bool en) {
 }
 
 gui::AnyElement feed_row(Shell& shell, const std::string& community, FeedRow row, gui::Window& w, Cx& cx) {
-  const Store& s = *shell.core().read(cx.app()).store;
+  const Store& s = *shell.core().peek().store;
   const store::Community* found = s.community(community);
   if (!found) return gui::div();
   const store::Community& c = *found;
@@ -424,7 +427,7 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
   gui::App& app = cx.app();
   WallForms& f = shell.wall_forms;
   {
-    const Store& s = *shell.core().read(app).store;
+    const Store& s = *shell.core().peek().store;
     if (s.mural.posts_sent != f.mural_posts_seen) {
       f.mural_posts_seen = s.mural.posts_sent;
       f.mural_attachments.clear();
@@ -445,7 +448,7 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
       f.mural_comment_sent.clear();
     }
   }
-  const Store& s = *shell.core().read(app).store;
+  const Store& s = *shell.core().peek().store;
   const store::Community* found = s.community(community);
   if (!found) return gui::div().id("mural");
   const store::Community& c = *found;
@@ -498,6 +501,123 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
     return el ? std::move(*el) : gui::AnyElement(gui::div());
   };
   return ui::KeyedList("mural", community, std::move(keys), std::move(render)).size_full();
+}
+
+namespace {
+
+void add_text(ui::Digest& d, const std::optional<std::string>& v) {
+  d.add(v.has_value());
+  if (v) d.add(*v);
+}
+
+// What `ui::avatar` draws of a card and what the rows print of it.
+void add_card(ui::Digest& d, const records::LiveUser& u) {
+  d.add(u.id).add(u.name).add(u.photo).add(u.tone);
+  d.add(std::bit_cast<uint32_t>(u.photoFrame.x)).add(std::bit_cast<uint32_t>(u.photoFrame.y));
+  d.add(std::bit_cast<uint32_t>(u.photoFrame.z));
+}
+
+void add_post(ui::Digest& d, const Store& s, const Shell& shell, const store::Community& c, const store::WallPost& p) {
+  d.add(p.id).add(p.topic).add(p.author).add(p.name);
+  add_text(d, p.photo);
+  d.add(p.at).add(p.edited).add(p.material).add(p.title).add(p.text).add(p.pinned).add(p.comments);
+  d.add(p.files.size());
+  for (const auto& f : p.files) {
+    add_text(d, f.id);
+    d.add(f.name).add(f.size).add(f.type);
+    add_text(d, f.url);
+  }
+  // The label, not the instant alone: "today" turns into a date at midnight.
+  d.add(post_time_label(s, p.at)).add(uint8_t(c.role_of(p.author)));
+  add_card(d, author_card(s, p.author, p.name, p.photo));
+  const WallForms& f = shell.wall_forms;
+  d.add(f.mural_expanded.contains(p.id));
+  if (!s.mural.open_comments.contains(p.id)) return d.add(0), void();
+  d.add(1).add(s.mural.comment_cursors.contains(p.id));
+  auto it = s.mural.comments.find(p.id);
+  d.add(it != s.mural.comments.end());
+  if (it != s.mural.comments.end()) {
+    d.add(it->second.size());
+    for (const auto& cm : it->second) {
+      d.add(cm.id).add(cm.author).add(cm.name).add(cm.at).add(cm.edited).add(cm.text);
+      add_text(d, cm.photo);
+      d.add(post_time_label(s, cm.at)).add(uint8_t(c.role_of(cm.author)));
+      add_card(d, author_card(s, cm.author, cm.name, cm.photo));
+    }
+  }
+  // The box's Send follows whether it holds text; the text itself is the box's own view.
+  auto box = f.mural_comment_inputs.find(p.id);
+  d.add(box == f.mural_comment_inputs.end() || texts::trim_white_space(box->second.peek().text()).empty());
+}
+
+}  // namespace
+
+uint64_t feed_digest(const Shell& shell, const Store& s, const std::string& community) {
+  ui::Digest d;
+  d.add(s.english).add(community);
+  const store::Community* found = s.community(community);
+  d.add(found != nullptr);
+  if (!found) return d.h;
+  const store::Community& c = *found;
+  const std::string me = s.my_id();
+  d.add(me).add(uint8_t(c.role_of(me))).add(c.name).add(c.cover_art);
+  add_card(d, author_card(s, me, "", std::nullopt));
+  {
+    const auto& a = s.account;
+    d.add(a.account.has_value()).add(uint8_t(a.session_state));
+  }
+  d.add(c.categories.size());
+  for (const auto& cat : c.categories) {
+    d.add(cat.id).add(cat.name_pt).add(cat.name_en).add(cat.channels.size());
+    for (const auto& ch : cat.channels) d.add(ch.id).add(detail::channel_label(ch, s.english)).add(ch.voice);
+  }
+  d.add(c.category_labels.size());
+  for (const auto& [id, name] : c.category_labels) d.add(id).add(name);
+
+  const store::WallFeed& listing = listing_of(s, community);
+  d.add(listing.loaded).add(listing.preview).add(listing.can_post).add(listing.topic).add(listing.material);
+  d.add(listing.cursor.has_value());
+  d.add(s.mural.posting).add(s.mural.posts_sent).add(s.mural.comments_sent);
+  d.add(listing.pinned.size()).add(listing.posts.size());
+  for (const auto& p : listing.pinned) add_post(d, s, shell, c, p);
+  for (const auto& p : listing.posts) add_post(d, s, shell, c, p);
+
+  const store::FeedSettings settings = s.feed_settings_of(community);
+  d.add(settings.admins_only).add(settings.highlight.has_value());
+  if (const auto& h = settings.highlight) {
+    d.add(h->kind).add(h->cover).add(h->title).add(h->text).add(h->cta).add(h->target).add(h->auto_);
+    if (h->kind == "live") d.add(detail::room_people_count(s, h->target));
+  }
+  add_text(d, settings.main_call);
+  if (settings.main_call) {
+    const auto people = s.room_participants(*settings.main_call);
+    d.add(people.size()).add(detail::room_people_count(s, *settings.main_call));
+    for (size_t i = 0; i < people.size() && i < 4; ++i) add_card(d, author_card(s, people[i].first, "", std::nullopt));
+    d.add(s.voice_room().value_or(""));
+  }
+  d.add(s.timeout_until(community).first);
+  if (auto it = s.sponsored_by_key.find(community); it != s.sponsored_by_key.end()) {
+    const store::SponsoredItem& ad = it->second;
+    d.add(1).add(ad.token).add(ad.campaign).add(ad.title).add(ad.text).add(ad.cta).add(ad.image);
+    d.add(ad.destKind).add(ad.destName).add(ad.slot);
+  } else {
+    d.add(0);
+  }
+
+  // The Shell's share: the wall's forms, the focus the fields show and the pictures landed.
+  const WallForms& f = shell.wall_forms;
+  d.add(f.mural_topic).add(f.mural_material).add(f.mural_topic_menu);
+  d.add(f.mural_attachments.size());
+  for (const auto& a : f.mural_attachments) d.add(a);
+  add_text(d, f.mural_menu);
+  add_text(d, f.mural_confirm_delete);
+  add_text(d, f.mural_editing);
+  // Whether the composer holds text expands it and enables Publish; the text is its input's own.
+  d.add(trimmed(f.composer_input).empty()).add(trimmed(f.composer_extra_input).empty());
+  d.add(shell.window() ? shell.window()->focused_id() : uint64_t(0));
+  d.add(ui::UploadedImages::current().picture_changes());
+  if (const images::Cache* cache = shell.root.avatar_cache.cache.get()) d.add(cache->picture_changes());
+  return d.h;
 }
 
 }  // namespace zuna::mural

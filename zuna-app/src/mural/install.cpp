@@ -15,6 +15,9 @@ void install() {
   comunidade::view_slots().feed = [](Shell& s, const std::string& community, gui::Window& w, Cx& cx) {
     return MuralFeed(s, community, w, cx);
   };
+  comunidade::view_slots().feed_digest = [](const Shell& s, const Store& st, const std::string& community) {
+    return feed_digest(s, st, community);
+  };
   // The form-input hook is shared: the wall takes its three inputs and hands on the rest.
   auto previous = shell_hooks().form_input;
   shell_hooks().form_input = [previous](Shell& s, FormInput input, size_t index, InputEvent ev, Cx& cx) {

@@ -119,6 +119,9 @@ void attach_picked_files(Shell& shell, const gui::FileChooserResult& picked, Cx&
 std::function<void(const gui::FileChooserOptions&, gui::FileChooserCallback)>& attach_chooser();
 
 gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Window& w, Cx& cx);
+// What the feed shows of the Store and the Shell (its posts, threads, forms, focus and landed
+// pictures); its view renders only when this moves.
+uint64_t feed_digest(const Shell& shell, const Store& s, const std::string& community);
 
 // --- preview and settings ---
 

@@ -52,7 +52,7 @@ bool signed_in_with_account(const Store& s) {
 
 gui::AnyElement MuralAttachmentView(Shell& shell, const std::string& post, const std::vector<records::FileInfo>& files,
                                     Cx& cx) {
-  const bool en = shell.core().read(cx.app()).store->english;
+  const bool en = shell.core().peek().store->english;
   std::vector<const records::FileInfo*> pictures, others;
   for (const auto& f : files) (is_picture(f) ? pictures : others).push_back(&f);
   auto col = gui::div().id("mu-att-" + post).flex_col().gap(gui::px(8)).w_full();
@@ -107,7 +107,7 @@ gui::AnyElement MuralAttachmentView(Shell& shell, const std::string& post, const
 
 gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const store::WallPost& post, bool preview,
                               gui::Window& w, Cx& cx) {
-  const Store& s = *shell.core().read(cx.app()).store;
+  const Store& s = *shell.core().peek().store;
   const bool en = s.english;
   const WallForms& wf = shell.wall_forms;
   const auto weak = cx.weak_entity();
@@ -231,7 +231,7 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
   if (!preview && wf.mural_editing == post.id) {
     const uint64_t focused = w.focused_id();
     auto field = [&](const Input& in, float radius, bool single) {
-      const bool has_focus = in.read(cx.app()).focus_handle().id() == focused;
+      const bool has_focus = in.peek().focus_handle().id() == focused;
       auto box = gui::div().w_full().rounded(radius).bg(ui::field_fill).border_1()
                      .border_color(ui::white_a(has_focus ? 0.24f : 0.10f)).px(gui::px(12)).text_size(14)
                      .text_color(ui::text_primary)
@@ -308,7 +308,7 @@ gui::AnyElement MuralPostView(Shell& shell, const store::Community& c, const sto
 
 gui::AnyElement thread_row(Shell& shell, const store::Community& c, const store::WallPost& post, ThreadPiece piece,
                            gui::Window& w, Cx& cx) {
-  const Store& s = *shell.core().read(cx.app()).store;
+  const Store& s = *shell.core().peek().store;
   uint8_t viewer_role = 0;
   if (const auto* own = s.community(c.id)) viewer_role = static_cast<uint8_t>(own->role_of(s.my_id()));
   const gui::Hsla border = post.pinned ? gui::Hsla{ui::lime.h, ui::lime.s, ui::lime.l, 0.22f} : ui::white_a(0.14f);
