@@ -275,7 +275,10 @@ boost::asio::awaitable<Result<ReadyUpdate>> download(Runtime& rt, std::shared_pt
   std::error_code ec;
 
   // Reuse: only a stage inside this version's directory, passing the same checks as when made.
-  {
+  // Hashing the kept archive and unpacking it again take a while: the blocking pool's, not a
+  // worker the connection's loops share.
+  auto reuse = [u, a, version, vdir, marker]() -> std::optional<ReadyUpdate> {
+    std::error_code ec;
     std::ifstream f(marker, std::ios::binary);
     if (f) {
       std::stringstream ss;
@@ -292,16 +295,18 @@ boost::asio::awaitable<Result<ReadyUpdate>> download(Runtime& rt, std::shared_pt
         const fs::path archive = vdir / package_name(a.url);
         auto same = file_digest_ok(archive, a.sha256);
         if (same && *same) {
-          if (auto dir = install_tarball(vdir, archive)) co_return ReadyUpdate{version, *dir, archive, a.sha256};
+          if (auto dir = install_tarball(vdir, archive)) return ReadyUpdate{version, *dir, archive, a.sha256};
         }
         ok = false;
       }
       if (ok) {
         auto same = staged_file_ok(*u, p, a);
-        if (same && *same) co_return ReadyUpdate{version, p, {}, {}};
+        if (same && *same) return ReadyUpdate{version, p, {}, {}};
       }
     }
-  }
+    return std::nullopt;
+  };
+  if (auto ready = co_await rt.spawn_blocking(std::move(reuse))) co_return std::move(*ready);
 
   prune_cache(cache_dir, version);
   fs::remove_all(vdir, ec);
@@ -320,7 +325,8 @@ boost::asio::awaitable<Result<ReadyUpdate>> download(Runtime& rt, std::shared_pt
   fs::path staged;
   fs::path archive;
   if (u->install.as<InstallKind::Tarball>()) {
-    auto dir = install_tarball(vdir, package);
+    auto unpack = [vdir, package] { return install_tarball(vdir, package); };
+    auto dir = co_await rt.spawn_blocking(std::move(unpack));
     if (!dir) {
       fs::remove(package, ec);
       co_return std::unexpected(dir.error());
