@@ -767,6 +767,63 @@ TEST_F(OverlayViews, AKeptCommunitySettingsModalShowsEachChangeOfWhatItShows) {
   }
 }
 
+TEST_F(OverlayViews, TheKeptMembersAndInvitesTabsStepTheirTimedTextsAsTheyChange) {
+  // A young join request's age steps each second and an invite's "expires in" as a minute of
+  // what is left runs out, with nothing notified: the modal wakes itself at those instants, not
+  // only at the clock's next minute.
+  d = std::make_unique<demo::Demo>(demo::Options{.size = {1400, 2400}});
+  load_account();
+  const std::string kCommunity = "c-0000000001";
+  with([&](Shell& s, gui::Context<Shell>& cx) {
+    s.open_modal(Modal::ManageCommunity{kCommunity}, w().window(), cx);
+    s.controls.settings_tab = comunidade::kMembers;
+  });
+  settle();
+  d->advance(600ms);  // the tab's entrance
+  // As the lists' replies land, after the tab asked for them.
+  d->update([&](Store& s) {
+    const int64_t wall = s.clock().wall_ms();
+    records::CommunityListRow r;
+    r.id = "u-novo";
+    r.name = "Novo";
+    r.at = wall - 10'000;
+    s.join_request_lists[kCommunity] = {r};
+  });
+  w().draw();
+  const auto meta = [&] {
+    for (const std::string& t : d->texts())
+      if (t.find(" seg.") != std::string::npos) return t;
+    return std::string();
+  };
+  ASSERT_NE(meta(), "");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string was = meta();
+    d->advance(1000ms);
+    w().draw();
+    EXPECT_NE(meta(), was);
+  }
+  with([&](Shell& s, gui::Context<Shell>& cx) {
+    s.controls.settings_tab = comunidade::kInvites;
+    cx.notify();
+  });
+  settle();
+  d->advance(600ms);
+  d->update([&](Store& s) {
+    store::Invite inv;
+    inv.code = "XYZ789";
+    inv.byName = "Ana";
+    inv.expiresAt = s.clock().wall_ms() + 5 * 60'000 + 2'000;
+    s.community_invites[kCommunity] = {inv};
+  });
+  w().draw();
+  ASSERT_TRUE(d->shows_text("vence em 5 min"));
+  d->advance(2500ms);
+  w().draw();
+  EXPECT_TRUE(d->shows_text("vence em 4 min"));
+  expect_fresh("the invite's minute");
+}
+
 TEST_F(OverlayViews, ADialogShowsEachChangeOfWhatItShowsOfTheShell) {
   // A field of the Shell or of the apps' record that a dialog shows, set and followed by one
   // notify of the Shell alone: the dialog renders, and the frame is a fresh render's.

@@ -1,4 +1,5 @@
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/comunidade/settings_digest.hpp"
 
 #include "zuna-app/src/mural/mural.hpp"
 
@@ -277,6 +278,33 @@ bool save_channel_layout(Shell& shell, Cx& cx, const std::string& community, con
 
 // --- bodies ----------------------------------------------------------------------------------
 
+int64_t next_timed_change(const Store& s, const std::string& community, int64_t wall) {
+  int64_t next = (wall / 60'000 + 1) * 60'000;
+  auto sooner = [&](int64_t t) {
+    if (t > wall) next = std::min(next, t);
+  };
+  if (auto it = s.join_request_lists.find(community); it != s.join_request_lists.end())
+    for (const auto& r : it->second) {
+      if (r.at <= 0) continue;
+      // Ages are shown rounded: a second's text turns at the half second, a minute's about the
+      // half minute (an hour's and a day's are looked at each minute).
+      const int64_t age = wall - r.at;
+      const int64_t step = age < 59'500 ? 1'000 : 60'000;
+      sooner(r.at + ((age + step / 2) / step) * step + step / 2);
+    }
+  if (auto it = s.community_invites.find(community); it != s.community_invites.end())
+    for (const auto& inv : it->second) {
+      if (!inv.expiresAt || *inv.expiresAt <= wall) continue;
+      // What is left is shown in whole minutes (floored): it turns as it drops below one.
+      const int64_t left = *inv.expiresAt - wall;
+      sooner(*inv.expiresAt - (left / 60'000) * 60'000 + 1);
+    }
+  if (auto it = s.community_members.find(community); it != s.community_members.end())
+    for (const auto& m : it->second)
+      if (m.timeoutUntil) sooner(*m.timeoutUntil);
+  return next;
+}
+
 namespace {
 
 struct Body {
@@ -420,12 +448,15 @@ gui::Div tab_item(Body& b, uint8_t selected, uint8_t tab, bool danger) {
 }
 
 // The invites' "expires in", a join request's "asked ... ago" and a time-out's end read the
-// clock, and the modal is kept between the notifies it reads: while such a tab shows, it renders
-// again at the next minute of the clock (once per minute, however many renders ask).
-void render_again_next_minute(const Store& s, Cx& cx) {
+// clock, and the modal is kept between the notifies it reads: while such a tab shows, it asks for
+// a notify at the soonest instant one of those texts may change, where the digest's share
+// (`next_timed_change`) moves; once per instant, however many renders ask.
+void render_again_when_timed_text_changes(const Store& s, const std::string& community, Cx& cx) {
   const int64_t wall = std::max<int64_t>(s.clock().wall_ms(), 0);
-  const int64_t next = (wall / 60'000 + 1) * 60'000;
-  ui::wake_once(cx, "community-settings-minute", next, std::chrono::milliseconds(next - wall));
+  const int64_t next = next_timed_change(s, community, wall);
+  // A few ms past it: a timer that fires as the wall clock still reads the instant before would
+  // find the digest unmoved.
+  ui::wake_once(cx, "community-settings-timed", next, std::chrono::milliseconds(next - wall + 5));
 }
 
 }  // namespace
@@ -480,7 +511,7 @@ gui::AnyElement CommunitySettingsModal(Shell& shell, const std::string& id, gui:
       body = gui::div().id("cs-feed-slot").w_full().child(mural::MuralSettings(shell, c, w, cx));
       break;
   }
-  if (tab == kMembers || tab == kInvites) render_again_next_minute(s, cx);
+  if (tab == kMembers || tab == kInvites) render_again_when_timed_text_changes(s, c.id, cx);
   auto right = gui::div().id("cs-body").flex_1().min_w(gui::px(0)).h_full().overflow_y_scroll().pt(gui::px(26))
                    .px(gui::px(28)).pb(gui::px(28)).flex_col().child(std::move(title_row)).child(std::move(body).id("cs-tab-body"));
   return gui::div().id("cs").w_full().h(gui::px(std::min(budget, 640.f))).flex_row().child(std::move(left)).child(std::move(right));

@@ -78,7 +78,8 @@ std::optional<uint64_t> settings_shell_digest(const Shell& sh, const Store& st, 
   ui::Digest d;
   d.add(std::string_view(m->community)).add(sh.modal_openings).add(sh.controls.settings_tab).add(tab);
   d.add(shows_saved_mark(sh, now) || (sh.saved_flash_at && now < *sh.saved_flash_at));
-  if (tab == kMembers || tab == kInvites) d.add(std::max<int64_t>(st.clock().wall_ms(), 0) / 60'000);
+  if (tab == kMembers || tab == kInvites)
+    d.add(next_timed_change(st, m->community, std::max<int64_t>(st.clock().wall_ms(), 0)));
   add_ui(d, sh.community_ui, now);
   const CommunitySettingsForms& f = sh.community_settings;
   for (const auto& v : f.tab_values) {

@@ -8,8 +8,9 @@
 //   a handful of them and the rest are a few bytes each.
 // - The timed labels ("Copied", the highlighted fresh invite, "Saved") go in as whether they
 //   show at this instant (their ends are timers' notifies of the Shell), and on the Members and
-//   Invites tabs the clock's minute (an invite's expiry, a request's age), which the modal's
-//   own notify at each minute moves.
+//   Invites tabs the next instant one of their timed texts may change (a young request's age
+//   each second, an invite's expiry, a time-out's end, else the clock's next minute): the
+//   modal's own notify at that instant moves it.
 // - None on the Feed tab (the wall's settings read the wall's forms and follow them tracked)
 //   and while a framing editor is open (it follows its drag and the pointer).
 // - Inputs are nested views; their texts, read where a tab shows them, render it as theirs.
@@ -17,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "gui/src/app.hpp"
 
@@ -28,5 +30,9 @@ class Store;
 namespace zuna::comunidade {
 
 std::optional<uint64_t> settings_shell_digest(const Shell& sh, const Store& st, gui::App& app);
+
+// The soonest instant after `wall_ms` (wall milliseconds) at which a timed text of the Members
+// or Invites tab may change; the clock's next minute at the latest.
+int64_t next_timed_change(const Store& s, const std::string& community, int64_t wall_ms);
 
 }  // namespace zuna::comunidade

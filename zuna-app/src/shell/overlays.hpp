@@ -39,8 +39,8 @@
 //   form and visibility, the saved mark at this instant, the landed covers); a community's
 //   settings `comunidade::settings_shell_digest` (the tab, the whole `CommunityUi`, the forms'
 //   counters and flags, the General tab's pickers, the country picker, the saved and copied
-//   marks at this instant, the clock's minute on the Members and Invites tabs, the landed
-//   pictures), none on its Feed tab. The wall's preview, an event, the apps, the ads, the
+//   marks at this instant, the next change of a timed text on the Members and Invites tabs,
+//   the landed pictures), none on its Feed tab. The wall's preview, an event, the apps, the ads, the
 //   creator's dashboard, the create-or-join dialog and a community's preview read the Shell
 //   tracked still: a stale modal is worse than a slow one, and each moves over when its digest
 //   is written.
