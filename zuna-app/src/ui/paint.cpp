@@ -141,8 +141,7 @@ template <class P>
 gui::AnyElement icon_canvas(gui::Hsla color, float s, P painter) {
   auto c = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                        [color, s, painter](gui::Bounds b, int&, gui::Window& w, gui::App&) { painter(w, b, color, s); });
-  // Its pixels follow its bounds and colour alone: the view around it may be kept.
-  return std::move(c).still().size(px(s)).flex_none();
+  return std::move(c).size(px(s)).flex_none();
 }
 }  // namespace
 
