@@ -66,6 +66,15 @@ void BM_DmCallIdleSecond(benchmark::State& state) {
       s.handle_frame(boost::json::parse(R"({"t":"call","kind":"accept","from":")" + s.call->peer + R"(","room":")" +
                                         s.call->room + R"("})"));
   });
+  // The call's media connects, as the running program's does once the peer's audio comes: left
+  // unconnected, the chips show the reconnecting notice, whose spinner asks for paint frames
+  // and renders the page and the room with every frame.
+  const std::string call_room = app->store().call ? app->store().call->room : std::string();
+  app->store().engine().shared()->announce([&](audio::MediaSnapshot& m) {
+    m.connected = true;
+    m.room = call_room;
+    return true;
+  });
   app->advance(std::chrono::milliseconds(6000));
   const voice::RoomViewRenders start = voice::room_view_renders(app->app);
   const uint64_t host = app->shell_state().page_views->host.peek().renders;

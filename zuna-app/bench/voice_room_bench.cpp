@@ -49,6 +49,7 @@
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -142,9 +143,17 @@ void room_frames(benchmark::State& state, uint16_t w, uint16_t h, double target_
 }
 
 // Arg 0: the call's clock alone; 1: with the room's focus countdown too (a second text that steps
-// at its own instant in each second).
+// at its own instant in each second); 2: the countdown with the focus panel open (its countdown
+// and track).
 void BM_VoiceRoomIdleSecond(benchmark::State& state) {
   auto d = room_of_25();
+  if (state.range(0) == 2) {
+    voice::with_voice_ui([](voice::VoiceUiState& v) {
+      v.side_panel_open = true;
+      v.side_panel_tab = voice::SidePanelTab::focus;
+    });
+    d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.notify(); });
+  }
   if (state.range(0) == 0)
     d->update([&](Store& s) {
       auto& st = s.frames.rooms[demo::voice_room(*d)];
@@ -164,7 +173,7 @@ void BM_VoiceRoomIdleSecond(benchmark::State& state) {
   voice::reset_voice_ui();
   video::reset_tile_state();
 }
-BENCHMARK(BM_VoiceRoomIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VoiceRoomIdleSecond)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // One 33 ms step of the room with the four cameras sending a new frame and nobody's level
 // moving: the video pump's tick notifies the Shell and the cameras' tiles take their pictures
@@ -176,13 +185,15 @@ BENCHMARK(BM_VoiceRoomIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 }
 
 // The four cameras' frames pushed, settled, then one `one_camera_step` per iteration (the new
-// frames pushed outside the timing).
-void run_camera_steps(benchmark::State& state, std::unique_ptr<demo::Demo>& d) {
+// frames pushed outside the timing); `screen`: a watched screen's frame pushed with them.
+void run_camera_steps(benchmark::State& state, std::unique_ptr<demo::Demo>& d, const std::string& screen = {}) {
   const auto& video = d->store().engine().shared()->video;
   uint64_t id = 2;
   auto push = [&] {
     for (const char* user : kCameras)
       fake::show_remote_frame(video, user, video::VideoSource::camera, 320, 200, 0x204060 + uint32_t(id % 64) * 0x010101, id);
+    if (!screen.empty())
+      fake::show_remote_frame(video, screen, video::VideoSource::screen, 1280, 720, 0x305070 + uint32_t(id % 64) * 0x010101, id);
     ++id;
   };
   push();
@@ -194,6 +205,7 @@ void run_camera_steps(benchmark::State& state, std::unique_ptr<demo::Demo>& d) {
     d->window->draw_if_needed();
   }
   const uint64_t frames = d->window->window().frame_count();
+  const uint64_t pages = voice::room_view_renders(d->app).page;
   uint64_t steps = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -203,6 +215,7 @@ void run_camera_steps(benchmark::State& state, std::unique_ptr<demo::Demo>& d) {
     ++steps;
   }
   state.counters["frames_per_step"] = steps ? double(d->window->window().frame_count() - frames) / double(steps) : 0;
+  state.counters["room_renders_per_step"] = steps ? double(voice::room_view_renders(d->app).page - pages) / double(steps) : 0;
   d.reset();
   voice::reset_voice_ui();
   video::reset_tile_state();
@@ -215,14 +228,16 @@ void BM_VoiceRoomCameraStep(benchmark::State& state) {
 BENCHMARK(BM_VoiceRoomCameraStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The camera step with something more shown: arg 1 the soundboard panel open, 2 a screen shared by
-// someone else and watched (its picture still; the cameras' move), 3 the more menu open. Its steps
-// are `one_camera_step`'s (the two bodies fold into one: toggle `'*one_camera_step*'`).
+// someone else and watched (its picture still; the cameras' move), 3 the more menu open, 4 the
+// watched screen with a new frame each step too, 5 the focus panel with a running session. Its
+// steps are `one_camera_step`'s (the two bodies fold into one: toggle `'*one_camera_step*'`).
 void BM_VoiceRoomCameraStepShown(benchmark::State& state) {
   auto d = room_of_25();
   const auto& video = d->store().engine().shared()->video;
   const std::string room = demo::voice_room(*d);
   const std::string sharer = "u-p12";
-  if (state.range(0) == 2) {
+  const bool screen = state.range(0) == 2 || state.range(0) == 4;
+  if (screen) {
     d->update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
     fake::show_remote_frame(video, sharer, video::VideoSource::screen, 1280, 720, 0x305070, 1);
   }
@@ -231,13 +246,22 @@ void BM_VoiceRoomCameraStepShown(benchmark::State& state) {
       v.side_panel_open = true;
       v.side_panel_tab = voice::SidePanelTab::soundboard;
     }
-    if (state.range(0) == 2) v.watched_screens = {sharer};
+    if (screen) v.watched_screens = {sharer};
     if (state.range(0) == 3) v.more_menu_open = true;
+    if (state.range(0) == 5) {
+      v.side_panel_open = true;
+      v.side_panel_tab = voice::SidePanelTab::focus;
+    }
   });
+  if (state.range(0) == 5)
+    d->update([&](Store& s) {
+      s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 60000) +
+                                                R"(,"minutes":25}})");
+    });
   d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.notify(); });
-  run_camera_steps(state, d);
+  run_camera_steps(state, d, state.range(0) == 4 ? sharer : std::string());
 }
-BENCHMARK(BM_VoiceRoomCameraStepShown)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VoiceRoomCameraStepShown)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
 BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -19,6 +19,7 @@
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
+#include "zuna-app/src/voice/side_panel.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/src/voice/tile_view.hpp"
@@ -677,6 +678,15 @@ TEST_F(VoiceRoomProgram, CameraFramesRenderNoRoomPageWhateverItShows) {
   const Case cases[] = {
       {"the soundboard", menu("mm-board"), "vr-panel", click("vp-close")},
       {"the focus panel", menu("mm-focus"), "focus-25", click("vp-close")},
+      {"a running focus session",
+       [&] {
+         update([&](Store& s) {
+           s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" +
+                                                     std::to_string(s.server_now_ms() - 60000) + R"(,"minutes":25}})");
+         });
+         menu("mm-focus")();
+       },
+       "focus-left", click("vp-close")},
       {"the radio panel", menu("mm-radio"), "vol-music", click("vp-close")},
       {"the room chat", click("vr-chat"), "vr-chat-panel", click("vp-chat-close")},
       {"the more menu", click("vr-more"), "vr-morepop", click("vr-more")},
@@ -714,6 +724,111 @@ TEST_F(VoiceRoomProgram, CameraFramesRenderNoRoomPageWhateverItShows) {
     EXPECT_GT(page(), before_close);
     EXPECT_FALSE(shows(c.shown)) << "the closed part is still drawn";
   }
+}
+
+// A screen's new frames, watched or in the theater, render its picture's view and not the room
+// page, and the picture follows them; the page's layer for it stays asked for.
+TEST_F(VoiceRoomProgram, ScreenFramesRenderThePictureAloneWatchedOrInTheTheater) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  // Not others[0]: a remote screen's last frame outlives its program in the process, and
+  // the test of a screen that never comes watches that one.
+  const std::string sharer = others[1];
+  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
+  const auto& video = store().engine().shared()->video;
+  uint64_t serial = 1;
+  ASSERT_TRUE(fake::show_remote_frame(video, sharer, video::VideoSource::screen, 640, 360, 0xE0E020, serial++));
+  advance(300ms);
+  win().click("si-" + sharer);
+  advance(700ms);
+  ASSERT_TRUE(shows("screen-" + sharer));
+  auto page = [&] { return voice::room_view_renders(app).page; };
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::string picture;
+  };
+  const Case cases[] = {
+      {"the watched screen", [] {}, "screen-" + sharer},
+      {"the theater", [&] { win().click("st-full-" + sharer); }, "theater"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    advance(700ms);
+    ASSERT_TRUE(shows(c.picture));
+    const uint64_t n = page();
+    for (int i = 0; i < 10; ++i) {
+      const uint64_t id = serial++;
+      ASSERT_TRUE(fake::show_remote_frame(video, sharer, video::VideoSource::screen, 640, 360,
+                                          id % 2 ? 0xE0E020 : 0x20E0E0, id));
+      advance(33ms);
+      // The screen's picture (the frame's size), not the backdrop's art under the theater.
+      std::optional<QRgb> colour;
+      for (const auto& p : images_in(win().bounds_of(c.picture)))
+        if (p.image->width() == 640 && p.image->height() == 360) colour = p.image->pixel(320, 180);
+      ASSERT_TRUE(colour);
+      EXPECT_EQ(qRed(*colour) > 200, id % 2 == 1) << "the screen shows an old frame";
+    }
+    // A notify of Core from the engine's threads may land among the frames.
+    EXPECT_LE(page(), n + 1) << "screen frames rendered the room page";
+    EXPECT_TRUE(video::with_tile_state([&](const video::TileVideoState& st) {
+      auto it = st.layers.find(video::TileKey{sharer, video::VideoSource::screen});
+      return it != st.layers.end() && it->second.current != video::kLayerNone;
+    })) << "the kept page's screen layer was dropped";
+  }
+}
+
+// A running focus session's second in the side panel: the countdown reads the second it is in and
+// the track's fill is drawn at the frame's instant (its own view, kept by no frame).
+TEST_F(VoiceRoomProgram, TheFocusPanelsRunningSecondRendersItsClockNotThePage) {
+  join_room();
+  quiet_room();
+  update([&](Store& s) {
+    s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 6 * 60000) +
+                                              R"(,"minutes":25}})");
+  });
+  win().click("vr-more");
+  advance(300ms);
+  win().click("mm-focus");
+  advance(700ms);
+  ASSERT_TRUE(shows("focus-left"));
+  auto countdown = [&] {
+    const gui::Bounds b = win().bounds_of("focus-left");
+    for (const auto& p : prims())
+      if (const auto* t = std::get_if<gui::TextPrim>(&p); t && t->text && t->text->layout && b.contains(t->bounds.center()))
+        return t->text->layout->text().toStdString();
+    return std::string();
+  };
+  auto started = [&] {
+    return voice::focus_timer(&store().frames.rooms.at(room))->started_at;
+  };
+  const std::string was = countdown();
+  const float before_fill = win().bounds_of("focus-fill").size.width;
+  for (int i = 0; i < 3; ++i) {
+    const uint64_t page = voice::room_view_renders(app).page;
+    for (int k = 0; k < 30; ++k) {
+      app.advance_clock(33ms);
+      pump();
+      win().draw_if_needed();
+    }
+    const int64_t left = started() + 25 * 60000 - store().server_now_ms();
+    EXPECT_EQ(countdown(), voice::focus_countdown(left)) << "the countdown is stale";
+    const float track = win().bounds_of("focus-track").size.width;
+    // The fill as of the last frame drawn (a frame at most a second ago).
+    EXPECT_NEAR(win().bounds_of("focus-fill").size.width, track * (1.f - float(left) / float(25 * 60000)), track / 1500.f);
+    // Frames come at the two texts' steps (the call's clock, the countdown): the page may render
+    // at the countdown's, never with every frame.
+    EXPECT_LE(voice::room_view_renders(app).page, page + 2) << "the focus panel's second rendered the room page";
+  }
+  EXPECT_NE(countdown(), was);
+  EXPECT_GT(win().bounds_of("focus-fill").size.width, before_fill) << "the track's fill did not move";
+  // The session's end (the room state) still renders the page, back to the presets.
+  update([&](Store& s) { s.frames.rooms[room] = boost::json::object{}; });
+  advance(300ms);
+  EXPECT_TRUE(shows("focus-25"));
+  EXPECT_FALSE(shows("focus-left"));
 }
 
 // A watched screen that never comes: the kept page, notified by nothing (no frame, a quiet

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "zuna-app/src/shell/shell.hpp"
@@ -417,14 +418,16 @@ gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, 
   return col;
 }
 
-gui::AnyElement own_share_card(const Store& s, const gui::Entity<Core>& core) {
+// `picture`: the preview's picture made by the caller (the room's own view); none: made here.
+gui::AnyElement own_share_card(const Store& s, const gui::Entity<Core>& core, std::optional<gui::AnyElement> picture) {
   bool en = s.english;
   auto weak = core.downgrade();
-  std::shared_ptr<gui::ImageData> image;
-  if (auto f = s.engine().shared()->video.local_frame(video::VideoSource::screen))
-    image = video::video_tile(video::kSelfKey, video::VideoSource::screen, f, false);
   auto preview = gui::div().w(132).h(82.5f).rounded(10).bg(gui::black()).overflow_hidden();
-  if (image) preview.child(gui::img(image).size_full().contain());
+  if (picture) {
+    preview.child(std::move(*picture));
+  } else if (auto f = s.engine().shared()->video.local_frame(video::VideoSource::screen)) {
+    preview.child(gui::img(video::video_tile(video::kSelfKey, video::VideoSource::screen, f, false)).size_full().contain());
+  }
   std::string line;
   if (auto stats = s.engine().shared()->video.sender_stats(video::VideoSource::screen); stats && stats->layers[0].height)
     line = std::to_string(stats->layers[0].height) + "p · ";
@@ -547,6 +550,71 @@ struct ChipsView {
   }
 };
 
+// A running focus session's countdown and track in the side panel. It reads Core tracked and
+// draws the track's fill at the frame's instant, so it renders with every frame (the chips' focus
+// countdown wakes the ticker at the same steps) while the page around it is kept.
+struct FocusView {
+  gui::Entity<Core> core;
+
+  gui::AnyElement render(gui::Window& w, gui::Context<FocusView>& cx) {
+    gui::App& app = cx.app();
+    const Store& s = *core.read(app).store;
+    std::optional<FocusTimer> focus;
+    if (auto room = store::current_voice_room(s))
+      if (auto it = s.frames.rooms.find(*room); it != s.frames.rooms.end()) focus = focus_timer(&it->second);
+    w.note_uncacheable();
+    return focus ? focus_running_block(s, *focus) : gui::AnyElement(gui::div());
+  }
+};
+
+// One screen's picture (a watched screen, the theater's, my own share's preview): a new frame
+// renders it alone, the page around it kept. The page still says whether it shows a picture at
+// all (the first frame, the share's end) and asks for its layer.
+class ScreenPictureView {
+ public:
+  ScreenPictureView(gui::Entity<Core> core, std::string user, bool rounded)
+      : core_(std::move(core)), user_(std::move(user)), rounded_(rounded) {}
+
+  static gui::Entity<ScreenPictureView> create(const gui::Entity<Shell>& shell, gui::Entity<Core> core,
+                                               std::string user, bool rounded, gui::App& app) {
+    auto view = app.new_entity<ScreenPictureView>(std::move(core), std::move(user), rounded);
+    view.update(app, [&](ScreenPictureView& v, gui::Context<ScreenPictureView>& cx) {
+      // The video pump notifies the Shell once per camera or screen frame.
+      v.on_shell_ = cx.observe(shell, [](ScreenPictureView& r, gui::Context<ScreenPictureView>& c) {
+        if (r.frame_id() != r.shown_) c.notify();
+      });
+    });
+    return view;
+  }
+
+  gui::AnyElement render(gui::Window&, gui::Context<ScreenPictureView>& cx) {
+    const video::SharedImage f = frame();
+    shown_ = f ? uint64_t(f->id) : 0;
+    (void)cx;
+    if (!f) return gui::div();
+    auto picture = gui::img(video::video_tile(user_, video::VideoSource::screen, f, false)).size_full();
+    if (rounded_) picture.rounded(17);
+    return gui::AnyElement(std::move(picture).contain());
+  }
+
+ private:
+  video::SharedImage frame() const {
+    const auto& video = core_.peek().store->engine().shared()->video;
+    return user_ == video::kSelfKey ? video.local_frame(video::VideoSource::screen)
+                                    : video.remote_frame(user_, video::VideoSource::screen);
+  }
+  uint64_t frame_id() const {
+    const video::SharedImage f = frame();
+    return f ? uint64_t(f->id) : 0;
+  }
+
+  gui::Entity<Core> core_;
+  std::string user_;
+  bool rounded_ = false;
+  uint64_t shown_ = 0;
+  gui::Subscription on_shell_;
+};
+
 class RoomPageView;
 
 }  // namespace
@@ -554,6 +622,10 @@ class RoomPageView;
 struct RoomRenderNotes {
   gui::WeakEntity<RoomPageView> page;
   std::optional<gui::Entity<ChipsView>>* chips = nullptr;
+  std::optional<gui::Entity<FocusView>>* focus = nullptr;
+  // The screens' picture views by place and user; those a render does not show are dropped.
+  std::map<std::string, gui::Entity<ScreenPictureView>>* screens = nullptr;
+  std::set<std::string> screens_shown;
   // Set by the render: it showed what follows the Shell closely, or what ticks with the clock
   // besides the chips.
   bool reads_shell = false;
@@ -588,7 +660,7 @@ std::optional<uint64_t> room_shell_digest(const Shell& sh, const Store& s, const
   auto screen_frame = [&](const std::string& user) {
     const video::SharedImage f =
         user == video::kSelfKey ? video.local_frame(video::VideoSource::screen) : video.remote_frame(user, video::VideoSource::screen);
-    d.add(bool(f)).add(f ? uint64_t(f->id) : uint64_t(0));
+    d.add(bool(f));
   };
   with_voice_ui([&](VoiceUiState& v) {
     d.add(v.side_panel_open).add(uint8_t(v.side_panel_tab)).add(v.room_chat_open);
@@ -647,6 +719,8 @@ class RoomPageView {
     RoomRenderNotes notes;
     notes.page = cx.weak_entity();
     notes.chips = &chips;
+    notes.focus = &focus;
+    notes.screens = &screens;
     // Screens' frames come from the decoders' threads: one posted while the page drew would be
     // in a digest taken after, and the page would stay on the frame it drew. Taken on both sides,
     // a digest that moved meanwhile is not kept, so the next notify renders again.
@@ -654,6 +728,7 @@ class RoomPageView {
     gui::AnyElement out =
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) { return VoiceRoomPage::render(shell, props_, w, scx, &notes); });
     marks = std::move(notes.marks);
+    std::erase_if(screens, [&](const auto& e) { return !notes.screens_shown.contains(e.first); });
     tracked_ = notes.reads_shell;
     if (tracked_) sh->read(app);
     shown_ = tracked_ ? std::nullopt : room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
@@ -665,6 +740,8 @@ class RoomPageView {
   const gui::Entity<Core>& core() const { return core_; }
 
   std::optional<gui::Entity<ChipsView>> chips;
+  std::optional<gui::Entity<FocusView>> focus;
+  std::map<std::string, gui::Entity<ScreenPictureView>> screens;
   std::shared_ptr<const RoomMarks> marks;
 
  private:
@@ -709,6 +786,17 @@ gui::AnyElement chips_view(RoomRenderNotes& notes, const VoiceRoomProps& p, bool
   auto& chips = *notes.chips;
   if (!chips || chips->peek().narrow != narrow) chips = app.new_entity<ChipsView>(ChipsView{core, p, narrow});
   return gui::AnyElement(gui::view(*chips));
+}
+
+// A screen's picture inside the room's view: the same view while the page shows it there.
+gui::AnyElement screen_picture(RoomRenderNotes& notes, const char* place, const std::string& user, bool rounded,
+                               const gui::Entity<Shell>& shell, const gui::Entity<Core>& core, gui::App& app) {
+  const std::string key = std::string(place) + "/" + user;
+  notes.screens_shown.insert(key);
+  auto it = notes.screens->find(key);
+  if (it == notes.screens->end())
+    it = notes.screens->emplace(key, ScreenPictureView::create(shell, core, user, rounded, app)).first;
+  return gui::AnyElement(gui::view(it->second));
 }
 
 TickerTarget page_target(const gui::WeakEntity<RoomPageView>& page) {
@@ -793,7 +881,12 @@ void wake_at_screen_wait_end(gui::App& app, const Store& s, const gui::WeakEntit
     if (end <= now || video.remote_frame(user, video::VideoSource::screen)) continue;
     if (!first || end < *first) first = end;
   }
-  thread_local std::optional<gui::Instant> armed;
+  // The app's own: another app on this thread (a test after another) has its own clock.
+  struct Armed {
+    std::optional<gui::Instant> at;
+  };
+  if (!app.has_global<Armed>()) app.set_global(Armed{});
+  std::optional<gui::Instant>& armed = app.global<Armed>().at;
   if (!first || (armed && *armed == *first && *armed > now)) return;
   armed = *first;
   app.after(*first - now, [page](gui::App& a) {
@@ -897,7 +990,10 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     float SH = H > 0 ? std::min(H - R - 114, SW * 9 / 16) : std::min(500.f, SW * 9 / 16);
     SH = std::max(SH, 160.f);
     SW = std::min(SH * 16 / 9, SW);
-    stage.child(screen_share_viewer(w, app, core, *featured, SW, SH));
+    std::function<gui::AnyElement()> picture;
+    if (notes)
+      picture = [&, user = *featured] { return screen_picture(*notes, "watched", user, true, cx.entity(), core, app); };
+    stage.child(screen_share_viewer(w, app, core, *featured, SW, SH, picture));
     if (notes) {
       notes->marks->screens.emplace_back(*featured, SW);
       notes->marks->screen_pictures.push_back(*featured);
@@ -940,7 +1036,10 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                     }));
   }
   if (own_share) {
-    stage.child(own_share_card(s, core));
+    std::optional<gui::AnyElement> preview;
+    if (notes && s.engine().shared()->video.local_frame(video::VideoSource::screen))
+      preview = screen_picture(*notes, "own", video::kSelfKey, false, cx.entity(), core, app);
+    stage.child(own_share_card(s, core, std::move(preview)));
     if (notes) notes->marks->screen_pictures.push_back(video::kSelfKey);
   }
 
@@ -1057,9 +1156,17 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                           return gui::AnyElement(panel_slide_in(std::move(*panel), t));
                         });
   }
-  if (!side && !p.call_mode && in_room && v.side_panel_open) side = room_side_panel(app, core, notes ? page_target(notes->page) : ticker_target(cx));
+  if (!side && !p.call_mode && in_room && v.side_panel_open) {
+    std::function<gui::AnyElement()> running_focus;
+    if (notes)
+      running_focus = [&] {
+        auto& focus = *notes->focus;
+        if (!focus) focus = app.new_entity<FocusView>(FocusView{core});
+        return gui::AnyElement(gui::view(*focus));
+      };
+    side = room_side_panel(app, core, notes ? page_target(notes->page) : ticker_target(cx), running_focus);
+  }
   bool apps_open = apps_panel_shown(shell);  // also settles a close made in either record
-  const bool room_panel = bool(side) && !v.room_chat_open;  // the soundboard, radio or focus panel
   bool apps_side = false;
   if (!side && !p.call_mode && in_room && apps_open) {
     side = apps::AppsPanel(shell, p.id, w, cx);
@@ -1078,7 +1185,8 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     }
     gui::AnyElement content = ui::spinner(22);
     if (auto f = s.engine().shared()->video.remote_frame(user, video::VideoSource::screen))
-      content = gui::img(video::video_tile(user, video::VideoSource::screen, f, false)).size_full().contain();
+      content = notes ? screen_picture(*notes, "theater", user, false, cx.entity(), core, app)
+                      : gui::AnyElement(gui::img(video::video_tile(user, video::VideoSource::screen, f, false)).size_full().contain());
     auto exit = [weak](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
       if (auto c = weak.upgrade()) exit_theater(a, *c, win);
     };
@@ -1176,9 +1284,8 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     // place) follow Shell state closely: read it tracked while they show. The rest is in
     // `room_shell_digest` or notifies Core.
     notes->reads_shell = app_stage || apps_side;
-    // The focus panel's countdown steps with the clock (the chips' focus text wakes the ticker
-    // at the same instants); the reactions popover's cheers come back when the bucket refills.
-    const bool focus_panel = room_panel && v.side_panel_tab == SidePanelTab::focus && focus_runs;
+    // The focus panel's countdown and track are a view of their own (`FocusView`); the reactions
+    // popover's cheers come back when the bucket refills.
     bool cheers_wait = false;
     if (v.reactions_popover_open && in_room && !cheers_ready(s.live, s.clock().now()) && s.live.reaction_refill_at) {
       const auto ready_at = *s.live.reaction_refill_at +
@@ -1188,11 +1295,10 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       clock_text_changes_at(app, app.now() + std::chrono::duration_cast<gui::Duration>(left) + std::chrono::milliseconds(1));
       cheers_wait = true;
     }
-    notes->ticks_page = notes->reads_shell || focus_panel || cheers_wait;
+    notes->ticks_page = notes->reads_shell || cheers_wait;
     wake_at_screen_wait_end(app, s, notes->page);
-    // Tracked reads of the Shell, and the focus panel's track (its fill creeps on between the
-    // countdown's steps): drawn for the frame they render in.
-    if (notes->reads_shell || focus_panel) w.note_uncacheable();
+    // Tracked reads of the Shell: drawn for the frame they render in.
+    if (notes->reads_shell) w.note_uncacheable();
     if (clock_runs) ensure_clock_ticker(app, room_clock_target(*notes), core.downgrade());
   }
   return root;

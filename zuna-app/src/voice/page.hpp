@@ -11,13 +11,17 @@
 //   conversations page): it reads Core tracked and follows a digest of what it shows of the
 //   Shell (`room_shell_digest`: the status input, the hidden poll, the apps panel's flags, the
 //   pictures that landed, the voice UI record's panel, popover, theater, watch, pin, tile-menu
-//   and share-picker fields, the poll composer's rows, the frame of each screen it may show),
-//   since the Shell notifies on every UI action and for every new camera or screen frame. So a
-//   side panel, the room chat, a popover, the poll composer or a watched screen keeps it kept
-//   through a camera's frames (the tile renders alone); a screen's frame renders it. Only an
-//   app's stage and the apps panel (the directory's cards and pictures, the web view's place)
-//   read the Shell tracked and render every frame. The focus panel's countdown and the
-//   reactions' refill step with the clock ticker, which then redraws the page too.
+//   and share-picker fields, the poll composer's rows, whether each screen it may show has a
+//   picture), since the Shell notifies on every UI action and for every new camera or screen
+//   frame. So a side panel, the room chat, a popover, the poll composer or a watched screen
+//   keeps it kept through a camera's frames (the tile renders alone). Only an app's stage and
+//   the apps panel (the directory's cards and pictures, the web view's place) read the Shell
+//   tracked and render every frame. The reactions' refill steps with the clock ticker, which
+//   then redraws the page too.
+// - A screen's picture (watched, the theater's, my own share's preview) is a view of its own
+//   that follows its frame's id: a new screen frame renders it alone. A running focus
+//   session's countdown and track in the side panel are a view drawn at each frame's instant
+//   (the fill creeps between the countdown's steps), so the page around them is kept.
 // - The header's chips (the call's clock, the connection notices, the focus countdown) are a
 //   view nested in it, which the clock ticker notifies alone: a second passing renders the
 //   chips and the window keeps the page. The ticker wakes at the instant a shown text next

@@ -57,7 +57,20 @@ std::string focus_countdown(int64_t remaining_ms) {
   return buf;
 }
 
-gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, TickerTarget view) {
+gui::AnyElement focus_running_block(const Store& s, const FocusTimer& focus) {
+  const bool en = s.english;
+  int64_t remaining = std::max<int64_t>(0, focus.started_at + focus.duration_ms - s.server_now_ms());
+  float done = std::clamp(1.f - float(remaining) / float(focus.duration_ms), 0.f, 1.f);
+  return gui::div().flex().flex_col().items_center().gap(6).mt(10)
+      .child(gui::div().id("focus-left").text_size(44).font_weight(600).text_color(hex(0xF3F2EF))
+                 .child(focus_countdown(remaining)))
+      .child(gui::div().text_size(12).text_color(hex(0x74726C)).child(en ? "left" : "restantes"))
+      .child(gui::div().id("focus-track").mt(6).w_full().h(6).rounded_full().bg(hex(0x32322F))
+                 .child(gui::div().id("focus-fill").h_full().w(gui::relative(done)).rounded_full().bg(hex(0xDBFF5A))));
+}
+
+gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, TickerTarget view,
+                                const std::function<gui::AnyElement()>& running_focus) {
   const Store& s = *core.read(app).store;
   bool en = s.english;
   auto weak = core.downgrade();
@@ -132,14 +145,7 @@ gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, Ti
                       }));
       col.child(std::move(row));
     } else {
-      int64_t remaining = std::max<int64_t>(0, focus->started_at + focus->duration_ms - s.server_now_ms());
-      float done = std::clamp(1.f - float(remaining) / float(focus->duration_ms), 0.f, 1.f);
-      col.child(gui::div().flex().flex_col().items_center().gap(6).mt(10)
-                    .child(gui::div().id("focus-left").text_size(44).font_weight(600).text_color(hex(0xF3F2EF))
-                               .child(focus_countdown(remaining)))
-                    .child(gui::div().text_size(12).text_color(hex(0x74726C)).child(en ? "left" : "restantes"))
-                    .child(gui::div().mt(6).w_full().h(6).rounded_full().bg(hex(0x32322F))
-                               .child(gui::div().h_full().w(gui::relative(done)).rounded_full().bg(hex(0xDBFF5A)))));
+      col.child(running_focus ? running_focus() : focus_running_block(s, *focus));
       col.child(gui::div().id("focus-end").mt(6).h(38).w_full().rounded_full().border_1().border_color(ui::white_a(0.10f))
                     .flex().items_center().justify_center().text_size(13).font_weight(500).text_color(hex(0xF3F2EF))
                     .cursor_pointer().hover([](gui::StyleEdit& st) { st.bg(hex(0x282826)); })

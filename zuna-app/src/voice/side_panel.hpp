@@ -10,12 +10,20 @@
 #include "gui/src/element.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/page.hpp"
 
 namespace zuna::voice {
 
 // The countdown of a focus session: "MM:SS" with minutes not folded into hours.
 std::string focus_countdown(int64_t remaining_ms);
 
-gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, TickerTarget view);
+// A running session's countdown and track, read at the frame's instant: the track's fill moves
+// between the countdown's steps.
+gui::AnyElement focus_running_block(const Store& s, const FocusTimer& focus);
+
+// `running_focus`: the running session's block, made by the caller (a view of its own, so the
+// fill's frames render it alone); none: made here.
+gui::AnyElement room_side_panel(gui::App& app, const gui::Entity<Core>& core, TickerTarget view,
+                                const std::function<gui::AnyElement()>& running_focus = {});
 
 }  // namespace zuna::voice

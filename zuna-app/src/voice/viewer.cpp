@@ -58,20 +58,21 @@ std::optional<gui::AnyElement> screen_tile(const Store& s, std::string_view user
 }
 
 gui::Div screen_share_viewer(gui::Window&, gui::App& app, const gui::Entity<Core>& core,
-                             const std::string& user, float width, float height) {
+                             const std::string& user, float width, float height,
+                             const std::function<gui::AnyElement()>& picture) {
   const Store& s = *core.read(app).store;
   bool en = s.english;
   std::string name = s.user(user).name;
   video::request_tile_layer(s.engine(), user, video::VideoSource::screen, width);
+  const auto frame = s.engine().shared()->video.remote_frame(user, video::VideoSource::screen);
   std::shared_ptr<gui::ImageData> image;
-  if (auto frame = s.engine().shared()->video.remote_frame(user, video::VideoSource::screen))
-    image = video::video_tile(user, video::VideoSource::screen, frame, false);
+  if (frame && !picture) image = video::video_tile(user, video::VideoSource::screen, frame, false);
   auto it = s.prefs.stream_volumes.find(user);
   float volume = it == s.prefs.stream_volumes.end() ? 1.f : it->second;
   float p = std::clamp(volume / kMaxStreamVolume, 0.f, 1.f);
   gui::Instant now = app.now();
   bool timed_out = with_voice_ui([&](VoiceUiState& v) {
-    if (image) {
+    if (frame) {
       v.screen_wait_started.erase(user);
       return false;
     }
@@ -82,7 +83,9 @@ gui::Div screen_share_viewer(gui::Window&, gui::App& app, const gui::Entity<Core
   std::string group = "st-" + user;
 
   gui::AnyElement content;
-  if (image) {
+  if (frame && picture) {
+    content = picture();
+  } else if (image) {
     content = gui::img(image).size_full().rounded(17).contain();
   } else if (!timed_out) {
     content = ui::spinner(22);

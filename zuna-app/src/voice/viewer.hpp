@@ -5,6 +5,7 @@
 // Thread contract: UI thread; the page state is borrowed per step.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "gui/src/app.hpp"
@@ -24,7 +25,10 @@ gui::Div live_badge(bool english);
 // arrived.
 std::optional<gui::AnyElement> screen_tile(const Store& s, std::string_view user, float width);
 
+// `picture`: the frame's picture made by the caller (a view of its own, so a new frame renders it
+// alone); none: made here.
 gui::Div screen_share_viewer(gui::Window& w, gui::App& app, const gui::Entity<Core>& core,
-                             const std::string& user, float width, float height);
+                             const std::string& user, float width, float height,
+                             const std::function<gui::AnyElement()>& picture = {});
 
 }  // namespace zuna::voice
