@@ -101,6 +101,28 @@ struct OverlayViews : testing_support::DemoView {
     w().draw();
   }
   uint64_t modal_renders() { return views().modal.peek().renders; }
+  // A field set as its handler sets it, then one notify of the Shell alone (a click would also
+  // render the modal for its press, hiding a field the digest misses).
+  void shell_change(const std::function<void(Shell&)>& f) {
+    with([&](Shell& s, gui::Context<Shell>& cx) {
+      f(s);
+      cx.notify();
+    });
+    w().draw();
+  }
+  // A red picture for `hex` lands, followed by the Shell notify the photo loader sends.
+  void land_red_picture(std::string_view hex, int size) {
+    auto pic = std::make_shared<gui::ImageData>();
+    pic->image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
+    pic->image.fill(QColor(255, 0, 0));
+    ui::UploadedImages::current().put(std::string(hex), pic);
+    shell_change([](Shell&) {});
+  }
+  bool red_at(float x, float y) {
+    const float scale = w().window().scale_factor();
+    const QColor c = w().window().frame_image().pixelColor(int(x * scale), int(y * scale));
+    return c.red() > 200 && c.green() < 60;
+  }
   // The presented frame against a fresh render of every view. Two levels: a new renderer's text
   // runs and the frosted scrim over the page differ from kept ones by a level or two at a few
   // pixels; a modal left stale differs by a hundred or more.
@@ -344,7 +366,7 @@ TEST_F(OverlayViews, AKeptVoicePageListsTheDevicesAgain) {
   d->advance(3200ms);
   settle();
   EXPECT_GT(modals::device_lists().listings, listed);
-  with([](Shell& s, gui::Context<Shell>& cx) {
+  with([](Shell&, gui::Context<Shell>& cx) {
     modals::picker_state().open = "in";
     cx.notify();
   });
@@ -376,13 +398,6 @@ TEST_F(OverlayViews, AKeptSettingsModalShowsEachChangeOfWhatItShows) {
   };
   // Each change as its handler or source makes it: the field set, then one notify of the Shell
   // (a click would also render the modal for its press, hiding a field the digest misses).
-  auto shell_change = [&](std::function<void(Shell&)> f) {
-    with([&](Shell& s, gui::Context<Shell>& cx) {
-      f(s);
-      cx.notify();
-    });
-    w().draw();
-  };
   const Step steps[] = {
       {"a page switch", [&] { click("st-user"); }, [&] { return shows("pg-profile"); }},
       {"the saved label", [&](){ shell_change([&](Shell& s) { s.saved_flash_at = d->app.now(); }); },
@@ -422,19 +437,10 @@ TEST_F(OverlayViews, AKeptSettingsModalShowsEachChangeOfWhatItShows) {
        },
        [&] { return shows("blk-u-blocked"); }},
       {"a landed avatar",
-       [&] {
-         auto pic = std::make_shared<gui::ImageData>();
-         pic->image = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
-         pic->image.fill(QColor(255, 0, 0));
-         ui::UploadedImages::current().put(kHex, pic);
-         shell_change([](Shell&) {});  // as the photo loader does when a picture lands
-       },
+       [&] { land_red_picture(kHex, 64); },
        [&] {
          const gui::Bounds row = w().bounds_of("blk-u-blocked");
-         const float scale = w().window().scale_factor();
-         const QColor c = w().window().frame_image().pixelColor(int((row.origin.x + 16) * scale),
-                                                                int((row.origin.y + row.size.height / 2) * scale));
-         return c.red() > 200 && c.green() < 60;
+         return red_at(row.origin.x + 16, row.origin.y + row.size.height / 2);
        }},
       {"the Account page", [&] { click("st-key-round"); }, [&] { return shows("so-ask"); }},
       {"the sign-out question",
@@ -509,13 +515,6 @@ TEST_F(OverlayViews, AKeptProfileShowsEachChangeOfWhatItShows) {
     }
   } reset;
   modals::avatar_picker_set() = 0;
-  auto shell_change = [&](std::function<void(Shell&)> f) {
-    with([&](Shell& s, gui::Context<Shell>& cx) {
-      f(s);
-      cx.notify();
-    });
-    w().draw();
-  };
   auto open_profile = [&](std::string who) {
     with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Profile{who}, w().window(), cx); });
     settle();
@@ -552,20 +551,11 @@ TEST_F(OverlayViews, AKeptProfileShowsEachChangeOfWhatItShows) {
   // Someone seen nowhere else, so only the modal shows the picture.
   const Step lone[] = {
       {"a landed avatar",
-       [&] {
-         auto pic = std::make_shared<gui::ImageData>();
-         pic->image = QImage(84, 84, QImage::Format_ARGB32_Premultiplied);
-         pic->image.fill(QColor(255, 0, 0));
-         ui::UploadedImages::current().put(kHex, pic);
-         shell_change([](Shell&) {});  // as the photo loader does when a picture lands
-       },
+       [&] { land_red_picture(kHex, 84); },
        [&] {
          // The avatar, 84 px, 22 px in from the left, overlaps the banner's lower edge.
          const gui::Bounds a = w().bounds_of("p-banner");
-         const float scale = w().window().scale_factor();
-         const QColor c = w().window().frame_image().pixelColor(int((a.origin.x + 64) * scale),
-                                                                int((a.origin.y + a.size.height + 2) * scale));
-         return c.red() > 200 && c.green() < 60;
+         return red_at(a.origin.x + 64, a.origin.y + a.size.height + 2);
        }},
   };
   auto run = [&](std::span<const Step> steps) {
@@ -594,13 +584,6 @@ TEST_F(OverlayViews, AKeptProjectModalShowsEachChangeOfWhatItShows) {
   d = std::make_unique<demo::Demo>(demo::Options{.size = {1400, 2400}});  // the editor unscrolled
   load_account();
   constexpr const char* kHex = "0123456789abcdef0123456789abcdef";
-  auto shell_change = [&](std::function<void(Shell&)> f) {
-    with([&](Shell& s, gui::Context<Shell>& cx) {
-      f(s);
-      cx.notify();
-    });
-    w().draw();
-  };
   struct Step {
     const char* what;
     std::function<void()> go;
@@ -684,13 +667,6 @@ TEST_F(OverlayViews, AKeptCommunitySettingsModalShowsEachChangeOfWhatItShows) {
   struct Reset {
     ~Reset() { comunidade::general_tab_state() = {}; }
   } reset;
-  auto shell_change = [&](std::function<void(Shell&)> f) {
-    with([&](Shell& s, gui::Context<Shell>& cx) {
-      f(s);
-      cx.notify();
-    });
-    w().draw();
-  };
   // A tab's body comes in with an entrance: shown once it has run.
   auto tab = [&](uint8_t t) {
     return [&, t] {
