@@ -40,6 +40,7 @@
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/tools/demo-media/scripted_room.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-base/src/json/write.hpp"
@@ -81,6 +82,9 @@ class ProgramFixture : public ::testing::Test {
     window.reset();
     main = nullptr;
     core = {};
+    // The room page's view, an app global, holds Core: kept past the runtime's end, the store's
+    // last tasks would post into a dead io_context.
+    voice::drop_room_page(app);
     // What was posted still runs with the program's handle in place (an update check that
     // answered late reaches the store through it); an emptied handle is never dereferenced.
     app.drain_posted();

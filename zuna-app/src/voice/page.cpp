@@ -832,6 +832,10 @@ gui::AnyElement voice_room_view(Shell& shell, const VoiceRoomProps& props, gui::
   return gui::AnyElement(gui::view(*slot.view));
 }
 
+void drop_room_page(gui::App& app) {
+  if (auto* slot = app.try_global<RoomPageSlot>()) slot->view.reset();
+}
+
 void keep_kept_room(gui::Window&, gui::App& app) {
   auto* slot = app.try_global<RoomPageSlot>();
   if (!slot || !slot->view) return;

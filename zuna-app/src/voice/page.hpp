@@ -80,6 +80,9 @@ gui::AnyElement voice_room_view(Shell& shell, const VoiceRoomProps& props, gui::
 // Before the root's frame hooks: what a kept room page's last render asked for, asked again while
 // the store's place is its room (a call's: its conversation); the view is dropped once it is not.
 void keep_kept_room(gui::Window& w, gui::App& app);
+// Lets go of the room page's view (an app global that holds Core): for a program whose store
+// must end before the app does, as a test's does before its runtime shuts down.
+void drop_room_page(gui::App& app);
 // Renders of the room pages' views and of their header chips so far (tests).
 struct RoomViewRenders {
   uint64_t page = 0, chips = 0;
