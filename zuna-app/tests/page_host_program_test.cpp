@@ -509,6 +509,23 @@ TEST_F(PageHostProgram, TheFeedIsAViewInsideTheKeptChannelFrame) {
   EXPECT_EQ(host_renders(), host);
   EXPECT_EQ(shell().wall_forms.composer_input.peek().text(), "Ola");
   expect_fresh("typed in the composer", kBanner);
+
+  // A post's picture that failed to load is asked for again only by a render after its pause:
+  // while it shows, a notify that changes nothing else still renders the feed.
+  const std::string failing = "https://cdn.invalid/mural/falha.png";
+  update([&](Store& s) {
+    for (auto& p : posts(s))
+      if (p.id == "post-new")
+        p.files.push_back(records::FileInfo{.name = "falha.png", .size = 10, .type = "image/png", .url = failing});
+  });
+  update_shell([&](Shell& sh, gui::Context<Shell>&) {
+    sh.root.avatar_cache.cache->insert(failing, images::Failed{false, 1, app.now()});
+  });
+  advance(300ms);
+  before = feed();
+  update_shell([](Shell&, gui::Context<Shell>&) {});
+  advance(300ms);
+  EXPECT_GT(feed(), before) << "a notify with a failed picture shown did not render the feed";
 }
 
 // Home's friends' activity is a view of its own: a cheer renders it and not Home, an idle notify
