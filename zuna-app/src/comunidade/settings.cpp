@@ -286,11 +286,16 @@ int64_t next_timed_change(const Store& s, const std::string& community, int64_t 
   if (auto it = s.join_request_lists.find(community); it != s.join_request_lists.end())
     for (const auto& r : it->second) {
       if (r.at <= 0) continue;
-      // Ages are shown rounded: a second's text turns at the half second, a minute's about the
-      // half minute (an hour's and a day's are looked at each minute).
+      // Ages are shown rounded to the second, then to the minute: a second's text turns at the
+      // half second, a minute's at 29.5 s past a whole minute, the last minute's at 3,599.5 s
+      // ("1 h"); an hour's and a day's are looked at each minute.
       const int64_t age = wall - r.at;
-      const int64_t step = age < 59'500 ? 1'000 : 60'000;
-      sooner(r.at + ((age + step / 2) / step) * step + step / 2);
+      if (age < 59'500) {
+        sooner(r.at + ((age + 500) / 1'000) * 1'000 + 500);
+      } else if (age < 3'599'500) {
+        sooner(r.at + ((age - 29'500) / 60'000 + 1) * 60'000 + 29'500);
+        sooner(r.at + 3'599'500);
+      }
     }
   if (auto it = s.community_invites.find(community); it != s.community_invites.end())
     for (const auto& inv : it->second) {
