@@ -110,8 +110,18 @@ struct OverlayViews : testing_support::DemoView {
     });
     w().draw();
   }
-  // A red picture for `hex` lands, followed by the Shell notify the photo loader sends.
+  // A red picture for `hex` lands, followed by the Shell notify the photo loader sends. The
+  // program's photo loader asked the backend for it as soon as a render wanted it: its answer (a
+  // failure, the fake backend has no such photo) is awaited first, or it would land over this one.
   void land_red_picture(std::string_view hex, int size) {
+    images::Cache& cache = *sh().root.avatar_cache.cache;
+    const std::string slot = ui::UploadedImages::slot_key(hex);
+    for (test_support::HangGuard guard; guard;) {
+      const auto e = cache.get(slot);
+      if (!e || !std::holds_alternative<images::Loading>(*e)) break;
+      d->pump();
+      std::this_thread::sleep_for(2ms);
+    }
     auto pic = std::make_shared<gui::ImageData>();
     pic->image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
     pic->image.fill(QColor(255, 0, 0));
