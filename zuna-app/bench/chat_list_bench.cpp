@@ -13,6 +13,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "gui/src/text_input.hpp"
@@ -130,14 +131,23 @@ void BM_HoverEntrance(benchmark::State& state) {
   const gui::Point rows[] = {{700, 520}, {700, 640}};
   for (int i = 0; i < 4; ++i) hover_entrance(*d, rows[i % 2]);
   const ChatCounts before = chat_counts(*d);
-  const uint64_t drawn = d->window->window().frame_count();
+  const uint64_t drawn = d->window->window().frame_count(), painted = d->window->window().paint_frame_count();
   const uint64_t tools = d->shell_state().chat.read(d->app).toolbar_renders;
   size_t n = 0;
   for (auto _ : state) hover_entrance(*d, rows[n++ % 2]);
-  report(state, before, chat_counts(*d));
-  state.counters["frames"] = double(d->window->window().frame_count() - drawn) / double(state.iterations());
-  state.counters["toolbar_renders"] =
-      double(d->shell_state().chat.read(d->app).toolbar_renders - tools) / double(state.iterations());
+  const ChatCounts after = chat_counts(*d);
+  report(state, before, after);
+  const double it = double(state.iterations());
+  const double frames = double(d->window->window().frame_count() - drawn);
+  const double paints = double(d->window->window().paint_frame_count() - painted);
+  state.counters["frames"] = frames / it;
+  state.counters["paint_frames"] = paints / it;  // steps that repainted the entrance alone
+  // Per frame of the entrance (whole and paint frames): the chat view's renders (each lays its
+  // list out, every row in view) and the layout's measuring passes.
+  const double all = std::max(frames + paints, 1.0);
+  state.counters["chat_renders_per_frame"] = double(after.renders - before.renders) / all;
+  state.counters["measures_per_frame"] = double(after.measures - before.measures) / all;
+  state.counters["toolbar_renders"] = double(d->shell_state().chat.read(d->app).toolbar_renders - tools) / it;
 }
 BENCHMARK(BM_HoverEntrance)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include "gui/src/layout.hpp"
+#include "gui/src/window.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -151,22 +153,35 @@ TEST_F(ChatRowRenders, AFailedPictureLoadsAgainWhenTheConnectionComesBack) {
   EXPECT_TRUE(loading) << "no load of the picture started after the reconnect";
 }
 
-// The pointer on a message shows its time and toolbar: that row renders once, no other, and each
-// frame of the toolbar's entrance builds the toolbar alone; off it, the row is drawn plain again.
+// The pointer on a message shows its time and toolbar: that row renders once, no other, and the
+// toolbar is built once with it; the entrance's steps repaint the toolbar alone, so neither the
+// chat view renders nor its list is laid out (every row in view measured) for them. Off it, the
+// row is drawn plain again.
 TEST_F(ChatRowRenders, AHoverRendersTheRowUnderThePointerAlone) {
   const std::string id = "b" + std::to_string(kSeeded - 4);
   d.window->draw_if_needed();
-  const uint64_t before = rows(), tools = chat().toolbar_renders, frames = d.window->window().frame_count();
-  d.window->move_to("bw-" + id);
-  for (int i = 0; i < 30; ++i) {
-    d.advance(10ms);
+  const gui::Window& win = d.window->window();
+  const uint64_t before = rows(), tools = chat().toolbar_renders;
+  d.window->move_to("bw-" + id);  // the hover's frame: the row renders, with its toolbar
+  d.advance(10ms);
+  const uint64_t views = chat().renders, frames = win.frame_count(), paints = win.paint_frame_count();
+  const uint64_t measures = gui::LayoutEngine::uncached_passes();
+  // Inside the 140 ms entrance, the frames as the window asks for them (`advance` ends in a
+  // whole frame of its own).
+  for (int i = 0; i < 10; ++i) {
+    d.app.advance_clock(10ms);
+    d.pump();
+    d.window->draw_if_needed();
   }
+  EXPECT_GE(win.paint_frame_count() - paints, 5u) << "the entrance did not step";
+  EXPECT_EQ(chat().renders, views) << "a step of the entrance rendered the chat view";
+  EXPECT_EQ(win.frame_count(), frames) << "a step of the entrance built the frame";
+  EXPECT_EQ(gui::LayoutEngine::uncached_passes(), measures) << "a step of the entrance measured the list's rows";
+  for (int i = 0; i < 20; ++i) d.advance(10ms);
   EXPECT_TRUE(d.window->bounds("tools-" + id).has_value());
   EXPECT_TRUE(d.window->bounds("time-" + id).has_value());
   EXPECT_EQ(rows() - before, 1u) << "the hovered row rendered again during its toolbar's entrance";
-  const uint64_t drawn = d.window->window().frame_count() - frames;
-  EXPECT_GE(chat().toolbar_renders - tools, 5u) << "the entrance did not step (" << drawn << " frames)";
-  EXPECT_LE(chat().toolbar_renders - tools, drawn + 1) << "one toolbar a frame at most";
+  EXPECT_EQ(chat().toolbar_renders - tools, 1u) << "the toolbar was built again during its entrance";
   expect_fresh("on the row");
   // The entrance over (and the fresh render's own frames past), the pane draws no more frames.
   d.advance(100ms);

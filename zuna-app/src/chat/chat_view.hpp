@@ -35,9 +35,11 @@
 //   is rendered when it comes back. Rows are not views of their own: a kept view must sit where
 //   it sat, and every scroll step and every append while pinned to the end moves all rows.
 //   Rows that hold a motion that consumes its content (a reaction's pop, an upload's bar), an
-//   invite card or the conversation's start render every time. The hover toolbar's entrance
-//   builds the toolbar afresh at each layout (`toolbar_renders`), so the row around it is kept
-//   while only the toolbar moves; a row measured ahead in the overdraw is kept until it shows.
+//   invite card or the conversation's start render every time. The hover toolbar is built once
+//   with its row (`toolbar_renders`) and enters by a paint-only motion (`gui::entrance`): its
+//   steps paint the toolbar alone, so neither the row nor the view renders or lays out for them
+//   (a frame-asking entrance in the view's own share rendered the view, and laid out every row
+//   in view, each frame); a row measured ahead in the overdraw is kept until it shows.
 #pragma once
 
 #include <cstdint>
@@ -202,7 +204,7 @@ class ChatView {
   // Counted for tests and benchmarks: renders of the view and of its list's rows.
   uint64_t renders = 0;
   uint64_t row_renders = 0;
-  uint64_t toolbar_renders = 0;  // the hover toolbar's builds (each frame of its entrance)
+  uint64_t toolbar_renders = 0;  // the hover toolbar's builds (once per hover)
   std::optional<uint64_t> last_store_digest;
   uint64_t store_notifies = 0;
   // Filled by each render: the users and invite codes it showed.

@@ -315,66 +315,19 @@ namespace {
 
 gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const CommunityContext& community, gui::App& app);
 
-// The toolbar's entrance, with the toolbar built afresh at each layout: the row around it holds
-// nothing its layout consumes, so the list keeps the row and each frame of the entrance builds
-// the toolbar alone (the same steps as `gui::with_animation`'s, so the same pixels).
-class ToolbarEntrance final : public gui::Element {
- public:
-  ToolbarEntrance(gui::WeakEntity<ChatView> view, records::Msg m, bool mine, CommunityContext community, std::string id)
-      : view_(std::move(view)), m_(std::move(m)), mine_(mine), community_(std::move(community)), id_(std::move(id)) {}
-
-  gui::LayoutId request_layout(gui::Window& w) override {
-    const uint64_t gid = w.enter_element(&id_);
-    auto& start = w.element_state<std::optional<gui::Instant>>(gid);
-    const gui::Instant now = w.app().now();
-    if (!start) start = now;
-    const gui::Animation a = ui::one_shot(std::chrono::milliseconds(140), kEntrance);
-    const float total = float(std::chrono::duration<double>(a.duration).count());
-    float t = std::min(float(std::chrono::duration<double>(now - *start).count()) / total, 1.f);
-    running_ = t < 1;
-    if (w.app().reduced_motion()) t = 1, running_ = false;
-    const float p = a.easing(t);
-    auto d = view_.update(w.app(), [&](ChatView& v, gui::Context<ChatView>&) {
-      ++v.toolbar_renders;
-      return toolbar_holder(v, m_, mine_, community_, w.app());
-    });
-    gui::Div holder = d ? std::move(*d) : gui::div();
-    holder.opacity(p).top(gui::px(-16 + 4 * (1 - p)));
-    built_ = gui::AnyElement(std::move(holder));
-    lid_ = built_->request_layout(w);
-    w.exit_element();
-    return lid_;
-  }
-  void prepaint(gui::Window& w, gui::Point o) override {
-    if (running_) {
-      if (w.in_view(w.layout_engine().bounds(lid_).offset(o))) gui::request_animation_frame(w, {});
-      else w.note_uncacheable();
-    }
-    built_->prepaint(w, o);
-  }
-  void paint(gui::Window& w) override { built_->paint(w); }
-
- private:
-  gui::WeakEntity<ChatView> view_;
-  records::Msg m_;
-  bool mine_;
-  CommunityContext community_;
-  std::string id_;
-  gui::AnyElement built_;
-  gui::LayoutId lid_ = 0;
-  bool running_ = false;
-};
-
 }  // namespace
 
+// The entrance is paint-only (a fade, and a rise of 4 px to the toolbar's place): the toolbar is
+// built once with its row, and the entrance's steps paint it alone, so neither the row nor the
+// chat view renders or lays out for them.
 gui::AnyElement MessageToolbar(ChatView& v, const records::Msg& m, bool mine, uint64_t generation, bool entrance,
                                const CommunityContext& community, gui::App& app) {
-  if (!entrance) {
-    ++v.toolbar_renders;
-    return gui::AnyElement(toolbar_holder(v, m, mine, community, app));
-  }
-  return gui::AnyElement(
-      ToolbarEntrance(v.self, m, mine, community, "tools-in-" + m.id + "-" + std::to_string(generation)));
+  ++v.toolbar_renders;
+  gui::Div holder = toolbar_holder(v, m, mine, community, app);
+  if (!entrance) return gui::AnyElement(std::move(holder));
+  const gui::Animation a = ui::one_shot(std::chrono::milliseconds(140), kEntrance);
+  return gui::entrance(gui::AnyElement(std::move(holder)), "tools-in-" + m.id + "-" + std::to_string(generation),
+                       {a.duration, a.easing, 4});
 }
 
 namespace {
