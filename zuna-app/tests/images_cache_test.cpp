@@ -2,6 +2,9 @@
 // the budget and its eviction order, and retired pictures.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "gui/src/testing.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-base/src/runtime.hpp"
@@ -73,6 +76,79 @@ TEST_F(CacheTest, OneLoadPerKeyWhileLoading) {
   EXPECT_TRUE(std::holds_alternative<Loading>(*e));
   t.app().drain_posted();
   EXPECT_EQ(delivered, 1);
+}
+
+// A failure that may be retried is handed to its owner again when its pause ends, and the
+// picture count a kept view's digest takes moves then: whoever drew it renders and asks again.
+// A slot that moved on meanwhile, or a cache gone, wakes nobody.
+TEST_F(CacheTest, AFailuresPauseEndingWakesItsOwner) {
+  struct Case {
+    const char* name;
+    std::function<void(Cache&)> meanwhile;
+    bool wakes;
+  };
+  const Case cases[] = {
+      {"nothing else happened", [](Cache&) {}, true},
+      {"a new load started", [](Cache& c) { c.insert("k", Loading{}); }, false},
+      {"the picture landed", [](Cache& c) { c.insert("k", ready(1, 1)); }, false},
+      {"failures dropped on a reconnect", [](Cache& c) { c.remove_retryable_failures(); }, false},
+      {"removed", [](Cache& c) { c.remove("k"); }, false},
+  };
+  for (const Case& c : cases) {
+    gui::TestApp t;
+    auto on_app = std::make_shared<FakeClock>();
+    auto owner = std::make_unique<Cache>(nullptr, on_app, "/nonexistent-cache", "https://tavrofanu.com.br");
+    int delivered = 0;
+    // No runtime: the load fails at once, through the one-shot; the owner inserts what comes.
+    owner->start_load(t.app(), "k", Source::cached("https://tavrofanu.com.br/a.png"), 0,
+                      [&](gui::App&, std::string key, Entry e) {
+                        ++delivered;
+                        owner->insert(std::move(key), std::move(e));
+                      });
+    t.app().drain_posted();
+    ASSERT_EQ(delivered, 1) << c.name;
+    c.meanwhile(*owner);
+    const uint64_t pictures = owner->picture_changes();
+    on_app->advance(14s);
+    t.advance(14s);
+    EXPECT_EQ(delivered, 1) << c.name << ": woken before the pause ended";
+    on_app->advance(1s);
+    t.advance(1s);
+    EXPECT_EQ(delivered, c.wakes ? 2 : 1) << c.name;
+    EXPECT_EQ(owner->picture_changes() != pictures, c.wakes) << c.name;
+    if (c.wakes) EXPECT_FALSE(owner->get("k")) << "the picture may not be asked for again";
+  }
+  // The cache's clock behind the app's: the wake waits for the cache's pause to end.
+  gui::TestApp t;
+  auto lagging = std::make_shared<FakeClock>();
+  Cache owner(nullptr, lagging, "/nonexistent-cache", "https://tavrofanu.com.br");
+  int delivered = 0;
+  owner.start_load(t.app(), "k", Source::cached("https://tavrofanu.com.br/a.png"), 0,
+                   [&](gui::App&, std::string key, Entry e) {
+                     ++delivered;
+                     owner.insert(std::move(key), std::move(e));
+                   });
+  t.app().drain_posted();
+  t.advance(20s);
+  lagging->advance(10s);
+  t.advance(1s);
+  EXPECT_EQ(delivered, 1) << "woken while the cache's own pause runs";
+  lagging->advance(5s);
+  t.advance(15s);
+  EXPECT_EQ(delivered, 2);
+  // A cache gone before its pause ends: its wait does nothing.
+  auto gone = std::make_unique<Cache>(nullptr, lagging, "/nonexistent-cache", "https://tavrofanu.com.br");
+  int late = 0;
+  gone->start_load(t.app(), "k", Source::cached("https://tavrofanu.com.br/a.png"), 0,
+                   [&](gui::App&, std::string key, Entry e) {
+                     ++late;
+                     if (gone) gone->insert(std::move(key), std::move(e));
+                   });
+  t.app().drain_posted();
+  gone.reset();
+  lagging->advance(30s);
+  t.advance(30s);
+  EXPECT_EQ(late, 1);
 }
 
 TEST_F(CacheTest, BudgetEvictsReadySlotsByOldestUse) {

@@ -6,6 +6,10 @@
 // kept page.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+
 #include <cmath>
 #include <set>
 
@@ -510,22 +514,44 @@ TEST_F(PageHostProgram, TheFeedIsAViewInsideTheKeptChannelFrame) {
   EXPECT_EQ(shell().wall_forms.composer_input.peek().text(), "Ola");
   expect_fresh("typed in the composer", kBanner);
 
-  // A post's picture that failed to load is asked for again only by a render after its pause:
-  // while it shows, a notify that changes nothing else still renders the feed.
-  const std::string failing = "https://cdn.invalid/mural/falha.png";
+  // A post's picture whose load failed: a notify that changes nothing else leaves the feed kept,
+  // and when the failure's pause ends the feed renders with no other notify, asks again and
+  // shows the picture (the backend fails the first load and serves the next).
+  const std::string failing = server->http_url() + "/mural/falha.png";
+  {
+    QImage img(40, 30, QImage::Format_ARGB32);
+    img.fill(QColor(200, 90, 40));
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    server->route("GET", "/mural/falha.png",
+                  {fake::HttpReply::empty(404), fake::HttpReply{.status = 200, .body = png.toStdString(), .content_type = "image/png"}});
+  }
   update([&](Store& s) {
     for (auto& p : posts(s))
       if (p.id == "post-new")
         p.files.push_back(records::FileInfo{.name = "falha.png", .size = 10, .type = "image/png", .url = failing});
   });
-  update_shell([&](Shell& sh, gui::Context<Shell>&) {
-    sh.root.avatar_cache.cache->insert(failing, images::Failed{false, 1, app.now()});
-  });
+  images::Cache& cache = *shell().root.avatar_cache.cache;
+  ASSERT_TRUE(wait_until([&] {
+    advance(33ms);
+    const auto e = cache.get(failing);
+    return e && std::holds_alternative<images::Failed>(*e);
+  })) << "the picture's first load did not fail";
   advance(300ms);
   before = feed();
   update_shell([](Shell&, gui::Context<Shell>&) {});
   advance(300ms);
-  EXPECT_GT(feed(), before) << "a notify with a failed picture shown did not render the feed";
+  EXPECT_EQ(feed(), before) << "a notify with a failed picture shown rendered the feed";
+  advance(images::kFirstRetry);
+  EXPECT_GT(feed(), before) << "the failure's pause ended and the feed did not render";
+  EXPECT_TRUE(wait_until([&] {
+    advance(33ms);
+    return cache.holds_ready(failing);
+  })) << "the picture was not asked for again";
+  advance(300ms);
+  expect_fresh("a picture that failed, loaded again", kBanner);
 }
 
 // Home's friends' activity is a view of its own: a cheer renders it and not Home, an idle notify

@@ -1146,16 +1146,12 @@ uint64_t ChatView::row_digest(size_t ix, gui::App& app) {
     return 0;
   d.add(m.id).add(message_stamp(m)).add(author).add(m.author).add(m.replyTo.value_or("")).add(m.via.value_or(""));
   d.add(m.name.value_or("")).add(m.tpl.value_or("")).add(m.sys.value_or("")).add(m.bot).add(m.local_path.value_or(""));
-  // A picture that failed is asked for again only by a render, once its pause is over: such a
-  // row renders every time, as every row did.
-  const auto failed = [&](std::string_view key) { return images.previous_failures(key) > 0 && !images.holds_ready(key); };
+  // A failed picture's pause ending hands the failure to the view again, which moves
+  // `images_generation`: the row renders then and asks for it again.
   if (m.file) {
-    if (m.file->url && !m.local_path && failed(*m.file->url)) return 0;
     d.add(m.file->id.value_or("")).add(m.file->name).add(m.file->size).add(m.file->type).add(m.file->url.value_or(""));
     d.add(images_generation);
   }
-  for (const auto& i : m.images)
-    if (failed(i.url)) return 0;
   for (const auto& i : m.images) d.add(i.url);
   if (!m.images.empty()) d.add(images_generation);
   const store::UserCard card = user(s, author);

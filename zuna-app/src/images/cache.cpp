@@ -56,13 +56,39 @@ std::optional<Entry> Cache::get(std::string_view key) {
   it->second.stamp = tick_;
   const Entry& e = it->second.entry;
   if (auto* f = std::get_if<Failed>(&e)) {
-    if (f->no_retry || f->failures > kMaxRetries) return e;
-    const uint32_t shift = std::min<uint32_t>(f->failures > 0 ? f->failures - 1 : 0, 3);
-    const auto pause = kFirstRetry * (1 << shift);
+    const auto pause = retry_pause(*f);
+    if (!pause) return e;
     const Instant now = cx_.clock->now();
-    if (now >= f->at && std::chrono::duration_cast<std::chrono::seconds>(now - f->at) >= pause) return std::nullopt;
+    if (now >= f->at && std::chrono::duration_cast<std::chrono::seconds>(now - f->at) >= *pause) return std::nullopt;
   }
   return e;
+}
+
+std::optional<std::chrono::seconds> retry_pause(const Failed& f) {
+  if (f.no_retry || f.failures > kMaxRetries) return std::nullopt;
+  const uint32_t shift = std::min<uint32_t>(f.failures > 0 ? f.failures - 1 : 0, 3);
+  return kFirstRetry * (1 << shift);
+}
+
+void Cache::wait_out_pause(gui::App& app, std::weak_ptr<Pauses> pauses, std::string key, Failed f, Deliver deliver,
+                           std::shared_ptr<Clock> clock) {
+  const auto pause = retry_pause(f);
+  auto p = pauses.lock();
+  if (!pause || !p) return;
+  p->waiting[key] = {f.failures, f.at};
+  const Instant due = f.at + *pause;
+  const Instant now = clock->now();
+  const auto left = due > now ? std::chrono::duration_cast<gui::Duration>(due - now) : gui::Duration::zero();
+  app.after(left, [pauses, key = std::move(key), f, deliver = std::move(deliver), clock](gui::App& a) mutable {
+    auto p = pauses.lock();
+    if (!p) return;
+    auto it = p->waiting.find(key);
+    if (it == p->waiting.end() || it->second != std::pair{f.failures, f.at}) return;  // the slot moved on
+    if (clock->now() < f.at + *retry_pause(f)) return wait_out_pause(a, pauses, std::move(key), f, std::move(deliver), clock);
+    p->waiting.erase(it);
+    ++p->ended;
+    deliver(a, std::move(key), f);
+  }).detach();
 }
 
 void Cache::retire(const Entry& e) {
@@ -72,6 +98,7 @@ void Cache::retire(const Entry& e) {
 
 void Cache::insert(std::string key, Entry entry, bool keep_newest) {
   ++tick_;
+  if (pauses_) pauses_->waiting.erase(key);
   bytes_ += pixel_bytes(entry);
   if (std::holds_alternative<Ready>(entry)) ++picture_changes_;
   auto it = slots_.find(std::string_view(key));
@@ -110,6 +137,7 @@ void Cache::enforce_budget(std::string_view keep) {
 }
 
 void Cache::remove(std::string_view key) {
+  if (pauses_) pauses_->waiting.erase(std::string(key));
   auto it = slots_.find(key);
   if (it == slots_.end()) return;
   bytes_ -= std::min(bytes_, pixel_bytes(it->second.entry));
@@ -119,9 +147,11 @@ void Cache::remove(std::string_view key) {
 
 size_t Cache::remove_retryable_failures() {
   // A Failed slot holds no pixels: nothing to retire or to take off the budget.
-  return std::erase_if(slots_, [](const auto& kv) {
+  return std::erase_if(slots_, [this](const auto& kv) {
     const auto* f = std::get_if<Failed>(&kv.second.entry);
-    return f && !f->no_retry;
+    if (!f || f->no_retry) return false;
+    if (pauses_) pauses_->waiting.erase(kv.first);
+    return true;
   });
 }
 
@@ -145,7 +175,14 @@ void Cache::start_load(gui::App& app, std::string key, Source source, uint32_t p
   insert(key, Loading{});
   auto shot = std::make_shared<OneShot>();
   shot->app = &app;
-  shot->deliver = std::move(deliver);
+  // A failure that may be retried is handed over again when its pause ends (see the header).
+  shot->deliver = [deliver = std::move(deliver), pauses = std::weak_ptr<Pauses>(pauses_), clock = cx_.clock](
+                      gui::App& a, std::string k, Entry e) {
+    const auto* f = std::get_if<Failed>(&e);
+    const std::optional<Failed> failed = f ? std::optional<Failed>(*f) : std::nullopt;
+    deliver(a, k, std::move(e));
+    if (failed) wait_out_pause(a, pauses, std::move(k), *failed, deliver, clock);
+  };
   shot->key = std::move(key);
   shot->clock = cx_.clock;
   shot->previous = previous;

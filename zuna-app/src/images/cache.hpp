@@ -11,6 +11,14 @@
 //   come from a load (`account`), so the kit's uploaded-image table shares the one budget.
 // - A load whose task ends without a result (runtime shut down) still reports a failure, so no
 //   slot stays Loading for ever.
+// - A failure that may be retried is asked for again only by a render once its pause is over,
+//   and a kept view renders only when something it follows moves: so when the pause ends the
+//   cache hands the failure to its deliverer again (the owner inserts it, unchanged, and
+//   notifies) and moves `picture_changes`, which the digests take, so whoever drew the failure
+//   renders and asks again. The wait is dropped once the slot holds anything else (a new load,
+//   a picture, a removal), and with the cache; the owner's clock and the app's are one in the
+//   program and in tests (the Store's), and a wait that finds the cache's clock short of the
+//   pause waits out the rest.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +42,9 @@ inline constexpr uint32_t kMaxRetries = 3;
 
 // Hands a finished load to the owner's cache, on the UI thread.
 using Deliver = std::function<void(gui::App&, std::string key, Entry entry)>;
+
+// How long a failure waits before its picture may be loaded again; none: never.
+std::optional<std::chrono::seconds> retry_pause(const Failed& f);
 
 class Cache {
  public:
@@ -61,9 +72,10 @@ class Cache {
   uint32_t previous_failures(std::string_view key) const;
 
   uint64_t bytes() const { return bytes_; }
-  // Bumped whenever a decoded picture enters or leaves: a kept view's digest takes it, where
-  // the byte total would miss an eviction that made room for a picture of the same size.
-  uint64_t picture_changes() const { return picture_changes_; }
+  // Bumped whenever a decoded picture enters or leaves, and when a failure's pause ends (its
+  // picture may be asked for again): a kept view's digest takes it, where the byte total would
+  // miss an eviction that made room for a picture of the same size.
+  uint64_t picture_changes() const { return picture_changes_ + (pauses_ ? pauses_->ended : 0); }
   uint64_t budget() const { return budget_; }
   // Whether the key holds a decoded picture; not a use.
   bool holds_ready(std::string_view key) const;
@@ -82,6 +94,14 @@ class Cache {
     size_t seed = 0;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s) ^ seed; }
   };
+  // The failures whose pause a timer waits out (key -> the failure's count and instant), and
+  // the pauses that ended; shared with those timers, which find it gone with the cache.
+  struct Pauses {
+    std::unordered_map<std::string, std::pair<uint32_t, Instant>> waiting;
+    uint64_t ended = 0;
+  };
+  static void wait_out_pause(gui::App& app, std::weak_ptr<Pauses> pauses, std::string key, Failed f,
+                             Deliver deliver, std::shared_ptr<Clock> clock);
   void retire(const Entry& e);
   // `keep`: a key not to evict.
   void enforce_budget(std::string_view keep = {});
@@ -93,6 +113,7 @@ class Cache {
   uint64_t bytes_ = 0;
   uint64_t picture_changes_ = 0;
   uint64_t budget_ = kBudgetBytes;
+  std::shared_ptr<Pauses> pauses_ = std::make_shared<Pauses>();
 };
 
 // Inserts `entry` into the cache `cache_of(owner)` and notifies the owner.

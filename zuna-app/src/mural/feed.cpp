@@ -527,15 +527,6 @@ void add_post(ui::Digest& d, const Store& s, const Shell& shell, const store::Co
     d.add(f.name).add(f.size).add(f.type);
     add_text(d, f.url);
   }
-  // A picture that failed is asked for again only by a render, once its pause is over: while
-  // one shows, the feed renders on every notify, as it did before it followed a digest.
-  if (const images::Cache* cache = shell.root.avatar_cache.cache.get())
-    for (const auto& f : p.files)
-      if (f.url && is_picture(f) && cache->previous_failures(*f.url) > 0 && !cache->holds_ready(*f.url)) {
-        static thread_local uint64_t takes = 0;
-        d.add(++takes);
-        break;
-      }
   // The label, not the instant alone: "today" turns into a date at midnight.
   d.add(post_time_label(s, p.at)).add(uint8_t(c.role_of(p.author)));
   add_card(d, author_card(s, p.author, p.name, p.photo));

@@ -174,7 +174,8 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   const Store& s = *k.store;
   // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
   auto& photos = root.avatar_cache.cache;
-  if (!photos) photos = std::make_shared<images::Cache>(s.runtime());
+  // On the Store's clock, as the app's timers are: a failure's pause ends by both at once.
+  if (!photos) photos = std::make_shared<images::Cache>(s.runtime(), s.clock_handle());
   photos->release_retired(w);
   shell::serve_avatar_photos(app, s.gateway_url, photos, cx.weak_entity());
   // A pending code-share prompt and a what's-new note cover the page as a modal does.
