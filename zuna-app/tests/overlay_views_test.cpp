@@ -943,6 +943,7 @@ TEST_F(OverlayViews, AKeptAppsAdsCreatorOrPetModalShowsEachChangeOfWhatItShows) 
     expect_fresh("opened");
     for (const Step& s : k.steps) {
       SCOPED_TRACE(s.what);
+      settle();  // what the last step's render asked of the store (the ads' destinations) lands
       const uint64_t before = modal_renders();
       s.go();
       EXPECT_GT(modal_renders(), before);
