@@ -109,6 +109,7 @@ void ticker(gui::WeakEntity<Shell> shell, gui::App& app, std::shared_ptr<void> t
       ticker(std::move(shell), a, std::move(token));
     } else {
       t_clock.card_paints = false;
+      release_motion_views(a);
       token.reset();
     }
   }).detach();

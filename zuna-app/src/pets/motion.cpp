@@ -39,6 +39,11 @@ void notify_motion_views(gui::App& app) {
     e.update(app, [](MotionView&, gui::Context<MotionView>& cx) { cx.notify(); });
 }
 
+void release_motion_views(gui::App& app) {
+  for (auto& [key, e] : motion_views().views)
+    e.update(app, [](MotionView& v, gui::Context<MotionView>&) { v.draw = nullptr; });
+}
+
 uint64_t motion_renders(const std::string& key) {
   const auto& views = motion_views().views;
   const auto it = views.find(key);

@@ -143,6 +143,8 @@ class MotionView {
 gui::AnyElement motion_view(const std::string& key, MotionView::Draw draw, gui::App& app);
 // A tick: every motion view of this app renders at the next frame.
 void notify_motion_views(gui::App& app);
+// The pet modal closed: the views let go of what they drew (the pictures among it).
+void release_motion_views(gui::App& app);
 // The renders so far of the motion view `key`; 0 when there is none (tests).
 uint64_t motion_renders(const std::string& key);
 
