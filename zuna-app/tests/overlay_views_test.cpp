@@ -21,12 +21,14 @@
 #include "zuna-app/src/explorar/country_picker.hpp"
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/notice_dialog.hpp"
+#include "zuna-app/src/anuncios/editor.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/indicacao.hpp"
 #include "zuna-app/src/modals/app_page.hpp"
 #include "zuna-app/src/modals/avatar_picker.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/voice_page.hpp"
+#include "zuna-app/src/pets/pets.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
@@ -35,6 +37,7 @@
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-base/tests/hang_guard.hpp"
+#include "zuna-core/src/records/apps.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -308,6 +311,25 @@ TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
                      t.settle();
                    },
                    [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
+  for (uint8_t tab = 0; tab < 4; ++tab) modal_case("the apps, tab " + std::to_string(tab), Modal::Apps{tab});
+  modal_case("the ads", Modal::Ads{});
+  cases.push_back({"the ads' editor", &shell::OverlayViews::modal,
+                   [](OverlayViews& t) {
+                     t.with([&](Shell& s, gui::Context<Shell>& cx) {
+                       s.open_modal(Modal::Ads{}, t.w().window(), cx);
+                       anuncios::open_ad_editor(s, cx, std::nullopt);
+                     });
+                     t.settle();
+                   },
+                   [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
+  modal_case("the creator's dashboard", Modal::Creator{});
+  cases.push_back({"the own pet's home", &shell::OverlayViews::modal,
+                   [](OverlayViews& t) {
+                     t.with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Pets{t.st().me->id}, t.w().window(), cx); });
+                     t.settle();
+                   },
+                   [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
+  modal_case("the egg view", Modal::PetRescue{});
   store_case("notice", &shell::OverlayViews::dialog,
              [](Store& s) {
                s.frames.mod_notices.push_back(boost::json::parse(
@@ -808,6 +830,127 @@ TEST_F(OverlayViews, TheKeptMembersAndInvitesTabsStepTheirTimedTextsAsTheyChange
   w().draw();
   EXPECT_TRUE(d->shows_text("vence em 4 min"));
   expect_fresh("the invite's minute");
+}
+
+TEST_F(OverlayViews, AKeptAppsAdsCreatorOrPetModalShowsEachChangeOfWhatItShows) {
+  // The apps, the ads, the creator's dashboard and the pet modals: each field they show of the
+  // Shell and of the per-thread records, set as its handler sets it and followed by one notify
+  // of the Shell alone, renders the modal to a fresh render's frame; so does a timed line's end
+  // (the modal's own notify, nothing else moving).
+  d = std::make_unique<demo::Demo>(demo::Options{.size = {1400, 2400}});  // the modals unscrolled
+  load_account();
+  constexpr const char* kHex = "0123456789abcdef0123456789abcdef";
+  const std::string me = st().me->id;
+  ui::UploadedImages::current().clear();
+  struct Reset {
+    ~Reset() {
+      pets::vacation_days() = 0;
+      ui::UploadedImages::current().clear();
+    }
+  } reset;
+  d->update([&](Store& s) {
+    s.window_seen = false;  // the pets' card laid out, not repainting itself
+    s.apps.sites = std::vector<apps::Site>{{.titulo = "Mapa", .url = "https://mapa.example", .build_id = "b-1"}};
+    records::MyApp mine;
+    mine.id = "a-1";
+    mine.nome = "Quiz";
+    s.apps.mine = std::vector<records::MyApp>{mine};
+    s.creator_dashboard.communities = {records::PaidCommunity{.id = "c-x", .name = "Clube", .photo = std::string("file:") + kHex}};
+    s.handle_frame(boost::json::parse(
+        R"({"t":"pet:state","owner":")" + me + R"(","self":true,"food":3,"today":{"total":7,"cap":10},"hiLeft":3,)"
+        R"("vacation":{"left":5,"max":7},"pet":{"id":"pet-1","species":{"id":"gato","name":{"pt":"Gato","en":"Cat"},)"
+        R"("type":"mata"},"state":"alive","mood":"happy","nature":"curious","level":3,"days":12,)"
+        R"("needs":{"hunger":50,"happy":80,"energy":40,"bond":90}}})"));
+  });
+  auto id = [&](std::string i) { return [&, i] { return shows(i); }; };
+  auto none = [&](std::string i) { return [&, i] { return !shows(i); }; };
+  auto pixels = [] { return true; };  // the fresh render's frame is the check
+  auto pet_error = [&] {
+    d->update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"pet:error","code":"full"})")); });
+    w().draw();
+  };
+  struct Step {
+    std::string what;
+    std::function<void()> go;
+    std::function<bool()> shown;
+  };
+  struct Kind {
+    std::string name;
+    Modal modal;
+    std::vector<Step> steps;
+  };
+  const Kind kinds[] = {
+      {"the apps",
+       Modal::Apps{0},
+       {
+           {"the My apps tab", [&] { shell_change([](Shell& s) { s.modal = Modal::Apps{1}; }); }, none("ah-search")},
+           {"an app's images", [&] { shell_change([](Shell& s) { s.apps_ui.images_app = std::string("a-1"); }); },
+            id("mimg-a-1")},
+           {"the Highlights tab", [&] { shell_change([](Shell& s) { s.modal = Modal::Apps{3}; }); }, id("hl-picker")},
+           {"a highlighted site",
+            [&] { shell_change([](Shell& s) { s.apps_ui.picked_sites = std::vector<std::string>{"b-1"}; }); }, pixels},
+       }},
+      {"the ads",
+       Modal::Ads{},
+       {
+           {"the editor", [&] { shell_change([](Shell& s) { s.ads_editor.view = 1; }); }, none("ads-list")},
+           {"the draft's start", [&] { shell_change([](Shell& s) { s.ads_editor.draft.startDay = 3; }); }, pixels},
+           {"the draft's objective", [&] { shell_change([](Shell& s) { s.ads_editor.draft.objective = "traffic"; }); },
+            pixels},
+           {"a save waiting", [&] { shell_change([](Shell& s) { s.ads_editor.markers.save_waiting = true; }); }, pixels},
+           {"the list again", [&] { shell_change([](Shell& s) { s.ads_editor.view = 0; }); }, id("ads-list")},
+       }},
+      {"the creator's dashboard",
+       Modal::Creator{},
+       {
+           {"a landed cover", [&] { land_red_picture(kHex, 44); },
+            [&] {
+              const gui::Bounds b = w().bounds_of("pg-c-c-x");
+              return red_at(b.origin.x + 36, b.origin.y + 36);
+            }},
+       }},
+      {"the own pet's home",
+       Modal::Pets{me},
+       {
+           {"the vacation's days", [&] { shell_change([](Shell&) { pets::vacation_days() = 4; }); }, pixels},
+           {"the error line's end",
+            [&] {
+              pet_error();
+              d->app.advance_clock(6s);
+              d->pump();
+              w().draw();
+            },
+            none("pet-error")},
+       }},
+      {"the egg view",
+       Modal::PetRescue{},
+       {
+           {"the notice's end",
+            [&] {
+              d->update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"pet:error","code":"egg_wait"})")); });
+              w().draw();
+              d->app.advance_clock(8s);
+              d->pump();
+              w().draw();
+            },
+            none("pet-egg-notice")},
+       }},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(k.modal, w().window(), cx); });
+    settle();
+    expect_fresh("opened");
+    for (const Step& s : k.steps) {
+      SCOPED_TRACE(s.what);
+      settle();  // what the last step's render asked of the store (the ads' destinations) lands
+      const uint64_t before = modal_renders();
+      s.go();
+      EXPECT_GT(modal_renders(), before);
+      EXPECT_TRUE(s.shown());
+      expect_fresh(s.what.c_str());
+    }
+  }
 }
 
 TEST_F(OverlayViews, ADialogShowsEachChangeOfWhatItShowsOfTheShell) {

@@ -19,6 +19,9 @@
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/pets/pets.hpp"
+#include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -825,6 +828,49 @@ TEST_F(PetsTest, TheRepaintingCardMatchesTheLaidOutOne) {
       EXPECT_LT(laid[0].size.width, float(c.w));
       EXPECT_NEAR(laid[0].size.width / laid[0].size.height, float(c.w) / float(c.h), 0.01);
     }
+  }
+}
+
+// The egg's rock and the reveal move in a view of their own: each tick renders that band alone,
+// never the modal around it, the band moves from tick to tick, and the frame is a fresh
+// render's of that instant.
+TEST_F(PetsTest, TheEggViewMovesInItsOwnBandAndTheModalIsKept) {
+  struct Case {
+    const char* name;
+    std::function<void(PetsTest&)> start;
+    std::string moving;  // an element whose box moves
+  } cases[] = {
+      {"the rocking egg", [](PetsTest& t) { t.home({{"rescue", true}}); }, "pet-egg-rock"},
+      {"the reveal",
+       [](PetsTest& t) {
+         t.home({{"rescue", true}});
+         t.home({{"pet", pet_record()}, {"hatched", true}});
+       },
+       "pet-card-frame"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_clock();
+    make();
+    d->update([](Store& s) { s.window_seen = true; });
+    c.start(*this);
+    open_egg();
+    auto& win = w().window();
+    const auto& modal = d->shell_state().regions->overlays->modal;
+    const uint64_t modal_before = modal.peek().renders, band_before = motion_renders("egg-band");
+    std::set<std::pair<float, float>> places;
+    for (int i = 0; i < 12; ++i) {
+      d->app.advance_clock(kTick);
+      d->pump();
+      EXPECT_TRUE(win.draw_if_needed()) << "tick " << i;
+      const gui::Bounds b = w().bounds_of(c.moving);
+      places.insert({b.origin.x, b.size.height});
+    }
+    EXPECT_EQ(modal.peek().renders, modal_before) << "a tick renders the modal";
+    EXPECT_GE(motion_renders("egg-band") - band_before, 12u);
+    EXPECT_GE(places.size(), 3u) << "the band stands still";
+    const auto stale = test::stale_pixels(win, std::nullopt, true);
+    EXPECT_LE(stale.level, 2) << stale.say();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -565,6 +566,11 @@ void schedule_and_budget(Ctx& c, gui::Div& col, const store::AdPrice* price) {
   const AdDraft& d = c.s.ads_editor.draft;
   const texts::Lang lang = texts::lang_of(c.en);
   const int64_t now = c.st.clock().wall_ms();
+  // The day labels count from today and the modal is kept between the notifies it reads: a
+  // notify at the next local midnight, where the digest's "today" moves (a few ms past it, so
+  // the wall clock reads the new day).
+  const int64_t midnight = day_start_ms(1, false, now);
+  ui::wake_once(c.cx, "ads-schedule-day", midnight, std::chrono::milliseconds(midnight - now + 5));
   auto sec = section(pick(c.en, "Agenda", "Schedule"));
   sec.child(ui::hint_text(pick(c.en, "Começa", "Starts")))
       .child(date_stepper("ads-start", date_label(day_start_ms(d.startDay, false, now), c.en), ScheduleRow::start, c.weak));

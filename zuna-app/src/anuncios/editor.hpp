@@ -1,7 +1,7 @@
 // The ads modal's campaign editor: opening it for a new or a stored campaign, its column of
 // sections over the Shell's draft, the handlers of its controls, the save, the creative picture,
-// and the duties the modal runs on every frame (placeholders, the saved id, the placed picture,
-// the destination search).
+// and the duties the modal runs on every render (placeholders, the saved id, the placed picture,
+// the destination search; each follows the Store or an input, which render the kept modal).
 //
 // Thread contract: UI thread.
 //

@@ -185,35 +185,21 @@ void paint_moving_card(gui::Window& w, gui::Bounds box, const store::Pet& pet, f
 
 }  // namespace
 
-gui::Div PetCard(Shell& shell, const store::Pet& pet, float size, bool animated, gui::Context<Shell>& cx,
-                 std::string id) {
-  const Store& s = *shell.core().read(cx.app()).store;
-  const float S = size * pet.genome.size;
-  const bool reduced = reduced_motion(s, cx.app());
+CardArt card_art(Shell& shell, const store::Pet& pet, gui::Context<Shell>& cx) {
+  CardArt a;
+  if (const std::string* url = pet.art_for_mood(pet.mood)) a.mood = PetImage(shell, *url, pet.genome, cx);
+  if (auto it = pet.art.find("blink"); it != pet.art.end()) a.blink = PetImage(shell, it->second, pet.genome, cx);
+  return a;
+}
+
+namespace {
+
+// The laid-out card inside `card`, posed by `smp`.
+gui::Div card_parts(gui::Div card, const store::Pet& pet, float S, bool animated, bool reduced, const Sample& smp,
+                    const CardArt& art, const std::string& id) {
   const bool rest = resting_mood(pet.mood);
-  const bool moving = animated && !reduced;
-
-  std::shared_ptr<gui::ImageData> mood_img, blink_img;
-  if (const std::string* url = pet.art_for_mood(pet.mood)) mood_img = PetImage(shell, *url, pet.genome, cx);
-  if (auto it = pet.art.find("blink"); it != pet.art.end()) blink_img = PetImage(shell, it->second, pet.genome, cx);
-
-  auto card = gui::div().id(id).relative().flex_none().w(px(1.2f * S)).h(px(1.25f * S));
-  // Between renders the ticker leaves the moving card to repaint itself: a tick then costs the
-  // card's own pixels instead of a render and layout of the whole shell.
-  if (moving && clock().card_paints) {
-    const std::string_view icon = bubble_icon(pet.mood);
-    return std::move(card).child(
-        gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                    [pet, S, rest, mood_img, blink_img, icon](gui::Bounds b, int&, gui::Window& w, gui::App&) {
-                      paint_moving_card(w, b, pet, S, rest, mood_img, blink_img, icon);
-                    })
-            .absolute().inset(px(0)));
-  }
-
-  Sample smp;
-  if (moving) smp = clock_sample(rest, cx.app().now());
   const Pose p = pose_of(S, animated, reduced, rest, smp);
-  const Look l = look_for(pet, rest, smp, mood_img, blink_img);
+  const Look l = look_for(pet, rest, smp, art.mood, art.blink);
 
   auto frame = gui::div().id(id + "-frame").relative().flex_none().w(px(p.frame_w)).h(px(p.frame_h)).mb(px(p.lift));
   if (l.shown) {
@@ -239,6 +225,45 @@ gui::Div PetCard(Shell& shell, const store::Pet& pet, float size, bool animated,
                    .child(ui::icon(icon, bubble_tint(icon), 16)));
   }
   return card;
+}
+
+}  // namespace
+
+gui::Div card_box(const store::Pet& pet, float size, const std::string& id) {
+  const float S = size * pet.genome.size;
+  return gui::div().id(id).relative().flex_none().w(px(1.2f * S)).h(px(1.25f * S));
+}
+
+gui::AnyElement moving_card(const store::Pet& pet, float size, const CardArt& art, const std::string& id, gui::App& app) {
+  const float S = size * pet.genome.size;
+  const bool rest = resting_mood(pet.mood);
+  // While the ticker lets it, the card repaints itself between renders: a tick then costs the
+  // card's own pixels instead of a render and layout of even its own view.
+  if (clock().card_paints) {
+    const std::string_view icon = bubble_icon(pet.mood);
+    return gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                       [pet, S, rest, art, icon](gui::Bounds b, int&, gui::Window& w, gui::App&) {
+                         paint_moving_card(w, b, pet, S, rest, art.mood, art.blink, icon);
+                       })
+        .absolute().inset(px(0));
+  }
+  return card_parts(gui::div().absolute().inset(px(0)), pet, S, true, false, clock_sample(rest, app.now()), art, id);
+}
+
+gui::Div PetCard(Shell& shell, const store::Pet& pet, float size, bool animated, gui::Context<Shell>& cx,
+                 std::string id) {
+  const Store& s = *shell.core().read(cx.app()).store;
+  const bool reduced = reduced_motion(s, cx.app());
+  const CardArt art = card_art(shell, pet, cx);
+  auto card = card_box(pet, size, id);
+  // A moving card is a view of its own inside its box: each frame renders (or repaints) it
+  // alone, and the modal around it is kept.
+  if (animated && !reduced) {
+    return std::move(card).child(motion_view("card:" + id, [pet, size, art, id](gui::Window&, gui::App& app) {
+      return moving_card(pet, size, art, id, app);
+    }, cx.app()));
+  }
+  return card_parts(std::move(card), pet, size * pet.genome.size, animated, reduced, Sample{}, art, id);
 }
 
 }  // namespace zuna::pets

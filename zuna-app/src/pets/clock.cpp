@@ -71,7 +71,6 @@ void start_ticker(gui::WeakEntity<Shell> shell, gui::App& app) {
   auto token = std::make_shared<int>(0);
   c.ticker = token;
   c.card_paints = false;
-  c.page_key.clear();
   c.start = app.now();
   c.next_blink = 1.2f;
   c.next_hop = 3.5f;
@@ -84,7 +83,7 @@ void start_ticker(gui::WeakEntity<Shell> shell, gui::App& app) {
 void ticker(gui::WeakEntity<Shell> shell, gui::App& app, std::shared_ptr<void> token) {
   app.after(kTick, [shell = std::move(shell), token = std::move(token)](gui::App& a) mutable {
     bool keep = false;
-    shell.update(a, [&](Shell& sh, gui::Context<Shell>& cx) {
+    shell.update(a, [&](Shell& sh, gui::Context<Shell>&) {
       if (!pet_modal_open(sh)) return;
       keep = true;
       const Store& s = *sh.core().read(a).store;
@@ -93,23 +92,24 @@ void ticker(gui::WeakEntity<Shell> shell, gui::App& app, std::shared_ptr<void> t
         c.card_paints = false;
         return;
       }
-      // The pets page's card repaints itself between renders; the page renders again only when
-      // one of its timed lines changes. The egg view rocks and reveals: it renders every tick.
-      if (const auto* page = sh.modal->as<Modal::Pets>()) {
-        std::string key = timed_key(s, page->user);
-        if (c.card_paints && key == c.page_key) return;
+      // The moving parts are views of their own: a tick renders those, never the modal (its
+      // timed lines wake it themselves). The pets page's card renders once, to become the card
+      // that repaints itself between renders; the egg view's band rocks and reveals: it renders
+      // every tick.
+      if (sh.modal->as<Modal::Pets>()) {
+        if (c.card_paints) return;
         c.card_paints = true;
-        c.page_key = std::move(key);
       } else {
         c.card_paints = false;
       }
-      cx.notify();
+      notify_motion_views(a);
     });
     // Ending drops the last handle of the token, which clears the clock's running mark.
     if (keep) {
       ticker(std::move(shell), a, std::move(token));
     } else {
       t_clock.card_paints = false;
+      release_motion_views(a);
       token.reset();
     }
   }).detach();

@@ -8,6 +8,7 @@
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/lists.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/pets.hpp"
 
@@ -31,7 +32,40 @@ gui::Div body() {
   return gui::div().flex_col().items_center().gap(px(8)).pt(px(20)).px(px(28)).pb(px(26)).w_full();
 }
 
+constexpr auto kNoticeSpan = std::chrono::seconds(8);
+constexpr auto kRevealSpan = std::chrono::seconds(600);
+
+bool within(Instant at, Instant now, std::chrono::milliseconds span) { return now < at || now - at < span; }
+
+// Milliseconds from `now` until `at` + `span` ends a mark still shown; none once it ended.
+std::optional<int64_t> until_end(Instant at, Instant now, std::chrono::milliseconds span) {
+  if (!within(at, now, span)) return std::nullopt;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(at + span - now).count();
+}
+
+bool reveal_shown(const Store& s) {
+  if (!s.pet_hatched_at) return false;
+  const auto it = s.pet_homes.find(s.my_id());
+  return it != s.pet_homes.end() && it->second.pet && within(*s.pet_hatched_at, s.clock().now(), kRevealSpan);
+}
+
 }  // namespace
+
+std::string egg_timed_key(const Store& s) {
+  const bool notice = s.pet_error && within(s.pet_error->second, s.clock().now(), kNoticeSpan);
+  return {notice ? '1' : '0', reveal_shown(s) ? '1' : '0'};
+}
+
+std::optional<int64_t> next_egg_change(const Store& s) {
+  const Instant now = s.clock().now();
+  std::optional<int64_t> next;
+  auto take = [&](std::optional<int64_t> v) {
+    if (v && (!next || *v < *next)) next = v;
+  };
+  if (s.pet_error) take(until_end(s.pet_error->second, now, kNoticeSpan));
+  if (reveal_shown(s)) take(until_end(*s.pet_hatched_at, now, kRevealSpan));
+  return next;
+}
 
 gui::AnyElement PetEggView(Shell& shell, gui::Window&, gui::Context<Shell>& cx) {
   const Store& s = *shell.core().read(cx.app()).store;
@@ -43,19 +77,37 @@ gui::AnyElement PetEggView(Shell& shell, gui::Window&, gui::Context<Shell>& cx) 
   const store::PetHome& home = it == s.pet_homes.end() ? kNoHome : it->second;
   const bool reduced = reduced_motion(s, cx.app());
   const Instant now = s.clock().now();
-  const float t = clock_sample(true, cx.app().now()).t;
+  // The notice's and the reveal's ends: the view is kept between the notifies it reads.
+  if (const std::optional<int64_t> next = next_egg_change(s))
+    ui::wake_once(cx, "pet-egg-timed", (cx.app().now() + std::chrono::milliseconds(*next)).time_since_epoch().count(),
+                  std::chrono::milliseconds(*next));
 
   const bool reveal = s.pet_hatched_at && home.pet &&
-                      (now < *s.pet_hatched_at || now - *s.pet_hatched_at < std::chrono::seconds(600));
+                      within(*s.pet_hatched_at, now, kRevealSpan);
   auto col = gui::div().id("pet-egg-view").flex_col().w_full();
   if (reveal) {
     const store::Pet& pet = *home.pet;
-    const float e = now > *s.pet_hatched_at ? std::chrono::duration<float>(now - *s.pet_hatched_at).count() : 0.f;
-    const float p = reveal_progress(reduced, e);
-    auto head = band();
-    head.child(gui::img(std::string("pets/egg_open.webp")).id("pet-egg-open").size(px(150)).absolute().bottom(px(6))
-                   .left(px(0)).right(px(0)).mx_auto().opacity(0.85f * (1 - 0.4f * p)));
-    head.child(gui::div().id("pet-reveal-pet").opacity(p).child(PetCard(shell, pet, 150 * (0.6f + 0.4f * p), true, cx)));
+    // The band grows the pet out of the opened egg; in motion at its own frames' instants.
+    auto reveal_band = [hatched = *s.pet_hatched_at, reduced](Instant at, auto card_of) {
+      const float e = at > hatched ? std::chrono::duration<float>(at - hatched).count() : 0.f;
+      const float p = reveal_progress(reduced, e);
+      auto head = band();
+      head.child(gui::img(std::string("pets/egg_open.webp")).id("pet-egg-open").size(px(150)).absolute().bottom(px(6))
+                     .left(px(0)).right(px(0)).mx_auto().opacity(0.85f * (1 - 0.4f * p)));
+      head.child(gui::div().id("pet-reveal-pet").opacity(p).child(card_of(150 * (0.6f + 0.4f * p))));
+      return head;
+    };
+    if (reduced) {
+      col.child(reveal_band(now, [&](float size) { return PetCard(shell, pet, size, true, cx); }));
+    } else {
+      col.child(motion_view("egg-band",
+                            [reveal_band, pet, art = card_art(shell, pet, cx), core = shell.core()](gui::Window&, gui::App& app) {
+                              return gui::AnyElement(reveal_band(core.peek().store->clock().now(), [&](float size) {
+                                return card_box(pet, size, "pet-card").child(moving_card(pet, size, art, "pet-card", app));
+                              }));
+                            },
+                            cx.app()));
+    }
     auto chips = gui::div().id("pet-reveal-chips").flex_row().flex_wrap().justify_center().gap(px(6))
                      .child(chip(texts::pet_biome_label(pet.species.type, lang)))
                      .child(chip(std::string(texts::pet_personality_label(pet.nature, lang))));
@@ -67,8 +119,7 @@ gui::AnyElement PetEggView(Shell& shell, gui::Window&, gui::Context<Shell>& cx) 
       weak.update(app, [&](Shell& sh, gui::Context<Shell>& c) { sh.open_modal(Modal::Pets{me}, w, c); });
     });
     const std::string name = display_name(pet, en);
-    col.child(std::move(head))
-        .child(body()
+    col.child(body()
                    .child(gui::div().id("pet-reveal-title").text_size(22).font_weight(600)
                               .child(en ? "Meet " + name + "!" : "Nasceu " + name + "!"))
                    .child(std::move(chips))
@@ -80,8 +131,12 @@ gui::AnyElement PetEggView(Shell& shell, gui::Window&, gui::Context<Shell>& cx) 
   }
 
   const bool pending = s.pet_rescue_pending;
-  auto head = band().child(gui::img(std::string("pets/egg.webp")).id("pet-egg-rock").size(px(170))
-                               .relative().left(px(egg_offset(reduced, pending, t))));
+  // The egg rocks at its own frames' instants.
+  auto rock = [pending, reduced](gui::App& app) {
+    const float t = reduced ? 0.f : clock_sample(true, app.now()).t;
+    return band().child(gui::img(std::string("pets/egg.webp")).id("pet-egg-rock").size(px(170))
+                            .relative().left(px(egg_offset(reduced, pending, t))));
+  };
   const bool hatch = !home.rescue && home.egg_hatch_at;
   std::string title = hatch ? pick(en, "Seu ovo está pronto", "Your egg is ready")
                             : pick(en, "Um ovo apareceu para você", "An egg showed up for you");
@@ -94,7 +149,7 @@ gui::AnyElement PetEggView(Shell& shell, gui::Window&, gui::Context<Shell>& cx) 
   std::optional<std::string> notice;
   if (home.noneFree) {
     notice = pick(en, "Os ovos estão chegando. Volte daqui a pouco.", "The eggs are on their way. Check back soon.");
-  } else if (s.pet_error && (now < s.pet_error->second || now - s.pet_error->second < std::chrono::seconds(8))) {
+  } else if (s.pet_error && within(s.pet_error->second, now, kNoticeSpan)) {
     notice = std::string(texts::pet_error(s.pet_error->first, lang));
   }
   const bool enabled = !pending && (home.rescue || home.egg_ready) && !home.noneFree;
@@ -119,7 +174,9 @@ gui::AnyElement PetEggView(Shell& shell, gui::Window&, gui::Context<Shell>& cx) 
     b.child(gui::div().id("pet-egg-notice").mt(px(4)).text_size(12.5f).text_color(kNotice).text_center()
                 .child(std::move(*notice)));
   b.child(gui::div().flex_row().gap(px(8)).w_full().mt(px(14)).child(std::move(later)).child(std::move(rescue)));
-  col.child(std::move(head)).child(std::move(b));
+  if (reduced) col.child(rock(cx.app()));
+  else col.child(motion_view("egg-band", [rock](gui::Window&, gui::App& app) { return gui::AnyElement(rock(app)); }, cx.app()));
+  col.child(std::move(b));
   return col;
 }
 

@@ -1,9 +1,18 @@
 // The pets feature's views: the pet home page (`PetsPage`) with its care, vacation and visitor
 // controls, the egg hatch view (`PetEggView`), the pet card and picture, the small widgets, and
-// the per-thread animation clock with the ticker that redraws the shell while a pet modal is
-// open. Every view is a pure render of the store; actions go through `Store` calls.
+// the per-thread animation clock with the ticker that moves the moving parts while a pet modal
+// is open. Every view is a pure render of the store; actions go through `Store` calls.
 //
 // Decisions:
+// - The moving parts (the page's card, the egg view's band with the rocking egg or the reveal)
+//   are views of their own (`MotionView`), each drawing at its own render's instant what the
+//   modal's last render handed it. They never hold a kept frame (each render notes itself
+//   uncacheable), so the modal around them is kept between frames and follows the Shell by its
+//   digest (pets/digest.hpp); the ticker notifies them, never the Shell. Without motion (reduced
+//   motion) the parts are drawn inline, still.
+// - The timed lines (the error line and the greeting, the vacation and egg countdowns, the egg
+//   view's notice and the reveal's end) are taken at this instant by the digest, and the render
+//   that shows them asks for a notify where the next one changes (`ui::wake_once`).
 // - The clock's `running` mark is the life of the ticker's own timer closure: an app torn down
 //   with a ticker pending (a test, a page shot) drops the closure, so the next app's first pet
 //   modal starts a fresh ticker instead of finding a stale mark.
@@ -14,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,9 +70,8 @@ struct Clock {
   float last_pop = -10.f;
   std::weak_ptr<void> ticker;  // alive while a ticker task runs
   // Set by the ticker while the pets page is open and may move: its animated card repaints
-  // itself, and the page renders again only when `page_key` (its timed lines) changes.
+  // itself between renders.
   bool card_paints = false;
-  std::string page_key;
 
   bool running() const { return !ticker.expired(); }
   float draw();
@@ -113,6 +122,31 @@ bool reduced_motion(const Store& s, const gui::App& app);
 // What of `user`'s pets page changes with time, besides the card: the error line and greeting
 // shown or not, and the vacation and egg countdowns.
 std::string timed_key(const Store& s, const std::string& user);
+// The same for the egg view: the notice shown or not, the reveal or the egg.
+std::string egg_timed_key(const Store& s);
+// Milliseconds from now until the next change of `timed_key` / `egg_timed_key`; none when
+// nothing shown changes with time.
+std::optional<int64_t> next_timed_change(const Store& s, const std::string& user);
+std::optional<int64_t> next_egg_change(const Store& s);
+
+// --- moving parts ---
+// A moving part of a pet modal as a view of its own. `draw` comes from the modal's last render
+// and reads the clock as it draws.
+class MotionView {
+ public:
+  using Draw = std::function<gui::AnyElement(gui::Window&, gui::App&)>;
+  Draw draw;
+  uint64_t renders = 0;  // renders so far (tests and diagnostics)
+  gui::AnyElement render(gui::Window& w, gui::Context<MotionView>& cx);
+};
+// This app's motion view named `key` (made on first use) drawing `draw`, as an element.
+gui::AnyElement motion_view(const std::string& key, MotionView::Draw draw, gui::App& app);
+// A tick: every motion view of this app renders at the next frame.
+void notify_motion_views(gui::App& app);
+// The pet modal closed: the views let go of what they drew (the pictures among it).
+void release_motion_views(gui::App& app);
+// The renders so far of the motion view `key`; 0 when there is none (tests).
+uint64_t motion_renders(const std::string& key);
 
 // --- views ---
 // The recoloured picture when the shell's image cache holds it; starts its load otherwise.
@@ -121,6 +155,15 @@ std::shared_ptr<gui::ImageData> PetImage(Shell& shell, const std::string& url, c
 // One pet at `size` px; `id` names the card box ("-frame", "-shadow", "-bubble", "-blink" below it).
 gui::Div PetCard(Shell& shell, const store::Pet& pet, float size, bool animated, gui::Context<Shell>& cx,
                  std::string id = "pet-card");
+// The card's pictures (loads started as `PetImage` does), for a card drawn outside the Shell's
+// render.
+struct CardArt {
+  std::shared_ptr<gui::ImageData> mood, blink;
+};
+CardArt card_art(Shell& shell, const store::Pet& pet, gui::Context<Shell>& cx);
+// The card's box, and the moving card drawn inside it at this instant.
+gui::Div card_box(const store::Pet& pet, float size, const std::string& id);
+gui::AnyElement moving_card(const store::Pet& pet, float size, const CardArt& art, const std::string& id, gui::App& app);
 gui::AnyElement PetsPage(Shell& shell, const std::string& user, float max_height, gui::Window& w,
                          gui::Context<Shell>& cx);
 gui::AnyElement PetEggView(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);

@@ -8,11 +8,15 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/anuncios/ads_digest.hpp"
+#include "zuna-app/src/apps/apps_digest.hpp"
 #include "zuna-app/src/comunidade/settings_digest.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_digest.hpp"
 #include "zuna-app/src/modals/settings_digest.hpp"
+#include "zuna-app/src/pets/digest.hpp"
 #include "zuna-app/src/projetos/digest.hpp"
+#include "zuna-app/src/social/creator_digest.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
@@ -1135,10 +1139,6 @@ void add_picture(ui::Digest& d, std::string_view ref) {
   if (ui::is_upload_key(ref)) d.add(reinterpret_cast<uintptr_t>(ui::uploaded_image(ref.substr(5)).get()));
 }
 
-// The modal kinds drawn with every root render, as when the root built them: the pets'
-// pictures follow their clock, read as they are drawn.
-bool modal_renders_always(ModalKind k) { return k == ModalKind::pets || k == ModalKind::pet_rescue; }
-
 // The dialog slot: one dialog at a time, by priority, the lower one back when it closes.
 enum class Dialog : uint8_t { none, notice, report, verify, invite };
 
@@ -1199,6 +1199,11 @@ std::optional<uint64_t> modal_shell_digest(const Shell& sh, const Store& s, gui:
     case ModalKind::manage_community: return comunidade::settings_shell_digest(sh, s, app);
     case ModalKind::projects:
     case ModalKind::project: return projetos::projects_shell_digest(sh, s, app);
+    case ModalKind::apps: return apps::apps_shell_digest(sh, s, app);
+    case ModalKind::ads: return anuncios::ads_shell_digest(sh, s, app);
+    case ModalKind::creator: return social::creator_shell_digest(sh, s, app);
+    case ModalKind::pets:
+    case ModalKind::pet_rescue: return pets::pets_shell_digest(sh, s, app);
     default: return std::nullopt;  // the other kinds read the Shell tracked
   }
 }
@@ -1245,7 +1250,6 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
   v->modal = make({.open = [](const Shell& s, const Store&) { return s.modal.has_value(); },
                    .draw = [](Shell& s, gui::Window& w, gui::Context<Shell>& c) -> std::optional<gui::AnyElement> {
                      if (!s.modal) return std::nullopt;
-                     if (modal_renders_always(s.modal->kind())) w.note_uncacheable();
                      return modals::ModalLayer(s, *s.modal, w, c);
                    },
                    .shell_digest = modal_shell_digest});

@@ -40,10 +40,17 @@
 //   settings `comunidade::settings_shell_digest` (the tab, the whole `CommunityUi`, the forms'
 //   counters and flags, the General tab's pickers, the country picker, the saved and copied
 //   marks at this instant, the next change of a timed text on the Members and Invites tabs,
-//   the landed pictures), none on its Feed tab. The wall's preview, an event, the apps, the ads, the
-//   creator's dashboard, the create-or-join dialog and a community's preview read the Shell
-//   tracked still: a stale modal is worse than a slow one, and each moves over when its digest
-//   is written.
+//   the landed pictures), none on its Feed tab. The wall's preview, an event, the create-or-join
+//   dialog and a community's preview read the Shell tracked still: a stale modal is worse than
+//   a slow one, and each moves over when its digest is written.
+//   The apps give `apps::apps_shell_digest` (the tab, the search last sent, the highlights'
+//   picks, the open images section, the submission form's key and steppers, the Bring tab's
+//   retry mark at this instant, the landed pictures; none while a framing editor is open); the
+//   ads `anuncios::ads_shell_digest` (the view, the campaign, the whole draft, the save
+//   markers, the picture on its way, the editor's "today" at this instant, the landed
+//   pictures); the creator's dashboard `social::creator_shell_digest` (the events' "today" at
+//   this instant, the landed covers); the pet modals `pets::pets_shell_digest` (the user, the
+//   timed lines at this instant, the vacation counter, reduced motion, the landed pictures).
 //   The dialog slot's digest is the open dialog's kind and, for the notice, its appeal box and
 //   whether it can still be appealed at this instant (the report's details and the appeal's text
 //   are inputs of their own, read as nested views); code share's the share drawn, its target and
@@ -57,9 +64,10 @@
 // - The settings and a community's settings fill their inputs once per opening, told by the
 //   Shell's count of openings and of page and tab switches (`Shell::modal_openings`), so a
 //   kept modal is never taken for a new opening and they are kept as any modal is.
-// - A pet modal renders with every root render, as before: the pets' pictures read their clock
-//   as they are drawn (the egg's rock, the reveal, the card's pose), so a kept frame would show
-//   them at an older instant than the frame's.
+// - A pet modal's moving parts (the card, the egg's band with its rock or the reveal) are views
+//   of their own that read the pets' clock as they draw and are never kept (pets/pets.hpp):
+//   the ticker notifies them alone, the page's card repaints itself between renders, and the
+//   rest of the modal is kept between frames as any modal is.
 // - The drop zone follows the window's drag and the clock, which notify nothing: while open it
 //   renders with every root render, as before.
 // - The incoming call card and the toast are the alerts region (shell/regions.hpp), which

@@ -8,11 +8,13 @@
 
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/social/creator_digest.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/helpers.hpp"
@@ -189,6 +191,10 @@ gui::AnyElement CreatorDashboard(Shell& shell, float max_height, gui::Context<Sh
   } else {
     auto list = card();
     const int64_t now = st.server_now_ms();
+    // "Today" and "Tomorrow" move at midnight and the modal is kept between the notifies it
+    // reads: a notify then (a few ms past it), where the digest's day moves.
+    const int64_t midnight = next_local_midnight_ms(now);
+    ui::wake_once(cx, "creator-event-dates", midnight, std::chrono::milliseconds(midnight - now + 5));
     for (const records::TicketEvent& e : events) {
       auto row = gui::div().id("pg-ev-" + e.id).flex_row().items_center().gap(gui::px(10))
                      .child(ui::icon("calendar", kGrey, 15))
