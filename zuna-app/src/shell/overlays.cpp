@@ -9,9 +9,13 @@
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/comunidade/settings_digest.hpp"
+#include "zuna-app/src/eventos/modal_digest.hpp"
+#include "zuna-app/src/explorar/preview_digest.hpp"
+#include "zuna-app/src/modals/create_digest.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_digest.hpp"
 #include "zuna-app/src/modals/settings_digest.hpp"
+#include "zuna-app/src/mural/preview_digest.hpp"
 #include "zuna-app/src/projetos/digest.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/regions.hpp"
@@ -1199,6 +1203,10 @@ std::optional<uint64_t> modal_shell_digest(const Shell& sh, const Store& s, gui:
     case ModalKind::manage_community: return comunidade::settings_shell_digest(sh, s, app);
     case ModalKind::projects:
     case ModalKind::project: return projetos::projects_shell_digest(sh, s, app);
+    case ModalKind::join_or_create: return modals::create_shell_digest(sh, s, app);
+    case ModalKind::community_preview: return explorar::preview_shell_digest(sh, s, app);
+    case ModalKind::wall: return mural::preview_shell_digest(sh, s, app);
+    case ModalKind::event: return eventos::event_shell_digest(sh, s, app);
     default: return std::nullopt;  // the other kinds read the Shell tracked
   }
 }
