@@ -112,5 +112,52 @@ void BM_ModalShellNotify(benchmark::State& state) {
 // the own pet's home (rendered with every root render still: its pictures follow their clock).
 BENCHMARK(BM_ModalShellNotify)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
+// A community not joined, as Explore lists it, with six posts on its wall as a visitor sees
+// them, and an event of the demo's own community three hours ahead.
+void add_previewed(Store& s) {
+  s.handle_frame(demo::session().at("explore"));
+  store::WallFeed& wall = s.mural.walls["pixel-arte"];
+  wall.loaded = wall.preview = true;
+  for (int i = 0; i < 6; ++i) {
+    store::WallPost p;
+    p.id = "p-" + std::to_string(i);
+    p.author = p.name = "u-visto-" + std::to_string(i % 3);
+    p.at = s.clock().wall_ms() - int64_t(i + 1) * 3'600'000;
+    for (int k = 0; k <= i * 2; ++k) p.text += "Paleta de oito cores, quadro a quadro, e uma trilha de fundo. ";
+    p.comments = uint64_t(i);
+    wall.posts.push_back(std::move(p));
+  }
+  store::EventInfo e;
+  e.id = "ev-bench";
+  e.community = "c-0000000001";
+  e.title = "Roda de forró e código";
+  e.cover = "cover-05";
+  e.start_at = s.server_now_ms() + 3 * 3'600'000;
+  e.duration = 90;
+  e.ends_at = e.start_at + 90 * 60'000;
+  e.going = 3;
+  s.known_events[e.id] = e;
+}
+
+void BM_PreviewAndFormShellNotify(benchmark::State& state) {
+  demo::Demo d;
+  d.update(add_previewed);
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+    switch (state.range(0)) {
+      case 0: s.open_modal(Modal::Wall{"pixel-arte"}, d.window->window(), cx); break;
+      case 1: s.open_modal(Modal::CommunityPreview{"pixel-arte"}, d.window->window(), cx); break;
+      case 2: s.open_modal(Modal::Event{"c-0000000001", std::string("ev-bench")}, d.window->window(), cx); break;
+      case 3: s.open_modal(Modal::Event{"c-0000000001", std::nullopt}, d.window->window(), cx); break;
+      case 4: s.open_modal(Modal::JoinOrCreate{false}, d.window->window(), cx); break;
+      default: s.open_modal(Modal::JoinOrCreate{true}, d.window->window(), cx); break;
+    }
+  });
+  d.advance(std::chrono::milliseconds(1500));
+  for (auto _ : state) one_modal_shell_notify(d);
+}
+// The wall's preview, a community's preview, an event's page, a new event's form, and the
+// create and join tabs of create-or-join.
+BENCHMARK(BM_PreviewAndFormShellNotify)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zuna

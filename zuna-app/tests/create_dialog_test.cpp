@@ -375,12 +375,22 @@ TEST_F(CreateDialog, CommunitySettingsPickerChangesTheCoverAtOnce) {
     s.modal.reset();
     cx.notify();
   });
-  // Drawn on its own, as the community settings would place it.
-  modals::kind_table()[static_cast<size_t>(ModalKind::join_or_create)] =
-      [community](Shell& s, const Modal&, gui::Window&, gui::Context<Shell>& cx, float) {
-        return gui::AnyElement(modals::CoverPicker(s, modals::settings_cover_tab(), "orbit", community, false, false, cx));
-      };
-  open();
+  // Drawn on its own in the community settings' modal, whose digest follows the picker's tab.
+  modals::ContentView& slot = modals::kind_table()[static_cast<size_t>(ModalKind::manage_community)];
+  struct Restore {
+    modals::ContentView& slot;
+    modals::ContentView settings;
+    ~Restore() { slot = settings; }
+  } restore{slot, slot};
+  slot = [community](Shell& s, const Modal&, gui::Window&, gui::Context<Shell>& cx, float) {
+    return gui::AnyElement(modals::CoverPicker(s, modals::settings_cover_tab(), "orbit", community, false, false, cx));
+  };
+  d->update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+    s.modal = Modal::ManageCommunity{*community};
+    cx.notify();
+  });
+  d->advance(400ms);
+  w().draw();
   EXPECT_FALSE(shows("create-up"));
   const auto a = w().bounds("pick-art-games");
   ASSERT_TRUE(a);
@@ -399,7 +409,6 @@ TEST_F(CreateDialog, CommunitySettingsPickerChangesTheCoverAtOnce) {
   EXPECT_EQ(d->sent_of("community:update"), updates + 1);
   EXPECT_NE(sh().picked_picture, "lencois");
   modals::settings_cover_tab() = 1;
-  modals::install_create_dialog();
 }
 
 }  // namespace

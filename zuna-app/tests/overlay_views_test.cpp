@@ -10,9 +10,12 @@
 #include <QColor>
 #include <QImage>
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <thread>
+
+#include <unistd.h>
 
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
@@ -26,6 +29,7 @@
 #include "zuna-app/src/indicacao.hpp"
 #include "zuna-app/src/modals/app_page.hpp"
 #include "zuna-app/src/modals/avatar_picker.hpp"
+#include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/voice_page.hpp"
 #include "zuna-app/src/pets/pets.hpp"
@@ -38,6 +42,7 @@
 #include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/records/apps.hpp"
+#include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -250,6 +255,45 @@ TEST_F(OverlayViews, AModalIsKeptOnRootRendersItDidNotCause) {
   }
 }
 
+// A community the user has not joined, as Explore lists it, and its wall as a visitor sees it:
+// one long post by someone not present (its avatar is the post's photo, `avatar_hex`).
+constexpr const char* kOutside = "c-fora";
+void put_outside_community(Store& s, std::string_view avatar_hex = "") {
+  records::RelayCommunity e;
+  e.id = kOutside;
+  e.name = "Fora do mapa";
+  e.tagline = "Quem desenha mapas à mão.";
+  e.memberCount = 12;
+  s.frames.directory.push_back(e);
+  store::WallPost p;
+  p.id = "p-long";
+  p.author = p.name = "u-fora";
+  if (!avatar_hex.empty()) p.photo = "file:" + std::string(avatar_hex);
+  p.at = s.clock().wall_ms() - 3'600'000;
+  for (int i = 0; i < 12; ++i) p.text += "Mapas desenhados à mão, com legenda e rosa dos ventos. ";
+  p.comments = 2;
+  store::WallFeed& wall = s.mural.walls[kOutside];
+  wall.loaded = wall.preview = true;
+  wall.posts = {p};
+}
+
+// An event of the demo's own community three hours ahead, one face going (its photo
+// `face_hex`).
+void put_event(Store& s, const std::string& id, std::string_view face_hex = "") {
+  store::EventInfo e;
+  e.id = id;
+  e.community = "c-0000000001";
+  e.title = "Roda de mapas";
+  e.cover = "cover-05";
+  e.start_at = s.server_now_ms() + 3 * 3'600'000;
+  e.duration = 90;
+  e.ends_at = e.start_at + 90 * 60'000;
+  e.tz_offset = texts::utc_offset_minutes(e.start_at);
+  e.going = 2;
+  e.faces = {{"u-rosto", "Rosto", face_hex.empty() ? std::string() : "file:" + std::string(face_hex)}};
+  s.known_events[id] = e;
+}
+
 TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
   // Every settings page, each dialog of the slot, code share and the report-app dialog: a notify
   // of the Shell (any UI action elsewhere, the video pump's per camera frame) renders none.
@@ -330,6 +374,12 @@ TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
                    },
                    [](OverlayViews& t) { t.with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); }});
   modal_case("the egg view", Modal::PetRescue{});
+  modal_case("the wall's preview", Modal::Wall{kOutside});
+  modal_case("a community's preview", Modal::CommunityPreview{kOutside});
+  modal_case("a new event's form", Modal::Event{"c-0000000001", std::nullopt});
+  modal_case("an event's page", Modal::Event{"c-0000000001", std::string("ev-idle")});
+  modal_case("the create tab", Modal::JoinOrCreate{false});
+  modal_case("the join tab", Modal::JoinOrCreate{true});
   store_case("notice", &shell::OverlayViews::dialog,
              [](Store& s) {
                s.frames.mod_notices.push_back(boost::json::parse(
@@ -355,6 +405,10 @@ TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
 
   open_channel();
   load_account();
+  d->update([](Store& s) {
+    put_outside_community(s);
+    put_event(s, "ev-idle");
+  });
   modals::developer_switch_override() = true;  // the Connection page shows
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -951,6 +1005,183 @@ TEST_F(OverlayViews, AKeptAppsAdsCreatorOrPetModalShowsEachChangeOfWhatItShows) 
       expect_fresh(s.what.c_str());
     }
   }
+}
+
+// A field a kept modal shows, set as its handler (or source) sets it, then one notify of the
+// Shell alone: the modal renders, shows it, and the frame is a fresh render's. The last step's
+// motions (a switch's knob) end first: while one runs the modal renders with every frame.
+struct KeptStep {
+  const char* what;
+  std::function<void()> go;
+  std::function<bool()> shown;
+};
+void run_kept_steps(OverlayViews& t, std::span<const KeptStep> steps) {
+  for (const KeptStep& s : steps) {
+    SCOPED_TRACE(s.what);
+    t.d->advance(400ms);
+    const uint64_t before = t.modal_renders();
+    s.go();
+    EXPECT_GT(t.modal_renders(), before);
+    EXPECT_TRUE(s.shown());
+    t.expect_fresh(s.what);
+  }
+}
+
+TEST_F(OverlayViews, AKeptWallPreviewShowsEachChangeOfWhatItShows) {
+  open_channel();
+  constexpr const char* kHex = "00112233445566778899aabbccddeeff";
+  ui::UploadedImages::current().clear();
+  struct Reset {
+    ~Reset() { ui::UploadedImages::current().clear(); }
+  } reset;
+  d->update([&](Store& s) { put_outside_community(s, kHex); });
+  const KeptStep steps[] = {
+      {"the long post opened whole",
+       [&] { shell_change([](Shell& s) { s.wall_forms.mural_expanded.insert("p-long"); }); },
+       [&] { return shows("mu-text-p-long") && !shows("mu-x-p-long"); }},
+      {"a landed avatar", [&] { land_red_picture(kHex, 36); },
+       [&] {
+         const gui::Bounds a = w().bounds_of("mu-av-p-long");
+         return red_at(a.center().x, a.center().y);
+       }},
+  };
+  with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Wall{kOutside}, w().window(), cx); });
+  settle();
+  ASSERT_TRUE(shows("mu-x-p-long"));
+  run_kept_steps(*this, steps);
+}
+
+TEST_F(OverlayViews, AKeptCommunityPreviewShowsEachChangeOfWhatItShows) {
+  // Another card's click puts its community in place (no new opening); its uploaded cover lands.
+  open_channel();
+  constexpr const char* kHex = "0f1e2d3c4b5a69780f1e2d3c4b5a6978";
+  ui::UploadedImages::current().clear();
+  struct Reset {
+    ~Reset() { ui::UploadedImages::current().clear(); }
+  } reset;
+  d->update([&](Store& s) {
+    put_outside_community(s);
+    records::RelayCommunity e;
+    e.id = "c-margem";
+    e.name = "Outra margem";
+    e.icon = std::string("file:") + kHex;
+    s.frames.directory.push_back(e);
+  });
+  const KeptStep steps[] = {
+      {"another community in place",
+       [&] { shell_change([](Shell& s) { s.modal = Modal::CommunityPreview{"c-margem"}; }); },
+       [&] { return d->shows_text("Outra margem"); }},
+      {"a landed cover", [&] { land_red_picture(kHex, 64); },
+       [&] {
+         const gui::Bounds hero = w().bounds_of("xpv-hero");
+         return red_at(hero.origin.x + 40, hero.origin.y + 30);
+       }},
+  };
+  with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::CommunityPreview{kOutside}, w().window(), cx); });
+  settle();
+  ASSERT_TRUE(d->shows_text("Fora do mapa"));
+  run_kept_steps(*this, steps);
+}
+
+TEST_F(OverlayViews, AKeptEventModalShowsEachChangeOfWhatItShows) {
+  // The new event's form (tickets on sale) and an event's page with its host controls.
+  d = std::make_unique<demo::Demo>(demo::Options{.size = {1400, 2400}});  // the form unscrolled
+  constexpr const char* kHex = "ffeeddccbbaa99887766554433221100";
+  ui::UploadedImages::current().clear();
+  struct Reset {
+    ~Reset() { ui::UploadedImages::current().clear(); }
+  } reset;
+  d->update([&](Store& s) {
+    auto& m = s.account_io.market;
+    m.on = m.creator.on = m.creator.payouts = true;
+    put_event(s, "ev-kept", kHex);
+  });
+  auto form = [&](std::function<void(EventForm&)> f) {
+    return [&, f] { shell_change([&](Shell& s) { f(s.event_form); }); };
+  };
+  auto id = [&](std::string i) { return [&, i] { return shows(i); }; };
+  auto fresh = [] { return true; };  // the frame's comparison says it
+  const KeptStep new_event[] = {
+      {"a cover chosen", form([](EventForm& f) { f.cover = "orbit"; }), fresh},
+      {"the next day", form([](EventForm& f) { ++f.day_offset; }), fresh},
+      {"a fixed zone",
+       form([](EventForm& f) {
+         f.zone_mode = 1;
+         f.zone_offset = -120;
+       }),
+       fresh},
+      {"a duration", form([](EventForm& f) { f.duration = 120; }), fresh},
+      {"no room", form([](EventForm& f) { f.room.reset(); }), [&] { return !shows("evf-kind-voice"); }},
+      {"open to visitors", form([](EventForm& f) { f.is_public = true; }), fresh},
+      {"a paid ticket", form([](EventForm& f) { f.ticket = {1, 15, 30}; }), id("evf-tkb-15")},
+      {"a price", form([](EventForm& f) { f.price_cents = 5000; }), fresh},
+      {"the form's message",
+       [&] { shell_change([](Shell& s) { s.controls.event_form_error = "Dê um nome ao evento."; }); },
+       id("evf-error")},
+  };
+  const KeptStep page[] = {
+      {"the cancel question", form([](EventForm& f) { f.transient_flag = true; }), id("evd-confirm")},
+      {"the question dropped", form([](EventForm& f) { f.transient_flag = false; }), id("evd-host")},
+      {"a landed face", [&] { land_red_picture(kHex, 28); },
+       [&] {
+         const gui::Bounds b = w().bounds_of("evd-face-u-rosto");
+         return red_at(b.center().x, b.center().y);
+       }},
+      {"the edit form", form([](EventForm& f) { f.editing = true; }), id("evf")},
+      {"back to the page", form([](EventForm& f) { f.editing = false; }), id("evd")},
+  };
+  auto open = [&](Modal m) {
+    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, w().window(), cx); });
+    settle();
+  };
+  open(Modal::Event{"c-0000000001", std::nullopt});
+  ASSERT_TRUE(shows("evf-kind-voice"));
+  run_kept_steps(*this, new_event);
+  open(Modal::Event{"c-0000000001", std::string("ev-kept")});
+  ASSERT_TRUE(shows("evd-host"));
+  run_kept_steps(*this, page);
+}
+
+TEST_F(OverlayViews, AKeptCreateOrJoinModalShowsEachChangeOfWhatItShows) {
+  // The create tab's picker, switch and uploaded cover (its pixels decoded on the pool, whose
+  // answer notifies the Shell alone), then the join tab put in place.
+  open_channel();
+  const std::string path = ::testing::TempDir() + "kept-create-" + std::to_string(::getpid()) + ".png";
+  QImage red(320, 180, QImage::Format_ARGB32);
+  red.fill(QColor(255, 0, 0));
+  ASSERT_TRUE(red.save(QString::fromStdString(path)));
+  struct Reset {
+    std::string path;
+    ~Reset() { std::filesystem::remove(path); }
+  } reset{path};
+  auto change = [&](std::function<void(Shell&)> f) { return [&, f] { shell_change(f); }; };
+  auto fresh = [] { return true; };
+  const KeptStep steps[] = {
+      {"the Photos section", change([](Shell& s) { s.cover_picker_section = 0; }), [&] { return shows("pick-amazonia"); }},
+      {"a cover picked", change([](Shell& s) { s.picked_picture = "amazonia"; }), fresh},
+      {"the Explore switch", change([](Shell& s) { s.create_public = !s.create_public; }), fresh},
+      // The render the field causes starts the decode; the banner shows the picture only if its
+      // answer renders the modal again.
+      {"an uploaded cover, its pixels decoded",
+       [&] {
+         shell_change([&](Shell& s) { s.create_upload = path; });
+         for (test_support::HangGuard guard(10s); !modals::uploaded_cover_ready(path) && guard;) {
+           d->pump();
+           std::this_thread::sleep_for(2ms);
+         }
+         d->pump();
+         w().draw();
+       },
+       [&] {
+         const gui::Bounds b = w().bounds_of("create-banner");
+         return shows("create-own") && red_at(b.origin.x + 40, b.origin.y + 70);
+       }},
+      {"the join tab", change([](Shell& s) { s.modal = Modal::JoinOrCreate{true}; }), [&] { return shows("code-box"); }},
+  };
+  with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::JoinOrCreate{false}, w().window(), cx); });
+  settle();
+  ASSERT_TRUE(shows("cover-picker"));
+  run_kept_steps(*this, steps);
 }
 
 TEST_F(OverlayViews, ADialogShowsEachChangeOfWhatItShowsOfTheShell) {

@@ -178,6 +178,8 @@ std::string join_error_text(const std::optional<std::string>& reason, bool en) {
 
 float code_shake_offset(float t) { return -5.f * std::sin(2.f * std::numbers::pi_v<float> * t); }
 
+bool uploaded_cover_ready(const std::string& path) { return upload_pixels().ready.contains(path); }
+
 images::Chooser& create_chooser() {
   static images::Chooser c;
   return c;

@@ -47,6 +47,9 @@ std::string join_error_text(const std::optional<std::string>& reason, bool engli
 // The shake offset at linear progress t.
 float code_shake_offset(float t);
 
+// Whether the uploaded cover at `path` is decoded, so the banner shows it.
+bool uploaded_cover_ready(const std::string& path);
+
 // Where the picker's file dialog comes from; tests put their own.
 images::Chooser& create_chooser();
 // The cover picker's tab in the community settings (1 illustrations, 0 photos).

@@ -126,6 +126,8 @@ uint64_t feed_digest(const Shell& shell, const Store& s, const std::string& comm
 // --- preview and settings ---
 
 gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Window& w, Cx& cx, float height);
+// The posts the preview lists: the pinned ones, then the rest, ten at most.
+std::vector<const store::WallPost*> preview_posts(const store::WallFeed& listing);
 
 // Sends a one-key patch of the wall settings, stamps the saved mark and schedules the render
 // that removes it; offline nothing is sent and the needs-a-connection notice shows.

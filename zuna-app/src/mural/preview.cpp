@@ -16,6 +16,14 @@
 
 namespace zuna::mural {
 
+std::vector<const store::WallPost*> preview_posts(const store::WallFeed& listing) {
+  std::vector<const store::WallPost*> posts;
+  for (const auto& p : listing.pinned) posts.push_back(&p);
+  for (const auto& p : listing.posts) posts.push_back(&p);
+  if (posts.size() > 10) posts.resize(10);
+  return posts;
+}
+
 gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Window& w, Cx& cx, float height) {
   const Store& s = *shell.core().read(cx.app()).store;
   const bool en = s.english;
@@ -56,10 +64,7 @@ gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Wi
   body.child(gui::div().flex_col().child(ui::field_label(en ? "Feed preview" : "Prévia do mural"))
                  .child(ui::hint_text(en ? "Join to comment, post and see everything."
                                          : "Entre para comentar, publicar e ver tudo.")));
-  std::vector<const store::WallPost*> posts;
-  for (const auto& p : listing.pinned) posts.push_back(&p);
-  for (const auto& p : listing.posts) posts.push_back(&p);
-  if (posts.size() > 10) posts.resize(10);
+  const std::vector<const store::WallPost*> posts = preview_posts(listing);
   if (listing.loaded && listing.posts.empty() && listing.pinned.empty()) {
     body.child(gui::div().id("mu-pv-empty").py(gui::px(24)).flex_row().justify_center()
                    .child(ui::hint_text(en ? "This community's feed is still empty."

@@ -11,10 +11,14 @@
 #include "zuna-app/src/anuncios/ads_digest.hpp"
 #include "zuna-app/src/apps/apps_digest.hpp"
 #include "zuna-app/src/comunidade/settings_digest.hpp"
+#include "zuna-app/src/eventos/modal_digest.hpp"
+#include "zuna-app/src/explorar/preview_digest.hpp"
+#include "zuna-app/src/modals/create_digest.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_digest.hpp"
 #include "zuna-app/src/modals/settings_digest.hpp"
 #include "zuna-app/src/pets/digest.hpp"
+#include "zuna-app/src/mural/preview_digest.hpp"
 #include "zuna-app/src/projetos/digest.hpp"
 #include "zuna-app/src/social/creator_digest.hpp"
 #include "zuna-app/src/novidades.hpp"
@@ -1204,7 +1208,11 @@ std::optional<uint64_t> modal_shell_digest(const Shell& sh, const Store& s, gui:
     case ModalKind::creator: return social::creator_shell_digest(sh, s, app);
     case ModalKind::pets:
     case ModalKind::pet_rescue: return pets::pets_shell_digest(sh, s, app);
-    default: return std::nullopt;  // the other kinds read the Shell tracked
+    case ModalKind::join_or_create: return modals::create_shell_digest(sh, s, app);
+    case ModalKind::community_preview: return explorar::preview_shell_digest(sh, s, app);
+    case ModalKind::wall: return mural::preview_shell_digest(sh, s, app);
+    case ModalKind::event: return eventos::event_shell_digest(sh, s, app);
+    default: return std::nullopt;  // a kind without a digest of its own reads the Shell tracked
   }
 }
 

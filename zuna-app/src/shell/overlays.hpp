@@ -40,9 +40,14 @@
 //   settings `comunidade::settings_shell_digest` (the tab, the whole `CommunityUi`, the forms'
 //   counters and flags, the General tab's pickers, the country picker, the saved and copied
 //   marks at this instant, the next change of a timed text on the Members and Invites tabs,
-//   the landed pictures), none on its Feed tab. The wall's preview, an event, the create-or-join
-//   dialog and a community's preview read the Shell tracked still: a stale modal is worse than
-//   a slow one, and each moves over when its digest is written.
+//   the landed pictures), none on its Feed tab. The wall's preview gives
+//   `mural::preview_shell_digest` (the long posts opened whole, the posts' time labels at this
+//   instant, the landed pictures); an event
+//   `eventos::event_shell_digest` (the event or a new one, the whole form and its error, the
+//   timed texts of the face shown at this instant, the landed pictures); a community's preview
+//   `explorar::preview_shell_digest` (the community, its landed cover); the create-or-join
+//   dialog `modals::create_shell_digest` (the tab, the banner's picture, the cover picker's
+//   section, the Explore switch, the uploaded cover and whether its pixels are decoded).
 //   The apps give `apps::apps_shell_digest` (the tab, the search last sent, the highlights'
 //   picks, the open images section, the submission form's key and steppers, the Bring tab's
 //   retry mark at this instant, the landed pictures; none while a framing editor is open); the
