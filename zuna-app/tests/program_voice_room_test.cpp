@@ -818,9 +818,11 @@ TEST_F(VoiceRoomProgram, TheFocusPanelsRunningSecondRendersItsClockNotThePage) {
     const float track = win().bounds_of("focus-track").size.width;
     // The fill as of the last frame drawn (a frame at most a second ago).
     EXPECT_NEAR(win().bounds_of("focus-fill").size.width, track * (1.f - float(left) / float(25 * 60000)), track / 1500.f);
-    // Frames come at the two texts' steps (the call's clock, the countdown): the page may render
-    // at the countdown's, never with every frame.
-    EXPECT_LE(voice::room_view_renders(app).page, page + 2) << "the focus panel's second rendered the room page";
+    // Frames come at the two texts' steps (the call's clock, the countdown): they render the chips
+    // and the countdown in place, the page around them kept (its header keeps its place beside
+    // chips whose ticking times keep their width). A notify of Core from the engine's threads may
+    // land among them.
+    EXPECT_LE(voice::room_view_renders(app).page, page + 1) << "the focus panel's second rendered the room page";
   }
   EXPECT_NE(countdown(), was);
   EXPECT_GT(win().bounds_of("focus-fill").size.width, before_fill) << "the track's fill did not move";

@@ -323,7 +323,8 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
       chip.child(gui::div().text_color(ui::white_a(0.58f)).child(std::to_string(*k.media.rtt_ms) + " ms"));
     if (!reconnecting) {
       auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
-      chip.child(gui::div().id("vr-time").text_color(ui::white_a(0.96f)).child(call_time_text(std::max<int64_t>(0, secs))));
+      chip.child(steady_time_text(call_time_text(std::max<int64_t>(0, secs)), 12.5f, 500).id("vr-time")
+                     .text_color(ui::white_a(0.96f)));
       clock_text_changes_at(app, since + std::chrono::seconds(std::max<int64_t>(0, secs) + 1));
     }
     row.child(std::move(chip));
@@ -360,7 +361,7 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
                   .child(ui::clock_icon(hex(kLime), 12))
                   .child(gui::div().flex().flex_col().gap(2)
                              .child(gui::div().flex().flex_row().gap(4)
-                                        .child(gui::div().font_weight(600).text_color(hex(kLime)).child(std::string(buf)))
+                                        .child(steady_time_text(std::string(buf), 12.5f, 600).font_weight(600).text_color(hex(kLime)))
                                         .child(en ? "left" : "restantes"))
                              .child(gui::div().w(96).h(2).rounded_full().bg(ui::white_a(0.12f))
                                         .child(gui::div().h_full().w(96 * done).rounded_full().bg(hex(kLime))))));

@@ -26,6 +26,10 @@
 //   view nested in it, which the clock ticker notifies alone: a second passing renders the
 //   chips and the window keeps the page. The ticker wakes at the instant a shown text next
 //   reads differently (`clock_text_changes_at`), so kept chips never show a stale second.
+//   Their ticking times sit in boxes as wide as the text with even digits (`steady_time_text`):
+//   the header's title column shrinks beside the chips, and a second that changed a chip's width
+//   moved it, so the window built the frame again with nothing kept (the whole room, at every
+//   step while the side panel narrows the header).
 // - A kept room page runs no code, but the root's frame hooks drop every tile view, camera or
 //   screen picture and layer the frame before did not ask for: `keep_kept_room`, called before
 //   them, asks again for what the page's last render asked for while the place is its room (or
