@@ -314,7 +314,8 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
     if (!slow && slow_since) clock_text_changes_at(app, *slow_since + std::chrono::seconds(5) + kJustAfter);
     auto chip = room_chip("vr-chip");
     if (reconnecting) {
-      chip.child(ui::spinner(11)).child(en ? "Reconnecting…" : "Reconectando…");
+      // Its own view: its paint frames would render the chips and the room around them.
+      chip.child(ui::spinner_view("vr-chip-spin", 11)).child(en ? "Reconnecting…" : "Reconectando…");
     } else if (slow) {
       chip.child(ui::icon("wifi-off", gui::rgb(0xFFC88A), 13)).child(en ? "Unstable connection" : "Conexão instável");
     }
