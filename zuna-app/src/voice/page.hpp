@@ -14,10 +14,10 @@
 //   and share-picker fields, the poll composer's rows, whether each screen it may show has a
 //   picture), since the Shell notifies on every UI action and for every new camera or screen
 //   frame. So a side panel, the room chat, a popover, the poll composer or a watched screen
-//   keeps it kept through a camera's frames (the tile renders alone). Only an app's stage and
-//   the apps panel (the directory's cards and pictures, the web view's place) read the Shell
-//   tracked and render every frame. The reactions' refill steps with the clock ticker, which
-//   then redraws the page too.
+//   keeps it kept through a camera's frames (the tile renders alone). An app's stage and the
+//   apps panel are views of their own that follow their own digests of the Store and the Shell
+//   (apps/room_views.hpp), so a camera frame renders neither. The reactions' refill steps with
+//   the clock ticker, which then redraws the page too.
 // - A screen's picture (watched, the theater's, my own share's preview) is a view of its own
 //   that follows its frame's id: a new screen frame renders it alone. A running focus
 //   session's countdown and track in the side panel are a view drawn at each frame's instant
