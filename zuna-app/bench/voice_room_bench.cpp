@@ -43,6 +43,11 @@
 // its camera), unless a blur between them reads it; a re-blur grows its pixels straight into
 // the kept piece. A steady frame is one pass of about 400,000 px (the changes' union is about
 // 310,000; kept apart, the passes cost more than the area they spare).
+// Then: a room app's stage and the apps panel are views following digests, no longer reading the
+// Shell the video pump notifies per camera frame (`CameraStepShown/6`: 1.85 -> 1.2 ms, room page
+// renders 1 -> 0.006 a step); the chips' ticking times keep their width, so the header beside
+// them stays and the page is kept around the chips and the focus countdown (`IdleSecond/2`:
+// 4.8-5.2 -> 1.65-1.95 ms, room renders 1.4 -> 0 a second). Alternating runs, load about 4.
 #include <cmath>
 #include <string>
 
