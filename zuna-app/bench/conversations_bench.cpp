@@ -46,8 +46,9 @@ void BM_DmCaretBlink(benchmark::State& state) {
 }
 BENCHMARK(BM_DmCaretBlink)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// One idle second of a connected direct call (the `messages-call` shot, the call then answered):
-// nothing moves but the call's clock (`--toggle-collect='*dm_call_idle_second*'`).
+// One idle second of a direct call (the `messages-call` shot, the call then answered): nothing
+// moves but the call's clock, or the reconnecting notice's spinner
+// (`--toggle-collect='*dm_call_idle_second*'`).
 [[gnu::noinline]] uint64_t dm_call_idle_second(demo::Demo& d) {
   const uint64_t frames = d.window->window().frame_count();
   for (int step = 0; step < 30; ++step) {
@@ -66,15 +67,17 @@ void BM_DmCallIdleSecond(benchmark::State& state) {
       s.handle_frame(boost::json::parse(R"({"t":"call","kind":"accept","from":")" + s.call->peer + R"(","room":")" +
                                         s.call->room + R"("})"));
   });
-  // The call's media connects, as the running program's does once the peer's audio comes: left
-  // unconnected, the chips show the reconnecting notice, whose spinner asks for paint frames
-  // and renders the page and the room with every frame.
+  // Arg 0: the call's media connects, as the running program's does once the peer's audio
+  // comes. Arg 1: it stays unconnected, and past five seconds the chips show the reconnecting
+  // notice, whose spinner asks for paint frames (its own view: the chips and the room around it
+  // are kept).
   const std::string call_room = app->store().call ? app->store().call->room : std::string();
-  app->store().engine().shared()->announce([&](audio::MediaSnapshot& m) {
-    m.connected = true;
-    m.room = call_room;
-    return true;
-  });
+  if (state.range(0) == 0)
+    app->store().engine().shared()->announce([&](audio::MediaSnapshot& m) {
+      m.connected = true;
+      m.room = call_room;
+      return true;
+    });
   app->advance(std::chrono::milliseconds(6000));
   const voice::RoomViewRenders start = voice::room_view_renders(app->app);
   const uint64_t host = app->shell_state().page_views->host.peek().renders;
@@ -91,7 +94,7 @@ void BM_DmCallIdleSecond(benchmark::State& state) {
   state.counters["page_renders_per_second"] =
       double(app->shell_state().page_views->host.peek().renders - host) / n;
 }
-BENCHMARK(BM_DmCallIdleSecond)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_DmCallIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace zuna

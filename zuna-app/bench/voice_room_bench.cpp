@@ -43,15 +43,24 @@
 // its camera), unless a blur between them reads it; a re-blur grows its pixels straight into
 // the kept piece. A steady frame is one pass of about 400,000 px (the changes' union is about
 // 310,000; kept apart, the passes cost more than the area they spare).
+// Then: a room app's stage and the apps panel are views following digests, no longer reading the
+// Shell the video pump notifies per camera frame (`CameraStepShown/6`: 1.85 -> 1.2 ms, room page
+// renders 1 -> 0.006 a step); the chips' ticking times keep their width, so the header beside
+// them stays and the page is kept around the chips and the focus countdown (`IdleSecond/2`:
+// 4.8-5.2 -> 1.65-1.95 ms, room renders 1.4 -> 0 a second). Alternating runs, load about 4.
 #include <cmath>
 #include <string>
 
 #include "zuna-app/bench/page_bench.hpp"
+#include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
+#include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
+#include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
 
@@ -164,11 +173,14 @@ void BM_VoiceRoomIdleSecond(benchmark::State& state) {
     fake::show_remote_frame(video, user, video::VideoSource::camera, 320, 200, 0x204060, 1);
   d->advance(std::chrono::milliseconds(3000));
   uint64_t frames = 0, seconds = 0;
+  const uint64_t pages = voice::room_view_renders(d->app).page;
   for (auto _ : state) {
     frames += one_idle_second(*d);
     ++seconds;
   }
   state.counters["frames_per_second"] = seconds ? double(frames) / double(seconds) : 0;
+  state.counters["room_renders_per_second"] =
+      seconds ? double(voice::room_view_renders(d->app).page - pages) / double(seconds) : 0;
   d.reset();
   voice::reset_voice_ui();
   video::reset_tile_state();
@@ -206,6 +218,7 @@ void run_camera_steps(benchmark::State& state, std::unique_ptr<demo::Demo>& d, c
   }
   const uint64_t frames = d->window->window().frame_count();
   const uint64_t pages = voice::room_view_renders(d->app).page;
+  const uint64_t app_views = apps::room_apps_renders(d->app).stage + apps::room_apps_renders(d->app).panel;
   uint64_t steps = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -216,6 +229,9 @@ void run_camera_steps(benchmark::State& state, std::unique_ptr<demo::Demo>& d, c
   }
   state.counters["frames_per_step"] = steps ? double(d->window->window().frame_count() - frames) / double(steps) : 0;
   state.counters["room_renders_per_step"] = steps ? double(voice::room_view_renders(d->app).page - pages) / double(steps) : 0;
+  state.counters["app_renders_per_step"] =
+      steps ? double(apps::room_apps_renders(d->app).stage + apps::room_apps_renders(d->app).panel - app_views) / double(steps)
+            : 0;
   d.reset();
   voice::reset_voice_ui();
   video::reset_tile_state();
@@ -229,7 +245,8 @@ BENCHMARK(BM_VoiceRoomCameraStep)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The camera step with something more shown: arg 1 the soundboard panel open, 2 a screen shared by
 // someone else and watched (its picture still; the cameras' move), 3 the more menu open, 4 the
-// watched screen with a new frame each step too, 5 the focus panel with a running session. Its
+// watched screen with a new frame each step too, 5 the focus panel with a running session, 6 a
+// room app running (its stage, not joined) with the apps panel open beside it. Its
 // steps are `one_camera_step`'s (the two bodies fold into one: toggle `'*one_camera_step*'`).
 void BM_VoiceRoomCameraStepShown(benchmark::State& state) {
   auto d = room_of_25();
@@ -258,10 +275,26 @@ void BM_VoiceRoomCameraStepShown(benchmark::State& state) {
       s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 60000) +
                                                 R"(,"minutes":25}})");
     });
+  if (state.range(0) == 6) {
+    d->update([&](Store& s) {
+      auto& r = s.apps.room_apps[room];
+      r.session.id = "sess";
+      r.session.app = "quiz";
+      r.session.ver = "v1";
+      r.session.name = "Quiz";
+      r.session.by = "u-001";
+      r.session.url = endpoints::apps_origin() + "/a/quiz/v1/index.html";
+      r.participants = {"u-001"};
+    });
+    d->shell.update(d->app, [](Shell& sh, gui::Context<Shell>& cx) {
+      sh.apps_ui.panel_open = voice::apps_ui().apps_panel_open = true;
+      cx.notify();
+    });
+  }
   d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.notify(); });
   run_camera_steps(state, d, state.range(0) == 4 ? sharer : std::string());
 }
-BENCHMARK(BM_VoiceRoomCameraStepShown)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VoiceRoomCameraStepShown)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
 BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -14,6 +14,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/src/shell/regions.hpp"
@@ -23,6 +24,8 @@
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/src/voice/tile_view.hpp"
+#include "zuna-app/src/apps/room_views.hpp"
+#include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-app/tools/demo-media/scripted_room.hpp"
 
@@ -153,6 +156,30 @@ class VoiceRoomProgram : public test::ProgramFixture {
   void may_start_polls() {
     update([&](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"polls","room":")" + room + R"(","host":true,"polls":[]})")); });
     advance(100ms);
+  }
+  // A room app someone else opened, not joined yet, and the apps panel beside the stage; the
+  // panel's first loads answered, so only the test's changes move what it shows.
+  void open_room_app(const std::string& by) {
+    update([&](Store& s) {
+      apps::RoomAppSession r;
+      r.session.id = "sess";
+      r.session.app = "quiz";
+      r.session.ver = "v1";
+      r.session.name = "Quiz da sala";
+      r.session.by = by;
+      r.session.url = endpoints::apps_origin() + "/a/quiz/v1/index.html";
+      r.participants = {by};
+      s.apps.room_apps[room] = r;
+    });
+    advance(300ms);
+    win().click("vr-more");
+    advance(300ms);
+    win().click("mm-apps");
+    advance(300ms);
+    ASSERT_TRUE(wait_until([&] { return !store().apps.in_flight.contains("dir") && !store().apps.in_flight.contains("mine"); }));
+    advance(700ms);
+    ASSERT_TRUE(shows("ra-host"));
+    ASSERT_TRUE(shows("ap-panel"));
   }
   // How often each still person's tile view has rendered (a camera's tile renders for its frames).
   std::map<std::string, uint64_t> tile_renders() {
@@ -513,6 +540,118 @@ TEST_F(VoiceRoomProgram, ACameraFrameRendersNeitherTheChannelFrameNorTheRoom) {
   EXPECT_LE(voice::room_view_renders(app).page, page + 1) << "camera frames rendered the room page";
 }
 
+// The app stage and the apps panel follow their digests: camera frames (each a notify of the
+// Shell) render neither, nor the room page; the camera's tile follows its frames.
+TEST_F(VoiceRoomProgram, ACameraFrameRendersNoAppStageNorAppsPanel) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  const std::string& camera = others[0];
+  update([&](Store& s) { s.frames.voice[room][camera].video = true; });
+  const auto& video = store().engine().shared()->video;
+  ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200, 0x2020E0, 1));
+  open_room_app(others[1]);
+  auto camera_renders = [&] {
+    auto v = voice::find_tile_view(app, camera);
+    return v ? v->peek().renders : 0;
+  };
+  const apps::RoomAppsRenders before = apps::room_apps_renders(app);
+  const uint64_t page = voice::room_view_renders(app).page, tile = camera_renders();
+  for (uint64_t serial = 2; serial < 12; ++serial) {
+    ASSERT_TRUE(fake::show_remote_frame(video, camera, video::VideoSource::camera, 320, 200,
+                                        serial % 2 ? 0x2020E0 : 0x20E020, serial));
+    advance(33ms);
+  }
+  EXPECT_GT(camera_renders(), tile) << "the camera's tile did not follow its frames";
+  EXPECT_EQ(apps::room_apps_renders(app).stage, before.stage) << "camera frames rendered the app stage";
+  EXPECT_EQ(apps::room_apps_renders(app).panel, before.panel) << "camera frames rendered the apps panel";
+  // A notify of Core from the engine's threads may land among the frames (see above).
+  EXPECT_LE(voice::room_view_renders(app).page, page + 1) << "camera frames rendered the room page";
+}
+
+// What the app stage and the apps panel show of the Store and the Shell, each set as its handler
+// sets it and followed by one notify (of Core or of the Shell): the view that shows it renders
+// and the frame is a fresh render's.
+TEST_F(VoiceRoomProgram, AKeptAppStageAndAppsPanelShowEachChangeOfWhatTheyShow) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  const std::string by = others[1];
+  open_room_app(by);
+  const std::string me = store().my_id();
+  auto session = [&](Store& s) -> apps::RoomAppSession& { return s.apps.room_apps.at(room); };
+  auto dir_entry = [](std::string id) {
+    records::DirApp a;
+    a.id = id;
+    a.nome = "App " + id;
+    a.autor_nome = "Bia";
+    a.max_participantes = 8;
+    a.versao.id = "v-" + id;
+    return a;
+  };
+  enum class Shown { stage, panel, both };
+  struct Step {
+    const char* what;
+    std::function<void()> go;
+    std::function<bool()> shown;
+    Shown who;
+  };
+  const Step steps[] = {
+      {"someone else joins the app", [&] { update([&](Store& s) { session(s).participants.push_back(others[0]); }); },
+       [&] { return shows_text("2 pessoas"); }, Shown::both},
+      {"the directory's entries",
+       [&] { update([&](Store& s) { s.apps.directory = std::vector{dir_entry("quiz"), dir_entry("forca")}; }); },
+       [&] { return shows("dr-quiz") && shows("dr-forca"); }, Shown::panel},
+      {"a start in flight", [&] { update([&](Store& s) { s.apps.in_flight.insert("start:forca"); }); },
+       [&] { return shows("ds-forca"); }, Shown::panel},
+      {"my apps", [&] { update([&](Store& s) { s.apps.mine = std::vector<records::MyApp>{}; }); },
+       [&] { return shows("mine-notice"); }, Shown::panel},
+      {"I join the app", [&] { update([&](Store& s) { session(s).joined = true; }); },
+       [&] { return shows("ah-expand") && shows("ap-expand") && shows_text("Abrindo o app"); }, Shown::both},
+      {"the stage expanded",
+       [&] { update_shell([&](Shell& s, gui::Context<Shell>&) { s.apps_ui.expanded.insert(room); }); },
+       [&] { return shows_text("Diminuir"); }, Shown::both},
+      {"the page failed",
+       [&] {
+         update([&](Store& s) {
+           session(s).page = apps::PageStatus::failed;
+           session(s).failure = "offline";
+         });
+       },
+       [&] { return shows("ah-retry"); }, Shown::stage},
+      {"the page paused", [&] { update([&](Store& s) { session(s).dismissed = true; }); },
+       [&] { return shows_text("pausado por seguran"); }, Shown::stage},
+      {"a draft", [&] { update([&](Store& s) { session(s).session.draft = true; }); },
+       [&] { return shows("ra-draft"); }, Shown::both},
+      {"the language", [&] { update([&](Store& s) { s.english = true; }); },
+       [&] { return shows_text("Apps in the room") && shows_text("paused for safety"); }, Shown::both},
+      {"the session ends",
+       [&] {
+         update([&](Store& s) {
+           s.apps.room_apps.erase(room);
+           s.apps.ended_app = apps::EndedApp{room, "quiz", "v1", "Quiz da sala", std::nullopt, false, "empty", {}};
+         });
+       },
+       [&] { return shows("ap-ended") && !shows("ra-host"); }, Shown::panel},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    const apps::RoomAppsRenders before = apps::room_apps_renders(app);
+    st.go();
+    win().draw();
+    const apps::RoomAppsRenders after = apps::room_apps_renders(app);
+    if (st.who != Shown::panel) EXPECT_GT(after.stage, before.stage);
+    if (st.who != Shown::stage) EXPECT_GT(after.panel, before.panel);
+    EXPECT_TRUE(st.shown());
+    const auto stale = test::stale_pixels(*main, ui::on_paper, true);
+    EXPECT_LE(stale.level, 2) << stale.say();
+    // That frame kept no view: one frame more with keeping on, so the next step starts kept.
+    main->refresh();
+    win().draw();
+  }
+  (void)me;
+}
+
 // With the settings open over the room, camera frames (each a notify of the Shell) render no
 // modal; the camera's tile under it still follows its frames.
 TEST_F(VoiceRoomProgram, ACameraFrameRendersNoSettingsModalOverTheRoom) {
@@ -818,9 +957,11 @@ TEST_F(VoiceRoomProgram, TheFocusPanelsRunningSecondRendersItsClockNotThePage) {
     const float track = win().bounds_of("focus-track").size.width;
     // The fill as of the last frame drawn (a frame at most a second ago).
     EXPECT_NEAR(win().bounds_of("focus-fill").size.width, track * (1.f - float(left) / float(25 * 60000)), track / 1500.f);
-    // Frames come at the two texts' steps (the call's clock, the countdown): the page may render
-    // at the countdown's, never with every frame.
-    EXPECT_LE(voice::room_view_renders(app).page, page + 2) << "the focus panel's second rendered the room page";
+    // Frames come at the two texts' steps (the call's clock, the countdown): they render the chips
+    // and the countdown in place, the page around them kept (its header keeps its place beside
+    // chips whose ticking times keep their width). A notify of Core from the engine's threads may
+    // land among them.
+    EXPECT_LE(voice::room_view_renders(app).page, page + 1) << "the focus panel's second rendered the room page";
   }
   EXPECT_NE(countdown(), was);
   EXPECT_GT(win().bounds_of("focus-fill").size.width, before_fill) << "the track's fill did not move";

@@ -14,6 +14,8 @@
 #include "zuna-core/src/texts/voice.hpp"
 #include "zuna-core/tests/temp_dir.hpp"
 #include "gui/src/damage.hpp"
+#include "gui/src/testing.hpp"
+#include "gui/src/text.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -71,6 +73,28 @@ TEST(VoiceGrid, ColumnsWidthsAndThePinnedTile) {
   // The reserved height of the share cards shrinks the height the tiles may take.
   EXPECT_LT(grid_layout(3, false, false, 1120, 400, 58 + 110).tile_width,
             grid_layout(3, false, false, 1120, 400, 0).tile_width);
+}
+
+// The chips' ticking times keep their box's width from one second to the next (the room's header
+// lays its title out beside them), and the box still holds the text it shows.
+TEST(VoiceChips, ATickingTimeKeepsItsWidthThroughItsSeconds) {
+  gui::TestApp t;  // Qt shapes text only inside an application
+  struct Case {
+    const char* a;
+    const char* b;
+  };
+  const Case same[] = {{"05:09", "05:11"}, {"00:00", "48:47"}, {"1:00:00", "1:11:11"}, {"12:01:01", "19:59:58"}};
+  for (const Case& c : same)
+    for (int weight : {500, 600})
+      EXPECT_EQ(steady_time_width(c.a, 12.5f, weight), steady_time_width(c.b, 12.5f, weight)) << c.a << " " << c.b;
+  gui::ResolvedTextStyle style;
+  style.size = 12.5f;
+  style.weight = 600;
+  style.nowrap = true;
+  for (const char* text : {"11:11", "08:48", "1:04:44"})
+    EXPECT_GE(steady_time_width(text, 12.5f, 600), gui::text_system().shape(text, style, {}, std::nullopt)->size.width) << text;
+  EXPECT_GT(steady_time_width("1:00:00", 12.5f, 500), steady_time_width("59:59", 12.5f, 500));
+  EXPECT_EQ(steady_time_width("", 12.5f, 500), 0.f);
 }
 
 TEST(VoiceChips, CallTimeAndFocusTimer) {

@@ -1,10 +1,16 @@
 #include "zuna-app/src/apps/room_views.hpp"
 
+#include <bit>
+#include <chrono>
+#include <map>
+
 #include "zuna-app/src/apps/directory.hpp"
 #include "zuna-app/src/apps/elements.hpp"
 #include "zuna-app/src/apps/webview_glue.hpp"
 #include "zuna-app/src/apps/clicks.hpp"
+#include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/shell/controls.hpp"
+#include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
@@ -13,7 +19,9 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-app/src/webview/slots.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -200,6 +208,49 @@ gui::Div retry_button(std::string label, const std::string& channel, Cx& cx) {
       .on_click(on_store(cx, [channel](Store& st) { st.reopen_app(channel); }));
 }
 
+// The web view's slot and, while its page loads, the notice over it. A view of its own: the
+// slot's marker must paint in every frame (the host hides a view no frame reported), so it
+// renders with each frame, and the stage around it is kept.
+struct SlotView {
+  webview::SlotDesc desc;
+  bool en = false;
+
+  gui::AnyElement render(gui::Window&, gui::Context<SlotView>& cx) {
+    auto area = gui::div().id("ra-slot").absolute().inset(px(0)).flex_col().items_center().justify_center().gap(px(10));
+    if (webview::slot_loading(desc.slot)) {
+      area.child(ui::spinner(18)).child(gui::div().text_size(13).text_color(ui::white_a(0.6f))
+                                            .child(pick(en, "Abrindo o app…", "Opening the app…")));
+      // The grace's end hides the notice; no notify comes then.
+      if (auto left = webview::loading_left(desc.slot)) {
+        const auto opened = webview::slot_registry().slots.find(desc.slot)->second.opened_at;
+        const int64_t at = std::chrono::duration_cast<std::chrono::milliseconds>(opened.time_since_epoch()).count();
+        ui::wake_once(cx, "ra-slot-grace:" + desc.slot, at, *left + std::chrono::milliseconds(1));
+      }
+    }
+    area.child(gui::div().absolute().inset(px(0)).child(webview::slot_element(desc)));
+    return area;
+  }
+};
+
+struct SlotViews {
+  std::map<std::string, gui::Entity<SlotView>, std::less<>> views;
+};
+
+gui::AnyElement slot_area(webview::SlotDesc desc, bool en) {
+  gui::App* app = gui::App::current();
+  if (!app) return webview::slot_element(std::move(desc));
+  auto& views = ui::app_state<SlotViews>().views;
+  auto it = views.find(desc.slot);
+  if (it == views.end() || [&] {
+        const SlotView& v = it->second.peek();
+        return v.en != en || !(v.desc.target == desc.target) || v.desc.key != desc.key || v.desc.number != desc.number;
+      }()) {
+    const std::string name = desc.slot;
+    it = views.insert_or_assign(name, app->new_entity<SlotView>(SlotView{std::move(desc), en})).first;
+  }
+  return gui::AnyElement(gui::view(it->second));
+}
+
 }  // namespace
 
 gui::AnyElement RoomAppsStage(Shell& sh, const std::string& channel, float width, float height, gui::Window& w, Cx& cx) {
@@ -283,7 +334,7 @@ gui::AnyElement RoomAppsStage(Shell& sh, const std::string& channel, float width
                                   "The app tried to open another page and was paused for safety."),
                              retry_button(pick(en, "Abrir de novo", "Open again"), channel, cx)));
   } else if (r.page == PageStatus::pending) {
-    body.child(message_block(pick(en, "Abrindo o app…", "Opening the app…")).child(ui::spinner(18)));
+    body.child(message_block(pick(en, "Abrindo o app…", "Opening the app…")).child(ui::spinner_view("ra-open-spin", 18)));
   } else if (r.page == PageStatus::failed) {
     std::string text;
     bool retry = true;
@@ -311,13 +362,7 @@ gui::AnyElement RoomAppsStage(Shell& sh, const std::string& channel, float width
                                     "Could not open the app here. Close it and open it again."),
                                retry_button(pick(en, "Tentar de novo", "Try again"), channel, cx)));
     } else {
-      auto area = gui::div().id("ra-slot").absolute().inset(px(0)).flex_col().items_center().justify_center().gap(px(10));
-      if (webview::slot_loading(slot))
-        area.child(ui::spinner(18)).child(gui::div().text_size(13).text_color(ui::white_a(0.6f))
-                                              .child(pick(en, "Abrindo o app…", "Opening the app…")));
-      area.child(gui::div().absolute().inset(px(0)).child(webview::slot_element(
-          {webview::AppPageTarget{a.url, *prefix}, slot, key, 0})));
-      body.child(std::move(area));
+      body.child(slot_area({webview::AppPageTarget{a.url, *prefix}, slot, key, 0}, en));
     }
   }
 
@@ -330,6 +375,178 @@ gui::AnyElement RoomAppsStage(Shell& sh, const std::string& channel, float width
                    .text_color(ui::text_primary).child(pick(en, "Rascunho: só você vê este app.", "Draft: only you can see this app.")));
   (void)w;
   return root;
+}
+
+// --- the views of their own ---
+
+namespace {
+
+void add_framing(ui::Digest& d, const json::Framing& f) {
+  d.add(std::bit_cast<uint32_t>(f.x)).add(std::bit_cast<uint32_t>(f.y)).add(std::bit_cast<uint32_t>(f.z));
+}
+
+void add_text(ui::Digest& d, const std::optional<std::string>& t) { d.add(t.has_value()).add(t.value_or("")); }
+
+void add_session(ui::Digest& d, const AppSession& a) {
+  d.add(a.id).add(a.app).add(a.ver).add(a.url).add(a.name).add(a.by).add(a.draft).add(a.min_age);
+  add_text(d, a.icon);
+}
+
+// What both show of the account and the pictures: the language, who I am, my age band, and
+// a landed picture (app_tile and cover_image draw from the avatar cache).
+void add_common(ui::Digest& d, const Shell& sh, const Store& s) {
+  d.add(s.english).add(s.my_id()).add(age_band(s)).add(signed_in(s));
+  d.add(s.voice_room().value_or(""));
+  const images::Cache* cache = sh.root.avatar_cache.cache.get();
+  d.add(cache ? cache->picture_changes() : uint64_t(0));
+}
+
+struct RenderCounts {
+  RoomAppsRenders n;
+};
+RoomAppsRenders& render_counts(gui::App& app) {
+  if (!app.has_global<RenderCounts>()) app.set_global(RenderCounts{});
+  return app.global<RenderCounts>().n;
+}
+
+// The apps panel's loads fall due at a failure's tenth second: asked for by its render, the
+// panel wakes then (a notify of the Shell, which takes its digest again).
+void wake_at_stale(const Store& s, const char* key, Cx& cx) {
+  auto it = s.apps.failed_at.find(key);
+  if (it == s.apps.failed_at.end()) return;
+  const auto due = it->second + std::chrono::seconds(10);
+  const auto now = s.clock().now();
+  if (due <= now) return;
+  const int64_t at = std::chrono::duration_cast<std::chrono::milliseconds>(due.time_since_epoch()).count();
+  ui::wake_once(cx, std::string("ap-stale:") + key, at,
+                std::chrono::ceil<std::chrono::milliseconds>(due - now) + std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+uint64_t room_stage_digest(const Shell& sh, const Store& s, const std::string& channel) {
+  ui::Digest d;
+  auto it = s.apps.room_apps.find(channel);
+  d.add(it != s.apps.room_apps.end());
+  if (it == s.apps.room_apps.end()) return d.h;
+  const RoomAppSession& r = it->second;
+  const AppSession& a = r.session;
+  add_common(d, sh, s);
+  add_session(d, a);
+  d.add(s.user(a.by).name).add(r.participants.size());
+  d.add(r.joined).add(r.dismissed).add(uint8_t(r.page)).add(r.failure).add(r.open_count);
+  d.add(sh.apps_ui.expanded.contains(channel));
+  // The join screen's preview comes from the app's directory entry.
+  if (s.apps.directory)
+    for (const auto& e : *s.apps.directory)
+      if (e.id == a.app) {
+        add_text(d, e.media.previa_url);
+        add_framing(d, e.media.frame("previa"));
+      }
+  // The web view's failure (its loading notice and place are its slot's own view).
+  const std::string slot = std::string(webview::kRoomSlotPrefix) + channel;
+  d.add(webview::open_failed(slot, a.id + ":" + std::to_string(r.open_count)));
+  return d.h;
+}
+
+uint64_t apps_panel_digest(const Shell& sh, const Store& s, const std::string& channel) {
+  ui::Digest d;
+  add_common(d, sh, s);
+  const auto& st = s.apps;
+  // Whether its render would ask for a list (a failure ten seconds old).
+  const Instant now = s.clock().now();
+  d.add(!st.in_flight.contains("dir") && (!st.directory || st.is_stale("dir", now)));
+  d.add(!st.in_flight.contains("mine") && (!st.mine || st.is_stale("mine", now)));
+  d.add(sh.apps_ui.expanded.contains(channel));
+  if (auto it = st.room_apps.find(channel); it != st.room_apps.end()) {
+    const RoomAppSession& r = it->second;
+    d.add(1).add(r.joined).add(r.participants.size()).add(s.user(r.session.by).name);
+    add_session(d, r.session);
+  } else if (st.ended_app && st.ended_app->channel == channel) {
+    const EndedApp& e = *st.ended_app;
+    d.add(2).add(e.app).add(e.ver).add(e.name).add(e.reason).add(st.in_flight.contains("start:" + e.app));
+    add_text(d, e.icon);
+  }
+  // The room's session decides the lists' buttons (busy), each list's in-flight starts theirs.
+  if (auto room = s.voice_room()) d.add(st.room_apps.contains(*room));
+  d.add(st.mine.has_value());
+  if (st.mine)
+    for (const auto& m : *st.mine) {
+      d.add(m.id).add(m.nome).add(m.versoes.size()).add(st.in_flight.contains("start:" + m.id));
+      add_text(d, m.versao_publicada_id);
+      if (!m.versoes.empty()) d.add(m.versoes.front().id).add(m.versoes.front().estado);
+      add_text(d, m.media.icone_url);
+      add_framing(d, m.media.frame("icone"));
+    }
+  d.add(st.directory.has_value()).add(st.failed_at.contains("dir")).add(st.in_flight.contains("dir"));
+  if (st.directory)
+    for (const auto& e : *st.directory) {
+      d.add(e.id).add(e.nome).add(e.autor_nome).add(e.idade_minima).add(e.max_participantes).add(e.versao.id);
+      d.add(st.in_flight.contains("start:" + e.id));
+      add_text(d, e.media.icone_url);
+      add_framing(d, e.media.frame("icone"));
+    }
+  return d.h;
+}
+
+RoomAppsRenders room_apps_renders(gui::App& app) { return render_counts(app); }
+
+struct RoomAppsViews::Held {
+  std::optional<gui::Entity<shell::RegionView>> stage, panel;
+  std::string stage_channel, panel_channel;
+  float width = 0, height = 0;
+};
+
+namespace {
+
+// Their draws run the shared builders, which read Core with `read`: left untracked here, as the
+// digest is what the view follows (a tracked read would render it with every change of the
+// Store).
+template <class F>
+gui::AnyElement untracked(gui::App& app, F draw) {
+  auto* outer = app.swap_read_tracker(nullptr);
+  gui::AnyElement out = draw();
+  app.swap_read_tracker(outer);
+  return out;
+}
+
+}  // namespace
+
+gui::AnyElement room_apps_stage_view(RoomAppsViews& views, Shell& sh, const std::string& channel, float width,
+                                     float height, Cx& cx) {
+  if (!views.held) views.held = std::make_shared<RoomAppsViews::Held>();
+  auto& h = *views.held;
+  if (!h.stage || h.stage_channel != channel || h.width != width || h.height != height) {
+    h.stage_channel = channel;
+    h.width = width;
+    h.height = height;
+    h.stage = shell::RegionView::create(
+        cx.entity(), sh.core(),
+        [channel, width, height](Shell& shell, const Store&, gui::Window& w, Cx& scx) {
+          ++render_counts(scx.app()).stage;
+          return untracked(scx.app(), [&] { return RoomAppsStage(shell, channel, width, height, w, scx); });
+        },
+        [channel](const Shell& shell, const Store& s) { return room_stage_digest(shell, s, channel); }, cx.app());
+  }
+  return gui::AnyElement(gui::view(*h.stage));
+}
+
+gui::AnyElement apps_panel_view(RoomAppsViews& views, Shell& sh, const std::string& channel, Cx& cx) {
+  if (!views.held) views.held = std::make_shared<RoomAppsViews::Held>();
+  auto& h = *views.held;
+  if (!h.panel || h.panel_channel != channel) {
+    h.panel_channel = channel;
+    h.panel = shell::RegionView::create(
+        cx.entity(), sh.core(),
+        [channel](Shell& shell, const Store& s, gui::Window& w, Cx& scx) {
+          ++render_counts(scx.app()).panel;
+          wake_at_stale(s, "dir", scx);
+          wake_at_stale(s, "mine", scx);
+          return untracked(scx.app(), [&] { return AppsPanel(shell, channel, w, scx); });
+        },
+        [channel](const Shell& shell, const Store& s) { return apps_panel_digest(shell, s, channel); }, cx.app());
+  }
+  return gui::AnyElement(gui::view(*h.panel));
 }
 
 }  // namespace zuna::apps

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <optional>
 
@@ -191,6 +192,27 @@ gui::AnyElement spinner(float d) {
                          gui::request_paint_frame(w, std::chrono::milliseconds(33));
                        });
   return std::move(c).size(px(d)).flex_none();
+}
+
+namespace {
+struct SpinnerView {
+  float d = 0;
+  gui::AnyElement render(gui::Window&, gui::Context<SpinnerView>&) { return spinner(d); }
+};
+// The app's spinner views by key; a few places on screen ever show one.
+struct SpinnerViews {
+  std::map<std::string, gui::Entity<SpinnerView>, std::less<>> views;
+};
+}  // namespace
+
+gui::AnyElement spinner_view(const std::string& key, float d) {
+  gui::App* app = gui::App::current();
+  if (!app) return spinner(d);
+  auto& views = app_state<SpinnerViews>().views;
+  auto it = views.find(key);
+  if (it == views.end() || it->second.peek().d != d)
+    it = views.insert_or_assign(key, app->new_entity<SpinnerView>(SpinnerView{d})).first;
+  return gui::AnyElement(gui::view(it->second));
 }
 
 gui::AnyElement bounds_probe(std::shared_ptr<gui::Bounds> cell) {

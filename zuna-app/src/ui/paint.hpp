@@ -3,10 +3,18 @@
 //
 // Icons are drawn on a 24-unit grid scaled to the size s from the element's top-left corner,
 // stroked 2 units wide; only the origin of the bounds is read, never their size.
+//
+// Decisions:
+// - The spinner's ring asks for paint frames, and a view whose own share holds a canvas that
+//   does is rendered with every frame the window builds (a kept view is not painted again).
+//   Inside a view that would otherwise be kept (the call's chips, a tile, the apps stage) it is
+//   a view of its own (`spinner_view`): that view renders with each frame, and the views around
+//   it are kept around it.
 #pragma once
 
 #include <QPainterPath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gui/src/element.hpp"
@@ -35,6 +43,9 @@ gui::AnyElement pin_icon(gui::Hsla color, float s);
 float spinner_angle(gui::Instant t);
 void paint_spinner(gui::Window& w, gui::Bounds b, float d);
 gui::AnyElement spinner(float d);
+// The spinner as a view of its own, one per `key` and app (a key names one place on screen:
+// the same view is never placed twice in a frame). Without an app, the plain spinner.
+gui::AnyElement spinner_view(const std::string& key, float d);
 
 // The probe stores its laid-out bounds into the cell at every prepaint.
 gui::AnyElement bounds_probe(std::shared_ptr<gui::Bounds> cell);

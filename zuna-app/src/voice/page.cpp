@@ -314,7 +314,8 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
     if (!slow && slow_since) clock_text_changes_at(app, *slow_since + std::chrono::seconds(5) + kJustAfter);
     auto chip = room_chip("vr-chip");
     if (reconnecting) {
-      chip.child(ui::spinner(11)).child(en ? "Reconnecting…" : "Reconectando…");
+      // Its own view: its paint frames would render the chips and the room around them.
+      chip.child(ui::spinner_view("vr-chip-spin", 11)).child(en ? "Reconnecting…" : "Reconectando…");
     } else if (slow) {
       chip.child(ui::icon("wifi-off", gui::rgb(0xFFC88A), 13)).child(en ? "Unstable connection" : "Conexão instável");
     }
@@ -323,7 +324,8 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
       chip.child(gui::div().text_color(ui::white_a(0.58f)).child(std::to_string(*k.media.rtt_ms) + " ms"));
     if (!reconnecting) {
       auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
-      chip.child(gui::div().id("vr-time").text_color(ui::white_a(0.96f)).child(call_time_text(std::max<int64_t>(0, secs))));
+      chip.child(steady_time_text(call_time_text(std::max<int64_t>(0, secs)), 12.5f, 500).id("vr-time")
+                     .text_color(ui::white_a(0.96f)));
       clock_text_changes_at(app, since + std::chrono::seconds(std::max<int64_t>(0, secs) + 1));
     }
     row.child(std::move(chip));
@@ -360,7 +362,7 @@ gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_ro
                   .child(ui::clock_icon(hex(kLime), 12))
                   .child(gui::div().flex().flex_col().gap(2)
                              .child(gui::div().flex().flex_row().gap(4)
-                                        .child(gui::div().font_weight(600).text_color(hex(kLime)).child(std::string(buf)))
+                                        .child(steady_time_text(std::string(buf), 12.5f, 600).font_weight(600).text_color(hex(kLime)))
                                         .child(en ? "left" : "restantes"))
                              .child(gui::div().w(96).h(2).rounded_full().bg(ui::white_a(0.12f))
                                         .child(gui::div().h_full().w(96 * done).rounded_full().bg(hex(kLime))))));
@@ -626,9 +628,9 @@ struct RoomRenderNotes {
   // The screens' picture views by place and user; those a render does not show are dropped.
   std::map<std::string, gui::Entity<ScreenPictureView>>* screens = nullptr;
   std::set<std::string> screens_shown;
-  // Set by the render: it showed what follows the Shell closely, or what ticks with the clock
-  // besides the chips.
-  bool reads_shell = false;
+  // The app stage's and the apps panel's views.
+  apps::RoomAppsViews* apps = nullptr;
+  // Set by the render: it showed what ticks with the clock besides the chips.
   bool ticks_page = false;
   std::shared_ptr<RoomMarks> marks = std::make_shared<RoomMarks>();
 };
@@ -721,6 +723,7 @@ class RoomPageView {
     notes.chips = &chips;
     notes.focus = &focus;
     notes.screens = &screens;
+    notes.apps = &apps;
     // Screens' frames come from the decoders' threads: one posted while the page drew would be
     // in a digest taken after, and the page would stay on the frame it drew. Taken on both sides,
     // a digest that moved meanwhile is not kept, so the next notify renders again.
@@ -729,9 +732,7 @@ class RoomPageView {
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) { return VoiceRoomPage::render(shell, props_, w, scx, &notes); });
     marks = std::move(notes.marks);
     std::erase_if(screens, [&](const auto& e) { return !notes.screens_shown.contains(e.first); });
-    tracked_ = notes.reads_shell;
-    if (tracked_) sh->read(app);
-    shown_ = tracked_ ? std::nullopt : room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
+    shown_ = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
     if (shown_ && before != shown_) shown_.reset();
     return out ? std::move(out) : gui::AnyElement(gui::div());
   }
@@ -742,13 +743,12 @@ class RoomPageView {
   std::optional<gui::Entity<ChipsView>> chips;
   std::optional<gui::Entity<FocusView>> focus;
   std::map<std::string, gui::Entity<ScreenPictureView>> screens;
+  apps::RoomAppsViews apps;
   std::shared_ptr<const RoomMarks> marks;
 
  private:
-  // A notify of the Shell renders the page only when what it shows of it moved (tracked reads
-  // render it otherwise).
+  // A notify of the Shell renders the page only when what it shows of it moved.
   void follow_shell(gui::Context<RoomPageView>& cx) {
-    if (tracked_) return;
     auto sh = shell_.upgrade();
     if (!sh) return;
     const auto d = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
@@ -761,7 +761,6 @@ class RoomPageView {
   gui::Entity<Core> core_;
   VoiceRoomProps props_;
   std::optional<uint64_t> shown_;  // none: not known, so the next notify of the Shell renders it
-  bool tracked_ = false;           // the last render read the Shell tracked
   gui::Subscription on_shell_;
 };
 
@@ -987,7 +986,8 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     // screen, so the grid never pushes the bar off the page.
     float AW = W > 0 ? std::min(W, 1400.f) : 900.f;
     float AH = H > 0 ? std::max((H - R) * 0.66f, 280.f) : 480.f;
-    stage.child(apps::RoomAppsStage(shell, p.id, AW, AH, w, cx));
+    stage.child(notes ? apps::room_apps_stage_view(*notes->apps, shell, p.id, AW, AH, cx)
+                      : apps::RoomAppsStage(shell, p.id, AW, AH, w, cx));
     stage.child(strip_of_people());
   } else if (featured) {
     float SW = W > 0 ? std::min(W, 1600.f) : 900.f;
@@ -1171,10 +1171,8 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     side = room_side_panel(app, core, notes ? page_target(notes->page) : ticker_target(cx), running_focus);
   }
   bool apps_open = apps_panel_shown(shell);  // also settles a close made in either record
-  bool apps_side = false;
   if (!side && !p.call_mode && in_room && apps_open) {
-    side = apps::AppsPanel(shell, p.id, w, cx);
-    apps_side = bool(side);
+    side = notes ? apps::apps_panel_view(*notes->apps, shell, p.id, cx) : apps::AppsPanel(shell, p.id, w, cx);
   }
 
   // The theater: one participant's screen over the whole page.
@@ -1284,10 +1282,8 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     // Drawn inside another view (tests): it renders every frame, as it always has.
     w.note_uncacheable();
   } else {
-    // An app's stage and the apps panel (the directory's cards, their pictures, the web view's
-    // place) follow Shell state closely: read it tracked while they show. The rest is in
-    // `room_shell_digest` or notifies Core.
-    notes->reads_shell = app_stage || apps_side;
+    // An app's stage and the apps panel are views of their own that follow their digests
+    // (apps/room_views.hpp). The rest is in `room_shell_digest` or notifies Core.
     // The focus panel's countdown and track are a view of their own (`FocusView`); the reactions
     // popover's cheers come back when the bucket refills.
     bool cheers_wait = false;
@@ -1299,10 +1295,8 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       clock_text_changes_at(app, app.now() + std::chrono::duration_cast<gui::Duration>(left) + std::chrono::milliseconds(1));
       cheers_wait = true;
     }
-    notes->ticks_page = notes->reads_shell || cheers_wait;
+    notes->ticks_page = cheers_wait;
     wake_at_screen_wait_end(app, s, notes->page);
-    // Tracked reads of the Shell: drawn for the frame they render in.
-    if (notes->reads_shell) w.note_uncacheable();
     if (clock_runs) ensure_clock_ticker(app, room_clock_target(*notes), core.downgrade());
   }
   return root;

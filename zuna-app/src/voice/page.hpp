@@ -14,10 +14,10 @@
 //   and share-picker fields, the poll composer's rows, whether each screen it may show has a
 //   picture), since the Shell notifies on every UI action and for every new camera or screen
 //   frame. So a side panel, the room chat, a popover, the poll composer or a watched screen
-//   keeps it kept through a camera's frames (the tile renders alone). Only an app's stage and
-//   the apps panel (the directory's cards and pictures, the web view's place) read the Shell
-//   tracked and render every frame. The reactions' refill steps with the clock ticker, which
-//   then redraws the page too.
+//   keeps it kept through a camera's frames (the tile renders alone). An app's stage and the
+//   apps panel are views of their own that follow their own digests of the Store and the Shell
+//   (apps/room_views.hpp), so a camera frame renders neither. The reactions' refill steps with
+//   the clock ticker, which then redraws the page too.
 // - A screen's picture (watched, the theater's, my own share's preview) is a view of its own
 //   that follows its frame's id: a new screen frame renders it alone. A running focus
 //   session's countdown and track in the side panel are a view drawn at each frame's instant
@@ -26,6 +26,10 @@
 //   view nested in it, which the clock ticker notifies alone: a second passing renders the
 //   chips and the window keeps the page. The ticker wakes at the instant a shown text next
 //   reads differently (`clock_text_changes_at`), so kept chips never show a stale second.
+//   Their ticking times sit in boxes as wide as the text with even digits (`steady_time_text`):
+//   the header's title column shrinks beside the chips, and a second that changed a chip's width
+//   moved it, so the window built the frame again with nothing kept (the whole room, at every
+//   step while the side panel narrows the header).
 // - A kept room page runs no code, but the root's frame hooks drop every tile view, camera or
 //   screen picture and layer the frame before did not ask for: `keep_kept_room`, called before
 //   them, asks again for what the page's last render asked for while the place is its room (or

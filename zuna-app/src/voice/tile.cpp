@@ -353,7 +353,7 @@ gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& cor
     pill.child(gui::div().id("tv-you-" + id).text_size(10).font_weight(600).text_color(ui::white_a(0.72f))
                    .child(en ? "You" : "Você"));
   if (in.flags.screen) pill.child(ui::icon("monitor-up", ui::white_a(0.86f), 12));
-  if (m.spinner) pill.child(gui::div().id("tv-spin-" + id).child(ui::spinner(10)));
+  if (m.spinner) pill.child(gui::div().id("tv-spin-" + id).child(ui::spinner_view("tv-spin-" + id, 10)));
   if (m.weak_network) pill.child(gui::div().id("tv-weak-" + id).child(ui::icon("wifi", hex(0xFFD38A), 12)));
   tile.child(std::move(pill));
 

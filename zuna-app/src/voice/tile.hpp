@@ -12,6 +12,8 @@
 //   then leaves the kept blur alone. The tile's own border is clear while it speaks (its
 //   fill and the ring compose as the old border did); a camera tile blurs nothing and keeps
 //   the border on the tile.
+// - A connecting person's spinner is a view of its own (`ui::spinner_view`): its paint frames
+//   render it alone and the tile is kept around it.
 //
 // Thread contract: UI thread; VoiceUiState is borrowed per step.
 #pragma once

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
+#include "gui/src/text.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -28,6 +30,30 @@ std::string_view track_title(std::string_view track) {
 constexpr std::array<std::string_view, 5> kLayers = {"chuva", "mar", "floresta", "vento", "fogueira"};
 
 }  // namespace
+
+float steady_time_width(const std::string& text, float size, int weight) {
+  if (text.empty()) return 0;
+  gui::TextSystem& ts = gui::text_system();
+  gui::ResolvedTextStyle style;
+  style.size = size;
+  style.weight = weight;
+  style.nowrap = true;
+  char widest = '0';
+  float most = -1;
+  for (char c = '0'; c <= '9'; ++c) {
+    const float wd = ts.shape(std::string(1, c), style, {}, std::nullopt)->size.width;
+    if (wd > most) most = wd, widest = c;
+  }
+  std::string even = text;
+  for (char& c : even)
+    if (c >= '0' && c <= '9') c = widest;
+  return std::ceil(ts.shape(even, style, {}, std::nullopt)->size.width);
+}
+
+gui::Div steady_time_text(std::string text, float size, int weight) {
+  const float wd = steady_time_width(text, size, weight);
+  return gui::div().min_w(gui::px(wd)).whitespace_nowrap().child(std::move(text));
+}
 
 gui::Div room_chip(std::string id) {
   auto blur = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },

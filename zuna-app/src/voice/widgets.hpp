@@ -1,5 +1,6 @@
-// The small builders and lookups the voice views share: the room chip, the locked control, the
-// radio's now-playing line, a room's art, the latest time of a room's chat and the pin toggle.
+// The small builders and lookups the voice views share: the room chip, its steady time text, the
+// locked control, the radio's now-playing line, a room's art, the latest time of a room's chat and
+// the pin toggle.
 //
 // Thread contract: UI thread (the builders and the pin toggle); the lookups read a Store.
 #pragma once
@@ -16,6 +17,13 @@ namespace zuna::voice {
 
 // A 28 px frosted chip; the caller appends its content.
 gui::Div room_chip(std::string id);
+// A ticking time ("05:09", "1:00:00") in a box at least as wide as the text with every digit at
+// the widest digit's advance (`size` px, `weight`), so that a second's step leaves the box's
+// width as it was: the room's header lays its title beside the chips, and a chip that changed
+// width would move it (and render the whole room around the chips' view).
+gui::Div steady_time_text(std::string text, float size, int weight);
+// That width (px), from the process's text system; 0 for an empty text.
+float steady_time_width(const std::string& text, float size, int weight);
 // The round control of a feature the user may not use: the icon dimmed, a lock badge, no
 // pointing hand.
 gui::Div locked_avatar(std::string id, std::string_view icon, std::string tooltip);

@@ -182,6 +182,15 @@ bool slot_loading(std::string_view name) {
   return !grace_over(it->second.opened_at, host_state().now());
 }
 
+std::optional<std::chrono::milliseconds> loading_left(std::string_view name) {
+  const auto& reg = slot_registry();
+  auto it = reg.slots.find(name);
+  if (it == reg.slots.end() || it->second.loaded) return std::nullopt;
+  const Instant now = host_state().now();
+  if (grace_over(it->second.opened_at, now) || now < it->second.opened_at) return std::nullopt;
+  return std::chrono::ceil<std::chrono::milliseconds>(it->second.opened_at + kLoadGrace - now);
+}
+
 bool open_failed(std::string_view name, std::string_view key) {
   const auto& reg = slot_registry();
   auto it = reg.failed_keys.find(name);

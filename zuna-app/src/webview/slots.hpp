@@ -11,6 +11,7 @@
 #include <boost/json/value.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -94,6 +95,9 @@ void sync_webviews();
 void push_webview_bounds(AppWebview& view, gui::Bounds rect, bool show);
 
 bool slot_loading(std::string_view name);
+// While `name`'s view is open and neither loaded nor past its grace: how long until the grace is
+// over (a view that shows the loading notice wakes then, as nothing else notifies it).
+std::optional<std::chrono::milliseconds> loading_left(std::string_view name);
 bool open_failed(std::string_view name, std::string_view key);
 void remove_slot(std::string_view name);
 void post_to_slot(std::string_view name, const boost::json::value& message);
