@@ -1007,6 +1007,41 @@ TEST_F(OverlayViews, AKeptAppsAdsCreatorOrPetModalShowsEachChangeOfWhatItShows) 
   }
 }
 
+TEST_F(OverlayViews, APetModalArmsOneWakeForATimedLineHoweverOftenItRenders) {
+  // Each render of a pet modal asks for a notify at its next timed change: a render at another
+  // instant of the same change arms nothing more, or a long countdown piles up a timer per
+  // notify of Core, all firing at once.
+  make();
+  load_account();
+  const std::string me = st().me->id;
+  d->update([&](Store& s) {
+    s.window_seen = false;
+    s.handle_frame(boost::json::parse(
+        R"({"t":"pet:state","owner":")" + me + R"(","self":true,"food":3,"today":{"total":7,"cap":10},"hiLeft":3,)"
+        R"("pet":{"id":"pet-1","species":{"id":"gato","name":{"pt":"Gato","en":"Cat"},"type":"mata"},"state":"alive",)"
+        R"("mood":"happy","nature":"curious","level":3,"days":12,"needs":{"hunger":50,"happy":80,"energy":40,"bond":90}}})"));
+  });
+  with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Pets{me}, w().window(), cx); });
+  settle();
+  d->update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"pet:error","code":"full"})")); });
+  w().draw();
+  ASSERT_TRUE(shows("pet-error"));
+  const size_t timers = d->app.pending_timers();
+  const uint64_t renders = modal_renders();
+  for (int i = 0; i < 20; ++i) {
+    d->app.advance_clock(std::chrono::microseconds(7300));  // a real clock is finer than a millisecond
+    d->update([&](Store& s) { s.pet_homes[me].food = uint32_t(i % 3); });
+    w().draw();
+  }
+  EXPECT_GE(modal_renders(), renders + 20);
+  EXPECT_LE(d->app.pending_timers(), timers + 2);
+  d->app.advance_clock(6s);
+  d->pump();
+  w().draw();
+  EXPECT_FALSE(shows("pet-error"));
+  expect_fresh("the error line's end");
+}
+
 // A field a kept modal shows, set as its handler (or source) sets it, then one notify of the
 // Shell alone: the modal renders, shows it, and the frame is a fresh render's. The last step's
 // motions (a switch's knob) end first: while one runs the modal renders with every frame.

@@ -37,12 +37,6 @@ constexpr auto kRevealSpan = std::chrono::seconds(600);
 
 bool within(Instant at, Instant now, std::chrono::milliseconds span) { return now < at || now - at < span; }
 
-// Milliseconds from `now` until `at` + `span` ends a mark still shown; none once it ended.
-std::optional<int64_t> until_end(Instant at, Instant now, std::chrono::milliseconds span) {
-  if (!within(at, now, span)) return std::nullopt;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(at + span - now).count();
-}
-
 bool reveal_shown(const Store& s) {
   if (!s.pet_hatched_at) return false;
   const auto it = s.pet_homes.find(s.my_id());
@@ -56,14 +50,14 @@ std::string egg_timed_key(const Store& s) {
   return {notice ? '1' : '0', reveal_shown(s) ? '1' : '0'};
 }
 
-std::optional<int64_t> next_egg_change(const Store& s) {
+std::optional<TimedChange> next_egg_change(const Store& s) {
   const Instant now = s.clock().now();
-  std::optional<int64_t> next;
-  auto take = [&](std::optional<int64_t> v) {
-    if (v && (!next || *v < *next)) next = v;
+  std::optional<TimedChange> next;
+  auto take = [&](std::optional<TimedChange> v) {
+    if (v && (!next || v->in < next->in)) next = v;
   };
-  if (s.pet_error) take(until_end(s.pet_error->second, now, kNoticeSpan));
-  if (reveal_shown(s)) take(until_end(*s.pet_hatched_at, now, kRevealSpan));
+  if (s.pet_error) take(mark_end(s.pet_error->second, now, kNoticeSpan));
+  if (reveal_shown(s)) take(mark_end(*s.pet_hatched_at, now, kRevealSpan));
   return next;
 }
 
@@ -78,9 +72,7 @@ gui::AnyElement PetEggView(Shell& shell, gui::Window&, gui::Context<Shell>& cx) 
   const bool reduced = reduced_motion(s, cx.app());
   const Instant now = s.clock().now();
   // The notice's and the reveal's ends: the view is kept between the notifies it reads.
-  if (const std::optional<int64_t> next = next_egg_change(s))
-    ui::wake_once(cx, "pet-egg-timed", (cx.app().now() + std::chrono::milliseconds(*next)).time_since_epoch().count(),
-                  std::chrono::milliseconds(*next));
+  if (const std::optional<TimedChange> next = next_egg_change(s)) ui::wake_once(cx, "pet-egg-timed", next->at, next->in);
 
   const bool reveal = s.pet_hatched_at && home.pet &&
                       within(*s.pet_hatched_at, now, kRevealSpan);

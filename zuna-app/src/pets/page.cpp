@@ -217,37 +217,40 @@ std::string timed_key(const Store& s, const std::string& user) {
 
 namespace {
 
-// Milliseconds until a countdown to `until_ms` (wall) shows another text: its hours step when
-// the time left crosses a whole hour (its days, the switch to hours and "under 1 h" too), a
-// millisecond past it.
-std::optional<int64_t> countdown_step(int64_t until_ms, int64_t wall) {
+// A countdown to `until_ms` (wall) shows another text when the time left crosses a whole hour
+// (its days, the switch to hours and "under 1 h" too): a millisecond past it, named by the
+// wall instant.
+std::optional<TimedChange> countdown_step(int64_t until_ms, int64_t wall) {
   const int64_t left = until_ms - wall;
   if (left <= 3'599'999) return std::nullopt;  // "under 1 h" until it ends, or over
-  return left % 3'600'000 + 1;
-}
-
-std::optional<int64_t> mark_end(Instant at, Instant now, std::chrono::milliseconds span) {
-  if (!within(at, now, span)) return std::nullopt;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(at + span - now).count();
+  const int64_t in = left % 3'600'000 + 1;
+  // A few ms more: a timer that fires as the wall clock still reads the instant before would
+  // find the texts unchanged.
+  return TimedChange{std::chrono::milliseconds(in + 5), wall + in};
 }
 
 }  // namespace
 
-std::optional<int64_t> next_timed_change(const Store& s, const std::string& user) {
+// A mark shown from `at` for `span` ends at `at + span`; the wait rounds up, as a wake a part
+// of a millisecond early would find the mark still shown and arm nothing more.
+std::optional<TimedChange> mark_end(Instant at, Instant now, std::chrono::milliseconds span) {
+  if (!within(at, now, span)) return std::nullopt;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(at + span - now);
+  return TimedChange{left, (at + span).time_since_epoch().count()};
+}
+
+std::optional<TimedChange> next_timed_change(const Store& s, const std::string& user) {
   const Instant now = s.clock().now();
-  std::optional<int64_t> next;
-  auto take = [&](std::optional<int64_t> v) {
-    if (v && (!next || *v < *next)) next = v;
+  std::optional<TimedChange> next;
+  auto take = [&](std::optional<TimedChange> v) {
+    if (v && (!next || v->in < next->in)) next = v;
   };
   if (s.pet_error) take(mark_end(s.pet_error->second, now, std::chrono::seconds(6)));
   if (s.pet_greeting) take(mark_end(s.pet_greeting->at, now, std::chrono::seconds(14)));
   if (const auto it = s.pet_homes.find(user); it != s.pet_homes.end()) {
     const int64_t wall = wall_ms(s);
-    // A few ms more: a timer that fires as the wall clock still reads the instant before would
-    // find the texts unchanged.
-    auto take_wall = [&](std::optional<int64_t> v) { take(v ? std::optional<int64_t>(*v + 5) : std::nullopt); };
-    if (it->second.vacation_until) take_wall(countdown_step(*it->second.vacation_until, wall));
-    if (it->second.egg_hatch_at && !it->second.egg_ready) take_wall(countdown_step(*it->second.egg_hatch_at, wall));
+    if (it->second.vacation_until) take(countdown_step(*it->second.vacation_until, wall));
+    if (it->second.egg_hatch_at && !it->second.egg_ready) take(countdown_step(*it->second.egg_hatch_at, wall));
   }
   return next;
 }
@@ -258,9 +261,8 @@ gui::AnyElement PetsPage(Shell& shell, const std::string& user, float max_height
   const auto lang = texts::lang_of(en);
   // The page is kept between the notifies it reads: a notify where a timed line changes next,
   // where the digest's `timed_key` moves.
-  if (const std::optional<int64_t> next = next_timed_change(s, user))
-    ui::wake_once(cx, "pet-page-timed", (cx.app().now() + std::chrono::milliseconds(*next)).time_since_epoch().count(),
-                  std::chrono::milliseconds(*next));
+  if (const std::optional<TimedChange> next = next_timed_change(s, user))
+    ui::wake_once(cx, "pet-page-timed", next->at, next->in);
   auto scroll = gui::div().id("pet-scroll").flex_col().w_full().max_h(px(max_height)).overflow_y_scroll();
   const auto it = s.pet_homes.find(user);
   if (it == s.pet_homes.end() || it->second.hidden) {

@@ -22,6 +22,7 @@
 // Thread contract: UI thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,10 +125,17 @@ bool reduced_motion(const Store& s, const gui::App& app);
 std::string timed_key(const Store& s, const std::string& user);
 // The same for the egg view: the notice shown or not, the reveal or the egg.
 std::string egg_timed_key(const Store& s);
-// Milliseconds from now until the next change of `timed_key` / `egg_timed_key`; none when
-// nothing shown changes with time.
-std::optional<int64_t> next_timed_change(const Store& s, const std::string& user);
-std::optional<int64_t> next_egg_change(const Store& s);
+// The next change of `timed_key` / `egg_timed_key`: how long from now (never short of it, so a
+// wake finds the text moved), and a number naming that instant, the same at every render that
+// finds it, so one wake is armed for it (`ui::wake_once`). None when nothing shown changes.
+struct TimedChange {
+  std::chrono::milliseconds in{0};
+  int64_t at = 0;
+};
+// The end of a mark shown from `at` for `span`; none once it ended.
+std::optional<TimedChange> mark_end(Instant at, Instant now, std::chrono::milliseconds span);
+std::optional<TimedChange> next_timed_change(const Store& s, const std::string& user);
+std::optional<TimedChange> next_egg_change(const Store& s);
 
 // --- moving parts ---
 // A moving part of a pet modal as a view of its own. `draw` comes from the modal's last render
