@@ -587,6 +587,12 @@ TEST_F(PageHostProgram, HomesActivityRendersForWhatItShowsAndItsAgesStepWithTheC
   const std::string photo = "0123456789abcdef0123456789abcdef";
   update([&](Store& s) { s.feed.items[0].user.photo = "file:" + photo; });
   advance(300ms);
+  // The photo loader's own answer (the backend has no such upload) first: landing after ours,
+  // its failure would take the picture's place and wake the activity when its pause ends.
+  ASSERT_TRUE(wait_until([&] {
+    const auto e = shell().root.avatar_cache.cache->get(ui::UploadedImages::slot_key(photo));
+    return !e || !std::holds_alternative<images::Loading>(*e);
+  }));
   feed = feed_view_renders();
   update_shell([&](Shell& sh, gui::Context<Shell>&) {
     auto pic = std::make_shared<gui::ImageData>();

@@ -318,7 +318,11 @@ TEST_F(HostTest, AFailedKeyIsRefusedForThatNameOnly) {
   const std::expected<uint64_t, std::string> not_x11 = std::unexpected(std::string("a janela não é X11"));
   EXPECT_FALSE(webview::open_slot("preview", "k", kApp, not_x11, 1, events));
   EXPECT_TRUE(webview::open_failed("preview", "k"));
+  // The failure reaches the UI as the helper's own would: a kept view that drew the slot
+  // loading is told, once.
+  EXPECT_EQ(events->take(), (std::vector<webview::HelperEvent>{{.id = "preview", .kind = webview::HelperEvent::Kind::Failed}}));
   EXPECT_FALSE(open("preview", "k"));  // refused at once, even with a window
+  EXPECT_TRUE(events->take().empty());
   EXPECT_FALSE(webview::open_failed("room:c1", "k"));
   EXPECT_TRUE(open("preview", "k2"));
   const auto l = fakes.lines(1);

@@ -91,6 +91,9 @@ bool open_slot(std::string_view name, std::string_view key, const Target& target
   if (!error.empty()) {
     log::warn_fields(kSlotLogTarget, "webview do app não abriu", {{"error", error}});
     reg.failed_keys.insert_or_assign(std::string(name), std::string(key));
+    // Told as the helper's own failure is: this runs in a paint, and the view that drew the slot
+    // as loading is kept until a notify says otherwise.
+    if (sender) sender->send(HelperEvent{.id = std::string(name), .kind = HelperEvent::Kind::Failed, .sdk = {}});
     return false;
   }
   helper->offer_sink(sender);
