@@ -4,6 +4,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -347,6 +348,7 @@ void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx) {
     ++shared->active;
     try {
       std::thread([shared, fd] {
+        pthread_setname_np(pthread_self(), "zuna-ipc-conn");
         serve_connection(*shared, fd);
         --shared->active;
       }).detach();

@@ -1185,7 +1185,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       notes->marks->screens.emplace_back(user, W > 0 ? W : 1400);
       notes->marks->screen_pictures.push_back(user);
     }
-    gui::AnyElement content = ui::spinner(22);
+    gui::AnyElement content = ui::spinner_view("theater-spin", 22);
     if (auto f = s.engine().shared()->video.remote_frame(user, video::VideoSource::screen))
       content = notes ? screen_picture(*notes, "theater", user, false, cx.entity(), core, app)
                       : gui::AnyElement(gui::img(video::video_tile(user, video::VideoSource::screen, f, false)).size_full().contain());

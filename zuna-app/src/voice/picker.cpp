@@ -131,7 +131,7 @@ gui::AnyElement screen_share_picker(gui::App& app, const gui::Entity<Core>& core
                  .child(en ? "Share screen" : "Compartilhar tela"));
   if (state.loading) {
     panel.child(gui::div().id("pick-loading").h(200).flex().flex_col().gap(12).items_center().justify_center()
-                    .child(ui::spinner(22))
+                    .child(ui::spinner_view("pick-spin", 22))
                     .child(gui::div().text_size(13).text_color(hex(0xA8A6A0))
                                .child(en ? "Looking for screens and windows" : "Procurando telas e janelas")));
   } else if (state.failed) {

@@ -88,7 +88,7 @@ gui::Div screen_share_viewer(gui::Window&, gui::App& app, const gui::Entity<Core
   } else if (image) {
     content = gui::img(image).size_full().rounded(17).contain();
   } else if (!timed_out) {
-    content = ui::spinner(22);
+    content = ui::spinner_view("st-spin-" + user, 22);
   } else {
     content = gui::div().id("st-wait-" + user).flex().flex_col().items_center().gap(14)
         .child(gui::div().text_size(15).text_color(ui::white_a(0.86f))

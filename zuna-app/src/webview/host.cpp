@@ -1,6 +1,7 @@
 #include "zuna-app/src/webview/host.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -265,6 +266,7 @@ std::optional<HelperEvent> read_event(HelperShared& shared, std::string_view lin
 }
 
 void read_helper_output(int fd, std::shared_ptr<HelperShared> shared, std::shared_ptr<std::promise<bool>> verdict) {
+  pthread_setname_np(pthread_self(), "zuna-webview-io");
   LineReader reader(fd);
   const bool ready = ready_verdict(reader.next());
   verdict->set_value(ready);
