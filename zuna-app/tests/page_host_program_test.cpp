@@ -253,7 +253,9 @@ TEST_F(PageHostProgram, ARingingCallsKickerPulsesInsideTheKeptPage) {
   EXPECT_GE(main->paint_frame_count() - paints + main->frame_count() - frames, 36u) << "the pulse missed steps";
   EXPECT_FALSE(seen.contains(-1.f)) << "the kicker was painted without its layer";
   EXPECT_GE(seen.size(), 30u) << "the kicker's opacity stood still";
-  expect_fresh("mid-pulse");
+  // Two levels: the scripted levels' rings and text runs blend a level or two apart at a few
+  // pixels; a kicker left at an old step differs by tens of levels.
+  expect_fresh("mid-pulse", 2);
 }
 
 // On a channel's chat the frame shows the Shell's hover over the sidebar and the header's menu.
