@@ -9,8 +9,9 @@
 //   composer are views of their own, so a message, someone typing or a caret blink in the
 //   conversation leaves the page kept around them. A field the page starts to show goes into
 //   one of the two. The direct call's stage is in them too, ringing or connected: its room is
-//   a view of its own, and a ringing kicker's pulse is a paint-only motion (`gui::pulse`), so
-//   its steps repaint the kicker alone and the page is kept while it rings.
+//   a view of its own, and a ringing kicker is a small view of its own whose pulse is a
+//   paint-only motion (`gui::pulse`), so its steps repaint the kicker alone and the page is kept
+//   around it and the room while it rings.
 // - The search field is peeked: its text is the Shell's digest (the field's change notifies
 //   the Shell), so a caret move in it renders the field alone.
 //
