@@ -11,6 +11,7 @@
 //   `MotionFrame`), so a view or window made where another was starts afresh.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,8 +24,9 @@ class Element;
 class Window;
 
 // From the element's paint, once it has painted [first, end of the scene). `visible`: the next
-// frame may be a paint frame that runs that paint alone.
-void note_paint_motion(Window& w, Element* e, size_t first, bool visible);
+// frame may be a paint frame that runs that paint alone, no sooner than `min_interval` from now
+// (zero: at once; the soonest asking decides, as for canvases).
+void note_paint_motion(Window& w, Element* e, size_t first, bool visible, std::chrono::nanoseconds min_interval = {});
 // From such a paint that found its motion over: the views around it render next frame.
 void end_paint_motion(Window& w);
 // Moves primitives [first, last) of the scene being painted by `d`.

@@ -755,7 +755,16 @@ void Window::shift_kept(const std::vector<SceneSplice>& splices) {
                          std::any_of(motions->begin(), motions->end(), [&](const detail::Motion& m) {
                            return l.prim_first + m.off == s.old_first && m.len == s.old_last - s.old_first;
                          });
-        inside |= !own;
+        // So does a canvas repainted with as many primitives inside a nested view that renders
+        // next frame anyway (a spinner's own view): the view is kept around that one then, and
+        // its own ranges are where they were.
+        const bool nested = l.uncacheable && s.last - s.first == s.old_last - s.old_first &&
+                            std::any_of(l.nested.begin(), l.nested.end(), [&](const detail::KeptLog::Nested& n) {
+                              const size_t from = l.prim_first + n.prim_off;
+                              return n.painted && n.view() && n.view()->log_.uncacheable && from <= s.old_first &&
+                                     s.old_last <= from + n.prim_len;
+                            });
+        inside |= !own && !nested;
       }
     }
     if (inside) {

@@ -45,6 +45,11 @@
 //   views the view around it is kept around, frame after frame; only a view whose own share
 //   cannot be kept renders. Its other nested views are offered as a kept view's are, in case
 //   it renders after all.
+// - A paint frame that repaints a canvas inside a kept view drops that view from the next
+//   frame's kept set (its copied primitives would freeze the canvas), unless the canvas sits
+//   in a nested view that renders next frame anyway (a spinner's own view) and painted as many
+//   primitives again: the view is then kept around that one, as after a render frame. Without
+//   this, each step of a spinner made the next notify inside the page render the whole page.
 #pragma once
 
 #include <memory>

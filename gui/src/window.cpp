@@ -294,16 +294,16 @@ class NativeWindow final : public QWindow {
 
   // The window's friend in this file: the paint motions (paint_motion.hpp) reach its frame
   // state here.
-  static void note_motion(gui::Window& w, Element* e, size_t first, bool visible) {
+  static void note_motion(gui::Window& w, Element* e, size_t first, bool visible, Duration interval) {
     const size_t last = w.scene_.size();
     for (detail::KeptLog* l : w.logs_) l->motions.push_back({e, first - l->prim_first, last - first});
     if (!visible) return;
     w.paint_anims_.push_back({e, first, last});
     detail::motion_frame(&w).noted.push_back(e);
-    // The next paint frame at once, as a canvas asking without an interval gets it.
+    // The next paint frame at once (or after its interval), as a canvas asking gets it.
     Pacing& p = pacing(&w);
     const Instant now = w.app_.now();
-    if (!w.paint_pending_ || now < p.due) p.due = now;
+    if (!w.paint_pending_ || now + interval < p.due) p.due = now + interval;
     if (!w.paint_pending_) {
       p.asked = now;
       w.paint_pending_ = true;
@@ -778,7 +778,9 @@ void Window::end_canvas_paint(Element* e, size_t first, bool visible, bool outer
 }
 
 
-void note_paint_motion(Window& w, Element* e, size_t first, bool visible) { NativeWindow::note_motion(w, e, first, visible); }
+void note_paint_motion(Window& w, Element* e, size_t first, bool visible, Duration min_interval) {
+  NativeWindow::note_motion(w, e, first, visible, min_interval);
+}
 
 void end_paint_motion(Window& w) {
   detail::motion_frame(&w).ended = true;

@@ -3,6 +3,8 @@
 // window rendering every view does.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <functional>
 
 #include "gui/src/text_input.hpp"
@@ -184,6 +186,95 @@ TEST(KeptAround, APressAndReleaseRenderOnlyTheViewsWhoseAnswersChanged) {
   EXPECT_EQ(kept.pane.read(app).renders, pane);
   EXPECT_EQ(kept.label.read(app).renders, label);
   EXPECT_EQ(kept.side.read(app).renders, side);
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A spinner's shape: a view of its own whose canvas moves with the clock and asks for paint frames.
+struct Spin {
+  AnyElement render(Window&, Context<Spin>&) {
+    auto c = canvas([](Bounds, Window&, App&) { return 0; },
+                    [](Bounds b, int&, Window& w, App& app) {
+                      const double t = std::chrono::duration<double>(app.now().time_since_epoch()).count();
+                      const float dx = float(std::fmod(t, 1.0) * 30);
+                      w.paint_quad({{{b.origin.x + dx, b.origin.y}, {8, 8}}, Corners::all(0), std::nullopt,
+                                    Edges<float>::all(2), rgb(0xe0c040), false});
+                      w.request_paint_frame();
+                    });
+    return std::move(c).w(40).h(10);
+  }
+};
+
+struct Around {
+  Entity<Spin> spin;
+  Entity<Side> tick;
+  int renders = 0;
+  AnyElement render(Window&, Context<Around>&) {
+    ++renders;
+    return div().flex_col().gap(6).p(6).bg(rgb(0x1c1c1c)).text_color(white()).child(div().child("em volta"))
+        .child(view(spin)).child(view(tick));
+  }
+};
+
+struct AroundTop {
+  Entity<Around> around;
+  AnyElement render(Window&, Context<AroundTop>&) { return div().size_full().bg(rgb(0x101010)).p(8).child(view(around)); }
+};
+
+struct SpinScene {
+  Entity<Around> around;
+  TestWindow w;
+};
+
+SpinScene open_spin_scene(TestApp& t, bool caching) {
+  App& app = t.app();
+  auto around = app.new_entity<Around>(Around{app.new_entity<Spin>(), app.new_entity<Side>()});
+  auto top = app.new_entity<AroundTop>(AroundTop{around});
+  TestWindow w = t.open_window({200, 100}, [top](Window&, App&) { return AnyView(top); });
+  w.window().set_view_caching(caching);
+  w.draw();
+  return {around, std::move(w)};
+}
+
+// The spinner's paint frames between two notifies of its sibling leave the view around them
+// kept: each notify renders the sibling alone (and the spinner, which renders with every built
+// frame), and every frame shows what rendering every view shows.
+TEST(KeptAround, ASpinnersPaintFramesLeaveTheViewAroundItKept) {
+  TestApp t;
+  SpinScene s = open_spin_scene(t, true);
+  SpinScene fresh = open_spin_scene(t, false);
+  auto tick = [&](SpinScene& sc) {
+    sc.around.peek().tick.update(t.app(), [](Side& k, Context<Side>& cx) {
+      ++k.n;
+      cx.notify();
+    });
+  };
+  // Settled: the first notify may still render it (its log is made by the first frame).
+  tick(s);
+  tick(fresh);
+  t.advance(20ms);
+  const int renders = s.around.peek().renders;
+  const uint64_t paints = s.w.window().paint_frame_count();
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 5; ++i) {
+      t.advance(20ms);
+      fresh.w.draw();
+      ASSERT_EQ(s.w.image(), fresh.w.image()) << "round " << round << ", paint step " << i;
+    }
+    tick(s);
+    tick(fresh);
+    t.advance(20ms);
+    fresh.w.draw();
+    ASSERT_EQ(s.w.image(), fresh.w.image()) << "round " << round << ", the tick";
+  }
+  EXPECT_GE(s.w.window().paint_frame_count() - paints, 16u);
+  EXPECT_EQ(s.around.peek().renders, renders) << "a paint frame of the spinner dropped the view around it";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A direct message open (the `messages-dm` shot, 1400 x 900): a notify of the Shell that changes
 // nothing the page shows (any UI action elsewhere; the video pump's per camera frame) and a
-// caret blink in its composer, each followed by its frame; and an idle second of a connected
-// direct call. Callgrind: `--toggle-collect='*dm_shell_notify*'`, `'*dm_caret_blink*'` or
+// caret blink in its composer, each followed by its frame; an idle second of a connected
+// direct call, and one of a ringing one. Callgrind: `--toggle-collect='*dm_shell_notify*'`, `'*dm_caret_blink*'` or
 // `'*dm_call_idle_second*'`. No target is set.
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
@@ -95,6 +95,42 @@ void BM_DmCallIdleSecond(benchmark::State& state) {
       double(app->shell_state().page_views->host.peek().renders - host) / n;
 }
 BENCHMARK(BM_DmCallIdleSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One second of a direct call ringing (the `messages-call` shot): the kicker's pulse is all
+// that moves (`--toggle-collect='*dm_call_ringing_second*'`).
+[[gnu::noinline]] uint64_t dm_call_ringing_second(demo::Demo& d) {
+  const uint64_t frames = d.window->window().frame_count() + d.window->window().paint_frame_count();
+  for (int step = 0; step < 30; ++step) {
+    d.app.advance_clock(std::chrono::microseconds(33'334));
+    d.pump();
+    d.window->draw_if_needed();
+  }
+  return d.window->window().frame_count() + d.window->window().paint_frame_count() - frames;
+}
+
+void BM_DmCallRingingSecond(benchmark::State& state) {
+  bench::ShotApp app("messages-call");
+  // Ringing for as long as the bench runs (unanswered, the call ends after 40 s).
+  app->update([](Store& s) { s.ring_deadline.reset(); });
+  app->advance(std::chrono::milliseconds(1000));  // the stage's entrance over
+  const uint64_t host = app->shell_state().page_views->host.peek().renders;
+  const uint64_t built = app->window->window().frame_count();
+  const voice::RoomViewRenders start = voice::room_view_renders(app->app);
+  uint64_t steps = 0, seconds = 0;
+  for (auto _ : state) {
+    steps += dm_call_ringing_second(app.demo());
+    ++seconds;
+  }
+  const double n = seconds ? double(seconds) : 1;
+  const voice::RoomViewRenders end = voice::room_view_renders(app->app);
+  state.counters["room_renders_per_second"] = double(end.page - start.page) / n;
+  state.counters["chips_renders_per_second"] = double(end.chips - start.chips) / n;
+  state.counters["steps_per_second"] = double(steps) / n;
+  state.counters["frames_per_second"] = double(app->window->window().frame_count() - built) / n;
+  state.counters["page_renders_per_second"] =
+      double(app->shell_state().page_views->host.peek().renders - host) / n;
+}
+BENCHMARK(BM_DmCallRingingSecond)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace zuna

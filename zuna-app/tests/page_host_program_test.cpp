@@ -213,6 +213,51 @@ TEST_F(PageHostProgram, ADirectMessageRendersForWhatItShows) {
   }
 }
 
+// A direct call ringing, as the conversation's call button places it: the kicker's pulse is
+// all that moves. Its steps are paint frames that repaint it alone (the page and the call's
+// room kept), its opacity moves from step to step, and the window holds what a fresh render shows.
+TEST_F(PageHostProgram, ARingingCallsKickerPulsesInsideTheKeptPage) {
+  const std::vector<std::string> peers = dm_peers();
+  ASSERT_FALSE(peers.empty());
+  go(place::Dm{peers[0]});
+  win().click("dm-call");
+  advance(1000ms);  // the stage's entrance over
+  ASSERT_TRUE(store().call && store().call->outgoing && !store().call->answered);
+  ASSERT_TRUE(shows("call-kicker"));
+  // The layer the kicker's text is painted under.
+  const gui::Bounds kicker = win().bounds_of("call-kicker");
+  auto kicker_opacity = [&]() -> float {
+    const auto& prims = main->scene().primitives();
+    for (size_t i = 1; i < prims.size(); ++i)
+      if (const auto* t = std::get_if<gui::TextPrim>(&prims[i]); t && kicker.contains(t->bounds.center()))
+        if (const auto* o = std::get_if<gui::OpacityPush>(&prims[i - 1])) return o->opacity;
+    return -1;
+  };
+  // The scripted media's snapshot moves every 100 ms or so (the levels the room shows): those
+  // notifies of Core build frames and render the room, never the page.
+  const uint64_t host = host_renders(), room = voice::room_view_renders(app).page;
+  const uint64_t frames = main->frame_count(), paints = main->paint_frame_count();
+  uint64_t snapshots = 0;
+  std::set<float> seen;
+  for (int i = 0; i < 40; ++i) {
+    const uint64_t media = core.peek().media.version;
+    app.advance_clock(33ms);
+    pump();
+    win().draw_if_needed();
+    snapshots += core.peek().media.version != media;
+    seen.insert(kicker_opacity());
+  }
+  EXPECT_EQ(host_renders(), host) << "the pulse rendered the page";
+  EXPECT_LE(voice::room_view_renders(app).page - room, snapshots) << "the pulse rendered the call's room";
+  EXPECT_LE(main->frame_count() - frames, snapshots) << "the pulse built frames";
+  EXPECT_GE(main->paint_frame_count() - paints + main->frame_count() - frames, 36u) << "the pulse missed steps";
+  EXPECT_FALSE(seen.contains(-1.f)) << "the kicker was painted without its layer";
+  EXPECT_GE(seen.size(), 30u) << "the kicker's opacity stood still";
+  // Two levels: the scripted levels' rings and text runs blend a level or two apart at a few
+  // pixels; a kicker left at an old step differs by tens of levels.
+  expect_fresh("mid-pulse", 2);
+}
+
 // On a channel's chat the frame shows the Shell's hover over the sidebar and the header's menu.
 TEST_F(PageHostProgram, TheChannelFrameRendersForWhatItShowsOfTheShell) {
   go(text_channel());

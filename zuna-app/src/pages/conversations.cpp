@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "gui/src/pulse.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/conta/friend_requests.hpp"
@@ -11,6 +12,7 @@
 #include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/pages/widgets.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/ui/app_state.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -229,18 +231,49 @@ gui::AnyElement conversation_view(Shell& sh, const std::string& channel, gui::Wi
   return sh.chat_pane(channel, w, cx);
 }
 
+gui::Div kicker_label(const std::string& text) {
+  return gui::div()
+      .id("call-kicker")
+      .absolute()
+      .top(18)
+      .left(22)
+      .text_size(11)
+      .font_weight(500)
+      .letter_spacing(0.16f)
+      .text_color(white_at(0.72f))
+      .child(ui::to_upper(text));
+}
+
+// The ringing kicker is a view of its own whose fade is a paint-only motion: its steps repaint
+// the label alone. A view holding a motion outside its nested views is not kept around them
+// (its copies would hold the motion's old step), and the call's room inside the page renders
+// with every notify of Core; so the label renders with each frame the window builds (a label's
+// worth) and the page is kept around it and the room.
+struct RingingKickerView {
+  std::string text;
+  gui::AnyElement render(gui::Window& w, gui::Context<RingingKickerView>&) {
+    w.note_uncacheable();
+    return gui::pulse(kicker_label(text), "call-kicker-pulse", {std::chrono::milliseconds(1200), calling_pulse});
+  }
+};
+struct RingingKicker {
+  std::optional<gui::Entity<RingingKickerView>> view;
+};
+
+gui::AnyElement ringing_kicker(const std::string& text) {
+  gui::App* app = gui::App::current();
+  if (!app) return gui::pulse(kicker_label(text), "call-kicker-pulse", {std::chrono::milliseconds(1200), calling_pulse});
+  auto& kicker = ui::app_state<RingingKicker>().view;
+  if (!kicker || kicker->peek().text != text) kicker = app->new_entity<RingingKickerView>(RingingKickerView{text});
+  return gui::AnyElement(gui::view(*kicker));
+}
+
 gui::AnyElement call_stage_box(Shell& sh, const Store& s, CallStage stage, gui::Window& w, gui::Context<Shell>& cx) {
   if (!s.call) return gui::div();
   const texts::Lang lang = lang_of(s);
   const std::string name = s.user(s.call->peer).name;
   const bool connected = stage == CallStage::connected;
   std::string kicker = connected ? texts::on_call_with(name, lang) : texts::calling_name(name, lang) + "…";
-  float opacity = 1;
-  if (!connected) {
-    opacity = calling_pulse(ui::animation_clock("calling-kicker", 1200));
-    // The pulse is read at the frame it renders in: the page renders every frame while it rings.
-    w.note_uncacheable();
-  }
   CallStageRoom room;
   room.room = s.call->room;
   room.name = name;
@@ -248,17 +281,8 @@ gui::AnyElement call_stage_box(Shell& sh, const Store& s, CallStage stage, gui::
   auto box = gui::div().id("call-stage").relative().w_full().h(gui::pct(58)).min_h(360).flex_shrink_0();
   if (const auto& voice_room = page_slots().voice_room)
     if (auto v = voice_room(sh, room, w, cx)) box.child(gui::div().size_full().child(std::move(v)));
-  box.child(gui::div()
-                .id("call-kicker")
-                .absolute()
-                .top(18)
-                .left(22)
-                .text_size(11)
-                .font_weight(500)
-                .letter_spacing(0.16f)
-                .text_color(white_at(0.72f))
-                .opacity(opacity)
-                .child(ui::to_upper(kicker)));
+  if (connected) box.child(kicker_label(kicker));
+  else box.child(ringing_kicker(kicker));
   return ui::slide_in("call-stage-in", 450, std::move(box), 18);
 }
 
@@ -379,16 +403,16 @@ float calling_pulse(float phase) {
   return 1.f - 0.65f * (0.5f - 0.5f * std::cos(2.f * std::numbers::pi_v<float> * phase));
 }
 
-std::optional<uint64_t> conversations_digest(const Store& s, const audio::MediaSnapshot& media,
+uint64_t conversations_digest(const Store& s, const audio::MediaSnapshot& media,
                                              const std::optional<std::string>& peer, std::string_view typed) {
-  // A ringing call's kicker pulses with the animation clock: the page is read tracked then. A
-  // connected call's stage shows its kicker (the peer's name) around the room's own view.
+  // The call's stage shows its kicker (the peer's name) around the room's own view; a ringing
+  // kicker's pulse is its own paint-only motion, so the stage, ringing or connected, is the
+  // stage, its room and the name.
   const CallStage stage = peer ? call_stage(s, *peer) : CallStage::none;
-  if (stage == CallStage::calling) return std::nullopt;
   const texts::Lang lang = lang_of(s);
   ui::Digest d;
   d.add(uint8_t(stage));
-  if (stage == CallStage::connected) d.add(s.call->room).add(s.user(s.call->peer).name);
+  if (stage != CallStage::none) d.add(s.call->room).add(s.user(s.call->peer).name);
   d.add(s.english).add(signed_in(s)).add(s.my_id()).add(peer.has_value()).add(peer.value_or(""));
   const std::string query = social::search_key(typed);
   const auto items = social::conversation_entries(social::conversation_candidates(s), s, query);

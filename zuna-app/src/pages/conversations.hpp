@@ -8,7 +8,10 @@
 //   (shell/page_host.hpp), not by tracked reads of Core and the Shell: the chat pane and its
 //   composer are views of their own, so a message, someone typing or a caret blink in the
 //   conversation leaves the page kept around them. A field the page starts to show goes into
-//   one of the two. With the call stage the page reads both tracked, as before.
+//   one of the two. The direct call's stage is in them too, ringing or connected: its room is
+//   a view of its own, and a ringing kicker is a small view of its own whose pulse is a
+//   paint-only motion (`gui::pulse`), so its steps repaint the kicker alone and the page is kept
+//   around it and the room while it rings.
 // - The search field is peeked: its text is the Shell's digest (the field's change notifies
 //   the Shell), so a caret move in it renders the field alone.
 //
@@ -52,9 +55,9 @@ float calling_pulse(float phase);
 
 // What the page shows of the Store and the media snapshot beside its nested views (the chat
 // pane, the search field) with `typed` in the search field: the rows with their relative times
-// as of now, the friend requests, the voice dock, the picker; none while the call stage shows
-// (its pulse and the call's room render with the page, every frame).
-std::optional<uint64_t> conversations_digest(const Store& store, const audio::MediaSnapshot& media,
+// as of now, the friend requests, the voice dock, the picker, the call's stage (its kicker's
+// pulse and the call's room are not the page's to render).
+uint64_t conversations_digest(const Store& store, const audio::MediaSnapshot& media,
                                              const std::optional<std::string>& peer, std::string_view typed);
 // What it shows of the Shell and the per-thread pictures: the search field's text, the dock's
 // update prompt, whether the field and the chat view are made, a landed picture.

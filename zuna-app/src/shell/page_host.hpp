@@ -31,8 +31,8 @@
 //   second: a row's time counts seconds), so a notify of the Shell alone walks no rows. The
 //   channel's digests also cover the header's open menu, the welcome card and the subscription
 //   card; the community's feed is a view of its own inside the kept frame (it still renders on
-//   every notify of either: comunidade/panels.hpp). A frame they do not cover (the direct
-//   call's stage) reads both tracked, as before.
+//   every notify of either: comunidade/panels.hpp). The direct call's stage is in the direct
+//   message's digest, ringing too: its kicker's pulse is a paint-only motion.
 // - A community's voice room is a view of its own inside that frame (voice/page.hpp): the
 //   frame's digest covers it with the room's name, label and art, the room view reads Core
 //   tracked and follows a digest of the Shell, and its header's chips are a view the clock

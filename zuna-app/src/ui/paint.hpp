@@ -9,7 +9,7 @@
 //   does is rendered with every frame the window builds (a kept view is not painted again).
 //   Inside a view that would otherwise be kept (the call's chips, a tile, the apps stage) it is
 //   a view of its own (`spinner_view`): that view renders with each frame, and the views around
-//   it are kept around it.
+//   it are kept around it (its paint frames in between leave them kept: gui/retained.hpp).
 #pragma once
 
 #include <QPainterPath>

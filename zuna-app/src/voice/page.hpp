@@ -35,7 +35,7 @@
 //   them, asks again for what the page's last render asked for while the place is its room (or
 //   the call's conversation).
 // - The direct call's stage (the conversations page) holds the call's room view; the page
-//   around it follows its digest while the call is connected (a ringing kicker pulses).
+//   around it follows its digest while the call rings and once it is connected.
 //
 // Thread contract: UI thread.
 #pragma once
