@@ -35,8 +35,6 @@ gui::Div body() {
 constexpr auto kNoticeSpan = std::chrono::seconds(8);
 constexpr auto kRevealSpan = std::chrono::seconds(600);
 
-bool within(Instant at, Instant now, std::chrono::milliseconds span) { return now < at || now - at < span; }
-
 bool reveal_shown(const Store& s) {
   if (!s.pet_hatched_at) return false;
   const auto it = s.pet_homes.find(s.my_id());

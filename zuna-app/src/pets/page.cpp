@@ -28,8 +28,6 @@ int64_t wall_ms(const Store& s) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(s.clock().wall().time_since_epoch()).count();
 }
 
-bool within(Instant at, Instant now, std::chrono::milliseconds span) { return now < at || now - at < span; }
-
 gui::Div muted(std::string text, float size = 12.5f) {
   return gui::div().text_size(size).text_color(ui::text_muted).child(std::move(text));
 }
@@ -230,6 +228,8 @@ std::optional<TimedChange> countdown_step(int64_t until_ms, int64_t wall) {
 }
 
 }  // namespace
+
+bool within(Instant at, Instant now, std::chrono::milliseconds span) { return now < at || now - at < span; }
 
 // A mark shown from `at` for `span` ends at `at + span`; the wait rounds up, as a wake a part
 // of a millisecond early would find the mark still shown and arm nothing more.

@@ -132,7 +132,8 @@ struct TimedChange {
   std::chrono::milliseconds in{0};
   int64_t at = 0;
 };
-// The end of a mark shown from `at` for `span`; none once it ended.
+// Whether a mark shown from `at` for `span` still shows at `now`, and its end; none once it ended.
+bool within(Instant at, Instant now, std::chrono::milliseconds span);
 std::optional<TimedChange> mark_end(Instant at, Instant now, std::chrono::milliseconds span);
 std::optional<TimedChange> next_timed_change(const Store& s, const std::string& user);
 std::optional<TimedChange> next_egg_change(const Store& s);
