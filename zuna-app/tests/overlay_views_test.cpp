@@ -21,6 +21,7 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/comunidade/general_tab.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/eventos/save.hpp"
 #include "zuna-app/src/explorar/country_picker.hpp"
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/notice_dialog.hpp"
@@ -1084,6 +1085,62 @@ TEST_F(OverlayViews, AKeptWallPreviewShowsEachChangeOfWhatItShows) {
   settle();
   ASSERT_TRUE(shows("mu-x-p-long"));
   run_kept_steps(*this, steps);
+}
+
+// Sets the device's zone so that its day ends `secs` from `now_ms` (POSIX: "ZZZ-h:m:s" is east
+// of UTC), and puts the earlier zone back when it ends.
+struct ZoneEndingDayIn {
+  std::optional<std::string> old;
+  ZoneEndingDayIn(int64_t now_ms, int64_t secs) {
+    if (const char* z = std::getenv("TZ")) old = z;
+    const int64_t now_s = now_ms / 1000;
+    int64_t east = ((86'400 - secs - now_s % 86'400) % 86'400 + 86'400) % 86'400;
+    if (east >= 43'200) east -= 86'400;
+    const int64_t a = std::abs(east);
+    const std::string tz = "ZZZ" + std::string(east >= 0 ? "-" : "+") + std::to_string(a / 3600) + ":" +
+                           std::to_string(a / 60 % 60) + ":" + std::to_string(a % 60);
+    ::setenv("TZ", tz.c_str(), 1);
+    ::tzset();
+  }
+  ~ZoneEndingDayIn() {
+    if (old) ::setenv("TZ", old->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+};
+
+TEST_F(OverlayViews, KeptDayLabelsTurnAtMidnightWithNothingElseNotifying) {
+  // The wall's preview ("hoje, 22:58") and a new event's day names count from the device's
+  // today; kept between the notifies they read, each must still move when the day turns.
+  open_channel();
+  // The kept frame differs from a fresh render by up to four levels here (text runs and the
+  // scrim over the page); a label left stale differs by a hundred or more.
+  const auto turns = [&](const char* what, const std::function<bool()>& before, const std::function<bool()>& after) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(before());
+    d->advance(30s);
+    EXPECT_TRUE(before()) << "the day turned early";
+    d->advance(90s);
+    EXPECT_TRUE(after());
+    expect_fresh(what, 4);
+  };
+  {
+    ZoneEndingDayIn zone(st().clock().wall_ms(), 60);
+    d->update([&](Store& s) { put_outside_community(s); });
+    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Wall{kOutside}, w().window(), cx); });
+    settle();
+    turns("the wall's preview", [&] { return d->shows_text("hoje, "); }, [&] { return !d->shows_text("hoje, "); });
+  }
+  {
+    ZoneEndingDayIn zone(st().clock().wall_ms(), 60);
+    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Event{"c-0000000001", std::nullopt}, w().window(), cx); });
+    settle();
+    shell_change([](Shell& s) { s.event_form.day_offset = 2; });
+    const int64_t now = st().clock().wall_ms();
+    const std::string first = eventos::day_label(2, std::nullopt, now, false);
+    const std::string next = eventos::day_label(2, std::nullopt, now + 86'400'000, false);
+    turns("a new event's day", [&] { return d->shows_text(first); }, [&] { return d->shows_text(next); });
+  }
 }
 
 TEST_F(OverlayViews, AKeptCommunityPreviewShowsEachChangeOfWhatItShows) {

@@ -1,4 +1,5 @@
 #include "gui/src/window.hpp"
+#include "zuna-app/src/eventos/save.hpp"
 #include "zuna-app/src/eventos/schedule.hpp"
 #include "zuna-app/src/eventos/views.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -11,6 +12,7 @@
 #include "zuna-app/src/ui/options.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -154,6 +156,10 @@ gui::AnyElement EventForm(Shell& shell, const std::string& community, const std:
 
   // When: the steppers count from today in the chosen zone.
   const auto zone = chosen_zone(f);
+  // The day names count from today and the modal is kept between the notifies it reads: a
+  // notify when the zone's day turns (a few ms past it), where the digest's labels move.
+  const int64_t next_day = next_day_at(zone, now_ms);
+  ui::wake_once(cx, "event-form-day", next_day, std::chrono::milliseconds(next_day - now_ms + 5));
   auto when = gui::div().flex_col().gap(gui::px(8)).w_full();
   when.child(gui::div().flex_row().gap(gui::px(8)).w_full()
                  .child(stepper("evf-day", day_label(f.day_offset, zone, now_ms, en),

@@ -426,6 +426,7 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
   refresh_placeholders(shell, cx);
   gui::App& app = cx.app();
   WallForms& f = shell.wall_forms;
+  wake_at_next_day(*shell.core().peek().store, cx, "wall-feed-day");
   {
     const Store& s = *shell.core().peek().store;
     if (s.mural.posts_sent != f.mural_posts_seen) {

@@ -55,6 +55,9 @@ using Cx = gui::Context<Shell>;
 std::string post_time_label(int64_t at_ms, bool english, int64_t now_ms);
 // The same against the store's wall clock.
 std::string post_time_label(const Store& s, int64_t at_ms);
+// A kept view showing those labels asks, from each render, for a notify of the Shell at the
+// next local midnight ("today, 14:05" turns into a date then), once per view and midnight.
+void wake_at_next_day(const Store& s, Cx& cx, std::string_view key);
 
 // The selectable pill of every wall choice; the caller attaches the click.
 gui::Div MuralChip(std::string id, std::string label, bool selected);

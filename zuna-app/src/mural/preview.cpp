@@ -27,6 +27,7 @@ std::vector<const store::WallPost*> preview_posts(const store::WallFeed& listing
 gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Window& w, Cx& cx, float height) {
   const Store& s = *shell.core().read(cx.app()).store;
   const bool en = s.english;
+  wake_at_next_day(s, cx, "wall-preview-day");
   store::Community c;
   c.id = community;
   uint64_t members = 0;
