@@ -20,10 +20,6 @@ namespace zuna {
 
 namespace {
 
-void set_text(const Input& in, std::string text, gui::App& app) {
-  in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_text(std::move(text), cx); });
-}
-
 void set_placeholder(const Input& in, std::string_view text, gui::App& app) {
   in.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& cx) { t.set_placeholder(std::string(text), cx); });
 }
