@@ -392,7 +392,7 @@ gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
                   });
                 });
   rail.child(ui::tooltip_owned(std::move(me), card.name));
-  return std::move(rail);
+  return rail;
 }
 
 }  // namespace zuna::trilho
