@@ -39,7 +39,10 @@ void frame_probe(gui::App& app) {
   auto mark = state().pending_mark;
   state().pending_mark.reset();
   if (!mark) return;
-  app.after(gui::Duration::zero(), [m = *mark](gui::App& a) { record_frame_time(m, a.now()); }).detach();
+  app.after(gui::Duration::zero(), [m = *mark](gui::App& a) {
+    record_frame_time(m, a.now());
+    note_frame(a);
+  }).detach();
 }
 
 gui::AnyElement frame_probe_canvas() {
@@ -208,6 +211,17 @@ struct SamplerTask {
   SystemInfo sys;
   Sampler sampler;
   gui::WeakEntity<Core> core;
+  gui::Task next;  // the next tick, or while resting the next periodic report
+  gui::Subscription calls;
+  bool ticking = false;
+  bool frame_seen = false;  // since the last tick
+  std::optional<gui::Instant> last_frame;
+  SamplerRuns runs;
+};
+
+// One sampler per app, held by the app (a test's next app never meets the last one's).
+struct SamplerSlot {
+  std::shared_ptr<SamplerTask> task;
 };
 
 uint64_t read_mem() {
@@ -217,9 +231,36 @@ uint64_t read_mem() {
   return resident_mib(text.str(), ::sysconf(_SC_PAGESIZE));
 }
 
-void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
-  auto core = t->core.upgrade();
-  if (!core) return;  // the sampler ends with Core
+void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t);
+void report_due(gui::App& app, const std::shared_ptr<SamplerTask>& t);
+
+void arm_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
+  t->ticking = true;
+  t->next = app.after(kTick, [w = std::weak_ptr<SamplerTask>(t)](gui::App& a) {
+    if (auto t = w.lock()) sampler_tick(a, t);
+  });
+}
+
+void rest(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
+  t->ticking = false;
+  const gui::Instant now = app.now();
+  const gui::Duration wait = t->sampler.next_report > now ? t->sampler.next_report - now : gui::Duration::zero();
+  t->next = app.after(wait, [w = std::weak_ptr<SamplerTask>(t)](gui::App& a) {
+    if (auto t = w.lock()) report_due(a, t);
+  });
+}
+
+void wake(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
+  if (t->ticking || !t->core.upgrade()) return;
+  // The rest is no lateness: the next tick measures from here.
+  t->sampler.last_tick = app.now();
+  arm_tick(app, t);
+}
+
+// Samples what the user does, reports when one is due; false once Core is gone.
+bool sample(gui::App& app, SamplerTask& t) {
+  auto core = t.core.upgrade();
+  if (!core) return false;
   const gui::Instant now = app.now();
   const Store& s = *core->read(app).store;
   const auto& hooks = sampler_hooks();
@@ -228,11 +269,11 @@ void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
   a.screen = s.sharing_screen() || (hooks.screen_tile && hooks.screen_tile());
   a.tiles = hooks.video_tiles ? hooks.video_tiles() : 0;
   a.app_open = hooks.app_open && hooks.app_open();
-  if (auto reason = t->sampler.tick(now, a)) {
+  if (auto reason = t.sampler.tick(now, a)) {
     ReportInputs in;
     in.reason = *reason;
     in.now = now;
-    in.uptime_secs = std::chrono::duration<double>(now - t->sampler.start).count();
+    in.uptime_secs = std::chrono::duration<double>(now - t.sampler.start).count();
     in.window_open = !app.windows().empty();
     for (const auto& w : app.windows()) {
       if (!w->root_is<Shell>()) continue;
@@ -245,7 +286,7 @@ void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
     const audio::AudioStats stats = s.engine().audio_stats();
     in.audio = {stats.process_ms, stats.underruns};
     in.mem_mib = read_mem();
-    if (auto report = take_report(t->sys, in)) {
+    if (auto report = take_report(t.sys, in)) {
       boost::json::value v = std::move(*report);
       log::info_fields("tavro_zuna::perf", "desempenho", {{"report", json::to_compact(v)}});
       core->update(app, [&](Core& k, gui::Context<Core>&) {
@@ -254,14 +295,68 @@ void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
       });
     }
   }
-  app.after(kTick, [t](gui::App& a) { sampler_tick(a, t); }).detach();
+  return true;
+}
+
+void end_sampler(const std::shared_ptr<SamplerTask>& t) {
+  t->ticking = false;
+  t->calls.reset();
+  t->next.detach();  // the timer that runs now
+}
+
+void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
+  ++t->runs.ticks;
+  if (!sample(app, *t)) return end_sampler(t);  // the sampler ends with Core
+  if (std::exchange(t->frame_seen, false)) arm_tick(app, t);
+  else rest(app, t);
+}
+
+void report_due(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
+  ++t->runs.rests;
+  // Nothing ran late while resting: the tick below measures no lateness.
+  t->sampler.last_tick = app.now() - kTick;
+  if (!sample(app, *t)) return end_sampler(t);
+  rest(app, t);
 }
 
 }  // namespace
 
 void run_sampler(gui::App& app, SystemInfo sys, gui::Instant start, gui::WeakEntity<Core> core) {
-  auto t = std::make_shared<SamplerTask>(SamplerTask{std::move(sys), Sampler(start), std::move(core)});
-  app.after(kTick, [t](gui::App& a) { sampler_tick(a, t); }).detach();
+  auto t = std::make_shared<SamplerTask>(SamplerTask{std::move(sys), Sampler(start), std::move(core), {}, {}, false,
+                                                     false, std::nullopt, {}});
+  if (auto k = t->core.upgrade()) {
+    // A call that starts or ends while the sampler rests wakes it: the tick notes the call, or
+    // its end, as a tick of a busy app would.
+    t->calls = app.observe(*k, [w = std::weak_ptr<SamplerTask>(t)](gui::App& a) {
+      auto t = w.lock();
+      if (!t || t->ticking) return;
+      auto k = t->core.upgrade();
+      if (!k) return;
+      const Store& s = *k->read(a).store;
+      if (bool(s.voice_room() || s.call) != t->sampler.was_in_call) wake(a, t);
+    });
+  }
+  app.set_global(SamplerSlot{t});
+  arm_tick(app, t);
+}
+
+void note_frame(gui::App& app) {
+  auto* slot = app.try_global<SamplerSlot>();
+  if (!slot || !slot->task) return;
+  SamplerTask& t = *slot->task;
+  const gui::Instant now = app.now();
+  const bool drawing = t.last_frame && now >= *t.last_frame && now - *t.last_frame <= kTick;
+  t.last_frame = now;
+  if (t.ticking) t.frame_seen = true;
+  else if (drawing) wake(app, slot->task);
+}
+
+SamplerRuns sampler_runs(gui::App& app) {
+  auto* slot = app.try_global<SamplerSlot>();
+  if (!slot || !slot->task) return {};
+  SamplerRuns r = slot->task->runs;
+  r.ticking = slot->task->ticking;
+  return r;
 }
 
 }  // namespace zuna::perf

@@ -1,9 +1,18 @@
 // The UI thread's frame-time state: the root render sets a pending mark, the frame probe (a
 // canvas painted in every main-window frame) takes it and queues `record_frame_time`, which
-// runs after the frame. The sampler wakes every 250 ms, counts its own lateness as stalls,
-// notes calls and screen shares, and every 300 s (first after 120 s) or when a call ends
-// turns the window's numbers into one "perf" report: logged, and sent when the gateway is
-// ready.
+// runs after the frame. The sampler ticks every 250 ms while the app is busy, counts its own
+// lateness as stalls, notes calls and screen shares, and every 300 s (first after 120 s) or
+// when a call ends turns the window's numbers into one "perf" report: logged, and sent when
+// the gateway is ready.
+//
+// Decisions:
+// - An idle program is not woken four times a second: the ticks run while main-window frames
+//   are recorded and stop at the first tick that saw none; then one timer waits for the next
+//   periodic report. A frame recorded within a tick of the one before (drawing that goes on),
+//   or a notify of Core that finds a call begun or ended, starts the ticks again from that
+//   instant (so a call's end is noticed at the next tick, as before), and the rest is never
+//   taken for lateness. A lone frame (a clock's second) wakes nothing: its own time is its
+//   sample. A loop that blocks while nothing is drawn goes uncounted: no frame waited on it.
 //
 // Thread contract: UI thread only (the state is per thread).
 #pragma once
@@ -134,7 +143,16 @@ struct SamplerHooks {
 };
 SamplerHooks& sampler_hooks();
 
-// The task on the UI thread: ticks every 250 ms until Core is gone.
+// The task on the UI thread: ticks every 250 ms while the app is busy, until Core is gone.
 void run_sampler(gui::App& app, SystemInfo sys, gui::Instant start, gui::WeakEntity<Core> core);
+// A main-window frame was recorded: the sampler ticks again if it rests and frames go on.
+void note_frame(gui::App& app);
+// What the app's sampler has run: its 250 ms ticks, the report timers it armed while resting,
+// and whether it ticks now.
+struct SamplerRuns {
+  uint64_t ticks = 0, rests = 0;
+  bool ticking = false;
+};
+SamplerRuns sampler_runs(gui::App& app);
 
 }  // namespace zuna::perf

@@ -8,6 +8,7 @@
 
 #include "zuna-app/src/system/hotkeys.hpp"
 #include "zuna-app/tests/xserver.hpp"
+#include "zuna-base/tests/thread_names.hpp"
 
 namespace zuna::system {
 namespace {
@@ -132,6 +133,44 @@ TEST_F(X11Shortcuts, OnlyThePlainCombinationTakenElsewhereIsAConflict) {
   EXPECT_EQ(ev[0], (SistemaEvent{SistemaEvent::ShortcutConflicts{{"Ctrl+Shift+M", "Ctrl+Shift+D"}}}));
   xcb_disconnect(c);
   hk->connection->shut_down();
+}
+
+// As the set-up makes them: no connection and no `zuna-atalhos` until the first switch-on (the
+// first voice session), a release before it is nothing, and from then on the keys work as ever.
+TEST_F(X11Shortcuts, TheSetUpsShortcutsOpenAtTheFirstSwitchOn) {
+  using test_support::threads_named;
+  auto [tx, rx] = channel<SistemaEvent>();
+  const int before = threads_named("zuna-atalhos");
+  const X11Hotkeys hk = x11_hotkeys_on_first_grab(x->display(), tx);
+  grab_x11_hotkeys(hk, false, tx);
+  EXPECT_EQ(opened_x11_hotkeys(hk), nullptr);
+  EXPECT_EQ(threads_named("zuna-atalhos"), before);
+
+  grab_x11_hotkeys(hk, true, tx);
+  const X11Hotkeys* open = opened_x11_hotkeys(hk);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->bindings.size(), 2u);
+  EXPECT_EQ(threads_named("zuna-atalhos"), before + 1);
+  ASSERT_TRUE(x->xdotool({"keydown", "ctrl+shift+m", "sleep", "1", "keyup", "ctrl+shift+m"}));
+  EXPECT_EQ(next_events(rx), std::vector<SistemaEvent>{kMute});
+  grab_x11_hotkeys(hk, false, tx);
+  sync(*open);
+  ASSERT_TRUE(x->xdotool({"key", "ctrl+shift+d"}));
+  EXPECT_TRUE(settle(rx).empty());
+  grab_x11_hotkeys(hk, true, tx);  // the same connection and thread again
+  EXPECT_EQ(opened_x11_hotkeys(hk), open);
+  EXPECT_EQ(threads_named("zuna-atalhos"), before + 1);
+  ASSERT_TRUE(x->xdotool({"key", "ctrl+shift+d"}));
+  EXPECT_EQ(next_events(rx), std::vector<SistemaEvent>{kDeafen});
+  open->connection->shut_down();
+
+  // A display that cannot be reached is tried once, and leaves the shortcuts off.
+  const X11Hotkeys none = x11_hotkeys_on_first_grab(":4999", tx);
+  grab_x11_hotkeys(none, true, tx);
+  grab_x11_hotkeys(none, true, tx);
+  grab_x11_hotkeys(none, false, tx);
+  EXPECT_EQ(opened_x11_hotkeys(none), nullptr);
+  EXPECT_TRUE(settle(rx, 300ms).empty());
 }
 
 TEST_F(X11Shortcuts, BindingsFollowTheKeyboardMap) {

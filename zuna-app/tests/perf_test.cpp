@@ -147,10 +147,77 @@ TEST_F(SamplerTask, ThePeriodicReportGoesOutOnceTheGatewayIsReady) {
   reports = 0;
   for (const auto& m : link->sent) reports += m.starts_with(R"({"t":"perf")");
   EXPECT_EQ(reports, 1u);
-  // The sampler ends with Core.
+  // The sampler ends with Core: its next run, the resting report's, arms nothing more.
   core = {};
   advance(1s);
+  advance(300s);
   EXPECT_EQ(app.pending_timers(), 0u);
+}
+
+// An idle app is not woken every 250 ms: after a tick that saw no frame the sampler rests until
+// the next report is due. Frames that go on, or a call that starts or ends, wake it; the rest is
+// never taken for lateness (the stall arithmetic itself is the test above).
+TEST_F(SamplerTask, ItTicksOnlyWhileFramesOrACallComeAndStillReportsOnTime) {
+  start();
+  start_recording(app.now(), {});
+  run_sampler(app, SystemInfo{"linux", 4}, app.now(), core.downgrade());
+  auto sent = [&](std::string_view reason) {
+    std::vector<std::string> out;
+    const std::string head = R"({"t":"perf","v":1,"reason":")" + std::string(reason) + "\"";
+    for (const auto& m : link->sent)
+      if (m.starts_with(head)) out.push_back(m);
+    return out;
+  };
+  advance(250ms);
+  EXPECT_EQ(sampler_runs(app).ticks, 1u);
+  EXPECT_FALSE(sampler_runs(app).ticking);
+  for (int i = 0; i < 20; ++i) advance(250ms);  // 5 s with nothing drawn
+
+  // A lone frame (a clock's second) wakes nothing; a second one within a tick does: the ticks
+  // come back, measured from it (5 s of rest are no stall), and stop at the first tick that
+  // saw no frame.
+  note_frame(app);
+  EXPECT_FALSE(sampler_runs(app).ticking);
+  advance(100ms);
+  note_frame(app);
+  EXPECT_TRUE(sampler_runs(app).ticking);
+  advance(150ms);
+  note_frame(app);
+  advance(100ms);
+  advance(250ms);
+  EXPECT_FALSE(sampler_runs(app).ticking);
+  EXPECT_EQ(sampler_runs(app).ticks, 3u);
+  EXPECT_EQ(state().stalls, 0u);
+  for (int i = 0; i < 400; ++i) advance(250ms);  // 100 s more of rest: no tick
+  EXPECT_EQ(sampler_runs(app).ticks, 3u);
+  EXPECT_EQ(sampler_runs(app).rests, 0u);
+
+  // The periodic report at 120 s comes from the resting timer.
+  for (int i = 0; i < 60; ++i) advance(250ms);
+  ASSERT_EQ(sent("periodic").size(), 1u);
+  EXPECT_NE(sent("periodic")[0].find(R"("stalls":0,)"), std::string::npos) << sent("periodic")[0];
+  EXPECT_EQ(sampler_runs(app).rests, 1u);
+  EXPECT_EQ(sampler_runs(app).ticks, 3u);
+
+  // A call that starts with no frame drawn wakes it for one tick; its end 25 s on wakes it
+  // again, and that tick reports it.
+  update([](Store& s) { s.call = store::CallRecord{"u2", "Bia", "dm-room"}; });
+  EXPECT_TRUE(sampler_runs(app).ticking);
+  for (int i = 0; i < 100; ++i) advance(250ms);
+  EXPECT_EQ(sampler_runs(app).ticks, 4u);
+  EXPECT_FALSE(sampler_runs(app).ticking);
+  update([](Store& s) { s.call.reset(); });
+  EXPECT_TRUE(sampler_runs(app).ticking);
+  advance(250ms);
+  ASSERT_EQ(sent("call_end").size(), 1u);
+  EXPECT_NE(sent("call_end")[0].find(R"("call":true)"), std::string::npos);
+  EXPECT_NE(sent("call_end")[0].find(R"("stalls":0,)"), std::string::npos);
+  advance(250ms);
+  EXPECT_FALSE(sampler_runs(app).ticking);
+  const uint64_t ticks = sampler_runs(app).ticks;
+  for (int i = 0; i < 1200; ++i) advance(250ms);  // past the next periodic time, 300 s after the call's report
+  EXPECT_EQ(sampler_runs(app).ticks, ticks);
+  EXPECT_EQ(sent("periodic").size(), 2u);
 }
 
 }  // namespace

@@ -7,7 +7,14 @@
 #include <set>
 #include <string>
 
+#include "tools/fake-media/src/fake_media.hpp"
+#include "zuna-app/src/apps/room_views.hpp"
+#include "zuna-app/src/perf.hpp"
+#include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-app/tools/demo-media/scripted_room.hpp"
+#include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/events_clock.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/readers.hpp"
@@ -70,16 +77,84 @@ TEST_F(IdleFrames, NothingMovingDrawsNoFrame) {
   (void)run(2s);
   ASSERT_FALSE(store().known_events.empty());
   const int64_t events_clock = store().events_clock;
+  const perf::SamplerRuns sampler = perf::sampler_runs(app);
   const Drawn idle = run(5s);
   EXPECT_NE(store().events_clock, events_clock);  // it stepped, yet nothing was drawn
   EXPECT_EQ(idle.frames, 0u);
   EXPECT_EQ(idle.paint_frames, 0u);
+  // Nor does the performance sampler wake the idle program every 250 ms.
+  EXPECT_GT(sampler.ticks, 0u) << "the set-up started no sampler";
+  EXPECT_FALSE(perf::sampler_runs(app).ticking);
+  EXPECT_EQ(perf::sampler_runs(app).ticks, sampler.ticks);
 
   // A countdown shown (an event 90 s away): the window follows it once a second.
   const int64_t now = store().server_now_ms();
   store::note_event_shown(store(), now + 90'000, now + 3'600'000, now);
   const Drawn counting = run(1100ms);
   EXPECT_GE(counting.frames, 1u);
+}
+
+// A voice room with a mini-app open on its stage, everyone quiet: once it settles only the room's
+// clock moves (a frame a second, its chip's pixels), so the stage, with the web view's slot that
+// reports every frame built, renders and repaints nothing, and the sampler sleeps through it.
+class IdleRoomApp : public IdleFrames {
+ protected:
+  IdleRoomApp() {
+    voice::reset_voice_ui();
+    video::reset_tile_state();
+  }
+};
+
+TEST_F(IdleRoomApp, AnOpenAppOnTheStageDrawsNothingOfItsOwn) {
+  std::string room, community;
+  join_fullest_room(room, community);
+  demo_media::stop();
+  std::vector<audio::PeerLevel> quiet;
+  for (const auto& [id, f] : store().room_participants(room)) quiet.push_back({id, 0.f, 0.f, false, true});
+  fake::set_levels(store().engine(), std::move(quiet), 0.f, false);
+  update([&](Store& s) {
+    s.live.room_bursts.clear();
+    s.recent_reactions.clear();
+    apps::RoomAppSession r;
+    r.session.id = "sess";
+    r.session.app = "quiz";
+    r.session.ver = "v1";
+    r.session.name = "Quiz da sala";
+    r.session.by = s.my_id();
+    r.session.url = endpoints::apps_origin() + "/a/quiz/v1/index.html";
+    r.participants = {s.my_id()};
+    r.joined = true;
+    r.page = apps::PageStatus::ready;
+    s.apps.room_apps[room] = r;
+  });
+  advance(1500ms);
+  ASSERT_TRUE(shows("ra-host"));
+  // Past the slot's load grace and the web view helper's start, whichever way it went.
+  (void)run(7s);
+  SCOPED_TRACE(shows("ra-slot") ? "the stage holds the web view's slot" : "the stage shows why the web view is not there");
+  const gui::Bounds stage = win().bounds_of("ra-host");
+  const float scale = main->scale_factor();
+  const QRect stage_px(int(stage.origin.x * scale), int(stage.origin.y * scale), int(stage.size.width * scale),
+                       int(stage.size.height * scale));
+  const apps::RoomAppsRenders renders = apps::room_apps_renders(app);
+  const perf::SamplerRuns sampler = perf::sampler_runs(app);
+  uint64_t frames = 0, paint_frames = 0;
+  for (int i = 0; i < 120; ++i) {  // 4 s
+    const uint64_t f0 = main->frame_count(), p0 = main->paint_frame_count();
+    app.advance_clock(33ms);
+    pump();
+    win().draw_if_needed();
+    frames += main->frame_count() - f0;
+    paint_frames += main->paint_frame_count() - p0;
+    if (main->frame_count() == f0) continue;
+    for (const QRect& r : main->last_damage()) EXPECT_FALSE(r.intersects(stage_px)) << "a frame repainted the stage";
+  }
+  // The clock's four seconds, and now and then a late answer of the backend's that moves nothing.
+  EXPECT_LE(frames, 6u) << "more than the clock's seconds";
+  EXPECT_EQ(paint_frames, 0u);
+  EXPECT_EQ(apps::room_apps_renders(app).stage, renders.stage) << "the idle stage rendered";
+  // Lone frames wake no tick (a late answer's frame right after a second's may wake one): not 16.
+  EXPECT_LE(perf::sampler_runs(app).ticks, sampler.ticks + 2);
 }
 
 TEST(EventsClock, WhenAShownStatusChanges) {

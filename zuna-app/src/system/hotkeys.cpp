@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "zuna-base/src/log.hpp"
 
@@ -139,6 +140,24 @@ std::optional<uint8_t> find_keycode(xcb_connection_t* c, uint32_t lower, uint32_
   return found;
 }
 
+struct DeferredX11Hotkeys {
+  std::string display;
+  SistemaSender events;
+  bool tried = false;
+  std::optional<X11Hotkeys> opened;
+};
+
+X11Hotkeys x11_hotkeys_on_first_grab(std::string display, SistemaSender events) {
+  X11Hotkeys hk;
+  hk.deferred = std::make_shared<DeferredX11Hotkeys>(DeferredX11Hotkeys{std::move(display), std::move(events)});
+  return hk;
+}
+
+const X11Hotkeys* opened_x11_hotkeys(const X11Hotkeys& hk) {
+  if (!hk.deferred) return hk.connection ? &hk : nullptr;
+  return hk.deferred->opened ? &*hk.deferred->opened : nullptr;
+}
+
 std::optional<X11Hotkeys> open_x11_hotkeys(const char* display, SistemaSender events) {
   auto conn = X11Connection::open(display);
   if (!conn) return std::nullopt;
@@ -159,6 +178,14 @@ std::optional<X11Hotkeys> open_x11_hotkeys(const char* display, SistemaSender ev
 }
 
 void grab_x11_hotkeys(const X11Hotkeys& hk, bool on, const SistemaSender& events) {
+  if (DeferredX11Hotkeys* d = hk.deferred.get()) {
+    // Nothing was grabbed before the first switch-on: a release then has nothing to do.
+    if (!d->opened && (!on || std::exchange(d->tried, true))) return;
+    if (!d->opened) d->opened = open_x11_hotkeys(d->display.c_str(), d->events);
+    if (d->opened) grab_x11_hotkeys(*d->opened, on, events);
+    return;
+  }
+  if (!hk.connection) return;
   xcb_connection_t* c = hk.connection->raw();
   if (!on) {
     for (const auto& b : hk.bindings)

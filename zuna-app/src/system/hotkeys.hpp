@@ -13,6 +13,9 @@
 //   Otherwise a held combination flips the microphone an unpredictable number of times.
 // - The four masks cover Caps Lock and Num Lock; a refusal under the plain mask is a
 //   conflict the user hears about, one under a lock mask is only logged.
+// - The set-up opens nothing (`x11_hotkeys_on_first_grab`): the connection, the keyboard map's
+//   round trips and `zuna-atalhos` wait for the first switch-on, the first voice session, so
+//   the first window never waits on them and a session never in voice has no such thread.
 #pragma once
 
 #include <cstdint>
@@ -61,15 +64,24 @@ class X11Connection {
 // The first keycode, from the minimum up, whose first keysym is `lower` or `upper`.
 std::optional<uint8_t> find_keycode(xcb_connection_t* c, uint32_t lower, uint32_t upper);
 
+struct DeferredX11Hotkeys;
+
 struct X11Hotkeys {
   std::vector<ShortcutBinding> bindings;
   std::shared_ptr<X11Connection> connection;
   uint32_t root = 0;
+  // Set for shortcuts opened at their first switch-on; the fields above then stay empty.
+  std::shared_ptr<DeferredX11Hotkeys> deferred;
 };
 
 // Opens the display, builds the bindings (m, then d) and starts `zuna-atalhos`; none when
 // any of it fails.
 std::optional<X11Hotkeys> open_x11_hotkeys(const char* display, SistemaSender events);
+// The same, done by the first `grab_x11_hotkeys(.., true, ..)`; tried once (a display that
+// cannot be reached then leaves the shortcuts off for the run).
+X11Hotkeys x11_hotkeys_on_first_grab(std::string display, SistemaSender events);
+// The opened shortcuts: none before the first switch-on, or when its open failed.
+const X11Hotkeys* opened_x11_hotkeys(const X11Hotkeys& hk);
 
 // Grabs (checked, conflicts under 0x05 reported on `events`) or releases the combinations.
 void grab_x11_hotkeys(const X11Hotkeys& hk, bool on, const SistemaSender& events);

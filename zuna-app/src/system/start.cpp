@@ -140,7 +140,7 @@ void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesyst
     s.portal_commands = std::move(portal_tx);
     spawn_portal_task(tx, std::move(portal_rx), !locale::system_prefers_english());
   } else if (const char* display = std::getenv("DISPLAY")) {
-    s.hotkeys = open_x11_hotkeys(display, tx);
+    s.hotkeys = x11_hotkeys_on_first_grab(display, tx);
   }
   app.set_global(std::move(s));
   run_system_events(app, core, std::move(rx));
