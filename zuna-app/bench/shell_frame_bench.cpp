@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -61,6 +63,44 @@ void BM_RailHoverFrame(benchmark::State& state) {
   state.counters["target_ms"] = 1;
 }
 BENCHMARK(BM_RailHoverFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One second of the title bar's reconnecting pill over Home, stepped at the pulse's pace: the
+// pill's dot and Home's live rooms' dots are all that moves
+// (`--toggle-collect='*reconnecting_second*'`).
+[[gnu::noinline]] uint64_t reconnecting_second(zuna::demo::Demo& d) {
+  gui::Window& win = d.window->window();
+  const uint64_t frames = win.frame_count() + win.paint_frame_count();
+  for (int step = 0; step < 30; ++step) {
+    d.app.advance_clock(std::chrono::microseconds(33'334));
+    d.pump();
+    d.window->draw_if_needed();
+  }
+  return win.frame_count() + win.paint_frame_count() - frames;
+}
+
+void BM_ReconnectingTitleBarSecond(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  zuna::demo::Demo d;
+  d.update([](zuna::Store& s) { s.place = zuna::place::Home{}; });
+  d.advance(std::chrono::milliseconds(1000));
+  // The connection lost: the pill shows once it has been down for 2 s.
+  d.update([](zuna::Store& s) { s.gateway_state = zuna::GatewayState::offline; });
+  d.advance(std::chrono::milliseconds(2500));
+  if (!d.window->bounds("tb-reconnecting")) state.SkipWithError("the reconnecting pill does not show");
+  gui::Window& win = d.window->window();
+  const uint64_t built = win.frame_count();
+  const uint64_t bar = d.shell_state().regions->title_bar.peek().renders();
+  uint64_t steps = 0, seconds = 0;
+  for (auto _ : state) {
+    steps += reconnecting_second(d);
+    ++seconds;
+  }
+  const double n = seconds ? double(seconds) : 1;
+  state.counters["steps_per_second"] = double(steps) / n;
+  state.counters["frames_per_second"] = double(win.frame_count() - built) / n;
+  state.counters["title_bar_renders_per_second"] = double(d.shell_state().regions->title_bar.peek().renders() - bar) / n;
+}
+BENCHMARK(BM_ReconnectingTitleBarSecond)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

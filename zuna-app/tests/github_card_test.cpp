@@ -7,9 +7,12 @@
 #include "gui/src/url_capture.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-core/src/store/sfx_requests.hpp"
+#include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/social/github_card.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/social/profile_view.hpp"
+#include "zuna-app/tests/fade_steps.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -61,6 +64,17 @@ struct GithubCard : ::testing::Test {
   bool shows(const std::string& id) {
     d->window->draw();
     return d->window->bounds(id).has_value();
+  }
+  // My own profile's GitHub block in picking mode, my repositories not loaded yet.
+  void picking_while_loading() {
+    make();
+    const std::string me = d->store().me->id;
+    open(me);
+    set_profile(me, account());
+    ASSERT_TRUE(shows("p-gh-pick"));
+    d->window->click("p-gh-pick");
+    d->pump();
+    d->update([](Store& s) { s.ranking_state.github.reset(); });
   }
   records::Github account() {
     records::Github g;
@@ -122,15 +136,8 @@ TEST_F(GithubCard, PickedListKeepsOnlyPagesOfTheSite) {
 }
 
 TEST_F(GithubCard, PickingModeFollowsTheLoadedState) {
-  make();
-  const std::string me = d->store().me->id;
-  open(me);
-  set_profile(me, account());
-  ASSERT_TRUE(shows("p-gh-pick"));
-  d->window->click("p-gh-pick");
-  d->pump();
+  picking_while_loading();
   EXPECT_TRUE(github_picking());
-  d->update([](Store& s) { s.ranking_state.github.reset(); });
   EXPECT_TRUE(shows("p-gh-loading"));
   EXPECT_TRUE(d->shows_text("Pronto"));
 
@@ -156,6 +163,20 @@ TEST_F(GithubCard, PickingModeFollowsTheLoadedState) {
   d->pump();
   EXPECT_FALSE(github_picking());
   EXPECT_TRUE(shows("repo-feiras"));
+}
+
+// The picker's loading block fades as a paint-only motion in a view of its own: its steps are
+// paint frames with the block's layer moving, and the profile modal renders for none of them.
+TEST_F(GithubCard, TheLoadingBlockFadesWithoutRenderingTheModal) {
+  picking_while_loading();
+  d->advance(std::chrono::milliseconds(300));
+  ASSERT_TRUE(shows("p-gh-loading"));
+  const auto& modal = d->shell_state().regions->overlays->modal;
+  const uint64_t renders = modal.peek().renders;
+  const test::FadeSteps steps =
+      test::step_fade(d->app, *d->window, [&] { d->pump(); }, d->window->bounds_of("p-gh-loading"), 40);
+  EXPECT_EQ(modal.peek().renders, renders) << "the fade rendered the modal";
+  test::expect_paint_only(steps, 30);
 }
 
 TEST(GithubPages, AddressRule) {

@@ -40,6 +40,7 @@
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/tests/demo_view.hpp"
+#include "zuna-app/tests/fade_steps.hpp"
 #include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/records/apps.hpp"
@@ -556,20 +557,18 @@ TEST_F(OverlayViews, AKeptSettingsModalShowsEachChangeOfWhatItShows) {
     expect_fresh(s.what);
   }
 
-  // A pending action's pulse (the connecting dot follows the animation clock): the modal renders
-  // with the clock's ticks while it shows, and is kept again once it stops.
+  // A pending action's fade (the connecting dot) is a paint-only motion in a view of its own:
+  // the state's change renders the modal, the fade's steps do not.
   click("st-radio");
   d->update([](Store& s) { s.gateway_state = GatewayState::connecting; });
   w().draw();
   const uint64_t pulsing = modal_renders();
-  // Step by step, so the last frame is one the clock's tick rendered (a frame that keeps the
-  // modal ends the dot's clock key, and the fresh render would start it again).
   for (int i = 0; i < 10; ++i) {
     d->app.advance_clock(33ms);
     d->pump();
     w().draw_if_needed();
   }
-  EXPECT_GE(modal_renders(), pulsing + 5);
+  EXPECT_EQ(modal_renders(), pulsing);
   expect_fresh("the connecting dot");
   d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
   d->advance(300ms);
@@ -1327,6 +1326,53 @@ TEST_F(OverlayViews, ADialogShowsEachChangeOfWhatItShowsOfTheShell) {
     d->update(c.close);
     d->advance(400ms);
   }
+}
+
+// A fade inside the settings (the Connection page's connecting dot, an avatar upload's pulse on
+// the Profile page, beside the page's inputs) is a paint-only motion in a view of its own: its
+// steps are paint frames with the layer's opacity moving, the modal renders for none of them,
+// and the window holds what a fresh render shows.
+TEST_F(OverlayViews, AFadeInTheSettingsRepaintsItselfAndKeepsTheModal) {
+  open_channel();
+  // The Connection page shows with the developer switch alone.
+  struct Reset {
+    ~Reset() { modals::developer_switch_override().reset(); }
+  } reset;
+  modals::developer_switch_override() = true;
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    const char* faded;  // the faded dot, or the box it sits in
+  } cases[] = {
+      {"the connecting dot",
+       [&] {
+         d->update([](Store& s) { s.gateway_state = GatewayState::connecting; });
+         open_settings(3);
+       },
+       "conn-state-dot"},
+      {"an avatar upload",
+       [&] {
+         d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
+         open_settings(0);
+         click("av-change");
+         d->update([](Store& s) { s.uploads.avatar_busy = true; });
+         settle();
+       },
+       "av-upload"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.show();
+    ASSERT_TRUE(shows(c.faded));
+    const uint64_t modal = modal_renders();
+    const test::FadeSteps steps = test::step_fade(d->app, w(), [&] { d->pump(); }, w().bounds_of(c.faded), 40);
+    EXPECT_EQ(modal_renders(), modal) << "the fade rendered the modal";
+    test::expect_paint_only(steps, 30);
+    expect_fresh(c.what);
+    with([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+    d->advance(400ms);
+  }
+  d->update([](Store& s) { s.uploads.avatar_busy = false; });
 }
 
 TEST_F(OverlayViews, TheAccountPagesUsernameRendersTheModalOnlyWhenTyped) {

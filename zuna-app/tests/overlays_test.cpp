@@ -11,6 +11,7 @@
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -552,7 +553,8 @@ QImage fresh_frame(gui::TestWindow& tw) {
 // A ringing card repaints only its pulsing ring, and only when the ring's look changes: its side
 // grows by a pixel on each edge at a time and its fade goes with it, so a 2 s pulse is a handful
 // of frames (the eased start passes several sides within the 80 ms floor), none a render of the
-// window, each damaging the ring's box and leaving what a fresh render draws.
+// window or of the card's view, each damaging the ring's box and leaving what a fresh render
+// draws.
 TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
   make(true);
   d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room"}; });
@@ -564,6 +566,7 @@ TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
   const float scale = win.scale_factor();
   const int64_t ring_area = int64_t(ring.size.width * scale + 4) * int64_t(ring.size.height * scale + 4);
   const uint64_t renders = win.frame_count(), paints = win.paint_frame_count();
+  const uint64_t card_renders = sh().regions->call_card.peek().renders();
   for (int i = 0; i < 100; ++i) {  // one pulse
     d->app.advance_clock(std::chrono::milliseconds(20));
     d->pump();
@@ -575,8 +578,9 @@ TEST_F(Overlays, RingingCardRepaintsOnlyItsRing) {
     EXPECT_GT(area, 0) << "a frame that changed no pixel, at tick " << i;
     EXPECT_LE(area, ring_area) << "tick " << i;
   }
-  // The shell's once-a-second render is not the ring's.
+  // The shell's once-a-second render is not the ring's, and renders no card.
   EXPECT_LE(win.frame_count() - renders, 2u) << "the ringing renders the window";
+  EXPECT_EQ(sh().regions->call_card.peek().renders(), card_renders) << "the ringing renders the card";
   const uint64_t painted = win.paint_frame_count() - paints;
   EXPECT_GE(painted, 6u) << "the ring moves";
   EXPECT_LE(painted, 10u) << "at 80 ms a pulse was 25 frames";

@@ -16,6 +16,9 @@
 #include "zuna-app/src/explorar/card_view.hpp"
 #include "zuna-app/src/explorar/explore.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/tests/fade_steps.hpp"
+#include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -274,8 +277,9 @@ TEST(PageViews, AnExploreCardsCountdownStepsWithTheClockAlone) {
   }
 }
 
-// Home's live rooms pulse their dots with the animation clock: the page stays kept while they
-// do (the page column paints the dots over it), and the dots still move.
+// Home's live rooms pulse their dots: the page stays kept while they do (the page column paints
+// the dots over it), the dots still move, and their steps are paint frames that render neither
+// the page nor the root.
 TEST(PageViews, HomeIsKeptWhileItsLiveDotsPulse) {
   Demo d;
   open_page(d, place::Home{});
@@ -293,22 +297,30 @@ TEST(PageViews, HomeIsKeptWhileItsLiveDotsPulse) {
   }
   d.advance(300ms);
   d.window->draw_if_needed();
-  const gui::Point at = d.window->bounds(dot)->center();
+  const gui::Bounds box = *d.window->bounds(dot);
+  const gui::Point at = box.center();
   ASSERT_GT(at.y, 60);
   ASSERT_LT(at.y, 840);
   const uint64_t renders = host_renders(d);
-  const uint64_t frames = d.window->window().frame_count();
   std::set<std::tuple<int, int, int>> seen;
+  uint64_t frames = 0, paints = 0;
+  std::set<float> opacities;
   for (int i = 0; i < 4; ++i) {
-    d.advance(300ms);
-    d.window->draw_if_needed();
+    const test::FadeSteps s = test::step_fade(d.app, *d.window, [&] { d.pump(); }, box, 9);
+    frames += s.frames;
+    paints += s.paint_frames;
+    opacities.insert(s.opacities.begin(), s.opacities.end());
     const gui::Rgba px = d.window->pixel(at);
     EXPECT_GT(int(px.r), int(px.g) + 40) << "the dot is not painted at its place";
     seen.insert({px.r, px.g, px.b});
   }
-  EXPECT_GT(d.window->window().frame_count(), frames) << "no frames while the dots pulse";
   EXPECT_EQ(host_renders(d), renders) << "the page renders with its dots";
+  // A dot at full opacity is drawn without a layer, as a box is.
+  test::expect_paint_only({frames, paints, opacities}, 30, false);
   EXPECT_GE(seen.size(), 2u) << "the dot does not pulse";
+  // A text run a new renderer draws may blend a level apart (fresh_render.hpp).
+  const test::Stale stale = test::stale_pixels(d.window->window(), ui::on_paper, true);
+  EXPECT_LE(stale.level, 2) << stale.say();
 }
 
 // The demo's directory made `n` entries long (ids "-0", "-1"... after the demo's own).

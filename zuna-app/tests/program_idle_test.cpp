@@ -10,6 +10,7 @@
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/perf.hpp"
+#include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
@@ -155,6 +156,51 @@ TEST_F(IdleRoomApp, AnOpenAppOnTheStageDrawsNothingOfItsOwn) {
   EXPECT_EQ(apps::room_apps_renders(app).stage, renders.stage) << "the idle stage rendered";
   // Lone frames wake no tick (a late answer's frame right after a second's may wake one): not 16.
   EXPECT_LE(perf::sampler_runs(app).ticks, sampler.ticks + 2);
+}
+
+// The connection lost while the program tries again: the title bar's reconnecting pill fades its
+// dot by paint frames alone, so its second renders neither the title bar nor the window.
+TEST_F(IdleFrames, AReconnectingTitleBarRendersNothingForItsFade) {
+  (void)run(2s);
+  server->set_switches({.stall_handshake = true});
+  server->drop_gateway();
+  ASSERT_TRUE(wait_until([&] { return store().gateway_state != GatewayState::ready; }));
+  (void)run(3s);  // the pill shows once the connection has been down 2 s
+  ASSERT_TRUE(win().bounds("tb-reconnecting").has_value());
+  const uint64_t bar = shell().regions->title_bar.peek().renders();
+  const Drawn fading = run(2s);
+  EXPECT_EQ(shell().regions->title_bar.peek().renders(), bar) << "the fade rendered the title bar";
+  EXPECT_GE(fading.paint_frames, 40u) << "the dot missed steps";
+  EXPECT_LE(fading.frames, 2u) << "the fade built frames";
+}
+
+// The account gate while the stored session is checked (the server's answer held back): the
+// status line's dot fades by paint frames alone, and the gate renders no frame for it.
+class CheckingGate : public IdleFrames {
+ protected:
+  void SetUp() override {
+    // The demo's refresh token, but no wait for a welcome that only the check's answer brings.
+    signed_in = false;
+    std::ofstream(dir / "ponte.json") << R"({"v":1,"conta":{"refresh_token":"demo-refresh"}})";
+    std::filesystem::permissions(dir / "ponte.json",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    serve = [](fake::FakeBackend& b) {
+      fake::HttpReply held = fake::HttpReply::empty(503);
+      held.delay = std::chrono::seconds(20);
+      b.route("POST", "/api/zuna/token", {held});
+    };
+    manual_start = true;
+  }
+};
+
+TEST_F(CheckingGate, TheStatusDotFadesWithoutRendering) {
+  start();
+  ASSERT_FALSE(HasFatalFailure());
+  (void)run(25s);  // the entrances over, and the portrait behind settled from its slow zoom
+  ASSERT_TRUE(win().bounds("chk-status").has_value()) << "the session is not being checked";
+  const Drawn fading = run(2s);
+  EXPECT_GE(fading.paint_frames, 40u) << "the dot missed steps";
+  EXPECT_LE(fading.frames, 2u) << "the fade rendered the gate";
 }
 
 TEST(EventsClock, WhenAShownStatusChanges) {

@@ -8,7 +8,10 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/title_bar.hpp"
+#include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/tests/demo_view.hpp"
+#include "zuna-app/tests/fade_steps.hpp"
+#include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -16,12 +19,13 @@ namespace {
 
 struct ShellRegions : testing_support::DemoView {
   struct Counts {
-    uint64_t title_bar, rail, alerts;
+    uint64_t title_bar, rail, call_card, toast;
     bool operator==(const Counts&) const = default;
   };
   Counts counts() {
     const shell::Regions& r = *sh().regions;
-    return {r.title_bar.peek().renders(), r.rail.peek().renders(), r.alerts.peek().renders()};
+    return {r.title_bar.peek().renders(), r.rail.peek().renders(), r.call_card.peek().renders(),
+            r.toast.peek().renders()};
   }
   void open_home() {
     make();
@@ -63,7 +67,8 @@ TEST_F(ShellRegions, HoverOverTheRailRendersOnlyTheRail) {
   const Counts after = counts();
   EXPECT_GT(after.rail, before.rail);
   EXPECT_EQ(after.title_bar, before.title_bar);
-  EXPECT_EQ(after.alerts, before.alerts);
+  EXPECT_EQ(after.call_card, before.call_card);
+  EXPECT_EQ(after.toast, before.toast);
 }
 
 TEST_F(ShellRegions, RailShowsANewUnreadCount) {
@@ -126,36 +131,82 @@ TEST_F(ShellRegions, TitleBarFollowsItsState) {
   d->advance(std::chrono::milliseconds(1200));
 }
 
-TEST_F(ShellRegions, ConnectingDotKeepsMoving) {
-  open_home();
-  d->update([](Store& s) { s.gateway_state = GatewayState::connecting; });
-  w().draw();
-  // The dot moves with the animation clock: every frame renders the title bar while it shows.
-  const uint64_t at = counts().title_bar;
-  for (int i = 0; i < 3; ++i) w().draw();
-  EXPECT_EQ(counts().title_bar, at + 3);
-  d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
-  w().draw();
-  const uint64_t settled = counts().title_bar;
-  for (int i = 0; i < 3; ++i) w().draw();
-  EXPECT_EQ(counts().title_bar, settled);
+// The connecting dot and the reconnecting pill's dot fade as paint-only motions: their steps are
+// paint frames with the layer's opacity moving, the title bar renders for none of them, and the
+// window holds what a fresh render shows. Back to ready, nothing moves and nothing is drawn. On
+// a channel's chat, where nothing else moves.
+TEST_F(ShellRegions, TheTitleBarsDotsFadeWithoutRenderingIt) {
+  make();
+  d->update([](Store& s) { s.place = place::Channel{"c-0000000001", "c-0000000001/geral"}; });
+  d->advance(std::chrono::milliseconds(1200));
+  ASSERT_TRUE(sh().regions);
+  struct Case {
+    const char* what;
+    GatewayState state;
+    std::chrono::milliseconds down;  // the pill shows once the connection has been down 2 s
+    const char* dot;
+  } cases[] = {
+      {"connecting", GatewayState::connecting, std::chrono::milliseconds(300), "conn-dot"},
+      {"reconnecting", GatewayState::offline, std::chrono::milliseconds(2500), "offline-dot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    d->update([&](Store& s) { s.gateway_state = c.state; });
+    d->advance(c.down);
+    ASSERT_TRUE(shows(c.dot));
+    const Counts before = counts();
+    const test::FadeSteps steps = test::step_fade(d->app, w(), [&] { d->pump(); }, w().bounds_of(c.dot), 40);
+    EXPECT_EQ(counts(), before) << "the fade rendered a region";
+    test::expect_paint_only(steps, 36);
+    const test::Stale stale = test::stale_pixels(w().window(), ui::on_paper, true);
+    EXPECT_LE(stale.level, 1) << stale.say();
+    w().window().refresh();
+    w().draw();
+  }
+  d->update([](Store& s) {
+    s.gateway_state = GatewayState::ready;
+    s.frames.reconnect_banner = false;
+  });
+  d->advance(std::chrono::milliseconds(300));
+  ASSERT_TRUE(shows("conn-dot"));
+  const test::FadeSteps ready = test::step_fade(d->app, w(), [&] { d->pump(); }, w().bounds_of("conn-dot"), 20);
+  EXPECT_EQ(ready.paint_frames, 0u);
+  EXPECT_LE(ready.frames, 1u);
 }
 
-TEST_F(ShellRegions, AlertsFollowTheCallAndTheToasts) {
+// The call card and the toast are two views, each following what it shows: a toast arriving
+// while a call rings renders the toast alone, the call's end renders the card and moves the
+// toast up, and a toast dismissed renders the toast alone.
+TEST_F(ShellRegions, TheCallCardAndTheToastFollowTheirOwnState) {
   open_home();
   d->update([](Store& s) { s.call = store::CallRecord{.peer = "u-ana", .room = "dm-room"}; });
   d->advance(std::chrono::milliseconds(300));
   EXPECT_TRUE(shows("in-card"));
   EXPECT_TRUE(d->shows_text(st().user("u-ana").name));
+  Counts before = counts();
   uint64_t id = 0;
   d->update([&](Store& s) { id = s.push_toast("Aviso novo", "Corpo"); });
   d->advance(std::chrono::milliseconds(300));
-  EXPECT_TRUE(shows("toast-" + std::to_string(id)));
+  const std::string toast = "toast-" + std::to_string(id);
+  EXPECT_TRUE(shows(toast));
+  EXPECT_GT(counts().toast, before.toast);
+  EXPECT_EQ(counts().call_card, before.call_card) << "the toast rendered the ringing card";
+  const float below_card = w().bounds_of(toast).top();
+
+  before = counts();
   d->update([](Store& s) { s.call.reset(); });
   EXPECT_FALSE(shows("in-card"));
-  EXPECT_TRUE(shows("toast-" + std::to_string(id)));
+  EXPECT_TRUE(shows(toast));
+  EXPECT_GT(counts().call_card, before.call_card);
+  EXPECT_GT(counts().toast, before.toast);
+  d->advance(std::chrono::milliseconds(300));
+  EXPECT_LT(w().bounds_of(toast).top(), below_card) << "the toast stayed below the card that left";
+
+  before = counts();
   d->update([&](Store& s) { s.dismiss_notice(id); });
-  EXPECT_FALSE(shows("toast-" + std::to_string(id)));
+  EXPECT_FALSE(shows(toast));
+  EXPECT_GT(counts().toast, before.toast);
+  EXPECT_EQ(counts().call_card, before.call_card);
 }
 
 // What the open chat shows of the Store (a message, a reaction on it, someone typing) reaches the

@@ -11,6 +11,7 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
 #include "zuna-app/src/ui/text.hpp"
@@ -55,7 +56,15 @@ gui::Div text_link(std::string id, std::string_view icon, std::string label) {
       .child(std::move(label));
 }
 
+// The dot's fade is a paint-only motion: its steps repaint the dot and render nothing. One clock
+// for every status line, so the dot keeps its beat from the sign-in code to the check after it.
 gui::Div status_line(std::string id, std::string text) {
+  auto fade = [](gui::Bounds b, gui::Window& w) -> std::optional<gui::Duration> {
+    const float p = ui::animation_phase("acc-status", 1200);
+    ui::paint_faded_dot(w, b, ui::lime, 0.35f + 0.65f * (1.f - std::abs(2 * p - 1)));
+    return gui::Pulse{}.frame_interval;
+  };
+  auto dot = ui::motion_canvas(gui::div().size(gui::px(7)), std::move(fade));
   return gui::div()
       .id(std::move(id))
       .flex_row()
@@ -63,8 +72,7 @@ gui::Div status_line(std::string id, std::string text) {
       .gap(gui::px(10))
       .text_size(14)
       .text_color(ui::white_a(0.78f))
-      .child(gui::div().size(gui::px(7)).rounded_full().bg(ui::lime).opacity(
-          0.35f + 0.65f * (1.f - std::abs(2 * ui::animation_clock("acc-status", 1200) - 1))))
+      .child(std::move(dot))
       .child(std::move(text));
 }
 

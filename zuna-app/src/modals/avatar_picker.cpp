@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <fmt/format.h>
-#include <numbers>
 
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
@@ -10,7 +9,7 @@
 #include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
-#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -103,9 +102,10 @@ gui::AnyElement AvatarPicker(const Store& store, gui::WeakEntity<Shell> owner, s
                 .bg(gui::white().alpha(0.06f)).border_1().border_color(gui::white().alpha(0.10f))
                 .flex().items_center().justify_center();
   if (uploading) {
-    const float phase = ui::animation_clock("av-busy", 900);
-    const float opacity = 1 - 0.65f * (0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * phase));
-    up.child(gui::div().size(gui::px(14)).rounded_full().bg(gui::rgb(kLime)).opacity(opacity));
+    // A paint-only fade in a view of its own: its steps render nothing around it.
+    auto dot = [] { return gui::AnyElement(gui::div().size(gui::px(14)).rounded_full().bg(gui::rgb(kLime))); };
+    up.child(ui::pulse_view("av-busy", 0, dot,
+                            {std::chrono::milliseconds(900), [](float p) { return ui::cosine_fade(p, 0.65f); }}));
     top.child(ui::tooltip(std::move(up), en ? "Uploading…" : "Enviando…"));
   } else {
     up.cursor_pointer().hover([](gui::StyleEdit& s) { s.bg(gui::white().alpha(0.10f)); })

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-#include <numbers>
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/modals/layer.hpp"
@@ -17,7 +16,7 @@
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
-#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/slider.hpp"
 #include "zuna-app/src/ui/text.hpp"
@@ -413,12 +412,14 @@ gui::AnyElement ConnectionPage(Shell& shell, gui::Context<Shell>& cx) {
   const Store& st = *core.read(cx.app()).store;
   const bool en = st.english;
   auto dot = gui::div().id("conn-state-dot").size(gui::px(6)).rounded_full();
+  std::optional<gui::AnyElement> fading;
   std::string label;
   switch (st.gateway_state) {
     case GatewayState::connecting: {
-      const float p = ui::animation_clock("conn-dot", 1200);
-      const float v = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * p);
-      dot.bg(ui::lime).opacity(1 - 0.65f * v);
+      // A paint-only fade in a view of its own: its steps render neither the page nor the modal.
+      fading = ui::pulse_view("conn-state-pulse", 0, [] {
+        return gui::AnyElement(gui::div().id("conn-state-dot").size(gui::px(6)).rounded_full().bg(ui::lime));
+      }, {std::chrono::milliseconds(1200), [](float p) { return ui::cosine_fade(p, 0.65f); }});
       label = pick(en, "Conectando", "Connecting");
       break;
     }
@@ -441,7 +442,7 @@ gui::AnyElement ConnectionPage(Shell& shell, gui::Context<Shell>& cx) {
                              .flex_row()
                              .items_center()
                              .gap(gui::px(10))
-                             .child(std::move(dot))
+                             .child(fading ? std::move(*fading) : gui::AnyElement(std::move(dot)))
                              .child(gui::div().id("conn-state").font_weight(600).text_color(ui::text_primary).child(label))
                              .child(gui::div()
                                         .id("conn-online")

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "gui/src/pulse.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/conta/friend_requests.hpp"
@@ -12,7 +11,6 @@
 #include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/pages/widgets.hpp"
 #include "zuna-app/src/shell/shell.hpp"
-#include "zuna-app/src/ui/app_state.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -20,6 +18,7 @@
 #include "zuna-app/src/ui/images.hpp"
 #include "zuna-app/src/ui/lists.hpp"
 #include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/voice/dock.hpp"
@@ -244,28 +243,13 @@ gui::Div kicker_label(const std::string& text) {
       .child(ui::to_upper(text));
 }
 
-// The ringing kicker is a view of its own whose fade is a paint-only motion: its steps repaint
-// the label alone. A view holding a motion outside its nested views is not kept around them
-// (its copies would hold the motion's old step), and the call's room inside the page renders
-// with every notify of Core; so the label renders with each frame the window builds (a label's
-// worth) and the page is kept around it and the room.
-struct RingingKickerView {
-  std::string text;
-  gui::AnyElement render(gui::Window& w, gui::Context<RingingKickerView>&) {
-    w.note_uncacheable();
-    return gui::pulse(kicker_label(text), "call-kicker-pulse", {std::chrono::milliseconds(1200), calling_pulse});
-  }
-};
-struct RingingKicker {
-  std::optional<gui::Entity<RingingKickerView>> view;
-};
-
+// The ringing kicker's fade sits in a view of its own (ui::pulse_view): its steps repaint the
+// label alone, and the page is kept around it and the call's room, which renders with every
+// notify of Core.
 gui::AnyElement ringing_kicker(const std::string& text) {
-  gui::App* app = gui::App::current();
-  if (!app) return gui::pulse(kicker_label(text), "call-kicker-pulse", {std::chrono::milliseconds(1200), calling_pulse});
-  auto& kicker = ui::app_state<RingingKicker>().view;
-  if (!kicker || kicker->peek().text != text) kicker = app->new_entity<RingingKickerView>(RingingKickerView{text});
-  return gui::AnyElement(gui::view(*kicker));
+  auto label = [text] { return gui::AnyElement(kicker_label(text)); };
+  return ui::pulse_view("call-kicker-pulse", std::hash<std::string>{}(text), label,
+                        {std::chrono::milliseconds(1200), calling_pulse});
 }
 
 gui::AnyElement call_stage_box(Shell& sh, const Store& s, CallStage stage, gui::Window& w, gui::Context<Shell>& cx) {

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <ctime>
-#include <numbers>
 
 #include "gui/src/window.hpp"
 #include "zuna-app/src/core.hpp"
@@ -22,6 +21,7 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/images.hpp"
 #include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -567,33 +567,28 @@ gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
 }
 
 gui::AnyElement live_dots(std::weak_ptr<const shell::PageViews> views) {
-  auto dots = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                          [views = std::move(views)](gui::Bounds, int&, gui::Window& w, gui::App&) {
-                            auto vs = views.lock();
-                            if (!vs || !vs->live_dots || vs->live_dots->empty()) return;
-                            // The page's places as this frame put them (a kept page restamps them).
-                            const auto page = w.element_bounds("home");
-                            if (!page) return;
-                            w.push_layer_clip(*page, gui::Corners::all(0));
-                            for (const std::string& room : *vs->live_dots) {
-                              const std::string key = "lc-dot-" + room;
-                              const float dot = 1.f - 0.65f * (0.5f - 0.5f * std::cos(2.f * std::numbers::pi_v<float> *
-                                                                                      ui::animation_clock(key, 1600)));
-                              const auto b = w.element_bounds(key);
-                              if (!b || b->intersect(*page).empty()) continue;
-                              // What a 6 px round box with the danger fill at opacity `dot` paints.
-                              const bool layer = dot < 1;
-                              if (layer) w.push_opacity(dot);
-                              gui::QuadPrim q;
-                              q.bounds = *b;
-                              q.radii = gui::Corners::all(9999).clamped(b->size);
-                              q.fill = gui::Fill{ui::danger, std::nullopt};
-                              w.paint_quad(std::move(q));
-                              if (layer) w.pop_opacity();
-                            }
-                            w.pop_layer_clip();
-                          });
-  return std::move(dots).absolute().top(gui::px(0)).left(gui::px(0)).size(gui::px(0));
+  auto paint = [views = std::move(views)](gui::Bounds, gui::Window& w) -> std::optional<gui::Duration> {
+    auto vs = views.lock();
+    if (!vs || !vs->live_dots || vs->live_dots->empty()) return std::nullopt;
+    // The page's places as this frame put them (a kept page restamps them).
+    const auto page = w.element_bounds("home");
+    if (!page) return std::nullopt;
+    bool any = false;
+    w.push_layer_clip(*page, gui::Corners::all(0));
+    for (const std::string& room : *vs->live_dots) {
+      const std::string key = "lc-dot-" + room;
+      const float dot = ui::cosine_fade(ui::animation_phase(key, 1600), 0.65f);
+      const auto b = w.element_bounds(key);
+      if (!b || b->intersect(*page).empty()) continue;
+      any = true;
+      ui::paint_faded_dot(w, *b, ui::danger, dot);
+    }
+    w.pop_layer_clip();
+    if (!any) return std::nullopt;
+    return gui::Pulse{}.frame_interval;
+  };
+  auto corner = gui::div().absolute().top(gui::px(0)).left(gui::px(0)).size(gui::px(0));
+  return ui::motion_canvas(std::move(corner), std::move(paint));
 }
 
 }  // namespace zuna::pages

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "gui/src/entrance.hpp"
-#include "gui/src/paint_pacing.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
@@ -32,6 +31,7 @@
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
@@ -758,28 +758,29 @@ RingStep ring_step(float phase, float scale) {
 }
 
 // The ring that pulses out of a ringing caller's avatar (52 px, growing to 70 px and fading
-// every 2 s). A canvas that repaints itself, and only when its pixels change: its side steps by
-// a device pixel on each edge and its fade goes with the side, so a pulse is ten looks, asked
-// for at most every 80 ms (the eased start passes several sides in one). Each look repeats every
-// pulse, and the renderer draws it from its kept coverage.
+// every 2 s). A paint-only motion (ui::motion_canvas), and one that steps only when its pixels
+// change: its side steps by a device pixel on each edge and its fade goes with the side, so a
+// pulse is ten looks, asked for at most every 80 ms (the eased start passes several sides in
+// one). Its steps repaint the ring alone and render nothing, the card's view kept around them.
+// Each look repeats every pulse, and the renderer draws it from its kept coverage.
 gui::AnyElement ringing_pulse() {
-  auto ring = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                          [](gui::Bounds b, int&, gui::Window& w, gui::App&) {
-                            const float s = std::max(w.scale_factor(), 0.01f);
-                            const RingStep r = ring_step(ui::animation_phase("in-pulse", kRingPulseMs), s);
-                            const gui::Point c{std::round((b.origin.x + b.size.width / 2) * s) / s,
-                                               std::round((b.origin.y + b.size.height / 2) * s) / s};
-                            w.paint_quad({{{c.x - r.side / 2, c.y - r.side / 2}, {r.side, r.side}}, gui::Corners::all(r.side / 2),
-                                          std::nullopt, gui::Edges<float>::all(2), gui::rgb(0x08ec63).alpha(r.alpha), false});
-                            gui::request_paint_frame(w, std::max<gui::Duration>(r.next, kRingFrame));
-                          });
+  auto paint = [](gui::Bounds b, gui::Window& w) -> std::optional<gui::Duration> {
+    const float s = std::max(w.scale_factor(), 0.01f);
+    const RingStep r = ring_step(ui::animation_phase("in-pulse", kRingPulseMs), s);
+    const gui::Point c{std::round((b.origin.x + b.size.width / 2) * s) / s,
+                       std::round((b.origin.y + b.size.height / 2) * s) / s};
+    w.paint_quad({{{c.x - r.side / 2, c.y - r.side / 2}, {r.side, r.side}}, gui::Corners::all(r.side / 2),
+                  std::nullopt, gui::Edges<float>::all(2), gui::rgb(0x08ec63).alpha(r.alpha), false});
+    return std::max<gui::Duration>(r.next, kRingFrame);
+  };
+  auto ring = ui::motion_canvas(gui::div().size_full(), std::move(paint));
   return gui::div()
       .id("in-pulse")
       .absolute()
       .top(px(-kRingGrowth / 2))
       .left(px(-kRingGrowth / 2))
       .size(px(kRingAvatar + kRingGrowth))
-      .child(std::move(ring).size_full());
+      .child(std::move(ring));
 }
 
 }  // namespace
@@ -1310,7 +1311,9 @@ std::vector<gui::AnyElement> ShellOverlays(Shell& shell, gui::Window&, gui::Cont
   place(v.pip);
   place(v.report_app);
   place(v.whats_new);
-  out.push_back(gui::view(zuna::shell::regions(shell, cx).alerts));
+  const zuna::shell::Regions& regions = zuna::shell::regions(shell, cx);
+  out.push_back(gui::view(regions.call_card));
+  out.push_back(gui::view(regions.toast));
   place(v.drop_zone);
   return out;
 }

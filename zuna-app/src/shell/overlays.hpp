@@ -62,10 +62,11 @@
 //   the chat view's picture count (its picture lands there); the report-app's the target and
 //   reason. A field such a view starts to show from the Shell or a per-thread record goes into
 //   its digest, or the view stays as it was until Core notifies.
-// - A render that draws with the animation clock (the connecting dot, an upload's pulse) reads
-//   the Shell tracked until a render draws without it: the clock's ticks notify the Shell alone,
-//   and a kept frame would stop the pulse (`ui::exchange_clock_drawn` tells its own draw from
-//   the rest of the frame's).
+// - A render that draws with the animation clock reads the Shell tracked until a render draws
+//   without it: the clock's ticks notify the Shell alone, and a kept frame would stop the motion
+//   (`ui::exchange_clock_drawn` tells its own draw from the rest of the frame's). The settings'
+//   connecting dot, an upload's pulse and the GitHub card's loading no longer do: they are
+//   paint-only fades in views of their own (`ui::pulse_view`), so the modal is kept as they fade.
 // - The settings and a community's settings fill their inputs once per opening, told by the
 //   Shell's count of openings and of page and tab switches (`Shell::modal_openings`), so a
 //   kept modal is never taken for a new opening and they are kept as any modal is.
@@ -75,9 +76,10 @@
 //   rest of the modal is kept between frames as any modal is.
 // - The drop zone follows the window's drag and the clock, which notify nothing: while open it
 //   renders with every root render, as before.
-// - The incoming call card and the toast are the alerts region (shell/regions.hpp), which
-//   follows its own digest and moves by paint-only entrances and its ring's canvas, so their
-//   steps repaint their own pixels.
+// - The incoming call card and the toast are two regions (shell/regions.hpp), each following
+//   its own digest: a toast arriving renders the toast alone. Both enter by paint-only
+//   entrances and the card's ring is a paint-only motion, so their steps repaint their own
+//   pixels and render nothing.
 // - Escape on the switcher and on every dialog scrim goes to the shell root's one
 //   topmost-first routine (`shell::close_topmost`), so one Escape closes one layer.
 // - The covered mark is a per-thread flag the root clears at the start of a frame; the layer

@@ -57,10 +57,10 @@
 //   holds (`PageViews::stamp`).
 // - Home's friends' activity is a view of its own (pages/activity_feed.hpp): Home's digest takes
 //   only whether it shows, so a cheer renders the list alone, and its ages step by its own tick.
-// - Home's live dots pulse with the animation clock; inside the page they made it render with
-//   every root render. The page column paints them over the kept page instead, at the boxes
-//   the page's last render left for them (`live_dots` below, `pages::live_dots`): a pulse
-//   costs the root's render, never the page's.
+// - Home's live dots pulse; inside the page they made it render with every root render. The
+//   page column paints them over the kept page instead, at the boxes the page's last render
+//   left for them (`live_dots` below, `pages::live_dots`), as a paint-only motion: a step
+//   repaints the dots and renders neither the page nor the root.
 // - The Explore page's cards are views of their own (explorar/explore.cpp), kept here by
 //   community id; a card whose data changed is a new view, so the page never notifies from
 //   its render.

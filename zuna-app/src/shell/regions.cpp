@@ -10,7 +10,6 @@
 #include "zuna-app/src/shell/title_bar.hpp"
 #include "zuna-app/src/trilho.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
-#include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-core/src/store/community.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -103,7 +102,7 @@ uint64_t rail_digest(const Shell& sh, const Store& s) {
   return d.h;
 }
 
-uint64_t alerts_digest(const Shell&, const Store& s) {
+uint64_t call_card_digest(const Shell&, const Store& s) {
   ui::Digest d;
   d.add(s.english);
   d.add(s.call.has_value());
@@ -114,6 +113,14 @@ uint64_t alerts_digest(const Shell&, const Store& s) {
     d.add(caller.name).add(caller.photo.value_or(""));
     if (caller.photo) add_picture(d, *caller.photo);
   }
+  return d.h;
+}
+
+uint64_t toast_digest(const Shell&, const Store& s) {
+  ui::Digest d;
+  d.add(s.english);
+  // The toast sits lower while a call rings, below the card.
+  d.add(s.call && !s.call->outgoing && !s.call->answered);
   const auto& q = s.notices.queue();
   d.add(q.size());
   if (!q.empty()) {
@@ -132,29 +139,24 @@ Regions& regions(Shell& sh, Cx& cx) {
   r->title_bar = RegionView::create(
       self, sh.core(),
       [](Shell& shell, const Store& s, gui::Window& w, Cx& scx) {
-        gui::AnyElement bar(title_bar(shell, s, w, scx));
-        // The connecting dot and the reconnecting pill move with the animation clock.
-        if (s.gateway_state == GatewayState::connecting || s.frames.reconnect_banner) {
-          w.note_uncacheable();
-          ui::end_animation_frame(scx);
-        }
-        return bar;
+        return gui::AnyElement(title_bar(shell, s, w, scx));
       },
       title_bar_digest, app);
   r->rail = RegionView::create(
       self, sh.core(),
       [](Shell& shell, const Store& s, gui::Window&, Cx& scx) { return trilho::navigation_rail(shell, s, scx); },
       rail_digest, app);
-  r->alerts = RegionView::create(
-      self, sh.core(),
-      [](Shell& shell, const Store&, gui::Window&, Cx& scx) {
-        // Both are placed against the window's edges, as when they were the root's own children.
-        auto layer = gui::div().id("alerts").absolute().top(gui::px(0)).left(gui::px(0)).size_full();
-        if (auto c = incoming_call_card(shell, scx)) layer.child(std::move(*c));
-        if (auto t = notice_toast(shell, scx)) layer.child(std::move(*t));
-        return gui::AnyElement(std::move(layer));
-      },
-      alerts_digest, app);
+  // Each is placed against the window's edges, as when they were the root's own children.
+  auto layer = [](const char* id, std::optional<gui::AnyElement> (*draw)(Shell&, Cx&)) {
+    return [id, draw](Shell& shell, const Store&, gui::Window&, Cx& scx) {
+      auto out = gui::div().id(id).absolute().top(gui::px(0)).left(gui::px(0)).size_full();
+      if (auto e = draw(shell, scx)) out.child(std::move(*e));
+      return gui::AnyElement(std::move(out));
+    };
+  };
+  r->call_card =
+      RegionView::create(self, sh.core(), layer("alerts-call", incoming_call_card), call_card_digest, app);
+  r->toast = RegionView::create(self, sh.core(), layer("alerts-toast", notice_toast), toast_digest, app);
   sh.regions = std::move(r);
   return *sh.regions;
 }

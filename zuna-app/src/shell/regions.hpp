@@ -1,8 +1,8 @@
-// The shell root's regions drawn as views of their own: the title bar, the navigation rail and
-// the overlay layer's incoming call card and toast. Each reads Core with `peek` and follows a
-// digest of what it shows, of the Store and of the Shell (the Shell notifies on every UI action,
-// so a region that read it would render on each of them): a change of the Store that
-// no region shows renders none of them, and the window keeps their last subtrees.
+// The shell root's regions drawn as views of their own: the title bar, the navigation rail, and
+// the overlay layer's incoming call card and its toast (one view each). Each reads Core with
+// `peek` and follows a digest of what it shows, of the Store and of the Shell (the Shell notifies
+// on every UI action, so a region that read it would render on each of them): a change of the
+// Store that no region shows renders none of them, and the window keeps their last subtrees.
 //
 // Thread contract: UI thread.
 //
@@ -12,12 +12,13 @@
 //   arrive with a notify of the Shell).
 // - A region runs its existing Shell code inside an update of the Shell: child views render
 //   during layout, after the root's render returned, so the Shell is free then.
-// - A region that reads an animation clock (the connecting dot, the reconnecting pill) renders
-//   on every frame while it does, and starts the frame driver itself, since the root's call
-//   comes before the children render.
+// - What moves inside a region moves by paint-only motions (the title bar's connecting dot and
+//   reconnecting pill fade by `gui::pulse`, the ringing card's ring is a `ui::motion_canvas`):
+//   their steps are paint frames that repaint their pixels, and the region stays kept.
 // - The rail's corner masks are painted by the root over the rail (`trilho::rail_masks`), so the
-//   rail holds no canvas; the ringing card's pulse is a canvas of its own, so that view renders
-//   on every frame while a call rings (its pixels move 12.5 times a second anyway).
+//   rail holds no canvas.
+// - The call card and the toast are two regions: a toast arriving or leaving renders the toast
+//   alone. The toast's digest takes whether a call rings, since it then sits below the card.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +64,8 @@ class RegionView {
 struct Regions {
   gui::Entity<RegionView> title_bar;
   gui::Entity<RegionView> rail;
-  gui::Entity<RegionView> alerts;  // the incoming call card and the toast
+  gui::Entity<RegionView> call_card;  // the incoming call card
+  gui::Entity<RegionView> toast;      // the first notice's toast
   // The community page's channel list and members panel (comunidade/panels.hpp).
   std::shared_ptr<comunidade::Panels> community_panels;
   // The overlay layer's other views (shell/overlays.hpp).
@@ -76,6 +78,7 @@ Regions& regions(Shell& shell, Cx& cx);
 // What each region shows of the Shell and the Store (exposed for tests).
 uint64_t title_bar_digest(const Shell& shell, const Store& s);
 uint64_t rail_digest(const Shell& shell, const Store& s);
-uint64_t alerts_digest(const Shell& shell, const Store& s);
+uint64_t call_card_digest(const Shell& shell, const Store& s);
+uint64_t toast_digest(const Shell& shell, const Store& s);
 
 }  // namespace zuna::shell

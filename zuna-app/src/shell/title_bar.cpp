@@ -1,14 +1,15 @@
 #include "zuna-app/src/shell/title_bar.hpp"
 
+#include <chrono>
 #include <cmath>
-#include <numbers>
 
+#include "gui/src/pulse.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
-#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-media/src/sfx/play.hpp"
@@ -20,26 +21,24 @@ namespace {
 constexpr gui::Hsla kGreen{0.39985f, 0.93443f, 0.47843f, 1};
 constexpr gui::Hsla kOfflineGrey{0.125f, 0.0357f, 0.439f, 1};
 
-gui::Div connection_dot(const Store& s) {
+// The connecting dot fades as a paint-only motion: its steps repaint the dot, not the title bar.
+gui::AnyElement connection_dot(const Store& s) {
   auto dot = gui::div().id("conn-dot").size(gui::px(6)).rounded_full();
   switch (s.gateway_state) {
     case GatewayState::ready:
       dot.bg(kGreen).shadow(gui::BoxShadow{kGreen.alpha(0.6f), {0, 0}, 10, 0, false});
       break;
-    case GatewayState::connecting: {
-      float p = ui::animation_clock("conn-pulse", 1200);
-      dot.bg(ui::lime).opacity(1.f - 0.65f * (1.f - std::abs(2 * p - 1)));
-      break;
-    }
+    case GatewayState::connecting: dot.bg(ui::lime); break;
     case GatewayState::offline: dot.bg(kOfflineGrey); break;
   }
-  return ui::tooltip_owned(std::move(dot), connection_tooltip(s));
+  gui::Div tipped = ui::tooltip_owned(std::move(dot), connection_tooltip(s));
+  if (s.gateway_state != GatewayState::connecting) return gui::AnyElement(std::move(tipped));
+  auto fade = [](float p) { return 1.f - 0.65f * (1.f - std::abs(2 * p - 1)); };
+  return gui::pulse(std::move(tipped), "conn-pulse", {std::chrono::milliseconds(1200), fade});
 }
 
 gui::Div reconnecting_pill(const Store& s, const gui::Entity<Core>& core) {
   const bool en = s.english;
-  float p = ui::animation_clock("offline-dot", 1200);
-  float v = 0.5f - 0.5f * std::cos(2 * std::numbers::pi_v<float> * p);
   auto retry = gui::div()
                    .id("offline-retry")
                    .h(gui::px(22))
@@ -71,7 +70,9 @@ gui::Div reconnecting_pill(const Store& s, const gui::Entity<Core>& core) {
       .bg(ui::white_a(0.06f))
       .border_1()
       .border_color(ui::white_a(0.14f))
-      .child(gui::div().id("offline-dot").size(gui::px(6)).rounded_full().bg(ui::lime).opacity(1 - 0.65f * v))
+      .child(gui::pulse(gui::div().id("offline-dot").size(gui::px(6)).rounded_full().bg(ui::lime),
+                        "offline-pulse",
+                        {std::chrono::milliseconds(1200), [](float p) { return ui::cosine_fade(p, 0.65f); }}))
       .child(gui::div()
                  .text_size(13)
                  .font_weight(500)

@@ -8,7 +8,7 @@
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
-#include "zuna-app/src/ui/motion.hpp"
+#include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -112,9 +112,10 @@ std::optional<gui::AnyElement> GithubCardSettings(const ImageOf& image_of, const
 
   if (own && picking) {
     if (!mine) {
-      const float t = ui::animation_clock("rk-repos-loading", 1400);
-      const float opacity = 1 - 0.55f * (1 - std::cos(2 * std::numbers::pi_v<float> * t)) / 2;
-      col.child(gui::div().id("p-gh-loading").h(gui::px(120)).rounded(12).bg(kCard).opacity(opacity));
+      // A paint-only fade in a view of its own: its steps render neither the card nor the modal.
+      auto block = [] { return gui::AnyElement(gui::div().id("p-gh-loading").h(gui::px(120)).rounded(12).bg(kCard)); };
+      auto fade = [](float t) { return 1 - 0.55f * (1 - std::cos(2 * std::numbers::pi_v<float> * t)) / 2; };
+      col.child(ui::pulse_view("p-gh-loading-pulse", 0, block, {std::chrono::milliseconds(1400), fade}));
     } else if (!mine->repos) {
       col.child(gui::div().text_size(12.5f).text_color(kDim)
                     .child(std::string(en ? "GitHub did not answer right now. Try again soon."
