@@ -69,7 +69,7 @@ extern const char* const kEmojis[24];
 // The people an @-query searches (the store's user cards, presence first, then known users,
 // then authors; one card per id), folded and sorted by name once per change of those cards,
 // with a substring index over the folded names. It holds while the store's presence and card
-// revisions do (`Store::index_revs`), so a keystroke or a notify checks two numbers.
+// revisions do (`store::index_rev`), so a keystroke or a notify checks two numbers.
 struct MentionIndex {
   struct Entry {
     std::string folded, name, id;
