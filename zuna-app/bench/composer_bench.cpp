@@ -6,6 +6,7 @@
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -17,6 +18,7 @@ void BM_ComposerMentionKeystroke(benchmark::State& state) {
     const char* first[] = {"Ana", "Bruno", "Carla", "Diego", "Elisa", "Fábio", "Gabi", "Hugo", "Iara", "João"};
     for (int i = 0; i < 10'000; ++i)
       s.frames.authors["u-k" + std::to_string(i)] = store::AuthorCard{std::string(first[i % 10]) + " " + std::to_string(i), {}};
+    store::move_index_rev(s, store::IndexPart::cards);
   });
   app->advance(std::chrono::milliseconds(100));
   auto comp = app->shell_state().chat.read(app->app).composer;

@@ -6,6 +6,7 @@
 
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 
 namespace zuna {
 namespace {
@@ -14,6 +15,8 @@ namespace {
 void fill_large(Store& s) {
   s.communities.clear();
   bench::add_crowd(s, {.tag = "", .communities = 50, .channels = 20, .voice_every = 5, .people = 2000});
+  store::move_index_rev(s, store::IndexPart::communities);
+  store::move_index_rev(s, store::IndexPart::presence);
 }
 
 void BM_SwitcherItemsPerKeystroke(benchmark::State& state) {

@@ -16,17 +16,6 @@ using namespace std::chrono_literals;
 
 class ChatFollow : public test::ProgramFixture {
  protected:
-  // Opens the first community that lands on a text channel; that channel, or none.
-  std::string open_text_channel() {
-    for (const auto& c : store().communities) {
-      if (c.hosted) continue;
-      win().click("guild-" + c.id);
-      advance(400ms);
-      if (const auto* at = std::get_if<place::Channel>(&store().place); at && chat().key == at->channel)
-        return at->channel;
-    }
-    return {};
-  }
   // Another text channel of the open channel's community.
   std::string sibling_of(const std::string& key) {
     const std::string community = key.substr(0, key.find('/'));

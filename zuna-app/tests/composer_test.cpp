@@ -19,6 +19,7 @@
 #include "zuna-app/src/composer/paste.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-base/tests/hang_guard.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -263,7 +264,10 @@ TEST_F(ComposerTest, CandidatesCardsFirstThenNewestAuthorsAtMostSix) {
 // The folded, sorted cards are kept between keystrokes and follow every change of the cards:
 // a rename (same count), a new card, a removed one.
 TEST_F(ComposerTest, CandidatesFollowCardChangesBetweenKeystrokes) {
-  update([](Store& s) { s.frames.known_users["k1"] = records::LiveUser{.id = "k1", .name = "Zélia"}; });
+  update([](Store& s) {
+    s.frames.known_users["k1"] = records::LiveUser{.id = "k1", .name = "Zélia"};
+    store::move_index_rev(s, store::IndexPart::cards);
+  });
   set_text("@zel", 4);
   EXPECT_EQ(names(c().mention_candidates(app)), (std::vector<std::string>{"Zélia"}));
   const auto kept = c().mention_people;
@@ -277,11 +281,18 @@ TEST_F(ComposerTest, CandidatesFollowCardChangesBetweenKeystrokes) {
   } steps[] = {
       {"renamed", [](Store& s) { s.frames.known_users["k1"].name = "Zeca"; }, {"Zeca"}},
       {"a new author", [](Store& s) { s.frames.authors["k2"] = store::AuthorCard{.name = "Zeferino"}; }, {"Zeca", "Zeferino"}},
-      {"presence names first", [](Store& s) { s.frames.presence["k2"] = records::LiveUser{.id = "k2", .name = "Zé"}; }, {"Zeca", "Zé"}},
+      {"presence names first", [](Store& s) {
+         s.frames.presence["k2"] = records::LiveUser{.id = "k2", .name = "Zé"};
+         store::move_index_rev(s, store::IndexPart::presence);
+       }, {"Zeca", "Zé"}},
       {"gone", [](Store& s) { s.frames.known_users.erase("k1"); }, {"Zé"}},
   };
   for (const Step& st : steps) {
-    update(st.change);
+    // Written here in place of their frames: the writer's revision moves by hand.
+    update([&](Store& s) {
+      st.change(s);
+      store::move_index_rev(s, store::IndexPart::cards);
+    });
     EXPECT_EQ(names(c().mention_candidates(app)), st.want) << st.what;
   }
 }

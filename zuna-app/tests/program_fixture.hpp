@@ -36,6 +36,7 @@
 #include "gui/src/window.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
 #include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/novidades.hpp"
 #include "zuna-app/src/setup.hpp"
@@ -224,6 +225,17 @@ class ProgramFixture : public ::testing::Test {
     win().click("st-join");
     advance(std::chrono::milliseconds(600));
     ASSERT_TRUE(store().voice_session);
+  }
+  // Opens the first community that lands on a text channel; that channel, or none.
+  std::string open_text_channel() {
+    for (const auto& c : store().communities) {
+      if (c.hosted) continue;
+      win().click("guild-" + c.id);
+      advance(std::chrono::milliseconds(400));
+      if (const auto* at = std::get_if<place::Channel>(&store().place); at && shell().chat.read(app).key == at->channel)
+        return at->channel;
+    }
+    return {};
   }
   // Every text drawn in the current frame.
   std::vector<std::string> texts() {

@@ -9,6 +9,7 @@
 
 #include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/prepare.hpp"
 #include "zuna-app/src/shell/routes.hpp"
@@ -664,7 +665,12 @@ TEST_F(ShellTest, SwitcherRowsFollowRenamesLanguageAndWhoMayBeWritten) {
        V{"CH"}},
   };
   for (const Step& step : steps) {
-    d->update(step.change);
+    // The fields are written here in place of their frames: their index revisions move by hand.
+    d->update([&](Store& s) {
+      step.change(s);
+      store::move_index_rev(s, store::IndexPart::communities);
+      store::move_index_rev(s, store::IndexPart::presence);
+    });
     V want = step.want;
     for (auto& w : want)
       if (w == "CH") w = channel + "|Sancho e cia|" + store::builders_display_name(c.id, c.name, d->store().english);

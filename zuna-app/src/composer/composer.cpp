@@ -25,6 +25,7 @@
 #include "zuna-core/src/store/conta_readers.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/posting.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/store/uploads.hpp"
 #include "zuna-core/src/texts/calls.hpp"
@@ -167,7 +168,6 @@ gui::Entity<Composer> create(gui::Entity<Core> core, images::Cache cache, gui::A
     c.input_events = std::move(changes);
     c.enter_events = std::move(enters);
     c.core_changes = cx.observe(c.core, [](Composer& self, gui::Context<Composer>& ccx) {
-      self.cards_dirty = true;
       const uint64_t d = self.store_digest(*self.core.peek().store);
       if (self.last_store_digest == d) return;
       self.last_store_digest = d;
@@ -309,23 +309,17 @@ void Composer::submit(gui::Context<Composer>& cx) {
 
 // ---- mentions ----
 
-uint64_t mention_fingerprint(const Store& s) {
-  const std::hash<std::string_view> h;
-  auto digest = [&](const auto& cards, uint64_t salt) {
-    uint64_t sum = salt * 0x9e3779b97f4a7c15ULL + cards.size();
-    for (const auto& [id, u] : cards) {
-      uint64_t x = h(id) * 0xff51afd7ed558ccdULL ^ h(u.name);
-      x ^= x >> 29;
-      sum += x * 0xc4ceb9fe1a85ec53ULL;
-    }
-    return sum;
-  };
-  return digest(s.frames.presence, 1) ^ (digest(s.frames.known_users, 2) << 1) ^ (digest(s.frames.authors, 3) << 2);
+bool MentionIndex::holds(const Store& s) const {
+  return presence_rev == store::index_rev(s, store::IndexPart::presence) &&
+         cards_rev == store::index_rev(s, store::IndexPart::cards) &&
+         cards == s.frames.presence.size() + s.frames.known_users.size() + s.frames.authors.size();
 }
 
-std::shared_ptr<const MentionIndex> build_mention_index(const Store& s, uint64_t fingerprint) {
+std::shared_ptr<const MentionIndex> build_mention_index(const Store& s) {
   auto idx = std::make_shared<MentionIndex>();
-  idx->fingerprint = fingerprint;
+  idx->presence_rev = store::index_rev(s, store::IndexPart::presence);
+  idx->cards_rev = store::index_rev(s, store::IndexPart::cards);
+  idx->cards = s.frames.presence.size() + s.frames.known_users.size() + s.frames.authors.size();
   std::vector<std::pair<std::string_view, std::string_view>> cards;  // name, id
   auto card = [&](const std::string& id, const std::string& name) {
     if (!id.empty() && idx->ids.insert(id).second) cards.emplace_back(name, id);
@@ -335,8 +329,10 @@ std::shared_ptr<const MentionIndex> build_mention_index(const Store& s, uint64_t
   for (const auto& [id, a] : s.frames.authors) card(id, a.name);
   std::sort(cards.begin(), cards.end());
   idx->by_name.reserve(cards.size());
-  for (const auto& [name, id] : cards)
+  for (const auto& [name, id] : cards) {
     idx->by_name.push_back({texts::fold_for_search(name), std::string(name), std::string(id)});
+    idx->names.add({idx->by_name.back().folded});
+  }
   return idx;
 }
 
@@ -345,24 +341,29 @@ std::vector<Candidate> Composer::mention_candidates(const gui::App& app) const {
 }
 
 std::vector<Candidate> Composer::mention_candidates_of(const Store& s) const {
-  std::vector<Candidate> out;
-  if (!mention) return out;
-  // The cards are folded and sorted once per change, not on every keystroke: a digest of
-  // 10,000 cards costs a fraction of sorting and folding them.
-  if (!mention_people || cards_dirty) {
-    const uint64_t fingerprint = mention_fingerprint(s);
-    if (!mention_people || mention_people->fingerprint != fingerprint) mention_people = build_mention_index(s, fingerprint);
-    cards_dirty = false;
+  if (!mention) return {};
+  if (!mention_people || !mention_people->holds(s)) {
+    mention_people = build_mention_index(s);
+    ++mention_index_builds;
   }
   const MentionIndex& people = *mention_people;
   const std::string query = texts::fold_for_search(mention->query);
   const std::string me = s.me ? s.me->id : std::string();
-  for (const auto& e : people.by_name) {
-    if (out.size() >= kMaxCandidates) return out;
-    if (e.id != me && e.folded.find(query) != std::string::npos) out.push_back({e.id, e.name});
-  }
+  auto rev = s.revs.find(channel);
+  const uint64_t channel_rev = rev == s.revs.end() ? 0 : rev->second;
+  if (const auto& m = mention_memo; m && m->index_build == mention_index_builds && m->query == query &&
+                                    m->channel == channel && m->channel_rev == channel_rev && m->me == me &&
+                                    m->english == s.english)
+    return m->list;
+
+  std::vector<Candidate> out;
+  people.names.each_match(query, [&](size_t r) {
+    const auto& e = people.by_name[r];
+    if (e.id != me) out.push_back({e.id, e.name});
+    return out.size() < kMaxCandidates;
+  });
   // Then the channel's newest 200 authors without a card.
-  if (auto it = s.messages.find(channel); it != s.messages.end()) {
+  if (auto it = s.messages.find(channel); out.size() < kMaxCandidates && it != s.messages.end()) {
     std::set<std::string_view, std::less<>> seen;
     const auto& msgs = it->second;
     size_t taken = 0;
@@ -373,6 +374,7 @@ std::vector<Candidate> Composer::mention_candidates_of(const Store& s) const {
       if (texts::fold_for_search(name).find(query) != std::string::npos) out.push_back({id, name});
     }
   }
+  mention_memo = MentionMemo{mention_index_builds, query, channel, me, channel_rev, s.english, out};
   return out;
 }
 
@@ -528,8 +530,7 @@ uint64_t Composer::store_digest(const Store& s) const {
   if (mention) {
     // The candidates come from the cards and the channel's newest authors.
     if (auto it = s.revs.find(channel); it != s.revs.end()) d.add(it->second);
-    if (!mention_people || cards_dirty) d.add(mention_fingerprint(s));
-    else d.add(mention_people->fingerprint);
+    d.add(store::index_rev(s, store::IndexPart::presence)).add(store::index_rev(s, store::IndexPart::cards));
     for (const auto& c : mention_candidates_of(s)) {
       const auto card = s.user(c.id);
       d.add(c.id).add(c.name).add(card.tone).add(card.photo.value_or(""))

@@ -30,6 +30,7 @@
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/images/cache.hpp"
+#include "zuna-core/src/texts/search_index.hpp"
 
 namespace zuna::composer {
 
@@ -66,19 +67,22 @@ inline constexpr size_t kMaxMessageChars = 4'000;
 extern const char* const kEmojis[24];
 
 // The people an @-query searches (the store's user cards, presence first, then known users,
-// then authors; one card per id), folded and sorted by name once per change of those cards.
+// then authors; one card per id), folded and sorted by name once per change of those cards,
+// with a substring index over the folded names. It holds while the store's presence and card
+// revisions do (`store::index_rev`), so a keystroke or a notify checks two numbers.
 struct MentionIndex {
   struct Entry {
     std::string folded, name, id;
   };
-  uint64_t fingerprint = 0;
+  uint64_t presence_rev = 0, cards_rev = 0;
+  size_t cards = 0;  // presence, known users and authors counted, for a writer that moved no revision
   std::vector<Entry> by_name;
   std::unordered_set<std::string> ids;
+  texts::SubstringIndex names;  // by_name's folded names, row for row
+  bool holds(const Store& s) const;
 };
 
-// Order-independent digest of the cards an index is built from: equal while none changed.
-uint64_t mention_fingerprint(const Store& s);
-std::shared_ptr<const MentionIndex> build_mention_index(const Store& s, uint64_t fingerprint);
+std::shared_ptr<const MentionIndex> build_mention_index(const Store& s);
 
 struct Composer {
   Composer(gui::Entity<gui::TextInput> in, gui::Entity<Core> c, images::Cache cache)
@@ -98,10 +102,19 @@ struct Composer {
   std::map<std::string, std::string> unsent_texts;
   // Attachment thumbnails under "file:" + path.
   images::Cache images;
-  // Rebuilt by mention_candidates when the store's cards changed; their digest is taken again
-  // only after Core notified (`cards_dirty`), never per keystroke.
+  // Rebuilt by mention_candidates when the store's cards changed (counted for tests).
   mutable std::shared_ptr<const MentionIndex> mention_people;
-  mutable bool cards_dirty = true;
+  mutable uint64_t mention_index_builds = 0;
+  // The last candidates and what they came from: the store digest asks again on every notify
+  // of Core while the query is open, and most notifies move nothing the list shows.
+  struct MentionMemo {
+    uint64_t index_build = 0;
+    std::string query, channel, me;
+    uint64_t channel_rev = 0;
+    bool english = false;
+    std::vector<Candidate> list;
+  };
+  mutable std::optional<MentionMemo> mention_memo;
   // The digest of what the render shows from the Store; the composer is notified by Core only
   // when it moves. Counted for tests and benchmarks, as are its renders.
   std::optional<uint64_t> last_store_digest;

@@ -1187,6 +1187,8 @@ uint64_t switcher_digest(const Shell& sh, const Store& s, const gui::App& app) {
   ui::Digest d;
   d.add(sh.switcher_open).add(sh.switcher_selected).add(s.english);
   const std::string query = sh.switcher_input ? sh.switcher_input.read(app).text() : std::string();
+  // The rows come back from the last query's while its text, the index's revisions, the voice
+  // room's people and (for the empty query) the unread conversations hold.
   const auto items = switcher_items_of(s, query);
   d.add(items.size());
   for (const SwitcherItem& it : items) {

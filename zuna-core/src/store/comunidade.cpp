@@ -13,6 +13,7 @@
 
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/snapshot_scope.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
@@ -258,6 +259,8 @@ void Store::apply_community_directory() {
   const std::string me_id = my_id();
   for (const auto& raw : frames.communities)
     if (store::is_member_record(raw, me_id)) next.push_back(store::build_community(raw));
+  if (!store::same_channel_rows(communities, next))
+    store::move_index_rev(*this, store::IndexPart::communities);
   communities = std::move(next);
 
   if (voice_session && !fr::starts_with(voice_session->channel, "call:") &&

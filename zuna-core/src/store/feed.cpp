@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/feed.hpp"
 
@@ -28,9 +29,8 @@ bool learn_person(Store& s, const std::string& id, std::string_view name,
                   std::optional<std::string> photo, PersonRule rule) {
   if (id.empty() || id == s.my_id() || s.knows_user(id)) return false;
   if (name.empty() && rule != PersonRule::overwrite_any) return false;
-  auto& dir = s.frames.authors;
-  if (rule == PersonRule::add_missing && dir.contains(id)) return false;
-  dir[id] = AuthorCard{std::string(name), std::move(photo)};
+  if (rule == PersonRule::add_missing && s.frames.authors.contains(id)) return false;
+  put_author(s, id, AuthorCard{std::string(name), std::move(photo)});
   return true;
 }
 

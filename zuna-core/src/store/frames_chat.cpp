@@ -20,6 +20,7 @@
 #include "zuna-core/src/records/chat.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/lang.hpp"
@@ -109,7 +110,9 @@ void msg(Store& s, const value& frame) {
 
   if (auto user = records::LiveUser::from_value(fr::field(frame, "user"));
       user && !user->id.empty() && !s.frames.presence.contains(user->id)) {
-    s.frames.known_users[user->id] = *user;
+    auto [it, added] = s.frames.known_users.try_emplace(user->id);
+    if (added || it->second.name != user->name) store::move_index_rev(s, store::IndexPart::cards);
+    it->second = *user;
   }
 
   const bool own = !m.author.empty() && m.author == s.my_id();
@@ -255,8 +258,12 @@ void Store::remember_authors(const std::vector<records::Msg>& list) {
   for (const auto& m : list) {
     if (!m.name || m.name->empty()) continue;
     // A snapshot repeats the same few authors thousands of times: copy only what changed.
-    auto& card = frames.authors[m.author];
-    if (card.name != *m.name) card.name = *m.name;
+    auto [it, added] = frames.authors.try_emplace(m.author);
+    auto& card = it->second;
+    if (added || card.name != *m.name) {
+      card.name = *m.name;
+      store::move_index_rev(*this, store::IndexPart::cards);
+    }
     if (card.photo != m.photo) card.photo = m.photo;
   }
 }

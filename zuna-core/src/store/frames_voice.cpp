@@ -1,5 +1,6 @@
 // Presence, voice-room and voice-side frames: who is online, who sits in which room, the media
 // server and peer signalling, room statuses, calls into a room and reactions in it.
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/sounds.hpp"
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -43,14 +44,21 @@ void end_voice(Store& s) {
 void presence(Store& s, const value& frame) {
   std::map<std::string, records::LiveUser> next;
   for (auto& u : records::LiveUser::read_items(fr::field(frame, "presence"))) next[u.id] = std::move(u);
+  if (!store::same_names(s.frames.presence, next)) store::move_index_rev(s, store::IndexPart::presence);
   s.frames.presence = std::move(next);
 }
 
 void presence_batch(Store& s, const value& frame) {
+  bool moved = false;
   if (const auto* rm = fr::field(frame, "remove").if_array())
     for (const auto& v : *rm)
-      if (const auto* id = v.if_string()) s.frames.presence.erase(std::string(*id));
-  for (auto& u : records::LiveUser::read_items(fr::field(frame, "add"))) s.frames.presence[u.id] = std::move(u);
+      if (const auto* id = v.if_string()) moved |= s.frames.presence.erase(std::string(*id)) != 0;
+  for (auto& u : records::LiveUser::read_items(fr::field(frame, "add"))) {
+    auto [it, added] = s.frames.presence.try_emplace(u.id);
+    moved |= added || it->second.name != u.name;
+    it->second = std::move(u);
+  }
+  if (moved) store::move_index_rev(s, store::IndexPart::presence);
 }
 
 void speaking(Store& s, const value& frame) {

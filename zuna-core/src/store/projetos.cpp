@@ -1,5 +1,6 @@
 // The projects store: full records, the named summary lists ("mine" is the user's own), the
 // community rankings and loose summaries, the project frames and the projects UI's messages.
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/projetos.hpp"
 
 #include "zuna-core/src/store/browser_url.hpp"
@@ -147,9 +148,9 @@ object project_msg(std::string_view t, std::string_view id) {
 void Store::remember_project_people(const store::Project& p) {
   for (const auto& m : p.members)
     if (!m.user.id.empty() && !m.user.name.empty())
-      user_fallbacks[m.user.id] = store::AuthorCard{m.user.name, m.user.photo};
+      store::put_author(*this, m.user.id, store::AuthorCard{m.user.name, m.user.photo});
   if (!p.owner.id.empty() && !p.owner.name.empty())
-    user_fallbacks[p.owner.id] = store::AuthorCard{p.owner.name, p.owner.photo};
+    store::put_author(*this, p.owner.id, store::AuthorCard{p.owner.name, p.owner.photo});
 }
 
 void Store::forget_project(std::string_view id) {
@@ -188,7 +189,7 @@ bool Store::on_project_frame(std::string_view type, const boost::json::value& fr
     auto items = store::summaries(fr::field(frame, "items"));
     for (const auto& s : items)
       if (!s.owner.id.empty() && !s.owner.name.empty())
-        user_fallbacks[s.owner.id] = store::AuthorCard{s.owner.name, s.owner.photo};
+        store::put_author(*this, s.owner.id, store::AuthorCard{s.owner.name, s.owner.photo});
     project_lists[fr::str_or(frame, "key", "")] = std::move(items);
   } else if (type == "rank:projects") {
     project_rankings[fr::str_or(frame, "community", "")] = store::summaries(fr::field(frame, "items"));

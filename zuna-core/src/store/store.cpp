@@ -1,3 +1,4 @@
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 #include "zuna-core/src/store/sfx_requests.hpp"
@@ -84,6 +85,8 @@ Store::Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
   };
   h.set_direct_calls = [](Store& s, bool allowed) { s.engine().shared()->direct_requested = allowed; };
   hooks.media_leave = [](Store& s) { s.engine().leave(); };
+  for (auto part : {store::IndexPart::communities, store::IndexPart::presence, store::IndexPart::cards})
+    store::move_index_rev(*this, part);
 }
 
 std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_ptr<Runtime> runtime,

@@ -1,0 +1,61 @@
+#include "zuna-core/src/store/index_revs.hpp"
+
+#include <atomic>
+#include <string_view>
+
+#include "zuna-core/src/store/store.hpp"
+
+namespace zuna::store {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+const std::string& key_of(IndexPart part) {
+  static const std::string keys[] = {std::string("\0index/communities"sv), std::string("\0index/presence"sv),
+                                     std::string("\0index/cards"sv)};
+  return keys[static_cast<size_t>(part)];
+}
+
+uint64_t fresh_rev() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+uint64_t index_rev(const Store& s, IndexPart part) {
+  auto it = s.revs.find(key_of(part));
+  return it == s.revs.end() ? 0 : it->second;
+}
+
+void move_index_rev(Store& s, IndexPart part) { s.revs[key_of(part)] = fresh_rev(); }
+
+IndexRevs index_revs(const Store& s) {
+  return {index_rev(s, IndexPart::communities), index_rev(s, IndexPart::presence), index_rev(s, IndexPart::cards)};
+}
+
+void put_author(Store& s, const std::string& id, AuthorCard card) {
+  auto [it, added] = s.frames.authors.try_emplace(id);
+  if (added || it->second.name != card.name) move_index_rev(s, IndexPart::cards);
+  it->second = std::move(card);
+}
+
+bool same_channel_rows(const std::vector<Community>& a, const std::vector<Community>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Community& x = a[i];
+    const Community& y = b[i];
+    if (x.id != y.id || x.name != y.name || x.categories.size() != y.categories.size()) return false;
+    for (size_t k = 0; k < x.categories.size(); ++k) {
+      const auto& cx = x.categories[k].channels;
+      const auto& cy = y.categories[k].channels;
+      if (cx.size() != cy.size()) return false;
+      for (size_t j = 0; j < cx.size(); ++j)
+        if (cx[j].id != cy[j].id || cx[j].name != cy[j].name || cx[j].voice != cy[j].voice) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace zuna::store

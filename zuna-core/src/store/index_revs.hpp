@@ -1,0 +1,65 @@
+#pragma once
+// Revisions of what the search indexes read (the quick switcher's channels and people, the
+// composer's @-candidates). An index keeps the revisions it was built at and holds while they
+// do: a comparison, where a digest of the roster walked every card on each query.
+//
+// Decisions:
+// - They are entries of the store's per-key change counters (`Store::revs`), under keys no
+//   conversation has (they begin with a NUL byte), so the store's record keeps its layout.
+// - Every writer of a field below moves its revision when what the indexes read of it changed,
+//   and only then (a presence frame that renames nobody leaves the indexes alone). A writer
+//   that forgets makes a stale index: the indexes also compare the fields' sizes, which catches
+//   an entry added or dropped, never a rename.
+// - A move takes a value no revision of this process had, so two stores never share one and an
+//   index kept per thread cannot take one store's roster for another's.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "zuna-core/src/store/community.hpp"
+#include "zuna-core/src/store/frames_state.hpp"
+
+namespace zuna {
+class Store;
+}
+
+namespace zuna::store {
+
+enum class IndexPart : uint8_t {
+  communities,  // `Store::communities`: ids, names, and each channel's id, name and voice flag
+  presence,     // `frames.presence`: who is present, and their names
+  cards,        // `frames.known_users` and `frames.authors`: ids and names
+};
+
+// The revision of `part`; moved by `move_index_rev`, set afresh when the store is made.
+uint64_t index_rev(const Store& s, IndexPart part);
+void move_index_rev(Store& s, IndexPart part);
+
+// The three at once (for tests).
+struct IndexRevs {
+  uint64_t communities = 0, presence = 0, cards = 0;
+  friend bool operator==(const IndexRevs&, const IndexRevs&) = default;
+};
+IndexRevs index_revs(const Store& s);
+
+// Whether two community lists give the switcher the same rows.
+bool same_channel_rows(const std::vector<Community>& a, const std::vector<Community>& b);
+
+// Whether two people maps (id to a record with a `name`) hold the same ids and names.
+template <class Map>
+bool same_names(const Map& a, const Map& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [id, u] : a) {
+    auto it = b.find(id);
+    if (it == b.end() || it->second.name != u.name) return false;
+  }
+  return true;
+}
+
+// Puts `card` in the people directory (`frames.authors`) under `id`, moving the cards'
+// revision for a new id or name.
+void put_author(Store& s, const std::string& id, AuthorCard card);
+
+}  // namespace zuna::store
