@@ -9,7 +9,9 @@
 //   language), taken after every notification of Core.
 // - Its box is the same 22 px whatever it shows, so a render of it moves nothing around it.
 // - The dots are canvases that ask for paint frames of their own (ui::typing_dots): their bounce
-//   repaints them and renders neither this line nor the pane.
+//   repaints them and renders neither this line nor the pane. A frame built for anything else
+//   while they show renders this line with it (it holds them), which is why it is a view of its
+//   own: the pane around it is kept.
 #pragma once
 
 #include <cstdint>
