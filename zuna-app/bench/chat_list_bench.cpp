@@ -1,8 +1,9 @@
 // The chat view's message list on a channel of 10,000 messages, in the normal shell on the demo
 // store at 1400 x 900 offscreen: opening the channel, a frame while scrolling back 120 px per
 // frame, and an incoming message every 10 ms of fake clock (the frame through the store, the
-// list's splice and a frame), at the end and scrolled up. `sync` alone is measured apart, so
-// its share of a frame can be read off. The composer's own frames in that channel: a caret
+// list's splice and a frame), at the end and scrolled up; an incoming reaction on a message in
+// view. `sync` alone is measured apart (after an appended message, after a reaction), so its
+// share of a frame can be read off. The composer's own frames in that channel: a caret
 // blink (the input notifies with nothing changed) and a typed character. Each reports the chat
 // view's and its rows' renders per frame, and the chat view's render and layout time within
 // the frame (the list's rows are laid out while the view's element is). A steady scroll step is
@@ -200,6 +201,62 @@ void BM_SyncOneMessage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SyncOneMessage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A reaction frame on one of the last messages, changing who reacted each time.
+boost::json::object reaction_frame(uint64_t serial) {
+  boost::json::object r{{"🔥", boost::json::array{"u-0" + std::to_string(10 + serial % 7)}}};
+  return {{"t", "react"}, {"channel", kBig}, {"id", "b" + std::to_string(9'990 + serial % 8)}, {"reactions", r}};
+}
+
+// The reaction through the store; arg 1 then marks the conversation edited with no message
+// named, as every reaction was before the edit log: `sync` builds every item again.
+void react(zuna::demo::Demo& d, uint64_t serial, bool unnamed) {
+  const auto f = reaction_frame(serial);
+  d.core.update(d.app, [&](zuna::Core& k, gui::Context<zuna::Core>&) {
+    k.store->handle_frame(f);
+    if (unnamed) k.store->note_edit(kBig);
+  });
+}
+
+// `sync` alone after a reaction on one message: only its groups are built again (arg 0; arg 1:
+// the whole list, as before).
+void BM_SyncOneReaction(benchmark::State& state) {
+  auto d = open_big();
+  const auto& v = d->shell_state().chat.read(d->app);
+  const uint64_t built = v.items_built, stamps = v.stamps_taken;
+  uint64_t serial = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    react(*d, ++serial, state.range(0) == 1);
+    state.ResumeTiming();
+    d->update_shell([&](zuna::Shell& sh, gui::Context<zuna::Shell>& cx) {
+      sh.chat.update(cx.app(), [](zuna::chat::ChatView& cv, gui::Context<zuna::chat::ChatView>& ccx) { cv.sync(ccx); });
+    });
+  }
+  const double n = double(state.iterations());
+  state.counters["items_built"] = double(v.items_built - built) / n;
+  state.counters["stamps"] = double(v.stamps_taken - stamps) / n;
+}
+BENCHMARK(BM_SyncOneReaction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One incoming reaction on a message in view and its frame (`--toggle-collect='*one_reaction*'`).
+[[gnu::noinline]] void one_reaction(zuna::demo::Demo& d, uint64_t serial, bool unnamed) {
+  react(d, serial, unnamed);
+  d.update([](zuna::Store&) {});
+  d.t.advance(10ms);
+  d.window->draw();
+}
+
+// Arg as BM_SyncOneReaction's.
+void BM_IncomingReaction(benchmark::State& state) {
+  auto d = open_big();
+  const ChatCounts before = chat_counts(*d);
+  uint64_t serial = 0;
+  for (auto _ : state) one_reaction(*d, ++serial, state.range(0) == 1);
+  report(state, before, chat_counts(*d));
+  state.counters["kept_views"] = double(d->window->window().kept_view_count());
+}
+BENCHMARK(BM_IncomingReaction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 gui::Entity<gui::TextInput> composer_input(zuna::demo::Demo& d) {
   return d.shell_state().chat.read(d.app).composer.read(d.app).input;

@@ -185,6 +185,89 @@ TEST_F(ModelTest, StampFollowsWhatTheRowShows) {
   EXPECT_NE(message_stamp(a), message_stamp(b));
 }
 
+// A patch of the groups around edited or removed messages gives what a build of the whole list
+// gives (items, keys, last group), its splices turn the old keys into the new, and it builds a
+// few groups, not the list.
+TEST_F(ModelTest, PatchingTheEditedGroupsGivesTheFullBuild) {
+  // Runs of one author a minute apart, another author between, a day's change, a reply.
+  auto base = [] {
+    std::vector<Msg> m;
+    const char* authors = "uuuvuuuwvvvuuuuvwwuu";
+    for (int i = 0; i < 20; ++i) m.push_back(msg("m" + std::to_string(i), std::string(1, authors[i]), kNoon + i * 60'000));
+    m[9].replyTo = "m2";
+    for (int i = 14; i < 20; ++i) m[size_t(i)].at = kBeforeMidnight + (i - 14) * 60'000;  // two days
+    return m;
+  };
+  struct Case {
+    const char* what;
+    std::vector<size_t> changed, removed;
+    std::function<void(std::vector<Msg>&)> edit;  // on the list before the removals
+    std::optional<size_t> divider;                // in the list after the edit
+  };
+  auto react = [](size_t i) { return [i](std::vector<Msg>& m) { m[i].reactions = {{"🔥", {"w"}}}; }; };
+  const auto none = std::nullopt;
+  const Case cases[] = {
+      {"a reaction in a run", {5}, {}, react(5), none},
+      {"a reaction on a head", {4}, {}, react(4), none},
+      {"an edit of the last message", {19}, {}, [](auto& m) { m[19].text = "editada"; }, none},
+      {"an echo's new time splits its run", {12}, {}, [](auto& m) { m[12].at += 400'000; }, none},
+      {"two reactions far apart", {1, 18}, {}, [react](auto& m) { react(1)(m), react(18)(m); }, none},
+      {"a head removed: the next heads its run", {}, {4}, nullptr, none},
+      {"the one between two runs removed: they join", {}, {3}, nullptr, none},
+      {"the first removed", {}, {0}, nullptr, none},
+      {"the last removed", {}, {19}, nullptr, none},
+      {"a run's end removed before a new day", {}, {13}, nullptr, none},
+      {"the last six removed, the second day with them", {}, {14, 15, 16, 17, 18, 19}, nullptr, none},
+      {"a removal and a reaction", {3}, {10}, react(3), none},
+      {"a reaction past the divider", {12}, {}, react(12), 10},
+      {"a removal before the divider", {}, {4}, nullptr, 9},
+  };
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Msg> msgs = base();
+    const std::optional<size_t> old_divider =
+        c.divider ? std::optional(*c.divider + c.removed.size()) : std::nullopt;
+    auto before = build_items(msgs, old_divider);
+    std::vector<uint64_t> stamps;
+    for (const auto& m : msgs) stamps.push_back(message_stamp(m));
+    const size_t count = msgs.size();
+    if (c.edit) c.edit(msgs);
+    for (auto r = c.removed.rbegin(); r != c.removed.rend(); ++r) msgs.erase(msgs.begin() + std::ptrdiff_t(*r));
+    const auto full = build_items(msgs, c.divider);
+
+    auto items = before.items;
+    auto keys = before.keys;
+    auto tail = before.tail;
+    const auto patch = patch_items(items, keys, tail, msgs, count, stamps, {c.changed, c.removed}, c.divider);
+    ASSERT_TRUE(patch);
+    EXPECT_EQ(shape({items, keys, tail}), shape(full));
+    EXPECT_EQ(items, full.items);
+    EXPECT_EQ(keys, full.keys);
+    EXPECT_EQ(tail, full.tail);
+    EXPECT_LE(patch->built, 8 * (c.changed.size() + c.removed.size())) << "a few groups a message";
+    auto spliced = before.keys;
+    for (const auto& sp : patch->splices) {
+      ASSERT_LE(sp.end, spliced.size());
+      spliced.erase(spliced.begin() + std::ptrdiff_t(sp.begin), spliced.begin() + std::ptrdiff_t(sp.end));
+      spliced.insert(spliced.begin() + std::ptrdiff_t(sp.begin), full.keys.begin() + std::ptrdiff_t(sp.begin),
+                     full.keys.begin() + std::ptrdiff_t(sp.begin + sp.count));
+    }
+    EXPECT_EQ(spliced, full.keys);
+  }
+
+  // A list that does not line up with the edits is left alone, for a full build.
+  std::vector<Msg> msgs = base();
+  auto items = build_items(msgs, std::nullopt);
+  std::vector<uint64_t> stamps;
+  for (const auto& m : msgs) stamps.push_back(message_stamp(m));
+  const auto kept = items.items;
+  msgs.erase(msgs.begin() + 3);  // removed, but the edits name another
+  EXPECT_FALSE(patch_items(items.items, items.keys, items.tail, msgs, 20, stamps, {{}, {8}}, std::nullopt));
+  EXPECT_FALSE(patch_items(items.items, items.keys, items.tail, msgs, 20, stamps, {{25}, {}}, std::nullopt));
+  EXPECT_EQ(items.items, kept);
+}
+
 TEST(Diff, PrefixAndSuffix) {
   EXPECT_EQ(diff_keys({1, 2, 3}, {1, 2, 3}).prefix, 3u);
   const auto d = diff_keys({1, 2, 3, 4}, {1, 9, 3, 4});

@@ -10,6 +10,7 @@
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/voice/effects.hpp"
 #include "zuna-base/src/hash/siphash.hpp"
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/tables.hpp"
@@ -52,6 +53,7 @@ gui::Entity<ChatView> ChatView::create(gui::Entity<Core> core, gui::App& app) {
   auto view = app.new_entity<ChatView>(core, comp, images::Cache(store.runtime(), store.clock_handle()));
   view.update(app, [&](ChatView& v, gui::Context<ChatView>& cx) {
     v.self = cx.weak_entity();
+    v.typing = TypingLine::create(v.core, cx.app());
     v.list.scroll_to_end();
     v.list.set_pinned_to_end(true);
     v.list.set_scroll_handler([weak = cx.weak_entity()](const gui::ListScrollEvent& e, gui::Window&, gui::App& a) {
@@ -91,7 +93,6 @@ uint64_t ChatView::store_digest(const Store& s) const {
   d.add(local_date(s.clock().wall_ms()).day);
   // The mention highlighting reads every known name.
   d.add(chat::names_fingerprint(s));
-  for (const auto& t : s.typing_users(key)) d.add(t).add(s.user(t).name);
   d.add(s.prefs.show_members);
   const bool account = s.account.account.has_value();
   d.add(account).add(account && s.account.account->minor).add(int(s.account.session_state));
@@ -179,6 +180,7 @@ void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<
   list.scroll_to_end();
   list.set_pinned_to_end(true);
   sync(cx);
+  typing.update(cx.app(), [&](TypingLine& t, gui::Context<TypingLine>& tcx) { t.set_conversation(key, tcx); });
   composer.update(cx.app(), [&](composer::Composer& c, gui::Context<composer::Composer>& ccx) {
     c.unsent_texts[c.channel] = c.input.read(ccx.app()).text();
     c.channel = key;
@@ -239,7 +241,8 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
   const bool same_mark = mark == last_mark && s.english == last_english;
   const auto edit_it = s.edit_revs.find(key);
   const uint64_t edit_rev = edit_it != s.edit_revs.end() ? edit_it->second : 0;
-  const bool edited = edit_rev != last_edit_rev;
+  bool edited = edit_rev != last_edit_rev;
+  const uint64_t seen_edit_rev = last_edit_rev;
   last_rev = rev;
   last_edit_rev = edit_rev;
   last_english = s.english;
@@ -251,9 +254,15 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
   const size_t n = msgs.size();
   const std::string me = s.my_id();
 
-  const size_t old_count = item_keys.size();
-  const bool at_end = list.logical_scroll_top().item_ix + 1 >= std::max<size_t>(old_count, 1) || list.pinned_to_end();
+  const bool at_end = list.logical_scroll_top().item_ix + 1 >= std::max<size_t>(item_keys.size(), 1) || list.pinned_to_end();
   const bool last_is_mine = n > 0 && msgs.back().author == me;
+
+  // Messages edited where they stand or removed, each named by the Store's log: only their
+  // groups are built again, and the appends that came with them follow as appends.
+  const bool patched = edited && same_mark && mark.has_value() == has_divider &&
+                       patch_edits(s, msgs, mark, seen_edit_rev, edit_rev);
+  if (patched) edited = false;
+  const size_t old_count = item_keys.size();
 
   // Messages only appended since the last sync (the earlier ones stamp as they did): only the
   // new messages' rows are built, and the list splices them in after the last one (a message
@@ -272,8 +281,11 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     tail_only = message_stamp(msgs[i]) == message_stamps[i];
 
   bool appended = false;
-  if (tail_only) {
+  if (patched && n == last_count) {
+    // The edits alone: their rows are spliced in.
+  } else if (tail_only) {
     auto tail = build_items_from(msgs, last_count, local_date(msgs[last_group->first].at), std::nullopt, &*group_tail);
+    items_built += tail.items.size();
     for (const auto& it : tail.items) {
       const auto* f = std::get_if<item::Follow>(&it);
       if (!f || f->first != last_group->first) break;
@@ -287,9 +299,12 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
       message_stamps.push_back(message_stamp(msgs[i]));
       message_index[msgs[i].id] = i;
     }
+    stamps_taken += n - last_count;
     appended = true;
   } else {
     auto built = build_items(msgs, divider_position(msgs, mark, me));
+    items_built += built.items.size();
+    stamps_taken += n;
     const Diff d = diff_keys(item_keys, built.keys);
     appended = !item_keys.empty() && d.suffix == 0 && n > last_count;
     if (item_keys.empty()) {
@@ -323,7 +338,7 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
   const gui::Instant now = cx.app().now();
   const bool reduced = cx.app().reduced_motion();
   std::vector<std::string> new_bursts;
-  for (size_t i = tail_only ? last_count : 0; i < n; ++i) {
+  for (size_t i = tail_only || patched ? last_count : 0; i < n; ++i) {
     const auto& m = msgs[i];
     if (!seen_ids.insert(m.id).second) continue;
     if (appended && i >= last_count) {
@@ -360,6 +375,65 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     bursts.push_back({std::move(emoji), burst_serial, color});
     burst_expiry_task(cx.app(), cx.weak_entity(), burst_serial);
   }
+}
+
+bool ChatView::patch_edits(const Store& s, const std::vector<records::Msg>& msgs, std::optional<int64_t> mark,
+                           uint64_t seen_edit_rev, uint64_t edit_rev) {
+  if (item_keys.size() < 2 || last_count == 0 || message_stamps.size() != last_count) return false;
+  const store::EditLog* log = store::edit_log(s, key);
+  if (!log) return false;
+  const auto edits = log->since(seen_edit_rev, edit_rev);
+  if (!edits) return false;
+  // By the index each message had at the last sync; a message appended since (or never here)
+  // is the append's to build.
+  std::map<size_t, std::string_view> changed_at;
+  std::map<size_t, std::string_view> removed_at;
+  for (const auto& e : *edits) {
+    const auto it = message_index.find(e.id);
+    if (it == message_index.end() || it->second >= last_count) continue;
+    if (e.kind == store::EditKind::removed) {
+      removed_at[it->second] = e.id;
+      changed_at.erase(it->second);
+    } else if (!removed_at.contains(it->second)) {
+      changed_at[it->second] = e.id;
+    }
+  }
+  EditedMessages touched;
+  for (const auto& [i, id] : changed_at) touched.changed.push_back(i);
+  for (const auto& [i, id] : removed_at) touched.removed.push_back(i);
+  auto now_ix = [&](size_t i) {
+    return i - size_t(std::lower_bound(touched.removed.begin(), touched.removed.end(), i) - touched.removed.begin());
+  };
+  for (const auto& [i, id] : changed_at)
+    if (now_ix(i) >= msgs.size() || msgs[now_ix(i)].id != id) return false;
+  // The divider stays on its message: no edit may remove it, take its place or move it.
+  std::optional<size_t> divider;
+  if (mark) {
+    const auto at = std::find_if(items.begin(), items.end(), [](const MessageListItem& i) {
+      return std::holds_alternative<item::NewDivider>(i);
+    });
+    if (at == items.end() || at + 1 == items.end()) return false;
+    const auto* head = std::get_if<item::Group>(&*(at + 1));
+    if (!head || removed_at.contains(head->first)) return false;
+    const std::string me = s.my_id();
+    auto qualifies = [&](const records::Msg& m) { return m.at > *mark && m.author != me && !m.pending; };
+    for (size_t i : touched.changed)
+      if (i <= head->first && qualifies(msgs[now_ix(i)]) != (i == head->first)) return false;
+    divider = now_ix(head->first);
+  }
+  const auto patch = patch_items(items, item_keys, group_tail, msgs, last_count, message_stamps, touched, divider);
+  if (!patch) return false;
+  for (const auto& sp : patch->splices) list.splice(sp.begin, sp.end, sp.count);
+  items_built += patch->built;
+  for (auto r = touched.removed.rbegin(); r != touched.removed.rend(); ++r)
+    message_stamps.erase(message_stamps.begin() + std::ptrdiff_t(*r));
+  for (const auto& [i, id] : removed_at) message_index.erase(std::string(id));
+  last_count -= touched.removed.size();
+  if (!touched.removed.empty())
+    for (size_t i = touched.removed.front(); i < last_count; ++i) message_index[msgs[i].id] = i;
+  for (size_t i : touched.changed) message_stamps[now_ix(i)] = message_stamp(msgs[now_ix(i)]);
+  stamps_taken += touched.changed.size();
+  return true;
 }
 
 void burst_expiry_task(gui::App& app, gui::WeakEntity<ChatView> view, uint64_t serial) {
@@ -542,19 +616,6 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
                   .child(std::move(day_layer))
                   .child(std::move(jump));
 
-  // Who is typing.
-  auto typing = gui::div().id("typing").w_full().max_w(880).h(22).px(28).flex_row().items_center().gap(8).text_size(12.5f)
-                    .text_color(gui::Hsla{0.125f, 0.044f, 0.643f, 1});
-  const auto typers = s.typing_users(key);
-  if (!typers.empty()) {
-    auto dots = gui::div().flex_row().items_center().gap(3);
-    unsigned i = 0;
-    for (auto& d : ui::typing_dots(0, 3)) dots.child(gui::div().id("typing-dot-" + std::to_string(i++)).child(std::move(d)));
-    typing.child(std::move(dots));
-    typing.child(typers.size() == 1 ? texts::typing(user(s, typers.front()).name, texts::lang_of(en))
-                                    : texts::people_typing(typers.size(), texts::lang_of(en)));
-  }
-
   auto root = gui::div().id("chat").relative().size_full().flex_col();
   root.on_mouse_down(gui::MouseButton::Left, [weak = cx.weak_entity()](const gui::MouseDownEvent&, gui::Window& win, gui::App& a) {
     auto comp = weak.update(a, [](ChatView& v, gui::Context<ChatView>&) { return v.composer; });
@@ -564,7 +625,7 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
   root.child(std::move(area));
   if (hooks().assistant_cards)
     if (auto cards = hooks().assistant_cards(*this, w, cx)) root.child(std::move(*cards));
-  root.child(std::move(typing));
+  root.child(gui::view(typing));
   root.child(gui::view(composer));
   std::vector<voice::RainItem> rain;
   for (const auto& b : bursts) rain.push_back({b.emoji, b.serial, b.color});

@@ -1,7 +1,7 @@
 // The chat view of one open conversation (a community channel, a direct conversation or a
 // voice room's chat): the message-list state that follows the Store with the smallest splice of
-// the virtual list, and its render (header, list, day label, jump button, typing line, bursts and
-// the composer below).
+// the virtual list, and its render (header, list, day label, jump button, bursts, and the typing
+// line and the composer below, views of their own).
 //
 // Thread contract: UI thread only. The Core observer, the scroll handler, the burst expiry
 // tasks and every click hold weak handles and do nothing once the view is gone.
@@ -24,6 +24,10 @@
 // - An append's `sync` costs the new messages only: arrivals expire oldest first
 //   (`arrival_order`, in the order they came) and the divider's presence is noted when the
 //   items are rebuilt.
+// - An edit's `sync` (a reaction, a delete, an edit, my message's echo) costs the groups around
+//   the messages it touched: the Store's edit log names them (`store::edit_log`), and only
+//   those groups are built, stamped and spliced (`patch_items`). A log that overflowed or names
+//   no message, a message moved or inserted, or a divider that would move rebuild everything.
 // - A row whose inputs did not change is not rendered again: `row_digest` folds what item
 //   `ix`'s row shows (its message and the messages it quotes or follows, the author's card,
 //   colour and blocked or blurred state, the hover, toolbar, panel and reveal states aimed at
@@ -58,6 +62,7 @@
 #include "gui/src/list.hpp"
 #include "zuna-app/src/chat/format.hpp"
 #include "zuna-app/src/chat/model.hpp"
+#include "zuna-app/src/chat/typing_line.hpp"
 #include "zuna-app/src/composer/composer.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/images/cache.hpp"
@@ -118,6 +123,11 @@ class ChatView {
   void on_scroll(const gui::ListScrollEvent& e, gui::Context<ChatView>& cx);
   // Rebuilds the items when the conversation's counter, the language or the read mark changed.
   void sync(gui::Context<ChatView>& cx);
+  // The part of `sync` for messages edited in place or removed since edit count `seen`, named
+  // by the Store's log: only their groups are built again. False (nothing changed) when the
+  // log or the list cannot tell, or the divider would move: `sync` builds everything then.
+  bool patch_edits(const Store& s, const std::vector<records::Msg>& msgs, std::optional<int64_t> mark,
+                   uint64_t seen, uint64_t edit_rev);
   gui::AnyElement render(gui::Window& w, gui::Context<ChatView>& cx);
   gui::AnyElement render_item(size_t ix, gui::Window& w, gui::App& app);
   // What item `ix`'s row shows, folded (0: render it every time); the users it shows are
@@ -145,12 +155,14 @@ class ChatView {
   // A user card the render shows: recorded, so the digest follows that card.
   store::UserCard user(const Store& s, std::string_view id);
   // Everything the render and its rows take from the Store, folded: the conversation's
-  // counter, mark, typing and assistant cards, the names, the cards shown, the communities'
+  // counter, mark and assistant cards, the names, the cards shown, the communities'
   // channels and the open community's roles, emojis and counts, the account's flags.
   uint64_t store_digest(const Store& s) const;
 
   gui::Entity<Core> core;
   gui::Entity<composer::Composer> composer;
+  // The typing line under the list, a view of its own.
+  gui::Entity<TypingLine> typing;
   gui::WeakEntity<ChatView> self;
   std::string key;
   std::vector<MessageListItem> items;
@@ -205,6 +217,9 @@ class ChatView {
   uint64_t renders = 0;
   uint64_t row_renders = 0;
   uint64_t toolbar_renders = 0;  // the hover toolbar's builds (once per hover)
+  // Counted for tests and benchmarks: the items and message stamps `sync` built.
+  uint64_t items_built = 0;
+  uint64_t stamps_taken = 0;
   std::optional<uint64_t> last_store_digest;
   uint64_t store_notifies = 0;
   // Filled by each render: the users and invite codes it showed.

@@ -54,10 +54,10 @@ BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size
 }
 
 BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start, std::optional<LocalDate> previous,
-                            std::optional<size_t> divider, const GroupTail* known) {
+                            std::optional<size_t> divider, const GroupTail* known, size_t stop) {
   static const uint64_t kNewDividerKey = siphash13({"new-divider"});
   BuiltItems out;
-  const size_t n = msgs.size();
+  const size_t n = std::min(msgs.size(), stop);
   // One group's rows from `j` on, its head at `first`; its tail when it reaches the end.
   auto follow = [&](size_t first, size_t j) {
     const LocalDate day = local_date(msgs[first].at);
@@ -152,6 +152,197 @@ uint64_t message_stamp(const records::Msg& m) {
   h *= 0xFF51AFD7ED558CCDULL;
   h ^= h >> 33;
   return h;
+}
+
+namespace {
+// The message an item shows (a group's head or a follow); none for the intro, a day, the divider.
+std::optional<size_t> message_of(const MessageListItem& it) {
+  if (const auto* g = std::get_if<item::Group>(&it)) return g->first;
+  if (const auto* f = std::get_if<item::Follow>(&it)) return f->ix;
+  return std::nullopt;
+}
+
+// Lookups in items built over `count` messages: every message has one row, in message order,
+// and a day or the divider stands only right before a group's head.
+struct Rows {
+  const std::vector<MessageListItem>& items;
+  size_t count;
+
+  std::optional<size_t> row(size_t i) const {
+    auto next_message = [&](size_t k) {
+      while (k < items.size() && !message_of(items[k])) ++k;
+      return k;
+    };
+    size_t lo = 1, hi = items.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      const size_t k = next_message(mid);
+      if (k == items.size() || *message_of(items[k]) >= i) hi = mid;
+      else lo = mid + 1;
+    }
+    const size_t k = next_message(lo);
+    if (k < items.size() && message_of(items[k]) == i) return k;
+    return std::nullopt;
+  }
+  // The group [first, end) that holds message `i`.
+  std::optional<GroupTail> group(size_t i) const {
+    const auto r = row(i);
+    if (!r) return std::nullopt;
+    size_t h = *r;
+    if (const auto* f = std::get_if<item::Follow>(&items[h])) {
+      if (f->ix - f->first > h) return std::nullopt;
+      h -= f->ix - f->first;
+    }
+    const auto* g = std::get_if<item::Group>(&items[h]);
+    if (!g || g->first > i || g->end <= i) return std::nullopt;
+    return GroupTail{g->first, g->end};
+  }
+  // The first of the items message `i` brings (a day or the divider before a head); the end for
+  // `count`.
+  std::optional<size_t> first_item(size_t i) const {
+    if (i == 0) return 1;
+    if (i >= count) return items.size();
+    const auto r = row(i - 1);
+    if (!r) return std::nullopt;
+    return *r + 1;
+  }
+};
+
+void shift_items(std::vector<MessageListItem>& items, size_t begin, size_t end, size_t by) {
+  if (by == 0) return;
+  for (size_t k = begin; k < end; ++k) {
+    if (auto* g = std::get_if<item::Group>(&items[k])) {
+      g->first -= by;
+      g->end -= by;
+    } else if (auto* f = std::get_if<item::Follow>(&items[k])) {
+      f->first -= by;
+      f->ix -= by;
+    }
+  }
+}
+}  // namespace
+
+std::optional<PatchedItems> patch_items(std::vector<MessageListItem>& items, std::vector<uint64_t>& keys,
+                                        std::optional<GroupTail>& tail, const std::vector<records::Msg>& msgs,
+                                        size_t count, const std::vector<uint64_t>& stamps,
+                                        const EditedMessages& edits, std::optional<size_t> divider) {
+  const auto& removed = edits.removed;
+  if (count == 0 || items.size() < 2 || keys.size() != items.size() || stamps.size() != count ||
+      removed.size() >= count)
+    return std::nullopt;
+  const size_t now_count = count - removed.size();
+  if (msgs.size() < now_count) return std::nullopt;
+  std::vector<size_t> touched;
+  std::merge(edits.changed.begin(), edits.changed.end(), removed.begin(), removed.end(), std::back_inserter(touched));
+  if (!touched.empty() && touched.back() >= count) return std::nullopt;
+  if (std::adjacent_find(touched.begin(), touched.end()) != touched.end()) return std::nullopt;
+  // Where message `i` of the old list (not removed, or `count`) stands now.
+  auto now_ix = [&](size_t i) { return i - size_t(std::lower_bound(removed.begin(), removed.end(), i) - removed.begin()); };
+  const Rows rows{items, count};
+
+  // Each touched message's region: from the head of the group before its own (it may join that
+  // one now) to the end of the group after (which may join its own).
+  struct Region {
+    size_t a = 0, b = 0;
+    size_t first_item = 0, end_item = 0;
+    BuiltItems built;
+  };
+  std::vector<Region> regions;
+  auto next_end = [&](size_t b) -> std::optional<size_t> {
+    if (b >= count) return count;
+    const auto g = rows.group(b);
+    if (!g) return std::nullopt;
+    return g->end;
+  };
+  for (size_t t : touched) {
+    const auto g = rows.group(t);
+    if (!g) return std::nullopt;
+    size_t a = g->first;
+    if (a > 0) {
+      const auto p = rows.group(a - 1);
+      if (!p) return std::nullopt;
+      a = p->first;
+    }
+    const auto b = next_end(g->end);
+    if (!b) return std::nullopt;
+    if (!regions.empty() && a <= regions.back().b) regions.back().b = std::max(regions.back().b, *b);
+    else regions.push_back(Region{a, *b, 0, 0, {}});
+  }
+
+  // Each region grows a group at a time until the old rows after it follow its new ones: the
+  // message after it does not join its last group, and has a day row above it exactly when it
+  // had one.
+  for (size_t r = 0; r < regions.size(); ++r) {
+    Region& g = regions[r];
+    for (;;) {
+      while (r + 1 < regions.size() && regions[r + 1].a <= g.b) {
+        g.b = std::max(g.b, regions[r + 1].b);
+        regions.erase(regions.begin() + std::ptrdiff_t(r) + 1);
+      }
+      const size_t na = now_ix(g.a), nb = g.b >= count ? now_count : now_ix(g.b);
+      // The untouched neighbours must be the messages they were.
+      if (g.a > 0 && stamps[g.a - 1] != message_stamp(msgs[na - 1])) return std::nullopt;
+      if (g.b < count && stamps[g.b] != message_stamp(msgs[nb])) return std::nullopt;
+      g.built = build_items_from(msgs, na, na > 0 ? std::optional(local_date(msgs[na - 1].at)) : std::nullopt,
+                                 divider, nullptr, nb);
+      if (g.b >= count) {
+        if (!g.built.tail) return std::nullopt;
+        break;
+      }
+      const auto after = rows.first_item(g.b);
+      if (!after || *after >= items.size()) return std::nullopt;
+      const bool had_day = std::holds_alternative<item::Day>(items[*after]);
+      const bool has_day = nb == 0 || local_date(msgs[nb - 1].at) != local_date(msgs[nb].at);
+      const auto& last = g.built.tail;
+      const bool joined = last && joins(msgs, last->first, local_date(msgs[last->first].at), nb, divider);
+      if (had_day == has_day && !joined) break;
+      const auto b = next_end(g.b);
+      if (!b) return std::nullopt;
+      g.b = *b;
+    }
+    const auto first = rows.first_item(g.a), end = rows.first_item(g.b);
+    if (!first || !end || *first > *end) return std::nullopt;
+    g.first_item = *first;
+    g.end_item = *end;
+  }
+
+  // Nothing fails from here on: splice each region's items in, the rows between moved up by the
+  // messages removed above them.
+  PatchedItems out;
+  ptrdiff_t delta = 0;
+  size_t gone = 0, kept_from = 1;
+  for (auto& g : regions) {
+    shift_items(items, size_t(ptrdiff_t(kept_from) + delta), size_t(ptrdiff_t(g.first_item) + delta), gone);
+    const size_t at = size_t(ptrdiff_t(g.first_item) + delta), old_len = g.end_item - g.first_item;
+    auto& fresh = g.built;
+    size_t prefix = 0, suffix = 0;
+    while (prefix < old_len && prefix < fresh.keys.size() && keys[at + prefix] == fresh.keys[prefix]) ++prefix;
+    while (suffix < old_len - prefix && suffix < fresh.keys.size() - prefix &&
+           keys[at + old_len - 1 - suffix] == fresh.keys[fresh.keys.size() - 1 - suffix])
+      ++suffix;
+    if (!(prefix == old_len && prefix == fresh.keys.size()))
+      out.splices.push_back({at + prefix, at + old_len - suffix, fresh.keys.size() - prefix - suffix});
+    if (fresh.items.size() == old_len) {
+      std::move(fresh.items.begin(), fresh.items.end(), items.begin() + std::ptrdiff_t(at));
+      std::copy(fresh.keys.begin(), fresh.keys.end(), keys.begin() + std::ptrdiff_t(at));
+    } else {
+      const auto from = std::ptrdiff_t(at), to = std::ptrdiff_t(at + old_len);
+      items.erase(items.begin() + from, items.begin() + to);
+      items.insert(items.begin() + from, std::make_move_iterator(fresh.items.begin()),
+                   std::make_move_iterator(fresh.items.end()));
+      keys.erase(keys.begin() + from, keys.begin() + to);
+      keys.insert(keys.begin() + from, fresh.keys.begin(), fresh.keys.end());
+    }
+    out.built += fresh.items.size();
+    delta += ptrdiff_t(fresh.items.size()) - ptrdiff_t(old_len);
+    gone += size_t(std::lower_bound(removed.begin(), removed.end(), g.b) -
+                   std::lower_bound(removed.begin(), removed.end(), g.a));
+    kept_from = g.end_item;
+  }
+  shift_items(items, size_t(ptrdiff_t(kept_from) + delta), items.size(), gone);
+  if (!regions.empty() && regions.back().b >= count) tail = regions.back().built.tail;
+  else if (tail && gone > 0) tail = GroupTail{tail->first - gone, tail->end - gone};
+  return out;
 }
 
 Diff diff_keys(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {

@@ -11,6 +11,7 @@
 //   author's run. A row's key hashes only its own message.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,12 +70,14 @@ inline constexpr int64_t kGroupGapMs = 359'999;
 
 // The items of `msgs` with the divider before message `divider` (none: no divider).
 BuiltItems build_items(const std::vector<records::Msg>& msgs, std::optional<size_t> divider);
-// The items of messages [start, end of `msgs`) alone, no intro: a Day item only where the date
-// differs from `previous` (the date of the Day item above `start`). `known`, the last group of an
-// earlier build ending at `start` whose messages are unchanged: the messages that join it come
-// first, as its `Follow` rows (its head is the caller's, to extend to `tail`).
+// The items of messages [start, stop) of `msgs` alone (`stop` past the end: to the end), no
+// intro: a Day item only where the date differs from `previous` (the date of the Day item above
+// `start`). `known`, the last group of an earlier build ending at `start` whose messages are
+// unchanged: the messages that join it come first, as its `Follow` rows (its head is the
+// caller's, to extend to `tail`). `tail` is the last group when it reaches `stop`.
 BuiltItems build_items_from(const std::vector<records::Msg>& msgs, size_t start, std::optional<LocalDate> previous,
-                            std::optional<size_t> divider, const GroupTail* known = nullptr);
+                            std::optional<size_t> divider, const GroupTail* known = nullptr,
+                            size_t stop = SIZE_MAX);
 // A cheap stamp of what a message row shows (every byte of its strings, in independent lanes),
 // so an append can tell the earlier messages stayed as they were without hashing them again.
 uint64_t message_stamp(const records::Msg& m);
@@ -84,6 +87,32 @@ std::optional<size_t> divider_position(const std::vector<records::Msg>& msgs,
 // The keys of a group's head row (message `first`) and of a `Follow` row (message `ix`).
 uint64_t group_key(const std::vector<records::Msg>& msgs, size_t first);
 uint64_t follow_key(const std::vector<records::Msg>& msgs, size_t ix);
+
+// Earlier messages edited since `items` were built, by their index in the list as it was then
+// (each sorted, no index in both): changed where they stand, or removed.
+struct EditedMessages {
+  std::vector<size_t> changed, removed;
+};
+// A splice of the list's items: [begin, end) became `count` items, in the items as the splices
+// before it left them.
+struct ItemSplice {
+  size_t begin = 0, end = 0, count = 0;
+  friend bool operator==(const ItemSplice&, const ItemSplice&) = default;
+};
+struct PatchedItems {
+  std::vector<ItemSplice> splices;  // only the keys that moved
+  size_t built = 0;                 // items built afresh
+};
+// Rebuilds the groups around the edited messages and nothing else: `items` and `keys` were built
+// over the first `count` messages of the list before the edits (`stamps`, one per message, as
+// then), `msgs` is the list now (the removed gone, maybe messages appended), `divider` the new
+// index of the divider's message, which the edits must not have moved. After it `items`, `keys`
+// and `tail` are what a build of the first `count - removed` messages of `msgs` gives. None (and
+// nothing changed) when the list does not line up with the edits: build everything then.
+std::optional<PatchedItems> patch_items(std::vector<MessageListItem>& items, std::vector<uint64_t>& keys,
+                                        std::optional<GroupTail>& tail, const std::vector<records::Msg>& msgs,
+                                        size_t count, const std::vector<uint64_t>& stamps,
+                                        const EditedMessages& edits, std::optional<size_t> divider);
 
 struct Diff {
   size_t prefix = 0, suffix = 0;

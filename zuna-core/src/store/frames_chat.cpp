@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "zuna-core/src/records/chat.hpp"
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
@@ -123,6 +124,10 @@ void msg(Store& s, const value& frame) {
     m.local_path = first->local_path;
   }
   const bool appended = first == list.end();
+  // The echo of my pending message that was the last one, or a confirmed copy replaced where it
+  // stands: the message changed in place. A pending one overtaken by others moves to the end.
+  const auto copies = std::count_if(list.begin(), list.end(), [&](const auto& x) { return x.id == m.id; });
+  bool in_place = !appended && copies == 1;
   if (first != list.end() && !first->pending) {
     // A copy the server already confirmed (its echo again, or the welcome's page placed it
     // before this re-send's echo): replaced where it stands, so an acknowledgement never moves
@@ -131,12 +136,15 @@ void msg(Store& s, const value& frame) {
     std::erase_if(list, [&](const auto& x) { return x.id == m.id; });
     list.insert(list.begin() + std::ptrdiff_t(std::min(at, list.size())), m);
   } else {
+    in_place = in_place && first + 1 == list.end();
     if (first != list.end()) std::erase_if(list, [&](const auto& x) { return x.id == m.id; });
     list.push_back(m);
   }
   if (auto t = s.frames.typing.find(channel); t != s.frames.typing.end()) t->second.erase(m.author);
   if (appended)
     s.bump_rev_appended(channel);
+  else if (in_place)
+    store::bump_rev_message(s, channel, m.id);
   else
     s.bump_rev(channel);
 
@@ -197,9 +205,13 @@ void msg_failed(Store& s, const value& frame) {
 void msg_delete(Store& s, const value& frame) {
   const std::string channel = fr::str_or(frame, "channel", "");
   const std::string id = fr::str_or(frame, "id", "");
+  size_t removed = 0;
   if (auto it = s.messages.find(channel); it != s.messages.end())
-    std::erase_if(it->second, [&](const auto& m) { return m.id == id; });
-  s.bump_rev(channel);
+    removed = std::erase_if(it->second, [&](const auto& m) { return m.id == id; });
+  if (removed == 1)
+    store::bump_rev_message(s, channel, id, store::EditKind::removed);
+  else
+    s.bump_rev(channel);
 }
 
 void react(Store& s, const value& frame) {
@@ -210,7 +222,7 @@ void react(Store& s, const value& frame) {
   for (auto& m : it->second) {
     if (m.id != id) continue;
     m.reactions = store::ordered_map_from(fr::field(frame, "reactions"));
-    s.bump_rev(channel);
+    store::bump_rev_message(s, channel, id);
     return;
   }
 }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -24,7 +25,7 @@ void Store::react(std::string_view chat, std::string_view id, std::string_view e
       break;
     }
   }
-  bump_rev(chat);
+  store::bump_rev_message(*this, chat, id);
   boost::json::object m;
   m["t"] = "react";
   m["channel"] = chat;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "zuna-base/src/json/write.hpp"
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -58,14 +59,16 @@ void Store::record_pending_send(std::string_view channel, std::string id,
 bool Store::set_message_failed(std::string_view channel, std::string_view id, bool failed) {
   auto it = messages.find(std::string(channel));
   if (it == messages.end()) return false;
-  bool found = false;
+  size_t found = 0;
   for (auto& m : it->second) {
     if (m.id != id) continue;
     m.failed = failed;
-    found = true;
+    ++found;
   }
-  if (found) bump_rev(channel);
-  return found;
+  // One copy changed where it stands; copies of one id (never expected) rebuild the list.
+  if (found == 1) store::bump_rev_message(*this, channel, id);
+  else if (found > 1) bump_rev(channel);
+  return found > 0;
 }
 
 void Store::queue_pending_send(const boost::json::value& request) {

@@ -10,6 +10,7 @@
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/persist_import.hpp"
 #include "zuna-core/src/ponte.hpp"
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/events.hpp"
 #include "zuna-core/src/store/social_wiring.hpp"
 #include "zuna-core/src/apps/apps.hpp"
@@ -217,6 +218,7 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
 Store::~Store() {
   flush_prefs(true);
   apps::flush_storage(*this);
+  store::forget_edit_logs(*this);
 }
 
 uint64_t Store::bump_rev(std::string_view key) {
@@ -234,6 +236,7 @@ void Store::note_edit(std::string_view key) {
   auto it = edit_revs.find(std::string(key));
   if (it == edit_revs.end()) it = edit_revs.emplace(std::string(key), 0).first;
   ++it->second;
+  store::forget_edits(*this, key, it->second);
 }
 
 void Store::log_reaction(std::string_view sender, std::string_view emoji, std::optional<std::string> label,

@@ -1,0 +1,210 @@
+// The chat pane in the program as it runs, over the fake backend: a reaction, a delete or an
+// edit of one message renders that message's row and builds only its groups, the list still
+// being what a build of every message gives; someone typing renders the typing line alone.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "zuna-app/src/chat/chat_view.hpp"
+#include "zuna-app/src/composer/composer.hpp"
+#include "zuna-app/tests/program_fixture.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ChatEdits : public test::ProgramFixture {
+ protected:
+  // The first community that lands on a text channel, with 40 messages of its own seeded in
+  // runs of three, two authors in turn; that channel, or none.
+  std::string open_seeded_channel() {
+    for (const auto& c : store().communities) {
+      if (c.hosted) continue;
+      win().click("guild-" + c.id);
+      advance(400ms);
+      const auto* at = std::get_if<place::Channel>(&store().place);
+      if (!at || chat().key != at->channel) continue;
+      const std::string key = at->channel;
+      update([&](Store& s) {
+        auto& list = s.messages[key];
+        list.clear();
+        const int64_t now = s.clock().wall_ms();
+        for (size_t i = 0; i < 40; ++i) {
+          records::Msg m;
+          m.id = "e" + std::to_string(i);
+          m.author = "u-0" + std::to_string(11 + (i / 3) % 2);
+          m.text = "Mensagem " + std::to_string(i);
+          m.at = now - int64_t(40 - i) * 60'000;
+          list.push_back(std::move(m));
+        }
+        s.frames.history_start_reached.insert(key);
+        s.bump_rev(key);
+      });
+      advance(1500ms);  // past the entrances
+      settle();
+      return key;
+    }
+    return {};
+  }
+  // Lets what the session still loads land: the authors' photos come over HTTP on real
+  // threads, and each renders the rows that show it.
+  void settle() {
+    uint64_t last = ~uint64_t{0};
+    for (int i = 0, still = 0; i < 80 && still < 5; ++i) {
+      std::this_thread::sleep_for(20ms);
+      advance(100ms);
+      const uint64_t now = chat().renders + chat().row_renders;
+      still = now == last ? still + 1 : 0;
+      last = now;
+    }
+    // Once more with everything landed: a notify of Core and a render of the pane, so the
+    // counts below are the edit's alone (a photo that landed between renders moves every row's
+    // context, and the digest follows the users the last render showed).
+    update([](Store&) {});
+    shell().chat.update(app, [](chat::ChatView&, gui::Context<chat::ChatView>& cx) { cx.notify(); });
+    advance(100ms);
+  }
+  const chat::ChatView& chat() { return shell().chat.read(app); }
+  const composer::Composer& composer() { return chat().composer.read(app); }
+  const chat::TypingLine& typing() { return chat().typing.read(app); }
+  void frame(const boost::json::object& f) {
+    update([&](Store& s) { s.handle_frame(f); });
+    advance(100ms);
+  }
+  boost::json::object react_frame(const std::string& key, const std::string& id) {
+    boost::json::object r{{"🔥", boost::json::array{"u-012"}}};
+    return {{"t", "react"}, {"channel", key}, {"id", id}, {"reactions", r}};
+  }
+  // The pane's items against a build of every message.
+  void expect_full_build(const std::string& key) {
+    const auto& msgs = store().messages.at(key);
+    std::optional<int64_t> mark;
+    if (store().frames.marker && store().frames.marker->channel == key) mark = store().frames.marker->since;
+    const auto full = chat::build_items(msgs, chat::divider_position(msgs, mark, store().my_id()));
+    EXPECT_EQ(chat().items, full.items);
+    EXPECT_EQ(chat().item_keys, full.keys);
+    EXPECT_EQ(chat().list.item_count(), full.items.size());
+    ASSERT_EQ(chat().message_index.size(), msgs.size());
+    for (size_t i = 0; i < msgs.size(); ++i) EXPECT_EQ(chat().message_index.at(msgs[i].id), i) << msgs[i].id;
+  }
+};
+
+TEST_F(ChatEdits, AReactionRendersItsRowAloneAndSyncBuildsItsGroups) {
+  const std::string key = open_seeded_channel();
+  ASSERT_FALSE(key.empty());
+  ASSERT_TRUE(shows("bw-e38"));
+  const uint64_t rows = chat().row_renders, built = chat().items_built, stamps = chat().stamps_taken;
+  const uint64_t composer_renders = composer().renders, typing_renders = typing().renders;
+  frame(react_frame(key, "e38"));
+  EXPECT_EQ(store().messages.at(key)[38].reactions.size(), 1u);
+  EXPECT_EQ(chat().row_renders - rows, 1u) << "the reacted row, not the others in view";
+  EXPECT_EQ(chat().stamps_taken - stamps, 1u);
+  EXPECT_LE(chat().items_built - built, 9u) << "its group and the two beside it, not the list";
+  EXPECT_EQ(composer().renders, composer_renders);
+  EXPECT_EQ(typing().renders, typing_renders);
+  EXPECT_TRUE(shows_text("🔥"));
+  expect_full_build(key);
+}
+
+// Each edit builds a few groups, and the list is what a build of every message gives.
+TEST_F(ChatEdits, DeletesEditsAndEchoesKeepTheListAsAFullBuild) {
+  const std::string key = open_seeded_channel();
+  ASSERT_FALSE(key.empty());
+  auto confirmed = [&](const std::string& id, const std::string& text) {
+    const auto& m = store().messages.at(key)[chat().message_index.at(id)];
+    boost::json::object msg{{"id", id}, {"author", m.author}, {"text", text}, {"at", m.at}};
+    return boost::json::object{{"t", "msg"}, {"channel", key}, {"msg", msg}};
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    std::string gone;  // a message no longer shown
+  };
+  const Case cases[] = {
+      {"a delete in the middle of a run", [&] { frame({{"t", "msg:delete"}, {"channel", key}, {"id", "e34"}}); }, "e34"},
+      {"a delete of a run's head", [&] { frame({{"t", "msg:delete"}, {"channel", key}, {"id", "e36"}}); }, "e36"},
+      {"a delete that joins two runs", [&] {
+         frame({{"t", "msg:delete"}, {"channel", key}, {"id", "e30"}});
+         frame({{"t", "msg:delete"}, {"channel", key}, {"id", "e31"}});
+         frame({{"t", "msg:delete"}, {"channel", key}, {"id", "e32"}});
+       }, "e31"},
+      {"a confirmed message edited where it stands", [&] { frame(confirmed("e37", "Editada agora")); }, ""},
+      {"a reaction and a delete in one update", [&] {
+         update([&](Store& s) {
+           s.handle_frame(react_frame(key, "e20"));
+           s.handle_frame(boost::json::object{{"t", "msg:delete"}, {"channel", key}, {"id", "e25"}});
+         });
+         advance(100ms);
+       }, "e25"},
+      {"my send and its echo", [&] {
+         update([&](Store& s) { s.send_message(key, "minha", std::nullopt); });
+         const std::string id = store().messages.at(key).back().id;
+         // The backend's own echo, or one sent here when it has none.
+         if (!wait_until([&] { return !store().messages.at(key).back().pending; }, 2s)) {
+           const auto& mine = store().messages.at(key).back();
+           boost::json::object msg{{"id", id}, {"author", store().my_id()}, {"text", "minha"}, {"at", mine.at}};
+           frame({{"t", "msg"}, {"channel", key}, {"msg", msg}});
+         }
+         advance(100ms);
+         EXPECT_EQ(store().messages.at(key).back().id, id);
+         EXPECT_FALSE(store().messages.at(key).back().pending);
+       }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t built = chat().items_built;
+    const size_t all = chat().items.size();
+    c.edit();
+    EXPECT_LT(chat().items_built - built, all / 2) << "a few groups, not the list";
+    expect_full_build(key);
+    if (!c.gone.empty()) EXPECT_FALSE(shows("bw-" + c.gone));
+  }
+  EXPECT_TRUE(shows_text("Editada agora"));
+}
+
+TEST_F(ChatEdits, SomeoneTypingRendersTheTypingLineAndKeepsThePane) {
+  const std::string key = open_seeded_channel();
+  ASSERT_FALSE(key.empty());
+  // Steps of the program's own frames (no forced one, which renders every moving canvas).
+  auto step = [&](std::chrono::milliseconds d) {
+    for (auto left = d; left.count() > 0; left -= 33ms) {
+      app.advance_clock(33ms);
+      pump();
+      window->draw_if_needed();
+    }
+  };
+  const uint64_t pane = chat().renders, notifies = chat().store_notifies, rows = chat().row_renders;
+  const uint64_t composer_renders = composer().renders, line = typing().renders;
+  update([&](Store& s) { s.handle_frame(boost::json::object{{"t", "typing"}, {"channel", key}, {"user", "u-012"}}); });
+  window->draw_if_needed();
+  EXPECT_EQ(typing().renders - line, 1u);
+  EXPECT_EQ(chat().renders, pane);
+  EXPECT_EQ(chat().row_renders, rows);
+  EXPECT_EQ(composer().renders, composer_renders);
+  EXPECT_TRUE(shows("typing-dot-0"));
+  const std::string name = store().user("u-012").name;
+  EXPECT_TRUE(shows_text(name)) << name;
+
+  // The dots bounce in paint frames: a second of them builds no frame and renders nothing.
+  const uint64_t frames = main->frame_count(), paints = main->paint_frame_count();
+  step(1000ms);
+  EXPECT_GT(main->paint_frame_count(), paints);
+  EXPECT_EQ(main->frame_count(), frames);
+  EXPECT_EQ(typing().renders - line, 1u);
+  EXPECT_EQ(chat().renders, pane);
+
+  // Stopping (the typing mark runs out) renders the line again; the pane is not notified.
+  step(3500ms);
+  EXPECT_FALSE(shows("typing-dot-0"));
+  EXPECT_GE(typing().renders - line, 2u);
+  EXPECT_EQ(chat().store_notifies, notifies);
+  EXPECT_EQ(composer().renders, composer_renders);
+}
+
+}  // namespace
+}  // namespace zuna
