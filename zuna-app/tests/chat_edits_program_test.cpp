@@ -23,33 +23,26 @@ class ChatEdits : public test::ProgramFixture {
   // The first community that lands on a text channel, with 40 messages of its own seeded in
   // runs of three, two authors in turn; that channel, or none.
   std::string open_seeded_channel() {
-    for (const auto& c : store().communities) {
-      if (c.hosted) continue;
-      win().click("guild-" + c.id);
-      advance(400ms);
-      const auto* at = std::get_if<place::Channel>(&store().place);
-      if (!at || chat().key != at->channel) continue;
-      const std::string key = at->channel;
-      update([&](Store& s) {
-        auto& list = s.messages[key];
-        list.clear();
-        const int64_t now = s.clock().wall_ms();
-        for (size_t i = 0; i < 40; ++i) {
-          records::Msg m;
-          m.id = "e" + std::to_string(i);
-          m.author = "u-0" + std::to_string(11 + (i / 3) % 2);
-          m.text = "Mensagem " + std::to_string(i);
-          m.at = now - int64_t(40 - i) * 60'000;
-          list.push_back(std::move(m));
-        }
-        s.frames.history_start_reached.insert(key);
-        s.bump_rev(key);
-      });
-      advance(1500ms);  // past the entrances
-      settle();
-      return key;
-    }
-    return {};
+    const std::string key = open_text_channel();
+    if (key.empty()) return {};
+    update([&](Store& s) {
+      auto& list = s.messages[key];
+      list.clear();
+      const int64_t now = s.clock().wall_ms();
+      for (size_t i = 0; i < 40; ++i) {
+        records::Msg m;
+        m.id = "e" + std::to_string(i);
+        m.author = "u-0" + std::to_string(11 + (i / 3) % 2);
+        m.text = "Mensagem " + std::to_string(i);
+        m.at = now - int64_t(40 - i) * 60'000;
+        list.push_back(std::move(m));
+      }
+      s.frames.history_start_reached.insert(key);
+      s.bump_rev(key);
+    });
+    advance(1500ms);  // past the entrances
+    settle();
+    return key;
   }
   // Lets what the session still loads land: the authors' photos come over HTTP on real
   // threads, and each renders the rows that show it.
