@@ -216,6 +216,7 @@ struct SamplerTask {
   bool ticking = false;
   bool frame_seen = false;  // since the last tick
   std::optional<gui::Instant> last_frame;
+  bool sharing = false;  // my screen share as the last sample saw it
   SamplerRuns runs;
 };
 
@@ -266,7 +267,8 @@ bool sample(gui::App& app, SamplerTask& t) {
   const auto& hooks = sampler_hooks();
   Activity a;
   a.in_call = s.voice_room() || s.call;
-  a.screen = s.sharing_screen() || (hooks.screen_tile && hooks.screen_tile());
+  t.sharing = s.sharing_screen();
+  a.screen = t.sharing || (hooks.screen_tile && hooks.screen_tile());
   a.tiles = hooks.video_tiles ? hooks.video_tiles() : 0;
   a.app_open = hooks.app_open && hooks.app_open();
   if (auto reason = t.sampler.tick(now, a)) {
@@ -323,17 +325,18 @@ void report_due(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
 
 void run_sampler(gui::App& app, SystemInfo sys, gui::Instant start, gui::WeakEntity<Core> core) {
   auto t = std::make_shared<SamplerTask>(SamplerTask{std::move(sys), Sampler(start), std::move(core), {}, {}, false,
-                                                     false, std::nullopt, {}});
+                                                     false, std::nullopt, false, {}});
   if (auto k = t->core.upgrade()) {
-    // A call that starts or ends while the sampler rests wakes it: the tick notes the call, or
-    // its end, as a tick of a busy app would.
+    // A call or my screen share that starts or ends while the sampler rests wakes it: the tick
+    // notes it, or the call's end, as a tick of a busy app would (a minimised window in a call
+    // draws nothing).
     t->calls = app.observe(*k, [w = std::weak_ptr<SamplerTask>(t)](gui::App& a) {
       auto t = w.lock();
       if (!t || t->ticking) return;
       auto k = t->core.upgrade();
       if (!k) return;
       const Store& s = *k->read(a).store;
-      if (bool(s.voice_room() || s.call) != t->sampler.was_in_call) wake(a, t);
+      if (bool(s.voice_room() || s.call) != t->sampler.was_in_call || s.sharing_screen() != t->sharing) wake(a, t);
     });
   }
   app.set_global(SamplerSlot{t});

@@ -280,6 +280,22 @@ TEST(PageViews, AnExploreCardsCountdownStepsWithTheClockAlone) {
 // Home's live rooms pulse their dots: the page stays kept while they do (the page column paints
 // the dots over it), the dots still move, and their steps are paint frames that render neither
 // the page nor the root.
+TEST(PageViews, HomeLooksAgainAtEachNewMinute) {
+  // Its relative times and greeting read by the minute: with nothing else notifying, the page
+  // renders as each minute starts, and not in between.
+  Demo d;
+  open_page(d, place::Home{});
+  d.advance(1s);
+  d.window->draw_if_needed();
+  const uint64_t renders = host_renders(d);
+  for (int i = 0; i < 130; ++i) {
+    d.advance(1s);
+    d.window->draw_if_needed();
+  }
+  EXPECT_GE(host_renders(d) - renders, 2u) << "a minute passed unseen";
+  EXPECT_LE(host_renders(d) - renders, 4u);
+}
+
 TEST(PageViews, HomeIsKeptWhileItsLiveDotsPulse) {
   Demo d;
   open_page(d, place::Home{});
@@ -315,8 +331,7 @@ TEST(PageViews, HomeIsKeptWhileItsLiveDotsPulse) {
     seen.insert({px.r, px.g, px.b});
   }
   EXPECT_EQ(host_renders(d), renders) << "the page renders with its dots";
-  // A dot at full opacity is drawn without a layer, as a box is.
-  test::expect_paint_only({frames, paints, opacities}, 30, false);
+  test::expect_paint_only({frames, paints, opacities}, 30);
   EXPECT_GE(seen.size(), 2u) << "the dot does not pulse";
   // A text run a new renderer draws may blend a level apart (fresh_render.hpp).
   const test::Stale stale = test::stale_pixels(d.window->window(), ui::on_paper, true);

@@ -135,6 +135,25 @@ std::optional<uint64_t> PageHost::frame_digest() const {
   return ui::Digest{*frame_memo_->hash}.add(*own).add(s.place.index()).h;
 }
 
+void PageHost::arm_minute(gui::Context<PageHost>& cx) {
+  const Store& s = *core_.peek().store;
+  if (!std::holds_alternative<place::Home>(s.place)) {
+    minute_wake_.cancel();
+    minute_at_ = 0;
+    return;
+  }
+  const int64_t now = std::max<int64_t>(s.clock().wall_ms(), 0);
+  const int64_t next = (now / 60000 + 1) * 60000;
+  if (minute_at_ == next && minute_wake_.pending()) return;
+  minute_at_ = next;
+  // A few ms past the minute, so the wall clock reads the new one.
+  minute_wake_ = cx.after(std::chrono::milliseconds(next - now + 5), [](PageHost& v, gui::Context<PageHost>& c) {
+    v.minute_at_ = 0;
+    v.follow(c);
+    v.arm_minute(c);
+  });
+}
+
 void PageHost::follow(gui::Context<PageHost>& cx) {
   const Store& s = *core_.peek().store;
   if (std::holds_alternative<place::Rankings>(s.place)) {
@@ -185,6 +204,7 @@ gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
   const bool by_frame = framed(place);
   rendered_ = place;
   by_digest_ = false;
+  arm_minute(cx);
   const bool rankings = std::holds_alternative<place::Rankings>(place);
   if (!followed && !by_frame) {
     core_.read(app);

@@ -111,6 +111,9 @@ class PageHost {
   // A channel's or a direct message's frame digest (none: the page reads Core and the Shell
   // tracked).
   std::optional<uint64_t> frame_digest() const;
+  // On Home, a look at the digest when the next minute starts: its times read by the minute,
+  // and nothing else need notify the host by then.
+  void arm_minute(gui::Context<PageHost>& cx);
 
   gui::WeakEntity<Shell> shell_;
   gui::Entity<Core> core_;
@@ -126,6 +129,8 @@ class PageHost {
     uint64_t changes = 0, minute = 0, hash = 0;
   };
   mutable std::optional<HomeMemo> home_memo_;
+  gui::Task minute_wake_;
+  int64_t minute_at_ = 0;
   // Explore's share of the store, as of a count and until a server time (explore_digest).
   struct ExploreMemo {
     uint64_t changes = 0;

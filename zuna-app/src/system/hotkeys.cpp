@@ -181,7 +181,10 @@ void grab_x11_hotkeys(const X11Hotkeys& hk, bool on, const SistemaSender& events
   if (DeferredX11Hotkeys* d = hk.deferred.get()) {
     // Nothing was grabbed before the first switch-on: a release then has nothing to do.
     if (!d->opened && (!on || std::exchange(d->tried, true))) return;
-    if (!d->opened) d->opened = open_x11_hotkeys(d->display.c_str(), d->events);
+    if (!d->opened) {
+      d->opened = open_x11_hotkeys(d->display.c_str(), d->events);
+      if (!d->opened) log::warn_fields(kLog, "atalhos globais indisponíveis", {{"display", d->display}});
+    }
     if (d->opened) grab_x11_hotkeys(*d->opened, on, events);
     return;
   }

@@ -89,14 +89,15 @@ gui::AnyElement pulse_view(const std::string& id, uint64_t look, std::function<g
 }
 
 void paint_faded_dot(gui::Window& w, gui::Bounds b, gui::Hsla fill, float opacity) {
-  const bool layer = opacity < 1;
-  if (layer) w.push_opacity(opacity);
+  // The layer even at full opacity: every step paints as many primitives, or a kept view
+  // around it would be dropped at the steps that reach 1.
+  w.push_opacity(opacity);
   gui::QuadPrim q;
   q.bounds = b;
   q.radii = gui::Corners::all(9999).clamped(b.size);
   q.fill = gui::Fill{fill, std::nullopt};
   w.paint_quad(std::move(q));
-  if (layer) w.pop_opacity();
+  w.pop_opacity();
 }
 
 float cosine_fade(float phase, float depth) {

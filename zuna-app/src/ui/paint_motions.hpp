@@ -45,8 +45,8 @@ gui::AnyElement motion_canvas(gui::Div box, MotionPaint paint);
 gui::AnyElement pulse_view(const std::string& id, uint64_t look, std::function<gui::AnyElement()> content,
                            gui::Pulse pulse);
 
-// What a round box filled with `fill` at `opacity` paints (as a `gui::Div` does: no layer at
-// full opacity), for a motion canvas that fades a dot.
+// A round box filled with `fill` under an opacity layer at `opacity` (pushed at every step,
+// as `gui::pulse` does), for a motion canvas that fades a dot.
 void paint_faded_dot(gui::Window& w, gui::Bounds b, gui::Hsla fill, float opacity);
 
 // The fade most of the app's pulses share: full at the period's ends, `1 - depth` at its middle,
