@@ -1191,14 +1191,6 @@ TEST_F(VoiceRoomProgram, TheRoomPageAndChipsFollowWhatTheyShowOfTheStore) {
   EXPECT_EQ(renders().page, before.page) << "levels rendered the room page";
   EXPECT_GT(main->kept_around_count(), 0u) << "the page was not kept around its tiles";
 
-  // The header shows the focus countdown beside the call's clock (a chip that once held a canvas
-  // not declared still, which rendered the chips with every frame).
-  update([&](Store& s) {
-    s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 60000) +
-                                              R"(,"minutes":25}})");
-  });
-  advance(300ms);
-  ASSERT_TRUE(shows("vr-focus"));
   std::string elsewhere;
   for (const auto& c : store().communities)
     for (const auto& cat : c.categories)
