@@ -296,6 +296,46 @@ void BM_VoiceRoomCameraStepShown(benchmark::State& state) {
 }
 BENCHMARK(BM_VoiceRoomCameraStepShown)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// One change of the Store the room does not show (a message in another channel, notified as
+// any store change is), drawn (`--toggle-collect='*one_change_elsewhere*'`).
+[[gnu::noinline]] void one_change_elsewhere(demo::Demo& d, const std::string& channel, int n) {
+  d.update([&](Store& s) {
+    records::Msg m;
+    m.id = "bench-" + std::to_string(n);
+    m.author = "u-001";
+    m.text = "em outro canal";
+    m.at = s.server_now_ms();
+    s.messages[channel].push_back(std::move(m));
+  });
+  d.pump();
+  d.window->draw_if_needed();
+}
+
+void BM_VoiceRoomStoreChangeElsewhere(benchmark::State& state) {
+  auto d = room_of_25();
+  const std::string room = demo::voice_room(*d);
+  std::string elsewhere;
+  for (const auto& c : d->store().communities)
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels)
+        if (ch.id != room && elsewhere.empty()) elsewhere = ch.id;
+  d->advance(std::chrono::milliseconds(3000));
+  int n = 0;
+  for (; n < 12; ++n) one_change_elsewhere(*d, elsewhere, n);
+  const uint64_t pages = voice::room_view_renders(d->app).page, chips = voice::room_view_renders(d->app).chips;
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    one_change_elsewhere(*d, elsewhere, n++);
+    ++steps;
+  }
+  state.counters["room_renders_per_step"] = steps ? double(voice::room_view_renders(d->app).page - pages) / double(steps) : 0;
+  state.counters["chips_renders_per_step"] = steps ? double(voice::room_view_renders(d->app).chips - chips) / double(steps) : 0;
+  d.reset();
+  voice::reset_voice_ui();
+  video::reset_tile_state();
+}
+BENCHMARK(BM_VoiceRoomStoreChangeElsewhere)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
 BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

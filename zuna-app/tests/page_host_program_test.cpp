@@ -673,8 +673,7 @@ TEST_F(PageHostProgram, HomesActivityRendersForWhatItShowsAndItsAgesStepWithTheC
   expect_fresh("the language");
 }
 
-// The rankings read the Store as they come and the Shell by what they show of it: the board
-// the Shell holds.
+// The rankings follow what they show of the Store and of the Shell: the board the Shell holds.
 TEST_F(PageHostProgram, TheRankingsRenderForTheBoardTheShellHolds) {
   go(place::Rankings{});
   ASSERT_TRUE(shows("rk-win"));
@@ -685,20 +684,20 @@ TEST_F(PageHostProgram, TheRankingsRenderForTheBoardTheShellHolds) {
   EXPECT_TRUE(shows("rk-cwin")) << "the communities board is not shown";
 }
 
-// A board still loading pulses its placeholder with the animation clock, whose ticks notify the
-// Shell alone: the page renders for each.
+// A board still loading pulses its placeholder by paint frames: the page is kept through them.
 TEST_F(PageHostProgram, ALoadingRankingsBoardPulses) {
   go(place::Rankings{});
   update([](Store& s) { s.ranking_state.rankings.clear(); });
   advance(100ms);
   ASSERT_TRUE(shows("rk-skeleton"));
-  const uint64_t before = host_renders();
+  const uint64_t before = host_renders(), paints = main->paint_frame_count();
   for (int i = 0; i < 10; ++i) {
     app.advance_clock(33ms);
     pump();
     win().draw_if_needed();
   }
-  EXPECT_GE(host_renders(), before + 5) << "the placeholder's pulse stood still";
+  EXPECT_GE(main->paint_frame_count(), paints + 5) << "the placeholder's pulse stood still";
+  EXPECT_EQ(host_renders(), before) << "the pulse rendered the page";
 }
 
 }  // namespace

@@ -442,13 +442,13 @@ TEST(PageViews, HomeShowsANewLiveRoomAndSkipsChangesItDoesNotShow) {
   EXPECT_TRUE(shows(d, "live-" + room)) << "the new live room is not shown";
 }
 
-TEST(PageViews, OtherPagesRenderWithTheStoreAsBefore) {
+TEST(PageViews, TheRankingsAreKeptOverAStoreChangeTheyDoNotShow) {
   Demo d;
   open_page(d, place::Rankings{});
   const uint64_t before = host_renders(d);
   unrelated_change(d);
   d.window->draw();
-  EXPECT_GT(host_renders(d), before);
+  EXPECT_EQ(host_renders(d), before);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/src/voice/tile_view.hpp"
 #include "zuna-app/src/apps/room_views.hpp"
+#include "zuna-app/tests/changes_elsewhere.hpp"
 #include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-app/tools/demo-media/scripted_room.hpp"
@@ -920,10 +921,11 @@ TEST_F(VoiceRoomProgram, ScreenFramesRenderThePictureAloneWatchedOrInTheTheater)
 }
 
 // A running focus session's second in the side panel: the countdown reads the second it is in and
-// the track's fill is drawn at the frame's instant (its own view, kept by no frame).
+// the track's fill is drawn at its step (its own view, rendered once a second whatever the frames
+// around it).
 TEST_F(VoiceRoomProgram, TheFocusPanelsRunningSecondRendersItsClockNotThePage) {
   join_room();
-  quiet_room();
+  const std::vector<std::string> people = quiet_room();
   update([&](Store& s) {
     s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 6 * 60000) +
                                               R"(,"minutes":25}})");
@@ -945,17 +947,25 @@ TEST_F(VoiceRoomProgram, TheFocusPanelsRunningSecondRendersItsClockNotThePage) {
   };
   const std::string was = countdown();
   const float before_fill = win().bounds_of("focus-fill").size.width;
+  ASSERT_FALSE(people.empty());
   for (int i = 0; i < 3; ++i) {
-    const uint64_t page = voice::room_view_renders(app).page;
+    const uint64_t page = voice::room_view_renders(app).page, focus = voice::room_view_renders(app).focus;
+    int frames = 0;
     for (int k = 0; k < 30; ++k) {
+      // Someone speaking brings a frame every step (their tile's level).
+      fake::set_levels(store().engine(), {{people[0], 0.3f + 0.02f * float(k), 0.f, true, true}}, 0.f, false);
       app.advance_clock(33ms);
       pump();
-      win().draw_if_needed();
+      frames += win().draw_if_needed();
     }
+    EXPECT_GE(frames, 15) << "the speaker's level brought no frames";
+    // The countdown steps once a second, whatever the frames around it.
+    EXPECT_GE(voice::room_view_renders(app).focus, focus + 1) << "the countdown did not step";
+    EXPECT_LE(voice::room_view_renders(app).focus, focus + 2) << "the countdown rendered with the frames";
     const int64_t left = started() + 25 * 60000 - store().server_now_ms();
     EXPECT_EQ(countdown(), voice::focus_countdown(left)) << "the countdown is stale";
     const float track = win().bounds_of("focus-track").size.width;
-    // The fill as of the last frame drawn (a frame at most a second ago).
+    // The fill as of the countdown's last step (at most a second ago).
     EXPECT_NEAR(win().bounds_of("focus-fill").size.width, track * (1.f - float(left) / float(25 * 60000)), track / 1500.f);
     // Frames come at the two texts' steps (the call's clock, the countdown): they render the chips
     // and the countdown in place, the page around them kept (its header keeps its place beside
@@ -1138,6 +1148,127 @@ TEST_F(VoiceRoomProgram, ADirectCallsIdleSecondRendersItsClockAlone) {
   win().click("vr-leave");
   advance(600ms);
   EXPECT_FALSE(shows("call-stage"));
+}
+
+// The page follows what it shows of the Store: the people's levels are their tiles' and mine the
+// mic's glow, so a room with people speaking renders the speakers' tiles and keeps the page and
+// the chips; a change elsewhere in the Store renders neither; each change they show renders
+// the one that shows it.
+TEST_F(VoiceRoomProgram, TheRoomPageAndChipsFollowWhatTheyShowOfTheStore) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 3u);
+  auto renders = [&] { return voice::room_view_renders(app); };
+  // Frames drawn at one instant: the clock's ticks (the chips' seconds) stay out of the counts.
+  auto settle = [&] {
+    pump();
+    win().draw_if_needed();
+  };
+  // Levels that move under two speakers and under my own microphone.
+  auto levels = [&](int step) {
+    std::vector<audio::PeerLevel> peers;
+    for (const auto& id : others) {
+      const bool on = id == others[0] || id == others[1];
+      peers.push_back({id, on ? 0.3f + 0.1f * float(step % 5) : 0.f, 0.f, on, true});
+    }
+    fake::set_levels(store().engine(), std::move(peers), 0.2f + 0.1f * float(step % 5), true);
+  };
+  levels(0);
+  advance(300ms);
+  ASSERT_TRUE(shows("vr-mic-glow"));
+  const voice::RoomViewRenders before = renders();
+  const auto tiles_before = tile_renders();
+  for (int i = 1; i <= 6; ++i) {
+    levels(i);
+    advance(100ms);
+  }
+  EXPECT_NEAR(core.read(app).media.mic_level, 0.3f, 1e-4f) << "my level never reached the store";
+  const auto tiles_after = tile_renders();
+  EXPECT_GT(tiles_after.at(others[0]), tiles_before.at(others[0])) << "a speaker's tile is stale";
+  EXPECT_GT(tiles_after.at(others[1]), tiles_before.at(others[1])) << "a speaker's tile is stale";
+  for (size_t i = 2; i < others.size(); ++i)
+    EXPECT_EQ(tiles_after.at(others[i]), tiles_before.at(others[i])) << others[i] << "'s silent tile rendered";
+  EXPECT_EQ(renders().page, before.page) << "levels rendered the room page";
+  EXPECT_GT(main->kept_around_count(), 0u) << "the page was not kept around its tiles";
+
+  std::string elsewhere;
+  for (const auto& c : store().communities)
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels)
+        if (ch.id != room && elsewhere.empty()) elsewhere = ch.id;
+  ASSERT_FALSE(elsewhere.empty());
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case unrelated[] = {
+      {"a message in another channel", [&] { update([&](Store& s) { test::message_in(s, elsewhere, others[0]); }); }},
+      {"someone outside the room coming online", [&] { update([](Store& s) { test::stranger_online(s); }); }},
+  };
+  for (const Case& c : unrelated) {
+    settle();
+    const voice::RoomViewRenders n = renders();
+    c.change();
+    settle();
+    EXPECT_EQ(renders().page, n.page) << c.what << " rendered the room page";
+    EXPECT_EQ(renders().chips, n.chips) << c.what << " rendered the chips";
+  }
+
+  // What they show does render them (a digest that missed it would leave them stale).
+  const std::string newcomer = "u-newcomer";
+  struct Shown {
+    const char* what;
+    bool chips;  // else the page
+    std::function<void()> change;
+    std::function<bool()> shown;
+  };
+  const Shown shown[] = {
+      {"someone's mute flag", false,
+       [&] { update([&](Store& s) { s.frames.voice[room][others[2]].muted = true; }); },
+       [&] { return voice::find_tile_view(app, others[2]) && voice::find_tile_view(app, others[2])->peek().in.flags.muted; }},
+      {"someone joining", false,
+       [&] { update([&](Store& s) { s.frames.voice[room][newcomer] = records::VoiceFlags{.at = 1'000'000}; }); },
+       [&] { return shows("tile-" + newcomer); }},
+      {"a screen shared", false,
+       [&] { update([&](Store& s) { s.frames.voice[room][others[1]].screen = true; }); },
+       [&] { return shows("si-" + others[1]); }},
+      {"my camera locked or not", false,
+       [&] { update([&](Store& s) { s.camera_starting = !s.camera_starting; }); },
+       [] { return true; }},
+      {"the room's name", false,
+       [&] {
+         update([&](Store& s) {
+           for (auto& c : s.communities)
+             for (auto& cat : c.categories)
+               for (auto& ch : cat.channels)
+                 if (ch.id == room) ch.name = "Sala Renomeada";
+         });
+       },
+       [&] { return shows_text("Sala Renomeada"); }},
+      {"the radio's track", true,
+       [&] {
+         update([&](Store& s) {
+           auto& st = s.frames.rooms[room];
+           if (!st.is_object()) st = boost::json::object{};
+           st.as_object()["radio"] = boost::json::object{{"track", "garoa"}, {"playing", true}};
+         });
+       },
+       [&] { return shows("vr-radio-chip") && shows_text("Garoa"); }},
+      {"the gateway dropping", true,
+       [&] { update([&](Store& s) { s.gateway_state = GatewayState::connecting; }); },
+       [&] { return shows_text("Reconectando"); }},
+  };
+  for (const Shown& c : shown) {
+    settle();
+    const voice::RoomViewRenders n = renders();
+    c.change();
+    settle();
+    if (c.chips)
+      EXPECT_GT(renders().chips, n.chips) << c.what << " left the chips stale";
+    else
+      EXPECT_GT(renders().page, n.page) << c.what << " left the page stale";
+    EXPECT_TRUE(c.shown()) << c.what << " is not shown";
+  }
 }
 
 }  // namespace

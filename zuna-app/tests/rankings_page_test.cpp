@@ -13,6 +13,9 @@
 #include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/tavro.hpp"
 #include "zuna-app/src/pages/rankings.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
+#include "zuna-app/tests/changes_elsewhere.hpp"
+#include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -380,6 +383,91 @@ TEST(RankingsBoard, AnUploadCoverShowsAStockPhoto) {
   EXPECT_EQ(art, pages::podium_cover_art("c2", upload)) << "chosen by the digits alone";
   for (const std::string& other : {"file:" + std::string(31, 'a') + "g", "file:" + std::string(33, 'a'), std::string("lencois")})
     EXPECT_EQ(pages::podium_cover_art("c1", other), store::cover_art_for("c1", other)) << other;
+}
+
+// In the running program the rankings page is a view kept by what it shows of the Store: a
+// change elsewhere keeps it, a loading board's pulse repaints the placeholder without rendering
+// it, and a change of its board renders it.
+class RankingsProgram : public test::ProgramFixture {
+ protected:
+  uint64_t host_renders() { return shell().page_views->host.peek().renders; }
+  // The current board's slot as `state`, signed in as the page needs.
+  void board(ranking::LoadState<ranking::RankedList> state) {
+    update([&](Store& s) {
+      if (!ranking::signed_in(s)) s.account_io.token->set("tok");
+      auto& st = s.ranking_state;
+      if (st.selected_tipo.empty()) st.selected_tipo = "projetos";
+      ranking::RankingSlot slot;
+      slot.fetched_at = s.clock().now();
+      slot.state = std::move(state);
+      st.rankings[{st.selected_tipo, st.selected_window}] = std::move(slot);
+    });
+  }
+};
+
+TEST_F(RankingsProgram, ThePageIsKeptOverChangesElsewhereAndItsPlaceholdersPulse) {
+  update([](Store& s) { s.open_chat(place::Rankings{}); });
+  // The page's own requests answered first (the backend's routes), so none lands over the
+  // boards the test sets.
+  ASSERT_TRUE(wait_until([&] {
+    advance(33ms);
+    const auto& st = store().ranking_state;
+    const auto it = st.rankings.find({st.selected_tipo, st.selected_window});
+    return shows("rk-creators") &&
+           (!ranking::signed_in(store()) || (it != st.rankings.end() && it->second.state.load != ranking::Load::Loading));
+  }));
+  advance(300ms);
+  board({ranking::Load::Loaded, ranking::RankedList{{entry(1, "a", 30), entry(2, "b", 20)}, true}, ""});
+  advance(700ms);
+  ASSERT_TRUE(shows("rk-podium"));
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case unrelated[] = {
+      {"a message in a channel", [&] { update([](Store& s) { test::message_in(s, "elsewhere", "u-001"); }); }},
+      {"someone coming online", [&] { update([](Store& s) { test::stranger_online(s); }); }},
+  };
+  for (const Case& c : unrelated) {
+    const uint64_t n = host_renders();
+    c.change();
+    win().draw_if_needed();
+    EXPECT_EQ(host_renders(), n) << c.what << " rendered the rankings";
+  }
+
+  // A shown change renders it: an entry's name.
+  uint64_t n = host_renders();
+  board({ranking::Load::Loaded, ranking::RankedList{{entry(1, "a", 30), [] {
+                                                       Entry e = entry(2, "b", 20);
+                                                       e.nome = "Nome Novo";
+                                                       return e;
+                                                     }()},
+                                                    true},
+         ""});
+  win().draw_if_needed();
+  EXPECT_GT(host_renders(), n);
+  EXPECT_TRUE(shows_text("Nome Novo")) << "the renamed entry is stale";
+
+  // The board loading: its placeholder pulses by paint frames alone.
+  board({ranking::Load::Loading, std::nullopt, ""});
+  advance(300ms);
+  ASSERT_TRUE(shows("rk-skeleton"));
+  n = host_renders();
+  const uint64_t paints = main->paint_frame_count(), frames = main->frame_count();
+  for (int i = 0; i < 45; ++i) {
+    app.advance_clock(33ms);
+    pump();
+    win().draw_if_needed();
+  }
+  EXPECT_GE(main->paint_frame_count(), paints + 20) << "the placeholder does not pulse";
+  EXPECT_LE(main->frame_count(), frames + 2) << "the pulse built frames";
+  EXPECT_EQ(host_renders(), n) << "the pulse rendered the page";
+  // And loaded, the page shows the board again.
+  board({ranking::Load::Loaded, ranking::RankedList{{entry(1, "a", 30)}, true}, ""});
+  advance(300ms);
+  EXPECT_TRUE(shows("rk-podium"));
+  EXPECT_FALSE(shows("rk-skeleton"));
 }
 
 }  // namespace

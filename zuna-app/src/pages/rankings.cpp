@@ -1,12 +1,15 @@
 #include "zuna-app/src/pages/rankings.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "fmt/format.h"
+#include "gui/src/pulse.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/images/framed.hpp"
+#include "zuna-app/src/pages/digest.hpp"
 #include "zuna-app/src/pages/hover.hpp"
 #include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/pages/widgets.hpp"
@@ -226,16 +229,16 @@ gui::Div entry_row(Shell& sh, const Store& s, const ranking::Entry& e, const std
   return row;
 }
 
-// Set by a placeholder that pulses with the animation clock: its ticks notify the Shell alone,
-// which the page host follows by a digest, so the page asks to be rendered every frame.
-thread_local bool pulsing = false;
+// A loading placeholder's fade: a paint-only motion, so its steps repaint the placeholder and
+// the page around it is kept.
+gui::AnyElement skeleton_pulse(gui::Div el, std::string id) {
+  const auto fade = [](float phase) { return 1.f - 0.55f * (0.5f - 0.5f * std::cos(2.f * float(M_PI) * phase)); };
+  return gui::pulse(std::move(el), std::move(id), {std::chrono::milliseconds(1400), fade});
+}
 
 gui::AnyElement skeleton_block(float height) {
-  pulsing = true;
   const std::string key = "rk-sk-" + std::to_string(int(height));
-  const float p = ui::animation_clock(key, 1400);
-  const float x = 0.5f - 0.5f * std::cos(2.f * float(M_PI) * p);
-  return gui::div().id(key).flex_1().h(gui::px(height)).rounded(22).bg(white_at(0.05f)).opacity(1.f - 0.55f * x);
+  return skeleton_pulse(gui::div().id(key).flex_1().h(gui::px(height)).rounded(22).bg(white_at(0.05f)), key + "-pulse");
 }
 
 // The own position card.
@@ -358,9 +361,6 @@ gui::AnyElement creators_body(Shell& sh, const Store& s, float width, bool& tick
 }  // namespace
 
 gui::AnyElement ranking_skeleton() {
-  pulsing = true;
-  const float p = ui::animation_clock("rk-sk-me", 1400);
-  const float x = 0.5f - 0.5f * std::cos(2.f * float(M_PI) * p);
   return gui::div()
       .id("rk-skeleton")
       .flex_col()
@@ -368,7 +368,7 @@ gui::AnyElement ranking_skeleton() {
       .w_full()
       .child(gui::div().flex_row().items_end().gap(16).w_full().child(skeleton_block(312)).child(skeleton_block(360)).child(
           skeleton_block(311)))
-      .child(gui::div().id("rk-sk-me").h(gui::px(76)).rounded(18).bg(white_at(0.05f)).opacity(1.f - 0.55f * x));
+      .child(skeleton_pulse(gui::div().id("rk-sk-me").h(gui::px(76)).rounded(18).bg(white_at(0.05f)), "rk-sk-me-pulse"));
 }
 
 // The store's list: a board the server withdrew in any time window is gone from every tab.
@@ -489,6 +489,61 @@ uint64_t rankings_shell_digest(const Shell& sh) {
   return d.h;
 }
 
+namespace {
+
+// The fields of a card an entry's avatar and name show (not its presence: the page shows none).
+void fold_face(ui::Digest& d, const store::UserCard& c) {
+  d.add(c.id).add(c.name).add(c.tone);
+  fold(d, c.photo);
+  fold(d, c.frame);
+}
+
+void fold_entry(ui::Digest& d, const ranking::Entry& e) {
+  d.add(e.posicao).add(e.sub).add(std::bit_cast<uint64_t>(e.valor)).add(e.escolhido);
+  for (const auto* o : {&e.zuna_id, &e.nome, &e.url, &e.imagem, &e.app_id, &e.titulo, &e.icone_url, &e.avatar, &e.avatar_url})
+    fold(d, *o);
+  for (const auto* o : {&e.atual, &e.pessoas}) d.add(o->has_value()).add(o->value_or(0));
+}
+
+}  // namespace
+
+uint64_t rankings_digest(const Store& s, bool communities, bool month) {
+  ui::Digest d;
+  d.add(s.english).add(communities).add(month);
+  const auto& st = s.ranking_state;
+  const auto boards = visible_boards(s);
+  d.add(boards.size());
+  for (const auto& b : boards) d.add(b.tipo).add(b.titulo);
+  d.add(st.selected_tipo).add(uint8_t(st.selected_window));
+  if (communities) {
+    const auto it = s.feed.community_rankings.find(month ? "month" : "week");
+    d.add(it != s.feed.community_rankings.end()).add(s.feed.ranking_in_flight.has_value());
+    if (it == s.feed.community_rankings.end()) return d.h;
+    const store::CommunityRanking& r = it->second;
+    d.add(r.items.size());
+    for (const auto& e : r.items) {
+      d.add(e.pos).add(e.id).add(e.name).add(e.photo).add(e.members).add(e.secs).add(e.topProject.has_value());
+      if (e.topProject) d.add(e.topProject->id).add(e.topProject->name).add(e.topProject->score);
+    }
+    d.add(r.mine.has_value());
+    if (r.mine) d.add(r.mine->id).add(r.mine->pos);
+    return d.h;
+  }
+  const BoardBody body = board_body(s);
+  d.add(uint8_t(body));
+  if (body != BoardBody::entries) return d.h;
+  const std::string me = account_sub(s);
+  d.add(current_unit(s)).add(me).add(appear_flag(s)).add(minor_flag(s));
+  fold_face(d, s.user(s.my_id()));
+  const auto& entries = current_slot(s)->state.data->entries;
+  d.add(entries.size());
+  for (const auto& e : entries) {
+    fold_entry(d, e);
+    fold_face(d, entry_card(s, e));
+  }
+  return d.h;
+}
+
 gui::AnyElement LeaderboardPage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   const Store& s = *sh.core().read(cx.app()).store;
   const bool en = s.english;
@@ -553,10 +608,8 @@ gui::AnyElement LeaderboardPage(Shell& sh, gui::Window& w, gui::Context<Shell>& 
     }
   }
   bool ticking = false;
-  pulsing = false;
   auto body = communities ? RankingsPage(sh, month ? "month" : "week", w, cx)
                           : creators_body(sh, s, w.viewport_size().width, ticking, cx);
-  if (pulsing) w.note_uncacheable();
   auto page = gui::div()
                   .flex_col()
                   .gap(24)

@@ -30,9 +30,13 @@ namespace zuna::pages {
 gui::AnyElement LeaderboardPage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 // What the page shows of the Shell and the per-thread pictures: the communities board and its
 // window, the pictures landed in the avatar cache (a landing notifies the Shell) and the
-// uploaded ones. The page host reads Core tracked on it and the Shell by this digest
-// (shell/page_host.hpp); a Shell field the page starts to show goes into it.
+// uploaded ones. The page host follows it and `rankings_digest` (shell/page_host.hpp); a Shell
+// field the page starts to show goes into it.
 uint64_t rankings_shell_digest(const Shell& shell);
+// What the page shows of the Store, on the communities board (of the week or the month) or a
+// creators board: the tabs, the chosen board and window, the board's state and, loaded, every
+// entry with the face it shows, my face, flags and unit. Not anyone's presence, not a message.
+uint64_t rankings_digest(const Store& store, bool communities, bool month);
 // The communities board for `period` ("week" or "month").
 gui::AnyElement RankingsPage(Shell& shell, const std::string& period, gui::Window& w, gui::Context<Shell>& cx);
 

@@ -99,6 +99,17 @@ uint64_t PageHost::digest() const {
   return d.h;
 }
 
+uint64_t PageHost::rankings_digest(const Shell& sh) const {
+  // The Store's share, taken again only when Core notified since or the board shown changed,
+  // never for a notify of the Shell alone.
+  const Store& s = *core_.peek().store;
+  const bool communities = sh.pages.ranking_communities, month = sh.pages.ranking_month;
+  if (!rankings_memo_ || rankings_memo_->changes != core_changes_ || rankings_memo_->communities != communities ||
+      rankings_memo_->month != month)
+    rankings_memo_ = RankingsMemo{core_changes_, communities, month, pages::rankings_digest(s, communities, month)};
+  return ui::Digest{rankings_memo_->hash}.add(pages::rankings_shell_digest(sh)).h;
+}
+
 std::optional<uint64_t> PageHost::frame_digest() const {
   auto shell = shell_.upgrade();
   if (!shell) return std::nullopt;
@@ -157,10 +168,10 @@ void PageHost::arm_minute(gui::Context<PageHost>& cx) {
 void PageHost::follow(gui::Context<PageHost>& cx) {
   const Store& s = *core_.peek().store;
   if (std::holds_alternative<place::Rankings>(s.place)) {
-    // Core is read tracked; the Shell by what the page shows of it.
+    // What the page shows of the Store and of the Shell.
     auto shell = shell_.upgrade();
     if (!shell) return;
-    const uint64_t d = pages::rankings_shell_digest(shell->peek());
+    const uint64_t d = rankings_digest(shell->peek());
     if (rendered_ && *rendered_ == s.place && last_ == d) return;
     last_ = d;
     cx.notify();
@@ -206,9 +217,9 @@ gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
   by_digest_ = false;
   arm_minute(cx);
   const bool rankings = std::holds_alternative<place::Rankings>(place);
-  if (!followed && !by_frame) {
+  if (!followed && !by_frame && !rankings) {
     core_.read(app);
-    if (!rankings) shell->read(app);
+    shell->read(app);
   }
   // The digest is kept by every notify of Core and the Shell; the first render takes it, and
   // the one after rendering with every change (it was not kept then).
@@ -237,14 +248,14 @@ gui::AnyElement PageHost::render(gui::Window& w, gui::Context<PageHost>& cx) {
     return page;
   }
   if (rankings) {
-    // Its reads of the Shell are left to its digest; the rest are handed on.
+    // Its reads of Core and the Shell are left to its digests; the rest are handed on.
     std::unordered_set<gui::EntityId> reads;
     auto* outer = app.swap_read_tracker(&reads);
     shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });
     app.swap_read_tracker(outer);
     for (gui::EntityId id : reads)
-      if (id != shell->id()) app.record_read(id);
-    last_ = pages::rankings_shell_digest(shell->peek());
+      if (id != shell->id() && id != core_.id()) app.record_read(id);
+    last_ = rankings_digest(shell->peek());
     return page;
   }
   shell->update(app, [&](Shell& sh, Cx& scx) { page = routed_page(sh, w, scx, place); });

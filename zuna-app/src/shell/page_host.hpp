@@ -34,17 +34,18 @@
 //   every notify of either: comunidade/panels.hpp). The direct call's stage is in the direct
 //   message's digest, ringing too: its kicker's pulse is a paint-only motion.
 // - A community's voice room is a view of its own inside that frame (voice/page.hpp): the
-//   frame's digest covers it with the room's name, label and art, the room view reads Core
-//   tracked and follows a digest of the Shell, and its header's chips are a view the clock
-//   ticker notifies alone. A Shell notify that moves neither digest renders neither the frame
-//   nor the room (a camera frame renders its tile alone); a second passing renders the chips
-//   alone; a level or a flag renders the room, and the frame only when its own share (the
-//   dock, the header) moved.
-// - The rankings read Core tracked (their boards are most of the Store they show and change
-//   only by its notifies) and the Shell by `pages::rankings_shell_digest` (the board and window
-//   the Shell holds, the pictures that landed in the avatar cache). The animation clock's ticks
-//   notify the Shell alone, so a board's pulsing placeholder marks the page uncacheable: it
-//   renders with every root render while a board loads.
+//   frame's digest covers it with the room's name, label and art, the room view follows digests
+//   of what it shows of the Store and the Shell, and its header's chips are a view of their own
+//   the clock ticker notifies. A notify that moves neither digest renders neither the frame nor
+//   the room (a camera frame or a level renders its tile alone); a second passing renders the
+//   chips alone; a flag renders the room, and the frame only when its own share (the dock, the
+//   header) moved.
+// - The rankings follow what they show of the Store (`pages::rankings_digest`: the tabs, the
+//   board and its state, its entries and their faces, my face and flags; taken again only after
+//   a notify of Core or another board) and of the Shell (`pages::rankings_shell_digest`: the
+//   board and window the Shell holds, the pictures that landed in the avatar cache). A loading
+//   board's placeholder pulses by a paint-only motion (`gui::pulse`), so its steps repaint it
+//   and the page is kept.
 // - A notify that finds a place the host did not render last renders it: a framed page and the
 //   rankings compare the place, a followed page's digest holds it. A reset on every place
 //   change once stopped an Explore card's countdown, but the fault was the events timer's: it
@@ -114,6 +115,8 @@ class PageHost {
   // On Home, a look at the digest when the next minute starts: its times read by the minute,
   // and nothing else need notify the host by then.
   void arm_minute(gui::Context<PageHost>& cx);
+  // The rankings' digest of the Store and the Shell.
+  uint64_t rankings_digest(const Shell& sh) const;
 
   gui::WeakEntity<Shell> shell_;
   gui::Entity<Core> core_;
@@ -150,6 +153,13 @@ class PageHost {
     std::optional<uint64_t> hash;
   };
   mutable std::optional<FrameMemo> frame_memo_;
+  // The rankings' share of the store, as of a count and the board shown.
+  struct RankingsMemo {
+    uint64_t changes = 0;
+    bool communities = false, month = false;
+    uint64_t hash = 0;
+  };
+  mutable std::optional<RankingsMemo> rankings_memo_;
 
  public:
   // Walks of Explore's cards for the digest so far (tests).

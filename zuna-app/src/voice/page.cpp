@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_set>
 
+#include "zuna-app/src/pages/digest.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
@@ -143,9 +145,17 @@ uint32_t unread_count(const Store& s, const std::string& room) {
   return n;
 }
 
+// The green glow that rises with my level while I speak.
+gui::AnyElement mic_glow(const audio::MediaSnapshot& media) {
+  const float level = media.speaking && !std::isnan(media.mic_level) ? std::clamp(media.mic_level, 0.08f, 1.f) : 0.08f;
+  return gui::div().id("vr-mic-glow").absolute().inset(gui::px(0)).rounded_full()
+      .bg(gui::LinearGradient{0, {{hex(0x08EC63, 0.35f), 0}, {hex(0x08EC63, 0.f), level}}});
+}
+
+// `glow`: the glow made by the caller (a view of its own inside the room's view); none: made here.
 gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& room, size_t people,
                             const gui::Entity<Core>& core, gui::WeakEntity<Shell> weak_shell, gui::App& app,
-                            bool over_app) {
+                            bool over_app, std::optional<gui::AnyElement> glow) {
   bool en = s.english;
   const auto& vs = *s.voice_session;
   auto weak = core.downgrade();
@@ -160,13 +170,7 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
       .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
         with_store(a, weak, [](Store& st) { st.toggle_mute(); });
       });
-  if (!vs.muted) {
-    // The green glow rises with my level while I speak.
-    const auto& media = core.read(app).media;
-    const float level = media.speaking && !std::isnan(media.mic_level) ? std::clamp(media.mic_level, 0.08f, 1.f) : 0.08f;
-    mic.child(gui::div().id("vr-mic-glow").absolute().inset(gui::px(0)).rounded_full()
-                  .bg(gui::LinearGradient{0, {{hex(0x08EC63, 0.35f), 0}, {hex(0x08EC63, 0.f), level}}}));
-  }
+  if (!vs.muted) mic.child(glow ? std::move(*glow) : mic_glow(core.read(app).media));
   if (s.prefs.push_to_talk)
     mic.child(gui::div().id("vr-mic-ptt").absolute().inset(gui::px(0)).rounded_full().border(2)
                   .border_color(hex(0x08EC63)));
@@ -288,11 +292,11 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
   return wrap;
 }
 
-gui::AnyElement header_chips(const Store& s, const VoiceRoomProps& p, bool in_room, bool narrow, gui::App& app,
+gui::AnyElement header_chips(const Core& k, const VoiceRoomProps& p, bool in_room, bool narrow, gui::App& app,
                              const gui::Entity<Core>& core) {
+  const Store& s = *k.store;
   bool en = s.english;
   auto row = gui::div().flex().flex_row().items_center().gap(6).flex_none();
-  const Core& k = core.read(app);
   if (in_room) {
     gui::Instant now = app.now();
     bool ready = s.gateway_state == GatewayState::ready;
@@ -536,37 +540,96 @@ RoomViewRenders& room_view_counts(gui::App& app) {
   return app.global<RoomViewRenders>();
 }
 
+std::optional<FocusTimer> room_focus(const Store& s, const std::string& room) {
+  auto it = s.frames.rooms.find(room);
+  return it == s.frames.rooms.end() ? std::nullopt : focus_timer(&it->second);
+}
+
+void fold_focus(ui::Digest& d, const std::optional<FocusTimer>& focus) {
+  d.add(focus.has_value());
+  if (focus) d.add(focus->started_at).add(focus->duration_ms);
+}
+
+// What the chips show of the Store and the media snapshot. Their times step with the clock
+// ticker, which notifies them itself, as it does at the instant a notice is due.
+uint64_t chips_digest(const Core& k, const VoiceRoomProps& p) {
+  const Store& s = *k.store;
+  const bool in_room = s.voice_session && s.voice_session->channel == p.id;
+  ui::Digest d;
+  d.add(s.english).add(in_room);
+  if (in_room) {
+    d.add(s.gateway_state == GatewayState::ready).add(s.voice_session->joined_at.time_since_epoch().count());
+    d.add(k.media.connected).add(k.media.rtt_ms && *k.media.rtt_ms > 400);
+    const char* dev = std::getenv("TAVRO_VIMO_DEV");
+    if (dev && std::string_view(dev) == "1") d.add(k.media.rtt_ms.has_value()).add(k.media.rtt_ms.value_or(0));
+    pages::fold(d, radio_now_playing(s, p.id));
+  }
+  fold_focus(d, room_focus(s, p.id));
+  return d.h;
+}
+
 // The header's chips: the call's clock, the connection notices, the focus countdown and the
-// radio. It reads Core tracked; the clock ticker notifies it alone.
+// radio. It peeks Core and follows `chips_digest`; the clock ticker notifies it too.
 struct ChipsView {
   gui::Entity<Core> core;
   VoiceRoomProps props;
   bool narrow = false;
+  gui::Subscription on_core;
 
   gui::AnyElement render(gui::Window&, gui::Context<ChipsView>& cx) {
     gui::App& app = cx.app();
     ++room_view_counts(app).chips;
-    const Store& s = *core.read(app).store;
-    const bool in_room = s.voice_session && s.voice_session->channel == props.id;
-    return header_chips(s, props, in_room, narrow, app, core);
+    const Core& k = core.peek();
+    const bool in_room = k.store->voice_session && k.store->voice_session->channel == props.id;
+    return header_chips(k, props, in_room, narrow, app, core);
   }
 };
 
-// A running focus session's countdown and track in the side panel. It reads Core tracked and
-// draws the track's fill at the frame's instant, so it renders with every frame (the chips' focus
-// countdown wakes the ticker at the same steps) while the page around it is kept.
+// A running focus session's countdown and track in the side panel. It peeks Core and follows
+// the session; its text steps once a second, so it wakes itself at the instant the countdown
+// next reads differently and draws the track's fill as of then (a second of a session moves the
+// fill by a fraction of a pixel). The page around it is kept.
 struct FocusView {
   gui::Entity<Core> core;
+  gui::Subscription on_core;
+  gui::Task next_step;
 
-  gui::AnyElement render(gui::Window& w, gui::Context<FocusView>& cx) {
-    gui::App& app = cx.app();
-    const Store& s = *core.read(app).store;
-    std::optional<FocusTimer> focus;
-    if (auto room = store::current_voice_room(s))
-      if (auto it = s.frames.rooms.find(*room); it != s.frames.rooms.end()) focus = focus_timer(&it->second);
-    w.note_uncacheable();
-    return focus ? focus_running_block(s, *focus) : gui::AnyElement(gui::div());
+  static uint64_t digest(const Store& s) {
+    ui::Digest d;
+    d.add(s.english);
+    const auto room = store::current_voice_room(s);
+    fold_focus(d, room ? room_focus(s, *room) : std::nullopt);
+    return d.h;
   }
+
+  gui::AnyElement render(gui::Window&, gui::Context<FocusView>& cx) {
+    ++room_view_counts(cx.app()).focus;
+    const Store& s = *core.peek().store;
+    const auto room = store::current_voice_room(s);
+    const std::optional<FocusTimer> focus = room ? room_focus(s, *room) : std::nullopt;
+    next_step.cancel();
+    if (!focus) return gui::div();
+    const int64_t remaining = focus->started_at + focus->duration_ms - s.server_now_ms();
+    if (remaining > 0)
+      next_step = cx.after(std::chrono::milliseconds(remaining % 1000 + 1),
+                           [](FocusView&, gui::Context<FocusView>& c) { c.notify(); });
+    return focus_running_block(s, *focus);
+  }
+};
+
+// The mic button's glow, which follows my level while I speak: a view of its own, so my level
+// renders it alone and the page is kept.
+struct MicGlowView {
+  gui::Entity<Core> core;
+  gui::Subscription on_core;
+
+  static uint64_t digest(const Core& k) {
+    const auto& m = k.media;
+    const float level = m.speaking && !std::isnan(m.mic_level) ? std::clamp(m.mic_level, 0.08f, 1.f) : 0.08f;
+    return ui::Digest{}.add(std::bit_cast<uint32_t>(level)).h;
+  }
+
+  gui::AnyElement render(gui::Window&, gui::Context<MicGlowView>&) { return mic_glow(core.peek().media); }
 };
 
 // One screen's picture (a watched screen, the theater's, my own share's preview): a new frame
@@ -625,6 +688,7 @@ struct RoomRenderNotes {
   gui::WeakEntity<RoomPageView> page;
   std::optional<gui::Entity<ChipsView>>* chips = nullptr;
   std::optional<gui::Entity<FocusView>>* focus = nullptr;
+  std::optional<gui::Entity<MicGlowView>>* glow = nullptr;
   // The screens' picture views by place and user; those a render does not show are dropped.
   std::map<std::string, gui::Entity<ScreenPictureView>>* screens = nullptr;
   std::set<std::string> screens_shown;
@@ -699,6 +763,109 @@ std::optional<uint64_t> room_shell_digest(const Shell& sh, const Store& s, const
   return d.h;
 }
 
+// What the page itself shows of the Store and the media snapshot, its nested views' share left
+// to them (the tiles, the chips, the mic's glow, the focus countdown, the screens' pictures, an
+// app's stage, the apps panel, the room chat); none while it shows a part this does not cover (a
+// popover, the share picker, the poll composer, the radio panel, a watched screen, the
+// theater), so it renders on every notify of Core then. The people come in the
+// order the page lays their tiles in (by arrival): a level or who speaks is the tiles' alone.
+std::optional<uint64_t> room_store_digest(const Core& k, const VoiceRoomProps& p, bool reduced_motion) {
+  if (detail::voice_ui_borrowed()) return std::nullopt;
+  const Store& s = *k.store;
+  struct Shown {
+    bool covered = true;
+    bool side_panel = false;
+    std::vector<std::string> watched;
+  };
+  const Shown ui_now = with_voice_ui([](VoiceUiState& v) {
+    Shown out;
+    out.covered = !v.mic_popover_open && !v.reactions_popover_open && !v.more_menu_open && !v.lock_popover_open &&
+                  !v.share_picker && !v.theater_user &&
+                  !(v.side_panel_open && v.side_panel_tab == SidePanelTab::radio);
+    out.side_panel = v.side_panel_open;
+    out.watched = v.watched_screens;
+    return out;
+  });
+  if (!ui_now.covered) return std::nullopt;
+  const std::string me = s.my_id();
+  const bool in_room = s.voice_session && s.voice_session->channel == p.id;
+  const Participants people = s.room_participants(p.id);
+  auto among = [&](const std::string& user) {
+    return std::any_of(people.begin(), people.end(), [&](const auto& e) { return e.first == user; });
+  };
+  ui::Digest d;
+  // The reactions floating up from the room's people (each its own motion, by its number).
+  for (const auto& r : s.recent_reactions)
+    if (!r.target && among(r.sender)) {
+      const auto c = s.user(r.sender);
+      d.add(r.emoji).add(r.seq);
+      pages::fold(d, c.photo);
+      pages::fold(d, c.frame);
+    }
+  d.add(s.english).add(me).add(in_room).add(s.voice_session.has_value());
+  d.add(s.gateway_state == GatewayState::ready);
+  d.add(people.size());
+  for (const auto& [id, f] : people) d.add(id).add(f.muted).add(f.deafened).add(f.video).add(f.screen).add(f.at);
+  fold_focus(d, room_focus(s, p.id));
+  if (!p.call_mode) pages::fold(d, s.room_status_text(p.id));
+  if (p.call_mode) {
+    d.add(s.call.has_value());
+    if (s.call) d.add(s.call->outgoing).add(s.call->answered);
+  }
+  if (people.size() <= 1) {
+    // The empty room and its call-in.
+    const auto found = s.find_channel(p.id);
+    d.add(found && found->first->hosted).add(s.room_call_recent(p.id));
+    const auto members = s.callable_members(p.id);
+    d.add(members.size());
+    for (size_t i = 0; i < members.size() && i < 4; ++i) {
+      const auto c = s.user(members[i]);
+      pages::fold(d, c.photo);
+      pages::fold(d, c.frame);
+    }
+  }
+  if (in_room) {
+    if (!ui_now.watched.empty() || s.live.poll_composer_open) return std::nullopt;
+    // The poll card: the poll as it reads, whether I may end it, the last error.
+    const store::LivePoll* poll = s.room_poll(p.id);
+    d.add(poll != nullptr);
+    if (poll) {
+      d.add(poll->id).add(poll->by).add(poll->question).add(poll->total).add(poll->open);
+      d.add(poll->closed_at.value_or(0)).add(poll->closed_at.has_value()).add(poll->mine.value_or(255)).add(poll->mine.has_value());
+      d.add(poll->options.size()).add(poll->counts.size());
+      for (const auto& o : poll->options) d.add(o);
+      for (uint32_t c : poll->counts) d.add(c);
+      const auto host = s.live.poll_hosts.find(p.id);
+      d.add(host != s.live.poll_hosts.end() && host->second);
+      pages::fold(d, s.live.poll_error);
+    }
+    // The bursts' banners (each its own motion, by its number and count).
+    d.add(s.prefs.reduce_motion || reduced_motion);
+    for (const auto& b : s.live.room_bursts)
+      if (among(b.user)) {
+        d.add(b.user).add(b.seq).add(b.count).add(b.reaction.key).add(b.reaction.art).add(b.source.has_value());
+        d.add(s.user(b.user).name);
+      }
+    const auto& vs = *s.voice_session;
+    d.add(vs.muted).add(vs.deafened).add(vs.video).add(vs.screen);
+    d.add(camera_allowed(s, p.id, people.size())).add(s.camera_starting).add(s.prefs.push_to_talk);
+    if (!p.id.starts_with("call:")) d.add(unread_count(s, p.id));
+    pages::fold(d, k.media.audio_error);
+    pages::fold(d, k.media.mic_elsewhere);
+    // The screens shared and not watched: their sharers' names and faces.
+    for (const auto& [id, f] : people)
+      if (f.screen && id != me) {
+        const auto c = s.user(id);
+        d.add(c.name);
+        pages::fold(d, c.photo);
+        pages::fold(d, c.frame);
+      }
+    d.add(vs.screen ? s.screen_watchers.size() : size_t(0));
+    d.add(!p.call_mode && s.apps.room_apps.contains(p.id));
+  }
+  return d.h;
+}
+
 class RoomPageView {
  public:
   RoomPageView(gui::WeakEntity<Shell> shell, gui::Entity<Core> core, VoiceRoomProps props)
@@ -709,6 +876,7 @@ class RoomPageView {
     auto view = app.new_entity<RoomPageView>(shell.downgrade(), std::move(core), std::move(props));
     view.update(app, [&](RoomPageView& v, gui::Context<RoomPageView>& cx) {
       v.on_shell_ = cx.observe(shell, [](RoomPageView& r, gui::Context<RoomPageView>& c) { r.follow_shell(c); });
+      v.on_core_ = cx.observe(v.core_, [](RoomPageView& r, gui::Context<RoomPageView>& c) { r.follow_core(c); });
     });
     return view;
   }
@@ -722,14 +890,23 @@ class RoomPageView {
     notes.page = cx.weak_entity();
     notes.chips = &chips;
     notes.focus = &focus;
+    notes.glow = &glow;
     notes.screens = &screens;
     notes.apps = &apps;
     // Screens' frames come from the decoders' threads: one posted while the page drew would be
     // in a digest taken after, and the page would stay on the frame it drew. Taken on both sides,
     // a digest that moved meanwhile is not kept, so the next notify renders again.
     const auto before = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
+    // Its reads are gathered apart: Core's is left to the digest of what it shows while that
+    // covers it, the rest handed on.
+    std::unordered_set<gui::EntityId> reads;
+    auto* outer = app.swap_read_tracker(&reads);
     gui::AnyElement out =
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) { return VoiceRoomPage::render(shell, props_, w, scx, &notes); });
+    app.swap_read_tracker(outer);
+    store_shown_ = room_store_digest(core_.peek(), props_, app.reduced_motion());
+    for (gui::EntityId id : reads)
+      if (!store_shown_ || id != core_.id()) app.record_read(id);
     marks = std::move(notes.marks);
     std::erase_if(screens, [&](const auto& e) { return !notes.screens_shown.contains(e.first); });
     shown_ = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
@@ -742,6 +919,7 @@ class RoomPageView {
 
   std::optional<gui::Entity<ChipsView>> chips;
   std::optional<gui::Entity<FocusView>> focus;
+  std::optional<gui::Entity<MicGlowView>> glow;
   std::map<std::string, gui::Entity<ScreenPictureView>> screens;
   apps::RoomAppsViews apps;
   std::shared_ptr<const RoomMarks> marks;
@@ -757,11 +935,26 @@ class RoomPageView {
     cx.notify();
   }
 
+  // A notify of Core renders the page only when what it shows moved: of the Store, or of the
+  // voice UI record, which a step changes before it notifies Core. While the digest does not
+  // cover the page, its tracked read renders it.
+  void follow_core(gui::Context<RoomPageView>& cx) {
+    if (!store_shown_) return;
+    auto sh = shell_.upgrade();
+    if (!sh) return;
+    const auto d = room_store_digest(core_.peek(), props_, cx.app().reduced_motion());
+    const auto own = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
+    if (d && *d == *store_shown_ && own && shown_ && *own == *shown_) return;
+    store_shown_.reset();
+    cx.notify();
+  }
+
   gui::WeakEntity<Shell> shell_;
   gui::Entity<Core> core_;
   VoiceRoomProps props_;
   std::optional<uint64_t> shown_;  // none: not known, so the next notify of the Shell renders it
-  gui::Subscription on_shell_;
+  std::optional<uint64_t> store_shown_;  // none: the page reads Core tracked
+  gui::Subscription on_shell_, on_core_;
 };
 
 bool same_props(const VoiceRoomProps& a, const VoiceRoomProps& b) {
@@ -783,7 +976,12 @@ RoomPageSlot& room_page_slot(gui::App& app) {
 gui::AnyElement chips_view(RoomRenderNotes& notes, const VoiceRoomProps& p, bool narrow, const gui::Entity<Core>& core,
                            gui::App& app) {
   auto& chips = *notes.chips;
-  if (!chips || chips->peek().narrow != narrow) chips = app.new_entity<ChipsView>(ChipsView{core, p, narrow});
+  if (!chips || chips->peek().narrow != narrow) {
+    chips = app.new_entity<ChipsView>(ChipsView{core, p, narrow, {}});
+    chips->update(app, [&](ChipsView& v, gui::Context<ChipsView>& cx) {
+      v.on_core = ui::follow_store(cx, core, [](const ChipsView& c, const Core& k) { return chips_digest(k, c.props); });
+    });
+  }
   return gui::AnyElement(gui::view(*chips));
 }
 
@@ -1071,7 +1269,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   // down): the header starts under it.
   auto header = gui::div().flex().flex_row().items_start().justify_between().gap(16).pt(p.call_mode ? 40 : 24)
       .child(std::move(head))
-      .child(notes ? chips_view(*notes, p, narrow, core, app) : header_chips(s, p, in_room, narrow, app, core));
+      .child(notes ? chips_view(*notes, p, narrow, core, app) : header_chips(core.read(app), p, in_room, narrow, app, core));
 
   // Bottom: the control bar, the ringing call's cancel or the join button.
   bool ringing = p.call_mode && s.call && s.call->outgoing && !s.call->answered;
@@ -1086,7 +1284,18 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
           });
         });
   } else if (in_room) {
-    bottom = control_bar(shell, s, p.id, people.size(), core, weak_shell, app, app_stage);
+    std::optional<gui::AnyElement> glow;
+    if (notes) {
+      auto& view = *notes->glow;
+      if (!view) {
+        view = app.new_entity<MicGlowView>(MicGlowView{core, {}});
+        view->update(app, [&](MicGlowView& g, gui::Context<MicGlowView>& gcx) {
+          g.on_core = ui::follow_store(gcx, core, [](const MicGlowView&, const Core& k) { return MicGlowView::digest(k); });
+        });
+      }
+      glow = gui::AnyElement(gui::view(*view));
+    }
+    bottom = control_bar(shell, s, p.id, people.size(), core, weak_shell, app, app_stage, std::move(glow));
   } else if (!p.call_mode) {
     auto join = gui::div().id("st-join").h(52).px(28).rounded_full().bg(hex(kLime)).flex().flex_row().items_center()
         .gap(8).text_size(15).font_weight(600).text_color(hex(0x0B1400)).cursor_pointer()
@@ -1165,7 +1374,12 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     if (notes)
       running_focus = [&] {
         auto& focus = *notes->focus;
-        if (!focus) focus = app.new_entity<FocusView>(FocusView{core});
+        if (!focus) {
+          focus = app.new_entity<FocusView>(FocusView{core, {}, {}});
+          focus->update(app, [&](FocusView& f, gui::Context<FocusView>& fcx) {
+            f.on_core = ui::follow_store(fcx, core, [](const FocusView&, const Core& k) { return FocusView::digest(*k.store); });
+          });
+        }
         return gui::AnyElement(gui::view(*focus));
       };
     side = room_side_panel(app, core, notes ? page_target(notes->page) : ticker_target(cx), running_focus);

@@ -8,8 +8,15 @@
 //   room's compact chat view; empty, the panel shows a plain frame.
 // - The page keeps no state of its own beyond VoiceUiState (one record per UI thread).
 // - A room is a view of its own (`voice_room_view`; a community's, and the direct call's on the
-//   conversations page): it reads Core tracked and follows a digest of what it shows of the
-//   Shell (`room_shell_digest`: the status input, the hidden poll, the apps panel's flags, the
+//   conversations page): it peeks Core and follows a digest of what it shows of the Store
+//   (`room_store_digest`: the people in their tiles' order and flags, my session's flags, the
+//   bar's locks and unread count, the notices, the sharers' names, the empty room's call-in,
+//   the focus session, the poll card, the floating reactions and bursts by their numbers,
+//   whether an app holds the stage), taken after every notify of Core, so a level, someone
+//   speaking or a change elsewhere in the Store keeps it (the tiles render alone). While it
+//   shows a part that digest does not cover (a popover, the share picker, the poll composer,
+//   the radio panel, a watched screen, the theater) it reads Core tracked as before. It follows a digest of what it shows of the
+//   Shell too (`room_shell_digest`: the status input, the hidden poll, the apps panel's flags, the
 //   pictures that landed, the voice UI record's panel, popover, theater, watch, pin, tile-menu
 //   and share-picker fields, the poll composer's rows, whether each screen it may show has a
 //   picture), since the Shell notifies on every UI action and for every new camera or screen
@@ -20,11 +27,15 @@
 //   the clock ticker, which then redraws the page too.
 // - A screen's picture (watched, the theater's, my own share's preview) is a view of its own
 //   that follows its frame's id: a new screen frame renders it alone. A running focus
-//   session's countdown and track in the side panel are a view drawn at each frame's instant
-//   (the fill creeps between the countdown's steps), so the page around them is kept.
-// - The header's chips (the call's clock, the connection notices, the focus countdown) are a
-//   view nested in it, which the clock ticker notifies alone: a second passing renders the
-//   chips and the window keeps the page. The ticker wakes at the instant a shown text next
+//   session's countdown and track in the side panel are a view that follows the session and
+//   wakes itself once a second, at the countdown's step, drawing the fill as of then (a
+//   second moves it by a fraction of a pixel); drawn at each frame's instant it rendered with
+//   every frame of the room. The mic button's glow, which follows my level, is a view of its
+//   own too.
+// - The header's chips (the call's clock, the connection notices, the focus countdown, the
+//   radio) are a view nested in it that peeks Core and follows what they show of it
+//   (`chips_digest`), which the clock ticker notifies too: a second passing renders the chips
+//   and the window keeps the page. The ticker wakes at the instant a shown text next
 //   reads differently (`clock_text_changes_at`), so kept chips never show a stale second.
 //   Their ticking times sit in boxes as wide as the text with even digits (`steady_time_text`):
 //   the header's title column shrinks beside the chips, and a second that changed a chip's width
@@ -87,9 +98,9 @@ void keep_kept_room(gui::Window& w, gui::App& app);
 // Lets go of the room page's view (an app global that holds Core): for a program whose store
 // must end before the app does, as a test's does before its runtime shuts down.
 void drop_room_page(gui::App& app);
-// Renders of the room pages' views and of their header chips so far (tests).
+// Renders of the room pages' views, their header chips and the focus countdown so far (tests).
 struct RoomViewRenders {
-  uint64_t page = 0, chips = 0;
+  uint64_t page = 0, chips = 0, focus = 0;
 };
 RoomViewRenders room_view_renders(gui::App& app);
 
