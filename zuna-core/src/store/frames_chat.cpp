@@ -222,7 +222,11 @@ void react(Store& s, const value& frame) {
   for (auto& m : it->second) {
     if (m.id != id) continue;
     m.reactions = store::ordered_map_from(fr::field(frame, "reactions"));
-    store::bump_rev_message(s, channel, id);
+    // Named only for a single copy: the view finds a message by its id.
+    if (std::count_if(it->second.begin(), it->second.end(), [&](const auto& x) { return x.id == id; }) == 1)
+      store::bump_rev_message(s, channel, id);
+    else
+      s.bump_rev(channel);
     return;
   }
 }

@@ -9,7 +9,9 @@ void Store::react(std::string_view chat, std::string_view id, std::string_view e
   const std::string mine = my_id();
   if (mine.empty()) return;
   play_sfx(14);
+  size_t copies = 0;
   if (auto it = messages.find(std::string(chat)); it != messages.end()) {
+    copies = size_t(std::count_if(it->second.begin(), it->second.end(), [&](const auto& x) { return x.id == id; }));
     for (auto& m : it->second) {
       if (m.id != id) continue;
       auto r = std::find_if(m.reactions.begin(), m.reactions.end(),
@@ -25,7 +27,9 @@ void Store::react(std::string_view chat, std::string_view id, std::string_view e
       break;
     }
   }
-  store::bump_rev_message(*this, chat, id);
+  // Named only for a single copy: the view finds a message by its id.
+  if (copies == 1) store::bump_rev_message(*this, chat, id);
+  else bump_rev(chat);
   boost::json::object m;
   m["t"] = "react";
   m["channel"] = chat;

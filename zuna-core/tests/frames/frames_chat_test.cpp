@@ -1,4 +1,7 @@
 // Chat frames: settling sends, counters and alerts per case, refusals, typing, unread markers.
+#include <functional>
+
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/tests/frames_fixture.hpp"
 
 namespace zuna::test {
@@ -142,6 +145,27 @@ TEST_F(ChatFramesTest, DeleteAndReactChangeOnlyTheNamedMessage) {
   EXPECT_EQ(ids_of("c/geral"), (std::vector<std::string>{"b"}));
   ASSERT_EQ(store->messages.at("c/geral")[0].reactions.size(), 1u);
   EXPECT_EQ(store->messages.at("c/geral")[0].reactions[0].second.size(), 2u);
+}
+
+// The chat view finds an edited message by its id: a reaction on an id the list holds twice
+// (a frame's or my own) names no message, so the view rebuilds rather than patch one copy.
+TEST_F(ChatFramesTest, AReactionOnARepeatedIdNamesNoMessage) {
+  build_ready();
+  feed(R"({'t':'msg','channel':'c/geral','msg':{'id':'a','author':'u2','text':'1','at':1}})");
+  feed(R"({'t':'msg','channel':'c/geral','msg':{'id':'b','author':'u2','text':'2','at':2}})");
+  const auto named = [&](const std::function<void()>& edit) {
+    const uint64_t seen = store->edit_revs["c/geral"];
+    edit();
+    const store::EditLog* log = store::edit_log(*store, "c/geral");
+    return log && log->since(seen, store->edit_revs.at("c/geral")).has_value();
+  };
+  const auto frame = [&] { feed(R"({'t':'react','channel':'c/geral','id':'b','reactions':{'👍':['u2']}})"); };
+  const auto mine = [&] { store->react("c/geral", "b", "🔥"); };
+  EXPECT_TRUE(named(frame));
+  EXPECT_TRUE(named(mine));
+  store->messages.at("c/geral").push_back(store->messages.at("c/geral")[1]);
+  EXPECT_FALSE(named(frame));
+  EXPECT_FALSE(named(mine));
 }
 
 }  // namespace
