@@ -12,8 +12,10 @@
 #include <set>
 
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/mentions.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -238,9 +240,12 @@ void Store::delete_message(std::string_view chat, std::string_view id) {
   std::erase_if(frames.hash_waiting, [&](const auto& kv) { return belongs(kv.second); });
   std::erase_if(frames.uploads_awaiting, [&](const auto& kv) { return belongs(kv.second.first); });
   pending.erase(id);
+  size_t removed = 0;
   if (auto it = messages.find(std::string(chat)); it != messages.end())
-    std::erase_if(it->second, [&](const auto& m) { return m.id == id; });
-  bump_rev(chat);
+    removed = std::erase_if(it->second, [&](const auto& m) { return m.id == id; });
+  // One copy gone, the others in their order: the chat view rebuilds that message's groups.
+  if (removed == 1) store::bump_rev_message(*this, chat, id, store::EditKind::removed);
+  else bump_rev(chat);
   object m;
   m["t"] = "msg:delete";
   m["channel"] = chat;

@@ -208,9 +208,10 @@ void msg_delete(Store& s, const value& frame) {
   size_t removed = 0;
   if (auto it = s.messages.find(channel); it != s.messages.end())
     removed = std::erase_if(it->second, [&](const auto& m) { return m.id == id; });
+  // My own delete's echo finds the message gone already: nothing changed to rebuild.
   if (removed == 1)
     store::bump_rev_message(s, channel, id, store::EditKind::removed);
-  else
+  else if (removed > 1)
     s.bump_rev(channel);
 }
 

@@ -168,5 +168,26 @@ TEST_F(ChatFramesTest, AReactionOnARepeatedIdNamesNoMessage) {
   EXPECT_FALSE(named(mine));
 }
 
+// My own delete names its message, so the chat view rebuilds its groups alone; the server's
+// echo of it finds nothing left and moves nothing.
+TEST_F(ChatFramesTest, MyDeleteNamesItsMessageAndItsEchoMovesNothing) {
+  build_ready();
+  feed(R"({'t':'msg','channel':'c/geral','msg':{'id':'a','author':'u2','text':'1','at':1}})");
+  feed(R"({'t':'msg','channel':'c/geral','msg':{'id':'b','author':'u2','text':'2','at':2}})");
+  const uint64_t seen = store->edit_revs["c/geral"];
+  store->delete_message("c/geral", "a");
+  const store::EditLog* log = store::edit_log(*store, "c/geral");
+  ASSERT_TRUE(log);
+  const auto edits = log->since(seen, store->edit_revs.at("c/geral"));
+  ASSERT_TRUE(edits.has_value());
+  ASSERT_EQ(edits->size(), 1u);
+  EXPECT_EQ(edits->front().id, "a");
+  EXPECT_EQ(edits->front().kind, store::EditKind::removed);
+  const uint64_t rev = store->revs.at("c/geral");
+  feed(R"({'t':'msg:delete','channel':'c/geral','id':'a'})");
+  EXPECT_EQ(store->revs.at("c/geral"), rev) << "the echo rebuilt an unchanged list";
+  EXPECT_EQ(ids_of("c/geral"), (std::vector<std::string>{"b"}));
+}
+
 }  // namespace
 }  // namespace zuna::test
