@@ -1154,6 +1154,35 @@ TEST_F(VoiceRoomProgram, ADirectCallsIdleSecondRendersItsClockAlone) {
 // mic's glow, so a room with people speaking renders the speakers' tiles and keeps the page and
 // the chips; a change elsewhere in the Store renders neither; each change they show renders
 // the one that shows it.
+// Another room's page, looked at while I am in a room: an app opened there takes its stage, as
+// it would in mine (the page shows an app to anyone in a voice room).
+TEST_F(VoiceRoomProgram, AnotherRoomsPageShowsAnAppOpenedThere) {
+  join_room();
+  std::string other;
+  for (const auto& c : store().communities)
+    if (c.id == community)
+      for (const auto& cat : c.categories)
+        for (const auto& ch : cat.channels)
+          if (ch.voice && ch.id != room && other.empty()) other = ch.id;
+  ASSERT_FALSE(other.empty()) << "the community has one voice room";
+  update([&](Store& s) { s.place = place::Channel{community, other}; });
+  advance(600ms);
+  ASSERT_TRUE(store().voice_session && store().voice_session->channel == room);
+  ASSERT_FALSE(shows("ra-host"));
+  update([&](Store& s) {
+    apps::RoomAppSession r;
+    r.session.id = "sess";
+    r.session.app = "quiz";
+    r.session.ver = "v1";
+    r.session.name = "Quiz da sala";
+    r.session.by = "u-011";
+    r.session.url = endpoints::apps_origin() + "/a/quiz/v1/index.html";
+    s.apps.room_apps[other] = r;
+  });
+  advance(600ms);
+  EXPECT_TRUE(shows("ra-host")) << "the page kept its grid";
+}
+
 TEST_F(VoiceRoomProgram, TheRoomPageAndChipsFollowWhatTheyShowOfTheStore) {
   join_room();
   const std::vector<std::string> others = quiet_room();

@@ -860,9 +860,12 @@ std::optional<uint64_t> room_store_digest(const Core& k, const VoiceRoomProps& p
         pages::fold(d, c.photo);
         pages::fold(d, c.frame);
       }
-    d.add(vs.screen ? s.screen_watchers.size() : size_t(0));
-    d.add(!p.call_mode && s.apps.room_apps.contains(p.id));
   }
+  // Shown on any room's page while I am in a voice room, this one or another: my share's card
+  // with its watchers, and an app on the stage.
+  const bool sharing = s.voice_session && s.voice_session->screen;
+  d.add(sharing ? s.screen_watchers.size() : size_t(0));
+  d.add(!p.call_mode && s.voice_session.has_value() && s.apps.room_apps.contains(p.id));
   return d.h;
 }
 
