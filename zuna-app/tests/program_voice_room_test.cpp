@@ -158,20 +158,22 @@ class VoiceRoomProgram : public test::ProgramFixture {
     update([&](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"polls","room":")" + room + R"(","host":true,"polls":[]})")); });
     advance(100ms);
   }
+  // The quiz app opened in a room by `by`, who is in it.
+  static apps::RoomAppSession quiz_session(const std::string& by) {
+    apps::RoomAppSession r;
+    r.session.id = "sess";
+    r.session.app = "quiz";
+    r.session.ver = "v1";
+    r.session.name = "Quiz da sala";
+    r.session.by = by;
+    r.session.url = endpoints::apps_origin() + "/a/quiz/v1/index.html";
+    r.participants = {by};
+    return r;
+  }
   // A room app someone else opened, not joined yet, and the apps panel beside the stage; the
   // panel's first loads answered, so only the test's changes move what it shows.
   void open_room_app(const std::string& by) {
-    update([&](Store& s) {
-      apps::RoomAppSession r;
-      r.session.id = "sess";
-      r.session.app = "quiz";
-      r.session.ver = "v1";
-      r.session.name = "Quiz da sala";
-      r.session.by = by;
-      r.session.url = endpoints::apps_origin() + "/a/quiz/v1/index.html";
-      r.participants = {by};
-      s.apps.room_apps[room] = r;
-    });
+    update([&](Store& s) { s.apps.room_apps[room] = quiz_session(by); });
     advance(300ms);
     win().click("vr-more");
     advance(300ms);
@@ -1169,16 +1171,7 @@ TEST_F(VoiceRoomProgram, AnotherRoomsPageShowsAnAppOpenedThere) {
   advance(600ms);
   ASSERT_TRUE(store().voice_session && store().voice_session->channel == room);
   ASSERT_FALSE(shows("ra-host"));
-  update([&](Store& s) {
-    apps::RoomAppSession r;
-    r.session.id = "sess";
-    r.session.app = "quiz";
-    r.session.ver = "v1";
-    r.session.name = "Quiz da sala";
-    r.session.by = "u-011";
-    r.session.url = endpoints::apps_origin() + "/a/quiz/v1/index.html";
-    s.apps.room_apps[other] = r;
-  });
+  update([&](Store& s) { s.apps.room_apps[other] = quiz_session("u-011"); });
   advance(600ms);
   EXPECT_TRUE(shows("ra-host")) << "the page kept its grid";
 }
