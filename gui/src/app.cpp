@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QImage>
 #include <QMimeData>
@@ -24,6 +25,8 @@
 namespace gui {
 namespace {
 App* g_app = nullptr;
+// How long the animation setting's question stays open; its answer is applied whenever it comes.
+constexpr int kReducedMotionWait = 10000;
 int g_argc = 1;
 char g_arg0[] = "gui";
 char* g_argv[] = {g_arg0, nullptr};
@@ -101,8 +104,12 @@ App::~App() {
 App* App::current() { return g_app; }
 
 int App::run(std::function<void(App&)> setup) {
-  read_reduced_motion_setting();
   batch([&](App& a) { setup(a); });
+  // The desktop's animation setting is asked once the first frame is out (posted from its end):
+  // neither the bus connection nor its thread holds up the first pixels.
+  auto ask = [](App& a) { a.read_reduced_motion_setting(); };
+  if (windows_.empty()) post(ask);
+  else windows_.front()->on_next_frame([p = poster_, ask](Window&, App&) { p.post(ask); });
   return QGuiApplication::exec();
 }
 
@@ -195,13 +202,19 @@ void App::read_reduced_motion_setting() {
   QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
                                                   "org.freedesktop.portal.Settings", "Read");
   m << QString("org.gnome.desktop.interface") << QString("enable-animations");
-  // Start-up must not wait long on a desktop without the portal.
-  QDBusMessage r = bus.call(m, QDBus::Block, 300);
-  if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty()) return;
-  QVariant v = r.arguments().front();
-  // The reply nests the value in one or two variants depending on the portal version.
-  for (int i = 0; i < 2 && v.canConvert<QDBusVariant>(); ++i) v = v.value<QDBusVariant>().variant();
-  if (v.typeId() == QMetaType::Bool) reduced_motion_ = !v.toBool();
+  // Nothing waits for the answer: a desktop that never gives one leaves the flag as it is. The
+  // watcher goes with the app, so an answer after the app's end reaches nothing.
+  auto* watch = new QDBusPendingCallWatcher(bus.asyncCall(m, kReducedMotionWait), receiver_.get());
+  QObject::connect(watch, &QDBusPendingCallWatcher::finished, receiver_.get(), [this](QDBusPendingCallWatcher* w) {
+    w->deleteLater();
+    const QDBusMessage r = w->reply();
+    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty()) return;
+    QVariant v = r.arguments().front();
+    // The reply nests the value in one or two variants depending on the portal version.
+    for (int i = 0; i < 2 && v.canConvert<QDBusVariant>(); ++i) v = v.value<QDBusVariant>().variant();
+    if (v.typeId() != QMetaType::Bool) return;
+    batch([&](App& a) { a.set_reduced_motion(!v.toBool()); });
+  });
 }
 
 std::string App::read_clipboard() const {

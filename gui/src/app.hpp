@@ -329,9 +329,9 @@ class App {
   void set_reduced_motion(bool v);
   // Whether a notify of `id` is queued and not yet delivered (an update inside a batch).
   bool notify_pending(EntityId id) const { return pending_notifies_.count(id) != 0; }
-  // Sets the flag from the desktop's animation setting (the settings portal's
-  // org.gnome.desktop.interface enable-animations); off when the desktop does not say. `run`
-  // does this before `setup`.
+  // Asks the desktop's animation setting (the settings portal's org.gnome.desktop.interface
+  // enable-animations) without waiting; its answer sets the flag whenever it comes, and until
+  // then, or without one, it stays as it was. `run` asks after the first window's first frame.
   void read_reduced_motion_setting();
 
   static App* current();
