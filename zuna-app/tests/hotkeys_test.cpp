@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "zuna-app/src/system/hotkeys.hpp"
 #include "zuna-app/tests/xserver.hpp"
@@ -39,6 +43,40 @@ class X11Shortcuts : public ::testing::Test {
     if (auto e = rx.recv_for(20s)) got.push_back(std::move(*e));
     for (auto& e : settle(rx)) got.push_back(std::move(e));
     return got;
+  }
+};
+
+// The set-up's places for the first open: a thread of its own, as the blocking pool's, and a
+// queue the test drains as the UI thread.
+struct OpenPlaces {
+  std::mutex mu;
+  std::vector<std::function<void()>> ui;
+  std::vector<std::thread> threads;
+  std::atomic<int> opened{0};
+  ~OpenPlaces() {
+    for (auto& t : threads) t.join();
+  }
+  HotkeyOpenPlaces places() {
+    return {[this](std::function<void()> job) {
+              threads.emplace_back([this, job = std::move(job)] {
+                job();
+                ++opened;
+              });
+            },
+            [this](std::function<void()> fn) {
+              std::lock_guard lock(mu);
+              ui.push_back(std::move(fn));
+            }};
+  }
+  // Waits for the open to end, then runs what it sent to the UI thread.
+  void land() {
+    for (int i = 0; i < 2000 && opened.load() < int(threads.size()); ++i) std::this_thread::sleep_for(5ms);
+    std::vector<std::function<void()>> run;
+    {
+      std::lock_guard lock(mu);
+      run.swap(ui);
+    }
+    for (auto& f : run) f();
   }
 };
 
@@ -136,17 +174,25 @@ TEST_F(X11Shortcuts, OnlyThePlainCombinationTakenElsewhereIsAConflict) {
 }
 
 // As the set-up makes them: no connection and no `zuna-atalhos` until the first switch-on (the
-// first voice session), a release before it is nothing, and from then on the keys work as ever.
+// first voice session), whose open runs off the calling thread and grabs when it lands; a
+// release before it is nothing, and from then on the keys work as ever.
 TEST_F(X11Shortcuts, TheSetUpsShortcutsOpenAtTheFirstSwitchOn) {
   using test_support::threads_named;
   auto [tx, rx] = channel<SistemaEvent>();
   const int before = threads_named("zuna-atalhos");
-  const X11Hotkeys hk = x11_hotkeys_on_first_grab(x->display(), tx);
+  OpenPlaces at;
+  const X11Hotkeys hk = x11_hotkeys_on_first_grab(x->display(), tx, at.places());
   grab_x11_hotkeys(hk, false, tx);
   EXPECT_EQ(opened_x11_hotkeys(hk), nullptr);
+  EXPECT_TRUE(at.threads.empty());
   EXPECT_EQ(threads_named("zuna-atalhos"), before);
 
   grab_x11_hotkeys(hk, true, tx);
+  ASSERT_EQ(at.threads.size(), 1u);  // the open went to the blocking place
+  EXPECT_EQ(opened_x11_hotkeys(hk), nullptr);  // and is taken only on the UI thread
+  grab_x11_hotkeys(hk, true, tx);  // a second switch-on while it runs opens nothing more
+  at.land();
+  EXPECT_EQ(at.threads.size(), 1u);
   const X11Hotkeys* open = opened_x11_hotkeys(hk);
   ASSERT_TRUE(open);
   EXPECT_EQ(open->bindings.size(), 2u);
@@ -165,12 +211,45 @@ TEST_F(X11Shortcuts, TheSetUpsShortcutsOpenAtTheFirstSwitchOn) {
   open->connection->shut_down();
 
   // A display that cannot be reached is tried once, and leaves the shortcuts off.
-  const X11Hotkeys none = x11_hotkeys_on_first_grab(":4999", tx);
+  OpenPlaces nowhere;
+  const X11Hotkeys none = x11_hotkeys_on_first_grab(":4999", tx, nowhere.places());
   grab_x11_hotkeys(none, true, tx);
+  nowhere.land();
   grab_x11_hotkeys(none, true, tx);
   grab_x11_hotkeys(none, false, tx);
+  nowhere.land();
+  EXPECT_EQ(nowhere.threads.size(), 1u);
   EXPECT_EQ(opened_x11_hotkeys(none), nullptr);
   EXPECT_TRUE(settle(rx, 300ms).empty());
+}
+
+// Switched on, then off before the open lands: it lands and grabs nothing (another client can
+// take every combination, the keys send nothing); the next switch-on grabs at once.
+TEST_F(X11Shortcuts, ASwitchOffWhileTheyOpenLeavesNoGrab) {
+  auto [tx, rx] = channel<SistemaEvent>();
+  OpenPlaces at;
+  const X11Hotkeys hk = x11_hotkeys_on_first_grab(x->display(), tx, at.places());
+  grab_x11_hotkeys(hk, true, tx);
+  grab_x11_hotkeys(hk, false, tx);
+  at.land();
+  const X11Hotkeys* open = opened_x11_hotkeys(hk);
+  ASSERT_TRUE(open);
+  sync(*open);
+  xcb_connection_t* c = xcb_connect(x->display().c_str(), nullptr);
+  for (const auto& b : open->bindings)
+    for (uint16_t mask : kShortcutMasks) EXPECT_TRUE(grab(c, mask, b.keycode)) << b.action << " " << mask;
+  for (const auto& b : open->bindings)
+    for (uint16_t mask : kShortcutMasks) xcb_ungrab_key(c, b.keycode, open->root, mask);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  xcb_disconnect(c);
+  ASSERT_TRUE(x->xdotool({"key", "ctrl+shift+m"}));
+  EXPECT_TRUE(settle(rx).empty());
+
+  grab_x11_hotkeys(hk, true, tx);
+  EXPECT_EQ(at.threads.size(), 1u);
+  ASSERT_TRUE(x->xdotool({"key", "ctrl+shift+m"}));
+  EXPECT_EQ(next_events(rx), std::vector<SistemaEvent>{kMute});
+  open->connection->shut_down();
 }
 
 TEST_F(X11Shortcuts, BindingsFollowTheKeyboardMap) {

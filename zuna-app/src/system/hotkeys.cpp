@@ -143,13 +143,54 @@ std::optional<uint8_t> find_keycode(xcb_connection_t* c, uint32_t lower, uint32_
 struct DeferredX11Hotkeys {
   std::string display;
   SistemaSender events;
+  HotkeyOpenPlaces places;
   bool tried = false;
+  bool wanted = false;  // the last switch asked for
   std::optional<X11Hotkeys> opened;
 };
 
-X11Hotkeys x11_hotkeys_on_first_grab(std::string display, SistemaSender events) {
+namespace {
+
+// An open on its way to the UI thread; dropped there unclaimed (its shortcuts gone, the app
+// gone), it ends the loop it started.
+struct OpenResult {
+  std::optional<X11Hotkeys> hk;
+  ~OpenResult() {
+    if (hk && hk->connection) hk->connection->shut_down();
+  }
+};
+
+void land(DeferredX11Hotkeys& d, OpenResult& r) {
+  d.opened = std::move(r.hk);
+  r.hk.reset();
+  if (!d.opened) {
+    log::warn_fields(kLog, "atalhos globais indisponíveis", {{"display", d.display}});
+    return;
+  }
+  if (d.wanted) grab_x11_hotkeys(*d.opened, true, d.events);
+}
+
+void start_open(const std::shared_ptr<DeferredX11Hotkeys>& d) {
+  if (!d->places.blocking || !d->places.to_ui) {
+    OpenResult r{open_x11_hotkeys(d->display.c_str(), d->events)};
+    return land(*d, r);
+  }
+  d->places.blocking([display = d->display, events = d->events, to_ui = d->places.to_ui,
+                      weak = std::weak_ptr<DeferredX11Hotkeys>(d)] {
+    auto r = std::make_shared<OpenResult>();
+    r->hk = open_x11_hotkeys(display.c_str(), events);
+    to_ui([r, weak] {
+      if (auto d = weak.lock()) land(*d, *r);
+    });
+  });
+}
+
+}  // namespace
+
+X11Hotkeys x11_hotkeys_on_first_grab(std::string display, SistemaSender events, HotkeyOpenPlaces places) {
   X11Hotkeys hk;
-  hk.deferred = std::make_shared<DeferredX11Hotkeys>(DeferredX11Hotkeys{std::move(display), std::move(events)});
+  hk.deferred = std::make_shared<DeferredX11Hotkeys>(
+      DeferredX11Hotkeys{std::move(display), std::move(events), std::move(places), false, false, std::nullopt});
   return hk;
 }
 
@@ -179,13 +220,11 @@ std::optional<X11Hotkeys> open_x11_hotkeys(const char* display, SistemaSender ev
 
 void grab_x11_hotkeys(const X11Hotkeys& hk, bool on, const SistemaSender& events) {
   if (DeferredX11Hotkeys* d = hk.deferred.get()) {
-    // Nothing was grabbed before the first switch-on: a release then has nothing to do.
-    if (!d->opened && (!on || std::exchange(d->tried, true))) return;
-    if (!d->opened) {
-      d->opened = open_x11_hotkeys(d->display.c_str(), d->events);
-      if (!d->opened) log::warn_fields(kLog, "atalhos globais indisponíveis", {{"display", d->display}});
-    }
-    if (d->opened) grab_x11_hotkeys(*d->opened, on, events);
+    d->wanted = on;
+    if (d->opened) return grab_x11_hotkeys(*d->opened, on, events);
+    // Nothing is grabbed before the open lands: a release has nothing to do, and a switch
+    // while it runs is taken when it lands.
+    if (on && !std::exchange(d->tried, true)) start_open(hk.deferred);
     return;
   }
   if (!hk.connection) return;

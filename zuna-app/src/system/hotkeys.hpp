@@ -3,8 +3,9 @@
 // into SistemaEvent values. One xcb connection serves both: the thread waits for events while
 // the UI thread sends the grabs (xcb allows this).
 //
-// Thread contract: `open_x11_hotkeys` and `grab_x11_hotkeys` on the UI thread; the loop runs
-// on its own thread and reaches the program only through the event channel.
+// Thread contract: `grab_x11_hotkeys` on the UI thread, `open_x11_hotkeys` on any thread (the
+// set-up's shortcuts run it on the runtime's blocking pool); the loop runs on its own thread and
+// reaches the program only through the event channel.
 //
 // Decisions:
 // - One toggle per physical press: the server's auto-repeat is made detectable (XKB), so a
@@ -16,9 +17,12 @@
 // - The set-up opens nothing (`x11_hotkeys_on_first_grab`): the connection, the keyboard map's
 //   round trips and `zuna-atalhos` wait for the first switch-on, the first voice session, so
 //   the first window never waits on them and a session never in voice has no such thread.
+//   That open runs where blocking is allowed and lands back on the UI thread, which then grabs
+//   for the switch last asked for: a switch-off while it ran leaves nothing grabbed.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,10 +81,18 @@ struct X11Hotkeys {
 // Opens the display, builds the bindings (m, then d) and starts `zuna-atalhos`; none when
 // any of it fails.
 std::optional<X11Hotkeys> open_x11_hotkeys(const char* display, SistemaSender events);
-// The same, done by the first `grab_x11_hotkeys(.., true, ..)`; tried once (a display that
+// Where the deferred open runs (`blocking`: a job that may wait, as the runtime's blocking pool)
+// and how its result comes back (`to_ui`: a call run on the UI thread). Either left empty: the
+// open runs in place.
+struct HotkeyOpenPlaces {
+  std::function<void(std::function<void()>)> blocking;
+  std::function<void(std::function<void()>)> to_ui;
+};
+
+// The same, started by the first `grab_x11_hotkeys(.., true, ..)`; tried once (a display that
 // cannot be reached then leaves the shortcuts off for the run).
-X11Hotkeys x11_hotkeys_on_first_grab(std::string display, SistemaSender events);
-// The opened shortcuts: none before the first switch-on, or when its open failed.
+X11Hotkeys x11_hotkeys_on_first_grab(std::string display, SistemaSender events, HotkeyOpenPlaces places);
+// The opened shortcuts: none before the first switch-on's open has landed, or when it failed.
 const X11Hotkeys* opened_x11_hotkeys(const X11Hotkeys& hk);
 
 // Grabs (checked, conflicts under 0x05 reported on `events`) or releases the combinations.

@@ -7,6 +7,7 @@
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-app/src/overlay/overlay_window.hpp"
+#include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/state_pump.hpp"
 #include "zuna-app/src/system/portal.hpp"
 #include "zuna-app/src/system/session_bus.hpp"
@@ -140,7 +141,14 @@ void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesyst
     s.portal_commands = std::move(portal_tx);
     spawn_portal_task(tx, std::move(portal_rx), !locale::system_prefers_english());
   } else if (const char* display = std::getenv("DISPLAY")) {
-    s.hotkeys = x11_hotkeys_on_first_grab(display, tx);
+    // The first switch-on's connection and keyboard map round trips never wait on the UI thread.
+    HotkeyOpenPlaces places;
+    if (auto* rt = app.try_global<Rt>(); rt && rt->runtime)
+      places.blocking = [runtime = std::weak_ptr<Runtime>(rt->runtime)](std::function<void()> job) {
+        if (auto r = runtime.lock()) r->post_blocking(std::move(job));
+      };
+    places.to_ui = [poster](std::function<void()> fn) { poster.post([fn = std::move(fn)](gui::App&) { fn(); }); };
+    s.hotkeys = x11_hotkeys_on_first_grab(display, tx, std::move(places));
   }
   app.set_global(std::move(s));
   run_system_events(app, core, std::move(rx));
