@@ -326,6 +326,9 @@ void report_due(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
 void run_sampler(gui::App& app, SystemInfo sys, gui::Instant start, gui::WeakEntity<Core> core) {
   auto t = std::make_shared<SamplerTask>(SamplerTask{std::move(sys), Sampler(start), std::move(core), {}, {}, false,
                                                      false, std::nullopt, false, {}});
+  // `start` (the set-up's instant) dates the reports and the uptime; a sampler started later
+  // than that measures its first tick's lateness from now.
+  t->sampler.last_tick = std::max(start, app.now());
   if (auto k = t->core.upgrade()) {
     // A call or my screen share that starts or ends while the sampler rests wakes it: the tick
     // notes it, or the call's end, as a tick of a busy app would (a minimised window in a call

@@ -144,6 +144,7 @@ struct SamplerHooks {
 SamplerHooks& sampler_hooks();
 
 // The task on the UI thread: ticks every 250 ms while the app is busy, until Core is gone.
+// `start` (the set-up's instant, which may have passed) dates the reports and the uptime.
 void run_sampler(gui::App& app, SystemInfo sys, gui::Instant start, gui::WeakEntity<Core> core);
 // A main-window frame was recorded: the sampler ticks again if it rests and frames go on.
 void note_frame(gui::App& app);

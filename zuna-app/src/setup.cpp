@@ -147,6 +147,35 @@ void on_quit(gui::App& app) {
   }
 }
 
+namespace {
+
+struct FirstFrameSteps {
+  std::function<void(gui::App&)> steps;
+  gui::Task fallback;
+};
+
+void run_first_frame_steps(gui::App& app) {
+  auto* slot = app.try_global<std::shared_ptr<FirstFrameSteps>>();
+  if (!slot || !*slot) return;
+  // The slot stays set while the steps run (they set globals of their own).
+  std::shared_ptr<FirstFrameSteps> held = *slot;
+  held->fallback.cancel();
+  if (auto steps = std::exchange(held->steps, nullptr)) steps(app);
+}
+
+}  // namespace
+
+void after_first_frame(gui::App& app, gui::Window* window, std::function<void(gui::App&)> steps) {
+  auto held = std::make_shared<FirstFrameSteps>();
+  held->steps = std::move(steps);
+  app.set_global(held);
+  gui::Poster poster = app.poster();
+  if (!window) return poster.post(run_first_frame_steps);
+  // Posted from the frame's end, they run once the frame is on screen.
+  window->on_next_frame([poster](gui::Window&, gui::App&) { poster.post(run_first_frame_steps); });
+  held->fallback = app.after(kFirstFrameWait, run_first_frame_steps);
+}
+
 bool is_overlay_window(const gui::Window& w) { return w.root_is<overlay::OverlayView>(); }
 
 void on_window_closed(gui::App& app) {
@@ -165,9 +194,7 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   // 3-4. Globals.
   app.set_global(Rt{values.runtime});
   if (values.handover) app.set_global(Bridge{values.handover->token, values.handover->port, {}});
-  // 5. Old code shares.
   const std::filesystem::path dir = persist::data_dir();
-  clean_code_shares(dir, std::filesystem::file_time_type::clock::now());
 
   // 6-7. The Store and Core.
   auto [store, events] = Store::create(values.runtime, std::move(options.store));
@@ -197,21 +224,11 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
       h->core.update(a, [sound](Core& k, gui::Context<Core>&) { (void)k.store->play_sfx(sound); });
   }});
 
-  // 15. Desktop services: settings, open-at-login, the desktop event loop, X11 shortcuts.
-  if (!app.has_global<Sistema>()) system::system_start(app, core.downgrade(), dir);
-
-  // 16. Performance sampler.
+  // 16. The performance record starts with the first frames; the sampler's set-up waits.
+  const gui::Instant started = app.now();
   {
     const audio::AudioStats stats = core.read(app).store->engine().audio_stats();
-    perf::start_recording(app.now(), {stats.process_ms, stats.underruns});
-    std::ifstream in("/etc/os-release");
-    std::stringstream text;
-    text << in.rdbuf();
-    perf::SystemInfo sys;
-    sys.os = os_label(text.str());
-    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-    sys.cpus = cpus > 0 ? unsigned(cpus) : 0;
-    perf::run_sampler(app, std::move(sys), app.now(), core.downgrade());
+    perf::start_recording(started, {stats.process_ms, stats.underruns});
   }
 
   // 17-19. The updater and its tasks.
@@ -225,7 +242,6 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
     k.store->updater_available = !std::holds_alternative<update::Disabled>(updater->snapshot());
   });
   auto [update_tx, update_rx] = channel<UpdateState>();
-  values.runtime->spawn(run_update_check(values.runtime, updater, std::move(update_tx)));
   run_update_status(app, std::move(update_rx), core.downgrade());
   run_idle_watch(app);
   run_idle_poll(app);
@@ -234,15 +250,41 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   app.on_quit(on_quit);
   app.on_window_closed(on_window_closed);
 
-  // 22. Hidden rule and the main window.
+  // 22. Hidden rule and the main window. The tray reports its presence later than this, so
+  // only a desktop-services global made before the set-up can hide the start.
   const bool hidden = atualizar::started_hidden(values.args);
-  const auto& sistema = app.global<Sistema>();
-  if (hidden && sistema.keeps_running_in_tray()) {
+  const auto* sistema = app.try_global<Sistema>();
+  gui::Window* window = nullptr;
+  if (hidden && sistema && sistema->keeps_running_in_tray()) {
     core.update(app, [](Core& k, gui::Context<Core>&) { atualizar::clear_window_state(*k.store); });
-    return;
+  } else {
+    open_main_window(core, app);
+    for (const auto& w : app.windows())
+      if (w->root_is<Shell>()) window = w.get();
+    if (!hidden) app.activate();
   }
-  open_main_window(core, app);
-  if (!hidden) app.activate();
+
+  // What the first frame's pixels do not need.
+  after_first_frame(app, window, [dir, started, weak = core.downgrade(), runtime = values.runtime, updater,
+                                  update_tx = std::move(update_tx)](gui::App& a) mutable {
+    // 5. Old code shares.
+    clean_code_shares(dir, std::filesystem::file_time_type::clock::now());
+    auto k = weak.upgrade();
+    if (!k) return;
+    // 15. Desktop services: settings, open-at-login, the desktop event loop, X11 shortcuts.
+    if (!a.has_global<Sistema>()) system::system_start(a, weak, dir);
+    // 16. The performance sampler, its reports dated from the set-up.
+    std::ifstream in("/etc/os-release");
+    std::stringstream text;
+    text << in.rdbuf();
+    perf::SystemInfo sys;
+    sys.os = os_label(text.str());
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    sys.cpus = cpus > 0 ? unsigned(cpus) : 0;
+    perf::run_sampler(a, std::move(sys), started, weak);
+    // 18. The update check (the runtime's first worker starts with it).
+    runtime->spawn(run_update_check(runtime, updater, std::move(update_tx)));
+  });
 }
 
 }  // namespace zuna

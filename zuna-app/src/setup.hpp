@@ -1,7 +1,9 @@
 // The set-up run: on the UI thread, once, before any window exists, it builds everything the
 // running app consists of in a fixed order (fonts, globals, the Store and Core with its loops,
-// launch requests, actions and menus, desktop services, the updater and its tasks, the quit
-// and window-closed handlers) and opens the main window unless the start is hidden in the tray.
+// launch requests, actions and menus, the updater and its status, the quit and window-closed
+// handlers) and opens the main window unless the start is hidden in the tray. What the first
+// frame's pixels do not need (the code-share clean-up, the desktop services, the performance
+// sampler, the update check) runs once after that frame (`after_first_frame`).
 //
 // Thread contract: UI thread. Nothing here waits for the network, the gateway or the secret
 // store; every failure is ignored or logged.
@@ -55,6 +57,12 @@ size_t clean_code_shares(const std::filesystem::path& data_dir,
 inline constexpr std::chrono::seconds kCodeShareAge{259200};
 // "linux ID VERSION_ID" from /etc/os-release text, white space collapsed, 48 characters.
 std::string os_label(std::string_view os_release);
+
+// Runs `steps` once, after `window`'s first frame (posted from its end, so after the present),
+// or at the event loop's next turn without a window; a window that draws nothing within
+// kFirstFrameWait (never exposed) runs them then. The set-up's work the pixels do not need.
+inline constexpr std::chrono::seconds kFirstFrameWait{3};
+void after_first_frame(gui::App& app, gui::Window* window, std::function<void(gui::App&)> steps);
 
 // The voice overlay window (its root is the overlay view): it alone never keeps the app running.
 bool is_overlay_window(const gui::Window& w);

@@ -60,6 +60,8 @@ class ProgramFixture : public ::testing::Test {
   // Routes the backend serves besides the demo session's, added before the set-up runs.
   std::function<void(fake::FakeBackend&)> serve;
   std::vector<std::string> args;
+  // Called once the set-up has run and the main window is found, before its first frame.
+  std::function<void()> before_first_frame;
   // The set-up's test seams (the store's clock and engine, the updater): filled by `start`
   // where left empty.
   SetupOptions options;
@@ -158,6 +160,7 @@ class ProgramFixture : public ::testing::Test {
     ASSERT_NE(main, nullptr) << "the set-up opened no main window";
     main->set_bounds({{0, 0}, size});
     window.emplace(*main);
+    if (before_first_frame) before_first_frame();
     if (identity && signed_in)
       ASSERT_TRUE(wait_until([&] { return !store().communities.empty() && store().gateway_state == GatewayState::ready; }))
           << "the demo session's welcome never arrived";

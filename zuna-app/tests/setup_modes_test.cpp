@@ -20,6 +20,7 @@
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/main_window.hpp"
 #include "zuna-app/src/overlay/overlay_view.hpp"
+#include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/system/runtime_dir.hpp"
 #include "zuna-app/src/system/sistema.hpp"
@@ -70,6 +71,8 @@ TEST_F(SetupRun, HiddenWithATrayOpensNothingAndSilencesTheApp) {
   EXPECT_FALSE(store().window_seen);
   EXPECT_EQ(store().engine().shared()->ptt_state.load(), 1);  // the microphone stays gated
   EXPECT_FALSE(store().lobby->state->enabled);
+  // With no window to draw, the steps after the first frame ran at the loop's first turn.
+  EXPECT_TRUE(perf::sampler_runs(app).ticking);
 }
 
 TEST_F(SetupRun, HiddenWithoutATrayOpensTheWindowWithoutRaisingIt) {
