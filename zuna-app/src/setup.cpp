@@ -282,7 +282,7 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
     sys.cpus = cpus > 0 ? unsigned(cpus) : 0;
     perf::run_sampler(a, std::move(sys), started, weak);
-    // 18. The update check (the runtime's first worker starts with it).
+    // 18. The update check.
     runtime->spawn(run_update_check(runtime, updater, std::move(update_tx)));
   });
 }
