@@ -88,11 +88,13 @@ TEST_F(SignedOutProgram, TheSettlingPortraitRepaintsItselfAlone) {
   };
   auto equals_a_render = [&] {
     // At the instant of a step: the clock moved to the frame just painted.
-    for (const uint64_t p0 = main->paint_frame_count(); main->paint_frame_count() == p0;) {
+    const uint64_t p0 = main->paint_frame_count();
+    for (int i = 0; i < 10 && main->paint_frame_count() == p0; ++i) {
       app.advance_clock(33ms);
       pump();
       win().draw_if_needed();
     }
+    ASSERT_GT(main->paint_frame_count(), p0) << "no step came";
     const auto stepped = scene_of();
     main->refresh();
     win().draw();
