@@ -4,6 +4,7 @@
 
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
+#include "zuna-app/src/conta/entry.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -345,20 +346,11 @@ gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {
   }
   const gui::Size view = w.viewport_size();
   const gui::ImageSource portrait = shell::OnboardingPortrait(shell, cx);
-  // The portrait's slow zoom moves its edges by a few pixels a second: ten frames a second
-  // look the same as the display's rate, and each of them rasterises the whole window.
-  auto background = gui::with_animation(
-      gui::div().absolute().inset(px(0)), "ob-kb",
-      gui::Animation{std::chrono::seconds(24), false, gui::cubic_bezier(0, 0, 0.58f, 1), std::chrono::milliseconds(100)},
-      [portrait, p, view](gui::Div d, float t) {
-        const float sc = (1 + 0.06f * p) * (1.12f - 0.1f * t);
-        return std::move(d).child(gui::img(portrait)
-                                      .absolute()
-                                      .w(px(view.width * sc))
-                                      .h(px(view.height * sc))
-                                      .left(px((sc - 1) * -0.5f * view.width))
-                                      .top(px((sc - 1) * -0.5f * view.height))
-                                      .cover());
+  auto background =
+      conta::settling_portrait("ob-kb", portrait, [p, view](gui::Bounds b, float e) {
+        const float sc = (1 + 0.06f * p) * (1.12f - 0.1f * e);
+        return gui::Bounds{{b.origin.x + (sc - 1) * -0.5f * view.width, b.origin.y + (sc - 1) * -0.5f * view.height},
+                           {view.width * sc, view.height * sc}};
       });
   auto shade = gui::div().absolute().inset(px(0)).bg(gui::LinearGradient{
       90, {{ui::black_a(0.82f), 0}, {ui::black_a(0.55f), 0.5f}, {ui::black_a(0.1f), 1}}});

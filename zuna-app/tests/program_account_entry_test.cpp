@@ -22,6 +22,16 @@ class SignedOutProgram : public test::ProgramFixture {
   }
 };
 
+// The portrait as the last frame drew it: the picture whose box holds the whole page.
+std::optional<gui::ImagePrim> portrait_drawn(gui::Window& w, const gui::Bounds& page) {
+  for (const auto& p : w.scene().primitives())
+    if (const auto* i = std::get_if<gui::ImagePrim>(&p); i && i->bounds.left() <= page.left() &&
+                                                          i->bounds.right() >= page.right() && i->bounds.top() <= page.top() &&
+                                                          i->bounds.bottom() >= page.bottom())
+      return *i;
+  return std::nullopt;
+}
+
 // The onboarding portrait fills the page and settles from 112 % to 102 % of it over 24 s, centred;
 // its large photo is asked for under the key the onboarding uses.
 TEST_F(SignedOutProgram, TheEntryPageDrawsTheSettlingPortrait) {
@@ -29,7 +39,12 @@ TEST_F(SignedOutProgram, TheEntryPageDrawsTheSettlingPortrait) {
   ASSERT_TRUE(shows("acc-kb"));
   const gui::Bounds page = win().bounds_of("acc-onboard");
   auto scale_and_centre = [&] {
-    const gui::Bounds b = win().bounds_of("acc-kb");
+    const auto drawn = portrait_drawn(*main, page);
+    if (!drawn) {
+      ADD_FAILURE() << "no portrait over the page";
+      return 0.f;
+    }
+    const gui::Bounds b = drawn->bounds;
     EXPECT_NEAR(b.center().x, page.center().x, 0.5f);
     EXPECT_NEAR(b.center().y, page.center().y, 0.5f);
     EXPECT_NEAR(b.size.height / page.size.height, b.size.width / page.size.width, 0.001f);
@@ -39,13 +54,10 @@ TEST_F(SignedOutProgram, TheEntryPageDrawsTheSettlingPortrait) {
   EXPECT_GT(early, 1.10f);
   EXPECT_LE(early, 1.12f);
   // Drawn as the embedded portrait while the large one is not in.
-  const gui::Bounds kb = win().bounds_of("acc-kb");
   auto embedded = main->asset_image("photos/portrait-green-dark.jpg");
   ASSERT_TRUE(embedded);
-  bool drawn = false;
-  for (const auto& p : main->scene().primitives())
-    if (const auto* i = std::get_if<gui::ImagePrim>(&p); i && i->image == embedded) drawn |= i->bounds == kb;
-  EXPECT_TRUE(drawn) << "the embedded portrait is not what acc-kb shows";
+  const auto drawn = portrait_drawn(*main, page);
+  EXPECT_TRUE(drawn && drawn->image == embedded) << "the embedded portrait is not what acc-kb shows";
   images::Cache* cache = shell().root.avatar_cache.cache.get();
   ASSERT_TRUE(cache);
   EXPECT_TRUE(cache->get(shell::large_portrait_key(shell::large_portrait_url())))
@@ -55,6 +67,69 @@ TEST_F(SignedOutProgram, TheEntryPageDrawsTheSettlingPortrait) {
   pump();
   win().draw();
   EXPECT_NEAR(scale_and_centre(), 1.02f, 0.001f);
+}
+
+// The portrait's steps are paint frames, ten a second, that repaint it alone: the page around it
+// is kept. A step paints what a render at its instant would, and the settled frame is a fresh
+// render's to the pixel.
+TEST_F(SignedOutProgram, TheSettlingPortraitRepaintsItselfAlone) {
+  advance(3s);  // the page's entrances are over
+  ASSERT_TRUE(shows("acc-copy-signin"));
+  const gui::Bounds page = win().bounds_of("acc-onboard");
+  auto width = [&] {
+    const auto drawn = portrait_drawn(*main, page);
+    return drawn ? drawn->bounds.size.width : 0.f;
+  };
+  // What a step painted is what a render at that instant lays out and paints.
+  auto scene_of = [&] {
+    const auto drawn = portrait_drawn(*main, page);
+    return std::tuple{main->scene().primitives().size(), drawn ? drawn->bounds : gui::Bounds{},
+                      drawn ? drawn->source : QRectF()};
+  };
+  auto equals_a_render = [&] {
+    // At the instant of a step: the clock moved to the frame just painted.
+    const uint64_t p0 = main->paint_frame_count();
+    for (int i = 0; i < 10 && main->paint_frame_count() == p0; ++i) {
+      app.advance_clock(33ms);
+      pump();
+      win().draw_if_needed();
+    }
+    ASSERT_GT(main->paint_frame_count(), p0) << "no step came";
+    const auto stepped = scene_of();
+    main->refresh();
+    win().draw();
+    EXPECT_EQ(stepped, scene_of());
+  };
+  auto run = [&](std::chrono::milliseconds d) {
+    const uint64_t f0 = main->frame_count(), p0 = main->paint_frame_count();
+    for (auto left = d; left.count() > 0; left -= 33ms) {
+      app.advance_clock(33ms);
+      pump();
+      win().draw_if_needed();
+    }
+    return std::pair{main->frame_count() - f0, main->paint_frame_count() - p0};
+  };
+  const float before = width();
+  const auto [frames, paints] = run(2s);
+  EXPECT_LE(frames, 2u) << "the zoom rendered the page";
+  EXPECT_GE(paints, 15u) << "the zoom missed steps";
+  EXPECT_LE(paints, 21u) << "the zoom stepped faster than ten a second";
+  EXPECT_LT(width(), before) << "the paint frames left the portrait where it was";
+  equals_a_render();
+
+  (void)run(20s);  // past the 24 s
+  const auto settled = run(2s);
+  EXPECT_EQ(settled.second, 0u) << "the settled portrait still steps";
+  EXPECT_NEAR(width() / page.size.width, 1.02f, 0.001f);
+  // The settled frame, kept from the last step, has a fresh render's scene and pixels.
+  const auto last_step = scene_of();
+  const QImage stepped = main->frame_image().copy();
+  main->set_damage_tracking(false);
+  main->refresh();
+  win().draw();
+  main->set_damage_tracking(true);
+  EXPECT_EQ(last_step, scene_of());
+  EXPECT_EQ(stepped, main->frame_image());
 }
 
 // A left press on the strip along the top asks the window system to move the window; a press

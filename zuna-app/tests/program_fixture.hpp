@@ -81,18 +81,7 @@ class ProgramFixture : public ::testing::Test {
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
   }
   ~ProgramFixture() override {
-    demo_media::stop();
-    window.reset();
-    main = nullptr;
-    core = {};
-    // The room page's view, an app global, holds Core: kept past the runtime's end, the store's
-    // last tasks would post into a dead io_context.
-    voice::drop_room_page(app);
-    // What was posted still runs with the program's handle in place (an update check that
-    // answered late reaches the store through it); an emptied handle is never dereferenced.
-    app.drain_posted();
-    if (app.try_global<CoreHandle>()) app.set_global<CoreHandle>(CoreHandle{});
-    if (runtime) runtime->shutdown(std::chrono::seconds(5));
+    (void)stop(std::chrono::seconds(5));
     server.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
@@ -165,6 +154,27 @@ class ProgramFixture : public ::testing::Test {
       ASSERT_TRUE(wait_until([&] { return !store().communities.empty() && store().gateway_state == GatewayState::ready; }))
           << "the demo session's welcome never arrived";
     advance(std::chrono::milliseconds(400));
+  }
+
+  // The program's stop once its window has gone: what the set-up made is let go, then the
+  // runtime stops within `bound`. False when a thread outlived the bound (its tasks are then
+  // never finished). Later calls give the first answer.
+  bool stop(std::chrono::milliseconds bound) {
+    if (!stopped_) {
+      stopped_ = true;
+      demo_media::stop();
+      window.reset();
+      main = nullptr;
+      core = {};
+      // The room page's view, an app global, holds Core: kept past the runtime's end, the store's
+      // last tasks would post into a dead io_context.
+      voice::drop_room_page(app);
+      // What was posted still runs with the program's handle in place (an update check that
+      // answered late reaches the store through it); an emptied handle is never dereferenced.
+      app.drain_posted();
+      if (app.try_global<CoreHandle>()) app.set_global<CoreHandle>(CoreHandle{});
+    }
+    return !runtime || runtime->shutdown(bound);
   }
 
   Store& store() { return *core.read(app).store; }
@@ -268,6 +278,7 @@ class ProgramFixture : public ::testing::Test {
   }
 
  private:
+  bool stopped_ = false;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
   CoreHooks saved_hooks_ = core_hooks();
 

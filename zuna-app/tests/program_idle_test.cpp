@@ -203,6 +203,24 @@ TEST_F(CheckingGate, TheStatusDotFadesWithoutRendering) {
   EXPECT_LE(fading.frames, 2u) << "the fade rendered the gate";
 }
 
+// Quitting while the check hangs: its transfer ends with the runtime, so the program stops
+// within its 2 s bound and finishes every task. A transfer left waiting on the silent server
+// held the stop for the whole bound, then kept the tasks awaiting it, and the store, the
+// updater and the runtime they hold, alive for good.
+TEST_F(CheckingGate, QuittingWhileTheCheckHangsStopsWithinTheBound) {
+  start();
+  ASSERT_FALSE(HasFatalFailure());
+  auto asked = [&] {
+    for (const auto& r : server->requests())
+      if (r.target == "/api/zuna/token") return true;
+    return false;
+  };
+  ASSERT_TRUE(wait_until(asked)) << "the session check never went out";
+  ASSERT_TRUE(win().bounds("chk-status").has_value()) << "the session is not being checked";
+  // True only when every runtime thread ended in time and the tasks were run to their end.
+  EXPECT_TRUE(stop(std::chrono::seconds(2))) << "the held transfer outlived the stop";
+}
+
 TEST(EventsClock, WhenAShownStatusChanges) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kByText = -1;

@@ -176,6 +176,15 @@ int check_reused(void* user, char* primary_ip, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
+// The runtime whose pool runs this thread's transfer. A transfer waiting on a server that does
+// not answer ends once the runtime stops: left running, it held the stop up to its bound and
+// kept every task awaiting it (and what they hold) from ever being freed.
+thread_local boost::asio::io_context* transfer_runtime = nullptr;
+
+int stop_with_runtime(void* io, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<boost::asio::io_context*>(io)->stopped() ? 1 : 0;
+}
+
 }  // namespace
 
 struct HttpClient::Locks {
@@ -214,7 +223,14 @@ boost::asio::awaitable<RawResponse> HttpClient::perform(RawRequest request) {
   // Awaited calls go through named locals: g++ 12 can destroy by-value arguments and
   // temporaries of a co_await expression twice.
   // The job keeps the client alive: the awaiting task may be gone before the transfer ends.
-  auto job = [self = shared_from_this(), request = std::move(request)] { return self->perform_blocking(request); };
+  // The io_context lives in the runtime's shared block, which the pool's threads keep alive.
+  auto job = [self = shared_from_this(), request = std::move(request), io = &rt->io()] {
+    struct Watch {
+      explicit Watch(boost::asio::io_context* io) { transfer_runtime = io; }
+      ~Watch() { transfer_runtime = nullptr; }
+    } watch(io);
+    return self->perform_blocking(request);
+  };
   auto transfer = rt->spawn_blocking(std::move(job));
   co_return co_await std::move(transfer);
 }
@@ -262,6 +278,11 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   if (resolve) set(CURLOPT_RESOLVE, resolve);
   if (req.limit) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*req.limit));
   if (share_) set(CURLOPT_SHARE, static_cast<CURLSH*>(share_));
+  if (transfer_runtime) {
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &stop_with_runtime);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(transfer_runtime));
+  }
   AddressGate gate;
   if (req.public_address_only) {
     for (const auto& r : settings_.resolve) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "gui/src/animation.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/portrait.hpp"
@@ -76,11 +77,74 @@ gui::Div status_line(std::string id, std::string text) {
       .child(std::move(text));
 }
 
+// The start lives in element state under the id, as an animation's does, so the portrait goes
+// on settling across renders of the page; the paint reads the clock at each step.
+class SettlingPortrait final : public gui::Element {
+ public:
+  SettlingPortrait(std::string id, gui::ImageSource portrait, PortraitPlace place)
+      : id_(std::move(id)), zoom_(std::make_shared<Zoom>(Zoom{std::move(portrait), std::move(place)})) {
+    auto paint = [zoom = zoom_](gui::Bounds layer, gui::Window& w) { return zoom->paint(layer, w); };
+    canvas_ = ui::motion_canvas(gui::div().id(id_).absolute().inset(gui::px(0)), std::move(paint));
+  }
+
+  gui::LayoutId request_layout(gui::Window& w) override {
+    auto& start = w.element_state<std::optional<gui::Instant>>(w.enter_element(&id_));
+    if (!start) start = w.app().now();
+    zoom_->start = *start;
+    zoom_->reduced = w.app().reduced_motion();
+    const gui::LayoutId lid = canvas_->request_layout(w);
+    w.exit_element();
+    return lid;
+  }
+  void prepaint(gui::Window& w, gui::Point origin) override { canvas_->prepaint(w, origin); }
+  void paint(gui::Window& w) override { canvas_->paint(w); }
+
+ private:
+  struct Zoom {
+    gui::ImageSource portrait;
+    PortraitPlace place;
+    gui::Instant start{};
+    bool reduced = false;
+
+    std::optional<gui::Duration> paint(gui::Bounds layer, gui::Window& w) const {
+      constexpr auto kSettle = std::chrono::seconds(24);
+      const float total = float(std::chrono::duration<double>(kSettle).count());
+      const float elapsed = float(std::chrono::duration<double>(w.app().now() - start).count());
+      const float t = reduced ? 1.f : std::min(elapsed / total, 1.f);
+      const gui::Bounds dst = place(layer, gui::ease_cubic_bezier(0, 0, 0.58f, 1, t));
+      std::shared_ptr<const QImage> image;
+      if (const auto* path = std::get_if<std::string>(&portrait)) {
+        image = w.asset_image(*path);
+      } else if (const auto& d = std::get<std::shared_ptr<gui::ImageData>>(portrait)) {
+        image = std::shared_ptr<const QImage>(d, &d->image);
+      }
+      if (image && !image->isNull() && !dst.empty()) {
+        // Cover: the picture's middle at the box's aspect.
+        const float iw = float(image->width()), ih = float(image->height());
+        const float scale = std::max(dst.size.width / iw, dst.size.height / ih);
+        const float sw = dst.size.width / scale, sh = dst.size.height / scale;
+        w.paint_image({dst, {}, std::move(image), QRectF((iw - sw) / 2, (ih - sh) / 2, sw, sh)});
+      }
+      // Its edges move a few pixels a second: ten steps a second look as smooth as more.
+      if (t >= 1) return std::nullopt;
+      return std::chrono::milliseconds(100);
+    }
+  };
+
+  std::string id_;
+  std::shared_ptr<Zoom> zoom_;
+  gui::AnyElement canvas_;
+};
+
 // Text links show a 1 px line under them while hovered; the line's room is always there, so
 // the text does not move.
 void underline_on_hover(gui::StyleEdit& s) { s.border_color(ui::white_a(0.96f)); }
 
 }  // namespace
+
+gui::AnyElement settling_portrait(std::string id, gui::ImageSource portrait, PortraitPlace place) {
+  return gui::AnyElement(SettlingPortrait(std::move(id), std::move(portrait), std::move(place)));
+}
 
 gui::Div account_card(gui::AnyElement child) {
   return ui::glass_surface(gui::div().relative().w_full().rounded(18))
@@ -440,24 +504,13 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
                                      .child(std::move(*panel))));
   }
 
-  // The portrait settles from 112 % to 102 % of the page, centred. Its edges move a few pixels
-  // a second, so ten frames a second look the same as the display's rate (each frame
-  // rasterises the whole window).
-  const gui::ImageSource portrait = shell::OnboardingPortrait(shell, cx);
-  auto portrait_layer = gui::with_animation(
-      gui::div().absolute().inset(gui::px(0)), "acc-kb",
-      gui::Animation{std::chrono::seconds(24), false, gui::cubic_bezier(0, 0, 0.58f, 1), std::chrono::milliseconds(100)},
-      [portrait](gui::Div d, float e) {
-        const float sc = 1.12f - 0.10f * e;
-        return std::move(d).child(gui::img(portrait)
-                                      .id("acc-kb")
-                                      .absolute()
-                                      .w(gui::relative(sc))
-                                      .h(gui::relative(sc))
-                                      .left(gui::relative((1 - sc) / 2))
-                                      .top(gui::relative((1 - sc) / 2))
-                                      .cover());
-      });
+  // The portrait settles from 112 % to 102 % of the page, centred.
+  auto portrait_layer = settling_portrait("acc-kb", shell::OnboardingPortrait(shell, cx), [](gui::Bounds b, float e) {
+    const float sc = 1.12f - 0.10f * e;
+    const float inset = (1 - sc) / 2;
+    return gui::Bounds{{b.origin.x + inset * b.size.width, b.origin.y + inset * b.size.height},
+                       {sc * b.size.width, sc * b.size.height}};
+  });
   auto page = gui::div()
                   .id("acc-onboard")
                   .size_full()

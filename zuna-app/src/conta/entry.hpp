@@ -52,6 +52,13 @@ bool code_copied(const std::optional<Instant>& copied_at, Instant now);
 // Forgets the waiting device code; later answers of that attempt are ignored.
 void cancel_sign_in(account::AccountState& s);
 
+// The portrait behind a gate (this page, the onboarding), settling over 24 s on an ease-out. A
+// paint-only motion: its steps, ten a second, repaint the portrait alone, and the views around
+// it are kept. `place` gives the picture's box for the layer's bounds at eased progress `e`,
+// worked out as the layout would have; `id` names the layer and keys the motion's start.
+using PortraitPlace = std::function<gui::Bounds(gui::Bounds layer, float e)>;
+gui::AnyElement settling_portrait(std::string id, gui::ImageSource portrait, PortraitPlace place);
+
 // The entry page's glass card, its padded body as wide as the panel.
 gui::Div account_card(gui::AnyElement child);
 
