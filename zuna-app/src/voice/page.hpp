@@ -12,10 +12,10 @@
 //   (`room_store_digest`: the people in their tiles' order and flags, my session's flags, the
 //   bar's locks and unread count, the notices, the sharers' names, the empty room's call-in,
 //   the focus session, the poll card, the floating reactions and bursts by their numbers,
-//   whether an app holds the stage), taken after every notify of Core, so a level, someone
-//   speaking or a change elsewhere in the Store keeps it (the tiles render alone). While it
-//   shows a part that digest does not cover (a popover, the share picker, the poll composer,
-//   the radio panel, a watched screen, the theater) it reads Core tracked as before. It follows a digest of what it shows of the
+//   whether an app holds the stage, and what each part open over the grid shows: a popover,
+//   the share picker, the radio panel, a watched screen, the theater), taken after every notify
+//   of Core, so a level, someone speaking or a change elsewhere in the Store keeps it (the tiles
+//   render alone). Only while the poll composer shows does it read Core tracked, as before. It follows a digest of what it shows of the
 //   Shell too (`room_shell_digest`: the status input, the hidden poll, the apps panel's flags, the
 //   pictures that landed, the voice UI record's panel, popover, theater, watch, pin, tile-menu
 //   and share-picker fields, the poll composer's rows, whether each screen it may show has a
