@@ -1386,5 +1386,34 @@ TEST_F(VoiceRoomProgram, AnOpenPartKeepsThePageThroughLevelsAndShowsItsChanges) 
   }
 }
 
+// A running focus session's chip: its clock icon lets the chips be kept, so frames the room builds
+// for a speaker's level render the chips only at the texts' steps (the call's clock and the
+// countdown each step once a second, at their own instants).
+TEST_F(VoiceRoomProgram, ARunningFocusChipRendersTheChipsAtItsStepsAlone) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_FALSE(others.empty());
+  update([&](Store& s) {
+    s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 60000) +
+                                              R"(,"minutes":25}})");
+  });
+  advance(1200ms);
+  ASSERT_TRUE(shows("vr-focus"));
+  const voice::RoomViewRenders before = voice::room_view_renders(app);
+  int frames = 0;
+  for (int k = 0; k < 90; ++k) {
+    fake::set_levels(store().engine(), {{others[0], 0.3f + 0.005f * float(k), 0.f, true, true}}, 0.f, false);
+    app.advance_clock(33ms);
+    pump();
+    frames += win().draw_if_needed();
+  }
+  EXPECT_GE(frames, 45) << "the speaker's level brought no frames";
+  const voice::RoomViewRenders after = voice::room_view_renders(app);
+  // Three seconds: two steps a second, and one spare for a step at the edge.
+  EXPECT_LE(after.chips, before.chips + 7) << "the chips rendered with the room's frames";
+  EXPECT_GE(after.chips, before.chips + 3) << "the chips did not step";
+  EXPECT_LE(after.page, before.page + 1);
+}
+
 }  // namespace
 }  // namespace zuna

@@ -295,6 +295,14 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
   return wrap;
 }
 
+// The focus chip's clock, declared still (its pixels follow its bounds alone): an ordinary
+// canvas rendered the chips with every frame the room built while a session ran.
+gui::AnyElement focus_clock_icon(gui::Hsla c, float size) {
+  return gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                     [c, size](gui::Bounds b, int&, gui::Window& w, gui::App&) { ui::paint_clock(w, b, c, size); })
+      .still().size(gui::px(size)).flex_none();
+}
+
 gui::AnyElement header_chips(const Core& k, const VoiceRoomProps& p, bool in_room, bool narrow, gui::App& app,
                              const gui::Entity<Core>& core) {
   const Store& s = *k.store;
@@ -366,7 +374,7 @@ gui::AnyElement header_chips(const Core& k, const VoiceRoomProps& p, bool in_roo
     row.child(gui::div().id("vr-focus").h(28).px(11).rounded_full().bg(ui::black_a(0.35f)).border_1()
                   .border_color(ui::white_a(0.14f)).flex().flex_row().items_center().gap(7).text_size(12.5f)
                   .font_weight(500).text_color(ui::white_a(0.78f))
-                  .child(ui::clock_icon(hex(kLime), 12))
+                  .child(focus_clock_icon(hex(kLime), 12))
                   .child(gui::div().flex().flex_col().gap(2)
                              .child(gui::div().flex().flex_row().gap(4)
                                         .child(steady_time_text(std::string(buf), 12.5f, 600).font_weight(600).text_color(hex(kLime)))

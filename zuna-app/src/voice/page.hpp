@@ -35,7 +35,8 @@
 // - The header's chips (the call's clock, the connection notices, the focus countdown, the
 //   radio) are a view nested in it that peeks Core and follows what they show of it
 //   (`chips_digest`), which the clock ticker notifies too: a second passing renders the chips
-//   and the window keeps the page. The ticker wakes at the instant a shown text next
+//   and the window keeps the page. The focus chip's clock icon is a still canvas: an ordinary
+//   one rendered the chips with every frame the room built. The ticker wakes at the instant a shown text next
 //   reads differently (`clock_text_changes_at`), so kept chips never show a stale second.
 //   Their ticking times sit in boxes as wide as the text with even digits (`steady_time_text`):
 //   the header's title column shrinks beside the chips, and a second that changed a chip's width
