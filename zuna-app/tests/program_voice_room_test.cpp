@@ -1415,5 +1415,27 @@ TEST_F(VoiceRoomProgram, ARunningFocusChipRendersTheChipsAtItsStepsAlone) {
   EXPECT_LE(after.page, before.page + 1);
 }
 
+// The empty room's "Called" mark lapses when the call-in may be asked again, on a kept page that
+// nothing notifies meanwhile.
+TEST_F(VoiceRoomProgram, TheCalledMarkLapsesOnAKeptPage) {
+  join_room();
+  quiet_room();
+  alone(true);
+  ASSERT_TRUE(shows("vr-call-in"));
+  win().click("vr-call-in");
+  advance(300ms);
+  ASSERT_TRUE(shows_text("Chamados"));
+  const uint64_t page = voice::room_view_renders(app).page;
+  for (int i = 0; i < 60; ++i) {
+    app.advance_clock(10s);
+    pump();
+    win().draw_if_needed();
+  }
+  advance(100ms);
+  EXPECT_TRUE(shows_text("Chamar")) << "the mark outlived the call-in's gap";
+  EXPECT_FALSE(shows_text("Chamados"));
+  EXPECT_LE(voice::room_view_renders(app).page, page + 3) << "the page rendered for the wait";
+}
+
 }  // namespace
 }  // namespace zuna

@@ -21,6 +21,7 @@
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/video/tiles.hpp"
@@ -56,6 +57,8 @@ namespace {
 constexpr uint32_t kLime = 0xDBFF5A, kRed = 0xFC4F48, kText = 0xF3F2EF;
 constexpr float kGap = 14;
 constexpr float kOverlayWidth = 340;  // the poll card and composer column
+// How long the store holds a room's call-in as recent (its call-in gap): the "Called" mark's life.
+constexpr auto kCalledMarkLasts = std::chrono::seconds(600);
 
 gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
 
@@ -974,6 +977,7 @@ class RoomPageView {
     for (gui::EntityId id : reads)
       if (!store_shown_ || id != core_.id()) app.record_read(id);
     marks = std::move(notes.marks);
+    wake_when_called_lapses(cx);
     std::erase_if(screens, [&](const auto& e) { return !notes.screens_shown.contains(e.first); });
     shown_ = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
     if (shown_ && before != shown_) shown_.reset();
@@ -1013,6 +1017,16 @@ class RoomPageView {
     if (d && *d == *store_shown_ && own && shown_ && *own == *shown_) return;
     store_shown_.reset();
     cx.notify();
+  }
+
+  // The call-in's "Called" mark lapses with nothing notifying Core: a kept page wakes itself then.
+  void wake_when_called_lapses(gui::Context<RoomPageView>& cx) {
+    const Store& s = *core_.peek().store;
+    const auto it = s.frames.room_called_at.find(props_.id);
+    if (it == s.frames.room_called_at.end() || !s.room_call_recent(props_.id)) return;
+    const Instant lapse = it->second + kCalledMarkLasts;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lapse - s.clock().now());
+    ui::wake_once(cx, "vr-called-" + props_.id, lapse.time_since_epoch().count(), left + std::chrono::milliseconds(1));
   }
 
   gui::WeakEntity<Shell> shell_;

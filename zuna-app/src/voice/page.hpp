@@ -15,7 +15,8 @@
 //   whether an app holds the stage, and what each part open over the grid shows: a popover,
 //   the share picker, the radio panel, a watched screen, the theater), taken after every notify
 //   of Core, so a level, someone speaking or a change elsewhere in the Store keeps it (the tiles
-//   render alone). Only while the poll composer shows does it read Core tracked, as before. It follows a digest of what it shows of the
+//   render alone). Only while the poll composer shows does it read Core tracked, as before. A
+//   timed mark it shows (the call-in's "Called") wakes it when it lapses. It follows a digest of what it shows of the
 //   Shell too (`room_shell_digest`: the status input, the hidden poll, the apps panel's flags, the
 //   pictures that landed, the voice UI record's panel, popover, theater, watch, pin, tile-menu
 //   and share-picker fields, the poll composer's rows, whether each screen it may show has a
