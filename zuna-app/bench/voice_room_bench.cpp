@@ -51,6 +51,7 @@
 #include <cmath>
 #include <string>
 
+#include "gui/src/layout.hpp"
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/apps/room_views.hpp"
 #include "zuna-app/src/core.hpp"
@@ -174,11 +175,15 @@ void BM_VoiceRoomIdleSecond(benchmark::State& state) {
   d->advance(std::chrono::milliseconds(3000));
   uint64_t frames = 0, seconds = 0;
   const uint64_t pages = voice::room_view_renders(d->app).page;
+  const uint64_t passes = gui::LayoutEngine::uncached_passes();
   for (auto _ : state) {
     frames += one_idle_second(*d);
     ++seconds;
   }
   state.counters["frames_per_second"] = seconds ? double(frames) / double(seconds) : 0;
+  // Measuring passes the layout's memo could not answer, per frame.
+  state.counters["layout_misses_per_frame"] =
+      frames ? double(gui::LayoutEngine::uncached_passes() - passes) / double(frames) : 0;
   state.counters["room_renders_per_second"] =
       seconds ? double(voice::room_view_renders(d->app).page - pages) / double(seconds) : 0;
   d.reset();
@@ -335,6 +340,51 @@ void BM_VoiceRoomStoreChangeElsewhere(benchmark::State& state) {
   video::reset_tile_state();
 }
 BENCHMARK(BM_VoiceRoomStoreChangeElsewhere)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A level step with a part of the room open over the grid: arg 0 the theater (a watched screen
+// over the whole page), 1 the more menu, 2 the radio panel. The speakers' tiles render; the page
+// should not (`--toggle-collect='*one_level_step*'`).
+[[gnu::noinline]] void one_level_step(demo::Demo& d, int frame) {
+  move_levels(d, frame);
+  d.pump();
+  d.window->draw_if_needed();
+}
+
+void BM_VoiceRoomLevelWithPartOpen(benchmark::State& state) {
+  auto d = room_of_25();
+  const std::string room = demo::voice_room(*d);
+  const std::string sharer = "u-p12";
+  if (state.range(0) == 0) {
+    d->update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
+    fake::show_remote_frame(d->store().engine().shared()->video, sharer, video::VideoSource::screen, 1280, 720, 0x305070, 1);
+  }
+  voice::with_voice_ui([&](voice::VoiceUiState& v) {
+    if (state.range(0) == 0) {
+      v.watched_screens = {sharer};
+      v.theater_user = sharer;
+    }
+    if (state.range(0) == 1) v.more_menu_open = true;
+    if (state.range(0) == 2) {
+      v.side_panel_open = true;
+      v.side_panel_tab = voice::SidePanelTab::radio;
+    }
+  });
+  d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.notify(); });
+  d->advance(std::chrono::milliseconds(1500));
+  int frame = 0;
+  for (; frame < 12; ++frame) one_level_step(*d, frame);
+  const uint64_t pages = voice::room_view_renders(d->app).page;
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    one_level_step(*d, frame++);
+    ++steps;
+  }
+  state.counters["room_renders_per_step"] = steps ? double(voice::room_view_renders(d->app).page - pages) / double(steps) : 0;
+  d.reset();
+  voice::reset_voice_ui();
+  video::reset_tile_state();
+}
+BENCHMARK(BM_VoiceRoomLevelWithPartOpen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
 BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -184,6 +184,22 @@ class VoiceRoomProgram : public test::ProgramFixture {
     ASSERT_TRUE(shows("ra-host"));
     ASSERT_TRUE(shows("ap-panel"));
   }
+  // A step that opens the More menu and clicks its row `row` (which opens no dialog under it).
+  std::function<void()> menu_row(const char* row) {
+    return [this, row] {
+      win().click("vr-more");
+      advance(300ms);
+      win().click(row);
+      EXPECT_FALSE(shell().modal) << row << "'s click went on to what lies under the menu";
+    };
+  }
+  uint64_t tile_renders_of(const std::string& id) {
+    auto v = voice::find_tile_view(app, id);
+    return v ? v->peek().renders : 0;
+  }
+  std::function<void()> clicker(std::string id) {
+    return [this, id = std::move(id)] { win().click(id); };
+  }
   // How often each still person's tile view has rendered (a camera's tile renders for its frames).
   std::map<std::string, uint64_t> tile_renders() {
     std::map<std::string, uint64_t> out;
@@ -798,19 +814,7 @@ TEST_F(VoiceRoomProgram, CameraFramesRenderNoRoomPageWhateverItShows) {
   ASSERT_TRUE(fake::show_remote_frame(video, sharer, video::VideoSource::screen, 640, 360, 0xE0E020, 1));
   advance(300ms);
   auto page = [&] { return voice::room_view_renders(app).page; };
-  auto camera_renders = [&] {
-    auto v = voice::find_tile_view(app, camera);
-    return v ? v->peek().renders : 0;
-  };
-  auto menu = [&](const char* row) {
-    return [this, row] {
-      win().click("vr-more");
-      advance(300ms);
-      win().click(row);
-      EXPECT_FALSE(shell().modal) << row << "'s click went on to what lies under the menu";
-    };
-  };
-  auto click = [this](std::string id) { return [this, id] { win().click(id); }; };
+  auto camera_renders = [&] { return tile_renders_of(camera); };
   struct Case {
     const char* what;
     std::function<void()> open;
@@ -818,28 +822,28 @@ TEST_F(VoiceRoomProgram, CameraFramesRenderNoRoomPageWhateverItShows) {
     std::function<void()> close;
   };
   const Case cases[] = {
-      {"the soundboard", menu("mm-board"), "vr-panel", click("vp-close")},
-      {"the focus panel", menu("mm-focus"), "focus-25", click("vp-close")},
+      {"the soundboard", menu_row("mm-board"), "vr-panel", clicker("vp-close")},
+      {"the focus panel", menu_row("mm-focus"), "focus-25", clicker("vp-close")},
       {"a running focus session",
        [&] {
          update([&](Store& s) {
            s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" +
                                                      std::to_string(s.server_now_ms() - 60000) + R"(,"minutes":25}})");
          });
-         menu("mm-focus")();
+         menu_row("mm-focus")();
        },
-       "focus-left", click("vp-close")},
-      {"the radio panel", menu("mm-radio"), "vol-music", click("vp-close")},
-      {"the room chat", click("vr-chat"), "vr-chat-panel", click("vp-chat-close")},
-      {"the more menu", click("vr-more"), "vr-morepop", click("vr-more")},
-      {"the microphone options", click("vr-caret"), "vr-micpop", click("vr-caret")},
-      {"the reactions", menu("mm-react"), "vr-reactpop", [this] {
+       "focus-left", clicker("vp-close")},
+      {"the radio panel", menu_row("mm-radio"), "vol-music", clicker("vp-close")},
+      {"the room chat", clicker("vr-chat"), "vr-chat-panel", clicker("vp-chat-close")},
+      {"the more menu", clicker("vr-more"), "vr-morepop", clicker("vr-more")},
+      {"the microphone options", clicker("vr-caret"), "vr-micpop", clicker("vr-caret")},
+      {"the reactions", menu_row("mm-react"), "vr-reactpop", [this] {
          win().click("vr-caret");  // the microphone options take the reactions' place
          advance(300ms);
          win().click("vr-caret");
        }},
-      {"the poll composer", menu("mm-poll"), "poll-composer", click("poll-cancel")},
-      {"a watched screen", click("si-" + sharer), "screen-" + sharer, click("st-stop-" + sharer)},
+      {"the poll composer", menu_row("mm-poll"), "poll-composer", clicker("poll-cancel")},
+      {"a watched screen", clicker("si-" + sharer), "screen-" + sharer, clicker("st-stop-" + sharer)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1291,6 +1295,146 @@ TEST_F(VoiceRoomProgram, TheRoomPageAndChipsFollowWhatTheyShowOfTheStore) {
       EXPECT_GT(renders().page, n.page) << c.what << " left the page stale";
     EXPECT_TRUE(c.shown()) << c.what << " is not shown";
   }
+}
+
+// A part open over the grid (the theater, a popover, the share picker, the radio panel): a level
+// renders the speaker's tile and not the page, which is kept; what the part shows of the Store
+// still renders it.
+TEST_F(VoiceRoomProgram, AnOpenPartKeepsThePageThroughLevelsAndShowsItsChanges) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 3u);
+  const std::string speaker = others[0], sharer = others[1];
+  // A basic account in a public room: the camera is locked, the lock popover on offer.
+  update([&](Store& s) {
+    s.frames.voice[room][sharer].screen = true;
+    s.account.account_info = account::ContaInfo{};
+    records::Account acc;
+    acc.id = s.my_id();
+    acc.mode = "basico";
+    s.account.account = acc;
+    for (auto& c : s.communities)
+      if (c.id == community) c.is_public = true;
+  });
+  const auto& video = store().engine().shared()->video;
+  ASSERT_TRUE(fake::show_remote_frame(video, sharer, video::VideoSource::screen, 640, 360, 0xE0E020, 1));
+  advance(300ms);
+  auto page = [&] { return voice::room_view_renders(app).page; };
+  auto speaker_renders = [&] { return tile_renders_of(speaker); };
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+    std::string shown;
+    std::function<void()> change;  // something the part shows; none: nothing to change
+    std::function<bool()> changed;
+    std::function<void()> close;
+  };
+  const std::string radio_by = store().user(store().my_id()).name + " colocou Órbita baixa";
+  const Case cases[] = {
+      {"the theater",
+       [&] {
+         win().click("si-" + sharer);
+         advance(500ms);
+         win().click("st-full-" + sharer);
+       },
+       "theater", [&] { update([&](Store& s) { s.frames.voice[room][sharer].screen = false; }); },
+       [&] { return !shows("screen-" + sharer) && !shows("si-" + sharer); },
+       clicker("theater-exit")},
+      {"the lock popover", clicker("vr-cam"), "vr-lockpop",
+       // The account record gone: no age to verify (and the camera no longer locked).
+       [&] { update([&](Store& s) { s.account.account.reset(); }); }, [&] { return !shows("vr-verify"); },
+       [&] { win().click("vr-title"); }},
+      {"the more menu", clicker("vr-more"), "vr-morepop", [&] { may_start_polls(); }, [&] { return shows("mm-poll"); },
+       clicker("vr-more")},
+      {"the radio panel", menu_row("mm-radio"), "vol-music",
+       [&] {
+         update([&](Store& s) {
+           s.frames.rooms[room] = boost::json::parse(R"({"radio":{"track":"orbita","by":")" + s.my_id() +
+                                                     R"(","startedAt":)" + std::to_string(s.server_now_ms()) + "}}");
+         });
+       },
+       [&] { return shows_text(radio_by); }, clicker("vp-close")},
+      {"the microphone options", clicker("vr-caret"), "vr-micpop", nullptr, nullptr, clicker("vr-caret")},
+      {"the reactions", menu_row("mm-react"), "vr-reactpop", nullptr, nullptr, [this] {
+         win().click("vr-caret");
+         advance(300ms);
+         win().click("vr-caret");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.open();
+    advance(700ms);  // entrances over
+    ASSERT_TRUE(shows(c.shown));
+    const uint64_t n = page(), tile = speaker_renders();
+    for (int i = 0; i < 5; ++i) speak(others, speaker, 0.3f + 0.1f * float(i));
+    speak(others, "", 0);
+    EXPECT_GT(speaker_renders(), tile) << "the speaker's tile did not follow the level";
+    // A notify of Core from the engine's threads may land among the steps.
+    EXPECT_LE(page(), n + 1) << "levels rendered the room page";
+    EXPECT_TRUE(shows(c.shown)) << "the part went while kept";
+    if (c.change) {
+      const uint64_t before = page();
+      c.change();
+      advance(300ms);
+      EXPECT_GT(page(), before) << "what the part shows did not render the page";
+      EXPECT_TRUE(c.changed()) << "the part shows a stale state";
+    }
+    c.close();
+    advance(500ms);
+    EXPECT_FALSE(shows(c.shown)) << "the closed part is still drawn";
+  }
+}
+
+// A running focus session's chip: its clock icon lets the chips be kept, so frames the room builds
+// for a speaker's level render the chips only at the texts' steps (the call's clock and the
+// countdown each step once a second, at their own instants).
+TEST_F(VoiceRoomProgram, ARunningFocusChipRendersTheChipsAtItsStepsAlone) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_FALSE(others.empty());
+  update([&](Store& s) {
+    s.frames.rooms[room] = boost::json::parse(R"({"focus":{"startedAt":)" + std::to_string(s.server_now_ms() - 60000) +
+                                              R"(,"minutes":25}})");
+  });
+  advance(1200ms);
+  ASSERT_TRUE(shows("vr-focus"));
+  const voice::RoomViewRenders before = voice::room_view_renders(app);
+  int frames = 0;
+  for (int k = 0; k < 90; ++k) {
+    fake::set_levels(store().engine(), {{others[0], 0.3f + 0.005f * float(k), 0.f, true, true}}, 0.f, false);
+    app.advance_clock(33ms);
+    pump();
+    frames += win().draw_if_needed();
+  }
+  EXPECT_GE(frames, 45) << "the speaker's level brought no frames";
+  const voice::RoomViewRenders after = voice::room_view_renders(app);
+  // Three seconds: two steps a second, and one spare for a step at the edge.
+  EXPECT_LE(after.chips, before.chips + 7) << "the chips rendered with the room's frames";
+  EXPECT_GE(after.chips, before.chips + 3) << "the chips did not step";
+  EXPECT_LE(after.page, before.page + 1);
+}
+
+// The empty room's "Called" mark lapses when the call-in may be asked again, on a kept page that
+// nothing notifies meanwhile.
+TEST_F(VoiceRoomProgram, TheCalledMarkLapsesOnAKeptPage) {
+  join_room();
+  quiet_room();
+  alone(true);
+  ASSERT_TRUE(shows("vr-call-in"));
+  win().click("vr-call-in");
+  advance(300ms);
+  ASSERT_TRUE(shows_text("Chamados"));
+  const uint64_t page = voice::room_view_renders(app).page;
+  for (int i = 0; i < 60; ++i) {
+    app.advance_clock(10s);
+    pump();
+    win().draw_if_needed();
+  }
+  advance(100ms);
+  EXPECT_TRUE(shows_text("Chamar")) << "the mark outlived the call-in's gap";
+  EXPECT_FALSE(shows_text("Chamados"));
+  EXPECT_LE(voice::room_view_renders(app).page, page + 3) << "the page rendered for the wait";
 }
 
 }  // namespace

@@ -21,15 +21,18 @@
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/apps/room_views.hpp"
+#include "zuna-app/src/voice/ambience.hpp"
 #include "zuna-app/src/voice/backdrop.hpp"
 #include "zuna-app/src/voice/bar_popovers.hpp"
 #include "zuna-app/src/voice/controls.hpp"
 #include "zuna-app/src/voice/count_badge.hpp"
 #include "zuna-app/src/voice/helpers.hpp"
+#include "zuna-app/src/voice/music_panel.hpp"
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/voice/picker.hpp"
 #include "zuna-app/src/voice/poll_card.hpp"
@@ -44,6 +47,7 @@
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/src/voice/widgets.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/store/voz.hpp"
 #include "zuna-core/src/texts/voice.hpp"
 
 namespace zuna::voice {
@@ -53,6 +57,8 @@ namespace {
 constexpr uint32_t kLime = 0xDBFF5A, kRed = 0xFC4F48, kText = 0xF3F2EF;
 constexpr float kGap = 14;
 constexpr float kOverlayWidth = 340;  // the poll card and composer column
+// How long the store holds a room's call-in as recent (its call-in gap): the "Called" mark's life.
+constexpr auto kCalledMarkLasts = std::chrono::seconds(600);
 
 gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
 
@@ -292,6 +298,14 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
   return wrap;
 }
 
+// The focus chip's clock, declared still (its pixels follow its bounds alone): an ordinary
+// canvas rendered the chips with every frame the room built while a session ran.
+gui::AnyElement focus_clock_icon(gui::Hsla c, float size) {
+  return gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                     [c, size](gui::Bounds b, int&, gui::Window& w, gui::App&) { ui::paint_clock(w, b, c, size); })
+      .still().size(gui::px(size)).flex_none();
+}
+
 gui::AnyElement header_chips(const Core& k, const VoiceRoomProps& p, bool in_room, bool narrow, gui::App& app,
                              const gui::Entity<Core>& core) {
   const Store& s = *k.store;
@@ -363,7 +377,7 @@ gui::AnyElement header_chips(const Core& k, const VoiceRoomProps& p, bool in_roo
     row.child(gui::div().id("vr-focus").h(28).px(11).rounded_full().bg(ui::black_a(0.35f)).border_1()
                   .border_color(ui::white_a(0.14f)).flex().flex_row().items_center().gap(7).text_size(12.5f)
                   .font_weight(500).text_color(ui::white_a(0.78f))
-                  .child(ui::clock_icon(hex(kLime), 12))
+                  .child(focus_clock_icon(hex(kLime), 12))
                   .child(gui::div().flex().flex_col().gap(2)
                              .child(gui::div().flex().flex_row().gap(4)
                                         .child(steady_time_text(std::string(buf), 12.5f, 600).font_weight(600).text_color(hex(kLime)))
@@ -763,30 +777,81 @@ std::optional<uint64_t> room_shell_digest(const Shell& sh, const Store& s, const
   return d.h;
 }
 
+// What the open parts over the room show of the Store: the popovers, the share picker, the
+// theater's sharer, the radio panel, a watched screen's bar. Each takes it through its own render,
+// so a field one of them starts to show goes here too, or it stays stale while the page is kept.
+struct OpenParts {
+  bool mic = false, reactions = false, more = false, lock = false, picker = false, radio = false;
+  std::optional<std::string> theater;
+  std::vector<std::string> watched;
+  std::map<std::string, gui::Instant> screen_waits;
+};
+
+void fold_open_parts(ui::Digest& d, const Store& s, const VoiceRoomProps& p, const OpenParts& open) {
+  d.add(open.mic).add(open.reactions).add(open.more).add(open.lock).add(open.picker).add(open.radio);
+  if (open.mic) d.add(uint8_t(s.prefs.noise)).add(s.prefs.push_to_talk);
+  if (open.reactions) {
+    // The cheers grey out until the bucket refills; the page wakes itself at the refill.
+    d.add(cheers_ready(s.live, s.clock().now())).add(std::bit_cast<uint64_t>(s.live.reaction_tokens));
+    d.add(s.live.reaction_refill_at ? s.live.reaction_refill_at->time_since_epoch().count() : int64_t(-1));
+  }
+  if (open.more) {
+    const PollMenuRow poll = poll_menu_row(s, p.id);
+    d.add(poll.shown).add(poll.new_poll);
+    pages::fold(d, radio_now_playing(s, p.id));
+    // The report row and its target's label.
+    d.add(s.account.account_info.has_value()).add(s.account.account.has_value());
+    if (auto found = s.find_channel(p.id)) {
+      d.add(found->first->id).add(found->first->name).add(found->second->id).add(found->second->name);
+    }
+  }
+  if (open.lock) d.add(s.account.account.has_value());
+  if (open.picker) d.add(store::effective_screen_preset(s.prefs.screen_preset)).add(s.prefs.screen_motion);
+  if (open.radio) {
+    const RadioState radio = room_radio_state(s);
+    pages::fold(d, radio.track);
+    pages::fold(d, radio.by);
+    const AmbienceMix mix = room_ambience_mix(s);
+    d.add(mix.size());
+    for (const auto& [key, level] : mix) d.add(key).add(std::bit_cast<uint32_t>(level));
+    d.add(std::bit_cast<uint32_t>(s.prefs.music_volume)).add(std::bit_cast<uint32_t>(s.prefs.ambient_volume));
+    d.add(s.prefs.duck);
+  }
+  if (open.theater) d.add(*open.theater).add(s.user(*open.theater).name);
+  // A watched screen: its sharer's name, its volume, and since when it is awaited (the retry
+  // shows once the wait is over, at which instant the page wakes itself).
+  for (const auto& user : open.watched) {
+    d.add(user).add(s.user(user).name);
+    const auto volume = s.prefs.stream_volumes.find(user);
+    d.add(volume != s.prefs.stream_volumes.end()).add(
+        std::bit_cast<uint32_t>(volume == s.prefs.stream_volumes.end() ? 0.f : volume->second));
+    const auto wait = open.screen_waits.find(user);
+    d.add(wait == open.screen_waits.end() ? int64_t(-1) : wait->second.time_since_epoch().count());
+  }
+}
+
 // What the page itself shows of the Store and the media snapshot, its nested views' share left
 // to them (the tiles, the chips, the mic's glow, the focus countdown, the screens' pictures, an
-// app's stage, the apps panel, the room chat); none while it shows a part this does not cover (a
-// popover, the share picker, the poll composer, the radio panel, a watched screen, the
-// theater), so it renders on every notify of Core then. The people come in the
+// app's stage, the apps panel, the room chat), the open parts' share included; none while the
+// poll composer is open, so it renders on every notify of Core then. The people come in the
 // order the page lays their tiles in (by arrival): a level or who speaks is the tiles' alone.
 std::optional<uint64_t> room_store_digest(const Core& k, const VoiceRoomProps& p, bool reduced_motion) {
   if (detail::voice_ui_borrowed()) return std::nullopt;
   const Store& s = *k.store;
-  struct Shown {
-    bool covered = true;
-    bool side_panel = false;
-    std::vector<std::string> watched;
-  };
-  const Shown ui_now = with_voice_ui([](VoiceUiState& v) {
-    Shown out;
-    out.covered = !v.mic_popover_open && !v.reactions_popover_open && !v.more_menu_open && !v.lock_popover_open &&
-                  !v.share_picker && !v.theater_user &&
-                  !(v.side_panel_open && v.side_panel_tab == SidePanelTab::radio);
-    out.side_panel = v.side_panel_open;
+  const OpenParts open = with_voice_ui([](VoiceUiState& v) {
+    OpenParts out;
+    out.mic = v.mic_popover_open;
+    out.reactions = v.reactions_popover_open;
+    out.more = v.more_menu_open;
+    out.lock = v.lock_popover_open;
+    out.picker = v.share_picker.has_value();
+    out.radio = v.side_panel_open && v.side_panel_tab == SidePanelTab::radio;
+    out.theater = v.theater_user;
     out.watched = v.watched_screens;
+    for (const auto& user : v.watched_screens)
+      if (auto it = v.screen_wait_started.find(user); it != v.screen_wait_started.end()) out.screen_waits.emplace(user, it->second);
     return out;
   });
-  if (!ui_now.covered) return std::nullopt;
   const std::string me = s.my_id();
   const bool in_room = s.voice_session && s.voice_session->channel == p.id;
   const Participants people = s.room_participants(p.id);
@@ -825,7 +890,8 @@ std::optional<uint64_t> room_store_digest(const Core& k, const VoiceRoomProps& p
     }
   }
   if (in_room) {
-    if (!ui_now.watched.empty() || s.live.poll_composer_open) return std::nullopt;
+    if (s.live.poll_composer_open) return std::nullopt;
+    fold_open_parts(d, s, p, open);
     // The poll card: the poll as it reads, whether I may end it, the last error.
     const store::LivePoll* poll = s.room_poll(p.id);
     d.add(poll != nullptr);
@@ -911,6 +977,7 @@ class RoomPageView {
     for (gui::EntityId id : reads)
       if (!store_shown_ || id != core_.id()) app.record_read(id);
     marks = std::move(notes.marks);
+    wake_when_called_lapses(cx);
     std::erase_if(screens, [&](const auto& e) { return !notes.screens_shown.contains(e.first); });
     shown_ = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
     if (shown_ && before != shown_) shown_.reset();
@@ -950,6 +1017,16 @@ class RoomPageView {
     if (d && *d == *store_shown_ && own && shown_ && *own == *shown_) return;
     store_shown_.reset();
     cx.notify();
+  }
+
+  // The call-in's "Called" mark lapses with nothing notifying Core: a kept page wakes itself then.
+  void wake_when_called_lapses(gui::Context<RoomPageView>& cx) {
+    const Store& s = *core_.peek().store;
+    const auto it = s.frames.room_called_at.find(props_.id);
+    if (it == s.frames.room_called_at.end() || !s.room_call_recent(props_.id)) return;
+    const Instant lapse = it->second + kCalledMarkLasts;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lapse - s.clock().now());
+    ui::wake_once(cx, "vr-called-" + props_.id, lapse.time_since_epoch().count(), left + std::chrono::milliseconds(1));
   }
 
   gui::WeakEntity<Shell> shell_;

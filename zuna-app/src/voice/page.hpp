@@ -12,10 +12,11 @@
 //   (`room_store_digest`: the people in their tiles' order and flags, my session's flags, the
 //   bar's locks and unread count, the notices, the sharers' names, the empty room's call-in,
 //   the focus session, the poll card, the floating reactions and bursts by their numbers,
-//   whether an app holds the stage), taken after every notify of Core, so a level, someone
-//   speaking or a change elsewhere in the Store keeps it (the tiles render alone). While it
-//   shows a part that digest does not cover (a popover, the share picker, the poll composer,
-//   the radio panel, a watched screen, the theater) it reads Core tracked as before. It follows a digest of what it shows of the
+//   whether an app holds the stage, and what each part open over the grid shows: a popover,
+//   the share picker, the radio panel, a watched screen, the theater), taken after every notify
+//   of Core, so a level, someone speaking or a change elsewhere in the Store keeps it (the tiles
+//   render alone). Only while the poll composer shows does it read Core tracked, as before. A
+//   timed mark it shows (the call-in's "Called") wakes it when it lapses. It follows a digest of what it shows of the
 //   Shell too (`room_shell_digest`: the status input, the hidden poll, the apps panel's flags, the
 //   pictures that landed, the voice UI record's panel, popover, theater, watch, pin, tile-menu
 //   and share-picker fields, the poll composer's rows, whether each screen it may show has a
@@ -35,7 +36,8 @@
 // - The header's chips (the call's clock, the connection notices, the focus countdown, the
 //   radio) are a view nested in it that peeks Core and follows what they show of it
 //   (`chips_digest`), which the clock ticker notifies too: a second passing renders the chips
-//   and the window keeps the page. The ticker wakes at the instant a shown text next
+//   and the window keeps the page. The focus chip's clock icon is a still canvas: an ordinary
+//   one rendered the chips with every frame the room built. The ticker wakes at the instant a shown text next
 //   reads differently (`clock_text_changes_at`), so kept chips never show a stale second.
 //   Their ticking times sit in boxes as wide as the text with even digits (`steady_time_text`):
 //   the header's title column shrinks beside the chips, and a second that changed a chip's width
