@@ -9,7 +9,7 @@
 // - The logs live beside the Store, one table per Store that its destructor drops
 //   (`forget_edit_logs`), not as a field of it: a field would rebuild every user of store.hpp
 //   for a record only the chat's edits and its view read.
-// - An edit that names no message (a history page, a snapshot, an upload's progress) empties the
+// - An edit that names no message (a history page, a snapshot, copies of one id) empties the
 //   log: readers that saw an earlier count then rebuild everything, as they did without it.
 // - At most `kCapacity` edits are kept; a reader further behind than the oldest rebuilds.
 //   Edits of one message in a row (an upload's progress) are kept as one, the newest count's.
