@@ -258,6 +258,82 @@ void BM_IncomingReaction(benchmark::State& state) {
 }
 BENCHMARK(BM_IncomingReaction)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// A file of mine uploading near the end of the big channel (its bar shows in view).
+constexpr const char* kUploading = "b9995";
+void start_upload_row(zuna::demo::Demo& d) {
+  d.core.update(d.app, [](zuna::Core& k, gui::Context<zuna::Core>& cx) {
+    auto& m = k.store->messages[kBig][9'995];
+    m.author = k.store->my_id();
+    m.file = zuna::records::FileInfo{std::nullopt, "relatorio.pdf", 4'000'000, "application/pdf", std::nullopt};
+    m.uploading = true;
+    m.upload_progress = 0;
+    k.store->bump_rev(kBig);
+    cx.notify();
+  });
+  d.t.advance(10ms);
+  d.window->draw();
+}
+
+// An upload's progress through the store, one step of the bar (2 %) each time, wrapping.
+void upload_step(zuna::demo::Demo& d, uint64_t serial) {
+  const float p = float(serial % 50) / 50.0f + 0.001f;
+  d.core.update(d.app, [&](zuna::Core& k, gui::Context<zuna::Core>& cx) {
+    k.store->handle_event(zuna::StoreEvent{zuna::StoreEvent::UploadProgress{kBig, kUploading, p}});
+    cx.notify();
+  });
+}
+
+// Arg 0: `sync` alone after a progress step of an upload in the 10,000-message channel;
+// arg 1: the step through the store and its frame.
+void BM_UploadProgressStep(benchmark::State& state) {
+  auto d = open_big();
+  start_upload_row(*d);
+  const auto& v = d->shell_state().chat.read(d->app);
+  const uint64_t built = v.items_built;
+  const ChatCounts before = chat_counts(*d);
+  uint64_t serial = 0;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      state.PauseTiming();
+      d->core.update(d->app, [&](zuna::Core& k, gui::Context<zuna::Core>&) {
+        const float p = float(++serial % 50) / 50.0f + 0.001f;
+        k.store->handle_event(zuna::StoreEvent{zuna::StoreEvent::UploadProgress{kBig, kUploading, p}});
+      });
+      state.ResumeTiming();
+      d->update_shell([&](zuna::Shell& sh, gui::Context<zuna::Shell>& cx) {
+        sh.chat.update(cx.app(), [](zuna::chat::ChatView& cv, gui::Context<zuna::chat::ChatView>& ccx) { cv.sync(ccx); });
+      });
+    } else {
+      upload_step(*d, ++serial);
+      d->t.advance(10ms);
+      d->window->draw();
+    }
+  }
+  report(state, before, chat_counts(*d));
+  state.counters["items_built"] = double(v.items_built - built) / double(state.iterations());
+}
+BENCHMARK(BM_UploadProgressStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// `sync` alone after a delete in the middle of the 10,000-message channel (a different message
+// each time, walking down from 3,000: a fixed count, so each one deletes).
+void BM_SyncOneDelete(benchmark::State& state) {
+  auto d = open_big();
+  const auto& v = d->shell_state().chat.read(d->app);
+  const uint64_t built = v.items_built;
+  uint64_t serial = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const boost::json::object f{{"t", "msg:delete"}, {"channel", kBig}, {"id", "b" + std::to_string(3'000 + serial++)}};
+    d->core.update(d->app, [&](zuna::Core& k, gui::Context<zuna::Core>&) { k.store->handle_frame(f); });
+    state.ResumeTiming();
+    d->update_shell([&](zuna::Shell& sh, gui::Context<zuna::Shell>& cx) {
+      sh.chat.update(cx.app(), [](zuna::chat::ChatView& cv, gui::Context<zuna::chat::ChatView>& ccx) { cv.sync(ccx); });
+    });
+  }
+  state.counters["items_built"] = double(v.items_built - built) / double(state.iterations());
+}
+BENCHMARK(BM_SyncOneDelete)->Unit(benchmark::kMillisecond)->Iterations(3'000);
+
 gui::Entity<gui::TextInput> composer_input(zuna::demo::Demo& d) {
   return d.shell_state().chat.read(d.app).composer.read(d.app).input;
 }

@@ -6,12 +6,15 @@
 #include <boost/json.hpp>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-core/src/store_event.hpp"
 
 namespace zuna {
 namespace {
@@ -160,6 +163,99 @@ TEST_F(ChatEdits, DeletesEditsAndEchoesKeepTheListAsAFullBuild) {
   EXPECT_TRUE(shows_text("Editada agora"));
 }
 
+// Each change the Store makes to one message (an upload's steps and outcome, a message the
+// server refused) builds that message's groups alone; a read mark from another device and a
+// mute change no message row and build nothing. The list stays what a build of every message
+// gives.
+TEST_F(ChatEdits, UploadStepsRefusalsReadMarksAndMutesBuildOnlyWhatTheyChange) {
+  const std::string key = open_seeded_channel();
+  ASSERT_FALSE(key.empty());
+  // e35: a file of mine on its way, in view.
+  update([&](Store& s) {
+    auto& m = s.messages.at(key)[35];
+    m.author = s.my_id();
+    m.file = records::FileInfo{std::nullopt, "relatorio.pdf", 4'000'000, "application/pdf", std::nullopt};
+    m.uploading = true;
+    m.upload_progress = 0;
+    s.bump_rev(key);
+  });
+  settle();
+  auto progress = [&](float p) {
+    update([&](Store& s) { s.handle_event(StoreEvent{StoreEvent::UploadProgress{key, "e35", p}}); });
+    advance(100ms);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    uint64_t most_built;  // items
+    std::string gone;     // a message no longer shown
+  };
+  const Case cases[] = {
+      {"an upload's first progress", [&] {
+         progress(0.3f);
+         EXPECT_EQ(store().messages.at(key)[35].upload_progress, 0.3f) << "the first report shows at once";
+       }, 9, ""},
+      {"steps too small to show, then one that shows", [&] {
+         for (float p : {0.301f, 0.305f, 0.31f}) progress(p);
+         EXPECT_EQ(store().messages.at(key)[35].upload_progress, 0.31f);
+         progress(0.5f);
+       }, 9, ""},
+      {"the upload failing on the way", [&] { update([&](Store& s) { s.upload_failed(key, "e35", "upload"); }); advance(100ms); }, 9, ""},
+      {"the upload refused, the message taken out", [&] {
+         update([&](Store& s) { s.upload_failed(key, "e35", "too-big"); });
+         advance(100ms);
+       }, 9, "e35"},
+      {"a message the server denied", [&] {
+         frame({{"t", "msg:denied"}, {"channel", key}, {"ref", "e20"}, {"reason", "spam"}});
+       }, 9, "e20"},
+      {"a read mark from another device", [&] {
+         frame({{"t", "read"}, {"channel", key}, {"at", store().clock().wall_ms()}});
+       }, 0, ""},
+      {"a mute", [&] { update([&](Store& s) { s.mute_channel(key); }); advance(100ms); }, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t built = chat().items_built, pane = chat().renders, rows = chat().row_renders;
+    c.edit();
+    EXPECT_LE(chat().items_built - built, c.most_built) << "its groups, not the list";
+    if (c.most_built == 0) {
+      EXPECT_EQ(chat().renders, pane);
+      EXPECT_EQ(chat().row_renders, rows);
+    }
+    expect_full_build(key);
+    if (!c.gone.empty()) EXPECT_FALSE(shows("bw-" + c.gone));
+  }
+  EXPECT_TRUE(store().prefs.muted_channels.contains(key));
+}
+
+// A presence change that renames nobody (someone's status) takes no fingerprint of the names and
+// renders nothing; a rename takes one.
+TEST_F(ChatEdits, APresenceChangeThatRenamesNobodyHashesAndRendersNothing) {
+  const std::string key = open_seeded_channel();
+  ASSERT_FALSE(key.empty());
+  std::optional<records::LiveUser> other;
+  for (const auto& [id, u] : store().frames.presence)
+    if (!chat().shown_users.contains(id) && id != store().my_id() && !u.name.empty()) other = u;
+  ASSERT_TRUE(other) << "the demo has someone present the pane does not show";
+  auto batch = [&](const std::string& name, const std::string& building) {
+    boost::json::object u{{"id", other->id}, {"name", name}, {"photo", other->photo}, {"tone", other->tone},
+                          {"building", building}};
+    frame({{"t", "presence:batch"}, {"add", boost::json::array{u}}});
+  };
+  const uint64_t hashed = chat().names_hashed, pane = chat().renders, notifies = chat().store_notifies;
+  batch(other->name, "Num novo status");
+  EXPECT_EQ(store().frames.presence.at(other->id).building, "Num novo status");
+  EXPECT_EQ(chat().names_hashed, hashed);
+  EXPECT_EQ(chat().renders, pane);
+  EXPECT_EQ(chat().store_notifies, notifies);
+
+  const auto fingerprint = chat().names_fingerprint;
+  batch(other->name + " Renomeada", "Num novo status");
+  EXPECT_EQ(chat().names_hashed, hashed + 1);
+  EXPECT_NE(chat().names_fingerprint, fingerprint);
+  EXPECT_EQ(chat().names_fingerprint, chat::names_fingerprint(store()));
+}
+
 TEST_F(ChatEdits, SomeoneTypingRendersTheTypingLineAndKeepsThePane) {
   const std::string key = open_seeded_channel();
   ASSERT_FALSE(key.empty());
@@ -197,6 +293,44 @@ TEST_F(ChatEdits, SomeoneTypingRendersTheTypingLineAndKeepsThePane) {
   EXPECT_GE(typing().renders - line, 2u);
   EXPECT_EQ(chat().store_notifies, notifies);
   EXPECT_EQ(composer().renders, composer_renders);
+}
+
+// The index of the pane's messages against a plain list through removals in the middle, at the
+// ends, past the point where they are folded in, and appends after them.
+TEST(ChatMessageIndex, FindsEveryMessageThroughRemovalsAndAppends) {
+  chat::MessageIndex index;
+  std::vector<std::string> plain;
+  auto append = [&](const std::string& id) {
+    index.append(id);
+    plain.push_back(id);
+  };
+  auto remove = [&](size_t at) {
+    index.remove(plain[at]);
+    plain.erase(plain.begin() + std::ptrdiff_t(at));
+  };
+  auto agrees = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(index.size(), plain.size());
+    ASSERT_EQ(index.count(), plain.size());
+    for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(index.find(plain[i]), std::optional(i)) << plain[i];
+  };
+  for (int i = 0; i < 300; ++i) append("m" + std::to_string(i));
+  remove(150);
+  remove(0);
+  remove(plain.size() - 1);
+  agrees("a few removals");
+  append("after");
+  agrees("an append after them");
+  for (int k = 0; k < 80; ++k) remove((size_t(k) * 37) % plain.size());
+  agrees("past the fold");
+  for (int i = 0; i < 5; ++i) append("late" + std::to_string(i));
+  remove(plain.size() - 1);
+  append("last");
+  agrees("appends and a removal at the end");
+  EXPECT_FALSE(index.find("m150"));
+  index.remove("m150");  // gone already: nothing moves
+  agrees("a removal of an unknown id");
+  EXPECT_THROW((void)index.at("m150"), std::out_of_range);
 }
 
 }  // namespace

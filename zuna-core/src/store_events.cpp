@@ -20,6 +20,7 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/apps/apps.hpp"
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/json_util.hpp"
@@ -155,24 +156,24 @@ bool Store::handle_event(StoreEvent event) {
     bool operator()(StoreEvent::UploadProgress& p) {
       auto it = s.messages.find(p.channel);
       if (it == s.messages.end()) return false;
-      for (auto& m : it->second) {
-        if (m.id != p.message_id) continue;
-        auto [slot, fresh] =
-            s.frames.upload_progress.try_emplace({p.channel, p.message_id}, p.progress);
-        if (fresh) {
-          s.bump_rev(p.channel);
-          return true;
-        }
-        const bool step = progress_step(slot->second) != progress_step(p.progress);
-        slot->second = p.progress;
-        m.upload_progress = p.progress;
-        if (step)
-          s.bump_rev(p.channel);
-        else
-          s.note_edit(p.channel);
-        return step;
+      auto& list = it->second;
+      const auto m = std::find_if(list.begin(), list.end(), [&](const records::Msg& x) { return x.id == p.message_id; });
+      if (m == list.end()) return false;
+      // The chat finds the message by its id: a copy of it rebuilds the list.
+      const bool one = std::none_of(m + 1, list.end(), [&](const records::Msg& x) { return x.id == p.message_id; });
+      auto [slot, fresh] = s.frames.upload_progress.try_emplace({p.channel, p.message_id}, p.progress);
+      const bool step = fresh || progress_step(slot->second) != progress_step(p.progress);
+      slot->second = p.progress;
+      m->upload_progress = p.progress;
+      if (!one) {
+        if (step) s.bump_rev(p.channel);
+        else s.note_edit(p.channel);
+      } else if (step) {
+        store::bump_rev_message(s, p.channel, p.message_id);
+      } else {
+        store::note_edit_message(s, p.channel, p.message_id);
       }
-      return false;
+      return step;
     }
     bool operator()(StoreEvent::UploadFinished& u) {
       // Only the transfer the store still waits for counts; a cancelled or replaced one's late

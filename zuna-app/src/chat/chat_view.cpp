@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <stdexcept>
 
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -11,6 +12,7 @@
 #include "zuna-app/src/voice/effects.hpp"
 #include "zuna-base/src/hash/siphash.hpp"
 #include "zuna-core/src/store/edit_log.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/tables.hpp"
@@ -42,6 +44,36 @@ std::set<std::string>& voice_steps() {
 void mark_voice_step_done(std::string_view community) { voice_steps().emplace(community); }
 bool voice_step_is_done(std::string_view community) {
   return voice_steps().contains(std::string(community));
+}
+
+void MessageIndex::clear() {
+  slots_.clear();
+  removed_.clear();
+  next_ = 0;
+}
+
+void MessageIndex::append(const std::string& id) { slots_.insert_or_assign(id, next_++); }
+
+void MessageIndex::remove(std::string_view id) {
+  const auto it = slots_.find(id);
+  if (it == slots_.end()) return;
+  removed_.insert(std::upper_bound(removed_.begin(), removed_.end(), it->second), it->second);
+  slots_.erase(it);
+  if (removed_.size() <= std::max<size_t>(64, slots_.size() / 64)) return;
+  for (auto& [key, slot] : slots_) slot -= size_t(std::lower_bound(removed_.begin(), removed_.end(), slot) - removed_.begin());
+  next_ = count();
+  removed_.clear();
+}
+
+std::optional<size_t> MessageIndex::find(std::string_view id) const {
+  const auto it = slots_.find(id);
+  if (it == slots_.end()) return std::nullopt;
+  return it->second - size_t(std::lower_bound(removed_.begin(), removed_.end(), it->second) - removed_.begin());
+}
+
+size_t MessageIndex::at(std::string_view id) const {
+  if (auto ix = find(id)) return *ix;
+  throw std::out_of_range("no such message");
 }
 
 ChatView::ChatView(gui::Entity<Core> c, gui::Entity<composer::Composer> comp, images::Cache cache)
@@ -92,7 +124,7 @@ uint64_t ChatView::store_digest(const Store& s) const {
   if (s.frames.marker && s.frames.marker->channel == key) d.add(s.frames.marker->since);
   d.add(local_date(s.clock().wall_ms()).day);
   // The mention highlighting reads every known name.
-  d.add(chat::names_fingerprint(s));
+  d.add(names_print(s));
   d.add(s.prefs.show_members);
   const bool account = s.account.account.has_value();
   d.add(account).add(account && s.account.account->minor).add(int(s.account.session_state));
@@ -297,7 +329,7 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     item_keys.insert(item_keys.end(), tail.keys.begin(), tail.keys.end());
     for (size_t i = last_count; i < n; ++i) {
       message_stamps.push_back(message_stamp(msgs[i]));
-      message_index[msgs[i].id] = i;
+      message_index.append(msgs[i].id);
     }
     stamps_taken += n - last_count;
     appended = true;
@@ -322,9 +354,10 @@ void ChatView::sync(gui::Context<ChatView>& cx) {
     group_tail = std::move(built.tail);
     message_stamps.resize(n);
     message_index.clear();
+    message_index.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       message_stamps[i] = message_stamp(msgs[i]);
-      message_index[msgs[i].id] = i;
+      message_index.append(msgs[i].id);
     }
     for (size_t q = 0; q < items.size() && !divider_shown; ++q) {
       if (std::holds_alternative<item::NewDivider>(items[q])) {
@@ -389,13 +422,13 @@ bool ChatView::patch_edits(const Store& s, const std::vector<records::Msg>& msgs
   std::map<size_t, std::string_view> changed_at;
   std::map<size_t, std::string_view> removed_at;
   for (const auto& e : *edits) {
-    const auto it = message_index.find(e.id);
-    if (it == message_index.end() || it->second >= last_count) continue;
+    const auto at = message_index.find(e.id);
+    if (!at || *at >= last_count) continue;
     if (e.kind == store::EditKind::removed) {
-      removed_at[it->second] = e.id;
-      changed_at.erase(it->second);
-    } else if (!removed_at.contains(it->second)) {
-      changed_at[it->second] = e.id;
+      removed_at[*at] = e.id;
+      changed_at.erase(*at);
+    } else if (!removed_at.contains(*at)) {
+      changed_at[*at] = e.id;
     }
   }
   EditedMessages touched;
@@ -427,10 +460,8 @@ bool ChatView::patch_edits(const Store& s, const std::vector<records::Msg>& msgs
   items_built += patch->built;
   for (auto r = touched.removed.rbegin(); r != touched.removed.rend(); ++r)
     message_stamps.erase(message_stamps.begin() + std::ptrdiff_t(*r));
-  for (const auto& [i, id] : removed_at) message_index.erase(std::string(id));
+  for (const auto& [i, id] : removed_at) message_index.remove(id);
   last_count -= touched.removed.size();
-  if (!touched.removed.empty())
-    for (size_t i = touched.removed.front(); i < last_count; ++i) message_index[msgs[i].id] = i;
   for (size_t i : touched.changed) message_stamps[now_ix(i)] = message_stamp(msgs[now_ix(i)]);
   stamps_taken += touched.changed.size();
   return true;
@@ -506,10 +537,23 @@ uint64_t names_fingerprint(const Store& s) {
   return sum;
 }
 
+uint64_t ChatView::names_print(const Store& s) const {
+  // The revisions move with every new, dropped or renamed person; the sizes catch a writer that
+  // added or dropped one without moving them.
+  NamesKey k{store::index_rev(s, store::IndexPart::presence), store::index_rev(s, store::IndexPart::cards),
+             s.frames.presence.size(), s.frames.known_users.size(), s.frames.authors.size(),
+             s.me ? std::optional(s.me->name) : std::nullopt};
+  if (names_key == k) return names_value;
+  names_key = std::move(k);
+  names_value = chat::names_fingerprint(s);
+  ++names_hashed;
+  return names_value;
+}
+
 void ChatView::refresh_names(const Store& s) {
   if (!names_dirty && names_fingerprint) return;
   names_dirty = false;
-  const uint64_t fp = chat::names_fingerprint(s);
+  const uint64_t fp = names_print(s);
   if (names_fingerprint && *names_fingerprint == fp) return;
   names_fingerprint = fp;
   std::vector<std::string> names;

@@ -28,6 +28,10 @@
 //   the messages it touched: the Store's edit log names them (`store::edit_log`), and only
 //   those groups are built, stamped and spliced (`patch_items`). A log that overflowed or names
 //   no message, a message moved or inserted, or a divider that would move rebuild everything.
+//   A delete leaves the index entries after it as they were (`MessageIndex`).
+// - The names' fingerprint (mention highlighting reads every known name) is taken again only
+//   when the Store's presence or card revision, the sizes of the maps they cover or my name
+//   moved (`names_print`): a notify of Core that renames nobody walks no name.
 // - A row whose inputs did not change is not rendered again: `row_digest` folds what item
 //   `ix`'s row shows (its message and the messages it quotes or follows, the author's card,
 //   colour and blocked or blurred state, the hover, toolbar, panel and reveal states aimed at
@@ -54,6 +58,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -106,6 +111,44 @@ struct OpenProfile {
   std::string user;
 };
 
+// Where each message of the conversation stands, by id. An entry keeps the place its message
+// took when it was added (`append`, in the list's order); a removal is noted by that place, and a
+// lookup subtracts the places removed before it, so a delete in the middle of a long list does
+// not rewrite the entries of every message after it. The removals are folded into the entries
+// once they outnumber a 64th of the list: a delete costs its share of that.
+class MessageIndex {
+ public:
+  void clear();
+  void reserve(size_t n) { slots_.reserve(n); }
+  // The message after the last one: it stands at `count()`.
+  void append(const std::string& id);
+  // Message `id` left the list; those after it moved up one.
+  void remove(std::string_view id);
+  std::optional<size_t> find(std::string_view id) const;
+  size_t at(std::string_view id) const;  // throws std::out_of_range for an unknown id
+  bool contains(std::string_view id) const { return find(id).has_value(); }
+  size_t size() const { return slots_.size(); }  // the ids (copies of one id count once)
+  size_t count() const { return next_ - removed_.size(); }  // the messages
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, size_t, Hash, std::equal_to<>> slots_;
+  std::vector<size_t> removed_;  // sorted
+  size_t next_ = 0;
+};
+
+// What the names' fingerprint was taken at: the Store's presence and card revisions
+// (`store::index_rev`), the sizes of the maps they cover, and my name.
+struct NamesKey {
+  uint64_t presence = 0, cards = 0;
+  size_t present = 0, known = 0, authors = 0;
+  std::optional<std::string> me;
+  friend bool operator==(const NamesKey&, const NamesKey&) = default;
+};
+
 inline constexpr size_t kRenderCacheMax = 4'000;
 inline constexpr gui::Duration kBurstLife = std::chrono::milliseconds(2'800);
 inline constexpr float kWideWindow = 1180;
@@ -148,6 +191,8 @@ class ChatView {
   void core_observer(gui::Context<ChatView>& cx);
   // The mention names and my mention word, rebuilt when their fingerprint changes.
   void refresh_names(const Store& store);
+  // `names_fingerprint(s)`, taken again only when its `NamesKey` moved.
+  uint64_t names_print(const Store& s) const;
 
   // Untracked: the view follows the Store through `store_digest`, taken after every
   // notification of Core.
@@ -177,7 +222,7 @@ class ChatView {
   std::map<std::pair<std::string, std::string>, ReactionPop> reaction_pops;
   std::deque<EmojiBurst> bursts;
   uint64_t burst_serial = 0;
-  std::unordered_map<std::string, size_t> message_index;
+  MessageIndex message_index;
   // One stamp per message of the conversation, as of the last sync (`message_stamp`).
   std::vector<uint64_t> message_stamps;
   std::optional<int64_t> last_mark;
@@ -205,8 +250,13 @@ class ChatView {
       std::make_shared<const std::vector<std::string>>();
   std::string me_token;
   std::optional<uint64_t> names_fingerprint;
-  // Set by every notification of Core: the names' fingerprint is taken again only then.
+  // Set by every notification of Core: the names' fingerprint is looked at again only then.
   bool names_dirty = true;
+  // The last fingerprint `names_print` took and what it was taken at; counted for tests and
+  // benchmarks: the fingerprints taken (each hashes every known name).
+  mutable std::optional<NamesKey> names_key;
+  mutable uint64_t names_value = 0;
+  mutable uint64_t names_hashed = 0;
   // What every row shows beside its own inputs, taken by each render (`row_digest`).
   uint64_t row_context = 0;
   // Moves whenever a picture of a message lands in `images`.

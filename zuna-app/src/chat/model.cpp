@@ -322,16 +322,19 @@ std::optional<PatchedItems> patch_items(std::vector<MessageListItem>& items, std
       ++suffix;
     if (!(prefix == old_len && prefix == fresh.keys.size()))
       out.splices.push_back({at + prefix, at + old_len - suffix, fresh.keys.size() - prefix - suffix});
-    if (fresh.items.size() == old_len) {
-      std::move(fresh.items.begin(), fresh.items.end(), items.begin() + std::ptrdiff_t(at));
-      std::copy(fresh.keys.begin(), fresh.keys.end(), keys.begin() + std::ptrdiff_t(at));
-    } else {
-      const auto from = std::ptrdiff_t(at), to = std::ptrdiff_t(at + old_len);
-      items.erase(items.begin() + from, items.begin() + to);
-      items.insert(items.begin() + from, std::make_move_iterator(fresh.items.begin()),
+    // The items in common are assigned in place and only the difference is inserted or erased:
+    // the rows after it move once, not out and back.
+    const auto common = std::ptrdiff_t(std::min(old_len, fresh.items.size()));
+    const auto from = std::ptrdiff_t(at), mid = from + common, to = std::ptrdiff_t(at + old_len);
+    std::move(fresh.items.begin(), fresh.items.begin() + common, items.begin() + from);
+    std::copy(fresh.keys.begin(), fresh.keys.begin() + common, keys.begin() + from);
+    if (fresh.items.size() > old_len) {
+      items.insert(items.begin() + mid, std::make_move_iterator(fresh.items.begin() + common),
                    std::make_move_iterator(fresh.items.end()));
-      keys.erase(keys.begin() + from, keys.begin() + to);
-      keys.insert(keys.begin() + from, fresh.keys.begin(), fresh.keys.end());
+      keys.insert(keys.begin() + mid, fresh.keys.begin() + common, fresh.keys.end());
+    } else {
+      items.erase(items.begin() + mid, items.begin() + to);
+      keys.erase(keys.begin() + mid, keys.begin() + to);
     }
     out.built += fresh.items.size();
     delta += ptrdiff_t(fresh.items.size()) - ptrdiff_t(old_len);

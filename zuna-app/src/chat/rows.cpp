@@ -722,8 +722,8 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
   // The quoted message of a reply.
   std::optional<std::pair<std::string, std::string>> quote;
   if (head.replyTo)
-    if (auto q = v.message_index.find(*head.replyTo); q != v.message_index.end() && q->second < all.size()) {
-      const auto& r = all[q->second];
+    if (auto q = v.message_index.find(*head.replyTo); q && *q < all.size()) {
+      const auto& r = all[*q];
       std::string preview = r.text;
       std::replace(preview.begin(), preview.end(), '\n', ' ');
       if (r.text.empty())
@@ -1164,8 +1164,8 @@ uint64_t ChatView::row_digest(size_t ix, gui::App& app) {
   for (const auto& [emoji, users] : m.reactions)
     for (const auto& u : users) d.add(user(s, u).name);
   if (m.replyTo)
-    if (auto q = message_index.find(*m.replyTo); q != message_index.end() && q->second < all.size())
-      d.add(message_stamp(all[q->second])).add(user(s, all[q->second].author).name);
+    if (auto q = message_index.find(*m.replyTo); q && *q < all.size())
+      d.add(message_stamp(all[*q])).add(user(s, all[*q].author).name);
   const gui::Instant now = app.now();
   d.add(fresh(*this, all[first].id, now)).add(fresh(*this, m.id, now));
   if (row_state && row_state->id == m.id) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
@@ -116,11 +117,17 @@ void on_msg_denied(Store& s, const value& frame) {
   const std::string ref = fr::str(frame, "ref") ? text_of(frame, "ref") : text_of(frame, "id");
   const std::string reason = text_of(frame, "reason");
   s.pending.erase(ref);
+  size_t removed = 0;
   if (auto it = s.messages.find(channel); it != s.messages.end()) {
+    const size_t before = it->second.size();
     erase_messages(it->second, [&](const records::Msg& m) { return m.id == ref; });
-    if (fr::starts_with(channel, "dm:") && it->second.empty()) s.messages.erase(it);
+    removed = before - it->second.size();
+    if (fr::starts_with(channel, "dm:") && it->second.empty()) {
+      s.messages.erase(it);
+      removed = 0;  // the list itself went
+    }
   }
-  s.bump_rev(channel);
+  store::bump_rev_copies(s, channel, ref, removed, store::EditKind::removed);
   s.play_sfx(17);
   const auto current = s.current_chat_id();
   // The pre-pass already said why (the open chat, or the answer the assistant was to post).

@@ -1,5 +1,6 @@
 #include "zuna-core/src/store/edit_log.hpp"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -18,16 +19,29 @@ Logs& logs() {
 }
 }  // namespace
 
-uint64_t bump_rev_message(Store& s, std::string_view key, std::string_view id, EditKind kind) {
+void note_edit_message(Store& s, std::string_view key, std::string_view id, EditKind kind) {
   auto it = s.edit_revs.find(std::string(key));
   if (it == s.edit_revs.end()) it = s.edit_revs.emplace(std::string(key), 0).first;
   const uint64_t rev = ++it->second;
-  {
-    auto& l = logs();
-    std::lock_guard g(l.lock);
-    l.of[&s][it->first].note(rev, id, kind);
-  }
+  auto& l = logs();
+  std::lock_guard g(l.lock);
+  l.of[&s][it->first].note(rev, id, kind);
+}
+
+uint64_t bump_rev_message(Store& s, std::string_view key, std::string_view id, EditKind kind) {
+  note_edit_message(s, key, id, kind);
   return s.bump_rev_appended(key);
+}
+
+size_t message_copies(const Store& s, std::string_view key, std::string_view id) {
+  const auto it = s.messages.find(std::string(key));
+  if (it == s.messages.end()) return 0;
+  return size_t(std::count_if(it->second.begin(), it->second.end(), [&](const records::Msg& m) { return m.id == id; }));
+}
+
+uint64_t bump_rev_copies(Store& s, std::string_view key, std::string_view id, size_t copies, EditKind kind) {
+  if (copies == 1) return bump_rev_message(s, key, id, kind);
+  return s.bump_rev(key);
 }
 
 const EditLog* edit_log(const Store& s, std::string_view key) {
@@ -62,6 +76,11 @@ void EditLog::note(uint64_t rev, std::string_view id, EditKind kind) {
     known_after_ = rev - 1;
   }
   started_ = true;
+  if (!edits_.empty() && kind == EditKind::changed && edits_.back().kind == EditKind::changed &&
+      edits_.back().id == id) {
+    edits_.back().rev = rev;
+    return;
+  }
   if (edits_.size() >= kCapacity) {
     known_after_ = edits_.front().rev;
     edits_.pop_front();

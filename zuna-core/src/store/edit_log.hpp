@@ -9,9 +9,10 @@
 // - The logs live beside the Store, one table per Store that its destructor drops
 //   (`forget_edit_logs`), not as a field of it: a field would rebuild every user of store.hpp
 //   for a record only the chat's edits and its view read.
-// - An edit that names no message (a history page, a snapshot, an upload's progress) empties the
+// - An edit that names no message (a history page, a snapshot, copies of one id) empties the
 //   log: readers that saw an earlier count then rebuild everything, as they did without it.
 // - At most `kCapacity` edits are kept; a reader further behind than the oldest rebuilds.
+//   Edits of one message in a row (an upload's progress) are kept as one, the newest count's.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,16 @@ class EditLog {
 // view rebuilds that message's rows alone. Appends since the last bump may come with it.
 uint64_t bump_rev_message(Store& s, std::string_view key, std::string_view id,
                           EditKind kind = EditKind::changed);
+// `bump_rev_message` without moving `revs`: message `id` changed in a way not drawn yet (a
+// progress step too small to show), and the next redraw must not take it for an append.
+void note_edit_message(Store& s, std::string_view key, std::string_view id, EditKind kind = EditKind::changed);
+// The messages of `key`'s list with id `id`.
+size_t message_copies(const Store& s, std::string_view key, std::string_view id);
+// `bump_rev_message` when the edit touched one message under `id` (`copies`, counted before a
+// removal), `Store::bump_rev` otherwise: a view finds a message by its id, so copies of one id
+// rebuild the list.
+uint64_t bump_rev_copies(Store& s, std::string_view key, std::string_view id, size_t copies,
+                         EditKind kind = EditKind::changed);
 // `key`'s log in `s`; none before its first named edit.
 const EditLog* edit_log(const Store& s, std::string_view key);
 // Edit `rev` of `key` named no message (`Store::note_edit`).

@@ -59,7 +59,8 @@ void on_read(Store& s, const value& frame) {
   s.frames.read_outbox.erase(channel);
   s.clear_channel_counters(channel);
   s.refresh_channel_unread(channel);
-  s.bump_rev(channel);
+  // No message changed: the conversation's counter stays (the new-messages line follows
+  // `frames.marker`, which a mark read elsewhere leaves), so an open chat builds nothing.
   store::arms::queue_badge(s);
 }
 
@@ -159,7 +160,7 @@ void Store::clear_channel_counters(std::string_view channel_v) {
 void Store::mute_channel(std::string_view channel) {
   prefs.muted_channels.insert(std::string(channel));
   mark_prefs_changed();
-  bump_rev(channel);
+  // The lists read the mute themselves; no message changed, so the conversation's counter stays.
   store::arms::queue_badge(*this);
 }
 

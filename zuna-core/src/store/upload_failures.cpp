@@ -4,6 +4,7 @@
 
 #include "zuna-core/src/store/upload_failures.hpp"
 
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -72,18 +73,22 @@ void Store::on_upload_failed(std::string_view target, std::string_view upload_id
   play_sfx(17);
   auto it = messages.find(channel);
   if (store::is_transport_failure(code)) {
+    size_t copies = 0;
     if (it != messages.end()) {
       for (auto& m : it->second) {
         if (m.id != upload_id) continue;
         m.failed = true;
         frames.upload_progress[{channel, m.id}] = 0.0f;
+        ++copies;
       }
     }
-    bump_rev(channel);
+    store::bump_rev_copies(*this, channel, upload_id, copies);
     return;
   }
+  size_t copies = 0;
   if (it != messages.end()) {
     auto& list = it->second;
+    copies = store::message_copies(*this, channel, upload_id);
     auto m = std::find_if(list.begin(), list.end(), [&](const auto& x) { return x.id == upload_id; });
     if (m != list.end()) {
       if (!texts::trim_white_space(m->text).empty()) draft_restore = {channel, m->text};
@@ -91,7 +96,7 @@ void Store::on_upload_failed(std::string_view target, std::string_view upload_id
       list.erase(m);
     }
   }
-  bump_rev(channel);
+  store::bump_rev_copies(*this, channel, upload_id, copies, store::EditKind::removed);
   push_toast(fr::pick(en, "Arquivo", "File"), store::upload_error_text_of(*this, code),
              std::nullopt, 1);
 }

@@ -17,6 +17,7 @@
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/records/items.hpp"
+#include "zuna-core/src/store/edit_log.hpp"
 #include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -149,7 +150,7 @@ void Store::upload_failed(std::string_view tag, std::string_view id, std::string
     if (auto* m = find_message(*this, tag, id)) {
       m->uploading = false;
       m->failed = true;
-      bump_rev(tag);
+      store::bump_rev_copies(*this, tag, id, store::message_copies(*this, tag, id));
     }
   }
   play_sfx(17);
@@ -251,7 +252,7 @@ void Store::begin_upload_transfer(const store::PendingUpload& rec, std::string_v
     }
     m->text = rec.text;
     m->replyTo = rec.reply_to;
-    bump_rev(tag);
+    store::bump_rev_copies(*this, tag, rec.id, store::message_copies(*this, tag, rec.id));
   }
   cancel_transfer(rec.id);
   store::TransferHandle handle{std::make_shared<std::atomic<bool>>(false), ++u.next_serial};
@@ -384,7 +385,7 @@ void Store::apply_upload_result(std::string_view tag, std::string_view id,
   if (!m) return;
   m->uploading = true;
   m->upload_progress = 1;
-  bump_rev(tag);
+  store::bump_rev_copies(*this, tag, id, store::message_copies(*this, tag, id));
   const std::vector<std::string> mentioned = mentions_in(tag, m->text);
   object inner;
   inner["id"] = m->id;
