@@ -3,6 +3,8 @@
 #include <string>
 
 #include "zuna-app/bench/page_bench.hpp"
+#include "zuna-app/src/comunidade/panels.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -60,6 +62,40 @@ void BM_CommunityMembersScroll(benchmark::State& state) {
   state.counters["target_ms"] = 16;
 }
 BENCHMARK(BM_CommunityMembersScroll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A notify of Core (nothing of the Store moved) with the members panel of a community whose
+// 10,000 roster rows are loaded: the notify, the members digest and the frame. With argument 0
+// the people's revision moves before each notify, so the digest walks every row, as every
+// notify did before the walk was keyed; with 1 nothing it reads moved and it walks none.
+void BM_MembersPanelCoreNotify(benchmark::State& state) {
+  bench::ShotApp app("community-members", {1400, 900});
+  app->update([](Store& s) {
+    auto& r = s.rosters[kCommunity];
+    r.sections = {{"owner", "", 1, 1}, {"online", "", 2999, 2999}, {"offline", "", 7000, 7000}};
+    r.rows.clear();
+    for (uint64_t i = 0; i < 10'000; ++i)
+      r.rows[i] = records::MemberRow{"u-m" + std::to_string(i), "Pessoa " + std::to_string(i), std::nullopt, i < 3000,
+                                     i == 0 ? "owner" : ""};
+    for (uint64_t p = 0; p < 100; ++p) r.loaded_pages[p] = r.generation;
+    r.shown = r.members = 10'000;
+    r.loaded = true;
+  });
+  app->advance(std::chrono::milliseconds(600));
+  demo::Demo& d = app.demo();
+  const bool keyed = state.range(0) == 1;
+  const uint64_t walks_before = comunidade::members_panel_walks(d.shell_state());
+  for (auto _ : state) {
+    d.core.update(d.app, [&](Core& k, gui::Context<Core>& cx) {
+      if (!keyed) store::move_view_rev(*k.store, store::ViewPart::people);
+      cx.notify();
+    });
+    d.pump();
+    d.window->draw_if_needed();
+  }
+  state.counters["walks"] = benchmark::Counter(double(comunidade::members_panel_walks(d.shell_state()) - walks_before),
+                                               benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MembersPanelCoreNotify)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace zuna

@@ -5,18 +5,22 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "gui/src/window.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
+#include "zuna-app/src/mural/mural.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace {
 
-void BM_WallFeedFrame(benchmark::State& state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  zuna::demo::Demo d;
-  const std::string c = "c-0000000001";
+const std::string kWall = "c-0000000001";
+
+// The wall of 50 posts and three open threads of 100 comments, scrolled to the first thread.
+bool open_wall(zuna::demo::Demo& d) {
+  const std::string& c = kWall;
   d.update([&](zuna::Store& s) {
     s.enter_community(c);
     s.open_chat(zuna::place::Channel{c, c + "/~feed"});
@@ -54,11 +58,24 @@ void BM_WallFeedFrame(benchmark::State& state) {
   d.window->scroll("mural", gui::Point{0, 900});
   d.advance(std::chrono::milliseconds(100));
   for (const char* id : {"mu-c-b-0-c0", "mu-c-b-0-c9"}) {
-    if (!d.window->bounds(id)) {
-      state.SkipWithError((std::string(id) + " is not shown").c_str());
-      return;
-    }
+    if (!d.window->bounds(id)) return false;
   }
+  return true;
+}
+
+// The demo on that wall, or none (the run marked skipped).
+std::unique_ptr<zuna::demo::Demo> wall_demo(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  auto d = std::make_unique<zuna::demo::Demo>();
+  if (open_wall(*d)) return d;
+  state.SkipWithError("the first thread is not shown");
+  return nullptr;
+}
+
+void BM_WallFeedFrame(benchmark::State& state) {
+  auto demo = wall_demo(state);
+  if (!demo) return;
+  zuna::demo::Demo& d = *demo;
   for (auto _ : state) {
     d.update_shell([](zuna::Shell&, gui::Context<zuna::Shell>&) {});
     d.window->draw();
@@ -66,6 +83,29 @@ void BM_WallFeedFrame(benchmark::State& state) {
   state.counters["target_ms"] = 33;
 }
 BENCHMARK(BM_WallFeedFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A notify of Core (nothing of the Store moved) on the same wall: the notify, the feed's digest
+// and the frame. With argument 0 the wall's revision moves before each notify, so the digest
+// walks every post and comment, as every notify did before the walk was keyed; with 1 it walks
+// none.
+void BM_WallFeedCoreNotify(benchmark::State& state) {
+  auto demo = wall_demo(state);
+  if (!demo) return;
+  zuna::demo::Demo& d = *demo;
+  const bool keyed = state.range(0) == 1;
+  const uint64_t walks_before = zuna::mural::feed_posts_walks(kWall);
+  for (auto _ : state) {
+    d.core.update(d.app, [&](zuna::Core& k, gui::Context<zuna::Core>& cx) {
+      if (!keyed) zuna::store::move_view_rev(*k.store, zuna::store::ViewPart::wall);
+      cx.notify();
+    });
+    d.pump();
+    d.window->draw_if_needed();
+  }
+  state.counters["walks"] = benchmark::Counter(double(zuna::mural::feed_posts_walks(kWall) - walks_before),
+                                               benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WallFeedCoreNotify)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 

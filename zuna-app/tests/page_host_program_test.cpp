@@ -24,6 +24,7 @@
 #include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/texts/lang.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/times.hpp"
@@ -416,22 +417,18 @@ TEST_F(PageHostProgram, TheChannelFrameIsKeptWithItsMenuTheWelcomeAndTheSubscrip
 // fresh render shows.
 TEST_F(PageHostProgram, TheFeedIsAViewInsideTheKeptChannelFrame) {
   const std::string wall = "c-0000000001";
-  // As the channel list's Feed row opens it: the place, then the wall's first page asked for.
-  update([&](Store& s) {
-    s.place = place::Channel{wall, wall + "/~feed"};
-    s.list_posts(wall, "", false);
-  });
-  ASSERT_TRUE(wait_until([&] {
-    auto it = store().mural.walls.find(wall);
-    return it != store().mural.walls.end() && it->second.loaded && !it->second.posts.empty();
-  }));
+  ASSERT_TRUE(open_feed(wall));
   advance(600ms);
   ASSERT_TRUE(shows("mural"));
   // The banner's art differs from a new renderer's by up to 4 levels after the page's entrance
   // (HACKING.md, Screenshots), before any change; a stale row differs by far more.
   constexpr int kBanner = 4;
   auto feed = [&] { return comunidade::feed_renders(shell()); };
-  auto posts = [&](Store& s) -> std::vector<store::WallPost>& { return s.mural.walls[wall].posts; };
+  // Written by hand, so the wall's revision moves as the Store's own writers move it.
+  auto posts = [&](Store& s) -> std::vector<store::WallPost>& {
+    store::move_view_rev(s, store::ViewPart::wall);
+    return s.mural.walls[wall].posts;
+  };
   // A channel of another community and someone who is on no post.
   const Place elsewhere = text_channel();
   ASSERT_TRUE(std::holds_alternative<place::Channel>(elsewhere));
@@ -507,7 +504,13 @@ TEST_F(PageHostProgram, TheFeedIsAViewInsideTheKeptChannelFrame) {
       {"the author's stored name", [&] { edit([](store::WallPost& p) { p.author = "u-ghost", p.name = "Nome Novo"; }); },
        [&] { return shows_text("Nome Novo"); }},
       // Present, the author shows the live card's name; the post itself stays as it was.
-      {"the author's live card", [&] { update([](Store& s) { s.frames.presence["u-ghost"].name = "Nome Vivo"; }); },
+      {"the author's live card",
+       [&] {
+         update([](Store& s) {
+           s.frames.presence["u-ghost"].name = "Nome Vivo";
+           store::move_view_rev(s, store::ViewPart::people);
+         });
+       },
        [&] { return shows_text("Nome Vivo"); }, true},
       {"the language", [&] { update([](Store& s) { s.english = true; }); }, [&] { return shows_text("Feed"); }, true},
   };

@@ -250,6 +250,18 @@ class ProgramFixture : public ::testing::Test {
     }
     return {};
   }
+  // Opens a community's feed as its channel list's Feed row does (the place, then the wall's
+  // first page asked for); whether that page came with posts.
+  bool open_feed(const std::string& wall) {
+    update([&](Store& s) {
+      s.place = place::Channel{wall, wall + "/~feed"};
+      s.list_posts(wall, "", false);
+    });
+    return wait_until([&] {
+      auto it = store().mural.walls.find(wall);
+      return it != store().mural.walls.end() && it->second.loaded && !it->second.posts.empty();
+    });
+  }
   // Every text drawn in the current frame.
   std::vector<std::string> texts() {
     window->draw_if_needed();

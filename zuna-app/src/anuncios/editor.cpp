@@ -569,8 +569,7 @@ void schedule_and_budget(Ctx& c, gui::Div& col, const store::AdPrice* price) {
   // The day labels count from today and the modal is kept between the notifies it reads: a
   // notify at the next local midnight, where the digest's "today" moves (a few ms past it, so
   // the wall clock reads the new day).
-  const int64_t midnight = day_start_ms(1, false, now);
-  ui::wake_once(c.cx, "ads-schedule-day", midnight, std::chrono::milliseconds(midnight - now + 5));
+  ui::wake_at_local_midnight(c.cx, "ads-schedule-day", now);
   auto sec = section(pick(c.en, "Agenda", "Schedule"));
   sec.child(ui::hint_text(pick(c.en, "Começa", "Starts")))
       .child(date_stepper("ads-start", date_label(day_start_ms(d.startDay, false, now), c.en), ScheduleRow::start, c.weak));

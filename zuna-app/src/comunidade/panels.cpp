@@ -9,9 +9,11 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/sidebar/sidebar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/digest_memo.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/perfil_cards.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -20,6 +22,7 @@ namespace zuna::comunidade {
 struct Panels {
   std::string channels_community, channels_conversation, members_community, feed_community;
   std::optional<gui::Entity<shell::RegionView>> channels, members, feed;
+  std::shared_ptr<ui::DigestMemo> members_memo;
 };
 
 namespace {
@@ -87,6 +90,39 @@ uint64_t channel_list_digest(const Store& s, const std::string& id, const std::s
   return d.h;
 }
 
+uint64_t members_panel_key(const Store& s, const std::string& id) {
+  ui::Digest d;
+  d.add(s.english).add(s.frames.reconnect_banner).add(uint8_t(s.gateway_state)).add(id);
+  d.add(store::roster_rev(s, id)).add(store::view_rev(s, store::ViewPart::people));
+  d.add(store::index_rev(s, store::IndexPart::presence)).add(store::index_rev(s, store::IndexPart::cards));
+  // My own row reads my identity, which no revision follows.
+  d.add(s.me.has_value());
+  if (s.me) {
+    d.add(s.me->id).add(s.me->name);
+    add_picture(d, s.me->photo);
+    d.add(s.me->building.value_or("")).add(s.me->building.has_value());
+  }
+  const store::Community* c = s.community(id);
+  d.add(c != nullptr);
+  if (!c) return d.h;
+  // The names' colours come from the custom roles their holders have; the admin chip's from the accent.
+  d.add(c->hosted).add(c->accent).add(c->customRoles.size());
+  for (const auto& role : c->customRoles) d.add(role.id).add(role.color);
+  d.add(c->memberRoles.size());
+  for (const auto& [user, roles] : c->memberRoles) {
+    d.add(user).add(roles.size());
+    for (const auto& r : roles) d.add(r);
+  }
+  const std::string prefix = id + "/";
+  for (const auto& [room, people] : s.frames.voice) {
+    if (!room.starts_with(prefix)) continue;
+    d.add(room).add(people.size());
+    for (const auto& [user, flags] : people) d.add(user);
+  }
+  // An uploaded photo in a row draws once its pixels land.
+  return d.add(ui::UploadedImages::current().picture_changes()).h;
+}
+
 uint64_t members_panel_digest(const Store& s, const std::string& id) {
   ui::Digest d;
   // The gateway's state too: a page asked for while it was down is asked again once it is up.
@@ -147,10 +183,14 @@ gui::AnyElement members_panel_view(Shell& shell, const std::string& id, Cx& cx) 
   Panels& p = panels(shell, cx);
   if (!p.members || p.members_community != id) {
     p.members_community = id;
+    p.members_memo = std::make_shared<ui::DigestMemo>();
     p.members = shell::RegionView::create(
         cx.entity(), shell.core(),
         [id](Shell& sh, const Store& s, gui::Window&, Cx& scx) { return members_panel(sh, s, id, scx); },
-        [id](const Shell&, const Store& s) { return members_panel_digest(s, id); }, cx.app());
+        [id, memo = p.members_memo](const Shell&, const Store& s) {
+          return memo->get(members_panel_key(s, id), [&] { return members_panel_digest(s, id); });
+        },
+        cx.app());
   }
   return gui::AnyElement(gui::view(*p.members));
 }
@@ -188,6 +228,11 @@ uint64_t channel_list_renders(const Shell& shell) {
 uint64_t members_panel_renders(const Shell& shell) {
   const Panels* p = panels_of(shell);
   return p && p->members ? p->members->peek().renders() : 0;
+}
+
+uint64_t members_panel_walks(const Shell& shell) {
+  const Panels* p = panels_of(shell);
+  return p && p->members_memo ? p->members_memo->walks : 0;
 }
 
 }  // namespace zuna::comunidade

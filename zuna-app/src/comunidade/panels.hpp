@@ -10,7 +10,10 @@
 //   selected row), the members panel for its community. Another channel or community makes new
 //   views; the lists' scroll states live in the window under the lists' ids, so they stay.
 // - The members digest covers every loaded roster row, not only those in view: a scroll renders
-//   the panel anyway (its list state moves), and loaded pages are a few hundred rows at most.
+//   the panel anyway (its list state moves). That walk runs only when `members_panel_key` moved
+//   (the roster's and the people's revisions, my identity, the community's custom roles, who is
+//   in its voice rooms, the connection, the language, a landed upload), so a notify of Core or
+//   the Shell in a community of 10,000 loaded members costs the key, not the rows.
 // - The members panel asks for its rows' pages while it renders; its digest covers the roster's
 //   generation and the gateway's state, so a dirty roster or a connection back renders it and
 //   it asks again (it no longer asks on every frame of the page).
@@ -39,10 +42,14 @@ gui::AnyElement feed_view(Shell& shell, const std::string& community, Cx& cx);
 // Renders of the views the page holds now (0 without one); for tests and benchmarks.
 uint64_t channel_list_renders(const Shell& shell);
 uint64_t members_panel_renders(const Shell& shell);
+// How often the members panel's digest walked its rows.
+uint64_t members_panel_walks(const Shell& shell);
 uint64_t feed_renders(const Shell& shell);
 
 // What each shows of the Store (exposed for tests).
 uint64_t channel_list_digest(const Store& s, const std::string& community, const std::string& conversation);
 uint64_t members_panel_digest(const Store& s, const std::string& community);
+// What moves `members_panel_digest`: a cheap key over revisions and small fields.
+uint64_t members_panel_key(const Store& s, const std::string& community);
 
 }  // namespace zuna::comunidade

@@ -158,8 +158,10 @@ gui::AnyElement EventForm(Shell& shell, const std::string& community, const std:
   const auto zone = chosen_zone(f);
   // The day names count from today and the modal is kept between the notifies it reads: a
   // notify when the zone's day turns (a few ms past it), where the digest's labels move.
-  const int64_t next_day = next_day_at(zone, now_ms);
-  ui::wake_once(cx, "event-form-day", next_day, std::chrono::milliseconds(next_day - now_ms + 5));
+  if (const std::optional<int64_t> next_day = fixed_zone_next_day(zone, now_ms))
+    ui::wake_once(cx, "event-form-day", *next_day, std::chrono::milliseconds(*next_day - now_ms + 5));
+  else
+    ui::wake_at_local_midnight(cx, "event-form-day", now_ms);
   auto when = gui::div().flex_col().gap(gui::px(8)).w_full();
   when.child(gui::div().flex_row().gap(gui::px(8)).w_full()
                  .child(stepper("evf-day", day_label(f.day_offset, zone, now_ms, en),

@@ -4,7 +4,6 @@
 
 #include <ctime>
 
-#include "zuna-app/src/anuncios/draft.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/shell/prepare.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -46,10 +45,10 @@ int64_t today_at(std::optional<int64_t> zone, int64_t now_ms) {
   return days_from_civil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
 }
 
-int64_t next_day_at(std::optional<int64_t> zone, int64_t now_ms) {
+std::optional<int64_t> fixed_zone_next_day(std::optional<int64_t> zone, int64_t now_ms) {
   if (zone && *zone * 60 < 86'400 && *zone * 60 > -86'400)
     return ((today_at(zone, now_ms) + 1) * 86'400 - *zone * 60) * 1000;
-  return anuncios::day_start_ms(1, false, now_ms);
+  return std::nullopt;
 }
 
 std::string day_label(int64_t day_offset, std::optional<int64_t> zone, int64_t now_ms, bool english) {

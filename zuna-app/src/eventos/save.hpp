@@ -40,8 +40,9 @@ std::optional<int64_t> chosen_zone(const EventFormState& f);
 // Today's day number in `zone` at `now_ms`: a fixed offset under a day shifts the UTC date;
 // none (or an offset of a day or more) takes the device's local date.
 int64_t today_at(std::optional<int64_t> zone, int64_t now_ms);
-// The first instant (ms) after `now_ms` at which `today_at` reads another day.
-int64_t next_day_at(std::optional<int64_t> zone, int64_t now_ms);
+// With a fixed offset under a day, the first instant (ms) after `now_ms` at which `today_at`
+// reads another day; none for the device's zone (its midnight is `ui::wake_at_local_midnight`'s).
+std::optional<int64_t> fixed_zone_next_day(std::optional<int64_t> zone, int64_t now_ms);
 
 // "Hoje", "Amanhã", "Sex, 13 de mar" / "Today", "Tomorrow", "Fri, Mar 13".
 std::string day_label(int64_t day_offset, std::optional<int64_t> zone, int64_t now_ms, bool english);

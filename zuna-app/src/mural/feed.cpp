@@ -1,21 +1,27 @@
 // The wall feed, its composer and the wall inputs' placeholders.
 #include <bit>
 #include <filesystem>
+#include <unordered_map>
 
 #include "gui/src/window.hpp"
+#include "zuna-app/src/anuncios/draft.hpp"
 #include "zuna-app/src/anuncios/sponsored.hpp"
 #include "zuna-app/src/mural/detail.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/app_state.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/digest_memo.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/keyed_list.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/texts/lang.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -426,7 +432,7 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
   refresh_placeholders(shell, cx);
   gui::App& app = cx.app();
   WallForms& f = shell.wall_forms;
-  wake_at_next_day(*shell.core().peek().store, cx, "wall-feed-day");
+  ui::wake_at_local_midnight(cx, "wall-feed-day", shell.core().peek().store->clock().wall_ms());
   {
     const Store& s = *shell.core().peek().store;
     if (s.mural.posts_sent != f.mural_posts_seen) {
@@ -518,7 +524,7 @@ void add_card(ui::Digest& d, const records::LiveUser& u) {
   d.add(std::bit_cast<uint32_t>(u.photoFrame.z));
 }
 
-void add_post(ui::Digest& d, const Store& s, const Shell& shell, const store::Community& c, const store::WallPost& p) {
+void add_post(ui::Digest& d, const Store& s, const store::Community& c, const store::WallPost& p) {
   d.add(p.id).add(p.topic).add(p.author).add(p.name);
   add_text(d, p.photo);
   d.add(p.at).add(p.edited).add(p.material).add(p.title).add(p.text).add(p.pinned).add(p.comments);
@@ -531,8 +537,6 @@ void add_post(ui::Digest& d, const Store& s, const Shell& shell, const store::Co
   // The label, not the instant alone: "today" turns into a date at midnight.
   d.add(post_time_label(s, p.at)).add(uint8_t(c.role_of(p.author)));
   add_card(d, author_card(s, p.author, p.name, p.photo));
-  const WallForms& f = shell.wall_forms;
-  d.add(f.mural_expanded.contains(p.id));
   if (!s.mural.open_comments.contains(p.id)) return d.add(0), void();
   d.add(1).add(s.mural.comment_cursors.contains(p.id));
   auto it = s.mural.comments.find(p.id);
@@ -546,12 +550,49 @@ void add_post(ui::Digest& d, const Store& s, const Shell& shell, const store::Co
       add_card(d, author_card(s, cm.author, cm.name, cm.photo));
     }
   }
-  // The box's Send follows whether it holds text; the text itself is the box's own view.
-  auto box = f.mural_comment_inputs.find(p.id);
-  d.add(box == f.mural_comment_inputs.end() || texts::trim_white_space(box->second.peek().text()).empty());
 }
 
+// Everything the posts' walk below reads: the wall's and the people's revisions, my own card
+// (no revision follows my identity), the community's roles, and the day the time labels name.
+uint64_t posts_key(const Store& s, const store::Community& c) {
+  ui::Digest d;
+  d.add(s.english).add(c.id).add(store::view_rev(s, store::ViewPart::wall));
+  d.add(store::view_rev(s, store::ViewPart::people)).add(store::index_rev(s, store::IndexPart::presence));
+  d.add(store::index_rev(s, store::IndexPart::cards));
+  d.add(s.me.has_value());
+  if (s.me) {
+    d.add(s.me->id).add(s.me->name).add(s.me->tone);
+    add_text(d, s.me->photo);
+  }
+  const json::Framing& frame = s.my_photo_frame;
+  d.add(std::bit_cast<uint32_t>(frame.x)).add(std::bit_cast<uint32_t>(frame.y)).add(std::bit_cast<uint32_t>(frame.z));
+  d.add(c.owner).add(c.roles.size());
+  for (const auto& [user, role] : c.roles) d.add(user).add(role);
+  // "today, 14:05" turns into a date at midnight.
+  return d.add(anuncios::day_start_ms(0, false, s.clock().wall_ms())).h;
+}
+
+uint64_t posts_digest(const Store& s, const store::Community& c, const store::WallFeed& listing) {
+  ui::Digest d;
+  d.add(listing.loaded).add(listing.preview).add(listing.can_post).add(listing.topic).add(listing.material);
+  d.add(listing.cursor.has_value());
+  d.add(listing.pinned.size()).add(listing.posts.size());
+  for (const auto& p : listing.pinned) add_post(d, s, c, p);
+  for (const auto& p : listing.posts) add_post(d, s, c, p);
+  return d.h;
+}
+
+struct PostsMemos {
+  std::unordered_map<std::string, ui::DigestMemo> by_community;
+};
+
 }  // namespace
+
+uint64_t feed_posts_walks(const std::string& community) {
+  const auto& memos = ui::app_state<PostsMemos>().by_community;
+  auto it = memos.find(community);
+  return it == memos.end() ? 0 : it->second.walks;
+}
 
 uint64_t feed_digest(const Shell& shell, const Store& s, const std::string& community) {
   ui::Digest d;
@@ -576,12 +617,9 @@ uint64_t feed_digest(const Shell& shell, const Store& s, const std::string& comm
   for (const auto& [id, name] : c.category_labels) d.add(id).add(name);
 
   const store::WallFeed& listing = listing_of(s, community);
-  d.add(listing.loaded).add(listing.preview).add(listing.can_post).add(listing.topic).add(listing.material);
-  d.add(listing.cursor.has_value());
   d.add(s.mural.posting).add(s.mural.posts_sent).add(s.mural.comments_sent);
-  d.add(listing.pinned.size()).add(listing.posts.size());
-  for (const auto& p : listing.pinned) add_post(d, s, shell, c, p);
-  for (const auto& p : listing.posts) add_post(d, s, shell, c, p);
+  d.add(ui::app_state<PostsMemos>().by_community[community].get(posts_key(s, c),
+                                                                 [&] { return posts_digest(s, c, listing); }));
 
   const store::FeedSettings settings = s.feed_settings_of(community);
   d.add(settings.admins_only).add(settings.highlight.has_value());
@@ -607,6 +645,13 @@ uint64_t feed_digest(const Shell& shell, const Store& s, const std::string& comm
 
   // The Shell's share: the wall's forms, the focus the fields show and the pictures landed.
   const WallForms& f = shell.wall_forms;
+  // The long posts opened whole, and whether each thread's box holds text (its Send follows
+  // that; the text itself is the box's own view).
+  d.add(f.mural_expanded.size());
+  for (const auto& id : f.mural_expanded) d.add(id);
+  d.add(f.mural_comment_inputs.size());
+  for (const auto& [post, box] : f.mural_comment_inputs)
+    d.add(post).add(texts::trim_white_space(box.peek().text()).empty());
   d.add(f.mural_topic).add(f.mural_material).add(f.mural_topic_menu);
   d.add(f.mural_attachments.size());
   for (const auto& a : f.mural_attachments) d.add(a);

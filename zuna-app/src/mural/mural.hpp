@@ -56,8 +56,7 @@ std::string post_time_label(int64_t at_ms, bool english, int64_t now_ms);
 // The same against the store's wall clock.
 std::string post_time_label(const Store& s, int64_t at_ms);
 // A kept view showing those labels asks, from each render, for a notify of the Shell at the
-// next local midnight ("today, 14:05" turns into a date then), once per view and midnight.
-void wake_at_next_day(const Store& s, Cx& cx, std::string_view key);
+// next local midnight ("today, 14:05" turns into a date then): `ui::wake_at_local_midnight`.
 
 // The selectable pill of every wall choice; the caller attaches the click.
 gui::Div MuralChip(std::string id, std::string label, bool selected);
@@ -124,7 +123,11 @@ std::function<void(const gui::FileChooserOptions&, gui::FileChooserCallback)>& a
 gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Window& w, Cx& cx);
 // What the feed shows of the Store and the Shell (its posts, threads, forms, focus and landed
 // pictures); its view renders only when this moves.
+// The posts' and threads' share is walked again only when what it reads moved (the wall's and
+// the people's revisions, my card, the roles, the day).
 uint64_t feed_digest(const Shell& shell, const Store& s, const std::string& community);
+// How often that walk ran for `community` (for tests and benchmarks).
+uint64_t feed_posts_walks(const std::string& community);
 
 // --- preview and settings ---
 

@@ -8,6 +8,7 @@
 #include "zuna-app/src/ui/images.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -27,7 +28,7 @@ std::vector<const store::WallPost*> preview_posts(const store::WallFeed& listing
 gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Window& w, Cx& cx, float height) {
   const Store& s = *shell.core().read(cx.app()).store;
   const bool en = s.english;
-  wake_at_next_day(s, cx, "wall-preview-day");
+  ui::wake_at_local_midnight(cx, "wall-preview-day", s.clock().wall_ms());
   store::Community c;
   c.id = community;
   uint64_t members = 0;

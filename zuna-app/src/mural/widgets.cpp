@@ -5,12 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "zuna-app/src/anuncios/draft.hpp"
 #include "zuna-app/src/mural/mural.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/palette.hpp"
-#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/lang.hpp"
@@ -69,12 +67,6 @@ std::string post_time_label(int64_t at_ms, bool english, int64_t now_ms) {
 
 std::string post_time_label(const Store& s, int64_t at_ms) {
   return post_time_label(at_ms, s.english, s.clock().wall_ms());
-}
-
-void wake_at_next_day(const Store& s, Cx& cx, std::string_view key) {
-  const int64_t now = s.clock().wall_ms();
-  const int64_t midnight = anuncios::day_start_ms(1, false, now);
-  ui::wake_once(cx, key, midnight, std::chrono::milliseconds(midnight - now + 5));
 }
 
 gui::Div MuralChip(std::string id, std::string label, bool selected) {

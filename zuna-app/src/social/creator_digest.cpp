@@ -9,9 +9,6 @@
 
 namespace zuna::social {
 
-// The ads' schedule counts days the same way, with the same care for a skipped midnight.
-int64_t next_local_midnight_ms(int64_t now_ms) { return anuncios::day_start_ms(1, false, now_ms); }
-
 std::optional<uint64_t> creator_shell_digest(const Shell& sh, const Store& st, gui::App&) {
   if (!sh.modal || sh.modal->kind() != ModalKind::creator) return std::nullopt;
   ui::Digest d;

@@ -25,7 +25,5 @@ class Store;
 namespace zuna::social {
 
 std::optional<uint64_t> creator_shell_digest(const Shell& sh, const Store& st, gui::App& app);
-// Local midnight of the day after `now_ms`'s, in Unix ms: where the events' labels change.
-int64_t next_local_midnight_ms(int64_t now_ms);
 
 }  // namespace zuna::social

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <cmath>
-#include <map>
 #include <numbers>
 #include <optional>
 
 #include "gui/src/paint_pacing.hpp"
 #include "zuna-app/src/ui/app_state.hpp"
+#include "zuna-app/src/ui/keyed_views.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/surfaces.hpp"
@@ -197,22 +197,28 @@ gui::AnyElement spinner(float d) {
 namespace {
 struct SpinnerView {
   float d = 0;
-  gui::AnyElement render(gui::Window&, gui::Context<SpinnerView>&) { return spinner(d); }
+  KeyedViews<SpinnerView>::Stamp stamp;
+  gui::AnyElement render(gui::Window&, gui::Context<SpinnerView>& cx) {
+    KeyedViews<SpinnerView>::placed(stamp, cx.app());
+    return spinner(d);
+  }
 };
 // The app's spinner views by key; a few places on screen ever show one.
 struct SpinnerViews {
-  std::map<std::string, gui::Entity<SpinnerView>, std::less<>> views;
+  KeyedViews<SpinnerView> views;
 };
 }  // namespace
+
+size_t spinner_view_count() { return app_state<SpinnerViews>().views.size(); }
 
 gui::AnyElement spinner_view(const std::string& key, float d) {
   gui::App* app = gui::App::current();
   if (!app) return spinner(d);
-  auto& views = app_state<SpinnerViews>().views;
-  auto it = views.find(key);
-  if (it == views.end() || it->second.peek().d != d)
-    it = views.insert_or_assign(key, app->new_entity<SpinnerView>(SpinnerView{d})).first;
-  return gui::AnyElement(gui::view(it->second));
+  auto view = app_state<SpinnerViews>().views.get(
+      *app, key,
+      [&](KeyedViews<SpinnerView>::Stamp stamp) { return app->new_entity<SpinnerView>(SpinnerView{d, std::move(stamp)}); },
+      [&](const SpinnerView& v) { return v.d == d; });
+  return gui::AnyElement(gui::view(view));
 }
 
 gui::AnyElement bounds_probe(std::shared_ptr<gui::Bounds> cell) {

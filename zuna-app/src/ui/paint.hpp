@@ -46,6 +46,8 @@ gui::AnyElement spinner(float d);
 // The spinner as a view of its own, one per `key` and app (a key names one place on screen:
 // the same view is never placed twice in a frame). Without an app, the plain spinner.
 gui::AnyElement spinner_view(const std::string& key, float d);
+// The spinner views the current app keeps (for tests); one unplaced for a while is dropped.
+size_t spinner_view_count();
 
 // The probe stores its laid-out bounds into the cell at every prepaint.
 gui::AnyElement bounds_probe(std::shared_ptr<gui::Bounds> cell);

@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
 #include <utility>
 
 #include "gui/src/paint_motion.hpp"
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/ui/app_state.hpp"
+#include "zuna-app/src/ui/keyed_views.hpp"
 
 namespace zuna::ui {
 
@@ -51,10 +51,13 @@ class MotionCanvas final : public gui::Element {
 
 struct PulseView {
   std::string id;
+  uint64_t look = 0;
   std::function<gui::AnyElement()> content;
   gui::Pulse pulse;
+  KeyedViews<PulseView>::Stamp stamp;
 
-  gui::AnyElement render(gui::Window& w, gui::Context<PulseView>&) {
+  gui::AnyElement render(gui::Window& w, gui::Context<PulseView>& cx) {
+    KeyedViews<PulseView>::placed(stamp, cx.app());
     // Rendered with each frame the window builds, so the views around it are kept around it.
     w.note_uncacheable();
     return gui::pulse(content(), id, pulse);
@@ -62,14 +65,12 @@ struct PulseView {
 };
 
 struct PulseViews {
-  struct Slot {
-    uint64_t look = 0;
-    gui::Entity<PulseView> view;
-  };
-  std::unordered_map<std::string, Slot> by_id;
+  KeyedViews<PulseView> views;
 };
 
 }  // namespace
+
+size_t pulse_view_count() { return app_state<PulseViews>().views.size(); }
 
 gui::AnyElement motion_canvas(gui::Div box, MotionPaint paint) {
   return gui::AnyElement(MotionCanvas(std::move(box), std::move(paint)));
@@ -79,13 +80,13 @@ gui::AnyElement pulse_view(const std::string& id, uint64_t look, std::function<g
                            gui::Pulse pulse) {
   gui::App* app = gui::App::current();
   if (!app) return gui::pulse(content(), id, std::move(pulse));
-  auto& slots = app_state<PulseViews>().by_id;
-  auto it = slots.find(id);
-  if (it == slots.end() || it->second.look != look) {
-    auto view = app->new_entity<PulseView>(PulseView{id, std::move(content), std::move(pulse)});
-    it = slots.insert_or_assign(id, PulseViews::Slot{look, std::move(view)}).first;
-  }
-  return gui::AnyElement(gui::view(it->second.view));
+  auto view = app_state<PulseViews>().views.get(
+      *app, id,
+      [&](KeyedViews<PulseView>::Stamp stamp) {
+        return app->new_entity<PulseView>(PulseView{id, look, std::move(content), std::move(pulse), std::move(stamp)});
+      },
+      [&](const PulseView& v) { return v.look == look; });
+  return gui::AnyElement(gui::view(view));
 }
 
 void paint_faded_dot(gui::Window& w, gui::Bounds b, gui::Hsla fill, float opacity) {

@@ -41,9 +41,12 @@ using MotionPaint = std::function<std::optional<gui::Duration>(gui::Bounds, gui:
 gui::AnyElement motion_canvas(gui::Div box, MotionPaint paint);
 
 // `content` faded by `pulse` inside a view of its own, one per `id` and app; `look` is a digest
-// of what `content` draws: another look makes a new view.
+// of what `content` draws: another look makes a new view. A view unplaced for a while is
+// dropped (ui/keyed_views.hpp).
 gui::AnyElement pulse_view(const std::string& id, uint64_t look, std::function<gui::AnyElement()> content,
                            gui::Pulse pulse);
+// The pulse views the current app keeps (for tests).
+size_t pulse_view_count();
 
 // A round box filled with `fill` under an opacity layer at `opacity` (pushed at every step,
 // as `gui::pulse` does), for a motion canvas that fades a dot.

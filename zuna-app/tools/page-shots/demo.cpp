@@ -18,6 +18,7 @@
 #include "zuna-base/src/json/write.hpp"
 #include "zuna-core/src/prefs.hpp"
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::demo {
@@ -215,7 +216,13 @@ Demo::~Demo() {
 
 void Demo::update(const std::function<void(Store&)>& f) {
   core.update(app, [&](Core& k, gui::Context<Core>& cx) {
-    f(*k.store);
+    Store& s = *k.store;
+    f(s);
+    // `f` may write the Store's fields by hand, where its own writers move the revisions the
+    // views' digests are keyed by: move them all, so no view takes such a write for none.
+    store::move_view_rev(s, store::ViewPart::people);
+    store::move_view_rev(s, store::ViewPart::wall);
+    for (const auto& [id, roster] : s.rosters) store::move_roster_rev(s, id);
     cx.notify();
   });
   pump();

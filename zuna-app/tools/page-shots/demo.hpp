@@ -69,7 +69,8 @@ class Demo {
 
   Store& store() { return *core.read(app).store; }
   Shell& shell_state() { return const_cast<Shell&>(shell.read(app)); }
-  // Changes the store inside an update of Core and notifies it.
+  // Changes the store inside an update of Core and notifies it; the views' revisions move, as
+  // the Store's own writers move them.
   void update(const std::function<void(Store&)>& f);
   void update_shell(const std::function<void(Shell&, gui::Context<Shell>&)>& f);
   // Runs what was posted to the UI thread (replies, store events).

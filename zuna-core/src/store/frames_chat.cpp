@@ -113,6 +113,7 @@ void msg(Store& s, const value& frame) {
       user && !user->id.empty() && !s.frames.presence.contains(user->id)) {
     auto [it, added] = s.frames.known_users.try_emplace(user->id);
     if (added || it->second.name != user->name) store::move_index_rev(s, store::IndexPart::cards);
+    if (added || it->second != *user) store::move_view_rev(s, store::ViewPart::people);
     it->second = *user;
   }
 
@@ -280,8 +281,12 @@ void Store::remember_authors(const std::vector<records::Msg>& list) {
     if (added || card.name != *m.name) {
       card.name = *m.name;
       store::move_index_rev(*this, store::IndexPart::cards);
+      store::move_view_rev(*this, store::ViewPart::people);
     }
-    if (card.photo != m.photo) card.photo = m.photo;
+    if (card.photo != m.photo) {
+      card.photo = m.photo;
+      store::move_view_rev(*this, store::ViewPart::people);
+    }
   }
 }
 

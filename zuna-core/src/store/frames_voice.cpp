@@ -45,20 +45,23 @@ void presence(Store& s, const value& frame) {
   std::map<std::string, records::LiveUser> next;
   for (auto& u : records::LiveUser::read_items(fr::field(frame, "presence"))) next[u.id] = std::move(u);
   if (!store::same_names(s.frames.presence, next)) store::move_index_rev(s, store::IndexPart::presence);
+  if (s.frames.presence != next) store::move_view_rev(s, store::ViewPart::people);
   s.frames.presence = std::move(next);
 }
 
 void presence_batch(Store& s, const value& frame) {
-  bool moved = false;
+  bool moved = false, changed = false;
   if (const auto* rm = fr::field(frame, "remove").if_array())
     for (const auto& v : *rm)
       if (const auto* id = v.if_string()) moved |= s.frames.presence.erase(std::string(*id)) != 0;
   for (auto& u : records::LiveUser::read_items(fr::field(frame, "add"))) {
     auto [it, added] = s.frames.presence.try_emplace(u.id);
     moved |= added || it->second.name != u.name;
+    changed |= added || it->second != u;
     it->second = std::move(u);
   }
   if (moved) store::move_index_rev(s, store::IndexPart::presence);
+  if (moved || changed) store::move_view_rev(s, store::ViewPart::people);
 }
 
 void speaking(Store& s, const value& frame) {

@@ -17,6 +17,18 @@ const std::string& key_of(IndexPart part) {
   return keys[static_cast<size_t>(part)];
 }
 
+const std::string& key_of(ViewPart part) {
+  static const std::string keys[] = {std::string("\0view/people"sv), std::string("\0view/wall"sv)};
+  return keys[static_cast<size_t>(part)];
+}
+
+std::string roster_key(std::string_view community) { return std::string("\0roster/"sv).append(community); }
+
+uint64_t rev_at(const Store& s, const std::string& key) {
+  auto it = s.revs.find(key);
+  return it == s.revs.end() ? 0 : it->second;
+}
+
 uint64_t fresh_rev() {
   static std::atomic<uint64_t> next{1};
   return next.fetch_add(1, std::memory_order_relaxed);
@@ -24,12 +36,17 @@ uint64_t fresh_rev() {
 
 }  // namespace
 
-uint64_t index_rev(const Store& s, IndexPart part) {
-  auto it = s.revs.find(key_of(part));
-  return it == s.revs.end() ? 0 : it->second;
-}
+uint64_t index_rev(const Store& s, IndexPart part) { return rev_at(s, key_of(part)); }
 
 void move_index_rev(Store& s, IndexPart part) { s.revs[key_of(part)] = fresh_rev(); }
+
+uint64_t view_rev(const Store& s, ViewPart part) { return rev_at(s, key_of(part)); }
+
+void move_view_rev(Store& s, ViewPart part) { s.revs[key_of(part)] = fresh_rev(); }
+
+uint64_t roster_rev(const Store& s, std::string_view community) { return rev_at(s, roster_key(community)); }
+
+void move_roster_rev(Store& s, std::string_view community) { s.revs[roster_key(community)] = fresh_rev(); }
 
 IndexRevs index_revs(const Store& s) {
   return {index_rev(s, IndexPart::communities), index_rev(s, IndexPart::presence), index_rev(s, IndexPart::cards)};
@@ -38,6 +55,7 @@ IndexRevs index_revs(const Store& s) {
 void put_author(Store& s, const std::string& id, AuthorCard card) {
   auto [it, added] = s.frames.authors.try_emplace(id);
   if (added || it->second.name != card.name) move_index_rev(s, IndexPart::cards);
+  if (added || it->second.name != card.name || it->second.photo != card.photo) move_view_rev(s, ViewPart::people);
   it->second = std::move(card);
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -57,6 +58,20 @@ bool same_names(const Map& a, const Map& b) {
   }
   return true;
 }
+
+// Revisions of what kept views read, moved the same way (a fresh value on each move). A view's
+// digest keyed by them is taken again only when one moved.
+enum class ViewPart : uint8_t {
+  people,  // any field of `frames.presence`, `frames.known_users`, `frames.authors` or `profile_cards`
+  wall,    // `mural`: the walls' listings, posts and comments, the open threads and their cursors
+};
+uint64_t view_rev(const Store& s, ViewPart part);
+void move_view_rev(Store& s, ViewPart part);
+
+// A community roster's revision: moved by every frame that writes its rows, sections, counts or
+// generation.
+uint64_t roster_rev(const Store& s, std::string_view community);
+void move_roster_rev(Store& s, std::string_view community);
 
 // Puts `card` in the people directory (`frames.authors`) under `id`, moving the cards'
 // revision for a new id or name.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/upload_failures.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -321,6 +322,7 @@ bool Store::on_wall_frame(std::string_view type, const value& frame) {
       "feed:failed", "comments", "comment",     "comment:delete", "comment:ok"};
   if (std::find(std::begin(kTypes), std::end(kTypes), type) == std::end(kTypes)) return false;
   const std::string wall = fr::str_or(frame, "id", "");
+  store::move_view_rev(*this, store::ViewPart::wall);
   if (type == "posts") store::on_posts(*this, wall, frame);
   else if (type == "post") store::on_post(*this, wall, frame);
   else if (type == "post:delete") store::on_post_delete(*this, wall, frame);
@@ -336,6 +338,7 @@ bool Store::on_wall_frame(std::string_view type, const value& frame) {
 void Store::list_posts(std::string_view wall, std::string_view topic, bool material) {
   const std::string id(wall);
   mural.unseen_walls.erase(id);
+  store::move_view_rev(*this, store::ViewPart::wall);
   auto& feed = mural.walls[id];
   if (feed.loading && feed.topic == topic && feed.material == material) return;
   feed.topic = std::string(topic);
@@ -354,6 +357,7 @@ void Store::load_older_posts(std::string_view wall) {
   if (it == mural.walls.end() || !it->second.cursor || it->second.loading) return;
   auto& feed = it->second;
   feed.loading = true;
+  store::move_view_rev(*this, store::ViewPart::wall);
   boost::json::object m;
   m["t"] = "posts:list";
   m["id"] = wall;
@@ -517,6 +521,7 @@ void Store::create_comment(std::string_view wall, std::string_view post, std::st
 
 void Store::list_comments(std::string_view wall, std::string_view post) {
   const std::string id(post);
+  store::move_view_rev(*this, store::ViewPart::wall);
   if (mural.open_comments.erase(id)) return;
   mural.open_comments.insert(id);
   boost::json::object m;

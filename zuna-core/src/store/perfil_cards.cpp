@@ -9,6 +9,7 @@
 #include <array>
 
 #include "zuna-core/src/store/feed.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -115,6 +116,7 @@ bool Store::on_profile_frame(std::string_view type, const boost::json::value& fr
   }
   const std::string id = card.id;
   profile_cards[id] = std::move(card);
+  store::move_view_rev(*this, store::ViewPart::people);
   return true;
 }
 

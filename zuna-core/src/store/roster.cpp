@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -26,6 +27,7 @@ void on_roster(Store& s, const value& frame) {
   for (const auto& r : rows) store::learn_person(s, r.id, r.name, r.photo, store::PersonRule::overwrite);
   const uint64_t members = fr::u64(fr::field(frame, "members")).value_or(0);
   auto& roster = s.rosters[id];
+  store::move_roster_rev(s, id);
   roster.loaded = true;
   roster.sections.clear();
   if (const auto* a = fr::field(frame, "sections").if_array())
@@ -46,7 +48,10 @@ void on_roster(Store& s, const value& frame) {
 
 void on_roster_dirty(Store& s, const value& frame) {
   const std::string id = fr::str_or(frame, "id", "");
-  if (auto it = s.rosters.find(id); it != s.rosters.end()) ++it->second.generation;
+  if (auto it = s.rosters.find(id); it != s.rosters.end()) {
+    ++it->second.generation;
+    store::move_roster_rev(s, id);
+  }
   if (auto members = fr::u64(fr::field(frame, "members"))) s.set_member_count(id, *members);
 }
 
@@ -91,7 +96,10 @@ bool Store::on_members_page(std::string_view t, const boost::json::value& frame)
 
 void Store::set_member_count(std::string_view community, uint64_t count) {
   const std::string id(community);
-  if (auto it = rosters.find(id); it != rosters.end()) it->second.members = count;
+  if (auto it = rosters.find(id); it != rosters.end() && it->second.members != count) {
+    it->second.members = count;
+    store::move_roster_rev(*this, id);
+  }
   if (id == "tavro" || id == "builders") {
     official_counts[id] = count;
     return;

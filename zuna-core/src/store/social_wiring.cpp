@@ -5,6 +5,7 @@
 #include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/comunidade_frames.hpp"
 #include "zuna-core/src/store/eventos.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/projetos.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/upload_failures.hpp"
@@ -16,6 +17,7 @@ namespace zuna::store {
 void social_after_snapshot(Store& s) {
   s.mural.walls.clear();
   s.mural.posting = false;
+  store::move_view_rev(s, store::ViewPart::wall);
   // The feed afresh, and the home page watched again when it is shown.
   s.get_feed();
   if (std::holds_alternative<place::Home>(s.place)) s.watch_home(true);
