@@ -107,9 +107,18 @@ int App::run(std::function<void(App&)> setup) {
   batch([&](App& a) { setup(a); });
   // The desktop's animation setting is asked once the first frame is out (posted from its end):
   // neither the bus connection nor its thread holds up the first pixels.
-  auto ask = [](App& a) { a.read_reduced_motion_setting(); };
-  if (windows_.empty()) post(ask);
-  else windows_.front()->on_next_frame([p = poster_, ask](Window&, App&) { p.post(ask); });
+  // A window that never draws (minimised, on another workspace) still gets its answer: asked at
+  // the latest after a few seconds, once.
+  auto asked = std::make_shared<bool>(false);
+  auto ask = [asked](App& a) {
+    if (!std::exchange(*asked, true)) a.read_reduced_motion_setting();
+  };
+  if (windows_.empty()) {
+    post(ask);
+  } else {
+    windows_.front()->on_next_frame([p = poster_, ask](Window&, App&) { p.post(ask); });
+    after(std::chrono::seconds(3), ask).detach();
+  }
   return QGuiApplication::exec();
 }
 

@@ -154,11 +154,10 @@ struct FirstFrameSteps {
   gui::Task fallback;
 };
 
-void run_first_frame_steps(gui::App& app) {
-  auto* slot = app.try_global<std::shared_ptr<FirstFrameSteps>>();
-  if (!slot || !*slot) return;
-  // The slot stays set while the steps run (they set globals of their own).
-  std::shared_ptr<FirstFrameSteps> held = *slot;
+// Each window's frame runs the steps its own set-up registered, not a later set-up's.
+void run_first_frame_steps(gui::App& app, const std::weak_ptr<FirstFrameSteps>& weak) {
+  std::shared_ptr<FirstFrameSteps> held = weak.lock();
+  if (!held) return;
   held->fallback.cancel();
   if (auto steps = std::exchange(held->steps, nullptr)) steps(app);
 }
@@ -168,12 +167,15 @@ void run_first_frame_steps(gui::App& app) {
 void after_first_frame(gui::App& app, gui::Window* window, std::function<void(gui::App&)> steps) {
   auto held = std::make_shared<FirstFrameSteps>();
   held->steps = std::move(steps);
+  // The app holds them (the steps stay alive while they set globals of their own).
   app.set_global(held);
+  const std::weak_ptr<FirstFrameSteps> weak = held;
+  auto run = [weak](gui::App& a) { run_first_frame_steps(a, weak); };
   gui::Poster poster = app.poster();
-  if (!window) return poster.post(run_first_frame_steps);
+  if (!window) return poster.post(run);
   // Posted from the frame's end, they run once the frame is on screen.
-  window->on_next_frame([poster](gui::Window&, gui::App&) { poster.post(run_first_frame_steps); });
-  held->fallback = app.after(kFirstFrameWait, run_first_frame_steps);
+  window->on_next_frame([poster, run](gui::Window&, gui::App&) { poster.post(run); });
+  held->fallback = app.after(kFirstFrameWait, run);
 }
 
 bool is_overlay_window(const gui::Window& w) { return w.root_is<overlay::OverlayView>(); }
@@ -264,15 +266,29 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
     if (!hidden) app.activate();
   }
 
+  // The session bus's commands (the launcher badge, an urgency hint) queue from now on, so those
+  // sent before the desktop services start wait for its task rather than being dropped.
+  auto bus_queue = std::make_shared<std::optional<Receiver<system::BusCmd>>>();
+  if (!app.has_global<Sistema>()) {
+    auto [bus_tx, bus_rx] = channel<system::BusCmd>();
+    (void)system::install_bus_commands(std::move(bus_tx));
+    *bus_queue = std::move(bus_rx);
+  }
+
   // What the first frame's pixels do not need.
-  after_first_frame(app, window, [dir, started, weak = core.downgrade(), runtime = values.runtime, updater,
+  after_first_frame(app, window, [dir, started, weak = core.downgrade(), runtime = values.runtime, updater, bus_queue,
                                   update_tx = std::move(update_tx)](gui::App& a) mutable {
     // 5. Old code shares.
     clean_code_shares(dir, std::filesystem::file_time_type::clock::now());
     auto k = weak.upgrade();
     if (!k) return;
     // 15. Desktop services: settings, open-at-login, the desktop event loop, X11 shortcuts.
-    if (!a.has_global<Sistema>()) system::system_start(a, weak, dir);
+    if (!a.has_global<Sistema>()) {
+      system::system_start(a, weak, dir, std::move(*bus_queue));
+      // What waited for them (a call's notice, the tray's first state, a session's grab) goes
+      // out now, not at the next change of the Store.
+      weak.update(a, [](Core& core, gui::Context<Core>& cx) { write_runtime_state(core, cx); });
+    }
     // 16. The performance sampler, its reports dated from the set-up.
     std::ifstream in("/etc/os-release");
     std::stringstream text;

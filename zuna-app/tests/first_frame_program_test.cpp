@@ -10,6 +10,7 @@
 
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/startup_tasks.hpp"
+#include "zuna-app/src/system/bus.hpp"
 #include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 
@@ -75,6 +76,8 @@ TEST_F(FirstFrameSteps, EachRunsOnceAfterTheFirstFrameAndNotBefore) {
     EXPECT_EQ(main->frame_count(), 0u);
     pump();  // posted work alone runs none of them: the frame does
     for (const auto& s : steps()) EXPECT_FALSE(s.ran()) << s.name << " ran before the first frame";
+    // The launcher badge of a snapshot landing now waits for the bus task, not dropped.
+    EXPECT_TRUE(system::send_bus({system::BusCmd::Badge{2}}));
   };
   start();
   ASSERT_FALSE(HasFatalFailure());

@@ -1005,6 +1005,27 @@ TEST_F(VoiceRoomProgram, AWatchedScreenThatNeverComesOffersTheRetryOnAKeptPage) 
   EXPECT_TRUE(shows("st-retry-" + sharer)) << "the spinner stayed past the wait";
 }
 
+// Someone joining during the wait makes the room's page anew (its label counts heads): the new
+// page is the one woken at the wait's end.
+TEST_F(VoiceRoomProgram, AWatchedScreensRetryComesOnAPageMadeAnewDuringTheWait) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_FALSE(others.empty());
+  const std::string sharer = others[0];
+  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
+  advance(300ms);
+  win().click("si-" + sharer);
+  advance(700ms);
+  ASSERT_TRUE(shows("screen-" + sharer));
+  const gui::EntityId page_before = voice::room_view_renders(app).view;
+  update([&](Store& s) { s.frames.voice[room]["u-late-joiner"] = s.frames.voice[room][sharer]; });
+  update([&](Store& s) { s.frames.voice[room]["u-late-joiner"].screen = false; });
+  advance(300ms);
+  EXPECT_NE(voice::room_view_renders(app).view, page_before) << "the page was not made anew: the case shows nothing";
+  advance(voice::kScreenWait);
+  EXPECT_TRUE(shows("st-retry-" + sharer)) << "the spinner stayed past the wait on the new page";
+}
+
 // The room chat's pane is the main chat view's child: a notify of the main view (its own rows,
 // typing, scrolls) renders no room page.
 TEST_F(VoiceRoomProgram, TheMainChatViewsNotifiesRenderNoRoomPageWithTheRoomChatOpen) {

@@ -1145,7 +1145,10 @@ void keep_kept_room(gui::Window&, gui::App& app) {
 
 RoomViewRenders room_view_renders(gui::App& app) {
   const auto* counts = app.try_global<RoomViewRenders>();
-  return counts ? *counts : RoomViewRenders{};
+  RoomViewRenders out = counts ? *counts : RoomViewRenders{};
+  const auto* slot = app.try_global<RoomPageSlot>();
+  out.view = slot && slot->view ? slot->view->id() : 0;
+  return out;
 }
 
 namespace {
@@ -1163,13 +1166,19 @@ void wake_at_screen_wait_end(gui::App& app, const Store& s, const gui::WeakEntit
     if (!first || end < *first) first = end;
   }
   // The app's own: another app on this thread (a test after another) has its own clock.
+  // Keyed by the page too: a page made anew (the room's head count moved) while the wait runs
+  // is the one left to wake, not the one the timer holds.
   struct Armed {
     std::optional<gui::Instant> at;
+    gui::EntityId page = 0;
   };
   if (!app.has_global<Armed>()) app.set_global(Armed{});
-  std::optional<gui::Instant>& armed = app.global<Armed>().at;
-  if (!first || (armed && *armed == *first && *armed > now)) return;
-  armed = *first;
+  Armed& armed = app.global<Armed>();
+  const auto live = page.upgrade();
+  const gui::EntityId page_id = live ? live->id() : 0;
+  if (!first || (armed.at && *armed.at == *first && *armed.at > now && armed.page == page_id)) return;
+  armed.at = *first;
+  armed.page = page_id;
   app.after(*first - now, [page](gui::App& a) {
     if (auto v = page.upgrade()) a.notify(v->id());
   }).detach();
@@ -1571,7 +1580,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   if (effects) root.child(std::move(effects));
   if (side) root.child(std::move(side));
   if (theater) root.child(std::move(theater));
-  if (v.share_picker && in_room) root.child(screen_share_picker(app, core));
+  if (v.share_picker && in_room) root.child(screen_share_picker(app, core, app_stage || apps_open));
   if (!notes) {
     // Drawn inside another view (tests): it renders every frame, as it always has.
     w.note_uncacheable();

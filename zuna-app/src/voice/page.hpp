@@ -103,6 +103,7 @@ void drop_room_page(gui::App& app);
 // Renders of the room pages' views, their header chips and the focus countdown so far (tests).
 struct RoomViewRenders {
   uint64_t page = 0, chips = 0, focus = 0;
+  gui::EntityId view = 0;  // the room page's view now held (0: none)
 };
 RoomViewRenders room_view_renders(gui::App& app);
 

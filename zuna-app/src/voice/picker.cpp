@@ -117,7 +117,7 @@ void open_share_picker(gui::App& app, const gui::WeakEntity<Core>& core) {
                  });
 }
 
-gui::AnyElement screen_share_picker(gui::App& app, const gui::Entity<Core>& core) {
+gui::AnyElement screen_share_picker(gui::App& app, const gui::Entity<Core>& core, bool over_app) {
   const Store& s = *core.read(app).store;
   bool en = s.english;
   auto state = with_voice_ui([](VoiceUiState& v) { return v.share_picker.value_or(SharePickerState{}); });
@@ -227,9 +227,11 @@ gui::AnyElement screen_share_picker(gui::App& app, const gui::Entity<Core>& core
                  .child(en ? "Sharp text keeps resolution for code and documents. Motion keeps frame rate for games and video."
                            : "Texto nítido segura a resolução para código e documentos. Movimento segura a fluidez para jogo e vídeo."));
   panel.child(std::move(options)).child(std::move(footer));
-  return gui::div().id("pick-backdrop").absolute().top(0).left(0).size_full().bg(ui::black_a(0.45f)).flex()
-      .items_center().justify_center()
-      .child(gui::div().absolute().top(0).left(0).size_full().child(webview::cover_element()))
+  auto backdrop = gui::div().id("pick-backdrop").absolute().top(0).left(0).size_full().bg(ui::black_a(0.45f)).flex()
+      .items_center().justify_center();
+  // The cover hides a web view under it; painted, it asks for every frame, so only over one.
+  if (over_app) backdrop.child(gui::div().absolute().top(0).left(0).size_full().child(webview::cover_element()));
+  return std::move(backdrop)
       .on_mouse_down(gui::MouseButton::Left, [weak](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
         close_share_picker();
         notify_core(a, weak);

@@ -45,6 +45,7 @@ bool apply_screen_listing(std::expected<std::vector<ScreenSource>, std::string> 
 // Takes the picker away and retires its thumbnails.
 void close_share_picker();
 
-gui::AnyElement screen_share_picker(gui::App& app, const gui::Entity<Core>& core);
+// `over_app`: a room app's web view may be under it, to be covered.
+gui::AnyElement screen_share_picker(gui::App& app, const gui::Entity<Core>& core, bool over_app);
 
 }  // namespace zuna::voice
