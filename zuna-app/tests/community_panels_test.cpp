@@ -42,7 +42,7 @@ struct CommunityPanels : testing_support::DemoView {
     ASSERT_GT(counts().members, 0u);
   }
   void frame(const boost::json::value& f) {
-    d->update([&](Store& s) { s.handle_frame(f); });
+    d->feed([&](Store& s) { s.handle_frame(f); });
     w().draw();
   }
   uint64_t page_renders() { return sh().page_views->host.peek().renders; }

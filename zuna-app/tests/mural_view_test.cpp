@@ -65,7 +65,7 @@ void emit_blur(Demo& d, const Input& in) {
 store::WallFeed& wall(Demo& d, const std::string& c) { return d.store().mural.walls[c]; }
 
 void frame(Demo& d, std::string_view type, std::string_view json) {
-  d.update([&](Store& s) { s.on_wall_frame(type, boost::json::parse(json)); });
+  d.feed([&](Store& s) { s.on_wall_frame(type, boost::json::parse(json)); });
   d.advance(50ms);
 }
 

@@ -142,6 +142,13 @@ TEST_F(PanelDigests, TheMembersPanelRendersForItsRowsAndWalksOnlyWhenTheyMove) {
     EXPECT_GT(renders(), r);
     EXPECT_EQ(texts_with(c.text), had + 1);
   }
+  // The admin chips are drawn in the community's accent.
+  {
+    const uint64_t r = renders();
+    update([&](Store& s) { const_cast<store::Community*>(s.community(kCommunity))->accent = "#1f8a70"; });
+    advance(100ms);
+    EXPECT_GT(renders(), r) << "a new accent left the admin chips in the old one";
+  }
   expect_quiet(renders, walks);
 }
 

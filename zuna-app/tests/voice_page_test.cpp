@@ -968,18 +968,42 @@ struct CoverLog final : webview::SlotHost {
   void sync_slots() override {}
 };
 
+// Over a room app its backdrop covers the app's web view; with none under it, it places no
+// cover (a painted cover asks for every frame, so the page around it could not be kept).
 TEST_F(Page, ThePickersBackdropCoversTheInRoomAppViews) {
-  auto log = std::make_shared<CoverLog>();
-  webview::slot_host() = log;
-  open();
-  draw();
-  EXPECT_TRUE(log->covers.empty());
-  with_voice_ui([](VoiceUiState& v) { v.share_picker = SharePickerState{{}, false, true, false}; });
-  draw();
-  draw();
-  ASSERT_FALSE(log->covers.empty());
-  EXPECT_EQ(log->covers.back(), w->bounds_of("pick-backdrop"));
-  webview::slot_host().reset();
+  for (const bool with_app : {true, false}) {
+    SCOPED_TRACE(with_app ? "a room app open" : "no room app");
+    auto log = std::make_shared<CoverLog>();
+    webview::slot_host() = log;
+    update([&](Store& s) {
+      s.apps.room_apps.erase("c1/voz");
+      if (with_app) {
+        apps::RoomAppSession r;
+        r.session.id = "sess";
+        r.session.app = "quiz";
+        r.session.name = "Quiz da sala";
+        r.session.by = "u-other";
+        r.session.url = "https://apps.tavrofanu.com.br/a/quiz/v1/index.html";
+        s.apps.room_apps["c1/voz"] = r;
+      }
+    });
+    open();
+    draw();
+    with_voice_ui([](VoiceUiState& v) { v.share_picker.reset(); });
+    draw();
+    log->covers.clear();
+    with_voice_ui([](VoiceUiState& v) { v.share_picker = SharePickerState{{}, false, true, false}; });
+    draw();
+    draw();
+    if (with_app) {
+      ASSERT_FALSE(log->covers.empty());
+      EXPECT_EQ(log->covers.back(), w->bounds_of("pick-backdrop"));
+    } else {
+      EXPECT_TRUE(log->covers.empty());
+    }
+    with_voice_ui([](VoiceUiState& v) { v.share_picker.reset(); });
+    webview::slot_host().reset();
+  }
 }
 
 TEST_F(Page, PickerThumbnailsShowAndAreRetiredWhenItCloses) {

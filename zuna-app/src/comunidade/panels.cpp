@@ -128,6 +128,8 @@ uint64_t members_panel_digest(const Store& s, const std::string& id) {
   // The gateway's state too: a page asked for while it was down is asked again once it is up.
   d.add(s.english).add(s.frames.reconnect_banner).add(uint8_t(s.gateway_state)).add(id);
   const store::Community* c = s.community(id);
+  // The admin chip is drawn in the community's accent.
+  if (c) d.add(c->accent);
   auto it = s.rosters.find(id);
   d.add(c != nullptr).add(it != s.rosters.end() && it->second.loaded);
   if (!c || it == s.rosters.end() || !it->second.loaded) return d.h;

@@ -4,8 +4,8 @@
 //
 // Decisions:
 // - A key's view stays while it is placed: each lookup and each render of the view stamps it
-//   with the app's clock. The views served so far render with every frame the window builds,
-//   so a placed one is stamped at least once per built frame; a view whose parent is kept and
+//   with the app's clock. A fade renders with every frame the window builds, a spinner with its
+//   parent (its angle is the shared clock's); a view whose parent is kept and
 //   nothing built for a long while may be dropped from the cache, and the window still holds it
 //   for the frames that place it: the parent's next render makes a new one, with the same look.
 // - Unplaced views go at the first lookup after `kUnplacedFor` (swept at most once a second),

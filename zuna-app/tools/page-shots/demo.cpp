@@ -228,6 +228,14 @@ void Demo::update(const std::function<void(Store&)>& f) {
   pump();
 }
 
+void Demo::feed(const std::function<void(Store&)>& f) {
+  core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+    f(*k.store);
+    cx.notify();
+  });
+  pump();
+}
+
 void Demo::update_shell(const std::function<void(Shell&, gui::Context<Shell>&)>& f) {
   shell.update(app, [&](Shell& s, gui::Context<Shell>& cx) {
     f(s, cx);

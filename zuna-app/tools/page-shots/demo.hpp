@@ -72,6 +72,9 @@ class Demo {
   // Changes the store inside an update of Core and notifies it; the views' revisions move, as
   // the Store's own writers move them.
   void update(const std::function<void(Store&)>& f);
+  // The same through the Store's own writers only (a frame handled): no revision is moved for
+  // them, so a writer that forgets its own shows as a stale view.
+  void feed(const std::function<void(Store&)>& f);
   void update_shell(const std::function<void(Shell&, gui::Context<Shell>&)>& f);
   // Runs what was posted to the UI thread (replies, store events).
   void pump();

@@ -62,7 +62,9 @@ bool same_names(const Map& a, const Map& b) {
 // Revisions of what kept views read, moved the same way (a fresh value on each move). A view's
 // digest keyed by them is taken again only when one moved.
 enum class ViewPart : uint8_t {
-  people,  // any field of `frames.presence`, `frames.known_users`, `frames.authors` or `profile_cards`
+  // `frames.presence`, `frames.known_users`, `frames.authors` and `profile_cards` as the members
+  // panel and the feed show them (not my own photo frame, hidden communities or banner frame)
+  people,
   wall,    // `mural`: the walls' listings, posts and comments, the open threads and their cursors
 };
 uint64_t view_rev(const Store& s, ViewPart part);
