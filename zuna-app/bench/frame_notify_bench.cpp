@@ -6,10 +6,15 @@
 // `--toggle-collect='*page_shell_notify*'`. And on Home, a cheer on one of the friends' items
 // (a notify of Core) and its frame: `--toggle-collect='*home_cheer*'`. On the feed, a message in
 // another community's channel (a notify of Core the wall does not show) and its frame:
-// `--toggle-collect='*wall_core_notify*'`. No target is set.
+// `--toggle-collect='*wall_core_notify*'`. And on Home and a channel, a presence change of someone
+// no view shows (their card's building: a notify of Core) and the frames it builds (`frames`,
+// per change):
+// `--toggle-collect='*unshown_presence*'`. No target is set.
 #include <array>
 #include <chrono>
 #include <string>
+
+#include <boost/json.hpp>
 
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -97,6 +102,31 @@ void BM_WallCoreNotify(benchmark::State& state) {
   for (auto _ : state) wall_core_notify(app.demo(), channel, n++);
 }
 BENCHMARK(BM_WallCoreNotify)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+constexpr std::array<const char*, 2> kPresenceShots = {"home", "community-menu"};
+
+[[gnu::noinline]] void unshown_presence(demo::Demo& d, uint64_t n) {
+  d.update([n](Store& s) {
+    // Someone in none of my communities and no friend; after the warm-up only their card's
+    // building moves (a new name online would move the chat's and the composer's names).
+    boost::json::object u{{"id", "u-longe"}, {"name", "Longe Daqui"}, {"building", "Cidade " + std::to_string(n)}};
+    s.handle_frame(boost::json::object{{"t", "presence:batch"}, {"add", boost::json::array{u}}});
+  });
+  d.window->draw_if_needed();
+}
+
+void BM_UnshownPresence(benchmark::State& state) {
+  bench::ShotApp app(kPresenceShots[size_t(state.range(0))]);
+  state.SetLabel(kPresenceShots[size_t(state.range(0))]);
+  app->advance(std::chrono::milliseconds(2000));
+  uint64_t n = 0;
+  for (int i = 0; i < 12; ++i) unshown_presence(app.demo(), n++);
+  const uint64_t frames = app->window->window().frame_count();
+  for (auto _ : state) unshown_presence(app.demo(), n++);
+  state.counters["frames"] =
+      benchmark::Counter(double(app->window->window().frame_count() - frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_UnshownPresence)->DenseRange(0, int(kPresenceShots.size()) - 1)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 
 }  // namespace
 }  // namespace zuna

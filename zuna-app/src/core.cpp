@@ -1,5 +1,6 @@
 #include "zuna-app/src/core.hpp"
 
+#include "zuna-app/src/media_steps.hpp"
 #include "zuna-app/src/store_timer.hpp"
 
 
@@ -81,6 +82,11 @@ void arm_timer(gui::App& app, const std::shared_ptr<TimerLoop>& loop) {
   });
 }
 
+uint64_t& media_steps() {
+  thread_local uint64_t n = 0;
+  return n;
+}
+
 struct MediaPoll {
   gui::WeakEntity<Core> core;
   WakeReceiver rx;
@@ -102,7 +108,10 @@ void media_step(gui::App& app, const std::shared_ptr<MediaPoll>& poll) {
     audio::MediaSnapshot fresh = k.store->engine().snapshot();
     if (fresh.version != k.media.version) {
       k.media = std::move(fresh);
-      if (k.media_watchers > 0) cx.notify();
+      if (k.media_watchers > 0) {
+        ++media_steps();
+        cx.notify();
+      }
     }
     if (const auto& sync = core_hooks().overlay_sync) sync(*k.store, k.media.peers, app);
   });
@@ -136,6 +145,8 @@ void media_woken(gui::App& app, const std::shared_ptr<MediaPoll>& poll) {
 }
 
 }  // namespace
+
+uint64_t media_step_notifies() { return media_steps(); }
 
 CoreHooks& core_hooks() {
   static CoreHooks hooks;

@@ -424,10 +424,11 @@ TEST_F(OverlayViews, AShellNotifyThatShowsNothingNewRendersNoModalOrDialog) {
     }
     EXPECT_GT(frames(), f0);
     EXPECT_EQ(view.peek().renders, before);
-    // Core is still read tracked.
-    d->update([](Store&) {});
+    // A change of the Store it shows still renders it.
+    d->update([](Store& s) { s.english = !s.english; });
     w().draw();
     EXPECT_GT(view.peek().renders, before);
+    d->update([](Store& s) { s.english = !s.english; });
     c.close(*this);
     d->advance(400ms);
   }

@@ -94,9 +94,10 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
   window_ = &w;
   // The chat view, then the observer of Core, Core's events and the chat view's events.
   chat = chat::ChatView::create(core_, app);
-  // No notify here: the root reads Core itself, so a change of the Store already draws a frame,
-  // and the views that show the Shell and the Store follow Core on their own. A Shell notify per
-  // Store change would render every view that reads the Shell, whatever the change was.
+  // No notify here: the root follows its own share of the Store by its root watch
+  // (shell/root_follow.hpp), and the views that show the Shell and the Store follow Core on
+  // their own. A Shell notify per Store change would render every view that reads the Shell,
+  // whatever the change was.
   subscriptions.push_back(cx.observe(core_, [](Shell& s, gui::Context<Shell>& c) { s.sync_media_watch(c); }));
   apps::prune_expanded_for(app, cx.weak_entity());
   subscriptions.push_back(cx.subscribe(core_, [](Shell& s, const CoreTextEvent&, gui::Context<Shell>& c) {

@@ -1,5 +1,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <typeindex>
 #include <unordered_set>
 
@@ -12,6 +14,7 @@
 #include "zuna-app/src/comunidade/settings_digest.hpp"
 #include "zuna-app/src/eventos/modal_digest.hpp"
 #include "zuna-app/src/explorar/preview_digest.hpp"
+#include "zuna-app/src/media_steps.hpp"
 #include "zuna-app/src/modals/create_digest.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_digest.hpp"
@@ -1042,8 +1045,14 @@ gui::Entity<OverlayView> OverlayView::create(gui::Entity<Shell> shell, gui::Enti
   auto e = app.new_entity<OverlayView>(shell.downgrade(), core, std::move(o));
   e.update(app, [&](OverlayView& v, gui::Context<OverlayView>& cx) {
     if (v.o_.shell_digest) {
-      // Core is read tracked; the Shell is followed by what the view shows of it.
+      // The Shell is followed by what the view shows of it, Core by its share of Core (or read
+      // tracked).
       v.on_shell_ = cx.observe(shell, [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow_shell(c); });
+      if (v.o_.store_share) {
+        v.media_steps_ = media_step_notifies();
+        v.media_status_ = media_status_digest(core.peek().media);
+        v.on_core_ = cx.observe(core, [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow_core(c); });
+      }
       return;
     }
     if (!v.o_.digest) return;  // tracked reads render it
@@ -1092,6 +1101,30 @@ void OverlayView::follow_shell(gui::Context<OverlayView>& cx) {
   cx.notify();
 }
 
+void OverlayView::follow_core(gui::Context<OverlayView>& cx) {
+  const Core& k = core_.peek();
+  // The media poll's step of the levels (up to 30 a second in a call) changes nothing else;
+  // any other notify may have changed the Store.
+  const uint64_t steps = media_step_notifies(), status = media_status_digest(k.media);
+  if (steps == media_steps_ || status != media_status_) ++changes_;
+  media_steps_ = steps;
+  media_status_ = status;
+  auto sh = shell_.upgrade();
+  if (!sh) return;
+  const Shell& shell = sh->peek();
+  if (!o_.open(shell, *k.store)) {
+    last_share_.reset();
+    return;
+  }
+  if (core_tracked_) return;  // its tracked read of Core renders it
+  auto* outer = cx.app().swap_read_tracker(nullptr);
+  const std::optional<uint64_t> d = o_.store_share(shell, k, changes_);
+  cx.app().swap_read_tracker(outer);
+  if (d && last_share_ == d) return;
+  last_share_ = d;
+  cx.notify();
+}
+
 gui::AnyElement OverlayView::render(gui::Window& w, gui::Context<OverlayView>& cx) {
   ++renders;
   auto sh = shell_.upgrade();
@@ -1110,11 +1143,13 @@ gui::AnyElement OverlayView::render(gui::Window& w, gui::Context<OverlayView>& c
       const bool clock = ui::exchange_clock_drawn(frame_drawn);
       if (clock) ui::exchange_clock_drawn(true);
       last_ = clock ? std::nullopt : o_.shell_digest(sh->peek(), *core_.peek().store, app);
+      last_share_ = o_.store_share ? o_.store_share(sh->peek(), core_.peek(), changes_) : std::nullopt;
       app.swap_read_tracker(outer);
       shell_tracked_ = !last_;
+      core_tracked_ = !last_share_;
       for (gui::EntityId id : reads)
-        if (shell_tracked_ || id != sh->id()) app.record_read(id);
-      core_.read(app);
+        if ((shell_tracked_ || id != sh->id()) && (core_tracked_ || id != core_.id())) app.record_read(id);
+      if (core_tracked_) core_.read(app);
       if (shell_tracked_) sh->read(app);
     } else if (!o_.digest) {
       core_.read(app);
@@ -1183,6 +1218,14 @@ uint64_t whats_new_digest(const Shell& sh, const Store& s, const gui::App&) {
 
 }  // namespace
 
+uint64_t overlays_open_digest(const Shell&, const Store& s) {
+  ui::Digest d;
+  d.add(uint8_t(dialog_of(s))).add(s.apps.code_share.has_value());
+  d.add(voice::voice_ui_state().pip_user.has_value()).add(apps::apps_view_state().report_target.has_value());
+  d.add(novidades::check_whats_new().value_or("")).add(uint8_t(soltar::drop_state().phase));
+  return d.h;
+}
+
 uint64_t switcher_digest(const Shell& sh, const Store& s, const gui::App& app) {
   ui::Digest d;
   d.add(sh.switcher_open).add(sh.switcher_selected).add(s.english);
@@ -1241,7 +1284,11 @@ std::optional<uint64_t> code_share_shell_digest(const Shell& sh, const Store&, g
   return d.h;
 }
 
-std::optional<uint64_t> report_app_shell_digest(const Shell&, const Store&, gui::App&) {
+namespace {
+
+// The apps views' record the report-app dialog draws: its target and the reason picked (a pick
+// comes with a notify of Core, its sound's).
+uint64_t report_app_record_digest() {
   const apps::AppsViewState& as = apps::apps_view_state();
   ui::Digest d;
   d.add(as.report_target.has_value());
@@ -1249,6 +1296,43 @@ std::optional<uint64_t> report_app_shell_digest(const Shell&, const Store&, gui:
   d.add(as.report_reason.has_value());
   if (as.report_reason) d.add(*as.report_reason);
   return d.h;
+}
+
+}  // namespace
+
+std::optional<uint64_t> report_app_shell_digest(const Shell&, const Store&, gui::App&) {
+  return report_app_record_digest();
+}
+
+uint64_t media_status_digest(const audio::MediaSnapshot& m) {
+  ui::Digest d;
+  add_optional(d, m.audio_error);
+  add_optional(d, m.mic_elsewhere);
+  add_optional(d, m.room);
+  d.add(m.session_seq).add(m.connected).add(m.connecting).add(m.muted).add(m.deafened).add(m.screen_watching);
+  d.add(m.direct);
+  return d.h;
+}
+
+std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes) {
+  ui::Digest d;
+  d.add(changes);
+  // The settings' voice page shows my level as lit bars, its hint and whether I talk.
+  if (const auto* settings = sh.modal ? sh.modal->as<Modal::Settings>() : nullptr;
+      settings && settings->page == kSettingsVoicePage) {
+    const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
+    d.add(int(std::round(20 * level))).add(level < 0.02f).add(k.media.speaking);
+  }
+  return d.h;
+}
+
+std::optional<uint64_t> dialog_store_share(const Shell&, const Core&, uint64_t changes) {
+  return ui::Digest{}.add(changes).h;
+}
+
+std::optional<uint64_t> report_app_store_share(const Shell&, const Core& k, uint64_t) {
+  // The app's name and the reasons come from the apps' record; of the Store only the language.
+  return ui::Digest{}.add(k.store->english).add(report_app_record_digest()).h;
 }
 
 OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
@@ -1263,20 +1347,23 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
                      if (!s.modal) return std::nullopt;
                      return modals::ModalLayer(s, *s.modal, w, c);
                    },
-                   .shell_digest = modal_shell_digest});
+                   .shell_digest = modal_shell_digest,
+                   .store_share = modal_store_share});
   v->switcher = make({.open = [](const Shell& s, const Store&) { return s.switcher_open; },
                       .draw = quick_switcher,
                       .digest = switcher_digest,
                       .input = sh.switcher_input ? std::optional<Input>(sh.switcher_input) : std::nullopt});
   v->dialog = make({.open = [](const Shell&, const Store& s) { return dialog_of(s) != Dialog::none; },
                     .draw = draw_dialog,
-                    .shell_digest = dialog_shell_digest});
+                    .shell_digest = dialog_shell_digest,
+                    .store_share = dialog_store_share});
   v->code_share = make({.open = [](const Shell&, const Store& s) { return s.apps.code_share.has_value(); },
                         .draw = [](Shell& s, gui::Window& w, gui::Context<Shell>& c) -> std::optional<gui::AnyElement> {
                           if (!overlay_hooks().code_share_dialog) return std::nullopt;
                           return overlay_hooks().code_share_dialog(s, w, c);
                         },
-                        .shell_digest = code_share_shell_digest});
+                        .shell_digest = code_share_shell_digest,
+                        .store_share = dialog_store_share});
   // The stream's tile asks for its layer and picture in each root render's frame, and the frame
   // hooks drop what no render asked for: kept, it would lose the stream.
   v->pip = make({.open = [](const Shell&, const Store&) { return voice::voice_ui_state().pip_user.has_value(); },
@@ -1284,7 +1371,8 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
                  .always = true});
   v->report_app = make({.open = [](const Shell&, const Store&) { return apps::apps_view_state().report_target.has_value(); },
                         .draw = [](Shell& s, gui::Window&, gui::Context<Shell>& c) { return report_app_dialog(s, c); },
-                        .shell_digest = report_app_shell_digest});
+                        .shell_digest = report_app_shell_digest,
+                        .store_share = report_app_store_share});
   v->whats_new = make({.open = [](const Shell& s, const Store&) { return !s.modal && novidades::check_whats_new(); },
                        .draw = [](Shell& s, gui::Window&, gui::Context<Shell>& c) { return whats_new_card(s, c); },
                        .digest = whats_new_digest});

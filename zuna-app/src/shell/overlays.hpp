@@ -17,7 +17,10 @@
 //   taken after each notify of Core, of the Shell and of the switcher's input while open; their
 //   reads of those are left out, so a Shell notify, a Store change or a caret blink that moves
 //   nothing they show keeps them. The modal, the dialog slot, code share and the report-app
-//   dialog read Core tracked (their trees read most of the Store) and follow the Shell by a
+//   dialog follow Core by what they show of it (`modal_store_share` and its siblings): their
+//   trees read most of the Store, so any notify of Core counts as a change but the media
+//   poll's steps of the levels (up to 30 a second in a call), which only the settings' Voice
+//   page shows (its lit bars); and they follow the Shell by a
 //   digest of what they show of it and of the per-thread view records whose changes notify the
 //   Shell (`modal_shell_digest` and its siblings), taken after each notify of the Shell: the
 //   Shell is notified by nearly everything (any UI action, a landed picture, the video pump
@@ -135,21 +138,27 @@ namespace shell {
 
 // One overlay (or a group sharing state) as a view. `open` is the root's check; `draw` runs
 // inside an update of the Shell and returns nothing when it has nothing to show. With a
-// `digest` the view follows it (see the header comment); with a `shell_digest` it reads Core
-// tracked and follows the Shell by that digest (tracked while it gives none, or while the last
-// render drew with the animation clock); with neither it reads Core and the Shell tracked.
-// `always` makes it render with every root render while placed.
+// `digest` the view follows it (see the header comment); with a `shell_digest` it follows the
+// Shell by that digest (tracked while it gives none, or while the last render drew with the
+// animation clock) and Core by its `store_share` (tracked while it gives none or is empty); with
+// neither it reads Core and the Shell tracked. `always` makes it render with every root render
+// while placed.
 class OverlayView {
  public:
   using Open = std::function<bool(const Shell&, const Store&)>;
   using Draw = std::function<std::optional<gui::AnyElement>(Shell&, gui::Window&, gui::Context<Shell>&)>;
   using Digest = std::function<uint64_t(const Shell&, const Store&, const gui::App&)>;
   using ShellDigest = std::function<std::optional<uint64_t>(const Shell&, const Store&, gui::App&)>;
+  // What the view shows of Core, given `changes`: the notifies of Core so far that were not the
+  // media poll's step of the levels alone (media_steps.hpp): a change of the Store, or of the
+  // call's state.
+  using StoreShare = std::function<std::optional<uint64_t>(const Shell&, const Core&, uint64_t changes)>;
   struct Options {
     Open open;
     Draw draw;
     Digest digest;
     ShellDigest shell_digest;
+    StoreShare store_share;
     // Followed beside Core and the Shell (a digest view's text input).
     std::optional<gui::Entity<gui::TextInput>> input;
     bool always = false;
@@ -167,11 +176,18 @@ class OverlayView {
  private:
   void follow(gui::Context<OverlayView>& cx);
   void follow_shell(gui::Context<OverlayView>& cx);
+  void follow_core(gui::Context<OverlayView>& cx);
   gui::WeakEntity<Shell> shell_;
   gui::Entity<Core> core_;
   Options o_;
   std::optional<uint64_t> last_;
   bool shell_tracked_ = true;  // the last render read the Shell tracked (a shell_digest view)
+  // A store_share view: the last render read Core tracked, its share then, the notifies of Core
+  // counted as changes, and the media poll's count and the call's state they were counted
+  // against (media_steps.hpp).
+  bool core_tracked_ = true;
+  std::optional<uint64_t> last_share_;
+  uint64_t changes_ = 0, media_steps_ = 0, media_status_ = 0;
   gui::Subscription on_core_, on_shell_, on_input_;
 };
 
@@ -182,6 +198,10 @@ struct OverlayViews {
 // The Shell's overlay views, made on first use.
 OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx);
 
+// Which overlays the root places: the open checks of the views above that read the Store or a
+// per-thread record (the root's digest takes it).
+uint64_t overlays_open_digest(const Shell& sh, const Store& s);
+
 // What the switcher shows (exposed for tests).
 uint64_t switcher_digest(const Shell& sh, const Store& s, const gui::App& app);
 // What the modal, the dialog slot, code share and the report-app dialog show of the Shell and
@@ -191,6 +211,14 @@ std::optional<uint64_t> modal_shell_digest(const Shell& sh, const Store& s, gui:
 std::optional<uint64_t> dialog_shell_digest(const Shell& sh, const Store& s, gui::App& app);
 std::optional<uint64_t> code_share_shell_digest(const Shell& sh, const Store& s, gui::App& app);
 std::optional<uint64_t> report_app_shell_digest(const Shell& sh, const Store& s, gui::App& app);
+// What the modal, the dialog slot, code share and the report-app dialog show of Core, given the
+// count of notifies that changed more than the media levels (exposed for tests).
+std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes);
+std::optional<uint64_t> dialog_store_share(const Shell& sh, const Core& k, uint64_t changes);
+std::optional<uint64_t> report_app_store_share(const Shell& sh, const Core& k, uint64_t changes);
+// The media snapshot less what moves with each step of the poll (the levels, who talks, the
+// round trip).
+uint64_t media_status_digest(const audio::MediaSnapshot& m);
 
 }  // namespace shell
 

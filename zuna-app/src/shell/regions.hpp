@@ -24,8 +24,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/shell/root_follow.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 
 namespace zuna::comunidade {
@@ -70,6 +72,8 @@ struct Regions {
   std::shared_ptr<comunidade::Panels> community_panels;
   // The overlay layer's other views (shell/overlays.hpp).
   std::shared_ptr<OverlayViews> overlays;
+  // What wakes the root for its own share of the Store (shell/root_follow.hpp).
+  std::optional<gui::Entity<RootWatch>> root;
 };
 
 // The Shell's regions, made on first use.

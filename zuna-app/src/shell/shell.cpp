@@ -15,6 +15,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/pending.hpp"
 #include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/src/shell/root_follow.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/trilho.hpp"
@@ -22,6 +23,8 @@
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/store/store.hpp"
+
+#include <unordered_set>
 
 namespace zuna {
 
@@ -156,86 +159,112 @@ void seen_whats_new() {
 }  // namespace
 
 gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
-  // The root's duties around its render: the frame mark, the animation frame, the probe.
-  perf::mark_frame_start(cx.app());
-  ui::begin_animation_frame();
-  bind_window_listeners(w, cx);
-  const shell::Routes& r = shell::routes();
+  // Behind a gate the root reads Core tracked; past them its reads of Core are left to the root
+  // watch's digest of what it takes of the Store (shell/root_follow.hpp), so a change only a
+  // kept view could show builds no frame. The other reads are handed on.
   gui::App& app = cx.app();
+  auto render_root = [&](bool& gated) -> gui::AnyElement {
+    // The root's duties around its render: the frame mark, the animation frame, the probe.
+    perf::mark_frame_start(cx.app());
+    ui::begin_animation_frame();
+    bind_window_listeners(w, cx);
+    const shell::Routes& r = shell::routes();
 
-  if (r.video_begin_frame) r.video_begin_frame(w, app);
+    if (r.video_begin_frame) r.video_begin_frame(w, app);
 
-  // The store-driven jump to the voice step, before the gates. Core is updated (and notified)
-  // only when the request was there: a notify on every frame would render for ever.
-  if (r.take_voice_step_request && r.take_voice_step_request(*core_.read(cx).store)) {
-    with_store(*this, app, [&](Store& s) { onboarding::jump_to_voice_step(*this, s); });
-  }
-  const Core& k = core_.read(cx);
-  const Store& s = *k.store;
-  // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
-  auto& photos = root.avatar_cache.cache;
-  // On the Store's clock, as the app's timers are: a failure's pause ends by both at once.
-  if (!photos) photos = std::make_shared<images::Cache>(s.runtime(), s.clock_handle());
-  photos->release_retired(w);
-  shell::serve_avatar_photos(app, s.gateway_url, photos, cx.weak_entity());
-  // A pending code-share prompt and a what's-new note cover the page as a modal does.
-  const bool covered = s.apps.code_share.has_value() || modal.has_value() || switcher_open ||
-                       (r.miniapp_overlay_open && r.miniapp_overlay_open(app)) ||
-                       novidades::check_whats_new().has_value();
-  if (r.publish_covered) r.publish_covered(app, covered);
-  sync_placeholders(app);
-  shell::prefill_account_setup(*this, app);
-  overlay_covered() = modal.has_value() || switcher_open;
+    // The store-driven jump to the voice step, before the gates. Core is updated (and notified)
+    // only when the request was there: a notify on every frame would render for ever.
+    if (r.take_voice_step_request && r.take_voice_step_request(*core_.read(cx).store)) {
+      with_store(*this, app, [&](Store& s) { onboarding::jump_to_voice_step(*this, s); });
+    }
+    const Core& k = core_.read(cx);
+    const Store& s = *k.store;
+    // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
+    auto& photos = root.avatar_cache.cache;
+    // On the Store's clock, as the app's timers are: a failure's pause ends by both at once.
+    if (!photos) photos = std::make_shared<images::Cache>(s.runtime(), s.clock_handle());
+    photos->release_retired(w);
+    shell::serve_avatar_photos(app, s.gateway_url, photos, cx.weak_entity());
+    // A pending code-share prompt and a what's-new note cover the page as a modal does.
+    const bool covered = s.apps.code_share.has_value() || modal.has_value() || switcher_open ||
+                         (r.miniapp_overlay_open && r.miniapp_overlay_open(app)) ||
+                         novidades::check_whats_new().has_value();
+    if (r.publish_covered) r.publish_covered(app, covered);
+    sync_placeholders(app);
+    shell::prefill_account_setup(*this, app);
+    overlay_covered() = modal.has_value() || switcher_open;
 
-  gui::Div body = root_element(cx);
-  auto finish = [&](gui::Div b) {
-    ui::end_animation_frame(cx);
-    auto sweep_hook = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                                  [](gui::Bounds, int&, gui::Window& win, gui::App& a) {
-                                    if (const auto& f = shell::routes().webview_sweep) f(win, a);
-                                  });
-    b.child(std::move(sweep_hook).absolute().top(px(0)).left(px(0)).size(px(0)));
-    if (const auto& f = shell::routes().video_end_frame) f(app);
-    return gui::AnyElement(std::move(b.child(perf::frame_probe_canvas())));
+    gui::Div body = root_element(cx);
+    auto finish = [&](gui::Div b) {
+      ui::end_animation_frame(cx);
+      auto sweep_hook = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
+                                    [](gui::Bounds, int&, gui::Window& win, gui::App& a) {
+                                      if (const auto& f = shell::routes().webview_sweep) f(win, a);
+                                    });
+      b.child(std::move(sweep_hook).absolute().top(px(0)).left(px(0)).size(px(0)));
+      if (const auto& f = shell::routes().video_end_frame) f(app);
+      return gui::AnyElement(std::move(b.child(perf::frame_probe_canvas())));
+    };
+
+    // Account gate: a restricted account sees only the account screen.
+    if (const uint8_t code = s.account_restriction(); code != 255) {
+      seen_whats_new();
+      gui::AnyElement page = r.account_entry ? r.account_entry(*this, code, w, cx) : gui::AnyElement();
+      body.child(gui::div().id("account-gate").size_full().child(page ? std::move(page) : gui::AnyElement(gui::div())));
+      return finish(std::move(body));
+    }
+    // Onboarding gate: no identity yet, or its closing steps still run.
+    if (onboarding::shows(*this, s)) {
+      seen_whats_new();
+      body.child(onboarding::screen(*this, k, w, cx));
+      return finish(std::move(body));
+    }
+    gated = false;
+
+    // The editor bridge asked for the user's sites: the apps modal at its sites tab, only over the
+    // normal shell (opening it clears the request, so a gate shown first keeps it for later).
+    if (r.open_apps_directory && s.apps.bring_tab_request) r.open_apps_directory(*this, cx, 2);
+    if (r.take_pet_prompt) r.take_pet_prompt(*this, w, cx);
+    // A profile, project or community the store was waiting for opens its modal now; checked
+    // first, since serving it updates Core.
+    if (s.view_request) shell::serve_pending_requests(*this, w, cx);
+    auto column = gui::div().id("shell").size_full().flex_col();
+    if (const auto& banner = r.banner) {
+      if (gui::AnyElement b = banner(*this, w, cx)) column.child(std::move(b));
+    }
+    const shell::Regions& regions = shell::regions(*this, cx);
+    column.child(gui::view(regions.title_bar));
+    auto row = gui::div().id("shell-body").flex_row().flex_1().min_h(px(0)).w_full();
+    row.child(gui::view(regions.rail));
+    if (r.ensure_room_chat_input) r.ensure_room_chat_input(*this, cx);
+    row.child(page_column(w, cx, s));
+    column.child(std::move(row));
+    body.child(std::move(column));
+    body.child(trilho::rail_masks(s));
+    if (r.overlays)
+      for (auto& o : r.overlays(*this, w, cx)) body.child(std::move(o));
+    return finish(std::move(body));
   };
-
-  // Account gate: a restricted account sees only the account screen.
-  if (const uint8_t code = s.account_restriction(); code != 255) {
-    seen_whats_new();
-    gui::AnyElement page = r.account_entry ? r.account_entry(*this, code, w, cx) : gui::AnyElement();
-    body.child(gui::div().id("account-gate").size_full().child(page ? std::move(page) : gui::AnyElement(gui::div())));
-    return finish(std::move(body));
+  bool gated = true;
+  std::unordered_set<gui::EntityId> reads;
+  auto* outer = app.swap_read_tracker(&reads);
+  gui::AnyElement out = render_root(gated);
+  app.swap_read_tracker(outer);
+  const gui::EntityId core_id = core_.id();
+  for (gui::EntityId id : reads)
+    if (gated || id != core_id) app.record_read(id);
+  if (!gated) {
+    (void)shell::root_watch(*this, cx).read(app);
+    // Pictures the views of this frame asked for are fetched at its end, not at the next
+    // root render, which a kept page may never bring.
+    w.on_next_frame([weak = cx.weak_entity()](gui::Window&, gui::App& a) {
+      weak.update(a, [](Shell& sh, gui::Context<Shell>& c) {
+        if (const auto& photos = sh.root.avatar_cache.cache)
+          shell::serve_avatar_photos(c.app(), sh.core().peek().store->gateway_url, photos, c.weak_entity());
+      });
+    });
   }
-  // Onboarding gate: no identity yet, or its closing steps still run.
-  if (onboarding::shows(*this, s)) {
-    seen_whats_new();
-    body.child(onboarding::screen(*this, k, w, cx));
-    return finish(std::move(body));
-  }
-
-  // The editor bridge asked for the user's sites: the apps modal at its sites tab, only over the
-  // normal shell (opening it clears the request, so a gate shown first keeps it for later).
-  if (r.open_apps_directory && s.apps.bring_tab_request) r.open_apps_directory(*this, cx, 2);
-  if (r.take_pet_prompt) r.take_pet_prompt(*this, w, cx);
-  // A profile, project or community the store was waiting for opens its modal now; checked
-  // first, since serving it updates Core.
-  if (s.view_request) shell::serve_pending_requests(*this, w, cx);
-  auto column = gui::div().id("shell").size_full().flex_col();
-  if (const auto& banner = r.banner) {
-    if (gui::AnyElement b = banner(*this, w, cx)) column.child(std::move(b));
-  }
-  const shell::Regions& regions = shell::regions(*this, cx);
-  column.child(gui::view(regions.title_bar));
-  auto row = gui::div().id("shell-body").flex_row().flex_1().min_h(px(0)).w_full();
-  row.child(gui::view(regions.rail));
-  if (r.ensure_room_chat_input) r.ensure_room_chat_input(*this, cx);
-  row.child(page_column(w, cx, s));
-  column.child(std::move(row));
-  body.child(std::move(column));
-  body.child(trilho::rail_masks(s));
-  if (r.overlays)
-    for (auto& o : r.overlays(*this, w, cx)) body.child(std::move(o));
-  return finish(std::move(body));
+  return out;
 }
 
 }  // namespace zuna
