@@ -2070,7 +2070,14 @@ bool QPainterRenderer::draw_moving(QPainter& p, QImage& surface, const ImagePrim
   auto [it, made] = moving_.try_emplace(i.image->cacheKey());
   MovingCopy& m = it->second;
   QRect at;
-  if (!made && m.source == i.source && std::abs(m.dev.width() - dev.width()) < 1 &&
+  // A source worked out from the box each frame wobbles by rounding: a 64th of a source pixel
+  // is the same part of the picture.
+  auto near = [](const QRectF& a, const QRectF& b) {
+    constexpr qreal kTol = 1.0 / 64;
+    return std::abs(a.left() - b.left()) < kTol && std::abs(a.top() - b.top()) < kTol &&
+           std::abs(a.width() - b.width()) < kTol && std::abs(a.height() - b.height()) < kTol;
+  };
+  if (!made && near(m.source, i.source) && std::abs(m.dev.width() - dev.width()) < 1 &&
       std::abs(m.dev.height() - dev.height()) < 1) {
     const QPointF d = dev.center() - m.dev.center();
     at = m.box.translated(int(std::round(d.x())), int(std::round(d.y())));

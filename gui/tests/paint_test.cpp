@@ -579,6 +579,38 @@ TEST(Pictures, AZoomInMotionCoversItsClipAndEndsAtItsExactPixels) {
   }
 }
 
+// A cover whose crop is worked out from its box each frame carries a source that differs by
+// rounding from one frame to the next: in motion that is still the copy's part of the picture,
+// so the next frame, half a pixel wider, shows the same copy rather than a new one.
+TEST(Pictures, AZoomInMotionKeepsItsCopyThroughASourceOffByRounding) {
+  auto img = std::make_shared<QImage>(240, 180, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 240; ++x) img->setPixel(x, y, qRgb(x, 40 + y / 2, (x * 7 + y * 3) & 255));
+  const Bounds clip{{20, 15}, {160, 120}};
+  auto frame = [&](QPainterRenderer& r, float w, QRectF source) {
+    Scene s;
+    s.push(QuadPrim{{{0, 0}, {200, 150}}, {}, Fill{white()}, {}, {}});
+    s.push(ClipPush{clip, {}});
+    const float h = w * 0.75f;
+    ImagePrim pic{{{100 - w / 2, 75 - h / 2}, {w, h}}, {}, img, source, 1};
+    pic.in_motion = true;
+    s.push(std::move(pic));
+    s.push(ClipPop{});
+    QImage out(200, 150, QImage::Format_ARGB32_Premultiplied);
+    r.draw(s, out, 1, black());
+    return out;
+  };
+  const QRectF source(0, 1.5, 240, 177);
+  QPainterRenderer kept;
+  const QImage first = frame(kept, 180, source);
+  for (qreal wobble : {0.0, 1e-4, -1e-4}) {
+    SCOPED_TRACE(wobble);
+    EXPECT_EQ(frame(kept, 180.5f, source.adjusted(0, wobble, 0, -wobble)), first) << "a new copy was made";
+  }
+  // A source truly moved is another part of the picture: a new copy.
+  EXPECT_NE(frame(kept, 180.5f, source.translated(0, 1)), first);
+}
+
 // A renderer that keeps blurs and layer images between frames draws each frame as a new
 // renderer would: a kept blur is drawn again only over the pixels it was made from.
 TEST(KeptPixels, EachFrameEqualsAFreshRenderersWhateverCameBefore) {

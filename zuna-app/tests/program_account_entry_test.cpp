@@ -84,7 +84,7 @@ TEST_F(SignedOutProgram, TheSettlingPortraitRepaintsItselfAlone) {
   auto scene_of = [&] {
     const auto drawn = portrait_drawn(*main, page);
     return std::tuple{main->scene().primitives().size(), drawn ? drawn->bounds : gui::Bounds{},
-                      drawn ? drawn->source : QRectF()};
+                      drawn ? drawn->source : QRectF(), drawn && drawn->in_motion};
   };
   auto equals_a_render = [&] {
     // At the instant of a step: the clock moved to the frame just painted.
@@ -96,6 +96,7 @@ TEST_F(SignedOutProgram, TheSettlingPortraitRepaintsItselfAlone) {
     }
     ASSERT_GT(main->paint_frame_count(), p0) << "no step came";
     const auto stepped = scene_of();
+    EXPECT_TRUE(std::get<3>(stepped)) << "a step is drawn at its exact pixels";
     main->refresh();
     win().draw();
     EXPECT_EQ(stepped, scene_of());
@@ -123,6 +124,7 @@ TEST_F(SignedOutProgram, TheSettlingPortraitRepaintsItselfAlone) {
   EXPECT_NEAR(width() / page.size.width, 1.02f, 0.001f);
   // The settled frame, kept from the last step, has a fresh render's scene and pixels.
   const auto last_step = scene_of();
+  EXPECT_FALSE(std::get<3>(last_step)) << "the settled portrait is drawn as a motion's frame";
   const QImage stepped = main->frame_image().copy();
   main->set_damage_tracking(false);
   main->refresh();

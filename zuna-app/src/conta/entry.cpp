@@ -123,7 +123,10 @@ class SettlingPortrait final : public gui::Element {
         const float iw = float(image->width()), ih = float(image->height());
         const float scale = std::max(dst.size.width / iw, dst.size.height / ih);
         const float sw = dst.size.width / scale, sh = dst.size.height / scale;
-        w.paint_image({dst, {}, std::move(image), QRectF((iw - sw) / 2, (ih - sh) / 2, sw, sh)});
+        // Its steps may show the renderer's copy for a size within a device pixel, drawn by a
+        // cheaper paint: a fresh smooth scale at each new size was most of the gate's CPU. The
+        // settled frame comes without it, at its exact pixels.
+        w.paint_image({dst, {}, std::move(image), QRectF((iw - sw) / 2, (ih - sh) / 2, sw, sh), 1, false, 0, t < 1});
       }
       // Its edges move a few pixels a second: ten steps a second look as smooth as more.
       if (t >= 1) return std::nullopt;
