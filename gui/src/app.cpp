@@ -1,4 +1,5 @@
 #include "gui/src/app.hpp"
+#include "gui/src/notify_calls.hpp"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -81,7 +82,23 @@ App::App(int argc, char** argv) {
   QObject::connect(timer_.get(), &QTimer::timeout, [this] { run_due_timers(); });
 }
 
+namespace {
+
+// Few entities are counted (Core's media steps): a short list, kept out of App's layout.
+struct CountedNotifies {
+  const App* app;
+  EntityId id;
+  uint64_t calls;
+};
+std::vector<CountedNotifies>& counted_notifies() {
+  thread_local std::vector<CountedNotifies> list;
+  return list;
+}
+
+}  // namespace
+
 App::~App() {
+  std::erase_if(counted_notifies(), [this](const CountedNotifies& c) { return c.app == this; });
   {
     std::lock_guard lock(poster_.state->mu);
     poster_.state->receiver = nullptr;
@@ -248,7 +265,21 @@ void App::entity_dropped(EntityId id) {
   subscribers_.erase(id);
 }
 
+void count_notifies(App& app, EntityId id) {
+  for (const auto& c : counted_notifies())
+    if (c.app == &app && c.id == id) return;
+  counted_notifies().push_back({&app, id, 0});
+}
+
+uint64_t notify_calls(const App& app, EntityId id) {
+  for (const auto& c : counted_notifies())
+    if (c.app == &app && c.id == id) return c.calls;
+  return 0;
+}
+
 void App::notify(EntityId id) {
+  for (auto& c : counted_notifies())
+    if (c.app == this && c.id == id) ++c.calls;
   if (!pending_notifies_.insert(id).second) return;
   push_effect({Effect::Notify, id, typeid(void), nullptr, {}});
 }

@@ -1,5 +1,6 @@
 #include "zuna-app/src/core.hpp"
 
+#include "gui/src/notify_calls.hpp"
 #include "zuna-app/src/media_steps.hpp"
 #include "zuna-app/src/store_timer.hpp"
 
@@ -82,7 +83,8 @@ void arm_timer(gui::App& app, const std::shared_ptr<TimerLoop>& loop) {
   });
 }
 
-uint64_t& media_steps() {
+// The count of Core's notifies at the poll's last notify.
+uint64_t& media_step_mark() {
   thread_local uint64_t n = 0;
   return n;
 }
@@ -109,8 +111,8 @@ void media_step(gui::App& app, const std::shared_ptr<MediaPoll>& poll) {
     if (fresh.version != k.media.version) {
       k.media = std::move(fresh);
       if (k.media_watchers > 0) {
-        ++media_steps();
         cx.notify();
+        media_step_mark() = gui::notify_calls(app, cx.entity_id());
       }
     }
     if (const auto& sync = core_hooks().overlay_sync) sync(*k.store, k.media.peers, app);
@@ -146,7 +148,14 @@ void media_woken(gui::App& app, const std::shared_ptr<MediaPoll>& poll) {
 
 }  // namespace
 
-uint64_t media_step_notifies() { return media_steps(); }
+uint64_t core_notify_calls(const gui::App& app, gui::EntityId core) { return gui::notify_calls(app, core); }
+
+bool media_step_alone(const gui::App& app, gui::EntityId core, uint64_t& seen) {
+  const uint64_t calls = gui::notify_calls(app, core);
+  const bool alone = calls == seen + 1 && media_step_mark() == calls;
+  seen = calls;
+  return alone;
+}
 
 CoreHooks& core_hooks() {
   static CoreHooks hooks;
@@ -188,6 +197,8 @@ void wake_store_timer(gui::App& app) {
 
 void Core::run_media_poll(gui::App& app, gui::WeakEntity<Core> core, WakeReceiver rx) {
   auto poll = std::make_shared<MediaPoll>();
+  // Counted from the start: a change merged with the first step is told from it too.
+  if (auto k = core.upgrade()) gui::count_notifies(app, k->id());
   poll->core = std::move(core);
   poll->rx = std::move(rx);
   gui::Poster poster = app.poster();

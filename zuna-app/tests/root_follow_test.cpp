@@ -141,6 +141,33 @@ TEST_F(RootFollow, AModalOverACallRendersForNoStepOfTheLevels) {
     update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
     settle();
   }
+
+  // A change it shows in the same pass as a step of the levels (two timers due together: one
+  // notify of Core) still renders it, whichever comes first.
+  update_shell([this](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{2}, *main, cx); });
+  settle();
+  ASSERT_TRUE(shows("modal"));
+  for (const bool change_first : {true, false}) {
+    SCOPED_TRACE(change_first ? "the change, then the step" : "the step, then the change");
+    const uint64_t renders = views.modal.peek().renders;
+    const uint64_t media = core.peek().media.version;
+    const bool sounds = store().prefs.sounds;
+    app.batch([&](gui::App& a) {
+      auto change = [&] {
+        core.update(a, [](Core& k, gui::Context<Core>& cx) {
+          k.store->prefs.sounds = !k.store->prefs.sounds;
+          cx.notify();
+        });
+      };
+      if (change_first) change();
+      a.advance_clock(300ms);  // the media poll steps inside the same pass
+      if (!change_first) change();
+    });
+    win().draw_if_needed();
+    ASSERT_NE(core.peek().media.version, media) << "no step in the pass: the case proves nothing";
+    ASSERT_NE(store().prefs.sounds, sounds);
+    EXPECT_GT(views.modal.peek().renders, renders) << "the change was taken for a step of the levels";
+  }
 }
 
 }  // namespace

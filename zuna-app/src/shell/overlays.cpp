@@ -1049,7 +1049,7 @@ gui::Entity<OverlayView> OverlayView::create(gui::Entity<Shell> shell, gui::Enti
       // tracked).
       v.on_shell_ = cx.observe(shell, [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow_shell(c); });
       if (v.o_.store_share) {
-        v.media_steps_ = media_step_notifies();
+        v.media_steps_ = core_notify_calls(app, core.id());
         v.media_status_ = media_status_digest(core.peek().media);
         v.on_core_ = cx.observe(core, [](OverlayView& ov, gui::Context<OverlayView>& c) { ov.follow_core(c); });
       }
@@ -1105,9 +1105,9 @@ void OverlayView::follow_core(gui::Context<OverlayView>& cx) {
   const Core& k = core_.peek();
   // The media poll's step of the levels (up to 30 a second in a call) changes nothing else;
   // any other notify may have changed the Store.
-  const uint64_t steps = media_step_notifies(), status = media_status_digest(k.media);
-  if (steps == media_steps_ || status != media_status_) ++changes_;
-  media_steps_ = steps;
+  const bool step = media_step_alone(cx.app(), core_.id(), media_steps_);
+  const uint64_t status = media_status_digest(k.media);
+  if (!step || status != media_status_) ++changes_;
   media_status_ = status;
   auto sh = shell_.upgrade();
   if (!sh) return;

@@ -1,5 +1,6 @@
 #include "zuna-app/src/shell/root_follow.hpp"
 
+#include "zuna-app/src/media_steps.hpp"
 #include "zuna-app/src/onboarding.hpp"
 #include "zuna-app/src/shell/account_inputs.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
@@ -43,12 +44,15 @@ gui::Entity<RootWatch> RootWatch::create(gui::Entity<Shell> shell, gui::Entity<C
     v.shell_ = shell.downgrade();
     v.core_ = core.downgrade();
     v.last_ = root_digest(shell.peek(), *core.peek().store);
+    v.core_calls_ = core_notify_calls(app, core.id());
     v.on_core_ = cx.observe(core, [](RootWatch& w, gui::Context<RootWatch>& c) {
       auto sh = w.shell_.upgrade();
       auto k = w.core_.upgrade();
       if (!sh || !k) return;
       ++w.core_notifies;
       gui::App& app = c.app();
+      // A step of the levels alone (up to 30 a second in a call) moves nothing the root shows.
+      if (media_step_alone(app, k->id(), w.core_calls_)) return;
       Store& s = *k->peek().store;
       if (const auto& take = routes().take_voice_step_request; take && take(s)) {
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) {

@@ -39,6 +39,7 @@ class RootWatch {
   gui::WeakEntity<Shell> shell_;
   gui::WeakEntity<Core> core_;
   std::optional<uint64_t> last_;
+  uint64_t core_calls_ = 0;  // Core's notifies as counted at the last look (media_steps.hpp)
   gui::Subscription on_core_;
 };
 
