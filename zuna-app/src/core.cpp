@@ -83,10 +83,15 @@ void arm_timer(gui::App& app, const std::shared_ptr<TimerLoop>& loop) {
   });
 }
 
-// The count of Core's notifies at the poll's last notify.
-uint64_t& media_step_mark() {
-  thread_local uint64_t n = 0;
-  return n;
+// The count of Core's notifies at the poll's last notify, and the app it was counted in (a
+// program made again on this thread, as the page shots make each, starts its own).
+struct MediaStepMark {
+  const gui::App* app = nullptr;
+  uint64_t calls = 0;
+};
+MediaStepMark& media_step_mark() {
+  thread_local MediaStepMark mark;
+  return mark;
 }
 
 struct MediaPoll {
@@ -112,7 +117,7 @@ void media_step(gui::App& app, const std::shared_ptr<MediaPoll>& poll) {
       k.media = std::move(fresh);
       if (k.media_watchers > 0) {
         cx.notify();
-        media_step_mark() = gui::notify_calls(app, cx.entity_id());
+        media_step_mark() = {&app, gui::notify_calls(app, cx.entity_id())};
       }
     }
     if (const auto& sync = core_hooks().overlay_sync) sync(*k.store, k.media.peers, app);
@@ -152,7 +157,8 @@ uint64_t core_notify_calls(const gui::App& app, gui::EntityId core) { return gui
 
 bool media_step_alone(const gui::App& app, gui::EntityId core, uint64_t& seen) {
   const uint64_t calls = gui::notify_calls(app, core);
-  const bool alone = calls == seen + 1 && media_step_mark() == calls;
+  const MediaStepMark& mark = media_step_mark();
+  const bool alone = calls == seen + 1 && mark.app == &app && mark.calls == calls;
   seen = calls;
   return alone;
 }
@@ -199,6 +205,7 @@ void Core::run_media_poll(gui::App& app, gui::WeakEntity<Core> core, WakeReceive
   auto poll = std::make_shared<MediaPoll>();
   // Counted from the start: a change merged with the first step is told from it too.
   if (auto k = core.upgrade()) gui::count_notifies(app, k->id());
+  media_step_mark() = {};
   poll->core = std::move(core);
   poll->rx = std::move(rx);
   gui::Poster poster = app.poster();
