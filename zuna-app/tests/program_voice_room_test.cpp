@@ -989,41 +989,33 @@ TEST_F(VoiceRoomProgram, TheFocusPanelsRunningSecondRendersItsClockNotThePage) {
 }
 
 // A watched screen that never comes: the kept page, notified by nothing (no frame, a quiet
-// room), still turns its spinner into the retry once the wait is over.
+// room), still turns its spinner into the retry once the wait is over; and so does a page made
+// anew during the wait (someone joining: its label counts heads), the one left to wake.
 TEST_F(VoiceRoomProgram, AWatchedScreenThatNeverComesOffersTheRetryOnAKeptPage) {
   join_room();
   const std::vector<std::string> others = quiet_room();
-  ASSERT_FALSE(others.empty());
-  const std::string sharer = others[0];
-  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
-  advance(300ms);
-  win().click("si-" + sharer);
-  advance(700ms);
-  ASSERT_TRUE(shows("screen-" + sharer));
-  EXPECT_FALSE(shows("st-wait-" + sharer));
-  advance(voice::kScreenWait);
-  EXPECT_TRUE(shows("st-retry-" + sharer)) << "the spinner stayed past the wait";
-}
-
-// Someone joining during the wait makes the room's page anew (its label counts heads): the new
-// page is the one woken at the wait's end.
-TEST_F(VoiceRoomProgram, AWatchedScreensRetryComesOnAPageMadeAnewDuringTheWait) {
-  join_room();
-  const std::vector<std::string> others = quiet_room();
-  ASSERT_FALSE(others.empty());
-  const std::string sharer = others[0];
-  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
-  advance(300ms);
-  win().click("si-" + sharer);
-  advance(700ms);
-  ASSERT_TRUE(shows("screen-" + sharer));
-  const gui::EntityId page_before = voice::room_view_renders(app).view;
-  update([&](Store& s) { s.frames.voice[room]["u-late-joiner"] = s.frames.voice[room][sharer]; });
-  update([&](Store& s) { s.frames.voice[room]["u-late-joiner"].screen = false; });
-  advance(300ms);
-  EXPECT_NE(voice::room_view_renders(app).view, page_before) << "the page was not made anew: the case shows nothing";
-  advance(voice::kScreenWait);
-  EXPECT_TRUE(shows("st-retry-" + sharer)) << "the spinner stayed past the wait on the new page";
+  ASSERT_GE(others.size(), 2u);
+  for (const bool someone_joins : {false, true}) {
+    SCOPED_TRACE(someone_joins ? "someone joins during the wait" : "a quiet room");
+    const std::string sharer = others[someone_joins ? 1 : 0];
+    update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
+    advance(300ms);
+    win().click("si-" + sharer);
+    advance(700ms);
+    ASSERT_TRUE(shows("screen-" + sharer));
+    EXPECT_FALSE(shows("st-wait-" + sharer));
+    if (someone_joins) {
+      const gui::EntityId page_before = voice::room_view_renders(app).view;
+      update([&](Store& s) {
+        s.frames.voice[room]["u-late-joiner"] = s.frames.voice[room][sharer];
+        s.frames.voice[room]["u-late-joiner"].screen = false;
+      });
+      advance(300ms);
+      EXPECT_NE(voice::room_view_renders(app).view, page_before) << "the page was not made anew: the case shows nothing";
+    }
+    advance(voice::kScreenWait);
+    EXPECT_TRUE(shows("st-retry-" + sharer)) << "the spinner stayed past the wait";
+  }
 }
 
 // The room chat's pane is the main chat view's child: a notify of the main view (its own rows,
