@@ -101,6 +101,128 @@ struct Scratch {
 };
 }  // namespace
 
+namespace {
+// Node::prev before the node's first look-up in a compute.
+constexpr uint32_t kUnseen = 0xffffffffu;
+thread_local uint64_t t_uncached = 0;
+thread_local bool t_full_keys = false;
+
+// The requests a node's four memo slots give up, kept by subtree fingerprint and request. A
+// column asking a box five to seven sizes in one pass (basis, content minimum, stretched sizes,
+// under two widths) evicted the box's own slots each pass, and every request ran the box's flex
+// again; more slots in the node cost more than they saved, as every kept node is copied into
+// each new tree. A fingerprint names the subtree's whole input, so an entry serves any node
+// holding it, in this compute and the next (read or stored since then), as the kept tree's do.
+struct SpillKey {
+  uint32_t w[6];
+  uint8_t flags;
+  friend bool operator==(const SpillKey&, const SpillKey&) = default;
+};
+struct SpillSlot {
+  uint64_t fp = 0;
+  uint64_t stamp = 0;  // when it was last stored or read (t_spill_stamp)
+  SpillKey key{};
+  Size size;
+  std::optional<float> baseline;
+};
+constexpr size_t kSpillSlots = 1024, kSpillProbe = 8;
+
+// One engine's spill table. Engines are told apart by address and by their node arrays (the
+// window moves its engine aside for the tooltip's); one whose computes do not follow on from the
+// table's, or that forgot its previous tree, starts it afresh. Stamps count every compute of the
+// thread, so an engine made where another was never reads the other's entries.
+struct Spill {
+  const void* engine = nullptr;
+  const void* arrays[2] = {};
+  uint64_t serial = 0;               // the engine's compute the table was last checked at
+  uint64_t now = 0, since = 0;       // this compute's stamp; entries older than `since` are void
+  uint64_t used = 0;                 // recency among the thread's tables
+  bool full_keys = false;
+  std::vector<SpillSlot> slots;
+};
+// A few engines a thread: a window's, its tooltip's, a test's twin.
+thread_local Spill t_spills[8];
+thread_local uint64_t t_spill_stamp = 0;
+
+Spill* spill_of(const void* engine) {
+  for (Spill& sp : t_spills)
+    if (sp.engine == engine) return &sp;
+  return nullptr;
+}
+
+// At each compute of `engine`: entries of its last compute stay live while it follows on.
+void spill_next_compute(const void* engine, uint64_t serial, const void* a, const void* b) {
+  Spill* sp = spill_of(engine);
+  if (!sp) return;
+  const bool same = (sp->arrays[0] == a && sp->arrays[1] == b) || (sp->arrays[0] == b && sp->arrays[1] == a);
+  const uint64_t last = sp->now;
+  sp->now = sp->used = ++t_spill_stamp;
+  if (same && sp->serial + 1 == serial && sp->full_keys == t_full_keys) {
+    sp->since = std::max(sp->since, last);
+  } else {
+    sp->arrays[0] = a, sp->arrays[1] = b;
+    sp->since = sp->now;
+    sp->full_keys = t_full_keys;
+  }
+  sp->serial = serial;
+}
+
+void spill_forget(const void* engine) {
+  if (Spill* sp = spill_of(engine)) sp->since = ++t_spill_stamp;
+}
+
+size_t spill_hash(uint64_t fp, const SpillKey& k) {
+  uint64_t h = fp;
+  for (uint32_t v : k.w) h = (h ^ v) * 0x9e3779b97f4a7c15ULL;
+  h = (h ^ k.flags) * 0x9e3779b97f4a7c15ULL;
+  return size_t(h ^ (h >> 32));
+}
+
+const SpillSlot* spill_find(const void* engine, uint64_t fp, const SpillKey& key) {
+  Spill* sp = spill_of(engine);
+  if (!sp || sp->slots.empty()) return nullptr;
+  const size_t mask = kSpillSlots - 1, at = spill_hash(fp, key);
+  for (size_t i = 0; i < kSpillProbe; ++i) {
+    SpillSlot& e = sp->slots[(at + i) & mask];
+    if (e.fp == fp && e.key == key && e.stamp >= sp->since) {
+      e.stamp = sp->now;  // carried to the next compute
+      return &e;
+    }
+  }
+  return nullptr;
+}
+
+void spill_put(const void* engine, uint64_t serial, const void* a, const void* b, uint64_t fp, const SpillKey& key,
+               Size size, std::optional<float> baseline) {
+  Spill* sp = spill_of(engine);
+  if (!sp) {
+    // An engine on its first compute (a one-off measure) takes a free table or another such
+    // engine's, never the table of one that computes frame after frame.
+    for (Spill& t : t_spills)
+      if (!t.engine || ((serial > 1 || t.serial <= 1) && (!sp || t.used < sp->used))) sp = &t;
+    if (!sp) return;
+    sp->engine = engine;
+    sp->arrays[0] = a, sp->arrays[1] = b;
+    sp->serial = serial;
+    sp->now = sp->since = ++t_spill_stamp;
+    sp->full_keys = t_full_keys;
+  }
+  sp->used = ++t_spill_stamp;
+  if (sp->slots.empty()) sp->slots.resize(kSpillSlots);
+  const size_t mask = kSpillSlots - 1, at = spill_hash(fp, key);
+  SpillSlot* into = nullptr;
+  for (size_t i = 0; i < kSpillProbe; ++i) {
+    SpillSlot& e = sp->slots[(at + i) & mask];
+    if (e.stamp < sp->since || (e.fp == fp && e.key == key)) {
+      into = &e;
+      break;
+    }
+    if (!into || e.stamp < into->stamp) into = &e;
+  }
+  *into = {fp, sp->now, key, size, baseline};
+}
+}  // namespace
+
 void LayoutEngine::clear() {
   // Only a computed tree is worth keeping (a cleared one without a compute keeps the last).
   bool computed = false;
@@ -127,6 +249,7 @@ void LayoutEngine::clear() {
 }
 
 void LayoutEngine::forget_previous() {
+  spill_forget(this);
   prev_serial_ = 0;
   prev_nodes_.clear();
   prev_child_ids_.clear();
@@ -268,13 +391,6 @@ const LayoutId* LayoutEngine::FpIndex::find(uint64_t fp) const {
     if (!slots[i].first) return nullptr;
   }
 }
-
-namespace {
-// Node::prev before the node's first look-up in a compute.
-constexpr uint32_t kUnseen = 0xffffffffu;
-thread_local uint64_t t_uncached = 0;
-thread_local bool t_full_keys = false;
-}  // namespace
 
 uint64_t LayoutEngine::uncached_passes() { return t_uncached; }
 void LayoutEngine::set_full_memo_keys(bool on) { t_full_keys = on; }
@@ -473,6 +589,7 @@ bool LayoutEngine::same_as_previous(LayoutId first, LayoutId root, LayoutId prev
 
 void LayoutEngine::compute(LayoutId root, Size available) {
   ++computes_;
+  spill_next_compute(this, computes_, nodes_.data(), prev_nodes_.data());
   // Children come before their parents, so one pass fingerprints every subtree.
   for (LayoutId id = 0; id < nodes_.size(); ++id) {
     Node& n = nodes_[id];
@@ -545,6 +662,15 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
       if (n.free_ph) memo_key.ph = kLeftOut;
       if (kw || own_w) memo_key.aw = kLeftOut;
       if (kh || own_h || n.free_ah) memo_key.ah = kLeftOut;
+      // The flags reach only the box's own set sides (kNoSize*) and, as definite sides, its
+      // children's percentage bases and stretches (kDefH; kDefW through an aspect ratio): a
+      // text asked with and without a definite width was two entries.
+      uint8_t unread = 0;
+      if (n.replaced || s.width.kind == Length::Kind::Auto) unread |= kNoSizeW;
+      if (n.replaced || s.height.kind == Length::Kind::Auto) unread |= kNoSizeH;
+      if (!n.child_count || !s.aspect_ratio) unread |= kDefW;
+      if (!n.child_count) unread |= kDefH;
+      memo_key.flags &= uint8_t(~unread);
     }
     for (int i = 0; i < n.cache_len; ++i) {
       const CacheEntry& e = n.cache[i];
@@ -567,6 +693,10 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
         }
       }
     }
+    if (n.fp) {
+      const SpillKey sk{{memo_key.kw, memo_key.kh, memo_key.pw, memo_key.ph, memo_key.aw, memo_key.ah}, memo_key.flags};
+      if (const SpillSlot* e = spill_find(this, n.fp, sk)) return {e->size, e->baseline};
+    }
     ++t_uncached;
   }
   if (perform && n.prev) {
@@ -588,6 +718,11 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
     n2.placed_key = key;
     n2.placed_size = r.size;
   } else {
+    if (n2.cache_len == 4 && n2.fp) {
+      const CacheEntry& out = n2.cache[n2.cache_next];
+      const SpillKey sk{{out.key.kw, out.key.kh, out.key.pw, out.key.ph, out.key.aw, out.key.ah}, out.key.flags};
+      spill_put(this, computes_, nodes_.data(), prev_nodes_.data(), n2.fp, sk, out.size, out.baseline);
+    }
     n2.cache[n2.cache_next] = {memo_key, r.size, r.baseline};
     n2.cache_next = (n2.cache_next + 1) % 4;
     n2.cache_len = std::min<uint8_t>(4, n2.cache_len + 1);

@@ -170,5 +170,27 @@ TEST(KeptLayout, ASpacerBesideATickingClockKeepsTheRoomInOneBuild) {
   }
 }
 
+// A tick renders the clock alone and measures only the clock and the boxes above it: a stage of
+// 24 cards costs the tick no more layout passes than one of 12, and neither the room nor the
+// stage renders.
+TEST(KeptLayout, ATickLaysOutTheClockAloneWhateverTheStagesSize) {
+  TestApp t;
+  App& app = t.app();
+  uint64_t passes[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    Win r = open_room(t, k ? 24 : 12, true);
+    for (int i = 0; i < 3; ++i) tick(app, r);
+    const int room_renders = r.room.read(app).renders, stage_renders = r.stage.read(app).renders;
+    const int clock_renders = r.clock.read(app).renders;
+    const uint64_t p0 = LayoutEngine::uncached_passes();
+    for (int i = 0; i < 4; ++i) tick(app, r);
+    passes[k] = LayoutEngine::uncached_passes() - p0;
+    EXPECT_EQ(r.clock.read(app).renders, clock_renders + 4);
+    EXPECT_EQ(r.room.read(app).renders, room_renders) << "the room is kept around the clock";
+    EXPECT_EQ(r.stage.read(app).renders, stage_renders) << "the stage is kept";
+  }
+  EXPECT_EQ(passes[0], passes[1]) << "the stage's boxes are measured again on a tick";
+}
+
 }  // namespace
 }  // namespace gui

@@ -853,6 +853,57 @@ TEST(LayoutMemo, ResultsTakenOverFromTheLastTreeMatchAColdEngine) {
   }
 }
 
+// A voice room's page: a header with a ticking clock over a stage of cards laid out by content,
+// beside a side column. The page column and the header are new each tick (the clock's text
+// changes, its width does not); the boxes holding the stage are asked five or more sizes a pass
+// (basis, content minimum, stretched, with and without a definite width), more than a node's
+// own memo slots hold.
+N ticking_room(int cards, int tick) {
+  std::vector<N> stage;
+  for (int i = 0; i < cards; ++i)
+    stage.push_back(n("card" + std::to_string(i), [](S& s) { s.flex_col().gap(2).p(4).min_w(60).max_w(140).flex_grow(1); },
+                      {leaf("name" + std::to_string(i), {40, 14}, {}, 11.f),
+                       leaf("line" + std::to_string(i), {18, 10}, {}, std::nullopt, 5 + i % 4)}));
+  // The room's column is sized by its content in the page's row (measured without a width, then
+  // placed at one) and clamps the band holding the stage to its height.
+  return n("page", [](S& s) { s.flex_row().size_full(); },
+           {n("room", [](S& s) { s.flex_col().flex_grow(1); },
+              {n("header", [](S& s) { s.flex_row().items_center().justify_between().gap(8).px(8).py(4); },
+                 {leaf("title", {90, 16}, {}, 12.f), leaf("clock", {40, 14}, {}, 10.f + float(tick % 7) / 8)}),
+               n("band", [](S& s) { s.flex_row().flex_1(); },
+                 {n("stage", [](S& s) { s.flex_row().flex_wrap().gap(6).p(6).min_w(0); }, std::move(stage))})}),
+            n("side", [](S& s) { s.w(pct(25)).max_w(120).flex_col().p(4); }, {leaf("side-text", {30, 12})})});
+}
+
+// Once the room has been laid out, a tick measures the clock and the boxes above it alone: its
+// measuring passes are the same for a stage of 24 cards as for one of 40 (both overflow the
+// room, so the boxes above the clock are asked the same sizes), the stage's leaves are not
+// measured again, and every box is a cold engine's.
+TEST(LayoutMemo, AColumnAskingABoxSeveralSizesAPassHitsItsMemoOnTheNextPass) {
+  uint64_t tick_passes[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const int cards = k ? 40 : 24;
+    Tree t;
+    t.keyed = true;
+    for (int tick = 0; tick < 3; ++tick) t.e.compute(t.rebuild(ticking_room(cards, tick)), {420, 300});
+    for (int tick = 3; tick < 6; ++tick) {
+      const int calls = t.calls;
+      const uint64_t p0 = LayoutEngine::uncached_passes();
+      t.e.compute(t.rebuild(ticking_room(cards, tick)), {420, 300});
+      const uint64_t passes = LayoutEngine::uncached_passes() - p0;
+      if (tick > 3) EXPECT_EQ(passes, tick_passes[k]) << cards << " cards, tick " << tick;
+      tick_passes[k] = passes;
+      // The clock is measured a few times (asked several sizes); nothing else is.
+      EXPECT_LE(t.calls - calls, 8) << cards << " cards, tick " << tick;
+      Tree cold;
+      cold.e.compute(cold.add(ticking_room(cards, tick)), {420, 300});
+      expect_same(seen(t), seen(cold), "a tick");
+    }
+  }
+  EXPECT_EQ(tick_passes[0], tick_passes[1]) << "a tick's passes grow with the stage";
+  EXPECT_GT(tick_passes[0], 0u);
+}
+
 // A row laid out on its own to measure it (as a list measures one ahead of its view) is taken
 // over by a later tree that shows it at the width it was measured at: none of its leaves is
 // measured again and every box is a cold engine's. At another width, or once its content
