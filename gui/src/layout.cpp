@@ -693,7 +693,9 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
         }
       }
     }
-    if (n.fp) {
+    // Only a node whose slots are full can have given entries up (its own, or its previous
+    // tree's node it took them from).
+    if (n.cache_len == 4 && n.fp) {
       const SpillKey sk{{memo_key.kw, memo_key.kh, memo_key.pw, memo_key.ph, memo_key.aw, memo_key.ah}, memo_key.flags};
       if (const SpillSlot* e = spill_find(this, n.fp, sk)) return {e->size, e->baseline};
     }
