@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "gui/src/layout.hpp"
 #include "zuna-app/bench/page_bench.hpp"
+#include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -30,6 +33,47 @@ void BM_HomeFrame(benchmark::State& state) {
   bench::time_frames(state, app.demo(), 4);
 }
 BENCHMARK(BM_HomeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Steps of 33 ms until the window draws (a frame or a paint frame): on Home with the incoming
+// call card ringing, that is the ring's next step (`--toggle-collect='*one_ringing_frame*'`).
+[[gnu::noinline]] uint64_t one_ringing_frame(demo::Demo& d) {
+  const gui::Window& w = d.window->window();
+  const uint64_t drawn = w.frame_count() + w.paint_frame_count();
+  for (int step = 0; step < 90 && w.frame_count() + w.paint_frame_count() == drawn; ++step) {
+    d.app.advance_clock(std::chrono::microseconds(33'334));
+    d.pump();
+    d.window->draw_if_needed();
+  }
+  return w.frame_count() + w.paint_frame_count() - drawn;
+}
+
+// The crowded Home of `BM_HomeFrame` under the incoming call card, the card ringing (its deadline
+// lifted): a clock-only frame per iteration, which should repaint the ring and lay out nothing.
+void BM_HomeRingingCardFrame(benchmark::State& state) {
+  bench::ShotApp app("incoming-call");
+  app->update(crowd);
+  app->update([](Store& s) { s.ring_deadline.reset(); });
+  app->advance(std::chrono::milliseconds(1500));
+  for (int i = 0; i < 4; ++i) one_ringing_frame(app.demo());
+  const gui::Window& w = app->window->window();
+  const uint64_t built = w.frame_count(), painted = w.paint_frame_count();
+  const uint64_t passes = gui::LayoutEngine::uncached_passes();
+  const uint64_t cards = app->shell_state().regions->call_card.peek().renders();
+  uint64_t drawn = 0, steps = 0;
+  for (auto _ : state) {
+    drawn += one_ringing_frame(app.demo());
+    ++steps;
+  }
+  const double n = steps ? double(steps) : 1;
+  state.counters["built_frames_per_step"] = double(w.frame_count() - built) / n;
+  state.counters["paint_frames_per_step"] = double(w.paint_frame_count() - painted) / n;
+  state.counters["layout_misses_per_frame"] =
+      drawn ? double(gui::LayoutEngine::uncached_passes() - passes) / double(drawn) : 0;
+  state.counters["card_renders_per_step"] =
+      double(app->shell_state().regions->call_card.peek().renders() - cards) / n;
+  state.counters["target_ms"] = 1;
+}
+BENCHMARK(BM_HomeRingingCardFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The explore page with 300 directory entries, the pointer resting on a card.
 void explore_with_300(bench::ShotApp& app) {

@@ -140,6 +140,19 @@ void room_frames(benchmark::State& state, uint16_t w, uint16_t h, double target_
   video::reset_tile_state();
 }
 
+// The cameras' first frames shown and held; with `no_focus`, the room's focus session gone, so
+// the call's clock is the only text that moves.
+void hold_still(demo::Demo& d, bool no_focus) {
+  if (no_focus)
+    d.update([&](Store& s) {
+      auto& st = s.frames.rooms[demo::voice_room(d)];
+      if (st.is_object()) st.as_object().erase("focus");
+    });
+  const auto& video = d.store().engine().shared()->video;
+  for (const char* user : kCameras)
+    fake::show_remote_frame(video, user, video::VideoSource::camera, 320, 200, 0x204060, 1);
+}
+
 // One idle second of the room: nobody speaks and the cameras hold their last frame, so the call's
 // clock is the only thing that moves (`--toggle-collect='*one_idle_second*'`: the second's frames).
 [[gnu::noinline]] uint64_t one_idle_second(demo::Demo& d) {
@@ -164,14 +177,7 @@ void BM_VoiceRoomIdleSecond(benchmark::State& state) {
     });
     d->core.update(d->app, [](Core&, gui::Context<Core>& cx) { cx.notify(); });
   }
-  if (state.range(0) == 0)
-    d->update([&](Store& s) {
-      auto& st = s.frames.rooms[demo::voice_room(*d)];
-      if (st.is_object()) st.as_object().erase("focus");
-    });
-  const auto& video = d->store().engine().shared()->video;
-  for (const char* user : kCameras)
-    fake::show_remote_frame(video, user, video::VideoSource::camera, 320, 200, 0x204060, 1);
+  hold_still(*d, state.range(0) == 0);
   d->advance(std::chrono::milliseconds(3000));
   uint64_t frames = 0, seconds = 0;
   const uint64_t pages = voice::room_view_renders(d->app).page;
@@ -191,6 +197,49 @@ void BM_VoiceRoomIdleSecond(benchmark::State& state) {
   video::reset_tile_state();
 }
 BENCHMARK(BM_VoiceRoomIdleSecond)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One second of the room's call clock at once: the timer's text steps and the frame it asks for
+// is drawn (`--toggle-collect='*one_clock_frame*'`). Nothing else moves, so the frame should cost
+// the chip that changed, not the room.
+[[gnu::noinline]] uint64_t one_clock_frame(demo::Demo& d) {
+  const uint64_t frames = d.window->window().frame_count();
+  d.app.advance_clock(std::chrono::seconds(1));
+  d.pump();
+  d.window->draw_if_needed();
+  return d.window->window().frame_count() - frames;
+}
+
+// The room of `BM_VoiceRoomFrame` (25 people, 6 speaking, 4 cameras) with its levels and cameras
+// still: a frame per iteration where the call timer alone moved.
+void BM_VoiceRoomClockFrame(benchmark::State& state) {
+  auto d = room_of_25();
+  hold_still(*d, true);
+  for (int frame = 0; frame < 12; ++frame) move_levels(*d, frame);
+  d->advance(std::chrono::milliseconds(3000));
+  for (int i = 0; i < 4; ++i) one_clock_frame(*d);
+  uint64_t frames = 0, steps = 0, kept = 0, around = 0;
+  const uint64_t pages = voice::room_view_renders(d->app).page;
+  const uint64_t passes = gui::LayoutEngine::uncached_passes();
+  for (auto _ : state) {
+    frames += one_clock_frame(*d);
+    kept += d->window->window().kept_view_count();
+    around += d->window->window().kept_around_count();
+    ++steps;
+  }
+  // Views taken over whole and views kept around their dirty nested ones, in the last frame of a step.
+  state.counters["kept_views"] = steps ? double(kept) / double(steps) : 0;
+  state.counters["kept_around"] = steps ? double(around) / double(steps) : 0;
+  state.counters["frames_per_step"] = steps ? double(frames) / double(steps) : 0;
+  state.counters["layout_misses_per_frame"] =
+      frames ? double(gui::LayoutEngine::uncached_passes() - passes) / double(frames) : 0;
+  state.counters["room_renders_per_step"] =
+      steps ? double(voice::room_view_renders(d->app).page - pages) / double(steps) : 0;
+  state.counters["target_ms"] = 1;
+  d.reset();
+  voice::reset_voice_ui();
+  video::reset_tile_state();
+}
+BENCHMARK(BM_VoiceRoomClockFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // One 33 ms step of the room with the four cameras sending a new frame and nobody's level
 // moving: the video pump's tick notifies the Shell and the cameras' tiles take their pictures
