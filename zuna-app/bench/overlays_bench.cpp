@@ -1,11 +1,17 @@
 // The switcher's list per keystroke over a large store, one overlay frame (modal, switcher,
 // incoming call, toast) of the main window at 1400 x 900, a caret blink in the settings' name
 // input, and a notify of the Shell that changes nothing the open settings show (as the video
-// pump's, once per camera frame in a call), on the demo store.
+// pump's, once per camera frame in a call), and a message arriving in a channel no view shows
+// while the settings are open, on the demo store.
 #include <benchmark/benchmark.h>
+
+#include <boost/json.hpp>
+
+#include <algorithm>
 
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/regions.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
 
 namespace zuna {
@@ -161,6 +167,31 @@ void BM_PreviewAndFormShellNotify(benchmark::State& state) {
 // The wall's preview, a community's preview, an event's page, a new event's form, and the
 // create and join tabs of create-or-join.
 BENCHMARK(BM_PreviewAndFormShellNotify)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// One message from the backend in a channel of a community never joined, and the frame it asks
+// for (none when nothing shown moved).
+[[gnu::noinline]] void one_message_elsewhere(demo::Demo& d, uint64_t n) {
+  d.update([n](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"msg","channel":"c-alheia/geral","msg":{"id":"m-)" + std::to_string(n) +
+                                      R"(","author":"u-alheio","text":"oi de longe","at":5}})"));
+  });
+  d.window->draw_if_needed();
+}
+
+void BM_SettingsMessageElsewhere(benchmark::State& state) {
+  demo::Demo d;
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+    s.open_modal(Modal::Settings{static_cast<uint8_t>(state.range(0))}, d.window->window(), cx);
+  });
+  d.advance(std::chrono::milliseconds(1500));
+  const auto& modal = d.shell_state().regions->overlays->modal;
+  const uint64_t before = modal.peek().renders;
+  uint64_t n = 0;
+  for (auto _ : state) one_message_elsewhere(d, ++n);
+  state.counters["modal_renders"] = double(modal.peek().renders - before) / double(std::max<uint64_t>(n, 1));
+}
+// The Sounds page (every read of the Store digested) and the Profile page (any change renders it).
+BENCHMARK(BM_SettingsMessageElsewhere)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zuna

@@ -219,44 +219,6 @@ TEST_F(OverlayViews, OpenSwitcherRendersOnlyForWhatItShows) {
   EXPECT_GT(views().switcher.peek().renders, typed);
 }
 
-TEST_F(OverlayViews, AModalIsKeptOnRootRendersItDidNotCause) {
-  // The settings and a community's settings tell an opening by the Shell's count, so they are
-  // kept like any modal: a blink in the composer or in the page's own input renders no modal.
-  struct Case {
-    Modal modal;
-    bool own_input;  // the page shows the Shell's name input
-  } cases[] = {{Modal::Profile{"u-x"}, false},
-               {Modal::Settings{0}, true},
-               {Modal::ManageCommunity{"c-0000000001"}, true}};
-  open_channel();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.modal.kind()));
-    with([&](Shell& s, gui::Context<Shell>& cx) {
-      s.controls.settings_tab = comunidade::kGeneral;
-      s.open_modal(c.modal, w().window(), cx);
-    });
-    d->advance(400ms);
-    ASSERT_TRUE(shows("modal"));
-    const uint64_t before = views().modal.peek().renders;
-    const uint64_t f0 = frames();
-    blink(d->app, composer());
-    w().draw();
-    if (c.own_input) {
-      blink(d->app, sh().name_input);
-      w().draw();
-    }
-    blink(d->app, composer());
-    w().draw();
-    EXPECT_GT(frames(), f0);
-    EXPECT_EQ(views().modal.peek().renders, before);
-    d->update([](Store&) {});
-    w().draw();
-    EXPECT_GT(views().modal.peek().renders, before);
-    with([&](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
-    d->advance(400ms);
-  }
-}
-
 // A community the user has not joined, as Explore lists it, and its wall as a visitor sees it:
 // one long post by someone not present (its avatar is the post's photo, `avatar_hex`).
 constexpr const char* kOutside = "c-fora";

@@ -1,7 +1,10 @@
 // The root and the overlays that follow what they show of the Store, on the program's own set-up:
 // a Store change no view shows builds no frame (the root renders on every frame the window
 // builds), one the root shows does; a modal or dialog open over a call renders for no step of
-// the levels, and for each change it shows.
+// the levels, and for each change it shows; an open modal or dialog whose every read of the Store
+// is digested renders for no message, typing or presence elsewhere; a modal is kept on root
+// renders it did not cause; the root behind the account gate renders only for what the gate
+// shows, and the voice step request is taken behind the onboarding gate with no frame.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -9,6 +12,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_follow.hpp"
@@ -26,6 +31,21 @@ struct RootFollow : test::ProgramFixture {
   // Draws what is due and lets the entrances and fades of the last change end.
   void settle() { advance(1200ms); }
   static boost::json::value frame(const std::string& text) { return boost::json::parse(text); }
+  // A notify of the input with nothing changed, as its caret's blink does.
+  void blink(const gui::Entity<gui::TextInput>& input) {
+    input.update(app, [](gui::TextInput&, gui::Context<gui::TextInput>& tcx) { tcx.notify(); });
+    win().draw_if_needed();
+  }
+  // Someone online in none of my communities, and their name.
+  std::pair<std::string, std::string> someone_away() {
+    for (const auto& [id, u] : store().frames.presence) {
+      bool member = id == store().me->id;
+      for (const auto& c : store().communities)
+        member = member || std::find(c.members.begin(), c.members.end(), id) != c.members.end();
+      if (!member) return {id, u.name};
+    }
+    return {};
+  }
 };
 
 TEST_F(RootFollow, AStoreChangeBuildsAFrameOnlyWhenSomethingShowsIt) {
@@ -168,6 +188,166 @@ TEST_F(RootFollow, AModalOverACallRendersForNoStepOfTheLevels) {
     ASSERT_NE(store().prefs.sounds, sounds);
     EXPECT_GT(views.modal.peek().renders, renders) << "the change was taken for a step of the levels";
   }
+}
+
+TEST_F(RootFollow, AnOpenModalRendersOnlyForWhatItShowsOfTheStore) {
+  update([](Store& s) { s.place = place::Home{}; });
+  settle();
+  const auto [away, away_name] = someone_away();
+  ASSERT_FALSE(away.empty());
+  // The Connection page shows only with the developer switch.
+  modals::developer_switch_override() = true;
+  struct Unrelated {
+    const char* name;
+    std::string frame;
+  } unrelated[] = {
+      {"a message in a channel shown nowhere",
+       R"({"t":"msg","channel":"c-alheia/geral","msg":{"id":"m-longe","author":")" + away +
+           R"(","text":"oi de longe","at":5}})"},
+      {"someone typing there", R"({"t":"typing","channel":"c-alheia/geral","user":")" + away + R"("})"},
+      {"a presence change", R"({"t":"presence:batch","add":[{"id":")" + away + R"(","name":")" + away_name +
+                                R"(","building":"Outra cidade"}]})"},
+  };
+  const auto& views = *shell().regions->overlays;
+  struct Case {
+    const char* name;
+    std::function<void()> open, close, shown;
+    const char* id;  // the dialog slot's id, else the modal's
+  } cases[] = {
+      {"the settings' sounds page",
+       [this] { update_shell([this](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{2}, *main, cx); }); },
+       [this] { update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); },
+       [this] { update([](Store& s) { s.prefs.music_volume = 0.25f; }); }, "modal"},
+      {"the settings' connection page",
+       [this] { update_shell([this](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{3}, *main, cx); }); },
+       [this] { update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }); },
+       [this] { update([](Store& s) { s.frames.online += 1000; }); }, "modal"},
+      {"the age verification dialog", [this] { update([](Store& s) { s.account.verify_prompt_requested = true; }); },
+       [this] { update([](Store& s) { s.account.verify_prompt_requested = false; }); },
+       [this] { update([](Store& s) { s.account.verification_state = "opened"; }); }, "verify-dialog"},
+      {"the invite dialog", [this] { update([](Store& s) { s.invite_preview = InvitePreview{"ABC123", std::nullopt}; }); },
+       [this] { update([](Store& s) { s.invite_preview.reset(); }); },
+       [this] { update([](Store& s) { s.invite_preview->title = "Oficina de mapas"; }); }, "invite-dialog"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    settle();
+    ASSERT_TRUE(shows(c.id));
+    const bool dialog = std::string_view(c.id) != "modal";
+    const auto& view = dialog ? views.dialog : views.modal;
+    for (const Unrelated& u : unrelated) {
+      SCOPED_TRACE(u.name);
+      std::string text = u.frame;
+      // Each message new, so each is a change of the Store.
+      if (const size_t at = text.find("m-longe"); at != std::string::npos) text.insert(at + 7, std::to_string(++n));
+      const uint64_t renders = view.peek().renders;
+      update([&](Store& s) { s.handle_frame(frame(text)); });
+      win().draw_if_needed();
+      EXPECT_EQ(view.peek().renders, renders);
+    }
+    const uint64_t renders = view.peek().renders;
+    c.shown();
+    win().draw_if_needed();
+    EXPECT_GT(view.peek().renders, renders);
+    c.close();
+    settle();
+  }
+  modals::developer_switch_override().reset();
+}
+
+TEST_F(RootFollow, AModalIsKeptOnRootRendersItDidNotCause) {
+  // The settings and a community's settings tell an opening by the Shell's count, so they are
+  // kept like any modal: a blink in the composer or in the page's own input renders no modal.
+  const std::string channel = open_text_channel();
+  ASSERT_FALSE(channel.empty());
+  settle();
+  const std::string community = std::get<place::Channel>(store().place).community;
+  const auto& views = *shell().regions->overlays;
+  const gui::Entity<gui::TextInput> composer = shell().chat.read(app).composer.read(app).input;
+  struct Case {
+    Modal modal;
+    bool own_input;  // the page shows the Shell's name input
+  } cases[] = {{Modal::Profile{"u-x"}, false}, {Modal::Settings{0}, true}, {Modal::ManageCommunity{community}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.modal.kind()));
+    update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+      s.controls.settings_tab = comunidade::kGeneral;
+      s.open_modal(c.modal, *main, cx);
+    });
+    settle();
+    ASSERT_TRUE(shows("modal"));
+    const uint64_t before = views.modal.peek().renders;
+    const uint64_t f0 = frames();
+    blink(composer);
+    if (c.own_input) blink(shell().name_input);
+    blink(composer);
+    EXPECT_GT(frames(), f0);
+    EXPECT_EQ(views.modal.peek().renders, before);
+    // These pages show more of the Store than their digests take: any change still renders them.
+    update([](Store&) {});
+    win().draw_if_needed();
+    EXPECT_GT(views.modal.peek().renders, before);
+    update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+    settle();
+  }
+}
+
+// No stored session: the account screen's sign-in page. The root there is woken by the gate's
+// share of Core, not by every change.
+struct SignedOutRootFollow : RootFollow {
+  SignedOutRootFollow() {
+    signed_in = false;
+    serve = [](fake::FakeBackend& b) { b.route("GET", "/api/zuna/device/code", {fake::HttpReply::empty(405)}); };
+  }
+};
+
+TEST_F(SignedOutRootFollow, AtTheGateOnlyAChangeTheGateShowsRendersTheRoot) {
+  settle();
+  ASSERT_TRUE(shows("acc-copy-signin"));
+  struct Case {
+    const char* name;
+    std::function<void(Store&)> change;
+    bool frame;
+  } cases[] = {
+      {"a bare notify of Core", [](Store&) {}, false},
+      {"someone's presence", [](Store& s) {
+         s.handle_frame(frame(R"({"t":"presence:batch","add":[{"id":"u-longe","name":"Longe"}]})"));
+       }, false},
+      {"my preferences", [](Store& s) { s.prefs.sfx_volume = 0.3f; }, false},
+      {"the language", [](Store& s) { s.english = !s.english; }, true},
+      {"the sign-in's state", [](Store& s) { s.account.signing_in = !s.account.signing_in; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win().draw_if_needed();
+    const uint64_t before = frames();
+    update(c.change);
+    win().draw_if_needed();
+    EXPECT_EQ(frames() > before, c.frame);
+    settle();
+  }
+  EXPECT_TRUE(shows_text("Pull up a chair")) << "the language switch did not reach the page";
+}
+
+struct OnboardingRootFollow : RootFollow {
+  OnboardingRootFollow() { identity = false; }
+};
+
+TEST_F(OnboardingRootFollow, OneVoiceStepRequestBehindTheGateMakesOneStep) {
+  settle();
+  ASSERT_FALSE(store().me) << "the onboarding gate does not show";
+  ASSERT_FALSE(shell().root.onboarding.voice_step_pending);
+  update([](Store&) { store::request_voice_step(); });
+  EXPECT_FALSE(store::take_voice_step_request()) << "the request was left for a frame";
+  EXPECT_TRUE(shell().root.onboarding.voice_step_pending);
+  EXPECT_EQ(shell().onboarding_step, 2);
+  // Taken once: a step back stays back through the notifies and frames that follow.
+  update_shell([](Shell& s, gui::Context<Shell>&) { s.onboarding_step = 1; });
+  update([](Store&) {});
+  advance(100ms);
+  EXPECT_EQ(shell().onboarding_step, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <typeindex>
 #include <unordered_set>
@@ -18,6 +19,7 @@
 #include "zuna-app/src/modals/create_digest.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_digest.hpp"
+#include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/settings_digest.hpp"
 #include "zuna-app/src/pets/digest.hpp"
 #include "zuna-app/src/mural/preview_digest.hpp"
@@ -1314,19 +1316,76 @@ uint64_t media_status_digest(const audio::MediaSnapshot& m) {
   return d.h;
 }
 
+namespace {
+
+// The settings' menu, and the pages whose every read of the Store is listed here; none for a
+// page that shows more (its slots, the Voice and Privacy pages), which follows every change.
+std::optional<uint64_t> settings_store_share(uint8_t page, const Store& s) {
+  ui::Digest d;
+  d.add(uint8_t(s.account.session_state)).add(s.account.account.has_value());
+  switch (page) {
+    case 2: {
+      const Prefs& p = s.prefs;
+      d.add(p.sounds).add(p.send_sound).add(p.lobby_music).add(p.notify);
+      d.add(std::bit_cast<uint32_t>(p.sfx_volume)).add(std::bit_cast<uint32_t>(p.music_volume));
+      return d.h;
+    }
+    case 3:
+      d.add(uint8_t(s.gateway_state)).add(s.frames.online).add(s.gateway_url);
+      d.add(s.me.has_value()).add(s.me ? std::string_view(s.me->id) : std::string_view());
+      d.add(s.version_notice.has_value());
+      if (s.version_notice) d.add(s.version_notice->version).add(s.version_notice->address);
+      return d.h;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
 std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes) {
   ui::Digest d;
+  const Store& s = *k.store;
+  // The frame's close button names itself in the language.
+  d.add(s.english);
+  const auto* settings = sh.modal ? sh.modal->as<Modal::Settings>() : nullptr;
+  const uint8_t page = settings ? modals::shown_page(settings->page, modals::developer_switch()) : 0;
+  const std::optional<uint64_t> own = settings ? settings_store_share(page, s) : std::nullopt;
+  if (own) return d.add(uint8_t(ModalKind::settings)).add(page).add(*own).h;
   d.add(changes);
   // The settings' voice page shows my level as lit bars, its hint and whether I talk.
-  if (const auto* settings = sh.modal ? sh.modal->as<Modal::Settings>() : nullptr;
-      settings && settings->page == kSettingsVoicePage) {
+  if (settings && page == kSettingsVoicePage) {
     const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
     d.add(int(std::round(20 * level))).add(level < 0.02f).add(k.media.speaking);
   }
   return d.h;
 }
 
-std::optional<uint64_t> dialog_store_share(const Shell&, const Core&, uint64_t changes) {
+std::optional<uint64_t> dialog_store_share(const Shell&, const Core& k, uint64_t changes) {
+  const Store& s = *k.store;
+  ui::Digest d;
+  const Dialog kind = dialog_of(s);
+  d.add(uint8_t(kind)).add(s.english);
+  switch (kind) {
+    case Dialog::verify: {
+      const account::AccountState& a = s.account;
+      d.add(a.verification_starting);
+      add_optional(d, a.verification_state);
+      d.add(a.account.has_value());
+      if (a.account) {
+        const records::Verify& v = a.account->verify;
+        d.add(v.overdue).add(std::string_view(v.state)).add(v.grace_until.has_value()).add(v.grace_until.value_or(0));
+      }
+      return d.h;
+    }
+    case Dialog::invite:
+      add_optional(d, s.invite_preview->title);
+      return d.h;
+    // The notice and the report dialogs are other modules' views: every change.
+    default: return d.add(changes).h;
+  }
+}
+
+std::optional<uint64_t> code_share_store_share(const Shell&, const Core&, uint64_t changes) {
   return ui::Digest{}.add(changes).h;
 }
 
@@ -1363,7 +1422,7 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
                           return overlay_hooks().code_share_dialog(s, w, c);
                         },
                         .shell_digest = code_share_shell_digest,
-                        .store_share = dialog_store_share});
+                        .store_share = code_share_store_share});
   // The stream's tile asks for its layer and picture in each root render's frame, and the frame
   // hooks drop what no render asked for: kept, it would lose the stream.
   v->pip = make({.open = [](const Shell&, const Store&) { return voice::voice_ui_state().pip_user.has_value(); },

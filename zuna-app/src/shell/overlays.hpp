@@ -17,10 +17,15 @@
 //   taken after each notify of Core, of the Shell and of the switcher's input while open; their
 //   reads of those are left out, so a Shell notify, a Store change or a caret blink that moves
 //   nothing they show keeps them. The modal, the dialog slot, code share and the report-app
-//   dialog follow Core by what they show of it (`modal_store_share` and its siblings): their
-//   trees read most of the Store, so any notify of Core counts as a change but the media
-//   poll's steps of the levels (up to 30 a second in a call), which only the settings' Voice
-//   page shows (its lit bars); and they follow the Shell by a
+//   dialog follow Core by what they show of it (`modal_store_share` and its siblings). Where a
+//   kind's every read of the Store is listed, that is its share: the settings' menu with their
+//   Sounds page (the sound preferences) or Connection page (the gateway's state and address,
+//   the online count, my id, a new version), the age prompt (its account's verification, the
+//   status, the start in flight) and the invite dialog (its title), each with the language, so
+//   a message, someone typing or a presence elsewhere renders none of them. The other kinds
+//   read too much of the Store to list (other modules' pages): any notify of Core counts as a
+//   change for them but the media poll's steps of the levels (up to 30 a second in a call),
+//   which only the settings' Voice page shows (its lit bars); and they follow the Shell by a
 //   digest of what they show of it and of the per-thread view records whose changes notify the
 //   Shell (`modal_shell_digest` and its siblings), taken after each notify of the Shell: the
 //   Shell is notified by nearly everything (any UI action, a landed picture, the video pump
@@ -215,6 +220,7 @@ std::optional<uint64_t> report_app_shell_digest(const Shell& sh, const Store& s,
 // count of notifies that changed more than the media levels (exposed for tests).
 std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes);
 std::optional<uint64_t> dialog_store_share(const Shell& sh, const Core& k, uint64_t changes);
+std::optional<uint64_t> code_share_store_share(const Shell& sh, const Core& k, uint64_t changes);
 std::optional<uint64_t> report_app_store_share(const Shell& sh, const Core& k, uint64_t changes);
 // The media snapshot less what moves with each step of the poll (the levels, who talks, the
 // round trip).

@@ -1,5 +1,9 @@
 #include "zuna-app/src/shell/root_follow.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "zuna-app/src/conta/birth_date_form.hpp"
 #include "zuna-app/src/media_steps.hpp"
 #include "zuna-app/src/onboarding.hpp"
 #include "zuna-app/src/shell/account_inputs.hpp"
@@ -38,12 +42,55 @@ uint64_t root_digest(const Shell& sh, const Store& s) {
   return d.h;
 }
 
+bool gated(const Shell& sh, const Store& s) { return s.account_restriction() != 255 || onboarding::shows(sh, s); }
+
+uint64_t gate_digest(const Shell& sh, const Core& k) {
+  const Store& s = *k.store;
+  const account::AccountState& a = s.account;
+  ui::Digest d;
+  d.add(s.english).add(s.imported_name.has_value()).add(s.imported_name.value_or(""));
+  d.add(s.apps.code_share.has_value());
+  // The account screen: the restriction's words, the sign-in code and its state, the set-up
+  // form's checks.
+  d.add(a.restriction.has_value());
+  if (a.restriction) {
+    d.add(std::string_view(a.restriction->code)).add(a.restriction->until.value_or(-1));
+    d.add(a.restriction->motivo.has_value()).add(a.restriction->motivo.value_or(""));
+  }
+  d.add(a.signing_in).add(a.user_code.value_or("-")).add(a.user_code.has_value());
+  d.add(a.sign_in_error.has_value()).add(a.sign_in_error.value_or(""));
+  d.add(a.username_check.has_value()).add(a.username_check.value_or("")).add(a.form_submitting);
+  d.add(a.form_error.has_value());
+  if (a.form_error) d.add(std::string_view(a.form_error->field)).add(std::string_view(a.form_error->code));
+  d.add(conta::needs_birth_date(s));
+  // The onboarding's voice step: its meter's lit bars, whether I talk, a blocked microphone and
+  // whether I was heard.
+  if (onboarding::shows(sh, s) && sh.onboarding_step != 1) {
+    const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
+    d.add(int(std::ceil(level * 24))).add(k.media.speaking).add(k.media.audio_error.has_value());
+    d.add(heard_flag());
+  }
+  return d.h;
+}
+
+namespace {
+
+// The root's digest, and behind a gate the gate's share too.
+uint64_t watched_digest(const Shell& sh, const Core& k) {
+  ui::Digest d;
+  d.add(root_digest(sh, *k.store));
+  if (gated(sh, *k.store)) d.add(gate_digest(sh, k));
+  return d.h;
+}
+
+}  // namespace
+
 gui::Entity<RootWatch> RootWatch::create(gui::Entity<Shell> shell, gui::Entity<Core> core, gui::App& app) {
   auto e = app.new_entity<RootWatch>();
   e.update(app, [&](RootWatch& v, gui::Context<RootWatch>& cx) {
     v.shell_ = shell.downgrade();
     v.core_ = core.downgrade();
-    v.last_ = root_digest(shell.peek(), *core.peek().store);
+    v.last_ = watched_digest(shell.peek(), core.peek());
     v.core_calls_ = core_notify_calls(app, core.id());
     v.on_core_ = cx.observe(core, [](RootWatch& w, gui::Context<RootWatch>& c) {
       auto sh = w.shell_.upgrade();
@@ -51,10 +98,12 @@ gui::Entity<RootWatch> RootWatch::create(gui::Entity<Shell> shell, gui::Entity<C
       if (!sh || !k) return;
       ++w.core_notifies;
       gui::App& app = c.app();
-      // A step of the levels alone (up to 30 a second in a call) moves nothing the root shows.
-      if (media_step_alone(app, k->id(), w.core_calls_)) return;
+      // A step of the levels alone (up to 30 a second in a call) moves nothing the root shows
+      // but the onboarding's meter.
+      const bool step = media_step_alone(app, k->id(), w.core_calls_);
       Store& s = *k->peek().store;
-      if (const auto& take = routes().take_voice_step_request; take && take(s)) {
+      if (step && !(onboarding::shows(sh->peek(), s) && sh->peek().onboarding_step != 1)) return;
+      if (const auto& take = routes().take_voice_step_request; !step && take && take(s)) {
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) {
           k->update(app, [&](Core& core, gui::Context<Core>& kcx) {
             onboarding::jump_to_voice_step(shell, *core.store);
@@ -63,7 +112,7 @@ gui::Entity<RootWatch> RootWatch::create(gui::Entity<Shell> shell, gui::Entity<C
           scx.notify();
         });
       }
-      const uint64_t d = root_digest(sh->peek(), s);
+      const uint64_t d = watched_digest(sh->peek(), k->peek());
       if (w.last_ == d) return;
       w.last_ = d;
       ++w.moves;

@@ -11,10 +11,14 @@
 //   onboarding shows), the place, the language, the gateway's address, the verification banner,
 //   the rail's community ids (the corner masks), the requests the root serves (a view request,
 //   the apps directory's, the pet prompt), the voice room the room chat input follows (its
-//   status text and latest message) and whether each overlay is open. Behind a gate the root
-//   reads Core tracked as before.
-// - The onboarding's voice step request is a one-shot flag a Store change raises: the watch
-//   takes it after each notify of Core, so it is acted on even when no frame follows.
+//   status text and latest message) and whether each overlay is open. Behind a gate (the
+//   account screen, the onboarding) it also takes the gate's share (`gate_digest`: the language,
+//   the imported name, the restriction, the sign-in code and its state, the set-up form's
+//   checks, and on the onboarding's voice step the meter's lit bars and the heard mark), and the
+//   root peeks Core there too: a Core change the gate does not show renders no root.
+// - The onboarding's voice step request is a one-shot flag a Store change raises: the watch,
+//   made with the first frame (behind a gate too), takes it after each notify of Core, so it is
+//   acted on even when no frame follows; it is taken nowhere else.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +49,9 @@ class RootWatch {
 
 // What the root's own render takes of the Store (exposed for tests).
 uint64_t root_digest(const Shell& sh, const Store& s);
+// Whether the account screen or the onboarding shows, and what they take of Core then.
+bool gated(const Shell& sh, const Store& s);
+uint64_t gate_digest(const Shell& sh, const Core& k);
 
 // The Shell's root watch, made on first use (on the first frame past the gates).
 gui::Entity<RootWatch> root_watch(Shell& sh, gui::Context<Shell>& cx);

@@ -159,11 +159,11 @@ void seen_whats_new() {
 }  // namespace
 
 gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
-  // Behind a gate the root reads Core tracked; past them its reads of Core are left to the root
-  // watch's digest of what it takes of the Store (shell/root_follow.hpp), so a change only a
-  // kept view could show builds no frame. The other reads are handed on.
+  // The root's reads of Core are left to the root watch's digest of what it takes of the Store,
+  // with the gate's share behind a gate (shell/root_follow.hpp), so a change only a kept view
+  // could show builds no frame. The other reads are handed on.
   gui::App& app = cx.app();
-  auto render_root = [&](bool& gated) -> gui::AnyElement {
+  auto render_root = [&]() -> gui::AnyElement {
     // The root's duties around its render: the frame mark, the animation frame, the probe.
     perf::mark_frame_start(cx.app());
     ui::begin_animation_frame();
@@ -172,11 +172,9 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
 
     if (r.video_begin_frame) r.video_begin_frame(w, app);
 
-    // The store-driven jump to the voice step, before the gates. Core is updated (and notified)
-    // only when the request was there: a notify on every frame would render for ever.
-    if (r.take_voice_step_request && r.take_voice_step_request(*core_.read(cx).store)) {
-      with_store(*this, app, [&](Store& s) { onboarding::jump_to_voice_step(*this, s); });
-    }
+    // The root watch takes the onboarding's voice step request after each notify of Core, the
+    // gates' frames included.
+    (void)shell::root_watch(*this, cx);
     const Core& k = core_.read(cx);
     const Store& s = *k.store;
     // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
@@ -184,7 +182,6 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     // On the Store's clock, as the app's timers are: a failure's pause ends by both at once.
     if (!photos) photos = std::make_shared<images::Cache>(s.runtime(), s.clock_handle());
     photos->release_retired(w);
-    shell::serve_avatar_photos(app, s.gateway_url, photos, cx.weak_entity());
     // A pending code-share prompt and a what's-new note cover the page as a modal does.
     const bool covered = s.apps.code_share.has_value() || modal.has_value() || switcher_open ||
                          (r.miniapp_overlay_open && r.miniapp_overlay_open(app)) ||
@@ -219,7 +216,6 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
       body.child(onboarding::screen(*this, k, w, cx));
       return finish(std::move(body));
     }
-    gated = false;
 
     // The editor bridge asked for the user's sites: the apps modal at its sites tab, only over the
     // normal shell (opening it clears the request, so a gate shown first keeps it for later).
@@ -245,25 +241,23 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
       for (auto& o : r.overlays(*this, w, cx)) body.child(std::move(o));
     return finish(std::move(body));
   };
-  bool gated = true;
   std::unordered_set<gui::EntityId> reads;
   auto* outer = app.swap_read_tracker(&reads);
-  gui::AnyElement out = render_root(gated);
+  gui::AnyElement out = render_root();
   app.swap_read_tracker(outer);
+  // Behind the gates too: the watch follows what the gate shows of Core.
   const gui::EntityId core_id = core_.id();
   for (gui::EntityId id : reads)
-    if (gated || id != core_id) app.record_read(id);
-  if (!gated) {
-    (void)shell::root_watch(*this, cx).read(app);
-    // Pictures the views of this frame asked for are fetched at its end, not at the next
-    // root render, which a kept page may never bring.
-    w.on_next_frame([weak = cx.weak_entity()](gui::Window&, gui::App& a) {
-      weak.update(a, [](Shell& sh, gui::Context<Shell>& c) {
-        if (const auto& photos = sh.root.avatar_cache.cache)
-          shell::serve_avatar_photos(c.app(), sh.core().peek().store->gateway_url, photos, c.weak_entity());
-      });
+    if (id != core_id) app.record_read(id);
+  (void)shell::root_watch(*this, cx).read(app);
+  // Pictures the views of this frame asked for are fetched once, at its end: at the next root
+  // render a kept page may never bring, they would wait.
+  w.on_next_frame([weak = cx.weak_entity()](gui::Window&, gui::App& a) {
+    weak.update(a, [](Shell& sh, gui::Context<Shell>& c) {
+      if (const auto& photos = sh.root.avatar_cache.cache)
+        shell::serve_avatar_photos(c.app(), sh.core().peek().store->gateway_url, photos, c.weak_entity());
     });
-  }
+  });
   return out;
 }
 
