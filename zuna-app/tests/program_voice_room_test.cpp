@@ -993,7 +993,11 @@ TEST_F(VoiceRoomProgram, TheFocusPanelsRunningSecondRendersItsClockNotThePage) {
 // anew during the wait (someone joining: its label counts heads), the one left to wake.
 TEST_F(VoiceRoomProgram, AWatchedScreenThatNeverComesOffersTheRetryOnAKeptPage) {
   join_room();
-  const std::vector<std::string> others = quiet_room();
+  // A remote screen's last frame outlives its program in the process (a test before this one in
+  // the same process may have shown one): sharers with none.
+  std::vector<std::string> others;
+  for (const auto& id : quiet_room())
+    if (!store().engine().shared()->video.remote_frame(id, video::VideoSource::screen)) others.push_back(id);
   ASSERT_GE(others.size(), 2u);
   for (const bool someone_joins : {false, true}) {
     SCOPED_TRACE(someone_joins ? "someone joins during the wait" : "a quiet room");
