@@ -90,14 +90,18 @@ std::unique_ptr<demo::Demo> room_of_25() {
   return d;
 }
 
-// Six speakers whose levels move with the frame number.
-void move_levels(demo::Demo& d, int frame) {
+// Six speakers whose levels move with the frame number, in the engine's snapshot.
+void set_speaker_levels(demo::Demo& d, int frame) {
   std::vector<audio::PeerLevel> peers;
   const char* speakers[] = {"u-001", "u-p1", "u-p2", "u-p3", "u-p4", "u-p5"};
   for (int k = 0; k < 6; ++k)
     peers.push_back({speakers[k], 0.3f + 0.3f * std::sin(float(frame + 7 * k) * 0.4f), 0, true, true});
-  const auto& engine = d.store().engine();
-  fake::set_levels(engine, std::move(peers), 0.5f, true);
+  fake::set_levels(d.store().engine(), std::move(peers), 0.5f, true);
+}
+
+// The levels moved, and Core notified at once (not through the media poll).
+void move_levels(demo::Demo& d, int frame) {
+  set_speaker_levels(d, frame);
   d.core.update(d.app, [](Core& k, gui::Context<Core>& cx) {
     k.media = k.store->engine().snapshot();
     cx.notify();
@@ -434,6 +438,39 @@ void BM_VoiceRoomLevelWithPartOpen(benchmark::State& state) {
   video::reset_tile_state();
 }
 BENCHMARK(BM_VoiceRoomLevelWithPartOpen)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// A level step as the program's media poll brings it (the engine's new snapshot, then the
+// poll's notify of Core at its 33 ms step): arg 0 nothing open over the grid, 1 the poll
+// composer open. The speakers' tiles render; the page should not
+// (`--toggle-collect='*one_polled_level_step*'`).
+[[gnu::noinline]] void one_polled_level_step(demo::Demo& d, int frame) {
+  set_speaker_levels(d, frame);
+  d.app.advance_clock(kMediaPollStep);
+  d.pump();
+  d.window->draw_if_needed();
+}
+
+void BM_VoiceRoomPolledLevelStep(benchmark::State& state) {
+  auto d = room_of_25();
+  if (state.range(0) == 1) d->update([](Store& s) { s.live.poll_composer_open = true; });
+  d->advance(std::chrono::milliseconds(1500));
+  int frame = 0;
+  for (; frame < 12; ++frame) one_polled_level_step(*d, frame);
+  const uint64_t pages = voice::room_view_renders(d->app).page, walks = voice::room_view_renders(d->app).store_walks;
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    one_polled_level_step(*d, frame++);
+    ++steps;
+  }
+  state.counters["room_renders_per_step"] = steps ? double(voice::room_view_renders(d->app).page - pages) / double(steps) : 0;
+  // Walks of what the page shows of the Store: a step that moved only the levels takes none.
+  state.counters["store_walks_per_step"] =
+      steps ? double(voice::room_view_renders(d->app).store_walks - walks) / double(steps) : 0;
+  d.reset();
+  voice::reset_voice_ui();
+  video::reset_tile_state();
+}
+BENCHMARK(BM_VoiceRoomPolledLevelStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_VoiceRoomFrame(benchmark::State& state) { room_frames(state, 320, 200, 16); }
 BENCHMARK(BM_VoiceRoomFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);

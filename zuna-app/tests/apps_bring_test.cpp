@@ -14,6 +14,7 @@
 
 #include "gui/src/url_capture.hpp"
 #include "tools/fake-backend/src/fake_backend.hpp"
+#include "zuna-app/src/apps/apps_digest.hpp"
 #include "zuna-app/src/apps/bring.hpp"
 #include "zuna-app/src/apps/directory.hpp"
 #include "zuna-app/src/apps/highlights.hpp"
@@ -500,6 +501,40 @@ TEST(AppsImages, LabelsBlockingAndFraming) {
   d.window->click("mu-a1-icone");
   EXPECT_EQ(asked, 1);
   apps::app_image_chooser() = {};
+}
+
+// An app image's framing editor closes with its section, or when another app's section takes its
+// place: left open, it came back open with the section, and its key kept the apps modal reading
+// the Shell tracked for as long as the program ran. Another place's editor is not the modal's.
+TEST(AppsImages, TheFramingEditorClosesWithItsSection) {
+  Demo d;
+  enquadrar::clear_for_tests();
+  d.update([](Store& s) { s.apps.mine = std::vector<records::MyApp>{owned_app("a1"), owned_app("a2")}; });
+  images_view(d);
+  d.window->click("mm-a1");
+  redraw(d);
+  ASSERT_TRUE(has(d, "mimg-a1"));
+  enquadrar::set_active_target(enquadrar::AppImage{"a1", "capa"});
+  d.window->click("mm-a2");
+  redraw(d);
+  ASSERT_TRUE(has(d, "mimg-a2"));
+  EXPECT_EQ(enquadrar::active_target_key(), std::nullopt) << "a1's editor outlived its section";
+  enquadrar::set_active_target(enquadrar::AppImage{"a2", "icone"});
+  d.window->click("mm-a2");
+  redraw(d);
+  EXPECT_FALSE(has(d, "mimg-a2"));
+  EXPECT_EQ(enquadrar::active_target_key(), std::nullopt) << "a2's editor outlived its section";
+
+  enquadrar::set_active_target(enquadrar::MyPhoto{});
+  d.window->click("mm-a1");
+  redraw(d);
+  EXPECT_EQ(enquadrar::active_target_key(), std::optional<std::string>("minha-foto")) << "another place's editor closed";
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Apps{}, d.window->window(), cx); });
+  EXPECT_TRUE(apps::apps_shell_digest(d.shell.read(d.app), d.store(), d.app))
+      << "the apps modal reads the Shell tracked for an editor it does not show";
+  enquadrar::set_active_target(enquadrar::AppImage{"a1", "capa"});
+  EXPECT_FALSE(apps::apps_shell_digest(d.shell.read(d.app), d.store(), d.app)) << "its own open editor is not read tracked";
+  enquadrar::clear_for_tests();
 }
 
 struct Uploads {

@@ -12,6 +12,7 @@
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/webview/slots.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-app/tools/demo-media/scripted_room.hpp"
@@ -130,9 +131,18 @@ TEST_F(IdleRoomApp, AnOpenAppOnTheStageDrawsNothingOfItsOwn) {
   });
   advance(1500ms);
   ASSERT_TRUE(shows("ra-host"));
-  // Past the slot's load grace and the web view helper's start, whichever way it went.
+  // Past the slot's load grace and the web view helper's start.
   (void)run(7s);
-  SCOPED_TRACE(shows("ra-slot") ? "the stage holds the web view's slot" : "the stage shows why the web view is not there");
+  // The stage is idle only with the app's web view in its slot: without it the stage shows a
+  // still notice, and the test would prove nothing of the view's reports.
+  const std::string slot = std::string(webview::kRoomSlotPrefix) + room;
+  if (!webview::slot_registry().slots.contains(slot)) {
+    const auto parent = webview::parent_window_id(*main);
+    GTEST_SKIP() << "the app's web view did not open: "
+                 << (!parent ? "the window gives the view no X11 parent (" + parent.error() + ")"
+                             : std::string("the web view program could not start"));
+  }
+  ASSERT_TRUE(shows("ra-slot")) << "the stage does not hold the opened web view's slot";
   const gui::Bounds stage = win().bounds_of("ra-host");
   const float scale = main->scale_factor();
   const QRect stage_px(int(stage.origin.x * scale), int(stage.origin.y * scale), int(stage.size.width * scale),
@@ -150,6 +160,7 @@ TEST_F(IdleRoomApp, AnOpenAppOnTheStageDrawsNothingOfItsOwn) {
     if (main->frame_count() == f0) continue;
     for (const QRect& r : main->last_damage()) EXPECT_FALSE(r.intersects(stage_px)) << "a frame repainted the stage";
   }
+  EXPECT_TRUE(webview::slot_registry().slots.contains(slot)) << "the web view closed while the stage was idle";
   // The clock's four seconds, and now and then a late answer of the backend's that moves nothing.
   EXPECT_LE(frames, 6u) << "more than the clock's seconds";
   EXPECT_EQ(paint_frames, 0u);

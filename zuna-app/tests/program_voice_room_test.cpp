@@ -20,6 +20,7 @@
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
+#include "zuna-app/src/voice/poll_card.hpp"
 #include "zuna-app/src/voice/side_panel.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
@@ -993,7 +994,11 @@ TEST_F(VoiceRoomProgram, TheFocusPanelsRunningSecondRendersItsClockNotThePage) {
 // anew during the wait (someone joining: its label counts heads), the one left to wake.
 TEST_F(VoiceRoomProgram, AWatchedScreenThatNeverComesOffersTheRetryOnAKeptPage) {
   join_room();
-  const std::vector<std::string> others = quiet_room();
+  // A remote screen's last frame outlives its program in the process (a test before this one in
+  // the same process may have shown one): sharers with none.
+  std::vector<std::string> others;
+  for (const auto& id : quiet_room())
+    if (!store().engine().shared()->video.remote_frame(id, video::VideoSource::screen)) others.push_back(id);
   ASSERT_GE(others.size(), 2u);
   for (const bool someone_joins : {false, true}) {
     SCOPED_TRACE(someone_joins ? "someone joins during the wait" : "a quiet room");
@@ -1426,6 +1431,95 @@ TEST_F(VoiceRoomProgram, ARunningFocusChipRendersTheChipsAtItsStepsAlone) {
   EXPECT_LE(after.chips, before.chips + 7) << "the chips rendered with the room's frames";
   EXPECT_GE(after.chips, before.chips + 3) << "the chips did not step";
   EXPECT_LE(after.page, before.page + 1);
+}
+
+// The poll composer open over the grid: a level renders the speaker's tile and a typed character
+// the question's input, never the page; what the composer shows of the Store (an error) and, once
+// it closes, what the poll card shows (a new vote's total) do render it.
+TEST_F(VoiceRoomProgram, ThePollComposerKeepsThePageThroughLevelsAndTyping) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  const std::string speaker = others[0];
+  auto page = [&] { return voice::room_view_renders(app).page; };
+  may_start_polls();
+  menu_row("mm-poll")();
+  advance(700ms);
+  ASSERT_TRUE(shows("poll-composer"));
+
+  uint64_t n = page();
+  const uint64_t tile = tile_renders_of(speaker);
+  for (int i = 0; i < 5; ++i) speak(others, speaker, 0.3f + 0.1f * float(i));
+  speak(others, "", 0);
+  EXPECT_GT(tile_renders_of(speaker), tile) << "the speaker's tile did not follow the level";
+  // A notify of Core from the engine's threads may land among the steps.
+  EXPECT_LE(page(), n + 1) << "levels rendered the room page under the poll composer";
+
+  win().click("poll-q");
+  advance(100ms);
+  n = page();
+  win().type("Qual sala?");
+  advance(100ms);
+  EXPECT_TRUE(shows_text("Qual sala?")) << "the typed question is not drawn";
+  EXPECT_EQ(page(), n) << "typing in the poll composer rendered the room page";
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> shown;
+  };
+  const std::string question = "Pizza ou açaí?";
+  auto poll = [&](int total) {
+    return R"({"t":"poll","poll":{"id":"p-1","room":")" + room + R"(","by":")" + others[1] + R"(","question":")" +
+           question + R"(","options":["Pizza","Açaí"],"counts":[)" + std::to_string(total) + R"(,0],"total":)" +
+           std::to_string(total) + R"(,"open":true}})";
+  };
+  const Case cases[] = {
+      {"the server refusing the poll",
+       [&] { update([](Store& s) { s.handle_frame(boost::json::parse(R"({"t":"poll:error","reason":"invalid"})")); }); },
+       [&] { return shows("poll-error"); }},
+      {"the composer closed", [&] { win().click("poll-cancel"); }, [&] { return !shows("poll-composer"); }},
+      {"someone's poll", [&] { update([&](Store& s) { s.handle_frame(boost::json::parse(poll(1))); }); },
+       [&] { return shows_text(question) && shows_text(voice::poll_footer(1, false)); }},
+      {"a vote on it", [&] { update([&](Store& s) { s.handle_frame(boost::json::parse(poll(2))); }); },
+       [&] { return shows_text(voice::poll_footer(2, false)); }},
+  };
+  for (const Case& c : cases) {
+    n = page();
+    c.change();
+    advance(300ms);
+    EXPECT_GT(page(), n) << c.what << " left the page stale";
+    EXPECT_TRUE(c.shown()) << c.what << " is not shown";
+  }
+}
+
+// What the page shows of the Store is walked once per change of the Store: the levels' steps
+// (the media poll's, up to 30 a second) walk nothing, a notify of Core that changed the Store one
+// walk, however the page renders for it.
+TEST_F(VoiceRoomProgram, TheRoomsStoreShareIsWalkedOncePerChange) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 3u);
+  auto walks = [&] { return voice::room_view_renders(app).store_walks; };
+  auto changes = [&] { return voice::room_view_renders(app).store_changes; };
+  const gui::EntityId view = voice::room_view_renders(app).view;
+  uint64_t w = walks(), c = changes();
+  for (int i = 0; i < 10; ++i) speak(others, others[i % 2], 0.3f + 0.05f * float(i));
+  // About thirty steps; a notify of Core from the engine's threads may land among them.
+  EXPECT_LE(changes() - c, 2u) << "level steps counted as changes of the Store";
+  EXPECT_EQ(walks() - w, changes() - c) << "a level step walked the room's Store share";
+
+  w = walks(), c = changes();
+  const uint64_t pages = voice::room_view_renders(app).page;
+  update([](Store&) {});
+  update([&](Store& s) { s.frames.voice[room][others[2]].muted = true; });
+  advance(200ms);
+  update([&](Store& s) { s.frames.voice[room][others[2]].muted = false; });
+  advance(200ms);
+  EXPECT_GE(changes() - c, 3u);
+  EXPECT_EQ(walks() - w, changes() - c) << "a change walked more than once";
+  EXPECT_GE(voice::room_view_renders(app).page, pages + 2) << "the mute flag left the page stale";
+  EXPECT_EQ(voice::room_view_renders(app).view, view) << "the page was made anew: its counts start over";
 }
 
 // The empty room's "Called" mark lapses when the call-in may be asked again, on a kept page that

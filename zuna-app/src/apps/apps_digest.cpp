@@ -24,10 +24,14 @@ void add_list(ui::Digest& d, const std::optional<std::vector<std::string>>& list
 std::optional<uint64_t> apps_shell_digest(const Shell& sh, const Store& st, gui::App&) {
   const Modal::Apps* m = sh.modal ? sh.modal->as<Modal::Apps>() : nullptr;
   if (!m) return std::nullopt;
-  if (enquadrar::active_target_key()) return std::nullopt;
+  const AppsUi& ui = sh.apps_ui;
+  // A framing editor of the open images section is read tracked; one left open elsewhere is
+  // not this modal's to show.
+  if (const auto key = enquadrar::active_target_key();
+      key && ui.images_app && key->starts_with(enquadrar::crop_key(enquadrar::AppImage{*ui.images_app, ""})))
+    return std::nullopt;
   ui::Digest d;
   d.add(m->tab).add(sh.modal_openings);
-  const AppsUi& ui = sh.apps_ui;
   d.add(std::string_view(ui.last_search));
   add_list(d, ui.picked_sites);
   add_list(d, ui.picked_apps);

@@ -215,6 +215,9 @@ gui::AnyElement MyAppsList(Shell& sh, const std::vector<records::MyApp>& list, b
                         .child(ui::icon("image", ui::text_primary, 13))
                         .on_click(on_shell(cx, [id = m.id](Shell& sh2, gui::Window&, Cx& c) {
                           auto& open = sh2.apps_ui.images_app;
+                          // Left open, the section's editor came back open with it and kept
+                          // the modal reading the Shell tracked.
+                          if (open) close_app_framing(*open);
                           open = open == id ? std::nullopt : std::optional<std::string>(id);
                           shell::with_store(c.app(), sh2.core(), [](Store& st) { st.play_sfx(3); });
                           c.notify();

@@ -122,6 +122,12 @@ gui::AnyElement app_images_section(Shell& sh, const records::MyApp& a, gui::Wind
       .child(std::move(row));
 }
 
+void close_app_framing(const std::string& app) {
+  const std::optional<std::string> key = enquadrar::active_target_key();
+  const std::string prefix = enquadrar::crop_key(enquadrar::AppImage{app, ""});
+  if (key && key->starts_with(prefix)) enquadrar::set_active_target(enquadrar::AppImage{app, key->substr(prefix.size())});
+}
+
 void install_app_images() {
   enquadrar::app_media_apply() = [](Store& s, std::string_view app, std::string_view key, json::Framing f, bool send) {
     s.update_app_media(app, key, f, send);

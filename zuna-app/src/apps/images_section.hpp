@@ -49,6 +49,10 @@ void upload_picked_image(gui::App& app, gui::WeakEntity<Shell> view, std::string
 // The chooser the images section uses; empty: the desktop's (tests set their own).
 images::Chooser& app_image_chooser();
 
+// Closes the framing editor of one of `app`'s images when it is the open one (its section closes
+// or gives way to another app's); another place's editor stays open.
+void close_app_framing(const std::string& app);
+
 // Framing changes of app images reach the store (Store::update_app_media).
 void install_app_images();
 

@@ -142,7 +142,8 @@ template <class P>
 gui::AnyElement icon_canvas(gui::Hsla color, float s, P painter) {
   auto c = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                        [color, s, painter](gui::Bounds b, int&, gui::Window& w, gui::App&) { painter(w, b, color, s); });
-  return std::move(c).size(px(s)).flex_none();
+  // Its pixels follow its bounds alone: a view around it can be kept.
+  return std::move(c).still().size(px(s)).flex_none();
 }
 }  // namespace
 

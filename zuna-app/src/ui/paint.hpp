@@ -34,7 +34,8 @@ std::vector<IconStroke> pin_paths(gui::Point origin, float s);
 void paint_clock(gui::Window& w, gui::Bounds b, gui::Hsla color, float s);
 void paint_add_reaction(gui::Window& w, gui::Bounds b, gui::Hsla color, float s);
 void paint_pin(gui::Window& w, gui::Bounds b, gui::Hsla color, float s);
-// s x s canvas elements carrying those painters.
+// s x s canvas elements carrying those painters, declared still (their pixels follow their
+// bounds alone), so the view around one is kept between the frames it does not change.
 gui::AnyElement clock_icon(gui::Hsla color, float s);
 gui::AnyElement add_reaction_icon(gui::Hsla color, float s);
 gui::AnyElement pin_icon(gui::Hsla color, float s);

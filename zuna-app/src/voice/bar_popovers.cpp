@@ -44,15 +44,6 @@ void with_store(gui::App& app, const gui::WeakEntity<Core>& core, F&& f) {
 
 gui::Svg row_icon(std::string_view name) { return ui::icon(name, ui::white_a(0.86f), 18); }
 
-// The reactions row's drawn icon, declared still (its pixels follow its bounds alone), so the
-// room page around the open menu is kept between the frames it does not change.
-gui::AnyElement reactions_row_icon() {
-  const gui::Hsla c = ui::white_a(0.86f);
-  return gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                     [c](gui::Bounds b, int&, gui::Window& w, gui::App&) { ui::paint_add_reaction(w, b, c, 18); })
-      .still().size(gui::px(18)).flex_none();
-}
-
 }  // namespace
 
 gui::Div menu_item(std::string id, gui::AnyElement icon, std::string label, bool dot) {
@@ -207,7 +198,7 @@ gui::Div more_menu_rows(Shell& shell, const Store& s, const std::string& room, c
   auto weak = core.downgrade();
   auto v = with_voice_ui([](VoiceUiState& u) { return std::pair{u.side_panel_open, u.side_panel_tab}; });
   auto rows = gui::div().flex().flex_col();
-  rows.child(menu_item("mm-react", reactions_row_icon(), en ? "Reactions" : "Reações", false)
+  rows.child(menu_item("mm-react", ui::add_reaction_icon(ui::white_a(0.86f), 18), en ? "Reactions" : "Reações", false)
                  .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                    with_voice_ui([](VoiceUiState& u) {
                      u.more_menu_open = false;

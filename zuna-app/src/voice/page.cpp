@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "zuna-app/src/media_steps.hpp"
 #include "zuna-app/src/pages/digest.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/actions.hpp"
@@ -15,6 +16,7 @@
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/digest_memo.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/icon_label_button.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -48,6 +50,7 @@
 #include "zuna-app/src/voice/widgets.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/voz.hpp"
+#include "zuna-core/src/store/voz_calls.hpp"
 #include "zuna-core/src/texts/voice.hpp"
 
 namespace zuna::voice {
@@ -57,8 +60,6 @@ namespace {
 constexpr uint32_t kLime = 0xDBFF5A, kRed = 0xFC4F48, kText = 0xF3F2EF;
 constexpr float kGap = 14;
 constexpr float kOverlayWidth = 340;  // the poll card and composer column
-// How long the store holds a room's call-in as recent (its call-in gap): the "Called" mark's life.
-constexpr auto kCalledMarkLasts = std::chrono::seconds(600);
 
 gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
 
@@ -298,14 +299,6 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
   return wrap;
 }
 
-// The focus chip's clock, declared still (its pixels follow its bounds alone): an ordinary
-// canvas rendered the chips with every frame the room built while a session ran.
-gui::AnyElement focus_clock_icon(gui::Hsla c, float size) {
-  return gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                     [c, size](gui::Bounds b, int&, gui::Window& w, gui::App&) { ui::paint_clock(w, b, c, size); })
-      .still().size(gui::px(size)).flex_none();
-}
-
 gui::AnyElement header_chips(const Core& k, const VoiceRoomProps& p, bool in_room, bool narrow, gui::App& app,
                              const gui::Entity<Core>& core) {
   const Store& s = *k.store;
@@ -377,7 +370,7 @@ gui::AnyElement header_chips(const Core& k, const VoiceRoomProps& p, bool in_roo
     row.child(gui::div().id("vr-focus").h(28).px(11).rounded_full().bg(ui::black_a(0.35f)).border_1()
                   .border_color(ui::white_a(0.14f)).flex().flex_row().items_center().gap(7).text_size(12.5f)
                   .font_weight(500).text_color(ui::white_a(0.78f))
-                  .child(focus_clock_icon(hex(kLime), 12))
+                  .child(ui::clock_icon(hex(kLime), 12))
                   .child(gui::div().flex().flex_col().gap(2)
                              .child(gui::div().flex().flex_row().gap(4)
                                         .child(steady_time_text(std::string(buf), 12.5f, 600).font_weight(600).text_color(hex(kLime)))
@@ -787,8 +780,12 @@ struct OpenParts {
   std::map<std::string, gui::Instant> screen_waits;
 };
 
-void fold_open_parts(ui::Digest& d, const Store& s, const VoiceRoomProps& p, const OpenParts& open) {
+void fold_open_flags(ui::Digest& d, const OpenParts& open) {
   d.add(open.mic).add(open.reactions).add(open.more).add(open.lock).add(open.picker).add(open.radio);
+}
+
+void fold_open_parts(ui::Digest& d, const Store& s, const VoiceRoomProps& p, const OpenParts& open) {
+  fold_open_flags(d, open);
   if (open.mic) d.add(uint8_t(s.prefs.noise)).add(s.prefs.push_to_talk);
   if (open.reactions) {
     // The cheers grey out until the bucket refills; the page wakes itself at the refill.
@@ -830,15 +827,8 @@ void fold_open_parts(ui::Digest& d, const Store& s, const VoiceRoomProps& p, con
   }
 }
 
-// What the page itself shows of the Store and the media snapshot, its nested views' share left
-// to them (the tiles, the chips, the mic's glow, the focus countdown, the screens' pictures, an
-// app's stage, the apps panel, the room chat), the open parts' share included; none while the
-// poll composer is open, so it renders on every notify of Core then. The people come in the
-// order the page lays their tiles in (by arrival): a level or who speaks is the tiles' alone.
-std::optional<uint64_t> room_store_digest(const Core& k, const VoiceRoomProps& p, bool reduced_motion) {
-  if (detail::voice_ui_borrowed()) return std::nullopt;
-  const Store& s = *k.store;
-  const OpenParts open = with_voice_ui([](VoiceUiState& v) {
+OpenParts open_parts() {
+  return with_voice_ui([](VoiceUiState& v) {
     OpenParts out;
     out.mic = v.mic_popover_open;
     out.reactions = v.reactions_popover_open;
@@ -852,6 +842,39 @@ std::optional<uint64_t> room_store_digest(const Core& k, const VoiceRoomProps& p
       if (auto it = v.screen_wait_started.find(user); it != v.screen_wait_started.end()) out.screen_waits.emplace(user, it->second);
     return out;
   });
+}
+
+// What the Store's share below reads besides the Store, which moves `changes` (each notify of
+// Core but the media poll's step alone): the open parts, the room chat's seen mark, the clock's
+// marks (the call-in's, the cheers' refill), the media snapshot's notices and reduced motion.
+uint64_t room_store_key(const Core& k, const VoiceRoomProps& p, bool reduced_motion, const OpenParts& open,
+                        uint64_t changes) {
+  const Store& s = *k.store;
+  ui::Digest d;
+  d.add(changes).add(reduced_motion);
+  pages::fold(d, k.media.audio_error);
+  pages::fold(d, k.media.mic_elsewhere);
+  fold_open_flags(d, open);
+  pages::fold(d, open.theater);
+  d.add(open.watched.size());
+  for (const auto& user : open.watched) d.add(user);
+  for (const auto& [user, at] : open.screen_waits) d.add(user).add(at.time_since_epoch().count());
+  d.add(with_voice_ui([&](VoiceUiState& v) {
+    const auto it = v.room_chat_seen_at.find(p.id);
+    return it == v.room_chat_seen_at.end() ? int64_t(-1) : it->second;
+  }));
+  d.add(s.room_call_recent(p.id));
+  if (open.reactions) d.add(cheers_ready(s.live, s.clock().now()));
+  return d.h;
+}
+
+// What the page itself shows of the Store and the media snapshot, its nested views' share left
+// to them (the tiles, the chips, the mic's glow, the focus countdown, the screens' pictures, an
+// app's stage, the apps panel, the room chat), the open parts' share included, the poll
+// composer's too (its inputs are views of their own). The people come in the order the page
+// lays their tiles in (by arrival): a level or who speaks is the tiles' alone.
+uint64_t room_store_digest(const Core& k, const VoiceRoomProps& p, bool reduced_motion, const OpenParts& open) {
+  const Store& s = *k.store;
   const std::string me = s.my_id();
   const bool in_room = s.voice_session && s.voice_session->channel == p.id;
   const Participants people = s.room_participants(p.id);
@@ -890,7 +913,13 @@ std::optional<uint64_t> room_store_digest(const Core& k, const VoiceRoomProps& p
     }
   }
   if (in_room) {
-    if (s.live.poll_composer_open) return std::nullopt;
+    // The poll composer: its rows' box is named by the room's poll count; its error.
+    d.add(s.live.poll_composer_open);
+    if (s.live.poll_composer_open) {
+      const auto polls = s.live.live_polls.find(p.id);
+      d.add(polls == s.live.live_polls.end() ? size_t(0) : polls->second.size());
+      pages::fold(d, s.live.poll_error);
+    }
     fold_open_parts(d, s, p, open);
     // The poll card: the poll as it reads, whether I may end it, the last error.
     const store::LivePoll* poll = s.room_poll(p.id);
@@ -944,6 +973,7 @@ class RoomPageView {
                                           gui::App& app) {
     auto view = app.new_entity<RoomPageView>(shell.downgrade(), std::move(core), std::move(props));
     view.update(app, [&](RoomPageView& v, gui::Context<RoomPageView>& cx) {
+      v.core_calls_ = core_notify_calls(app, v.core_.id());
       v.on_shell_ = cx.observe(shell, [](RoomPageView& r, gui::Context<RoomPageView>& c) { r.follow_shell(c); });
       v.on_core_ = cx.observe(v.core_, [](RoomPageView& r, gui::Context<RoomPageView>& c) { r.follow_core(c); });
     });
@@ -973,16 +1003,24 @@ class RoomPageView {
     gui::AnyElement out =
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) { return VoiceRoomPage::render(shell, props_, w, scx, &notes); });
     app.swap_read_tracker(outer);
-    store_shown_ = room_store_digest(core_.peek(), props_, app.reduced_motion());
+    store_shown_ = store_digest(app);
     for (gui::EntityId id : reads)
       if (!store_shown_ || id != core_.id()) app.record_read(id);
     marks = std::move(notes.marks);
     wake_when_called_lapses(cx);
+    wake_when_screen_wait_ends(cx);
     std::erase_if(screens, [&](const auto& e) { return !notes.screens_shown.contains(e.first); });
     shown_ = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
+    if (shown_) {
+      // Taken afresh: the memo holds it until the Shell or the Store moves.
+      shell_memo_.key = shell_key();
+      shell_memo_.digest = *shown_;
+    }
     if (shown_ && before != shown_) shown_.reset();
     return out ? std::move(out) : gui::AnyElement(gui::div());
   }
+
+  uint64_t store_changes() const { return store_changes_; }
 
   const VoiceRoomProps& props() const { return props_; }
   const gui::Entity<Core>& core() const { return core_; }
@@ -995,11 +1033,33 @@ class RoomPageView {
   std::shared_ptr<const RoomMarks> marks;
 
  private:
+  // The Store's share of what the page shows, walked again only when the Store or what else it
+  // reads moved (`room_store_key`): a level step (up to 30 a second in a call) walks nothing.
+  std::optional<uint64_t> store_digest(gui::App& app) {
+    if (detail::voice_ui_borrowed()) return std::nullopt;
+    const Core& k = core_.peek();
+    const OpenParts open = open_parts();
+    const bool reduced = app.reduced_motion();
+    return store_memo_.get(room_store_key(k, props_, reduced, open, store_changes_), [&] {
+      ++room_view_counts(app).store_walks;
+      return room_store_digest(k, props_, reduced, open);
+    });
+  }
+
+  // The Shell's share, as of the Shell's notifies and the Store's changes (it reads the room's
+  // poll and my share): a level step takes it from the last one.
+  uint64_t shell_key() const { return ui::Digest{}.add(shell_changes_).add(store_changes_).h; }
+  std::optional<uint64_t> shell_digest(const Shell& sh) {
+    if (detail::voice_ui_borrowed()) return std::nullopt;
+    return shell_memo_.get(shell_key(), [&] { return *room_shell_digest(sh, *core_.peek().store, props_.id); });
+  }
+
   // A notify of the Shell renders the page only when what it shows of it moved.
   void follow_shell(gui::Context<RoomPageView>& cx) {
+    ++shell_changes_;
     auto sh = shell_.upgrade();
     if (!sh) return;
-    const auto d = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
+    const auto d = shell_digest(sh->peek());
     if (d && shown_ && *d == *shown_) return;
     shown_.reset();
     cx.notify();
@@ -1009,14 +1069,32 @@ class RoomPageView {
   // voice UI record, which a step changes before it notifies Core. While the digest does not
   // cover the page, its tracked read renders it.
   void follow_core(gui::Context<RoomPageView>& cx) {
+    if (!media_step_alone(cx.app(), core_.id(), core_calls_)) ++store_changes_;
     if (!store_shown_) return;
     auto sh = shell_.upgrade();
     if (!sh) return;
-    const auto d = room_store_digest(core_.peek(), props_, cx.app().reduced_motion());
-    const auto own = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
+    const auto d = store_digest(cx.app());
+    const auto own = shell_digest(sh->peek());
     if (d && *d == *store_shown_ && own && shown_ && *own == *shown_) return;
     store_shown_.reset();
     cx.notify();
+  }
+
+  // A watched screen that has not come shows a spinner and, past `kScreenWait`, the retry; no
+  // frame means no notify, so the kept page wakes itself at the soonest wait's end.
+  void wake_when_screen_wait_ends(gui::Context<RoomPageView>& cx) {
+    const gui::Instant now = cx.app().now();
+    const auto waits = with_voice_ui([](VoiceUiState& v) { return v.screen_wait_started; });
+    const auto& video = core_.peek().store->engine().shared()->video;
+    std::optional<gui::Instant> first;
+    for (const auto& [user, started] : waits) {
+      const gui::Instant end = started + kScreenWait + std::chrono::milliseconds(1);
+      if (end <= now || video.remote_frame(user, video::VideoSource::screen)) continue;
+      if (!first || end < *first) first = end;
+    }
+    if (!first) return;
+    ui::wake_once(cx, "vr-screen-wait", first->time_since_epoch().count(),
+                  std::chrono::ceil<std::chrono::milliseconds>(*first - now));
   }
 
   // The call-in's "Called" mark lapses with nothing notifying Core: a kept page wakes itself then.
@@ -1024,7 +1102,7 @@ class RoomPageView {
     const Store& s = *core_.peek().store;
     const auto it = s.frames.room_called_at.find(props_.id);
     if (it == s.frames.room_called_at.end() || !s.room_call_recent(props_.id)) return;
-    const Instant lapse = it->second + kCalledMarkLasts;
+    const Instant lapse = it->second + store::kCallInGap;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lapse - s.clock().now());
     ui::wake_once(cx, "vr-called-" + props_.id, lapse.time_since_epoch().count(), left + std::chrono::milliseconds(1));
   }
@@ -1034,6 +1112,10 @@ class RoomPageView {
   VoiceRoomProps props_;
   std::optional<uint64_t> shown_;  // none: not known, so the next notify of the Shell renders it
   std::optional<uint64_t> store_shown_;  // none: the page reads Core tracked
+  // Notifies of Core that may have changed the Store (all but the media poll's steps alone), the
+  // count of Core's notifies they are told by, and the Shell's notifies.
+  uint64_t store_changes_ = 0, core_calls_ = 0, shell_changes_ = 0;
+  ui::DigestMemo store_memo_, shell_memo_;
   gui::Subscription on_shell_, on_core_;
 };
 
@@ -1148,43 +1230,9 @@ RoomViewRenders room_view_renders(gui::App& app) {
   RoomViewRenders out = counts ? *counts : RoomViewRenders{};
   const auto* slot = app.try_global<RoomPageSlot>();
   out.view = slot && slot->view ? slot->view->id() : 0;
+  out.store_changes = slot && slot->view ? slot->view->peek().store_changes() : 0;
   return out;
 }
-
-namespace {
-
-// A watched screen that has not come shows a spinner and, past `kScreenWait`, the retry; no
-// frame means no notify, so the kept page asks to be woken at that instant (once per instant).
-void wake_at_screen_wait_end(gui::App& app, const Store& s, const gui::WeakEntity<RoomPageView>& page) {
-  const gui::Instant now = app.now();
-  std::optional<gui::Instant> first;
-  const auto waits = with_voice_ui([](VoiceUiState& v) { return v.screen_wait_started; });
-  const auto& video = s.engine().shared()->video;
-  for (const auto& [user, started] : waits) {
-    const gui::Instant end = started + kScreenWait + std::chrono::milliseconds(1);
-    if (end <= now || video.remote_frame(user, video::VideoSource::screen)) continue;
-    if (!first || end < *first) first = end;
-  }
-  // The app's own: another app on this thread (a test after another) has its own clock.
-  // Keyed by the page too: a page made anew (the room's head count moved) while the wait runs
-  // is the one left to wake, not the one the timer holds.
-  struct Armed {
-    std::optional<gui::Instant> at;
-    gui::EntityId page = 0;
-  };
-  if (!app.has_global<Armed>()) app.set_global(Armed{});
-  Armed& armed = app.global<Armed>();
-  const auto live = page.upgrade();
-  const gui::EntityId page_id = live ? live->id() : 0;
-  if (!first || (armed.at && *armed.at == *first && *armed.at > now && armed.page == page_id)) return;
-  armed.at = *first;
-  armed.page = page_id;
-  app.after(*first - now, [page](gui::App& a) {
-    if (auto v = page.upgrade()) a.notify(v->id());
-  }).detach();
-}
-
-}  // namespace
 
 gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui::Window& w, gui::Context<Shell>& cx,
                                       RoomRenderNotes* notes) {
@@ -1599,7 +1647,6 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
       cheers_wait = true;
     }
     notes->ticks_page = cheers_wait;
-    wake_at_screen_wait_end(app, s, notes->page);
     if (clock_runs) ensure_clock_ticker(app, room_clock_target(*notes), core.downgrade());
   }
   return root;

@@ -15,17 +15,22 @@
 //   whether an app holds the stage, and what each part open over the grid shows: a popover,
 //   the share picker, the radio panel, a watched screen, the theater), taken after every notify
 //   of Core, so a level, someone speaking or a change elsewhere in the Store keeps it (the tiles
-//   render alone). Only while the poll composer shows does it read Core tracked, as before. A
-//   timed mark it shows (the call-in's "Called") wakes it when it lapses. It follows a digest of what it shows of the
-//   Shell too (`room_shell_digest`: the status input, the hidden poll, the apps panel's flags, the
-//   pictures that landed, the voice UI record's panel, popover, theater, watch, pin, tile-menu
-//   and share-picker fields, the poll composer's rows, whether each screen it may show has a
-//   picture), since the Shell notifies on every UI action and for every new camera or screen
-//   frame. So a side panel, the room chat, a popover, the poll composer or a watched screen
-//   keeps it kept through a camera's frames (the tile renders alone). An app's stage and the
-//   apps panel are views of their own that follow their own digests of the Store and the Shell
-//   (apps/room_views.hpp), so a camera frame renders neither. The reactions' refill steps with
-//   the clock ticker, which then redraws the page too.
+//   render alone). The poll composer's share is in it too (its rows' box, its error; the inputs
+//   are views of their own), so a level or a typed character renders no page while it is open.
+//   The digest is walked again only when the Store changed (a notify of Core but the media
+//   poll's step alone) or what else it reads moved (the voice UI record's open parts, the clock's
+//   marks, the snapshot's notices): a level step costs its key. A timed mark it shows (the
+//   call-in's "Called", a watched screen's wait) wakes it when it lapses (`ui::wake_once`). It
+//   follows a digest of what it shows of the Shell too (`room_shell_digest`: the status input,
+//   the hidden poll, the apps panel's flags, the pictures that landed, the voice UI record's
+//   panel, popover, theater, watch, pin, tile-menu and share-picker fields, the poll composer's
+//   rows, whether each screen it may show has a picture), since the Shell notifies on every UI
+//   action and for every new camera or screen frame; a notify of Core that moved neither the
+//   Shell nor the Store takes it from the last. So a side panel, the room chat, a popover, the
+//   poll composer or a watched screen keeps it kept through a camera's frames (the tile renders
+//   alone). An app's stage and the apps panel are views of their own that follow their own
+//   digests of the Store and the Shell (apps/room_views.hpp), so a camera frame renders neither.
+//   The reactions' refill steps with the clock ticker, which then redraws the page too.
 // - A screen's picture (watched, the theater's, my own share's preview) is a view of its own
 //   that follows its frame's id: a new screen frame renders it alone. A running focus
 //   session's countdown and track in the side panel are a view that follows the session and
@@ -103,7 +108,9 @@ void drop_room_page(gui::App& app);
 // Renders of the room pages' views, their header chips and the focus countdown so far (tests).
 struct RoomViewRenders {
   uint64_t page = 0, chips = 0, focus = 0;
-  gui::EntityId view = 0;  // the room page's view now held (0: none)
+  uint64_t store_walks = 0;  // walks of what the pages show of the Store
+  gui::EntityId view = 0;    // the room page's view now held (0: none)
+  uint64_t store_changes = 0;  // the changes of the Store that view counted (its walks' keys)
 };
 RoomViewRenders room_view_renders(gui::App& app);
 

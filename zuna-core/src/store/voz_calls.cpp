@@ -6,6 +6,7 @@
 
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/store/voz_calls.hpp"
 
 namespace zuna {
 
@@ -13,8 +14,6 @@ namespace {
 namespace fr = store::fr;
 using boost::json::object;
 using namespace std::chrono_literals;
-
-constexpr auto kCallInGap = 600s;
 
 object call_message(std::string_view to, std::string_view kind, std::string_view room) {
   object m;
@@ -88,7 +87,7 @@ bool Store::room_call_recent(std::string_view channel) const {
   auto it = frames.room_called_at.find(std::string(channel));
   if (it == frames.room_called_at.end()) return false;
   const Instant now = clock_->now();
-  return now < it->second || now - it->second < kCallInGap;
+  return now < it->second || now - it->second < store::kCallInGap;
 }
 
 std::vector<std::string> Store::callable_members(std::string_view channel) const {
