@@ -19,6 +19,7 @@
 
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
+#include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -408,6 +409,81 @@ void BM_ChatViewOwnFrame(benchmark::State& state) {
   state.counters["measures"] = double(gui::LayoutEngine::uncached_passes() - measures) / n;
 }
 BENCHMARK(BM_ChatViewOwnFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A notify of Core on a channel of a hosted community of 10,000 members (2,000 of them present,
+// 1,000 with a custom role, 30 emojis), beside 50 communities of 40 channels each: the chat
+// pane's part of it. Arg 0: a bare notify and the frame it asks for; 1: a message in a channel
+// of another community and its frame; 2: the pane's Store digest alone.
+void BM_ChatPaneCoreNotify(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  auto d = std::make_unique<zuna::demo::Demo>();
+  d->update([](zuna::Store& s) {
+    zuna::bench::add_crowd(s, {.tag = "bench-", .communities = 50, .channels = 40, .voice_every = 5, .people = 0});
+    zuna::store::Community big;
+    big.id = "c-big";
+    big.name = "Comunidade grande";
+    big.hosted = true;
+    big.owner = "u-big0";
+    big.memberCount = 10'000;
+    big.customRoles = {{"veterano", "Veterano", "#fc4f48", {}}, {"novato", "Novato", "#08ec63", {}}};
+    for (int i = 0; i < 10'000; ++i) {
+      const std::string id = "u-big" + std::to_string(i);
+      big.members.push_back(id);
+      if (i % 10 == 0) big.memberRoles[id] = {i % 20 ? "novato" : "veterano"};
+      if (i < 20) big.roles[id] = i == 0 ? "owner" : "mod";
+      if (i < 2'000) s.frames.presence[id] = zuna::records::LiveUser{.id = id, .name = "Pessoa " + std::to_string(i)};
+    }
+    for (int e = 0; e < 30; ++e)
+      big.emojis.push_back({"e" + std::to_string(e), "emoji" + std::to_string(e), "emoji/" + std::to_string(e) + ".png"});
+    zuna::store::Category cat;
+    cat.id = "c-big/cat";
+    for (int k = 0; k < 40; ++k) {
+      zuna::store::Channel ch;
+      ch.id = k == 0 ? "c-big/geral" : "c-big/canal-" + std::to_string(k);
+      ch.name = k == 0 ? "geral" : "canal " + std::to_string(k);
+      ch.voice = k % 5 == 4;
+      cat.channels.push_back(ch);
+    }
+    big.categories.push_back(std::move(cat));
+    s.communities.push_back(std::move(big));
+    auto& list = s.messages["c-big/geral"];
+    const int64_t now = s.clock().wall_ms();
+    for (int i = 0; i < 60; ++i)
+      list.push_back({.id = "g" + std::to_string(i), .author = "u-big" + std::to_string(i % 9),
+                      .text = "Mensagem " + std::to_string(i), .at = now - int64_t(60 - i) * 90'000});
+    s.frames.history_start_reached.insert("c-big/geral");
+    s.bump_rev("c-big/geral");
+    s.place = zuna::place::Channel{"c-big", "c-big/geral"};
+  });
+  d->advance(1200ms);
+  const auto& v = d->shell_state().chat.read(d->app);
+  const ChatCounts before = chat_counts(*d);
+  const uint64_t notifies = v.store_notifies;
+  const uint64_t walks = v.communities_memo.walks + v.online_memo.walks + v.names_memo.walks;
+  uint64_t serial = 0;
+  for (auto _ : state) {
+    if (state.range(0) == 2) {
+      benchmark::DoNotOptimize(v.store_digest(d->store()));
+      continue;
+    }
+    d->core.update(d->app, [&](zuna::Core& k, gui::Context<zuna::Core>& cx) {
+      if (state.range(0) == 1) {
+        boost::json::object m{{"id", "el" + std::to_string(++serial)}, {"author", "u-011"}, {"text", "noutro canal"},
+                              {"at", k.store->clock().wall_ms()}};
+        k.store->handle_frame(boost::json::object{{"t", "msg"}, {"channel", "c-0000000002/geral"}, {"msg", m}});
+      }
+      cx.notify();
+    });
+    d->pump();
+    d->window->draw_if_needed();
+  }
+  report(state, before, chat_counts(*d));
+  state.counters["chat_notifies"] = double(v.store_notifies - notifies) / double(state.iterations());
+  // The walks behind the digest (communities, invite cards' online counts, names) per iteration.
+  state.counters["walks"] =
+      double(v.communities_memo.walks + v.online_memo.walks + v.names_memo.walks - walks) / double(state.iterations());
+}
+BENCHMARK(BM_ChatPaneCoreNotify)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 

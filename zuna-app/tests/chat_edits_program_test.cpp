@@ -13,7 +13,7 @@
 
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
-#include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-app/tests/chat_program.hpp"
 #include "zuna-core/src/store_event.hpp"
 
 namespace zuna {
@@ -21,56 +21,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ChatEdits : public test::ProgramFixture {
+class ChatEdits : public test::ChatProgram {
  protected:
   // The first community that lands on a text channel, with 40 messages of its own seeded in
   // runs of three, two authors in turn; that channel, or none.
   std::string open_seeded_channel() {
     const std::string key = open_text_channel();
     if (key.empty()) return {};
-    update([&](Store& s) {
-      auto& list = s.messages[key];
-      list.clear();
-      const int64_t now = s.clock().wall_ms();
-      for (size_t i = 0; i < 40; ++i) {
-        records::Msg m;
-        m.id = "e" + std::to_string(i);
-        m.author = "u-0" + std::to_string(11 + (i / 3) % 2);
-        m.text = "Mensagem " + std::to_string(i);
-        m.at = now - int64_t(40 - i) * 60'000;
-        list.push_back(std::move(m));
-      }
-      s.frames.history_start_reached.insert(key);
-      s.bump_rev(key);
+    seed(key, 40, [](size_t i, int64_t now) {
+      records::Msg m;
+      m.id = "e" + std::to_string(i);
+      m.author = "u-0" + std::to_string(11 + (i / 3) % 2);
+      m.text = "Mensagem " + std::to_string(i);
+      m.at = now - int64_t(40 - i) * 60'000;
+      return m;
     });
     advance(1500ms);  // past the entrances
     settle();
     return key;
-  }
-  // Lets what the session still loads land: the authors' photos come over HTTP on real
-  // threads, and each renders the rows that show it.
-  void settle() {
-    uint64_t last = ~uint64_t{0};
-    for (int i = 0, still = 0; i < 80 && still < 5; ++i) {
-      std::this_thread::sleep_for(20ms);
-      advance(100ms);
-      const uint64_t now = chat().renders + chat().row_renders;
-      still = now == last ? still + 1 : 0;
-      last = now;
-    }
-    // Once more with everything landed: a notify of Core and a render of the pane, so the
-    // counts below are the edit's alone (a photo that landed between renders moves every row's
-    // context, and the digest follows the users the last render showed).
-    update([](Store&) {});
-    shell().chat.update(app, [](chat::ChatView&, gui::Context<chat::ChatView>& cx) { cx.notify(); });
-    advance(100ms);
-  }
-  const chat::ChatView& chat() { return shell().chat.read(app); }
-  const composer::Composer& composer() { return chat().composer.read(app); }
-  const chat::TypingLine& typing() { return chat().typing.read(app); }
-  void frame(const boost::json::object& f) {
-    update([&](Store& s) { s.handle_frame(f); });
-    advance(100ms);
   }
   boost::json::object react_frame(const std::string& key, const std::string& id) {
     boost::json::object r{{"🔥", boost::json::array{"u-012"}}};
@@ -242,16 +210,16 @@ TEST_F(ChatEdits, APresenceChangeThatRenamesNobodyHashesAndRendersNothing) {
                           {"building", building}};
     frame({{"t", "presence:batch"}, {"add", boost::json::array{u}}});
   };
-  const uint64_t hashed = chat().names_hashed, pane = chat().renders, notifies = chat().store_notifies;
+  const uint64_t hashed = chat().names_memo.walks, pane = chat().renders, notifies = chat().store_notifies;
   batch(other->name, "Num novo status");
   EXPECT_EQ(store().frames.presence.at(other->id).building, "Num novo status");
-  EXPECT_EQ(chat().names_hashed, hashed);
+  EXPECT_EQ(chat().names_memo.walks, hashed);
   EXPECT_EQ(chat().renders, pane);
   EXPECT_EQ(chat().store_notifies, notifies);
 
   const auto fingerprint = chat().names_fingerprint;
   batch(other->name + " Renomeada", "Num novo status");
-  EXPECT_EQ(chat().names_hashed, hashed + 1);
+  EXPECT_EQ(chat().names_memo.walks, hashed + 1);
   EXPECT_NE(chat().names_fingerprint, fingerprint);
   EXPECT_EQ(chat().names_fingerprint, chat::names_fingerprint(store()));
 }

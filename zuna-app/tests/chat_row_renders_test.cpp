@@ -1,6 +1,6 @@
-// The chat's rows follow their own inputs: a new message, a reaction or a wheel step renders the
-// rows it changes or brings into view, not every row in view, and the frames still show what a
-// fresh render of every view shows.
+// The chat's rows in the program as it runs follow their own inputs: a new message, a reaction
+// or a wheel step renders the rows it changes or brings into view, not every row in view, and
+// the frames still show what a fresh render of every view shows.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -13,10 +13,9 @@
 #include "gui/src/layout.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
-#include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/tests/chat_program.hpp"
 #include "zuna-app/tests/fresh_render.hpp"
-#include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -31,47 +30,49 @@ constexpr size_t kSeeded = 80;
 // Seven authors in turn, 90 s apart: every message heads a group of its own.
 std::string author_of(size_t i) { return "u-0" + std::to_string(10 + i % 7); }
 
-class ChatRowRenders : public ::testing::Test {
+class ChatRowRenders : public test::ChatProgram {
  protected:
   void SetUp() override {
-    d.update([](Store& s) {
-      auto& list = s.messages[kChannel];
-      list.clear();
-      const int64_t now = s.clock().wall_ms();
-      for (size_t i = 0; i < kSeeded; ++i) {
-        records::Msg m;
-        m.id = "b" + std::to_string(i);
-        m.author = author_of(i);
-        m.text = "Mensagem " + std::to_string(i) + (i % 3 ? "" : ", com algum texto para quebrar a linha às vezes.");
-        m.at = now - int64_t(kSeeded - i) * 90'000;
-        list.push_back(std::move(m));
-      }
-      s.frames.history_start_reached.insert(kChannel);
-      s.bump_rev(kChannel);
-      s.place = place::Channel{kCommunity, kChannel};
+    ChatProgram::SetUp();
+    if (HasFatalFailure()) return;
+    seed(kChannel, kSeeded, [](size_t i, int64_t now) {
+      records::Msg m;
+      m.id = "b" + std::to_string(i);
+      m.author = author_of(i);
+      m.text = "Mensagem " + std::to_string(i) + (i % 3 ? "" : ", com algum texto para quebrar a linha às vezes.");
+      m.at = now - int64_t(kSeeded - i) * 90'000;
+      return m;
     });
-    d.advance(1200ms);
+    // At its end, with no new-messages line (the session counts this channel's messages unread).
+    update([](Store& s) { s.place = place::Channel{kCommunity, kChannel}; });
+    advance(1200ms);
+    ASSERT_EQ(chat().key, kChannel);
+    // The what's-new note's frosted card lies over the list's right edge: put away, as its
+    // button does, so the frames checked here are the rows'.
+    if (shows("wn-card")) {
+      win().click("wn-ok");
+      advance(300ms);
+    }
+    ASSERT_FALSE(shows("wn-card"));
+    settle();
   }
 
-  const chat::ChatView& chat() { return d.shell.read(d.app).chat.read(d.app); }
   uint64_t rows() { return chat().row_renders; }
 
   void incoming(const std::string& id, const std::string& author) {
-    const int64_t at = d.store().clock().wall_ms();
+    const int64_t at = store().clock().wall_ms();
     boost::json::object m{{"id", id}, {"author", author}, {"text", "chegando agora"}, {"at", at}};
     boost::json::object f{{"t", "msg"}, {"channel", kChannel}, {"msg", m}};
-    d.update([&](Store& s) { s.handle_frame(f); });
-    d.t.advance(10ms);
-    d.window->draw();
+    update([&](Store& s) { s.handle_frame(f); });
+    t.advance(10ms);
+    win().draw();
   }
 
   // Every view rendered afresh (and so every row) against what the partial frames left.
   void expect_fresh(const char* what) {
-    const auto stale = test::stale_pixels(d.window->window(), ui::on_paper, true);
+    const auto stale = test::stale_pixels(*main, ui::on_paper, true);
     EXPECT_LE(stale.level, 1) << what << ": " << stale.say();
   }
-
-  demo::Demo d;
 };
 
 // One row per message: a message joining the last group and one starting a group are each one
@@ -90,11 +91,11 @@ TEST_F(ChatRowRenders, ANewMessageRendersItsOwnRowOnce) {
     const uint64_t before = rows();
     incoming(c.id, c.author);
     EXPECT_EQ(rows() - before, 1u) << c.name;
-    EXPECT_TRUE(d.window->bounds("bw-" + c.id).has_value()) << c.name;
+    EXPECT_TRUE(win().bounds("bw-" + c.id).has_value()) << c.name;
   }
   // Once their rise is over they are drawn without it: each renders once more, nothing else.
   const uint64_t before = rows();
-  d.advance(1s);
+  advance(1s);
   EXPECT_LE(rows() - before, 2u);
   expect_fresh("after two messages");
 }
@@ -103,17 +104,17 @@ TEST_F(ChatRowRenders, ANewMessageRendersItsOwnRowOnce) {
 // when the taller last row moves every row above it.
 TEST_F(ChatRowRenders, AReactionRendersThatRowAndShowsItsChip) {
   for (const std::string id : {"b" + std::to_string(kSeeded - 3), "b" + std::to_string(kSeeded - 1)}) {
-    d.window->draw_if_needed();
-    const QImage before_image = d.window->image();
+    win().draw_if_needed();
+    const QImage before_image = win().image();
     const uint64_t before = rows();
-    d.update([&](Store& s) { s.react(kChannel, id, "🔥"); });
-    d.window->draw_if_needed();
+    update([&](Store& s) { s.react(kChannel, id, "🔥"); });
+    win().draw_if_needed();
     EXPECT_EQ(rows() - before, 1u) << id;
-    const auto chip = d.window->bounds("r-" + id + "-🔥");
+    const auto chip = win().bounds("r-" + id + "-🔥");
     ASSERT_TRUE(chip.has_value()) << id;
-    const QImage after_image = d.window->image();
+    const QImage after_image = win().image();
     const QPoint mid(int(chip->origin.x + chip->size.width / 2), int(chip->origin.y + chip->size.height / 2));
-    const float scale = d.window->window().scale_factor();
+    const float scale = main->scale_factor();
     const QRect box(int(chip->origin.x * scale), int(chip->origin.y * scale), int(chip->size.width * scale),
                     int(chip->size.height * scale));
     EXPECT_FALSE(test::compare_images(before_image.copy(box), after_image.copy(box)).px == 0)
@@ -127,26 +128,26 @@ TEST_F(ChatRowRenders, AReactionRendersThatRowAndShowsItsChip) {
 TEST_F(ChatRowRenders, AFailedPictureLoadsAgainWhenTheConnectionComesBack) {
   const std::string url = chat().images.context().root + "/api/zuna/ia/imagens/a.png";
   const std::string id = "b" + std::to_string(kSeeded - 2);
-  d.update([&](Store& s) {
+  update([&](Store& s) {
     records::Msg& m = s.messages[kChannel][kSeeded - 2];
     m.bot = true;  // the assistant's pictures
     m.images.push_back({url, std::nullopt});
     s.bump_rev(kChannel);
     s.gateway_state = GatewayState::offline;
   });
-  d.shell.read(d.app).chat.update(d.app, [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+  shell().chat.update(app, [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
     v.images.insert(url, images::Failed{.failures = 1, .at = v.images.clock().now()});
     cx.notify();
   });
-  d.advance(300ms);
-  ASSERT_TRUE(d.window->bounds("rimg-" + id + "-0").has_value());
+  advance(300ms);
+  ASSERT_TRUE(win().bounds("rimg-" + id + "-0").has_value());
   ASSERT_GT(chat().images.previous_failures(url), 0u) << "the failure stands while its pause runs";
   const uint64_t before = rows();
-  d.update([](Store& s) { s.gateway_state = GatewayState::ready; });
-  d.advance(300ms);
+  update([](Store& s) { s.gateway_state = GatewayState::ready; });
+  advance(300ms);
   EXPECT_GE(rows() - before, 1u);
   bool loading = false;
-  d.shell.read(d.app).chat.update(d.app, [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
+  shell().chat.update(app, [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
     const auto e = v.images.get(url);
     loading = e && (std::holds_alternative<images::Loading>(*e) || std::holds_alternative<images::Failed>(*e));
   });
@@ -159,40 +160,40 @@ TEST_F(ChatRowRenders, AFailedPictureLoadsAgainWhenTheConnectionComesBack) {
 // row is drawn plain again.
 TEST_F(ChatRowRenders, AHoverRendersTheRowUnderThePointerAlone) {
   const std::string id = "b" + std::to_string(kSeeded - 4);
-  d.window->draw_if_needed();
-  const gui::Window& win = d.window->window();
+  win().draw_if_needed();
+  const gui::Window& w = *main;
   const uint64_t before = rows(), tools = chat().toolbar_renders;
-  d.window->move_to("bw-" + id);  // the hover's frame: the row renders, with its toolbar
-  d.advance(10ms);
-  const uint64_t views = chat().renders, frames = win.frame_count(), paints = win.paint_frame_count();
+  win().move_to("bw-" + id);  // the hover's frame: the row renders, with its toolbar
+  advance(10ms);
+  const uint64_t views = chat().renders, frames = w.frame_count(), paints = w.paint_frame_count();
   const uint64_t measures = gui::LayoutEngine::uncached_passes();
   // Inside the 140 ms entrance, the frames as the window asks for them (`advance` ends in a
   // whole frame of its own).
   for (int i = 0; i < 10; ++i) {
-    d.app.advance_clock(10ms);
-    d.pump();
-    d.window->draw_if_needed();
+    app.advance_clock(10ms);
+    pump();
+    win().draw_if_needed();
   }
-  EXPECT_GE(win.paint_frame_count() - paints, 5u) << "the entrance did not step";
+  EXPECT_GE(w.paint_frame_count() - paints, 5u) << "the entrance did not step";
   EXPECT_EQ(chat().renders, views) << "a step of the entrance rendered the chat view";
-  EXPECT_EQ(win.frame_count(), frames) << "a step of the entrance built the frame";
+  EXPECT_EQ(w.frame_count(), frames) << "a step of the entrance built the frame";
   EXPECT_EQ(gui::LayoutEngine::uncached_passes(), measures) << "a step of the entrance measured the list's rows";
-  for (int i = 0; i < 20; ++i) d.advance(10ms);
-  EXPECT_TRUE(d.window->bounds("tools-" + id).has_value());
-  EXPECT_TRUE(d.window->bounds("time-" + id).has_value());
+  for (int i = 0; i < 20; ++i) advance(10ms);
+  EXPECT_TRUE(win().bounds("tools-" + id).has_value());
+  EXPECT_TRUE(win().bounds("time-" + id).has_value());
   EXPECT_EQ(rows() - before, 1u) << "the hovered row rendered again during its toolbar's entrance";
   EXPECT_EQ(chat().toolbar_renders - tools, 1u) << "the toolbar was built again during its entrance";
   expect_fresh("on the row");
   // The entrance over (and the fresh render's own frames past), the pane draws no more frames.
-  d.advance(100ms);
+  advance(100ms);
   const uint64_t settled = chat().toolbar_renders, settled_rows = rows();
-  d.advance(300ms);
+  advance(300ms);
   EXPECT_EQ(rows(), settled_rows);
   EXPECT_EQ(chat().toolbar_renders, settled) << "the toolbar went on building after its entrance";
-  d.window->move_to(gui::Point{2, 2});
-  d.advance(300ms);
-  EXPECT_FALSE(d.window->bounds("tools-" + id).has_value());
-  EXPECT_FALSE(d.window->bounds("time-" + id).has_value());
+  win().move_to(gui::Point{2, 2});
+  advance(300ms);
+  EXPECT_FALSE(win().bounds("tools-" + id).has_value());
+  EXPECT_FALSE(win().bounds("time-" + id).has_value());
   expect_fresh("off the row");
 }
 
@@ -204,14 +205,14 @@ TEST_F(ChatRowRenders, ARowScrolledInRendersOnce) {
     for (size_t ix = 0; ix < chat().list.item_count(); ++ix) n += chat().list.item_height(ix).has_value();
     return n;
   };
-  d.window->draw_if_needed();
+  win().draw_if_needed();
   const uint64_t before = rows();
   const size_t known = measured();
   const size_t top_before = chat().list.visible_range().first;
   for (int i = 0; i < 14; ++i) {
-    d.window->scroll("messages", {0, -120});
-    d.window->draw();
-    while (d.window->draw_if_needed()) {
+    win().scroll("messages", {0, -120});
+    win().draw();
+    while (win().draw_if_needed()) {
     }
   }
   ASSERT_LT(chat().list.visible_range().first + 8, top_before) << "the steps did not scroll far";
@@ -223,9 +224,9 @@ TEST_F(ChatRowRenders, ARowScrolledInRendersOnce) {
 // last frame's rows, moved, and those that come into view were kept in the overdraw.
 TEST_F(ChatRowRenders, AWheelStepBackOverMeasuredRowsRendersNone) {
   auto step = [&](float dy) {
-    d.window->scroll("messages", {0, dy});
-    d.window->draw();
-    while (d.window->draw_if_needed()) {
+    win().scroll("messages", {0, dy});
+    win().draw();
+    while (win().draw_if_needed()) {
     }
   };
   // Measure the rows a few steps up, then come back to the end.

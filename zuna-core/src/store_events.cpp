@@ -154,13 +154,11 @@ bool Store::handle_event(StoreEvent event) {
     bool operator()(StoreEvent::Gateway& g) { return on_gateway(s, std::move(g.event)); }
     bool operator()(StoreEvent::Media& m) { return on_media(s, std::move(m.event)); }
     bool operator()(StoreEvent::UploadProgress& p) {
-      auto it = s.messages.find(p.channel);
-      if (it == s.messages.end()) return false;
-      auto& list = it->second;
-      const auto m = std::find_if(list.begin(), list.end(), [&](const records::Msg& x) { return x.id == p.message_id; });
-      if (m == list.end()) return false;
+      const auto found = store::message_copies(s, p.channel, p.message_id);
+      records::Msg* m = found.first;
+      if (!m) return false;
       // The chat finds the message by its id: a copy of it rebuilds the list.
-      const bool one = std::none_of(m + 1, list.end(), [&](const records::Msg& x) { return x.id == p.message_id; });
+      const bool one = found.count == 1;
       auto [slot, fresh] = s.frames.upload_progress.try_emplace({p.channel, p.message_id}, p.progress);
       const bool step = fresh || progress_step(slot->second) != progress_step(p.progress);
       slot->second = p.progress;

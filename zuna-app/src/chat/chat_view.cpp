@@ -146,39 +146,102 @@ uint64_t ChatView::store_digest(const Store& s) const {
     d.add(s.blur_strangers(id)).add(s.frames.friends_set.contains(id));
   }
   if (auto peer = s.dm_peer(key)) d.add(s.can_dm(*peer));
-  // Every community's card fields (the header finds the channel among them, invite cards the
-  // community of their code), and the open one's in full.
-  const std::string_view open = key.starts_with("dm:") ? std::string_view() : std::string_view(key).substr(0, key.find('/'));
-  d.add(s.communities.size());
+  d.add(communities_print(s));
+  return d.h;
+}
+
+namespace {
+
+// What the pane shows of the communities: the one whose channel is open as the header and the
+// conversation's start find it (the first holding the channel: its card, its channels), the open
+// community's emojis and roles (rows' reactions, name colours and moderation), and the card of
+// each invite shown (the first hosted community with its code). What moves beside the list for
+// them goes into `shown`.
+uint64_t walk_communities(const Store& s, std::string_view key, std::string_view me,
+                          const std::set<std::string, std::less<>>& invites, ShownCommunities& shown) {
+  shown = {};
+  ui::Digest d;
+  const std::string_view open = key.starts_with("dm:") ? std::string_view() : key.substr(0, key.find('/'));
+  const store::Community* home = nullptr;
+  const store::Community* opened = nullptr;
+  std::set<std::string_view> codes_found;
   for (const auto& c : s.communities) {
-    d.add(c.id).add(c.hosted).add(c.invite.value_or("")).add(c.name).add(c.cover_art);
-    for (const auto& cat : c.categories)
+    if (!opened && c.id == open) opened = &c;
+    if (!home && c.find_channel(key)) home = &c;
+    if (c.hosted && c.invite && invites.contains(*c.invite) && codes_found.insert(*c.invite).second) {
+      d.add(*c.invite).add(c.id).add(c.name).add(c.cover_art);
+      shown.invited.push_back(c.id);
+      shown.counted.push_back(c.id);
+    }
+  }
+  d.add(home != nullptr);
+  if (home) {
+    d.add(home->id).add(home->hosted).add(home->owner).add(home->invite.value_or("")).add(home->cover_art);
+    for (const auto& cat : home->categories)
       for (const auto& ch : cat.channels) {
         d.add(ch.id).add(ch.name).add(ch.emoji).add(ch.voice);
         if (ch.topic) d.add(ch.topic->pt).add(ch.topic->en);
       }
-    const bool shown = c.id == open || (c.invite && shown_invites.contains(*c.invite));
-    if (!shown) continue;
-    d.add(s.online_count(c)).add(s.member_count(c).value_or(-1)).add(c.owner);
+    // The owner's checklist, on the first channel: the member count, messages of mine in any of
+    // its channels, someone in any of its rooms.
+    if (const auto* first = home->first_channel(); home->hosted && home->owner == me && first && first->id == key) {
+      shown.counted.push_back(home->id);
+      for (const auto& cat : home->categories)
+        for (const auto& ch : cat.channels) shown.checklist.emplace_back(ch.id, ch.voice);
+    }
+  }
+  d.add(opened != nullptr);
+  if (opened) {
+    const auto& c = *opened;
+    d.add(c.hosted).add(c.owner);
+    d.add(c.emojis.size());
     for (const auto& e : c.emojis) d.add(e.id).add(e.name).add(e.file);
+    d.add(c.roles.size());
     for (const auto& [u, r] : c.roles) d.add(u).add(r);
+    d.add(c.memberRoles.size());
     for (const auto& [u, rs] : c.memberRoles) {
-      d.add(u);
+      d.add(u).add(rs.size());
       for (const auto& r : rs) d.add(r);
     }
     d.add(c.customRoles.size());
     for (const auto& r : c.customRoles) {
-      d.add(r.id).add(r.name).add(r.color);
+      d.add(r.id).add(r.name).add(r.color).add(r.perms.size());
       for (const auto& p : r.perms) d.add(p);
     }
-    if (c.id == open && c.owner == me)
-      for (const auto& cat : c.categories)
-        for (const auto& ch : cat.channels) {
-          if (auto it = s.revs.find(ch.id); it != s.revs.end()) d.add(it->second);
-          if (ch.voice) d.add(s.channel_lookup(ch.id));
-        }
   }
   return d.h;
+}
+
+}  // namespace
+
+uint64_t ChatView::communities_print(const Store& s) const {
+  const std::string me = s.my_id();
+  ui::Digest k;
+  k.add(store::view_rev(s, store::ViewPart::communities)).add(s.communities.size()).add(key).add(me);
+  k.add(shown_invites.size());
+  for (const auto& code : shown_invites) k.add(code);
+  ui::Digest d;
+  d.add(communities_memo.get(k.h, [&] { return walk_communities(s, key, me, shown_invites, communities_shown); }));
+  const ShownCommunities& shown = communities_shown;
+  for (const auto& id : shown.counted)
+    if (const auto* c = s.community(id)) d.add(s.member_count(*c).value_or(-1));
+  for (const auto& [id, voice] : shown.checklist) {
+    if (auto it = s.revs.find(id); it != s.revs.end()) d.add(it->second);
+    if (voice) d.add(s.channel_lookup(id));
+  }
+  if (shown.invited.empty()) return d.h;
+  // An online count walks the community's members: again only when the people present moved.
+  ui::Digest online;
+  online.add(*communities_memo.key).add(store::index_rev(s, store::IndexPart::presence));
+  online.add(s.frames.presence.size()).add(s.frames.online);
+  for (const auto& id : shown.invited)
+    if (auto it = s.frames.community_online.find(id); it != s.frames.community_online.end()) online.add(id).add(it->second);
+  return d.add(online_memo.get(online.h, [&] {
+               ui::Digest counts;
+               for (const auto& id : shown.invited)
+                 if (const auto* c = s.community(id)) counts.add(s.online_count(*c));
+               return counts.h;
+             })).h;
 }
 
 void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<ChatView>& cx) {
@@ -524,52 +587,19 @@ gui::AnyElement ChatView::progress_bar(const std::string& k, float target, gui::
                       [bar, e](float p) -> gui::AnyElement { return bar(e.from + (e.to - e.from) * p); });
 }
 
-uint64_t names_fingerprint(const Store& s) {
-  uint64_t sum = 0;
-  auto add = [&](std::string_view id, std::string_view name) { sum += siphash13({id, name}); };
-  for (const auto& [id, u] : s.frames.presence) add(id, u.name);
-  for (const auto& [id, u] : s.frames.known_users) add(id, u.name);
-  for (const auto& [id, a] : s.frames.authors) add(id, a.name);
-  if (s.me) {
-    sum += siphash13({s.me->name});
-    sum *= 31;
-  }
-  return sum;
-}
-
-uint64_t ChatView::names_print(const Store& s) const {
-  // The revisions move with every new, dropped or renamed person; the sizes catch a writer that
-  // added or dropped one without moving them.
-  NamesKey k{store::index_rev(s, store::IndexPart::presence), store::index_rev(s, store::IndexPart::cards),
-             s.frames.presence.size(), s.frames.known_users.size(), s.frames.authors.size(),
-             s.me ? std::optional(s.me->name) : std::nullopt};
-  if (names_key == k) return names_value;
-  names_key = std::move(k);
-  names_value = chat::names_fingerprint(s);
-  ++names_hashed;
-  return names_value;
-}
-
-void ChatView::refresh_names(const Store& s) {
-  if (!names_dirty && names_fingerprint) return;
-  names_dirty = false;
-  const uint64_t fp = names_print(s);
-  if (names_fingerprint && *names_fingerprint == fp) return;
-  names_fingerprint = fp;
+MentionNames mention_names_of(const Store& s) {
   std::vector<std::string> names;
-  for (const auto& [id, u] : s.frames.presence) names.push_back(u.name);
-  for (const auto& [id, u] : s.frames.known_users) names.push_back(u.name);
-  for (const auto& [id, a] : s.frames.authors) names.push_back(a.name);
-  if (s.me) names.push_back(s.me->name);
+  names.reserve(s.frames.presence.size() + s.frames.known_users.size() + s.frames.authors.size() + 1);
+  for (const auto& [id, u] : s.frames.presence) names.push_back(texts::to_lower(u.name));
+  for (const auto& [id, u] : s.frames.known_users) names.push_back(texts::to_lower(u.name));
+  for (const auto& [id, a] : s.frames.authors) names.push_back(texts::to_lower(a.name));
+  if (s.me) names.push_back(texts::to_lower(s.me->name));
   std::erase_if(names, [](const std::string& n) { return n.empty(); });
-  for (auto& n : names) n = texts::to_lower(n);
-  std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
   std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
     return a.size() != b.size() ? a.size() > b.size() : a < b;
   });
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  mention_names = std::make_shared<const std::vector<std::string>>(std::move(names));
-  me_token.clear();
+  MentionNames out;
   if (s.me) {
     const std::string lowered = texts::to_lower(s.me->name);
     std::string_view rest = texts::trim_white_space(lowered);
@@ -579,8 +609,39 @@ void ChatView::refresh_names(const Store& s) {
       if (texts::is_white_space(texts::decode_at(rest, next))) break;
       i = next;
     }
-    me_token = std::string(rest.substr(0, i));
+    out.me_token = std::string(rest.substr(0, i));
   }
+  ui::Digest d;
+  d.add(names.size());
+  for (const auto& n : names) d.add(n);
+  out.fingerprint = d.add(out.me_token).h;
+  out.names = std::make_shared<const std::vector<std::string>>(std::move(names));
+  return out;
+}
+
+uint64_t names_fingerprint(const Store& s) { return mention_names_of(s).fingerprint; }
+
+uint64_t ChatView::names_print(const Store& s) const {
+  // The revisions move with every new, dropped or renamed person; the sizes catch a writer that
+  // added or dropped one without moving them.
+  ui::Digest k;
+  k.add(store::index_rev(s, store::IndexPart::presence)).add(store::index_rev(s, store::IndexPart::cards));
+  k.add(s.frames.presence.size()).add(s.frames.known_users.size()).add(s.frames.authors.size());
+  k.add(s.me.has_value()).add(s.me ? std::string_view(s.me->name) : std::string_view());
+  return names_memo.get(k.h, [&] {
+    names_built = mention_names_of(s);
+    return names_built.fingerprint;
+  });
+}
+
+void ChatView::refresh_names(const Store& s) {
+  if (!names_dirty && names_fingerprint) return;
+  names_dirty = false;
+  const uint64_t fp = names_print(s);
+  if (names_fingerprint && *names_fingerprint == fp) return;
+  names_fingerprint = fp;
+  mention_names = names_built.names;
+  me_token = names_built.me_token;
   render_cache.clear();
 }
 

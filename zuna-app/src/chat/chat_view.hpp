@@ -29,9 +29,21 @@
 //   those groups are built, stamped and spliced (`patch_items`). A log that overflowed or names
 //   no message, a message moved or inserted, or a divider that would move rebuild everything.
 //   A delete leaves the index entries after it as they were (`MessageIndex`).
-// - The names' fingerprint (mention highlighting reads every known name) is taken again only
-//   when the Store's presence or card revision, the sizes of the maps they cover or my name
-//   moved (`names_print`): a notify of Core that renames nobody walks no name.
+// - The names mentions are matched against (every known name, lowered, each once) are walked
+//   again only when the Store's presence or card revision, the sizes of the maps they cover or
+//   my name moved (`names_print`, a `ui::DigestMemo`): a notify of Core that renames nobody walks
+//   no name. Their fingerprint is of the names themselves, not of who carries them, so someone
+//   known by name who comes online moves nothing the rows show.
+// - What the pane shows of the communities (the one holding the open channel, as the header
+//   and the conversation's start find it; the open community's emojis and roles; the community
+//   of each invite card shown) is walked again only when the list's revision
+//   (`store::ViewPart::communities`), its size, the conversation, my id or the invite codes
+//   shown moved (`communities_print`): a channel renamed in a community the pane does not show
+//   walks once and renders nothing. What moves beside the list is taken at every notify, for
+//   the communities shown only: member counts, the owner's checklist (its channels' counters
+//   and voice rooms) and, for the invite cards, the online counts (walked again only when the
+//   people present moved). An online count shows on an invite card only, so someone coming
+//   online in the open community renders the pane only when a card shows its count.
 // - A row whose inputs did not change is not rendered again: `row_digest` folds what item
 //   `ix`'s row shows (its message and the messages it quotes or follows, the author's card,
 //   colour and blocked or blurred state, the hover, toolbar, panel and reveal states aimed at
@@ -71,6 +83,7 @@
 #include "zuna-app/src/composer/composer.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/images/cache.hpp"
+#include "zuna-app/src/ui/digest_memo.hpp"
 
 namespace zuna::chat {
 
@@ -140,13 +153,24 @@ class MessageIndex {
   size_t next_ = 0;
 };
 
-// What the names' fingerprint was taken at: the Store's presence and card revisions
-// (`store::index_rev`), the sizes of the maps they cover, and my name.
-struct NamesKey {
-  uint64_t presence = 0, cards = 0;
-  size_t present = 0, known = 0, authors = 0;
-  std::optional<std::string> me;
-  friend bool operator==(const NamesKey&, const NamesKey&) = default;
+// The names a message's mentions are matched against (every known name and mine, lowered,
+// longest first, each once) and my mention word (the first word of my name, lowered), with a
+// fingerprint of both.
+struct MentionNames {
+  std::shared_ptr<const std::vector<std::string>> names = std::make_shared<const std::vector<std::string>>();
+  std::string me_token;
+  uint64_t fingerprint = 0;
+};
+MentionNames mention_names_of(const Store& store);
+
+// What the walk of the communities found that moves beside the list (`ChatView::communities_print`).
+struct ShownCommunities {
+  // The communities whose member count shows: those of the invite cards and the checklist's.
+  std::vector<std::string> counted;
+  // Those of the invite cards, whose online count shows too.
+  std::vector<std::string> invited;
+  // The owner's checklist on the community's first channel: every channel (id, voice room).
+  std::vector<std::pair<std::string, bool>> checklist;
 };
 
 inline constexpr size_t kRenderCacheMax = 4'000;
@@ -189,10 +213,14 @@ class ChatView {
   // After every notification of Core: on a transition to ready the pictures that failed with a
   // retryable error load again at once; then `sync`.
   void core_observer(gui::Context<ChatView>& cx);
-  // The mention names and my mention word, rebuilt when their fingerprint changes.
+  // The mention names and my mention word, taken over when their fingerprint changes.
   void refresh_names(const Store& store);
-  // `names_fingerprint(s)`, taken again only when its `NamesKey` moved.
+  // `names_fingerprint(s)`, walked again (into `names_built`) only when what it reads moved.
   uint64_t names_print(const Store& s) const;
+  // What the pane shows of `Store::communities`, walked again only when the list's revision,
+  // its size, the conversation, my id or the invite codes shown moved; then what moves beside
+  // the list for the communities shown (`ShownCommunities`).
+  uint64_t communities_print(const Store& s) const;
 
   // Untracked: the view follows the Store through `store_digest`, taken after every
   // notification of Core.
@@ -200,8 +228,8 @@ class ChatView {
   // A user card the render shows: recorded, so the digest follows that card.
   store::UserCard user(const Store& s, std::string_view id);
   // Everything the render and its rows take from the Store, folded: the conversation's
-  // counter, mark and assistant cards, the names, the cards shown, the communities'
-  // channels and the open community's roles, emojis and counts, the account's flags.
+  // counter, mark and assistant cards, the names, the cards shown, the communities
+  // (`communities_print`), the account's flags.
   uint64_t store_digest(const Store& s) const;
 
   gui::Entity<Core> core;
@@ -252,11 +280,13 @@ class ChatView {
   std::optional<uint64_t> names_fingerprint;
   // Set by every notification of Core: the names' fingerprint is looked at again only then.
   bool names_dirty = true;
-  // The last fingerprint `names_print` took and what it was taken at; counted for tests and
-  // benchmarks: the fingerprints taken (each hashes every known name).
-  mutable std::optional<NamesKey> names_key;
-  mutable uint64_t names_value = 0;
-  mutable uint64_t names_hashed = 0;
+  // The walks behind the digest, each with what it was taken at (their `walks` count them for
+  // tests and benchmarks): the known names, the communities, the invite cards' online counts.
+  mutable ui::DigestMemo names_memo;
+  mutable MentionNames names_built;
+  mutable ui::DigestMemo communities_memo;
+  mutable ShownCommunities communities_shown;
+  mutable ui::DigestMemo online_memo;
   // What every row shows beside its own inputs, taken by each render (`row_digest`).
   uint64_t row_context = 0;
   // Moves whenever a picture of a message lands in `images`.
@@ -302,7 +332,7 @@ void burst_expiry_task(gui::App& app, gui::WeakEntity<ChatView> view, uint64_t s
 void mark_voice_step_done(std::string_view community);
 bool voice_step_is_done(std::string_view community);
 
-// The names fingerprint of 15.201 over the Store's user cards and my name.
+// The fingerprint of the mention names (`mention_names_of`).
 uint64_t names_fingerprint(const Store& store);
 
 // Pieces of the message list, drawn with the view's state.

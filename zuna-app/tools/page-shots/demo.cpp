@@ -222,6 +222,7 @@ void Demo::update(const std::function<void(Store&)>& f) {
     // views' digests are keyed by: move them all, so no view takes such a write for none.
     store::move_view_rev(s, store::ViewPart::people);
     store::move_view_rev(s, store::ViewPart::wall);
+    store::move_view_rev(s, store::ViewPart::communities);
     for (const auto& [id, roster] : s.rosters) store::move_roster_rev(s, id);
     cx.notify();
   });

@@ -261,6 +261,7 @@ void Store::apply_community_directory() {
     if (store::is_member_record(raw, me_id)) next.push_back(store::build_community(raw));
   if (!store::same_channel_rows(communities, next))
     store::move_index_rev(*this, store::IndexPart::communities);
+  store::move_view_rev(*this, store::ViewPart::communities);
   communities = std::move(next);
 
   if (voice_session && !fr::starts_with(voice_session->channel, "call:") &&

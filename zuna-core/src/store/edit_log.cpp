@@ -33,10 +33,20 @@ uint64_t bump_rev_message(Store& s, std::string_view key, std::string_view id, E
   return s.bump_rev_appended(key);
 }
 
-size_t message_copies(const Store& s, std::string_view key, std::string_view id) {
+MessageCopies message_copies(Store& s, std::string_view key, std::string_view id) {
+  MessageCopies out;
   const auto it = s.messages.find(std::string(key));
-  if (it == s.messages.end()) return 0;
-  return size_t(std::count_if(it->second.begin(), it->second.end(), [&](const records::Msg& m) { return m.id == id; }));
+  if (it == s.messages.end()) return out;
+  auto& list = it->second;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].id != id) continue;
+    if (!out.first) {
+      out.first = &list[i];
+      out.index = i;
+    }
+    ++out.count;
+  }
+  return out;
 }
 
 uint64_t bump_rev_copies(Store& s, std::string_view key, std::string_view id, size_t copies, EditKind kind) {

@@ -24,7 +24,10 @@
 
 namespace zuna {
 class Store;
+namespace records {
+struct Msg;
 }
+}  // namespace zuna
 
 namespace zuna::store {
 
@@ -66,8 +69,14 @@ uint64_t bump_rev_message(Store& s, std::string_view key, std::string_view id,
 // `bump_rev_message` without moving `revs`: message `id` changed in a way not drawn yet (a
 // progress step too small to show), and the next redraw must not take it for an append.
 void note_edit_message(Store& s, std::string_view key, std::string_view id, EditKind kind = EditKind::changed);
-// The messages of `key`'s list with id `id`.
-size_t message_copies(const Store& s, std::string_view key, std::string_view id);
+// The messages of `key`'s list with id `id`: the first, where it stands and how many, in one
+// walk (a writer changes the first and names it with `bump_rev_copies`).
+struct MessageCopies {
+  records::Msg* first = nullptr;  // none: no such message, or no such conversation
+  size_t index = 0;               // the first's place in the list
+  size_t count = 0;
+};
+MessageCopies message_copies(Store& s, std::string_view key, std::string_view id);
 // `bump_rev_message` when the edit touched one message under `id` (`copies`, counted before a
 // removal), `Store::bump_rev` otherwise: a view finds a message by its id, so copies of one id
 // rebuild the list.

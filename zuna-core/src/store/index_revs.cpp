@@ -18,7 +18,8 @@ const std::string& key_of(IndexPart part) {
 }
 
 const std::string& key_of(ViewPart part) {
-  static const std::string keys[] = {std::string("\0view/people"sv), std::string("\0view/wall"sv)};
+  static const std::string keys[] = {std::string("\0view/people"sv), std::string("\0view/wall"sv),
+                                     std::string("\0view/communities"sv)};
   return keys[static_cast<size_t>(part)];
 }
 

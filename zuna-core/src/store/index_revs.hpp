@@ -66,6 +66,9 @@ enum class ViewPart : uint8_t {
   // panel and the feed show them (not my own photo frame, hidden communities or banner frame)
   people,
   wall,    // `mural`: the walls' listings, posts and comments, the open threads and their cursors
+  // `Store::communities`, every field of every community: moved by each rebuild of the list
+  // (`Store::apply_community_directory`), whether or not it changed anything
+  communities,
 };
 uint64_t view_rev(const Store& s, ViewPart part);
 void move_view_rev(Store& s, ViewPart part);

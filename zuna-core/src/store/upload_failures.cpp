@@ -85,18 +85,13 @@ void Store::on_upload_failed(std::string_view target, std::string_view upload_id
     store::bump_rev_copies(*this, channel, upload_id, copies);
     return;
   }
-  size_t copies = 0;
-  if (it != messages.end()) {
-    auto& list = it->second;
-    copies = store::message_copies(*this, channel, upload_id);
-    auto m = std::find_if(list.begin(), list.end(), [&](const auto& x) { return x.id == upload_id; });
-    if (m != list.end()) {
-      if (!texts::trim_white_space(m->text).empty()) draft_restore = {channel, m->text};
-      frames.upload_progress.erase({channel, m->id});
-      list.erase(m);
-    }
+  const auto found = store::message_copies(*this, channel, upload_id);
+  if (const records::Msg* m = found.first) {
+    if (!texts::trim_white_space(m->text).empty()) draft_restore = {channel, m->text};
+    frames.upload_progress.erase({channel, m->id});
+    it->second.erase(it->second.begin() + std::ptrdiff_t(found.index));
   }
-  store::bump_rev_copies(*this, channel, upload_id, copies, store::EditKind::removed);
+  store::bump_rev_copies(*this, channel, upload_id, found.count, store::EditKind::removed);
   push_toast(fr::pick(en, "Arquivo", "File"), store::upload_error_text_of(*this, code),
              std::nullopt, 1);
 }

@@ -147,10 +147,11 @@ void Store::upload_failed(std::string_view tag, std::string_view id, std::string
   if (tag == "@avatar") uploads.avatar_busy = false;
   if (tag == "@adimg") uploads.ad_image_uploading = false;
   if (!fr::starts_with(tag, "@")) {
-    if (auto* m = find_message(*this, tag, id)) {
+    const auto found = store::message_copies(*this, tag, id);
+    if (auto* m = found.first) {
       m->uploading = false;
       m->failed = true;
-      store::bump_rev_copies(*this, tag, id, store::message_copies(*this, tag, id));
+      store::bump_rev_copies(*this, tag, id, found.count);
     }
   }
   play_sfx(17);
@@ -245,14 +246,14 @@ void Store::begin_upload_transfer(const store::PendingUpload& rec, std::string_v
     } else if (auto n = store::slot_index(rec.id); n && u.pending_post && *n < u.pending_post->slots.size()) {
       u.pending_post->slots[*n] = std::string(media);
     }
-  } else if (auto* m = find_message(*this, tag, rec.id)) {
+  } else if (const auto found = store::message_copies(*this, tag, rec.id); auto* m = found.first) {
     if (m->file) {
       m->file->id = std::string(media);
       m->file->url = std::string(url);
     }
     m->text = rec.text;
     m->replyTo = rec.reply_to;
-    store::bump_rev_copies(*this, tag, rec.id, store::message_copies(*this, tag, rec.id));
+    store::bump_rev_copies(*this, tag, rec.id, found.count);
   }
   cancel_transfer(rec.id);
   store::TransferHandle handle{std::make_shared<std::atomic<bool>>(false), ++u.next_serial};
@@ -381,11 +382,12 @@ void Store::apply_upload_result(std::string_view tag, std::string_view id,
     warn(store::kLogTarget, "envio de arquivo falhou", error);
     return upload_failed(tag, id, "upload");
   }
-  records::Msg* m = find_message(*this, tag, id);
+  const auto found = store::message_copies(*this, tag, id);
+  records::Msg* m = found.first;
   if (!m) return;
   m->uploading = true;
   m->upload_progress = 1;
-  store::bump_rev_copies(*this, tag, id, store::message_copies(*this, tag, id));
+  store::bump_rev_copies(*this, tag, id, found.count);
   const std::vector<std::string> mentioned = mentions_in(tag, m->text);
   object inner;
   inner["id"] = m->id;
