@@ -39,14 +39,22 @@ struct WakeMarks {
   std::unordered_map<std::string, std::pair<gui::EntityId, int64_t>> asked;
 };
 
+namespace detail {
+// Marks `key` as asked for `view` and `instant`; false when it already was.
+inline bool newly_asked(std::string_view key, gui::EntityId view, int64_t instant) {
+  auto [it, fresh] = app_state<WakeMarks>().asked.try_emplace(std::string(key));
+  const std::pair<gui::EntityId, int64_t> mark{view, instant};
+  if (!fresh && it->second == mark) return false;
+  it->second = mark;
+  return true;
+}
+}  // namespace detail
+
 // Notifies the view of `cx` after `delay` unless `key` was last asked for this view and
 // `instant` (any number naming the instant: a wall time, a count).
 template <class T>
 void wake_once(gui::Context<T>& cx, std::string_view key, int64_t instant, std::chrono::milliseconds delay) {
-  auto [it, fresh] = app_state<WakeMarks>().asked.try_emplace(std::string(key));
-  const std::pair<gui::EntityId, int64_t> mark{cx.entity_id(), instant};
-  if (!fresh && it->second == mark) return;
-  it->second = mark;
+  if (!detail::newly_asked(key, cx.entity_id(), instant)) return;
   cx.after(std::max(delay, std::chrono::milliseconds(0)), [](T&, gui::Context<T>& later) { later.notify(); }).detach();
 }
 
@@ -64,7 +72,7 @@ std::optional<std::chrono::milliseconds> midnight_wait(int64_t day, int64_t now_
 template <class T>
 void arm_midnight(gui::Context<T>& cx, std::string key, int64_t midnight, int64_t day,
                   std::shared_ptr<const Clock> wall, int64_t offset_ms, std::chrono::milliseconds delay) {
-  cx.after(delay, [key = std::move(key), midnight, day, wall = std::move(wall), offset_ms](T&, gui::Context<T>& later) mutable {
+  auto fire = [key = std::move(key), midnight, day, wall = std::move(wall), offset_ms](T&, gui::Context<T>& later) mutable {
     auto& asked = app_state<WakeMarks>().asked;
     const auto it = asked.find(key);
     if (it == asked.end() || it->second != std::pair<gui::EntityId, int64_t>{later.entity_id(), midnight}) return;
@@ -73,7 +81,8 @@ void arm_midnight(gui::Context<T>& cx, std::string key, int64_t midnight, int64_
       return;
     }
     later.notify();
-  }).detach();
+  };
+  cx.after(delay, std::move(fire)).detach();
 }
 }  // namespace detail
 
@@ -82,10 +91,7 @@ void arm_midnight(gui::Context<T>& cx, std::string key, int64_t midnight, int64_
 template <class T>
 void wake_at_local_midnight(gui::Context<T>& cx, std::string_view key, int64_t now_ms, std::shared_ptr<const Clock> wall) {
   const int64_t midnight = next_local_midnight_ms(now_ms);
-  auto [it, fresh] = app_state<WakeMarks>().asked.try_emplace(std::string(key));
-  const std::pair<gui::EntityId, int64_t> mark{cx.entity_id(), midnight};
-  if (!fresh && it->second == mark) return;
-  it->second = mark;
+  if (!detail::newly_asked(key, cx.entity_id(), midnight)) return;
   const int64_t day = local_day_of(now_ms).value_or(0);
   const int64_t offset_ms = now_ms - wall->wall_ms();
   const auto delay = std::min(std::chrono::milliseconds(std::max<int64_t>(midnight - now_ms + 5, 0)), kMidnightRecheck);
