@@ -1,4 +1,5 @@
 #include "gui/src/app.hpp"
+#include "gui/src/first_frame.hpp"
 #include "gui/src/notify_calls.hpp"
 
 #include <QBuffer>
@@ -106,6 +107,9 @@ App::~App() {
     poster_.state->queue.clear();
   }
   windows_.clear();
+  // A timer's closure may hold the task that would cancel it (a first-frame fallback does): it
+  // goes now, not with the last holder of its record.
+  for (auto& [_, t] : timers_) t->fn = nullptr;
   timers_.clear();
   observers_.clear();
   subscribers_.clear();
@@ -122,21 +126,27 @@ App* App::current() { return g_app; }
 
 int App::run(std::function<void(App&)> setup) {
   batch([&](App& a) { setup(a); });
-  // The desktop's animation setting is asked once the first frame is out (posted from its end):
-  // neither the bus connection nor its thread holds up the first pixels.
-  // A window that never draws (minimised, on another workspace) still gets its answer: asked at
-  // the latest after a few seconds, once.
-  auto asked = std::make_shared<bool>(false);
-  auto ask = [asked](App& a) {
-    if (!std::exchange(*asked, true)) a.read_reduced_motion_setting();
-  };
-  if (windows_.empty()) {
-    post(ask);
-  } else {
-    windows_.front()->on_next_frame([p = poster_, ask](Window&, App&) { p.post(ask); });
-    after(std::chrono::seconds(3), ask).detach();
-  }
+  // The desktop's animation setting is asked once the first frame is out: neither the bus
+  // connection nor its thread holds up the first pixels.
+  after_first_frame(*this, windows_.empty() ? nullptr : windows_.front().get(), std::chrono::seconds(3),
+                    [](App& a) { a.read_reduced_motion_setting(); });
   return QGuiApplication::exec();
+}
+
+void after_first_frame(App& app, Window* window, Duration wait, std::function<void(App&)> work) {
+  struct Once {
+    std::function<void(App&)> work;
+    Task fallback;
+  };
+  auto once = std::make_shared<Once>();
+  once->work = std::move(work);
+  auto run = [once](App& a) {
+    once->fallback.cancel();
+    if (auto w = std::exchange(once->work, nullptr)) w(a);
+  };
+  if (!window) return app.post(std::move(run));
+  window->on_next_frame([p = app.poster(), run](Window&, App&) { p.post(run); });
+  once->fallback = app.after(wait, run);
 }
 
 void App::quit() {

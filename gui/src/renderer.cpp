@@ -15,9 +15,17 @@
 #include <unistd.h>
 #endif
 
+#include "gui/src/picture_scalings.hpp"
 #include "gui/src/text.hpp"
 
 namespace gui {
+
+namespace {
+thread_local uint64_t scalings = 0;
+}  // namespace
+
+uint64_t detail::picture_scalings() { return scalings; }
+
 namespace {
 
 // Whether a clip leaves every pixel of `region` (device pixels) alone: the region lies inside
@@ -516,29 +524,23 @@ inline void lerp_row(uint32_t* o, const uint32_t* r0, const uint32_t* r1, int n,
   for (; x < n; ++x) o[x] = lerp_px(r0[x], r1[x], k);
 }
 
-// The pixels `part` of the full-size image that `small` (made by shrink(…, down)) stands for,
-// rebuilt by linear interpolation between the blocks' centres, rows first, into `to` at `at`
-// (a kept blur's piece takes them in place, not through a new image and a copy).
-void grow_into(QImage& to, QPoint at, const QImage& small, int down, QRect part) {
-  const int sw = small.width(), sh = small.height(), w = part.width(), h = part.height();
-  auto taps = [down](int from, int n, int limit, std::vector<int>& at, std::vector<uint32_t>& k) {
-    at.resize(size_t(n)), k.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-      const float u = std::clamp((float(from + i) + 0.5f) / float(down) - 0.5f, 0.f, float(limit - 1));
-      at[size_t(i)] = std::min(int(u), std::max(0, limit - 2));
-      k[size_t(i)] = uint32_t(std::lround((u - float(at[size_t(i)])) * 256));
-    }
-  };
-  std::vector<int> xs, ys;
-  std::vector<uint32_t> kx, ky;
-  taps(part.left(), w, sw, xs, kx);
-  taps(part.top(), h, sh, ys, ky);
-  // Only the rows of `small` the part reads are widened.
-  const int y0 = ys.empty() ? 0 : ys.front(), y1 = ys.empty() ? -1 : std::min(sh - 1, ys.back() + 1);
-  std::vector<uint32_t> across(size_t(w) * size_t(std::max(0, y1 - y0 + 1)));
-  for (int y = y0; y <= y1; ++y) {
-    const auto* s = reinterpret_cast<const uint32_t*>(small.constScanLine(y));
-    uint32_t* o = &across[size_t(y - y0) * w];
+// Linear interpolation of `src` at the taps of each column (`xs`, `kx`: the left pixel and the
+// right one's weight in 256ths) and each row (`ys`, `ky`, rising), rows first, into `to` at `at`.
+// Each source row the taps read is widened once, into one of two rows kept as the taps go down.
+void lerp_taps_into(QImage& to, QPoint at, const QImage& src, const std::vector<int>& xs, const std::vector<uint32_t>& kx,
+                    const std::vector<int>& ys, const std::vector<uint32_t>& ky) {
+  const int sw = src.width(), sh = src.height(), w = int(xs.size()), h = int(ys.size());
+  if (w == 0 || h == 0) return;
+  std::vector<uint32_t> rows(size_t(w) * 2);
+  int held[2] = {-1, -1};  // the source row each of `rows` holds
+  auto widened = [&](int y) -> const uint32_t* {
+    for (int j : {0, 1})
+      if (held[j] == y) return &rows[size_t(j) * w];
+    // The row held for the lower index is the one passed.
+    const int j = held[0] < held[1] ? 0 : 1;
+    held[j] = y;
+    const auto* s = reinterpret_cast<const uint32_t*>(src.constScanLine(y));
+    uint32_t* o = &rows[size_t(j) * w];
     int x = 0;
 #if defined(__SSE2__)
     // Four pixels at a time, each with its own taps and weight: the same sums as lerp_px.
@@ -567,18 +569,61 @@ void grow_into(QImage& to, QPoint at, const QImage& small, int down, QRect part)
       const int a = xs[size_t(x)];
       o[x] = sw > 1 ? lerp_px(s[a], s[a + 1], kx[size_t(x)]) : s[0];
     }
-  }
+    return o;
+  };
   uchar* bits = to.bits();
   const qsizetype stride = to.bytesPerLine();
   for (int y = 0; y < h; ++y) {
     auto* o = reinterpret_cast<uint32_t*>(bits + (at.y() + y) * stride) + at.x();
-    const uint32_t* r0 = &across[size_t(ys[size_t(y)] - y0) * w];
+    const int sy = ys[size_t(y)];
     if (sh < 2) {
-      std::memcpy(o, r0, size_t(w) * 4);
+      std::memcpy(o, widened(sy), size_t(w) * 4);
       continue;
     }
-    lerp_row(o, r0, r0 + w, w, ky[size_t(y)]);
+    const uint32_t* r0 = widened(sy);
+    const uint32_t* r1 = widened(sy + 1);
+    lerp_row(o, r0, r1, w, ky[size_t(y)]);
   }
+}
+
+// The taps of `n` pixels along a line of `limit` source pixels, the i-th sampling the source
+// at `u_of(i)` (in source pixels from the first one's centre), clamped to the line.
+template <class U>
+void lerp_taps(int n, int limit, const U& u_of, std::vector<int>& at, std::vector<uint32_t>& k) {
+  at.resize(size_t(n)), k.resize(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    const float u = std::clamp(u_of(i), 0.f, float(limit - 1));
+    at[size_t(i)] = std::min(int(u), std::max(0, limit - 2));
+    k[size_t(i)] = uint32_t(std::lround((u - float(at[size_t(i)])) * 256));
+  }
+}
+
+// The pixels `part` of the full-size image that `small` (made by shrink(…, down)) stands for,
+// rebuilt by linear interpolation between the blocks' centres, rows first, into `to` at `at`
+// (a kept blur's piece takes them in place, not through a new image and a copy).
+void grow_into(QImage& to, QPoint at, const QImage& small, int down, QRect part) {
+  auto centre = [down](int from) { return [down, from](int i) { return (float(from + i) + 0.5f) / float(down) - 0.5f; }; };
+  std::vector<int> xs, ys;
+  std::vector<uint32_t> kx, ky;
+  lerp_taps(part.width(), small.width(), centre(part.left()), xs, kx);
+  lerp_taps(part.height(), small.height(), centre(part.top()), ys, ky);
+  lerp_taps_into(to, at, small, xs, kx, ys, ky);
+}
+
+// The device pixels `part` of `source` of `src` stretched over `box` (device pixels), sampled
+// linearly at each pixel's centre, into `to` at its origin: a zooming picture's copy, a row
+// pass and a column pass rather than Qt's four-pixel fetch at every pixel.
+void stretch_into(QImage& to, const QImage& src, const QRectF& source, const QRectF& box, QRect part) {
+  auto line = [](qreal from, qreal start, qreal len, qreal src_start, qreal src_len) {
+    const qreal ratio = src_len / len;
+    return [=](int i) { return float(src_start + (from + i + 0.5 - start) * ratio - 0.5); };
+  };
+  std::vector<int> xs, ys;
+  std::vector<uint32_t> kx, ky;
+  lerp_taps(part.width(), src.width(), line(part.left(), box.left(), box.width(), source.left(), source.width()), xs, kx);
+  lerp_taps(part.height(), src.height(), line(part.top(), box.top(), box.height(), source.top(), source.height()), ys,
+            ky);
+  lerp_taps_into(to, {0, 0}, src, xs, kx, ys, ky);
 }
 
 QImage grow(const QImage& small, int down, QRect part) {
@@ -2083,25 +2128,25 @@ bool QPainterRenderer::draw_moving(QPainter& p, QImage& surface, const ImagePrim
     at = m.box.translated(int(std::round(d.x())), int(std::round(d.y())));
   }
   if (!at.contains(shown)) {
+    // Only the part on the surface: a cover's overflow past the window is never shown.
+    const QRect part = box & surface.rect();
     // Drawn into the last copy's pixels when they are enough: a new block each time cost its
     // page faults.
-    if (m.image.size() != box.size()) {
-      if (m.store.sizeInBytes() < qsizetype(box.width()) * box.height() * 4)
-        m.store = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
-      m.image = QImage(m.store.bits(), box.width(), box.height(), qsizetype(box.width()) * 4,
+    if (m.image.size() != part.size()) {
+      if (m.store.sizeInBytes() < qsizetype(part.width()) * part.height() * 4)
+        m.store = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
+      m.image = QImage(m.store.bits(), part.width(), part.height(), qsizetype(part.width()) * 4,
                        QImage::Format_ARGB32_Premultiplied);
     }
-    m.image.fill(0);
-    {
-      QPainter q(&m.image);
-      q.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-      q.drawImage(QRectF(0, 0, box.width(), box.height()), *i.image, i.source);
-    }
+    // Every pixel is written, and an opaque picture's are all opaque: nothing to clear first,
+    // nothing to look for after.
+    stretch_into(m.image, *i.image, i.source, QRectF(box), part);
+    ++scalings;
     m.source = i.source;
     m.dev = dev;
-    m.box = box;
-    m.opaque = all_opaque(m.image);
-    at = box;
+    m.box = part;
+    m.opaque = opaque(*i.image) || all_opaque(m.image);
+    at = part;
   }
   m.used = frame_;
   return blit(p, surface, m.image, QPointF((at.left() - t.dx()) / t.m11(), (at.top() - t.dy()) / t.m22()),
@@ -2163,6 +2208,7 @@ void QPainterRenderer::draw_image(QPainter& p, QImage& surface, const ImagePrim&
           q.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
           q.drawImage(place, *i.image, i.source);
         }
+        ++scalings;
         const bool opaque = all_opaque(device);
         // A picture that changes size (a slow zoom) makes a copy a frame, each used once: its
         // copies this frame did not draw go now rather than fill the budget. One shown at

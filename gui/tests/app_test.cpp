@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "gui/src/clipboard.hpp"
+#include "gui/src/first_frame.hpp"
 #include "gui/src/testing.hpp"
 #include "gui/src/timer_starts.hpp"
 #include "gui/tests/support.hpp"
@@ -229,6 +230,51 @@ TEST(Timers, ContextTaskSkipsAGoneEntity) {
   }
   t.advance(10ms);
   EXPECT_EQ(ran, 0);
+}
+
+// Work that waits for a window's first frame runs once: after the frame (its fallback then
+// gone, so no timer is left to wake the app), after the wait when the window draws nothing, at
+// the next turn without a window; never again.
+TEST(FirstFrame, WorkRunsOnceAfterTheFrameOrItsWait) {
+  struct Case {
+    const char* name;
+    bool window, draws;
+  };
+  for (const Case c : {Case{"drawn", true, true}, Case{"never drawn", true, false}, Case{"no window", false, false}}) {
+    SCOPED_TRACE(c.name);
+    TestApp t;
+    App& app = t.app();
+    auto counter = app.new_entity<Counter>();
+    auto reader = app.new_entity<Reader>(Reader{counter, false});
+    std::optional<TestWindow> w;
+    if (c.window) w.emplace(t.open_window({100, 40}, [&](Window&, App&) { return AnyView(reader); }));
+    const size_t timers = app.pending_timers();
+    int runs = 0;
+    after_first_frame(app, w ? &w->window() : nullptr, 3s, [&](App&) { ++runs; });
+    EXPECT_EQ(runs, 0) << "ran inside the call";
+    app.drain_posted();
+    EXPECT_EQ(runs, c.window ? 0 : 1);
+    if (c.draws) {
+      w->window().refresh();
+      w->draw();
+      EXPECT_EQ(runs, 0) << "ran inside the frame";
+      app.drain_posted();
+      EXPECT_EQ(runs, 1);
+      EXPECT_EQ(app.pending_timers(), timers) << "the fallback outlived the frame";
+    }
+    // The clock alone: a window left undrawn stays so.
+    app.advance_clock(2900ms);
+    app.drain_posted();
+    EXPECT_EQ(runs, c.window && !c.draws ? 0 : 1);
+    app.advance_clock(200ms);
+    app.drain_posted();
+    if (w) {
+      w->window().refresh();
+      w->draw();
+      app.drain_posted();
+    }
+    EXPECT_EQ(runs, 1);
+  }
 }
 
 TEST(Posting, PostFromAnotherThreadWakesTheLoop) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "gui/src/first_frame.hpp"
 #include "gui/src/menu.hpp"
 #include "gui/src/text.hpp"
 #include "gui/src/text_input.hpp"
@@ -24,6 +25,7 @@
 #include "zuna-app/src/startup_tasks.hpp"
 #include "zuna-app/src/state_pump.hpp"
 #include "zuna-app/src/system/runtime_dir.hpp"
+#include "zuna-app/src/system/settings.hpp"
 #include "zuna-app/src/system/sistema.hpp"
 #include "zuna-app/src/system/start.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -147,38 +149,14 @@ void on_quit(gui::App& app) {
   }
 }
 
-namespace {
-
-struct FirstFrameSteps {
-  std::function<void(gui::App&)> steps;
-  gui::Task fallback;
-};
-
-// Each window's frame runs the steps its own set-up registered, not a later set-up's.
-void run_first_frame_steps(gui::App& app, const std::weak_ptr<FirstFrameSteps>& weak) {
-  std::shared_ptr<FirstFrameSteps> held = weak.lock();
-  if (!held) return;
-  held->fallback.cancel();
-  if (auto steps = std::exchange(held->steps, nullptr)) steps(app);
-}
-
-}  // namespace
-
-void after_first_frame(gui::App& app, gui::Window* window, std::function<void(gui::App&)> steps) {
-  auto held = std::make_shared<FirstFrameSteps>();
-  held->steps = std::move(steps);
-  // The app holds them (the steps stay alive while they set globals of their own).
-  app.set_global(held);
-  const std::weak_ptr<FirstFrameSteps> weak = held;
-  auto run = [weak](gui::App& a) { run_first_frame_steps(a, weak); };
-  gui::Poster poster = app.poster();
-  if (!window) return poster.post(run);
-  // Posted from the frame's end, they run once the frame is on screen.
-  window->on_next_frame([poster, run](gui::Window&, gui::App&) { poster.post(run); });
-  held->fallback = app.after(kFirstFrameWait, run);
-}
-
 bool is_overlay_window(const gui::Window& w) { return w.root_is<overlay::OverlayView>(); }
+
+void open_unless_in_tray(gui::App& app, const gui::WeakEntity<Core>& core) {
+  if (const auto* s = app.try_global<Sistema>(); s && s->keeps_running_in_tray()) return;
+  for (const auto& w : app.windows())
+    if (w->root_is<Shell>()) return;
+  if (auto k = core.upgrade()) open_main_window(*k, app);
+}
 
 void on_window_closed(gui::App& app) {
   for (const auto& w : app.windows()) {
@@ -252,12 +230,15 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
   app.on_quit(on_quit);
   app.on_window_closed(on_window_closed);
 
-  // 22. Hidden rule and the main window. The tray reports its presence later than this, so
-  // only a desktop-services global made before the set-up can hide the start.
+  // 22. Hidden rule and the main window. The tray reports itself only once the desktop services
+  // run (after the first frame, or at once without a window): a hidden start with close-to-tray
+  // on opens no window, and opens it after kTrayWait unless the tray came by then.
   const bool hidden = atualizar::started_hidden(values.args);
   const auto* sistema = app.try_global<Sistema>();
+  const bool to_tray =
+      hidden && (sistema ? sistema->keeps_running_in_tray() : system::load_system_settings(dir).close_to_tray);
   gui::Window* window = nullptr;
-  if (hidden && sistema && sistema->keeps_running_in_tray()) {
+  if (to_tray) {
     core.update(app, [](Core& k, gui::Context<Core>&) { atualizar::clear_window_state(*k.store); });
   } else {
     open_main_window(core, app);
@@ -268,26 +249,29 @@ void app_run_setup(gui::App& app, entry::RunValues values, SetupOptions options)
 
   // The session bus's commands (the launcher badge, an urgency hint) queue from now on, so those
   // sent before the desktop services start wait for its task rather than being dropped.
-  auto bus_queue = std::make_shared<std::optional<Receiver<system::BusCmd>>>();
+  // None when desktop services were made before the set-up.
+  std::shared_ptr<Receiver<system::BusCmd>> bus_queue;
   if (!app.has_global<Sistema>()) {
     auto [bus_tx, bus_rx] = channel<system::BusCmd>();
     (void)system::install_bus_commands(std::move(bus_tx));
-    *bus_queue = std::move(bus_rx);
+    bus_queue = std::make_shared<Receiver<system::BusCmd>>(std::move(bus_rx));
   }
 
   // What the first frame's pixels do not need.
-  after_first_frame(app, window, [dir, started, weak = core.downgrade(), runtime = values.runtime, updater, bus_queue,
-                                  update_tx = std::move(update_tx)](gui::App& a) mutable {
+  gui::after_first_frame(app, window, kFirstFrameWait,
+                         [dir, started, weak = core.downgrade(), runtime = values.runtime, updater,
+                          bus_queue, update_tx = std::move(update_tx), to_tray](gui::App& a) mutable {
     // 5. Old code shares.
     clean_code_shares(dir, std::filesystem::file_time_type::clock::now());
     auto k = weak.upgrade();
     if (!k) return;
     // 15. Desktop services: settings, open-at-login, the desktop event loop, X11 shortcuts.
-    if (!a.has_global<Sistema>()) {
+    if (bus_queue && !a.has_global<Sistema>()) {
       system::system_start(a, weak, dir, std::move(*bus_queue));
       // What waited for them (a call's notice, the tray's first state, a session's grab) goes
       // out now, not at the next change of the Store.
       weak.update(a, [](Core& core, gui::Context<Core>& cx) { write_runtime_state(core, cx); });
+      if (to_tray) a.after(kTrayWait, [weak](gui::App& later) { open_unless_in_tray(later, weak); }).detach();
     }
     // 16. The performance sampler, its reports dated from the set-up.
     std::ifstream in("/etc/os-release");

@@ -3,7 +3,7 @@
 // launch requests, actions and menus, the updater and its status, the quit and window-closed
 // handlers) and opens the main window unless the start is hidden in the tray. What the first
 // frame's pixels do not need (the code-share clean-up, the desktop services, the performance
-// sampler, the update check) runs once after that frame (`after_first_frame`).
+// sampler, the update check) runs once after that frame (`gui::after_first_frame`).
 //
 // Thread contract: UI thread. Nothing here waits for the network, the gateway or the secret
 // store; every failure is ignored or logged.
@@ -24,6 +24,8 @@
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
+
+struct Core;
 
 struct Rt {
   std::shared_ptr<Runtime> runtime;
@@ -58,11 +60,14 @@ inline constexpr std::chrono::seconds kCodeShareAge{259200};
 // "linux ID VERSION_ID" from /etc/os-release text, white space collapsed, 48 characters.
 std::string os_label(std::string_view os_release);
 
-// Runs `steps` once, after `window`'s first frame (posted from its end, so after the present),
-// or at the event loop's next turn without a window; a window that draws nothing within
-// kFirstFrameWait (never exposed) runs them then. The set-up's work the pixels do not need.
+// The set-up's work the pixels do not need runs after the main window's first frame
+// (`gui::after_first_frame`), or after this wait when the window draws nothing (never exposed).
 inline constexpr std::chrono::seconds kFirstFrameWait{3};
-void after_first_frame(gui::App& app, gui::Window* window, std::function<void(gui::App&)> steps);
+// A start hidden in the tray waits this long for the tray to come; without it the main window
+// opens, or the app would be left with no way in.
+inline constexpr std::chrono::seconds kTrayWait{3};
+// Opens the main window unless the app keeps running in a tray or has one open.
+void open_unless_in_tray(gui::App& app, const gui::WeakEntity<Core>& core);
 
 // The voice overlay window (its root is the overlay view): it alone never keeps the app running.
 bool is_overlay_window(const gui::Window& w);

@@ -2,6 +2,7 @@
 // loopback backend) for a person who has not signed in: its portrait and its drag strip.
 #include <gtest/gtest.h>
 
+#include "gui/src/picture_scalings.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
@@ -69,9 +70,10 @@ TEST_F(SignedOutProgram, TheEntryPageDrawsTheSettlingPortrait) {
   EXPECT_NEAR(scale_and_centre(), 1.02f, 0.001f);
 }
 
-// The portrait's steps are paint frames, ten a second, that repaint it alone: the page around it
-// is kept. A step paints what a render at its instant would, and the settled frame is a fresh
-// render's to the pixel.
+// The portrait's steps are paint frames that repaint it alone: the page around it is kept. One
+// comes each time an edge has moved a device pixel, each drawn from a copy of its own; a step
+// paints what a render at its instant would, and the settled frame is a fresh render's to the
+// pixel.
 TEST_F(SignedOutProgram, TheSettlingPortraitRepaintsItselfAlone) {
   advance(3s);  // the page's entrances are over
   ASSERT_TRUE(shows("acc-copy-signin"));
@@ -111,11 +113,15 @@ TEST_F(SignedOutProgram, TheSettlingPortraitRepaintsItselfAlone) {
     return std::pair{main->frame_count() - f0, main->paint_frame_count() - p0};
   };
   const float before = width();
+  const uint64_t copies = gui::detail::picture_scalings();
   const auto [frames, paints] = run(2s);
   EXPECT_LE(frames, 2u) << "the zoom rendered the page";
-  EXPECT_GE(paints, 15u) << "the zoom missed steps";
-  EXPECT_LE(paints, 21u) << "the zoom stepped faster than ten a second";
   EXPECT_LT(width(), before) << "the paint frames left the portrait where it was";
+  // Centred, each edge moves half the width's change.
+  const float edge_px = (before - width()) / 2;
+  EXPECT_GE(float(paints), edge_px - 1) << "the zoom missed steps";
+  EXPECT_LE(float(paints), edge_px + 1) << "a step came before an edge moved a pixel";
+  EXPECT_LE(gui::detail::picture_scalings() - copies, paints) << "a step made more than its copy";
   equals_a_render();
 
   (void)run(20s);  // past the 24 s
@@ -132,6 +138,26 @@ TEST_F(SignedOutProgram, TheSettlingPortraitRepaintsItselfAlone) {
   main->set_damage_tracking(true);
   EXPECT_EQ(last_step, scene_of());
   EXPECT_EQ(stepped, main->frame_image());
+}
+
+// Over its whole settle the portrait is scaled about once per device pixel its edges move (60
+// at this page's width), not at every step of a clock: ten steps a second, each a new size, made
+// over 150 smooth scalings of the page-sized picture.
+TEST_F(SignedOutProgram, TheSettleMakesACopyPerPixelItsEdgesMove) {
+  advance(1s);
+  ASSERT_TRUE(shows("acc-kb"));
+  const gui::Bounds page = win().bounds_of("acc-onboard");
+  const uint64_t copies = gui::detail::picture_scalings(), paints = main->paint_frame_count();
+  advance(25s);
+  const uint64_t made = gui::detail::picture_scalings() - copies, steps = main->paint_frame_count() - paints;
+  const auto drawn = portrait_drawn(*main, page);
+  ASSERT_TRUE(drawn);
+  EXPECT_NEAR(drawn->bounds.size.width / page.size.width, 1.02f, 0.001f);
+  // What is left of the zoom after the first second: under 0.1 of the page's width.
+  const float edge_px = 0.10f * page.size.width / 2;
+  EXPECT_LE(float(made), edge_px + 2) << steps << " steps";
+  EXPECT_LE(float(steps), edge_px + 2);
+  EXPECT_GE(steps, 20u) << "the portrait hardly moved";
 }
 
 // A left press on the strip along the top asks the window system to move the window; a press

@@ -60,6 +60,10 @@ class ProgramFixture : public ::testing::Test {
   // Routes the backend serves besides the demo session's, added before the set-up runs.
   std::function<void(fake::FakeBackend&)> serve;
   std::vector<std::string> args;
+  // Whether the set-up must open the main window (a start hidden in the tray opens none).
+  bool expect_window = true;
+  // The session bus the program's desktop services find; none: a socket that does not exist.
+  std::optional<std::string> session_bus;
   // Called once the set-up has run and the main window is found, before its first frame.
   std::function<void()> before_first_frame;
   // The set-up's test seams (the store's clock and engine, the updater): filled by `start`
@@ -126,7 +130,7 @@ class ProgramFixture : public ::testing::Test {
     set_env("ZUNA_MEDIA_BASE", http + "/media");
     set_env("ZUNA_APPS_ORIGIN", http);
     set_env("ZUNA_UPDATE_FEED", "off");
-    set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir / "no-bus").string());
+    set_env("DBUS_SESSION_BUS_ADDRESS", session_bus.value_or("unix:path=" + (dir / "no-bus").string()));
     set_env("DISPLAY", std::nullopt);
     set_env("WAYLAND_DISPLAY", std::nullopt);
 
@@ -146,6 +150,7 @@ class ProgramFixture : public ::testing::Test {
     core = app.global<CoreHandle>().core;
     for (const auto& w : app.windows())
       if (w->root_is<Shell>()) main = w.get();
+    if (!main && !expect_window) return;
     ASSERT_NE(main, nullptr) << "the set-up opened no main window";
     main->set_bounds({{0, 0}, size});
     window.emplace(*main);

@@ -176,14 +176,16 @@ int check_reused(void* user, char* primary_ip, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// The runtime whose pool runs this thread's transfer. A transfer waiting on a server that does
-// not answer ends once the runtime stops: left running, it held the stop up to its bound and
-// kept every task awaiting it (and what they hold) from ever being freed.
-thread_local boost::asio::io_context* transfer_runtime = nullptr;
-
 int stop_with_runtime(void* io, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<boost::asio::io_context*>(io)->stopped() ? 1 : 0;
 }
+
+// One transfer on the calling thread. With `stops_with` (the runtime whose pool runs it), a
+// transfer waiting on a server that does not answer ends once that runtime stops: left running,
+// it held the stop up to its bound and kept every task awaiting it (and what they hold) from
+// ever being freed.
+RawResponse run_transfer(const ClientSettings& settings, void* share, const RawRequest& req,
+                         boost::asio::io_context* stops_with);
 
 }  // namespace
 
@@ -225,24 +227,25 @@ boost::asio::awaitable<RawResponse> HttpClient::perform(RawRequest request) {
   // The job keeps the client alive: the awaiting task may be gone before the transfer ends.
   // The io_context lives in the runtime's shared block, which the pool's threads keep alive.
   auto job = [self = shared_from_this(), request = std::move(request), io = &rt->io()] {
-    struct Watch {
-      explicit Watch(boost::asio::io_context* io) { transfer_runtime = io; }
-      ~Watch() { transfer_runtime = nullptr; }
-    } watch(io);
-    return self->perform_blocking(request);
+    return run_transfer(self->settings_, self->share_, request, io);
   };
   auto transfer = rt->spawn_blocking(std::move(job));
   co_return co_await std::move(transfer);
 }
 
-RawResponse HttpClient::perform_blocking(const RawRequest& req) {
+RawResponse HttpClient::perform_blocking(const RawRequest& req) { return run_transfer(settings_, share_, req, nullptr); }
+
+namespace {
+
+RawResponse run_transfer(const ClientSettings& settings, void* share, const RawRequest& req,
+                         boost::asio::io_context* stops_with) {
   RawResponse out;
   // A bearer token goes out only over TLS or inside this machine, and only as one header line.
   if (req.token && (!endpoints::transport_allowed(req.url, "https", "http") || !header_safe(*req.token)))
     return out;
   CURL* h = thread_handle();
   if (!h) return out;
-  Collect collect{&out, settings_.max_body, req.max_body};
+  Collect collect{&out, settings.max_body, req.max_body};
   collect.limit = req.limit;
   curl_slist* headers = nullptr;
   auto add = [&](const std::string& line) { headers = curl_slist_append(headers, line.c_str()); };
@@ -269,23 +272,23 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
-  if (!settings_.user_agent.empty()) set(CURLOPT_USERAGENT, settings_.user_agent.c_str());
-  if (settings_.timeout.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout.count()));
-  if (settings_.connect_timeout.count() > 0)
-    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
+  if (!settings.user_agent.empty()) set(CURLOPT_USERAGENT, settings.user_agent.c_str());
+  if (settings.timeout.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings.timeout.count()));
+  if (settings.connect_timeout.count() > 0)
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
   curl_slist* resolve = nullptr;
-  for (const auto& r : settings_.resolve) resolve = curl_slist_append(resolve, r.c_str());
+  for (const auto& r : settings.resolve) resolve = curl_slist_append(resolve, r.c_str());
   if (resolve) set(CURLOPT_RESOLVE, resolve);
   if (req.limit) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*req.limit));
-  if (share_) set(CURLOPT_SHARE, static_cast<CURLSH*>(share_));
-  if (transfer_runtime) {
+  if (share) set(CURLOPT_SHARE, static_cast<CURLSH*>(share));
+  if (stops_with) {
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &stop_with_runtime);
-    set(CURLOPT_XFERINFODATA, static_cast<void*>(transfer_runtime));
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(stops_with));
   }
   AddressGate gate;
   if (req.public_address_only) {
-    for (const auto& r : settings_.resolve) {
+    for (const auto& r : settings.resolve) {
       // "host:port:address[,address...]", IPv6 addresses in brackets.
       const size_t second = r.find(':', r.find(':') + 1);
       if (second == std::string::npos) continue;
@@ -308,8 +311,8 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
   std::string_view roots = tls::builtin_roots_pem();
   std::string with_extra;
-  if (!settings_.extra_root_pem.empty()) {
-    with_extra = std::string(roots) + "\n" + settings_.extra_root_pem;
+  if (!settings.extra_root_pem.empty()) {
+    with_extra = std::string(roots) + "\n" + settings.extra_root_pem;
     roots = with_extra;
   }
   curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
@@ -359,6 +362,8 @@ RawResponse HttpClient::perform_blocking(const RawRequest& req) {
   curl_slist_free_all(resolve);
   return out;
 }
+
+}  // namespace
 
 Backend make_backend(std::string base, std::weak_ptr<Runtime> runtime, ClientSettings settings) {
   return Backend{std::move(base), std::make_shared<HttpClient>(std::move(runtime), std::move(settings))};

@@ -5,6 +5,7 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
+#include "zuna-base/src/local_day.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::anuncios {
@@ -52,7 +53,7 @@ std::optional<uint64_t> ads_shell_digest(const Shell& sh, const Store& st, gui::
   d.add(e.upload_key.has_value()).add(e.upload_key.value_or(0));
   if (e.view == 1) {
     add_draft(d, e.draft);
-    d.add(day_start_ms(0, false, st.clock().wall_ms()));  // the schedule's "today"
+    d.add(local_day_start_ms(0, false, st.clock().wall_ms()));  // the schedule's "today"
   }
   // Creatives' pictures and the campaigns' thumbnails that landed.
   d.add(ui::UploadedImages::current().picture_changes());

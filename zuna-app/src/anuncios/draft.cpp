@@ -2,10 +2,9 @@
 
 #include <boost/json.hpp>
 
-#include <ctime>
 #include <limits>
 
-#include "zuna-base/src/civil_date.hpp"
+#include "zuna-base/src/local_day.hpp"
 #include "zuna-core/src/records/items.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -14,63 +13,6 @@ namespace zuna::anuncios {
 namespace {
 
 std::string_view trim(std::string_view s) { return texts::trim_white_space(s); }
-
-std::optional<int64_t> today_local(int64_t now_ms) {
-  const std::time_t t = static_cast<std::time_t>(now_ms / 1000 - (now_ms % 1000 < 0));
-  std::tm tm{};
-  if (!::localtime_r(&t, &tm)) return std::nullopt;
-  return days_from_civil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday));
-}
-
-// Seconds of a local wall time counted as if every day had 86,400 s: comparable, not an instant.
-int64_t wall_key(const std::tm& tm) {
-  return days_from_civil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday)) *
-             86'400 +
-         tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
-}
-
-std::optional<int64_t> wall_of(int64_t t) {
-  const std::time_t tt = static_cast<std::time_t>(t);
-  std::tm tm{};
-  if (!::localtime_r(&tt, &tm)) return std::nullopt;
-  return wall_key(tm);
-}
-
-// The instant of local day `day` at `secs` past midnight: the earlier of two, or the first
-// instant whose wall time is past it when it falls in a gap; none out of range.
-std::optional<int64_t> local_or_after_gap(int64_t day, int64_t secs) {
-  const CivilDate c = civil_from_days(day);
-  const int64_t target = day * 86'400 + secs;
-  std::optional<int64_t> exact, lo, hi;
-  for (int dst : {0, 1}) {
-    std::tm tm{};
-    tm.tm_year = static_cast<int>(c.year - 1900);
-    tm.tm_mon = static_cast<int>(c.month - 1);
-    tm.tm_mday = static_cast<int>(c.day);
-    tm.tm_sec = static_cast<int>(secs);
-    tm.tm_isdst = dst;
-    const int64_t t = static_cast<int64_t>(::mktime(&tm));
-    const auto w = wall_of(t);
-    if (!w) continue;
-    if (*w == target && (!exact || t < *exact)) exact = t;
-    if (!lo || t < *lo) lo = t;
-    if (!hi || t > *hi) hi = t;
-  }
-  if (exact) return exact;
-  if (!lo) return std::nullopt;
-  // A gap: the first second whose wall time is at or past the target.
-  int64_t a = *lo - 86'400, b = *hi + 86'400;
-  while (a < b) {
-    const int64_t m = a + (b - a) / 2;
-    const auto w = wall_of(m);
-    if (w && *w >= target) {
-      b = m;
-    } else {
-      a = m + 1;
-    }
-  }
-  return a;
-}
 
 }  // namespace
 
@@ -102,19 +44,9 @@ std::optional<int64_t> budget_cents(std::string_view text) {
   return units * 100 + cents;
 }
 
-int64_t day_start_ms(int64_t days, bool end_of_day, int64_t now_ms) {
-  const auto today = today_local(now_ms);
-  if (!today) return 0;
-  const auto t = local_or_after_gap(*today + days, end_of_day ? 86'340 : 0);
-  return t ? *t * 1000 : 0;
-}
-
-int64_t days_from_today(int64_t ts_ms, int64_t now_ms) {
-  const auto day = today_local(ts_ms);
-  const auto today = today_local(now_ms);
-  if (!day || !today) return 0;
-  return *day - *today;
-}
+// The schedule's days are local days (zuna-base/src/local_day.hpp).
+int64_t day_start_ms(int64_t days, bool end_of_day, int64_t now_ms) { return local_day_start_ms(days, end_of_day, now_ms); }
+int64_t days_from_today(int64_t ts_ms, int64_t now_ms) { return local_days_from_today(ts_ms, now_ms); }
 
 void remove_creative(AdDraft& draft, size_t i, std::array<std::string, 3>& titles, std::array<std::string, 3>& texts) {
   const size_t n = draft.creatives.size();
@@ -153,10 +85,10 @@ std::optional<boost::json::object> campaign_object(const AdDraft& d, const Draft
     return a;
   };
   int64_t start = 0;
-  if (d.savedStartAt && days_from_today(*d.savedStartAt, now_ms) == d.startDay) {
+  if (d.savedStartAt && local_days_from_today(*d.savedStartAt, now_ms) == d.startDay) {
     start = *d.savedStartAt;
   } else if (d.startDay >= 1) {
-    start = day_start_ms(d.startDay, false, now_ms);
+    start = local_day_start_ms(d.startDay, false, now_ms);
   } else {
     start = std::max<int64_t>(now_ms, 0);
   }
@@ -184,7 +116,7 @@ std::optional<boost::json::object> campaign_object(const AdDraft& d, const Draft
   o["countries"] = strings(d.countries);
   o["startAt"] = start;
   if (!d.paid) {
-    o["endAt"] = day_start_ms(d.endDay, true, now_ms);
+    o["endAt"] = local_day_start_ms(d.endDay, true, now_ms);
     o["budgetDaily"] = *budget;
   } else {
     o["days"] = std::max<int64_t>(d.days, 1);

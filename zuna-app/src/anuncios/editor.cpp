@@ -20,6 +20,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/ui/wake_once.hpp"
+#include "zuna-base/src/local_day.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
 #include "zuna-core/src/store/conta.hpp"
@@ -175,8 +176,8 @@ void open_ad_editor(Shell& shell, Cx& cx, std::optional<store::AdCampaign> campa
       d.creatives.push_back(std::move(x));
     }
     d.region = c.region == "en" ? "en" : "pt";
-    d.startDay = days_from_today(c.startAt, now);
-    d.endDay = days_from_today(c.endAt, now);
+    d.startDay = local_days_from_today(c.startAt, now);
+    d.endDay = local_days_from_today(c.endAt, now);
     d.days = std::max<int64_t>(c.days, 1);
     d.paid = c.paid;
   }
@@ -569,16 +570,16 @@ void schedule_and_budget(Ctx& c, gui::Div& col, const store::AdPrice* price) {
   // The day labels count from today and the modal is kept between the notifies it reads: a
   // notify at the next local midnight, where the digest's "today" moves (a few ms past it, so
   // the wall clock reads the new day).
-  ui::wake_at_local_midnight(c.cx, "ads-schedule-day", now);
+  ui::wake_at_local_midnight(c.cx, "ads-schedule-day", now, c.st.clock_handle());
   auto sec = section(pick(c.en, "Agenda", "Schedule"));
   sec.child(ui::hint_text(pick(c.en, "Começa", "Starts")))
-      .child(date_stepper("ads-start", date_label(day_start_ms(d.startDay, false, now), c.en), ScheduleRow::start, c.weak));
+      .child(date_stepper("ads-start", date_label(local_day_start_ms(d.startDay, false, now), c.en), ScheduleRow::start, c.weak));
   if (d.paid) {
     sec.child(ui::hint_text(pick(c.en, "Dias no Explorar", "Days in Explore")))
         .child(date_stepper("ads-days", texts::days_count(d.days, lang), ScheduleRow::days, c.weak));
   } else {
     sec.child(ui::hint_text(pick(c.en, "Termina", "Ends")))
-        .child(date_stepper("ads-end", date_label(day_start_ms(d.endDay, true, now), c.en), ScheduleRow::end, c.weak));
+        .child(date_stepper("ads-end", date_label(local_day_start_ms(d.endDay, true, now), c.en), ScheduleRow::end, c.weak));
   }
   col.child(std::move(sec));
   const AdsEditor& e = c.s.ads_editor;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 
 #include "gui/src/animation.hpp"
 #include "gui/src/window.hpp"
@@ -107,11 +109,14 @@ class SettlingPortrait final : public gui::Element {
     bool reduced = false;
 
     std::optional<gui::Duration> paint(gui::Bounds layer, gui::Window& w) const {
-      constexpr auto kSettle = std::chrono::seconds(24);
-      const float total = float(std::chrono::duration<double>(kSettle).count());
-      const float elapsed = float(std::chrono::duration<double>(w.app().now() - start).count());
-      const float t = reduced ? 1.f : std::min(elapsed / total, 1.f);
-      const gui::Bounds dst = place(layer, gui::ease_cubic_bezier(0, 0, 0.58f, 1, t));
+      constexpr double kSettle = 24;  // seconds
+      const double elapsed = std::chrono::duration<double>(w.app().now() - start).count();
+      auto box_at = [&](double s) {
+        const float t = reduced ? 1.f : float(std::min(s / kSettle, 1.0));
+        return place(layer, gui::ease_cubic_bezier(0, 0, 0.58f, 1, t));
+      };
+      const bool settled = reduced || elapsed >= kSettle;
+      const gui::Bounds dst = box_at(elapsed);
       std::shared_ptr<const QImage> image;
       if (const auto* path = std::get_if<std::string>(&portrait)) {
         image = w.asset_image(*path);
@@ -126,11 +131,34 @@ class SettlingPortrait final : public gui::Element {
         // Its steps may show the renderer's copy for a size within a device pixel, drawn by a
         // cheaper paint: a fresh smooth scale at each new size was most of the gate's CPU. The
         // settled frame comes without it, at its exact pixels.
-        w.paint_image({dst, {}, std::move(image), QRectF((iw - sw) / 2, (ih - sh) / 2, sw, sh), 1, false, 0, t < 1});
+        w.paint_image(
+            {dst, {}, std::move(image), QRectF((iw - sw) / 2, (ih - sh) / 2, sw, sh), 1, false, 0, !settled});
       }
-      // Its edges move a few pixels a second: ten steps a second look as smooth as more.
-      if (t >= 1) return std::nullopt;
-      return std::chrono::milliseconds(100);
+      if (settled) return std::nullopt;
+      return next_step(box_at, dst, elapsed, kSettle, w.scale_factor());
+    }
+
+    // Its edges move a few device pixels a second, slower as it settles: the next step comes
+    // when one of them has moved a whole device pixel (a step sooner would show the renderer's
+    // same copy again), and the settled frame once the time is up.
+    template <class BoxAt>
+    static gui::Duration next_step(const BoxAt& box_at, const gui::Bounds& now, double elapsed, double total,
+                                   float scale) {
+      auto moved = [&](double s) {
+        const gui::Bounds b = box_at(s);
+        const float most = std::max({std::abs(b.left() - now.left()), std::abs(b.top() - now.top()),
+                                     std::abs(b.right() - now.right()), std::abs(b.bottom() - now.bottom())});
+        return most * scale >= 1;
+      };
+      double lo = elapsed, hi = total;
+      if (moved(hi)) {
+        for (int i = 0; i < 20; ++i) {
+          const double mid = (lo + hi) / 2;
+          (moved(mid) ? hi : lo) = mid;
+        }
+      }
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(hi - elapsed));
+      return std::max(wait, std::chrono::milliseconds(1));
     }
   };
 

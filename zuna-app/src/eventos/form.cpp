@@ -161,7 +161,7 @@ gui::AnyElement EventForm(Shell& shell, const std::string& community, const std:
   if (const std::optional<int64_t> next_day = fixed_zone_next_day(zone, now_ms))
     ui::wake_once(cx, "event-form-day", *next_day, std::chrono::milliseconds(*next_day - now_ms + 5));
   else
-    ui::wake_at_local_midnight(cx, "event-form-day", now_ms);
+    ui::wake_at_local_midnight(cx, "event-form-day", now_ms, st.clock_handle());
   auto when = gui::div().flex_col().gap(gui::px(8)).w_full();
   when.child(gui::div().flex_row().gap(gui::px(8)).w_full()
                  .child(stepper("evf-day", day_label(f.day_offset, zone, now_ms, en),

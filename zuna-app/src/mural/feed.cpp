@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "gui/src/window.hpp"
-#include "zuna-app/src/anuncios/draft.hpp"
 #include "zuna-app/src/anuncios/sponsored.hpp"
 #include "zuna-app/src/mural/detail.hpp"
 #include "zuna-app/src/mural/mural.hpp"
@@ -20,6 +19,7 @@
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/ui/wake_once.hpp"
+#include "zuna-base/src/local_day.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/texts/lang.hpp"
@@ -432,9 +432,9 @@ gui::AnyElement MuralFeed(Shell& shell, const std::string& community, gui::Windo
   refresh_placeholders(shell, cx);
   gui::App& app = cx.app();
   WallForms& f = shell.wall_forms;
-  ui::wake_at_local_midnight(cx, "wall-feed-day", shell.core().peek().store->clock().wall_ms());
   {
     const Store& s = *shell.core().peek().store;
+    ui::wake_at_local_midnight(cx, "wall-feed-day", s.clock().wall_ms(), s.clock_handle());
     if (s.mural.posts_sent != f.mural_posts_seen) {
       f.mural_posts_seen = s.mural.posts_sent;
       f.mural_attachments.clear();
@@ -569,7 +569,7 @@ uint64_t posts_key(const Store& s, const store::Community& c) {
   d.add(c.owner).add(c.roles.size());
   for (const auto& [user, role] : c.roles) d.add(user).add(role);
   // "today, 14:05" turns into a date at midnight.
-  return d.add(anuncios::day_start_ms(0, false, s.clock().wall_ms())).h;
+  return d.add(local_day_start_ms(0, false, s.clock().wall_ms())).h;
 }
 
 uint64_t posts_digest(const Store& s, const store::Community& c, const store::WallFeed& listing) {

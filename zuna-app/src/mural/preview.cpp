@@ -28,7 +28,7 @@ std::vector<const store::WallPost*> preview_posts(const store::WallFeed& listing
 gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Window& w, Cx& cx, float height) {
   const Store& s = *shell.core().read(cx.app()).store;
   const bool en = s.english;
-  ui::wake_at_local_midnight(cx, "wall-preview-day", s.clock().wall_ms());
+  ui::wake_at_local_midnight(cx, "wall-preview-day", s.clock().wall_ms(), s.clock_handle());
   store::Community c;
   c.id = community;
   uint64_t members = 0;

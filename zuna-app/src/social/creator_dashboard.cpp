@@ -193,7 +193,7 @@ gui::AnyElement CreatorDashboard(Shell& shell, float max_height, gui::Context<Sh
     const int64_t now = st.server_now_ms();
     // "Today" and "Tomorrow" move at midnight and the modal is kept between the notifies it
     // reads: a notify then (a few ms past it), where the digest's day moves.
-    ui::wake_at_local_midnight(cx, "creator-event-dates", now);
+    ui::wake_at_local_midnight(cx, "creator-event-dates", now, st.clock_handle());
     for (const records::TicketEvent& e : events) {
       auto row = gui::div().id("pg-ev-" + e.id).flex_row().items_center().gap(gui::px(10))
                      .child(ui::icon("calendar", kGrey, 15))

@@ -1,6 +1,6 @@
 #include "zuna-app/src/social/creator_digest.hpp"
 
-#include "zuna-app/src/anuncios/draft.hpp"
+#include "zuna-base/src/local_day.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -13,7 +13,7 @@ std::optional<uint64_t> creator_shell_digest(const Shell& sh, const Store& st, g
   if (!sh.modal || sh.modal->kind() != ModalKind::creator) return std::nullopt;
   ui::Digest d;
   d.add(sh.modal_openings);
-  if (!st.creator_dashboard.events.empty()) d.add(anuncios::day_start_ms(0, false, st.server_now_ms()));
+  if (!st.creator_dashboard.events.empty()) d.add(local_day_start_ms(0, false, st.server_now_ms()));
   d.add(ui::UploadedImages::current().picture_changes());
   if (const images::Cache* c = sh.root.avatar_cache.cache.get()) d.add(c->picture_changes());
   return d.h;

@@ -112,17 +112,11 @@ std::pair<std::vector<TrayIcon>, std::vector<TrayIcon>> tray_icon_sets(const QIm
 }
 
 void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesystem::path& data_dir,
-                  std::optional<Receiver<BusCmd>> bus_commands) {
+                  Receiver<BusCmd> bus_commands) {
   // The voice overlay follows every media poll and state pump.
   core_hooks().overlay_sync = overlay::sync;
   auto [tx, rx] = channel<SistemaEvent>();
-  // A second start in one process takes the bus slot; the first task ends with its channel.
-  if (!bus_commands) {
-    auto [bus_tx, bus_rx] = channel<BusCmd>();
-    (void)install_bus_commands(std::move(bus_tx));
-    bus_commands = std::move(bus_rx);
-  }
-  spawn_session_bus_task(std::move(*bus_commands));
+  spawn_session_bus_task(std::move(bus_commands));
 
   TrayState first;
   if (auto k = core.upgrade()) first = tray_state_of(*k->read(app).store);

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 
 #include "gui/src/app.hpp"
 #include "zuna-app/src/system/bus.hpp"
@@ -28,10 +27,10 @@ std::pair<std::vector<TrayIcon>, std::vector<TrayIcon>> tray_icon_sets(const QIm
 
 // Builds and stores the Sistema global and starts the session-bus task, the tray, the global
 // shortcuts (the portal on Wayland, X11 grabs elsewhere), its event loop and click handler.
-// `bus_commands`: the queue of a bus slot installed earlier (commands sent before the start
-// wait in it); without one a new slot is installed.
+// `bus_commands`: the queue of the bus slot the set-up installed (commands sent before the
+// start wait in it).
 void system_start(gui::App& app, gui::WeakEntity<Core> core, const std::filesystem::path& data_dir,
-                  std::optional<Receiver<BusCmd>> bus_commands = std::nullopt);
+                  Receiver<BusCmd> bus_commands);
 
 // Applies each event on the UI thread in arrival order until the channel ends.
 void run_system_events(gui::App& app, gui::WeakEntity<Core> core, SistemaReceiver rx);
