@@ -15,6 +15,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/endpoints.hpp"
+#include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/src/shell/regions.hpp"
@@ -1542,6 +1543,28 @@ TEST_F(VoiceRoomProgram, TheCalledMarkLapsesOnAKeptPage) {
   EXPECT_TRUE(shows_text("Chamar")) << "the mark outlived the call-in's gap";
   EXPECT_FALSE(shows_text("Chamados"));
   EXPECT_LE(voice::room_view_renders(app).page, page + 3) << "the page rendered for the wait";
+}
+
+// An ended poll's result card lapses by the clock alone: people talking meanwhile (the media
+// poll's steps, which change nothing of the Store) must not keep it up past its time.
+TEST_F(VoiceRoomProgram, AnEndedPollsResultLapsesWhilePeopleTalk) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  const std::string question = "Pizza ou açaí?";
+  may_start_polls();
+  update([&](Store& s) {
+    const int64_t closed = s.server_now_ms() - store::kPollResultLastsMs + 2000;
+    s.handle_frame(boost::json::parse(R"({"t":"poll","poll":{"id":"p-9","room":")" + room + R"(","by":")" + others[1] +
+                                      R"(","question":")" + question +
+                                      R"(","options":["Pizza","Açaí"],"counts":[2,1],"total":3,"open":false,"closedAt":)" +
+                                      std::to_string(closed) + "}}"));
+  });
+  advance(300ms);
+  ASSERT_TRUE(shows_text(question)) << "the ended poll's result is not shown";
+  for (int i = 0; i < 30; ++i) speak(others, others[i % 2], 0.3f + 0.01f * float(i));
+  advance(100ms);
+  EXPECT_FALSE(shows_text(question)) << "the result outlived its time on a kept page";
 }
 
 }  // namespace

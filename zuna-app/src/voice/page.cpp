@@ -864,6 +864,9 @@ uint64_t room_store_key(const Core& k, const VoiceRoomProps& p, bool reduced_mot
     return it == v.room_chat_seen_at.end() ? int64_t(-1) : it->second;
   }));
   d.add(s.room_call_recent(p.id));
+  // An ended poll's result lapses by the clock alone.
+  const store::LivePoll* shown_poll = s.room_poll(p.id);
+  d.add(shown_poll ? std::string_view(shown_poll->id) : std::string_view());
   if (open.reactions) d.add(cheers_ready(s.live, s.clock().now()));
   return d.h;
 }
@@ -921,8 +924,9 @@ uint64_t room_store_digest(const Core& k, const VoiceRoomProps& p, bool reduced_
       pages::fold(d, s.live.poll_error);
     }
     fold_open_parts(d, s, p, open);
-    // The poll card: the poll as it reads, whether I may end it, the last error.
-    const store::LivePoll* poll = s.room_poll(p.id);
+    // The poll card, which the composer hides: the poll as it reads, whether I may end it, the
+    // last error.
+    const store::LivePoll* poll = s.live.poll_composer_open ? nullptr : s.room_poll(p.id);
     d.add(poll != nullptr);
     if (poll) {
       d.add(poll->id).add(poll->by).add(poll->question).add(poll->total).add(poll->open);
@@ -1008,6 +1012,7 @@ class RoomPageView {
       if (!store_shown_ || id != core_.id()) app.record_read(id);
     marks = std::move(notes.marks);
     wake_when_called_lapses(cx);
+    wake_when_poll_result_lapses(cx);
     wake_when_screen_wait_ends(cx);
     std::erase_if(screens, [&](const auto& e) { return !notes.screens_shown.contains(e.first); });
     shown_ = room_shell_digest(sh->peek(), *core_.peek().store, props_.id);
@@ -1105,6 +1110,16 @@ class RoomPageView {
     const Instant lapse = it->second + store::kCallInGap;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lapse - s.clock().now());
     ui::wake_once(cx, "vr-called-" + props_.id, lapse.time_since_epoch().count(), left + std::chrono::milliseconds(1));
+  }
+
+  // So does an ended poll's result card (and the More menu's poll row).
+  void wake_when_poll_result_lapses(gui::Context<RoomPageView>& cx) {
+    const Store& s = *core_.peek().store;
+    const store::LivePoll* poll = s.room_poll(props_.id);
+    if (!poll || poll->open || !poll->closed_at) return;
+    const int64_t lapse = *poll->closed_at + store::kPollResultLastsMs;
+    ui::wake_once(cx, "vr-poll-" + props_.id, lapse,
+                  std::chrono::milliseconds(lapse - s.server_now_ms()) + std::chrono::milliseconds(1));
   }
 
   gui::WeakEntity<Shell> shell_;

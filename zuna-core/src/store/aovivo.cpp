@@ -276,7 +276,7 @@ const store::LivePoll* Store::room_poll(std::string_view room) const {
   const auto& newest = list.back();
   if (!newest.closed_at) return nullptr;
   // On the server's clock, like every server time stamp.
-  if (server_now_ms() - *newest.closed_at < 600'000) return &newest;
+  if (server_now_ms() - *newest.closed_at < store::kPollResultLastsMs) return &newest;
   return nullptr;
 }
 

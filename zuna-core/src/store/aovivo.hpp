@@ -20,6 +20,9 @@ class Store;
 
 namespace zuna::store {
 
+// How long an ended poll's result stays shown, on the server's clock.
+inline constexpr int64_t kPollResultLastsMs = 600'000;
+
 struct LivePoll {
   std::optional<int64_t> closed_at;
   std::string id;
