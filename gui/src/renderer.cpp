@@ -2109,7 +2109,8 @@ QImage QPainterRenderer::reused_copy(std::string_view picture, int w, int h, std
 bool QPainterRenderer::draw_moving(QPainter& p, QImage& surface, const ImagePrim& i, const QRectF& dev, QRect box) {
   QTransform t;
   if (!writes_directly(p, surface, t)) return false;
-  QRect shown = box;
+  // What the copy must cover: the box on the surface, inside the clip (a copy holds no more).
+  QRect shown = box & surface.rect();
   if (!clips_.empty()) shown = shown.intersected(*clips_.back());
   if (shown.isEmpty()) return true;
   auto [it, made] = moving_.try_emplace(i.image->cacheKey());
