@@ -230,8 +230,8 @@ TEST(KeptLayout, ATickLaysOutTheClockAloneWhateverTheStagesSize) {
   const uint64_t tip_passes = passes[0][1][0] - passes[0][0][0];
   EXPECT_EQ(passes[1][1][0], passes[1][0][0] + tip_passes) << "a tooltip costs the window's engine what it kept";
   EXPECT_LE(tip_passes, 8u) << "the tip's three boxes";
-  // The clock's chain: the clock's text, the clock, the header, the column, the room, the
-  // shell's boxes above it.
+  // The clock's chain (its text, the clock, the header, the column above the stage, the room,
+  // the shell's boxes) and the tip: the column asking the stage's box afresh was 34.
   EXPECT_LE(passes[1][1][0], 30u);
 }
 
