@@ -127,13 +127,11 @@ struct SpillSlot {
 };
 constexpr size_t kSpillSlots = 1024, kSpillProbe = 8;
 
-// One engine's spill table. Engines are told apart by address and by their node arrays (the
-// window moves its engine aside for the tooltip's); one whose computes do not follow on from the
-// table's, or that forgot its previous tree, starts it afresh. Stamps count every compute of the
-// thread, so an engine made where another was never reads the other's entries.
+// One engine's spill table, found by the engine's id. One whose computes do not follow on from
+// the table's, or that forgot its previous tree, starts it afresh. Stamps count every compute of
+// the thread, so entries a table held for an engine since gone are void for the next.
 struct Spill {
-  const void* engine = nullptr;
-  const void* arrays[2] = {};
+  uint64_t engine = 0;               // 0: free
   uint64_t serial = 0;               // the engine's compute the table was last checked at
   uint64_t now = 0, since = 0;       // this compute's stamp; entries older than `since` are void
   uint64_t used = 0;                 // recency among the thread's tables
@@ -143,31 +141,30 @@ struct Spill {
 // A few engines a thread: a window's, its tooltip's, a test's twin.
 thread_local Spill t_spills[8];
 thread_local uint64_t t_spill_stamp = 0;
+thread_local uint64_t t_engine_ids = 0;
 
-Spill* spill_of(const void* engine) {
+Spill* spill_of(uint64_t engine) {
   for (Spill& sp : t_spills)
     if (sp.engine == engine) return &sp;
   return nullptr;
 }
 
 // At each compute of `engine`: entries of its last compute stay live while it follows on.
-void spill_next_compute(const void* engine, uint64_t serial, const void* a, const void* b) {
+void spill_next_compute(uint64_t engine, uint64_t serial) {
   Spill* sp = spill_of(engine);
   if (!sp) return;
-  const bool same = (sp->arrays[0] == a && sp->arrays[1] == b) || (sp->arrays[0] == b && sp->arrays[1] == a);
   const uint64_t last = sp->now;
   sp->now = sp->used = ++t_spill_stamp;
-  if (same && sp->serial + 1 == serial && sp->full_keys == t_full_keys) {
+  if (sp->serial + 1 == serial && sp->full_keys == t_full_keys) {
     sp->since = std::max(sp->since, last);
   } else {
-    sp->arrays[0] = a, sp->arrays[1] = b;
     sp->since = sp->now;
     sp->full_keys = t_full_keys;
   }
   sp->serial = serial;
 }
 
-void spill_forget(const void* engine) {
+void spill_forget(uint64_t engine) {
   if (Spill* sp = spill_of(engine)) sp->since = ++t_spill_stamp;
 }
 
@@ -178,7 +175,7 @@ size_t spill_hash(uint64_t fp, const SpillKey& k) {
   return size_t(h ^ (h >> 32));
 }
 
-const SpillSlot* spill_find(const void* engine, uint64_t fp, const SpillKey& key) {
+const SpillSlot* spill_find(uint64_t engine, uint64_t fp, const SpillKey& key) {
   Spill* sp = spill_of(engine);
   if (!sp || sp->slots.empty()) return nullptr;
   const size_t mask = kSpillSlots - 1, at = spill_hash(fp, key);
@@ -192,8 +189,8 @@ const SpillSlot* spill_find(const void* engine, uint64_t fp, const SpillKey& key
   return nullptr;
 }
 
-void spill_put(const void* engine, uint64_t serial, const void* a, const void* b, uint64_t fp, const SpillKey& key,
-               Size size, std::optional<float> baseline) {
+void spill_put(uint64_t engine, uint64_t serial, uint64_t fp, const SpillKey& key, Size size,
+               std::optional<float> baseline) {
   Spill* sp = spill_of(engine);
   if (!sp) {
     // An engine on its first compute (a one-off measure) takes a free table or another such
@@ -202,7 +199,6 @@ void spill_put(const void* engine, uint64_t serial, const void* a, const void* b
       if (!t.engine || ((serial > 1 || t.serial <= 1) && (!sp || t.used < sp->used))) sp = &t;
     if (!sp) return;
     sp->engine = engine;
-    sp->arrays[0] = a, sp->arrays[1] = b;
     sp->serial = serial;
     sp->now = sp->since = ++t_spill_stamp;
     sp->full_keys = t_full_keys;
@@ -249,7 +245,7 @@ void LayoutEngine::clear() {
 }
 
 void LayoutEngine::forget_previous() {
-  spill_forget(this);
+  spill_forget(id_);
   prev_serial_ = 0;
   prev_nodes_.clear();
   prev_child_ids_.clear();
@@ -393,6 +389,7 @@ const LayoutId* LayoutEngine::FpIndex::find(uint64_t fp) const {
 }
 
 uint64_t LayoutEngine::uncached_passes() { return t_uncached; }
+uint64_t LayoutEngine::new_id() { return ++t_engine_ids; }
 void LayoutEngine::set_full_memo_keys(bool on) { t_full_keys = on; }
 
 namespace {
@@ -589,7 +586,7 @@ bool LayoutEngine::same_as_previous(LayoutId first, LayoutId root, LayoutId prev
 
 void LayoutEngine::compute(LayoutId root, Size available) {
   ++computes_;
-  spill_next_compute(this, computes_, nodes_.data(), prev_nodes_.data());
+  spill_next_compute(id_, computes_);
   // Children come before their parents, so one pass fingerprints every subtree.
   for (LayoutId id = 0; id < nodes_.size(); ++id) {
     Node& n = nodes_[id];
@@ -697,7 +694,7 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
     // tree's node it took them from).
     if (n.cache_len == 4 && n.fp) {
       const SpillKey sk{{memo_key.kw, memo_key.kh, memo_key.pw, memo_key.ph, memo_key.aw, memo_key.ah}, memo_key.flags};
-      if (const SpillSlot* e = spill_find(this, n.fp, sk)) return {e->size, e->baseline};
+      if (const SpillSlot* e = spill_find(id_, n.fp, sk)) return {e->size, e->baseline};
     }
     ++t_uncached;
   }
@@ -723,7 +720,7 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
     if (n2.cache_len == 4 && n2.fp) {
       const CacheEntry& out = n2.cache[n2.cache_next];
       const SpillKey sk{{out.key.kw, out.key.kh, out.key.pw, out.key.ph, out.key.aw, out.key.ah}, out.key.flags};
-      spill_put(this, computes_, nodes_.data(), prev_nodes_.data(), n2.fp, sk, out.size, out.baseline);
+      spill_put(id_, computes_, n2.fp, sk, out.size, out.baseline);
     }
     n2.cache[n2.cache_next] = {memo_key, r.size, r.baseline};
     n2.cache_next = (n2.cache_next + 1) % 4;

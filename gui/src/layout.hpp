@@ -222,6 +222,10 @@ class LayoutEngine {
   };
   FpIndex prev_index_;
   uint64_t computes_ = 0, prev_serial_ = 0;
+  // Names the engine's memo spill table (layout.cpp): a moved engine takes its table along, and
+  // one made in a moved-from engine's place (the window's measures, its tooltip) gets its own.
+  static uint64_t new_id();
+  uint64_t id_ = new_id();
   // Subtrees kept by keep_measured, one part each, appended after the previous tree's nodes
   // when a tree is cleared.
   struct MeasuredPart {

@@ -49,10 +49,14 @@ struct Stage {
 // (so the boxes above the clock ask it several sizes), a side column.
 // With `spacer`, a `flex_1` box between the title and the clock takes up what the clock leaves,
 // so it changes width with every tick: an empty one (1) or one that paints a bar (2).
+// With `by_content`, the room is a row of no set height whose column grows into the width its
+// content leaves: that column, new each tick, asks the box holding the stage more sizes a pass
+// (with and without a definite width and height) than a box's own memo slots hold.
 struct Room {
   Entity<Clock> clock;
   Entity<Stage> stage;
   int spacer = 0;
+  bool by_content = false;
   int renders = 0;
   AnyElement render(Window&, Context<Room>&) {
     ++renders;
@@ -62,6 +66,10 @@ struct Room {
     if (spacer == 1) header.child(div().flex_1());
     if (spacer == 2) header.child(div().flex_1().h(4).bg(rgb(0x806040)));
     header.child(view(clock));
+    if (by_content)
+      return div().flex_row()
+          .child(div().flex_col().flex_grow(1).child(std::move(header)).child(div().flex_row().flex_1().child(view(stage))))
+          .child(div().id("side").w(pct(25)).max_w(120).flex_col().p(4).child("lado"));
     return div().flex_col().size_full().min_h(0)
         .child(std::move(header))
         .child(div().flex_row().gap(6)
@@ -70,12 +78,22 @@ struct Room {
   }
 };
 
+// A tooltip over the rail's button: laid out each frame in an engine of its own.
+struct Tip {
+  AnyElement render(Window&, Context<Tip>&) {
+    return div().id("tip").p(6).bg(rgb(0xffffff)).text_color(black()).child("sair da sala");
+  }
+};
+
 // The window's root renders every frame, as an app's shell does.
 struct Shell {
   Entity<Room> room;
   AnyElement render(Window&, Context<Shell>&) {
     return div().size_full().flex_row().bg(rgb(0x141414)).text_color(rgb(0xe0e0e0)).font_family("DejaVu Sans")
-        .child(div().id("rail").w(40).flex_col().gap(4).p(4).child(div().size(32).rounded(8).bg(rgb(0x505080))))
+        .child(div().id("rail").w(40).flex_col().gap(4).p(4).child(
+            div().id("rail-button").size(32).rounded(8).bg(rgb(0x505080)).tooltip([](Window&, App& app) {
+              return AnyView(app.new_entity<Tip>());
+            })))
         .child(div().flex_1().min_w(0).flex_col().child(view(room)));
   }
 };
@@ -87,11 +105,11 @@ struct Win {
   TestWindow w;
 };
 
-Win open_room(TestApp& t, int cards, bool caching, Size size = {420, 300}, int spacer = 0) {
+Win open_room(TestApp& t, int cards, bool caching, Size size = {420, 300}, int spacer = 0, bool by_content = false) {
   App& app = t.app();
   auto clock = app.new_entity<Clock>();
   auto stage = app.new_entity<Stage>(Stage{cards});
-  auto room = app.new_entity<Room>(Room{clock, stage, spacer});
+  auto room = app.new_entity<Room>(Room{clock, stage, spacer, by_content});
   auto shell = app.new_entity<Shell>(Shell{room});
   TestWindow w = t.open_window(size, [shell](Window&, App&) { return AnyView(shell); });
   w.window().set_view_caching(caching);
@@ -172,24 +190,49 @@ TEST(KeptLayout, ASpacerBesideATickingClockKeepsTheRoomInOneBuild) {
 
 // A tick renders the clock alone and measures only the clock and the boxes above it: a stage of
 // 24 cards costs the tick no more layout passes than one of 12, and neither the room nor the
-// stage renders.
+// stage renders. A tooltip showing is laid out each frame in an engine put in the place of the
+// window's, which is moved aside and back: it adds its own few boxes to a tick and nothing
+// else, so what the window's engine keeps from one tick to the next outlives the swap.
 TEST(KeptLayout, ATickLaysOutTheClockAloneWhateverTheStagesSize) {
   TestApp t;
   App& app = t.app();
-  uint64_t passes[2] = {};
-  for (int k = 0; k < 2; ++k) {
-    Win r = open_room(t, k ? 24 : 12, true);
-    for (int i = 0; i < 3; ++i) tick(app, r);
-    const int room_renders = r.room.read(app).renders, stage_renders = r.stage.read(app).renders;
-    const int clock_renders = r.clock.read(app).renders;
-    const uint64_t p0 = LayoutEngine::uncached_passes();
-    for (int i = 0; i < 4; ++i) tick(app, r);
-    passes[k] = LayoutEngine::uncached_passes() - p0;
-    EXPECT_EQ(r.clock.read(app).renders, clock_renders + 4);
-    EXPECT_EQ(r.room.read(app).renders, room_renders) << "the room is kept around the clock";
-    EXPECT_EQ(r.stage.read(app).renders, stage_renders) << "the stage is kept";
-  }
-  EXPECT_EQ(passes[0], passes[1]) << "the stage's boxes are measured again on a tick";
+  uint64_t passes[2][2][2] = {};  // [the room sized by content][a tooltip showing][12 cards, 24]
+  for (int by_content = 0; by_content < 2; ++by_content)
+    for (int tip = 0; tip < 2; ++tip)
+      for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(testing::Message() << (by_content ? "sized by content, " : "") << (tip ? "a tooltip showing, " : "")
+                                        << (k ? 24 : 12) << " cards");
+        Win r = open_room(t, k ? 24 : 12, true, {420, 300}, 0, by_content);
+        if (tip) {
+          r.w.move_to("rail-button");
+          t.advance(std::chrono::milliseconds(600));
+          ASSERT_TRUE(r.w.window().tooltip_visible());
+        }
+        for (int i = 0; i < 3; ++i) tick(app, r);
+        const int room_renders = r.room.read(app).renders, stage_renders = r.stage.read(app).renders;
+        const int clock_renders = r.clock.read(app).renders;
+        const uint64_t p0 = LayoutEngine::uncached_passes();
+        for (int i = 0; i < 4; ++i) tick(app, r);
+        passes[by_content][tip][k] = LayoutEngine::uncached_passes() - p0;
+        EXPECT_EQ(passes[by_content][tip][k] % 4, 0u) << "the ticks differ";
+        passes[by_content][tip][k] /= 4;
+        EXPECT_EQ(r.clock.read(app).renders, clock_renders + 4);
+        EXPECT_EQ(r.room.read(app).renders, room_renders) << "the room is kept around the clock";
+        EXPECT_EQ(r.stage.read(app).renders, stage_renders) << "the stage is kept";
+        EXPECT_EQ(r.w.window().tooltip_visible(), bool(tip));
+      }
+  for (int by_content = 0; by_content < 2; ++by_content)
+    for (int tip = 0; tip < 2; ++tip)
+      EXPECT_EQ(passes[by_content][tip][0], passes[by_content][tip][1])
+          << (by_content ? "sized by content, " : "") << (tip ? "a tooltip showing: " : "")
+          << "the stage's boxes are measured again on a tick";
+  // The tip's own boxes cost the same beside either room.
+  const uint64_t tip_passes = passes[0][1][0] - passes[0][0][0];
+  EXPECT_EQ(passes[1][1][0], passes[1][0][0] + tip_passes) << "a tooltip costs the window's engine what it kept";
+  EXPECT_LE(tip_passes, 8u) << "the tip's three boxes";
+  // The clock's chain (its text, the clock, the header, the column above the stage, the room,
+  // the shell's boxes) and the tip: the column asking the stage's box afresh was 34.
+  EXPECT_LE(passes[1][1][0], 30u);
 }
 
 }  // namespace

@@ -775,7 +775,7 @@ std::vector<MemoCase> memo_cases() {
             {n("half", [](S& s) { s.h(pct(50)).w(pct(30)).p(pct(5)); }, {leaf("ht", {20, 10})}),
              n("tall", [](S& s) { s.flex_col().max_h(pct(80)); }, {leaf("tt", {20, 200})})}),
           n("content", [](S& s) { s.flex_row(); },
-            {n("half2", [](S& s) { s.h(pct(50)).w(pct(30)).p(pct(5)); }, {leaf("ht2", {20, 10})}),
+            {n("half2", [](S& s) { s.h(pct(50)).w(pct(30)).p(pct(5)); }, {leaf("ht2", {20, 30})}),
              leaf("sib", {20, 40})})})},
       {"wrapping text in nested columns in rows, at widths the flex steps give",
        n("root", [](S& s) { s.flex_row().gap(5); },
@@ -815,6 +815,20 @@ std::vector<MemoCase> memo_cases() {
        n("root", [](S& s) { s.flex_col(); },
          {n("x", [](S& s) { s.flex_row().flex_1().items_start(); },
             {n("y", [](S& s) { s.w(50).min_h(pct(60)); }, {leaf("yt", {20, 10})})})})},
+      // The one definite-width rule the key keeps: a box sized by its aspect ratio has a definite
+      // height once its width is definite, and its child's percentage height resolves against
+      // it, which moves the baseline a row of baselines aligns by. The two boxes have one
+      // fingerprint and are asked the same width, once definite and once not.
+      {"an aspect ratio box holding a percentage height, in a row of no set width and in one of a set width",
+       n("root", [](S& s) { s.flex_col().items_start(); },
+         {n("free", [](S& s) { s.flex_row().items_baseline(); },
+            {n("ratio1", [](S& s) { s.aspect_ratio(2).flex_col().justify_end(); },
+               {n("half1", [](S& s) { s.h(pct(50)); }, {leaf("ht1", {20, 30}, {}, 25.f)})}),
+             leaf("by1", {10, 12}, {}, 10.f)}),
+          n("set", [](S& s) { s.flex_row().items_baseline().w(120); },
+            {n("ratio2", [](S& s) { s.aspect_ratio(2).flex_col().justify_end(); },
+               {n("half2", [](S& s) { s.h(pct(50)); }, {leaf("ht2", {20, 30}, {}, 25.f)})}),
+             leaf("by2", {10, 12}, {}, 10.f)})})},
       {"a chat window", chat_window()},
   };
 }
@@ -875,33 +889,52 @@ N ticking_room(int cards, int tick) {
             n("side", [](S& s) { s.w(pct(25)).max_w(120).flex_col().p(4); }, {leaf("side-text", {30, 12})})});
 }
 
+// What the window does for a tooltip or a measure between frames: its engine moved aside, a
+// fresh one laid out in its place and kept, the window's moved back.
+void lay_out_in_place_of(LayoutEngine& e, LayoutEngine& kept) {
+  static Style tip;
+  tip.width = px(30), tip.height = px(10);
+  LayoutEngine saved = std::move(e);
+  e = LayoutEngine();
+  e.compute(e.add(tip, {}), {420, 300});
+  kept = std::move(e);
+  e = std::move(saved);
+}
+
 // Once the room has been laid out, a tick measures the clock and the boxes above it alone: its
 // measuring passes are the same for a stage of 24 cards as for one of 40 (both overflow the
 // room, so the boxes above the clock are asked the same sizes), the stage's leaves are not
-// measured again, and every box is a cold engine's.
+// measured again, and every box is a cold engine's. So too when another engine is laid out in
+// the engine's place between ticks.
 TEST(LayoutMemo, AColumnAskingABoxSeveralSizesAPassHitsItsMemoOnTheNextPass) {
-  uint64_t tick_passes[2] = {};
-  for (int k = 0; k < 2; ++k) {
-    const int cards = k ? 40 : 24;
-    Tree t;
-    t.keyed = true;
-    for (int tick = 0; tick < 3; ++tick) t.e.compute(t.rebuild(ticking_room(cards, tick)), {420, 300});
-    for (int tick = 3; tick < 6; ++tick) {
-      const int calls = t.calls;
-      const uint64_t p0 = LayoutEngine::uncached_passes();
-      t.e.compute(t.rebuild(ticking_room(cards, tick)), {420, 300});
-      const uint64_t passes = LayoutEngine::uncached_passes() - p0;
-      if (tick > 3) EXPECT_EQ(passes, tick_passes[k]) << cards << " cards, tick " << tick;
-      tick_passes[k] = passes;
-      // The clock is measured a few times (asked several sizes); nothing else is.
-      EXPECT_LE(t.calls - calls, 8) << cards << " cards, tick " << tick;
-      Tree cold;
-      cold.e.compute(cold.add(ticking_room(cards, tick)), {420, 300});
-      expect_same(seen(t), seen(cold), "a tick");
+  uint64_t tick_passes[2][2] = {};  // [an engine laid out in its place][24 cards, 40]
+  for (int aside = 0; aside < 2; ++aside)
+    for (int k = 0; k < 2; ++k) {
+      const int cards = k ? 40 : 24;
+      SCOPED_TRACE(testing::Message() << cards << " cards" << (aside ? ", another engine in its place" : ""));
+      Tree t;
+      t.keyed = true;
+      LayoutEngine other;
+      for (int tick = 0; tick < 3; ++tick) t.e.compute(t.rebuild(ticking_room(cards, tick)), {420, 300});
+      for (int tick = 3; tick < 6; ++tick) {
+        if (aside) lay_out_in_place_of(t.e, other);
+        const int calls = t.calls;
+        const uint64_t p0 = LayoutEngine::uncached_passes();
+        t.e.compute(t.rebuild(ticking_room(cards, tick)), {420, 300});
+        const uint64_t passes = LayoutEngine::uncached_passes() - p0;
+        if (tick > 3) EXPECT_EQ(passes, tick_passes[aside][k]) << "tick " << tick;
+        tick_passes[aside][k] = passes;
+        // The clock is measured a few times (asked several sizes); nothing else is.
+        EXPECT_LE(t.calls - calls, 8) << "tick " << tick;
+        Tree cold;
+        cold.e.compute(cold.add(ticking_room(cards, tick)), {420, 300});
+        expect_same(seen(t), seen(cold), "a tick");
+      }
     }
-  }
-  EXPECT_EQ(tick_passes[0], tick_passes[1]) << "a tick's passes grow with the stage";
-  EXPECT_GT(tick_passes[0], 0u);
+  EXPECT_EQ(tick_passes[0][0], tick_passes[0][1]) << "a tick's passes grow with the stage";
+  EXPECT_EQ(tick_passes[1][0], tick_passes[0][0]) << "an engine laid out in its place voids what the engine kept";
+  EXPECT_EQ(tick_passes[1][1], tick_passes[0][1]);
+  EXPECT_GT(tick_passes[0][0], 0u);
 }
 
 // A row laid out on its own to measure it (as a list measures one ahead of its view) is taken

@@ -214,12 +214,18 @@ BENCHMARK(BM_VoiceRoomIdleSecond)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMill
 }
 
 // The room of `BM_VoiceRoomFrame` (25 people, 6 speaking, 4 cameras) with its levels and cameras
-// still: a frame per iteration where the call timer alone moved.
-void BM_VoiceRoomClockFrame(benchmark::State& state) {
+// still: a frame per iteration where the call timer alone moved. `tip`: the pointer resting on
+// the Leave button, whose tooltip is laid out each frame in an engine of its own.
+void run_clock_frames(benchmark::State& state, bool tip) {
   auto d = room_of_25();
   hold_still(*d, true);
   for (int frame = 0; frame < 12; ++frame) move_levels(*d, frame);
   d->advance(std::chrono::milliseconds(3000));
+  if (tip) {
+    d->window->move_to("vr-leave");
+    d->advance(std::chrono::milliseconds(1000));
+    if (!d->window->window().tooltip_visible()) state.SkipWithError("the Leave button's tooltip did not show");
+  }
   for (int i = 0; i < 4; ++i) one_clock_frame(*d);
   uint64_t frames = 0, steps = 0, kept = 0, around = 0;
   const uint64_t pages = voice::room_view_renders(d->app).page;
@@ -243,7 +249,10 @@ void BM_VoiceRoomClockFrame(benchmark::State& state) {
   voice::reset_voice_ui();
   video::reset_tile_state();
 }
+void BM_VoiceRoomClockFrame(benchmark::State& state) { run_clock_frames(state, false); }
 BENCHMARK(BM_VoiceRoomClockFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+void BM_VoiceRoomClockFrameTooltip(benchmark::State& state) { run_clock_frames(state, true); }
+BENCHMARK(BM_VoiceRoomClockFrameTooltip)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // One 33 ms step of the room with the four cameras sending a new frame and nobody's level
 // moving: the video pump's tick notifies the Shell and the cameras' tiles take their pictures
