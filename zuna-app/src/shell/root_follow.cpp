@@ -109,6 +109,9 @@ gui::Entity<RootWatch> RootWatch::create(gui::Entity<Shell> shell, gui::Entity<C
             onboarding::jump_to_voice_step(shell, *core.store);
             kcx.notify();
           });
+          // The meter moves only while the Shell watches the media: started here at once, not
+          // left to the Shell's next look at Core.
+          shell.sync_media_watch(scx);
           scx.notify();
         });
       }
