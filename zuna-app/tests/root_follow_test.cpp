@@ -199,8 +199,11 @@ TEST_F(RootFollow, AnOpenModalRendersOnlyForWhatItShowsOfTheStore) {
   settle();
   const auto [away, away_name] = someone_away();
   ASSERT_FALSE(away.empty());
-  // The Connection page shows only with the developer switch.
-  modals::developer_switch_override() = true;
+  // The Connection page shows only with the developer switch; put back however the test ends.
+  struct DeveloperSwitch {
+    DeveloperSwitch() { modals::developer_switch_override() = true; }
+    ~DeveloperSwitch() { modals::developer_switch_override().reset(); }
+  } developer_switch;
   struct Unrelated {
     const char* name;
     std::string frame;
@@ -258,7 +261,6 @@ TEST_F(RootFollow, AnOpenModalRendersOnlyForWhatItShowsOfTheStore) {
     c.close();
     settle();
   }
-  modals::developer_switch_override().reset();
 }
 
 TEST_F(RootFollow, AModalIsKeptOnRootRendersItDidNotCause) {
