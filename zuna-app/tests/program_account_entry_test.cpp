@@ -167,6 +167,9 @@ struct Refusal {
   const char* text;
 };
 
+// Named by its case in the test list, not by its bytes.
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 fake::HttpReply held(fake::HttpReply r) {
   r.delay = 1500ms;
   return r;
