@@ -276,6 +276,7 @@ void onboarding_back(Shell& shell, Cx& cx, bool finished) {
   auto& ob = shell.root.onboarding;
   shell.onboarding_step = 1;
   ob.voice_step_pending = false;
+  shell.mic_test_flag = false;
   if (!finished) shell::heard_flag() = false;
   with_store(shell, cx.app(), [&](Store& s) {
     mic_test(s, false);
@@ -324,8 +325,11 @@ void focus_name_later(gui::Window& w, gui::FocusHandle name_field) {
 
 void jump_to_voice_step(Shell& shell, Store& s) {
   mic_test(s, true);
+  // With an identity already taken, only this flag keeps the meter's media watch wanted.
+  shell.mic_test_flag = true;
   shell.root.onboarding.voice_step_pending = true;
   shell.onboarding_step = 2;
+  shell::heard_flag() = false;  // as the step reached by name starts
 }
 
 gui::AnyElement screen(Shell& shell, const Core& k, gui::Window& w, Cx& cx) {

@@ -44,7 +44,8 @@ void onboarding_finish(Shell& shell, Cx& cx);
 void finish_launch(gui::WeakEntity<Shell> shell, gui::App& app, std::string name, std::string avatar);
 // 0.5 s later: the keyboard focus to the name field, when `w` is still open.
 void focus_name_later(gui::Window& w, gui::FocusHandle name_field);
-// The store asked for the voice step (an identity was just taken over).
+// The store asked for the voice step (an identity was just taken over): the microphone test on
+// and its flag raised; the caller syncs the Shell's media watch once Core's update is done.
 void jump_to_voice_step(Shell& shell, Store& s);
 // Level clamped to 0..1 above 0.25 while speaking latches the heard flag.
 void observe_level(float level, bool speaking);

@@ -127,7 +127,7 @@ TEST_F(AccountEntry, ErrorsBusyAndTheLanguageChips) {
 TEST_F(AccountEntry, CheckingUnder13AndDeniedVariants) {
   make(true, [](Store& s) {
     s.account.session_state = account::SessionState::checking;
-    s.account.restriction = account::Restriction{std::nullopt, "offline", std::nullopt};
+    s.account.account_notice = account::AccountNotice{"offline"};
   });
   ASSERT_TRUE(shows("acc-copy-checking"));
   EXPECT_TRUE(d->shows_text("Can't reach Tavro. Trying again."));

@@ -1,11 +1,13 @@
 // The account entry page in the running program (the set-up `main` runs, the demo session on the
-// loopback backend) for a person who has not signed in: its portrait and its drag strip.
+// loopback backend) for a person who has not signed in: its portrait and its drag strip; and for
+// a stored session the check refused: what the checking and sign-in pages say of it.
 #include <gtest/gtest.h>
 
 #include "gui/src/picture_scalings.hpp"
 #include "zuna-app/src/images/cache.hpp"
 #include "zuna-app/src/shell/portrait.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-app/tests/stored_session.hpp"
 
 namespace zuna {
 namespace {
@@ -180,6 +182,68 @@ TEST_F(SignedOutProgram, TheEntryPagesDragStripMovesTheWindow) {
   EXPECT_EQ(main->system_moves(), before + 1);
   win().mouse_up(p);
 }
+
+// The session check's answer, held back until the checking page has settled, and what the entry
+// page then says.
+struct Refusal {
+  const char* name;
+  fake::HttpReply answer;
+  const char* page;
+  const char* text;
+};
+
+// Named by its case in the test list, not by its bytes.
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+fake::HttpReply held(fake::HttpReply r) {
+  r.delay = 1500ms;
+  return r;
+}
+
+class RefusedSession : public test::ProgramFixture, public ::testing::WithParamInterface<Refusal> {
+ protected:
+  void SetUp() override {
+    // The demo's refresh token, but no wait for a welcome that the refusal never brings.
+    signed_in = false;
+    test::write_stored_session(dir);
+    serve = [answer = GetParam().answer](fake::FakeBackend& b) {
+      b.route("POST", "/api/zuna/token", {answer});
+      b.route("GET", "/api/zuna/device/code", {fake::HttpReply::empty(405)});
+    };
+    ProgramFixture::SetUp();
+  }
+};
+
+TEST_P(RefusedSession, TheEntryPageSaysWhy) {
+  advance(1500ms);  // the checking page's entrances over
+  ASSERT_TRUE(shows("acc-copy-checking"));
+  ASSERT_FALSE(store().account.account_notice) << "the check answered before the page settled";
+  EXPECT_TRUE(shows_text("Conferindo sua conta"));
+  ASSERT_TRUE(wait_until([&] { return store().account.account_notice.has_value(); })) << "the check never answered";
+  win().draw_if_needed();
+  ASSERT_TRUE(shows(GetParam().page));
+  // The checking page, already in, says it with the answer's own frame; a new page enters first.
+  if (std::string_view(GetParam().page) != "acc-copy-checking") advance(1200ms);
+  EXPECT_TRUE(shows_text(GetParam().text));
+}
+
+fake::HttpReply cut_before_the_body() {
+  fake::HttpReply r = fake::HttpReply::json(200, {{"access_token", "t"}});
+  r.cut_after = 0;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusedSession,
+    ::testing::Values(
+        Refusal{"Unreachable", held(cut_before_the_body()), "acc-copy-checking", "Sem conexão com a Tavro. Tentando de novo."},
+        Refusal{"ServerDown", held(fake::HttpReply::empty(503)), "acc-copy-checking",
+                "Sem conexão com a Tavro. Tentando de novo."},
+        Refusal{"AccountDeleted", held(fake::HttpReply::json(403, {{"error", "conta_apagada"}})), "acc-copy-signin",
+                "Esta conta foi apagada na Tavro."},
+        Refusal{"EmailNotConfirmed", held(fake::HttpReply::json(403, {{"error", "email_nao_verificado"}})),
+                "acc-copy-signin", "Confirme o seu e-mail na Tavro antes de entrar no Tavro Fanu."}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zuna

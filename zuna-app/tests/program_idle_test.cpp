@@ -2,7 +2,6 @@
 // comes, and the frames a window draws with nothing moving. Both run the program's own set-up.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
 #include <set>
 #include <string>
@@ -15,6 +14,7 @@
 #include "zuna-app/src/webview/slots.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-app/tests/stored_session.hpp"
 #include "zuna-app/tools/demo-media/scripted_room.hpp"
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/events_clock.hpp"
@@ -192,9 +192,7 @@ class CheckingGate : public IdleFrames {
   void SetUp() override {
     // The demo's refresh token, but no wait for a welcome that only the check's answer brings.
     signed_in = false;
-    std::ofstream(dir / "ponte.json") << R"({"v":1,"conta":{"refresh_token":"demo-refresh"}})";
-    std::filesystem::permissions(dir / "ponte.json",
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    test::write_stored_session(dir);
     serve = [](fake::FakeBackend& b) {
       fake::HttpReply held = fake::HttpReply::empty(503);
       held.delay = std::chrono::seconds(20);

@@ -4,14 +4,18 @@
 // the levels, and for each change it shows; an open modal or dialog whose every read of the Store
 // is digested renders for no message, typing or presence elsewhere; a modal is kept on root
 // renders it did not cause; the root behind the account gate renders only for what the gate
-// shows, and the voice step request is taken behind the onboarding gate with no frame.
+// shows, and the voice step request is taken behind the onboarding gate with no frame; the
+// onboarding's voice step meter follows my voice however the step was reached.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
+#include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
@@ -195,8 +199,11 @@ TEST_F(RootFollow, AnOpenModalRendersOnlyForWhatItShowsOfTheStore) {
   settle();
   const auto [away, away_name] = someone_away();
   ASSERT_FALSE(away.empty());
-  // The Connection page shows only with the developer switch.
-  modals::developer_switch_override() = true;
+  // The Connection page shows only with the developer switch; put back however the test ends.
+  struct DeveloperSwitch {
+    DeveloperSwitch() { modals::developer_switch_override() = true; }
+    ~DeveloperSwitch() { modals::developer_switch_override().reset(); }
+  } developer_switch;
   struct Unrelated {
     const char* name;
     std::string frame;
@@ -254,7 +261,6 @@ TEST_F(RootFollow, AnOpenModalRendersOnlyForWhatItShowsOfTheStore) {
     c.close();
     settle();
   }
-  modals::developer_switch_override().reset();
 }
 
 TEST_F(RootFollow, AModalIsKeptOnRootRendersItDidNotCause) {
@@ -333,7 +339,83 @@ TEST_F(SignedOutRootFollow, AtTheGateOnlyAChangeTheGateShowsRendersTheRoot) {
 
 struct OnboardingRootFollow : RootFollow {
   OnboardingRootFollow() { identity = false; }
+  uint32_t watchers() { return core.peek().media_watchers; }
+  // The voice step meter's lit bars in the last frame (an unlit bar is 6 px high, a lit one 10
+  // or 18); none without the meter.
+  int lit_bars() {
+    win().draw_if_needed();
+    const auto meter = win().bounds("ob-meter");
+    if (!meter) return -1;
+    int n = 0;
+    for (const auto& p : main->scene().primitives()) {
+      const auto* q = std::get_if<gui::QuadPrim>(&p);
+      if (!q || !meter->contains(q->bounds.center()) || q->bounds.size.width > 8) continue;
+      n += q->bounds.size.height > 8;
+    }
+    return n;
+  }
+  // On the voice step: my voice through the engine lights the meter and is heard, by the root
+  // watch alone (nothing else of the Store moves).
+  void expect_the_meter_to_follow_my_voice() {
+    settle();
+    ASSERT_TRUE(shows("ob-step-2"));
+    EXPECT_TRUE(store().mic_test);
+    const int before = lit_bars();
+    ASSERT_GE(before, 0) << "no meter";
+    EXPECT_TRUE(shows_text("Fale alguma coisa"));
+    const uint64_t moves = regions().root->peek().moves;
+    fake::set_levels(store().engine(), {}, 0.6f, true);
+    for (int i = 0; i < 10 && regions().root->peek().moves == moves; ++i) {
+      app.advance_clock(33ms);
+      pump();
+      win().draw_if_needed();
+    }
+    EXPECT_GT(regions().root->peek().moves, moves) << "the level never woke the root";
+    EXPECT_GT(lit_bars(), before);
+    EXPECT_TRUE(shows_text("Ouvindo você"));
+  }
 };
+
+TEST_F(OnboardingRootFollow, TheVoiceStepsMeterFollowsMyVoice) {
+  ASSERT_TRUE(shows("ob-name"));
+  const uint32_t before = watchers();
+  win().click("ob-name");
+  win().type("Ana");
+  advance(100ms);
+  win().click("ob-next");
+  ASSERT_EQ(shell().onboarding_step, 2);
+  EXPECT_EQ(watchers(), before + 1);
+  expect_the_meter_to_follow_my_voice();
+}
+
+// The earlier app's identity on this computer: "Continue as" takes it over, and the store's
+// request brings the voice step with an identity already set.
+struct ImportingOnboarding : OnboardingRootFollow {
+  ImportingOnboarding() {
+    std::ofstream(dir / "ponte.json") << R"({"v":1,"me":{"id":"u-demo","name":"Luana Pereira","photo":"avatar:7",)"
+                                         R"("tone":"#dbff5a","secret":"5f1c9a7e3b2d4c6a8e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b"}})";
+    std::filesystem::permissions(dir / "ponte.json",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+};
+
+TEST_F(ImportingOnboarding, TheVoiceStepReachedByTakingTheIdentityOverFollowsMyVoice) {
+  settle();
+  ASSERT_TRUE(shows("ob-electron")) << "the earlier app's identity was not found";
+  const uint32_t before = watchers();
+  win().click("ob-electron");
+  pump();
+  ASSERT_TRUE(store().me);
+  ASSERT_TRUE(shell().root.onboarding.voice_step_pending);
+  EXPECT_EQ(watchers(), before + 1) << "the meter's media is not watched";
+  expect_the_meter_to_follow_my_voice();
+  // Joining ends the step and its watch.
+  win().click("ob-go");
+  advance(300ms);
+  EXPECT_FALSE(shell().root.onboarding.voice_step_pending);
+  EXPECT_FALSE(shell().mic_test_flag);
+  EXPECT_EQ(watchers(), before);
+}
 
 TEST_F(OnboardingRootFollow, OneVoiceStepRequestBehindTheGateMakesOneStep) {
   settle();

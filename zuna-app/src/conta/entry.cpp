@@ -345,7 +345,8 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
     return account_card(std::move(col));
   }
 
-  const std::optional<std::string> code = a.restriction ? std::optional<std::string>(a.restriction->code) : std::nullopt;
+  const std::optional<std::string> code =
+      a.account_notice ? std::optional<std::string>(a.account_notice->code) : std::nullopt;
   const SignInChoice choice = sign_in_choice(a.sign_in_error, code, en);
   if (choice.message) {
     col.child(gui::div()
@@ -449,8 +450,9 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
   std::optional<gui::AnyElement> panel;
   const auto weak = cx.weak_entity();
   if (kind == 0) {
+    const bool offline = st.account.account_notice && st.account.account_notice->code == "offline";
     panel = gui::AnyElement(account_card(gui::div().flex_col().child(status_line(
-        "chk-status", code == "offline" ? pick(en, "Sem conexão com a Tavro. Tentando de novo.", "Can't reach Tavro. Trying again.")
+        "chk-status", offline ? pick(en, "Sem conexão com a Tavro. Tentando de novo.", "Can't reach Tavro. Trying again.")
                                         : pick(en, "Conferindo sua conta", "Checking your account")))));
   } else if (kind == 1 && !under13) {
     panel = SignInCodeView(shell, cx);

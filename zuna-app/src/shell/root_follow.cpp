@@ -50,13 +50,15 @@ uint64_t gate_digest(const Shell& sh, const Core& k) {
   ui::Digest d;
   d.add(s.english).add(s.imported_name.has_value()).add(s.imported_name.value_or(""));
   d.add(s.apps.code_share.has_value());
-  // The account screen: the restriction's words, the sign-in code and its state, the set-up
-  // form's checks.
+  // The account screen: the restriction's words, the session's notice, the sign-in code and its
+  // state, the set-up form's checks.
   d.add(a.restriction.has_value());
   if (a.restriction) {
     d.add(std::string_view(a.restriction->code)).add(a.restriction->until.value_or(-1));
     d.add(a.restriction->motivo.has_value()).add(a.restriction->motivo.value_or(""));
   }
+  d.add(a.account_notice.has_value());
+  if (a.account_notice) d.add(std::string_view(a.account_notice->code));
   d.add(a.signing_in).add(a.user_code.value_or("-")).add(a.user_code.has_value());
   d.add(a.sign_in_error.has_value()).add(a.sign_in_error.value_or(""));
   d.add(a.username_check.has_value()).add(a.username_check.value_or("")).add(a.form_submitting);
@@ -109,6 +111,9 @@ gui::Entity<RootWatch> RootWatch::create(gui::Entity<Shell> shell, gui::Entity<C
             onboarding::jump_to_voice_step(shell, *core.store);
             kcx.notify();
           });
+          // The meter moves only while the Shell watches the media: started here at once, not
+          // left to the Shell's next look at Core.
+          shell.sync_media_watch(scx);
           scx.notify();
         });
       }

@@ -13,12 +13,15 @@
 //   the apps directory's, the pet prompt), the voice room the room chat input follows (its
 //   status text and latest message) and whether each overlay is open. Behind a gate (the
 //   account screen, the onboarding) it also takes the gate's share (`gate_digest`: the language,
-//   the imported name, the restriction, the sign-in code and its state, the set-up form's
-//   checks, and on the onboarding's voice step the meter's lit bars and the heard mark), and the
-//   root peeks Core there too: a Core change the gate does not show renders no root.
+//   the imported name, the restriction, the session's notice, the sign-in code and its state,
+//   the set-up form's checks, and on the onboarding's voice step the meter's lit bars and the
+//   heard mark), and the root peeks Core there too: a Core change the gate does not show
+//   renders no root.
 // - The onboarding's voice step request is a one-shot flag a Store change raises: the watch,
 //   made with the first frame (behind a gate too), takes it after each notify of Core, so it is
-//   acted on even when no frame follows; it is taken nowhere else.
+//   acted on even when no frame follows; it is taken nowhere else. Taking it starts the
+//   Shell's media watch too: with an identity already set, nothing else would, and the meter
+//   would never move.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +56,7 @@ uint64_t root_digest(const Shell& sh, const Store& s);
 bool gated(const Shell& sh, const Store& s);
 uint64_t gate_digest(const Shell& sh, const Core& k);
 
-// The Shell's root watch, made on first use (on the first frame past the gates).
+// The Shell's root watch, made on first use (with the window's first frame, gated or not).
 gui::Entity<RootWatch> root_watch(Shell& sh, gui::Context<Shell>& cx);
 
 }  // namespace zuna::shell
