@@ -1,4 +1,5 @@
 #include "zuna-base/src/runtime.hpp"
+#include "zuna-base/src/runtime_finishing.hpp"
 
 #include <pthread.h>
 
@@ -25,6 +26,51 @@
 namespace zuna {
 
 namespace {
+
+// Tasks each runtime's shutdown lets finish first (`spawn_finishing`), by runtime.
+struct Finishing {
+  std::mutex mu;
+  std::condition_variable ended;
+  std::unordered_map<const Runtime*, unsigned> count;
+};
+Finishing& finishing() {
+  static Finishing f;
+  return f;
+}
+
+// Counts one task for its runtime from its making to its frame's end, started or not.
+class FinishingMark {
+ public:
+  explicit FinishingMark(const Runtime* rt) : rt_(rt) {
+    std::lock_guard l(finishing().mu);
+    ++finishing().count[rt_];
+  }
+  FinishingMark(FinishingMark&& o) noexcept : rt_(std::exchange(o.rt_, nullptr)) {}
+  FinishingMark(const FinishingMark&) = delete;
+  FinishingMark& operator=(const FinishingMark&) = delete;
+  FinishingMark& operator=(FinishingMark&&) = delete;
+  ~FinishingMark() {
+    if (!rt_) return;
+    Finishing& f = finishing();
+    {
+      std::lock_guard l(f.mu);
+      if (auto it = f.count.find(rt_); it != f.count.end() && --it->second == 0) f.count.erase(it);
+    }
+    f.ended.notify_all();
+  }
+
+ private:
+  const Runtime* rt_;
+};
+
+boost::asio::awaitable<void> marked(FinishingMark, boost::asio::awaitable<void> task) { co_await std::move(task); }
+
+// Waits until `rt` has no task marked finishing, or until `deadline`.
+void wait_for_finishing(const Runtime* rt, std::chrono::steady_clock::time_point deadline) {
+  Finishing& f = finishing();
+  std::unique_lock l(f.mu);
+  f.ended.wait_until(l, deadline, [&] { return !f.count.contains(rt); });
+}
 constexpr std::string_view kTarget = "zuna_base::runtime";
 
 std::string thread_name(const std::string& prefix, char kind, unsigned index) {
@@ -321,8 +367,14 @@ bool Runtime::shutdown(std::chrono::milliseconds bound) {
   unsigned own = 0;  // a runtime thread cannot wait for itself
   {
     std::lock_guard l(s.mu);
-    s.stopping = true;  // no thread starts after this
     own = std::find(s.ids.begin(), s.ids.end(), std::this_thread::get_id()) != s.ids.end() ? 1 : 0;
+  }
+  // Before anything stops (a transfer aborts once the io_context stops); a runtime thread
+  // waiting here could hold up the very task it waits for.
+  if (!own) wait_for_finishing(this, std::chrono::steady_clock::now() + bound / 2);
+  {
+    std::lock_guard l(s.mu);
+    s.stopping = true;  // no thread starts after this
   }
   s.jobs_cv.notify_all();
   s.work.reset();
@@ -364,6 +416,10 @@ bool Runtime::shutdown(std::chrono::milliseconds bound) {
 boost::asio::awaitable<void> sleep_for(std::chrono::steady_clock::duration d) {
   boost::asio::steady_timer t(co_await boost::asio::this_coro::executor, d);
   co_await t.async_wait(boost::asio::use_awaitable);
+}
+
+void spawn_finishing(Runtime& rt, boost::asio::awaitable<void> task) {
+  rt.spawn(marked(FinishingMark(&rt), std::move(task)));
 }
 
 }  // namespace zuna

@@ -1,4 +1,5 @@
 #include "zuna-base/src/runtime.hpp"
+#include "zuna-base/src/runtime_finishing.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -159,6 +160,39 @@ TEST(Runtime, QueuedBlockingJobsStillRunAtShutdownAndLaterOnesAreRefused) {
   rt->post_blocking([&] { ++ran; });
   std::this_thread::sleep_for(10ms);
   EXPECT_EQ(ran, 20);
+}
+
+// A task marked finishing (a sign-out the user may quit right after) ends before the runtime
+// stops; a plain one is cut; one that outlasts half the bound is cut too, within the bound.
+TEST(Runtime, ShutdownLetsFinishingTasksEndFirst) {
+  struct Case {
+    const char* what;
+    bool finishing;
+    std::chrono::milliseconds takes;
+    bool ends;
+  } cases[] = {
+      {"a finishing task", true, 150ms, true},
+      {"a plain task", false, 150ms, false},
+      {"a finishing task past half the bound", true, 5s, false},
+  };
+  for (const Case& c : cases) {
+    auto rt = make_rt({.workers = 2});
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto task = [](std::chrono::milliseconds d, std::shared_ptr<std::atomic<bool>> done) -> awaitable<void> {
+      co_await zuna::sleep_for(d);
+      *done = true;
+    };
+    if (c.finishing) {
+      zuna::spawn_finishing(*rt, task(c.takes, ended));
+    } else {
+      rt->spawn(task(c.takes, ended));
+    }
+    std::this_thread::sleep_for(20ms);  // started
+    const auto t0 = std::chrono::steady_clock::now();
+    rt->shutdown(2s);
+    EXPECT_EQ(ended->load(), c.ends) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1900ms) << c.what;
+  }
 }
 
 TEST(Runtime, ThreadNamesFitTheKernelLimit) {

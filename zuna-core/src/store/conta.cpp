@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-base/src/runtime_finishing.hpp"
 #include "zuna-core/src/account/rules.hpp"
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/identity.hpp"
@@ -119,7 +120,8 @@ void StoreAccountHost::start_device_poll(std::string device_code, uint64_t attem
 }
 
 void StoreAccountHost::start_sign_out_request(std::string access_token) {
-  s_.runtime()->spawn(account::sign_out_task(backend_of(s_), std::move(access_token)));
+  // The user may quit right after: the runtime's shutdown lets it reach the server first.
+  spawn_finishing(*s_.runtime(), account::sign_out_task(backend_of(s_), std::move(access_token)));
 }
 
 void StoreAccountHost::delete_vault_entry() {
