@@ -20,6 +20,7 @@
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/src/modals/settings_digest.hpp"
 #include "zuna-app/src/perfil/showcase.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/tests/demo_view.hpp"
@@ -276,6 +277,22 @@ TEST_F(ProfilePage, CoversRingFramingAndTheUploadMarkerBlocksTheSave) {
     cx.notify();
   });
   EXPECT_FALSE(shows("acc-banner-frame"));
+}
+
+// Its own framing editor makes the settings follow the Shell tracked (the drag, the pointer);
+// another modal's, left open on this thread, keeps its digest.
+TEST_F(ProfilePage, OnlyItsOwnFramingEditorMakesTheSettingsReadTheShellTracked) {
+  make();
+  sign_in("Oi", "cover-05");
+  open();
+  auto digest = [&] { return modals::settings_shell_digest(sh(), d->store(), d->app); };
+  ASSERT_TRUE(digest());
+  click("acc-banner-frame");
+  ASSERT_EQ(enquadrar::active_target_key(), "minha-capa");
+  EXPECT_FALSE(digest()) << "the cover's editor is not followed";
+  click("acc-banner-frame");
+  enquadrar::set_active_target(enquadrar::CommunityCover{"c-1"});
+  EXPECT_TRUE(digest()) << "a community's editor took the settings off their digest";
 }
 
 TEST_F(ProfilePage, BioRefillShowsTheStoredBioAtEachOpeningAndWaitsForTheAccount) {

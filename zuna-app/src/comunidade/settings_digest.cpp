@@ -72,8 +72,11 @@ std::optional<uint64_t> settings_shell_digest(const Shell& sh, const Store& st, 
   if (!m) return std::nullopt;
   const store::Community* c = st.community(m->community);
   const uint8_t tab = c ? selected_tab(*c, st.my_id(), sh.controls.settings_tab) : sh.controls.settings_tab;
-  // The Feed tab reads the wall's forms; a framing editor follows its drag and the pointer.
-  if (tab == kFeed || enquadrar::active_target_key()) return std::nullopt;
+  // The Feed tab reads the wall's forms; this community's framing editors follow their drag and
+  // the pointer (another's, left open on this thread, does not show here).
+  if (tab == kFeed || enquadrar::is_active_target(enquadrar::CommunityCover{m->community}) ||
+      enquadrar::is_active_target(enquadrar::CommunityIcon{m->community}))
+    return std::nullopt;
   const gui::Instant now = app.now();
   ui::Digest d;
   d.add(std::string_view(m->community)).add(sh.modal_openings).add(sh.controls.settings_tab).add(tab);

@@ -52,7 +52,10 @@ void add_profile_share(ui::Digest& d, const Shell& sh, const Store& st, gui::App
 std::optional<uint64_t> settings_shell_digest(const Shell& sh, const Store& st, gui::App& app) {
   const Modal::Settings* m = sh.modal ? sh.modal->as<Modal::Settings>() : nullptr;
   if (!m) return std::nullopt;
-  if (enquadrar::active_target_key()) return std::nullopt;
+  // Its framing editors (the photo's, the cover's) follow their drag and the pointer; another
+  // modal's editor, left open on this thread, does not show here.
+  if (enquadrar::is_active_target(enquadrar::MyPhoto{}) || enquadrar::is_active_target(enquadrar::MyCover{}))
+    return std::nullopt;
   ui::Digest d;
   d.add(m->page).add(sh.modal_openings);
   // Pictures that landed: avatars (the blocked list, the photo row), the GitHub card's.
