@@ -118,6 +118,11 @@ struct SpillKey {
   uint8_t flags;
   friend bool operator==(const SpillKey&, const SpillKey&) = default;
 };
+// A memo key as the spill table keys it.
+template <class Key>
+SpillKey spill_key(const Key& k) {
+  return {{k.kw, k.kh, k.pw, k.ph, k.aw, k.ah}, k.flags};
+}
 struct SpillSlot {
   uint64_t fp = 0;
   uint64_t stamp = 0;  // when it was last stored or read (t_spill_stamp)
@@ -693,8 +698,7 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
     // Only a node whose slots are full can have given entries up (its own, or its previous
     // tree's node it took them from).
     if (n.cache_len == 4 && n.fp) {
-      const SpillKey sk{{memo_key.kw, memo_key.kh, memo_key.pw, memo_key.ph, memo_key.aw, memo_key.ah}, memo_key.flags};
-      if (const SpillSlot* e = spill_find(id_, n.fp, sk)) return {e->size, e->baseline};
+      if (const SpillSlot* e = spill_find(id_, n.fp, spill_key(memo_key))) return {e->size, e->baseline};
     }
     ++t_uncached;
   }
@@ -719,8 +723,7 @@ LayoutEngine::Result LayoutEngine::layout(LayoutId id, Opt kw, Opt kh, Opt pw, O
   } else {
     if (n2.cache_len == 4 && n2.fp) {
       const CacheEntry& out = n2.cache[n2.cache_next];
-      const SpillKey sk{{out.key.kw, out.key.kh, out.key.pw, out.key.ph, out.key.aw, out.key.ah}, out.key.flags};
-      spill_put(id_, computes_, n2.fp, sk, out.size, out.baseline);
+      spill_put(id_, computes_, n2.fp, spill_key(out.key), out.size, out.baseline);
     }
     n2.cache[n2.cache_next] = {memo_key, r.size, r.baseline};
     n2.cache_next = (n2.cache_next + 1) % 4;

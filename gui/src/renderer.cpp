@@ -2109,8 +2109,10 @@ QImage QPainterRenderer::reused_copy(std::string_view picture, int w, int h, std
 bool QPainterRenderer::draw_moving(QPainter& p, QImage& surface, const ImagePrim& i, const QRectF& dev, QRect box) {
   QTransform t;
   if (!writes_directly(p, surface, t)) return false;
-  // What the copy must cover: the box on the surface, inside the clip (a copy holds no more).
-  QRect shown = box & surface.rect();
+  // Only the part on the surface is copied: a cover's overflow past the window is never shown.
+  const QRect part = box & surface.rect();
+  // What the copy must cover: that part, inside the clip.
+  QRect shown = part;
   if (!clips_.empty()) shown = shown.intersected(*clips_.back());
   if (shown.isEmpty()) return true;
   auto [it, made] = moving_.try_emplace(i.image->cacheKey());
@@ -2129,8 +2131,6 @@ bool QPainterRenderer::draw_moving(QPainter& p, QImage& surface, const ImagePrim
     at = m.box.translated(int(std::round(d.x())), int(std::round(d.y())));
   }
   if (!at.contains(shown)) {
-    // Only the part on the surface: a cover's overflow past the window is never shown.
-    const QRect part = box & surface.rect();
     // Drawn into the last copy's pixels when they are enough: a new block each time cost its
     // page faults.
     if (m.image.size() != part.size()) {

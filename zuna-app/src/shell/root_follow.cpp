@@ -44,6 +44,11 @@ uint64_t root_digest(const Shell& sh, const Store& s) {
 
 bool gated(const Shell& sh, const Store& s) { return s.account_restriction() != 255 || onboarding::shows(sh, s); }
 
+namespace {
+// The onboarding's voice step, whose meter moves with the media poll's steps of the levels.
+bool on_voice_step(const Shell& sh, const Store& s) { return onboarding::shows(sh, s) && sh.onboarding_step != 1; }
+}  // namespace
+
 uint64_t gate_digest(const Shell& sh, const Core& k) {
   const Store& s = *k.store;
   const account::AccountState& a = s.account;
@@ -67,7 +72,7 @@ uint64_t gate_digest(const Shell& sh, const Core& k) {
   d.add(conta::needs_birth_date(s));
   // The onboarding's voice step: its meter's lit bars, whether I talk, a blocked microphone and
   // whether I was heard.
-  if (onboarding::shows(sh, s) && sh.onboarding_step != 1) {
+  if (on_voice_step(sh, s)) {
     const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
     d.add(int(std::ceil(level * 24))).add(k.media.speaking).add(k.media.audio_error.has_value());
     d.add(heard_flag());
@@ -104,7 +109,7 @@ gui::Entity<RootWatch> RootWatch::create(gui::Entity<Shell> shell, gui::Entity<C
       // but the onboarding's meter.
       const bool step = media_step_alone(app, k->id(), w.core_calls_);
       Store& s = *k->peek().store;
-      if (step && !(onboarding::shows(sh->peek(), s) && sh->peek().onboarding_step != 1)) return;
+      if (step && !on_voice_step(sh->peek(), s)) return;
       if (const auto& take = routes().take_voice_step_request; !step && take && take(s)) {
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) {
           k->update(app, [&](Core& core, gui::Context<Core>& kcx) {

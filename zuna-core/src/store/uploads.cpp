@@ -112,13 +112,6 @@ void warn(std::string_view target, std::string_view message, const std::optional
   if (error) log::warn(target, "{} error={}", message, *error);
 }
 
-records::Msg* find_message(Store& s, std::string_view channel, std::string_view id) {
-  auto it = s.messages.find(std::string(channel));
-  if (it == s.messages.end()) return nullptr;
-  for (auto& m : it->second)
-    if (m.id == id) return &m;
-  return nullptr;
-}
 }  // namespace
 
 std::vector<std::string> Store::mentions_in(std::string_view chat, std::string_view text) const {
@@ -205,7 +198,7 @@ void Store::send_file_message(std::string_view channel, const std::string& path,
 }
 
 void Store::retry_message(std::string_view channel, std::string_view id) {
-  records::Msg* m = find_message(*this, channel, id);
+  records::Msg* m = store::message_copies(*this, channel, id).first;
   if (!m || !m->failed || !m->local_path) return;
   std::error_code ec;
   (void)std::filesystem::status(*m->local_path, ec);
