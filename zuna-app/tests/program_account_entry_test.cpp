@@ -195,8 +195,10 @@ struct Refusal {
 // Named by its case in the test list, not by its bytes.
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
+// Held in real time past the fake clock's 1.5 s of entrances, with room for a slow (sanitized)
+// build to draw them.
 fake::HttpReply held(fake::HttpReply r) {
-  r.delay = 1500ms;
+  r.delay = 6000ms;
   return r;
 }
 
