@@ -749,6 +749,78 @@ TEST_F(VoiceRoomProgram, ASecondPassingRendersAndRepaintsTheClockAlone) {
   EXPECT_EQ(shell().page_views->host.peek().renders, host);
 }
 
+// A room of several people, two of them speaking and one on camera, all still: the call's clock
+// ticking renders no tile (nothing a tile shows moved), while a level, a mute or a name renders
+// the tile it belongs to and no other.
+TEST_F(VoiceRoomProgram, TheClockTickingRendersNoTile) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 4u);
+  const std::string &loud = others[0], &soft = others[1], &camera = others[2], &still = others[3];
+  update([&](Store& s) { s.frames.voice[room][camera].video = true; });
+  ASSERT_TRUE(fake::show_remote_frame(store().engine().shared()->video, camera, video::VideoSource::camera, 320,
+                                      200, 0x2060E0, 1));
+  std::vector<audio::PeerLevel> peers;
+  for (const auto& id : others) peers.push_back({id, id == loud ? 0.7f : id == soft ? 0.3f : 0.f, 0.f,
+                                                 id == loud || id == soft, true});
+  fake::set_levels(store().engine(), peers, 0.f, false);
+  advance(1200ms);
+  ASSERT_TRUE(shows("tv-glow-" + loud));
+  ASSERT_TRUE(shows("tv-video-" + camera));
+  ASSERT_TRUE(shows("vr-time"));
+  // Each tile's view and its renders (a mute places the tile with new flags: a new view).
+  auto renders = [&] {
+    std::map<std::string, std::pair<gui::EntityId, uint64_t>> out;
+    for (const auto& [id, f] : store().room_participants(room))
+      if (auto v = voice::find_tile_view(app, id)) out[id] = {v->id(), v->peek().renders};
+    return out;
+  };
+  const auto before = renders();
+  ASSERT_EQ(before.size(), store().room_participants(room).size());
+  const uint64_t chips = voice::room_view_renders(app).chips;
+  for (int tick = 0; tick < 5; ++tick) advance(1000ms);
+  EXPECT_GE(voice::room_view_renders(app).chips, chips + 4) << "the clock did not tick";
+  for (const auto& [id, n] : renders()) EXPECT_EQ(n, before.at(id)) << id << "'s tile rendered for the clock";
+  EXPECT_TRUE(shows("tv-glow-" + loud) && shows("tv-glow-" + soft)) << "a kept speaker lost its glow";
+
+  // What a tile shows still renders it, and it alone.
+  struct Case {
+    const char* what;
+    std::string who;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a mute", still, [&] { update([&](Store& s) { s.frames.voice[room][still].muted = true; }); }},
+      {"a name", soft, [&] {
+         update([&](Store& s) {
+           if (auto p = s.frames.presence.find(soft); p != s.frames.presence.end()) p->second.name = "Renamed";
+           else s.frames.known_users[soft].name = "Renamed";
+         });
+       }},
+      {"a level", loud, [&] {
+         peers[0].level = 0.95f;
+         fake::set_levels(store().engine(), peers, 0.f, false);
+       }},
+  };
+  for (const auto& c : cases) {
+    const auto was = renders();
+    c.change();
+    advance(200ms);
+    for (const auto& [id, n] : renders())
+      if (id == c.who)
+        EXPECT_TRUE(n.first != was.at(id).first || n.second > was.at(id).second) << c.what << " did not render its tile";
+      else
+        EXPECT_EQ(n, was.at(id)) << c.what << " of " << c.who << " rendered " << id << "'s tile";
+  }
+  EXPECT_TRUE(shows("tv-muted-" + still));
+  EXPECT_TRUE(shows_text("Renamed"));
+  // After ticks and changes drawn over kept tiles, the window shows what a full render of the
+  // room shows (a text run blended from kept coverage may differ by a level).
+  for (int tick = 0; tick < 2; ++tick) advance(1000ms);
+  const auto stale = test::stale_pixels(*main, ui::on_paper, true);
+  EXPECT_LE(stale.level, 1) << stale.say();
+}
+
 // A notify of the Shell that changes nothing the room shows renders neither the page nor its
 // tiles (the tiles' views, pictures and layers stay, though the root's frame hooks ran); what the
 // page shows, from the Store or from the Shell, renders it.
@@ -1223,10 +1295,18 @@ TEST_F(VoiceRoomProgram, TheRoomPageAndChipsFollowWhatTheyShowOfTheStore) {
   ASSERT_TRUE(shows("vr-mic-glow"));
   const voice::RoomViewRenders before = renders();
   const auto tiles_before = tile_renders();
+  // The most views kept around their rendering tiles in one of the levels' frames (a frame with
+  // nothing dirty takes the page over whole and keeps nothing around).
+  size_t around = 0;
   for (int i = 1; i <= 6; ++i) {
     levels(i);
-    advance(100ms);
+    for (int step = 0; step < 3; ++step) {
+      app.advance_clock(33ms);
+      pump();
+      if (win().draw_if_needed()) around = std::max(around, main->kept_around_count());
+    }
   }
+  advance(1ms);
   EXPECT_NEAR(core.read(app).media.mic_level, 0.3f, 1e-4f) << "my level never reached the store";
   const auto tiles_after = tile_renders();
   EXPECT_GT(tiles_after.at(others[0]), tiles_before.at(others[0])) << "a speaker's tile is stale";
@@ -1234,7 +1314,7 @@ TEST_F(VoiceRoomProgram, TheRoomPageAndChipsFollowWhatTheyShowOfTheStore) {
   for (size_t i = 2; i < others.size(); ++i)
     EXPECT_EQ(tiles_after.at(others[i]), tiles_before.at(others[i])) << others[i] << "'s silent tile rendered";
   EXPECT_EQ(renders().page, before.page) << "levels rendered the room page";
-  EXPECT_GT(main->kept_around_count(), 0u) << "the page was not kept around its tiles";
+  EXPECT_GT(around, 0u) << "the page was not kept around its tiles";
 
   std::string elsewhere;
   for (const auto& c : store().communities)

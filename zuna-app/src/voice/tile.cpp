@@ -303,11 +303,14 @@ gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& cor
   if (m.speaking) {
     // The glow follows the level in sixteenths: a step moves its faint outer edge by under four
     // pixels, and the few pictures those steps make are kept and shared by the speaking tiles.
+    // Its pixels follow only its bounds and the level it holds, so it is still: a tile whose
+    // level holds is kept, and the call's clock ticking beside it renders none of the speakers.
     ui::GlowParams g = ui::glow_params(std::round(L * 16) / 16, W, H);
     tile.child(gui::div().id("tv-glow-" + id).absolute().left(-g.inset).top(-g.inset).w(W + 2 * g.inset)
                    .h(H + 2 * g.inset)
                    .child(gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                                       [g](gui::Bounds b, int&, gui::Window& w, gui::App&) { ui::glow_rings(g, b, w); })
+                              .still()
                               .size_full()));
   }
   if (image) {
