@@ -60,6 +60,7 @@
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/panels.hpp"
 #include "zuna-app/src/voice/state.hpp"
+#include "zuna-app/src/voice/tile_view.hpp"
 #include "zuna-app/tools/page-shots/demo_voice.hpp"
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -229,6 +230,7 @@ void run_clock_frames(benchmark::State& state, bool tip) {
   for (int i = 0; i < 4; ++i) one_clock_frame(*d);
   uint64_t frames = 0, steps = 0, kept = 0, around = 0;
   const uint64_t pages = voice::room_view_renders(d->app).page;
+  const uint64_t tiles = voice::tile_view_renders(d->app);
   const uint64_t passes = gui::LayoutEngine::uncached_passes();
   for (auto _ : state) {
     frames += one_clock_frame(*d);
@@ -244,6 +246,8 @@ void run_clock_frames(benchmark::State& state, bool tip) {
       frames ? double(gui::LayoutEngine::uncached_passes() - passes) / double(frames) : 0;
   state.counters["room_renders_per_step"] =
       steps ? double(voice::room_view_renders(d->app).page - pages) / double(steps) : 0;
+  state.counters["tile_renders_per_step"] =
+      steps ? double(voice::tile_view_renders(d->app) - tiles) / double(steps) : 0;
   state.counters["target_ms"] = 1;
   d.reset();
   voice::reset_voice_ui();

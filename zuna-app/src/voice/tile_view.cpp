@@ -21,6 +21,7 @@ struct Placed {
 struct TileViews {
   std::map<std::string, Placed> by_key;
   uint64_t frame = 0;
+  uint64_t renders = 0;  // of every tile view, dropped ones included
 };
 
 TileViews& tile_views(gui::App& app) {
@@ -49,6 +50,7 @@ void recheck(TileView& v, gui::Context<TileView>& cx) {
 
 gui::AnyElement TileView::render(gui::Window&, gui::Context<TileView>& cx) {
   ++renders;
+  ++tile_views(cx.app()).renders;
   auto c = core.upgrade();
   if (!c) return gui::div();
   const Core& k = c->peek();
@@ -110,6 +112,11 @@ void begin_tile_frame(gui::App& app) {
 size_t tile_view_count(gui::App& app) {
   auto* all = app.try_global<TileViews>();
   return all ? all->by_key.size() : 0;
+}
+
+uint64_t tile_view_renders(gui::App& app) {
+  auto* all = app.try_global<TileViews>();
+  return all ? all->renders : 0;
 }
 
 std::optional<gui::Entity<TileView>> find_tile_view(gui::App& app, const std::string& user) {

@@ -65,8 +65,9 @@ void keep_camera_picture(const std::string& user);
 // The frame hook: drops the views the previous frame did not place.
 void begin_tile_frame(gui::App& app);
 
-// The live tile views (tests).
+// The live tile views (tests), and the renders of every tile view so far (benchmarks).
 size_t tile_view_count(gui::App& app);
+uint64_t tile_view_renders(gui::App& app);
 std::optional<gui::Entity<TileView>> find_tile_view(gui::App& app, const std::string& user);
 
 }  // namespace zuna::voice
