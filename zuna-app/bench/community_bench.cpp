@@ -4,6 +4,7 @@
 
 #include "zuna-app/bench/page_bench.hpp"
 #include "zuna-app/src/comunidade/panels.hpp"
+#include "zuna-app/src/sidebar/sidebar.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -96,6 +97,46 @@ void BM_MembersPanelCoreNotify(benchmark::State& state) {
                                                benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MembersPanelCoreNotify)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The community header's subtitle ("N online · M members") for a community of 10,000 members,
+// 3,000 of them present, as each notify of Core takes it. Argument 0: the people present moved
+// before each take, so the count walks every member; 1: nothing it reads moved (a message, a
+// typing dot) and the kept count answers; 2: the walk as it was before the count was kept, a
+// string made per member for the presence lookup.
+void BM_HeaderSubtitle10k(benchmark::State& state) {
+  bench::ShotApp app("community-members", {1400, 900});
+  app->update([](Store& s) {
+    for (auto& c : s.communities) {
+      if (c.id != kCommunity) continue;
+      c.members.clear();
+      for (int i = 0; i < 10'000; ++i) c.members.push_back("u-h" + std::to_string(i));
+    }
+    for (int i = 0; i < 3'000; ++i) {
+      const std::string id = "u-h" + std::to_string(i * 3);
+      s.frames.presence[id] = records::LiveUser{.id = id, .name = "Pessoa " + std::to_string(i)};
+    }
+    store::move_view_rev(s, store::ViewPart::online);
+  });
+  demo::Demo& d = app.demo();
+  Store& s = d.store();
+  const store::Community& c = *s.community(kCommunity);
+  const auto walks_before = store::online_walk_stats().walks;
+  for (auto _ : state) {
+    if (state.range(0) == 2) {
+      uint64_t n = 0;
+      const std::string me = s.my_id();
+      for (const auto& m : c.members) n += m == me || s.frames.presence.contains(std::string(m));
+      benchmark::DoNotOptimize(n);
+      benchmark::DoNotOptimize(sidebar::header_subtitle(s, c));
+      continue;
+    }
+    if (state.range(0) == 0) store::move_view_rev(s, store::ViewPart::online);
+    benchmark::DoNotOptimize(sidebar::header_subtitle(s, c));
+  }
+  state.counters["walks"] = benchmark::Counter(double(store::online_walk_stats().walks - walks_before),
+                                               benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_HeaderSubtitle10k)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace zuna

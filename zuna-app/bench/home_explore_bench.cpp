@@ -7,8 +7,10 @@
 
 #include "gui/src/layout.hpp"
 #include "zuna-app/bench/page_bench.hpp"
+#include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -33,6 +35,48 @@ void BM_HomeFrame(benchmark::State& state) {
   bench::time_frames(state, app.demo(), 4);
 }
 BENCHMARK(BM_HomeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The crowded Home of `BM_HomeFrame`, ten of its communities hosted with 1,000 members each (a
+// third present), after a Store change it does not show (a message of mine in one of the
+// communities' channels): the notify, Home's digest and the frame. Argument 0: the communities'
+// revision moved with each message, so the digest walks every community, its online count (its
+// members) and its channels, as each notify did before that share was kept; 1: it does not.
+void BM_HomeAfterUnrelatedChange(benchmark::State& state) {
+  bench::ShotApp app("home");
+  app->update(crowd);
+  app->update([](Store& s) {
+    for (int c = 0; c < 10; ++c) {
+      store::Community& com = s.communities[s.communities.size() - 50 + size_t(c)];
+      com.hosted = true;
+      for (int m = 0; m < 1'000; ++m) {
+        const std::string id = "u-bh" + std::to_string(c) + "-" + std::to_string(m);
+        com.members.push_back(id);
+        if (m % 3 == 0) s.frames.presence[id] = records::LiveUser{.id = id, .name = "Pessoa " + id};
+      }
+    }
+    store::move_view_rev(s, store::ViewPart::online);
+  });
+  app->advance(std::chrono::milliseconds(1500));
+  demo::Demo& d = app.demo();
+  const bool kept = state.range(0) == 1;
+  const uint64_t walks = pages::home_communities_walks(), frames = d.window->window().frame_count();
+  uint64_t serial = 0;
+  for (auto _ : state) {
+    d.core.update(d.app, [&](Core& k, gui::Context<Core>& cx) {
+      boost::json::object m{{"id", "hm" + std::to_string(++serial)}, {"author", k.store->my_id()}, {"text", "oi"},
+                            {"at", k.store->clock().wall_ms()}};
+      k.store->handle_frame(boost::json::object{{"t", "msg"}, {"channel", "c-bench-1/canal-1"}, {"msg", m}});
+      if (!kept) store::move_view_rev(*k.store, store::ViewPart::communities);
+      cx.notify();
+    });
+    d.pump();
+    d.window->draw_if_needed();
+  }
+  state.counters["walks"] = benchmark::Counter(double(pages::home_communities_walks() - walks), benchmark::Counter::kAvgIterations);
+  state.counters["frames"] =
+      benchmark::Counter(double(d.window->window().frame_count() - frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_HomeAfterUnrelatedChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // Steps of 33 ms until the window draws (a frame or a paint frame): on Home with the incoming
 // call card ringing, that is the ring's next step (`--toggle-collect='*one_ringing_frame*'`).

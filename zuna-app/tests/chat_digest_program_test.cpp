@@ -1,15 +1,22 @@
 // The chat pane's Store digest in the program as it runs: a change of what the pane shows of the
 // communities or the people renders it, the same change where the pane shows nothing does not,
-// and each walk behind the digest runs only when what it reads moved.
+// and each walk behind the digest runs only when what it reads moved; the community header's
+// online count and Home's communities share beside it, which follow the same counts.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "zuna-app/src/pages/home.hpp"
+#include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/tests/chat_program.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
+#include "zuna-core/src/texts/lang.hpp"
+#include "zuna-core/src/texts/numbers.hpp"
 
 namespace zuna {
 namespace {
@@ -57,9 +64,11 @@ class ChatDigest : public test::ChatProgram {
     frame({{"t", "presence:batch"}, {"add", boost::json::array{boost::json::object{{"id", user}, {"name", name}}}}});
   }
   // The invite card's texts, in paint order.
-  std::string card_text() {
+  std::string card_text() { return text_in("invite-convite"); }
+  // The texts drawn inside the element `id`, in paint order.
+  std::string text_in(const std::string& id) {
     win().draw_if_needed();
-    const auto card = win().bounds("invite-convite");
+    const auto card = win().bounds(id);
     if (!card) return {};
     std::string out;
     for (const auto& p : main->scene().primitives()) {
@@ -70,6 +79,17 @@ class ChatDigest : public test::ChatProgram {
     }
     return out;
   }
+  // The open community's online count as the header should word it, taken by a walk of its
+  // members here (not the Store's kept count).
+  std::string header_online() {
+    const Store& s = store();
+    const store::Community& c = *s.community(kOpen);
+    uint64_t n = 0;
+    for (const auto& m : c.members) n += m == s.my_id() || s.frames.presence.contains(m);
+    if (auto it = s.frames.community_online.find(kOpen); it != s.frames.community_online.end()) n = std::max(n, it->second);
+    return texts::group_digits(n, texts::lang_of(s.english)) + " online";
+  }
+  uint64_t host_renders() { return shell().page_views->host.peek().renders; }
   // `c[key]` as an array or object, made when the record has none.
   static boost::json::array& array_at(boost::json::object& c, const char* key) {
     if (!c[key].is_array()) c[key] = boost::json::array();
@@ -190,6 +210,96 @@ TEST_F(ChatDigest, ANotifyThatMovesNothingWalksNothing) {
   EXPECT_EQ(chat().online_memo.walks, online);
   EXPECT_EQ(chat().names_memo.walks, names);
   EXPECT_EQ(chat().store_notifies, notifies);
+}
+
+// Each write of what the community header's online count reads, through the Store's own
+// handler, moves the count it shows and renders the kept frame; a message elsewhere walks no
+// member and renders neither.
+TEST_F(ChatDigest, TheHeadersOnlineCountFollowsEveryWriteOfIt) {
+  const std::string member = "u-035";
+  ASSERT_FALSE(store().is_online(member));
+  std::string stranger;  // present, not a member of the open community
+  const auto& members = store().community(kOpen)->members;
+  for (const auto& [id, u] : store().frames.presence)
+    if (std::find(members.begin(), members.end(), id) == members.end() && id != store().my_id()) stranger = id;
+  ASSERT_FALSE(stranger.empty());
+  auto set_members = [&](bool with_stranger) {
+    community(kOpen, [&](boost::json::object& c) {
+      auto& list = array_at(c, "members");
+      if (with_stranger) list.emplace_back(stranger);
+      else list.erase(std::remove(list.begin(), list.end(), boost::json::value(stranger)), list.end());
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    int moves;  // of the walked count
+  };
+  const Case cases[] = {
+      {"a member comes online", [&] { comes_online(member); }, +1},
+      {"the member goes offline", [&] {
+         frame({{"t", "presence:batch"}, {"remove", boost::json::array{boost::json::value(member)}}});
+       }, -1},
+      {"someone online joins", [&] { set_members(true); }, +1},
+      {"someone online leaves", [&] { set_members(false); }, -1},
+      {"the server counts more online", [&] {
+         frame({{"t", "counts"}, {"online", 90'000}, {"communities", boost::json::object{{kOpen, 12'345}}}});
+       }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = header_online();
+    const uint64_t renders = host_renders();
+    c.write();
+    const std::string now = header_online();
+    if (c.moves != 0) EXPECT_NE(now, before);
+    EXPECT_NE(text_in("banner-sub").find(now), std::string::npos) << text_in("banner-sub");
+    EXPECT_GT(host_renders(), renders);
+  }
+  EXPECT_NE(header_online().find("12"), std::string::npos);
+
+  const auto walks = store::online_walk_stats().walks;
+  const uint64_t renders = host_renders();
+  // Mine, so no unread count moves beside it.
+  boost::json::object m{{"id", "alhures-2"}, {"author", store().my_id()}, {"text", "noutro canal"}, {"at", store().clock().wall_ms()}};
+  frame({{"t", "msg"}, {"channel", "c-0000000002/playlists"}, {"msg", m}});
+  EXPECT_EQ(store::online_walk_stats().walks, walks);
+  EXPECT_EQ(host_renders(), renders);
+}
+
+// Home folds every community, its online count and its channels: a message walks none of them
+// and renders no page; a rename, a channel added or someone coming online still renders it.
+TEST_F(ChatDigest, HomeWalksTheCommunitiesOnlyWhenTheyOrTheirCountsMove) {
+  update([](Store& s) { s.place = place::Home{}; });
+  advance(2500ms);
+  settle();
+  auto walks = [] { return pages::home_communities_walks(); };
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    bool renders;
+  };
+  const Case cases[] = {
+      {"a direct message (Home counts and lists the communities' only)", [&] {
+         boost::json::object m{{"id", "em-casa"}, {"author", "u-031"}, {"text", "oi"}, {"at", store().clock().wall_ms()}};
+         frame({{"t", "msg"}, {"channel", store().dm_channel_id("u-031")}, {"msg", m}});
+       }, false},
+      {"a community renamed", [&] { community(kOther, [](boost::json::object& c) { c["name"] = "Clube Renomeado"; }); }, true},
+      {"a channel added", [&] {
+         community(kOther, [](boost::json::object& c) {
+           array_at(c, "channels").push_back(boost::json::object{{"id", std::string(kOther) + "/novo"}, {"name", "novo"}, {"kind", "text"}});
+         });
+       }, true},
+      {"a member comes online", [&] { comes_online("u-035"); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t renders = host_renders(), before = walks();
+    c.write();
+    advance(100ms);
+    EXPECT_EQ(host_renders() > renders, c.renders);
+    EXPECT_EQ(walks() > before, c.renders);
+  }
 }
 
 }  // namespace

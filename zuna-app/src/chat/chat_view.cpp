@@ -171,7 +171,6 @@ uint64_t walk_communities(const Store& s, std::string_view key, std::string_view
     if (c.hosted && c.invite && invites.contains(*c.invite) && codes_found.insert(*c.invite).second) {
       d.add(*c.invite).add(c.id).add(c.name).add(c.cover_art);
       shown.invited.push_back(c.id);
-      shown.counted.push_back(c.id);
     }
   }
   d.add(home != nullptr);
@@ -185,7 +184,7 @@ uint64_t walk_communities(const Store& s, std::string_view key, std::string_view
     // The owner's checklist, on the first channel: the member count, messages of mine in any of
     // its channels, someone in any of its rooms.
     if (const auto* first = home->first_channel(); home->hosted && home->owner == me && first && first->id == key) {
-      shown.counted.push_back(home->id);
+      shown.checklist_of = home->id;
       for (const auto& cat : home->categories)
         for (const auto& ch : cat.channels) shown.checklist.emplace_back(ch.id, ch.voice);
     }
@@ -223,25 +222,51 @@ uint64_t ChatView::communities_print(const Store& s) const {
   ui::Digest d;
   d.add(communities_memo.get(k.h, [&] { return walk_communities(s, key, me, shown_invites, communities_shown); }));
   const ShownCommunities& shown = communities_shown;
-  for (const auto& id : shown.counted)
-    if (const auto* c = s.community(id)) d.add(s.member_count(*c).value_or(-1));
-  for (const auto& [id, voice] : shown.checklist) {
-    if (auto it = s.revs.find(id); it != s.revs.end()) d.add(it->second);
-    if (voice) d.add(s.channel_lookup(id));
+  if (const auto* c = shown.checklist_of.empty() ? nullptr : s.community(shown.checklist_of)) {
+    // Its steps as the intro decides them: a step done is folded as done, so a message or a
+    // room's count elsewhere in the community moves nothing once the step's answer stays.
+    d.add(s.member_count(*c).value_or(0) >= 4);
+    bool voice = voice_step_is_done(c->id);
+    for (const auto& [id, is_voice] : shown.checklist)
+      if (is_voice && !voice) voice = s.channel_lookup(id) != 0;
+    d.add(voice);
+    ui::Digest k;
+    k.add(*communities_memo.key);
+    for (const auto& [id, is_voice] : shown.checklist)
+      if (auto it = s.revs.find(id); !is_voice && it != s.revs.end()) k.add(id).add(it->second);
+    d.add(message_step_memo.get(k.h, [&] {
+      for (const auto& [id, is_voice] : shown.checklist) {
+        if (is_voice) continue;
+        auto m = s.messages.find(id);
+        if (m != s.messages.end() &&
+            std::any_of(m->second.begin(), m->second.end(), [&](const records::Msg& x) { return x.author == me; }))
+          return uint64_t(1);
+      }
+      return uint64_t(0);
+    }));
   }
   if (shown.invited.empty()) return d.h;
   // An online count walks the community's members: again only when the people present moved.
+  // A card shows its member count only while no one is online.
   ui::Digest online;
-  online.add(*communities_memo.key).add(store::index_rev(s, store::IndexPart::presence));
+  online.add(*communities_memo.key).add(store::view_rev(s, store::ViewPart::online));
   online.add(s.frames.presence.size()).add(s.frames.online);
   for (const auto& id : shown.invited)
     if (auto it = s.frames.community_online.find(id); it != s.frames.community_online.end()) online.add(id).add(it->second);
-  return d.add(online_memo.get(online.h, [&] {
-               ui::Digest counts;
-               for (const auto& id : shown.invited)
-                 if (const auto* c = s.community(id)) counts.add(s.online_count(*c));
-               return counts.h;
-             })).h;
+  d.add(online_memo.get(online.h, [&] {
+    ui::Digest counts;
+    communities_shown.offline.clear();
+    for (const auto& id : shown.invited)
+      if (const auto* c = s.community(id)) {
+        const uint64_t n = s.online_count(*c);
+        counts.add(n);
+        if (n == 0) communities_shown.offline.push_back(id);
+      }
+    return counts.h;
+  }));
+  for (const auto& id : shown.offline)
+    if (const auto* c = s.community(id)) d.add(s.member_count(*c).value_or(-1));
+  return d.h;
 }
 
 void ChatView::open_conversation(std::string next, gui::Window* w, gui::Context<ChatView>& cx) {

@@ -165,11 +165,13 @@ MentionNames mention_names_of(const Store& store);
 
 // What the walk of the communities found that moves beside the list (`ChatView::communities_print`).
 struct ShownCommunities {
-  // The communities whose member count shows: those of the invite cards and the checklist's.
-  std::vector<std::string> counted;
-  // Those of the invite cards, whose online count shows too.
+  // Those of the invite cards: each shows its online count, or its member count when none is
+  // online (`offline`, taken with the online counts).
   std::vector<std::string> invited;
-  // The owner's checklist on the community's first channel: every channel (id, voice room).
+  std::vector<std::string> offline;
+  // The owner's checklist on the community's first channel: its community and every channel
+  // (id, voice room). It shows its three steps, done or not, never the counters behind them.
+  std::string checklist_of;
   std::vector<std::pair<std::string, bool>> checklist;
 };
 
@@ -281,12 +283,14 @@ class ChatView {
   // Set by every notification of Core: the names' fingerprint is looked at again only then.
   bool names_dirty = true;
   // The walks behind the digest, each with what it was taken at (their `walks` count them for
-  // tests and benchmarks): the known names, the communities, the invite cards' online counts.
+  // tests and benchmarks): the known names, the communities, the invite cards' online counts,
+  // the checklist's message step (whether any of its channels holds a message of mine).
   mutable ui::DigestMemo names_memo;
   mutable MentionNames names_built;
   mutable ui::DigestMemo communities_memo;
   mutable ShownCommunities communities_shown;
   mutable ui::DigestMemo online_memo;
+  mutable ui::DigestMemo message_step_memo;
   // What every row shows beside its own inputs, taken by each render (`row_digest`).
   uint64_t row_context = 0;
   // Moves whenever a picture of a message lands in `images`.

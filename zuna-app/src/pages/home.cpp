@@ -18,6 +18,7 @@
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
+#include "zuna-app/src/ui/digest_memo.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/images.hpp"
 #include "zuna-app/src/ui/motion.hpp"
@@ -26,6 +27,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/community.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/tables.hpp"
@@ -435,6 +437,35 @@ void request_feed(Shell& sh, const Store& s, gui::Context<Shell>& cx) {
 
 }  // namespace
 
+namespace {
+
+ui::DigestMemo communities_memo;
+
+// The communities' cards and their channels, taken again only when the list, the people
+// present, the server's online figures or my id moved: a message costs no walk of them.
+uint64_t communities_share(const Store& s) {
+  const uint64_t list = store::view_rev(s, store::ViewPart::communities);
+  auto walk = [&] {
+    ui::Digest d;
+    for (const auto& c : s.communities) {
+      d.add(c.id).add(c.name).add(c.cover_art).add(c.description.en).add(c.description.pt).add(s.online_count(c));
+      for (const auto& cat : c.categories)
+        for (const auto& ch : cat.channels) d.add(ch.id).add(ch.name).add(ch.voice);
+    }
+    return d.h;
+  };
+  // The built-in list before the first rebuild has no revision of its own.
+  if (list == 0) return walk();
+  ui::Digest k;
+  k.add(reinterpret_cast<uintptr_t>(&s)).add(list).add(s.communities.size());
+  k.add(store::view_rev(s, store::ViewPart::online)).add(s.frames.presence.size());
+  k.add(store::view_rev(s, store::ViewPart::online_counts)).add(s.frames.online).add(s.frames.community_online.size());
+  k.add(s.me ? std::string_view(s.me->id) : std::string_view());
+  return communities_memo.get(k.h, walk);
+}
+
+}  // namespace
+
 void home_digest(const Shell&, const Store& s, ui::Digest& d) {
   d.add(s.english).add(uint8_t(s.gateway_state)).add(signed_in(s));
   d.add(s.me.has_value());
@@ -476,13 +507,11 @@ void home_digest(const Shell&, const Store& s, ui::Digest& d) {
   fold(d, feed.highlights.recommended);
   fold(d, feed.highlights.friends);
   fold(d, feed.highlights.productive);
-  for (const auto& c : s.communities) {
-    d.add(c.id).add(c.name).add(c.cover_art).add(c.description.en).add(c.description.pt).add(s.online_count(c));
-    for (const auto& cat : c.categories)
-      for (const auto& ch : cat.channels) d.add(ch.id).add(ch.name).add(ch.voice);
-  }
+  d.add(communities_share(s));
   for (const auto& id : builders(s)) fold(d, s.user(id));
 }
+
+uint64_t home_communities_walks() { return communities_memo.walks; }
 
 gui::AnyElement HomePage(Shell& sh, gui::Window& w, gui::Context<Shell>& cx) {
   // Untracked: the page host follows home_digest.

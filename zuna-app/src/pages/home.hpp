@@ -29,6 +29,8 @@ gui::AnyElement HomePage(Shell& shell, gui::Window& w, gui::Context<Shell>& cx);
 // reads the Store and the clock's minute only (the page host takes it again only after a
 // notify of Core or a new minute).
 void home_digest(const Shell& shell, const Store& store, ui::Digest& d);
+// How often the digest walked the communities' share (for tests and benchmarks).
+uint64_t home_communities_walks();
 // The live rooms' dots, drawn by the page column after the page at the places the page's last
 // render gave them ("lc-dot-<room>", inside "home"): a fade inside the page made it render with
 // every frame. Their fade is a paint-only motion, so its steps repaint the dots alone and render

@@ -24,6 +24,7 @@
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/helpers.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
 
@@ -227,14 +228,12 @@ uint64_t header_digest(const Store& s, const std::string& id) {
   d.add(subtitle);
   if (subtitle.empty() || is_official(*c)) return d.h;
   // The faces beside the subtitle, as the header picks them, or its connection dot.
-  const std::string me = s.my_id();
-  size_t shown = 0;
-  for (const auto& m : c->members) {
-    if (shown == 4) break;
-    if (m != me && !s.is_online(m)) continue;
-    ++shown;
+  const store::OnlineMembers online = store::online_members(s, *c);
+  const size_t shown = online.faces;
+  for (size_t i = 0; i < shown; ++i) {
+    const std::string_view m = online.first[i];
     const store::UserCard u = s.user(m);
-    const auto sp = s.frames.speaking.find(m);
+    const auto sp = s.frames.speaking.find(std::string(m));
     d.add(m).add(u.photo.value_or("")).add(u.photo.has_value()).add(sp != s.frames.speaking.end() && sp->second);
     d.add(std::bit_cast<uint32_t>(u.frame.x)).add(std::bit_cast<uint32_t>(u.frame.y)).add(std::bit_cast<uint32_t>(u.frame.z));
   }
@@ -304,10 +303,8 @@ gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui:
                    .text_color(kNormal);
     if (!is_official(c)) {
       std::vector<std::string> shown;
-      for (const auto& m : c.members) {
-        if (shown.size() == 4) break;
-        if (m == me || s.is_online(m)) shown.push_back(m);
-      }
+      const store::OnlineMembers online = store::online_members(s, c);
+      for (size_t i = 0; i < online.faces; ++i) shown.emplace_back(online.first[i]);
       if (shown.empty()) {
         auto dot = gui::div().id("banner-dot").size(gui::px(6)).rounded_full();
         if (s.gateway_state == GatewayState::ready) {

@@ -18,6 +18,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/snapshot_scope.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -230,7 +231,7 @@ void Store::apply_snapshot(const value& frame) {
   if (f.hooks.apply_community_directory) f.hooks.apply_community_directory(*this);
   store::applying_snapshot() = false;
   // 13.
-  f.online = fr::u64(fr::field(frame, "online")).value_or(f.presence.size());
+  store::set_online_counts(*this, fr::u64(fr::field(frame, "online")).value_or(f.presence.size()), f.community_online);
 
   // 14-16.
   const auto& account_v = fr::field(frame, "account");

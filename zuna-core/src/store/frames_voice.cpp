@@ -46,22 +46,26 @@ void presence(Store& s, const value& frame) {
   for (auto& u : records::LiveUser::read_items(fr::field(frame, "presence"))) next[u.id] = std::move(u);
   if (!store::same_names(s.frames.presence, next)) store::move_index_rev(s, store::IndexPart::presence);
   if (s.frames.presence != next) store::move_view_rev(s, store::ViewPart::people);
+  if (!store::same_keys(s.frames.presence, next)) store::move_view_rev(s, store::ViewPart::online);
   s.frames.presence = std::move(next);
 }
 
 void presence_batch(Store& s, const value& frame) {
-  bool moved = false, changed = false;
+  bool moved = false, changed = false, ids = false;
   if (const auto* rm = fr::field(frame, "remove").if_array())
     for (const auto& v : *rm)
-      if (const auto* id = v.if_string()) moved |= s.frames.presence.erase(std::string(*id)) != 0;
+      if (const auto* id = v.if_string()) ids |= s.frames.presence.erase(std::string(*id)) != 0;
+  moved = ids;
   for (auto& u : records::LiveUser::read_items(fr::field(frame, "add"))) {
     auto [it, added] = s.frames.presence.try_emplace(u.id);
+    ids |= added;
     moved |= added || it->second.name != u.name;
     changed |= added || it->second != u;
     it->second = std::move(u);
   }
   if (moved) store::move_index_rev(s, store::IndexPart::presence);
   if (moved || changed) store::move_view_rev(s, store::ViewPart::people);
+  if (ids) store::move_view_rev(s, store::ViewPart::online);
 }
 
 void speaking(Store& s, const value& frame) {
@@ -73,10 +77,9 @@ void speaking(Store& s, const value& frame) {
 void counts(Store& s, const value& frame) {
   if (s.frames.hooks.on_voice_map) s.frames.hooks.on_voice_map(s, "counts", frame);
   s.on_counts(frame);
-  s.frames.online = fr::u64(fr::field(frame, "online")).value_or(0);
-  s.frames.community_online.clear();
-  if (const auto* o = fr::field(frame, "communities").if_object())
-    s.frames.community_online = store::counts_of(*o);
+  std::map<std::string, uint64_t> by_community;
+  if (const auto* o = fr::field(frame, "communities").if_object()) by_community = store::counts_of(*o);
+  store::set_online_counts(s, fr::u64(fr::field(frame, "online")).value_or(0), std::move(by_community));
 }
 
 void voice(Store& s, const value& frame) {

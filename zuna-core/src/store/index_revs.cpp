@@ -19,7 +19,8 @@ const std::string& key_of(IndexPart part) {
 
 const std::string& key_of(ViewPart part) {
   static const std::string keys[] = {std::string("\0view/people"sv), std::string("\0view/wall"sv),
-                                     std::string("\0view/communities"sv)};
+                                     std::string("\0view/communities"sv), std::string("\0view/online"sv),
+                                     std::string("\0view/online_counts"sv)};
   return keys[static_cast<size_t>(part)];
 }
 
@@ -58,6 +59,13 @@ void put_author(Store& s, const std::string& id, AuthorCard card) {
   if (added || it->second.name != card.name) move_index_rev(s, IndexPart::cards);
   if (added || it->second.name != card.name || it->second.photo != card.photo) move_view_rev(s, ViewPart::people);
   it->second = std::move(card);
+}
+
+void set_online_counts(Store& s, uint64_t online, std::map<std::string, uint64_t> communities) {
+  if (s.frames.online == online && s.frames.community_online == communities) return;
+  s.frames.online = online;
+  s.frames.community_online = std::move(communities);
+  move_view_rev(s, ViewPart::online_counts);
 }
 
 bool same_channel_rows(const std::vector<Community>& a, const std::vector<Community>& b) {

@@ -13,7 +13,9 @@
 // - A move takes a value no revision of this process had, so two stores never share one and an
 //   index kept per thread cannot take one store's roster for another's.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,6 +71,10 @@ enum class ViewPart : uint8_t {
   // `Store::communities`, every field of every community: moved by each rebuild of the list
   // (`Store::apply_community_directory`), whether or not it changed anything
   communities,
+  // Who is online as the online counts take it: the ids of `frames.presence`, not their cards
+  online,
+  // The server's online figures: `frames.online` and `frames.community_online`
+  online_counts,
 };
 uint64_t view_rev(const Store& s, ViewPart part);
 void move_view_rev(Store& s, ViewPart part);
@@ -77,6 +83,38 @@ void move_view_rev(Store& s, ViewPart part);
 // generation.
 uint64_t roster_rev(const Store& s, std::string_view community);
 void move_roster_rev(Store& s, std::string_view community);
+
+// Whether two maps hold the same keys (a presence frame that only restyles someone leaves the
+// online counts alone).
+template <class Map>
+bool same_keys(const Map& a, const Map& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [id, u] : a)
+    if (!b.contains(id)) return false;
+  return true;
+}
+
+// Sets the server's online figures (`frames.online`, `frames.community_online`), moving
+// `ViewPart::online_counts` when one changed.
+void set_online_counts(Store& s, uint64_t online, std::map<std::string, uint64_t> communities);
+
+// A hosted community's online members as the header and the counts read them, kept per store
+// entry until its members, the people present or my id change: the count, and the first
+// `kOnlineFaces` ids in member order (the header's faces, views into the community's members).
+inline constexpr size_t kOnlineFaces = 4;
+struct OnlineMembers {
+  uint64_t count = 0;
+  size_t faces = 0;
+  std::array<std::string_view, kOnlineFaces> first{};
+};
+OnlineMembers online_members(const Store& s, const Community& c);
+
+// How often `online_members` walked a community's members, and how often it answered from what
+// it kept (this thread; for tests and benchmarks).
+struct OnlineWalkStats {
+  uint64_t walks = 0, hits = 0;
+};
+OnlineWalkStats online_walk_stats();
 
 // Puts `card` in the people directory (`frames.authors`) under `id`, moving the cards'
 // revision for a new id or name.

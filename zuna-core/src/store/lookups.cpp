@@ -5,6 +5,7 @@
 
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna {
@@ -76,7 +77,12 @@ store::UserCard Store::user(std::string_view id) const {
 }
 
 bool Store::is_online(std::string_view id) const {
-  return id == my_id() || frames.presence.contains(std::string(id));
+  if (id == (me ? std::string_view(me->id) : std::string_view())) return true;
+  // The presence map takes no string_view: a key buffer kept per thread, so a walk of a large
+  // roster allocates nothing.
+  thread_local std::string key;
+  key.assign(id);
+  return frames.presence.contains(key);
 }
 
 bool Store::is_present(std::string_view id) const {
@@ -86,9 +92,7 @@ bool Store::is_present(std::string_view id) const {
 
 uint64_t Store::online_count(const store::Community& c) const {
   if (!c.hosted) return std::max<uint64_t>(frames.online, frames.presence.size());
-  uint64_t n = 0;
-  for (const auto& m : c.members)
-    if (is_online(m)) ++n;
+  uint64_t n = store::online_members(*this, c).count;
   if (auto it = frames.community_online.find(c.id); it != frames.community_online.end())
     n = std::max(n, it->second);
   return n;
@@ -246,5 +250,73 @@ uint32_t Store::total_community_unread() const {
   for (const auto& c : communities) total += community_unread(c.id);
   return total;
 }
+
+namespace store {
+
+namespace {
+
+// What `online_members` keeps, per entry of one store's community list. Every input has its
+// revision (the list's, the people present's) or is compared (my id); the presence map's size
+// and an entry's members' size and storage are compared too, for a writer that edits them in
+// place and moves no revision.
+struct OnlineMemo {
+  const Store* store = nullptr;
+  uint64_t communities = 0, online = 0;
+  size_t present = 0;
+  std::string me;
+  struct Entry {
+    bool set = false;
+    size_t members = 0;
+    const std::string* data = nullptr;
+    OnlineMembers value;
+  };
+  std::vector<Entry> entries;
+};
+
+thread_local OnlineMemo memo;
+thread_local OnlineWalkStats stats;
+
+OnlineMembers walk(const Store& s, const Community& c) {
+  ++stats.walks;
+  OnlineMembers out;
+  for (const auto& m : c.members) {
+    if (!s.is_online(m)) continue;
+    if (out.faces < kOnlineFaces) out.first[out.faces++] = m;
+    ++out.count;
+  }
+  return out;
+}
+
+}  // namespace
+
+OnlineMembers online_members(const Store& s, const Community& c) {
+  const auto& list = s.communities;
+  const uint64_t communities = view_rev(s, ViewPart::communities);
+  // A community outside the list (a preview, a copy), or a list no rebuild has revised yet.
+  if (communities == 0 || list.empty() || &c < list.data() || &c >= list.data() + list.size()) return walk(s, c);
+  const uint64_t online = view_rev(s, ViewPart::online);
+  const std::string_view me = s.me ? std::string_view(s.me->id) : std::string_view();
+  if (memo.store != &s || memo.communities != communities || memo.online != online ||
+      memo.present != s.frames.presence.size() || memo.me != me) {
+    memo.store = &s;
+    memo.communities = communities;
+    memo.online = online;
+    memo.present = s.frames.presence.size();
+    memo.me.assign(me);
+    memo.entries.assign(list.size(), {});
+  }
+  if (memo.entries.size() != list.size()) memo.entries.resize(list.size());
+  auto& e = memo.entries[size_t(&c - list.data())];
+  if (e.set && e.members == c.members.size() && e.data == c.members.data()) {
+    ++stats.hits;
+    return e.value;
+  }
+  e = {true, c.members.size(), c.members.data(), walk(s, c)};
+  return e.value;
+}
+
+OnlineWalkStats online_walk_stats() { return stats; }
+
+}  // namespace store
 
 }  // namespace zuna

@@ -88,6 +88,7 @@ Store::Store(std::shared_ptr<Runtime> runtime, std::shared_ptr<Clock> clock,
   hooks.media_leave = [](Store& s) { s.engine().leave(); };
   for (auto part : {store::IndexPart::communities, store::IndexPart::presence, store::IndexPart::cards})
     store::move_index_rev(*this, part);
+  for (auto part : {store::ViewPart::online, store::ViewPart::online_counts}) store::move_view_rev(*this, part);
 }
 
 std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_ptr<Runtime> runtime,
