@@ -379,8 +379,9 @@ void glow_rings(const GlowParams& g, gui::Bounds canvas, gui::Window& w) {
   auto same = [&](const Kept& k) {
     return std::memcmp(&k.g, &g, sizeof g) == 0 && k.scale == scale && k.phase == phase;
   };
-  // Most recently drawn last: the glows of still tiles outlive those of moving ones. Enough for
-  // a room's speakers over the levels they move through (callers quantise the level).
+  // Most recently drawn last. A kept tile draws no glow, so its entry ages out behind the
+  // moving speakers' (its picture lives on in the kept scene). Enough for a room's speakers
+  // over the levels they move through (callers quantise the level).
   auto it = std::find_if(kept.begin(), kept.end(), same);
   if (it != kept.end()) {
     std::rotate(it, it + 1, kept.end());
