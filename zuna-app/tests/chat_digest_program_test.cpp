@@ -14,6 +14,7 @@
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/tests/chat_program.hpp"
+#include "zuna-core/src/store/community.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/texts/lang.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
@@ -274,6 +275,10 @@ TEST_F(ChatDigest, HomeWalksTheCommunitiesOnlyWhenTheyOrTheirCountsMove) {
   advance(2500ms);
   settle();
   auto walks = [] { return pages::home_communities_walks(); };
+  auto set_icon = [&](const char* icon) {
+    community(kOther, [&](boost::json::object& c) { c["icon"] = icon; });
+    EXPECT_EQ(store::community_image_ref(*store().community(kOther)), icon);
+  };
   struct Case {
     const char* name;
     std::function<void()> write;
@@ -291,6 +296,9 @@ TEST_F(ChatDigest, HomeWalksTheCommunitiesOnlyWhenTheyOrTheirCountsMove) {
          });
        }, true},
       {"a member comes online", [&] { comes_online("u-035"); }, true},
+      // The card draws the icon where there is one, not the cover.
+      {"a community given an icon", [&] { set_icon("arara"); }, true},
+      {"its icon changed to another built-in picture", [&] { set_icon("onca"); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
