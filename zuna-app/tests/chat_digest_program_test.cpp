@@ -243,10 +243,25 @@ TEST_F(ChatDigest, TheHeadersOnlineCountFollowsEveryWriteOfIt) {
        }, -1},
       {"someone online joins", [&] { set_members(true); }, +1},
       {"someone online leaves", [&] { set_members(false); }, -1},
+      // One in, one out: the number present stays, the members among them do not.
+      {"a present stranger swapped for the member, one presence frame", [&] {
+         boost::json::array list{boost::json::object{{"id", member}, {"name", store().user(member).name}}};
+         for (const auto& [id, u] : store().frames.presence)
+           if (id != stranger) list.push_back(boost::json::object{{"id", id}, {"name", u.name}});
+         frame({{"t", "presence"}, {"presence", list}});
+       }, +1},
+      {"the member swapped back for the stranger, one batch", [&] {
+         frame({{"t", "presence:batch"},
+                {"remove", boost::json::array{boost::json::value(member)}},
+                {"add", boost::json::array{boost::json::object{{"id", stranger}, {"name", store().user(stranger).name}}}}});
+       }, -1},
+      // I was a member; the one I am now is not.
+      {"signed in as someone else", [&] { frame({{"t", "account"}, {"id", "u-fora"}}); }, -1},
       {"the server counts more online", [&] {
          frame({{"t", "counts"}, {"online", 90'000}, {"communities", boost::json::object{{kOpen, 12'345}}}});
        }, 0},
   };
+  const size_t present = store().frames.presence.size();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = header_online();
@@ -258,6 +273,8 @@ TEST_F(ChatDigest, TheHeadersOnlineCountFollowsEveryWriteOfIt) {
     EXPECT_GT(host_renders(), renders);
   }
   EXPECT_NE(header_online().find("12"), std::string::npos);
+  EXPECT_EQ(store().frames.presence.size(), present);
+  EXPECT_EQ(store().my_id(), "u-fora");
 
   const auto walks = store::online_walk_stats().walks;
   const uint64_t renders = host_renders();
