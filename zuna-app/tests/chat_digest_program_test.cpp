@@ -327,5 +327,55 @@ TEST_F(ChatDigest, HomeWalksTheCommunitiesOnlyWhenTheyOrTheirCountsMove) {
   }
 }
 
+// The owner's checklist, on the first channel of a community of mine: its steps move the pane,
+// the counters behind them do not. Once every step is done, a message elsewhere or a room's
+// count notifies nothing, and a step undone brings the checklist back.
+TEST_F(ChatDigest, TheChecklistFollowsItsStepsNotTheirCounters) {
+  const std::string mine = "c-000000000d", first = mine + "/geral", other = mine + "/ideias", room = mine + "/sala-de-estar";
+  update([&](Store& s) { s.open_chat(place::Channel{mine, first}); });
+  advance(1200ms);
+  settle();
+  ASSERT_EQ(chat().key, first);
+  ASSERT_TRUE(shows("checklist"));
+  auto says = [&](const std::string& id, const std::string& author, const std::string& text) {
+    boost::json::object m{{"id", id}, {"author", author}, {"text", text}, {"at", store().clock().wall_ms()}};
+    frame({{"t", "msg"}, {"channel", other}, {"msg", m}});
+  };
+  auto joins = [&](const std::string& user) {
+    frame({{"t", "voice"}, {"user", user}, {"channel", room}, {"state", boost::json::object{}}});
+  };
+  // Every step done: a fourth member, a message of mine elsewhere, someone in a room.
+  community(mine, [](boost::json::object& c) {
+    array_at(c, "members").emplace_back("u-003");
+    c["memberCount"] = 4;
+  });
+  says("meu", store().my_id(), "oi");
+  joins("u-001");
+  advance(1200ms);
+  settle();
+  ASSERT_FALSE(shows("checklist"));
+  ASSERT_TRUE(shows("hero"));
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"someone else's message in another channel", [&] { says("dela", "u-002", "olá"); }, false},
+      {"a room's count", [&] { joins("u-002"); }, false},
+      {"my only message there removed", [&] { frame({{"t", "msg:delete"}, {"channel", other}, {"id", "meu"}}); }, true},
+  };
+  // The hero's entrance still renders the pane: its digest is what the writes may move.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t notifies = chat().store_notifies;
+    c.write();
+    win().draw_if_needed();
+    EXPECT_EQ(chat().store_notifies > notifies, c.moves);
+  }
+  ASSERT_TRUE(shows("checklist"));
+  EXPECT_EQ(text_in("st-count"), "2/3\n");
+}
+
 }  // namespace
 }  // namespace zuna
