@@ -14,6 +14,7 @@
 #include "zuna-app/src/pages/home.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/tests/chat_program.hpp"
+#include "zuna-core/src/store/community.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/texts/lang.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
@@ -242,10 +243,25 @@ TEST_F(ChatDigest, TheHeadersOnlineCountFollowsEveryWriteOfIt) {
        }, -1},
       {"someone online joins", [&] { set_members(true); }, +1},
       {"someone online leaves", [&] { set_members(false); }, -1},
+      // One in, one out: the number present stays, the members among them do not.
+      {"a present stranger swapped for the member, one presence frame", [&] {
+         boost::json::array list{boost::json::object{{"id", member}, {"name", store().user(member).name}}};
+         for (const auto& [id, u] : store().frames.presence)
+           if (id != stranger) list.push_back(boost::json::object{{"id", id}, {"name", u.name}});
+         frame({{"t", "presence"}, {"presence", list}});
+       }, +1},
+      {"the member swapped back for the stranger, one batch", [&] {
+         frame({{"t", "presence:batch"},
+                {"remove", boost::json::array{boost::json::value(member)}},
+                {"add", boost::json::array{boost::json::object{{"id", stranger}, {"name", store().user(stranger).name}}}}});
+       }, -1},
+      // I was a member; the one I am now is not.
+      {"signed in as someone else", [&] { frame({{"t", "account"}, {"id", "u-fora"}}); }, -1},
       {"the server counts more online", [&] {
          frame({{"t", "counts"}, {"online", 90'000}, {"communities", boost::json::object{{kOpen, 12'345}}}});
        }, 0},
   };
+  const size_t present = store().frames.presence.size();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string before = header_online();
@@ -257,6 +273,8 @@ TEST_F(ChatDigest, TheHeadersOnlineCountFollowsEveryWriteOfIt) {
     EXPECT_GT(host_renders(), renders);
   }
   EXPECT_NE(header_online().find("12"), std::string::npos);
+  EXPECT_EQ(store().frames.presence.size(), present);
+  EXPECT_EQ(store().my_id(), "u-fora");
 
   const auto walks = store::online_walk_stats().walks;
   const uint64_t renders = host_renders();
@@ -274,6 +292,10 @@ TEST_F(ChatDigest, HomeWalksTheCommunitiesOnlyWhenTheyOrTheirCountsMove) {
   advance(2500ms);
   settle();
   auto walks = [] { return pages::home_communities_walks(); };
+  auto set_icon = [&](const char* icon) {
+    community(kOther, [&](boost::json::object& c) { c["icon"] = icon; });
+    EXPECT_EQ(store::community_image_ref(*store().community(kOther)), icon);
+  };
   struct Case {
     const char* name;
     std::function<void()> write;
@@ -291,6 +313,9 @@ TEST_F(ChatDigest, HomeWalksTheCommunitiesOnlyWhenTheyOrTheirCountsMove) {
          });
        }, true},
       {"a member comes online", [&] { comes_online("u-035"); }, true},
+      // The card draws the icon where there is one, not the cover.
+      {"a community given an icon", [&] { set_icon("arara"); }, true},
+      {"its icon changed to another built-in picture", [&] { set_icon("onca"); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,6 +325,56 @@ TEST_F(ChatDigest, HomeWalksTheCommunitiesOnlyWhenTheyOrTheirCountsMove) {
     EXPECT_EQ(host_renders() > renders, c.renders);
     EXPECT_EQ(walks() > before, c.renders);
   }
+}
+
+// The owner's checklist, on the first channel of a community of mine: its steps move the pane,
+// the counters behind them do not. Once every step is done, a message elsewhere or a room's
+// count notifies nothing, and a step undone brings the checklist back.
+TEST_F(ChatDigest, TheChecklistFollowsItsStepsNotTheirCounters) {
+  const std::string mine = "c-000000000d", first = mine + "/geral", other = mine + "/ideias", room = mine + "/sala-de-estar";
+  update([&](Store& s) { s.open_chat(place::Channel{mine, first}); });
+  advance(1200ms);
+  settle();
+  ASSERT_EQ(chat().key, first);
+  ASSERT_TRUE(shows("checklist"));
+  auto says = [&](const std::string& id, const std::string& author, const std::string& text) {
+    boost::json::object m{{"id", id}, {"author", author}, {"text", text}, {"at", store().clock().wall_ms()}};
+    frame({{"t", "msg"}, {"channel", other}, {"msg", m}});
+  };
+  auto joins = [&](const std::string& user) {
+    frame({{"t", "voice"}, {"user", user}, {"channel", room}, {"state", boost::json::object{}}});
+  };
+  // Every step done: a fourth member, a message of mine elsewhere, someone in a room.
+  community(mine, [](boost::json::object& c) {
+    array_at(c, "members").emplace_back("u-003");
+    c["memberCount"] = 4;
+  });
+  says("meu", store().my_id(), "oi");
+  joins("u-001");
+  advance(1200ms);
+  settle();
+  ASSERT_FALSE(shows("checklist"));
+  ASSERT_TRUE(shows("hero"));
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"someone else's message in another channel", [&] { says("dela", "u-002", "olá"); }, false},
+      {"a room's count", [&] { joins("u-002"); }, false},
+      {"my only message there removed", [&] { frame({{"t", "msg:delete"}, {"channel", other}, {"id", "meu"}}); }, true},
+  };
+  // The hero's entrance still renders the pane: its digest is what the writes may move.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t notifies = chat().store_notifies;
+    c.write();
+    win().draw_if_needed();
+    EXPECT_EQ(chat().store_notifies > notifies, c.moves);
+  }
+  ASSERT_TRUE(shows("checklist"));
+  EXPECT_EQ(text_in("st-count"), "2/3\n");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <boost/json.hpp>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
@@ -215,52 +214,6 @@ TEST_F(ChatRowsTest, ConversationStartVariants) {
   cv().compact = true;
   draw();
   EXPECT_EQ(win->bounds_of("intro").size.height, 6);
-}
-
-// The checklist's steps move the pane's digest, the counters behind them do not: once every
-// step is done, a message elsewhere or a room's count notifies nothing, and a step undone brings
-// the checklist back.
-TEST_F(ChatRowsTest, TheChecklistFollowsItsStepsNotTheirCounters) {
-  update([](Store& s) {
-    auto c = community("c4", "me", 4);
-    s.communities.push_back(c);
-  });
-  open("c4/geral");
-  ASSERT_TRUE(has("checklist"));
-  EXPECT_EQ(text_of("st-count"), "1/3");
-  update([](Store& s) {
-    s.messages["c4/ideias"] = {message("x", "me", "oi")};
-    s.bump_rev("c4/ideias");
-    s.frames.voice_counts["c4/sala"] = 1;
-  });
-  draw();
-  ASSERT_TRUE(has("hero"));
-  struct Case {
-    const char* name;
-    std::function<void(Store&)> change;
-    bool moves;
-  };
-  const Case cases[] = {
-      {"someone else's message in another channel", [](Store& s) {
-         s.messages["c4/ideias"].push_back(message("y", "ana", "olá"));
-         s.bump_rev("c4/ideias");
-       }, false},
-      {"a room's count", [](Store& s) { s.frames.voice_counts["c4/sala"] = 3; }, false},
-      {"my only message there removed", [](Store& s) {
-         std::erase_if(s.messages["c4/ideias"], [](const records::Msg& m) { return m.author == "me"; });
-         s.bump_rev("c4/ideias");
-       }, true},
-  };
-  // The hero's entrance still renders the pane: its digest is what the changes may move.
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const uint64_t notifies = cv().store_notifies;
-    update(c.change);
-    draw();
-    EXPECT_EQ(cv().store_notifies > notifies, c.moves);
-  }
-  ASSERT_TRUE(has("checklist"));
-  EXPECT_EQ(text_of("st-count"), "2/3");
 }
 
 TEST_F(ChatRowsTest, VoiceButtonMarksTheStepEvenWhenJoiningFails) {

@@ -448,7 +448,8 @@ uint64_t communities_share(const Store& s) {
   auto walk = [&] {
     ui::Digest d;
     for (const auto& c : s.communities) {
-      d.add(c.id).add(c.name).add(c.cover_art).add(c.description.en).add(c.description.pt).add(s.online_count(c));
+      d.add(c.id).add(c.name).add(c.cover_art).add(store::community_image_ref(c));
+      d.add(c.description.en).add(c.description.pt).add(s.online_count(c));
       for (const auto& cat : c.categories)
         for (const auto& ch : cat.channels) d.add(ch.id).add(ch.name).add(ch.voice);
     }

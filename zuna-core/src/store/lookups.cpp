@@ -1,6 +1,7 @@
 // Read-only lookups the views call: user cards, presence, direct conversations, typing, voice
 // and member counts, and the unread badges of chats, communities and the whole application.
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "zuna-core/src/store/builtin.hpp"
@@ -256,9 +257,10 @@ namespace store {
 namespace {
 
 // What `online_members` keeps, per entry of one store's community list. Every input has its
-// revision (the list's, the people present's) or is compared (my id); the presence map's size
-// and an entry's members' size and storage are compared too, for a writer that edits them in
-// place and moves no revision.
+// revision (the list's, the people present's) or is compared (my id). Only the list's rebuild
+// (`apply_community_directory`) writes the members, and it moves the list's revision. The
+// presence map's size and an entry's members' size and storage are compared as well: they catch
+// a list replaced without a revision, not an edit in place (`c.members[i] = x` keeps both).
 struct OnlineMemo {
   const Store* store = nullptr;
   uint64_t communities = 0, online = 0;
@@ -293,7 +295,9 @@ OnlineMembers online_members(const Store& s, const Community& c) {
   const auto& list = s.communities;
   const uint64_t communities = view_rev(s, ViewPart::communities);
   // A community outside the list (a preview, a copy), or a list no rebuild has revised yet.
-  if (communities == 0 || list.empty() || &c < list.data() || &c >= list.data() + list.size()) return walk(s, c);
+  const std::less<const Community*> before;
+  if (communities == 0 || list.empty() || before(&c, list.data()) || !before(&c, list.data() + list.size()))
+    return walk(s, c);
   const uint64_t online = view_rev(s, ViewPart::online);
   const std::string_view me = s.me ? std::string_view(s.me->id) : std::string_view();
   if (memo.store != &s || memo.communities != communities || memo.online != online ||
