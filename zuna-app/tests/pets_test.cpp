@@ -310,6 +310,30 @@ TEST_F(PetsTest, BadgeSendsTheNegationOfWhatWasShown) {
   EXPECT_EQ(sent_like(R"("t":"pet:badge","on":false)"), 2u);
 }
 
+// A stay counted in days is kept between its wakes: each wake must land on the text's next
+// change (a day, then the switch to hours), or the count stops at the first hour's wake.
+TEST_F(PetsTest, AHotelStayInDaysCountsDownOnAKeptPage) {
+  make(true);
+  home({{"pet", pet_record("vacation")}, {"vacation", {{"left", 3}, {"untilIn", 4 * 86'400'000 + 3'600'000}}}});
+  open_page();
+  EXPECT_TRUE(d->shows_text("At the pet hotel for 5 days more"));
+  const struct {
+    std::chrono::milliseconds by;
+    const char* shown;
+  } steps[] = {{1h + 10ms, "At the pet hotel for 4 days more"},
+               {24h, "At the pet hotel for 3 days more"},
+               {24h, "At the pet hotel for 47 h more"},
+               {1h, "At the pet hotel for 46 h more"}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.shown);
+    // One jump: only the page's own wake can bring the new text.
+    d->app.advance_clock(st.by);
+    d->pump();
+    w().window().draw_if_needed();
+    EXPECT_TRUE(d->shows_text(st.shown));
+  }
+}
+
 TEST_F(PetsTest, ErrorLineLastsSixSeconds) {
   make(true);
   home({{"pet", pet_record()}});

@@ -1,5 +1,6 @@
 // The pet home page: header with the house, the pet or the egg; name, chips, stats, care block,
 // vacation panel, badge switch, visitors and memorials.
+#include <algorithm>
 #include <chrono>
 
 #include "zuna-app/src/core.hpp"
@@ -216,12 +217,14 @@ std::string timed_key(const Store& s, const std::string& user) {
 namespace {
 
 // A countdown to `until_ms` (wall) shows another text when the time left crosses a whole hour
-// (its days, the switch to hours and "under 1 h" too): a millisecond past it, named by the
-// wall instant.
+// in hours, and a whole day (or the switch to hours) in days: a millisecond past it, named by
+// the wall instant. The page is kept until then, so a wake that finds its text unchanged arms
+// no other: the step must be the text's next change, not the next hour.
 std::optional<TimedChange> countdown_step(int64_t until_ms, int64_t wall) {
+  constexpr int64_t kDay = 86'400'000, kLastDays = 172'799'999;  // texts::pet_time_left's steps
   const int64_t left = until_ms - wall;
   if (left <= 3'599'999) return std::nullopt;  // "under 1 h" until it ends, or over
-  const int64_t in = left % 3'600'000 + 1;
+  const int64_t in = left > kLastDays ? std::min((left - 1) % kDay + 1, left - kLastDays) : left % 3'600'000 + 1;
   // A few ms more: a timer that fires as the wall clock still reads the instant before would
   // find the texts unchanged.
   return TimedChange{std::chrono::milliseconds(in + 5), wall + in};
