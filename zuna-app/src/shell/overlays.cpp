@@ -26,6 +26,7 @@
 #include "zuna-app/src/projetos/digest.hpp"
 #include "zuna-app/src/social/creator_digest.hpp"
 #include "zuna-app/src/novidades.hpp"
+#include "zuna-app/src/shell/module_modal_digests.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
@@ -1351,6 +1352,8 @@ std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64
   const uint8_t page = settings ? modals::shown_page(settings->page, modals::developer_switch()) : 0;
   const std::optional<uint64_t> own = settings ? settings_store_share(page, s) : std::nullopt;
   if (own) return d.add(uint8_t(ModalKind::settings)).add(page).add(*own).h;
+  if (const std::optional<uint64_t> mine = sh.modal ? module_modal_store_digest(*sh.modal, k) : std::nullopt)
+    return d.add(uint8_t(sh.modal->kind())).add(*mine).h;
   d.add(changes);
   // The settings' voice page shows my level as lit bars, its hint and whether I talk.
   if (settings && page == kSettingsVoicePage) {
@@ -1380,13 +1383,14 @@ std::optional<uint64_t> dialog_store_share(const Shell&, const Core& k, uint64_t
     case Dialog::invite:
       add_optional(d, s.invite_preview->title);
       return d.h;
-    // The notice and the report dialogs are other modules' views: every change.
+    case Dialog::notice: return d.add(notice_store_digest(k).value_or(changes)).h;
+    case Dialog::report: return d.add(report_store_digest(k).value_or(changes)).h;
     default: return d.add(changes).h;
   }
 }
 
-std::optional<uint64_t> code_share_store_share(const Shell&, const Core&, uint64_t changes) {
-  return ui::Digest{}.add(changes).h;
+std::optional<uint64_t> code_share_store_share(const Shell&, const Core& k, uint64_t changes) {
+  return ui::Digest{}.add(code_share_store_digest(k).value_or(changes)).h;
 }
 
 std::optional<uint64_t> report_app_store_share(const Shell&, const Core& k, uint64_t) {
