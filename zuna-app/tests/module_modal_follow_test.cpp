@@ -1,0 +1,219 @@
+// The wall's and a community's previews, an event's page and form, the creator's dashboard,
+// create-or-join, the notice and report dialogs and the code-share prompt, open in the running
+// program: a change of the Store none of them shows (a message elsewhere, someone typing there,
+// a presence) renders none of them, and a change of what one shows renders it with the new text
+// on screen.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/store/helpers.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kOutside = "c-fora";
+
+struct ModuleModalFollow : test::ProgramFixture {
+  void settle() { advance(1200ms); }
+  static boost::json::value frame(const std::string& text) { return boost::json::parse(text); }
+  // Someone online in none of my communities, and their name.
+  std::pair<std::string, std::string> someone_away() {
+    for (const auto& [id, u] : store().frames.presence) {
+      bool member = id == store().me->id;
+      for (const auto& c : store().communities)
+        member = member || std::find(c.members.begin(), c.members.end(), id) != c.members.end();
+      if (!member) return {id, u.name};
+    }
+    return {};
+  }
+  std::string pick(std::string_view pt, std::string_view en) { return std::string(store().english ? en : pt); }
+  void open_modal(Modal m) {
+    update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, *main, cx); });
+  }
+  void close_modal() {
+    update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+  }
+};
+
+// A community not joined, as Explore lists it, and one short post on its wall as a visitor sees
+// it; an event of my first community three hours ahead, which is open to visitors.
+void put_previewed(Store& s, const std::string& mine) {
+  records::RelayCommunity e;
+  e.id = kOutside;
+  e.name = "Fora do mapa";
+  e.tagline = "Quem desenha mapas à mão.";
+  e.memberCount = 12;
+  s.frames.directory.push_back(e);
+  store::WallPost p;
+  p.id = "p-curto";
+  p.author = p.name = "u-fora";
+  p.at = s.clock().wall_ms() - 3'600'000;
+  p.text = "Mapas desenhados a lápis.";
+  store::WallFeed& wall = s.mural.walls[kOutside];
+  wall.loaded = wall.preview = true;
+  wall.posts = {p};
+  store::EventInfo ev;
+  ev.id = "ev-mapas";
+  ev.community = mine;
+  ev.title = "Roda de mapas";
+  ev.cover = "cover-05";
+  ev.start_at = s.server_now_ms() + 3 * 3'600'000;
+  ev.duration = 90;
+  ev.ends_at = ev.start_at + 90 * 60'000;
+  ev.tz_offset = texts::utc_offset_minutes(ev.start_at);
+  ev.going = 1;
+  s.known_events[ev.id] = ev;
+  for (auto& c : s.communities)
+    if (c.id == mine) c.is_public = true;
+}
+
+TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
+  update([](Store& s) { s.place = place::Home{}; });
+  settle();
+  const auto [away, away_name] = someone_away();
+  ASSERT_FALSE(away.empty());
+  ASSERT_FALSE(store().communities.empty());
+  const std::string mine = store().communities.front().id;
+  update([&](Store& s) { put_previewed(s, mine); });
+  struct Unrelated {
+    const char* name;
+    std::string frame;
+  } unrelated[] = {
+      {"a message in a channel shown nowhere",
+       R"({"t":"msg","channel":"c-alheia/geral","msg":{"id":"m-longe","author":")" + away +
+           R"(","text":"oi de longe","at":5}})"},
+      {"someone typing there", R"({"t":"typing","channel":"c-alheia/geral","user":")" + away + R"("})"},
+      {"a presence change", R"({"t":"presence:batch","add":[{"id":")" + away + R"(","name":")" + away_name +
+                                R"(","building":"Outra cidade"}]})"},
+  };
+  using View = gui::Entity<shell::OverlayView> shell::OverlayViews::*;
+  struct Case {
+    const char* name;
+    View view;
+    const char* id;  // shown while it is open
+    std::function<void()> open, close, change;
+    // What the change puts on screen: a text, else an id that goes away.
+    std::function<std::string()> text;
+    const char* gone = nullptr;
+  };
+  auto on_store = [this](std::function<void(Store&)> f) { return [this, f] { update(f); }; };
+  const Case cases[] = {
+      {"the wall's preview", &shell::OverlayViews::modal, "mu-pv-modal", [this] { open_modal(Modal::Wall{kOutside}); },
+       [this] { close_modal(); },
+       on_store([](Store& s) { s.mural.walls[kOutside].posts[0].text = "Mapas do rio, a nanquim."; }),
+       [] { return std::string("Mapas do rio, a nanquim."); }},
+      {"a community's preview", &shell::OverlayViews::modal, "xpv",
+       [this] { open_modal(Modal::CommunityPreview{kOutside}); }, [this] { close_modal(); },
+       on_store([](Store& s) {
+         for (auto& e : s.frames.directory)
+           if (e.id == kOutside) e.tagline = "Quem desenha rios à mão.";
+       }),
+       [] { return std::string("Quem desenha rios à mão."); }},
+      {"an event's page", &shell::OverlayViews::modal, "evd",
+       [this, mine] { open_modal(Modal::Event{mine, std::string("ev-mapas")}); }, [this] { close_modal(); },
+       on_store([](Store& s) { s.known_events["ev-mapas"].title = "Roda de mapas do rio"; }),
+       [] { return std::string("Roda de mapas do rio"); }},
+      {"a new event's form", &shell::OverlayViews::modal, "evf",
+       [this, mine] { open_modal(Modal::Event{mine, std::nullopt}); }, [this] { close_modal(); },
+       on_store([mine](Store& s) {
+         for (auto& c : s.communities)
+           if (c.id == mine) c.is_public = false;
+       }),
+       nullptr, "evf-who-m"},
+      {"the creator's dashboard", &shell::OverlayViews::modal, "pg-dash-body",
+       [this] {
+         update([](Store& s) { s.account_io.market.creator = {}; });
+         open_modal(Modal::Creator{});
+       },
+       [this] { close_modal(); }, on_store([](Store& s) { s.account_io.market.creator.state = "pending"; }),
+       [this] { return pick("Cadastro em análise ou incompleto.", "Sign-up under review or incomplete."); }},
+      {"create-or-join's create tab", &shell::OverlayViews::modal, "modal",
+       [this] { open_modal(Modal::JoinOrCreate{false}); }, [this] { close_modal(); },
+       on_store([](Store& s) { s.frames.create_error = "invalid"; }),
+       [this] {
+         return pick("Não deu para criar: confira o nome e a descrição.", "Couldn't create: check the name and description.");
+       }},
+      {"the notice dialog", &shell::OverlayViews::dialog, "notice-dialog",
+       on_store([](Store& s) {
+         s.frames.mod_notices.push_back(boost::json::parse(
+             R"({"id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},)"
+             R"("created_at":0,"appeal_until":)" + std::to_string(s.clock().wall_ms() + 86'400'000) + "}"));
+       }),
+       on_store([](Store& s) { s.frames.mod_notices.clear(); }),
+       on_store([](Store& s) { s.frames.mod_notices.front().as_object()["reason"] = "csam"; }),
+       [this] { return pick("Este aviso não tem revisão pelo app", "This notice can't be reviewed in the app"); }},
+      {"the report dialog", &shell::OverlayViews::dialog, "report-dialog",
+       on_store([](Store& s) {
+         account::PendingReport r;
+         r.target = {"post", "p-1", std::nullopt, "Um post"};
+         r.reference = "ref-1";
+         s.account.report = r;
+       }),
+       on_store([](Store& s) { s.account.report.reset(); }),
+       on_store([](Store& s) { s.account.report->result = "R-4821"; }), [] { return std::string("R-4821"); }},
+      {"the code-share prompt", &shell::OverlayViews::code_share, "code-share-dialog",
+       on_store([](Store& s) {
+         s.apps.code_share = apps::CodeShare{"Mapa", "Fiz um mapa", std::nullopt, std::nullopt, ++s.apps.code_share_counter};
+       }),
+       on_store([](Store& s) { s.apps.code_share.reset(); }),
+       on_store([](Store& s) { s.apps.code_share->title = "Mapa do rio"; }), [] { return std::string("Mapa do rio"); }},
+  };
+  const auto& views = *shell().regions->overlays;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    settle();
+    ASSERT_TRUE(shows(c.id));
+    const auto& view = views.*c.view;
+    for (const Unrelated& u : unrelated) {
+      SCOPED_TRACE(u.name);
+      std::string text = u.frame;
+      // Each message new, so each is a change of the Store.
+      if (const size_t at = text.find("m-longe"); at != std::string::npos) text.insert(at + 7, std::to_string(++n));
+      const uint64_t renders = view.peek().renders;
+      update([&](Store& s) { s.handle_frame(frame(text)); });
+      win().draw_if_needed();
+      EXPECT_EQ(view.peek().renders, renders);
+    }
+    if (c.gone) ASSERT_TRUE(shows(c.gone));
+    const uint64_t renders = view.peek().renders;
+    c.change();
+    win().draw_if_needed();
+    EXPECT_GT(view.peek().renders, renders);
+    if (c.text) EXPECT_TRUE(shows_text(c.text()));
+    if (c.gone) EXPECT_FALSE(shows(c.gone));
+    c.close();
+    settle();
+  }
+}
+
+// An event's modal opened for a new event turns to the event once the Store holds it as
+// created, with no other notify: the digest follows the created event too.
+TEST_F(ModuleModalFollow, ANewEventsFormTurnsToTheEventItCreated) {
+  ASSERT_FALSE(store().communities.empty());
+  const std::string mine = store().communities.front().id;
+  update([&](Store& s) { put_previewed(s, mine); });
+  open_modal(Modal::Event{mine, std::nullopt});
+  settle();
+  ASSERT_TRUE(shows("evf"));
+  update([](Store& s) { s.created_event = "ev-mapas"; });
+  settle();
+  EXPECT_TRUE(shows("evd"));
+  EXPECT_TRUE(shows_text("Roda de mapas"));
+  EXPECT_FALSE(store().created_event.has_value());
+}
+
+}  // namespace
+}  // namespace zuna
