@@ -13,6 +13,7 @@
 
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/tests/elsewhere_frames.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/helpers.hpp"
@@ -27,16 +28,6 @@ constexpr const char* kOutside = "c-fora";
 struct ModuleModalFollow : test::ProgramFixture {
   void settle() { advance(1200ms); }
   static boost::json::value frame(const std::string& text) { return boost::json::parse(text); }
-  // Someone online in none of my communities, and their name.
-  std::pair<std::string, std::string> someone_away() {
-    for (const auto& [id, u] : store().frames.presence) {
-      bool member = id == store().me->id;
-      for (const auto& c : store().communities)
-        member = member || std::find(c.members.begin(), c.members.end(), id) != c.members.end();
-      if (!member) return {id, u.name};
-    }
-    return {};
-  }
   std::string pick(std::string_view pt, std::string_view en) { return std::string(store().english ? en : pt); }
   void open_modal(Modal m) {
     update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, *main, cx); });
@@ -81,22 +72,11 @@ void put_previewed(Store& s, const std::string& mine) {
 TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
   update([](Store& s) { s.place = place::Home{}; });
   settle();
-  const auto [away, away_name] = someone_away();
+  const auto [away, away_name] = test::someone_away(store());
   ASSERT_FALSE(away.empty());
   ASSERT_FALSE(store().communities.empty());
   const std::string mine = store().communities.front().id;
   update([&](Store& s) { put_previewed(s, mine); });
-  struct Unrelated {
-    const char* name;
-    std::string frame;
-  } unrelated[] = {
-      {"a message in a channel shown nowhere",
-       R"({"t":"msg","channel":"c-alheia/geral","msg":{"id":"m-longe","author":")" + away +
-           R"(","text":"oi de longe","at":5}})"},
-      {"someone typing there", R"({"t":"typing","channel":"c-alheia/geral","user":")" + away + R"("})"},
-      {"a presence change", R"({"t":"presence:batch","add":[{"id":")" + away + R"(","name":")" + away_name +
-                                R"(","building":"Outra cidade"}]})"},
-  };
   using View = gui::Entity<shell::OverlayView> shell::OverlayViews::*;
   struct Case {
     const char* name;
@@ -177,13 +157,11 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
     settle();
     ASSERT_TRUE(shows(c.id));
     const auto& view = views.*c.view;
-    for (const Unrelated& u : unrelated) {
+    // Each message new, so each is a change of the Store.
+    for (const test::ElsewhereFrame& u : test::elsewhere_frames(away, away_name, ++n)) {
       SCOPED_TRACE(u.name);
-      std::string text = u.frame;
-      // Each message new, so each is a change of the Store.
-      if (const size_t at = text.find("m-longe"); at != std::string::npos) text.insert(at + 7, std::to_string(++n));
       const uint64_t renders = view.peek().renders;
-      update([&](Store& s) { s.handle_frame(frame(text)); });
+      update([&](Store& s) { s.handle_frame(frame(u.frame)); });
       win().draw_if_needed();
       EXPECT_EQ(view.peek().renders, renders);
     }
