@@ -1,8 +1,8 @@
 // The wall's and a community's previews, an event's page and form, the creator's dashboard,
-// create-or-join, the notice and report dialogs and the code-share prompt, open in the running
-// program: a change of the Store none of them shows (a message elsewhere, someone typing there,
-// a presence) renders none of them, and a change of what one shows renders it with the new text
-// on screen.
+// create-or-join, the projects' list and a project's page, the notice and report dialogs and the
+// code-share prompt, open in the running program: a change of the Store none of them shows (a
+// message elsewhere, someone typing there, a presence) renders none of them, and a change of what
+// one shows renders it with the new text on screen.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -17,6 +17,7 @@
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/helpers.hpp"
+#include "zuna-core/src/store/projetos.hpp"
 
 namespace zuna {
 namespace {
@@ -67,6 +68,18 @@ void put_previewed(Store& s, const std::string& mine) {
   s.known_events[ev.id] = ev;
   for (auto& c : s.communities)
     if (c.id == mine) c.is_public = true;
+}
+
+// A public project someone else owns, as its page shows it to a visitor.
+store::Project a_project() {
+  store::Project p;
+  p.id = "pj-mapas";
+  p.name = "Atlas de bolso";
+  p.description = "Mapas dobráveis.";
+  p.visibility = "public";
+  p.owner.id = "u-fora";
+  p.owner.name = "Quem mapeia";
+  return p;
 }
 
 TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
@@ -124,6 +137,25 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
        [this] {
          return pick("Não deu para criar: confira o nome e a descrição.", "Couldn't create: check the name and description.");
        }},
+      {"the projects' list", &shell::OverlayViews::modal, "pj-card-pj-mapas",
+       [this] {
+         // After the list the opening asks for has come, so the one put here stays.
+         open_modal(Modal::Projects{"mine"});
+         settle();
+         update([](Store& s) { s.project_lists["mine"] = {store::summary_of(a_project())}; });
+       },
+       [this] { close_modal(); },
+       on_store([](Store& s) { s.project_lists["mine"][0].name = "Atlas do rio"; }),
+       [] { return std::string("Atlas do rio"); }},
+      {"a project's page", &shell::OverlayViews::modal, "pj-overview",
+       [this] {
+         open_modal(Modal::Project{"pj-mapas"});
+         settle();
+         update([](Store& s) { s.projects["pj-mapas"] = a_project(); });
+       },
+       [this] { close_modal(); },
+       on_store([](Store& s) { s.projects["pj-mapas"].description = "Mapas do rio, em camadas."; }),
+       [] { return std::string("Mapas do rio, em camadas."); }},
       {"the notice dialog", &shell::OverlayViews::dialog, "notice-dialog",
        on_store([](Store& s) {
          s.frames.mod_notices.push_back(boost::json::parse(

@@ -1,6 +1,8 @@
 #include "zuna-app/src/shell/module_modal_digests.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <set>
 
 #include "zuna-app/src/chat/code_share_dialog.hpp"
 #include "zuna-app/src/core.hpp"
@@ -8,6 +10,8 @@
 #include "zuna-app/src/explorar/explore.hpp"
 #include "zuna-app/src/mural/detail.hpp"
 #include "zuna-app/src/mural/mural.hpp"
+#include "zuna-app/src/projetos/common.hpp"
+#include "zuna-app/src/ui/lists.hpp"
 #include "zuna-app/src/ui/options.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-core/src/account/state.hpp"
@@ -61,6 +65,20 @@ const records::RelayCommunity* directory_entry(const Store& s, std::string_view 
   auto it = std::find_if(s.frames.directory.begin(), s.frames.directory.end(),
                          [&](const records::RelayCommunity& e) { return e.id == id; });
   return it == s.frames.directory.end() ? nullptr : &*it;
+}
+
+bool signed_in(const Store& s) {
+  return s.account.session_state == account::SessionState::signed_in && s.account.account.has_value();
+}
+
+// A project card or ranking row as drawn: name, cover, visibility, origin, score and place.
+void add_summary(ui::Digest& d, const store::ProjectSummary& p) {
+  d.add(std::string_view(p.id)).add(std::string_view(p.name)).add(std::string_view(p.cover.key));
+  add_text(d, p.cover.url);
+  d.add(std::string_view(p.visibility)).add(std::string_view(p.owner.name));
+  d.add(p.community.has_value());
+  if (p.community) d.add(std::string_view(p.community->second));
+  d.add(p.score).add(p.pos);
 }
 
 }  // namespace
@@ -195,7 +213,77 @@ std::optional<uint64_t> join_or_create_store_digest(const Modal::JoinOrCreate&, 
   return d.h;
 }
 
+std::optional<uint64_t> projects_store_digest(const Modal::Projects& m, const Core& k) {
+  const Store& s = *k.store;
+  ui::Digest d;
+  // A project just created turns the list into its page.
+  d.add(s.created_project.has_value());
+  const size_t colon = m.scope.find(':');
+  const std::string_view prefix = colon == std::string::npos ? std::string_view() : std::string_view(m.scope).substr(0, colon);
+  const std::string_view rest = colon == std::string::npos ? std::string_view() : std::string_view(m.scope).substr(colon + 1);
+  // The title and whether I may create here.
+  if (prefix == "owner") {
+    d.add(std::string_view(s.user(rest).name)).add(std::string_view(s.me ? s.me->id : std::string()));
+  } else if (prefix == "community") {
+    const store::Community* c = s.community(rest);
+    d.add(c != nullptr);
+    if (c) d.add(std::string_view(c->name));
+    if (auto it = s.project_rankings.find(std::string(rest)); it != s.project_rankings.end()) {
+      d.add(std::min<size_t>(it->second.size(), 5));
+      for (size_t i = 0; i < it->second.size() && i < 5; ++i) add_summary(d, it->second[i]);
+    } else {
+      d.add(size_t(0));
+    }
+  }
+  const auto& acc = s.account.account;
+  d.add(signed_in(s)).add(acc.has_value());
+  if (acc) d.add(acc->minor).add(std::string_view(acc->mode));
+  auto it = s.project_lists.find(m.scope);
+  d.add(it != s.project_lists.end());
+  if (it != s.project_lists.end()) {
+    d.add(it->second.size());
+    for (const store::ProjectSummary& p : it->second) add_summary(d, p);
+  }
+  return d.h;
+}
+
+std::optional<uint64_t> project_store_digest(const Modal::Project& m, const Core& k) {
+  const Store& s = *k.store;
+  ui::Digest d;
+  d.add(std::string_view(m.project));
+  auto it = s.projects.find(m.project);
+  d.add(it != s.projects.end());
+  if (it == s.projects.end()) return d.add(s.missing_projects.contains(m.project)).h;
+  const store::Project& p = it->second;
+  d.add(stamp_of(p)).add(signed_in(s));
+  // The upload buttons of the workspace and the editor.
+  const auto& up = s.uploads.pending_project_upload;
+  d.add(up.has_value() && up->project == p.id);
+  if (up && up->project == p.id) d.add(std::string_view(up->kind));
+  if (projetos::can_edit(p.role)) {
+    // The editor's "made with" choices.
+    d.add(s.apps.sites.has_value());
+    if (s.apps.sites)
+      for (const auto& site : *s.apps.sites)
+        if (site.url.starts_with("https://")) d.add(std::string_view(site.titulo)).add(std::string_view(site.url));
+  }
+  if (p.role == "owner") {
+    // The editor's community and voice room pickers, and the members tab's friends to add.
+    d.add(stamp_of(projetos::community_room_options(s)));
+    std::set<std::string> in_project;
+    for (const auto& member : p.members) in_project.insert(member.user.id);
+    for (const auto& [id, card] : projetos::friend_candidates(s.frames.friends, in_project, s)) {
+      d.add(std::string_view(id)).add(std::string_view(card.name));
+      add_text(d, card.photo);
+      d.add(std::bit_cast<uint32_t>(card.frame.x)).add(std::bit_cast<uint32_t>(card.frame.y)).add(std::bit_cast<uint32_t>(card.frame.z));
+    }
+  }
+  return d.h;
+}
+
 std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k) {
+  if (const auto* v = m.as<Modal::Projects>()) return projects_store_digest(*v, k);
+  if (const auto* v = m.as<Modal::Project>()) return project_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Wall>()) return wall_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Event>()) return event_store_digest(*v, k);
   if (const auto* v = m.as<Modal::CommunityPreview>()) return community_preview_store_digest(*v, k);

@@ -33,8 +33,11 @@ std::optional<uint64_t> event_store_digest(const Modal::Event& m, const Core& k)
 std::optional<uint64_t> community_preview_store_digest(const Modal::CommunityPreview& m, const Core& k);
 std::optional<uint64_t> creator_store_digest(const Modal::Creator& m, const Core& k);
 std::optional<uint64_t> join_or_create_store_digest(const Modal::JoinOrCreate& m, const Core& k);
+std::optional<uint64_t> projects_store_digest(const Modal::Projects& m, const Core& k);
+std::optional<uint64_t> project_store_digest(const Modal::Project& m, const Core& k);
 
-// The kinds above by the open modal's kind; nullopt for the kinds not listed.
+// The kinds above by the open modal's kind; nullopt for the kinds not listed (the apps, the ads
+// and the pet modals draw from too many parts of the Store to list).
 std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k);
 
 // The first moderation notice and the report being filed.
