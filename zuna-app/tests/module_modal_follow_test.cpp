@@ -1,8 +1,8 @@
 // The wall's and a community's previews, an event's page and form, the creator's dashboard,
-// create-or-join, the projects' list and a project's page, the notice and report dialogs and the
-// code-share prompt, open in the running program: a change of the Store none of them shows (a
-// message elsewhere, someone typing there, a presence) renders none of them, and a change of what
-// one shows renders it with the new text on screen.
+// create-or-join, the projects' list and a project's page, a pet's home, the egg view, the notice
+// and report dialogs and the code-share prompt, open in the running program: a change of the
+// Store none of them shows (a message elsewhere, someone typing there, a presence) renders none of
+// them, and a change of what one shows renders it with the new text on screen.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -17,6 +17,7 @@
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/helpers.hpp"
+#include "zuna-core/src/store/pet_home.hpp"
 #include "zuna-core/src/store/projetos.hpp"
 
 namespace zuna {
@@ -80,6 +81,15 @@ store::Project a_project() {
   p.owner.id = "u-fora";
   p.owner.name = "Quem mapeia";
   return p;
+}
+
+// My own home with an egg hatching in a day.
+store::PetHome an_egg(const Store& s) {
+  store::PetHome h;
+  h.owner = s.my_id();
+  h.self = true;
+  h.egg_hatch_at = s.clock().wall_ms() + 86'400'000;
+  return h;
 }
 
 TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
@@ -156,6 +166,27 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
        [this] { close_modal(); },
        on_store([](Store& s) { s.projects["pj-mapas"].description = "Mapas do rio, em camadas."; }),
        [] { return std::string("Mapas do rio, em camadas."); }},
+      {"a pet's home", &shell::OverlayViews::modal, "pet-egg-line",
+       [this] {
+         open_modal(Modal::Pets{store().my_id()});
+         settle();
+         update([](Store& s) { s.pet_homes[s.my_id()] = an_egg(s); });
+       },
+       [this] { close_modal(); }, on_store([](Store& s) { s.pet_homes[s.my_id()].egg_ready = true; }),
+       [this] { return pick("Seu ovo está pronto", "Your egg is ready"); }},
+      {"the egg view", &shell::OverlayViews::modal, "pet-egg-view",
+       [this] {
+         open_modal(Modal::PetRescue{});
+         settle();
+         update([](Store& s) {
+           store::PetHome h = an_egg(s);
+           h.egg_hatch_at.reset();
+           h.rescue = true;
+           s.pet_homes[s.my_id()] = h;
+         });
+       },
+       [this] { close_modal(); }, on_store([](Store& s) { s.pet_rescue_pending = true; }),
+       [this] { return pick("Chocando...", "Hatching..."); }},
       {"the notice dialog", &shell::OverlayViews::dialog, "notice-dialog",
        on_store([](Store& s) {
          s.frames.mod_notices.push_back(boost::json::parse(

@@ -81,6 +81,17 @@ void add_summary(ui::Digest& d, const store::ProjectSummary& p) {
   d.add(p.score).add(p.pos);
 }
 
+// A pet's home compared whole, the failure notice both pet modals show and whether its cards
+// move. Which timed lines show at this instant is the Shell's digest's, woken at each end.
+void add_pet_home(ui::Digest& d, const Store& s, const std::string& user) {
+  auto it = s.pet_homes.find(user);
+  d.add(it != s.pet_homes.end());
+  if (it != s.pet_homes.end()) d.add(stamp_of(it->second));
+  d.add(s.pet_error.has_value());
+  if (s.pet_error) d.add(std::string_view(s.pet_error->first)).add(s.pet_error->second.time_since_epoch().count());
+  d.add(s.prefs.reduce_motion);
+}
+
 }  // namespace
 
 std::optional<uint64_t> wall_store_digest(const Modal::Wall& m, const Core& k) {
@@ -281,7 +292,35 @@ std::optional<uint64_t> project_store_digest(const Modal::Project& m, const Core
   return d.h;
 }
 
+std::optional<uint64_t> pets_store_digest(const Modal::Pets& m, const Core& k) {
+  const Store& s = *k.store;
+  ui::Digest d;
+  d.add(std::string_view(m.user));
+  add_pet_home(d, s, m.user);
+  // The greeting over my own pet.
+  const auto& g = s.pet_greeting;
+  d.add(g.has_value());
+  if (g) {
+    d.add(std::string_view(g->mood)).add(g->at.time_since_epoch().count()).add(g->seq).add(g->pending);
+    add_text(d, g->text);
+  }
+  return d.h;
+}
+
+std::optional<uint64_t> pet_rescue_store_digest(const Modal::PetRescue&, const Core& k) {
+  const Store& s = *k.store;
+  ui::Digest d;
+  const std::string me = s.my_id();
+  d.add(std::string_view(me));
+  add_pet_home(d, s, me);
+  d.add(s.pet_rescue_pending).add(s.pet_hatched_at.has_value());
+  if (s.pet_hatched_at) d.add(s.pet_hatched_at->time_since_epoch().count());
+  return d.h;
+}
+
 std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k) {
+  if (const auto* v = m.as<Modal::Pets>()) return pets_store_digest(*v, k);
+  if (const auto* v = m.as<Modal::PetRescue>()) return pet_rescue_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Projects>()) return projects_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Project>()) return project_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Wall>()) return wall_store_digest(*v, k);
