@@ -1,8 +1,8 @@
 // The wall's and a community's previews, an event's page and form, the creator's dashboard,
-// create-or-join, the projects' list and a project's page, a pet's home, the egg view, the notice
-// and report dialogs and the code-share prompt, open in the running program: a change of the
-// Store none of them shows (a message elsewhere, someone typing there, a presence) renders none of
-// them, and a change of what one shows renders it with the new text on screen.
+// create-or-join, the projects' list and a project's page, a pet's home, the egg view, the ads,
+// the notice and report dialogs and the code-share prompt, open in the running program: a change
+// of the Store none of them shows (a message elsewhere, someone typing there, a presence) renders
+// none of them, and a change of what one shows renders it with the new text on screen.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -16,6 +16,7 @@
 #include "zuna-app/tests/elsewhere_frames.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/store/anuncios.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/pet_home.hpp"
 #include "zuna-core/src/store/projetos.hpp"
@@ -33,6 +34,13 @@ struct ModuleModalFollow : test::ProgramFixture {
   std::string pick(std::string_view pt, std::string_view en) { return std::string(store().english ? en : pt); }
   void open_modal(Modal m) {
     update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, *main, cx); });
+  }
+  // Opened, then given what it shows once the requests the opening sends are answered, so the
+  // loopback backend's answers do not replace it.
+  void open_then_put(Modal m, const std::function<void(Store&)>& put) {
+    open_modal(m);
+    settle();
+    update(put);
   }
   void close_modal() {
     update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
@@ -149,36 +157,27 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
        }},
       {"the projects' list", &shell::OverlayViews::modal, "pj-card-pj-mapas",
        [this] {
-         // After the list the opening asks for has come, so the one put here stays.
-         open_modal(Modal::Projects{"mine"});
-         settle();
-         update([](Store& s) { s.project_lists["mine"] = {store::summary_of(a_project())}; });
+         open_then_put(Modal::Projects{"mine"}, [](Store& s) { s.project_lists["mine"] = {store::summary_of(a_project())}; });
        },
        [this] { close_modal(); },
        on_store([](Store& s) { s.project_lists["mine"][0].name = "Atlas do rio"; }),
        [] { return std::string("Atlas do rio"); }},
       {"a project's page", &shell::OverlayViews::modal, "pj-overview",
        [this] {
-         open_modal(Modal::Project{"pj-mapas"});
-         settle();
-         update([](Store& s) { s.projects["pj-mapas"] = a_project(); });
+         open_then_put(Modal::Project{"pj-mapas"}, [](Store& s) { s.projects["pj-mapas"] = a_project(); });
        },
        [this] { close_modal(); },
        on_store([](Store& s) { s.projects["pj-mapas"].description = "Mapas do rio, em camadas."; }),
        [] { return std::string("Mapas do rio, em camadas."); }},
       {"a pet's home", &shell::OverlayViews::modal, "pet-egg-line",
        [this] {
-         open_modal(Modal::Pets{store().my_id()});
-         settle();
-         update([](Store& s) { s.pet_homes[s.my_id()] = an_egg(s); });
+         open_then_put(Modal::Pets{store().my_id()}, [](Store& s) { s.pet_homes[s.my_id()] = an_egg(s); });
        },
        [this] { close_modal(); }, on_store([](Store& s) { s.pet_homes[s.my_id()].egg_ready = true; }),
        [this] { return pick("Seu ovo está pronto", "Your egg is ready"); }},
       {"the egg view", &shell::OverlayViews::modal, "pet-egg-view",
        [this] {
-         open_modal(Modal::PetRescue{});
-         settle();
-         update([](Store& s) {
+         open_then_put(Modal::PetRescue{}, [](Store& s) {
            store::PetHome h = an_egg(s);
            h.egg_hatch_at.reset();
            h.rescue = true;
@@ -187,6 +186,21 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
        },
        [this] { close_modal(); }, on_store([](Store& s) { s.pet_rescue_pending = true; }),
        [this] { return pick("Chocando...", "Hatching..."); }},
+      {"the ads", &shell::OverlayViews::modal, "ads-list-body",
+       [this] {
+         open_then_put(Modal::Ads{}, [](Store& s) {
+           s.ads_loaded = s.ads_self_serve = true;
+           s.ad_campaigns.clear();
+         });
+       },
+       [this] { close_modal(); },
+       on_store([](Store& s) {
+         store::AdCampaign c;
+         c.id = "ad-mapas";
+         c.name = "Mapas na praça";
+         s.ad_campaigns.push_back(c);
+       }),
+       [] { return std::string("Mapas na praça"); }},
       {"the notice dialog", &shell::OverlayViews::dialog, "notice-dialog",
        on_store([](Store& s) {
          s.frames.mod_notices.push_back(boost::json::parse(

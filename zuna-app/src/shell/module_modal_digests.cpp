@@ -5,6 +5,7 @@
 #include <set>
 
 #include "zuna-app/src/chat/code_share_dialog.hpp"
+#include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/eventos/save.hpp"
 #include "zuna-app/src/explorar/explore.hpp"
@@ -318,7 +319,29 @@ std::optional<uint64_t> pet_rescue_store_digest(const Modal::PetRescue&, const C
   return d.h;
 }
 
+std::optional<uint64_t> ads_store_digest(const Modal::Ads&, const Core& k) {
+  const Store& s = *k.store;
+  ui::Digest d;
+  // The list: the server's ad flags, the week's views and the campaigns with a payment on its way.
+  d.add(s.ads_loaded).add(s.ads_staff).add(s.ads_self_serve).add(s.ads_serving);
+  d.add(s.ads_weekly.has_value());
+  if (s.ads_weekly) d.add(s.ads_weekly->first).add(s.ads_weekly->second);
+  d.add(stamp_of(s.ad_campaigns));
+  add_text(d, s.ad_paying);
+  // The report and the editor: the reports, the boost prices, the destinations found, the
+  // picture's upload and the error. The "today" the editor's dates read is the Shell digest's.
+  d.add(stamp_of(s.ad_reports)).add(stamp_of(s.ad_prices)).add(stamp_of(s.ad_targets));
+  d.add(s.uploads.ad_image_uploading);
+  add_text(d, s.ad_error);
+  // Marks the render takes up: a save answered, an uploaded picture, a save that can no longer
+  // be answered, and a destinations query held back while offline.
+  d.add(s.ad_saved_id.has_value()).add(s.uploads.ad_image_ref.has_value());
+  d.add(s.gateway_state == GatewayState::ready).add(comunidade::can_send(s));
+  return d.h;
+}
+
 std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k) {
+  if (const auto* v = m.as<Modal::Ads>()) return ads_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Pets>()) return pets_store_digest(*v, k);
   if (const auto* v = m.as<Modal::PetRescue>()) return pet_rescue_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Projects>()) return projects_store_digest(*v, k);

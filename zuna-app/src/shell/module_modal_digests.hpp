@@ -37,9 +37,10 @@ std::optional<uint64_t> projects_store_digest(const Modal::Projects& m, const Co
 std::optional<uint64_t> project_store_digest(const Modal::Project& m, const Core& k);
 std::optional<uint64_t> pets_store_digest(const Modal::Pets& m, const Core& k);
 std::optional<uint64_t> pet_rescue_store_digest(const Modal::PetRescue& m, const Core& k);
+std::optional<uint64_t> ads_store_digest(const Modal::Ads& m, const Core& k);
 
-// The kinds above by the open modal's kind; nullopt for the kinds not listed (the apps and the
-// ads draw from too many parts of the Store to list).
+// The kinds above by the open modal's kind; nullopt for the kinds not listed (the apps draw from
+// too many parts of the Store to list).
 std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k);
 
 // The first moderation notice and the report being filed.
