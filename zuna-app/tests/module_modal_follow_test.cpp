@@ -11,9 +11,12 @@
 #include <functional>
 #include <string>
 
+#include "zuna-app/src/shell/module_modal_digests.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/tests/elsewhere_frames.hpp"
+#include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
@@ -44,6 +47,18 @@ struct ModuleModalFollow : test::ProgramFixture {
   }
   void close_modal() {
     update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
+  }
+  // The window's pixels against a fresh render of every view: a kept overlay that missed a
+  // change shows here (one level is a text run's blend, fresh_render.hpp).
+  struct AtHome {
+    std::string away, away_name, mine;
+  };
+  AtHome at_home_with_previews();
+  void expect_fresh(const char* after, int levels = 1) {
+    const test::Stale st = test::stale_pixels(*main, ui::on_paper, true);
+    EXPECT_LE(st.level, levels) << after << ": " << st.say();
+    // The fresh render's views are rendered once more by the frame after it.
+    settle();
   }
 };
 
@@ -79,6 +94,33 @@ void put_previewed(Store& s, const std::string& mine) {
     if (c.id == mine) c.is_public = true;
 }
 
+// A share of code, a moderation notice and a report being filed, each opening its dialog.
+void put_share(Store& s) {
+  s.apps.code_share = apps::CodeShare{"Mapa", "Fiz um mapa", std::nullopt, std::nullopt, ++s.apps.code_share_counter};
+}
+void put_notice(Store& s) {
+  s.frames.mod_notices.push_back(boost::json::parse(
+      R"({"id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},)"
+      R"("created_at":0,"appeal_until":)" + std::to_string(s.clock().wall_ms() + 86'400'000) + "}"));
+}
+void put_report(Store& s) {
+  account::PendingReport r;
+  r.target = {"post", "p-1", std::nullopt, "Um post"};
+  r.reference = "ref-1";
+  s.account.report = r;
+}
+
+// At Home, with someone away and my first community's previews in the Store.
+ModuleModalFollow::AtHome ModuleModalFollow::at_home_with_previews() {
+  update([](Store& s) { s.place = place::Home{}; });
+  settle();
+  const auto [away, away_name] = test::someone_away(store());
+  EXPECT_FALSE(store().communities.empty());
+  const std::string mine = store().communities.empty() ? std::string() : store().communities.front().id;
+  update([&](Store& s) { put_previewed(s, mine); });
+  return {away, away_name, mine};
+}
+
 // A public project someone else owns, as its page shows it to a visitor.
 store::Project a_project() {
   store::Project p;
@@ -101,13 +143,9 @@ store::PetHome an_egg(const Store& s) {
 }
 
 TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
-  update([](Store& s) { s.place = place::Home{}; });
-  settle();
-  const auto [away, away_name] = test::someone_away(store());
+  const AtHome home = at_home_with_previews();
+  const std::string &away = home.away, &away_name = home.away_name, &mine = home.mine;
   ASSERT_FALSE(away.empty());
-  ASSERT_FALSE(store().communities.empty());
-  const std::string mine = store().communities.front().id;
-  update([&](Store& s) { put_previewed(s, mine); });
   using View = gui::Entity<shell::OverlayView> shell::OverlayViews::*;
   struct Case {
     const char* name;
@@ -117,6 +155,7 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
     // What the change puts on screen: a text, else an id that goes away.
     std::function<std::string()> text;
     const char* gone = nullptr;
+    int levels = 1;  // a fresh render's text blend after the change (fresh_render.hpp)
   };
   auto on_store = [this](std::function<void(Store&)> f) { return [this, f] { update(f); }; };
   const Case cases[] = {
@@ -154,7 +193,8 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
        on_store([](Store& s) { s.frames.create_error = "invalid"; }),
        [this] {
          return pick("Não deu para criar: confira o nome e a descrição.", "Couldn't create: check the name and description.");
-       }},
+       },
+       nullptr, 2},
       {"the projects' list", &shell::OverlayViews::modal, "pj-card-pj-mapas",
        [this] {
          open_then_put(Modal::Projects{"mine"}, [](Store& s) { s.project_lists["mine"] = {store::summary_of(a_project())}; });
@@ -202,27 +242,16 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
        }),
        [] { return std::string("Mapas na praça"); }},
       {"the notice dialog", &shell::OverlayViews::dialog, "notice-dialog",
-       on_store([](Store& s) {
-         s.frames.mod_notices.push_back(boost::json::parse(
-             R"({"id":"n1","reason":"spam","action":"removed","target":{"kind":"post","label":"Meu post"},)"
-             R"("created_at":0,"appeal_until":)" + std::to_string(s.clock().wall_ms() + 86'400'000) + "}"));
-       }),
+       on_store(put_notice),
        on_store([](Store& s) { s.frames.mod_notices.clear(); }),
        on_store([](Store& s) { s.frames.mod_notices.front().as_object()["reason"] = "csam"; }),
        [this] { return pick("Este aviso não tem revisão pelo app", "This notice can't be reviewed in the app"); }},
       {"the report dialog", &shell::OverlayViews::dialog, "report-dialog",
-       on_store([](Store& s) {
-         account::PendingReport r;
-         r.target = {"post", "p-1", std::nullopt, "Um post"};
-         r.reference = "ref-1";
-         s.account.report = r;
-       }),
+       on_store(put_report),
        on_store([](Store& s) { s.account.report.reset(); }),
        on_store([](Store& s) { s.account.report->result = "R-4821"; }), [] { return std::string("R-4821"); }},
       {"the code-share prompt", &shell::OverlayViews::code_share, "code-share-dialog",
-       on_store([](Store& s) {
-         s.apps.code_share = apps::CodeShare{"Mapa", "Fiz um mapa", std::nullopt, std::nullopt, ++s.apps.code_share_counter};
-       }),
+       on_store(put_share),
        on_store([](Store& s) { s.apps.code_share.reset(); }),
        on_store([](Store& s) { s.apps.code_share->title = "Mapa do rio"; }), [] { return std::string("Mapa do rio"); }},
   };
@@ -242,6 +271,7 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
       win().draw_if_needed();
       EXPECT_EQ(view.peek().renders, renders);
     }
+    expect_fresh("the messages elsewhere");
     if (c.gone) ASSERT_TRUE(shows(c.gone));
     const uint64_t renders = view.peek().renders;
     c.change();
@@ -249,6 +279,7 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
     EXPECT_GT(view.peek().renders, renders);
     if (c.text) EXPECT_TRUE(shows_text(c.text()));
     if (c.gone) EXPECT_FALSE(shows(c.gone));
+    expect_fresh("the change", c.levels);
     c.close();
     settle();
   }
@@ -268,6 +299,132 @@ TEST_F(ModuleModalFollow, ANewEventsFormTurnsToTheEventItCreated) {
   EXPECT_TRUE(shows("evd"));
   EXPECT_TRUE(shows_text("Roda de mapas"));
   EXPECT_FALSE(store().created_event.has_value());
+}
+
+// More of what each shows, one change after another with the modal open: each renders it, and
+// the kept render then equals a fresh one.
+TEST_F(ModuleModalFollow, EachFollowsTheFieldsItShows) {
+  const AtHome home = at_home_with_previews();
+  const std::string &away = home.away, &away_name = home.away_name, &mine = home.mine;
+  ASSERT_FALSE(away.empty());
+  const std::string me = store().my_id();
+  update([&](Store& s) { s.known_events["ev-mapas"].faces = {records::PersonRef{away, away_name, ""}}; });
+  using View = gui::Entity<shell::OverlayView> shell::OverlayViews::*;
+  struct Field {
+    const char* name;
+    std::function<void(Store&)> change;
+  };
+  struct Case {
+    const char* name;
+    View view;
+    std::function<void()> open, close;
+    std::vector<Field> fields;
+  };
+  auto on_store = [this](std::function<void(Store&)> f) { return [this, f] { update(f); }; };
+  const Case cases[] = {
+      {"an event's page", &shell::OverlayViews::modal,
+       [this, mine] { open_modal(Modal::Event{mine, std::string("ev-mapas")}); }, [this] { close_modal(); },
+       {{"a face's name",
+         [away = away](Store& s) {
+           s.handle_frame(frame(R"({"t":"presence:batch","add":[{"id":")" + away + R"(","name":"Nome Novo"}]})"));
+         }},
+        {"the ticket bought",
+         [](Store& s) { s.account_io.market.entitlements.push_back({"event_ticket", "ev-mapas", 0}); }},
+        {"a ticket on its way", [](Store& s) { s.account_io.market.busy = "event_ticket:ev-mapas"; }},
+        {"my role", [mine, me](Store& s) {
+           for (auto& c : s.communities)
+             if (c.id == mine) c.owner = me == c.owner ? "u-outro" : me;
+         }}}},
+      {"a community's preview", &shell::OverlayViews::modal,
+       [this] { open_modal(Modal::CommunityPreview{kOutside}); }, [this] { close_modal(); },
+       {{"a checkout on its way",
+         [](Store& s) { s.account_io.market.pending_checkout = std::pair<std::string, std::string>{"community_sub", kOutside}; }},
+        {"subscribed", [](Store& s) { s.account_io.market.entitlements.push_back({"community_sub", kOutside, 0}); }}}},
+      {"the wall's preview", &shell::OverlayViews::modal, [this] { open_modal(Modal::Wall{kOutside}); },
+       [this] { close_modal(); },
+       {{"the ad's campaign",
+         [](Store& s) {
+           store::SponsoredItem a;
+           a.token = "t-1";
+           a.campaign = "cp-1";
+           a.title = "Mapas na praça";
+           s.sponsored_by_key[kOutside] = a;
+         }},
+        {"another campaign", [](Store& s) { s.sponsored_by_key[kOutside].campaign = "cp-2"; }}}},
+      {"the report dialog", &shell::OverlayViews::dialog,
+       on_store(put_report),
+       on_store([](Store& s) { s.account.report.reset(); }),
+       {{"sending", [](Store& s) { s.account.report->sending = true; }},
+        {"the error", [](Store& s) {
+           s.account.report->sending = false;
+           s.account.report->error = "offline";
+         }}}},
+      {"the code-share prompt", &shell::OverlayViews::code_share,
+       on_store(put_share),
+       on_store([](Store& s) { s.apps.code_share.reset(); }),
+       {{"a destination renamed", [mine](Store& s) {
+          for (auto& c : s.communities)
+            if (c.id == mine) c.name += " do rio";
+        }}}},
+  };
+  const auto& views = *shell().regions->overlays;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    settle();
+    const auto& view = views.*c.view;
+    for (const Field& f : c.fields) {
+      SCOPED_TRACE(f.name);
+      const uint64_t renders = view.peek().renders;
+      update(f.change);
+      win().draw_if_needed();
+      EXPECT_GT(view.peek().renders, renders);
+      expect_fresh(f.name);
+    }
+    c.close();
+    settle();
+  }
+}
+
+// In a call, the media poll's steps of the levels (up to 30 a second) walk none of the heavy
+// digests: the walks follow the changes of the Store alone.
+TEST_F(ModuleModalFollow, NoStepOfTheLevelsWalksTheDigests) {
+  std::string room, community;
+  join_fullest_room(room, community);
+  settle();
+  ASSERT_FALSE(store().communities.empty());
+  const std::string mine = store().communities.front().id;
+  update([&](Store& s) { put_previewed(s, mine); });
+  struct Case {
+    const char* name;
+    std::function<void()> open, close;
+  };
+  auto on_store = [this](std::function<void(Store&)> f) { return [this, f] { update(f); }; };
+  const Case cases[] = {
+      {"the code-share prompt", on_store(put_share),
+       on_store([](Store& s) { s.apps.code_share.reset(); })},
+      {"the notice dialog", on_store(put_notice),
+       on_store([](Store& s) { s.frames.mod_notices.clear(); })},
+      {"the wall's preview", [this] { open_modal(Modal::Wall{kOutside}); }, [this] { close_modal(); }},
+      {"an event's page", [this, mine] { open_modal(Modal::Event{mine, std::string("ev-mapas")}); },
+       [this] { close_modal(); }},
+  };
+  const gui::Entity<Core>& core = shell().core();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    settle();
+    const uint64_t walks = shell::store_digest_walks();
+    const uint64_t media = core.peek().media.version;
+    advance(1000ms);  // the scripted room's levels step with the media poll
+    EXPECT_NE(core.peek().media.version, media) << "no level moved: the case proves nothing";
+    EXPECT_EQ(shell::store_digest_walks(), walks);
+    // A notify of Core that may have changed the Store walks it again.
+    update([](Store&) {});
+    EXPECT_GT(shell::store_digest_walks(), walks) << "the walks are not counted: the case proves nothing";
+    c.close();
+    settle();
+  }
 }
 
 }  // namespace

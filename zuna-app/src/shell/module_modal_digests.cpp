@@ -15,6 +15,7 @@
 #include "zuna-app/src/ui/lists.hpp"
 #include "zuna-app/src/ui/options.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
+#include "zuna-base/src/local_day.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/records/notices.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -93,10 +94,19 @@ void add_pet_home(ui::Digest& d, const Store& s, const std::string& user) {
   d.add(s.prefs.reduce_motion);
 }
 
-}  // namespace
+thread_local uint64_t walks = 0;
 
-std::optional<uint64_t> wall_store_digest(const Modal::Wall& m, const Core& k) {
-  const Store& s = *k.store;
+// The walk through `memo` when there is one, keyed on `key`; counted either way.
+template <class Walk>
+uint64_t memoized(ui::DigestMemo* memo, uint64_t key, Walk&& walk) {
+  auto counted = [&] {
+    ++walks;
+    return walk();
+  };
+  return memo ? memo->get(key, counted) : counted();
+}
+
+uint64_t wall_walk(const Modal::Wall& m, const Store& s) {
   ui::Digest d;
   d.add(std::string_view(m.wall));
   // The preview's stand-in community, as `MuralPreview` builds it from the directory.
@@ -122,11 +132,12 @@ std::optional<uint64_t> wall_store_digest(const Modal::Wall& m, const Core& k) {
   if (const auto& h = settings.highlight) {
     d.add(std::string_view(h->kind)).add(std::string_view(h->cover)).add(std::string_view(h->title));
     d.add(std::string_view(h->text)).add(std::string_view(h->cta)).add(std::string_view(h->target));
-    if (h->kind == "live") d.add(mural::detail::room_people_count(s, h->target));
+    // The banner lights its dot while anyone is in the room.
+    if (h->kind == "live") d.add(mural::detail::room_people_count(s, h->target) > 0);
   }
   if (auto ad = s.sponsored_by_key.find(m.wall); ad != s.sponsored_by_key.end()) {
     const store::SponsoredItem& a = ad->second;
-    d.add(1).add(std::string_view(a.title)).add(std::string_view(a.text)).add(std::string_view(a.cta));
+    d.add(1).add(std::string_view(a.campaign)).add(std::string_view(a.title)).add(std::string_view(a.text)).add(std::string_view(a.cta));
     d.add(std::string_view(a.image)).add(std::string_view(a.token)).add(std::string_view(a.destKind));
     d.add(std::string_view(a.destName)).add(a.slot);
   } else {
@@ -135,9 +146,7 @@ std::optional<uint64_t> wall_store_digest(const Modal::Wall& m, const Core& k) {
   return d.h;
 }
 
-std::optional<uint64_t> event_store_digest(const Modal::Event& m, const Core& k) {
-  const Store& s = *k.store;
-  const texts::Lang lang = texts::lang_of(s.english);
+uint64_t event_walk(const Modal::Event& m, const Store& s) {
   ui::Digest d;
   const std::string me = s.my_id();
   d.add(std::string_view(me));
@@ -151,10 +160,6 @@ std::optional<uint64_t> event_store_digest(const Modal::Event& m, const Core& k)
     if (it != s.known_events.end()) {
       const store::EventInfo& e = it->second;
       d.add(stamp_of(e));
-      const int64_t now = s.server_now_ms();
-      d.add(now >= e.start_at).add(now < e.ends_at);
-      d.add(std::string_view(texts::event_status(e.start_at, e.ends_at, now, lang)));
-      d.add(std::string_view(texts::date_time(e.start_at, now, lang)));
       // The faces as drawn: the live card's name and photo where it has them.
       size_t faces = 0;
       for (const records::PersonRef& f : e.faces) {
@@ -179,6 +184,40 @@ std::optional<uint64_t> event_store_digest(const Modal::Event& m, const Core& k)
   } else {
     d.add(0);
   }
+  return d.h;
+}
+
+}  // namespace
+
+uint64_t store_digest_walks() { return walks; }
+
+std::optional<uint64_t> wall_store_digest(const Modal::Wall& m, const Core& k, uint64_t changes, StoreDigestMemos* memos) {
+  const Store& s = *k.store;
+  // The posts' time labels name the day ("today, 14:05" turns into a date at midnight).
+  const uint64_t key = ui::Digest{}.add(changes).add(std::string_view(m.wall))
+                           .add(local_day_start_ms(0, false, s.clock().wall_ms())).h;
+  return memoized(memos ? &memos->wall : nullptr, key, [&] { return wall_walk(m, s); });
+}
+
+std::optional<uint64_t> event_store_digest(const Modal::Event& m, const Core& k, uint64_t changes, StoreDigestMemos* memos) {
+  const Store& s = *k.store;
+  ui::Digest key;
+  key.add(changes).add(m.event.has_value()).add(std::string_view(m.event.value_or(std::string())));
+  key.add(std::string_view(m.community));
+  ui::Digest d;
+  d.add(memoized(memos ? &memos->event : nullptr, key.h, [&] { return event_walk(m, s); }));
+  // The event's status and date as they read at this instant, outside the memo: the clock moves
+  // without a notify.
+  const std::optional<std::string>& shown = m.event ? m.event : s.created_event;
+  if (!shown) return d.h;
+  auto it = s.known_events.find(*shown);
+  if (it == s.known_events.end()) return d.h;
+  const store::EventInfo& e = it->second;
+  const texts::Lang lang = texts::lang_of(s.english);
+  const int64_t now = s.server_now_ms();
+  d.add(now >= e.start_at).add(now < e.ends_at);
+  d.add(std::string_view(texts::event_status(e.start_at, e.ends_at, now, lang)));
+  d.add(std::string_view(texts::date_time(e.start_at, now, lang)));
   return d.h;
 }
 
@@ -340,22 +379,23 @@ std::optional<uint64_t> ads_store_digest(const Modal::Ads&, const Core& k) {
   return d.h;
 }
 
-std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k) {
+std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k, uint64_t changes, StoreDigestMemos* memos) {
   if (const auto* v = m.as<Modal::Ads>()) return ads_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Pets>()) return pets_store_digest(*v, k);
   if (const auto* v = m.as<Modal::PetRescue>()) return pet_rescue_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Projects>()) return projects_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Project>()) return project_store_digest(*v, k);
-  if (const auto* v = m.as<Modal::Wall>()) return wall_store_digest(*v, k);
-  if (const auto* v = m.as<Modal::Event>()) return event_store_digest(*v, k);
+  if (const auto* v = m.as<Modal::Wall>()) return wall_store_digest(*v, k, changes, memos);
+  if (const auto* v = m.as<Modal::Event>()) return event_store_digest(*v, k, changes, memos);
   if (const auto* v = m.as<Modal::CommunityPreview>()) return community_preview_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Creator>()) return creator_store_digest(*v, k);
   if (const auto* v = m.as<Modal::JoinOrCreate>()) return join_or_create_store_digest(*v, k);
   return std::nullopt;
 }
 
-std::optional<uint64_t> notice_store_digest(const Core& k) {
-  const Store& s = *k.store;
+namespace {
+
+uint64_t notice_walk(const Store& s) {
   ui::Digest d;
   d.add(s.frames.mod_notices.empty());
   if (s.frames.mod_notices.empty()) return d.h;
@@ -366,6 +406,32 @@ std::optional<uint64_t> notice_store_digest(const Core& k) {
   d.add(std::string_view(n->target.kind)).add(std::string_view(n->target.label));
   d.add(n->appeal_until).add(n->until.has_value()).add(n->until.value_or(0));
   return d.h;
+}
+
+uint64_t code_share_walk(const Store& s) {
+  ui::Digest d;
+  d.add(s.english);
+  const auto& share = s.apps.code_share;
+  d.add(share.has_value());
+  if (!share) return d.h;
+  d.add(share->seq).add(std::string_view(share->title)).add(std::string_view(share->text));
+  add_text(d, share->url);
+  add_text(d, share->image);
+  // The destinations as listed (their order follows the recent conversations) and the one open,
+  // which a new share picks.
+  const std::vector<chat::ShareDest> dests = chat::share_destinations(s);
+  d.add(dests.size());
+  for (const chat::ShareDest& dest : dests) d.add(std::string_view(dest.id)).add(std::string_view(dest.label)).add(dest.direct);
+  if (const auto* c = std::get_if<place::Channel>(&s.place)) d.add(1).add(std::string_view(c->channel));
+  else if (const auto* dm = std::get_if<place::Dm>(&s.place); dm && dm->peer) d.add(2).add(std::string_view(s.dm_channel_id(*dm->peer)));
+  else d.add(0);
+  return d.h;
+}
+
+}  // namespace
+
+std::optional<uint64_t> notice_store_digest(const Core& k, uint64_t changes, StoreDigestMemos* memos) {
+  return memoized(memos ? &memos->notice : nullptr, changes, [&] { return notice_walk(*k.store); });
 }
 
 std::optional<uint64_t> report_store_digest(const Core& k) {
@@ -384,25 +450,8 @@ std::optional<uint64_t> report_store_digest(const Core& k) {
   return d.h;
 }
 
-std::optional<uint64_t> code_share_store_digest(const Core& k) {
-  const Store& s = *k.store;
-  ui::Digest d;
-  d.add(s.english);
-  const auto& share = s.apps.code_share;
-  d.add(share.has_value());
-  if (!share) return d.h;
-  d.add(share->seq).add(std::string_view(share->title)).add(std::string_view(share->text));
-  add_text(d, share->url);
-  add_text(d, share->image);
-  // The destinations as listed (their order follows the recent conversations) and the one open,
-  // which a new share picks.
-  const std::vector<chat::ShareDest> dests = chat::share_destinations(s);
-  d.add(dests.size());
-  for (const chat::ShareDest& dest : dests) d.add(std::string_view(dest.id)).add(std::string_view(dest.label)).add(dest.direct);
-  if (const auto* c = std::get_if<place::Channel>(&s.place)) d.add(1).add(std::string_view(c->channel));
-  else if (const auto* dm = std::get_if<place::Dm>(&s.place); dm && dm->peer) d.add(2).add(std::string_view(s.dm_channel_id(*dm->peer)));
-  else d.add(0);
-  return d.h;
+std::optional<uint64_t> code_share_store_digest(const Core& k, uint64_t changes, StoreDigestMemos* memos) {
+  return memoized(memos ? &memos->code_share : nullptr, changes, [&] { return code_share_walk(*k.store); });
 }
 
 }  // namespace zuna::shell

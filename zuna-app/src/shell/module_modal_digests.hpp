@@ -15,12 +15,16 @@
 // - nullopt: the kind follows every change of the Store (its reads are too wide to list).
 // - A field a render starts to read from the Store goes into its digest here, or the view shows
 //   the old value until something else renders it.
+// - The kinds whose walk is heavy (the wall, an event, the notice, code share) keep it in a
+//   `StoreDigestMemos` of their view, keyed on the view's count of changes and what else the walk
+//   samples (the modal's ids, the day): the media poll's steps move none of them.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "zuna-app/src/shell/modal.hpp"
+#include "zuna-app/src/ui/digest_memo.hpp"
 
 namespace zuna {
 struct Core;
@@ -28,8 +32,18 @@ struct Core;
 
 namespace zuna::shell {
 
-std::optional<uint64_t> wall_store_digest(const Modal::Wall& m, const Core& k);
-std::optional<uint64_t> event_store_digest(const Modal::Event& m, const Core& k);
+// One overlay view's memos; `changes` below is that view's count of notifies of Core that were
+// more than the media poll's step (overlays.hpp). Without memos each walk runs every time.
+struct StoreDigestMemos {
+  ui::DigestMemo wall, event, notice, code_share;
+};
+// How often the memoized kinds' walks ran on this thread (tests and benchmarks).
+uint64_t store_digest_walks();
+
+std::optional<uint64_t> wall_store_digest(const Modal::Wall& m, const Core& k, uint64_t changes = 0,
+                                          StoreDigestMemos* memos = nullptr);
+std::optional<uint64_t> event_store_digest(const Modal::Event& m, const Core& k, uint64_t changes = 0,
+                                           StoreDigestMemos* memos = nullptr);
 std::optional<uint64_t> community_preview_store_digest(const Modal::CommunityPreview& m, const Core& k);
 std::optional<uint64_t> creator_store_digest(const Modal::Creator& m, const Core& k);
 std::optional<uint64_t> join_or_create_store_digest(const Modal::JoinOrCreate& m, const Core& k);
@@ -41,13 +55,14 @@ std::optional<uint64_t> ads_store_digest(const Modal::Ads& m, const Core& k);
 
 // The kinds above by the open modal's kind; nullopt for the kinds not listed (the apps draw from
 // too many parts of the Store to list).
-std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k);
+std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k, uint64_t changes = 0,
+                                                  StoreDigestMemos* memos = nullptr);
 
 // The first moderation notice and the report being filed.
-std::optional<uint64_t> notice_store_digest(const Core& k);
+std::optional<uint64_t> notice_store_digest(const Core& k, uint64_t changes = 0, StoreDigestMemos* memos = nullptr);
 std::optional<uint64_t> report_store_digest(const Core& k);
 
 // The code-share prompt: the share, its destinations and the conversation open.
-std::optional<uint64_t> code_share_store_digest(const Core& k);
+std::optional<uint64_t> code_share_store_digest(const Core& k, uint64_t changes = 0, StoreDigestMemos* memos = nullptr);
 
 }  // namespace zuna::shell
