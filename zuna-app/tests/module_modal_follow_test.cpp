@@ -427,5 +427,24 @@ TEST_F(ModuleModalFollow, NoStepOfTheLevelsWalksTheDigests) {
   }
 }
 
+// The code-share prompt's empty input speaks the language chosen while it is open.
+TEST_F(ModuleModalFollow, TheSharesPlaceholderFollowsTheLanguage) {
+  update(put_share);
+  settle();
+  ASSERT_TRUE(shows("code-share-dialog"));
+  update_shell([](Shell& s, gui::Context<Shell>& cx) {
+    s.code_share_input.update(cx.app(), [](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) { t.set_text("", tcx); });
+  });
+  settle();
+  for (bool english : {!store().english, store().english}) {
+    SCOPED_TRACE(english ? "English" : "Portuguese");
+    update([&](Store& s) { s.english = english; });
+    settle();
+    const char* want = english ? "Say what you made" : "Conte o que você fez";
+    EXPECT_EQ(shell().code_share_input.read(app).placeholder(), want);
+    EXPECT_TRUE(shows_text(want));
+  }
+}
+
 }  // namespace
 }  // namespace zuna
