@@ -2,7 +2,7 @@
 // incoming call, toast) of the main window at 1400 x 900, a caret blink in the settings' name
 // input, and a notify of the Shell that changes nothing the open settings show (as the video
 // pump's, once per camera frame in a call), and a message arriving in a channel no view shows
-// while the settings are open, on the demo store.
+// while the settings, the wall's preview or an event's page are open, on the demo store.
 #include <benchmark/benchmark.h>
 
 #include <boost/json.hpp>
@@ -178,11 +178,10 @@ BENCHMARK(BM_PreviewAndFormShellNotify)->DenseRange(0, 5)->Unit(benchmark::kMill
   d.window->draw_if_needed();
 }
 
-void BM_SettingsMessageElsewhere(benchmark::State& state) {
-  demo::Demo d;
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
-    s.open_modal(Modal::Settings{static_cast<uint8_t>(state.range(0))}, d.window->window(), cx);
-  });
+// Opens `m`, lets it settle, then times one message elsewhere a step, counting the modal's
+// renders per message.
+void modal_renders_per_message(benchmark::State& state, demo::Demo& d, const Modal& m) {
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, d.window->window(), cx); });
   d.advance(std::chrono::milliseconds(1500));
   const auto& modal = d.shell_state().regions->overlays->modal;
   const uint64_t before = modal.peek().renders;
@@ -190,8 +189,23 @@ void BM_SettingsMessageElsewhere(benchmark::State& state) {
   for (auto _ : state) one_message_elsewhere(d, ++n);
   state.counters["modal_renders"] = double(modal.peek().renders - before) / double(std::max<uint64_t>(n, 1));
 }
+
+void BM_SettingsMessageElsewhere(benchmark::State& state) {
+  demo::Demo d;
+  modal_renders_per_message(state, d, Modal::Settings{static_cast<uint8_t>(state.range(0))});
+}
 // The Sounds page (every read of the Store digested) and the Profile page (any change renders it).
 BENCHMARK(BM_SettingsMessageElsewhere)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewMessageElsewhere(benchmark::State& state) {
+  demo::Demo d;
+  d.update(add_previewed);
+  modal_renders_per_message(state, d,
+                            state.range(0) == 0 ? Modal(Modal::Wall{"pixel-arte"})
+                                                : Modal(Modal::Event{"c-0000000001", std::string("ev-bench")}));
+}
+// The wall's preview and an event's page.
+BENCHMARK(BM_PreviewMessageElsewhere)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zuna

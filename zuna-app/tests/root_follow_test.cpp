@@ -21,6 +21,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_follow.hpp"
+#include "zuna-app/tests/elsewhere_frames.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/store/voice_step.hpp"
 
@@ -41,15 +42,7 @@ struct RootFollow : test::ProgramFixture {
     win().draw_if_needed();
   }
   // Someone online in none of my communities, and their name.
-  std::pair<std::string, std::string> someone_away() {
-    for (const auto& [id, u] : store().frames.presence) {
-      bool member = id == store().me->id;
-      for (const auto& c : store().communities)
-        member = member || std::find(c.members.begin(), c.members.end(), id) != c.members.end();
-      if (!member) return {id, u.name};
-    }
-    return {};
-  }
+  std::pair<std::string, std::string> someone_away() { return test::someone_away(store()); }
 };
 
 TEST_F(RootFollow, AStoreChangeBuildsAFrameOnlyWhenSomethingShowsIt) {
@@ -204,17 +197,6 @@ TEST_F(RootFollow, AnOpenModalRendersOnlyForWhatItShowsOfTheStore) {
     DeveloperSwitch() { modals::developer_switch_override() = true; }
     ~DeveloperSwitch() { modals::developer_switch_override().reset(); }
   } developer_switch;
-  struct Unrelated {
-    const char* name;
-    std::string frame;
-  } unrelated[] = {
-      {"a message in a channel shown nowhere",
-       R"({"t":"msg","channel":"c-alheia/geral","msg":{"id":"m-longe","author":")" + away +
-           R"(","text":"oi de longe","at":5}})"},
-      {"someone typing there", R"({"t":"typing","channel":"c-alheia/geral","user":")" + away + R"("})"},
-      {"a presence change", R"({"t":"presence:batch","add":[{"id":")" + away + R"(","name":")" + away_name +
-                                R"(","building":"Outra cidade"}]})"},
-  };
   const auto& views = *shell().regions->overlays;
   struct Case {
     const char* name;
@@ -244,13 +226,11 @@ TEST_F(RootFollow, AnOpenModalRendersOnlyForWhatItShowsOfTheStore) {
     ASSERT_TRUE(shows(c.id));
     const bool dialog = std::string_view(c.id) != "modal";
     const auto& view = dialog ? views.dialog : views.modal;
-    for (const Unrelated& u : unrelated) {
+    // Each message new, so each is a change of the Store.
+    for (const test::ElsewhereFrame& u : test::elsewhere_frames(away, away_name, ++n)) {
       SCOPED_TRACE(u.name);
-      std::string text = u.frame;
-      // Each message new, so each is a change of the Store.
-      if (const size_t at = text.find("m-longe"); at != std::string::npos) text.insert(at + 7, std::to_string(++n));
       const uint64_t renders = view.peek().renders;
-      update([&](Store& s) { s.handle_frame(frame(text)); });
+      update([&](Store& s) { s.handle_frame(frame(u.frame)); });
       win().draw_if_needed();
       EXPECT_EQ(view.peek().renders, renders);
     }

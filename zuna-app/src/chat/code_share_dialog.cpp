@@ -105,13 +105,16 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
   std::optional<std::string> open;
   if (const auto* c = std::get_if<place::Channel>(&s.place)) open = c->channel;
   if (const auto* d = std::get_if<place::Dm>(&s.place); d && d->peer) open = s.dm_channel_id(*d->peer);
+  // The placeholder follows the language, which may switch while the prompt is open.
+  const std::string_view placeholder = en ? "Say what you made" : "Conte o que você fez";
+  if (sh.code_share_input.read(app).placeholder() != placeholder)
+    sh.code_share_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) {
+      t.set_placeholder(std::string(placeholder), tcx);
+    });
   if (share.seq != sh.code_share_selected) {
     sh.code_share_selected = share.seq;
     const std::string text = code_share_text(share);
-    sh.code_share_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) {
-      t.set_text(text, tcx);
-      t.set_placeholder(en ? "Say what you made" : "Conte o que você fez", tcx);
-    });
+    sh.code_share_input.update(app, [&](gui::TextInput& t, gui::Context<gui::TextInput>& tcx) { t.set_text(text, tcx); });
     const bool open_listed = open && std::any_of(dests.begin(), dests.end(), [&](const ShareDest& d) { return d.id == *open; });
     sh.code_share_target = open_listed ? open : dests.empty() ? std::nullopt : std::optional<std::string>(dests.front().id);
   }

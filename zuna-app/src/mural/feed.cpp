@@ -588,6 +588,14 @@ struct PostsMemos {
 
 }  // namespace
 
+uint64_t preview_posts_digest(const Store& s, const store::Community& c, const store::WallFeed& listing) {
+  ui::Digest d;
+  const std::vector<const store::WallPost*> posts = preview_posts(listing);
+  d.add(posts.size());
+  for (const store::WallPost* p : posts) add_post(d, s, c, *p);
+  return d.h;
+}
+
 uint64_t feed_posts_walks(const std::string& community) {
   const auto& memos = ui::app_state<PostsMemos>().by_community;
   auto it = memos.find(community);

@@ -134,6 +134,9 @@ uint64_t feed_posts_walks(const std::string& community);
 gui::AnyElement MuralPreview(Shell& shell, const std::string& community, gui::Window& w, Cx& cx, float height);
 // The posts the preview lists: the pinned ones, then the rest, ten at most.
 std::vector<const store::WallPost*> preview_posts(const store::WallFeed& listing);
+// What the preview's post cards show of the Store, as the feed's rows take it (`c`: the
+// preview's stand-in community, which knows no roles or topics).
+uint64_t preview_posts_digest(const Store& s, const store::Community& c, const store::WallFeed& listing);
 
 // Sends a one-key patch of the wall settings, stamps the saved mark and schedules the render
 // that removes it; offline nothing is sent and the needs-a-connection notice shows.

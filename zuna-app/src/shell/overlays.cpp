@@ -26,6 +26,7 @@
 #include "zuna-app/src/projetos/digest.hpp"
 #include "zuna-app/src/social/creator_digest.hpp"
 #include "zuna-app/src/novidades.hpp"
+#include "zuna-app/src/shell/module_modal_digests.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
@@ -1342,7 +1343,16 @@ std::optional<uint64_t> settings_store_share(uint8_t page, const Store& s) {
 
 }  // namespace
 
+// The shares below with the memos of their view (none: every walk runs).
+std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes, StoreDigestMemos* memos);
+std::optional<uint64_t> dialog_store_share(const Shell& sh, const Core& k, uint64_t changes, StoreDigestMemos* memos);
+std::optional<uint64_t> code_share_store_share(const Shell& sh, const Core& k, uint64_t changes, StoreDigestMemos* memos);
+
 std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes) {
+  return modal_store_share(sh, k, changes, nullptr);
+}
+
+std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes, StoreDigestMemos* memos) {
   ui::Digest d;
   const Store& s = *k.store;
   // The frame's close button names itself in the language.
@@ -1351,6 +1361,8 @@ std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64
   const uint8_t page = settings ? modals::shown_page(settings->page, modals::developer_switch()) : 0;
   const std::optional<uint64_t> own = settings ? settings_store_share(page, s) : std::nullopt;
   if (own) return d.add(uint8_t(ModalKind::settings)).add(page).add(*own).h;
+  if (const std::optional<uint64_t> mine = sh.modal ? module_modal_store_digest(*sh.modal, k, changes, memos) : std::nullopt)
+    return d.add(uint8_t(sh.modal->kind())).add(*mine).h;
   d.add(changes);
   // The settings' voice page shows my level as lit bars, its hint and whether I talk.
   if (settings && page == kSettingsVoicePage) {
@@ -1360,7 +1372,11 @@ std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64
   return d.h;
 }
 
-std::optional<uint64_t> dialog_store_share(const Shell&, const Core& k, uint64_t changes) {
+std::optional<uint64_t> dialog_store_share(const Shell& sh, const Core& k, uint64_t changes) {
+  return dialog_store_share(sh, k, changes, nullptr);
+}
+
+std::optional<uint64_t> dialog_store_share(const Shell&, const Core& k, uint64_t changes, StoreDigestMemos* memos) {
   const Store& s = *k.store;
   ui::Digest d;
   const Dialog kind = dialog_of(s);
@@ -1380,19 +1396,37 @@ std::optional<uint64_t> dialog_store_share(const Shell&, const Core& k, uint64_t
     case Dialog::invite:
       add_optional(d, s.invite_preview->title);
       return d.h;
-    // The notice and the report dialogs are other modules' views: every change.
+    case Dialog::notice: return d.add(notice_store_digest(k, changes, memos).value_or(changes)).h;
+    case Dialog::report: return d.add(report_store_digest(k).value_or(changes)).h;
     default: return d.add(changes).h;
   }
 }
 
-std::optional<uint64_t> code_share_store_share(const Shell&, const Core&, uint64_t changes) {
-  return ui::Digest{}.add(changes).h;
+std::optional<uint64_t> code_share_store_share(const Shell& sh, const Core& k, uint64_t changes) {
+  return code_share_store_share(sh, k, changes, nullptr);
+}
+
+std::optional<uint64_t> code_share_store_share(const Shell&, const Core& k, uint64_t changes, StoreDigestMemos* memos) {
+  return ui::Digest{}.add(code_share_store_digest(k, changes, memos).value_or(changes)).h;
 }
 
 std::optional<uint64_t> report_app_store_share(const Shell&, const Core& k, uint64_t) {
   // The app's name and the reasons come from the apps' record; of the Store only the language.
   return ui::Digest{}.add(k.store->english).add(report_app_record_digest()).h;
 }
+
+namespace {
+
+using MemoShare = std::optional<uint64_t> (*)(const Shell&, const Core&, uint64_t, StoreDigestMemos*);
+
+// A view's share with memos of its own: its count of changes keys them.
+OverlayView::StoreShare with_memos(MemoShare share) {
+  return [share, memos = std::make_shared<StoreDigestMemos>()](const Shell& sh, const Core& k, uint64_t changes) {
+    return share(sh, k, changes, memos.get());
+  };
+}
+
+}  // namespace
 
 OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
   Regions& r = regions(sh, cx);
@@ -1407,7 +1441,7 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
                      return modals::ModalLayer(s, *s.modal, w, c);
                    },
                    .shell_digest = modal_shell_digest,
-                   .store_share = modal_store_share});
+                   .store_share = with_memos(modal_store_share)});
   v->switcher = make({.open = [](const Shell& s, const Store&) { return s.switcher_open; },
                       .draw = quick_switcher,
                       .digest = switcher_digest,
@@ -1415,14 +1449,14 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
   v->dialog = make({.open = [](const Shell&, const Store& s) { return dialog_of(s) != Dialog::none; },
                     .draw = draw_dialog,
                     .shell_digest = dialog_shell_digest,
-                    .store_share = dialog_store_share});
+                    .store_share = with_memos(dialog_store_share)});
   v->code_share = make({.open = [](const Shell&, const Store& s) { return s.apps.code_share.has_value(); },
                         .draw = [](Shell& s, gui::Window& w, gui::Context<Shell>& c) -> std::optional<gui::AnyElement> {
                           if (!overlay_hooks().code_share_dialog) return std::nullopt;
                           return overlay_hooks().code_share_dialog(s, w, c);
                         },
                         .shell_digest = code_share_shell_digest,
-                        .store_share = code_share_store_share});
+                        .store_share = with_memos(code_share_store_share)});
   // The stream's tile asks for its layer and picture in each root render's frame, and the frame
   // hooks drop what no render asked for: kept, it would lose the stream.
   v->pip = make({.open = [](const Shell&, const Store&) { return voice::voice_ui_state().pip_user.has_value(); },

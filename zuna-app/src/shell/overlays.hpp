@@ -22,7 +22,8 @@
 //   Sounds page (the sound preferences) or Connection page (the gateway's state and address,
 //   the online count, my id, a new version), the age prompt (its account's verification, the
 //   status, the start in flight) and the invite dialog (its title), each with the language, so
-//   a message, someone typing or a presence elsewhere renders none of them. The other kinds
+//   a message, someone typing or a presence elsewhere renders none of them; so do the other
+//   modules' modals, dialogs and code share that module_modal_digests.hpp lists. The other kinds
 //   read too much of the Store to list (other modules' pages): any notify of Core counts as a
 //   change for them but the media poll's steps of the levels (up to 30 a second in a call),
 //   which only the settings' Voice page shows (its lit bars); and they follow the Shell by a
