@@ -21,6 +21,7 @@
 #include "zuna-app/src/modals/profile_digest.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/settings_digest.hpp"
+#include "zuna-app/src/modals/store_digests.hpp"
 #include "zuna-app/src/pets/digest.hpp"
 #include "zuna-app/src/mural/preview_digest.hpp"
 #include "zuna-app/src/projetos/digest.hpp"
@@ -1316,48 +1317,19 @@ uint64_t media_status_digest(const audio::MediaSnapshot& m) {
   return d.h;
 }
 
-namespace {
-
-// The settings' menu, and the pages whose every read of the Store is listed here; none for a
-// page that shows more (its slots, the Voice and Privacy pages), which follows every change.
-std::optional<uint64_t> settings_store_share(uint8_t page, const Store& s) {
-  ui::Digest d;
-  d.add(uint8_t(s.account.session_state)).add(s.account.account.has_value());
-  switch (page) {
-    case 2: {
-      const Prefs& p = s.prefs;
-      d.add(p.sounds).add(p.send_sound).add(p.lobby_music).add(p.notify);
-      d.add(std::bit_cast<uint32_t>(p.sfx_volume)).add(std::bit_cast<uint32_t>(p.music_volume));
-      return d.h;
-    }
-    case 3:
-      d.add(uint8_t(s.gateway_state)).add(s.frames.online).add(s.gateway_url);
-      d.add(s.me.has_value()).add(s.me ? std::string_view(s.me->id) : std::string_view());
-      d.add(s.version_notice.has_value());
-      if (s.version_notice) d.add(s.version_notice->version).add(s.version_notice->address);
-      return d.h;
-    default: return std::nullopt;
-  }
-}
-
-}  // namespace
-
 std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes) {
   ui::Digest d;
-  const Store& s = *k.store;
   // The frame's close button names itself in the language.
-  d.add(s.english);
-  const auto* settings = sh.modal ? sh.modal->as<Modal::Settings>() : nullptr;
-  const uint8_t page = settings ? modals::shown_page(settings->page, modals::developer_switch()) : 0;
-  const std::optional<uint64_t> own = settings ? settings_store_share(page, s) : std::nullopt;
-  if (own) return d.add(uint8_t(ModalKind::settings)).add(page).add(*own).h;
-  d.add(changes);
-  // The settings' voice page shows my level as lit bars, its hint and whether I talk.
-  if (settings && page == kSettingsVoicePage) {
-    const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
-    d.add(int(std::round(20 * level))).add(level < 0.02f).add(k.media.speaking);
+  d.add(k.store->english);
+  if (!sh.modal) return d.add(changes).h;
+  std::optional<uint64_t> own;
+  switch (sh.modal->kind()) {
+    case ModalKind::settings: own = modals::settings_store_digest(*sh.modal->as<Modal::Settings>(), k); break;
+    case ModalKind::profile: own = modals::profile_store_digest(*sh.modal->as<Modal::Profile>(), k); break;
+    default: break;
   }
-  return d.h;
+  d.add(uint8_t(sh.modal->kind()));
+  return own ? d.add(*own).h : d.add(changes).h;
 }
 
 std::optional<uint64_t> dialog_store_share(const Shell&, const Core& k, uint64_t changes) {
