@@ -16,6 +16,7 @@
 #include "zuna-app/src/eventos/modal_digest.hpp"
 #include "zuna-app/src/explorar/preview_digest.hpp"
 #include "zuna-app/src/media_steps.hpp"
+#include "zuna-app/src/modals/app_page.hpp"
 #include "zuna-app/src/modals/create_digest.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_digest.hpp"
@@ -1324,7 +1325,15 @@ std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64
   if (!sh.modal) return d.add(changes).h;
   std::optional<uint64_t> own;
   switch (sh.modal->kind()) {
-    case ModalKind::settings: own = modals::settings_store_digest(*sh.modal->as<Modal::Settings>(), k); break;
+    case ModalKind::settings: {
+      const Modal::Settings& m = *sh.modal->as<Modal::Settings>();
+      own = modals::settings_store_digest(m, k);
+      // The App page's desktop rows (the tray, autostart, the shortcuts' portal, the updater)
+      // change with no notify of their own: taken at Core's notifies, as before.
+      if (own && sh.window() && modals::shown_page(m.page, modals::developer_switch()) == kSettingsAppPage)
+        own = ui::Digest{}.add(*own).add(modals::app_page_digest(sh.window()->app(), *k.store)).h;
+      break;
+    }
     case ModalKind::profile: own = modals::profile_store_digest(*sh.modal->as<Modal::Profile>(), k); break;
     default: break;
   }
