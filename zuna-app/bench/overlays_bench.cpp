@@ -190,8 +190,8 @@ void BM_SettingsMessageElsewhere(benchmark::State& state) {
   for (auto _ : state) one_message_elsewhere(d, ++n);
   state.counters["modal_renders"] = double(modal.peek().renders - before) / double(std::max<uint64_t>(n, 1));
 }
-// The Sounds page (every read of the Store digested) and the Profile page (any change renders it).
-BENCHMARK(BM_SettingsMessageElsewhere)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+// Every page: Profile (0), Voice (1), Sounds (2), Account (4), Privacy (5), App (6).
+BENCHMARK(BM_SettingsMessageElsewhere)->Arg(2)->Arg(0)->Arg(1)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zuna
