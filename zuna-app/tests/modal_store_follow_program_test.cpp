@@ -1,4 +1,4 @@
-// The settings modal (page by page) and a person's profile on the program as it runs: a change of the Store none of its
+// The settings modal (page by page), a community's settings (tab by tab) and a person's profile on the program as it runs: a change of the Store none of its
 // pages or the profile shows (a message in a channel shown nowhere, someone typing there, a presence change)
 // renders no modal, and each thing the modal shows, changed in the Store, renders it with the
 // new state on screen.
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gui/src/text_input.hpp"
+#include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/indicacao.hpp"
 #include "zuna-app/src/modals/app_page.hpp"
@@ -82,6 +83,15 @@ struct ModalStoreFollow : test::ProgramFixture {
     update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(std::move(m), *main, cx); });
     settle();
   }
+  // A community's settings tab, picked as its menu row picks it.
+  void show_tab(uint8_t tab) {
+    update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+      s.controls.settings_tab = tab;
+      cx.notify();
+    });
+    settle();
+    ASSERT_TRUE(shows("cs-tab-body"));
+  }
   // Someone online who shares no community with me, so no view shows them.
   std::pair<std::string, std::string> someone_away() {
     for (const auto& [id, u] : store().frames.presence) {
@@ -112,6 +122,33 @@ struct ModalStoreFollow : test::ProgramFixture {
     }
   }
 
+  // A change of the Store shown on a page or tab (`where`), as the server (or its writer) makes it.
+  struct StoreCase {
+    const char* what;
+    uint8_t where;
+    std::function<void(Store&)> change;
+    std::function<bool()> shown;
+  };
+  // Each case's change renders the modal with it on screen; on each new page or tab (`show`
+  // brings it) first the unrelated changes render none.
+  void run_store_cases(std::span<const StoreCase> cases, const std::function<void(uint8_t)>& show) {
+    std::optional<uint8_t> where;
+    for (const StoreCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      if (where != c.where) {
+        show(c.where);
+        where = c.where;
+        if (::testing::Test::HasFatalFailure()) return;
+        expect_unrelated_renders_none();
+      }
+      const uint64_t before = modal_renders();
+      update(c.change);
+      win().draw_if_needed();
+      EXPECT_GT(modal_renders(), before);
+      EXPECT_TRUE(c.shown());
+    }
+  }
+
  private:
   int messages_ = 0;
 };
@@ -119,13 +156,7 @@ struct ModalStoreFollow : test::ProgramFixture {
 TEST_F(ModalStoreFollow, EachSettingsPageRendersForWhatItShowsOfTheStoreAndNothingElse) {
   ASSERT_TRUE(modals::account_loaded(store())) << "the Account and Privacy pages need the signed-in account";
   const std::string me = store().me->id;
-  struct Case {
-    const char* what;
-    uint8_t page;
-    std::function<void(Store&)> change;
-    std::function<bool()> shown;
-  };
-  const Case cases[] = {
+  const StoreCase cases[] = {
       {"Profile: a cover upload under way", 0, [](Store& s) { s.uploads.profile_kind = "banner"; },
        [&] { return shows_text("Enviando..."); }},
       {"Profile: the marketplace opened", 0, [](Store& s) { s.account_io.market.on = true; },
@@ -152,21 +183,10 @@ TEST_F(ModalStoreFollow, EachSettingsPageRendersForWhatItShowsOfTheStoreAndNothi
        [&] { return shows("update-cta"); }},
       {"App: the language", 6, [](Store& s) { s.set_language(true); }, [&] { return shows_text("Language"); }},
   };
-  std::optional<uint8_t> page;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (page != c.page) {
-      open(Modal::Settings{c.page});
-      page = c.page;
-      ASSERT_TRUE(shows("st-content"));
-      expect_unrelated_renders_none();
-    }
-    const uint64_t before = modal_renders();
-    update(c.change);
-    win().draw_if_needed();
-    EXPECT_GT(modal_renders(), before);
-    EXPECT_TRUE(c.shown());
-  }
+  run_store_cases(cases, [&](uint8_t page) {
+    open(Modal::Settings{page});
+    ASSERT_TRUE(shows("st-content"));
+  });
 }
 
 TEST_F(ModalStoreFollow, ASavedLabelEndsOnAKeptSettingsModal) {
@@ -185,6 +205,87 @@ TEST_F(ModalStoreFollow, ASavedLabelEndsOnAKeptSettingsModal) {
   advance(3000ms);
   EXPECT_FALSE(shows("pg-saved"));
   EXPECT_FALSE(shows("vc-saved"));
+}
+
+// The demo user owns it: every tab shows.
+constexpr const char* kOwned = "c-0000000001";
+
+TEST_F(ModalStoreFollow, EachCommunitySettingsTabRendersForWhatItShowsOfTheStoreAndNothingElse) {
+  // The welcome's record of the community, changed as the server's next record.
+  boost::json::object record;
+  for (const auto& rule : demo::session().at("on").as_array()) {
+    const auto* sends = rule.as_object().if_contains("send");
+    if (!sends || !sends->is_array()) continue;
+    for (const auto& f : sends->as_array())
+      if (const auto* o = f.if_object(); o && o->contains("t") && o->at("t") == "welcome")
+        for (const auto& c : o->at("communities").as_array())
+          if (c.at("id").as_string() == kOwned) record = c.as_object();
+  }
+  ASSERT_FALSE(record.empty());
+  const auto next_record = [&](const std::function<void(boost::json::object&)>& edit) {
+    return [&record, edit](Store& s) {
+      edit(record);
+      s.handle_frame(boost::json::object{{"t", "community"}, {"community", record}});
+    };
+  };
+  const auto frame = [](std::string text) { return [text](Store& s) { s.handle_frame(boost::json::parse(text)); }; };
+  ASSERT_TRUE(record.contains("channels") && !record.at("channels").as_array().empty());
+  const std::string channel(record.at("channels").as_array().at(0).at("id").as_string());
+  const std::string wall = std::to_string(store().clock().wall_ms());
+  const StoreCase cases[] = {
+      {"the menu: the community renamed", comunidade::kGeneral,
+       next_record([](boost::json::object& c) { c["name"] = "Roda de Choro"; }), [&] { return shows_text("Roda de Choro"); }},
+      {"Channels: a channel renamed", comunidade::kChannels,
+       next_record([](boost::json::object& c) { c["channels"].as_array().at(0).as_object()["name"] = "sala-nova"; }),
+       [&] { return shows("cs-name-" + channel) && shows_text("sala-nova"); }},
+      {"Members: the list's answer", comunidade::kMembers,
+       frame(std::string(R"({"t":"community:members","id":")") + kOwned +
+             R"(","list":[{"id":"u-nina","name":"Nina Nova","role":"member"}],"total":1})"),
+       [&] { return shows("cs-mem-u-nina") && shows_text("Nina Nova"); }},
+      {"Members: a join request", comunidade::kMembers,
+       frame(std::string(R"({"t":"community:requests","id":")") + kOwned +
+             R"(","list":[{"id":"u-pede","name":"Pedro Pede","at":)" + wall + "}],\"total\":1}"),
+       [&] { return shows("rq-u-pede"); }},
+      {"Roles: a role made", comunidade::kRoles,
+       next_record([](boost::json::object& c) {
+         c["customRoles"] = boost::json::array{{{"id", "r-nova"}, {"name", "Guardiã"}, {"color", "#ff5500"}, {"perms", boost::json::array{}}}};
+       }),
+       [&] { return shows("pr-r-nova"); }},
+      {"Emojis: an emoji added", comunidade::kEmojis,
+       next_record([](boost::json::object& c) {
+         c["emojis"] = boost::json::array{{{"id", "e-festa"}, {"name", "festa"}, {"file", "festa.png"}}};
+       }),
+       [&] { return shows("pe-e-festa"); }},
+      {"Invites: the list's answer", comunidade::kInvites,
+       frame(std::string(R"({"t":"community:invites","id":")") + kOwned +
+             R"(","list":[{"code":"NOVO42","by":"u-x","byName":"Ana","createdAt":1,"uses":0}]})"),
+       [&] { return shows("cs-inv-NOVO42"); }},
+      {"Privacy: made public", comunidade::kPrivacy, next_record([](boost::json::object& c) { c["public"] = true; }),
+       [&] { return shows("cs-listed"); }},
+      {"Privacy: made private", comunidade::kPrivacy, next_record([](boost::json::object& c) { c["public"] = false; }),
+       [&] { return !shows("cs-listed"); }},
+      {"Delete: the community renamed", comunidade::kDelete,
+       next_record([](boost::json::object& c) { c["name"] = "Roda de Samba"; }), [&] { return shows_text("Roda de Samba"); }},
+  };
+  open(Modal::ManageCommunity{kOwned});
+  run_store_cases(cases, [&](uint8_t tab) { show_tab(tab); });
+}
+
+TEST_F(ModalStoreFollow, ACommunitySavedLabelShowsAndEndsOnAKeptModal) {
+  // The join message saves from the kit's debounce, with no context of the Shell: the label's
+  // start and end move nothing in the Store.
+  open(Modal::ManageCommunity{kOwned});
+  show_tab(comunidade::kWelcome);
+  ASSERT_FALSE(shows("cs-saved"));
+  ASSERT_TRUE(shell().join_text_input);
+  shell().join_text_input->update(app, [](gui::TextInput& t, gui::Context<gui::TextInput>& tc) {
+    t.set_text("Chegou na roda, puxa uma cadeira.", tc);
+  });
+  update_shell([&](Shell& s, gui::Context<Shell>&) { ASSERT_TRUE(comunidade::save_join_text_now(s, app)); });
+  win().draw_if_needed();
+  ASSERT_TRUE(shows("cs-saved"));
+  advance(2000ms);
+  EXPECT_FALSE(shows("cs-saved"));
 }
 
 TEST_F(ModalStoreFollow, AProfileRendersForWhatItShowsOfTheStoreAndNothingElse) {

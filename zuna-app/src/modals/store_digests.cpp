@@ -4,6 +4,7 @@
 #include <bit>
 #include <string_view>
 
+#include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/privacy.hpp"
 #include "zuna-app/src/modals/profile_page.hpp"
@@ -12,7 +13,9 @@
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/ranking/ranking.hpp"
+#include "zuna-core/src/store/comunidade_frames.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
+#include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 namespace zuna::modals {
@@ -232,6 +235,80 @@ void add_ranking_profile(ui::Digest& d, const std::optional<std::pair<ranking::P
   }
 }
 
+void add_member(ui::Digest& d, const store::CommunityMember& m) {
+  d.add(std::string_view(m.id)).add(std::string_view(m.name)).add(std::string_view(m.role));
+  add_optional(d, m.username);
+  add_optional(d, m.photo);
+  d.add(m.online).add(m.joinedAt).add(m.timeoutUntil.has_value()).add(m.timeoutUntil.value_or(0));
+  d.add(std::string_view(m.byName)).add(m.at).add(std::string_view(m.reason));
+}
+
+void add_invite(ui::Digest& d, const store::Invite& i) {
+  d.add(std::string_view(i.code)).add(std::string_view(i.by)).add(std::string_view(i.byName)).add(i.createdAt);
+  d.add(i.expiresAt.has_value()).add(i.expiresAt.value_or(0)).add(i.maxUses.has_value()).add(i.maxUses.value_or(0));
+  d.add(i.uses);
+}
+
+// A community's member or ban list, with the people card a row falls back on for its name and
+// photo.
+void add_member_list(ui::Digest& d, const Store& st, const std::map<std::string, std::vector<store::CommunityMember>>& lists,
+                     const std::string& id) {
+  const auto it = lists.find(id);
+  d.add(it != lists.end());
+  if (it == lists.end()) return;
+  d.add(it->second.size());
+  for (const store::CommunityMember& m : it->second) {
+    add_member(d, m);
+    if (m.name.empty() || !m.photo) {
+      const store::UserCard c = st.user(m.id);
+      d.add(std::string_view(c.name));
+      add_optional(d, c.photo);
+    }
+  }
+}
+
+void add_members_tab(ui::Digest& d, const Store& st, const std::string& id) {
+  add_member_list(d, st, st.community_members, id);
+  add_member_list(d, st, st.community_bans, id);
+  const auto next = st.members_next.find(id);
+  d.add(next != st.members_next.end()).add(next != st.members_next.end() ? next->second : 0);
+  // The join requests and their count.
+  if (auto it = st.join_request_lists.find(id); it != st.join_request_lists.end()) {
+    d.add(it->second.size());
+    for (const records::CommunityListRow& r : it->second) {
+      d.add(std::string_view(r.id)).add(std::string_view(r.name)).add(std::string_view(r.role)).add(r.online);
+      add_optional(d, r.username);
+      add_optional(d, r.photo);
+      d.add(r.joinedAt).add(r.timeoutUntil.value_or(0)).add(std::string_view(r.byName)).add(r.at)
+          .add(std::string_view(r.reason));
+    }
+  }
+  const auto count = st.join_request_counts.find(id);
+  d.add(count != st.join_request_counts.end() ? count->second : uint32_t(0));
+}
+
+void add_invites_tab(ui::Digest& d, const Store& st, const std::string& id) {
+  if (auto it = st.community_invites.find(id); it != st.community_invites.end()) {
+    d.add(it->second.size());
+    for (const store::Invite& i : it->second) add_invite(d, i);
+  }
+  // A fresh invite of mine is copied and highlighted by the render that first finds it.
+  d.add(st.last_invite.has_value());
+  if (const auto& l = st.last_invite) {
+    d.add(std::string_view(l->community)).add(l->at.time_since_epoch().count());
+    add_invite(d, l->invite);
+  }
+}
+
+// The one community upload (a cover, an icon, an emoji) as its buttons and rows show it.
+void add_community_upload(ui::Digest& d, const Store& st) {
+  const auto& u = st.uploads.community_upload;
+  d.add(u.has_value());
+  if (u) d.add(std::string_view(u->community)).add(std::string_view(u->field));
+  add_optional(d, st.uploads.community_emoji_name);
+  add_optional(d, st.uploads.community_upload_url);
+}
+
 }  // namespace
 
 std::optional<uint64_t> settings_store_digest(const Modal::Settings& m, const Core& k) {
@@ -326,6 +403,44 @@ std::optional<uint64_t> profile_store_digest(const Modal::Profile& m, const Core
   }
   d.add(st.uploads.avatar_busy).add(st.me.has_value());
   if (st.me) add_optional(d, st.me->photo);
+  return d.h;
+}
+
+std::optional<uint64_t> manage_community_store_digest(const Modal::ManageCommunity& m, uint8_t asked_tab, const Core& k) {
+  const Store& st = *k.store;
+  const store::Community* c = st.community(m.community);
+  const std::string me = st.my_id();
+  const uint8_t tab = c ? comunidade::selected_tab(*c, me, asked_tab) : asked_tab;
+  // The wall's settings read its events against the server's clock and the community's
+  // projects besides the wall: more than can be listed here.
+  if (tab == comunidade::kFeed) return std::nullopt;
+  ui::Digest d;
+  // The frame and the menu: the record (its name, picture and accent, my role that picks the
+  // tabs) is every field of every community, under one revision its every rebuild moves.
+  d.add(std::string_view(m.community)).add(tab).add(st.english).add(std::string_view(me)).add(c != nullptr);
+  d.add(store::view_rev(st, store::ViewPart::communities));
+  switch (tab) {
+    case comunidade::kGeneral:
+    case comunidade::kEmojis: add_community_upload(d, st); break;
+    case comunidade::kChannels:
+      // A category's emoji is read from the gateway's own record.
+      for (const records::RelayCommunity& raw : st.frames.communities) {
+        if (raw.id != m.community) continue;
+        d.add(raw.categories.size());
+        for (const auto& cat : raw.categories) d.add(std::string_view(cat.id)).add(std::string_view(cat.emoji));
+      }
+      break;
+    case comunidade::kMembers: add_members_tab(d, st, m.community); break;
+    case comunidade::kInvites: add_invites_tab(d, st, m.community); break;
+    case comunidade::kPrivacy: {
+      const store::Market& market = st.account_io.market;
+      d.add(market.on).add(market.creator.on).add(market.creator.payouts);
+      if (const auto& a = st.account.account)
+        d.add(true).add(std::string_view(a->mode)).add(a->minor).add(std::string_view(a->verify.state));
+      break;
+    }
+    default: break;  // Welcome, Roles and Delete read the record alone
+  }
   return d.h;
 }
 

@@ -27,5 +27,10 @@ std::optional<uint64_t> settings_store_digest(const Modal::Settings& m, const Co
 // A person's profile: their card, profile card, rankings record, highlights, activity, the
 // actions' states, their projects; none while their pet shows (the pets' drawing of it).
 std::optional<uint64_t> profile_store_digest(const Modal::Profile& m, const Core& k);
+// A community's settings: the frame and menu (the community record, my role in it) and the tab
+// drawn for the asked one (the Shell's choice) with what it shows besides the record: the member,
+// ban and request lists, the invites, the uploads, the market's and the account's switches;
+// none on the Feed tab (the wall's settings read its events by the clock).
+std::optional<uint64_t> manage_community_store_digest(const Modal::ManageCommunity& m, uint8_t asked_tab, const Core& k);
 
 }  // namespace zuna::modals

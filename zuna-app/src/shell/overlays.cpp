@@ -1335,6 +1335,9 @@ std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64
       break;
     }
     case ModalKind::profile: own = modals::profile_store_digest(*sh.modal->as<Modal::Profile>(), k); break;
+    case ModalKind::manage_community:
+      own = modals::manage_community_store_digest(*sh.modal->as<Modal::ManageCommunity>(), sh.controls.settings_tab, k);
+      break;
     default: break;
   }
   d.add(uint8_t(sh.modal->kind()));
