@@ -6,21 +6,25 @@
 
 #include <boost/json.hpp>
 
+#include <atomic>
 #include <functional>
 #include <span>
 #include <string>
 #include <thread>
 
 #include "gui/src/text_input.hpp"
+#include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/indicacao.hpp"
 #include "zuna-app/src/modals/app_page.hpp"
 #include "zuna-app/src/modals/avatar_picker.hpp"
+#include "zuna-app/src/modals/profile_page.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/voice_page.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-app/tests/kept_modal_checks.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-base/tests/hang_guard.hpp"
@@ -128,6 +132,8 @@ struct ModalStoreFollow : test::ProgramFixture {
     uint8_t where;
     std::function<void(Store&)> change;
     std::function<bool()> shown;
+    // In place of `change`: a change of the media snapshot.
+    std::function<void(Core&)> media = {};
   };
   // Each case's change renders the modal with it on screen; on each new page or tab (`show`
   // brings it) first the unrelated changes render none.
@@ -142,7 +148,15 @@ struct ModalStoreFollow : test::ProgramFixture {
         expect_unrelated_renders_none();
       }
       const uint64_t before = modal_renders();
-      update(c.change);
+      if (c.media) {
+        core.update(app, [&](Core& k, gui::Context<Core>& cx) {
+          c.media(k);
+          cx.notify();
+        });
+        pump();
+      } else {
+        update(c.change);
+      }
       win().draw_if_needed();
       EXPECT_GT(modal_renders(), before);
       EXPECT_TRUE(c.shown());
@@ -164,14 +178,11 @@ TEST_F(ModalStoreFollow, EachSettingsPageRendersForWhatItShowsOfTheStoreAndNothi
       {"Voice: push to talk", 1, [](Store& s) { s.prefs.push_to_talk = true; }, [&] { return shows("ptt-key"); }},
       {"Voice: noise removal off", 1, [](Store& s) { s.prefs.noise = Noise::Off; },
        [&] { return !shows("noise-max"); }},
-      {"Voice: my level", 1,
-       [this](Store&) {
-         core.update(app, [](Core& k, gui::Context<Core>&) {
-           k.media.mic_level = 0.5f;
-           k.media.speaking = true;
-         });
-       },
-       [&] { return shows("bar-9-on"); }},
+      {"Voice: my level", 1, {}, [&] { return shows("bar-9-on"); },
+       [](Core& k) {
+         k.media.mic_level = 0.5f;
+         k.media.speaking = true;
+       }},
       {"Account: the referral counts", 4, [](Store& s) { s.frames.referral = std::pair<uint32_t, uint32_t>{3, 1}; },
        [&] { return shows("ref-counts"); }},
       {"Account: the username's change refused", 4,
