@@ -503,5 +503,41 @@ TEST_F(ModalStoreFollow, AKeptProfileShowsEachChangeOfWhatItShowsOfTheShell) {
   run(lone);
 }
 
+// The Voice page's fields name the devices its listing found (the listing's answer notifies
+// Core alone), and picking the device already chosen closes its list.
+TEST_F(ModalStoreFollow, TheVoicePageNamesTheListedDevicesAndAPickClosesItsList) {
+  struct Reset {
+    ~Reset() {
+      modals::device_source() = {};
+      modals::device_lists() = {};
+      modals::picker_state() = {};
+    }
+  } reset;
+  modals::device_lists() = {};
+  // The listing answers once the modal's entrance is over, as a slow device scan does.
+  auto answer = std::make_shared<std::atomic<bool>>(false);
+  modals::device_source().audio = [answer] {
+    for (int i = 0; i < 2000 && !answer->load(); ++i) std::this_thread::sleep_for(2ms);
+    return std::pair{std::vector<std::string>{"Mic USB"}, std::vector<std::string>{}};
+  };
+  modals::device_source().cameras = [] { return std::vector<modals::PickerOption>{}; };
+  update([](Store& s) { s.prefs.input_device = "Mic USB"; });
+  update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{kSettingsVoicePage}, *main, cx); });
+  advance(1200ms);
+  ASSERT_TRUE(modals::device_lists().listing);
+  answer->store(true);
+  ASSERT_TRUE(wait_until([] { return !modals::device_lists().listing; }));
+  win().draw_if_needed();
+  EXPECT_TRUE(shows_text("Mic USB")) << "the field reads the system default until the next listing";
+  expect_fresh("the listed devices");
+
+  click("sel-in");
+  ASSERT_TRUE(shows("pop-in"));
+  click("in-opt-1");
+  EXPECT_EQ(store().prefs.input_device, "Mic USB");
+  EXPECT_FALSE(shows("pop-in")) << "the device already chosen, picked again, left its list open";
+  expect_fresh("the list closed");
+}
+
 }  // namespace
 }  // namespace zuna

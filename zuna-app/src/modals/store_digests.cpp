@@ -165,6 +165,8 @@ void add_voice_page(ui::Digest& d, const Core& k) {
   const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
   d.add(lit_bars(k.media.mic_level)).add(level < 0.02f).add(k.media.speaking);
   add_optional(d, k.media.audio_error);
+  // The device fields name the listed devices: a listing's answer notifies Core alone.
+  d.add(device_lists().listings).add(device_lists().listing);
 }
 
 void add_privacy_page(ui::Digest& d, const Store& st) {
