@@ -539,5 +539,22 @@ TEST_F(ModalStoreFollow, TheVoicePageNamesTheListedDevicesAndAPickClosesItsList)
   expect_fresh("the list closed");
 }
 
+// During an avatar upload a cover picked is kept for later, and its ring moves to it at once.
+TEST_F(ModalStoreFollow, ACoverPickedDuringAnAvatarUploadMovesItsRing) {
+  open(Modal::Settings{0});
+  ASSERT_TRUE(shows("pg-profile"));
+  // As the photo's upload sets them: nothing is saved until it ends.
+  update([](Store& s) { s.uploads.avatar_busy = true; });
+  shell_change([](Shell& s) { s.picked_picture = "@upload"; });
+  const std::string current = store().account.account ? store().account.account->profile.banner : "";
+  std::string other;
+  for (std::string_view n : modals::builtin_profile_covers())
+    if (n != current && other.empty()) other = n;
+  ASSERT_FALSE(other.empty());
+  click("bn-" + other);
+  EXPECT_EQ(shell().profile_page.cover_choice, other);
+  expect_fresh("the cover picked");
+}
+
 }  // namespace
 }  // namespace zuna

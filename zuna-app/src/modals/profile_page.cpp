@@ -263,6 +263,7 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
         win.stop_propagation();
         weak.update(a, [&](Shell& s, gui::Context<Shell>& c) {
           s.profile_page.cover_choice = n;
+          c.notify();  // during an upload nothing is saved, and the ring still moves
           with_store(a, core, [](Store& st2) { ui::ask_sfx(st2, 3); });
           save_profile_edits(s, c);
         });
