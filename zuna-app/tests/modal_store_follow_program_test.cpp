@@ -556,5 +556,37 @@ TEST_F(ModalStoreFollow, ACoverPickedDuringAnAvatarUploadMovesItsRing) {
   expect_fresh("the cover picked");
 }
 
+// The media poll's level steps (up to 30 a second in a call) take no share of a modal that
+// shows no levels and render nothing; on the Voice page they still move the bars.
+TEST_F(ModalStoreFollow, LevelStepsTakeNoShareOfAProfileAndMoveTheVoicePagesBars) {
+  open(Modal::Profile{store().me->id});
+  ASSERT_TRUE(shows("p-banner"));
+  // As a call's page does: the poll steps the levels while someone watches them.
+  core.update(app, [](Core& k, gui::Context<Core>& c) {
+    ++k.media_watchers;
+    c.notify();
+  });
+  advance(100ms);
+  const gui::Entity<shell::OverlayView>& view = shell().regions->overlays->modal;
+  const uint64_t shares = view.peek().shares, renders = modal_renders();
+  for (int i = 1; i <= 10; ++i) {
+    fake::set_levels(store().engine(), {}, 0.04f * float(i), i % 2 == 0);
+    advance(66ms);
+  }
+  ASSERT_FLOAT_EQ(core.peek().media.mic_level, 0.4f) << "the poll did not step";
+  // A notify of Core from elsewhere (a timer, the engine's threads) may land among the steps.
+  EXPECT_LE(view.peek().shares - shares, 2u) << "level steps took the profile's share";
+  EXPECT_EQ(modal_renders(), renders);
+
+  open(Modal::Settings{kSettingsVoicePage});
+  ASSERT_TRUE(shows("mic-meter"));
+  const uint64_t before = modal_renders();
+  fake::set_levels(store().engine(), {}, 0.5f, true);
+  advance(100ms);
+  EXPECT_GT(modal_renders(), before);
+  EXPECT_TRUE(shows("bar-9-on"));
+  expect_fresh("a level step");
+}
+
 }  // namespace
 }  // namespace zuna

@@ -1111,7 +1111,8 @@ void OverlayView::follow_core(gui::Context<OverlayView>& cx) {
   // any other notify may have changed the Store.
   const bool step = media_step_alone(cx.app(), core_.id(), media_steps_);
   const uint64_t status = media_status_digest(k.media);
-  if (!step || status != media_status_) ++changes_;
+  const bool levels_alone = step && status == media_status_;
+  if (!levels_alone) ++changes_;
   media_status_ = status;
   auto sh = shell_.upgrade();
   if (!sh) return;
@@ -1120,7 +1121,10 @@ void OverlayView::follow_core(gui::Context<OverlayView>& cx) {
     last_share_.reset();
     return;
   }
+  // Up to 30 a second in a call: a share that shows no levels is as it was.
+  if (levels_alone && !(o_.shows_levels && o_.shows_levels(shell))) return;
   if (core_tracked_) return;  // its tracked read of Core renders it
+  ++shares;
   auto* outer = cx.app().swap_read_tracker(nullptr);
   const std::optional<uint64_t> d = o_.store_share(shell, k, changes_);
   cx.app().swap_read_tracker(outer);
@@ -1344,6 +1348,12 @@ std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64
   return own ? d.add(*own).h : d.add(changes).h;
 }
 
+bool modal_shows_levels(const Shell& sh) {
+  if (!sh.modal || sh.modal->kind() != ModalKind::settings) return false;
+  const uint8_t page = modals::shown_page(sh.modal->as<Modal::Settings>()->page, modals::developer_switch());
+  return page == kSettingsVoicePage || page == kSettingsAppPage;
+}
+
 std::optional<uint64_t> dialog_store_share(const Shell&, const Core& k, uint64_t changes) {
   const Store& s = *k.store;
   ui::Digest d;
@@ -1391,7 +1401,8 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
                      return modals::ModalLayer(s, *s.modal, w, c);
                    },
                    .shell_digest = modal_shell_digest,
-                   .store_share = modal_store_share});
+                   .store_share = modal_store_share,
+                   .shows_levels = modal_shows_levels});
   v->switcher = make({.open = [](const Shell& s, const Store&) { return s.switcher_open; },
                       .draw = quick_switcher,
                       .digest = switcher_digest,
