@@ -588,5 +588,25 @@ TEST_F(ModalStoreFollow, LevelStepsTakeNoShareOfAProfileAndMoveTheVoicePagesBars
   expect_fresh("a level step");
 }
 
+// The new voice channel's people limit, stepped by its pill's click (a notify of the Shell
+// alone), shows on the kept modal.
+TEST_F(ModalStoreFollow, ACommunitysNewVoiceChannelShowsItsSteppedLimit) {
+  struct Reset {
+    ~Reset() { comunidade::ChannelFormState::current() = {}; }
+  } reset;
+  comunidade::ChannelFormState::current() = {};
+  open(Modal::ManageCommunity{kOwned});
+  show_tab(comunidade::kChannels);
+  shell_change([](Shell& s) { s.new_channel_voice = true; });
+  ASSERT_TRUE(shows("cs-new-lim"));
+  const uint64_t before = modal_renders();
+  click("cs-new-lim");
+  const uint32_t limit = comunidade::ChannelFormState::current().limit;
+  ASSERT_NE(limit, 0u);
+  EXPECT_GT(modal_renders(), before);
+  EXPECT_TRUE(shows_text(std::to_string(limit)));
+  expect_fresh("the stepped limit");
+}
+
 }  // namespace
 }  // namespace zuna
