@@ -169,19 +169,19 @@ void BM_PreviewAndFormShellNotify(benchmark::State& state) {
 BENCHMARK(BM_PreviewAndFormShellNotify)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // One message from the backend in a channel of a community never joined, and the frame it asks
-// for (none when nothing shown moved).
+// for (none when nothing shown moved). Through the Store's own writer alone: `Demo::update` moves
+// every view revision, as a write by hand would need.
 [[gnu::noinline]] void one_message_elsewhere(demo::Demo& d, uint64_t n) {
-  d.update([n](Store& s) {
+  d.feed([n](Store& s) {
     s.handle_frame(boost::json::parse(R"({"t":"msg","channel":"c-alheia/geral","msg":{"id":"m-)" + std::to_string(n) +
                                       R"(","author":"u-alheio","text":"oi de longe","at":5}})"));
   });
   d.window->draw_if_needed();
 }
 
-// Opens `m`, lets it settle, then times one message elsewhere a step, counting the modal's
-// renders per message.
-void modal_renders_per_message(benchmark::State& state, demo::Demo& d, const Modal& m) {
-  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, d.window->window(), cx); });
+// Once the modal's entrance is over, a message elsewhere per iteration; the modal's renders per
+// message.
+void messages_elsewhere(demo::Demo& d, benchmark::State& state) {
   d.advance(std::chrono::milliseconds(1500));
   const auto& modal = d.shell_state().regions->overlays->modal;
   const uint64_t before = modal.peek().renders;
@@ -190,12 +190,31 @@ void modal_renders_per_message(benchmark::State& state, demo::Demo& d, const Mod
   state.counters["modal_renders"] = double(modal.peek().renders - before) / double(std::max<uint64_t>(n, 1));
 }
 
+// Opens `m`, then counts as `messages_elsewhere` does.
+void modal_renders_per_message(benchmark::State& state, demo::Demo& d, const Modal& m) {
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, d.window->window(), cx); });
+  messages_elsewhere(d, state);
+}
+
 void BM_SettingsMessageElsewhere(benchmark::State& state) {
   demo::Demo d;
   modal_renders_per_message(state, d, Modal::Settings{static_cast<uint8_t>(state.range(0))});
 }
-// The Sounds page (every read of the Store digested) and the Profile page (any change renders it).
-BENCHMARK(BM_SettingsMessageElsewhere)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+// Every page: Profile (0), Voice (1), Sounds (2), Account (4), Privacy (5), App (6).
+BENCHMARK(BM_SettingsMessageElsewhere)->Arg(2)->Arg(0)->Arg(1)->Arg(4)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+
+// A community's settings (the demo user owns it) on the tab of the argument.
+void BM_CommunitySettingsMessageElsewhere(benchmark::State& state) {
+  demo::Demo d;
+  d.update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+    s.open_modal(Modal::ManageCommunity{"c-0000000001"}, d.window->window(), cx);
+    s.controls.settings_tab = static_cast<uint8_t>(state.range(0));
+  });
+  messages_elsewhere(d, state);
+}
+// Every tab: General (0), Channels (1), Members (2), Invites (3), Privacy (4), Welcome (5), Feed (6,
+// which takes every change of the Store), Roles (7), Emojis (8), Delete (9).
+BENCHMARK(BM_CommunitySettingsMessageElsewhere)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewMessageElsewhere(benchmark::State& state) {
   demo::Demo d;

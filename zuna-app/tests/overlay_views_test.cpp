@@ -42,6 +42,7 @@
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tests/fade_steps.hpp"
 #include "zuna-app/tests/fresh_render.hpp"
+#include "zuna-app/tests/kept_modal_checks.hpp"
 #include "zuna-base/tests/hang_guard.hpp"
 #include "zuna-core/src/records/apps.hpp"
 #include "zuna-core/src/store/helpers.hpp"
@@ -120,39 +121,13 @@ struct OverlayViews : testing_support::DemoView {
     });
     w().draw();
   }
-  // A red picture for `hex` lands, followed by the Shell notify the photo loader sends. The
-  // program's photo loader asked the backend for it as soon as a render wanted it: its answer (a
-  // failure, the fake backend has no such photo) is awaited first, or it would land over this one.
+  // A red picture for `hex` lands, followed by the Shell notify the photo loader sends.
   void land_red_picture(std::string_view hex, int size) {
-    images::Cache& cache = *sh().root.avatar_cache.cache;
-    const std::string slot = ui::UploadedImages::slot_key(hex);
-    for (test_support::HangGuard guard; guard;) {
-      const auto e = cache.get(slot);
-      if (!e || !std::holds_alternative<images::Loading>(*e)) break;
-      d->pump();
-      std::this_thread::sleep_for(2ms);
-    }
-    auto pic = std::make_shared<gui::ImageData>();
-    pic->image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
-    pic->image.fill(QColor(255, 0, 0));
-    ui::UploadedImages::current().put(std::string(hex), pic);
+    test::put_red_picture(*sh().root.avatar_cache.cache, hex, size, [&] { d->pump(); });
     shell_change([](Shell&) {});
   }
-  bool red_at(float x, float y) {
-    const float scale = w().window().scale_factor();
-    const QColor c = w().window().frame_image().pixelColor(int(x * scale), int(y * scale));
-    return c.red() > 200 && c.green() < 60;
-  }
-  // The presented frame against a fresh render of every view. Two levels: a new renderer's text
-  // runs and the frosted scrim over the page differ from kept ones by a level or two at a few
-  // pixels; a modal left stale differs by a hundred or more.
-  void expect_fresh(const char* what, int level = 2) {
-    const auto stale = test::stale_pixels(w().window(), ui::on_paper, true);
-    EXPECT_LE(stale.level, level) << what << ": " << stale.say();
-    // That frame kept no view: one frame more with keeping on, so the next step starts kept.
-    w().window().refresh();
-    w().draw();
-  }
+  bool red_at(float x, float y) { return test::red_at(w().window(), x, y); }
+  void expect_fresh(const char* what, int level = 2) { test::expect_fresh(w(), what, level); }
 };
 
 TEST_F(OverlayViews, RootRendersBuildNoClosedOverlay) {
@@ -426,218 +401,13 @@ TEST_F(OverlayViews, AKeptVoicePageListsTheDevicesAgain) {
   modals::picker_state() = {};
 }
 
-TEST_F(OverlayViews, AKeptSettingsModalShowsEachChangeOfWhatItShows) {
-  // What the settings show of the Shell and of the per-thread records, each changed the user's
-  // way (or as its source does) while the modal is kept: it renders, and the frame is a fresh
-  // render's.
-  open_channel();
-  load_account();
-  constexpr const char* kHex = "0123456789abcdef0123456789abcdef";
-  d->update([&](Store& s) {
-    s.frames.blocked = {"u-blocked"};
-    records::LiveUser u;
-    u.id = u.name = "u-blocked";
-    u.photo = std::string("file:") + kHex;
-    s.frames.known_users["u-blocked"] = u;
-  });
-  ui::UploadedImages::current().clear();
-  modals::developer_switch_override() = true;
-  struct Step {
-    const char* what;
-    std::function<void()> go;
-    std::function<bool()> shown;
-  };
-  // Each change as its handler or source makes it: the field set, then one notify of the Shell
-  // (a click would also render the modal for its press, hiding a field the digest misses).
-  const Step steps[] = {
-      {"a page switch", [&] { click("st-user"); }, [&] { return shows("pg-profile"); }},
-      {"the saved label", [&](){ shell_change([&](Shell& s) { s.saved_flash_at = d->app.now(); }); },
-       [&] { return shows("pg-saved"); }},
-      {"the avatar picker", [&] { shell_change([](Shell& s) { s.profile_page.avatar_picker_open = true; }); },
-       [&] { return shows("pg-avatar-picker"); }},
-      {"the App page", [&] { click("st-settings-2"); }, [&] { return shows("pg-app"); }},
-      {"the credits", [&] { shell_change([](Shell&) { modals::credits_open() = true; }); },
-       [&] { return shows("credits-text"); }},
-      {"the language", [&] { click("lang-1"); }, [&] { return d->shows_text("Language"); }},
-      {"a hover on a menu row",
-       [&] {
-         w().move_to(w().bounds_of("st-mic").center());
-         d->pump();
-         w().draw();
-       },
-       [] { return true; }},
-      {"the Voice page", [&] { click("st-mic"); }, [&] { return shows("sel-in"); }},
-      {"a device list", [&] { shell_change([](Shell&) { modals::picker_state().open = "in"; }); },
-       [&] { return shows("pop-in"); }},
-      {"a device list closed", [&] { shell_change([](Shell&) { modals::picker_state().open.reset(); }); },
-       [&] { return !shows("pop-in"); }},
-      {"the talk key's capture",
-       [&] {
-         d->update([](Store& s) { s.prefs.push_to_talk = true; });
-         shell_change([](Shell& s) { s.ptt_capture = true; });
-       },
-       [&] { return d->shows_text("Press a key"); }},
-      {"the Privacy page",
-       [&] {
-         click("st-lock");
-         scroll_body = "st-body";
-         reveal("blk-u-blocked");
-         scroll_body.clear();
-         d->pump();
-         w().draw();
-       },
-       [&] { return shows("blk-u-blocked"); }},
-      {"a landed avatar",
-       [&] { land_red_picture(kHex, 64); },
-       [&] {
-         const gui::Bounds row = w().bounds_of("blk-u-blocked");
-         return red_at(row.origin.x + 16, row.origin.y + row.size.height / 2);
-       }},
-      {"the Account page", [&] { click("st-key-round"); }, [&] { return shows("so-ask"); }},
-      {"the sign-out question",
-       [&] { shell_change([](Shell& s) { s.account_forms.flags[conta::kConfirmSignOutFlag] = 1; }); },
-       [&] { return shows("so-cancel"); }},
-      {"the copy label", [&] { shell_change([&](Shell& s) { s.account_forms.invite_copied_at = d->app.now(); }); },
-       [&] { return d->shows_text("Copied"); }},
-      // Its end is a timer's notify of the Shell alone (`indicacao::clear_copied_later`).
-      {"the copy label's end",
-       [&] {
-         auto weak = d->shell.downgrade();
-         indicacao::clear_copied_later(weak, d->app);
-         d->app.advance_clock(indicacao::kCopiedRedraw);
-         d->pump();
-         w().draw();
-       },
-       [&] { return d->shows_text("Copy link"); }},
-  };
-  open_settings(0);
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.what);
-    const uint64_t before = modal_renders();
-    s.go();
-    EXPECT_GT(modal_renders(), before);
-    EXPECT_TRUE(s.shown());
-    expect_fresh(s.what);
-  }
-
-  // A pending action's fade (the connecting dot) is a paint-only motion in a view of its own:
-  // the state's change renders the modal, the fade's steps do not.
-  click("st-radio");
-  d->update([](Store& s) { s.gateway_state = GatewayState::connecting; });
-  w().draw();
-  const uint64_t pulsing = modal_renders();
-  for (int i = 0; i < 10; ++i) {
-    d->app.advance_clock(33ms);
-    d->pump();
-    w().draw_if_needed();
-  }
-  EXPECT_EQ(modal_renders(), pulsing);
-  expect_fresh("the connecting dot");
-  d->update([](Store& s) { s.gateway_state = GatewayState::ready; });
-  d->advance(300ms);
-  const uint64_t ready = modal_renders();
-  notify_shell();
-  d->advance(300ms);
-  EXPECT_EQ(modal_renders(), ready);
-  modals::developer_switch_override().reset();
-  ui::UploadedImages::current().clear();
-}
-
-TEST_F(OverlayViews, AKeptProfileShowsEachChangeOfWhatItShows) {
-  // What a profile shows of the Shell and of the per-thread records, each set as its handler
-  // sets it and followed by one notify of the Shell alone: the modal renders, and the frame is a
-  // fresh render's.
-  open_channel();
-  load_account();
-  constexpr const char* kHex = "0123456789abcdef0123456789abcdef";
-  d->update([&](Store& s) {
-    records::LiveUser u;
-    u.id = u.name = "u-lone";
-    u.photo = std::string("file:") + kHex;
-    s.frames.known_users["u-lone"] = u;
-  });
-  ui::UploadedImages::current().clear();
-  struct Reset {
-    ~Reset() {
-      modals::avatar_picker_set() = 0;
-      ui::UploadedImages::current().clear();
-    }
-  } reset;
-  modals::avatar_picker_set() = 0;
-  auto open_profile = [&](std::string who) {
-    with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Profile{who}, w().window(), cx); });
-    settle();
-  };
-  struct Step {
-    const char* what;
-    std::function<void()> go;
-    std::function<bool()> shown;
-  };
-  const Step others[] = {
-      {"the actions menu", [&] { shell_change([](Shell& s) { s.profile_view_state.profile_menu_open = true; }); },
-       [&] { return shows("p-menu"); }},
-      {"the block question",
-       [&] { shell_change([](Shell& s) { s.profile_view_state.profile_block_confirm = std::string("u-001"); }); },
-       [&] { return shows("p-block-confirm"); }},
-      {"the block question answered",
-       [&] { shell_change([](Shell& s) { s.profile_view_state.profile_block_confirm.reset(); }); },
-       [&] { return shows("ps-rp") && !shows("p-block-confirm"); }},
-      {"the menu closed", [&] { shell_change([](Shell& s) { s.profile_view_state.profile_menu_open = false; }); },
-       [&] { return !shows("p-menu"); }},
-  };
-  const Step own[] = {
-      {"the avatar picker", [&] { shell_change([](Shell& s) { s.profile_view_state.profile_picker_open = true; }); },
-       [&] { return shows("av-upload") && shows("av-char:01"); }},
-      {"the picker's set", [&] { shell_change([](Shell&) { modals::avatar_picker_set() = 1; }); },
-       [&] { return shows("av-avatar:01") && !shows("av-char:01"); }},
-      {"the picked avatar", [&] { shell_change([](Shell& s) { s.avatar_choice = "avatar:03"; }); },
-       [&] { return shows("av-avatar:03"); }},
-      {"the picker closed", [&] { shell_change([](Shell& s) { s.profile_view_state.profile_picker_open = false; }); },
-       [&] { return !shows("av-upload"); }},
-      {"the name's edit", [&] { shell_change([](Shell& s) { s.display_name_editing = true; }); },
-       [&] { return shows("p-name-input"); }},
-  };
-  // Someone seen nowhere else, so only the modal shows the picture.
-  const Step lone[] = {
-      {"a landed avatar",
-       [&] { land_red_picture(kHex, 84); },
-       [&] {
-         // The avatar, 84 px, 22 px in from the left, overlaps the banner's lower edge.
-         const gui::Bounds a = w().bounds_of("p-banner");
-         return red_at(a.origin.x + 64, a.origin.y + a.size.height + 2);
-       }},
-  };
-  auto run = [&](std::span<const Step> steps) {
-    for (const Step& s : steps) {
-      SCOPED_TRACE(s.what);
-      const uint64_t before = modal_renders();
-      s.go();
-      EXPECT_GT(modal_renders(), before);
-      EXPECT_TRUE(s.shown());
-      expect_fresh(s.what);
-    }
-  };
-  open_profile("u-001");
-  ASSERT_TRUE(shows("p-more"));
-  run(others);
-  open_profile(st().me->id);
-  ASSERT_TRUE(shows("p-avatar"));
-  run(own);
-  open_profile("u-lone");
-  run(lone);
-}
-
 TEST_F(OverlayViews, AKeptProjectModalShowsEachChangeOfWhatItShows) {
   // The projects' list and page: each field they show of the Shell and of the picture cache,
   // set as its handler sets it and followed by one notify of the Shell alone.
   d = std::make_unique<demo::Demo>(demo::Options{.size = {1400, 2400}});  // the editor unscrolled
   load_account();
   constexpr const char* kHex = "0123456789abcdef0123456789abcdef";
-  struct Step {
-    const char* what;
-    std::function<void()> go;
-    std::function<bool()> shown;
-  };
+  using Step = test::KeptStep;
   auto red_at = [&](const char* id, float dx, float dy) {
     const gui::Bounds b = w().bounds_of(id);
     const float scale = w().window().scale_factor();
@@ -680,16 +450,7 @@ TEST_F(OverlayViews, AKeptProjectModalShowsEachChangeOfWhatItShows) {
       {"the form closed", [&] { shell_change([](Shell& s) { s.project_form.new_panel_open = 0; }); },
        [&] { return shows("pj-new") && !shows("pj-new-form"); }},
   };
-  auto run = [&](std::span<const Step> steps) {
-    for (const Step& s : steps) {
-      SCOPED_TRACE(s.what);
-      const uint64_t before = modal_renders();
-      s.go();
-      EXPECT_GT(modal_renders(), before);
-      EXPECT_TRUE(s.shown());
-      expect_fresh(s.what);
-    }
-  };
+  auto run = [&](std::span<const Step> steps) { test::run_kept_steps(steps, w(), [&] { return modal_renders(); }); };
   auto open = [&](Modal m) {
     with([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(m, w().window(), cx); });
     settle();
@@ -1415,10 +1176,12 @@ TEST_F(OverlayViews, ASettingsPageFillsItsInputsOncePerOpening) {
     blink(d->app, in);
     w().draw();
     const uint64_t kept = views().modal.peek().renders;
-    d->update([](Store&) {});
+    // A change of the store the modal shows: the language (the frame's close button says it).
+    d->update([](Store& s) { s.english = !s.english; });
     w().draw();
     ASSERT_GT(views().modal.peek().renders, kept);
     EXPECT_EQ(text(), "Primeira mais");
+    d->update([](Store& s) { s.english = !s.english; });
     // Away and back: the stored value again.
     click(c.away);
     d->update([&](Store& s) { c.store(s, "Segunda"); });

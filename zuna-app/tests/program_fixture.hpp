@@ -213,7 +213,11 @@ class ProgramFixture : public ::testing::Test {
     pump();
     return done();
   }
-  // Changes the store or the shell inside an update that notifies, then pumps.
+  // Changes the store or the shell inside an update that notifies, then pumps. Unlike the demo's
+  // `update`, no view revision moves: a field written by hand here is seen only by digests that
+  // read the field itself, and a view keyed by a revision keeps its frame. So a check that a
+  // change renders nothing goes through the Store's own writers (`s.handle_frame(...)`), or it
+  // passes for a view that would render for the real change.
   void update(const std::function<void(Store&)>& f) {
     core.update(app, [&](Core& k, gui::Context<Core>& cx) {
       f(*k.store);

@@ -271,10 +271,11 @@ TEST_F(RootFollow, AModalIsKeptOnRootRendersItDidNotCause) {
     blink(composer);
     EXPECT_GT(frames(), f0);
     EXPECT_EQ(views.modal.peek().renders, before);
-    // These pages show more of the Store than their digests take: any change still renders them.
-    update([](Store&) {});
+    // A change of the Store each shows (the frame's close button names itself in the language).
+    update([](Store& s) { s.english = !s.english; });
     win().draw_if_needed();
     EXPECT_GT(views.modal.peek().renders, before);
+    update([](Store& s) { s.english = !s.english; });
     update_shell([](Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); });
     settle();
   }

@@ -19,6 +19,8 @@
 #include "zuna-app/src/comunidade/members_tab.hpp"
 #include "zuna-app/src/comunidade/settings_change.hpp"
 #include "zuna-app/src/modals/layer.hpp"
+#include "zuna-app/src/shell/overlays.hpp"
+#include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -66,14 +68,18 @@ std::string typed_for(const Shell& shell) {
 }
 
 // The gate without a context: the join message saves from the kit's debounce, which has only
-// the app. The shell renders again through Core's observer.
+// the app. The mark is the Shell's and moves nothing in the Store, and there is no Shell context
+// to notify: the kept modal's view is woken as the mark shows and as it ends.
 bool mark_saved_app(Shell& shell, gui::App& app, const std::function<void(Store&)>& send) {
   bool sent = false;
   shell::with_store(app, shell.core(), [&](Store& s) { sent = send_when_connected(s, send); });
   if (!sent) return false;
   shell.saved_flash_at = app.now();
-  app.after(kSavedMarkFor, [core = shell.core()](gui::App& a) {
-    core.update(a, [](Core&, gui::Context<Core>& c) { c.notify(); });
+  if (!shell.regions || !shell.regions->overlays) return true;
+  const gui::Entity<shell::OverlayView>& modal = shell.regions->overlays->modal;
+  app.notify(modal.id());
+  app.after(kSavedMarkFor, [view = modal.downgrade()](gui::App& a) {
+    view.update(a, [](shell::OverlayView&, gui::Context<shell::OverlayView>& c) { c.notify(); });
   }).detach();
   return true;
 }

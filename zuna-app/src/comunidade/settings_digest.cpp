@@ -8,6 +8,7 @@
 #include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_actions.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -93,6 +94,8 @@ std::optional<uint64_t> settings_shell_digest(const Shell& sh, const Store& st, 
       .add(f.members_filter_generation);
   for (uint8_t flag : f.flags) d.add(flag);
   d.add(sh.join_text_edits).add(sh.new_channel_voice).add(sh.pages.country_picker);
+  // The new voice channel's people limit: its pill's click notifies the Shell alone.
+  d.add(ChannelFormState::current().limit);
   // The General tab's pickers.
   const GeneralTabState& g = general_tab_state();
   d.add(g.cover_picker_open).add(g.icon_picker_open).add(g.icon_family).add(modals::settings_cover_tab());

@@ -140,20 +140,22 @@ gui::AnyElement AppSettings(Shell& shell, gui::Window&, gui::Context<Shell>& cx)
     const bool autostart = sys->autostart.value_or(false);
     page.child(ui::setting_row(pick(en, "Abrir ao ligar o computador", "Open when your computer starts"), std::nullopt,
                                ui::toggle_switch("sw-autostart", autostart)
-                                   .on_click([core, autostart](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+                                   .on_click([weak = cx.weak_entity(), autostart](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                                      w.stop_propagation();
                                      if (auto* s = a.try_global<Sistema>()) s->set_autostart(!autostart);
-                                     with_store(a, core, [](Store&) {});
+                                     // The switch is the desktop's, not the Store's: the Shell's digest takes it.
+                                     weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
                                    }))
                    .w_full());
     if (sys->tray_present) {
       const bool tray = sys->close_to_tray;
       page.child(ui::setting_row(pick(en, "Fechar para a bandeja", "Close to tray"), std::nullopt,
                                  ui::toggle_switch("sw-tray", tray)
-                                     .on_click([core, tray](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+                                     .on_click([weak = cx.weak_entity(), tray](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                                        w.stop_propagation();
                                        if (auto* s = a.try_global<Sistema>()) s->set_close_to_tray(!tray);
-                                       with_store(a, core, [](Store&) {});
+                                       // The switch is the desktop's, not the Store's: the Shell's digest takes it.
+                                       weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
                                      }))
                      .w_full());
     }

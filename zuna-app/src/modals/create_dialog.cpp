@@ -304,7 +304,7 @@ gui::Div CoverPicker(Shell& shell, uint8_t tab, std::string_view current, const 
         s.create_upload.reset();
         with_store(a, s.core(), [](Store& st2) { st2.play_sfx(3); });
         c.notify();
-        save_profile_edits(s, a);
+        save_profile_edits(s, c);
       }));
       line.child(std::move(tile));
     }

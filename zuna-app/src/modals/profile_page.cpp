@@ -38,17 +38,18 @@ bool on_profile_page(const Shell& s) {
 
 std::string trimmed(std::string_view t) { return std::string(texts::trim_white_space(t)); }
 
-// The shell renders again through Core's observer.
-void saved_label_expiry(gui::App& app, gui::WeakEntity<Core> weak) {
+// The label's end changes nothing in the Store: the Shell's notify renders the kept modal,
+// whose digest of the Shell takes the label at that instant.
+void saved_label_expiry(gui::App& app, gui::WeakEntity<Shell> weak) {
   app.after(kSavedLabelExpiry, [weak](gui::App& a) {
-    weak.update(a, [](Core&, gui::Context<Core>& cx) { cx.notify(); });
+    weak.update(a, [](Shell&, gui::Context<Shell>& cx) { cx.notify(); });
   }).detach();
 }
 
 void debounced_profile_save(gui::App& app, gui::WeakEntity<Shell> weak, uint64_t generation) {
   app.after(kProfileSaveDelay, [weak, generation](gui::App& a) {
     if (profile_save_generation() != generation) return;
-    weak.update(a, [](Shell& s, gui::Context<Shell>& cx) { save_profile_edits(s, cx.app()); });
+    weak.update(a, [](Shell& s, gui::Context<Shell>& cx) { save_profile_edits(s, cx); });
   }).detach();
 }
 
@@ -99,7 +100,8 @@ uint64_t& profile_save_generation() {
   return g;
 }
 
-void save_profile_edits(Shell& shell, gui::App& app) {
+void save_profile_edits(Shell& shell, gui::Context<Shell>& cx) {
+  gui::App& app = cx.app();
   if (!on_profile_page(shell) || shell.picked_picture == "@upload") return;
   const std::string name = trimmed(shell.name_input.read(app).text());
   const std::string status = trimmed(shell.building_input.read(app).text());
@@ -126,7 +128,7 @@ void save_profile_edits(Shell& shell, gui::App& app) {
     if (profile) s.save_profile(bio, cover);
   });
   if (profile) shell.profile_page.bio_edited = false;
-  saved_label_expiry(app, shell.core().downgrade());
+  saved_label_expiry(app, cx.weak_entity());
 }
 
 void on_profile_input(Shell& shell, size_t input, InputEvent ev, gui::Context<Shell>& cx) {
@@ -134,7 +136,7 @@ void on_profile_input(Shell& shell, size_t input, InputEvent ev, gui::Context<Sh
     if (input == 2 && on_profile_page(shell)) shell.profile_page.bio_edited = true;
     debounced_profile_save(cx.app(), cx.weak_entity(), ++profile_save_generation());
   } else if (ev == InputEvent::blur) {
-    save_profile_edits(shell, cx.app());
+    save_profile_edits(shell, cx);
   }
 }
 
@@ -259,10 +261,11 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
       if (cover_ok && cover == n) tile.shadow({gui::rgb(0xdbff5a), {}, 0, 4}).shadow({gui::rgb(0x151514), {}, 0, 2});
       grid.child(std::move(tile).on_click([weak, n, core](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
         win.stop_propagation();
-        weak.update(a, [&](Shell& s, gui::Context<Shell>&) {
+        weak.update(a, [&](Shell& s, gui::Context<Shell>& c) {
           s.profile_page.cover_choice = n;
+          c.notify();  // during an upload nothing is saved, and the ring still moves
           with_store(a, core, [](Store& st2) { ui::ask_sfx(st2, 3); });
-          save_profile_edits(s, a);
+          save_profile_edits(s, c);
         });
       }));
     }

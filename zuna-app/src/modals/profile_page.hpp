@@ -43,7 +43,7 @@ bool saved_label_shown(const std::optional<Instant>& saved_at, Instant now);
 
 // Sends the page's identity and profile changes; nothing unless the settings modal shows the
 // Profile page and no avatar upload is marked.
-void save_profile_edits(Shell& shell, gui::App& app);
+void save_profile_edits(Shell& shell, gui::Context<Shell>& cx);
 // The name (0), status (1) and bio (2) inputs' reactions: a change waits 600 ms, a blur saves.
 void on_profile_input(Shell& shell, size_t input, InputEvent ev, gui::Context<Shell>& cx);
 // The per-thread save generation (raised by each change).

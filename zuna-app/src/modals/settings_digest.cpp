@@ -29,6 +29,7 @@ void add_optional(ui::Digest& d, const std::optional<std::string>& v) {
 void add_profile_share(ui::Digest& d, const Shell& sh, const Store& st, gui::App& app) {
   const Instant now = app.now();
   d.add(std::string_view(sh.picked_picture)).add(saved_label_shown(sh.saved_flash_at, now));
+  d.add(saved_label_shown(st.profile_saved_at, now));  // the showcase's own label
   const ProfilePageState& pp = sh.profile_page;
   add_optional(d, pp.cover_choice);
   d.add(pp.avatar_picker_open).add(pp.bio_edited).add(avatar_picker_set());

@@ -197,10 +197,12 @@ std::optional<gui::Div> picker_list(const gui::Entity<Core>& core, const std::st
                      .child(gui::div().flex_1().min_w(gui::px(0)).truncate().child(i == 0 ? system_default
                                                                                           : options[i - 1].second));
     if (marked) entry.child(ui::icon("check", ui::lime, 14));
-    list.child(std::move(entry).on_click([core, kind, value](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+    list.child(std::move(entry).on_click([core, kind, value, shell](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
       w.stop_propagation();
       picker_state().open.reset();
       with_store(app, core, [&](Store& s) { choose_device(s, kind, value); });
+      // The chosen device may be the one already set: the Store then moves nothing.
+      shell.update(app, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
     }));
   }
   return list;

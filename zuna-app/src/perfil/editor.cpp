@@ -540,12 +540,13 @@ std::optional<gui::AnyElement> ProfileEditor(Shell& shell, gui::Window& w, gui::
   auto title = gui::div().flex_row().items_center().justify_between().child(ui::section_label(en ? "Showcase" : "Vitrine"));
   if (modals::saved_label_shown(st.profile_saved_at, app.now())) {
     title.child(gui::div().id("vc-saved").text_size(12.5f).text_color(kGrey).child(std::string(en ? "Saved" : "Salvo")));
-    // The settings modal is kept between notifies, so the label's end notifies; the timers of
-    // several renders fall on the same instant.
+    // The settings modal is kept between notifies, so the label's end notifies the Shell (whose
+    // digest takes the label at that instant; the Store does not change); the timers of several
+    // renders fall on the same instant.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*st.profile_saved_at +
                                                                             modals::kSavedLabelFor - app.now());
-    app.after(std::max(left, std::chrono::milliseconds(1)), [core = shell.core().downgrade()](gui::App& a) {
-      core.update(a, [](Core&, gui::Context<Core>& c) { c.notify(); });
+    app.after(std::max(left, std::chrono::milliseconds(1)), [weak](gui::App& a) {
+      weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
     }).detach();
   }
   col.child(std::move(title));

@@ -16,11 +16,13 @@
 #include "zuna-app/src/eventos/modal_digest.hpp"
 #include "zuna-app/src/explorar/preview_digest.hpp"
 #include "zuna-app/src/media_steps.hpp"
+#include "zuna-app/src/modals/app_page.hpp"
 #include "zuna-app/src/modals/create_digest.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/profile_digest.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/modals/settings_digest.hpp"
+#include "zuna-app/src/modals/store_digests.hpp"
 #include "zuna-app/src/pets/digest.hpp"
 #include "zuna-app/src/mural/preview_digest.hpp"
 #include "zuna-app/src/projetos/digest.hpp"
@@ -1110,7 +1112,8 @@ void OverlayView::follow_core(gui::Context<OverlayView>& cx) {
   // any other notify may have changed the Store.
   const bool step = media_step_alone(cx.app(), core_.id(), media_steps_);
   const uint64_t status = media_status_digest(k.media);
-  if (!step || status != media_status_) ++changes_;
+  const bool levels_alone = step && status == media_status_;
+  if (!levels_alone) ++changes_;
   media_status_ = status;
   auto sh = shell_.upgrade();
   if (!sh) return;
@@ -1119,7 +1122,10 @@ void OverlayView::follow_core(gui::Context<OverlayView>& cx) {
     last_share_.reset();
     return;
   }
+  // Up to 30 a second in a call: a share that shows no levels is as it was.
+  if (levels_alone && !(o_.shows_levels && o_.shows_levels(shell))) return;
   if (core_tracked_) return;  // its tracked read of Core renders it
+  ++shares;
   auto* outer = cx.app().swap_read_tracker(nullptr);
   const std::optional<uint64_t> d = o_.store_share(shell, k, changes_);
   cx.app().swap_read_tracker(outer);
@@ -1317,32 +1323,6 @@ uint64_t media_status_digest(const audio::MediaSnapshot& m) {
   return d.h;
 }
 
-namespace {
-
-// The settings' menu, and the pages whose every read of the Store is listed here; none for a
-// page that shows more (its slots, the Voice and Privacy pages), which follows every change.
-std::optional<uint64_t> settings_store_share(uint8_t page, const Store& s) {
-  ui::Digest d;
-  d.add(uint8_t(s.account.session_state)).add(s.account.account.has_value());
-  switch (page) {
-    case 2: {
-      const Prefs& p = s.prefs;
-      d.add(p.sounds).add(p.send_sound).add(p.lobby_music).add(p.notify);
-      d.add(std::bit_cast<uint32_t>(p.sfx_volume)).add(std::bit_cast<uint32_t>(p.music_volume));
-      return d.h;
-    }
-    case 3:
-      d.add(uint8_t(s.gateway_state)).add(s.frames.online).add(s.gateway_url);
-      d.add(s.me.has_value()).add(s.me ? std::string_view(s.me->id) : std::string_view());
-      d.add(s.version_notice.has_value());
-      if (s.version_notice) d.add(s.version_notice->version).add(s.version_notice->address);
-      return d.h;
-    default: return std::nullopt;
-  }
-}
-
-}  // namespace
-
 // The shares below with the memos of their view (none: every walk runs).
 std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes, StoreDigestMemos* memos);
 std::optional<uint64_t> dialog_store_share(const Shell& sh, const Core& k, uint64_t changes, StoreDigestMemos* memos);
@@ -1354,22 +1334,34 @@ std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64
 
 std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes, StoreDigestMemos* memos) {
   ui::Digest d;
-  const Store& s = *k.store;
   // The frame's close button names itself in the language.
-  d.add(s.english);
-  const auto* settings = sh.modal ? sh.modal->as<Modal::Settings>() : nullptr;
-  const uint8_t page = settings ? modals::shown_page(settings->page, modals::developer_switch()) : 0;
-  const std::optional<uint64_t> own = settings ? settings_store_share(page, s) : std::nullopt;
-  if (own) return d.add(uint8_t(ModalKind::settings)).add(page).add(*own).h;
-  if (const std::optional<uint64_t> mine = sh.modal ? module_modal_store_digest(*sh.modal, k, changes, memos) : std::nullopt)
-    return d.add(uint8_t(sh.modal->kind())).add(*mine).h;
-  d.add(changes);
-  // The settings' voice page shows my level as lit bars, its hint and whether I talk.
-  if (settings && page == kSettingsVoicePage) {
-    const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
-    d.add(int(std::round(20 * level))).add(level < 0.02f).add(k.media.speaking);
+  d.add(k.store->english);
+  if (!sh.modal) return d.add(changes).h;
+  std::optional<uint64_t> own;
+  switch (sh.modal->kind()) {
+    case ModalKind::settings: {
+      const Modal::Settings& m = *sh.modal->as<Modal::Settings>();
+      own = modals::settings_store_digest(m, k);
+      // The App page's desktop rows (the tray, autostart, the shortcuts' portal, the updater)
+      // change with no notify of their own: taken at Core's notifies, as before.
+      if (own && sh.window() && modals::shown_page(m.page, modals::developer_switch()) == kSettingsAppPage)
+        own = ui::Digest{}.add(*own).add(modals::app_page_digest(sh.window()->app(), *k.store)).h;
+      break;
+    }
+    case ModalKind::profile: own = modals::profile_store_digest(*sh.modal->as<Modal::Profile>(), k); break;
+    case ModalKind::manage_community:
+      own = modals::manage_community_store_digest(*sh.modal->as<Modal::ManageCommunity>(), sh.controls.settings_tab, k);
+      break;
+    default: own = module_modal_store_digest(*sh.modal, k, changes, memos); break;
   }
-  return d.h;
+  d.add(uint8_t(sh.modal->kind()));
+  return own ? d.add(*own).h : d.add(changes).h;
+}
+
+bool modal_shows_levels(const Shell& sh) {
+  if (!sh.modal || sh.modal->kind() != ModalKind::settings) return false;
+  const uint8_t page = modals::shown_page(sh.modal->as<Modal::Settings>()->page, modals::developer_switch());
+  return page == kSettingsVoicePage || page == kSettingsAppPage;
 }
 
 std::optional<uint64_t> dialog_store_share(const Shell& sh, const Core& k, uint64_t changes) {
@@ -1441,7 +1433,8 @@ OverlayViews& overlay_views(Shell& sh, gui::Context<Shell>& cx) {
                      return modals::ModalLayer(s, *s.modal, w, c);
                    },
                    .shell_digest = modal_shell_digest,
-                   .store_share = with_memos(modal_store_share)});
+                   .store_share = with_memos(modal_store_share),
+                   .shows_levels = modal_shows_levels});
   v->switcher = make({.open = [](const Shell& s, const Store&) { return s.switcher_open; },
                       .draw = quick_switcher,
                       .digest = switcher_digest,

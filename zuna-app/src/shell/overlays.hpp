@@ -165,6 +165,9 @@ class OverlayView {
     Digest digest;
     ShellDigest shell_digest;
     StoreShare store_share;
+    // Whether the share open now moves with the media poll's step of the levels alone; without
+    // it (or while it says no) such a step takes no share.
+    std::function<bool(const Shell&)> shows_levels;
     // Followed beside Core and the Shell (a digest view's text input).
     std::optional<gui::Entity<gui::TextInput>> input;
     bool always = false;
@@ -176,8 +179,8 @@ class OverlayView {
   gui::AnyElement render(gui::Window& w, gui::Context<OverlayView>& cx);
   bool open(const Shell& sh, const Store& s) const { return o_.open(sh, s); }
 
-  // Renders so far (tests and diagnostics).
-  uint64_t renders = 0;
+  // Renders so far, and shares of Core taken (tests and diagnostics).
+  uint64_t renders = 0, shares = 0;
 
  private:
   void follow(gui::Context<OverlayView>& cx);
@@ -220,6 +223,9 @@ std::optional<uint64_t> report_app_shell_digest(const Shell& sh, const Store& s,
 // What the modal, the dialog slot, code share and the report-app dialog show of Core, given the
 // count of notifies that changed more than the media levels (exposed for tests).
 std::optional<uint64_t> modal_store_share(const Shell& sh, const Core& k, uint64_t changes);
+// Whether the open modal's share moves with a level step alone: the settings' Voice page (its
+// bars and who talks) and App page (its desktop rows, taken at every notify of Core).
+bool modal_shows_levels(const Shell& sh);
 std::optional<uint64_t> dialog_store_share(const Shell& sh, const Core& k, uint64_t changes);
 std::optional<uint64_t> code_share_store_share(const Shell& sh, const Core& k, uint64_t changes);
 std::optional<uint64_t> report_app_store_share(const Shell& sh, const Core& k, uint64_t changes);
