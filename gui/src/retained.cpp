@@ -353,7 +353,10 @@ bool ViewElement::around(size_t slot) const {
 bool ViewElement::keep_around(Window& w, ViewElement& old) {
   const KeptLog& l = old.log_;
   const Window::IdLevel& top = w.id_stack_.back();
-  if (l.own_uncacheable || !old.inner_ || l.root_div || l.parent_id != top.id ||
+  // The window's first box may be kept only as the view's own outermost box (the window's root
+  // view): prepaint puts it back before the nested views push theirs.
+  if (l.root_div && l.root_div != dynamic_cast<Div*>(old.inner_.get())) return false;
+  if (l.own_uncacheable || !old.inner_ || l.parent_id != top.id ||
       l.next_child_before != top.next_child ||
       l.focused != w.focused_ || !(l.text_style == w.text_style()) || l.layout_serial + 1 != w.layout_.next_serial())
     return false;
@@ -541,6 +544,7 @@ void ViewElement::prepaint_around(Window& w, Point o) {
   const size_t total = prev_hit_last_ - prev_hit_first_;
   log_.hit_first = w.hits_.size();
   log_.div_depth = w.div_stack_.size();
+  if (log_.root_div && !w.root_div_) w.root_div_ = log_.root_div;
   auto copy = [&](size_t from, size_t to) {
     for (size_t i = prev_hit_first_ + from; i < prev_hit_first_ + to; ++i) {
       w.note_sensitive(w.prev_hits_[i]);
