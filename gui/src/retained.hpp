@@ -38,7 +38,10 @@
 //   in tree order, or the view renders. The kept view's log is put together again from its own
 //   share and its nested views' logs. When a kept box came out anywhere other than where it was
 //   (a nested view grew, say), the frame is built again with nothing kept, as for a kept view.
-//   A view holding the window's first box is not kept around a nested one.
+//   A view holding the window's first box is kept around a nested one only when that box is
+//   its own outermost (the window's root view): it puts the box back before its nested views
+//   prepaint. The window renders its root through this element too, so a root whose own share
+//   is clean is kept as a nested view is.
 // - What cannot be checked is noted for every view around it (`uncacheable`: none of them is
 //   taken over whole next frame) and for the view it happened in (`own_uncacheable`). A nested
 //   view that cannot be kept (a card asking for frames while it zooms) is one of the dirty

@@ -1,5 +1,6 @@
 #include "zuna-app/src/shell/shell.hpp"
 
+#include "gui/src/frame_hooks.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/images/cache.hpp"
@@ -17,8 +18,10 @@
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_follow.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
+#include "zuna-app/src/shell/root_renders.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/trilho.hpp"
+#include "zuna-app/src/ui/app_state.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -44,12 +47,42 @@ void with_store(Shell& sh, gui::App& app, F f) {
   });
 }
 
+struct RootRenders {
+  uint64_t n = 0;
+};
+
 }  // namespace
+
+uint64_t shell::root_renders() { return ui::app_state<RootRenders>().n; }
 
 void Shell::bind_window_listeners(gui::Window& w, gui::Context<Shell>& cx) {
   if (root.listeners_bound) return;
   root.listeners_bound = true;
   auto weak = cx.weak_entity();
+  // Every frame the window builds, whether the root renders or is kept around its nested views:
+  // the frame-time mark and probe, pictures that left the avatar cache leaving the atlas, the
+  // web views' sweep over the frame's bounds, and the avatar photos this frame's views asked
+  // for, fetched once at its end.
+  gui::set_frame_hooks(
+      w, {.start =
+              [weak](gui::Window& win, gui::App& app) {
+                perf::mark_frame_start(app);
+                if (auto sh = weak.upgrade())
+                  if (const auto& photos = sh->peek().root.avatar_cache.cache) photos->release_retired(win);
+              },
+          .end =
+              [weak](gui::Window& win, gui::App& app) {
+                if (const auto& f = shell::routes().webview_sweep) f(win, app);
+                perf::frame_probe(app);
+                win.on_next_frame([weak](gui::Window&, gui::App& a) {
+                  weak.update(a, [](Shell& sh, gui::Context<Shell>& c) {
+                    if (const auto& photos = sh.root.avatar_cache.cache)
+                      shell::serve_avatar_photos(c.app(), sh.core().peek().store->gateway_url, photos,
+                                                 c.weak_entity());
+                  });
+                });
+              }});
+  perf::mark_frame_start(cx.app());  // this first frame's hooks were looked up before its render
   root.drag_listener = w.on_external_drag([weak](const gui::ExternalDragEvent& e, gui::Window&, gui::App& app) {
     if (e.kind != gui::ExternalDragEvent::Enter && e.kind != gui::ExternalDragEvent::Move) return;
     if (shell::on_files_dragged(e.count)) weak.update(app, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
@@ -163,9 +196,15 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   // with the gate's share behind a gate (shell/root_follow.hpp), so a change only a kept view
   // could show builds no frame. The other reads are handed on.
   gui::App& app = cx.app();
+  ++ui::app_state<RootRenders>().n;
   auto render_root = [&]() -> gui::AnyElement {
-    // The root's duties around its render: the frame mark, the animation frame, the probe.
-    perf::mark_frame_start(cx.app());
+    // The duties of every built frame are the window's frame hooks (bind_window_listeners).
+    // These stay with the root's render: the animation clock's frame (its driver renders the
+    // root at each tick while a view draws with it), the video frame's begin and end (the room
+    // page and picture in picture ask for their pictures with the root's renders, and the
+    // shell's root renders every frame: its masks and corner are canvases of its own share),
+    // and what follows only the root's own reads (the listeners, the covered mark, the
+    // placeholders, the account form's prefill).
     ui::begin_animation_frame();
     bind_window_listeners(w, cx);
     const shell::Routes& r = shell::routes();
@@ -177,11 +216,10 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     (void)shell::root_watch(*this, cx);
     const Core& k = core_.read(cx);
     const Store& s = *k.store;
-    // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
+    // The avatar photos' cache, on the Store's clock, as the app's timers are: a failure's pause
+    // ends by both at once.
     auto& photos = root.avatar_cache.cache;
-    // On the Store's clock, as the app's timers are: a failure's pause ends by both at once.
     if (!photos) photos = std::make_shared<images::Cache>(s.runtime(), s.clock_handle());
-    photos->release_retired(w);
     // A pending code-share prompt and a what's-new note cover the page as a modal does.
     const bool covered = s.apps.code_share.has_value() || modal.has_value() || switcher_open ||
                          (r.miniapp_overlay_open && r.miniapp_overlay_open(app)) ||
@@ -194,13 +232,8 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     gui::Div body = root_element(cx);
     auto finish = [&](gui::Div b) {
       ui::end_animation_frame(cx);
-      auto sweep_hook = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                                    [](gui::Bounds, int&, gui::Window& win, gui::App& a) {
-                                      if (const auto& f = shell::routes().webview_sweep) f(win, a);
-                                    });
-      b.child(std::move(sweep_hook).absolute().top(px(0)).left(px(0)).size(px(0)));
       if (const auto& f = shell::routes().video_end_frame) f(app);
-      return gui::AnyElement(std::move(b.child(perf::frame_probe_canvas())));
+      return gui::AnyElement(std::move(b));
     };
 
     // Account gate: a restricted account sees only the account screen.
@@ -250,14 +283,6 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   for (gui::EntityId id : reads)
     if (id != core_id) app.record_read(id);
   (void)shell::root_watch(*this, cx).read(app);
-  // Pictures the views of this frame asked for are fetched once, at its end: at the next root
-  // render a kept page may never bring, they would wait.
-  w.on_next_frame([weak = cx.weak_entity()](gui::Window&, gui::App& a) {
-    weak.update(a, [](Shell& sh, gui::Context<Shell>& c) {
-      if (const auto& photos = sh.root.avatar_cache.cache)
-        shell::serve_avatar_photos(c.app(), sh.core().peek().store->gateway_url, photos, c.weak_entity());
-    });
-  });
   return out;
 }
 
