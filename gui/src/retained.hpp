@@ -109,6 +109,10 @@ struct KeptLog {
   Div* root_div = nullptr;  // when the view holds the window's first box
   bool uncacheable = false;
   bool own_uncacheable = false;  // the view itself, not only a nested view, asked for it
+  // The window's root view: never taken over whole (a frame the window builds has something
+  // dirty inside it), so the lists above hold its own share alone, its reads excepted; its
+  // nested views keep theirs.
+  bool window_root = false;
   // Its paint-only motions, nested views' included, in paint order (paint_motion.hpp).
   std::vector<Motion> motions;
   // The view's own share of the lists above (theirs is its nested views').
@@ -189,6 +193,7 @@ class ViewElement final : public Element {
   size_t prev_hit_first_ = 0, prev_hit_last_ = 0, prev_prim_first_ = 0, prev_prim_last_ = 0;
   size_t focus_sets_ = 0, div_depth_ = 0;
   bool had_root_div_ = false;
+  bool window_root_ = false;  // set by the window for its root
   friend class gui::Window;
 };
 

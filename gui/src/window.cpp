@@ -1306,6 +1306,7 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
       for (auto& [key, v] : kept_prev_)
         if (v && v->log_.parent_id == kRootIdLevel && v->view_.entity_id() == root_.entity_id()) v = nullptr;
     tree_ = AnyElement(root_);
+    static_cast<detail::ViewElement*>(tree_.get())->window_root_ = true;
   } else {
     tree_ = Div();
   }

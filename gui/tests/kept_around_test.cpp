@@ -84,6 +84,15 @@ struct Win {
   TestWindow w;
 };
 
+// A window whose root is `top`, keeping views or not, with its first frame drawn.
+template <class T>
+TestWindow open_top(TestApp& t, Size size, const Entity<T>& top, bool caching) {
+  TestWindow w = t.open_window(size, [top](Window&, App&) { return AnyView(top); });
+  w.window().set_view_caching(caching);
+  w.draw();
+  return w;
+}
+
 Win open_win(TestApp& t, bool caching) {
   App& app = t.app();
   auto label = app.new_entity<Label>();
@@ -92,9 +101,7 @@ Win open_win(TestApp& t, bool caching) {
   auto side = app.new_entity<Side>();
   auto pane = app.new_entity<Pane>(Pane{inner, side});
   auto top = app.new_entity<Top>(Top{pane});
-  TestWindow w = t.open_window({320, 240}, [top](Window&, App&) { return AnyView(top); });
-  w.window().set_view_caching(caching);
-  w.draw();
+  TestWindow w = open_top(t, {320, 240}, top, caching);
   return {pane, inner, label, input, side, std::move(w)};
 }
 
@@ -238,9 +245,7 @@ SpinScene open_spin_scene(TestApp& t, bool caching) {
   App& app = t.app();
   auto around = app.new_entity<Around>(Around{app.new_entity<Spin>(), app.new_entity<Side>()});
   auto top = app.new_entity<AroundTop>(AroundTop{around});
-  TestWindow w = t.open_window({200, 100}, [top](Window&, App&) { return AnyView(top); });
-  w.window().set_view_caching(caching);
-  w.draw();
+  TestWindow w = open_top(t, {200, 100}, top, caching);
   return {around, std::move(w)};
 }
 
@@ -330,9 +335,7 @@ RootScene open_root_scene(TestApp& t, bool caching) {
   App& app = t.app();
   auto label = app.new_entity<Label>();
   auto root = app.new_entity<Root>(Root{label});
-  TestWindow w = t.open_window({240, 120}, [root](Window&, App&) { return AnyView(root); });
-  w.window().set_view_caching(caching);
-  w.draw();
+  TestWindow w = open_top(t, {240, 120}, root, caching);
   return {root, label, std::move(w)};
 }
 
