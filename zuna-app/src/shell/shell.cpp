@@ -62,16 +62,20 @@ void Shell::bind_window_listeners(gui::Window& w, gui::Context<Shell>& cx) {
   // Every frame the window builds, whether the root renders or is kept around its nested views:
   // the frame-time mark and probe, pictures that left the avatar cache leaving the atlas, the
   // web views' sweep over the frame's bounds, and the avatar photos this frame's views asked
-  // for, fetched once at its end.
+  // for, fetched once at its end. The video tiles' frame opens before any view renders and
+  // closes once all have painted, so a kept room page (asked again at the start) or picture in
+  // picture keeps its layers and pictures while the root is kept.
   gui::set_frame_hooks(
       w, {.start =
               [weak](gui::Window& win, gui::App& app) {
                 perf::mark_frame_start(app);
                 if (auto sh = weak.upgrade())
                   if (const auto& photos = sh->peek().root.avatar_cache.cache) photos->release_retired(win);
+                if (const auto& f = shell::routes().video_begin_frame) f(win, app);
               },
           .end =
               [weak](gui::Window& win, gui::App& app) {
+                if (const auto& f = shell::routes().video_end_frame) f(app);
                 if (const auto& f = shell::routes().webview_sweep) f(win, app);
                 perf::frame_probe(app);
                 win.on_next_frame([weak](gui::Window&, gui::App& a) {
@@ -82,7 +86,9 @@ void Shell::bind_window_listeners(gui::Window& w, gui::Context<Shell>& cx) {
                   });
                 });
               }});
-  perf::mark_frame_start(cx.app());  // this first frame's hooks were looked up before its render
+  // This first frame's hooks were looked up before its render.
+  perf::mark_frame_start(cx.app());
+  if (const auto& f = shell::routes().video_begin_frame) f(w, cx.app());
   root.drag_listener = w.on_external_drag([weak](const gui::ExternalDragEvent& e, gui::Window&, gui::App& app) {
     if (e.kind != gui::ExternalDragEvent::Enter && e.kind != gui::ExternalDragEvent::Move) return;
     if (shell::on_files_dragged(e.count)) weak.update(app, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
@@ -159,8 +165,10 @@ gui::AnyElement Shell::page_column(gui::Window&, gui::Context<Shell>& cx, const 
     if (t < 1) layer.rounded_tl(16).backdrop_blur((1 - t) * 14);
     return gui::AnyElement(std::move(layer));
   });
+  // Painted from its bounds alone: the root is kept around its nested views with it.
   auto corner = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                            [](gui::Bounds b, int&, gui::Window& win, gui::App&) { ui::shell_corner_mask(b, win); });
+                            [](gui::Bounds b, int&, gui::Window& win, gui::App&) { ui::shell_corner_mask(b, win); })
+                    .still();
   return gui::div()
       .id("page-column")
       .relative()
@@ -198,18 +206,14 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   gui::App& app = cx.app();
   ++ui::app_state<RootRenders>().n;
   auto render_root = [&]() -> gui::AnyElement {
-    // The duties of every built frame are the window's frame hooks (bind_window_listeners).
-    // These stay with the root's render: the animation clock's frame (its driver renders the
-    // root at each tick while a view draws with it), the video frame's begin and end (the room
-    // page and picture in picture ask for their pictures with the root's renders, and the
-    // shell's root renders every frame: its masks and corner are canvases of its own share),
-    // and what follows only the root's own reads (the listeners, the covered mark, the
-    // placeholders, the account form's prefill).
+    // The duties of every built frame are the window's frame hooks (bind_window_listeners),
+    // the video frame's begin and end among them. These stay with the root's render: the
+    // animation clock's frame (its driver renders the root at each tick while a view draws
+    // with it) and what follows only the root's own reads (the listeners, the covered mark,
+    // the placeholders, the account form's prefill).
     ui::begin_animation_frame();
     bind_window_listeners(w, cx);
     const shell::Routes& r = shell::routes();
-
-    if (r.video_begin_frame) r.video_begin_frame(w, app);
 
     // The root watch takes the onboarding's voice step request after each notify of Core, the
     // gates' frames included.
@@ -232,7 +236,6 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     gui::Div body = root_element(cx);
     auto finish = [&](gui::Div b) {
       ui::end_animation_frame(cx);
-      if (const auto& f = shell::routes().video_end_frame) f(app);
       return gui::AnyElement(std::move(b));
     };
 
@@ -269,7 +272,6 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     row.child(page_column(w, cx, s));
     column.child(std::move(row));
     body.child(std::move(column));
-    body.child(trilho::rail_masks(s));
     if (r.overlays)
       for (auto& o : r.overlays(*this, w, cx)) body.child(std::move(o));
     return finish(std::move(body));
