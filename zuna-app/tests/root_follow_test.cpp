@@ -25,6 +25,7 @@
 #include "zuna-app/src/shell/root_renders.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/store/voice_step.hpp"
+#include "zuna-media/src/audio/engine_shared.hpp"
 
 namespace zuna {
 namespace {
@@ -401,6 +402,27 @@ TEST_F(OnboardingRootFollow, TheVoiceStepsMeterFollowsMyVoice) {
   ASSERT_EQ(shell().onboarding_step, 2);
   EXPECT_EQ(watchers(), before + 1);
   expect_the_meter_to_follow_my_voice();
+}
+
+// A mic blocked while the voice step shows reaches the step as a step of the media, the same
+// kind as a level's: the step's hint still turns to the blocked one.
+TEST_F(OnboardingRootFollow, AMicBlockedOnTheVoiceStepShowsItsHint) {
+  ASSERT_TRUE(shows("ob-name"));
+  win().click("ob-name");
+  win().type("Ana");
+  advance(100ms);
+  win().click("ob-next");
+  ASSERT_EQ(shell().onboarding_step, 2);
+  settle();
+  advance(25s);
+  ASSERT_FALSE(shows_text("O microfone está bloqueado"));
+  audio::set_audio_error(*store().engine().shared(), "busy");
+  for (int i = 0; i < 5; ++i) {
+    app.advance_clock(33ms);
+    pump();
+    win().draw_if_needed();
+  }
+  EXPECT_TRUE(shows_text("O microfone está bloqueado")) << "the blocked mic left the old hint";
 }
 
 // The earlier app's identity on this computer: "Continue as" takes it over, and the store's

@@ -105,7 +105,8 @@ gui::Entity<RootWatch> RootWatch::create(gui::Entity<Shell> shell, gui::Entity<C
       // the onboarding's meter is a view that follows them itself.
       const bool step = media_step_alone(app, k->id(), w.core_calls_);
       Store& s = *k->peek().store;
-      if (step) return;
+      // A blocked mic arrives as a media step too; on the voice step the digest moves only on it.
+      if (step && !on_voice_step(sh->peek(), s)) return;
       if (const auto& take = routes().take_voice_step_request; !step && take && take(s)) {
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) {
           k->update(app, [&](Core& core, gui::Context<Core>& kcx) {
