@@ -10,8 +10,10 @@
 
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/shell/root_renders.hpp"
+#include "zuna-app/src/shell/modal.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
 #include "zuna-app/src/video/tiles.hpp"
+#include "zuna-app/src/webview/slots.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
@@ -93,6 +95,52 @@ TEST_F(RootKept, ANestedViewsChangeRendersNoRoot) {
     EXPECT_GT(main->frame_count(), f0) << "no frame: the case proves nothing";
     EXPECT_EQ(shell::root_renders(), roots) << "a nested view's change rendered the root";
     expect_full_build_draws_the_same(c.name);
+  }
+}
+
+// What the root's render serves of the Store, after frames that kept the root: a profile the
+// store was waiting for opens its modal, the mini-app's report dialog marks the page covered, a
+// pet's prompt opens.
+TEST_F(RootKept, TheRootsDutiesRunAfterFramesThatKeptIt) {
+  dismiss_whats_new();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::function<bool()> done;
+  } cases[] = {
+      {"a profile the store was waiting for",
+       [this] { update([](Store& s) { s.view_request = store::ViewRequest{"profile", "u-ana"}; }); },
+       [this] { return shell().modal && shell().modal->as<Modal::Profile>(); }},
+      {"the mini-app's report dialog",
+       [this] {
+         apps::apps_view_state().report_target = std::pair(std::string("app-1"), std::string("Quiz"));
+         update([](Store&) {});
+       },
+       [] { return webview::slot_registry().covered; }},
+      {"a pet's prompt",
+       [this] { update([](Store& s) { s.pet_prompt_shown = true; }); },
+       [this] { return shell().modal && shell().modal->as<Modal::PetRescue>(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(open_text_channel().empty());
+    win().click("composer-input");
+    advance(1200ms);
+    const uint64_t roots = shell::root_renders();
+    win().type("o");
+    win().draw_if_needed();
+    ASSERT_EQ(shell::root_renders(), roots) << "the root was not kept";
+    c.change();
+    win().draw_if_needed();
+    pump();
+    EXPECT_TRUE(c.done());
+    update_shell([](Shell& sh, gui::Context<Shell>& cx) {
+      sh.modal.reset();
+      cx.notify();
+    });
+    apps::apps_view_state().report_target.reset();
+    update([](Store&) {});
+    advance(400ms);
   }
 }
 

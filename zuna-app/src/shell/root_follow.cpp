@@ -25,8 +25,6 @@ uint64_t root_digest(const Shell& sh, const Store& s) {
   if (const auto* c = std::get_if<place::Channel>(&s.place)) d.add(c->community).add(c->channel);
   if (const auto* m = std::get_if<place::Dm>(&s.place)) d.add(m->peer.has_value()).add(m->peer.value_or(""));
   d.add(s.english).add(s.gateway_url).add(verification_banner_due(s));
-  d.add(s.communities.size());
-  for (const auto& c : s.communities) d.add(c.id);
   d.add(s.view_request.has_value());
   if (s.view_request) d.add(s.view_request->kind).add(s.view_request->id);
   d.add(s.apps.bring_tab_request).add(s.pet_prompt_shown);
