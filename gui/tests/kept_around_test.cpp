@@ -375,7 +375,12 @@ TEST(KeptAround, TheWindowsRootIsKeptAroundItsDirtyNestedViews) {
     if (!c.root_renders) EXPECT_GE(kept.w.window().kept_around_count(), 1u) << c.what;
   }
   // Keys reach the kept root's box (the window's first box, put back by the kept root).
+  // The long label's shrink back builds the root again; the next one-line change keeps it.
+  for (RootScene* s : {&kept, &all}) label("antes")(*s), s->w.draw_if_needed();
+  const int before_key = kept.root.peek().renders;
   for (RootScene* s : {&kept, &all}) label("antes da tecla")(*s), s->w.draw_if_needed();
+  ASSERT_EQ(kept.root.peek().renders, before_key) << "the frame before the key rendered the root";
+  ASSERT_GE(kept.w.window().kept_around_count(), 1u) << "the frame before the key kept no root";
   kept.w.window().dispatch_key_down(KeyDownEvent{*Keystroke::parse("a")});
   EXPECT_EQ(kept.root.peek().keys, 1);
 
