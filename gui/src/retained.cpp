@@ -90,6 +90,7 @@ LayoutId ViewElement::render_afresh(Window& w) {
   // Views nested in the last tree may still be taken over from it this frame.
   if (inner_) w.retired_.push_back(std::move(inner_));
   log_ = KeptLog{};
+  log_.window_root = window_root_;
   log_.parent_id = top.id;
   log_.next_child_before = top.next_child;
   log_.text_style = w.text_style();
@@ -122,7 +123,7 @@ LayoutId ViewElement::render_afresh(Window& w) {
 bool ViewElement::take_over(Window& w, ViewElement& old) {
   const KeptLog& l = old.log_;
   const Window::IdLevel& top = w.id_stack_.back();
-  if (l.uncacheable || !old.inner_ || l.parent_id != top.id || l.next_child_before != top.next_child ||
+  if (l.window_root || l.uncacheable || !old.inner_ || l.parent_id != top.id || l.next_child_before != top.next_child ||
       l.focused != w.focused_ || !(l.text_style == w.text_style()))
     return false;
   App& app = w.app();
@@ -170,6 +171,7 @@ bool ViewElement::take_over(Window& w, ViewElement& old) {
     slot->gid_build = w.build_serial_;
   }
   for (KeptLog* outer : w.logs_) {
+    if (outer->window_root) continue;  // its lists are its own share's
     outer->queries.insert(outer->queries.end(), log_.queries.begin(), log_.queries.end());
     outer->groups.insert(outer->groups.end(), log_.groups.begin(), log_.groups.end());
     outer->frame_ids.insert(outer->frame_ids.end(), log_.frame_ids.begin(), log_.frame_ids.end());
@@ -207,6 +209,7 @@ void ViewElement::prepaint(Window& w, Point o) {
     }
     if (log_.root_div && !w.root_div_) w.root_div_ = log_.root_div;
     for (KeptLog* outer : w.logs_) {
+      if (outer->window_root) continue;  // its lists are its own share's
       outer->states.insert(outer->states.end(), log_.states.begin(), log_.states.end());
       outer->bounds.insert(outer->bounds.end(), log_.bounds.begin(), log_.bounds.end());
     }
@@ -336,6 +339,7 @@ void ViewElement::gather_log() {
     if (!n.view()) continue;
     const KeptLog& c = n.view()->log_;
     reads.insert(c.reads.begin(), c.reads.end());
+    if (l.window_root) continue;
     append(l.queries, c.queries);
     append(l.groups, c.groups);
     append(l.revisions, c.revisions);
@@ -353,7 +357,10 @@ bool ViewElement::around(size_t slot) const {
 bool ViewElement::keep_around(Window& w, ViewElement& old) {
   const KeptLog& l = old.log_;
   const Window::IdLevel& top = w.id_stack_.back();
-  if (l.own_uncacheable || !old.inner_ || l.root_div || l.parent_id != top.id ||
+  // The window's first box may be kept only as the view's own outermost box (the window's root
+  // view): prepaint puts it back before the nested views push theirs.
+  if (l.root_div && l.root_div != dynamic_cast<Div*>(old.inner_.get())) return false;
+  if (l.own_uncacheable || !old.inner_ || l.parent_id != top.id ||
       l.next_child_before != top.next_child ||
       l.focused != w.focused_ || !(l.text_style == w.text_style()) || l.layout_serial + 1 != w.layout_.next_serial())
     return false;
@@ -518,6 +525,7 @@ bool ViewElement::keep_around(Window& w, ViewElement& old) {
   if (w.logs_.empty())
     for (EntityId id : log_.reads) app.record_read(id);
   for (KeptLog* o : w.logs_) {
+    if (o->window_root) continue;  // its lists are its own share's
     append(o->queries, log_.queries);
     append(o->groups, log_.groups);
     append(o->frame_ids, log_.frame_ids);
@@ -541,6 +549,7 @@ void ViewElement::prepaint_around(Window& w, Point o) {
   const size_t total = prev_hit_last_ - prev_hit_first_;
   log_.hit_first = w.hits_.size();
   log_.div_depth = w.div_stack_.size();
+  if (log_.root_div && !w.root_div_) w.root_div_ = log_.root_div;
   auto copy = [&](size_t from, size_t to) {
     for (size_t i = prev_hit_first_ + from; i < prev_hit_first_ + to; ++i) {
       w.note_sensitive(w.prev_hits_[i]);
@@ -588,6 +597,7 @@ void ViewElement::prepaint_around(Window& w, Point o) {
   log_.hit_last = w.hits_.size();
   gather_log();
   for (KeptLog* outer : w.logs_) {
+    if (outer->window_root) continue;  // its lists are its own share's
     append(outer->states, log_.states);
     append(outer->bounds, log_.bounds);
   }
@@ -698,7 +708,8 @@ void Window::note_uncacheable() {
 }
 
 void Window::note_revision(const std::shared_ptr<const uint64_t>& rev) {
-  for (detail::KeptLog* l : logs_) l->revisions.emplace_back(rev, *rev);
+  for (detail::KeptLog* l : logs_)
+    if (!l->window_root) l->revisions.emplace_back(rev, *rev);
   if (!logs_.empty()) logs_.back()->own.revisions.emplace_back(rev, *rev);
 }
 
@@ -708,27 +719,32 @@ void Window::scroll_state_changed(uint64_t frame_id) {
 }
 
 void Window::note_query(uint64_t frame_id, bool active, bool value) {
-  for (detail::KeptLog* l : logs_) l->queries.push_back({frame_id, active, value});
+  for (detail::KeptLog* l : logs_)
+    if (!l->window_root) l->queries.push_back({frame_id, active, value});
   if (!logs_.empty()) logs_.back()->own.queries.push_back({frame_id, active, value});
 }
 
 void Window::note_group(const std::string& g, bool active, bool value) {
-  for (detail::KeptLog* l : logs_) l->groups.push_back({g, active, value});
+  for (detail::KeptLog* l : logs_)
+    if (!l->window_root) l->groups.push_back({g, active, value});
   if (!logs_.empty()) logs_.back()->own.groups.push_back({g, active, value});
 }
 
 void Window::note_state(uint64_t frame_id) {
-  for (detail::KeptLog* l : logs_) l->states.push_back(frame_id);
+  for (detail::KeptLog* l : logs_)
+    if (!l->window_root) l->states.push_back(frame_id);
   if (!logs_.empty()) logs_.back()->own.states.push_back(frame_id);
 }
 
 void Window::note_bounds(detail::IdSlot* slot, Bounds b) {
-  for (detail::KeptLog* l : logs_) l->bounds.push_back({slot, b});
+  for (detail::KeptLog* l : logs_)
+    if (!l->window_root) l->bounds.push_back({slot, b});
   if (!logs_.empty()) logs_.back()->own.bounds.push_back({slot, b});
 }
 
 void Window::note_frame_id(detail::IdSlot* slot, uint64_t gid) {
-  for (detail::KeptLog* l : logs_) l->frame_ids.push_back({slot, gid});
+  for (detail::KeptLog* l : logs_)
+    if (!l->window_root) l->frame_ids.push_back({slot, gid});
   if (!logs_.empty()) logs_.back()->own.frame_ids.push_back({slot, gid});
 }
 

@@ -38,7 +38,10 @@
 //   in tree order, or the view renders. The kept view's log is put together again from its own
 //   share and its nested views' logs. When a kept box came out anywhere other than where it was
 //   (a nested view grew, say), the frame is built again with nothing kept, as for a kept view.
-//   A view holding the window's first box is not kept around a nested one.
+//   A view holding the window's first box is kept around a nested one only when that box is
+//   its own outermost (the window's root view): it puts the box back before its nested views
+//   prepaint. The window renders its root through this element too, so a root whose own share
+//   is clean is kept as a nested view is.
 // - What cannot be checked is noted for every view around it (`uncacheable`: none of them is
 //   taken over whole next frame) and for the view it happened in (`own_uncacheable`). A nested
 //   view that cannot be kept (a card asking for frames while it zooms) is one of the dirty
@@ -106,6 +109,10 @@ struct KeptLog {
   Div* root_div = nullptr;  // when the view holds the window's first box
   bool uncacheable = false;
   bool own_uncacheable = false;  // the view itself, not only a nested view, asked for it
+  // The window's root view: never taken over whole (a frame the window builds has something
+  // dirty inside it), so the lists above hold its own share alone, its reads excepted; its
+  // nested views keep theirs.
+  bool window_root = false;
   // Its paint-only motions, nested views' included, in paint order (paint_motion.hpp).
   std::vector<Motion> motions;
   // The view's own share of the lists above (theirs is its nested views').
@@ -186,6 +193,7 @@ class ViewElement final : public Element {
   size_t prev_hit_first_ = 0, prev_hit_last_ = 0, prev_prim_first_ = 0, prev_prim_last_ = 0;
   size_t focus_sets_ = 0, div_depth_ = 0;
   bool had_root_div_ = false;
+  bool window_root_ = false;  // set by the window for its root
   friend class gui::Window;
 };
 

@@ -27,6 +27,7 @@
 #include "gui/src/damage_splice.hpp"
 #include "gui/src/gl_renderer.hpp"
 #include "gui/src/menu_bar.hpp"
+#include "gui/src/frame_hooks.hpp"
 #include "gui/src/paint_motion.hpp"
 #include "gui/src/paint_pacing.hpp"
 #include "gui/src/renderer.hpp"
@@ -55,6 +56,10 @@ struct Pacing {
   bool wheel_rest_pass = false;  // the pass that ends the hold is dispatching its events
   Instant wheel_last{};
   Task wheel_timer;
+  // `draw()` renders the root whatever notified, as it did before the root could be kept: its
+  // callers change what the root shows without a notify (tests, a screenshot).
+  bool render_root = false;
+  FrameHooks hooks;  // frame_hooks.hpp
 };
 
 // Per shown raster window: whether its frames are drawn straight into the backing store's
@@ -88,6 +93,9 @@ using detail::Pacing;
 using Direct = detail::DirectPaint;
 
 Pacing& pacing(const Window* w) { return pacing_of(*w); }
+
+// The id level the window's tree starts from: the root view is the one built under it.
+constexpr uint64_t kRootIdLevel = 0x1234567ULL;
 Direct& direct(const Window* w) { return direct_of(*w); }
 
 // Device size of the last rasterised frame, wherever it is held.
@@ -1146,6 +1154,7 @@ void Window::build_frame() {
   app_.batch([&](App& a) {
     // A kept view that came out elsewhere: the frame is built again without keeping any, and
     // what the first build queued for the frame's end is dropped (the second queues it again).
+    if (const auto& start = pacing(this).hooks.start) start(*this, a);
     const size_t queued = next_frame_.size();
     if (!build_tree(a, vp, keep)) {
       next_frame_.resize(queued);
@@ -1190,6 +1199,7 @@ void Window::build_frame() {
       tooltip_tree_->paint(*this);
       std::swap(layout_, tooltip_layout_);
     }
+    if (const auto& end = pacing(this).hooks.end) end(*this, a);
   });
   previous_tree_ = {};
   kept_prev_.clear();
@@ -1279,7 +1289,7 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
   focus_path_.clear();
   root_div_ = nullptr;
   layout_.clear();
-  id_stack_.assign(1, {0x1234567ULL, 0});
+  id_stack_.assign(1, {kRootIdLevel, 0});
   text_styles_.assign(1, TextStyle{});
   clips_.clear();
   tree_ = {};
@@ -1288,11 +1298,18 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
   motions.inert.clear();
   std::unordered_set<EntityId> reads;
   auto* old = a.swap_read_tracker(&reads);
+  // The root is a view element like any nested view: kept whole, or kept around its dirty
+  // nested views, when its own share is clean. It renders inside its layout request.
   if (root_) {
     reads.insert(root_.entity_id());
-    tree_ = root_.render(*this, a);
+    if (pacing(this).render_root)
+      for (auto& [key, v] : kept_prev_)
+        if (v && v->log_.parent_id == kRootIdLevel && v->view_.entity_id() == root_.entity_id()) v = nullptr;
+    tree_ = AnyElement(root_);
+    static_cast<detail::ViewElement*>(tree_.get())->window_root_ = true;
+  } else {
+    tree_ = Div();
   }
-  if (!tree_) tree_ = Div();
   tree_ = detail::menu_bar_layer(*this, std::move(tree_));
   motions.marking_inert = true;
   LayoutId root = tree_->request_layout(*this);
@@ -1489,9 +1506,14 @@ bool Window::scroll_move(ScrollMove& mv) const {
   return false;
 }
 
+void set_frame_hooks(Window& w, FrameHooks hooks) { pacing_of(w).hooks = std::move(hooks); }
+bool has_frame_hooks(const Window& w) { return pacing_of(w).hooks.start || pacing_of(w).hooks.end; }
+
 void Window::draw() {
   dirty_ = true;
+  pacing(this).render_root = true;
   build_frame();
+  pacing(this).render_root = false;
 }
 
 bool Window::draw_if_needed() {

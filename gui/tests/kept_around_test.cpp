@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
@@ -83,6 +84,15 @@ struct Win {
   TestWindow w;
 };
 
+// A window whose root is `top`, keeping views or not, with its first frame drawn.
+template <class T>
+TestWindow open_top(TestApp& t, Size size, const Entity<T>& top, bool caching) {
+  TestWindow w = t.open_window(size, [top](Window&, App&) { return AnyView(top); });
+  w.window().set_view_caching(caching);
+  w.draw();
+  return w;
+}
+
 Win open_win(TestApp& t, bool caching) {
   App& app = t.app();
   auto label = app.new_entity<Label>();
@@ -91,9 +101,7 @@ Win open_win(TestApp& t, bool caching) {
   auto side = app.new_entity<Side>();
   auto pane = app.new_entity<Pane>(Pane{inner, side});
   auto top = app.new_entity<Top>(Top{pane});
-  TestWindow w = t.open_window({320, 240}, [top](Window&, App&) { return AnyView(top); });
-  w.window().set_view_caching(caching);
-  w.draw();
+  TestWindow w = open_top(t, {320, 240}, top, caching);
   return {pane, inner, label, input, side, std::move(w)};
 }
 
@@ -123,8 +131,9 @@ TEST(KeptAround, ANestedViewRendersInPlaceAndTheFrameMatchesRenderingEveryView) 
       {"the hover leaves", [](Win& p) { p.w.move_to(Point{310, 230}); }, false, false, true, true},
       {"the pane's sibling view", [&](Win& p) { p.side.update(app, [](Side& s, Context<Side>& cx) { ++s.n, cx.notify(); }); },
        false, false, false, true},
-      {"the pane itself", [&](Win& p) { p.pane.update(app, [](Pane& s, Context<Pane>& cx) { s.title = "novo", cx.notify(); }); },
-       true, false, false, false},
+      {"the pane itself (the root is kept around it)",
+       [&](Win& p) { p.pane.update(app, [](Pane& s, Context<Pane>& cx) { s.title = "novo", cx.notify(); }); },
+       true, false, false, true},
       {"the label after the pane rendered", set_label("um texto bem mais comprido que quebra a linha de folha"), false, false, true, true},
       {"the label shrinks back to one line", set_label("x"), true, true, true, false},
   };
@@ -236,9 +245,7 @@ SpinScene open_spin_scene(TestApp& t, bool caching) {
   App& app = t.app();
   auto around = app.new_entity<Around>(Around{app.new_entity<Spin>(), app.new_entity<Side>()});
   auto top = app.new_entity<AroundTop>(AroundTop{around});
-  TestWindow w = t.open_window({200, 100}, [top](Window&, App&) { return AnyView(top); });
-  w.window().set_view_caching(caching);
-  w.draw();
+  TestWindow w = open_top(t, {200, 100}, top, caching);
   return {around, std::move(w)};
 }
 
@@ -275,6 +282,128 @@ TEST(KeptAround, ASpinnersPaintFramesLeaveTheViewAroundItKept) {
   }
   EXPECT_GE(s.w.window().paint_frame_count() - paints, 16u);
   EXPECT_EQ(s.around.peek().renders, renders) << "a paint frame of the spinner dropped the view around it";
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A window's root of the shell's shape: a header and a key handler of its own around a nested
+// label, and a sweep in its own share that asks for frames until it has run its course.
+struct Root {
+  Entity<Label> label;
+  std::string header = "topo";
+  int keys = 0;
+  int renders = 0;
+  std::optional<Instant> sweep_from;
+  AnyElement render(Window& w, Context<Root>& cx) {
+    ++renders;
+    float t = 1;
+    if (sweep_from) {
+      t = std::min(1.f, float(std::chrono::duration<double>(cx.app().now() - *sweep_from).count() / 0.2));
+      if (t < 1) w.request_animation_frame();
+    }
+    auto weak = cx.weak_entity();
+    return div()
+        .id("root")
+        .size_full()
+        .bg(rgb(0x101010))
+        .text_color(white())
+        .p(8)
+        .flex_col()
+        .gap(4)
+        .on_key_down([weak](const KeyDownEvent&, Window&, App& app) {
+          weak.update(app, [](Root& r, Context<Root>&) { ++r.keys; });
+        })
+        .child(div().id("header").child(header))
+        .child(div().id("sweep").h(6).w(100.f * t).bg(rgb(0x4080c0)))
+        .child(view(label));
+  }
+};
+
+struct RootScene {
+  Entity<Root> root;
+  Entity<Label> label;
+  TestWindow w;
+};
+
+RootScene open_root_scene(TestApp& t, bool caching) {
+  App& app = t.app();
+  auto label = app.new_entity<Label>();
+  auto root = app.new_entity<Root>(Root{label});
+  TestWindow w = open_top(t, {240, 120}, root, caching);
+  return {root, label, std::move(w)};
+}
+
+// The window's root is kept around a nested view that changed: the nested view renders in
+// place, the root does not, the frame is what rendering every view draws, and keys still reach
+// the root's own box. A change the root reads renders it; a sweep in its own share renders it
+// every frame until the sweep ends, and it is kept again after that.
+TEST(KeptAround, TheWindowsRootIsKeptAroundItsDirtyNestedViews) {
+  TestApp t;
+  App& app = t.app();
+  RootScene kept = open_root_scene(t, true), all = open_root_scene(t, false);
+  auto label = [&](std::string s) {
+    return [&app, s](RootScene& sc) { sc.label.update(app, [&](Label& l, Context<Label>& cx) { l.text = s, cx.notify(); }); };
+  };
+  auto root = [&](std::function<void(Root&, App&)> f) {
+    return [&app, f](RootScene& sc) { sc.root.update(app, [&](Root& r, Context<Root>& cx) { f(r, app), cx.notify(); }); };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(RootScene&)> change;
+    bool root_renders, label_renders;
+  };
+  const Case cases[] = {
+      {"the nested label changes", label("outra"), false, true},
+      {"again", label("mais uma"), false, true},
+      {"the root's own header", root([](Root& r, App&) { r.header = "novo topo"; }), true, false},
+      {"the label after the root rendered", label("de novo"), false, true},
+      {"the label grows a line (built again)", label("um texto bem mais comprido que quebra a linha da folha"), true, true},
+  };
+  for (const Case& c : cases) {
+    const int r = kept.root.peek().renders, l = kept.label.peek().renders;
+    for (RootScene* s : {&kept, &all}) c.change(*s);
+    for (RootScene* s : {&kept, &all}) s->w.draw_if_needed();
+    EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << c.what;
+    EXPECT_EQ(kept.root.peek().renders != r, c.root_renders) << c.what;
+    EXPECT_EQ(kept.label.peek().renders != l, c.label_renders) << c.what;
+    if (!c.root_renders) EXPECT_GE(kept.w.window().kept_around_count(), 1u) << c.what;
+  }
+  // Keys reach the kept root's box (the window's first box, put back by the kept root).
+  // The long label's shrink back builds the root again; the next one-line change keeps it.
+  for (RootScene* s : {&kept, &all}) label("antes")(*s), s->w.draw_if_needed();
+  const int before_key = kept.root.peek().renders;
+  for (RootScene* s : {&kept, &all}) label("antes da tecla")(*s), s->w.draw_if_needed();
+  ASSERT_EQ(kept.root.peek().renders, before_key) << "the frame before the key rendered the root";
+  ASSERT_GE(kept.w.window().kept_around_count(), 1u) << "the frame before the key kept no root";
+  kept.w.window().dispatch_key_down(KeyDownEvent{*Keystroke::parse("a")});
+  EXPECT_EQ(kept.root.peek().keys, 1);
+
+  // The sweep: each frame renders the root, up to the frame that finds it ended.
+  for (RootScene* s : {&kept, &all}) root([](Root& r, App& a) { r.sweep_from = a.now(); })(*s);
+  const uint64_t first_frame = kept.w.window().frame_count();
+  int steps = 0;
+  for (int i = 0; i < 40 && kept.w.window().needs_frame(); ++i, ++steps) {
+    const int r = kept.root.peek().renders;
+    const uint64_t f = kept.w.window().frame_count();
+    t.advance(16ms);  // runs the frame the sweep asked for
+    kept.w.draw_if_needed();
+    all.w.draw();
+    EXPECT_EQ(uint64_t(kept.root.peek().renders - r), kept.w.window().frame_count() - f) << "sweep step " << steps;
+    EXPECT_EQ(differing_pixels(kept.w.window().frame_image(), all.w.window().frame_image()), 0) << "sweep step " << steps;
+  }
+  EXPECT_GE(kept.w.window().frame_count() - first_frame, 12u);
+  EXPECT_FALSE(kept.w.window().needs_frame()) << "the sweep ran to its end";
+  EXPECT_EQ(kept.w.bounds_of("sweep").size.width, 100.f);
+  const int r = kept.root.peek().renders;
+  label("depois")(kept);
+  kept.w.draw_if_needed();
+  EXPECT_EQ(kept.root.peek().renders, r) << "kept again once the sweep ended";
 }
 
 }  // namespace

@@ -153,9 +153,9 @@ TEST(KeptViews, EachChangeDrawsWhatRenderingEveryViewDraws) {
        [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.shift = 30, cx.notify(); }); }, true},
       {"the parent hides it",
        [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.hide = true, cx.notify(); }); }, false},
-      {"a sibling view while it is hidden",  // unpainted, it is not kept for the next frame
+      {"a sibling view while it is hidden",  // the root is kept around the sibling, the panel in it
        [&](Pair& p) { p.counter.update(t.app(), [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); }); },
-       true},
+       false},
       {"the parent shows it again",
        [&](Pair& p) { p.root.update(t.app(), [](Root& r, Context<Root>& cx) { r.hide = false, cx.notify(); }); }, true},
       {"a resize", [&](Pair& p) { p.w.window().set_test_size({360, 200}, 1); }, true},
@@ -187,7 +187,7 @@ TEST(KeptViews, CleanViewsAreNotRenderedAndKeepTheirInput) {
   p.counter.update(app, [](Counter& c, Context<Counter>& cx) { ++c.n, cx.notify(); });
   p.w.draw_if_needed();
   EXPECT_EQ(panel.read(app).renders, opened) << "a sibling's notify";
-  EXPECT_GE(p.w.window().kept_view_count(), 1u);
+  EXPECT_EQ(p.w.window().kept_around_count(), 1u) << "the root, around the sibling";
   // The kept subtree's elements are the live ones: their bounds are recorded and they hover.
   EXPECT_TRUE(p.w.window().element_bounds("pbtn2").has_value());
   p.w.click("pbtn0");
@@ -407,7 +407,7 @@ TEST(KeptViews, AScrollRendersTheViewItMovesAndKeepsTheOthers) {
   auto before = renders();
   for (RowWindow* p : {&kept, &all}) bump(app, p->r(app).counter), p->w.draw_if_needed();
   EXPECT_EQ(renders(), before);
-  EXPECT_GE(kept.w.window().kept_view_count(), 2u);
+  EXPECT_EQ(kept.w.window().kept_around_count(), 1u) << "the root, around the counter";
   EXPECT_EQ(differing_pixels(kept.w.image(), all.w.image()), 0);
 
   struct Case {
@@ -729,7 +729,7 @@ TEST(KeptViews, KeptCardsKeepTheirIdsBoundsAndClicksAsTheHolderChanges) {
         EXPECT_EQ(kept.w.window().scroll_offset(id), all.w.window().scroll_offset(id)) << c.what << ": " << id;
       }
   }
-  EXPECT_EQ(kept.w.window().kept_around_count(), 1u) << "the holder, kept around the two cards";
+  EXPECT_EQ(kept.w.window().kept_around_count(), 2u) << "the holder, kept around the two cards, and the root around it";
   EXPECT_EQ(kept.w.window().scroll_offset("tile-box-7"), (Point{0, 9}));
   for (int i : {0, 7, 13, 23}) kept.w.click("tile-label-" + std::to_string(i));
   EXPECT_EQ(*kept.clicked, (std::vector<int>{0, 7, 13, 23}));
@@ -881,7 +881,7 @@ TEST(KeptViews, AHolderIsKeptAroundTwoTickingCards) {
   light(2, true);
   light(9, true);
   frames(4, {2, 9}, "two cards ticking");
-  EXPECT_EQ(kept.w.window().kept_around_count(), 1u);
+  EXPECT_EQ(kept.w.window().kept_around_count(), 2u) << "the holder and the root around it";
   light(2, false);
   frames(1, {2, 9}, "one stops: its last frame");
   frames(3, {9}, "the other ticks on");

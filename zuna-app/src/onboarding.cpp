@@ -1,6 +1,8 @@
 #include "zuna-app/src/onboarding.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "gui/src/text_input.hpp"
 #include "gui/src/window.hpp"
@@ -15,6 +17,8 @@
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
+#include "zuna-app/src/ui/app_state.hpp"
+#include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
@@ -147,44 +151,98 @@ gui::AnyElement name_step(Shell& shell, const Store& s, gui::Window& w, Cx& cx, 
       .child(ui::stagger_in("ob1-3", 3, std::move(last)));
 }
 
+// The mic test's card: a view of its own that follows what it shows of Core (the meter's lit
+// bars, whether I talk, a blocked microphone, whether I was heard, the language), so a step of
+// the levels renders the card alone and not the root around it.
+int lit_bars(const Core& k) {
+  if (k.media.audio_error) return 0;
+  const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
+  return std::min(24, int(std::ceil(level * 24)));
+}
+
+uint64_t meter_digest(const Core& k) {
+  ui::Digest d;
+  d.add(lit_bars(k)).add(k.media.speaking).add(k.media.audio_error.has_value());
+  d.add(shell::heard_flag()).add(k.store->english);
+  return d.h;
+}
+
+struct MeterView {
+  gui::WeakEntity<Core> core;
+  gui::Subscription follow;
+  uint64_t renders = 0;
+  gui::AnyElement render(gui::Window&, gui::Context<MeterView>&) {
+    ++renders;
+    auto strong = core.upgrade();
+    if (!strong) return gui::div();
+    const Core& k = strong->peek();
+    const bool en = k.store->english;
+    const bool error = k.media.audio_error.has_value();
+    const bool speaking = k.media.speaking;
+    const bool heard = shell::heard_flag();
+    const int lit_count = lit_bars(k);
+    auto meter = gui::div().w(px(120)).h(px(18)).flex_row().items_center().gap(px(2));
+    for (int i = 0; i < 24; ++i) {
+      const bool lit = i < lit_count;
+      auto bar = gui::div().flex_1().rounded(3);
+      if (lit && speaking)
+        bar.h(px(18)).bg(kGreen).shadow(gui::BoxShadow{kGreen.alpha(0.5f), {0, 0}, 8, 0, false});
+      else if (lit)
+        bar.h(px(10)).bg(ui::white_a(0.45f));
+      else
+        bar.h(px(6)).bg(ui::white_a(0.14f));
+      meter.child(std::move(bar));
+    }
+    std::string label =
+        error ? std::string() : heard ? (en ? "We hear you" : "Ouvindo você") : (en ? "Say something" : "Fale alguma coisa");
+    return gui::div()
+        .id("ob-meter")
+        .h(px(56))
+        .mt(px(20))
+        .rounded(8)
+        .px(px(16))
+        .gap(px(12))
+        .flex_row()
+        .items_center()
+        .bg(ui::black_a(0.45f))
+        .border_1()
+        .border_color(error ? kRed.alpha(0.4f) : ui::white_a(0.16f))
+        .child(ui::icon(error ? "mic-off" : "mic", error ? kRed : ui::text_primary, 18))
+        .child(std::move(meter))
+        .child(gui::div().id("ob-heard").text_size(13).text_color(ui::white_a(0.8f)).child(std::move(label)));
+  }
+};
+
+// The app's meter view, made again for another Core (each program's own).
+struct MeterSlot {
+  std::optional<gui::Entity<MeterView>> view;
+  gui::EntityId core = 0;
+};
+
+gui::Entity<MeterView> meter_view(const gui::Entity<Core>& core, gui::App& app) {
+  MeterSlot& slot = ui::app_state<MeterSlot>();
+  if (slot.view && slot.core == core.id()) return *slot.view;
+  auto view = app.new_entity<MeterView>();
+  view.update(app, [&](MeterView& m, gui::Context<MeterView>& cx) {
+    m.core = core.downgrade();
+    // The heard latch follows the levels here: the root no longer renders for a step of them.
+    m.follow = ui::follow_store(cx, core, [](MeterView&, const Core& k) {
+      observe_level(k.media.mic_level, k.media.speaking);
+      return meter_digest(k);
+    });
+  });
+  slot.view = view;
+  slot.core = core.id();
+  return view;
+}
+
 gui::AnyElement voice_step(Shell& shell, const Core& k, Cx& cx, const std::string& name) {
   const Store& s = *k.store;
   const bool en = s.english;
   const auto lang = en ? texts::Lang::en : texts::Lang::pt;
   auto weak = cx.weak_entity();
   const bool error = k.media.audio_error.has_value();
-  const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
-  const bool speaking = k.media.speaking;
-  const bool heard = shell::heard_flag();
-
-  auto meter = gui::div().w(px(120)).h(px(18)).flex_row().items_center().gap(px(2));
-  for (int i = 0; i < 24; ++i) {
-    const bool lit = !error && level * 24 > float(i);
-    auto bar = gui::div().flex_1().rounded(3);
-    if (lit && speaking)
-      bar.h(px(18)).bg(kGreen).shadow(gui::BoxShadow{kGreen.alpha(0.5f), {0, 0}, 8, 0, false});
-    else if (lit)
-      bar.h(px(10)).bg(ui::white_a(0.45f));
-    else
-      bar.h(px(6)).bg(ui::white_a(0.14f));
-    meter.child(std::move(bar));
-  }
-  std::string label = error ? std::string() : heard ? (en ? "We hear you" : "Ouvindo você") : (en ? "Say something" : "Fale alguma coisa");
-  auto card = gui::div()
-                  .id("ob-meter")
-                  .h(px(56))
-                  .mt(px(20))
-                  .rounded(8)
-                  .px(px(16))
-                  .gap(px(12))
-                  .flex_row()
-                  .items_center()
-                  .bg(ui::black_a(0.45f))
-                  .border_1()
-                  .border_color(error ? kRed.alpha(0.4f) : ui::white_a(0.16f))
-                  .child(ui::icon(error ? "mic-off" : "mic", error ? kRed : ui::text_primary, 18))
-                  .child(std::move(meter))
-                  .child(gui::div().id("ob-heard").text_size(13).text_color(ui::white_a(0.8f)).child(std::move(label)));
+  auto card = gui::AnyElement(gui::view(meter_view(shell.core(), cx.app())));
 
   auto go = ui::button("ob-go", ui::ButtonKind::Primary, en ? "Join Tavro Fanu" : "Entrar na Fanu")
                 .h(px(48))
@@ -264,6 +322,11 @@ bool shows(const Shell& shell, const Store& s) {
 std::string trimmed_name(const Shell& shell, const gui::App& app) {
   const auto& in = shell.onboarding_name_input;
   return in ? trim(in.read(app).text()) : std::string();
+}
+
+uint64_t meter_renders() {
+  const MeterSlot& slot = ui::app_state<MeterSlot>();
+  return slot.view ? slot.view->peek().renders : 0;
 }
 
 void observe_level(float level, bool speaking) {

@@ -6,6 +6,7 @@
 // Thread contract: UI thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "gui/src/element.hpp"
@@ -49,5 +50,7 @@ void focus_name_later(gui::Window& w, gui::FocusHandle name_field);
 void jump_to_voice_step(Shell& shell, Store& s);
 // Level clamped to 0..1 above 0.25 while speaking latches the heard flag.
 void observe_level(float level, bool speaking);
+// Renders of the voice step's meter card, a view of its own (tests).
+uint64_t meter_renders();
 
 }  // namespace zuna::onboarding

@@ -45,13 +45,6 @@ void frame_probe(gui::App& app) {
   }).detach();
 }
 
-gui::AnyElement frame_probe_canvas() {
-  return gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                     [](gui::Bounds, int&, gui::Window&, gui::App& app) { frame_probe(app); })
-      .size(gui::px(0))
-      .absolute();
-}
-
 }  // namespace zuna::perf
 
 // ---- the sampler ----

@@ -61,14 +61,12 @@ struct PerfState {
 };
 PerfState& state();
 
-// Set by the main window's root render.
+// Set by the main window's frame start hook (shell.cpp, gui/src/frame_hooks.hpp).
 void mark_frame_start(gui::App& app);
 // The task the probe queues: the time since `mark`, counted while a recording is active.
 void record_frame_time(gui::Instant mark, gui::Instant now);
-// The paint step of the probe canvas: takes the mark and queues the record on the UI thread.
+// The main window's frame end hook: takes the mark and queues the record on the UI thread.
 void frame_probe(gui::App& app);
-// A zero-size canvas whose paint runs the probe.
-gui::AnyElement frame_probe_canvas();
 
 // ---- the sampler ----
 

@@ -264,7 +264,8 @@ gui::AnyElement rail_masks(const Store& s) {
                              }
                              w.pop_layer_clip();
                            });
-  return std::move(masks).absolute().top(px(0)).left(px(0)).size(px(0));
+  // Still: painted from the rail's own boxes, which move only when the rail renders.
+  return std::move(masks).still().absolute().top(px(0)).left(px(0)).size(px(0));
 }
 
 gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
@@ -392,6 +393,7 @@ gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
                   });
                 });
   rail.child(ui::tooltip_owned(std::move(me), card.name));
+  rail.child(rail_masks(s));
   return rail;
 }
 

@@ -24,8 +24,8 @@ namespace zuna::trilho {
 using shell::Cx;
 
 gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx);
-// The corner masks of the community tiles, painted over the rail where its entries lie: a
-// canvas of the root, so the rail itself can be kept from frame to frame.
+// The corner masks of the community tiles, painted over the rail where its entries lie, last in
+// the rail: a still canvas, so the rail and the root around it can be kept from frame to frame.
 gui::AnyElement rail_masks(const Store& s);
 
 // One fixed entry: icon, label, selected look, the lime call dot and the unread badge.

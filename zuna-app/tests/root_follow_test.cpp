@@ -18,12 +18,15 @@
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/modals/settings.hpp"
+#include "zuna-app/src/onboarding.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_follow.hpp"
+#include "zuna-app/src/shell/root_renders.hpp"
 #include "zuna-app/tests/elsewhere_frames.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/store/voice_step.hpp"
+#include "zuna-media/src/audio/engine_shared.hpp"
 
 namespace zuna {
 namespace {
@@ -335,8 +338,9 @@ struct OnboardingRootFollow : RootFollow {
     }
     return n;
   }
-  // On the voice step: my voice through the engine lights the meter and is heard, by the root
-  // watch alone (nothing else of the Store moves).
+  // On the voice step: my voice through the engine lights the meter and is heard. The meter
+  // card is a view of its own: the level's steps render it alone, never the root (nothing
+  // else of the Store moves), and each frame is what a full build draws.
   void expect_the_meter_to_follow_my_voice() {
     settle();
     ASSERT_TRUE(shows("ob-step-2"));
@@ -344,16 +348,28 @@ struct OnboardingRootFollow : RootFollow {
     const int before = lit_bars();
     ASSERT_GE(before, 0) << "no meter";
     EXPECT_TRUE(shows_text("Fale alguma coisa"));
-    const uint64_t moves = regions().root->peek().moves;
+    // The backdrop's settle, a paint-only motion of the root's own share, has run its 24 s:
+    // while it runs the root renders around the meter (its copies would hold the old steps).
+    advance(25s);
+    const uint64_t moves = regions().root->peek().moves, roots = shell::root_renders(),
+                   meters = onboarding::meter_renders(), f0 = frames();
     fake::set_levels(store().engine(), {}, 0.6f, true);
-    for (int i = 0; i < 10 && regions().root->peek().moves == moves; ++i) {
+    for (int i = 0; i < 10 && onboarding::meter_renders() == meters; ++i) {
       app.advance_clock(33ms);
       pump();
       win().draw_if_needed();
     }
-    EXPECT_GT(regions().root->peek().moves, moves) << "the level never woke the root";
+    EXPECT_GT(onboarding::meter_renders(), meters) << "the level never reached the meter";
+    EXPECT_GT(frames(), f0);
+    EXPECT_EQ(regions().root->peek().moves, moves) << "a level step woke the root";
+    EXPECT_EQ(shell::root_renders(), roots) << "a level step rendered the root";
     EXPECT_GT(lit_bars(), before);
     EXPECT_TRUE(shows_text("Ouvindo você"));
+    const QImage kept = main->frame_image();
+    main->set_view_caching(false);
+    main->draw();
+    EXPECT_EQ(kept, main->frame_image()) << "the kept root around the meter drew another frame";
+    main->set_view_caching(true);
   }
 };
 
@@ -367,6 +383,27 @@ TEST_F(OnboardingRootFollow, TheVoiceStepsMeterFollowsMyVoice) {
   ASSERT_EQ(shell().onboarding_step, 2);
   EXPECT_EQ(watchers(), before + 1);
   expect_the_meter_to_follow_my_voice();
+}
+
+// A mic blocked while the voice step shows reaches the step as a step of the media, the same
+// kind as a level's: the step's hint still turns to the blocked one.
+TEST_F(OnboardingRootFollow, AMicBlockedOnTheVoiceStepShowsItsHint) {
+  ASSERT_TRUE(shows("ob-name"));
+  win().click("ob-name");
+  win().type("Ana");
+  advance(100ms);
+  win().click("ob-next");
+  ASSERT_EQ(shell().onboarding_step, 2);
+  settle();
+  advance(25s);
+  ASSERT_FALSE(shows_text("O microfone está bloqueado"));
+  audio::set_audio_error(*store().engine().shared(), "busy");
+  for (int i = 0; i < 5; ++i) {
+    app.advance_clock(33ms);
+    pump();
+    win().draw_if_needed();
+  }
+  EXPECT_TRUE(shows_text("O microfone está bloqueado")) << "the blocked mic left the old hint";
 }
 
 // The earlier app's identity on this computer: "Continue as" takes it over, and the store's

@@ -187,11 +187,13 @@ std::string call_reason_line(const Store& s, const store::FeedRoom& call) {
 }
 
 gui::AnyElement viewport_watch() {
+  // Still: a viewport change drops every kept view, so the watch is prepainted again then.
   return std::move(gui::canvas([](gui::Bounds, gui::Window& w, gui::App&) {
                                  ui::track_viewport_size(w);
                                  return 0;
                                },
-                               [](gui::Bounds, int&, gui::Window&, gui::App&) {}))
+                               [](gui::Bounds, int&, gui::Window&, gui::App&) {})
+                       .still())
       .absolute()
       .size(gui::px(0));
 }

@@ -15,8 +15,8 @@
 // - What moves inside a region moves by paint-only motions (the title bar's connecting dot and
 //   reconnecting pill fade by `gui::pulse`, the ringing card's ring is a `ui::motion_canvas`):
 //   their steps are paint frames that repaint their pixels, and the region stays kept.
-// - The rail's corner masks are painted by the root over the rail (`trilho::rail_masks`), so the
-//   rail holds no canvas.
+// - The rail's corner masks are painted last in the rail by a still canvas (`trilho::rail_masks`),
+//   from the boxes the rail laid out: they move only when the rail renders.
 // - The call card and the toast are two regions: a toast arriving or leaving renders the toast
 //   alone. The toast's digest takes whether a call rings, since it then sits below the card.
 #pragma once

@@ -25,8 +25,6 @@ uint64_t root_digest(const Shell& sh, const Store& s) {
   if (const auto* c = std::get_if<place::Channel>(&s.place)) d.add(c->community).add(c->channel);
   if (const auto* m = std::get_if<place::Dm>(&s.place)) d.add(m->peer.has_value()).add(m->peer.value_or(""));
   d.add(s.english).add(s.gateway_url).add(verification_banner_due(s));
-  d.add(s.communities.size());
-  for (const auto& c : s.communities) d.add(c.id);
   d.add(s.view_request.has_value());
   if (s.view_request) d.add(s.view_request->kind).add(s.view_request->id);
   d.add(s.apps.bring_tab_request).add(s.pet_prompt_shown);
@@ -70,13 +68,9 @@ uint64_t gate_digest(const Shell& sh, const Core& k) {
   d.add(a.form_error.has_value());
   if (a.form_error) d.add(std::string_view(a.form_error->field)).add(std::string_view(a.form_error->code));
   d.add(conta::needs_birth_date(s));
-  // The onboarding's voice step: its meter's lit bars, whether I talk, a blocked microphone and
-  // whether I was heard.
-  if (on_voice_step(sh, s)) {
-    const float level = std::clamp(k.media.mic_level, 0.f, 1.f);
-    d.add(int(std::ceil(level * 24))).add(k.media.speaking).add(k.media.audio_error.has_value());
-    d.add(heard_flag());
-  }
+  // The onboarding's voice step: a blocked microphone (its hint). The meter card follows the
+  // levels, my talking and the heard mark itself (onboarding.cpp).
+  if (on_voice_step(sh, s)) d.add(k.media.audio_error.has_value());
   return d.h;
 }
 
@@ -105,10 +99,11 @@ gui::Entity<RootWatch> RootWatch::create(gui::Entity<Shell> shell, gui::Entity<C
       if (!sh || !k) return;
       ++w.core_notifies;
       gui::App& app = c.app();
-      // A step of the levels alone (up to 30 a second in a call) moves nothing the root shows
-      // but the onboarding's meter.
+      // A step of the levels alone (up to 30 a second in a call) moves nothing the root shows:
+      // the onboarding's meter is a view that follows them itself.
       const bool step = media_step_alone(app, k->id(), w.core_calls_);
       Store& s = *k->peek().store;
+      // A blocked mic arrives as a media step too; on the voice step the digest moves only on it.
       if (step && !on_voice_step(sh->peek(), s)) return;
       if (const auto& take = routes().take_voice_step_request; !step && take && take(s)) {
         sh->update(app, [&](Shell& shell, gui::Context<Shell>& scx) {

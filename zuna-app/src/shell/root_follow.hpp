@@ -14,9 +14,10 @@
 //   status text and latest message) and whether each overlay is open. Behind a gate (the
 //   account screen, the onboarding) it also takes the gate's share (`gate_digest`: the language,
 //   the imported name, the restriction, the session's notice, the sign-in code and its state,
-//   the set-up form's checks, and on the onboarding's voice step the meter's lit bars and the
-//   heard mark), and the root peeks Core there too: a Core change the gate does not show
-//   renders no root.
+//   the set-up form's checks, and on the onboarding's voice step a blocked microphone), and the
+//   root peeks Core there too: a Core change the gate does not show renders no root. The voice
+//   step's meter card is a view of its own following the levels (onboarding.cpp), so a step of
+//   them never wakes the root.
 // - The onboarding's voice step request is a one-shot flag a Store change raises: the watch,
 //   made with the first frame (behind a gate too), takes it after each notify of Core, so it is
 //   acted on even when no frame follows; it is taken nowhere else. Taking it starts the

@@ -1,5 +1,6 @@
 #include "zuna-app/src/shell/shell.hpp"
 
+#include "gui/src/frame_hooks.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/images/cache.hpp"
@@ -17,8 +18,10 @@
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_follow.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
+#include "zuna-app/src/shell/root_renders.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-app/src/trilho.hpp"
+#include "zuna-app/src/ui/app_state.hpp"
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/paint.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -44,12 +47,48 @@ void with_store(Shell& sh, gui::App& app, F f) {
   });
 }
 
+struct RootRenders {
+  uint64_t n = 0;
+};
+
 }  // namespace
+
+uint64_t shell::root_renders() { return ui::app_state<RootRenders>().n; }
 
 void Shell::bind_window_listeners(gui::Window& w, gui::Context<Shell>& cx) {
   if (root.listeners_bound) return;
   root.listeners_bound = true;
   auto weak = cx.weak_entity();
+  // Every frame the window builds, whether the root renders or is kept around its nested views:
+  // the frame-time mark and probe, pictures that left the avatar cache leaving the atlas, the
+  // web views' sweep over the frame's bounds, and the avatar photos this frame's views asked
+  // for, fetched once at its end. The video tiles' frame opens before any view renders and
+  // closes once all have painted, so a kept room page (asked again at the start) or picture in
+  // picture keeps its layers and pictures while the root is kept.
+  gui::set_frame_hooks(
+      w, {.start =
+              [weak](gui::Window& win, gui::App& app) {
+                perf::mark_frame_start(app);
+                if (auto sh = weak.upgrade())
+                  if (const auto& photos = sh->peek().root.avatar_cache.cache) photos->release_retired(win);
+                if (const auto& f = shell::routes().video_begin_frame) f(win, app);
+              },
+          .end =
+              [weak](gui::Window& win, gui::App& app) {
+                if (const auto& f = shell::routes().video_end_frame) f(app);
+                if (const auto& f = shell::routes().webview_sweep) f(win, app);
+                perf::frame_probe(app);
+                win.on_next_frame([weak](gui::Window&, gui::App& a) {
+                  weak.update(a, [](Shell& sh, gui::Context<Shell>& c) {
+                    if (const auto& photos = sh.root.avatar_cache.cache)
+                      shell::serve_avatar_photos(c.app(), sh.core().peek().store->gateway_url, photos,
+                                                 c.weak_entity());
+                  });
+                });
+              }});
+  // This first frame's hooks were looked up before its render.
+  perf::mark_frame_start(cx.app());
+  if (const auto& f = shell::routes().video_begin_frame) f(w, cx.app());
   root.drag_listener = w.on_external_drag([weak](const gui::ExternalDragEvent& e, gui::Window&, gui::App& app) {
     if (e.kind != gui::ExternalDragEvent::Enter && e.kind != gui::ExternalDragEvent::Move) return;
     if (shell::on_files_dragged(e.count)) weak.update(app, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
@@ -126,8 +165,10 @@ gui::AnyElement Shell::page_column(gui::Window&, gui::Context<Shell>& cx, const 
     if (t < 1) layer.rounded_tl(16).backdrop_blur((1 - t) * 14);
     return gui::AnyElement(std::move(layer));
   });
+  // Painted from its bounds alone: the root is kept around its nested views with it.
   auto corner = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                            [](gui::Bounds b, int&, gui::Window& win, gui::App&) { ui::shell_corner_mask(b, win); });
+                            [](gui::Bounds b, int&, gui::Window& win, gui::App&) { ui::shell_corner_mask(b, win); })
+                    .still();
   return gui::div()
       .id("page-column")
       .relative()
@@ -163,25 +204,26 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   // with the gate's share behind a gate (shell/root_follow.hpp), so a change only a kept view
   // could show builds no frame. The other reads are handed on.
   gui::App& app = cx.app();
+  ++ui::app_state<RootRenders>().n;
   auto render_root = [&]() -> gui::AnyElement {
-    // The root's duties around its render: the frame mark, the animation frame, the probe.
-    perf::mark_frame_start(cx.app());
+    // The duties of every built frame are the window's frame hooks (bind_window_listeners),
+    // the video frame's begin and end among them. These stay with the root's render: the
+    // animation clock's frame (its driver renders the root at each tick while a view draws
+    // with it) and what follows only the root's own reads (the listeners, the covered mark,
+    // the placeholders, the account form's prefill).
     ui::begin_animation_frame();
     bind_window_listeners(w, cx);
     const shell::Routes& r = shell::routes();
-
-    if (r.video_begin_frame) r.video_begin_frame(w, app);
 
     // The root watch takes the onboarding's voice step request after each notify of Core, the
     // gates' frames included.
     (void)shell::root_watch(*this, cx);
     const Core& k = core_.read(cx);
     const Store& s = *k.store;
-    // Pictures that left the cache leave the window's atlas; avatar photos views asked for.
+    // The avatar photos' cache, on the Store's clock, as the app's timers are: a failure's pause
+    // ends by both at once.
     auto& photos = root.avatar_cache.cache;
-    // On the Store's clock, as the app's timers are: a failure's pause ends by both at once.
     if (!photos) photos = std::make_shared<images::Cache>(s.runtime(), s.clock_handle());
-    photos->release_retired(w);
     // A pending code-share prompt and a what's-new note cover the page as a modal does.
     const bool covered = s.apps.code_share.has_value() || modal.has_value() || switcher_open ||
                          (r.miniapp_overlay_open && r.miniapp_overlay_open(app)) ||
@@ -194,13 +236,7 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     gui::Div body = root_element(cx);
     auto finish = [&](gui::Div b) {
       ui::end_animation_frame(cx);
-      auto sweep_hook = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
-                                    [](gui::Bounds, int&, gui::Window& win, gui::App& a) {
-                                      if (const auto& f = shell::routes().webview_sweep) f(win, a);
-                                    });
-      b.child(std::move(sweep_hook).absolute().top(px(0)).left(px(0)).size(px(0)));
-      if (const auto& f = shell::routes().video_end_frame) f(app);
-      return gui::AnyElement(std::move(b.child(perf::frame_probe_canvas())));
+      return gui::AnyElement(std::move(b));
     };
 
     // Account gate: a restricted account sees only the account screen.
@@ -236,7 +272,6 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     row.child(page_column(w, cx, s));
     column.child(std::move(row));
     body.child(std::move(column));
-    body.child(trilho::rail_masks(s));
     if (r.overlays)
       for (auto& o : r.overlays(*this, w, cx)) body.child(std::move(o));
     return finish(std::move(body));
@@ -250,14 +285,6 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   for (gui::EntityId id : reads)
     if (id != core_id) app.record_read(id);
   (void)shell::root_watch(*this, cx).read(app);
-  // Pictures the views of this frame asked for are fetched once, at its end: at the next root
-  // render a kept page may never bring, they would wait.
-  w.on_next_frame([weak = cx.weak_entity()](gui::Window&, gui::App& a) {
-    weak.update(a, [](Shell& sh, gui::Context<Shell>& c) {
-      if (const auto& photos = sh.root.avatar_cache.cache)
-        shell::serve_avatar_photos(c.app(), sh.core().peek().store->gateway_url, photos, c.weak_entity());
-    });
-  });
   return out;
 }
 
