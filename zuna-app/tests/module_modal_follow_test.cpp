@@ -1,6 +1,6 @@
 // The wall's and a community's previews, an event's page and form, the creator's dashboard,
 // create-or-join, the projects' list and a project's page, a pet's home, the egg view, the ads,
-// the notice and report dialogs and the code-share prompt, open in the running program: a change
+// the apps' four tabs, the notice and report dialogs and the code-share prompt, open in the running program: a change
 // of the Store none of them shows (a message elsewhere, someone typing there, a presence) renders
 // none of them, and a change of what one shows renders it with the new text on screen.
 #include <gtest/gtest.h>
@@ -19,6 +19,8 @@
 #include "zuna-app/tests/fresh_render.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/apps/state.hpp"
+#include "zuna-core/src/records/apps.hpp"
 #include "zuna-core/src/store/anuncios.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/pet_home.hpp"
@@ -133,6 +135,29 @@ store::Project a_project() {
   return p;
 }
 
+// An app in the directory, one of mine not yet published and a creation published on Tavro.
+records::DirApp a_directory_app() {
+  records::DirApp a;
+  a.id = "ap-mapas";
+  a.nome = "Mapas";
+  a.autor_nome = "Quem mapeia";
+  a.max_participantes = 8;
+  a.versao.id = "v-mapas";
+  return a;
+}
+records::MyApp my_app() {
+  records::MyApp a;
+  a.id = "ma-mapas";
+  a.nome = "Meu mapa";
+  a.descricao = "Um mapa de bolso.";
+  return a;
+}
+void put_sites(Store& s) {
+  s.apps.sites = std::vector<apps::Site>{{"Mapa", "https://mapa.p.tavrofanu.com.br/", true, "b-mapa"}};
+  // The Bring tab lists them for an account, token or not.
+  if (!s.account.account) s.account.account.emplace();
+}
+
 // My own home with an egg hatching in a day.
 store::PetHome an_egg(const Store& s) {
   store::PetHome h;
@@ -241,6 +266,22 @@ TEST_F(ModuleModalFollow, EachRendersOnlyForWhatItShowsOfTheStore) {
          s.ad_campaigns.push_back(c);
        }),
        [] { return std::string("Mapas na praça"); }},
+      {"the apps' directory", &shell::OverlayViews::modal, "dc-ap-mapas",
+       [this] {
+         open_then_put(Modal::Apps{0}, [](Store& s) { s.apps.directory = std::vector<records::DirApp>{a_directory_app()}; });
+       },
+       [this] { close_modal(); }, on_store([](Store& s) { (*s.apps.directory)[0].nome = "Mapas do rio"; }),
+       [] { return std::string("Mapas do rio"); }},
+      {"my apps", &shell::OverlayViews::modal, "mi-ma-mapas",
+       [this] { open_then_put(Modal::Apps{1}, [](Store& s) { s.apps.mine = std::vector<records::MyApp>{my_app()}; }); },
+       [this] { close_modal(); }, on_store([](Store& s) { (*s.apps.mine)[0].nome = "Meu mapa do rio"; }),
+       [] { return std::string("Meu mapa do rio"); }},
+      {"the Bring list", &shell::OverlayViews::modal, "bs-b-mapa",
+       [this] { open_then_put(Modal::Apps{2}, put_sites); }, [this] { close_modal(); },
+       on_store([](Store& s) { (*s.apps.sites)[0].titulo = "Mapa do rio"; }), [] { return std::string("Mapa do rio"); }},
+      {"the highlights", &shell::OverlayViews::modal, "hs-b-mapa",
+       [this] { open_then_put(Modal::Apps{3}, put_sites); }, [this] { close_modal(); },
+       on_store([](Store& s) { (*s.apps.sites)[0].titulo = "Mapa do rio"; }), [] { return std::string("Mapa do rio"); }},
       {"the notice dialog", &shell::OverlayViews::dialog, "notice-dialog",
        on_store(put_notice),
        on_store([](Store& s) { s.frames.mod_notices.clear(); }),
@@ -351,6 +392,49 @@ TEST_F(ModuleModalFollow, EachFollowsTheFieldsItShows) {
            s.sponsored_by_key[kOutside] = a;
          }},
         {"another campaign", [](Store& s) { s.sponsored_by_key[kOutside].campaign = "cp-2"; }}}},
+      {"the apps' directory", &shell::OverlayViews::modal,
+       [this] {
+         open_then_put(Modal::Apps{0}, [](Store& s) {
+           s.apps.directory = std::vector<records::DirApp>{a_directory_app()};
+           s.apps.next_cursor.reset();
+         });
+       },
+       [this] { close_modal(); },
+       {{"more to show", [](Store& s) { s.apps.next_cursor = "c-2"; }},
+        {"an age the app refuses", [](Store& s) {
+           (*s.apps.directory)[0].idade_minima = 18;
+           if (!s.account.account) s.account.account.emplace();
+           s.account.account->age = "13-17";
+         }}}},
+      {"my apps", &shell::OverlayViews::modal,
+       [this] { open_then_put(Modal::Apps{1}, [](Store& s) { s.apps.mine = std::vector<records::MyApp>{my_app()}; }); },
+       [this] { close_modal(); },
+       {{"a draft", [](Store& s) {
+          records::MyVersion v;
+          v.id = "v-1";
+          v.estado = "rascunho";
+          (*s.apps.mine)[0].versoes = {v};
+        }},
+        {"a send on its way", [](Store& s) { s.apps.in_flight.insert("submit:v-1"); }},
+        {"in the directory", [](Store& s) { (*s.apps.mine)[0].versao_publicada_id = "v-1"; }}}},
+      {"the Bring list", &shell::OverlayViews::modal,
+       [this] { open_then_put(Modal::Apps{2}, put_sites); }, [this] { close_modal(); },
+       {{"the load failed", [](Store& s) {
+          s.apps.sites->clear();
+          s.apps.failed_at["sites"] = s.clock().now();
+        }},
+        {"a retry on its way", [](Store& s) { s.apps.in_flight.insert("sites"); }}}},
+      {"the highlights", &shell::OverlayViews::modal,
+       [this] {
+         open_then_put(Modal::Apps{3}, [](Store& s) {
+           put_sites(s);
+           s.apps.mine = std::vector<records::MyApp>{my_app()};
+         });
+       },
+       [this] { close_modal(); },
+       {{"a published app", [](Store& s) { (*s.apps.mine)[0].versao_publicada_id = "v-1"; }},
+        {"under 18", [](Store& s) { s.account.account->minor = !s.account.account->minor; }},
+        {"saving", [](Store& s) { s.apps.in_flight.insert("highlights"); }}}},
       {"the report dialog", &shell::OverlayViews::dialog,
        on_store(put_report),
        on_store([](Store& s) { s.account.report.reset(); }),

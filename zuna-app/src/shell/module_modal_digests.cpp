@@ -4,6 +4,8 @@
 #include <bit>
 #include <set>
 
+#include "zuna-app/src/apps/elements.hpp"
+#include "zuna-app/src/apps/ui_state.hpp"
 #include "zuna-app/src/chat/code_share_dialog.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/core.hpp"
@@ -16,6 +18,8 @@
 #include "zuna-app/src/ui/options.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-base/src/local_day.hpp"
+#include "zuna-core/src/apps/apps.hpp"
+#include "zuna-core/src/apps/state.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/records/notices.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -379,8 +383,92 @@ std::optional<uint64_t> ads_store_digest(const Modal::Ads&, const Core& k) {
   return d.h;
 }
 
+namespace {
+
+// The voice room an app would open in, and whether one runs there already.
+void add_app_room(ui::Digest& d, const Store& s) {
+  const std::optional<std::string> room = s.voice_room();
+  d.add(room.has_value());
+  if (room) d.add(std::string_view(*room)).add(s.apps.room_apps.contains(*room));
+}
+
+// My apps as their cards draw them: the records, the publishing gate, the buttons' requests and
+// the image being uploaded.
+void add_my_apps(ui::Digest& d, const Store& s) {
+  const apps::AppsState& st = s.apps;
+  d.add(st.mine.has_value());
+  if (!st.mine) return;
+  d.add(stamp_of(*st.mine));
+  add_text(d, apps::submit_refusal(st.account, s.english));
+  add_app_room(d, s);
+  for (const records::MyApp& a : *st.mine) {
+    d.add(st.in_flight.contains("start:" + a.id));
+    if (!a.versoes.empty()) d.add(st.in_flight.contains("submit:" + a.versoes.front().id));
+  }
+  d.add(st.pending_image.has_value());
+  if (st.pending_image) d.add(std::string_view(st.pending_image->first)).add(std::string_view(st.pending_image->second));
+}
+
+// The directory's cards (or the search's, which the Shell's last search picks): each app, whether
+// my age allows it and its start on its way.
+void add_directory(ui::Digest& d, const Store& s) {
+  const apps::AppsState& st = s.apps;
+  d.add(st.search_result.has_value());
+  if (st.search_result) d.add(stamp_of(*st.search_result));
+  d.add(st.directory.has_value());
+  if (st.directory) d.add(stamp_of(*st.directory));
+  d.add(st.failed_at.contains("dir")).add(st.in_flight.contains("dir")).add(st.next_cursor.has_value());
+  d.add(std::string_view(apps::age_band(s)));
+  add_app_room(d, s);
+  for (const auto* list : {st.directory ? &*st.directory : nullptr, st.search_result ? &st.search_result->second : nullptr})
+    if (list)
+      for (const records::DirApp& a : *list) d.add(st.in_flight.contains("start:" + a.id));
+}
+
+}  // namespace
+
+std::optional<uint64_t> apps_store_digest(const Modal::Apps& m, const Core& k) {
+  const Store& s = *k.store;
+  const apps::AppsState& st = s.apps;
+  ui::Digest d;
+  d.add(m.tab).add(apps::signed_in(s));
+  switch (m.tab) {
+    case uint8_t(apps::AppsTab::Directory):
+      add_directory(d, s);
+      // My apps that match the search, above the directory.
+      add_my_apps(d, s);
+      return d.h;
+    case uint8_t(apps::AppsTab::Mine):
+      add_my_apps(d, s);
+      return d.h;
+    case uint8_t(apps::AppsTab::Bring):
+      // A chosen creation shows the submission form, which reads the account's publishing
+      // facts, the drafts and the uploads: too wide to list.
+      if (st.bring_ref) return std::nullopt;
+      d.add(s.account_io.token && s.account_io.token->get().has_value()).add(s.account.account.has_value());
+      d.add(st.in_flight.contains("sites")).add(st.failed_at.contains("sites"));
+      d.add(st.sites.has_value());
+      if (st.sites) d.add(stamp_of(*st.sites));
+      return d.h;
+    case uint8_t(apps::AppsTab::Highlights):
+      d.add(s.account.account.has_value() && s.account.account->minor);
+      d.add(st.in_flight.contains("highlights"));
+      d.add(st.sites.has_value());
+      if (st.sites) d.add(stamp_of(*st.sites));
+      // The published apps as the picker lists them.
+      d.add(st.mine.has_value());
+      if (st.mine)
+        for (const records::MyApp& a : *st.mine)
+          if (a.versao_publicada_id) d.add(std::string_view(a.id)).add(std::string_view(a.nome)).add(std::string_view(a.descricao));
+      return d.h;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k, uint64_t changes, StoreDigestMemos* memos) {
   if (const auto* v = m.as<Modal::Ads>()) return ads_store_digest(*v, k);
+  if (const auto* v = m.as<Modal::Apps>()) return apps_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Pets>()) return pets_store_digest(*v, k);
   if (const auto* v = m.as<Modal::PetRescue>()) return pet_rescue_store_digest(*v, k);
   if (const auto* v = m.as<Modal::Projects>()) return projects_store_digest(*v, k);

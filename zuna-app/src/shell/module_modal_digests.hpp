@@ -52,9 +52,11 @@ std::optional<uint64_t> project_store_digest(const Modal::Project& m, const Core
 std::optional<uint64_t> pets_store_digest(const Modal::Pets& m, const Core& k);
 std::optional<uint64_t> pet_rescue_store_digest(const Modal::PetRescue& m, const Core& k);
 std::optional<uint64_t> ads_store_digest(const Modal::Ads& m, const Core& k);
+// The apps modal by its open tab; nullopt for the Bring tab's submission form (its reads are too
+// wide to list).
+std::optional<uint64_t> apps_store_digest(const Modal::Apps& m, const Core& k);
 
-// The kinds above by the open modal's kind; nullopt for the kinds not listed (the apps draw from
-// too many parts of the Store to list).
+// The kinds above by the open modal's kind; nullopt for the kinds not listed.
 std::optional<uint64_t> module_modal_store_digest(const Modal& m, const Core& k, uint64_t changes = 0,
                                                   StoreDigestMemos* memos = nullptr);
 
