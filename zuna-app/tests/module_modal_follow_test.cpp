@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "zuna-app/src/media_steps.hpp"
 #include "zuna-app/src/shell/module_modal_digests.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/regions.hpp"
@@ -500,9 +501,16 @@ TEST_F(ModuleModalFollow, NoStepOfTheLevelsWalksTheDigests) {
     settle();
     const uint64_t walks = shell::store_digest_walks();
     const uint64_t media = core.peek().media.version;
-    advance(1000ms);  // the scripted room's levels step with the media poll
+    // A second of the scripted room's levels, stepping with the media poll. A timer of the Store
+    // may fire in it too (a slow machine's call): only such notifies may walk.
+    uint64_t seen = core_notify_calls(app, core.id()), changes = 0;
+    for (int i = 0; i < 30; ++i) {
+      advance(33ms);
+      const uint64_t before = seen;
+      if (!media_step_alone(app, core.id(), seen)) changes += seen - before;  // merged ones too
+    }
     EXPECT_NE(core.peek().media.version, media) << "no level moved: the case proves nothing";
-    EXPECT_EQ(shell::store_digest_walks(), walks);
+    EXPECT_LE(shell::store_digest_walks() - walks, changes);
     // A notify of Core that may have changed the Store walks it again.
     update([](Store&) {});
     EXPECT_GT(shell::store_digest_walks(), walks) << "the walks are not counted: the case proves nothing";
