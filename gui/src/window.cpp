@@ -1302,7 +1302,9 @@ bool Window::build_tree(App& a, Size vp, bool keep_views) {
   // nested views, when its own share is clean. It renders inside its layout request.
   if (root_) {
     reads.insert(root_.entity_id());
-    if (pacing(this).render_root)
+    // Only a build that keeps views reads the last frame's: after a failed first build, the
+    // entries name elements that build took over and freed.
+    if (keep_views && pacing(this).render_root)
       for (auto& [key, v] : kept_prev_)
         if (v && v->log_.parent_id == kRootIdLevel && v->view_.entity_id() == root_.entity_id()) v = nullptr;
     tree_ = AnyElement(root_);
