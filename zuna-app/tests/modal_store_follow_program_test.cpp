@@ -126,6 +126,23 @@ struct ModalStoreFollow : test::ProgramFixture {
     }
   }
 
+  // What a page's first renders started (its pictures' decodes, on a slow machine still under
+  // way) lands first: those renders are the page's own, not the unrelated changes'.
+  void settle_modal() {
+    uint64_t last = modal_renders();
+    auto still_since = std::chrono::steady_clock::now();
+    wait_until(
+        [&] {
+          win().draw_if_needed();
+          if (modal_renders() != last) {
+            last = modal_renders();
+            still_since = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - still_since > std::chrono::milliseconds(300);
+        },
+        std::chrono::seconds(5));
+  }
+
   // A change of the Store shown on a page or tab (`where`), as the server (or its writer) makes it.
   struct StoreCase {
     const char* what;
@@ -145,6 +162,7 @@ struct ModalStoreFollow : test::ProgramFixture {
         show(c.where);
         where = c.where;
         if (::testing::Test::HasFatalFailure()) return;
+        settle_modal();
         expect_unrelated_renders_none();
       }
       const uint64_t before = modal_renders();
