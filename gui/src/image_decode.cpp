@@ -8,6 +8,7 @@
 #include <cctype>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 namespace gui {
 namespace {
@@ -18,20 +19,29 @@ bool within(QSize s, const DecodeLimits& l) {
          int64_t{s.width()} * s.height() <= max_pixels;
 }
 
-bool format_allowed(const QByteArray& format, DecodeFormats formats) {
-  static const QByteArray kWeb[] = {"png", "jpeg", "jpg", "gif", "webp"};
-  static const QByteArray kLocal[] = {"tiff", "tif", "bmp", "tga", "exr"};
-  const QByteArray f = format.toLower();
-  for (const auto& w : kWeb)
-    if (f == w) return true;
-  if (formats == DecodeFormats::local)
-    for (const auto& w : kLocal)
-      if (f == w) return true;
-  return false;
+// The decoder the first bytes name. Pictures from other people: PNG, JPEG, GIF and WebP; files
+// the user picked also TIFF, BMP and OpenEXR. Nothing else is named, so no other installed
+// plug-in is asked about the bytes.
+const char* format_from_magic(std::span<const uint8_t> b, DecodeFormats formats) {
+  auto starts = [&](std::initializer_list<uint8_t> m) {
+    return b.size() >= m.size() && std::equal(m.begin(), m.end(), b.begin());
+  };
+  auto text_at = [&](size_t at, std::string_view t) {
+    return b.size() >= at + t.size() && std::equal(t.begin(), t.end(), b.begin() + std::ptrdiff_t(at));
+  };
+  if (starts({0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a})) return "png";
+  if (starts({0xff, 0xd8, 0xff})) return "jpeg";
+  if (text_at(0, "GIF87a") || text_at(0, "GIF89a")) return "gif";
+  if (text_at(0, "RIFF") && text_at(8, "WEBP")) return "webp";
+  if (formats != DecodeFormats::local) return nullptr;
+  if (starts({'I', 'I', 0x2a, 0x00}) || starts({'M', 'M', 0x00, 0x2a})) return "tiff";
+  if (text_at(0, "BM")) return "bmp";
+  if (starts({0x76, 0x2f, 0x31, 0x01})) return "exr";
+  return nullptr;
 }
 
 std::optional<QImage> read_with(QImageReader& reader, const DecodeLimits& l) {
-  if (!reader.canRead() || !format_allowed(reader.format(), l.formats)) return std::nullopt;
+  if (!reader.canRead()) return std::nullopt;
   const QSize size = reader.size();
   if (size.isValid() && !within(size, l)) return std::nullopt;
   QImage img = reader.read();
@@ -43,24 +53,21 @@ std::optional<QImage> read_with(QImageReader& reader, const DecodeLimits& l) {
 
 std::optional<QImage> decode_image(std::span<const uint8_t> bytes, DecodeLimits limits, std::string_view extension) {
   if (bytes.empty()) return std::nullopt;
+  const char* format = format_from_magic(bytes, limits.formats);
+  // TGA has no signature: a file the user picked and named so is the one way to it.
+  if (!format && limits.formats == DecodeFormats::local && extension.size() == 3 &&
+      std::ranges::equal(extension, std::string_view("tga"),
+                         [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+    format = "tga";
+  if (!format) return std::nullopt;
   // Process-wide in Qt; every decode in this program asks for the same cap.
   QImageReader::setAllocationLimit(limits.alloc_mib);
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-  {
-    QBuffer buf(&data);
-    buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf);
-    reader.setDecideFormatFromContent(true);
-    // A weak signature (WBMP, TGA) can claim bytes it then fails on: the name gets its turn.
-    if (auto img = read_with(reader, limits)) return img;
-  }
-  if (extension.empty()) return std::nullopt;
-  std::string ext(extension);
-  std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (!format_allowed(QByteArray::fromStdString(ext), limits.formats)) return std::nullopt;
   QBuffer buf(&data);
   buf.open(QIODevice::ReadOnly);
-  QImageReader reader(&buf, QByteArray::fromStdString(ext));
+  QImageReader reader(&buf, format);
+  // Left on, a decoder that refuses the bytes would hand them to every other plug-in in turn.
+  reader.setAutoDetectImageFormat(false);
   return read_with(reader, limits);
 }
 

@@ -5,13 +5,13 @@
 // - The side limit and the pixel count are read from the header before any decoding, so a
 //   picture that is small in its own format (one bit a pixel) but huge once converted is never
 //   decoded. The decoder's own allocations are capped at 256 MiB (Qt's reader limit).
-// - The format comes from the content; when the content is not recognised, or the decoder
-//   it picked fails, the extension hint is tried
-//   (a file whose name says what it is but whose magic is unusual).
+// - The format comes from the bytes' signature, checked here, never from Qt's sniffing (which
+//   asks every installed plug-in in turn). The reader is given that one format with format
+//   detection off, so another plug-in (SVG, MNG, ICNS, ...) never sees outside bytes, not even
+//   when the named decoder refuses them. Bytes with no signature of `DecodeLimits::formats`
+//   are not a picture. TGA, which has no signature, is read only from a picked file whose
+//   name says so (the extension hint).
 // - The picture keeps its decoded format: callers convert once to what they need.
-// - Only the decoders `DecodeLimits::formats` names see the bytes: the format is read from the
-//   content (or named by the hint) and checked before any decoding, so another installed
-//   plug-in (SVG, MNG, ICNS, ...) never parses outside bytes.
 #pragma once
 
 #include <QImage>
@@ -41,7 +41,7 @@ inline constexpr DecodeLimits kEmojiDecodeLimits{8000, 256};
 inline constexpr DecodeLimits kPickedFileLimits{12000, 256, DecodeFormats::local};
 
 // Nothing when the bytes are not a picture, the decoder fails, or a limit is passed.
-// `extension` (without the dot, any case) is used only when the content is not recognised.
+// `extension` (without the dot, any case) matters only for TGA among the picked-file formats.
 std::optional<QImage> decode_image(std::span<const uint8_t> bytes, DecodeLimits limits = {},
                                    std::string_view extension = {});
 // The file's bytes (at most the allocation limit of them) through decode_image, with the file's

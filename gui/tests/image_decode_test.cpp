@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
+#include <QPluginLoader>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
 
@@ -124,6 +127,59 @@ TEST(ImageDecode, OutsideBytesReachOnlyTheWebFormats) {
   // A name hint cannot open another decoder either.
   EXPECT_FALSE(decode_image(svg_bytes, {}, "svg"));
   EXPECT_FALSE(decode_image(encoded(rgb, "BMP"), {}, "bmp"));
+}
+
+// The first bytes name the one decoder that sees them. A plug-in installed beside the others
+// counts what it is asked about: no outside bytes, picture or not, reach it.
+TEST(ImageDecode, NoOtherPlugInSeesTheBytes) {
+  TestApp t;  // Qt looks again for plug-ins on a new library path only with an application
+  const QString file = QStringLiteral(ZUNA_PICTURE_SPY);
+  QPluginLoader loader(file);
+  QObject* spy = loader.instance();
+  ASSERT_NE(spy, nullptr) << loader.errorString().toStdString();
+  QCoreApplication::addLibraryPath(QString::fromStdString(std::filesystem::path(file.toStdString()).parent_path().parent_path().string()));
+  ASSERT_TRUE(QImageReader::supportedImageFormats().contains("zunaspy"));
+  const auto seen = [&] { return spy->property("seen").toInt(); };
+  // The spy is where content sniffing would ask.
+  {
+    const QByteArray unknown("not a picture at all");
+    QBuffer buf;
+    buf.setData(unknown);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader sniffing(&buf);
+    sniffing.setDecideFormatFromContent(true);
+    const int before = seen();
+    (void)sniffing.canRead();
+    ASSERT_GT(seen(), before);
+  }
+
+  QImage rgb(5, 4, QImage::Format_RGB32);
+  rgb.fill(Qt::blue);
+  const std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' width='5' height='4'><rect width='5' height='4'/></svg>";
+  std::vector<uint8_t> broken_png = encoded(rgb, "PNG");
+  broken_png.resize(20);  // the signature, then a cut header: the PNG decoder refuses it
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    DecodeLimits limits;
+    bool decodes;
+  };
+  std::vector<Case> cases = {
+      {"png", encoded(rgb, "PNG"), {}, true},
+      {"jpeg", encoded(rgb, "JPEG"), {}, true},
+      {"gif-like", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, {}, false},
+      {"cut png", broken_png, {}, false},
+      {"svg", std::vector<uint8_t>(svg.begin(), svg.end()), {}, false},
+      {"bmp (picked)", encoded(rgb, "BMP"), kPickedFileLimits, true},
+      {"text (picked)", {'h', 'e', 'l', 'l', 'o', '!', '!', '!'}, kPickedFileLimits, false},
+  };
+  if (QImageWriter::supportedImageFormats().contains("webp")) cases.push_back({"webp", encoded(rgb, "WEBP"), {}, true});
+  for (const auto& c : cases) {
+    const int before = seen();
+    EXPECT_EQ(decode_image(c.bytes, c.limits).has_value(), c.decodes) << c.name;
+    EXPECT_EQ(seen(), before) << c.name;
+  }
 }
 
 TEST(ImageDecode, ReleasingAPictureDropsTheRenderersScaledCopies) {

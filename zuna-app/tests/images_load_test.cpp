@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QBuffer>
@@ -18,6 +20,7 @@
 #include "zuna-app/src/images/urls.hpp"
 #include "zuna-base/src/net/address_scope.hpp"
 #include "zuna-base/src/runtime.hpp"
+#include "zuna-base/tests/env_var.hpp"
 
 namespace zuna::images {
 namespace {
@@ -331,6 +334,77 @@ TEST(LoadTls, NamesThatLeadToThisMachineAreNotFetched) {
     Entry e = load_with(s, "https://" + std::string(host) + ":" + port + "/u/1");
     EXPECT_TRUE(std::holds_alternative<Ready>(e));
   }
+  backend.reset();
+  rt->shutdown(5s);
+  fs::remove_all(dir);
+}
+
+// A proxy on the way would hide where a picture's name leads (the proxy looks it up on its own,
+// from its own network): with one set in the environment, pictures from other hosts still go
+// straight to their host, so the connect check sees the address actually reached. The proxy is
+// a listener that never answers, on an address a pinned name allows; the kernel queues any
+// connection to it for the count.
+TEST(LoadTls, PicturesFromOtherHostsBypassAProxy) {
+  const int proxy = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  ASSERT_GE(proxy, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(0x7f000002);  // 127.0.0.2
+  socklen_t len = sizeof sa;
+  ASSERT_EQ(::bind(proxy, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+  ASSERT_EQ(::listen(proxy, 16), 0);
+  ASSERT_EQ(::getsockname(proxy, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+  const std::string proxy_port = std::to_string(ntohs(sa.sin_port));
+  auto proxied = [&] {
+    size_t n = 0;
+    for (int fd; (fd = ::accept4(proxy, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++n) ::close(fd);
+    return n;
+  };
+  std::vector<std::unique_ptr<test_support::EnvVar>> env;
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+    env.push_back(std::make_unique<test_support::EnvVar>(name, "http://127.0.0.2:" + proxy_port));
+  for (const char* name : {"no_proxy", "NO_PROXY"}) env.push_back(std::make_unique<test_support::EnvVar>(name, std::nullopt));
+
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  auto rt = *Runtime::create({.workers = 1, .blocking_threads = 2, .name = "lt"});
+  fake::Options o;
+  o.tls = true;
+  o.cert_names = {"avatars.githubusercontent.com", host};
+  auto backend = *fake::FakeBackend::start(o);
+  backend->route("GET", "/u/1", {reply(png(40, 30))});
+  const std::string port = std::to_string(backend->port());
+  auto clock = std::make_shared<FakeClock>();
+  const fs::path dir = fs::temp_directory_path() / ("zuna-imgproxy-" + std::to_string(::getpid()));
+  auto load_with = [&](std::vector<std::string> pins, const std::string& u) {
+    tavro::ClientSettings s;
+    s.timeout = 3s;
+    s.extra_root_pem = backend->certificate_pem();
+    s.resolve = std::move(pins);
+    s.resolve.push_back("proxy.invalid:1:127.0.0.2");  // the proxy's address is an allowed one
+    LoadContext cx{rt, make_image_client(rt, &s), clock, dir, "https://tavrofanu.com.br"};
+    return run(*rt, fetch_remote_image(cx, Source::download(u), 0));
+  };
+
+  Entry e = load_with({"avatars.githubusercontent.com:" + port + ":127.0.0.1"},
+                      "https://avatars.githubusercontent.com:" + port + "/u/1");
+  ASSERT_TRUE(std::holds_alternative<Ready>(e));
+  EXPECT_EQ(std::get<Ready>(e).width, 40u);
+  EXPECT_EQ(backend->requests().size(), 1u);
+  EXPECT_EQ(proxied(), 0u);
+
+  // This machine's own name, looked up by the system, stays refused: the proxy is not asked.
+  addrinfo* found = nullptr;
+  const bool host_local = ::getaddrinfo(host, nullptr, nullptr, &found) == 0 && found &&
+                          net::non_public_address(found->ai_addr, found->ai_addrlen);
+  if (found) ::freeaddrinfo(found);
+  if (host_local) {
+    Entry local = load_with({}, "https://" + std::string(host) + ":" + port + "/u/1");
+    EXPECT_TRUE(std::holds_alternative<Failed>(local));
+    EXPECT_EQ(backend->requests().size(), 1u);
+    EXPECT_EQ(proxied(), 0u);
+  }
+  ::close(proxy);
   backend.reset();
   rt->shutdown(5s);
   fs::remove_all(dir);

@@ -302,6 +302,9 @@ RawResponse run_transfer(const ClientSettings& settings, void* share, const RawR
         if (!ec) gate.allowed.push_back(a);
       }
     }
+    // Through a proxy the check would see only the proxy, and the proxy looks the name up on
+    // its own (another answer, another network, its own loopback): these go direct.
+    set(CURLOPT_PROXY, "");
     set(CURLOPT_OPENSOCKETFUNCTION, &open_checked_socket);
     set(CURLOPT_OPENSOCKETDATA, &gate);
     set(CURLOPT_PREREQFUNCTION, &check_reused);

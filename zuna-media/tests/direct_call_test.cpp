@@ -155,6 +155,79 @@ TEST(DirectCallRules, ThePeersCandidatesAreCapped) {
   EXPECT_EQ(ana->link()->pending_candidates.front().address, SocketAddr::v4(10, 0, 0, 1, 20000));
 }
 
+// A peer's description past a few media lines, or a few SSRCs on one line, is refused whole:
+// the call falls back to the forwarding unit rather than keep receive streams for each.
+TEST(DirectCallRules, APeersDescriptionIsBoundedInLinesAndSsrcs) {
+  Calls c;
+  auto offerer = c.make("call:ana|bia", "ana");
+  offerer->handle_signal(signal("hello", "p1"));
+  auto sent = offerer->take_outbox();
+  ASSERT_EQ(kinds(sent), (std::vector<std::string>{"offer"}));
+  const auto offer = rtc::SessionDescription::parse(std::string(sent[0].at("sdp").get_string()));
+  ASSERT_TRUE(offer);
+  ASSERT_EQ(offer->media.size(), 5u);  // four media lines and the data channel
+  // Copies of the camera line, under new mids or its own.
+  auto lines = [](rtc::SessionDescription sd, size_t n, bool new_mids) {
+    const rtc::MediaSection camera = sd.media.at(1);
+    for (size_t i = 0; sd.media.size() < n; ++i) {
+      sd.media.push_back(camera);
+      if (!new_mids) continue;
+      sd.media.back().mid = "x" + std::to_string(i);
+      sd.bundle_groups.at(0).push_back(sd.media.back().mid);
+    }
+    return sd;
+  };
+  // The camera line lists `n` SSRCs, each with the attributes a peer gives them.
+  auto ssrcs = [](rtc::SessionDescription sd, uint32_t n) {
+    auto& list = sd.media.at(1).ssrcs;
+    list.clear();
+    for (uint32_t i = 0; i < n; ++i)
+      for (const char* a : {"cname", "msid"}) list.push_back({5000 + i, a, "peer"});
+    list.push_back({5000, "label", "again"});  // a second look at one SSRC is not another
+    return sd;
+  };
+  struct Case {
+    const char* what;
+    rtc::SessionDescription sd;
+    bool taken;
+  };
+  const Case offers[] = {
+      {"as offered", *offer, true},
+      {"8 lines", lines(*offer, 8, true), true},
+      {"9 lines", lines(*offer, 9, true), false},
+      {"8 SSRCs on a line", ssrcs(*offer, 8), true},
+      {"9 SSRCs on a line", ssrcs(*offer, 9), false},
+  };
+  std::optional<std::string> answer;
+  for (const auto& k : offers) {
+    auto answerer = c.make("call:ana|bia", "bia");
+    answerer->handle_signal(signal("offer", "p1", {{"to", answerer->session_id()}, {"sdp", k.sd.to_string()}}));
+    auto out = answerer->take_outbox();
+    EXPECT_EQ(kinds(out), (std::vector<std::string>{k.taken ? "answer" : "sfu"})) << k.what;
+    EXPECT_EQ(answerer->link() != nullptr, k.taken) << k.what;
+    if (!answer && k.taken) answer = std::string(out.at(0).at("sdp").get_string());
+  }
+  ASSERT_TRUE(answer);
+  const auto parsed = rtc::SessionDescription::parse(*answer);
+  ASSERT_TRUE(parsed);
+  const Case answers[] = {
+      {"8 SSRCs on a line", ssrcs(*parsed, 8), true},
+      {"9 SSRCs on a line", ssrcs(*parsed, 9), false},
+      {"9 lines", lines(*parsed, 9, false), false},
+  };
+  for (const auto& k : answers) {
+    auto call = c.make("call:ana|bia", "ana");
+    call->handle_signal(signal("hello", "p1"));
+    ASSERT_EQ(kinds(call->take_outbox()), (std::vector<std::string>{"offer"}));
+    call->handle_signal(signal("answer", "p1", {{"sdp", k.sd.to_string()}}));
+    EXPECT_EQ(kinds(call->take_outbox()), k.taken ? std::vector<std::string>{} : std::vector<std::string>{"sfu"}) << k.what;
+    ASSERT_EQ(call->link() != nullptr, k.taken) << k.what;
+    if (k.taken) {
+      EXPECT_TRUE(call->link()->remote_applied) << k.what;
+    }
+  }
+}
+
 // Two calls on loopback, their signals passed as JSON text, their sockets read on each pass.
 struct Pair {
   Calls c;

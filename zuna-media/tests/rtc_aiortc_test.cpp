@@ -2,6 +2,7 @@
 // our offer over real UDP on 127.0.0.1, and Opus frames must arrive on both sides. aiortc runs
 // on real time, so this test does too; it is skipped when aiortc is not installed.
 #include "zuna-media/tests/rtc_harness.hpp"
+#include "zuna-media/src/direct/direct.hpp"
 #include "zuna-media/src/rtc/video.hpp"
 
 #include <arpa/inet.h>
@@ -132,7 +133,10 @@ void run_call(bool we_offer) {
   int fd = sock.fd;
   SocketAddr local = sock.addr;
 
-  auto conn = std::move(*Connection::create());
+  // Under the bounds a direct call puts on a peer's description: aiortc's fall within them.
+  ConnectionConfig cfg;
+  cfg.remote_limits = direct::kPeerSdpLimits;
+  auto conn = std::move(*Connection::create(cfg));
   // aiortc names its lines "0", "1", ...: as answerer ours takes the place of its audio line.
   const std::string mid = "0";
   ASSERT_TRUE(conn->add_media({MediaKind::audio, mid, Direction::sendrecv, {}, false}));
@@ -311,6 +315,7 @@ void run_video_call(const std::string& codec) {
   cfg.vp8 = codec == "VP8";
   cfg.h264 = codec == "H264";
   cfg.av1 = false;
+  cfg.remote_limits = direct::kPeerSdpLimits;
   auto conn = std::move(*Connection::create(cfg));
   ASSERT_TRUE(conn->add_media({MediaKind::video, "0", Direction::sendrecv, {}, false}));
   ASSERT_TRUE(conn->add_data_channel({"zuna", 0, true, true}));

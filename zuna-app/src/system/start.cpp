@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "gui/src/image_decode.hpp"
 #include "gui/src/notifications.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/core.hpp"
@@ -98,9 +99,9 @@ void on_notification_activated(gui::App& app, const gui::WeakEntity<Core>& core,
 }
 
 QImage app_icon_image() {
-  QImage img;
-  if (auto f = assets::lookup(kAppIconAsset)) img.loadFromData(f->data.data(), int(f->data.size()), "PNG");
-  return img;
+  if (auto f = assets::lookup(kAppIconAsset))
+    if (auto img = gui::decode_image(f->data)) return *img;
+  return {};
 }
 
 std::pair<std::vector<TrayIcon>, std::vector<TrayIcon>> tray_icon_sets(const QImage& source) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "gui/src/image_decode.hpp"
 #include "zuna-app/src/assets/assets.hpp"
 #include "zuna-app/src/images/prepare.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -57,9 +58,9 @@ std::optional<uint32_t> sampled_average(const QImage& img) {
 std::optional<uint32_t> art_average(std::string_view art) {
   auto file = assets::lookup(ui::art_thumb_path(art));
   if (!file) return std::nullopt;
-  QImage img = QImage::fromData(file->data.data(), int(file->data.size()));
-  if (img.isNull()) return std::nullopt;
-  QImage px = img.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  auto img = gui::decode_image(file->data);
+  if (!img) return std::nullopt;
+  QImage px = img->scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QRgb c = px.pixel(0, 0);
   return uint32_t(qRed(c)) << 16 | uint32_t(qGreen(c)) << 8 | uint32_t(qBlue(c));
 }

@@ -13,7 +13,7 @@ namespace {
 bool v4_non_public(uint32_t a) {
   const uint8_t b0 = uint8_t(a >> 24), b1 = uint8_t(a >> 16);
   return b0 == 0 || b0 == 10 || b0 == 127 || (b0 == 169 && b1 == 254) || (b0 == 172 && (b1 & 0xf0) == 16) ||
-         (b0 == 192 && b1 == 168) || (b0 == 100 && (b1 & 0xc0) == 64);
+         (b0 == 192 && b1 == 168) || (b0 == 100 && (b1 & 0xc0) == 64) || (b0 == 198 && (b1 & 0xfe) == 18);
 }
 
 }  // namespace
@@ -23,7 +23,11 @@ bool non_public_address(const boost::asio::ip::address& a) {
   const auto v6 = a.to_v6();
   if (v6.is_v4_mapped()) return v4_non_public(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_uint());
   const auto b = v6.to_bytes();
-  return v6.is_loopback() || v6.is_unspecified() || v6.is_link_local() || (b[0] & 0xfe) == 0xfc;
+  // A translator's prefix reaches whatever IPv4 address it embeds, from the translator's network.
+  const bool nat64 = b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xff && b[3] == 0x9b &&
+                     (std::all_of(b.begin() + 4, b.begin() + 12, [](uint8_t x) { return x == 0; }) ||
+                      (b[4] == 0x00 && b[5] == 0x01));
+  return v6.is_loopback() || v6.is_unspecified() || v6.is_link_local() || (b[0] & 0xfe) == 0xfc || nat64;
 }
 
 bool non_public_address(const sockaddr* sa, socklen_t len) {

@@ -11,7 +11,8 @@
 namespace zuna::net {
 
 // Loopback, private (10/8, 172.16/12, 192.168/16, fc00::/7), link-local (169.254/16, fe80::/10),
-// shared address space (100.64/10) or unspecified (0/8, ::); IPv4-mapped IPv6 by its IPv4 part.
+// shared address space (100.64/10), benchmarking (198.18/15), NAT64 translation (64:ff9b::/96 and
+// the local-use 64:ff9b:1::/48) or unspecified (0/8, ::); IPv4-mapped IPv6 by its IPv4 part.
 bool non_public_address(const boost::asio::ip::address& a);
 // The same for a socket address; true for a family that is neither IPv4 nor IPv6.
 bool non_public_address(const sockaddr* sa, socklen_t len);

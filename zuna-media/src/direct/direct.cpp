@@ -191,7 +191,9 @@ std::expected<std::unique_ptr<DirectLink>, std::string> DirectLink::open(StunAdd
   auto parsed = SocketAddr::parse_ip(ip.to_string(), ntohs(sa.sin_port));
   if (!parsed) return std::unexpected(std::string("endereço local inválido"));
   link->local_addr = *parsed;
-  auto conn = rtc::Connection::create({});
+  rtc::ConnectionConfig config;
+  config.remote_limits = kPeerSdpLimits;
+  auto conn = rtc::Connection::create(std::move(config));
   if (!conn) return std::unexpected(conn.error());
   link->rtc = std::move(*conn);
   rtc::Candidate host;

@@ -37,6 +37,14 @@ using video::VideoSource;
 // The built-in STUN servers used when the ICE server list names none (deployment settings).
 inline constexpr std::string_view kDefaultStunServers[] = {"stun.l.google.com:19302", "stun.cloudflare.com:3478"};
 
+// What a peer's description may ask of the stack: a peer offers four media lines and the data
+// channel, and lists a stream and its repair stream per layer. A description with more lines,
+// or more SSRCs on one line, is refused and the call stays on the forwarding unit, so a peer
+// cannot make the stack keep receive streams without bound.
+inline constexpr size_t kMaxPeerMediaLines = 8;
+inline constexpr size_t kMaxPeerSsrcsPerLine = 8;
+inline constexpr rtc::SdpLimits kPeerSdpLimits{kMaxPeerMediaLines, kMaxPeerSsrcsPerLine};
+
 // "stun:" URLs of the ICE server list, in order, without the prefix and any "?" query.
 std::vector<std::string> stun_servers(const std::vector<std::string>& urls);
 // ZUNA_DIRECT_CUT: "start" is 0 s, an optional "+" and decimal seconds; anything else none.

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,44 +20,59 @@ namespace zuna::music {
 namespace av {
 
 namespace {
-constexpr const char* kModule = "libzuna-media-av.so";
 
 struct Loaded {
   const Api* api = nullptr;
   std::string error;
 };
 
-// Next to the program first (a program moved with its module), then where this build put it.
+// Only beside the program: a module found anywhere else (a build tree, the working folder) is not
+// known to be this program's.
 Loaded load() {
-  std::vector<std::string> tries;
+  Loaded out;
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) tries.push_back((exe.parent_path() / kModule).string());
-#ifdef ZUNA_MEDIA_AV_MODULE
-  tries.emplace_back(ZUNA_MEDIA_AV_MODULE);
-#endif
-  Loaded out;
-  for (const std::string& path : tries) {
-    if (!std::filesystem::exists(path, ec)) continue;
-    // Never unloaded: packets and readers may outlive any one user.
-    void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!h) {
-      const char* e = ::dlerror();
-      out.error = e ? e : path;
-      continue;
-    }
-    auto entry = reinterpret_cast<const Api* (*)()>(::dlsym(h, "zuna_music_av_api"));
-    const Api* a = entry ? entry() : nullptr;
-    if (a && a->size == sizeof(Api)) {
-      out.api = a;
-      return out;
-    }
-    out.error = path + ": não é deste programa";
+  if (ec) {
+    out.error = std::string(kModuleName) + " não encontrado";
+    return out;
   }
-  if (out.error.empty()) out.error = std::string(kModule) + " não encontrado";
+  if (auto a = open_module(exe.parent_path() / kModuleName)) out.api = *a;
+  else out.error = a.error();
   return out;
 }
+
 }  // namespace
+
+std::expected<const Api*, std::string> open_module(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::unexpected(std::string(kModuleName) + " não encontrado");
+    return std::unexpected(path.string() + ": " + std::strerror(errno));
+  }
+  struct stat st {};
+  const bool judged = ::fstat(fd, &st) == 0;
+  std::string refused;
+  if (!judged || !S_ISREG(st.st_mode)) refused = path.string() + ": não é um arquivo";
+  else if (st.st_uid != ::geteuid() && st.st_uid != 0) refused = path.string() + ": de outro usuário";
+  else if (st.st_mode & (S_IWGRP | S_IWOTH)) refused = path.string() + ": outros podem alterá-lo";
+  if (!refused.empty()) {
+    ::close(fd);
+    return std::unexpected(refused);
+  }
+  // Loaded through the descriptor: the file judged is the one mapped, whatever is renamed over
+  // the path meanwhile. Never unloaded: packets and readers may outlive any one user.
+  const std::string judged_file = "/proc/self/fd/" + std::to_string(fd);
+  void* h = ::dlopen(judged_file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  ::close(fd);
+  if (!h) {
+    const char* e = ::dlerror();
+    return std::unexpected(e ? std::string(e) : path.string());
+  }
+  auto entry = reinterpret_cast<const Api* (*)()>(::dlsym(h, "zuna_music_av_api"));
+  const Api* a = entry ? entry() : nullptr;
+  if (!a || a->size != sizeof(Api)) return std::unexpected(path.string() + ": não é deste programa");
+  return a;
+}
 
 const Api* api(std::string* error) {
   static const Loaded loaded = load();

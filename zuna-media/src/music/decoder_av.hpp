@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,9 +72,14 @@ struct Api {
   void (*reset)(Reader* r);
 };
 
-// The module's table, loaded on the first call; null when the module cannot be loaded, with
-// the reason in `error`.
+// The module's table, loaded on the first call from the running program's own folder (and
+// nowhere else); null when the module cannot be loaded, with the reason in `error`.
 const Api* api(std::string* error = nullptr);
+
+inline constexpr const char* kModuleName = "libzuna-media-av.so";
+// The module at `path`, refused unless the file is this user's or root's and no one else may
+// write it (group or others): whoever can change it runs code in the program.
+std::expected<const Api*, std::string> open_module(const std::filesystem::path& path);
 
 }  // namespace av
 }  // namespace zuna::music

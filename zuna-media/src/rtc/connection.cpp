@@ -313,9 +313,9 @@ void Connection::apply_remote(const SessionDescription& sd) {
     end = end || m.end_of_candidates;
     if (Transceiver* t = find(m.mid)) {
       t->remote_ssrcs.clear();
-      for (const auto& s : m.ssrcs)
-        if (std::find(t->remote_ssrcs.begin(), t->remote_ssrcs.end(), s.ssrc) == t->remote_ssrcs.end())
-          t->remote_ssrcs.push_back(s.ssrc);
+      for (const auto& s : m.ssrcs) t->remote_ssrcs.push_back(s.ssrc);
+      std::ranges::sort(t->remote_ssrcs);
+      t->remote_ssrcs.erase(std::ranges::unique(t->remote_ssrcs).begin(), t->remote_ssrcs.end());
     }
     if (m.rtcp_rsize) rtcp_rsize_ = true;
     if (m.kind == "application" && !m.disabled())
@@ -361,7 +361,7 @@ Connection::SendStream* Connection::send_stream(uint32_t ssrc, Transceiver** own
 std::expected<void, std::string> Connection::accept_answer(std::string_view text) {
   if (closed_ || failed_) return std::unexpected("connection is closed");
   if (!have_local_offer_) return std::unexpected("no offer is waiting for an answer");
-  auto sd = SessionDescription::parse(text);
+  auto sd = SessionDescription::parse(text, config_.remote_limits);
   if (!sd) return std::unexpected("sdp: " + sd.error());
   for (const auto& m : sd->media) {
     Transceiver* t = find(m.mid);
@@ -432,17 +432,18 @@ std::expected<void, std::string> Connection::accept_answer(std::string_view text
 
 std::expected<std::string, std::string> Connection::accept_offer(std::string_view text) {
   if (closed_ || failed_) return std::unexpected("connection is closed");
-  auto sd = SessionDescription::parse(text);
+  auto sd = SessionDescription::parse(text, config_.remote_limits);
   if (!sd) return std::unexpected("sdp: " + sd.error());
-  for (const auto& m : sd->media) {
+  std::map<std::string_view, size_t> line_of;  // mid -> its line
+  for (size_t i = 0; i < sd->media.size(); ++i) {
+    const MediaSection& m = sd->media[i];
     if (m.mid.empty()) return std::unexpected("offer has a media line without a mid");
     if (!parse_kind(m.kind)) return std::unexpected("offer has unknown media kind " + m.kind);
     if (!m.disabled() && m.kind != "application" && !m.rtcp_mux)
       return std::unexpected("offer media " + m.mid + " has no rtcp-mux");
     if (const Transceiver* t = find(m.mid); t && !t->stopped && t->config.kind != *parse_kind(m.kind))
       return std::unexpected("offer changes the kind of mid " + m.mid);
-    if (std::count_if(sd->media.begin(), sd->media.end(), [&](const MediaSection& x) { return x.mid == m.mid; }) > 1)
-      return std::unexpected("offer has mid " + m.mid + " twice");
+    if (!line_of.emplace(m.mid, i).second) return std::unexpected("offer has mid " + m.mid + " twice");
   }
   // As for answers: nothing changes until the whole offer is known to be acceptable.
   if (auto r = check_remote(*sd); !r) return std::unexpected(r.error());
@@ -538,9 +539,8 @@ std::expected<std::string, std::string> Connection::accept_offer(std::string_vie
   // Our order follows the negotiated lines, so a later offer of ours lists them the same way.
   std::stable_sort(transceivers_.begin(), transceivers_.end(), [&](const Transceiver& x, const Transceiver& y) {
     auto pos = [&](const Transceiver& t) {
-      for (size_t i = 0; i < sd->media.size(); ++i)
-        if (sd->media[i].mid == t.config.mid) return i;
-      return sd->media.size();
+      auto it = line_of.find(t.config.mid);
+      return it == line_of.end() ? sd->media.size() : it->second;
     };
     return pos(x) < pos(y);
   });

@@ -71,6 +71,8 @@ struct ConnectionConfig {
   std::chrono::milliseconds stats_interval{1000};
   std::vector<SrtpProfile> srtp_profiles = {SrtpProfile::aead_aes_128_gcm,
                                             SrtpProfile::aes128_cm_sha1_80};
+  // Bounds on the remote descriptions taken; a description past one is refused.
+  SdpLimits remote_limits = {};
 };
 
 enum class KeyframeKind { pli, fir };
@@ -294,7 +296,7 @@ class Connection {
     std::vector<Extmap> extmaps;
     std::vector<std::string> send_rids;
     std::vector<std::string> receive_rids;
-    std::vector<uint32_t> remote_ssrcs;
+    std::vector<uint32_t> remote_ssrcs;  // sorted, each once
     std::vector<SendStream> send;
     std::string msid;
   };

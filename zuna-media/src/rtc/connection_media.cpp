@@ -94,7 +94,7 @@ Connection::RecvStream* Connection::route(Instant now, const RtpHeader& h) {
     if (const auto* e = h.extension(rid_ext_)) rid = std::string(extension_text(*e));
   if (!t)
     for (auto& x : transceivers_)
-      if (std::find(x.remote_ssrcs.begin(), x.remote_ssrcs.end(), h.ssrc) != x.remote_ssrcs.end()) t = &x;
+      if (std::ranges::binary_search(x.remote_ssrcs, h.ssrc)) t = &x;
   if (!t) {
     Transceiver* only = nullptr;
     int count = 0;
@@ -109,7 +109,7 @@ Connection::RecvStream* Connection::route(Instant now, const RtpHeader& h) {
     if (count == 1) t = only;
   }
   if (!t || t->stopped || !receives(t->direction)) return nullptr;
-  bool signalled = std::find(t->remote_ssrcs.begin(), t->remote_ssrcs.end(), h.ssrc) != t->remote_ssrcs.end();
+  bool signalled = std::ranges::binary_search(t->remote_ssrcs, h.ssrc);
   if (!signalled && !admit_stream(now, *t)) {
     log::debug(kLog, "SSRC {} on mid {} refused: too many receive streams", h.ssrc, t->config.mid);
     return nullptr;

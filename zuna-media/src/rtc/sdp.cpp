@@ -1,6 +1,8 @@
 #include "zuna-media/src/rtc/sdp.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <charconv>
 #include <cctype>
 
@@ -344,12 +346,14 @@ std::optional<uint8_t> MediaSection::first_payload_type(std::string_view codec_n
   return std::nullopt;
 }
 
-std::expected<SessionDescription, std::string> SessionDescription::parse(std::string_view text) {
+std::expected<SessionDescription, std::string> SessionDescription::parse(std::string_view text, const SdpLimits& limits) {
   SessionDescription sd;
   MediaSection session_level;  // session attributes that apply to every media section
   std::vector<std::pair<std::string, std::string>> fb_wild;
   MediaSection* cur = nullptr;
   bool saw_version = false;
+  // The current line's distinct SSRCs, kept only while they are bounded.
+  std::vector<uint32_t> line_ssrcs;
   auto finish_media = [&] {
     if (!cur) return;
     for (const auto& [pt, fb] : fb_wild)
@@ -357,12 +361,17 @@ std::expected<SessionDescription, std::string> SessionDescription::parse(std::st
     fb_wild.clear();
     // Formats without rtpmap are static payload types; keep them listed in order. A payload type
     // listed twice is one codec: a copy would carry its feedback lines twice on writing.
+    std::array<int, 256> codec_at;
+    codec_at.fill(-1);
+    for (size_t i = 0; i < cur->codecs.size(); ++i)
+      if (codec_at[cur->codecs[i].payload_type] < 0) codec_at[cur->codecs[i].payload_type] = int(i);
+    std::bitset<256> placed;
     std::vector<Codec> ordered;
     for (const auto& f : cur->formats)
-      if (auto pt = number<uint8_t>(f))
-        if (const Codec* c = cur->codec(*pt);
-            c && std::ranges::none_of(ordered, [&](const Codec& o) { return o.payload_type == *pt; }))
-          ordered.push_back(*c);
+      if (auto pt = number<uint8_t>(f); pt && codec_at[*pt] >= 0 && !placed[*pt]) {
+        placed[*pt] = true;
+        ordered.push_back(cur->codecs[size_t(codec_at[*pt])]);
+      }
     if (cur->kind != "application") cur->codecs = std::move(ordered);
   };
   for (auto raw : split(text, '\n')) {
@@ -389,6 +398,9 @@ std::expected<SessionDescription, std::string> SessionDescription::parse(std::st
       sd.session_name = std::string(value);
     } else if (type == 'm') {
       finish_media();
+      if (sd.media.size() >= limits.media_lines)
+        return std::unexpected(fmt::format("more than {} media lines", limits.media_lines));
+      line_ssrcs.clear();
       auto w = words(value);
       if (w.size() < 3) return std::unexpected("bad m= line: " + std::string(line));
       auto port = number<uint16_t>(split(w[1], '/')[0]);
@@ -410,6 +422,14 @@ std::expected<SessionDescription, std::string> SessionDescription::parse(std::st
     } else if (type == 'a') {
       if (cur) {
         if (auto r = media_attribute(*cur, value, fb_wild); !r) return std::unexpected(r.error());
+        if (limits.ssrcs_per_line != SIZE_MAX && value.starts_with("ssrc:")) {
+          const uint32_t ssrc = cur->ssrcs.back().ssrc;
+          if (std::ranges::find(line_ssrcs, ssrc) == line_ssrcs.end()) {
+            if (line_ssrcs.size() >= limits.ssrcs_per_line)
+              return std::unexpected(fmt::format("more than {} SSRCs on media line {}", limits.ssrcs_per_line, sd.media.size() - 1));
+            line_ssrcs.push_back(ssrc);
+          }
+        }
         continue;
       }
       auto [name, av] = attribute(value);

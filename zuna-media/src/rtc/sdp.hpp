@@ -9,6 +9,7 @@
 
 #include "zuna-media/src/rtc/addr.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
@@ -130,6 +131,13 @@ struct MediaSection {
   std::optional<uint8_t> first_payload_type(std::string_view codec_name) const;
 };
 
+// How much one description may ask the stack to keep. A description past a bound is refused
+// whole. Unbounded unless the caller sets them (the forwarding unit offers a line per track).
+struct SdpLimits {
+  size_t media_lines = SIZE_MAX;
+  size_t ssrcs_per_line = SIZE_MAX;  // distinct SSRCs of a line's a=ssrc lines
+};
+
 struct SessionDescription {
   std::string origin_username = "-";
   uint64_t session_id = 0;
@@ -143,7 +151,7 @@ struct SessionDescription {
   std::vector<std::string> other;  // unmodelled session attribute lines
   std::vector<MediaSection> media;
 
-  static std::expected<SessionDescription, std::string> parse(std::string_view text);
+  static std::expected<SessionDescription, std::string> parse(std::string_view text, const SdpLimits& limits = {});
   std::string to_string() const;
 
   const MediaSection* find(std::string_view mid) const;

@@ -1,0 +1,66 @@
+#include "zuna-base/src/net/address_scope.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace zuna::net {
+namespace {
+
+// Each address by itself and as a socket address, the form libcurl hands to the connect check.
+bool by_socket(const boost::asio::ip::address& a) {
+  if (a.is_v4()) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(a.to_v4().to_uint());
+    return non_public_address(reinterpret_cast<const sockaddr*>(&in), sizeof in);
+  }
+  sockaddr_in6 in{};
+  in.sin6_family = AF_INET6;
+  const auto b = a.to_v6().to_bytes();
+  std::memcpy(&in.sin6_addr, b.data(), b.size());
+  return non_public_address(reinterpret_cast<const sockaddr*>(&in), sizeof in);
+}
+
+TEST(AddressScope, TranslatorsAndBenchmarkingNetworksAreNotPublic) {
+  struct Case {
+    const char* address;
+    bool non_public;
+  };
+  const Case cases[] = {
+      {"198.18.0.1", true},
+      {"198.19.255.254", true},
+      {"198.17.255.255", false},
+      {"198.20.0.0", false},
+      {"::ffff:198.18.3.4", true},
+      // NAT64: whatever IPv4 address is embedded, public or not.
+      {"64:ff9b::7f00:1", true},
+      {"64:ff9b::808:808", true},
+      {"64:ff9b::c0a8:101", true},
+      {"64:ff9b:1::a00:1", true},
+      {"64:ff9b:1:ffff::1", true},
+      // Neighbours of the prefixes stay public.
+      {"64:ff9b:0:0:1::1", false},
+      {"64:ff9b:2::1", false},
+      {"64:ff9a::1", false},
+      {"8.8.8.8", false},
+      {"2606:4700::1111", false},
+      // The rest of the rule as before.
+      {"127.0.0.1", true},
+      {"100.64.0.1", true},
+      {"fd00::1", true},
+      {"::1", true},
+  };
+  for (const auto& c : cases) {
+    const auto a = boost::asio::ip::make_address(c.address);
+    EXPECT_EQ(non_public_address(a), c.non_public) << c.address;
+    EXPECT_EQ(by_socket(a), c.non_public) << c.address << " (socket address)";
+  }
+}
+
+}  // namespace
+}  // namespace zuna::net
