@@ -189,6 +189,55 @@ TEST_F(ComposerTest, EnterAndSecondaryEnterSendShiftEnterDoesNot) {
   EXPECT_EQ(sent_of("typing").size(), 1u);
 }
 
+TEST_F(ComposerTest, SlowModeKeepsTheTextAndShowsTheWaitUntilItEnds) {
+  with([&](Composer& k, auto&) { k.focus_input(win->window(), app); });
+  win->type("primeira");
+  win->press("enter");
+  draw();
+  ASSERT_EQ(sent_of("msg").size(), 1u);
+  const std::string id = store().messages.at(kChan).back().id;
+  // The server refuses it for slow mode: the text comes back and the wait shows.
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(std::string(R"({"t":"msg:denied","reason":"slow","retryAfter":12,"channel":")") +
+                                      kChan + R"(","ref":")" + id + R"("})"));
+  });
+  draw();
+  EXPECT_EQ(text(), "primeira");
+  EXPECT_TRUE(shows("Calma, dá para mandar de novo em 12 s."));
+  // Neither Enter nor the send button sends while it holds; the text stays.
+  win->press("enter");
+  draw();
+  win->click("send");
+  draw();
+  EXPECT_EQ(sent_of("msg").size(), 1u);
+  EXPECT_EQ(text(), "primeira");
+  // The wait counts down on its own.
+  advance(4500ms);
+  draw();
+  EXPECT_TRUE(shows("Calma, dá para mandar de novo em 8 s."));
+  advance(7499ms);
+  draw();
+  EXPECT_TRUE(shows("Calma, dá para mandar de novo em 1 s."));
+  win->press("enter");
+  draw();
+  EXPECT_EQ(sent_of("msg").size(), 1u);
+  // At the deadline it is over: the line goes and Enter sends.
+  advance(1ms);
+  draw();
+  EXPECT_FALSE(has("composer-slow"));
+  win->press("enter");
+  draw();
+  ASSERT_EQ(sent_of("msg").size(), 2u);
+  EXPECT_NE(sent_of("msg")[1].find("primeira"), std::string::npos);
+  EXPECT_EQ(text(), "");
+  // Another channel's slow mode holds nothing here.
+  update([&](Store& s) { s.slow_mode_until["builders/outro"] = s.clock().now() + 30s; });
+  win->type("segunda");
+  win->press("enter");
+  draw();
+  EXPECT_EQ(sent_of("msg").size(), 3u);
+}
+
 TEST_F(ComposerTest, MentionPopPicksWithEnterAndTheSendButtonSendsAnyway) {
   with([&](Composer& k, auto&) { k.focus_input(win->window(), app); });
   win->type("oi @joa");

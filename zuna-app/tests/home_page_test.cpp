@@ -116,6 +116,20 @@ TEST(HomeToday, TheNewFigureSumsCommunityChannelsIn64Bits) {
   EXPECT_EQ(pages::new_figure(d.store()).total, 2ull * UINT32_MAX) << "no 32-bit wrap";
 }
 
+TEST(HomeFeed, AShownAgeChangesAtItsNextUnitAndFarTimesStopAtTheEnds) {
+  constexpr int64_t kMin = 60'000, kNow = 1'700'000'000'000;
+  struct Case {
+    int64_t at, changes;
+  } cases[] = {
+      {kNow - 10'000, kNow + 50'000},              // "now" until a minute old
+      {kNow - 5 * kMin - 1, kNow + kMin - 1},      // minutes
+      {kNow - 3 * 60 * kMin, kNow + 60 * kMin},    // hours
+      {INT64_MAX, INT64_MAX},                      // the server's far future: never
+      {INT64_MIN, INT64_MAX},                      // and its far past
+  };
+  for (const auto& c : cases) EXPECT_EQ(pages::short_ago_changes_at(c.at, kNow), c.changes) << c.at;
+}
+
 TEST(HomeRecent, CutoffPerChannelThreeEachSevenInAllOwnSkipped) {
   Demo d;
   const auto& c = d.store().communities.at(1);

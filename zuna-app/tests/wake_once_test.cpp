@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 
 #include "gui/src/testing.hpp"
 #include "zuna-app/src/ui/wake_once.hpp"
@@ -64,6 +65,24 @@ TEST(MidnightWake, ReadsTheWallClockWhenItFires) {
     both(2h);
     EXPECT_EQ(notified, 1) << "woken again with no new ask";
   }
+}
+
+// A wake at a server's far instant (milliseconds whose nanoseconds overflow) neither fires at
+// once nor is lost before it: it comes after the longest wait, once.
+TEST(WakeOnce, AFarInstantWakesAfterTheLongestWaitOnly) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  auto view = app.new_entity<DayLabel>();
+  int notified = 0;
+  auto sub = app.observe(view, [&](gui::App&) { ++notified; });
+  const auto far = std::chrono::milliseconds(std::numeric_limits<int64_t>::max());
+  view.update(app, [&](DayLabel&, gui::Context<DayLabel>& cx) { wake_once(cx, "far", 1, far); });
+  app.advance_clock(1s);
+  EXPECT_EQ(notified, 0);
+  app.advance_clock(kLongestWake - 2s);
+  EXPECT_EQ(notified, 0);
+  app.advance_clock(2s);
+  EXPECT_EQ(notified, 1);
 }
 
 }  // namespace

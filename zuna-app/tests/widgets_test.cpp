@@ -54,6 +54,11 @@ TEST(Text, DisplayUrlKeepsTheBareHost) {
       {"https://b\u00fccher.de", "b\u00fccher.de"},
       {"https://\u4f8b\u3048.jp", "xn--r8jz45g.jp"},
       {"https://\u4f8b\u3048.\u30c6\u30b9\u30c8", "\u4f8b\u3048.\u30c6\u30b9\u30c8"},
+      // Beside an ACE host nothing past ASCII shows; bytes that are not UTF-8 show escaped.
+      {"https://p\u0430ypal.com:\u03c3/x", "xn--pypal-4ve.com:%CF%83"},
+      {"wapappfanu.com.br\xcf\x83:8\x83" "6", "wapappfanu.com.br%CF%83:8%836"},
+      {"https://www.site\xff.dev/a", "site%FF.dev"},
+      {"https://\xe2\x82.dev", "%E2%82.dev"},
   };
   for (const auto& c : cases) EXPECT_EQ(display_url(c.in), c.out) << c.in;
 }

@@ -1,7 +1,9 @@
 // Fuzz target: arbitrary gateway frames through the dispatcher of a live Store, one frame per
 // line, with the fake clock moved and the timer step run between frames (so the timed rules
 // see whatever state the frames left). The first line with a leading '!' skips the welcome
-// that otherwise makes the store ready first.
+// that otherwise makes the store ready first. A line with a leading '?' is instead the body of
+// the device sign-in's code reply, read as the sign-in reads it and handed to a store that is
+// signing in (the account's timers are not run: each would hold a task past the input).
 //
 // `make fuzz` builds it as a libFuzzer program with the whole store instrumented:
 //   build/fuzz/zuna-core/frames-fuzz -max_total_time=300 WORK_DIR zuna-core/fuzz/frames_corpus
@@ -14,6 +16,8 @@
 #include <string_view>
 
 #include "zuna-base/src/json/text.hpp"
+#include "zuna-core/src/account/rules.hpp"
+#include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 
 using namespace zuna;
@@ -59,6 +63,7 @@ struct Live {
     store->me = Me{"u-me", "Ana", std::nullopt, "lime", std::nullopt, "s", true};
     store->account.session_state = account::SessionState::identity_only;
     store->set_link(std::make_shared<NullPort>());
+    store->account_io.hooks.schedule = [](std::chrono::nanoseconds, account::TimerKind, uint64_t) {};
   }
 };
 
@@ -71,6 +76,15 @@ void feed(Store& s, std::string_view line) {
   auto v = json::parse(line);
   if (!v) return;
   s.handle_event(StoreEvent::Gateway{GatewayEvent{GatewayEvent::Frame{std::move(*v)}}});
+}
+
+void device_code(Store& s, std::string_view body) {
+  auto v = json::parse(body);
+  if (!v) return;
+  s.account.session_state = account::SessionState::signed_out;
+  s.account.signing_in = true;
+  auto result = account::device_code_result(account::Reply{200, std::move(*v)});
+  s.handle_event(StoreEvent::Account{account::AccountEvent(account::ev::DeviceCode{std::move(result)})});
 }
 
 }  // namespace
@@ -87,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view line = in.substr(0, nl);
     in = nl == std::string_view::npos ? std::string_view() : in.substr(nl + 1);
     if (line.starts_with("!")) line.remove_prefix(1);
-    feed(s, line);
+    if (line.starts_with("?"))
+      device_code(s, line.substr(1));
+    else
+      feed(s, line);
     l.clock->advance(std::chrono::milliseconds(1 + (step++ * 7919) % 45'000));
     (void)s.tick();
     (void)s.next_deadline(l.clock->now());

@@ -17,6 +17,7 @@
 
 #include "zuna-base/src/json/text.hpp"
 #include "zuna-base/src/json/write.hpp"
+#include "zuna-base/src/deadline.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/net/streams.hpp"
 #include "zuna-base/src/tls_roots.hpp"
@@ -410,13 +411,13 @@ asio::awaitable<void> run_on_strand(Task t) {
     uint64_t delay = reconnect_delay_ms(attempts, *t.options.random);
     delay = std::max(delay, t.shared->retry_after_ms.exchange(0));
     if (attempts < UINT32_MAX) ++attempts;
-    Instant until = sleeper.now() + std::chrono::milliseconds(delay);
+    Instant until = deadline_after<std::chrono::milliseconds>(sleeper.now(), delay);
     for (;;) {
       if (auto item = t.rx.try_recv()) {
         if (std::holds_alternative<GatewayOutbound::Text>(item->item)) continue;
         uint64_t wait = t.shared->retry_after_ms.exchange(0);
         if (wait > 0) {
-          until = sleeper.now() + std::chrono::milliseconds(wait);
+          until = deadline_after<std::chrono::milliseconds>(sleeper.now(), wait);
           continue;
         }
         attempts = 0;

@@ -136,13 +136,6 @@ TEST(AccountRules, SessionLifetimeAndRefreshDelay) {
   EXPECT_EQ(retry_delay(false), 15s);
 }
 
-TEST(AccountRules, DeadlineNeverWraps) {
-  Instant now{std::chrono::hours(1)};
-  EXPECT_EQ(deadline_after(now, 600), now + 600s);
-  EXPECT_EQ(deadline_after(now, UINT64_MAX), Instant::max());
-  EXPECT_GT(deadline_after(now, uint64_t{1} << 62), now);
-}
-
 TEST(AccountRules, DeviceName) {
   struct Case {
     std::optional<std::string> out;

@@ -159,6 +159,16 @@ TEST_F(AccountHandlers, SignInPollsAtTheIntervalAndSlowsDown) {
   EXPECT_TRUE(h.sounds.empty());
 }
 
+TEST_F(AccountHandlers, AHugePollIntervalWaitsTheLongestAndNeverWraps) {
+  // Past about 9.2e9 s the interval's nanoseconds do not fit; past 2^63 it is negative as signed.
+  for (uint64_t interval : {uint64_t{9'300'000'000}, uint64_t{18'446'744'000'854'585'081u}, UINT64_MAX}) {
+    waiting(interval);
+    EXPECT_EQ(h.last_timer<timer::DeviceTokenPoll>()->delay, std::chrono::nanoseconds::max()) << interval;
+    event(ev::DeviceToken{TokenOutcome::slow_down, s.sign_in_attempt, true});
+    EXPECT_EQ(h.last_timer<timer::DeviceTokenPoll>()->delay, std::chrono::nanoseconds::max()) << interval;
+  }
+}
+
 TEST_F(AccountHandlers, StaleSignInResultsAreDropped) {
   waiting();
   uint64_t first = s.sign_in_attempt;

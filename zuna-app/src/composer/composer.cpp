@@ -18,6 +18,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/builtin.hpp"
@@ -29,6 +30,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/store/uploads.hpp"
 #include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/community.hpp"
 #include "zuna-core/src/texts/search.hpp"
 #include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -61,6 +63,16 @@ struct TypingSent {
 };
 
 std::string community_part(std::string_view key) { return std::string(key.substr(0, key.find('/'))); }
+
+// The whole seconds left of the channel's slow mode (the deadline the server's refusal set),
+// none once it is over.
+std::optional<uint64_t> slow_wait_secs(const Store& s, const std::string& channel) {
+  const auto it = s.slow_mode_until.find(channel);
+  if (it == s.slow_mode_until.end()) return std::nullopt;
+  const Instant now = s.clock().now();
+  if (now >= it->second) return std::nullopt;
+  return uint64_t(std::chrono::ceil<std::chrono::seconds>(it->second - now).count());
+}
 
 // Runs `f(composer, cx, window)` on a click; nothing once the composer is gone.
 template <class F>
@@ -276,6 +288,8 @@ void Composer::submit(gui::Context<Composer>& cx) {
   const std::string text = input.read(app).text();
   if (texts::trim_white_space(text).empty() && attachments.empty()) return;
   if (!store_of(*this, app).me) return;  // no identity: the text would be dropped
+  // Slow mode: the server would refuse it; the text and files stay, and the wait shows.
+  if (slow_wait_secs(store_of(*this, app), channel)) return;
   const size_t split = send_split(text);
   const std::string sent = text.substr(0, split);
   std::string rest = text.substr(split);
@@ -525,6 +539,7 @@ uint64_t Composer::store_digest(const Store& s) const {
     d.add(channel_display_name(s, channel));
   }
   d.add(s.draft_restore && s.draft_restore->first == channel);
+  d.add(slow_wait_secs(s, channel).value_or(0));
   d.add(!channel.empty() && store::ai_allowed_in(channel, {}, s.frames.communities));
   if (reply) d.add(s.user(reply->author).name);
   if (mention) {
@@ -654,7 +669,8 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
   // The focus is the window's (a change of it renders every view): the input's own changes
   // render the input alone.
   const bool focused = input.peek().focus_handle().is_focused(w);
-  const bool can_send = has_text || !attachments.empty();
+  const std::optional<uint64_t> slow_wait = slow_wait_secs(st, channel);
+  const bool can_send = (has_text || !attachments.empty()) && !slow_wait;
   const auto candidates = mention_candidates(app);
   const bool ai = !channel.empty() && store::ai_allowed_in(channel, {}, st.frames.communities);
 
@@ -834,6 +850,17 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
                     })));
     }
     wrap.child(gui::div().absolute().bottom(72).left(28).child(ui::slide_in("mention-pop", 200, std::move(pop), 6)));
+  }
+  if (slow_wait) {
+    // Once a second while it counts down: a notify as the number shown changes.
+    const Instant until = st.slow_mode_until.at(channel);
+    const Instant changes = until - std::chrono::seconds(*slow_wait - 1);
+    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(changes - st.clock().now());
+    ui::wake_once(cx, "composer-slow", changes.time_since_epoch().count(), delay);
+    wrap.child(gui::div().id("composer-slow").flex_row().items_center().gap(6).px(12).text_size(12.5f)
+                   .text_color(ui::text_muted)
+                   .child(ui::icon("timer", ui::text_muted, 13))
+                   .child(texts::slow_mode_wait(*slow_wait, texts::lang_of(en))));
   }
   wrap.child(std::move(row));
   return wrap;

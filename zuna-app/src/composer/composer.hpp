@@ -13,6 +13,9 @@
 // - The typing signal goes through `store::send_typing` with one last-sent time per app, so
 //   every chat and every composer (the page column's, the room chat's) share one interval.
 // - Emoji items are "emoji-" + index over the 24 fixed emojis and "cemoji-" + emoji id.
+// - While the channel's slow mode holds (`Store::slow_mode_until`, set by the server's refusal),
+//   Enter and the send button send nothing: the text and files stay and the seconds left show
+//   above the row, counting down.
 // - Offline, the attach button is dimmed and takes no clicks; paste and drops still attach.
 // - The time-out face adds the date when the end is on another local day.
 #pragma once

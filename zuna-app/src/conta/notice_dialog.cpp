@@ -1,5 +1,8 @@
 #include "zuna-app/src/conta/notice_dialog.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "gui/src/window.hpp"
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
@@ -8,6 +11,7 @@
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-app/src/ui/wake_once.hpp"
+#include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -33,7 +37,9 @@ void clear_input(const Input& in, gui::App& app) {
 
 }  // namespace
 
-int64_t notice_time_ms(int64_t v) { return v < 1'000'000'000'000 ? v * 1000 : v; }
+int64_t notice_time_ms(int64_t v) {
+  return v < 1'000'000'000'000 ? std::max(v, std::numeric_limits<int64_t>::min() / 1000) * 1000 : v;
+}
 
 bool notice_appealable(std::string_view reason, int64_t appeal_until, int64_t now_ms) {
   return reason != "csam" && std::max<int64_t>(now_ms, 0) < notice_time_ms(appeal_until);
@@ -63,7 +69,7 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
     // The dialog is kept between the notifies it reads: at the window's end a notify of the Shell
     // takes its button away (the digest reads whether it is still appealable). Once per end.
     const int64_t end = notice_time_ms(n.appeal_until);
-    ui::wake_once(cx, "notice-review-end", end, std::chrono::milliseconds(end - std::max<int64_t>(now, 0) + 1));
+    ui::wake_once(cx, "notice-review-end", end, std::chrono::milliseconds(add_sat(sub_sat(end, std::max<int64_t>(now, 0)), 1)));
   }
   const std::string review = texts::local_datetime_from_ms(notice_time_ms(n.appeal_until), lang);
   const std::string until = n.until ? texts::local_datetime_from_ms(notice_time_ms(*n.until), lang) : review;

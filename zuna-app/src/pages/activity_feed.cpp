@@ -16,6 +16,8 @@
 #include "zuna-app/src/ui/store_follow.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-app/src/ui/wake_once.hpp"
+#include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/feed.hpp"
 #include "zuna-core/src/texts/times.hpp"
@@ -188,10 +190,13 @@ gui::AnyElement ActivityFeed(const store::FeedActivity& item, int64_t now_ms, co
 int64_t short_ago_changes_at(int64_t at, int64_t now) {
   // The unit the age is shown in steps it: "now" for a minute, then minutes, hours, days.
   constexpr int64_t kMinute = 60'000, kHour = 60 * kMinute, kDay = 24 * kHour;
-  const int64_t age = now - at;
-  if (age < kMinute) return at + kMinute;
+  // A server's time may be any number: the sums stop at the ends, and an age past them changes
+  // never (not at once, again and again).
+  const int64_t age = sub_sat(now, at);
+  if (age < kMinute) return add_sat(at, kMinute);
   const int64_t unit = age < kHour ? kMinute : age < kDay ? kHour : kDay;
-  return at + (age / unit + 1) * unit;
+  const int64_t next = add_sat(add_sat(at, (age / unit) * unit), unit);
+  return next > now ? next : std::numeric_limits<int64_t>::max();
 }
 
 uint64_t activity_feed_digest(const Store& s, int64_t now_ms, int64_t& until) {
@@ -272,7 +277,7 @@ gui::AnyElement ActivityFeedView::render(gui::Window&, gui::Context<ActivityFeed
   if (next == std::numeric_limits<int64_t>::max()) {
     tick_.cancel();
   } else {
-    tick_ = cx.after(std::chrono::milliseconds(next - now_ms),
+    tick_ = cx.after(std::min(std::chrono::milliseconds(sub_sat(next, now_ms)), ui::kLongestWake),
                      [](ActivityFeedView&, gui::Context<ActivityFeedView>& c) { c.notify(); });
   }
   return feed;

@@ -1,6 +1,7 @@
 #include "zuna-app/src/ui/links.hpp"
 
 #include <unicode/uscript.h>
+#include <unicode/utf8.h>
 
 #include <QString>
 #include <QUrl>
@@ -41,15 +42,42 @@ bool mixes_scripts(std::string_view host) {
   return false;
 }
 
-// A look-alike name shows as what it is: its ACE ("xn--") form. A port stays as written.
+bool valid_utf8(std::string_view s) {
+  for (int32_t i = 0, n = int32_t(s.size()); i < n;) {
+    UChar32 c;
+    U8_NEXT(s.data(), i, n, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+// Every byte past ASCII as %XX: what is left of a text that is no name.
+std::string escaped(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (c < 0x80) {
+      out += char(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// A look-alike name shows as what it is: its ACE ("xn--") form, all ASCII, so anything after
+// the colon is escaped too. Bytes that are not UTF-8 name nothing and show escaped.
 std::string shown_host(std::string_view authority) {
+  if (!valid_utf8(authority)) return escaped(authority);
   if (authority.starts_with('[') || !mixes_scripts(authority)) return std::string(authority);
   const size_t colon = authority.rfind(':');
   const std::string_view host = authority.substr(0, colon);
   const std::string_view port = colon == std::string_view::npos ? std::string_view{} : authority.substr(colon);
   const QByteArray ace = QUrl::toAce(QString::fromUtf8(host.data(), qsizetype(host.size())));
   if (ace.isEmpty()) return std::string(authority);
-  return ace.toStdString() + std::string(port);
+  return ace.toStdString() + escaped(port);
 }
 
 bool starts_ci(std::string_view link, std::string_view scheme) {

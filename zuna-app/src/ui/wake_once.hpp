@@ -50,12 +50,18 @@ inline bool newly_asked(std::string_view key, gui::EntityId view, int64_t instan
 }
 }  // namespace detail
 
-// Notifies the view of `cx` after `delay` unless `key` was last asked for this view and
-// `instant` (any number naming the instant: a wall time, a count).
+// The longest wait a view's timer is given. An instant from the server may be any way off, and
+// its milliseconds overflow the timer's clock past about 292 years: past a year the view is
+// woken early, once, and its digest finds nothing moved.
+inline constexpr std::chrono::milliseconds kLongestWake = std::chrono::hours(24 * 365);
+
+// Notifies the view of `cx` after `delay` (at most kLongestWake) unless `key` was last asked for
+// this view and `instant` (any number naming the instant: a wall time, a count).
 template <class T>
 void wake_once(gui::Context<T>& cx, std::string_view key, int64_t instant, std::chrono::milliseconds delay) {
   if (!detail::newly_asked(key, cx.entity_id(), instant)) return;
-  cx.after(std::max(delay, std::chrono::milliseconds(0)), [](T&, gui::Context<T>& later) { later.notify(); }).detach();
+  cx.after(std::clamp(delay, std::chrono::milliseconds(0), kLongestWake),
+           [](T&, gui::Context<T>& later) { later.notify(); }).detach();
 }
 
 // Local midnight of the day after `now_ms`'s, in Unix ms.

@@ -159,6 +159,25 @@ void add_chat_shots(ShotList& list) {
                     paths::enter(d, kFootball);
                     paths::click(d, "wc-go");
                   }}, in_channel(kFootballFirst, "composer-timeout")));
+  // A message the server refuses for the channel's slow mode: the text comes back, the wait
+  // shows under it, and a second Enter keeps the text.
+  list.push_back(path_shot({"composer-slow", [](demo::Demo& d) {
+                    paths::enter(d, kCommunity, kGeral);
+                    paths::click(d, "composer-input", std::chrono::milliseconds(100));
+                    paths::type(d, "Bom dia, pessoal!");
+                    paths::press(d, "enter", std::chrono::milliseconds(100));
+                    std::string ref;
+                    for (const auto& m : d.store().messages.at(kGeral))
+                      if (m.text == "Bom dia, pessoal!") ref = m.id;
+                    d.update([&](Store& s) {
+                      s.handle_frame(boost::json::parse(R"({"t":"msg:denied","reason":"slow","retryAfter":30,"channel":")" +
+                                                        std::string(kGeral) + R"(","ref":")" + ref + R"("})"));
+                    });
+                    paths::press(d, "enter", std::chrono::milliseconds(100));
+                  }}, [](demo::Demo& d) {
+                    std::string missing = in_channel(kGeral, "composer-slow")(d);
+                    return missing.empty() ? paths::shows_text("Bom dia, pessoal!")(d) : missing;
+                  }));
   // A share the editor handed over through its bridge, shown once a channel is open.
   list.push_back(path_shot({"code-share", [](demo::Demo& d) {
                     auto [tx, rx] = channel<std::string>();

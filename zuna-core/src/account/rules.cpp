@@ -171,15 +171,6 @@ Probe probe_of(std::optional<uint16_t> status) {
   return *status == 404 ? Probe::not_offered : Probe::offered;
 }
 
-Instant deadline_after(Instant now, uint64_t seconds) {
-  using D = Instant::duration;
-  // Seconds that fit the instant's duration, and room left after now.
-  const auto room = Instant::max() - now;
-  const auto max_secs = std::chrono::duration_cast<std::chrono::seconds>(room).count();
-  if (seconds >= static_cast<uint64_t>(max_secs)) return Instant::max();
-  return now + std::chrono::duration_cast<D>(std::chrono::seconds(seconds));
-}
-
 RefreshResult refresh_result_of(const std::optional<Reply>& reply) {
   if (!reply) return {RefreshResult::Network{}};
   if (reply->status == 401) return {RefreshResult::NoAccount{}};

@@ -44,8 +44,6 @@ std::optional<Refresh> poll_refresh_record(const std::optional<Reply>& reply);
 TokenOutcome poll_outcome(const std::optional<Reply>& reply);
 // 0 for 404, 1 for any other status, 2 without a response.
 Probe probe_of(std::optional<uint16_t> status);
-// now + seconds, never past the largest representable instant.
-Instant deadline_after(Instant now, uint64_t seconds);
 
 // --- token refresh ---
 

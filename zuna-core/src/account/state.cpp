@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "zuna-base/src/deadline.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/account/rules.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -53,7 +54,7 @@ void underage_lock(AccountState& s, AccountHost& h) {
 }
 
 void schedule_poll(AccountState& s, AccountHost& h) {
-  schedule_event(s, h, std::chrono::seconds(s.device_login->interval),
+  schedule_event(s, h, wait_of(s.device_login->interval),
                  timer::DeviceTokenPoll{s.sign_in_attempt});
 }
 
@@ -159,7 +160,7 @@ void on_device_token(AccountState& s, AccountHost& h, const ev::DeviceToken& e) 
       schedule_poll(s, h);
       break;
     case TokenOutcome::slow_down:
-      s.device_login->interval += 5;
+      s.device_login->interval = std::max(s.device_login->interval, s.device_login->interval + 5);
       schedule_poll(s, h);
       break;
     case TokenOutcome::denied:

@@ -12,6 +12,7 @@
 
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-base/src/deadline.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::store {
@@ -93,7 +94,7 @@ std::optional<Instant> focus_deadline(const Store& s, Instant now) {
   if (left <= 0) return now;
   // Far-off ends are served by a later wake-up; a year is plenty and cannot overflow.
   constexpr int64_t kYear = int64_t{365} * 24 * 3600 * 1000;
-  return now + std::chrono::milliseconds(std::min(left, kYear));
+  return deadline_after<std::chrono::milliseconds>(now, std::min(left, kYear));
 }
 
 }  // namespace zuna::store

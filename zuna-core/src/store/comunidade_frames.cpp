@@ -6,6 +6,8 @@
 //   (the wall's refused captions use it too).
 // - Member rows name people through the one people directory (`user_fallbacks`, which is the
 //   chat authors' map), so a member never met elsewhere shows with a name.
+// - A slow-mode wait past six hours is taken as six hours: the server may send any number, and
+//   the notice and the composer show the wait in seconds. A later refusal sets it again.
 // - Leaving while offline sends nothing and says so (the account module's needs-a-connection
 //   notice) instead of announcing a leave that never happened.
 #include "zuna-core/src/store/comunidade_frames.hpp"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 
+#include "zuna-base/src/deadline.hpp"
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
@@ -28,6 +31,8 @@ namespace zuna::store {
 
 namespace {
 using boost::json::value;
+
+constexpr uint64_t kLongestSlowWaitS = 6 * 3600;
 
 std::optional<std::string> opt_text(const value& v, std::string_view key) {
   auto s = fr::str(v, key);
@@ -78,8 +83,8 @@ void msg_denied(Store& s, const value& frame, std::string_view reason) {
   } else if (reason == "gate") {
     body = texts::posting_restriction(fr::str_or(frame, "gate", ""), retry.value_or(60), lang);
   } else if (reason == "slow") {
-    const uint64_t n = retry.value_or(5);
-    s.slow_mode_until[channel] = s.clock().now() + std::chrono::seconds(n);
+    const uint64_t n = std::min(retry.value_or(5), kLongestSlowWaitS);
+    s.slow_mode_until[channel] = deadline_after(s.clock().now(), n);
     body = texts::slow_mode_wait(n, lang);
   } else {
     body = texts::write_again_at(hm(s, frame, "until"), lang);

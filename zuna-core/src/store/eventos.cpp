@@ -13,6 +13,7 @@
 #include <optional>
 #include <map>
 
+#include "zuna-base/src/deadline.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
@@ -267,7 +268,7 @@ std::optional<Instant> Store::events_deadline() const {
   // card's event is none of the known ones, and a countdown's minutes run from its start.
   const int64_t server = server_now_ms();
   if (const auto at = store::next_events_redraw(*this))
-    take(now + std::chrono::milliseconds(std::max<int64_t>(sub_sat(*at, server), 0)));
+    take(deadline_after<std::chrono::milliseconds>(now, sub_sat(*at, server)));
   if (known_events.empty()) return best;
   const int64_t period = clock_period(*this, server);
   int64_t wait = (server / period + 1) * period - server;
@@ -276,7 +277,7 @@ std::optional<Instant> Store::events_deadline() const {
     if (soon > server) wait = std::min(wait, sub_sat(soon, server));
     if (e.ends_at > server) wait = std::min(wait, sub_sat(e.ends_at, server));
   }
-  take(now + std::chrono::milliseconds(std::max<int64_t>(wait, 1)));
+  take(deadline_after<std::chrono::milliseconds>(now, std::max<int64_t>(wait, 1)));
   return best;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "zuna-base/src/deadline.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::store {
@@ -81,7 +82,7 @@ std::optional<FailedSend> PendingSends::refuse(std::string_view id,
   }
   if (r) {
     int64_t wait = std::max<int64_t>(std::min(*r, kMaxRetryAfterS) - kResendAfter.count(), 0);
-    e.sent_at = now + std::chrono::seconds(wait);
+    e.sent_at = deadline_after(now, wait);
     return std::nullopt;
   }
   if (e.given_up) return std::nullopt;

@@ -77,6 +77,9 @@ TEST_F(CommunityFramesTest, RefusedMessagesComeBackToTheComposerWithTheReasonsNo
       {"'reason':'slow'", "Easy, you can send again in 5 s.", 5s},
       {"'reason':'slow','retryAfter':12", "Easy, you can send again in 12 s.", 12s},
       {"'reason':'slow','retryAfter':-2", "Easy, you can send again in 5 s.", 5s},
+      // A wait of any size is a sensible one, and a deadline after now.
+      {"'reason':'slow','retryAfter':9300000000", "Easy, you can send again in 21600 s.", 6h},
+      {"'reason':'slow','retryAfter':18446744000854585081", "Easy, you can send again in 21600 s.", 6h},
       {"'reason':'gate','gate':'account7'", texts::posting_restriction("account7", 60, texts::Lang::en), {}},
       {"'reason':'timeout','until':0", texts::write_again_at(texts::time_hm(0, texts::Lang::en), texts::Lang::en), {}},
   };
