@@ -250,6 +250,20 @@ done)"));
   EXPECT_EQ(webview::host_state().helper->open_ids(), (std::set<std::string>{"v"}));
 }
 
+// The app's ids are its own and have no length limit: the event about a view with a long id is
+// read, though its line is longer than any page message may be.
+TEST_F(HostTest, ALongIdsEventArrives) {
+  // Answers once the open command starts to arrive (a shell reads a long line too slowly).
+  use(fakes.program("long-id", R"({"ready":true})", R"(head -c 1 >/dev/null
+printf '{"failed":"sem janela","id":"'; head -c 400000 /dev/zero | tr '\000' i; printf '"}\n'
+exec sleep 30)"));
+  const std::string id(400000, 'i');
+  ASSERT_TRUE(open(id, "k"));
+  const auto got = wait_events(events, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (HelperEvent{id, Kind::Failed, {}}));
+}
+
 TEST_F(HostTest, AProgramThatExitsFailsEveryOpenViewOnce) {
   // Reads two commands, then exits.
   use(fakes.program("exit2", R"({"ready":true})", "read a; read b; exit 0"));
