@@ -163,7 +163,11 @@ TEST_F(HostTest, TheProgramStartsWithAReducedEnvironment) {
                       {"LD_PRELOAD", "", false},
                       {"DISPLAY", ":77", true},
                       {"LC_TIME", "pt_BR.UTF-8", true},
-                      {"WEBKIT_DISABLE_COMPOSITING_MODE", "1", true}};
+                      {"WEBKIT_DISABLE_COMPOSITING_MODE", "1", true},
+                      {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", false},
+                      {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", false},
+                      {"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9223", false},
+                      {"WEBKIT_EXEC_PATH", "/tmp/elsewhere", false}};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   for (const auto& v : vars) {
     const char* old = std::getenv(v.name);

@@ -312,8 +312,11 @@ std::vector<std::string> helper_environment(const char* const* env) {
       "DISPLAY", "XAUTHORITY", "HOME", "USER", "LOGNAME", "PATH", "LANG", "LANGUAGE", "TZ",
       "DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "XDG_RUNTIME_DIR", "XDG_DATA_DIRS", "XDG_DATA_HOME",
       "XDG_CONFIG_DIRS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
-      "WAYLAND_DISPLAY", "FONTCONFIG_FILE", "FONTCONFIG_PATH"};
-  static constexpr std::string_view kPrefixes[] = {"LC_", "GDK_", "GTK_", "LIBGL_", "MESA_", "WEBKIT_", "GST_"};
+      "WAYLAND_DISPLAY", "FONTCONFIG_FILE", "FONTCONFIG_PATH",
+      // WebKit's own variables only by name, and only its rendering fall-backs: others turn the
+      // sandbox off, open an inspector or load other helper programs.
+      "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER"};
+  static constexpr std::string_view kPrefixes[] = {"LC_", "GDK_", "GTK_", "LIBGL_", "MESA_", "GST_"};
   std::vector<std::string> out;
   for (const char* const* e = env; e && *e; ++e) {
     const std::string_view entry(*e);
