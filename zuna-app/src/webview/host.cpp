@@ -188,22 +188,24 @@ class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
   // The next line with its line feed (the last one may lack it); none at the end or an error.
-  // A line longer than `bound` (its line feed and carriage return aside) is skipped to its line
-  // feed without being kept.
-  std::optional<std::string> next(size_t bound) {
+  // A line longer than `bound()` (its line feed and carriage return aside) is skipped to its
+  // line feed without being kept. The bound is asked each time it is needed, not once per line:
+  // the ids it follows are opened while the line is on its way.
+  template <typename Bound>
+  std::optional<std::string> next(const Bound& bound) {
     for (;;) {
       if (const size_t nl = pending_.find('\n'); nl != std::string::npos) {
         std::string line = pending_.substr(0, nl + 1);
         pending_.erase(0, nl + 1);
-        if (std::exchange(skipping_, false) || trimmed_size(line) > bound) continue;
+        if (std::exchange(skipping_, false) || trimmed_size(line) > bound()) continue;
         return line;
       }
-      if (pending_.size() > bound + 1) {
+      if (pending_.size() > bound() + 1) {
         pending_.clear();
         skipping_ = true;
       }
       if (eof_) {
-        if (pending_.empty() || skipping_ || trimmed_size(pending_) > bound) return std::nullopt;
+        if (pending_.empty() || skipping_ || trimmed_size(pending_) > bound()) return std::nullopt;
         return std::exchange(pending_, {});
       }
       char buf[8192];
@@ -281,11 +283,12 @@ std::optional<HelperEvent> read_event(HelperShared& shared, std::string_view lin
 void read_helper_output(int fd, std::shared_ptr<HelperShared> shared, std::shared_ptr<std::promise<bool>> verdict) {
   pthread_setname_np(pthread_self(), "zuna-webview-io");
   LineReader reader(fd);
-  const bool ready = ready_verdict(reader.next(kMaxPageMessage));
+  const bool ready = ready_verdict(reader.next([] { return kMaxPageMessage; }));
   verdict->set_value(ready);
   verdict.reset();
   if (ready) {
-    while (auto line = reader.next(event_line_bound(*shared))) {
+    const auto bound = [&shared] { return event_line_bound(*shared); };
+    while (auto line = reader.next(bound)) {
       if (!valid_utf8(*line)) break;
       if (auto e = read_event(*shared, trim_line(*line))) deliver(*shared, std::move(*e));
     }
