@@ -29,6 +29,8 @@ namespace {
 constexpr std::string_view kTarget = "tavro_zuna";
 constexpr auto kConnectTimeout = std::chrono::seconds(2);
 constexpr auto kShutdownBound = std::chrono::milliseconds(2000);
+// The listener answers as soon as it has the line; its own read lasts at most 2 s.
+constexpr auto kReplyWait = std::chrono::seconds(3);
 
 std::optional<std::pair<int, uint16_t>> bind_listener() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -38,7 +40,7 @@ std::optional<std::pair<int, uint16_t>> bind_listener() {
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   socklen_t len = sizeof addr;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     ::close(fd);
     return std::nullopt;
@@ -144,33 +146,58 @@ Lock take_lock(const std::filesystem::path& dir) {
   return out;
 }
 
-bool hand_over(std::string_view lock_text, const std::optional<LaunchRequest>& request) {
+namespace {
+
+// The running instance's answer: one line, read until its line feed or the end.
+bool answered_ok(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+  std::string reply;
+  char buf[64];
+  while (reply.find('\n') == std::string::npos && reply.size() < 256) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    reply.append(buf, static_cast<size_t>(n));
+  }
+  return reply.substr(0, reply.find('\n')) == links::kHandedOver;
+}
+
+}  // namespace
+
+HandOver hand_over(std::string_view lock_text, const std::optional<LaunchRequest>& request) {
   std::istringstream in{std::string(lock_text)};
   std::string pid, port_text, token;
-  if (!(in >> pid >> port_text >> token)) return false;
+  if (!(in >> pid >> port_text >> token)) return HandOver::no_listener;
   uint16_t port = 0;
   auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-  if (ec != std::errc() || end != port_text.data() + port_text.size()) return false;
+  if (ec != std::errc() || end != port_text.data() + port_text.size()) return HandOver::no_listener;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return HandOver::unanswered;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(port);
   if (!connect_with_timeout(fd, addr)) {
     ::close(fd);
-    return false;
+    return HandOver::unanswered;
   }
   timeval tv{};
   tv.tv_sec = 2;
   (void)::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
   const std::string line = links::handover_line(token, request);
-  (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+  const bool sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+  const bool ok = sent && answered_ok(fd);
   ::close(fd);
-  return true;
+  return ok ? HandOver::taken : HandOver::unanswered;
 }
 
-Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::ostream& out) {
+Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::ostream& out, std::ostream& err) {
   // 1. The version flag: nothing else happens.
   if (version_requested(args)) {
     out << kVersion << '\n';
@@ -188,9 +215,20 @@ Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::
   (void)persist::ensure_data_dir(dir);
   Lock lock = take_lock(dir);
   if (lock.state == StartState::second_instance) {
-    (void)hand_over(read_fd(lock.lock_fd), start);
+    HandOver result = HandOver::unanswered;
+    for (int attempt = 0; attempt < kHandOverTries; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(kHandOverPause);
+      // Read again each time: a running instance that just ended leaves the lock to another.
+      result = hand_over(read_fd(lock.lock_fd), start);
+      if (result != HandOver::unanswered) break;
+    }
     ::close(lock.lock_fd);
-    return {0, StartState::second_instance};
+    if (result != HandOver::unanswered) return {0, StartState::second_instance};
+    log::warn(kTarget, "a instância aberta não respondeu à passagem");
+    log::flush();
+    err << "tavro-zuna: a instância aberta não recebeu o pedido; tente de novo\n";
+    err.flush();
+    return {1, StartState::second_instance};
   }
 
   // 8. The runtime. Its workers mostly wait on sockets and timers: four at most are plenty,

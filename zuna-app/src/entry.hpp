@@ -15,12 +15,17 @@
 // - A broken pipe never kills the process: SIGPIPE is ignored before any thread exists, and
 //   every writer sees EPIPE instead.
 // - An argument that is not valid UTF-8 is never a launch request and is otherwise ignored.
+// - A second start waits for the running instance's "ok". Without it, it tries again a few
+//   times, then says on stderr that the request was not delivered and exits with status 1. It
+//   does not open a window of its own: two instances would share one data directory, which
+//   the lock exists to prevent.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
+#include <chrono>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,8 +63,10 @@ struct Outcome {
   StartState state = StartState::unlocked;
 };
 
-// The whole entry. `args` holds every argument after the program name, as raw bytes.
-Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::ostream& out);
+// The whole entry. `args` holds every argument after the program name, as raw bytes. `err`
+// takes the one line of a second start whose request was not taken.
+Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::ostream& out,
+                  std::ostream& err = std::cerr);
 
 // Pieces, for tests.
 bool version_requested(const std::vector<std::string>& args);
@@ -74,7 +81,15 @@ struct Lock {
 };
 // Steps 5-6 and the winner's writes: takes app.lock in `dir`, or finds it busy.
 Lock take_lock(const std::filesystem::path& dir);
-// A second instance's hand-over from the lock file's text; false when nothing was written.
-bool hand_over(std::string_view lock_text, const std::optional<LaunchRequest>& request);
+// A second instance's hand-over from the lock file's text.
+enum class HandOver : uint8_t {
+  no_listener,  // the text names no port and token: the running instance cannot be reached
+  taken,        // the running instance answered "ok"
+  unanswered,   // no connection, or no "ok" in time: the request did not arrive
+};
+HandOver hand_over(std::string_view lock_text, const std::optional<LaunchRequest>& request);
+// Tries `hand_over` up to this many times, this far apart, before the second start gives up.
+inline constexpr int kHandOverTries = 3;
+inline constexpr std::chrono::milliseconds kHandOverPause{300};
 
 }  // namespace zuna::entry

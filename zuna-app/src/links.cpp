@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -250,82 +249,104 @@ namespace {
 
 using IpcClock = std::chrono::steady_clock;
 
-// Reads one line before `deadline`. The "token " prefix is judged whole, in time independent of
-// where it differs, once that many bytes are in: a verdict on a shorter prefix would tell a
-// stranger byte by byte how much of the token they have guessed. A wrong prefix is dropped at
-// once; nobody holds a connection past the deadline.
-std::string read_line(int fd, std::string_view token, IpcClock::time_point deadline) {
-  const std::string expected = std::string(token) + " ";
-  std::vector<char> buf(kIpcBuffer, 0);
-  size_t held = 0;
-  bool judged = false;
-  while (held < buf.size()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - IpcClock::now());
-    if (left.count() <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    const ssize_t n = ::recv(fd, buf.data() + held, buf.size() - held, MSG_DONTWAIT);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (n <= 0) break;
-    const size_t end = held + static_cast<size_t>(n);
-    const bool line_ends = std::find(buf.begin() + static_cast<ptrdiff_t>(held),
-                                     buf.begin() + static_cast<ptrdiff_t>(end), '\n') !=
-                           buf.begin() + static_cast<ptrdiff_t>(end);
-    held = end;
-    if (!judged && held >= expected.size()) {
-      unsigned char diff = 0;
-      for (size_t i = 0; i < expected.size(); ++i) diff |= static_cast<unsigned char>(buf[i] ^ expected[i]);
-      if (diff != 0) return {};
-      judged = true;
-    }
-    if (line_ends) break;
+// A connection whose line is still coming in.
+struct Pending {
+  int fd = -1;
+  IpcClock::time_point deadline;
+  std::string held;
+  bool judged = false;  // its first bytes were held against "token "
+};
+
+// Takes what `p` has sent; true once its line is complete. The "token " prefix is judged whole,
+// in time independent of where it differs, once that many bytes are in: a verdict on a shorter
+// prefix would tell a stranger byte by byte how much of the token they have guessed. A wrong
+// prefix ends the reading at once, but what arrived is still judged as the line, so white space
+// before the token is trimmed like anywhere else.
+bool read_some(Pending& p, std::string_view expected, std::vector<char>& scratch) {
+  const size_t room = kIpcBuffer - p.held.size();
+  const ssize_t n = ::recv(p.fd, scratch.data(), std::min(room, scratch.size()), MSG_DONTWAIT);
+  if (n < 0) return !(errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK);
+  if (n == 0) return true;
+  const size_t before = p.held.size();
+  p.held.append(scratch.data(), static_cast<size_t>(n));
+  if (!p.judged && p.held.size() >= expected.size()) {
+    p.judged = true;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < expected.size(); ++i) diff |= static_cast<unsigned char>(p.held[i] ^ expected[i]);
+    if (diff != 0) return true;
   }
-  if (!judged) return {};
-  std::string_view all(buf.data(), held);
-  return std::string(all.substr(0, all.find('\n')));
+  return p.held.find('\n', before) != std::string::npos || p.held.size() >= kIpcBuffer;
 }
 
-void write_all(int fd, std::string_view text) {
+// Replies are a few bytes into a fresh socket: they never wait for room.
+void write_reply(int fd, std::string_view text) {
   while (!text.empty()) {
-    const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     text.remove_prefix(static_cast<size_t>(n));
   }
 }
 
+constexpr std::string_view kBadReply = "{\"ok\":false,\"error\":\"bad\"}\n";
+constexpr std::string_view kBusyReply = "{\"ok\":false,\"error\":\"busy\"}\n";
+
 struct IpcShared {
   std::string token;
   LaunchSender tx;
-  std::atomic<bool> stopped{false};
-  std::atomic<int> active{0};
+  bool stopped = false;  // the listener thread's own
+  std::atomic<int> waiting{0};  // editor requests waiting for the UI's reply
 };
 
-// One connection, on its own thread, so a slow one never holds up the next.
-void serve_connection(IpcShared& shared, int fd) {
-  timeval tv{};
-  tv.tv_sec = kIpcTimeout.count();
-  (void)setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  IpcVerdict verdict = judge_ipc_line(shared.token, read_line(fd, shared.token, IpcClock::now() + kIpcTimeout));
+// An editor request waits for the UI's reply on a thread of its own, so nobody else waits
+// behind it.
+void answer_editor(const std::shared_ptr<IpcShared>& shared, int fd, LaunchRequest request) {
+  if (shared->waiting.load() >= kIpcConnections) {
+    write_reply(fd, kBusyReply);
+    ::close(fd);
+    return;
+  }
+  auto [reply_tx, reply_rx] = channel<std::string>();
+  std::get<launch::Editor>(request).reply = std::move(reply_tx);
+  if (!shared->tx.send(std::move(request))) {
+    shared->stopped = true;
+    ::close(fd);
+    return;
+  }
+  ++shared->waiting;
+  try {
+    std::thread([shared, fd, rx = std::move(reply_rx)]() mutable {
+      pthread_setname_np(pthread_self(), "zuna-ipc-conn");
+      auto reply = rx.recv_for(kIpcTimeout);
+      write_reply(fd, reply ? *reply + "\n" : std::string(kBusyReply));
+      ::close(fd);
+      --shared->waiting;
+    }).detach();
+  } catch (const std::system_error&) {
+    --shared->waiting;
+    write_reply(fd, kBusyReply);
+    ::close(fd);
+  }
+}
+
+// Judges a finished connection's line and answers it: a hand-over gets "ok" once its request
+// is on its way, so the second start knows it may exit; a refused line gets nothing.
+void finish(const std::shared_ptr<IpcShared>& shared, Pending& p) {
+  const std::string_view held(p.held);
+  IpcVerdict verdict = judge_ipc_line(shared->token, held.substr(0, held.find('\n')));
   if (verdict.bad_json) {
-    write_all(fd, "{\"ok\":false,\"error\":\"bad\"}\n");
+    write_reply(p.fd, kBadReply);
+  } else if (verdict.request && std::holds_alternative<launch::Editor>(*verdict.request)) {
+    answer_editor(shared, std::exchange(p.fd, -1), std::move(*verdict.request));
+    return;
   } else if (verdict.request) {
-    auto* editor = std::get_if<launch::Editor>(&*verdict.request);
-    if (!editor) {
-      if (!shared.tx.send(std::move(*verdict.request))) shared.stopped = true;
+    if (shared->tx.send(std::move(*verdict.request))) {
+      write_reply(p.fd, std::string(kHandedOver) + "\n");
     } else {
-      auto [reply_tx, reply_rx] = channel<std::string>();
-      editor->reply = std::move(reply_tx);
-      if (!shared.tx.send(std::move(*verdict.request))) {
-        shared.stopped = true;
-      } else {
-        auto reply = reply_rx.recv_for(kIpcTimeout);
-        write_all(fd, (reply ? *reply : std::string("{\"ok\":false,\"error\":\"busy\"}")) + "\n");
-      }
+      shared->stopped = true;
     }
   }
-  ::close(fd);
+  ::close(std::exchange(p.fd, -1));
 }
 
 }  // namespace
@@ -334,29 +355,47 @@ void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx) {
   auto shared = std::make_shared<IpcShared>();
   shared->token = std::move(token);
   shared->tx = std::move(tx);
+  const std::string expected = shared->token + " ";
+  std::vector<char> scratch(kIpcBuffer);
+  // Every unfinished connection is read side by side in one poll, each against its own
+  // deadline, so a silent one costs a descriptor and never holds up another. Past
+  // `kIpcPending` the oldest that has not shown the token is let go: a flood of strangers
+  // cannot shut a real hand-over out, and a real one sends its line as it connects.
+  std::vector<Pending> pending;
+  std::vector<pollfd> polled;
   // It sleeps until a second instance connects (a 250 ms poll woke the idle program four times
-  // a second). A stop (the UI gone) is seen once the connection that found it is accepted.
+  // a second). A stop (the UI gone) is seen at the first send that finds it.
   while (!shared->stopped) {
-    pollfd p{listen_fd, POLLIN, 0};
-    if (::poll(&p, 1, -1) <= 0) continue;
-    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    polled.assign(1, pollfd{listen_fd, POLLIN, 0});
+    int wait_ms = -1;
+    const auto now = IpcClock::now();
+    for (const auto& p : pending) {
+      polled.push_back(pollfd{p.fd, POLLIN, 0});
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(p.deadline - now).count();
+      const int ms = static_cast<int>(std::max<int64_t>(left, 0));
+      wait_ms = wait_ms < 0 ? ms : std::min(wait_ms, ms);
+    }
+    const int ready = ::poll(polled.data(), polled.size(), wait_ms);
+    if (ready < 0 && errno != EINTR) continue;
+    const auto at = IpcClock::now();
+    for (size_t i = 0; i < pending.size() && !shared->stopped; ++i) {
+      Pending& p = pending[i];
+      const bool readable = ready > 0 && (polled[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+      if ((readable && read_some(p, expected, scratch)) || at >= p.deadline) finish(shared, p);
+    }
+    std::erase_if(pending, [](const Pending& p) { return p.fd < 0; });
+    if (shared->stopped || ready <= 0 || (polled[0].revents & POLLIN) == 0) continue;
+    const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) continue;
-    if (shared->active.load() >= kIpcConnections) {
-      ::close(fd);
-      continue;
+    if (pending.size() >= kIpcPending) {
+      auto victim = std::find_if(pending.begin(), pending.end(), [](const Pending& p) { return !p.judged; });
+      if (victim == pending.end()) victim = pending.begin();
+      ::close(victim->fd);
+      pending.erase(victim);
     }
-    ++shared->active;
-    try {
-      std::thread([shared, fd] {
-        pthread_setname_np(pthread_self(), "zuna-ipc-conn");
-        serve_connection(*shared, fd);
-        --shared->active;
-      }).detach();
-    } catch (const std::system_error&) {
-      --shared->active;
-      ::close(fd);
-    }
+    pending.push_back(Pending{fd, at + kIpcTimeout, {}, false});
   }
+  for (auto& p : pending) ::close(p.fd);
   ::close(listen_fd);
 }
 

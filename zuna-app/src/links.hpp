@@ -9,6 +9,10 @@
 // - The token check compares every byte whatever the first difference, so the time a refused
 //   line takes tells a local client nothing about the token.
 // - A "u/" link with an empty name is refused: a profile page needs a user.
+// - A hand-over line is answered "ok" once its request is sent on (the editor's lines were
+//   always answered): a second start that hears nothing knows its request did not arrive.
+// - Connections are read side by side, each within its own 2 s, not one after another: a
+//   local program that connects and stays silent would otherwise shut every hand-over out.
 #pragma once
 
 #include <boost/json/value.hpp>
@@ -94,10 +98,15 @@ bool token_matches(std::string_view expected, std::string_view given);
 
 inline constexpr size_t kIpcBuffer = 65664;
 inline constexpr std::chrono::seconds kIpcTimeout{2};  // a connection's whole read, and the editor's reply
-inline constexpr int kIpcConnections = 16;             // served at once; more are closed at accept
+inline constexpr int kIpcConnections = 16;             // editor requests waiting at once; more are told busy
+inline constexpr size_t kIpcPending = 64;              // connections read at once; past it the oldest stranger goes
+
+// The reply to a hand-over line whose request was taken.
+inline constexpr std::string_view kHandedOver = "{\"ok\":true}";
 
 // Serves the listening socket (already bound and listening) until the launch-request channel
-// loses its receiver, each connection on a thread of its own. Blocks: run on its own thread.
+// loses its receiver. Hand-over lines are answered "ok" once their request is sent on; refused
+// lines get no reply. Blocks: run on its own thread.
 void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx);
 
 }  // namespace links

@@ -167,7 +167,7 @@ TEST_F(BridgeDispatch, TheListenersLinesReachTheDispatcherAndTheReplyGoesBackOnT
   };
 
   auto link = talk(token + " link conv-42\n");
-  EXPECT_EQ(serve_until(link), "");  // no reply for a plain request
+  EXPECT_EQ(serve_until(link), std::string(links::kHandedOver) + "\n");  // taken, before the UI has it
   for (test_support::HangGuard guard; !store().pending_invite && guard;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     pump();

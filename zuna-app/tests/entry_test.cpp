@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "zuna-app/src/entry.hpp"
+#include "zuna-app/tests/loopback.hpp"
 
 namespace zuna::entry {
 namespace {
@@ -68,12 +70,14 @@ struct Running {
     }
     (void)!::write(lock_fd, content.data(), content.size());
   }
-  std::string accept_line() {
+  // Reads one line and answers it with `reply` (nothing when empty).
+  std::string accept_line(std::string_view reply = "{\"ok\":true}\n") {
     int c = ::accept(listen_fd, nullptr, nullptr);
     std::string line;
     char buf[128];
     ssize_t n;
-    while ((n = ::recv(c, buf, sizeof buf, 0)) > 0) line.append(buf, size_t(n));
+    while (line.find('\n') == std::string::npos && (n = ::recv(c, buf, sizeof buf, 0)) > 0) line.append(buf, size_t(n));
+    if (!reply.empty()) (void)!::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
     ::close(c);
     return line;
   }
@@ -187,9 +191,80 @@ TEST(Entry, ALockWithOnlyAProcessIdEndsTheSecondStartSilently) {
   auto o = run_entry({}, [](RunValues) {}, out);
   EXPECT_EQ(o.state, StartState::second_instance);
   EXPECT_EQ(o.status, 0);
-  EXPECT_FALSE(hand_over("4242", std::nullopt));
-  EXPECT_FALSE(hand_over("4242 notaport TOKEN", std::nullopt));
-  EXPECT_FALSE(hand_over("4242 70000 TOKEN", std::nullopt));
+  EXPECT_EQ(hand_over("4242", std::nullopt), HandOver::no_listener);
+  EXPECT_EQ(hand_over("4242 notaport TOKEN", std::nullopt), HandOver::no_listener);
+  EXPECT_EQ(hand_over("4242 70000 TOKEN", std::nullopt), HandOver::no_listener);
+}
+
+// A running instance that takes the line but never says "ok" (or answers something else) has
+// not taken the request: the second start tries again, then says so and fails.
+TEST(Entry, ASecondStartThatIsNotAnsweredOkTriesAgainAndSaysSo) {
+  for (std::string_view reply : {std::string_view(""), std::string_view("{\"ok\":false}\n")}) {
+    Dir d;
+    Env data("ZUNA_DATA_DIR", d.path.string());
+    Running running(d.path);
+    std::vector<std::string> lines;
+    std::thread server([&] {
+      for (int i = 0; i < kHandOverTries; ++i) lines.push_back(running.accept_line(reply));
+    });
+    std::ostringstream out, err;
+    bool ran = false;
+    auto o = run_entry({"tavrozuna://c/Zz"}, [&](RunValues) { ran = true; }, out, err);
+    server.join();
+    EXPECT_EQ(o.state, StartState::second_instance);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(lines, std::vector<std::string>(kHandOverTries, "TOKEN link Zz\n"));
+    EXPECT_NE(err.str().find("não recebeu o pedido"), std::string::npos) << err.str();
+  }
+}
+
+// Local programs that connect and say nothing, and connect again when let go, more of them
+// than the listener reads at once, neither shut a real hand-over out nor make the second start
+// believe it was taken.
+TEST(Entry, SilentConnectionsDoNotStarveAHandOver) {
+  sockaddr_in at{};
+  const int listen_fd = test::listen_on_loopback(at);
+  ASSERT_GE(listen_fd, 0);
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  auto [tx, rx] = launch_request_channel();
+  std::thread([token, listen_fd, tx = std::move(tx)] { links::handle_ipc_line(token, listen_fd, tx); }).detach();
+  std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
+  std::thread strangers([&] {
+    std::vector<int> held;
+    while (!stop) {
+      std::erase_if(held, [](int c) {
+        char b;
+        const ssize_t n = ::recv(c, &b, 1, MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        ::close(c);
+        return true;
+      });
+      // Not waiting for each handshake: a stranger does not care whether its connect succeeds.
+      while (held.size() < links::kIpcPending + 16) {
+        const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(c, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 && errno != EINPROGRESS) {
+          ::close(c);
+          break;
+        }
+        held.push_back(c);
+      }
+      ++rounds;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int c : held) ::close(c);
+  });
+  while (rounds < 50) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string lock = "4242 " + std::to_string(ntohs(at.sin_port)) + " " + token;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(hand_over(lock, launch::Link{"abc"}), HandOver::taken);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  stop = true;
+  strangers.join();
+  auto r = rx.recv_for(std::chrono::seconds(1));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(std::get<launch::Link>(*r).code, "abc");
 }
 
 TEST(Entry, AnUnopenableLockRunsUnlocked) {

@@ -173,8 +173,11 @@ class Listener : public ::testing::Test {
   }
 };
 
+const std::string kOk = "{\"ok\":true}\n";
+const std::string kBad = "{\"ok\":false,\"error\":\"bad\"}\n";
+
 TEST_F(Listener, ALineWithoutLineFeedCountsWhenTheClientShutsDown) {
-  EXPECT_EQ(talk(token + " link abc", true), "");
+  EXPECT_EQ(talk(token + " link abc", true), kOk);
   auto r = rx.recv_for(2s);
   ASSERT_TRUE(r);
   EXPECT_EQ(show(*r), "link abc");
@@ -219,7 +222,7 @@ TEST_F(Listener, SlowOrWrongClientsHoldNobodyUp) {
     }
   });
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(talk(token + " link abc\n", false), "");
+  EXPECT_EQ(talk(token + " link abc\n", false), kOk);
   auto r = rx.recv_for(1000ms);
   ASSERT_TRUE(r);
   EXPECT_EQ(show(*r), "link abc");
@@ -229,6 +232,26 @@ TEST_F(Listener, SlowOrWrongClientsHoldNobodyUp) {
   trickle.join();
   ::close(slow);
   EXPECT_FALSE(rx.recv_for(100ms));
+}
+
+// The line is trimmed before it is judged: white space before the token, and a carriage return
+// before the line feed, change nothing.
+TEST_F(Listener, WhiteSpaceBeforeTheTokenIsTrimmed) {
+  struct Case {
+    std::string bytes;
+    std::string reply;
+    std::string request;
+  };
+  const Case cases[] = {
+      {"  " + token + " json {oops\r\n", kBad, "none"},
+      {"\t " + token + " link abc\r\n", kOk, "link abc"},
+      {" " + token.substr(0, 31) + "0 link abc\r\n", "", "none"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(talk(c.bytes, false), c.reply) << c.bytes;
+    auto r = rx.recv_for(c.request == "none" ? 100ms : 1000ms);
+    EXPECT_EQ(show(r), c.request) << c.bytes;
+  }
 }
 
 TEST_F(Listener, EditorRequestsAreAnsweredOrToldBadOrBusy) {

@@ -163,7 +163,11 @@ TEST_F(HostTest, TheProgramStartsWithAReducedEnvironment) {
                       {"LD_PRELOAD", "", false},
                       {"DISPLAY", ":77", true},
                       {"LC_TIME", "pt_BR.UTF-8", true},
-                      {"WEBKIT_DISABLE_COMPOSITING_MODE", "1", true}};
+                      {"WEBKIT_DISABLE_COMPOSITING_MODE", "1", true},
+                      {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", false},
+                      {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", false},
+                      {"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9223", false},
+                      {"WEBKIT_EXEC_PATH", "/tmp/elsewhere", false}};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   for (const auto& v : vars) {
     const char* old = std::getenv(v.name);
@@ -248,6 +252,25 @@ done)"));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], (HelperEvent{"v", Kind::Sdk, {{"type", "small"}}}));
   EXPECT_EQ(webview::host_state().helper->open_ids(), (std::set<std::string>{"v"}));
+}
+
+// The app's ids are its own and have no length limit: the event about a view with a long id is
+// read, though its line is longer than any page message may be.
+TEST_F(HostTest, ALongIdsEventArrives) {
+  // Answers once the open command starts to arrive (a shell reads a long line too slowly), then
+  // drains the rest, as the program would, and stays.
+  use(fakes.program("long-id", R"({"ready":true})", R"(head -c 1 >/dev/null
+printf '{"failed":"sem janela","id":"'; head -c 400000 /dev/zero | tr '\000' i; printf '"}\n'
+cat >/dev/null)"));
+  const std::string id(400000, 'i');
+  ASSERT_TRUE(open(id, "k"));
+  const auto got = wait_events(events, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (HelperEvent{id, Kind::Failed, {}}));
+  // Read from the program, which is still running.
+  ASSERT_NE(webview::host_state().helper, nullptr);
+  EXPECT_FALSE(webview::host_state().helper->dead());
+  EXPECT_TRUE(webview::host_state().helper->open_ids().empty());
 }
 
 TEST_F(HostTest, AProgramThatExitsFailsEveryOpenViewOnce) {

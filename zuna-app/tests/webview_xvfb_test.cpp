@@ -190,8 +190,9 @@ TEST(WebviewXvfb, TheRealProgramShowsTheRoomsAppAndTalksToTheStore) {
       {self, "--gtest_filter=WebviewXvfbChild.Program"},
       {std::string(kChildVar) + "=" + program.string(), "DISPLAY=" + server.display(), "QT_QPA_PLATFORM=xcb",
        "WAYLAND_DISPLAY=", "ZUNA_RENDERER=raster",
-       // Software rendering without compositing or sandbox, for the program, in the test only.
-       "LIBGL_ALWAYS_SOFTWARE=1", "WEBKIT_DISABLE_COMPOSITING_MODE=1", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
+       // Software rendering without compositing, for the program, in the test only (the app
+       // never hands the program a switch that turns its sandbox off).
+       "LIBGL_ALWAYS_SOFTWARE=1", "WEBKIT_DISABLE_COMPOSITING_MODE=1",
        "NO_AT_BRIDGE=1"});
   EXPECT_EQ(code, 0) << "the child's output is above";
 }

@@ -137,6 +137,24 @@ TEST(AppsEncodingTest, JsonSizeAndNetworkError) {
   EXPECT_EQ(json::to_compact(tavro_api::network_error().value), R"({"erro":"rede"})");
 }
 
+// The bounded measure agrees with the written text byte for byte up to its limit, and refuses
+// one byte past it.
+TEST(AppsEncodingTest, JsonSizeWithinAgreesWithTheWrittenText) {
+  const char* texts[] = {
+      "null", "true", "false", "0", "-9223372036854775808", "18446744073709551615", "0.1", "1e300", "5e-324",
+      R"("")", R"("a\"b\\c\n\t\u0001é")", "[]", "{}", "[[],{},[[]]]",
+      R"({"a":1,"b":"é","c":[true,null,{"d":[1.5,-2]}],"":{}})",
+  };
+  for (const char* text : texts) {
+    const auto v = json::parse(text);
+    ASSERT_TRUE(v) << text;
+    const size_t size = json_size(*v);
+    EXPECT_EQ(json_size_within(*v, size), size) << text;
+    EXPECT_EQ(json_size_within(*v, size + 10), size) << text;
+    EXPECT_FALSE(json_size_within(*v, size - 1)) << text;
+  }
+}
+
 TEST(AppsEncodingTest, TokenClaims) {
   const auto claims = token_claims("hdr.eyJzdWIiOiJ1MSIsIm4iOjF9.sig");
   ASSERT_TRUE(claims);

@@ -82,24 +82,13 @@ void read_commands() {
     line.clear();
     int c = 0;
     bool ended = false;
-    bool too_long = false;
-    while ((c = getc_unlocked(stdin)) != EOF && c != '\n') {
-      // Up to one byte past the cap (a carriage return may end the line); the rest is skipped.
-      if (line.size() <= kMaxLine) {
-        line += static_cast<char>(c);
-      } else {
-        too_long = true;
-      }
-    }
+    // The app's lines have no length limit: they are its own.
+    while ((c = getc_unlocked(stdin)) != EOF && c != '\n') line += static_cast<char>(c);
     if (c == EOF) {
       ended = true;
       if (line.empty()) break;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (too_long || line.size() > kMaxLine) {
-      if (ended) break;
-      continue;
-    }
     if (!valid_utf8(line)) break;
     if (auto v = parse_line(line)) {
       auto* cell = new std::unique_ptr<boost::json::value>(std::make_unique<boost::json::value>(std::move(*v)));

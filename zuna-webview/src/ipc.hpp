@@ -37,9 +37,10 @@ struct Command {
   boost::json::object body;
 };
 
-// The longest line either program takes from the other (and the longest page message): a longer
-// one is skipped to its line feed, unread.
-inline constexpr size_t kMaxLine = 256 * 1024;
+// The longest message a page may send, as it posted it and as its app message is written out
+// again: a longer one is dropped. Only the page's direction is bounded: the app's command lines
+// have no length limit.
+inline constexpr size_t kMaxPageMessage = 256 * 1024;
 
 // Parses one line (a trailing carriage return already removed): whitespace may surround the
 // value, nothing else may follow it.

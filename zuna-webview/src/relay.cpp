@@ -6,9 +6,14 @@
 
 namespace zuna::webview {
 
+namespace {
+// An sdk event's text around its id and its message: {"id":,"sdk":}.
+constexpr size_t kEnvelope = 14;
+}  // namespace
+
 std::optional<std::string> on_page_ipc(std::string_view text, std::string_view key, std::string_view id) {
   // A page could otherwise make the app read and parse a line of any length.
-  if (text.size() > kMaxLine) return std::nullopt;
+  if (text.size() > kMaxPageMessage) return std::nullopt;
   const auto v = parse_line(text);
   if (!v || !v->is_object()) return std::nullopt;
   const auto& o = v->get_object();
@@ -23,7 +28,14 @@ std::optional<std::string> on_page_ipc(std::string_view text, std::string_view k
   };
   if (is_true("gone")) return gone_event(id);
   if (is_true("loaded")) return loaded_event(id);
-  if (const auto* sdk = mo.if_contains("sdk"); sdk && sdk->is_object()) return sdk_event(id, sdk->get_object());
+  if (const auto* sdk = mo.if_contains("sdk"); sdk && sdk->is_object()) {
+    // Written out again a message can grow (a number's shortest form is longer than "1e0"):
+    // the bound holds for the line the app reads too.
+    std::string line = sdk_event(id, sdk->get_object());
+    const size_t id_text = sorted_json(boost::json::value(id)).size();
+    if (line.size() > kMaxPageMessage + id_text + kEnvelope) return std::nullopt;
+    return line;
+  }
   return std::nullopt;
 }
 

@@ -11,7 +11,7 @@
 namespace zuna::webview {
 
 // The event line for one page message, or none (wrong key, unknown content, not JSON, longer
-// than `kMaxLine`).
+// than `kMaxPageMessage` as posted or as its app message is written out).
 std::optional<std::string> on_page_ipc(std::string_view text, std::string_view key, std::string_view id);
 // "window.__zunaHost&&window.__zunaHost(" + the message as sorted compact JSON + ")".
 std::string delivery_script(const boost::json::value& msg);

@@ -191,6 +191,12 @@ TEST(WebviewRelay, PageMessagesTable) {
       {R"({"k":"k1","m":{"sdk":{"type":"t","zuna":1,"id":"i"}}})", R"({"id":"v","sdk":{"id":"i","type":"t","zuna":1}})"},
   };
   for (const auto& c : cases) EXPECT_EQ(on_page_ipc(c.text, key, "v"), c.line) << c.text;
+  // Under the bound as posted, past it written out again (1.5 is written "1.5E0"): dropped.
+  std::string grows = R"({"k":"k1","m":{"sdk":{"a":[1.5)";
+  for (int i = 1; i < 60000; ++i) grows += ",1.5";
+  grows += "]}}}";
+  ASSERT_LT(grows.size(), kMaxPageMessage);
+  EXPECT_FALSE(on_page_ipc(grows, key, "v").has_value());
   EXPECT_EQ(delivery_script(boost::json::parse(R"({"z":1,"a":null})")),
             R"(window.__zunaHost&&window.__zunaHost({"a":null,"z":1}))");
 }

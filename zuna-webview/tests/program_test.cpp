@@ -476,9 +476,9 @@ TEST_F(WebviewProgram, HostilePagesGetNothing) {
     EXPECT_TRUE(r.target.starts_with("/a/app/v1/evil") || r.target == "/a/app/v1/nested.html") << r.target;
 }
 
-// Lines past 256 KiB, either way, are skipped whole: a page's long message is not relayed,
-// and a long command line is not run; the next ones are.
-TEST_F(WebviewProgram, OverlongLinesAreSkipped) {
+// A page's message past 256 KiB is not relayed, and the next one is; the app's own command
+// lines have no length limit: a long post reaches the page and a long id gets its event.
+TEST_F(WebviewProgram, OnlyThePagesLongMessagesAreDropped) {
   serve("index.html",
         "<html><body><script>"
         "window.addEventListener('message',function(e){if(e.data&&e.data.echo){parent.postMessage({zuna:1,type:'echo',"
@@ -493,9 +493,11 @@ TEST_F(WebviewProgram, OverlongLinesAreSkipped) {
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{R"({"id":"v","loaded":true})", R"({"id":"v","sdk":{"type":"small","zuna":1}})"}))
       << program->errors();
-  program->send(R"({"op":"post","id":"v","msg":{"echo":")" + std::string(300000, 'y') + "\"}}\n");
-  program->send(R"({"op":"post","id":"v","msg":{"echo":"hi"}})" "\n");
-  EXPECT_EQ(program->line(), R"({"id":"v","sdk":{"n":2,"type":"echo","zuna":1}})");
+  program->send(R"({"op":"post","id":"v","msg":{"echo":")" + std::string(2'000'000, 'y') + "\"}}\r\n");
+  EXPECT_EQ(program->line(), R"({"id":"v","sdk":{"n":2000000,"type":"echo","zuna":1}})") << program->errors();
+  const std::string id(1'000'000, 'i');
+  program->send(R"({"op":"open","id":")" + id + R"(","target":{"kind":"app","url":"u","prefix":"p"},"parent":0})" "\n");
+  EXPECT_EQ(program->line(), R"({"failed":"sem janela","id":")" + id + "\"}");
   EXPECT_EQ(program->line(1s), std::nullopt);
 }
 

@@ -10,6 +10,7 @@
 
 #include <boost/json/serialize.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <system_error>
@@ -167,30 +168,44 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-// Reads lines through an 8 KiB buffer.
-// The web view program's longest event line (a page's message with its envelope).
-constexpr size_t kMaxEventLine = 256 * 1024;
+// The longest page message the web view program relays; an event line carries one with its
+// view's id around it.
+constexpr size_t kMaxPageMessage = 256 * 1024;
+constexpr size_t kEventEnvelope = 64;
 
+// An event line's bound: a page's message and the longest id the app has open, written out (an
+// escaped character takes at most six bytes). The ids are the app's own, of any length: the
+// events for a long one still arrive.
+size_t event_line_bound(HelperShared& shared) {
+  size_t longest = 0;
+  std::lock_guard l(shared.ids_mu);
+  for (const auto& id : shared.open_ids) longest = std::max(longest, id.size());
+  return kMaxPageMessage + 6 * longest + kEventEnvelope;
+}
+
+// Reads lines through an 8 KiB buffer.
 class LineReader {
  public:
   explicit LineReader(int fd) : fd_(fd) {}
   // The next line with its line feed (the last one may lack it); none at the end or an error.
-  // A line longer than kMaxEventLine (its line feed and carriage return aside) is skipped to
-  // its line feed without being kept.
-  std::optional<std::string> next() {
+  // A line longer than `bound()` (its line feed and carriage return aside) is skipped to its
+  // line feed without being kept. The bound is asked each time it is needed, not once per line:
+  // the ids it follows are opened while the line is on its way.
+  template <typename Bound>
+  std::optional<std::string> next(const Bound& bound) {
     for (;;) {
       if (const size_t nl = pending_.find('\n'); nl != std::string::npos) {
         std::string line = pending_.substr(0, nl + 1);
         pending_.erase(0, nl + 1);
-        if (std::exchange(skipping_, false) || trimmed_size(line) > kMaxEventLine) continue;
+        if (std::exchange(skipping_, false) || trimmed_size(line) > bound()) continue;
         return line;
       }
-      if (pending_.size() > kMaxEventLine + 1) {
+      if (pending_.size() > bound() + 1) {
         pending_.clear();
         skipping_ = true;
       }
       if (eof_) {
-        if (pending_.empty() || skipping_ || trimmed_size(pending_) > kMaxEventLine) return std::nullopt;
+        if (pending_.empty() || skipping_ || trimmed_size(pending_) > bound()) return std::nullopt;
         return std::exchange(pending_, {});
       }
       char buf[8192];
@@ -211,7 +226,7 @@ class LineReader {
   int fd_;
   std::string pending_;
   bool eof_ = false;
-  bool skipping_ = false;  // inside a line past the cap, until its line feed
+  bool skipping_ = false;  // inside a line past the bound, until its line feed
 };
 
 std::string_view trim_line(std::string_view line) {
@@ -268,11 +283,12 @@ std::optional<HelperEvent> read_event(HelperShared& shared, std::string_view lin
 void read_helper_output(int fd, std::shared_ptr<HelperShared> shared, std::shared_ptr<std::promise<bool>> verdict) {
   pthread_setname_np(pthread_self(), "zuna-webview-io");
   LineReader reader(fd);
-  const bool ready = ready_verdict(reader.next());
+  const bool ready = ready_verdict(reader.next([] { return kMaxPageMessage; }));
   verdict->set_value(ready);
   verdict.reset();
   if (ready) {
-    while (auto line = reader.next()) {
+    const auto bound = [&shared] { return event_line_bound(*shared); };
+    while (auto line = reader.next(bound)) {
       if (!valid_utf8(*line)) break;
       if (auto e = read_event(*shared, trim_line(*line))) deliver(*shared, std::move(*e));
     }
@@ -299,8 +315,11 @@ std::vector<std::string> helper_environment(const char* const* env) {
       "DISPLAY", "XAUTHORITY", "HOME", "USER", "LOGNAME", "PATH", "LANG", "LANGUAGE", "TZ",
       "DBUS_SESSION_BUS_ADDRESS", "NO_AT_BRIDGE", "XDG_RUNTIME_DIR", "XDG_DATA_DIRS", "XDG_DATA_HOME",
       "XDG_CONFIG_DIRS", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
-      "WAYLAND_DISPLAY", "FONTCONFIG_FILE", "FONTCONFIG_PATH"};
-  static constexpr std::string_view kPrefixes[] = {"LC_", "GDK_", "GTK_", "LIBGL_", "MESA_", "WEBKIT_", "GST_"};
+      "WAYLAND_DISPLAY", "FONTCONFIG_FILE", "FONTCONFIG_PATH",
+      // WebKit's own variables only by name, and only its rendering fall-backs: others turn the
+      // sandbox off, open an inspector or load other helper programs.
+      "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER"};
+  static constexpr std::string_view kPrefixes[] = {"LC_", "GDK_", "GTK_", "LIBGL_", "MESA_", "GST_"};
   std::vector<std::string> out;
   for (const char* const* e = env; e && *e; ++e) {
     const std::string_view entry(*e);

@@ -26,6 +26,7 @@ constexpr size_t kValueMax = 8192;
 constexpr size_t kStateKeysMax = 256;
 constexpr size_t kStateMax = 65536;
 constexpr size_t kEventMax = 4096;
+constexpr size_t kAliasMax = 64;  // a member alias is 16 characters
 constexpr size_t kStorageMax = 65536;
 constexpr double kBurst = 40;
 constexpr double kPerSecond = 20;
@@ -272,11 +273,10 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
   const AppSession record = session->session;
   const std::string me = s.my_id();
   const std::string room(channel);
-  // Every message costs a token: a page cannot make the client read or rewrite its storage
-  // file (or answer anything) faster than the bucket refills. The two forwarded kinds take
-  // theirs once their own checks have passed.
-  if (*type != "state.set" && *type != "event.send" && !take_message_token(s, room))
-    return post_page_error(s, room, id, "limit");
+  // Every message costs a token before anything else is done with it, refused ones too: a page
+  // cannot make the client measure, copy or forward (or read and rewrite its storage file)
+  // faster than the bucket refills.
+  if (!take_message_token(s, room)) return post_page_error(s, room, id, "limit");
 
   if (*type == "ready") {
     post_to_app(s, room, "init", init_data(s, room, *session));
@@ -290,17 +290,17 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
     auto key = name_of(data, "key");
     if (!key) return post_page_error(s, room, id, "invalid");
     const value& v = fr::field(data, "value");
+    // An oversized value is refused before it is copied or written out.
+    if (!v.is_null() && !json_size_within(v, kValueMax)) return post_page_error(s, room, id, "limit");
+    if (!v.is_null() && !session->state.contains(*key) && session->state.size() >= kStateKeysMax)
+      return post_page_error(s, room, id, "limit");
     object copy = session->state;
-    bool too_big = false;
     if (v.is_null()) {
       copy.erase(*key);
     } else {
       copy[*key] = v;
-      too_big = json_size(v) > kValueMax;
     }
-    if (too_big || copy.size() > kStateKeysMax || json_size(copy) > kStateMax)
-      return post_page_error(s, room, id, "limit");
-    if (!take_message_token(s, room)) return post_page_error(s, room, id, "limit");
+    if (!json_size_within(copy, kStateMax)) return post_page_error(s, room, id, "limit");
     object m;
     m["t"] = "app.state.set";
     m["channel"] = room;
@@ -311,10 +311,12 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
     auto name = name_of(data, "name");
     if (!name) return post_page_error(s, room, id, "invalid");
     const value& payload = fr::field(data, "data");
-    if (json_size(payload) > kEventMax) return post_page_error(s, room, id, "limit");
+    if (!json_size_within(payload, kEventMax)) return post_page_error(s, room, id, "limit");
     std::optional<std::string> to;
     const value& target = fr::field(data, "to");
     if (!target.is_null()) {
+      // An alias is a short text; a longer value names nobody and is not written out to see.
+      if (!target.is_string() && !json_size_within(target, kAliasMax)) return post_page_error(s, room, id, "invalid");
       const std::string alias = target.is_string() ? std::string(target.get_string()) : json::to_compact(target);
       std::vector<std::string> members = session->participants;
       members.push_back(me);
@@ -325,7 +327,6 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
         }
       if (!to) return post_page_error(s, room, id, "invalid");
     }
-    if (!take_message_token(s, room)) return post_page_error(s, room, id, "limit");
     object m;
     m["t"] = "app.event";
     m["channel"] = room;

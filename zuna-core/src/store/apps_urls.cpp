@@ -2,7 +2,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -170,6 +172,80 @@ std::string percent_encode(std::string_view text) {
 }
 
 size_t json_size(const json::Value& value) { return json::to_compact(value).size(); }
+
+namespace {
+
+// The length of a string's JSON text, quotes included, as the writer escapes it.
+size_t escaped_size(std::string_view s) {
+  size_t n = 2;
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\' || c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r') {
+      n += 2;
+    } else {
+      n += c < 0x20 ? 6 : 1;
+    }
+  }
+  return n;
+}
+
+size_t scalar_size(const json::Value& v) {
+  char buf[24];
+  switch (v.kind()) {
+    case boost::json::kind::bool_: return v.get_bool() ? 4 : 5;
+    case boost::json::kind::int64: return static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v.get_int64()).ptr - buf);
+    case boost::json::kind::uint64: return static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, v.get_uint64()).ptr - buf);
+    case boost::json::kind::double_: return json::format_f64(v.get_double()).size();
+    default: return 4;  // null
+  }
+}
+
+}  // namespace
+
+std::optional<size_t> json_size_within(const json::Value& value, size_t limit) {
+  // Every value adds at least a byte, so the walk stops within `limit` steps of any input.
+  struct Item {
+    const json::Value* v;
+    size_t next;
+  };
+  std::vector<Item> todo{{&value, 0}};
+  size_t total = 0;
+  auto add = [&](size_t n) { return (total += n) <= limit; };
+  auto add_string = [&](std::string_view s) { return s.size() + 2 <= limit - std::min(total, limit) && add(escaped_size(s)); };
+  while (!todo.empty()) {
+    Item& it = todo.back();
+    const json::Value& cur = *it.v;
+    if (const auto* o = cur.if_object()) {
+      if (it.next == o->size()) {
+        todo.pop_back();
+        if (!add(o->empty() ? 2 : 1)) return std::nullopt;
+        continue;
+      }
+      const auto& kv = *(o->begin() + static_cast<std::ptrdiff_t>(it.next));
+      ++it.next;
+      // The opening brace or a comma, the key, the colon.
+      if (!add(1) || !add_string(kv.key()) || !add(1)) return std::nullopt;
+      todo.push_back({&kv.value(), 0});
+      continue;
+    }
+    if (const auto* a = cur.if_array()) {
+      if (it.next == a->size()) {
+        todo.pop_back();
+        if (!add(a->empty() ? 2 : 1)) return std::nullopt;
+        continue;
+      }
+      const json::Value* child = &(*a)[it.next];
+      if (!add(1)) return std::nullopt;  // the opening bracket, then a comma before each further item
+      ++it.next;
+      todo.push_back({child, 0});
+      continue;
+    }
+    const bool fits = cur.is_string() ? add_string(cur.get_string()) : add(scalar_size(cur));
+    if (!fits) return std::nullopt;
+    todo.pop_back();
+  }
+  return total;
+}
 
 std::optional<json::Value> token_claims(std::string_view token) {
   const size_t dot = token.find('.');

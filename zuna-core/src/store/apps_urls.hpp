@@ -45,6 +45,9 @@ std::string hashed_id(std::string_view a, std::string_view b);
 std::string percent_encode(std::string_view text);
 // Length in bytes of the value's compact JSON text.
 size_t json_size(const json::Value& value);
+// The same length when it is at most `limit`, else none, found without writing the text and
+// stopping as soon as the limit is passed.
+std::optional<size_t> json_size_within(const json::Value& value, size_t limit);
 // The JSON claims of a token "<header>.<claims>[.<signature>]"; the signature is not checked.
 std::optional<json::Value> token_claims(std::string_view token);
 // The framing under `key` in the media record's "quadros"; the defaults when absent.

@@ -159,6 +159,27 @@ TEST_F(PageTest, EveryMessageKindDrawsOnTheBucket) {
   EXPECT_EQ(dir.read(rel), R"({"n":40})");
 }
 
+// A refused shared-state write or event spends its token as well: a page that floods with
+// oversized or malformed ones is slowed down like any other.
+TEST_F(PageTest, RefusedStateWritesAndEventsSpendTheirTokens) {
+  auto& r = session();
+  const std::string big = "'" + std::string(9000, 'v') + "'";
+  const std::string refused[] = {
+      "{'zuna':1,'type':'state.set','data':{'key':'a','value':" + big + "}}",
+      "{'zuna':1,'type':'event.send','data':{'name':'tick','data':" + big + "}}",
+      "{'zuna':1,'type':'event.send','data':{'name':'tick','to':[" + big + "]}}",
+      "{'zuna':1,'type':'state.set','data':{'key':''}}",
+  };
+  for (const auto& msg : refused) {
+    clear();
+    r.tokens = 40;
+    for (int i = 0; i < 40; ++i) page(msg);
+    page("{'zuna':1,'type':'event.send','id':'e','data':{'name':'tick'}}");
+    EXPECT_TRUE(link->sent.empty()) << msg.substr(0, 60);
+    EXPECT_EQ(last_out(), R"({"zuna":1,"type":"error","data":{"code":"limit","ref":"e"}})") << msg.substr(0, 60);
+  }
+}
+
 TEST_F(PageTest, EventRecipientsAreResolvedFromAliases) {
   auto& r = session();
   r.participants = {"u-b"};
