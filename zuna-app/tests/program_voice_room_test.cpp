@@ -10,6 +10,10 @@
 #include "gui/src/text.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/ui/art_paths.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "gui/src/image_decode.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -1645,6 +1649,33 @@ TEST_F(VoiceRoomProgram, AnEndedPollsResultLapsesWhilePeopleTalk) {
   for (int i = 0; i < 30; ++i) speak(others, others[i % 2], 0.3f + 0.01f * float(i));
   advance(100ms);
   EXPECT_FALSE(shows_text(question)) << "the result outlived its time on a kept page";
+}
+
+// Someone whose card names no picture is drawn as the character the rail, the sidebar and the
+// chat pick for them, never as the landscape standing in for a missing picture.
+TEST_F(VoiceRoomProgram, APersonWithoutAPictureShowsTheirCharacterInTheirTile) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_FALSE(others.empty());
+  const std::string who = others[0];
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"presence:batch","add":[{"id":")" + who + R"(","name":"Sem Foto","photo":""}]})"));
+  });
+  advance(300ms);
+  ASSERT_FALSE(store().user(who).photo);
+  // The character's picture (either of its sizes), decoded from the program's assets.
+  const std::string character = ui::fallback_char(who);
+  bool drawn = false;
+  for (const std::string& path : {ui::art_crop_path(character), ui::stock_avatar_path(character)}) {
+    const auto file = assets::lookup(path);
+    ASSERT_TRUE(file) << path;
+    const auto want = gui::decode_image(file->data);
+    ASSERT_TRUE(want) << path;
+    const QPoint at(want->width() / 2, want->height() / 3);
+    for (const auto& i : images_in(win().bounds_of("tv-avatar-" + who)))
+      drawn |= i.image->size() == want->size() && i.image->pixel(at) == want->pixel(at);
+  }
+  EXPECT_TRUE(drawn) << "the tile does not draw " << character;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/keyed_list.hpp"
@@ -317,7 +318,7 @@ gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui:
         auto faces = gui::div().id("banner-faces").flex_row();
         for (size_t i = 0; i < shown.size(); ++i) {
           const store::UserCard u = s.user(shown[i]);
-          ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(u.id)), .size = 20, .framing = u.frame};
+          ui::AvatarSpec spec = ui::card_avatar(u, 20);
           spec.ring = true;
           // Someone talking in a room right now wears the speaking green in place of the tint.
           const auto sp = s.frames.speaking.find(shown[i]);
@@ -526,7 +527,7 @@ gui::Div channel_item(const RowContext& k, const Store& s, const store::Channel&
     const store::UserCard u = s.user(user);
     auto sp = s.frames.speaking.find(user);
     const bool speaking = sp != s.frames.speaking.end() && sp->second && !flags.muted;
-    ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(user)), .size = 22, .framing = u.frame};
+    ui::AvatarSpec spec = ui::card_avatar(u, 22);
     if (speaking) {
       spec.ring = true;
       spec.ring_color = 0x08ec63;

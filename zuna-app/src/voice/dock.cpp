@@ -2,6 +2,7 @@
 
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -81,7 +82,7 @@ DockModel dock_model(const Store& s, const audio::MediaSnapshot& media) {
     if (auto it = s.frames.speaking.find(me); it != s.frames.speaking.end()) m.speaking = it->second;
   store::UserCard card = s.user(me);
   m.name = card.name;
-  m.avatar = card.photo.value_or("");
+  m.avatar = ui::card_avatar(card, 36).reference;
   m.online = ready;
   if (!ready) {
     m.status = en ? "Reconnecting…" : "Reconectando…";
