@@ -1678,5 +1678,32 @@ TEST_F(VoiceRoomProgram, APersonWithoutAPictureShowsTheirCharacterInTheirTile) {
   EXPECT_TRUE(drawn) << "the tile does not draw " << character;
 }
 
+// A quick reaction's banner row plays once: back in the room after it has ended (from a text
+// channel, by the voice card), the row does not play again over the room and its poll.
+TEST_F(VoiceRoomProgram, AnEndedReactionBannerDoesNotPlayAgainOnReturn) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_FALSE(others.empty());
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"vfx","room":")" + room + R"(","by":")" + others[0] + R"(","key":"amei"})"));
+  });
+  advance(300ms);
+  const std::string row = "fx-" + std::to_string(store().live.burst_seq) + "-1";
+  ASSERT_TRUE(shows(row));
+  advance(3000ms);
+  ASSERT_FALSE(open_text_channel().empty());
+  ASSERT_TRUE(shows("voice-dock"));
+  win().click("voice-dock");
+  advance(300ms);
+  ASSERT_TRUE(shows("tile-" + others[0]));
+  EXPECT_FALSE(shows(row)) << "the ended banner played again";
+  // A new reaction still shows.
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"vfx","room":")" + room + R"(","by":")" + others[0] + R"(","key":"amei"})"));
+  });
+  advance(300ms);
+  EXPECT_TRUE(shows("fx-" + std::to_string(store().live.burst_seq) + "-1"));
+}
+
 }  // namespace
 }  // namespace zuna

@@ -160,6 +160,10 @@ std::optional<gui::AnyElement> reaction_banner_next(
   });
 }
 
+bool banner_running(const store::QuickReactionBurst& b, Instant now) {
+  return now < b.started_at || now - b.started_at < k28;
+}
+
 // --- tile reaction ---
 
 RiseStep tile_reaction_step(float p) {

@@ -945,7 +945,7 @@ uint64_t room_store_digest(const Core& k, const VoiceRoomProps& p, bool reduced_
     // The bursts' banners (each its own motion, by its number and count).
     d.add(s.prefs.reduce_motion || reduced_motion);
     for (const auto& b : s.live.room_bursts)
-      if (among(b.user)) {
+      if (among(b.user) && banner_running(b, s.clock().now())) {
         d.add(b.user).add(b.seq).add(b.count).add(b.reaction.key).add(b.reaction.art).add(b.source.has_value());
         d.add(s.user(b.user).name);
       }
@@ -1596,7 +1596,9 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   if (in_room) {
     std::vector<store::QuickReactionBurst> bursts;
     for (const auto& b : s.live.room_bursts)
-      if (std::find(people_ids.begin(), people_ids.end(), b.user) != people_ids.end()) bursts.push_back(b);
+      if (std::find(people_ids.begin(), people_ids.end(), b.user) != people_ids.end() &&
+          banner_running(b, s.clock().now()))
+        bursts.push_back(b);
     if (!bursts.empty()) {
       std::span<const store::QuickReactionBurst> rest(bursts);
       auto layer = gui::div().id("vr-effects").absolute().top(90).left(0).right(0).flex().flex_col().items_center().gap(8);
