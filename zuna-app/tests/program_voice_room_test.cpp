@@ -14,6 +14,7 @@
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "gui/src/image_decode.hpp"
+#include "zuna-base/src/log.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -1649,6 +1650,26 @@ TEST_F(VoiceRoomProgram, AnEndedPollsResultLapsesWhilePeopleTalk) {
   for (int i = 0; i < 30; ++i) speak(others, others[i % 2], 0.3f + 0.01f * float(i));
   advance(100ms);
   EXPECT_FALSE(shows_text(question)) << "the result outlived its time on a kept page";
+}
+
+// The scripted media plays the room itself and refuses the engine's threads on purpose: a
+// refusal by design is no error, so the demo's start and a join log none for them.
+class ScriptedMediaLog : public VoiceRoomProgram {
+ protected:
+  ScriptedMediaLog() { manual_start = true; }
+};
+
+TEST_F(ScriptedMediaLog, TheRefusedThreadsLogNoError) {
+  ::testing::internal::CaptureStdout();
+  log::set_filter(*log::Filter::parse("error"));
+  start();
+  if (!HasFatalFailure()) join_room();
+  log::error("zuna_app::test", "fim da captura");
+  log::flush();
+  log::set_filter(log::Filter::default_filter());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_NE(out.find("fim da captura"), std::string::npos) << "the log does not reach the capture";
+  EXPECT_EQ(out.find("não iniciou"), std::string::npos) << out;
 }
 
 // Someone whose card names no picture is drawn as the character the rail, the sidebar and the
