@@ -369,6 +369,9 @@ AnyElement TextInput::render(Window& w, Context<TextInput>& cx) {
   text_box.relative().text_color(empty ? placeholder_color_ : color_).child(shown).child(std::move(marks));
   if (multi) text_box.w_full().flex_shrink_0().mt(-geo->scroll.y);
   else text_box.ml(-geo->scroll.x).flex_shrink_0();
+  // A field that starts at one line keeps its placeholder on that line, cut when too long: the
+  // hint must not make the empty field taller than its first line.
+  if (multi && empty && min_rows_ <= 1) text_box.truncate();
   Div outer = div();
   outer.track_focus(focus_).key_context("TextInput").cursor(Cursor::IBeam).relative().overflow_hidden();
   if (multi)

@@ -11,6 +11,7 @@
 #include "zuna-app/src/shell/navigation.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/paint.hpp"
@@ -373,10 +374,7 @@ gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
 
   const std::string me_id = s.me ? s.me->id : std::string();
   const store::UserCard card = s.user(me_id);
-  ui::AvatarSpec spec;
-  spec.reference = card.photo.value_or(ui::fallback_char(card.id.empty() ? card.name : card.id));
-  spec.size = 40;
-  spec.framing = card.frame;
+  ui::AvatarSpec spec = ui::card_avatar(card, 40);
   spec.ring = true;
   spec.ring_color = 0x0d0d0c;
   spec.presence = s.gateway_state == GatewayState::ready ? ui::Presence::Online : ui::Presence::Offline;

@@ -4,6 +4,7 @@
 
 #include <boost/json/parse.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -406,6 +407,31 @@ TEST(CodeShareDialog, FirstMessageTable) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(chat::code_share_text(apps::CodeShare{c.title, c.text, c.url, std::nullopt, 1}), c.want) << c.text;
+}
+
+// The official channels are listed by the names the sidebar shows, and a shared text's line
+// breaks reach the message as they were written.
+TEST(CodeShareDialog, ChannelsReadInTheUsersLanguageAndLineBreaksAreSent) {
+  Demo d;
+  d.update([](Store& s) { s.place = place::Channel{kCommunity, kGeral}; });
+  d.advance(300ms);
+  d.update([](Store& s) {
+    s.apps.code_share = apps::CodeShare{"Mapa", "Fiz um mapa\ncom trilhas\n\ne fotos", std::nullopt, std::nullopt,
+                                        ++s.apps.code_share_counter};
+  });
+  d.advance(500ms);
+  ASSERT_TRUE(has(d, "code-share-dialog-card"));
+  const auto dests = chat::share_destinations(d.store());
+  const auto avisos = std::find_if(dests.begin(), dests.end(), [](const auto& e) { return e.id == "tavro/announcements"; });
+  ASSERT_NE(avisos, dests.end());
+  EXPECT_TRUE(avisos->label.ends_with(" \u00B7 #avisos")) << avisos->label;
+  for (const auto& e : dests) EXPECT_EQ(e.label.find("announcements"), std::string::npos) << e.label;
+
+  EXPECT_EQ(d.shell_state().code_share_input.read(d.app).text(), "Fiz um mapa\ncom trilhas\n\ne fotos");
+  d.window->click("share-yes");
+  d.advance(300ms);
+  EXPECT_FALSE(d.store().apps.code_share);
+  EXPECT_EQ(d.store().messages.at(kGeral).back().text, "Fiz um mapa\ncom trilhas\n\ne fotos");
 }
 
 TEST(CodeShareDialog, PreselectsTheOpenChannelSendsAndAGoneDestinationSendsNothing) {

@@ -250,5 +250,80 @@ TEST_F(ChatRowRenders, AWheelStepBackOverMeasuredRowsRendersNone) {
   expect_fresh("after the steps back");
 }
 
+// A reaction that adds a row moves the rows under a still pointer: the toolbar goes with the
+// message the pointer is over afterwards, never stays beside the one it was over before.
+TEST_F(ChatRowRenders, TheToolbarFollowsThePointerAfterAReactionAddsARow) {
+  auto under = [&](gui::Point at) -> std::string {
+    for (size_t i = 0; i < kSeeded; ++i) {
+      const std::string id = "b" + std::to_string(i);
+      if (auto b = win().bounds("bw-" + id); b && b->contains(at)) return id;
+    }
+    return {};
+  };
+  struct Case {
+    const char* what;
+    size_t reacted;  // the message that gains the reactions row, counted back from the last
+    size_t pointed;
+    bool by_toolbar;
+  } cases[] = {
+      {"my reaction from the toolbar of the last message", 1, 1, true},
+      {"my reaction from the toolbar of a message above", 4, 4, true},
+      {"someone's reaction on the message above the pointer's", 5, 4, false},
+      {"someone's reaction on the last message, the pointer on the one before", 1, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string id = "b" + std::to_string(kSeeded - c.reacted), at_id = "b" + std::to_string(kSeeded - c.pointed);
+    win().move_to("bw-" + at_id);
+    advance(300ms);
+    ASSERT_TRUE(win().bounds("tools-" + at_id).has_value());
+    if (c.by_toolbar) {
+      win().move_to("q-" + id + "-\U0001F525");
+      advance(50ms);
+      win().click("q-" + id + "-\U0001F525");
+    } else {
+      update([&](Store& s) {
+        s.handle_frame(boost::json::parse(R"({"t":"react","channel":")" + std::string(kChannel) + R"(","id":")" + id +
+                                          R"(","reactions":{"🎉":["u-013"]}})"));
+      });
+    }
+    advance(400ms);
+    ASSERT_FALSE(store().messages.at(kChannel)[kSeeded - c.reacted].reactions.empty()) << "no reaction landed";
+    const gui::Point p = win().window().mouse_position();
+    const std::string now_under = under(p);
+    const auto tools = [&](const std::string& m) { return win().bounds("tools-" + m); };
+    if (!now_under.empty()) {
+      EXPECT_TRUE(tools(now_under).has_value()) << "no toolbar on " << now_under << ", under the pointer";
+    }
+    for (size_t i = 0; i < kSeeded; ++i) {
+      const std::string other = "b" + std::to_string(i);
+      if (other == now_under) continue;
+      if (auto b = tools(other)) EXPECT_TRUE(b->contains(p)) << "a toolbar stayed beside " << other;
+    }
+    expect_fresh(c.what);
+    win().move_to(gui::Point{2, 2});
+    advance(300ms);
+  }
+  // Two messages of one group: a reaction on the second moves the group up under a pointer on
+  // the first, which then lies over the second.
+  incoming("g1", "u-013");
+  incoming("g2", "u-013");
+  advance(400ms);
+  win().move_to("bw-g1");
+  advance(300ms);
+  ASSERT_TRUE(win().bounds("tools-g1").has_value());
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"react","channel":")" + std::string(kChannel) +
+                                      R"(","id":"g2","reactions":{"🎉":["u-014"]}})"));
+  });
+  advance(400ms);
+  const gui::Point p = win().window().mouse_position();
+  for (const char* m : {"g1", "g2"}) {
+    const auto body = win().bounds(std::string("bw-") + m);
+    EXPECT_EQ(win().bounds(std::string("tools-") + m).has_value(), body && body->contains(p)) << m;
+  }
+  expect_fresh("in a group");
+}
+
 }  // namespace
 }  // namespace zuna

@@ -10,6 +10,11 @@
 #include "gui/src/text.hpp"
 #include "tools/fake-media/src/fake_media.hpp"
 #include "zuna-app/src/ui/paint.hpp"
+#include "zuna-app/src/assets/assets.hpp"
+#include "zuna-app/src/ui/art_paths.hpp"
+#include "zuna-app/src/ui/avatars.hpp"
+#include "gui/src/image_decode.hpp"
+#include "zuna-base/src/log.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/ui/palette.hpp"
@@ -1645,6 +1650,80 @@ TEST_F(VoiceRoomProgram, AnEndedPollsResultLapsesWhilePeopleTalk) {
   for (int i = 0; i < 30; ++i) speak(others, others[i % 2], 0.3f + 0.01f * float(i));
   advance(100ms);
   EXPECT_FALSE(shows_text(question)) << "the result outlived its time on a kept page";
+}
+
+// The scripted media plays the room itself and refuses the engine's threads on purpose: a
+// refusal by design is no error, so the demo's start and a join log none for them.
+class ScriptedMediaLog : public VoiceRoomProgram {
+ protected:
+  ScriptedMediaLog() { manual_start = true; }
+};
+
+TEST_F(ScriptedMediaLog, TheRefusedThreadsLogNoError) {
+  ::testing::internal::CaptureStdout();
+  log::set_filter(*log::Filter::parse("error"));
+  start();
+  if (!HasFatalFailure()) join_room();
+  log::error("zuna_app::test", "fim da captura");
+  log::flush();
+  log::set_filter(log::Filter::default_filter());
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_NE(out.find("fim da captura"), std::string::npos) << "the log does not reach the capture";
+  EXPECT_EQ(out.find("não iniciou"), std::string::npos) << out;
+}
+
+// Someone whose card names no picture is drawn as the character the rail, the sidebar and the
+// chat pick for them, never as the landscape standing in for a missing picture.
+TEST_F(VoiceRoomProgram, APersonWithoutAPictureShowsTheirCharacterInTheirTile) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_FALSE(others.empty());
+  const std::string who = others[0];
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"presence:batch","add":[{"id":")" + who + R"(","name":"Sem Foto","photo":""}]})"));
+  });
+  advance(300ms);
+  ASSERT_FALSE(store().user(who).photo);
+  // The character's picture (either of its sizes), decoded from the program's assets.
+  const std::string character = ui::fallback_char(who);
+  bool drawn = false;
+  for (const std::string& path : {ui::art_crop_path(character), ui::stock_avatar_path(character)}) {
+    const auto file = assets::lookup(path);
+    ASSERT_TRUE(file) << path;
+    const auto want = gui::decode_image(file->data);
+    ASSERT_TRUE(want) << path;
+    const QPoint at(want->width() / 2, want->height() / 3);
+    for (const auto& i : images_in(win().bounds_of("tv-avatar-" + who)))
+      drawn |= i.image->size() == want->size() && i.image->pixel(at) == want->pixel(at);
+  }
+  EXPECT_TRUE(drawn) << "the tile does not draw " << character;
+}
+
+// A quick reaction's banner row plays once: back in the room after it has ended (from a text
+// channel, by the voice card), the row does not play again over the room and its poll.
+TEST_F(VoiceRoomProgram, AnEndedReactionBannerDoesNotPlayAgainOnReturn) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_FALSE(others.empty());
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"vfx","room":")" + room + R"(","by":")" + others[0] + R"(","key":"amei"})"));
+  });
+  advance(300ms);
+  const std::string row = "fx-" + std::to_string(store().live.burst_seq) + "-1";
+  ASSERT_TRUE(shows(row));
+  advance(3000ms);
+  ASSERT_FALSE(open_text_channel().empty());
+  ASSERT_TRUE(shows("voice-dock"));
+  win().click("voice-dock");
+  advance(300ms);
+  ASSERT_TRUE(shows("tile-" + others[0]));
+  EXPECT_FALSE(shows(row)) << "the ended banner played again";
+  // A new reaction still shows.
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"vfx","room":")" + room + R"(","by":")" + others[0] + R"(","key":"amei"})"));
+  });
+  advance(300ms);
+  EXPECT_TRUE(shows("fx-" + std::to_string(store().live.burst_seq) + "-1"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "zuna-app/src/ui/motion.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/text.hpp"
+#include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -91,7 +92,10 @@ std::vector<ShareDest> share_destinations(const Store& s) {
   for (const auto& c : s.communities)
     for (const auto& cat : c.categories)
       for (const auto& ch : cat.channels)
-        if (!ch.voice) out.push_back({ch.id, c.name + " \u00B7 #" + ch.name, false});
+        if (!ch.voice) out.push_back({ch.id,
+                          store::builders_display_name(c.id, c.name, s.english) + " \u00B7 #" +
+                              Store::channel_name(ch, s.english),
+                          false});
   return out;
 }
 
@@ -136,9 +140,9 @@ std::optional<gui::AnyElement> CodeShareDialog(Shell& sh, gui::Window& w, gui::C
   const bool focused = sh.code_share_input.read(app).focus_handle().is_focused(w);
   auto field = gui::div().mt(16).flex_col().gap(6)
                    .child(ui::field_label(en ? "Message" : "Mensagem"))
-                   .child(gui::div().h(42).rounded(12).px(14).bg(kBox).border_1()
+                   .child(gui::div().min_h(42).rounded(12).px(14).py(10).bg(kBox).border_1()
                               .border_color(gui::white().alpha(focused ? 0.28f : 0.1f)).flex().items_center()
-                              .child(gui::view(sh.code_share_input)));
+                              .child(gui::div().w_full().child(gui::view(sh.code_share_input))));
 
   auto where = gui::div().mt(16).flex_col().gap(6).child(ui::field_label(en ? "Send to" : "Enviar para"));
   if (dests.empty()) {

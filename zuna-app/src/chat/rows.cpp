@@ -13,6 +13,7 @@
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -787,7 +788,7 @@ gui::AnyElement MessageGroup(ChatView& v, const std::string& author, size_t star
     avatar = gui::AnyElement(gui::div().size(40).rounded(9999).bg(ui::paper).flex().items_center().justify_center()
                                  .child(gui::svg().path("icons/tavro-mark.svg").w(17).h(18).text_color(ui::on_paper)));
   } else {
-    avatar = gui::AnyElement(ui::avatar(ui::avatar_sized(live_of(card), 40)));
+    avatar = gui::AnyElement(ui::avatar(ui::card_avatar(card, 40)));
   }
   auto av = gui::div().id("g-av-" + head.id).flex_shrink_0().cursor_pointer().child(std::move(avatar));
   if (author != "tavro") av.on_click(open_profile(v.self, author));
@@ -966,7 +967,7 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
       subtitle = en ? "Start the conversation. Only the two of you see these messages."
                     : "Comece a conversa. Só vocês dois veem estas mensagens.";
     block.child(gui::div().id("dm-start").flex_col().gap(8).pt(28).pb(14)
-                    .child(ui::avatar(ui::avatar_sized(live_of(card), 72)))
+                    .child(ui::avatar(ui::card_avatar(card, 72)))
                     .child(gui::div().text_size(26).font_weight(700).line_height(30).text_color(ui::text_primary).child(card.name))
                     .child(subtitle ? std::optional<gui::Div>(gui::div().text_size(13.5f).text_color(ui::text_muted).child(*subtitle))
                                     : std::nullopt));
@@ -1198,7 +1199,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
       if (!t.empty()) status = t;
     }
     if (!status && card.online) status = en ? "online now" : "online agora";
-    auto spec = ui::avatar_sized(live_of(card), 34);
+    auto spec = ui::card_avatar(card, 34);
     spec.presence = card.online ? ui::Presence::Online : ui::Presence::Offline;
     bar.child(gui::div()
                   .id("dm-head-person")

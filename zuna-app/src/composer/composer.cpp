@@ -11,6 +11,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/chat/format.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -100,16 +101,6 @@ std::string channel_display_name(const Store& s, std::string_view key) {
         return ch.name;
       }
   return {};
-}
-
-records::LiveUser live_of(const store::UserCard& c) {
-  records::LiveUser u;
-  u.id = c.id;
-  u.name = c.name;
-  u.tone = c.tone;
-  u.photo = c.photo.value_or("");
-  u.photoFrame = c.frame;
-  return u;
 }
 
 gui::Div face_row(std::string id) {
@@ -843,7 +834,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
       const auto card = st.user(candidates[i].id);
       pop.child(gui::div().id("mention-" + std::to_string(i)).flex_row().items_center().gap(8).px(8).py(6).rounded(10)
                     .cursor_pointer().bg(i == mention_index ? ui::hover_fill : gui::Hsla{0, 0, 0, 0})
-                    .child(ui::avatar(ui::avatar_sized(live_of(card), 26)))
+                    .child(ui::avatar(ui::card_avatar(card, 26)))
                     .child(gui::div().text_size(13.5f).text_color(ui::text_primary).child(candidates[i].name))
                     .on_click(on_composer(weak, [i](Composer& c, gui::Context<Composer>& ccx, gui::Window&) {
                       c.pick_mention(i, ccx);

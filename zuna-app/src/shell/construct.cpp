@@ -134,7 +134,8 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
     });
     c.notify();
   }));
-  code_share_input = ui::text_input("", app);
+  // Several lines: the message keeps the line breaks of the shared text.
+  code_share_input = ui::multiline_input(app, 1, 4);
   subscriptions.push_back(rerender(code_share_input, cx));
   switcher_input = ui::text_input("", app);
   subscriptions.push_back(on_input(switcher_input, cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {

@@ -10,6 +10,7 @@
 #include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/keyed_list.hpp"
@@ -57,11 +58,13 @@ bool is_official(const store::Community& c) { return !c.hosted; }
 
 gui::Div menu_row(std::string id, std::optional<std::string_view> icon_name, std::string label, bool danger) {
   const gui::Hsla colour = danger ? kRed : kBright;
-  auto row = gui::div().id(std::move(id)).w_full().h(gui::px(34)).px(gui::px(10)).gap(gui::px(10)).flex_row().items_center()
-                 .rounded(10).cursor_pointer().text_size(13.5f).text_color(colour)
+  // The menu hangs below the header with little room under it: a row keeps its height (it would
+  // shrink to its text), and a long label takes a second line rather than being cut.
+  auto row = gui::div().id(std::move(id)).w_full().flex_none().py(gui::px(9)).px(gui::px(10)).gap(gui::px(10)).flex_row()
+                 .items_center().rounded(10).cursor_pointer().text_size(13.5f).text_color(colour)
                  .hover([](gui::StyleEdit& e) { e.bg(ui::packed_rgb(0x32322f)); });
-  if (icon_name) row.child(ui::icon(*icon_name, colour, 15));
-  return std::move(row).child(gui::div().flex_1().min_w(gui::px(0)).truncate().child(std::move(label)));
+  if (icon_name) row.child(gui::div().flex_none().child(ui::icon(*icon_name, colour, 15)));
+  return std::move(row).child(gui::div().flex_1().min_w(gui::px(0)).child(std::move(label)));
 }
 
 }  // namespace
@@ -317,7 +320,7 @@ gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui:
         auto faces = gui::div().id("banner-faces").flex_row();
         for (size_t i = 0; i < shown.size(); ++i) {
           const store::UserCard u = s.user(shown[i]);
-          ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(u.id)), .size = 20, .framing = u.frame};
+          ui::AvatarSpec spec = ui::card_avatar(u, 20);
           spec.ring = true;
           // Someone talking in a room right now wears the speaking green in place of the tint.
           const auto sp = s.frames.speaking.find(shown[i]);
@@ -359,9 +362,9 @@ gui::AnyElement CommunitySidebarHeader(Shell& shell, const std::string& id, gui:
     if (shell.community_ui.notify_choices_open) {
       static constexpr std::string_view kPt[] = {"Todas", "Só menções", "Nada"};
       static constexpr std::string_view kEn[] = {"All", "Mentions only", "Nothing"};
-      auto group = gui::div().id("bn-notify-choices").flex_col().gap(gui::px(4)).px(gui::px(10)).py(gui::px(4));
+      auto group = gui::div().id("bn-notify-choices").flex_none().flex_col().gap(gui::px(4)).px(gui::px(10)).py(gui::px(4));
       for (uint8_t l = 0; l < 3; ++l) {
-        auto choice = gui::div().id("bn-n-" + std::to_string(l)).h(gui::px(28)).px(gui::px(12)).rounded(8).flex_row()
+        auto choice = gui::div().id("bn-n-" + std::to_string(l)).h(gui::px(28)).flex_none().px(gui::px(12)).rounded(8).flex_row()
                           .items_center().cursor_pointer().text_size(12.5f)
                           .on_click(on_shell(weak, [id, l](Shell& sh, gui::Window&, Cx& c2) { set_community_notify(sh, c2, id, l); }));
         if (l == level) {
@@ -526,7 +529,7 @@ gui::Div channel_item(const RowContext& k, const Store& s, const store::Channel&
     const store::UserCard u = s.user(user);
     auto sp = s.frames.speaking.find(user);
     const bool speaking = sp != s.frames.speaking.end() && sp->second && !flags.muted;
-    ui::AvatarSpec spec{.reference = u.photo.value_or(ui::fallback_char(user)), .size = 22, .framing = u.frame};
+    ui::AvatarSpec spec = ui::card_avatar(u, 22);
     if (speaking) {
       spec.ring = true;
       spec.ring_color = 0x08ec63;

@@ -13,6 +13,7 @@
 #include "zuna-app/src/social/sections.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -208,8 +209,8 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   auto header = gui::div().flex_col().px(gui::px(22)).pb(gui::px(22)).mt(gui::px(-40));
   // Avatar.
   auto avatar_box = gui::div().relative().size(gui::px(84)).flex_none();
-  ui::AvatarSpec spec{.reference = card.photo.value_or(ui::fallback_char(user)), .size = 84, .framing = card.frame,
-                      .ring_color = 0x151514, .ring = false};
+  ui::AvatarSpec spec = ui::card_avatar(card, 84);
+  spec.ring_color = 0x151514;
   if (own) {
     avatar_box.child(ui::tooltip(gui::div().id("p-avatar").size(gui::px(84)).rounded_full().cursor_pointer()
                                      .child(ui::avatar(spec))

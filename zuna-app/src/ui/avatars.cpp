@@ -1,4 +1,5 @@
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/still_canvas.hpp"
 
 #include <fmt/format.h>
@@ -227,6 +228,14 @@ AvatarSpec avatar_sized(const records::LiveUser& card, float size) {
   spec.framing = card.photoFrame;
   spec.ring_color = 0x141515;
   return spec;
+}
+
+AvatarSpec card_avatar(const store::UserCard& card, float size) {
+  records::LiveUser u;
+  u.id = card.id;
+  u.photo = card.photo.value_or("");
+  u.photoFrame = card.frame;
+  return avatar_sized(u, size);
 }
 
 gui::Div custom_emoji(std::string_view id, float size) {

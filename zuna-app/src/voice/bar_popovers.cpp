@@ -46,8 +46,10 @@ gui::Svg row_icon(std::string_view name) { return ui::icon(name, ui::white_a(0.8
 
 }  // namespace
 
+// A row keeps its height: the popovers hang from an inset that leaves no room under them, and a
+// column laid out in no room shrinks its rows to their text.
 gui::Div menu_item(std::string id, gui::AnyElement icon, std::string label, bool dot) {
-  auto row = gui::div().id(std::move(id)).h(40).rounded(10).px(10).flex().flex_row().items_center().gap(12)
+  auto row = gui::div().id(std::move(id)).w_full().h(40).flex_none().rounded(10).px(10).flex().flex_row().items_center().gap(12)
       .text_size(14).font_weight(500).text_color(ui::white_a(0.96f)).cursor_pointer()
       .hover([](gui::StyleEdit& st) { st.bg(ui::white_a(0.08f)); })
       .child(gui::div().size(20).flex_none().flex().items_center().justify_center().child(std::move(icon)))
@@ -197,7 +199,7 @@ gui::Div more_menu_rows(Shell& shell, const Store& s, const std::string& room, c
   bool en = s.english;
   auto weak = core.downgrade();
   auto v = with_voice_ui([](VoiceUiState& u) { return std::pair{u.side_panel_open, u.side_panel_tab}; });
-  auto rows = gui::div().flex().flex_col();
+  auto rows = gui::div().w_full().flex().flex_col();
   rows.child(menu_item("mm-react", ui::add_reaction_icon(ui::white_a(0.86f), 18), en ? "Reactions" : "Reações", false)
                  .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                    with_voice_ui([](VoiceUiState& u) {
@@ -257,7 +259,7 @@ gui::Div more_menu_rows(Shell& shell, const Store& s, const std::string& room, c
       std::string name(store::official_channel_name(channel->id, en).value_or(channel->name));
       target.label = name + " · " + store::builders_display_name(community->id, community->name, en);
     }
-    rows.child(gui::div().h(1).mx(8).my(4).bg(ui::white_a(0.08f)));
+    rows.child(gui::div().h(1).flex_none().mx(8).my(4).bg(ui::white_a(0.08f)));
     rows.child(menu_item("mm-report", row_icon("flag"), en ? "Report room" : "Denunciar sala", false)
                    .on_click([weak, target](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                      with_voice_ui([](VoiceUiState& u) { u.more_menu_open = false; });

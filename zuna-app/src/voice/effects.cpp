@@ -9,6 +9,7 @@
 #include "gui/src/animation.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/texts/feed.hpp"
 
@@ -159,6 +160,10 @@ std::optional<gui::AnyElement> reaction_banner_next(
   });
 }
 
+bool banner_running(const store::QuickReactionBurst& b, Instant now) {
+  return now < b.started_at || now - b.started_at < k28;
+}
+
 // --- tile reaction ---
 
 RiseStep tile_reaction_step(float p) {
@@ -219,7 +224,7 @@ std::optional<gui::AnyElement> floating_reaction_next(std::span<const FloatingRe
   items = items.subspan(1);
   FloatPlace place = floating_place(r.key);
   std::string id = "fl-" + std::to_string(r.key);
-  ui::AvatarSpec spec{r.sender.photo.value_or(""), 18, r.sender.frame};
+  ui::AvatarSpec spec = ui::card_avatar(r.sender, 18);
   EasingFn e = easing ? easing : EasingFn(gui::linear);
   auto column = keyed(id, k24, [id, emoji = r.emoji, spec, drift = place.drift, e](float p) {
     RiseStep s = floating_step(p, drift, e);

@@ -57,6 +57,10 @@ struct ArtPop {
 };
 ArtPop banner_art_step(float p);
 float banner_reduced_fade(float p);
+// Whether the banner row of `b` still runs at `now` (2.8 s from its last start, and while the
+// clock reads earlier than that start). The room builds only running rows: a row's motion starts
+// again when its page is built anew, so an ended one would replay on each return to the room.
+bool banner_running(const store::QuickReactionBurst& b, Instant now);
 std::optional<gui::AnyElement> reaction_banner_next(std::span<const store::QuickReactionBurst>& bursts,
                                                     const Store& store, bool reduced_motion);
 

@@ -14,6 +14,7 @@
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/digest_memo.hpp"
@@ -417,7 +418,10 @@ gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, 
                     .child(en ? "Nobody's online right now." : "Ninguém online agora."));
   for (size_t i = 0; i < members.size() && i < 4; ++i) {
     auto c = s.user(members[i]);
-    faces.child(gui::div().ml(i ? -8.f : 0.f).child(ui::avatar({c.photo.value_or(""), 28, c.frame, 0x141414, false, true})));
+    ui::AvatarSpec face = ui::card_avatar(c, 28);
+    face.ring_color = 0x141414;
+    face.ring = true;
+    faces.child(gui::div().ml(i ? -8.f : 0.f).child(ui::avatar(std::move(face))));
   }
   bool called = s.room_call_recent(p.id);
   auto call = ui::icon_label_button("vr-call-in", ui::ButtonKind::Light, called ? "check" : "phone", 15,
@@ -941,7 +945,7 @@ uint64_t room_store_digest(const Core& k, const VoiceRoomProps& p, bool reduced_
     // The bursts' banners (each its own motion, by its number and count).
     d.add(s.prefs.reduce_motion || reduced_motion);
     for (const auto& b : s.live.room_bursts)
-      if (among(b.user)) {
+      if (among(b.user) && banner_running(b, s.clock().now())) {
         d.add(b.user).add(b.seq).add(b.count).add(b.reaction.key).add(b.reaction.art).add(b.source.has_value());
         d.add(s.user(b.user).name);
       }
@@ -1375,7 +1379,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
     stage.child(gui::div().id("si-" + id).flex().flex_row().items_center().gap(10).h(44).px(14).rounded(14)
                     .bg(ui::black_a(0.45f)).border_1().border_color(ui::white_a(0.12f)).cursor_pointer()
                     .text_size(13).text_color(hex(kText))
-                    .child(ui::avatar({c.photo.value_or(""), 20, c.frame}))
+                    .child(ui::avatar(ui::card_avatar(c, 20)))
                     .child(en ? c.name + " is sharing their screen" : c.name + " está mostrando a tela")
                     .child(ui::tooltip(gui::div().font_weight(600).text_color(hex(kLime)).child(en ? "Watch" : "Assistir"),
                                        en ? "The screen only comes in once you click to watch."
@@ -1592,7 +1596,9 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   if (in_room) {
     std::vector<store::QuickReactionBurst> bursts;
     for (const auto& b : s.live.room_bursts)
-      if (std::find(people_ids.begin(), people_ids.end(), b.user) != people_ids.end()) bursts.push_back(b);
+      if (std::find(people_ids.begin(), people_ids.end(), b.user) != people_ids.end() &&
+          banner_running(b, s.clock().now()))
+        bursts.push_back(b);
     if (!bursts.empty()) {
       std::span<const store::QuickReactionBurst> rest(bursts);
       auto layer = gui::div().id("vr-effects").absolute().top(90).left(0).right(0).flex().flex_col().items_center().gap(8);

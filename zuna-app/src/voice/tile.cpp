@@ -7,6 +7,7 @@
 
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -91,7 +92,7 @@ gui::AnyElement participant_menu(const TileData& d, const gui::Entity<Core>& cor
   bool can_dm = d.can_dm;
   auto weak = core.downgrade();
   auto header = gui::div().flex().flex_row().items_center().gap(10).mb(2)
-      .child(ui::avatar({card.photo.value_or(""), 30, card.frame}))
+      .child(ui::avatar(ui::card_avatar(card, 30)))
       .child(gui::div().min_w(0).truncate().whitespace_nowrap().text_size(14).font_weight(700)
                  .text_color(hex(kText)).child(card.name));
   auto values = gui::div().flex().flex_row().justify_between().text_size(12.5f).text_color(hex(0xA8A6A0))
@@ -211,7 +212,7 @@ TileData tile_data(const Store& s, const audio::MediaSnapshot& media, const Tile
   const std::string& id = in.user;
   d.m = tile_model(s, media, in);
   d.card = s.user(id);
-  if (auto img = ui::avatar_image({d.card.photo.value_or(""), d.m.avatar, d.card.frame});
+  if (auto img = ui::avatar_image(ui::card_avatar(d.card, d.m.avatar));
       auto* data = std::get_if<std::shared_ptr<gui::ImageData>>(&img))
     d.photo = *data;
   d.english = s.english;
@@ -327,7 +328,7 @@ gui::AnyElement participant_tile(const TileData& d, const gui::Entity<Core>& cor
       block.child(gui::div().absolute().top((A - inner) / 2).left((A - inner) / 2).size(inner).rounded_full()
                       .border(2).border_color(hex(kGreen)));
     }
-    block.child(ui::avatar({card.photo.value_or(""), A, card.frame}));
+    block.child(ui::avatar(ui::card_avatar(card, A)));
     tile.child(std::move(block));
   }
 

@@ -113,7 +113,7 @@ void Store::send_code_share(std::string_view chat, std::string_view text) {
   if (auto peer = dm_peer(chat)) {
     target = user(*peer).name;
   } else if (auto found = find_channel(chat)) {
-    target = found->first->name + " #" + found->second->name;
+    target = found->first->name + " #" + channel_name(*found->second, english);
   }
   notices.push_toast_owned("Tavro Code", fr::pick(english, "Enviado para ", "Sent to ") + target, std::nullopt, 0,
                            clock().now());

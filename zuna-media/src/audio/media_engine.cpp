@@ -65,7 +65,12 @@ bool start_tracked(const std::shared_ptr<ThreadSet>& set, const ThreadStarter& s
                          [&](const ThreadSet::Entry& e) { return e.key == key; });
   if (!th) {
     set->entries.erase(it);
-    log::error("zuna_media::audio", "a thread {} não iniciou", name);
+    // A starter of the engine's owner may refuse on purpose (scripted media and tests run no
+    // threads of their own): only the engine's own start failing is an error.
+    if (starter)
+      log::debug("zuna_media::audio", "a thread {} não iniciou: recusada por quem inicia as threads", name);
+    else
+      log::error("zuna_media::audio", "a thread {} não iniciou", name);
     return false;
   }
   it->thread = std::move(*th);
@@ -196,10 +201,6 @@ struct MediaEngine::Handle {
   }
 
   bool start(const std::string& name, std::function<void()> body) {
-    if (!start_thread) {
-      log::error("zuna_media::audio", "a thread {} não iniciou", name);
-      return false;
-    }
     return start_tracked(threads, start_thread, name, std::move(body));
   }
 };
@@ -224,7 +225,7 @@ MediaEngine MediaEngine::create(ChangeCallback on_change, std::optional<FakeAudi
                                 EngineOptions options) {
   auto h = std::make_shared<Handle>();
   h->fake_audio = fake.has_value();
-  h->start_thread = options.start_thread ? std::move(options.start_thread) : start_named_thread;
+  h->start_thread = std::move(options.start_thread);  // none: the engine's own named threads
   h->host = options.host ? std::move(options.host) : make_alsa_backend();
   h->start_session = options.start_session
                          ? std::move(options.start_session)
