@@ -158,7 +158,7 @@ TEST_F(PanelDigests, TheMembersPanelRendersForItsRowsAndWalksOnlyWhenTheyMove) {
 }
 
 // A member row's hover fill eases in and out over 150 ms; its steps repaint the fill and render
-// neither the panel nor the rows.
+// nothing.
 TEST_F(PanelDigests, AMemberRowsHoverFillEasesOverAHundredAndFiftyMilliseconds) {
   open_members();
   ASSERT_FALSE(HasFatalFailure());
@@ -199,7 +199,9 @@ TEST_F(PanelDigests, AMemberRowsHoverFillEasesOverAHundredAndFiftyMilliseconds) 
   EXPECT_LT(leaving, 0.04f) << "the fill did not ease out";
   advance(150ms);
   EXPECT_NEAR(fill(), 0.f, 1e-4);
-  EXPECT_EQ(renders(), before) << "the hover's steps rendered the members panel";
+  // The panel renders once for each change of the hover, to start the fill's motion; its steps
+  // repaint the fill alone.
+  EXPECT_EQ(renders(), before + 2) << "the hover's steps rendered the members panel";
 }
 
 TEST_F(PanelDigests, TheFeedRendersForItsPostsAndCommentsAndWalksOnlyWhenTheyMove) {

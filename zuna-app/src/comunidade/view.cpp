@@ -195,7 +195,7 @@ std::vector<MemberItem> member_items(const Store& s, std::string_view community)
 
 namespace {
 
-gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t index) {
+gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t index, gui::WeakEntity<Shell> owner) {
   const auto& roster = s.rosters.at(c.id);
   auto row_it = roster.rows.find(index);
   auto box = gui::div().w_full().h(gui::px(kMemberRowHeight)).px(gui::px(8)).gap(gui::px(10)).flex_row().items_center();
@@ -248,8 +248,8 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
     }
     if (second) texts_col.child(gui::div().text_size(12).text_color(kDim).truncate().child(std::move(*second)));
   }
-  // The hover fill eases in and out over 150 ms as a paint-only motion: its steps repaint the
-  // fill alone, never the list.
+  // The hover fill eases in and out over 150 ms as a paint-only motion: a change of the hover
+  // renders the members panel alone, which starts the motion, and its steps repaint the fill.
   std::string key = "m-" + m.id;
   auto fill = [key](gui::Bounds b, gui::Window& w) -> std::optional<gui::Duration> {
     const pages::HoverValue hv = pages::hover_progress(key, kMemberHoverMs);
@@ -258,15 +258,12 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
     q.radii = gui::Corners::all(12).clamped(b.size);
     q.fill = gui::Fill{ui::white_a(0.04f * hv.value), std::nullopt};
     w.paint_quad(std::move(q));
-    // Settled, it still stays a motion (its next step a day away), so a kept list paints it
-    // again when the pointer comes: the hover's redraw keeps every view.
-    if (!hv.animating) return std::chrono::hours(24);
+    if (!hv.animating) return std::nullopt;
     return gui::Pulse{}.frame_interval;
   };
-  // A frame that keeps the views: the fill's paint alone moves.
-  box.id(key).relative().rounded(12).cursor_pointer().on_hover([key](bool hovered, gui::Window& w, gui::App&) {
+  box.id(key).relative().rounded(12).cursor_pointer().on_hover([key, owner](bool hovered, gui::Window&, gui::App& app) {
     pages::set_hover(key, hovered);
-    w.redraw();
+    if (auto sh = owner.upgrade()) comunidade::render_members_panel(sh->read(app), app);
   });
   box.child(ui::motion_canvas(gui::div().absolute().inset(gui::px(0)), std::move(fill)))
       .child(ui::avatar(std::move(spec))).child(std::move(texts_col));
@@ -309,7 +306,7 @@ gui::AnyElement members_panel_of(Shell& shell, const Store& s, const store::Comm
                       } else if (com) {
                         if (!lo) lo = item.value;
                         hi = item.value;
-                        out.push_back(member_row(st, *com, item.value));
+                        out.push_back(member_row(st, *com, item.value, weak));
                       }
                     }
                     if (lo) community::load_members_window(app, weak, id, *lo, *hi);
