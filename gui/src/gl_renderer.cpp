@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 
 #include "gui/src/damage.hpp"
@@ -20,6 +21,20 @@
 
 namespace gui {
 namespace {
+
+// Contexts are made on the UI thread; the lock keeps a reader elsewhere safe all the same.
+std::mutex& gl_strings_mutex() {
+  static std::mutex m;
+  return m;
+}
+GlStrings& gl_strings() {
+  static GlStrings s;
+  return s;
+}
+void note_gl_strings(GlStrings s) {
+  std::lock_guard lock(gl_strings_mutex());
+  gl_strings() = std::move(s);
+}
 
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec2 a_unit;
@@ -219,9 +234,14 @@ struct GlRenderer::Impl {
     vbo->allocate(unit, sizeof unit);
     f->glEnableVertexAttribArray(0);
     f->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    description = reinterpret_cast<const char*>(f->glGetString(GL_RENDERER));
+    auto text = [&](GLenum name) {
+      const auto* t = reinterpret_cast<const char*>(f->glGetString(name));
+      return std::string(t ? t : "");
+    };
+    description = text(GL_RENDERER);
+    note_gl_strings({description, text(GL_VENDOR)});
     description += " | ";
-    description += reinterpret_cast<const char*>(f->glGetString(GL_VERSION));
+    description += text(GL_VERSION);
     return true;
   }
   bool fail(std::string* why, std::string reason) {
@@ -730,6 +750,11 @@ QImage GlRenderer::read_frame() {
 
 bool GlRenderer::ok() const { return impl_->ctx != nullptr || impl_->lost; }
 std::string GlRenderer::description() const { return impl_->description; }
+
+GlStrings last_gl_strings() {
+  std::lock_guard lock(gl_strings_mutex());
+  return gl_strings();
+}
 size_t GlRenderer::cached_textures() const { return impl_->textures.size(); }
 void GlRenderer::simulate_context_loss() { impl_->lost = true; }
 

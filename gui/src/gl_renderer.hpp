@@ -57,6 +57,13 @@ bool gpu_may_render(const GpuNodes& n);
 // Why gpu_may_render is false, for the renderer note.
 std::string no_gpu_reason(const GpuNodes& n);
 
+// The renderer and vendor strings of the OpenGL context a GlRenderer last made in this process
+// (empty before any): the GPU that draws while a window's renderer is "gl".
+struct GlStrings {
+  std::string renderer, vendor;
+};
+GlStrings last_gl_strings();
+
 class GlRenderer {
  public:
   // A renderer for `surface` (a window's, made with QSurface::OpenGLSurface, or an offscreen

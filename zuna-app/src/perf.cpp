@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/src/gl_renderer.hpp"
 #include "gui/src/window.hpp"
 #include "zuna-app/src/core.hpp"
 #include "zuna-app/src/shell/shell.hpp"
@@ -39,10 +40,7 @@ void frame_probe(gui::App& app) {
   auto mark = state().pending_mark;
   state().pending_mark.reset();
   if (!mark) return;
-  app.after(gui::Duration::zero(), [m = *mark](gui::App& a) {
-    record_frame_time(m, a.now());
-    note_frame(a);
-  }).detach();
+  app.after(gui::Duration::zero(), [m = *mark](gui::App& a) { record_frame_time(m, a.now()); }).detach();
 }
 
 }  // namespace zuna::perf
@@ -204,12 +202,8 @@ struct SamplerTask {
   SystemInfo sys;
   Sampler sampler;
   gui::WeakEntity<Core> core;
-  gui::Task next;  // the next tick, or while resting the next periodic report
-  gui::Subscription calls;
+  gui::Task next;
   bool ticking = false;
-  bool frame_seen = false;  // since the last tick
-  std::optional<gui::Instant> last_frame;
-  bool sharing = false;  // my screen share as the last sample saw it
   SamplerRuns runs;
 };
 
@@ -225,30 +219,36 @@ uint64_t read_mem() {
   return resident_mib(text.str(), ::sysconf(_SC_PAGESIZE));
 }
 
-void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t);
-void report_due(gui::App& app, const std::shared_ptr<SamplerTask>& t);
-
-void arm_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
-  t->ticking = true;
-  t->next = app.after(kTick, [w = std::weak_ptr<SamplerTask>(t)](gui::App& a) {
-    if (auto t = w.lock()) sampler_tick(a, t);
+// The report's whole cost stays here, once per window; a tick reads a few flags.
+void report(gui::App& app, SamplerTask& t, const gui::Entity<Core>& core, const Store& s, std::string_view reason,
+            gui::Instant now) {
+  ReportInputs in;
+  in.reason = reason;
+  in.now = now;
+  in.uptime_secs = std::chrono::duration<double>(now - t.sampler.start).count();
+  in.window_open = !app.windows().empty();
+  bool gl = false;
+  for (const auto& w : app.windows()) {
+    if (!w->root_is<Shell>()) continue;
+    in.width = w->bounds().size.width;
+    in.height = w->bounds().size.height;
+    in.scale = w->scale_factor();
+    gl = w->renderer() == "gl";
+    break;
+  }
+  in.cpu_now = process_cpu_time();
+  const audio::AudioStats stats = s.engine().audio_stats();
+  in.audio = {stats.process_ms, stats.underruns};
+  in.mem_mib = read_mem();
+  const gui::GlStrings drawing = gl ? gui::last_gl_strings() : gui::GlStrings{};
+  auto made = take_report(drawn_by(t.sys, gl, drawing.renderer, drawing.vendor), in);
+  if (!made) return;
+  boost::json::value v = std::move(*made);
+  log::info_fields("tavro_zuna::perf", "desempenho", {{"report", json::to_compact(v)}});
+  core.update(app, [&](Core& k, gui::Context<Core>&) {
+    Store& st = *k.store;
+    if (st.gateway_state == GatewayState::ready && st.link()) st.link()->send(v);
   });
-}
-
-void rest(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
-  t->ticking = false;
-  const gui::Instant now = app.now();
-  const gui::Duration wait = t->sampler.next_report > now ? t->sampler.next_report - now : gui::Duration::zero();
-  t->next = app.after(wait, [w = std::weak_ptr<SamplerTask>(t)](gui::App& a) {
-    if (auto t = w.lock()) report_due(a, t);
-  });
-}
-
-void wake(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
-  if (t->ticking || !t->core.upgrade()) return;
-  // The rest is no lateness: the next tick measures from here.
-  t->sampler.last_tick = app.now();
-  arm_tick(app, t);
 }
 
 // Samples what the user does, reports when one is due; false once Core is gone.
@@ -260,94 +260,52 @@ bool sample(gui::App& app, SamplerTask& t) {
   const auto& hooks = sampler_hooks();
   Activity a;
   a.in_call = s.voice_room() || s.call;
-  t.sharing = s.sharing_screen();
-  a.screen = t.sharing || (hooks.screen_tile && hooks.screen_tile());
+  a.screen = s.sharing_screen() || (hooks.screen_tile && hooks.screen_tile());
   a.tiles = hooks.video_tiles ? hooks.video_tiles() : 0;
   a.app_open = hooks.app_open && hooks.app_open();
-  if (auto reason = t.sampler.tick(now, a)) {
-    ReportInputs in;
-    in.reason = *reason;
-    in.now = now;
-    in.uptime_secs = std::chrono::duration<double>(now - t.sampler.start).count();
-    in.window_open = !app.windows().empty();
-    for (const auto& w : app.windows()) {
-      if (!w->root_is<Shell>()) continue;
-      in.width = w->bounds().size.width;
-      in.height = w->bounds().size.height;
-      in.scale = w->scale_factor();
-      break;
-    }
-    in.cpu_now = process_cpu_time();
-    const audio::AudioStats stats = s.engine().audio_stats();
-    in.audio = {stats.process_ms, stats.underruns};
-    in.mem_mib = read_mem();
-    if (auto report = take_report(t.sys, in)) {
-      boost::json::value v = std::move(*report);
-      log::info_fields("tavro_zuna::perf", "desempenho", {{"report", json::to_compact(v)}});
-      core->update(app, [&](Core& k, gui::Context<Core>&) {
-        Store& st = *k.store;
-        if (st.gateway_state == GatewayState::ready && st.link()) st.link()->send(v);
-      });
-    }
-  }
+  if (auto reason = t.sampler.tick(now, a)) report(app, t, *core, s, *reason, now);
   return true;
 }
 
-void end_sampler(const std::shared_ptr<SamplerTask>& t) {
-  t->ticking = false;
-  t->calls.reset();
-  t->next.detach();  // the timer that runs now
+void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t);
+
+void arm_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
+  t->ticking = true;
+  t->next = app.after(kTick, [w = std::weak_ptr<SamplerTask>(t)](gui::App& a) {
+    if (auto t = w.lock()) sampler_tick(a, t);
+  });
 }
 
 void sampler_tick(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
   ++t->runs.ticks;
-  if (!sample(app, *t)) return end_sampler(t);  // the sampler ends with Core
-  if (std::exchange(t->frame_seen, false)) arm_tick(app, t);
-  else rest(app, t);
-}
-
-void report_due(gui::App& app, const std::shared_ptr<SamplerTask>& t) {
-  ++t->runs.rests;
-  // Nothing ran late while resting: the tick below measures no lateness.
-  t->sampler.last_tick = app.now() - kTick;
-  if (!sample(app, *t)) return end_sampler(t);
-  rest(app, t);
+  if (sample(app, *t)) return arm_tick(app, t);  // 250 ms from the end of this tick
+  // The sampler ends with Core.
+  t->ticking = false;
+  t->next.detach();  // the timer that runs now
 }
 
 }  // namespace
 
+SystemInfo drawn_by(SystemInfo sys, bool gl, std::string_view gl_renderer, std::string_view gl_vendor) {
+  if (!gl || gl_renderer.empty()) {
+    sys.gpu_soft = true;
+    return sys;
+  }
+  sys.gpu = std::string(gl_renderer);
+  sys.gpu_vendor = std::string(gl_vendor);
+  sys.gpu_soft = false;
+  sys.gpus = std::max(sys.gpus, 1u);
+  if (sys.gpu_default.empty()) sys.gpu_default = sys.gpu;
+  return sys;
+}
+
 void run_sampler(gui::App& app, SystemInfo sys, gui::Instant start, gui::WeakEntity<Core> core) {
-  auto t = std::make_shared<SamplerTask>(SamplerTask{std::move(sys), Sampler(start), std::move(core), {}, {}, false,
-                                                     false, std::nullopt, false, {}});
+  auto t = std::make_shared<SamplerTask>(SamplerTask{std::move(sys), Sampler(start), std::move(core), {}, false, {}});
   // `start` (the set-up's instant) dates the reports and the uptime; a sampler started later
   // than that measures its first tick's lateness from now.
   t->sampler.last_tick = std::max(start, app.now());
-  if (auto k = t->core.upgrade()) {
-    // A call or my screen share that starts or ends while the sampler rests wakes it: the tick
-    // notes it, or the call's end, as a tick of a busy app would (a minimised window in a call
-    // draws nothing).
-    t->calls = app.observe(*k, [w = std::weak_ptr<SamplerTask>(t)](gui::App& a) {
-      auto t = w.lock();
-      if (!t || t->ticking) return;
-      auto k = t->core.upgrade();
-      if (!k) return;
-      const Store& s = *k->read(a).store;
-      if (bool(s.voice_room() || s.call) != t->sampler.was_in_call || s.sharing_screen() != t->sharing) wake(a, t);
-    });
-  }
   app.set_global(SamplerSlot{t});
   arm_tick(app, t);
-}
-
-void note_frame(gui::App& app) {
-  auto* slot = app.try_global<SamplerSlot>();
-  if (!slot || !slot->task) return;
-  SamplerTask& t = *slot->task;
-  const gui::Instant now = app.now();
-  const bool drawing = t.last_frame && now >= *t.last_frame && now - *t.last_frame <= kTick;
-  t.last_frame = now;
-  if (t.ticking) t.frame_seen = true;
-  else if (drawing) wake(app, slot->task);
 }
 
 SamplerRuns sampler_runs(gui::App& app) {

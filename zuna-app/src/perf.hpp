@@ -1,18 +1,17 @@
 // The UI thread's frame-time state: the root render sets a pending mark, the frame probe (a
 // canvas painted in every main-window frame) takes it and queues `record_frame_time`, which
-// runs after the frame. The sampler ticks every 250 ms while the app is busy, counts its own
-// lateness as stalls, notes calls and screen shares, and every 300 s (first after 120 s) or
+// runs after the frame. The sampler ticks every 250 ms for the life of the program, counts its
+// own lateness as stalls, notes calls and screen shares, and every 300 s (first after 120 s) or
 // when a call ends turns the window's numbers into one "perf" report: logged, and sent when
 // the gateway is ready.
 //
 // Decisions:
-// - An idle program is not woken four times a second: the ticks run while main-window frames
-//   are recorded and stop at the first tick that saw none; then one timer waits for the next
-//   periodic report. A frame recorded within a tick of the one before (drawing that goes on),
-//   or a notify of Core that finds a call begun or ended, starts the ticks again from that
-//   instant (so a call's end is noticed at the next tick, as before), and the rest is never
-//   taken for lateness. A lone frame (a clock's second) wakes nothing: its own time is its
-//   sample. A loop that blocks while nothing is drawn goes uncounted: no frame waited on it.
+// - The ticks never rest, so a UI thread blocked while nothing is drawn is still one stall. A
+//   tick reads a few flags of the store and the tile and web view registries and draws nothing;
+//   the report's work (the CPU and memory reads, the sort) is done once per window.
+// - The GPU fields name what draws the main window at the report: the OpenGL context's renderer
+//   and vendor strings when OpenGL draws it, else the set-up's description with `gpuSoft` set
+//   (the raster renderer draws on the processor).
 //
 // Thread contract: UI thread only (the state is per thread).
 #pragma once
@@ -130,6 +129,9 @@ struct ReportInputs {
   AudioTotals audio;
   uint64_t mem_mib = 0;
 };
+// `sys` as the main window draws: with `gl`, the OpenGL context's strings name the GPU and
+// `gpu_soft` is false; without (or with no renderer string), `gpu_soft` is true.
+SystemInfo drawn_by(SystemInfo sys, bool gl, std::string_view gl_renderer, std::string_view gl_vendor);
 // Builds the report and opens the next window; none without a recording.
 std::optional<boost::json::object> take_report(const SystemInfo& sys, const ReportInputs& in);
 
@@ -141,15 +143,12 @@ struct SamplerHooks {
 };
 SamplerHooks& sampler_hooks();
 
-// The task on the UI thread: ticks every 250 ms while the app is busy, until Core is gone.
+// The task on the UI thread: ticks every 250 ms (from the end of each tick) until Core is gone.
 // `start` (the set-up's instant, which may have passed) dates the reports and the uptime.
 void run_sampler(gui::App& app, SystemInfo sys, gui::Instant start, gui::WeakEntity<Core> core);
-// A main-window frame was recorded: the sampler ticks again if it rests and frames go on.
-void note_frame(gui::App& app);
-// What the app's sampler has run: its 250 ms ticks, the report timers it armed while resting,
-// and whether it ticks now.
+// What the app's sampler has run: its 250 ms ticks, and whether it ticks now.
 struct SamplerRuns {
-  uint64_t ticks = 0, rests = 0;
+  uint64_t ticks = 0;
   bool ticking = false;
 };
 SamplerRuns sampler_runs(gui::App& app);

@@ -60,7 +60,7 @@ void drain_states(gui::App& app, const std::shared_ptr<StatusLoop>& loop) {
       s.updater_available = false;
       const std::string address =
           s.version_notice && !s.version_notice->address.empty() ? s.version_notice->address
-                                                                 : std::string(kDownloadPage);
+                                                                 : store::download_page();
       store::on_update_notice(s, *version, address);
       cx.notify();
     });

@@ -20,7 +20,6 @@ inline constexpr std::chrono::seconds kFirstUpdateCheck{10};
 inline constexpr std::chrono::seconds kUpdateCheckPause{3600};
 inline constexpr std::chrono::seconds kIdleWatchPeriod{60};
 inline constexpr uint64_t kIdleRestartSecs = 300;
-inline constexpr std::string_view kDownloadPage = "https://tavrofanu.com.br/fanu";
 
 using UpdateSender = Sender<UpdateState>;
 using UpdateReceiver = Receiver<UpdateState>;

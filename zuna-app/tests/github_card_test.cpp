@@ -201,11 +201,13 @@ struct GithubBackend : GithubCard {
     GithubCard::TearDown();
   }
   // 60 public repositories, none picked, `limit` as the reply's "limite".
-  void serve(uint64_t limit, std::string connect) {
+  void serve(uint64_t limit, std::string connect, bool linked = true) {
     boost::json::array repos;
     for (int i = 0; i < 60; ++i)
       repos.push_back({{"nome", "r" + std::to_string(i)}, {"url", "https://github.com/luana-dev/r" + std::to_string(i)}});
-    const boost::json::object state{{"oauth", true}, {"conectar_url", connect}, {"ligado", {{"login", "luana-dev"}}},
+    boost::json::value ligado = nullptr;
+    if (linked) ligado = boost::json::object{{"login", "luana-dev"}};
+    const boost::json::object state{{"oauth", true}, {"conectar_url", connect}, {"ligado", ligado},
                                     {"repos", repos}, {"destaques", boost::json::array{}}, {"limite", limit}};
     server->route("GET", "/api/zuna/github", {{200, boost::json::serialize(state)}});
     server->route("PUT", "/api/zuna/github", {{200, "{}"}});
@@ -310,7 +312,7 @@ TEST_F(GithubBackend, ConnectOpensTheServersAddressOnlyUnderTheBackendRoot) {
     make();
     const std::string root = server->http_url();
     const std::string given = c.given(root);
-    serve(6, given);
+    serve(6, given, false);
     const std::string me = d->store().me->id;
     open(me);
     ASSERT_TRUE(wait_for([&] { return d->store().ranking_state.github && !d->store().ranking_state.github_busy; }));
@@ -328,6 +330,35 @@ TEST_F(GithubBackend, ConnectOpensTheServersAddressOnlyUnderTheBackendRoot) {
     d->advance(std::chrono::milliseconds(100));
     d.reset();
   }
+}
+
+
+// The own card on the settings Profile page comes from the profile's reply; the store's GitHub
+// state may already name the linked account while that reply is on its way, or after it failed.
+TEST_F(GithubBackend, ALinkedAccountIsShownNotOfferedWhileTheOwnCardLoadsOrAfterItFailed) {
+  make();
+  serve(0, server->http_url() + "/zuna/github/conectar?estado=x");
+  server->route("GET", "/api/zuna/perfil/eu", {{500, "{}"}});
+  const std::string me = d->store().me->id;
+  d->update([](Store& s) { ranking::fetch_github(s); });
+  ASSERT_TRUE(wait_for([&] { return d->store().ranking_state.github && !d->store().ranking_state.github_busy; }));
+  d->update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{}, d->window->window(), cx); });
+  d->advance(std::chrono::milliseconds(400));
+  auto linked_shows = [&](const char* when) {
+    EXPECT_TRUE(shows("p-gh")) << when;
+    EXPECT_TRUE(d->shows_text("luana-dev")) << when;
+    EXPECT_FALSE(shows("p-gh-connect")) << when;
+    EXPECT_FALSE(d->shows_text("Conectar GitHub")) << when;
+  };
+  ASSERT_TRUE(wait_for([&] {
+    const auto* slot = d->store().ranking_user_card(me);
+    return slot && slot->state.load == ranking::Load::Failed;
+  })) << "the own profile's request never failed";
+  linked_shows("after the request failed");
+  d->update([&](Store& s) { s.ranking_state.profiles[me] = ranking::ProfileSlot{}; });
+  d->advance(std::chrono::milliseconds(100));
+  ASSERT_EQ(d->store().ranking_user_card(me)->state.load, ranking::Load::Loading);
+  linked_shows("while it loads");
 }
 
 }  // namespace

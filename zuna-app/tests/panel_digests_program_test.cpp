@@ -42,6 +42,18 @@ class PanelDigests : public test::ProgramFixture {
     }
     FAIL() << "no channel elsewhere";
   }
+  // The community's channel with its members panel, the roster's first page in.
+  void open_members() {
+  update([](Store& s) {
+    s.prefs.show_members = true;
+    s.place = place::Channel{kCommunity, std::string(kCommunity) + "/geral"};
+  });
+  ASSERT_TRUE(wait_until([&] {
+    auto it = store().rosters.find(kCommunity);
+    return it != store().rosters.end() && it->second.loaded && !it->second.rows.empty();
+  }));
+  advance(1200ms);
+  }
   size_t texts_with(std::string_view part) {
     size_t n = 0;
     for (const auto& t : texts()) n += t.find(part) != std::string::npos;
@@ -76,15 +88,8 @@ class PanelDigests : public test::ProgramFixture {
 };
 
 TEST_F(PanelDigests, TheMembersPanelRendersForItsRowsAndWalksOnlyWhenTheyMove) {
-  update([](Store& s) {
-    s.prefs.show_members = true;
-    s.place = place::Channel{kCommunity, std::string(kCommunity) + "/geral"};
-  });
-  ASSERT_TRUE(wait_until([&] {
-    auto it = store().rosters.find(kCommunity);
-    return it != store().rosters.end() && it->second.loaded && !it->second.rows.empty();
-  }));
-  advance(1200ms);
+  open_members();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(shows("members"));
   auto renders = [&] { return comunidade::members_panel_renders(shell()); };
   auto walks = [&] { return comunidade::members_panel_walks(shell()); };
@@ -150,6 +155,53 @@ TEST_F(PanelDigests, TheMembersPanelRendersForItsRowsAndWalksOnlyWhenTheyMove) {
     EXPECT_GT(renders(), r) << "a new accent left the admin chips in the old one";
   }
   expect_quiet(renders, walks);
+}
+
+// A member row's hover fill eases in and out over 150 ms; its steps repaint the fill and render
+// nothing.
+TEST_F(PanelDigests, AMemberRowsHoverFillEasesOverAHundredAndFiftyMilliseconds) {
+  open_members();
+  ASSERT_FALSE(HasFatalFailure());
+  std::string row;
+  for (const auto& [index, r] : store().rosters.at(kCommunity).rows)
+    if (r.online && shows("m-" + r.id)) {
+      row = "m-" + r.id;
+      break;
+    }
+  ASSERT_FALSE(row.empty());
+  const gui::Bounds at = *win().bounds(row);
+  // The fill's alpha: the quad laid over the whole row.
+  auto fill = [&]() -> float {
+    float alpha = -1;
+    for (const auto& p : main->scene().primitives())
+      if (const auto* q = std::get_if<gui::QuadPrim>(&p); q && q->bounds == at && q->fill)
+        alpha = std::max(alpha, q->fill->color.a);
+    return alpha;
+  };
+  auto renders = [&] { return comunidade::members_panel_renders(shell()); };
+  EXPECT_NEAR(fill(), 0.f, 1e-4);
+  const uint64_t before = renders();
+  win().move_to(row);
+  win().draw_if_needed();
+  const float start = fill();
+  advance(66ms);
+  const float middle = fill();
+  advance(150ms);
+  const float settled = fill();
+  EXPECT_LT(start, 0.01f);
+  EXPECT_GT(middle, start) << "the fill did not ease in";
+  EXPECT_LT(middle, 0.04f) << "the fill jumped to its end";
+  EXPECT_NEAR(settled, 0.04f, 1e-3);
+  win().move_to(gui::Point{at.origin.x - 300, at.origin.y + at.size.height / 2});
+  advance(66ms);
+  const float leaving = fill();
+  EXPECT_GT(leaving, 0.f);
+  EXPECT_LT(leaving, 0.04f) << "the fill did not ease out";
+  advance(150ms);
+  EXPECT_NEAR(fill(), 0.f, 1e-4);
+  // The panel renders once for each change of the hover, to start the fill's motion; its steps
+  // repaint the fill alone.
+  EXPECT_EQ(renders(), before + 2) << "the hover's steps rendered the members panel";
 }
 
 TEST_F(PanelDigests, TheFeedRendersForItsPostsAndCommentsAndWalksOnlyWhenTheyMove) {

@@ -147,17 +147,17 @@ TEST_F(SamplerTask, ThePeriodicReportGoesOutOnceTheGatewayIsReady) {
   reports = 0;
   for (const auto& m : link->sent) reports += m.starts_with(R"({"t":"perf")");
   EXPECT_EQ(reports, 1u);
-  // The sampler ends with Core: its next run, the resting report's, arms nothing more.
+  // The sampler ends with Core: its next tick arms nothing more.
   core = {};
   advance(1s);
   advance(300s);
   EXPECT_EQ(app.pending_timers(), 0u);
 }
 
-// An idle app is not woken every 250 ms: after a tick that saw no frame the sampler rests until
-// the next report is due. Frames that go on, or a call that starts or ends, wake it; the rest is
-// never taken for lateness (the stall arithmetic itself is the test above).
-TEST_F(SamplerTask, ItTicksOnlyWhileFramesOrACallComeAndStillReportsOnTime) {
+// The ticks go on for the program's life, drawing or not: a UI thread blocked while the window
+// is idle is one stall (3 s late by about 2,750 ms), a 12 s block none; a call's end is noticed
+// at the next tick, and the periodic reports come on time.
+TEST_F(SamplerTask, ItTicksEveryQuarterSecondForTheProgramsLifeAndCountsAnIdleBlock) {
   start();
   start_recording(app.now(), {});
   run_sampler(app, SystemInfo{"linux", 4}, app.now(), core.downgrade());
@@ -168,56 +168,80 @@ TEST_F(SamplerTask, ItTicksOnlyWhileFramesOrACallComeAndStillReportsOnTime) {
       if (m.starts_with(head)) out.push_back(m);
     return out;
   };
-  advance(250ms);
-  EXPECT_EQ(sampler_runs(app).ticks, 1u);
-  EXPECT_FALSE(sampler_runs(app).ticking);
   for (int i = 0; i < 20; ++i) advance(250ms);  // 5 s with nothing drawn
-
-  // A lone frame (a clock's second) wakes nothing; a second one within a tick does: the ticks
-  // come back, measured from it (5 s of rest are no stall), and stop at the first tick that
-  // saw no frame.
-  note_frame(app);
-  EXPECT_FALSE(sampler_runs(app).ticking);
-  advance(100ms);
-  note_frame(app);
+  EXPECT_EQ(sampler_runs(app).ticks, 20u);
   EXPECT_TRUE(sampler_runs(app).ticking);
-  advance(150ms);
-  note_frame(app);
-  advance(100ms);
-  advance(250ms);
-  EXPECT_FALSE(sampler_runs(app).ticking);
-  EXPECT_EQ(sampler_runs(app).ticks, 3u);
   EXPECT_EQ(state().stalls, 0u);
-  for (int i = 0; i < 400; ++i) advance(250ms);  // 100 s more of rest: no tick
-  EXPECT_EQ(sampler_runs(app).ticks, 3u);
-  EXPECT_EQ(sampler_runs(app).rests, 0u);
 
-  // The periodic report at 120 s comes from the resting timer.
-  for (int i = 0; i < 60; ++i) advance(250ms);
-  ASSERT_EQ(sent("periodic").size(), 1u);
-  EXPECT_NE(sent("periodic")[0].find(R"("stalls":0,)"), std::string::npos) << sent("periodic")[0];
-  EXPECT_EQ(sampler_runs(app).rests, 1u);
-  EXPECT_EQ(sampler_runs(app).ticks, 3u);
+  // The UI thread blocked for 3 s, then for 12 s: the clock moves on with no timer run, and the
+  // tick due meanwhile runs at the block's end.
+  auto block = [&](gui::Duration d) {
+    app.use_fake_clock(app.now() + d);
+    advance(0ms);
+  };
+  block(3s);
+  EXPECT_EQ(state().stalls, 1u);
+  EXPECT_NEAR(state().stall_max, 2750, 1);
+  advance(250ms);
+  block(12s);
+  EXPECT_EQ(state().stalls, 1u) << "a block past 10 s counted as a stall";
 
-  // A call that starts with no frame drawn wakes it for one tick; its end 25 s on wakes it
-  // again, and that tick reports it.
+  // A call that starts and ends 25 s on: the tick after its end reports it.
   update([](Store& s) { s.call = store::CallRecord{"u2", "Bia", "dm-room"}; });
-  EXPECT_TRUE(sampler_runs(app).ticking);
   for (int i = 0; i < 100; ++i) advance(250ms);
-  EXPECT_EQ(sampler_runs(app).ticks, 4u);
-  EXPECT_FALSE(sampler_runs(app).ticking);
   update([](Store& s) { s.call.reset(); });
-  EXPECT_TRUE(sampler_runs(app).ticking);
   advance(250ms);
   ASSERT_EQ(sent("call_end").size(), 1u);
   EXPECT_NE(sent("call_end")[0].find(R"("call":true)"), std::string::npos);
-  EXPECT_NE(sent("call_end")[0].find(R"("stalls":0,)"), std::string::npos);
-  advance(250ms);
-  EXPECT_FALSE(sampler_runs(app).ticking);
+  EXPECT_NE(sent("call_end")[0].find(R"("stalls":1,)"), std::string::npos) << sent("call_end")[0];
   const uint64_t ticks = sampler_runs(app).ticks;
-  for (int i = 0; i < 1200; ++i) advance(250ms);  // past the next periodic time, 300 s after the call's report
-  EXPECT_EQ(sampler_runs(app).ticks, ticks);
-  EXPECT_EQ(sent("periodic").size(), 2u);
+  // The call's report moved the periodic one to 300 s after it.
+  for (int i = 0; i < 1190; ++i) advance(250ms);
+  EXPECT_TRUE(sent("periodic").empty());
+  for (int i = 0; i < 20; ++i) advance(250ms);
+  EXPECT_EQ(sent("periodic").size(), 1u);
+  EXPECT_EQ(sampler_runs(app).ticks, ticks + 1210);
+}
+
+// The GPU fields name what draws: the OpenGL context's strings while OpenGL draws the window,
+// else the set-up's description as software.
+TEST(PerfReport, TheGpuFieldsComeFromTheRendererThatDraws) {
+  SystemInfo sys{"linux", 4};
+  sys.gpu_soft = false;  // whatever the set-up guessed
+  struct Case {
+    const char* what;
+    bool gl;
+    const char* renderer;
+    const char* vendor;
+    bool soft;
+    const char* gpu;
+  };
+  const Case cases[] = {
+      {"OpenGL draws", true, "AMD Radeon RX 6600 (radeonsi, navi23)", "AMD", false,
+       "AMD Radeon RX 6600 (radeonsi, navi23)"},
+      {"the raster renderer draws", false, "AMD Radeon RX 6600 (radeonsi, navi23)", "AMD", true, ""},
+      {"OpenGL with no context strings", true, "", "", true, ""},
+  };
+  for (const Case& c : cases) {
+    const SystemInfo got = drawn_by(sys, c.gl, c.renderer, c.vendor);
+    EXPECT_EQ(got.gpu_soft, c.soft) << c.what;
+    EXPECT_EQ(got.gpu, c.gpu) << c.what;
+    if (!c.soft) {
+      EXPECT_EQ(got.gpu_vendor, c.vendor) << c.what;
+      EXPECT_EQ(got.gpus, 1u) << c.what;
+      EXPECT_EQ(got.gpu_default, c.gpu) << c.what;
+    }
+  }
+  ReportInputs in;
+  in.reason = "periodic";
+  state() = {};
+  start_recording({}, {});
+  auto r = take_report(drawn_by(sys, true, "Intel(R) UHD Graphics 620", "Intel"), in);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->at("gpu"), "Intel(R) UHD Graphics 620");
+  EXPECT_EQ(r->at("gpuVendor"), "Intel");
+  EXPECT_EQ(r->at("gpuSoft"), false);
+  state() = {};
 }
 
 }  // namespace

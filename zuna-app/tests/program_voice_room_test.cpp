@@ -21,9 +21,11 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
+#include "zuna-core/src/store/sfx_requests.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-app/src/shell/page_host.hpp"
 #include "zuna-app/src/shell/regions.hpp"
+#include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/video/tiles.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/src/voice/poll_card.hpp"
@@ -1724,6 +1726,65 @@ TEST_F(VoiceRoomProgram, AnEndedReactionBannerDoesNotPlayAgainOnReturn) {
   });
   advance(300ms);
   EXPECT_TRUE(shows("fx-" + std::to_string(store().live.burst_seq) + "-1"));
+}
+
+TEST_F(VoiceRoomProgram, EnterInTheRoomStatusSendsItAndGivesTheKeysBackToPushToTalk) {
+  join_room();
+  update([](Store& s) { s.prefs.push_to_talk = true; });
+  advance(100ms);
+  auto sent = [&] {
+    size_t n = 0;
+    for (const auto& f : server->frames()) n += f.find("\"status\":\"no ar\"") != std::string::npos;
+    return n;
+  };
+  win().click("vr-status");
+  win().type("no ar");
+  win().press("enter");
+  advance(100ms);
+  ASSERT_TRUE(wait_until([&] { return sent() >= 1; })) << "the status was not sent";
+  EXPECT_TRUE(shell().focus.is_focused(*main)) << "the root did not get the keyboard focus back";
+
+  const std::string before = shell().channel_status_input.read(app).text();
+  const auto space = *gui::Keystroke::parse("space");
+  main->dispatch_key_down({space, false, " "});
+  EXPECT_EQ(shell::ptt_gate(store()), 2) << "push-to-talk did not open on the first space";
+  main->dispatch_key_up({space});
+  EXPECT_EQ(shell::ptt_gate(store()), 1);
+  EXPECT_EQ(shell().channel_status_input.read(app).text(), before) << "the space was typed into the field";
+}
+
+TEST_F(VoiceRoomProgram, WatchingAScreenAsksForItsSoundAndPutsTheSharerLast) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  ASSERT_GE(others.size(), 2u);
+  update([&](Store& s) {
+    s.frames.voice[room][others[0]].screen = true;
+    s.frames.voice[room][others[1]].screen = true;
+  });
+  advance(300ms);
+  std::vector<uint8_t> asked;
+  store::sfx_requests() = [&](uint8_t k) { asked.push_back(k); };
+  win().click("si-" + others[1]);
+  win().click("si-" + others[0]);
+  store::sfx_requests() = {};
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), 15), 2);
+  const auto watched = voice::with_voice_ui([](voice::VoiceUiState& u) { return u.watched_screens; });
+  ASSERT_FALSE(watched.empty());
+  EXPECT_EQ(watched.back(), others[0]);
+}
+
+// The bar's inset top highlight, and the room below it: 26 px in a room, 16 px in a call.
+TEST_F(VoiceRoomProgram, TheControlBarCarriesItsInsetHighlightAndItsBottomRoom) {
+  join_room();
+  const gui::Bounds bar = *win().bounds("vr-bar-" + room);
+  bool inset = false;
+  for (const auto& p : prims())
+    if (const auto* sh = std::get_if<gui::ShadowPrim>(&p); sh && sh->bounds == bar && sh->shadow.inset)
+      inset = sh->shadow.offset.y == 1 && std::abs(sh->shadow.color.a - 0.08f) < 1e-3;
+  EXPECT_TRUE(inset) << "no inset white highlight one pixel down on the bar";
+  const gui::Bounds page = *win().bounds("voice-room-" + room);
+  // The page's own bottom padding (22 px) and the bar's 26 px.
+  EXPECT_NEAR(page.bottom() - bar.bottom(), 22.f + 26.f, 0.5f);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/json/parse.hpp>
 
 #include "gui/src/keys.hpp"
 #include "zuna-app/src/voice/panels.hpp"
@@ -17,6 +18,7 @@
 #include "zuna-app/src/setup.hpp"
 #include "zuna-app/src/startup_tasks.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-core/src/store/conta_marks.hpp"
 
 namespace zuna {
 namespace {
@@ -106,6 +108,30 @@ TEST_F(Tasks, UpdateChecksAtTenSecondsThenHourlyAndAPackageManagedVersionIsToldO
   EXPECT_FALSE(store().updater_available);
   size_t told = 0;
   for (const auto& n : store().notices.queue()) told += n.title.find("0.3.21") != std::string::npos;
+  EXPECT_EQ(told, 1u);
+}
+
+TEST_F(Tasks, ANoticeWithoutAUsableAddressLinksTheOneBuiltInPageFromTheFrameAndTheTask) {
+  start();
+  // The server's frame: no address at all, or one not over https.
+  for (const char* frame : {R"({"t":"app","native":{"latest":"0.4.0"}})",
+                            R"({"t":"app","latest":"0.4.1","url":"http://tavro.example/baixar"})"}) {
+    update([&](Store& s) { s.handle_frame(boost::json::parse(frame)); });
+    ASSERT_TRUE(store().version_notice) << frame;
+    EXPECT_EQ(store().version_notice->address, store::download_page()) << frame;
+  }
+  // The update task, with no server notice to take the address from.
+  update([](Store& s) { s.version_notice.reset(); });
+  auto [tx, rx] = channel<UpdateState>();
+  run_update_status(app, std::move(rx), core.downgrade());
+  ASSERT_TRUE(tx.send(update::Manual{"0.4.2"}));
+  pump();
+  size_t told = 0;
+  for (const auto& n : store().notices.queue())
+    if (n.title.find("0.4.2") != std::string::npos) {
+      ++told;
+      EXPECT_EQ(store().notices.find(n.id)->link, store::download_page());
+    }
   EXPECT_EQ(told, 1u);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include "zuna-video/tests/codec_support.hpp"
+#include "zuna-video/tests/pipewire_daemon.hpp"
 #include "zuna-video/tests/private_bus.hpp"
 #include "zuna-base/tests/thread_names.hpp"
 
@@ -217,19 +218,7 @@ TEST(ScreenCapture, TheNoAudioFlagSaysWhetherScreenAudioRuns) {
   }
 }
 
-namespace {
-
-std::string run_output(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-}  // namespace
+using zuna::video::test_pw::run_output;
 
 // Against a real PipeWire daemon of the test's own (no session manager, so nothing links): the
 // stream "zuna-screen" appears with our format offer and goes away when the capture ends. The

@@ -197,6 +197,11 @@ gui::AnyElement members_panel_view(Shell& shell, const std::string& id, Cx& cx) 
   return gui::AnyElement(gui::view(*p.members));
 }
 
+void render_members_panel(const Shell& shell, gui::App& app) {
+  const Panels* p = panels_of(shell);
+  if (p && p->members) p->members->update(app, [](shell::RegionView&, gui::Context<shell::RegionView>& c) { c.notify(); });
+}
+
 gui::AnyElement feed_view(Shell& shell, const std::string& id, Cx& cx) {
   Panels& p = panels(shell, cx);
   if (!p.feed || p.feed_community != id) {

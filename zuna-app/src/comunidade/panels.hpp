@@ -35,6 +35,9 @@ struct Panels;
 // The channel list (the sidebar's scrolling part) and the members panel, drawn by their views.
 gui::AnyElement channel_list_view(Shell& shell, const std::string& community, const std::string& conversation, Cx& cx);
 gui::AnyElement members_panel_view(Shell& shell, const std::string& community, Cx& cx);
+// Renders the members panel's view alone at the next frame (a row's hover fill starting or
+// ending its ease); nothing without one.
+void render_members_panel(const Shell& shell, gui::App& app);
 // The community's feed (`ViewSlots::feed`) as a view of its own: it peeks Core and follows
 // `ViewSlots::feed_digest`, while the page's frame around it follows its digests.
 gui::AnyElement feed_view(Shell& shell, const std::string& community, Cx& cx);

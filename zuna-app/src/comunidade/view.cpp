@@ -7,6 +7,7 @@
 #include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/comunidade/panels.hpp"
+#include "zuna-app/src/pages/hover.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/sidebar/sidebar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -14,6 +15,7 @@
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
+#include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
 #include "zuna-app/src/ui/store_follow.hpp"
@@ -38,6 +40,7 @@ namespace {
 constexpr gui::Hsla kDim{0.125f, 0.0357f, 0.439f, 1};  // #74726c
 constexpr float kMembersPanelMinWidth = 1180;
 constexpr float kMemberRowHeight = 46;
+constexpr uint32_t kMemberHoverMs = 150;
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -192,7 +195,7 @@ std::vector<MemberItem> member_items(const Store& s, std::string_view community)
 
 namespace {
 
-gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t index) {
+gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t index, gui::WeakEntity<Shell> owner) {
   const auto& roster = s.rosters.at(c.id);
   auto row_it = roster.rows.find(index);
   auto box = gui::div().w_full().h(gui::px(kMemberRowHeight)).px(gui::px(8)).gap(gui::px(10)).flex_row().items_center();
@@ -245,7 +248,24 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
     }
     if (second) texts_col.child(gui::div().text_size(12).text_color(kDim).truncate().child(std::move(*second)));
   }
-  box.id("m-" + m.id).rounded(12).cursor_pointer().hover([](gui::StyleEdit& e) { e.bg(ui::white_a(0.04f)); })
+  // The hover fill eases in and out over 150 ms as a paint-only motion: a change of the hover
+  // renders the members panel alone, which starts the motion, and its steps repaint the fill.
+  std::string key = "m-" + m.id;
+  auto fill = [key](gui::Bounds b, gui::Window& w) -> std::optional<gui::Duration> {
+    const pages::HoverValue hv = pages::hover_progress(key, kMemberHoverMs);
+    gui::QuadPrim q;
+    q.bounds = b;
+    q.radii = gui::Corners::all(12).clamped(b.size);
+    q.fill = gui::Fill{ui::white_a(0.04f * hv.value), std::nullopt};
+    w.paint_quad(std::move(q));
+    if (!hv.animating) return std::nullopt;
+    return gui::Pulse{}.frame_interval;
+  };
+  box.id(key).relative().rounded(12).cursor_pointer().on_hover([key, owner](bool hovered, gui::Window&, gui::App& app) {
+    pages::set_hover(key, hovered);
+    if (auto sh = owner.upgrade()) comunidade::render_members_panel(sh->read(app), app);
+  });
+  box.child(ui::motion_canvas(gui::div().absolute().inset(gui::px(0)), std::move(fill)))
       .child(ui::avatar(std::move(spec))).child(std::move(texts_col));
   if (!m.online) box.opacity(0.45f);
   return box;
@@ -286,7 +306,7 @@ gui::AnyElement members_panel_of(Shell& shell, const Store& s, const store::Comm
                       } else if (com) {
                         if (!lo) lo = item.value;
                         hi = item.value;
-                        out.push_back(member_row(st, *com, item.value));
+                        out.push_back(member_row(st, *com, item.value, weak));
                       }
                     }
                     if (lo) community::load_members_window(app, weak, id, *lo, *hi);

@@ -132,6 +132,10 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
       k.store->set_channel_status(status);
       kc.notify();
     });
+    // Enter hands the keys back to the root, so push-to-talk works at once (the blur that
+    // follows sends the same text, which the store skips).
+    if (ev == InputEvent::enter)
+      if (gui::Window* win = s.window()) s.focus.focus(*win);
     c.notify();
   }));
   // Several lines: the message keeps the line breaks of the shared text.

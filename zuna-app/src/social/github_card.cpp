@@ -65,10 +65,24 @@ bool is_github_page(std::string_view url) { return url.starts_with(kSite) && url
 
 uint64_t github_limit(const ranking::MyGithub& mine) { return mine.limite == 0 ? 6 : mine.limite; }
 
-std::optional<gui::AnyElement> GithubCardSettings(const ImageOf& image_of, const std::optional<records::Github>& block,
+namespace {
+
+std::optional<records::Github> github_block(const std::optional<records::Github>& given, bool own,
+                                           const std::optional<ranking::MyGithub>& mine) {
+  if ((given && !given->login.empty()) || !own || !mine || !mine->ligado || mine->ligado->login.empty()) return given;
+  // The own link, known from the store's GitHub state while the profile card loads or after its
+  // request failed: the account shows, never the offer to connect one.
+  const records::Linked& link = *mine->ligado;
+  return records::Github{link.login, std::string(kSite) + link.login, link.avatar_url, mine->destaques};
+}
+
+}  // namespace
+
+std::optional<gui::AnyElement> GithubCardSettings(const ImageOf& image_of, const std::optional<records::Github>& given,
                                                   bool own, const std::optional<ranking::MyGithub>& mine,
                                                   bool picking, bool en, gui::WeakEntity<Shell> owner) {
   auto col = gui::div().id("p-gh-card").w_full().flex_col();
+  const std::optional<records::Github> block = github_block(given, own, mine);
   if (!block || block->login.empty()) {
     if (!own) return std::nullopt;
     col.child(label());

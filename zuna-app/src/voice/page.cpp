@@ -171,7 +171,8 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
   bool call_room = room.starts_with("call:");
   auto bar = gui::div().id("vr-bar-" + room).flex().flex_row().items_center().gap(6).p(7).rounded_full()
       .bg(hex(0x161618, 0.62f)).border_1().border_color(ui::white_a(0.14f))
-      .shadow({ui::black_a(0.45f), {0, 20}, 50, 0});
+      .shadow({ui::black_a(0.45f), {0, 20}, 50, 0})
+      .shadow({ui::white_a(0.08f), {0, 1}, 0, 0, true});
   auto mic = round_button("vr-mic", vs.muted ? "mic-off" : "mic", vs.muted ? 1 : 0,
                           vs.muted ? (en ? "Unmute microphone" : "Ativar microfone")
                                    : (en ? "Mute microphone" : "Silenciar microfone"))
@@ -262,7 +263,7 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
                   notify_core(a, weak);
                 }));
   (void)app;
-  auto wrap = gui::div().relative().flex().flex_col().items_center().child(std::move(bar));
+  auto wrap = gui::div().relative().flex().flex_col().items_center().pb(call_room ? 16 : 26).child(std::move(bar));
   // Each popover stops the presses and clicks inside it (a row's click went on to the tile's
   // name under it, which opened that person's profile); the More and lock popovers close on a
   // press outside and record when, so the press that lands on their own button does not
@@ -1390,7 +1391,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
                         u.watched_screens.push_back(id);
                         u.screen_wait_started[id] = a.now();
                       });
-                      notify_core(a, weak);
+                      with_store(a, weak, [](Store& st) { st.play_sfx(15); });
                     }));
   }
   if (own_share) {

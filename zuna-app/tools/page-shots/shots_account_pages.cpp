@@ -3,6 +3,7 @@
 #include <boost/json/parse.hpp>
 
 #include "zuna-core/src/account/state.hpp"
+#include "zuna-core/src/ranking/ranking.hpp"
 #include "zuna-app/tools/page-shots/paths.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-core/src/store/store.hpp"
@@ -37,6 +38,21 @@ void add_account_pages_shots(ShotList& list) {
                       {"kind":"community_sub","ref":"c-0000000001"},{"kind":"event_ticket","ref":"ev-x"}]})");
                     open(d, 0);
                   }}, 0, {"pg-dash", "pg-purchases"}));
+  // The own GitHub link as the store's GitHub state knows it, the own card's request failed: the
+  // showcase shows the account and its picked repository, not the offer to connect one.
+  list.push_back(on_page({"settings-profile-github-linked", [](demo::Demo& d) {
+                    sign_in(d);
+                    paths::token_answer(d);
+                    d.update([](Store& s) {
+                      s.on_ranking_reply(ranking::kind::GithubCard{}, boost::json::parse(R"({"oauth":true,
+                        "conectar_url":"","ligado":{"login":"luana-pereira"},"repos":[],"destaques":[
+                        {"nome":"feira-livre","url":"https://github.com/luana-pereira/feira-livre",
+                         "descricao":"As feiras do Recife num mapa.","linguagem":"Kotlin","estrelas":12}]})"), 200);
+                    });
+                    open(d, 0);
+                    d.update([](Store& s) { s.on_ranking_reply(ranking::kind::ProfileOf{s.my_id()}, nullptr, 500); });
+                    paths::reveal(d, "st-body", "p-gh");
+                  }}, 0, {"p-gh"}));
   list.push_back(on_page({"settings-profile-picker", [](demo::Demo& d) {
                     sign_in(d);
                     open(d, 0);

@@ -110,6 +110,36 @@ std::string cover_uploading(demo::Demo& d) {
   return missing;
 }
 
+// The members panel with the roster page the server sends for a large community: its owner,
+// who is online, the first of the offline and the count of the rest.
+void members_roster(demo::Demo& d) {
+  enter(d, "c-0000000001", "c-0000000001/geral");
+  d.advance(300ms);  // the demo's own roster comes first
+  boost::json::array rows;
+  const char* names[] = {"Larissa Martins", "Marcos Santos", "Natália Gomes", "Otávio Oliveira",
+                         "Paula Carvalho", "Rafael Souza", "Sofia Ribeiro", "Thiago Moreira",
+                         "Vitória Costa", "Wesley Rocha", "Yasmin Almeida"};
+  for (int i = 0; i < 11; ++i)
+    rows.push_back(boost::json::object{{"id", "u-0" + std::to_string(10 + i)},
+                                       {"name", names[i]},
+                                       {"photo", "avatar:" + std::to_string(11 + i)},
+                                       {"online", i < 7},
+                                       {"role", i == 0 ? "owner" : i == 2 ? "mod" : "member"}});
+  d.update([&](Store& s) {
+    s.handle_frame(boost::json::value(boost::json::object{
+        {"t", "community:roster"},
+        {"id", "c-0000000001"},
+        {"from", 0},
+        {"members", 230},
+        {"shown", 11},
+        {"sections", boost::json::array{
+                         boost::json::object{{"key", "owner"}, {"n", 1}, {"shown", 1}},
+                         boost::json::object{{"key", "online"}, {"n", 6}, {"shown", 6}},
+                         boost::json::object{{"key", "offline"}, {"n", 223}, {"shown", 4}}}},
+        {"rows", std::move(rows)}}));
+  });
+}
+
 }  // namespace
 
 void add_community_shots(ShotList& list) {
@@ -126,38 +156,16 @@ void add_community_shots(ShotList& list) {
                     paths::click(d, "banner-text", 100ms);
                     paths::click(d, "bn-notify", 100ms);
                   }, 900ms, {}, in_community("c-0000000003", "c-0000000003/geral", "bn-notify-choices")});
-  // The members panel with the roster page the server sends for a large community: its owner,
-  // who is online, the first of the offline and the count of the rest.
-  list.push_back({"community-members", [](demo::Demo& d) {
-                    enter(d, "c-0000000001", "c-0000000001/geral");
-                    d.advance(300ms);  // the demo's own roster comes first
-                    boost::json::array rows;
-                    const char* names[] = {"Larissa Martins", "Marcos Santos", "Natália Gomes", "Otávio Oliveira",
-                                           "Paula Carvalho", "Rafael Souza", "Sofia Ribeiro", "Thiago Moreira",
-                                           "Vitória Costa", "Wesley Rocha", "Yasmin Almeida"};
-                    for (int i = 0; i < 11; ++i)
-                      rows.push_back(boost::json::object{{"id", "u-0" + std::to_string(10 + i)},
-                                                         {"name", names[i]},
-                                                         {"photo", "avatar:" + std::to_string(11 + i)},
-                                                         {"online", i < 7},
-                                                         {"role", i == 0 ? "owner" : i == 2 ? "mod" : "member"}});
-                    d.update([&](Store& s) {
-                      s.handle_frame(boost::json::value(boost::json::object{
-                          {"t", "community:roster"},
-                          {"id", "c-0000000001"},
-                          {"from", 0},
-                          {"members", 230},
-                          {"shown", 11},
-                          {"sections", boost::json::array{
-                                           boost::json::object{{"key", "owner"}, {"n", 1}, {"shown", 1}},
-                                           boost::json::object{{"key", "online"}, {"n", 6}, {"shown", 6}},
-                                           boost::json::object{{"key", "offline"}, {"n", 223}, {"shown", 4}}}},
-                          {"rows", std::move(rows)}}));
-                    });
-                  }, 900ms, {}, [](demo::Demo& d) {
+  list.push_back({"community-members", members_roster, 900ms, {}, [](demo::Demo& d) {
                     std::string missing = in_community("c-0000000001", "c-0000000001/geral", "members")(d);
                     return missing.empty() ? paths::shows_text("219")(d) : missing;
                   }});
+  // The pointer resting on an online member: the row's fill eased in.
+  list.push_back({"community-members-hover", [](demo::Demo& d) {
+                    members_roster(d);
+                    d.advance(600ms);
+                    paths::hover(d, "m-u-011", 300ms);
+                  }, 300ms, {}, in_community("c-0000000001", "c-0000000001/geral", "m-u-011")});
   list.push_back({"community-welcome", [](demo::Demo& d) { enter(d, "c-0000000004", ""); }, 900ms, {},
                   in_community("c-0000000004")});
   list.push_back({"community-wall", [](demo::Demo& d) {

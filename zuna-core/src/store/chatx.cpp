@@ -211,7 +211,7 @@ void Store::request_history(std::string_view channel) {
   if (frames.history_loaded.contains(key)) return;
   if (gateway_state != GatewayState::ready) return;
   if (ends_with(channel, "/~feed")) return;
-  if (auto found = find_channel(channel); found && found->second->voice) return;
+  if (frames.no_history.contains(key)) return;
   frames.history_loaded.insert(key);
   object m;
   m["t"] = "history";

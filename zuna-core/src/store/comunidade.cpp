@@ -12,6 +12,7 @@
 #include <set>
 
 #include "zuna-core/src/store/builtin.hpp"
+#include "zuna-core/src/store/no_history.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/snapshot_scope.hpp"
@@ -218,6 +219,18 @@ Community build_community(const records::RelayCommunity& raw) {
   return c;
 }
 
+std::unordered_set<std::string> rooms_without_history(const std::vector<Community>& communities) {
+  std::unordered_set<std::string> out;
+  for (const auto& c : communities)
+    for (const auto& cat : c.categories)
+      for (const auto& ch : cat.channels) {
+        if (!ch.voice) continue;
+        out.insert(ch.id);
+        if (!ch.id.starts_with(c.id + "/")) out.insert(c.id + "/" + ch.id);
+      }
+  return out;
+}
+
 }  // namespace store
 
 namespace {
@@ -263,6 +276,8 @@ void Store::apply_community_directory() {
     store::move_index_rev(*this, store::IndexPart::communities);
   store::move_view_rev(*this, store::ViewPart::communities);
   communities = std::move(next);
+  // Voice rooms keep no history: neither opening their chat nor the start-up prefetch asks.
+  frames.no_history = store::rooms_without_history(communities);
 
   if (voice_session && !fr::starts_with(voice_session->channel, "call:") &&
       !find_channel(voice_session->channel)) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "zuna-core/src/store/conta.hpp"
+#include "zuna-core/src/store/conta_marks.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/json_util.hpp"
@@ -22,9 +23,6 @@ namespace {
 namespace fr = store::fr;
 using boost::json::value;
 using namespace std::chrono_literals;
-
-// A setting: where the newer desktop client is offered when the frame names no address.
-constexpr std::string_view kDownloadPage = "https://tavro.app/baixar";
 
 bool ascii_starts_with_ci(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() &&
@@ -182,9 +180,12 @@ void app(Store& s, const value& frame) {
   const auto& native = fr::field(frame, "native");
   const value& src = native.is_object() ? native : frame;
   const std::string latest = fr::str_or(src, "latest", "");
-  std::string address(fr::str(src, "url").value_or(fr::str(frame, "url").value_or(kDownloadPage)));
-  // The program is downloaded from this link: over https only, else the built-in page.
-  if (!ascii_starts_with_ci(address, "https://")) address = std::string(kDownloadPage);
+  // The program is downloaded from this link: over https only, else the built-in page the
+  // update task also names.
+  std::optional<std::string_view> named = fr::str(src, "url");
+  if (!named) named = fr::str(frame, "url");
+  const std::string address =
+      named && ascii_starts_with_ci(*named, "https://") ? std::string(*named) : store::download_page();
   if (!texts::is_newer_version(latest)) return;
   if (s.frames.announced_version && s.frames.announced_version->first == latest) return;
   s.frames.announced_version = {latest, address};

@@ -308,6 +308,9 @@ void Store::apply_snapshot(const value& frame) {
     f.blocked = std::move(blocked);
     const auto& notices_v = fr::field(frame, "notices");
     f.mod_notices = notices_v.is_array() ? notices_v.as_array() : boost::json::array{};
+    // 25. A session the server took holds no refusal from before it.
+    account.account_notice.reset();
+    account.restriction.reset();
   }
   post_snapshot(*this, account_v.is_object());
 }

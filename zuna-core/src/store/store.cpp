@@ -1,5 +1,6 @@
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/store/no_history.hpp"
 
 #include "zuna-core/src/store/sfx_requests.hpp"
 
@@ -180,6 +181,7 @@ std::pair<std::unique_ptr<Store>, StoreEventReceiver> Store::create(std::shared_
     // Until the first snapshot the list holds the built-in communities only.
     s->communities.push_back(std::move(c));
   }
+  s->frames.no_history = store::rooms_without_history(s->communities);
   const std::string community =
       prefs.last_community ? *prefs.last_community : std::string(kDefaultCommunity);
   if (auto it = prefs.last_channel.find(community); it != prefs.last_channel.end()) {

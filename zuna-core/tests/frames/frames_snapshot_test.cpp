@@ -124,6 +124,41 @@ TEST_F(SnapshotTest, PostSnapshotRequestsInOrderAndPrefetchOnceNewestFirst) {
   EXPECT_TRUE(Marks::load(dir.path()).protected_seen);  // once per data directory
 }
 
+TEST_F(SnapshotTest, VoiceRoomsWithAReadMarkAreNotPrefetchedNorAskedForLater) {
+  build_ready();
+  for (const char* ch : {"c/sala", "c/papo", "c/palco"}) store->read_marks[ch] = 1000;
+  link->sent.clear();
+  feed(R"({'t':'welcome','communities':[{'id':'c','name':'C','joined':true,'channels':[
+            {'id':'c/sala','name':'Sala','kind':'voice'},{'id':'palco','name':'Palco','kind':'voice'},
+            {'id':'c/papo','name':'Papo','kind':'text'}]}]})");
+  std::vector<std::string> asked;
+  for (const auto& m : store->outbox.queued()) asked.push_back(boost::json::serialize(m));
+  for (const auto& m : sent_of("history")) asked.push_back(m);
+  for (const auto& m : asked) {
+    EXPECT_EQ(m.find("sala"), std::string::npos) << m;
+    EXPECT_EQ(m.find("palco"), std::string::npos) << m;
+  }
+  const size_t before = asked.size();
+  store->request_history("c/sala");
+  store->request_history("c/palco");
+  EXPECT_EQ(store->outbox.size() + sent_of("history").size(), before);
+}
+
+TEST_F(SnapshotTest, ASnapshotWithTheAccountClearsTheAccountNoticeAndTheRestriction) {
+  build_ready();
+  auto refuse = [&] {
+    store->account.account_notice = account::AccountNotice{"suspended"};
+    store->account.restriction = account::Restriction{std::nullopt, "suspended", std::nullopt};
+  };
+  refuse();
+  feed(R"({'t':'welcome'})");  // no account: the refusal stands
+  EXPECT_TRUE(store->account.account_notice);
+  EXPECT_TRUE(store->account.restriction);
+  feed(R"({'t':'welcome','account':{'state':'active','mode':'completo'}})");
+  EXPECT_FALSE(store->account.account_notice);
+  EXPECT_FALSE(store->account.restriction);
+}
+
 TEST_F(SnapshotTest, HistoryPagesMerge) {
   build_ready();
   feed(R"({'t':'history','messages':{'c/g':[{'id':'a','at':1},{'id':'b','at':2},{'id':'c','at':3},{'id':'d','at':4}]}})");

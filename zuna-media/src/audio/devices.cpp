@@ -3,6 +3,7 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-media/src/audio/device_callbacks.hpp"
 #include "zuna-media/src/audio/mic_holder.hpp"
+#include "zuna-video/src/linux_audio/mic_streams.hpp"
 
 #include <unistd.h>
 
@@ -16,6 +17,7 @@ constexpr std::string_view kTarget = "zuna_media::audio";
 constexpr auto kRetry = std::chrono::seconds(2);
 constexpr auto kPoll = std::chrono::milliseconds(100);
 constexpr auto kHolderCheck = std::chrono::seconds(2);
+constexpr auto kPipeWireRetry = std::chrono::seconds(30);
 
 template <typename S>
 DataCallback input_callback(const std::shared_ptr<EngineShared>& shared, uint16_t channels) {
@@ -190,6 +192,18 @@ DeviceThread::DeviceThread(std::shared_ptr<EngineShared> shared, std::shared_ptr
   input_.next_attempt = output_.next_attempt = next_holder_check_ = shared_->clock->now();
 }
 
+std::optional<std::string> DeviceThread::pipewire_holder(Instant now) {
+  // A test's file tree is no system's: the daemon is only asked beside the real root.
+  if (shared_->proc_root != "/") return std::nullopt;
+  if (!pipewire_ && now >= next_pipewire_try_) {
+    next_pipewire_try_ = now + kPipeWireRetry;
+    pipewire_ = video::MicStreamWatch::connect();
+  }
+  if (pipewire_ && !pipewire_->update()) pipewire_.reset();
+  if (!pipewire_) return std::nullopt;
+  return video::other_capture_program(pipewire_->globals(), std::to_string(::getpid()));
+}
+
 void DeviceThread::pass() {
   const DeviceDemand want = device_demand(*shared_);
   std::optional<std::string> in_name, out_name;
@@ -220,6 +234,8 @@ void DeviceThread::pass() {
     set_audio_error(*shared_, std::nullopt);
     set_mic_elsewhere(*shared_, std::nullopt);
     next_holder_check_ = now;
+    pipewire_.reset();
+    next_pipewire_try_ = now;
   } else if (!input_.stream && now >= input_.next_attempt) {
     mic_device_ = find_device(*host_, in_name, Direction::input).name;
     auto opened = open_input_stream(shared_, *host_, in_name);
@@ -240,7 +256,9 @@ void DeviceThread::pass() {
   // recording is seen within two seconds.
   if (want.mic && now >= next_holder_check_) {
     next_holder_check_ = now + kHolderCheck;
-    set_mic_elsewhere(*shared_, other_mic_holder(mic_device_, ::getpid(), shared_->proc_root));
+    std::optional<std::string> holder = other_mic_holder(mic_device_, ::getpid(), shared_->proc_root);
+    if (!holder) holder = pipewire_holder(now);
+    set_mic_elsewhere(*shared_, std::move(holder));
   }
 
   if (output_.stream && (output_.generation != out_gen || !want.speaker || out_failed)) {
@@ -273,6 +291,7 @@ void DeviceThread::finish() {
   }
   output_.stream.reset();
   input_.stream.reset();
+  pipewire_.reset();
 }
 
 void run_device_thread(std::shared_ptr<EngineShared> shared, std::shared_ptr<AudioBackend> host,

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace zuna::video {
+class MicStreamWatch;
+}
+
 namespace zuna::audio {
 
 struct DeviceDemand {
@@ -46,7 +50,9 @@ void on_output_stream_error(EngineShared& shared, const BackendError& e);
 
 // The device thread's state and one pass of its loop; run_device_thread repeats pass() every
 // 100 ms or when woken. Tests call pass() directly. While the microphone is wanted, a pass also
-// looks every 2 s for another program recording from it (the status field `mic_elsewhere`).
+// looks every 2 s for another program recording from it (the status field `mic_elsewhere`): in
+// the kernel's capture files, then (on the real root) in PipeWire's registry, whose connection
+// lives while the microphone is wanted.
 class DeviceThread {
  public:
   DeviceThread(std::shared_ptr<EngineShared> shared, std::shared_ptr<AudioBackend> host);
@@ -76,6 +82,9 @@ class DeviceThread {
   Side output_;
   std::string mic_device_ = "default";  // the ALSA name of the microphone last tried
   Instant next_holder_check_;
+  std::shared_ptr<video::MicStreamWatch> pipewire_;
+  Instant next_pipewire_try_;
+  std::optional<std::string> pipewire_holder(Instant now);
 };
 
 void run_device_thread(std::shared_ptr<EngineShared> shared, std::shared_ptr<AudioBackend> host,

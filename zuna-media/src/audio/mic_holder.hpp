@@ -4,8 +4,8 @@
 // (`proc/<pid>/status` Tgid, then `proc/<tgid>/comm`). No library is needed.
 //
 // Only programs that open the card itself show up: a sound server (PipeWire, PulseAudio, JACK)
-// owns the card for all of its clients and is never named, so a program recording through the
-// server stays unseen. For an ALSA device on one card ("hw:1,0", "plughw:CARD=USB,DEV=0") only
+// owns the card for all of its clients and is never named here: the device thread asks
+// PipeWire's registry for those (zuna-video/src/linux_audio/mic_streams.hpp). For an ALSA device on one card ("hw:1,0", "plughw:CARD=USB,DEV=0") only
 // that card's substreams count; for a server's plug ("default", "pipewire", "pulse") every card's.
 //
 // Thread contract: a pure function over the files; any thread.
