@@ -148,7 +148,9 @@ Lock take_lock(const std::filesystem::path& dir) {
 
 namespace {
 
-// The running instance's answer: one line, read until its line feed or the end.
+// The running instance's answer: one line, read until its line feed or the end. An instance
+// that closes cleanly without a word after reading the whole line took it (builds before the
+// "ok" reply do that); a reset, silence or any other answer means it did not.
 bool answered_ok(int fd) {
   const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
   std::string reply;
@@ -162,10 +164,20 @@ bool answered_ok(int fd) {
     if (ready <= 0) return false;
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return false;
+    if (n == 0) {
+      if (reply.empty()) return true;
+      break;
+    }
     reply.append(buf, static_cast<size_t>(n));
   }
   return reply.substr(0, reply.find('\n')) == links::kHandedOver;
+}
+
+// Only the process id, as the running instance writes it without a listener. Anything else
+// short of a port and a token is a lock file that its holder has not finished writing.
+bool just_a_process_id(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -173,10 +185,11 @@ bool answered_ok(int fd) {
 HandOver hand_over(std::string_view lock_text, const std::optional<LaunchRequest>& request) {
   std::istringstream in{std::string(lock_text)};
   std::string pid, port_text, token;
-  if (!(in >> pid >> port_text >> token)) return HandOver::no_listener;
+  if (!(in >> pid >> port_text >> token))
+    return just_a_process_id(lock_text) ? HandOver::no_listener : HandOver::not_ready;
   uint16_t port = 0;
   auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
-  if (ec != std::errc() || end != port_text.data() + port_text.size()) return HandOver::no_listener;
+  if (ec != std::errc() || end != port_text.data() + port_text.size()) return HandOver::not_ready;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return HandOver::unanswered;
   sockaddr_in addr{};
@@ -218,12 +231,13 @@ Outcome run_entry(const std::vector<std::string>& args, const RunApp& run, std::
     HandOver result = HandOver::unanswered;
     for (int attempt = 0; attempt < kHandOverTries; ++attempt) {
       if (attempt > 0) std::this_thread::sleep_for(kHandOverPause);
-      // Read again each time: a running instance that just ended leaves the lock to another.
+      // Read again each time: a running instance that just ended leaves the lock to another, and
+      // one that just took it may not have written it yet.
       result = hand_over(read_fd(lock.lock_fd), start);
-      if (result != HandOver::unanswered) break;
+      if (result == HandOver::taken || result == HandOver::no_listener) break;
     }
     ::close(lock.lock_fd);
-    if (result != HandOver::unanswered) return {0, StartState::second_instance};
+    if (result == HandOver::taken || result == HandOver::no_listener) return {0, StartState::second_instance};
     log::warn(kTarget, "a instância aberta não respondeu à passagem");
     log::flush();
     err << "tavro-zuna: a instância aberta não recebeu o pedido; tente de novo\n";

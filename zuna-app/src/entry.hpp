@@ -15,8 +15,9 @@
 // - A broken pipe never kills the process: SIGPIPE is ignored before any thread exists, and
 //   every writer sees EPIPE instead.
 // - An argument that is not valid UTF-8 is never a launch request and is otherwise ignored.
-// - A second start waits for the running instance's "ok". Without it, it tries again a few
-//   times, then says on stderr that the request was not delivered and exits with status 1. It
+// - A second start waits for the running instance's "ok" (or, from a build that does not
+//   answer, a clean close after the whole line). Without it, or while the lock file is empty
+//   or half-written, it tries again a few times, then says on stderr that the request was not delivered and exits with status 1. It
 //   does not open a window of its own: two instances would share one data directory, which
 //   the lock exists to prevent.
 #pragma once
@@ -83,9 +84,10 @@ struct Lock {
 Lock take_lock(const std::filesystem::path& dir);
 // A second instance's hand-over from the lock file's text.
 enum class HandOver : uint8_t {
-  no_listener,  // the text names no port and token: the running instance cannot be reached
-  taken,        // the running instance answered "ok"
-  unanswered,   // no connection, or no "ok" in time: the request did not arrive
+  no_listener,  // the text holds just a process id: the running instance cannot be reached
+  not_ready,    // the text is empty or half-written: the running instance is still writing it
+  taken,        // the running instance answered "ok", or read the whole line and closed
+  unanswered,   // no connection, a reset, or no "ok" in time: the request did not arrive
 };
 HandOver hand_over(std::string_view lock_text, const std::optional<LaunchRequest>& request);
 // Tries `hand_over` up to this many times, this far apart, before the second start gives up.

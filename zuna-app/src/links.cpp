@@ -329,8 +329,16 @@ void answer_editor(const std::shared_ptr<IpcShared>& shared, int fd, LaunchReque
   }
 }
 
+// Closes with a reset rather than a clean end: a second start counts a peer that read its line
+// and closed cleanly as having taken it.
+void drop_connection(int fd) {
+  const linger hard{1, 0};
+  (void)::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  ::close(fd);
+}
+
 // Judges a finished connection's line and answers it: a hand-over gets "ok" once its request
-// is on its way, so the second start knows it may exit; a refused line gets nothing.
+// is on its way, so the second start knows it may exit; a refused line gets no bytes.
 void finish(const std::shared_ptr<IpcShared>& shared, Pending& p) {
   const std::string_view held(p.held);
   IpcVerdict verdict = judge_ipc_line(shared->token, held.substr(0, held.find('\n')));
@@ -340,11 +348,13 @@ void finish(const std::shared_ptr<IpcShared>& shared, Pending& p) {
     answer_editor(shared, std::exchange(p.fd, -1), std::move(*verdict.request));
     return;
   } else if (verdict.request) {
-    if (shared->tx.send(std::move(*verdict.request))) {
-      write_reply(p.fd, std::string(kHandedOver) + "\n");
-    } else {
+    if (!shared->tx.send(std::move(*verdict.request))) {
       shared->stopped = true;
+      return drop_connection(std::exchange(p.fd, -1));
     }
+    write_reply(p.fd, std::string(kHandedOver) + "\n");
+  } else {
+    return drop_connection(std::exchange(p.fd, -1));
   }
   ::close(std::exchange(p.fd, -1));
 }
@@ -390,7 +400,7 @@ void handle_ipc_line(std::string token, int listen_fd, LaunchSender tx) {
     if (pending.size() >= kIpcPending) {
       auto victim = std::find_if(pending.begin(), pending.end(), [](const Pending& p) { return !p.judged; });
       if (victim == pending.end()) victim = pending.begin();
-      ::close(victim->fd);
+      drop_connection(victim->fd);
       pending.erase(victim);
     }
     pending.push_back(Pending{fd, at + kIpcTimeout, {}, false});

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,10 +53,11 @@ struct Env {
 struct Running {
   int lock_fd = -1, listen_fd = -1;
   uint16_t port = 0;
-  explicit Running(const fs::path& dir, bool with_listener = true) {
+  std::string content = "4242";
+  // Unwritten, the lock file stays empty until `write_lock`, as between the holder's lock and write.
+  explicit Running(const fs::path& dir, bool with_listener = true, bool written = true) {
     lock_fd = ::open((dir / "app.lock").c_str(), O_RDWR | O_CREAT, 0600);
     EXPECT_EQ(::flock(lock_fd, LOCK_EX | LOCK_NB), 0);
-    std::string content = "4242";
     if (with_listener) {
       listen_fd = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in a{};
@@ -68,16 +70,27 @@ struct Running {
       port = ntohs(a.sin_port);
       content += " " + std::to_string(port) + " TOKEN";
     }
-    (void)!::write(lock_fd, content.data(), content.size());
+    if (written) write_lock(content);
   }
-  // Reads one line and answers it with `reply` (nothing when empty).
-  std::string accept_line(std::string_view reply = "{\"ok\":true}\n") {
+  void write_lock(std::string_view text) {
+    (void)!::ftruncate(lock_fd, 0);
+    (void)!::pwrite(lock_fd, text.data(), text.size(), 0);
+  }
+  // Reads one line and answers it with `reply` (nothing when empty), then closes, with a reset
+  // when told; empty when nobody connects within 3 s.
+  std::string accept_line(std::string_view reply = "{\"ok\":true}\n", bool reset = false) {
+    pollfd p{listen_fd, POLLIN, 0};
+    if (::poll(&p, 1, 3000) != 1) return {};
     int c = ::accept(listen_fd, nullptr, nullptr);
     std::string line;
     char buf[128];
     ssize_t n;
     while (line.find('\n') == std::string::npos && (n = ::recv(c, buf, sizeof buf, 0)) > 0) line.append(buf, size_t(n));
     if (!reply.empty()) (void)!::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+    if (reset) {
+      const linger hard{1, 0};
+      ::setsockopt(c, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
     ::close(c);
     return line;
   }
@@ -155,11 +168,14 @@ TEST(Entry, SecondInstancesHandOverOneLineAndExitZero) {
     const char* name;
     std::vector<std::string> args;
     std::string line;
+    std::string reply = "{\"ok\":true}\n";
   };
   const Case cases[] = {
       {"no arguments", {}, "TOKEN show\n"},
       {"web request", {"tavrofanu://u/Ana"}, "TOKEN web u/ana\n"},
       {"link", {"--hidden", "tavrozuna://c/Zz"}, "TOKEN link Zz\n"},
+      // A build from before the reply reads the line and closes without a word.
+      {"an instance that does not answer", {"tavrozuna://c/Zz"}, "TOKEN link Zz\n", ""},
   };
   for (const auto& c : cases) {
     Dir d;
@@ -167,7 +183,7 @@ TEST(Entry, SecondInstancesHandOverOneLineAndExitZero) {
     Running running(d.path);
     std::ofstream(d.path / "open-link") << "x";
     std::string got;
-    std::thread server([&] { got = running.accept_line(); });
+    std::thread server([&] { got = running.accept_line(c.reply); });
     std::ostringstream out;
     bool ran = false;
     const auto start = std::chrono::steady_clock::now();
@@ -192,20 +208,56 @@ TEST(Entry, ALockWithOnlyAProcessIdEndsTheSecondStartSilently) {
   EXPECT_EQ(o.state, StartState::second_instance);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(hand_over("4242", std::nullopt), HandOver::no_listener);
-  EXPECT_EQ(hand_over("4242 notaport TOKEN", std::nullopt), HandOver::no_listener);
-  EXPECT_EQ(hand_over("4242 70000 TOKEN", std::nullopt), HandOver::no_listener);
+  // Anything else short of a port and a token is not finished, or not ours to trust.
+  for (std::string_view text : {"", " ", "4242 ", "4242\n", "4242 1234", "4242 notaport TOKEN", "4242 70000 TOKEN"})
+    EXPECT_EQ(hand_over(text, std::nullopt), HandOver::not_ready) << text;
 }
 
-// A running instance that takes the line but never says "ok" (or answers something else) has
+// The lock file is empty or half-written for a moment after the running instance takes the
+// lock: the second start reads it again, and a file that is never finished is a failure.
+TEST(Entry, ALockFileNotYetWrittenIsReadAgain) {
+  for (bool port_only : {false, true}) {
+    Dir d;
+    Env data("ZUNA_DATA_DIR", d.path.string());
+    Running running(d.path, true, false);
+    if (port_only) running.write_lock("4242 " + std::to_string(running.port));
+    std::string got;
+    std::thread server([&] {
+      std::this_thread::sleep_for(kHandOverPause / 2);
+      running.write_lock(running.content);
+      got = running.accept_line();
+    });
+    std::ostringstream out, err;
+    auto o = run_entry({"tavrozuna://c/Zz"}, [](RunValues) {}, out, err);
+    server.join();
+    EXPECT_EQ(o.status, 0) << port_only;
+    EXPECT_EQ(got, "TOKEN link Zz\n") << port_only;
+    EXPECT_TRUE(err.str().empty()) << err.str();
+  }
+  Dir d;
+  Env data("ZUNA_DATA_DIR", d.path.string());
+  Running running(d.path, true, false);
+  std::ostringstream out, err;
+  auto o = run_entry({}, [](RunValues) {}, out, err);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(err.str().find("não recebeu o pedido"), std::string::npos) << err.str();
+}
+
+// A running instance that answers something other than "ok", or resets the connection, has
 // not taken the request: the second start tries again, then says so and fails.
 TEST(Entry, ASecondStartThatIsNotAnsweredOkTriesAgainAndSaysSo) {
-  for (std::string_view reply : {std::string_view(""), std::string_view("{\"ok\":false}\n")}) {
+  struct Case {
+    std::string_view reply;
+    bool reset;
+  };
+  for (const Case c : {Case{"{\"ok\":false}\n", false}, Case{"", true}, Case{"{\"ok\":tr", false}}) {
+    const std::string_view reply = c.reply;
     Dir d;
     Env data("ZUNA_DATA_DIR", d.path.string());
     Running running(d.path);
     std::vector<std::string> lines;
     std::thread server([&] {
-      for (int i = 0; i < kHandOverTries; ++i) lines.push_back(running.accept_line(reply));
+      for (int i = 0; i < kHandOverTries; ++i) lines.push_back(running.accept_line(reply, c.reset));
     });
     std::ostringstream out, err;
     bool ran = false;
@@ -265,6 +317,34 @@ TEST(Entry, SilentConnectionsDoNotStarveAHandOver) {
   auto r = rx.recv_for(std::chrono::seconds(1));
   ASSERT_TRUE(r);
   EXPECT_EQ(std::get<launch::Link>(*r).code, "abc");
+}
+
+// The listener reads a refused line, or one it cannot deliver, to its end: it must not close
+// cleanly, which a second start takes for an instance that does not answer but took the line.
+TEST(Entry, ALineTheListenerRefusesOrCannotDeliverIsNotTaken) {
+  const std::string token = "0123456789abcdef0123456789abcdef";
+  for (bool receiver_gone : {false, true}) {
+    sockaddr_in at{};
+    const int listen_fd = test::listen_on_loopback(at);
+    ASSERT_GE(listen_fd, 0);
+    auto [tx, rx] = launch_request_channel();
+    if (receiver_gone) rx = {};
+    std::thread listener([token, listen_fd, tx = std::move(tx)] { links::handle_ipc_line(token, listen_fd, tx); });
+    const std::string port = std::to_string(ntohs(at.sin_port));
+    if (!receiver_gone) {
+      std::string wrong = token;
+      wrong.back() = '0';
+      EXPECT_EQ(hand_over("4242 " + port + " " + wrong, launch::Link{"abc"}), HandOver::unanswered);
+      // A request the listener's own parser refuses.
+      EXPECT_EQ(hand_over("4242 " + port + " " + token, launch::Link{"!!!"}), HandOver::unanswered);
+      EXPECT_FALSE(rx.recv_for(std::chrono::milliseconds(100)));
+      rx = {};  // lets the listener end at its next line
+      (void)hand_over("4242 " + port + " " + token, std::nullopt);
+    } else {
+      EXPECT_EQ(hand_over("4242 " + port + " " + token, launch::Link{"abc"}), HandOver::unanswered);
+    }
+    listener.join();
+  }
 }
 
 TEST(Entry, AnUnopenableLockRunsUnlocked) {

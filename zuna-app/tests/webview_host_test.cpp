@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <boost/json/parse.hpp>
+#include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -167,7 +169,21 @@ TEST_F(HostTest, TheProgramStartsWithAReducedEnvironment) {
                       {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", false},
                       {"WEBKIT_INSPECTOR_SERVER", "127.0.0.1:9222", false},
                       {"WEBKIT_INSPECTOR_HTTP_SERVER", "127.0.0.1:9223", false},
-                      {"WEBKIT_EXEC_PATH", "/tmp/elsewhere", false}};
+                      {"WEBKIT_EXEC_PATH", "/tmp/elsewhere", false},
+                      // The toolkit's families pass, but not the variables that load code.
+                      {"GTK_THEME", "Adwaita", true},
+                      {"GST_DEBUG", "2", true},
+                      {"GTK_MODULES", "evil", false},
+                      {"GTK_PATH", "/tmp/evil", false},
+                      {"GTK_IM_MODULE_FILE", "/tmp/evil/im.cache", false},
+                      {"GST_PLUGIN_PATH", "/tmp/evil", false},
+                      {"GST_PLUGIN_PATH_1_0", "/tmp/evil", false},
+                      {"GST_PLUGIN_SYSTEM_PATH", "/tmp/evil", false},
+                      {"GST_PLUGIN_SYSTEM_PATH_1_0", "/tmp/evil", false},
+                      {"GST_PLUGIN_SCANNER", "/tmp/evil/scanner", false},
+                      {"LIBGL_DRIVERS_PATH", "/tmp/evil", false},
+                      {"GDK_PIXBUF_MODULE_FILE", "/tmp/evil/loaders.cache", false},
+                      {"GIO_MODULE_DIR", "/tmp/evil", false}};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   for (const auto& v : vars) {
     const char* old = std::getenv(v.name);
@@ -551,6 +567,45 @@ TEST_F(HostStoreTest, GonePausesTheRoomAndClosesItsViewAndPreviewSdkIsIgnored) {
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_NE(std::find(l.begin(), l.end(), close), l.end());
+}
+
+// The store's clock, noting how much the heap holds the first time it is read once armed: the
+// page protocol reads it first to take a message's rate-limit token.
+class HeapProbeClock final : public Clock {
+ public:
+  explicit HeapProbeClock(std::shared_ptr<Clock> inner) : inner_(std::move(inner)) {}
+  static size_t heap_in_use() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+  }
+  Instant now() const override {
+    if (armed.exchange(false)) seen = heap_in_use();
+    return inner_->now();
+  }
+  WallTime wall() const override { return inner_->wall(); }
+  mutable std::atomic<bool> armed{false};
+  mutable std::atomic<size_t> seen{0};
+
+ private:
+  std::shared_ptr<Clock> inner_;
+};
+
+// A page's message, up to the line cap in size, is judged where it lies: nothing copies it
+// before its token is taken.
+TEST_F(HostStoreTest, APageMessageIsNotCopiedBeforeItsToken) {
+  std::shared_ptr<HeapProbeClock> probe;
+  configure = [&](StoreOptions& o) { o.clock = probe = std::make_shared<HeapProbeClock>(o.clock); };
+  start();
+  update([](Store& s) { s.apps.room_apps["c1"].joined = true; });
+  const std::string big(200'000, 'a');
+  const HelperEvent e{"room:c1", Kind::Sdk,
+                      {{"zuna", 1}, {"type", "state.set"}, {"data", {{"key", "k"}, {"value", big}}}}};
+  const size_t before = HeapProbeClock::heap_in_use();
+  if (before == 0) GTEST_SKIP() << "this allocator gives no heap figures";
+  probe->armed = true;
+  webview::apply_helper_event(store(), e);
+  ASSERT_GT(probe->seen.load(), 0u);
+  EXPECT_LT(probe->seen.load(), before + big.size() / 2);
 }
 
 TEST_F(HostStoreTest, ThePumpPostsQueuedMessagesAndClosesUnservedSlots) {

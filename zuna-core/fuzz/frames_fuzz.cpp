@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary gateway frames through the dispatcher of a live Store, one frame per
 // line, with the fake clock moved and the timer step run between frames (so the timed rules
-// see whatever state the frames left). The first line with a leading '!' skips the welcome
+// see whatever state the frames left, and the rooms' polls are read as their views read them). The first line with a leading '!' skips the welcome
 // that otherwise makes the store ready first. A line with a leading '?' is instead the body of
 // the device sign-in's code reply, read as the sign-in reads it and handed to a store that is
 // signing in (the account's timers are not run: each would hold a task past the input).
@@ -108,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     l.clock->advance(std::chrono::milliseconds(1 + (step++ * 7919) % 45'000));
     (void)s.tick();
     (void)s.next_deadline(l.clock->now());
+    // What the room views read of the frames, against the server's clock.
+    for (const auto& [room, polls] : s.live.live_polls) (void)s.room_poll(room);
   }
   return 0;
 }

@@ -49,6 +49,7 @@
 #include "zuna-app/src/voice/tile_view.hpp"
 #include "zuna-app/src/voice/viewer.hpp"
 #include "zuna-app/src/voice/widgets.hpp"
+#include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/voz.hpp"
 #include "zuna-core/src/store/voz_calls.hpp"
@@ -1122,9 +1123,9 @@ class RoomPageView {
     const Store& s = *core_.peek().store;
     const store::LivePoll* poll = s.room_poll(props_.id);
     if (!poll || poll->open || !poll->closed_at) return;
-    const int64_t lapse = *poll->closed_at + store::kPollResultLastsMs;
+    const int64_t lapse = add_sat(*poll->closed_at, store::kPollResultLastsMs);
     ui::wake_once(cx, "vr-poll-" + props_.id, lapse,
-                  std::chrono::milliseconds(lapse - s.server_now_ms()) + std::chrono::milliseconds(1));
+                  std::chrono::milliseconds(add_sat(sub_sat(lapse, s.server_now_ms()), 1)));
   }
 
   gui::WeakEntity<Shell> shell_;

@@ -251,7 +251,7 @@ void deliver(HelperShared& shared, HelperEvent e) {
 std::optional<HelperEvent> read_event(HelperShared& shared, std::string_view line) {
   auto v = json::parse(line);
   if (!v || !v->is_object()) return std::nullopt;
-  const auto& o = v->as_object();
+  auto& o = v->as_object();
   const auto* id = o.if_contains("id");
   if (!id || !id->is_string()) return std::nullopt;
   HelperEvent e;
@@ -264,9 +264,9 @@ std::optional<HelperEvent> read_event(HelperShared& shared, std::string_view lin
     e.kind = HelperEvent::Kind::Gone;
   } else if (is_true("loaded")) {
     e.kind = HelperEvent::Kind::Loaded;
-  } else if (const auto* sdk = o.if_contains("sdk"); sdk && sdk->is_object()) {
+  } else if (auto* sdk = o.if_contains("sdk"); sdk && sdk->is_object()) {
     e.kind = HelperEvent::Kind::Sdk;
-    e.sdk = sdk->as_object();
+    e.sdk = std::move(*sdk);
   } else if (const auto* failed = o.if_contains("failed"); failed && failed->is_string()) {
     log::warn_fields(kHostLogTarget, "webview do app não abriu", {{"error", std::string(failed->as_string())}});
     {
@@ -320,6 +320,11 @@ std::vector<std::string> helper_environment(const char* const* env) {
       // sandbox off, open an inspector or load other helper programs.
       "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER"};
   static constexpr std::string_view kPrefixes[] = {"LC_", "GDK_", "GTK_", "LIBGL_", "MESA_", "GST_"};
+  // Those of the families above that load code (modules, plug-ins, drivers) into the web view.
+  static constexpr std::string_view kDropped[] = {
+      "GTK_MODULES", "GTK_PATH", "GTK_IM_MODULE_FILE", "GST_PLUGIN_PATH", "GST_PLUGIN_PATH_1_0",
+      "GST_PLUGIN_SYSTEM_PATH", "GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_SCANNER", "LIBGL_DRIVERS_PATH",
+      "GDK_PIXBUF_MODULE_FILE", "GIO_MODULE_DIR"};
   std::vector<std::string> out;
   for (const char* const* e = env; e && *e; ++e) {
     const std::string_view entry(*e);
@@ -329,6 +334,7 @@ std::vector<std::string> helper_environment(const char* const* env) {
     bool keep = false;
     for (auto n : kNames) keep = keep || name == n;
     for (auto p : kPrefixes) keep = keep || name.starts_with(p);
+    for (auto n : kDropped) keep = keep && name != n;
     if (keep) out.emplace_back(entry);
   }
   return out;

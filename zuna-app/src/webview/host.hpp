@@ -7,7 +7,7 @@
 // under its own mutex, never both held at once) and the dead flag (atomic).
 #pragma once
 
-#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
 #include <sys/types.h>
 
 #include <atomic>
@@ -33,7 +33,9 @@ struct HelperEvent {
   enum class Kind : uint8_t { Loaded, Gone, Sdk, Failed };
   std::string id;
   Kind kind = Kind::Loaded;
-  boost::json::object sdk;  // Sdk only
+  // Sdk only: an object. A value, so it reaches the page protocol by reference: a page's
+  // message is never copied before its rate limit and size are checked.
+  boost::json::value sdk;
   bool operator==(const HelperEvent&) const = default;
 };
 

@@ -258,7 +258,7 @@ bool apply_helper_event(Store& s, const HelperEvent& e) {
   if (!e.id.starts_with(kRoomSlotPrefix)) return false;
   const std::string channel = e.id.substr(kRoomSlotPrefix.size());
   if (e.kind == HelperEvent::Kind::Sdk) {
-    apps::on_app_message(s, channel, boost::json::value(e.sdk));
+    apps::on_app_message(s, channel, e.sdk);
   } else {
     // The page left its address: the session is paused and its queued messages dropped.
     s.dismiss_app_prompt(channel);

@@ -270,13 +270,13 @@ void on_app_message(Store& s, std::string_view channel, const boost::json::value
   std::optional<std::string> id;
   if (auto i = fr::str(message, "id")) id = std::string(*i);
   const value& data = fr::field(message, "data");
-  const AppSession record = session->session;
-  const std::string me = s.my_id();
   const std::string room(channel);
   // Every message costs a token before anything else is done with it, refused ones too: a page
   // cannot make the client measure, copy or forward (or read and rewrite its storage file)
   // faster than the bucket refills.
   if (!take_message_token(s, room)) return post_page_error(s, room, id, "limit");
+  const AppSession record = session->session;
+  const std::string me = s.my_id();
 
   if (*type == "ready") {
     post_to_app(s, room, "init", init_data(s, room, *session));

@@ -13,6 +13,7 @@
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-base/src/deadline.hpp"
+#include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::store {
@@ -276,8 +277,8 @@ const store::LivePoll* Store::room_poll(std::string_view room) const {
     if (p->open) return &*p;
   const auto& newest = list.back();
   if (!newest.closed_at) return nullptr;
-  // On the server's clock, like every server time stamp.
-  if (server_now_ms() - *newest.closed_at < store::kPollResultLastsMs) return &newest;
+  // On the server's clock, like every server time stamp; the server's number may be any.
+  if (sub_sat(server_now_ms(), *newest.closed_at) < store::kPollResultLastsMs) return &newest;
   return nullptr;
 }
 

@@ -1,6 +1,8 @@
 // Live polls, quick reactions, the room-state step and the room poll lookup.
 #include <boost/json/parse.hpp>
 
+#include <limits>
+
 #include "zuna-core/tests/frames_fixture.hpp"
 
 namespace zuna::test {
@@ -166,6 +168,13 @@ TEST_F(LiveTest, RoomPollShowsTheOpenOneOrARecentlyClosedNewest) {
   list = {store::LivePoll{.closed_at = now - 9 * 60'000, .id = "n"}};
   EXPECT_EQ(store->room_poll("r"), nullptr);
   store->radio->shared->offset_ms = 0;
+  // The server's close time may be any number: the oldest is long gone, the latest still ahead.
+  for (const auto& [closed_at, shown] : {std::pair{std::numeric_limits<int64_t>::min(), false},
+                                         std::pair{std::numeric_limits<int64_t>::min() + 1, false},
+                                         std::pair{std::numeric_limits<int64_t>::max(), true}}) {
+    list = {store::LivePoll{.closed_at = closed_at, .id = "n"}};
+    EXPECT_EQ(store->room_poll("r") != nullptr, shown) << closed_at;
+  }
   list = {store::LivePoll{.closed_at = now - 1000, .id = "a"}, store::LivePoll{.id = "b"}};
   EXPECT_EQ(store->room_poll("r"), nullptr);
   EXPECT_EQ(store->room_poll("none"), nullptr);
