@@ -262,6 +262,30 @@ TEST_F(ProgramJoins, TheWhatsNewNoteAndAPendingCodeShareCoverThePage) {
   EXPECT_TRUE(webview::slot_registry().covered);
 }
 
+// An upgrade started as the program starts: its first frames are drawn while the session is
+// still being checked, before the welcome. The note waits through that screen and shows after.
+class Upgrade : public ProgramJoins {
+ protected:
+  void SetUp() override {
+    before_first_frame = [this] {
+      win().draw();
+      first_gate = store().account_restriction();
+    };
+    ProgramFixture::SetUp();
+  }
+  uint8_t first_gate = 255;
+};
+
+TEST_F(Upgrade, TheWhatsNewCardShowsOnceTheSessionCheckEnds) {
+  EXPECT_EQ(first_gate, 0) << "the first frame came after the check: this shows nothing";
+  EXPECT_TRUE(shows("wn-card"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "novidades.txt")) << "marked seen before it was seen";
+  win().click("wn-ok");
+  advance(100ms);
+  EXPECT_FALSE(shows("wn-card"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "novidades.txt"));
+}
+
 // No identity yet: the onboarding shows, and the note for this version is marked seen behind it.
 class Onboarding : public ProgramJoins {
  protected:
