@@ -344,6 +344,10 @@ class NativeWindow final : public QWindow {
           w_.dirty_ = true;
           w_.unpresented_ = QRect(QPoint(0, 0), drawn_size(&w_, w_.image_));
           w_.present();
+        } else if (w_.mouse_inside_) {
+          // Minimised or hidden: no leave comes for a pointer the window no longer has, so the
+          // hover and a tooltip (or one still waiting) would be there again when it is restored.
+          w_.dispatch_mouse_exit();
         }
         return true;
       case QEvent::Resize:
@@ -1254,6 +1258,8 @@ void Window::build_frame() {
     for (uint64_t id : hovered_) matters |= !before.count(id) && hover_sensitive_.count(id);
     if (matters) refresh_frame();
   }
+  // And the tooltip's owner with them: one a modal now covers loses its tip.
+  update_tooltip_owner();
 
   bool anim = animation_requested_;
   animation_requested_ = false;
@@ -1809,8 +1815,9 @@ void Window::update_tooltip_owner() {
   if (!owner) return;
   tooltip_timer_ = app_.after(tooltip_delay_, [this, owner](App& a) {
     if (tooltip_owner_ != owner) return;
-    for (const HitArea& h : hits_)
-      if (h.frame_id == owner && h.div && h.div->tooltip_builder()) {
+    // Only an owner still under the pointer, not one a layer drawn since lies over.
+    for (size_t i : hit_test(mouse_))
+      if (const HitArea& h = hits_[i]; h.frame_id == owner && h.div && h.div->tooltip_builder()) {
         tooltip_ = TooltipState{owner, h.div->tooltip_builder()(*this, a), mouse_};
         refresh();
         return;

@@ -131,8 +131,10 @@ TEST_F(ProgramJoins, PictureInPictureShowsTheSharedScreen) {
   std::string sharer;
   for (const auto& [id, flags] : store().frames.voice.at(room))
     if (id != "u-demo") sharer = id;
-  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
-  voice::voice_ui_state().pip_user = sharer;
+  update([&](Store& s) {
+    s.frames.voice[room][sharer].screen = true;
+    voice::voice_ui_state().pip_user = sharer;
+  });
   // The what's-new card stands in the same corner.
   if (shows("wn-ok")) win().click("wn-ok");
   win().click("rail-home");
