@@ -553,11 +553,18 @@ WindowState Window::state() const {
   return WindowState::Windowed;
 }
 
+// Full screen is set beside the state the window had (Qt's showFullScreen and showNormal
+// replace it), so a maximised window leaves full screen maximised.
 void Window::toggle_fullscreen() {
-  if (state() == WindowState::Fullscreen) native_->showNormal();
-  else native_->showFullScreen();
+  const Qt::WindowStates s = native_->windowStates();
+  if (s.testFlag(Qt::WindowFullScreen)) {
+    native_->setWindowStates(s & ~Qt::WindowFullScreen);
+  } else {
+    native_->setWindowStates((s & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    native_->setVisible(true);
+  }
 }
-void Window::minimize() { native_->showMinimized(); }
+void Window::minimize() { native_->setWindowStates(native_->windowStates() | Qt::WindowMinimized); }
 void Window::maximize() { native_->showMaximized(); }
 void Window::activate() { native_->requestActivate(); }
 bool Window::is_active() const { return native_->isActive(); }
@@ -621,7 +628,11 @@ void Window::hide() {
 void Window::show() {
   if (!native_) return;
   start_presenting();
-  native_->show();
+  // QWindow::show is showNormal: a maximised or full-screen window brought forward (a second
+  // start handing over) came back at its normal size. A minimised one is restored as it was.
+  if (const Qt::WindowStates s = native_->windowStates(); s.testFlag(Qt::WindowMinimized))
+    native_->setWindowStates(s & ~Qt::WindowMinimized);
+  native_->setVisible(true);
 }
 
 // OpenGL unless ZUNA_RENDERER=raster, no GPU is there to draw it (then no context is tried,

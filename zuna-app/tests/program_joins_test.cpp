@@ -148,6 +148,26 @@ TEST_F(ProgramJoins, PictureInPictureShowsTheSharedScreen) {
   EXPECT_LT(inside.g, 60);
 }
 
+// F11 and back leaves a maximised window maximised, and so does a second start handing over
+// (it brings the window forward as a share from the editor does).
+TEST_F(ProgramJoins, FullScreenAndAHandOverKeepTheWindowMaximised) {
+  main->maximize();
+  pump();
+  ASSERT_EQ(main->state(), gui::WindowState::Maximized);
+  win().press("f11");
+  advance(100ms);
+  EXPECT_EQ(main->state(), gui::WindowState::Fullscreen);
+  atualizar::bring_to_front(app);
+  advance(100ms);
+  EXPECT_EQ(main->state(), gui::WindowState::Fullscreen) << "brought forward out of full screen";
+  win().press("f11");
+  advance(100ms);
+  EXPECT_EQ(main->state(), gui::WindowState::Maximized);
+  atualizar::bring_to_front(app);
+  advance(100ms);
+  EXPECT_EQ(main->state(), gui::WindowState::Maximized);
+}
+
 // Explore's own buttons stand below its grid: a tall window shows them.
 class TallProgram : public ProgramJoins {
  protected:
