@@ -1891,6 +1891,10 @@ void Window::dispatch_mouse_exit() {
 }
 
 void Window::dispatch_mouse_down(const MouseDownEvent& in) {
+  // A press meets the tree of the last change, not the one before it: a click that came
+  // right after a key closed a modal, ahead of the frame without it, hit the modal's scrim
+  // and was lost.
+  if (dirty_ && !in_frame_) draw_if_needed();
   detail::menu_bar_pointer_down(*this);
   MouseDownEvent e = in;
   end_wheel_hold(this);

@@ -168,6 +168,27 @@ TEST_F(ProgramJoins, FullScreenAndAHandOverKeepTheWindowMaximised) {
   EXPECT_EQ(main->state(), gui::WindowState::Maximized);
 }
 
+// A click right after Escape closed a profile, before the window drew the frame without it,
+// reaches what lies under the pointer (it landed on the profile's scrim and was lost).
+TEST_F(ProgramJoins, AClickRightAfterEscapeClosedAProfileIsNotLost) {
+  if (shows("wn-ok")) win().click("wn-ok");
+  advance(200ms);
+  const gui::Point explore = win().bounds_of("rail-explore").center();
+  win().click("rail-me");
+  advance(400ms);
+  ASSERT_TRUE(shows("scrim"));
+  // The events as the platform delivers them, with no frame between.
+  main->dispatch_key_down({{"escape", {}}, false, {}});
+  main->dispatch_key_up({{"escape", {}}});
+  pump();
+  ASSERT_FALSE(shell().modal);
+  main->dispatch_mouse_move({explore, std::nullopt, {}});
+  main->dispatch_mouse_down({gui::MouseButton::Left, explore, {}, 1});
+  main->dispatch_mouse_up({gui::MouseButton::Left, explore, {}, 1});
+  advance(100ms);
+  EXPECT_TRUE(std::holds_alternative<place::Explore>(store().place)) << "the click went to the closed profile";
+}
+
 // Explore's own buttons stand below its grid: a tall window shows them.
 class TallProgram : public ProgramJoins {
  protected:
