@@ -13,6 +13,7 @@
 #include "gui/src/window_hints.hpp"
 #include "zuna-app/src/overlay/overlay_window.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-app/tests/compositor_stand_in.hpp"
 #include "zuna-app/tests/xserver.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -28,6 +29,8 @@ class Overlay : public test::CoreFixture {
   NativeOps saved = native_ops();
   std::optional<uint64_t> native_id = 7;
   int id_asks = 0;
+  bool composited = true;
+  int composited_asks = 0;
 
   Overlay() {
     ::unsetenv("WAYLAND_DISPLAY");
@@ -35,7 +38,10 @@ class Overlay : public test::CoreFixture {
                       ++id_asks;
                       return native_id;
                     },
-                    record("pass"), record("show"), record("hide")};
+                    record("pass"), record("show"), record("hide"), [this] {
+                      ++composited_asks;
+                      return composited;
+                    }};
     start();
     update([](Store& s) {
       s.me = Me{.id = "eu", .name = "Eu"};
@@ -291,6 +297,42 @@ TEST_F(Overlay, AWaylandDisplayKeepsItClosedButAnEmptyOneCountsAsUnset) {
   poll();
   EXPECT_EQ(app.windows().size(), 1u);
   ::unsetenv("WAYLAND_DISPLAY");
+}
+
+// Without a compositing manager a translucent window's clear pixels are black: the overlay
+// stays closed for the run (asked once), and no native request is made.
+TEST_F(Overlay, NoCompositingManagerKeepsItClosed) {
+  composited = false;
+  join({"a"});
+  poll();
+  EXPECT_TRUE(app.windows().empty());
+  poll();
+  EXPECT_TRUE(app.windows().empty());
+  EXPECT_EQ(composited_asks, 1);
+  EXPECT_TRUE(take().empty());
+}
+
+// The compositing manager is the selection's owner on the real server.
+TEST(OverlayX11, ACompositingManagerIsTheOwnerOfItsSelection) {
+  if (!test::Xvfb::installed()) GTEST_SKIP() << "Xvfb missing";
+  test::Xvfb x;
+  ASSERT_TRUE(x.ok());
+  const char* old = std::getenv("DISPLAY");
+  const std::string saved = old ? old : "";
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  EXPECT_FALSE(x11_composited());
+  {
+    test::CompositorStandIn manager(x.display());
+    ASSERT_TRUE(manager.ok());
+    EXPECT_TRUE(x11_composited());
+  }
+  EXPECT_FALSE(x11_composited()) << "the selection outlived its owner";
+  ::setenv("DISPLAY", "", 1);
+  EXPECT_FALSE(x11_composited()) << "no server";
+  if (old)
+    ::setenv("DISPLAY", saved.c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
 }
 
 // The three requests against a real server: an empty input region, then mapped and unmapped.
