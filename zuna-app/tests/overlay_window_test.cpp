@@ -312,14 +312,25 @@ TEST_F(Overlay, NoCompositingManagerKeepsItClosed) {
   EXPECT_TRUE(take().empty());
 }
 
+// DISPLAY names `display` while it lives, and is put back after.
+struct DisplayFor {
+  explicit DisplayFor(const std::string& display) {
+    if (const char* v = std::getenv("DISPLAY")) old = v;
+    ::setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~DisplayFor() {
+    if (old) ::setenv("DISPLAY", old->c_str(), 1);
+    else ::unsetenv("DISPLAY");
+  }
+  std::optional<std::string> old;
+};
+
 // The compositing manager is the selection's owner on the real server.
 TEST(OverlayX11, ACompositingManagerIsTheOwnerOfItsSelection) {
   if (!test::Xvfb::installed()) GTEST_SKIP() << "Xvfb missing";
   test::Xvfb x;
   ASSERT_TRUE(x.ok());
-  const char* old = std::getenv("DISPLAY");
-  const std::string saved = old ? old : "";
-  ::setenv("DISPLAY", x.display().c_str(), 1);
+  const DisplayFor on(x.display());
   EXPECT_FALSE(x11_composited());
   {
     test::CompositorStandIn manager(x.display());
@@ -329,10 +340,6 @@ TEST(OverlayX11, ACompositingManagerIsTheOwnerOfItsSelection) {
   EXPECT_FALSE(x11_composited()) << "the selection outlived its owner";
   ::setenv("DISPLAY", "", 1);
   EXPECT_FALSE(x11_composited()) << "no server";
-  if (old)
-    ::setenv("DISPLAY", saved.c_str(), 1);
-  else
-    ::unsetenv("DISPLAY");
 }
 
 // The three requests against a real server: an empty input region, then mapped and unmapped.
@@ -340,9 +347,7 @@ TEST(OverlayX11, PassThroughShowAndHideReachTheServer) {
   if (!test::Xvfb::installed()) GTEST_SKIP() << "Xvfb missing";
   test::Xvfb x;
   ASSERT_TRUE(x.ok());
-  const char* old = std::getenv("DISPLAY");
-  const std::string saved = old ? old : "";
-  ::setenv("DISPLAY", x.display().c_str(), 1);
+  const DisplayFor on(x.display());
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_EQ(xcb_connection_has_error(c), 0);
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -371,10 +376,6 @@ TEST(OverlayX11, PassThroughShowAndHideReachTheServer) {
   EXPECT_EQ(map_state(), XCB_MAP_STATE_UNMAPPED);
   x11_show(0x7fffffff);  // no such window: logged, nothing else
   xcb_disconnect(c);
-  if (old)
-    ::setenv("DISPLAY", saved.c_str(), 1);
-  else
-    ::unsetenv("DISPLAY");
 }
 
 }  // namespace
