@@ -344,6 +344,10 @@ class NativeWindow final : public QWindow {
           w_.dirty_ = true;
           w_.unpresented_ = QRect(QPoint(0, 0), drawn_size(&w_, w_.image_));
           w_.present();
+        } else if (w_.mouse_inside_) {
+          // Minimised or hidden: no leave comes for a pointer the window no longer has, so the
+          // hover and a tooltip (or one still waiting) would be there again when it is restored.
+          w_.dispatch_mouse_exit();
         }
         return true;
       case QEvent::Resize:
@@ -549,11 +553,18 @@ WindowState Window::state() const {
   return WindowState::Windowed;
 }
 
+// Full screen is set beside the state the window had (Qt's showFullScreen and showNormal
+// replace it), so a maximised window leaves full screen maximised.
 void Window::toggle_fullscreen() {
-  if (state() == WindowState::Fullscreen) native_->showNormal();
-  else native_->showFullScreen();
+  const Qt::WindowStates s = native_->windowStates();
+  if (s.testFlag(Qt::WindowFullScreen)) {
+    native_->setWindowStates(s & ~Qt::WindowFullScreen);
+  } else {
+    native_->setWindowStates((s & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    native_->setVisible(true);
+  }
 }
-void Window::minimize() { native_->showMinimized(); }
+void Window::minimize() { native_->setWindowStates(native_->windowStates() | Qt::WindowMinimized); }
 void Window::maximize() { native_->showMaximized(); }
 void Window::activate() { native_->requestActivate(); }
 bool Window::is_active() const { return native_->isActive(); }
@@ -617,7 +628,11 @@ void Window::hide() {
 void Window::show() {
   if (!native_) return;
   start_presenting();
-  native_->show();
+  // QWindow::show is showNormal: a maximised or full-screen window brought forward (a second
+  // start handing over) came back at its normal size. A minimised one is restored as it was.
+  if (const Qt::WindowStates s = native_->windowStates(); s.testFlag(Qt::WindowMinimized))
+    native_->setWindowStates(s & ~Qt::WindowMinimized);
+  native_->setVisible(true);
 }
 
 // OpenGL unless ZUNA_RENDERER=raster, no GPU is there to draw it (then no context is tried,
@@ -1254,6 +1269,8 @@ void Window::build_frame() {
     for (uint64_t id : hovered_) matters |= !before.count(id) && hover_sensitive_.count(id);
     if (matters) refresh_frame();
   }
+  // And the tooltip's owner with them: one a modal now covers loses its tip.
+  update_tooltip_owner();
 
   bool anim = animation_requested_;
   animation_requested_ = false;
@@ -1809,8 +1826,9 @@ void Window::update_tooltip_owner() {
   if (!owner) return;
   tooltip_timer_ = app_.after(tooltip_delay_, [this, owner](App& a) {
     if (tooltip_owner_ != owner) return;
-    for (const HitArea& h : hits_)
-      if (h.frame_id == owner && h.div && h.div->tooltip_builder()) {
+    // Only an owner still under the pointer, not one a layer drawn since lies over.
+    for (size_t i : hit_test(mouse_))
+      if (const HitArea& h = hits_[i]; h.frame_id == owner && h.div && h.div->tooltip_builder()) {
         tooltip_ = TooltipState{owner, h.div->tooltip_builder()(*this, a), mouse_};
         refresh();
         return;
@@ -1873,6 +1891,10 @@ void Window::dispatch_mouse_exit() {
 }
 
 void Window::dispatch_mouse_down(const MouseDownEvent& in) {
+  // A press meets the tree of the last change, not the one before it: a click that came
+  // right after a key closed a modal, ahead of the frame without it, hit the modal's scrim
+  // and was lost.
+  if (dirty_ && !in_frame_) draw_if_needed();
   detail::menu_bar_pointer_down(*this);
   MouseDownEvent e = in;
   end_wheel_hold(this);

@@ -148,6 +148,33 @@ TEST_F(MenuBarTest, AltWithAnotherKeyOrAClickIsNoBareAltAndNoMenusShowNoBar) {
   EXPECT_FALSE(menu_bar_visible(w.window()));
 }
 
+// A page with a strip at its top that acts on a press (a title bar that moves the window): the
+// bar lies over it, and a press on a title or an item is the bar's alone.
+TEST_F(MenuBarTest, APressOnTheBarOrItsMenuNeverReachesThePageBeneath) {
+  auto w = test::open_probe(t, {600, 400}, [this](Window&, Context<test::Probe>&) {
+    return div()
+        .id("page")
+        .size_full()
+        .track_focus(page_focus)
+        .on_action<Mute>([this](const auto&, Window&, App&) { log.push_back("Mute"); })
+        .child(div().id("strip").w_full().h(120).on_mouse_down(MouseButton::Left, [this](const MouseDownEvent&, Window&, App&) {
+          log.push_back("strip down");
+        }));
+  });
+  w.click("page");
+  log.clear();
+  w.press("alt");
+  w.click("menu-bar-1");
+  EXPECT_TRUE(log.empty()) << log.front();
+  ASSERT_TRUE(menu_bar_visible(w.window()));
+  ASSERT_TRUE(w.bounds("menu-bar-menu"));
+  w.click("menu-bar-item-0");  // over the strip too
+  EXPECT_EQ(log, (std::vector<std::string>{"Mute"}));
+  // Past the bar and its menu the strip has its press again.
+  w.click(Point{300, 100});
+  EXPECT_EQ(log.back(), "strip down");
+}
+
 TEST(MenuBarLabels, KeystrokesAsTheBarShowsThem) {
   EXPECT_EQ(keystroke_label("ctrl-k"), "Ctrl+K");
   EXPECT_EQ(keystroke_label("ctrl-shift-c"), "Ctrl+Shift+C");

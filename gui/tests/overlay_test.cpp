@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "gui/src/overlay.hpp"
 #include "gui/tests/support.hpp"
 
@@ -128,6 +130,37 @@ TEST(Tooltip, AnAnimatedTipKeepsItsContentWidthAndIds) {
   t.advance(std::chrono::milliseconds(150));
   w.draw();
   EXPECT_FLOAT_EQ(w.bounds("rise-box")->top(), w.bounds("rise")->top());
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+// Hidden (minimised) under the pointer, the window hears no leave: shown again, it has no tip
+// of before, neither one showing nor one that was still waiting for its delay.
+TEST(Tooltip, AWindowHiddenAndShownAgainHasNoTipOfBefore) {
+  TestApp t;
+  auto w = test::open_probe(t, {300, 200}, [&](Window&, Context<test::Probe>&) {
+    return div().size_full().child(div().id("tile").size(60).tooltip([](Window&, App& app) {
+      return AnyView(app.new_entity<Tip>(Tip{"Minimizar"}));
+    }));
+  });
+  w.window().show();
+  for (const auto wait : {std::chrono::milliseconds(600), std::chrono::milliseconds(200)}) {
+    w.move_to("tile");
+    t.advance(wait);
+    EXPECT_EQ(w.window().tooltip_visible(), wait.count() > 500);
+    w.window().hide();
+    QCoreApplication::processEvents();
+    t.advance(std::chrono::milliseconds(600));
+    w.window().show();
+    QCoreApplication::processEvents();
+    w.draw();
+    EXPECT_FALSE(w.window().tooltip_visible());
+    EXPECT_FALSE(w.bounds("tip"));
+  }
 }
 
 }  // namespace

@@ -76,6 +76,47 @@ TEST(NativeWindow, ActivationObserversHearEachChangeOnce) {
   EXPECT_EQ(heard_a, (std::vector<bool>{true, false}));
 }
 
+// Full screen goes back to the state before it, and bringing the window forward (a second start
+// handing over) keeps a maximised or full-screen window as it is; a minimised one comes back as
+// it was before.
+TEST(NativeWindow, FullScreenAndShowKeepTheStateBefore) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  App app;
+  Window& w = app.open_window({.bounds = Bounds{{0, 0}, {300, 200}}},
+                              [view = app.new_entity<Empty>()](Window&, App&) { return AnyView(view); });
+  pump_until([&] { return w.frame_count() > 0; });
+  struct Case {
+    const char* what;
+    Qt::WindowStates start;
+    std::function<void()> go;
+    WindowState want;
+  };
+  auto f11_twice = [&] {
+    w.toggle_fullscreen();
+    pump_for(20);
+    EXPECT_EQ(w.state(), WindowState::Fullscreen);
+    w.toggle_fullscreen();
+  };
+  const Case cases[] = {
+      {"windowed, F11 twice", Qt::WindowNoState, f11_twice, WindowState::Windowed},
+      {"maximised, F11 twice", Qt::WindowMaximized, f11_twice, WindowState::Maximized},
+      {"maximised, shown", Qt::WindowMaximized, [&] { w.show(); }, WindowState::Maximized},
+      {"full screen, shown", Qt::WindowFullScreen, [&] { w.show(); }, WindowState::Fullscreen},
+      {"maximised, minimised, shown", Qt::WindowMaximized, [&] {
+         w.minimize();
+         pump_for(20);
+         w.show();
+       }, WindowState::Maximized},
+  };
+  for (const Case& c : cases) {
+    w.qwindow()->setWindowStates(c.start);
+    pump_for(20);
+    c.go();
+    pump_for(20);
+    EXPECT_EQ(w.state(), c.want) << c.what;
+  }
+}
+
 // Another window taking the focus (Alt+Tab) hides the layer's menu bar.
 TEST(NativeWindow, LosingTheFocusHidesTheMenuBar) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -327,3 +327,69 @@ TEST_F(ChatRowRenders, TheToolbarFollowsThePointerAfterAReactionAddsARow) {
 
 }  // namespace
 }  // namespace zuna
+namespace zuna {
+namespace {
+
+// Nothing under a modal or a dialog shows over it: a row the pointer rests on when one opens
+// loses its toolbar, a row under one is never hovered, and a tooltip whose owner one covers
+// goes (or never comes, when its delay was still running).
+TEST_F(ChatRowRenders, UnderAModalOrADialogNoRowToolbarOrTooltipShows) {
+  const std::string id = "b" + std::to_string(kSeeded - 4);
+  struct Case {
+    const char* what;
+    std::function<void(Store&, Shell&, gui::Context<Shell>&)> open;
+    std::function<void(Store&, Shell&, gui::Context<Shell>&)> close;
+  };
+  const std::vector<Case> cases = {
+      {"the profile modal", [&](Store&, Shell& s, gui::Context<Shell>& cx) { s.open_person_profile("u-011", *main, cx); },
+       [](Store&, Shell& s, gui::Context<Shell>& cx) { s.close_modal(cx); }},
+      {"the invite dialog", [](Store& st, Shell&, gui::Context<Shell>&) { st.invite_preview = InvitePreview{"ABC123", std::nullopt}; },
+       [](Store& st, Shell&, gui::Context<Shell>&) { st.invite_preview.reset(); }},
+  };
+  auto open = [&](const Case& c) {
+    update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+      Store& st = store();
+      c.open(st, s, cx);
+    });
+    update([](Store&) {});
+  };
+  auto close = [&](const Case& c) {
+    update_shell([&](Shell& s, gui::Context<Shell>& cx) {
+      Store& st = store();
+      c.close(st, s, cx);
+    });
+    update([](Store&) {});
+    advance(600ms);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The pointer rests on a row when the layer opens.
+    win().move_to("bw-" + id);
+    advance(300ms);
+    ASSERT_TRUE(win().bounds("tools-" + id).has_value());
+    open(c);
+    advance(600ms);
+    EXPECT_FALSE(win().bounds("tools-" + id).has_value()) << "the toolbar stayed on under the layer";
+    // Moved over another row beneath it.
+    win().move_to(gui::Point{500, 500});
+    advance(300ms);
+    for (const auto& m : store().messages.at(kChannel))
+      EXPECT_FALSE(win().bounds("tools-" + m.id).has_value()) << m.id << " hovered through the layer";
+    close(c);
+    // A tooltip showing when the layer opens, and one still waiting for its delay.
+    for (const auto wait : {700ms, 200ms}) {
+      win().move_to(gui::Point{2, 2});
+      advance(100ms);
+      win().move_to("tb-notify");
+      advance(wait);
+      EXPECT_EQ(main->tooltip_visible(), wait > 500ms);
+      open(c);
+      advance(700ms);
+      EXPECT_FALSE(main->tooltip_visible()) << "a tooltip of the page lay over the layer";
+      close(c);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zuna

@@ -50,5 +50,38 @@ TEST_F(ProgramMenuBar, AltShowsTheAppMenuTheKeysWalkItEnterRunsTheItemEscapeHide
   EXPECT_FALSE(gui::menu_bar_visible(*main));
 }
 
+// The mouse does what the keys do: a title opens its menu and an item runs; the title bar under
+// the bar takes no press of the bar's (a window move the manager starts took the pointer, and
+// the bar went without opening on X11).
+TEST_F(ProgramMenuBar, AClickOnATitleOpensItsMenuAndAClickOnAnItemRunsIt) {
+  auto& w = win();
+  w.press("alt");
+  advance(100ms);
+  ASSERT_TRUE(gui::menu_bar_visible(*main));
+  const uint32_t moves = main->system_moves();
+  w.click("menu-bar-1");
+  advance(100ms);
+  EXPECT_EQ(main->system_moves(), moves) << "the press went on to the title bar beneath";
+  ASSERT_TRUE(gui::menu_bar_visible(*main));
+  ASSERT_TRUE(shows("menu-bar-menu"));
+  EXPECT_TRUE(shows_text("Ir para canal ou conversa…"));
+  // Another title moves the open menu; the same one closes it, the bar stays.
+  w.click("menu-bar-0");
+  advance(100ms);
+  EXPECT_FALSE(shows_text("Ir para canal ou conversa…"));
+  w.click("menu-bar-0");
+  advance(100ms);
+  EXPECT_FALSE(shows("menu-bar-menu"));
+  EXPECT_TRUE(gui::menu_bar_visible(*main));
+  w.click("menu-bar-1");
+  advance(100ms);
+  ASSERT_FALSE(shell().switcher_open);
+  w.click("menu-bar-item-0");
+  advance(300ms);
+  EXPECT_TRUE(shell().switcher_open);
+  EXPECT_FALSE(gui::menu_bar_visible(*main));
+  EXPECT_EQ(main->system_moves(), moves);
+}
+
 }  // namespace
 }  // namespace zuna

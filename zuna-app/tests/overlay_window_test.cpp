@@ -13,6 +13,7 @@
 #include "gui/src/window_hints.hpp"
 #include "zuna-app/src/overlay/overlay_window.hpp"
 #include "zuna-app/tests/app_fixture.hpp"
+#include "zuna-app/tests/compositor_stand_in.hpp"
 #include "zuna-app/tests/xserver.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -28,6 +29,8 @@ class Overlay : public test::CoreFixture {
   NativeOps saved = native_ops();
   std::optional<uint64_t> native_id = 7;
   int id_asks = 0;
+  bool composited = true;
+  int composited_asks = 0;
 
   Overlay() {
     ::unsetenv("WAYLAND_DISPLAY");
@@ -35,7 +38,10 @@ class Overlay : public test::CoreFixture {
                       ++id_asks;
                       return native_id;
                     },
-                    record("pass"), record("show"), record("hide")};
+                    record("pass"), record("show"), record("hide"), [this] {
+                      ++composited_asks;
+                      return composited;
+                    }};
     start();
     update([](Store& s) {
       s.me = Me{.id = "eu", .name = "Eu"};
@@ -293,14 +299,55 @@ TEST_F(Overlay, AWaylandDisplayKeepsItClosedButAnEmptyOneCountsAsUnset) {
   ::unsetenv("WAYLAND_DISPLAY");
 }
 
+// Without a compositing manager a translucent window's clear pixels are black: the overlay
+// stays closed for the run (asked once), and no native request is made.
+TEST_F(Overlay, NoCompositingManagerKeepsItClosed) {
+  composited = false;
+  join({"a"});
+  poll();
+  EXPECT_TRUE(app.windows().empty());
+  poll();
+  EXPECT_TRUE(app.windows().empty());
+  EXPECT_EQ(composited_asks, 1);
+  EXPECT_TRUE(take().empty());
+}
+
+// DISPLAY names `display` while it lives, and is put back after.
+struct DisplayFor {
+  explicit DisplayFor(const std::string& display) {
+    if (const char* v = std::getenv("DISPLAY")) old = v;
+    ::setenv("DISPLAY", display.c_str(), 1);
+  }
+  ~DisplayFor() {
+    if (old) ::setenv("DISPLAY", old->c_str(), 1);
+    else ::unsetenv("DISPLAY");
+  }
+  std::optional<std::string> old;
+};
+
+// The compositing manager is the selection's owner on the real server.
+TEST(OverlayX11, ACompositingManagerIsTheOwnerOfItsSelection) {
+  if (!test::Xvfb::installed()) GTEST_SKIP() << "Xvfb missing";
+  test::Xvfb x;
+  ASSERT_TRUE(x.ok());
+  const DisplayFor on(x.display());
+  EXPECT_FALSE(x11_composited());
+  {
+    test::CompositorStandIn manager(x.display());
+    ASSERT_TRUE(manager.ok());
+    EXPECT_TRUE(x11_composited());
+  }
+  EXPECT_FALSE(x11_composited()) << "the selection outlived its owner";
+  ::setenv("DISPLAY", "", 1);
+  EXPECT_FALSE(x11_composited()) << "no server";
+}
+
 // The three requests against a real server: an empty input region, then mapped and unmapped.
 TEST(OverlayX11, PassThroughShowAndHideReachTheServer) {
   if (!test::Xvfb::installed()) GTEST_SKIP() << "Xvfb missing";
   test::Xvfb x;
   ASSERT_TRUE(x.ok());
-  const char* old = std::getenv("DISPLAY");
-  const std::string saved = old ? old : "";
-  ::setenv("DISPLAY", x.display().c_str(), 1);
+  const DisplayFor on(x.display());
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   ASSERT_EQ(xcb_connection_has_error(c), 0);
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -329,10 +376,6 @@ TEST(OverlayX11, PassThroughShowAndHideReachTheServer) {
   EXPECT_EQ(map_state(), XCB_MAP_STATE_UNMAPPED);
   x11_show(0x7fffffff);  // no such window: logged, nothing else
   xcb_disconnect(c);
-  if (old)
-    ::setenv("DISPLAY", saved.c_str(), 1);
-  else
-    ::unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -222,6 +222,9 @@ TEST_F(PageHostProgram, ARingingCallsKickerPulsesInsideTheKeptPage) {
   ASSERT_FALSE(peers.empty());
   go(place::Dm{peers[0]});
   win().click("dm-call");
+  // Off the stage, whose button now under the pointer would show its tooltip, which no fresh
+  // render of the views draws.
+  win().move_to(gui::Point{2, 2});
   advance(1000ms);  // the stage's entrance over
   ASSERT_TRUE(store().call && store().call->outgoing && !store().call->answered);
   ASSERT_TRUE(shows("call-kicker"));

@@ -131,8 +131,10 @@ TEST_F(ProgramJoins, PictureInPictureShowsTheSharedScreen) {
   std::string sharer;
   for (const auto& [id, flags] : store().frames.voice.at(room))
     if (id != "u-demo") sharer = id;
-  update([&](Store& s) { s.frames.voice[room][sharer].screen = true; });
-  voice::voice_ui_state().pip_user = sharer;
+  update([&](Store& s) {
+    s.frames.voice[room][sharer].screen = true;
+    voice::voice_ui_state().pip_user = sharer;
+  });
   // The what's-new card stands in the same corner.
   if (shows("wn-ok")) win().click("wn-ok");
   win().click("rail-home");
@@ -144,6 +146,47 @@ TEST_F(ProgramJoins, PictureInPictureShowsTheSharedScreen) {
   const gui::Rgba inside = win().pixel(win().bounds_of("pip").center());
   EXPECT_GT(inside.r, 200) << "the window still waits for the screen";
   EXPECT_LT(inside.g, 60);
+}
+
+// F11 and back leaves a maximised window maximised, and so does a second start handing over
+// (it brings the window forward as a share from the editor does).
+TEST_F(ProgramJoins, FullScreenAndAHandOverKeepTheWindowMaximised) {
+  main->maximize();
+  pump();
+  ASSERT_EQ(main->state(), gui::WindowState::Maximized);
+  win().press("f11");
+  advance(100ms);
+  EXPECT_EQ(main->state(), gui::WindowState::Fullscreen);
+  atualizar::bring_to_front(app);
+  advance(100ms);
+  EXPECT_EQ(main->state(), gui::WindowState::Fullscreen) << "brought forward out of full screen";
+  win().press("f11");
+  advance(100ms);
+  EXPECT_EQ(main->state(), gui::WindowState::Maximized);
+  atualizar::bring_to_front(app);
+  advance(100ms);
+  EXPECT_EQ(main->state(), gui::WindowState::Maximized);
+}
+
+// A click right after Escape closed a profile, before the window drew the frame without it,
+// reaches what lies under the pointer (it landed on the profile's scrim and was lost).
+TEST_F(ProgramJoins, AClickRightAfterEscapeClosedAProfileIsNotLost) {
+  if (shows("wn-ok")) win().click("wn-ok");
+  advance(200ms);
+  const gui::Point explore = win().bounds_of("rail-explore").center();
+  win().click("rail-me");
+  advance(400ms);
+  ASSERT_TRUE(shows("scrim"));
+  // The events as the platform delivers them, with no frame between.
+  main->dispatch_key_down({{"escape", {}}, false, {}});
+  main->dispatch_key_up({{"escape", {}}});
+  pump();
+  ASSERT_FALSE(shell().modal);
+  main->dispatch_mouse_move({explore, std::nullopt, {}});
+  main->dispatch_mouse_down({gui::MouseButton::Left, explore, {}, 1});
+  main->dispatch_mouse_up({gui::MouseButton::Left, explore, {}, 1});
+  advance(100ms);
+  EXPECT_TRUE(std::holds_alternative<place::Explore>(store().place)) << "the click went to the closed profile";
 }
 
 // Explore's own buttons stand below its grid: a tall window shows them.
@@ -260,6 +303,30 @@ TEST_F(ProgramJoins, TheWhatsNewNoteAndAPendingCodeShareCoverThePage) {
   advance(200ms);
   ASSERT_TRUE(store().apps.code_share);
   EXPECT_TRUE(webview::slot_registry().covered);
+}
+
+// An upgrade started as the program starts: its first frames are drawn while the session is
+// still being checked, before the welcome. The note waits through that screen and shows after.
+class Upgrade : public ProgramJoins {
+ protected:
+  void SetUp() override {
+    before_first_frame = [this] {
+      win().draw();
+      first_gate = store().account_restriction();
+    };
+    ProgramFixture::SetUp();
+  }
+  uint8_t first_gate = 255;
+};
+
+TEST_F(Upgrade, TheWhatsNewCardShowsOnceTheSessionCheckEnds) {
+  EXPECT_EQ(first_gate, 0) << "the first frame came after the check: this shows nothing";
+  EXPECT_TRUE(shows("wn-card"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "novidades.txt")) << "marked seen before it was seen";
+  win().click("wn-ok");
+  advance(100ms);
+  EXPECT_FALSE(shows("wn-card"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "novidades.txt"));
 }
 
 // No identity yet: the onboarding shows, and the note for this version is marked seen behind it.

@@ -48,7 +48,8 @@ void start_native(gui::App& app, const std::function<void(uint32_t)>& op, uint32
 State* state(gui::App& app) { return app.try_global<State>(); }
 
 NativeOps& native_ops() {
-  static NativeOps ops{[](gui::Window& w) { return w.native_x11_id(); }, x11_pass_through, x11_show, x11_hide};
+  static NativeOps ops{[](gui::Window& w) { return w.native_x11_id(); }, x11_pass_through, x11_show, x11_hide,
+                       x11_composited};
   return ops;
 }
 
@@ -181,6 +182,12 @@ void open_voice_overlay(gui::App& app) {
   if (!wanted) return;
 
   if (!st->window) {
+    // Asked once: a refusal turns the overlay off for the run.
+    if (const auto& composited = native_ops().composited; composited && !composited()) {
+      log::info(kLogTarget, "sobreposição de voz desligada: sem compositor, a janela transparente sairia preta");
+      st->disabled = true;
+      return;
+    }
     gui::WindowOptions o;
     o.title = "Tavro Fanu";
     o.app_id = "ai.melvaro.zuna";

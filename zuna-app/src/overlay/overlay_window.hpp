@@ -61,8 +61,13 @@ State* state(gui::App& app);
 struct NativeOps {
   std::function<std::optional<uint64_t>(gui::Window&)> window_id;  // none: not an X11 window
   std::function<void(uint32_t window)> pass_through, show, hide;
+  // Whether a compositing manager runs, so a translucent window shows what lies beneath
+  // (without one its clear pixels are black). Left empty, the window opens.
+  std::function<bool()> composited;
 };
 NativeOps& native_ops();
+// A compositing manager owns the screen's "_NET_WM_CM_S<n>" selection.
+bool x11_composited();
 void x11_pass_through(uint32_t window);
 void x11_show(uint32_t window);
 void x11_hide(uint32_t window);

@@ -1,5 +1,6 @@
 // The overlay's raw X11 requests, each on a connection of its own that ends with the request:
-// an empty input region (the pointer passes through), map and raise, unmap.
+// an empty input region (the pointer passes through), map and raise, unmap, and whether a
+// compositing manager runs.
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -37,6 +38,19 @@ bool confirmed(xcb_connection_t* c, xcb_void_cookie_t cookie) {
 }
 
 }  // namespace
+
+bool x11_composited() {
+  int screen = 0;
+  Connection c(xcb_connect(nullptr, &screen));
+  if (xcb_connection_has_error(c.get()) != 0) return false;
+  const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+  std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(c.get(), xcb_intern_atom(c.get(), 0, uint16_t(name.size()), name.c_str()), nullptr), &std::free);
+  if (!atom) return false;
+  std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+      xcb_get_selection_owner_reply(c.get(), xcb_get_selection_owner(c.get(), atom->atom), nullptr), &std::free);
+  return owner && owner->owner != XCB_NONE;
+}
 
 void x11_pass_through(uint32_t window) {
   auto c = connect();

@@ -80,6 +80,7 @@ gui::Div scrim_base(std::string id) {
       .id(std::move(id))
       .absolute()
       .inset(px(0))
+      .occlude()  // as the modal's scrim: nothing under a dialog is hovered or pressed
       .bg(gui::black().alpha(0.55f))
       .flex()
       .items_center()
@@ -265,6 +266,7 @@ std::optional<gui::AnyElement> quick_switcher(Shell& shell, gui::Window& w, gui:
                       .absolute()
                       .inset(px(0))
                       .size_full()
+                      .occlude()
                       .bg(gui::black().alpha(0.55f))
                       .flex_col()
                       .items_center()

@@ -241,7 +241,9 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
 
     // Account gate: a restricted account sees only the account screen.
     if (const uint8_t code = s.account_restriction(); code != 255) {
-      seen_whats_new();
+      // The waiting screen of the session check (code 0) is every start's first frames: an
+      // upgraded user who is let in after it still has the note to see.
+      if (code != 0) seen_whats_new();
       gui::AnyElement page = r.account_entry ? r.account_entry(*this, code, w, cx) : gui::AnyElement();
       body.child(gui::div().id("account-gate").size_full().child(page ? std::move(page) : gui::AnyElement(gui::div())));
       return finish(std::move(body));

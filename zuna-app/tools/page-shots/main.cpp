@@ -31,6 +31,7 @@
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/voice/state.hpp"
 #include "zuna-app/tests/fresh_render.hpp"
+#include "zuna-app/tests/compositor_stand_in.hpp"
 #include "zuna-app/tests/xserver.hpp"
 #include "zuna-app/tools/page-shots/shots.hpp"
 #include "zuna-base/tests/private_bus.hpp"
@@ -52,6 +53,7 @@ int run_in_child(const zuna::shots::Shot& shot, const std::string& out, const st
   std::vector<std::string> env{std::string(kChild) + "=1"};
   env.insert(env.end(), shot.env.begin(), shot.env.end());
   std::optional<zuna::test::Xvfb> server;
+  std::optional<zuna::test::CompositorStandIn> compositor;
   if (shot.x11) {
     if (!zuna::test::Xvfb::installed()) {
       std::fprintf(stderr, "page-shots: %s: drawn on X11, and Xvfb is not installed\n", name);
@@ -64,6 +66,12 @@ int run_in_child(const zuna::shots::Shot& shot, const std::string& out, const st
     }
     env.insert(env.end(), {"DISPLAY=" + server->display(), "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=",
                            "ZUNA_RENDERER=raster"});
+    // As on a desktop with a compositing manager: the voice overlay opens only there.
+    compositor.emplace(server->display());
+    if (!compositor->ok()) {
+      std::fprintf(stderr, "page-shots: %s: no compositing selection on the Xvfb\n", name);
+      return 1;
+    }
   }
   std::filesystem::path bus_root;
   std::optional<zuna::test_support::PrivateBus> bus;
