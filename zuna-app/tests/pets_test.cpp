@@ -569,10 +569,9 @@ TEST_F(PetsTest, TheDemoSessionsSpritesAreServedByTheFakeBackend) {
   d->shell_state().root.avatar_cache.cache =
       std::make_shared<images::Cache>(d->store().runtime(), system_clock(), fs_dir, backend->http_url());
   open_page();
-  // The session's answer to "pet:get" names its own root, which the demo reads as a refused port.
-  std::string text;
-  for (const auto& rule : demo::session().at("on").as_array())
-    if (rule.at("on").as_string() == "pet:get") text = json::serialize(rule.at("send").as_array().at(0));
+  // The session's own home (its answer to "pet:get") names its own root, which the demo reads
+  // as a refused port.
+  std::string text = json::serialize(demo::session().at("state").at("pets").at("u-demo"));
   const std::string demo_root = "http://127.0.0.1:9";
   for (size_t at = text.find(demo_root); at != std::string::npos; at = text.find(demo_root, at))
     text.replace(at, demo_root.size(), backend->http_url());

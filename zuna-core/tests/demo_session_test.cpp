@@ -20,33 +20,34 @@
 namespace zuna {
 namespace {
 
+// The session as the backend plays it, at the moment its times are written against.
 boost::json::value demo_session() {
   std::ifstream in(std::string(ZUNA_SOURCE_DIR) + "/tools/fake-backend/demo/session.json");
   std::stringstream s;
   s << in.rdbuf();
-  return boost::json::parse(s.str());
-}
-
-const boost::json::value& reply_to(const boost::json::value& session, std::string_view t) {
-  for (const auto& rule : session.at("on").as_array())
-    if (rule.at("on").as_string() == t) return rule.at("send");
-  throw std::runtime_error("no rule");
-}
-
-// The first frame a rule sends (a rule may send a list).
-const boost::json::value& first_of(const boost::json::value& send) {
-  return send.is_array() ? send.as_array().at(0) : send;
+  return boost::json::parse(fake::resolve_script_text(s.str(), "http://127.0.0.1:9", 1'766'100'000'000));
 }
 
 // Every frame the gateway answers `request` with, parsed.
 std::vector<boost::json::value> answers(const boost::json::value& session, std::string_view request) {
-  auto rules = fake::parse_reply_rules(session.at("on"));
+  auto rules = fake::SessionRules::from_script(session);
   EXPECT_TRUE(rules);
   std::vector<boost::json::value> out;
   if (rules)
-    for (const auto& text : fake::replies_for(*rules, request)) out.push_back(boost::json::parse(text));
+    for (const auto& text : rules->answer(request, 1'766'100'000'000)) out.push_back(boost::json::parse(text));
   return out;
 }
+
+// What the session answers a request of type `t` that names nothing else.
+boost::json::value reply_to(const boost::json::value& session, std::string_view t) {
+  boost::json::array list;
+  for (auto& f : answers(session, R"({"t":")" + std::string(t) + R"("})")) list.push_back(std::move(f));
+  if (list.empty()) throw std::runtime_error("no rule");
+  return list;
+}
+
+// The first frame of an answer.
+boost::json::value first_of(const boost::json::value& send) { return send.is_array() ? send.as_array().at(0) : send; }
 
 const boost::json::value& route_body(const boost::json::value& session, std::string_view path) {
   for (const auto& r : session.at("http").as_array())

@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,13 +38,17 @@ struct Options {
   gui::Size size{1400, 900};
 };
 
+// The wall clock's time when a demo starts: the moment the demo session's times are written
+// against, so its pictures stay the same run to run.
+inline constexpr int64_t kSessionNowMs = 1'766'100'000'000;
+
 // The store's clock is the app's fake clock; the wall clock is the demo session's "now".
 class SessionClock final : public Clock {
  public:
   explicit SessionClock(gui::App& app) : app_(app) {}
   Instant now() const override { return app_.now(); }
   WallTime wall() const override {
-    return WallTime(std::chrono::milliseconds(1'766'100'000'000)) +
+    return WallTime(std::chrono::milliseconds(kSessionNowMs)) +
            std::chrono::duration_cast<WallTime::duration>(app_.now().time_since_epoch());
   }
 
