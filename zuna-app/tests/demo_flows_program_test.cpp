@@ -32,6 +32,11 @@ class DemoFlows : public test::ProgramFixture {
       return shows_text(text);
     });
   }
+  // The user is among the members of community `id`, which the store keeps as one of theirs.
+  bool member_of(std::string_view id) {
+    const store::Community* c = store().community(id);
+    return c && std::find(c->members.begin(), c->members.end(), "u-demo") != c->members.end();
+  }
   const store::Community* named(std::string_view name) {
     for (const auto& c : store().communities)
       if (c.name == name) return &c;
@@ -68,10 +73,13 @@ TEST_F(DemoFlows, APostAndItsCommentShowOnTheWall) {
   update([&](Store& s) { s.list_posts(wall, "", false); });
   ASSERT_TRUE(wait_until([&] { return store().mural.walls[wall].loaded; }));
   update([&](Store& s) { s.create_post(wall, "Encontro no sábado", "Quem vem? Levo o café.", "", false, {}); });
-  ASSERT_TRUE(wait_until([&] { return !store().mural.posting; })) << "the post stayed \"Publicando…\"";
   const auto& posts = store().mural.walls[wall].posts;
-  auto mine = std::find_if(posts.begin(), posts.end(), [](const auto& p) { return p.text == "Quem vem? Levo o café."; });
-  ASSERT_NE(mine, posts.end());
+  auto find = [&] {
+    return std::find_if(posts.begin(), posts.end(), [](const auto& p) { return p.text == "Quem vem? Levo o café."; });
+  };
+  ASSERT_TRUE(wait_until([&] { return !store().mural.posting && find() != posts.end(); }))
+      << "the post stayed \"Publicando…\"";
+  auto mine = find();
   EXPECT_EQ(mine->author, "u-demo");
   EXPECT_EQ(mine->title, "Encontro no sábado");
   const std::string post = mine->id;
@@ -116,10 +124,7 @@ TEST_F(DemoFlows, ASubscriptionBoughtJoinsItsCommunity) {
   })) << "Explore listed no directory";
   ASSERT_TRUE(store().purchases.on);
   update([](Store& s) { store::checkout(s, "community_sub", "rust-br"); });
-  ASSERT_TRUE(wait_until([&] {
-    const auto* c = store().community("rust-br");
-    return c && c->joined.value_or(false);
-  })) << "the subscription did not join its community";
+  ASSERT_TRUE(wait_until([&] { return member_of("rust-br"); })) << "the subscription did not join its community";
   const auto& owned = store().account_io.market.entitlements;
   EXPECT_TRUE(std::any_of(owned.begin(), owned.end(),
                           [](const auto& e) { return e.kind == "community_sub" && e.ref == "rust-br"; }));
@@ -132,8 +137,7 @@ TEST_F(DemoFlows, ASubscriptionBoughtJoinsItsCommunity) {
 // one are refused with their reasons.
 TEST_F(DemoFlows, AnInviteJoinsItsCommunityAndABadOneIsRefused) {
   update([](Store& s) { s.join_invite("TrilhasSP"); });
-  ASSERT_TRUE(wait_until([&] { return store().community("trilhas-sp") != nullptr; }));
-  EXPECT_TRUE(store().community("trilhas-sp")->joined.value_or(false));
+  ASSERT_TRUE(wait_until([&] { return member_of("trilhas-sp"); }));
   for (const auto& [code, reason] : {std::pair{"RustNordeste", "expired"}, std::pair{"NaoExiste", "invalid"}}) {
     update([code = code](Store& s) { s.join_invite(code); });
     ASSERT_TRUE(wait_until([&] { return store().frames.join_failed; })) << code;
