@@ -214,5 +214,23 @@ TEST_F(DemoFlows, ACreatedEventKeepsItsTitleAndLength) {
   EXPECT_EQ(it->second.duration, 90);
 }
 
+// A new identity (the demo started fresh): the name typed at the start is the one the program
+// keeps once the session's welcome is in, where the scripted account used to put its own.
+class FreshDemo : public DemoFlows {
+ protected:
+  FreshDemo() { identity = false; }
+};
+
+TEST_F(FreshDemo, TheTypedNameSurvivesTheWelcome) {
+  ASSERT_FALSE(store().me);
+  update([](Store& s) { s.setup_account("Joana Digitada", std::nullopt, std::nullopt); });
+  ASSERT_TRUE(wait_until([&] { return store().gateway_state == GatewayState::ready && !store().communities.empty(); }))
+      << "the welcome never came";
+  advance(200ms);
+  ASSERT_TRUE(store().me);
+  EXPECT_EQ(store().me->name, "Joana Digitada");
+  EXPECT_TRUE(wait_text("Joana Digitada"));
+}
+
 }  // namespace
 }  // namespace zuna

@@ -279,6 +279,7 @@ TEST_F(PetsTest, RestingDimsTheCareButtonsAndOnlyFeedReacts) {
     const size_t feeds = sent_like("pet:feed"), his = sent_like("pet:hi");
     click("pet-feed");
     EXPECT_EQ(sent_like("pet:feed"), feeds + 1);  // dimmed or not, Feed sends
+    home({{"pet", c.pet}, {"food", c.food}});      // the case's home again over the session's answer
     d->advance(26s);                               // past the pending greeting guard
     click("pet-hi");
     EXPECT_EQ(sent_like("pet:hi"), his + (c.hi_live ? 1 : 0));

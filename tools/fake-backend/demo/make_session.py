@@ -826,12 +826,6 @@ def relative_times(session):
     return walk(session)
 
 
-def rules_before(session, t, rules):
-    """Puts `rules` before the first rule answering `t` (rules answer in order)."""
-    at = next(i for i, r in enumerate(session["on"]) if r["on"] == t)
-    session["on"][at:at] = rules
-
-
 def user_actions_demo(session, communities, welcome):
     """The answers to what a user does in the demo, each built from the request: a community
     created (with its own channels) or joined from the directory or by invite, a subscription
@@ -848,12 +842,8 @@ def user_actions_demo(session, communities, welcome):
     welcome["fanu"] = "{{=$fanu}}"
     welcome["now"] = "{{=@now}}"  # the server's clock when it answers
     welcome["account"] = "{{=$account}}"
-    rules_before(session, "hello", [
-        {"on": "hello", "do": [{"set": "account", "to": ACCOUNT}]},
-        {"on": "hello", "when": {"token": None}, "if": "user.name",
-         "do": [{"set": "account.display_name", "to": "{{user.name}}"}]},
-    ])
-    del hello
+    hello["do"] = [{"set": "account", "to": ACCOUNT},
+                   {"set": "account.display_name", "to": "{{user.name}}", "if": "user.name", "unless": "token"}]
 
     # Communities: a new one with its own channels; the directory's, joined by id or invite.
     cid = "c-n{{@id}}"

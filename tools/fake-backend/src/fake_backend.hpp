@@ -95,6 +95,7 @@ struct RuleChange {
   std::string value;  // template text: set, push; remove: the id to take out; pick: the table
   int64_t by = 1;     // add
   std::string from;   // pick: the frame's list of ids
+  std::vector<std::string> present, absent;  // as a rule's "if" and "unless", for this change alone
 };
 struct ReplyRule {
   std::string on;
@@ -137,7 +138,8 @@ class SessionRules {
 // the state (remove: the elements whose "id" is v; pick: the records of the table `from` for
 // each id, or {"id"}, of the frame's list, in its order, the unknown left out);
 // `"if": path or [paths]` answers only while each names a value (not null), `"unless"` only
-// while none does. A rule with "do" and no "send" only changes the state.
+// while none does; a change may carry its own "if" and "unless". A rule with "do" and no "send"
+// only changes the state.
 std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const boost::json::value& rules);
 // The page answering one client "history" frame; none when the frame names no channel.
 std::optional<std::string> history_page(const HistoryPages& pages, const boost::json::object& frame);

@@ -223,6 +223,24 @@ void change(const RuleChange& c, Scope& scope) {
   scope.state.data = root.is_object() ? std::move(root.get_object()) : json::object();
 }
 
+// A rule's or a change's "if" and "unless": one path or a list of them; false when malformed.
+bool read_conditions(const json::object& o, std::vector<std::string>& present, std::vector<std::string>& absent) {
+  for (auto [key, list] : {std::pair{"if", &present}, std::pair{"unless", &absent}}) {
+    const auto* c = o.if_contains(key);
+    if (!c) continue;
+    if (c->is_string()) {
+      list->emplace_back(c->get_string());
+      continue;
+    }
+    if (!c->is_array()) return false;
+    for (const auto& p : c->get_array()) {
+      if (!p.is_string()) return false;
+      list->emplace_back(p.get_string());
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int64_t wall_now_ms() {
@@ -267,7 +285,10 @@ std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::s
         std::any_of(rule.absent.begin(), rule.absent.end(), present))
       continue;
     if (!rule.changes.empty() || !rule.replies.empty()) scope.id = std::to_string(state.next_id++);
-    for (const auto& c : rule.changes) change(c, scope);
+    for (const auto& c : rule.changes)
+      if (std::all_of(c.present.begin(), c.present.end(), present) &&
+          std::none_of(c.absent.begin(), c.absent.end(), present))
+        change(c, scope);
     for (const auto& reply : rule.replies) out.push_back(expand(reply, scope));
   }
   return out;
@@ -297,19 +318,8 @@ std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json:
     }
     if (!on || !on->is_string() || (!send && !does)) return std::unexpected("a reply rule needs \"on\" and \"send\"");
     ReplyRule rule{std::string(on->get_string()), {}, nullptr, conditions, {}, {}, {}};
-    for (auto [key, list] : {std::pair{"if", &rule.present}, std::pair{"unless", &rule.absent}}) {
-      const auto* c = o->if_contains(key);
-      if (!c) continue;
-      if (c->is_string()) {
-        list->emplace_back(c->get_string());
-        continue;
-      }
-      if (!c->is_array()) return std::unexpected(std::string("\"") + key + "\" must be a path or a list of paths");
-      for (const auto& p : c->get_array()) {
-        if (!p.is_string()) return std::unexpected(std::string("\"") + key + "\" must be a path or a list of paths");
-        list->emplace_back(p.get_string());
-      }
-    }
+    if (!read_conditions(*o, rule.present, rule.absent))
+      return std::unexpected("\"if\" and \"unless\" are a path or a list of paths");
     if (does) {
       if (!does->is_array()) return std::unexpected("\"do\" must be an array");
       for (const auto& d : does->get_array()) {
@@ -320,20 +330,22 @@ std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json:
           return p ? p->if_string() : nullptr;
         };
         if (const auto* p = path_of("set"); p && c->contains("to")) {
-          ch = {RuleChange::Kind::set, std::string(*p), text_of_value(c->at("to")), 0, {}};
+          ch = {RuleChange::Kind::set, std::string(*p), text_of_value(c->at("to")), 0, {}, {}, {}};
         } else if (const auto* p = path_of("add")) {
           const auto* by = c->if_contains("by");
-          ch = {RuleChange::Kind::add, std::string(*p), {}, by && by->is_int64() ? by->get_int64() : 1, {}};
+          ch = {RuleChange::Kind::add, std::string(*p), {}, by && by->is_int64() ? by->get_int64() : 1, {}, {}, {}};
         } else if (const auto* p = path_of("push"); p && c->contains("value")) {
-          ch = {RuleChange::Kind::push, std::string(*p), text_of_value(c->at("value")), 0, {}};
+          ch = {RuleChange::Kind::push, std::string(*p), text_of_value(c->at("value")), 0, {}, {}, {}};
         } else if (const auto* p = path_of("remove"); p && c->contains("id") && c->at("id").is_string()) {
-          ch = {RuleChange::Kind::remove, std::string(*p), std::string(c->at("id").get_string()), 0, {}};
+          ch = {RuleChange::Kind::remove, std::string(*p), std::string(c->at("id").get_string()), 0, {}, {}, {}};
         } else if (const auto* p = path_of("pick"); p && path_of("ids") && path_of("from")) {
           ch = {RuleChange::Kind::pick, std::string(*p), std::string(*path_of("from")), 0,
-                std::string(*path_of("ids"))};
+                std::string(*path_of("ids")), {}, {}};
         } else {
           return std::unexpected("a change is {\"set\", \"to\"}, {\"add\", \"by\"}, {\"push\", \"value\"}, {\"remove\", \"id\"} or {\"pick\", \"ids\", \"from\"}");
         }
+        if (!read_conditions(*c, ch.present, ch.absent))
+          return std::unexpected("\"if\" and \"unless\" are a path or a list of paths");
         rule.changes.push_back(std::move(ch));
       }
     }

@@ -156,7 +156,7 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   if (rules) impl_->link->rules = std::move(*rules);
   impl_->link->app = &app;
   impl_->link->start = app.now();
-  impl_->link->answer = o.welcome;
+  impl_->link->answer = o.welcome && o.answer_requests;
   s->set_link(impl_->link);
   audio::MediaSnapshot m = s->engine().snapshot();
   core = app.new_entity<Core>(std::move(s), std::move(m));
