@@ -80,7 +80,7 @@ struct CreateDialog : testing_support::DemoView {
     d.reset();  // one app at a time
     // The dialog's own states while a request is in flight: the session's answer would end the
     // creation at the next turn.
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .answer_requests = false, .size = size});
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .unanswered = {"community:create"}, .size = size});
     d->update([&](Store& s) { s.data_dir = dir; });
     return *d;
   }

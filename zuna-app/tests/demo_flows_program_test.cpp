@@ -155,10 +155,12 @@ TEST_F(DemoFlows, AnAttachmentGoesUpAndItsMessageIsSent) {
   update([&](Store& s) { s.send_file_message(channel, path.string(), "as notas", std::nullopt); });
   auto sent = [&]() -> const records::Msg* {
     for (const auto& m : store().messages[channel])
-      if (m.text == "as notas" && !m.pending && !m.failed && m.file && m.file->url) return &m;
+      if (m.text == "as notas" && !m.pending && !m.failed && !m.uploading && m.file && m.file->url) return &m;
     return nullptr;
   };
-  ASSERT_TRUE(wait_until([&] { return sent() != nullptr; }, 20s)) << "the attachment ended unsent";
+  // The server's copy: after the file went up, the message with its address.
+  ASSERT_TRUE(wait_until([&] { return sent() != nullptr && !server->uploads().empty(); }, 20s))
+      << "the attachment ended unsent";
   EXPECT_EQ(sent()->author, "u-demo");
   const auto uploads = server->uploads();
   ASSERT_EQ(uploads.size(), 1u);

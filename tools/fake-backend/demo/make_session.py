@@ -903,7 +903,8 @@ def user_actions_demo(session, communities, welcome):
     # the client then joins the community it opens.
     session["http"].append({"method": "GET", "path": "/pagamento", "status": 200, "content_type": "text/html",
                             "body": "<html><body><h1>Pagamento aprovado</h1><p>Pode voltar para o app.</p></body></html>"})
-    session["on"].append({"on": "fanu:checkout", "do": [{"push": "fanu.entitlements",
+    session["on"].append({"on": "fanu:checkout", "when": {"kind": "community_sub"},
+                          "do": [{"push": "fanu.entitlements",
                                                           "value": {"kind": "{{kind}}", "ref": "{{ref}}"}}],
                           "send": [{"t": "fanu:checkout", "kind": "{{kind}}", "ref": "{{ref}}",
                                     "url": "{{@base}}/pagamento?ref={{ref}}"},

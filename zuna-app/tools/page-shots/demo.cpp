@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -34,6 +35,7 @@ struct DemoLink final : store::GatewayPort {
   gui::Instant start{};
   std::vector<std::string> sent;
   bool answer = true;
+  std::vector<std::string> unanswered;  // frame types left without an answer
   // The session's clock: its "now" when the demo starts, moving with the app's fake clock.
   int64_t now_ms() const {
     return kSessionNowMs +
@@ -43,6 +45,9 @@ struct DemoLink final : store::GatewayPort {
     std::string text = json::to_compact(m);
     sent.push_back(text);
     if (!answer || !app) return;
+    if (const auto* t = m.is_object() ? m.as_object().if_contains("t") : nullptr;
+        t && t->is_string() && std::find(unanswered.begin(), unanswered.end(), t->get_string()) != unanswered.end())
+      return;
     for (auto& reply : rules.answer(text, now_ms())) {
       app->post([weak = core, reply = std::move(reply)](gui::App& a) {
         weak.update(a, [&](Core& k, gui::Context<Core>& cx) {
@@ -156,7 +161,8 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   if (rules) impl_->link->rules = std::move(*rules);
   impl_->link->app = &app;
   impl_->link->start = app.now();
-  impl_->link->answer = o.welcome && o.answer_requests;
+  impl_->link->answer = o.welcome;
+  impl_->link->unanswered = o.unanswered;
   s->set_link(impl_->link);
   audio::MediaSnapshot m = s->engine().snapshot();
   core = app.new_entity<Core>(std::move(s), std::move(m));

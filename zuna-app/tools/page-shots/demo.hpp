@@ -35,9 +35,9 @@ struct Options {
   // The version the last run recorded as seen (an upgrade: its settings file is there too),
   // which the what's-new check reads at start.
   std::optional<std::string> seen_version;
-  // The session's rules answer what the store sends (off: requests stay in flight, for a test
-  // that looks at a view while it waits).
-  bool answer_requests = true;
+  // Frame types the session leaves unanswered, so a test sees a view while its request is on
+  // its way (the session's rules answer everything else the store sends).
+  std::vector<std::string> unanswered;
   gui::Size size{1400, 900};
 };
 
