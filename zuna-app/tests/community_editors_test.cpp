@@ -237,25 +237,25 @@ TEST(CommunityRoles, EnglishTexts) {
 
 // --- Members ------------------------------------------------------------------------------------
 
-constexpr const char* kPlain = "u-010";  // a plain member of the demo's member list
+constexpr const char* kPlain = "u-020";  // a plain member of both communities' member lists
 
 TEST(CommunityMemberMenu, OwnerOnAMemberRoleChipsKeepEachOther) {
   Demo d;
   open(d, kOwned, cs::kMembers);
   click(d, std::string("mm-") + kPlain);
   for (const char* id : {"cs-r-admin", "cs-r-mod", "cs-to-5", "cs-to-60", "cs-to-1440", "cs-to-10080", "cs-kick", "cs-ban",
-                         "cs-transfer", "pmr-u-010-veterano"}) {
+                         "cs-transfer", "pmr-u-020-veterano"}) {
     EXPECT_TRUE(has(d, id)) << id;
   }
   EXPECT_FALSE(has(d, "cs-r-member"));
   EXPECT_FALSE(has(d, "cs-to-0"));  // no time out running
-  click(d, "pmr-u-010-veterano");
-  EXPECT_EQ(d.sent().back(), R"({"t":"member:roles","id":"c-0000000001","user":"u-010","roles":["veterano"]})");
+  click(d, "pmr-u-020-veterano");
+  EXPECT_EQ(d.sent().back(), R"({"t":"member:roles","id":"c-0000000001","user":"u-020","roles":["veterano"]})");
   EXPECT_TRUE(has(d, "cs-kick"));  // a chip leaves the panel open
-  click(d, "pmr-u-010-novato");
-  EXPECT_EQ(d.sent().back(), R"({"t":"member:roles","id":"c-0000000001","user":"u-010","roles":["veterano","novato"]})");
+  click(d, "pmr-u-020-novato");
+  EXPECT_EQ(d.sent().back(), R"({"t":"member:roles","id":"c-0000000001","user":"u-020","roles":["veterano","novato"]})");
   click(d, "cs-to-60");
-  EXPECT_EQ(d.sent()[d.sent().size() - 2], R"({"t":"member:timeout","id":"c-0000000001","user":"u-010","minutes":60})");
+  EXPECT_EQ(d.sent()[d.sent().size() - 2], R"({"t":"member:timeout","id":"c-0000000001","user":"u-020","minutes":60})");
   EXPECT_FALSE(has(d, "cs-kick"));  // closed
 }
 
@@ -265,7 +265,7 @@ TEST(CommunityMemberMenu, BanAndHandOverConfirmations) {
   const std::string toggle = std::string("mm-") + kPlain;
   click(d, toggle);
   click(d, "cs-ban");
-  EXPECT_TRUE(d.shows_text("Banir Larissa Martins? Não volta nem com convite."));
+  EXPECT_TRUE(d.shows_text("Banir Yasmin Almeida? Não volta nem com convite."));
   EXPECT_FALSE(has(d, "cs-kick"));
   click(d, toggle);  // closed from the row, opened again: the normal panel
   click(d, toggle);

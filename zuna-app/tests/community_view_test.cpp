@@ -88,7 +88,8 @@ TEST(CommunityView, MembersPanelNeedsTheToggleAndA1180PixelWindow) {
 }
 
 TEST(CommunityView, LockedCommunityShowsTheWallWithoutPanelOrWelcomeAndOneCheckout) {
-  Demo d;
+  // The checkout stays pending: the session's answer would buy the subscription at once.
+  Demo d(demo::Options{.unanswered = {"fanu:checkout"}});
   d.update([](Store& s) {
     s.account_io.market.on = true;
     s.account_io.market.locked.insert(kMember);

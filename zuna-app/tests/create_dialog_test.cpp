@@ -78,7 +78,9 @@ struct CreateDialog : testing_support::DemoView {
   }
   demo::Demo& make_sized(gui::Size size, bool english = true) {
     d.reset();  // one app at a time
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .size = size});
+    // The dialog's own states while a request is in flight: the session's answer would end the
+    // creation at the next turn.
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .unanswered = {"community:create"}, .size = size});
     d->update([&](Store& s) { s.data_dir = dir; });
     return *d;
   }

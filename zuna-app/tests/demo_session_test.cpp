@@ -54,7 +54,7 @@ TEST(DemoSession, TheMemberPanelFillsFromTheRosterPage) {
   EXPECT_EQ(d.sent_of("members:page"), 1u);
   EXPECT_FALSE(d.shows_text("CARREGANDO MEMBROS"));
   EXPECT_TRUE(d.shows_text("ONLINE · 12"));
-  EXPECT_TRUE(d.shows_text("OFFLINE · 41"));
+  EXPECT_TRUE(d.shows_text("OFFLINE · 7"));  // the 19 members the header counts, less those online
   EXPECT_TRUE(has(d, "m-u-demo"));
 }
 

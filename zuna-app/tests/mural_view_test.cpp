@@ -279,7 +279,8 @@ TEST(MuralFeed, ComposerOrNoticeByListingRoleAndTimeout) {
 }
 
 TEST(MuralComposer, ConfirmedPostKeepsTheTopicAndTextTypedAfterPublish) {
-  Demo d(kTall);
+  // The post stays on its way until the test confirms it: the session's own answer would at once.
+  Demo d(demo::Options{.signed_in = false, .unanswered = {"post:create"}, .size = {1400, 3400}});
   open_feed(d, kOwned);
   Shell& sh = d.shell_state();
   auto& f = sh.wall_forms;

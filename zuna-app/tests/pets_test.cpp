@@ -279,6 +279,7 @@ TEST_F(PetsTest, RestingDimsTheCareButtonsAndOnlyFeedReacts) {
     const size_t feeds = sent_like("pet:feed"), his = sent_like("pet:hi");
     click("pet-feed");
     EXPECT_EQ(sent_like("pet:feed"), feeds + 1);  // dimmed or not, Feed sends
+    home({{"pet", c.pet}, {"food", c.food}});      // the case's home again over the session's answer
     d->advance(26s);                               // past the pending greeting guard
     click("pet-hi");
     EXPECT_EQ(sent_like("pet:hi"), his + (c.hi_live ? 1 : 0));
@@ -569,10 +570,9 @@ TEST_F(PetsTest, TheDemoSessionsSpritesAreServedByTheFakeBackend) {
   d->shell_state().root.avatar_cache.cache =
       std::make_shared<images::Cache>(d->store().runtime(), system_clock(), fs_dir, backend->http_url());
   open_page();
-  // The session's answer to "pet:get" names its own root, which the demo reads as a refused port.
-  std::string text;
-  for (const auto& rule : demo::session().at("on").as_array())
-    if (rule.at("on").as_string() == "pet:get") text = json::serialize(rule.at("send").as_array().at(0));
+  // The session's own home (its answer to "pet:get") names its own root, which the demo reads
+  // as a refused port.
+  std::string text = json::serialize(demo::session().at("state").at("pets").at("u-demo"));
   const std::string demo_root = "http://127.0.0.1:9";
   for (size_t at = text.find(demo_root); at != std::string::npos; at = text.find(demo_root, at))
     text.replace(at, demo_root.size(), backend->http_url());

@@ -117,6 +117,8 @@ class ProgramFixture : public ::testing::Test {
     for (size_t at = text.find("http://127.0.0.1:9"); at != std::string::npos;
          at = text.find("http://127.0.0.1:9", at))
       text.replace(at, 18, server->http_url());
+    // The session's answers read the demo's clock, as the program does.
+    server->set_rule_clock([] { return demo::kSessionNowMs; });
     auto applied = fake::apply_script(*server, boost::json::parse(text));
     ASSERT_TRUE(applied) << applied.error();
     if (serve) serve(*server);

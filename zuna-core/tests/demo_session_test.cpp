@@ -20,33 +20,34 @@
 namespace zuna {
 namespace {
 
+// The session as the backend plays it, at the moment its times are written against.
 boost::json::value demo_session() {
   std::ifstream in(std::string(ZUNA_SOURCE_DIR) + "/tools/fake-backend/demo/session.json");
   std::stringstream s;
   s << in.rdbuf();
-  return boost::json::parse(s.str());
-}
-
-const boost::json::value& reply_to(const boost::json::value& session, std::string_view t) {
-  for (const auto& rule : session.at("on").as_array())
-    if (rule.at("on").as_string() == t) return rule.at("send");
-  throw std::runtime_error("no rule");
-}
-
-// The first frame a rule sends (a rule may send a list).
-const boost::json::value& first_of(const boost::json::value& send) {
-  return send.is_array() ? send.as_array().at(0) : send;
+  return boost::json::parse(fake::resolve_script_text(s.str(), "http://127.0.0.1:9", 1'766'100'000'000));
 }
 
 // Every frame the gateway answers `request` with, parsed.
 std::vector<boost::json::value> answers(const boost::json::value& session, std::string_view request) {
-  auto rules = fake::parse_reply_rules(session.at("on"));
+  auto rules = fake::SessionRules::from_script(session);
   EXPECT_TRUE(rules);
   std::vector<boost::json::value> out;
   if (rules)
-    for (const auto& text : fake::replies_for(*rules, request)) out.push_back(boost::json::parse(text));
+    for (const auto& text : rules->answer(request, 1'766'100'000'000)) out.push_back(boost::json::parse(text));
   return out;
 }
+
+// What the session answers a request of type `t` that names nothing else.
+boost::json::value reply_to(const boost::json::value& session, std::string_view t) {
+  boost::json::array list;
+  for (auto& f : answers(session, R"({"t":")" + std::string(t) + R"("})")) list.push_back(std::move(f));
+  if (list.empty()) throw std::runtime_error("no rule");
+  return list;
+}
+
+// The first frame of an answer.
+boost::json::value first_of(const boost::json::value& send) { return send.is_array() ? send.as_array().at(0) : send; }
 
 const boost::json::value& route_body(const boost::json::value& session, std::string_view path) {
   for (const auto& r : session.at("http").as_array())
@@ -193,11 +194,16 @@ TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
   EXPECT_GE(with_unread, 3u);
   EXPECT_GT(store->unread_of(store::pair_id("dm:", "u-demo", "u-003")), 0u);
   EXPECT_GE(store->frames.voice.size(), 4u);
-  // The member list of a community, with its people named.
-  const std::string first = store->communities.back().id;
-  for (auto& f : answers(session, R"({"t":"members:list","id":")" + first + R"(","q":""})")) store->handle_frame(std::move(f));
-  EXPECT_EQ(store->community_members.at(first).size(), 19u);
-  EXPECT_EQ(store->members_total.at(first), 19u);
+  // The member list of a community, with its people named: its own members, as many as its
+  // header counts.
+  for (const std::string id : {store->communities.back().id, std::string("c-0000000002")}) {
+    for (auto& f : answers(session, R"({"t":"members:list","id":")" + id + R"(","q":""})")) store->handle_frame(std::move(f));
+    const store::Community* c = store->community(id);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(store->community_members.at(id).size(), c->members.size()) << id;
+    EXPECT_EQ(store->members_total.at(id), c->members.size()) << id;
+    EXPECT_EQ(store->member_count(*c), std::optional<int64_t>(static_cast<int64_t>(c->members.size()))) << id;
+  }
   // The member panel's roster page: the community's members in the sections' order, the rest of
   // its member count offline, and the count it already had left alone.
   const std::string owned = "c-0000000001";  // the demo user owns it
@@ -230,12 +236,14 @@ TEST_F(DemoSession, FeedsTheCommunityPetAndRankingStores) {
   EXPECT_FALSE(store->pet_homes.at("u-006").pet);
   EXPECT_TRUE(store->pet_homes.at("u-006").egg_hatch_at);
   EXPECT_EQ(store->pet_homes.at("u-demo").pet->art.size(), 6u);
-  for (const auto& kv : first_of(reply_to(session, "pet:get")).at("pet").at("art").as_object()) {
+  const boost::json::value own = first_of(reply_to(session, "pet:get"));
+  const std::string base = "http://127.0.0.1:9";  // the backend's own root, as the session names it
+  for (const auto& kv : own.at("pet").at("art").as_object()) {
     const std::string url(kv.value().as_string());
-    ASSERT_TRUE(url.starts_with("{{@base}}/")) << url;
+    ASSERT_TRUE(url.starts_with(base + "/")) << url;
     bool served = false;
     for (const auto& r : session.at("http").as_array())
-      served |= r.at("path").as_string() == url.substr(9) && r.at("content_type").as_string() == "image/png";
+      served |= r.at("path").as_string() == url.substr(base.size()) && r.at("content_type").as_string() == "image/png";
     EXPECT_TRUE(served) << kv.key();
   }
   store->greet_pet();
@@ -320,11 +328,12 @@ TEST_F(DemoSession, CarriesChatMediaAndComposerFaces) {
       EXPECT_TRUE(m.file->url->find("/demo/") != std::string::npos) << *m.file->url;
     }
   EXPECT_EQ(files, 3u);
-  const auto& raw = first_of(reply_to(session, "hello")).at("messages").at("c-0000000001/rust").as_array();
+  const boost::json::value hello = first_of(reply_to(session, "hello"));
+  const auto& raw = hello.at("messages").at("c-0000000001/rust").as_array();
   std::string first_url;
   for (const auto& m : raw)
     if (m.at("id").as_string() == "m-rust-feira") first_url = m.at("file").at("url").as_string();
-  EXPECT_EQ(first_url, "{{@base}}/demo/feira-livre.png");
+  EXPECT_EQ(first_url, "http://127.0.0.1:9/demo/feira-livre.png");
   size_t pictures = 0;
   const boost::json::value* assistant = nullptr;
   for (const auto& r : session.at("http").as_array()) {
@@ -339,6 +348,34 @@ TEST_F(DemoSession, CarriesChatMediaAndComposerFaces) {
   EXPECT_FALSE(replies[0].at("body").at("imagens").as_array().empty());
   EXPECT_EQ(replies[1].at("status").as_int64(), 429);
   EXPECT_EQ(replies[2].at("body").at("post").as_string(), "demo-post-token");
+}
+
+// Played on any day, the session reads as recent: its times follow the moment it is applied,
+// its welcome carries the server's clock at the answer, and a signed-in hello and a new
+// identity's both find their own name on the account (the typed one for a new identity).
+TEST(DemoSessionPlayed, TimesFollowTheDayAndANewIdentityKeepsItsName) {
+  std::ifstream in(std::string(ZUNA_SOURCE_DIR) + "/tools/fake-backend/demo/session.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const int64_t day = 86'400'000, then = 1'766'100'000'000, later = then + 400 * day;
+  auto welcome_at = [&](int64_t now, std::string_view hello) {
+    auto rules = fake::SessionRules::from_script(boost::json::parse(fake::resolve_script_text(text.str(), "http://b", now)));
+    EXPECT_TRUE(rules);
+    return boost::json::parse(rules->answer(hello, now + 5).at(0)).as_object();
+  };
+  const auto a = welcome_at(then, R"({"t":"hello","token":"t","user":{"id":"u-demo","name":"Luana Pereira"}})");
+  const auto b = welcome_at(later, R"({"t":"hello","user":{"id":"u-new","name":"Joana Digitada"}})");
+  EXPECT_EQ(a.at("now").as_int64(), then + 5);
+  EXPECT_EQ(b.at("now").as_int64(), later + 5);
+  EXPECT_EQ(b.at("events").at(0).at("startAt").as_int64() - a.at("events").at(0).at("startAt").as_int64(), 400 * day);
+  EXPECT_EQ(a.at("account").at("display_name"), "Luana Pereira");
+  EXPECT_EQ(b.at("account").at("display_name"), "Joana Digitada");
+  for (const auto& e : a.at("events").as_array())
+    EXPECT_EQ(e.at("endsAt").as_int64() - e.at("startAt").as_int64(), e.at("duration").as_int64() * 60'000) << e.at("id");
+  // Every community's count is its member list's.
+  for (const auto& c : a.at("communities").as_array())
+    if (c.as_object().contains("members"))
+      EXPECT_EQ(c.at("memberCount").as_int64(), static_cast<int64_t>(c.at("members").as_array().size())) << c.at("id");
 }
 
 }  // namespace

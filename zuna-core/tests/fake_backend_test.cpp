@@ -71,6 +71,56 @@ TEST(FakeReplyRules, WhenPicksTheRuleByTheFramesFields) {
   EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "when": 1, "send": {}}])")));
 }
 
+// Answers built from what the client sent and what the session remembers: a poll's totals move
+// with each vote, a created thing gets one id in all of its replies, values keep their JSON
+// type, and a rule whose condition names nothing stays quiet.
+TEST(FakeReplyRules, StateChangesFollowTheClientsFrames) {
+  auto rules = fake::SessionRules::from_script(json::parse(R"({
+    "state": {"polls": {"p1": {"id": "p1", "counts": [4, 2], "total": 6}}, "invites": {"ABC": "c1"},
+              "dir": {"c1": {"name": "Roda"}}},
+    "on": [
+      {"on": "poll:vote", "if": "$polls.:id", "do": [{"add": "polls.:id.counts.:option"}, {"add": "polls.:id.total"}],
+       "send": [{"t": "poll:voted", "id": "{{id}}", "option": "{{=option}}"}, {"t": "poll", "poll": "{{=$polls.:id}}"}]},
+      {"on": "poll:vote", "unless": "$polls.:id", "send": {"t": "poll:error"}},
+      {"on": "make", "do": [{"push": "made", "value": {"id": "n{{@id}}", "name": "{{thing.name}}", "open": "{{=thing.open}}"}}],
+       "send": [{"t": "made", "id": "n{{@id}}", "at": "{{=@now}}"}, {"t": "list", "items": "{{=$made}}"}]},
+      {"on": "unmake", "do": [{"remove": "made", "id": "{{id}}"}], "send": "{{=$made}}"},
+      {"on": "join", "send": {"t": "joined", "name": "{{$dir.:$invites/:invite.name}}", "deep": "{{=$dir.:pick/key}}"}}
+    ]})"));
+  ASSERT_TRUE(rules) << rules.error();
+  struct Case {
+    const char* frame;
+    std::vector<std::string> replies;
+  };
+  const Case cases[] = {
+      {R"({"t":"poll:vote","id":"p1","option":1})",
+       {R"({"t":"poll:voted","id":"p1","option":1})", R"({"t":"poll","poll":{"id":"p1","counts":[4,3],"total":7}})"}},
+      {R"({"t":"poll:vote","id":"p1","option":0})",
+       {R"({"t":"poll:voted","id":"p1","option":0})", R"({"t":"poll","poll":{"id":"p1","counts":[5,3],"total":8}})"}},
+      {R"({"t":"poll:vote","id":"nope","option":0})", {R"({"t":"poll:error"})"}},
+      {R"({"t":"make","thing":{"name":"Roda \"nova\"","open":true}})",
+       {R"({"t":"made","id":"n4","at":42})", R"({"t":"list","items":[{"id":"n4","name":"Roda \"nova\"","open":true}]})"}},
+      {R"({"t":"make","thing":{"name":"Outra"}})",
+       {R"({"t":"made","id":"n5","at":42})",
+        R"({"t":"list","items":[{"id":"n4","name":"Roda \"nova\"","open":true},{"id":"n5","name":"Outra","open":null}]})"}},
+      {R"({"t":"join","invite":"ABC","pick":{"key":"c1"}})", {R"({"t":"joined","name":"Roda","deep":{"name":"Roda"}})"}},
+      {R"({"t":"join","invite":"XYZ"})", {R"({"t":"joined","name":"","deep":null})"}},
+      {R"({"t":"unmake","id":"n4"})", {R"([{"id":"n5","name":"Outra","open":null}])"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rules->answer(c.frame, 42), c.replies) << c.frame;
+  EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "do": [{"grow": "a"}]}])")));
+  EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "if": 3, "send": {}}])")));
+}
+
+// A session written once reads as recent whenever it is played: its times are offsets from the
+// moment the script is applied, and its own root is the backend's.
+TEST(FakeReplyRules, ScriptTimesAreOffsetsFromNow) {
+  const std::string text =
+      R"({"a":"{{@now}}","b":["{{@now-3600000}}","{{@now+5}}"],"c":"{{@now-x}}","d":"{{@base}}/f","e":"{{@day}}","f":"{{=@now}}"})";
+  EXPECT_EQ(fake::resolve_script_text(text, "http://h:1", 86'400'000 * 3 + 10),
+            R"({"a":259200010,"b":[255600010,259200015],"c":"{{@now-x}}","d":"http://h:1/f","e":3,"f":"{{=@now}}"})");
+}
+
 TEST_F(FakeBackendTest, ReplyRulesAnswerOnTheGateway) {
   auto backend = std::move(*fake::FakeBackend::start());
   ASSERT_TRUE(fake::apply_script(*backend, json::parse(R"({"on": [{"on": "hello", "send": {"t": "welcome"}}]})")));

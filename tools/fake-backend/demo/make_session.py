@@ -90,7 +90,7 @@ def community(n, spec):
     if n in (2, 3):
         roles[ME] = "admin" if n == 2 else "mod"
     return {"id": cid, "name": name, "tagline": tagline, "owner": owner, "members": [ME] + members,
-            "memberCount": 40 + n * 13, "joined": True, "public": True, "channels": channels,
+            "memberCount": 1 + len(members), "joined": True, "public": True, "channels": channels,
             "categories": cats, "accent": TONES[n % 5], "welcome": f"Bem-vindo ao {name}!",
             "roles": roles,
             "customRoles": [{"id": "veterano", "name": "Veterano", "color": "#fc4f48"},
@@ -805,6 +805,196 @@ def ads_editor_demo(session, communities):
     session["on"].append({"on": "ad:save", "send": {"t": "ad:saved", "id": "cmp-new"}})
 
 
+
+# --- What the user does: answers built from the request and the session's state ---
+def relative_times(session):
+    """Every time in the session as an offset from the moment it is played ("{{@now-N}}"), so a
+    message sent an hour before the welcome reads an hour old whatever the machine's clock."""
+    span = 2 * 365 * 86_400_000
+
+    def walk(v):
+        if isinstance(v, bool):
+            return v
+        if isinstance(v, int) and abs(v - NOW) <= span:
+            d = v - NOW
+            return "{{@now}}" if d == 0 else f"{{{{@now{d:+d}}}}}"
+        if isinstance(v, dict):
+            return {k: walk(x) for k, x in v.items()}
+        if isinstance(v, list):
+            return [walk(x) for x in v]
+        return v
+    return walk(session)
+
+
+def user_actions_demo(session, communities, welcome):
+    """The answers to what a user does in the demo, each built from the request: a community
+    created (with its own channels) or joined from the directory or by invite, a subscription
+    bought (its purchase state, then the join), wall posts and comments with counts that move,
+    the upload slots (the backend keeps the file and serves it back), chat messages echoed with
+    their files, a poll vote that moves its totals, the pet fed and petted, friend requests
+    accepted or refused and an event created."""
+    state = session.setdefault("state", {})
+    me = {"id": ME, "name": "Luana Pereira", "photo": "avatar:7"}
+
+    # The hello: a signed-in device gets the account; a new identity keeps the name it typed.
+    state["fanu"] = {"on": True, "entitlements": []}
+    hello = next(r for r in session["on"] if r["on"] == "hello")
+    welcome["fanu"] = "{{=$fanu}}"
+    welcome["now"] = "{{=@now}}"  # the server's clock when it answers
+    welcome["account"] = "{{=$account}}"
+    hello["do"] = [{"set": "account", "to": ACCOUNT},
+                   {"set": "account.display_name", "to": "{{user.name}}", "if": "user.name", "unless": "token"}]
+
+    # Communities: a new one with its own channels; the directory's, joined by id or invite.
+    cid = "c-n{{@id}}"
+    created = {"id": cid, "name": "{{community.name}}", "tagline": "{{community.tagline}}",
+               "photo": "{{community.photo}}", "public": "{{=community.public}}", "owner": ME, "members": [ME],
+               "memberCount": 1, "joined": True, "accent": TONES[1], "roles": {ME: "owner"}, "memberRoles": {},
+               "categories": [{"id": cid + "/cat-texto", "name": "Texto"}, {"id": cid + "/cat-voz", "name": "Voz"}],
+               "channels": [{"id": cid + "/geral", "name": "geral", "kind": "text", "cat": cid + "/cat-texto"},
+                            {"id": cid + "/sala", "name": "Sala", "kind": "voice", "cat": cid + "/cat-voz",
+                             "limit": 12}],
+               "welcome": "Bem-vindo ao {{community.name}}!"}
+    session["on"].append({"on": "community:create", "send": [{"t": "community", "community": created},
+                                                             {"t": "community:created", "id": cid}]})
+    directory = session["explore"]["communities"]
+    state["directory"], state["invites"] = {}, {}
+    for i, entry in enumerate(directory):
+        members = [p["id"] for p in PEOPLE[20 + i:30 + i]]
+        cats = [{"id": entry["id"] + "/cat", "name": "Canais"}]
+        record = dict(entry, members=members, owner=members[0], roles={members[0]: "owner"}, joined=False,
+                      public=entry["access"] != "invite", categories=cats,
+                      channels=[dict(ch, cat=cats[0]["id"]) for ch in entry["channels"]])
+        if entry["access"] == "invite":
+            record["invite"] = "TrilhasSP"
+            state["invites"][record["invite"]] = entry["id"]
+        state["directory"][entry["id"]] = record
+    session["explore"]["communities"] = directory
+    # The directory answers its whole list, a topic's or a country's, or one community asked by id.
+    listed = lambda keep: {"t": "directory", "communities": [e for e in directory if keep(e)]}
+    no_filter = {"q": None, "topic": None, "country": None, "id": None}
+    session["on"].append({"on": "directory", "when": no_filter, "send": listed(lambda e: True)})
+    for topic in sorted({e["topic"] for e in directory}):
+        session["on"].append({"on": "directory", "when": dict(no_filter, topic=topic),
+                              "send": listed(lambda e, t=topic: e["topic"] == t)})
+    for country in sorted({e["country"] for e in directory if e["country"]}):
+        session["on"].append({"on": "directory", "when": dict(no_filter, country=country),
+                              "send": listed(lambda e, c=country: e["country"] == c)})
+    for e in directory:
+        session["on"].append({"on": "directory", "when": {"id": e["id"]},
+                              "send": {"t": "directory", "id": e["id"], "communities": [e]}})
+    join = lambda at: [{"set": at + ".joined", "to": True}, {"push": at + ".members", "value": ME},
+                       {"add": at + ".memberCount", "by": 1}]
+    # The expired invite of the chat's showcase stays refused; any other unknown code is invalid.
+    session["on"] = [r for r in session["on"] if r["on"] != "community:join"]
+    state["expired"] = {"RustNordeste": True}
+    session["on"] += [
+        {"on": "community:join", "if": "$directory.:id", "do": join("directory.:id"),
+         "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        {"on": "community:join", "if": "$invites.:invite", "do": join("directory.:$invites/:invite"),
+         "send": [{"t": "community", "community": "{{=$directory.:$invites/:invite}}"},
+                  {"t": "community:joined", "id": "{{$invites.:invite}}"}]},
+        {"on": "community:join", "if": "$expired.:invite",
+         "send": {"t": "community:join-failed", "reason": "expired"}},
+        {"on": "community:join", "when": {"id": None}, "unless": ["$invites.:invite", "$expired.:invite"],
+         "send": {"t": "community:join-failed", "reason": "invalid"}},
+    ]
+    # A subscription: the payment page (the backend's own), then the purchase state that lists it;
+    # the client then joins the community it opens.
+    session["http"].append({"method": "GET", "path": "/pagamento", "status": 200, "content_type": "text/html",
+                            "body": "<html><body><h1>Pagamento aprovado</h1><p>Pode voltar para o app.</p></body></html>"})
+    session["on"].append({"on": "fanu:checkout", "when": {"kind": "community_sub"},
+                          "do": [{"push": "fanu.entitlements",
+                                                          "value": {"kind": "{{kind}}", "ref": "{{ref}}"}}],
+                          "send": [{"t": "fanu:checkout", "kind": "{{kind}}", "ref": "{{ref}}",
+                                    "url": "{{@base}}/pagamento?ref={{ref}}"},
+                                   {"t": "fanu:state", "on": True, "entitlements": "{{=$fanu.entitlements}}"}]})
+
+    # The wall: a post published with its files, comments kept per post with their counts.
+    post = {"id": "post-n{{@id}}", "topic": "{{post.topic}}", "kind": "{{post.kind}}", "title": "{{post.title}}",
+            "text": "{{post.text}}", "author": ME, "name": me["name"], "photo": me["photo"], "at": "{{=@now}}",
+            "comments": 0, "files": "{{=$posted_files}}"}
+    session["on"].append({"on": "post:create", "do": [{"pick": "posted_files", "ids": "post.files", "from": "files"}],
+                          "send": [{"t": "post:ok", "id": "{{id}}", "ref": "{{ref}}"},
+                                                        {"t": "post", "id": "{{id}}", "post": post}]})
+    state["comments"], state["comment_counts"] = {}, {}
+    lists = [r for r in session["on"] if r["on"] == "comments:list"]
+    first, older = lists[0], lists[1]
+    page = first["send"]
+    for rule in session["on"]:
+        if rule["on"] == "posts:list":
+            for p_ in rule["send"].get("pinned", []) + rule["send"]["list"]:
+                state["comments"][p_["id"]] = page["list"]
+                p_["comments"] = len(page["list"]) + len(older["send"]["list"])
+                state["comment_counts"][p_["id"]] = p_["comments"]
+    cursor = page["next"]
+    state["cursors"] = {pid: cursor for pid in state["comments"]}
+    page["list"] = "{{=$comments.:post}}"
+    page["next"] = "{{=$cursors.:post}}"
+    comment = {"id": "cm-n{{@id}}", "author": ME, "name": me["name"], "photo": me["photo"], "at": "{{=@now}}",
+               "text": "{{text}}"}
+    session["on"].append({"on": "comment:create",
+                          "do": [{"push": "comments.:post", "value": comment}, {"add": "comment_counts.:post"}],
+                          "send": [{"t": "comment:ok", "id": "{{id}}", "ref": "{{ref}}"},
+                                   {"t": "comment", "id": "{{id}}", "post": "{{post}}",
+                                    "count": "{{=$comment_counts.:post}}", "comment": comment}]})
+
+    # Uploads: a slot at the backend's own target, whose file the chat and the wall then name.
+    file = {"id": "up-{{@id}}", "name": "{{name}}", "size": "{{=size}}", "type": "{{type}}",
+            "url": "{{@base}}/upload/up-{{@id}}"}
+    state["files"] = {}
+    session["on"].append({"on": "upload", "do": [{"set": "files.up-{{@id}}", "to": file}],
+                          "send": {"t": "upload:ok", "ref": "{{ref}}", "id": "up-{{@id}}",
+                                   "put": "{{@base}}/upload/up-{{@id}}", "url": "{{@base}}/upload/up-{{@id}}"}})
+    # Chat messages come back as the server keeps them: mine, now, with the uploaded file.
+    echo = {"id": "{{msg.id}}", "text": "{{msg.text}}", "replyTo": "{{=msg.replyTo}}", "author": ME,
+            "name": me["name"], "photo": me["photo"], "at": "{{=@now}}", "mentions": "{{=msg.mentions}}",
+            "file": "{{=$files.:msg/file/id}}"}
+    session["on"].append({"on": "msg", "send": {"t": "msg", "channel": "{{channel}}", "msg": echo}})
+
+    # The living room's poll: each vote moves its totals.
+    voice = next(r for r in session["on"] if r["on"] == "voice" and "when" not in r)
+    poll = voice["send"][0]["polls"][0]
+    state["polls"] = {poll["id"]: dict(poll, room="")}
+    voice["do"] = [{"set": f"polls.{poll['id']}.room", "to": "{{channel}}"}]
+    voice["send"][0]["polls"] = [f"{{{{=$polls.{poll['id']}}}}}"]
+    session["on"].append({"on": "poll:vote", "if": "$polls.:id",
+                          "do": [{"add": "polls.:id.counts.:option"}, {"add": "polls.:id.total"}],
+                          "send": [{"t": "poll:voted", "id": "{{id}}", "option": "{{=option}}"},
+                                   {"t": "poll", "poll": "{{=$polls.:id}}"}]})
+
+    # The pet homes: feeding and petting change the home the next state shows.
+    pet_rule = next(r for r in session["on"] if r["on"] == "pet:get")
+    state["pets"] = {h["owner"]: h for h in pet_rule["send"]}
+    session["on"] += [
+        {"on": "pet:feed", "if": f"$pets.{ME}.food",
+         "do": [{"add": f"pets.{ME}.food", "by": -1}, {"add": f"pets.{ME}.pet.needs.hunger", "by": 15}],
+         "send": f"{{{{=$pets.{ME}}}}}"},
+        {"on": "pet:care", "if": "$pets.:id.pet",
+         "do": [{"add": "pets.:id.pet.needs.happy", "by": 5}, {"add": "pets.:id.today.visit"},
+                {"add": "pets.:id.today.total"}],
+         "send": "{{=$pets.:id}}"},
+    ]
+    pet_rule["send"] = [f"{{{{=$pets.{h['owner']}}}}}" for h in pet_rule["send"]]
+
+    # Friend requests: accepted (the friend's card kept from the request) or refused.
+    state["people"] = {p["id"]: {"id": p["id"], "name": p["name"], "photo": p["photo"]} for p in PEOPLE}
+    session["on"] += [
+        {"on": "friend.accept", "send": {"t": "friend", "id": "{{id}}", "state": "accepted",
+                                         "user": "{{=$people.:id}}"}},
+        {"on": "friend.remove", "send": {"t": "friend", "id": "{{id}}", "state": "none"}},
+    ]
+
+    # An event created: the event as the community keeps it, then the creation's answer.
+    event = {"id": "ev-n{{@id}}", "community": "{{id}}", "title": "{{event.title}}",
+             "description": "{{event.description}}", "startAt": "{{=event.startAt}}",
+             "duration": "{{=event.duration}}", "tz": "{{event.tz}}", "tzOffset": "{{=event.tzOffset}}",
+             "link": "{{=event.link}}", "access": "{{event.access}}", "ticket": "{{=event.ticket}}",
+             "host": ME, "going": 1, "me": True}
+    session["on"].append({"on": "event:create", "send": [{"t": "event", "id": "{{id}}", "event": event},
+                                                         {"t": "event:created", "id": "{{id}}",
+                                                          "eid": "ev-n{{@id}}", "ref": "{{ref}}"}]})
+
 def main():
     communities = [community(i + 1, spec) for i, spec in enumerate(COMMUNITIES)]
     community_look_demo(communities)
@@ -836,7 +1026,7 @@ def main():
         c = communities[i]
         e = {"id": f"ev-{i}", "title": title, "community": c["id"], "channel": c["channels"][-2]["id"],
              "startAt": NOW + start, "endsAt": NOW + start + length, "place": CITIES[i],
-             "host": c["owner"], "going": 5 + i * 7, "rsvp": i == 0}
+             "duration": length // 60_000, "host": c["owner"], "going": 5 + i * 7, "rsvp": i == 0}
         if ticket:
             e["ticket"] = ticket
         events.append(e)
@@ -896,10 +1086,18 @@ def main():
                   "food": 4, "foodMax": 5, "today": {"visit": 1, "total": 4, "cap": 10}}
     egg_home = {"t": "pet:state", "owner": PEOPLE[6]["id"], "self": False, "egg": {"hatchIn": 5 * 3_600_000},
                 "memorials": [dict(memorial, id="pet-3", owner=PEOPLE[6]["id"])]}
-    members_page = {"t": "community:members", "id": "{{id}}", "total": 19,
-                    "list": [{"id": ME, "name": "Luana Pereira", "role": "owner", "online": True, "photo": "avatar:7"}] +
-                            [{"id": p["id"], "name": p["name"], "photo": p["photo"], "role": "member",
-                              "online": i % 3 == 0, "joinedAt": NOW - i * 86_400_000} for i, p in enumerate(PEOPLE[10:28])]}
+    def members_page(c):
+        def row(i, pid):
+            if pid == ME:
+                return {"id": ME, "name": "Luana Pereira", "role": "owner" if c["owner"] == ME else "member",
+                        "online": True, "photo": "avatar:7"}
+            p = PEOPLE[int(pid[2:])]
+            role = c["roles"].get(pid, "member")
+            role = "admin" if role == "owner" and c["owner"] != pid else role
+            return {"id": pid, "name": p["name"], "photo": p["photo"], "role": role, "online": i % 3 == 0,
+                    "joinedAt": NOW - i * 86_400_000}
+        return {"t": "community:members", "id": c["id"], "total": len(c["members"]),
+                "list": [row(i, pid) for i, pid in enumerate(c["members"])]}
     # The member panel's first page of every community (its members, online people first, the
     # rest of the member count in the offline section). A rule answers every request alike, so
     # each request gets all of them; the store files each under its community.
@@ -954,7 +1152,7 @@ def main():
     # 91 days of voice time (13 weeks for the activity chart), some days silent.
     stats = {"t": "profile:stats", "id": "{{id}}", "week_secs": 26_400, "streak": 12,
              "days": [0 if (i * 7919) % 5 == 0 else (i * 104_729) % 18_000 for i in range(91)],
-             "today": NOW // 86_400_000, "in_common": 2,
+             "today": "{{@day}}", "in_common": 2,
              "milestone": {"what": "hours", "n": 100, "congrats": 7}}
     rank = {"t": "rank:communities", "period": "week",
             "items": [{"pos": i + 1, "id": c["id"], "name": c["name"], "photo": "", "members": 20 + i,
@@ -997,7 +1195,7 @@ def main():
             {"on": "pet:get", "send": [home, visit_home, egg_home]},
             {"on": "pet:hi", "send": {"t": "pet:hi", "owner": ME, "mood": "feliz", "text": "Miau! Que bom te ver.",
                                       "pending": False}},
-            {"on": "members:list", "send": members_page},
+            *({"on": "members:list", "when": {"id": c["id"]}, "send": members_page(c)} for c in communities),
             {"on": "members:page", "send": rosters},
             {"on": "history", "pages": {"size": 50, "channels": {paged_channel: paged}}},
             {"on": "profile", "send": {"t": "profile:ok"}},
@@ -1033,7 +1231,8 @@ def main():
     apps_demo(session, communities)
     explore_demo(session, communities, rank)
     ads_editor_demo(session, communities)
-    json.dump(session, sys.stdout, ensure_ascii=False, separators=(",", ":"))
+    user_actions_demo(session, communities, welcome)
+    json.dump(relative_times(session), sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 
 

@@ -197,6 +197,16 @@ void FakeBackend::set_script(std::vector<GatewayStep> steps) {
 void FakeBackend::set_reply_rules(std::vector<ReplyRule> rules) {
   impl_->bump([&] { impl_->reply_rules = std::move(rules); });
 }
+void FakeBackend::set_rule_state(boost::json::object state) {
+  impl_->bump([&] { impl_->rule_state.data = std::move(state); });
+}
+void FakeBackend::set_rule_clock(std::function<int64_t()> wall_ms) {
+  impl_->bump([&] { impl_->rule_clock = std::move(wall_ms); });
+}
+boost::json::object FakeBackend::rule_state() const {
+  std::lock_guard l(impl_->mu);
+  return impl_->rule_state.data;
+}
 std::vector<std::string> FakeBackend::frames() const {
   std::lock_guard l(impl_->mu);
   return impl_->frames;

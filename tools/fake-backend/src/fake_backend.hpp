@@ -4,7 +4,7 @@
 // target and a static file server for media assets. One port serves everything; with `tls` it is
 // all behind a self-signed certificate made at start-up.
 //
-// Paths: "/gateway" (WebSocket), "/upload/<name>" (PUT, bodies kept), "/media/<file>" (files of
+// Paths: "/gateway" (WebSocket), "/upload/<name>" (PUT, bodies kept; GET serves them back), "/media/<file>" (files of
 // `media_root`), "/feed/<file>" (files of `feed_root`, read afresh on every request), anything else through the route table (404 {"error":"nao_encontrado"} when no
 // route matches). Routes match the path without its query.
 //
@@ -81,17 +81,65 @@ struct HistoryPages {
   size_t size = 50;
   std::map<std::string, std::vector<boost::json::value>> channels;  // each sorted by "at"
 };
+//
+// Beyond "{{key}}", a reply or a change names values by path: "{{a.b.0}}" a member of the
+// frame (a string JSON-escaped, a number or boolean as its text), "{{$a.b}}" a member of the
+// session's state, "{{@id}}" a number new to each answer (the same in all of its replies) and
+// "{{@now}}" the wall clock in ms. A segment ":key" stands for the frame's member `key`
+// ("{{$polls.:id}}", or ":a/b" deeper). A JSON string that is just "{{=path}}" becomes the value itself (any
+// JSON, null when absent). A rule's changes ("do") run on the state before its replies are built.
+struct RuleChange {
+  enum class Kind { set, add, push, remove, pick };
+  Kind kind = Kind::set;
+  std::string path;   // in the state, with ":key" segments (a template itself)
+  std::string value;  // template text: set, push; remove: the id to take out; pick: the table
+  int64_t by = 1;     // add
+  std::string from;   // pick: the frame's list of ids
+  std::vector<std::string> present, absent;  // as a rule's "if" and "unless", for this change alone
+};
 struct ReplyRule {
   std::string on;
   std::vector<std::string> replies;
   std::shared_ptr<const HistoryPages> pages;
   boost::json::object when;  // fields the frame must carry with these values; null: absent or null
+  std::vector<RuleChange> changes;
+  std::vector<std::string> present, absent;  // paths that must name a value, and must not
 };
-// The replies the rules give for one client frame, in rule order.
+// What a session's answers remember between frames: the "state" a script starts from, changed
+// by the rules' "do", and the ids handed out.
+struct RuleState {
+  boost::json::object data;
+  uint64_t next_id = 1;
+};
+// The replies the rules give for one client frame, in rule order; their changes go to `state`.
+std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::string_view frame_text,
+                                     RuleState& state, int64_t now_ms);
+// The same on a state of its own, thrown away after.
 std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::string_view frame_text);
+// A script's rules with the state they start from: the answers the backend playing that
+// script gives, for a caller with no socket (the demo store on the UI thread).
+class SessionRules {
+ public:
+  static std::expected<SessionRules, std::string> from_script(const boost::json::value& script);
+  std::vector<std::string> answer(std::string_view frame_text, int64_t now_ms) {
+    return replies_for(rules_, frame_text, state_, now_ms);
+  }
+  const RuleState& state() const { return state_; }
+
+ private:
+  std::vector<ReplyRule> rules_;
+  RuleState state_;
+};
 // Reads `[{"on": "t", "send": frame or [frames]}, ...]`; a rule may give
 // `"pages": {"size": n, "channels": {channel: [messages]}}` in place of "send", and
 // `"when": {field: value}` to answer only frames with those values (null: absent or null).
+// `"do": [{"set": path, "to": v} | {"add": path, "by": n} | {"push": path, "value": v} |
+// {"remove": path, "id": v} | {"pick": path, "ids": frame path, "from": state path}]` changes
+// the state (remove: the elements whose "id" is v; pick: the records of the table `from` for
+// each id, or {"id"}, of the frame's list, in its order, the unknown left out);
+// `"if": path or [paths]` answers only while each names a value (not null), `"unless"` only
+// while none does; a change may carry its own "if" and "unless". A rule with "do" and no "send"
+// only changes the state.
 std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const boost::json::value& rules);
 // The page answering one client "history" frame; none when the frame names no channel.
 std::optional<std::string> history_page(const HistoryPages& pages, const boost::json::object& frame);
@@ -121,6 +169,11 @@ class FakeBackend {
   void set_switches(GatewaySwitches switches);
   void set_script(std::vector<GatewayStep> steps);
   void set_reply_rules(std::vector<ReplyRule> rules);
+  void set_rule_state(boost::json::object state);  // the state the rules start from
+  // The wall clock the rules' "{{@now}}" reads (ms; the machine's when none), for a client
+  // whose clock is a test's.
+  void set_rule_clock(std::function<int64_t()> wall_ms);
+  boost::json::object rule_state() const;
   std::vector<std::string> frames() const;  // every text frame received, all connections, in order
   size_t tcp_connections() const;           // TCP connections accepted
   size_t gateway_opened() const;            // WebSocket handshakes completed
@@ -174,8 +227,17 @@ class FakeBackend {
 //            "content_type": "application/json", "delay_ms": 0, "headers": {"k": "v"}}
 //           | {"method": ..., "path": ..., "replies": [{"status": ...}, ...]}]}
 // A "body" that is a string is sent as it stands; any other value as compact JSON.
-// The script file: {"gateway": {switches, "steps": [...]}, "http": [...], "on": [reply rules]}.
+// The script file: {"gateway": {switches, "steps": [...]}, "http": [...], "on": [reply rules],
+// "state": {...}}.
 std::expected<void, std::string> apply_script(FakeBackend& backend, const boost::json::value& script);
+
+// A script's text with its stand-ins resolved: "{{@base}}" is `base`, and a JSON string
+// "{{@now}}" or "{{@now+N}}" / "{{@now-N}}" (N ms) is the number `now_ms` ± N, and "{{@day}}"
+// the number of that day since 1970, so a session written once reads as recent whenever it is
+// played.
+std::string resolve_script_text(std::string text, std::string_view base, int64_t now_ms);
+// The wall clock in ms.
+int64_t wall_now_ms();
 
 // A self-signed P-256 certificate for the DNS names: (certificate PEM, private key PEM). The
 // other loopback servers (the fake forwarding unit) use it too.

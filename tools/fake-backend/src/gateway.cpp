@@ -111,7 +111,8 @@ asio::awaitable<void> serve_gateway_on(FakeBackend::Impl& impl, std::shared_ptr<
         std::vector<std::string> answers;
         {
           std::lock_guard l(impl.mu);
-          answers = replies_for(impl.reply_rules, text);
+          answers = replies_for(impl.reply_rules, text, impl.rule_state,
+                                impl.rule_clock ? impl.rule_clock() : wall_now_ms());
         }
         for (auto& a : answers) conn->push(std::move(a));
       }

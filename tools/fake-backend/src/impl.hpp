@@ -66,6 +66,8 @@ struct FakeBackend::Impl {
   GatewaySwitches switches;
   std::vector<GatewayStep> script;
   std::vector<ReplyRule> reply_rules;
+  RuleState rule_state;  // one for every connection: the session's memory
+  std::function<int64_t()> rule_clock;
   std::vector<std::string> frames;
   size_t tcp_count = 0, opened = 0, ended = 0;
   std::vector<std::weak_ptr<GatewayConn>> gateways;

@@ -5,6 +5,8 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
+#include <charconv>
+
 namespace zuna::fake {
 
 namespace {
@@ -62,14 +64,47 @@ std::expected<HttpReply, std::string> reply_of(const json::object& o) {
 }
 }  // namespace
 
+std::string resolve_script_text(std::string text, std::string_view base, int64_t now_ms) {
+  for (size_t at = text.find(kBaseToken); at != std::string::npos; at = text.find(kBaseToken, at + base.size()))
+    text.replace(at, kBaseToken.size(), base);
+  // "{{@now}}", "{{@now+N}}", "{{@now-N}}" as whole JSON strings become numbers.
+  constexpr std::string_view kNow = "\"{{@now";
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (true) {
+    const size_t open = text.find(kNow, at);
+    const size_t close = open == std::string::npos ? open : text.find("}}\"", open);
+    if (close == std::string::npos) break;
+    const std::string_view offset = std::string_view(text).substr(open + kNow.size(), close - open - kNow.size());
+    int64_t n = 0;
+    bool ok = offset.empty();
+    if (!ok && (offset[0] == '+' || offset[0] == '-')) {
+      auto [end, ec] = std::from_chars(offset.data() + 1, offset.data() + offset.size(), n);
+      ok = ec == std::errc() && end == offset.data() + offset.size();
+      if (offset[0] == '-') n = -n;
+    }
+    out.append(text, at, open - at);
+    if (ok) {
+      out += std::to_string(now_ms + n);
+      at = close + 3;
+    } else {
+      out += text.substr(open, close + 3 - open);
+      at = close + 3;
+    }
+  }
+  out.append(text, at);
+  constexpr std::string_view kDay = "\"{{@day}}\"";
+  const std::string day = std::to_string(now_ms / 86'400'000);
+  for (size_t at = out.find(kDay); at != std::string::npos; at = out.find(kDay, at + day.size()))
+    out.replace(at, kDay.size(), day);
+  return out;
+}
+
 std::expected<void, std::string> apply_script(FakeBackend& backend, const json::value& given) {
   // "{{@base}}" anywhere in the script is this backend's own HTTP root, so a script can name
   // files it serves (chat pictures) before the port is known.
-  std::string text = json::serialize(given);
-  const std::string base = backend.http_url();
-  for (size_t at = text.find(kBaseToken); at != std::string::npos; at = text.find(kBaseToken, at + base.size()))
-    text.replace(at, kBaseToken.size(), base);
-  const json::value script = json::parse(text);
+  const json::value script = json::parse(resolve_script_text(json::serialize(given), backend.http_url(), wall_now_ms()));
   auto* root = script.if_object();
   if (!root) return std::unexpected("the script must be a JSON object");
   if (auto* g = root->if_contains("gateway")) {
@@ -114,6 +149,10 @@ std::expected<void, std::string> apply_script(FakeBackend& backend, const json::
     auto rules = parse_reply_rules(*on);
     if (!rules) return std::unexpected(rules.error());
     backend.set_reply_rules(std::move(*rules));
+  }
+  if (auto* st = root->if_contains("state")) {
+    if (!st->is_object()) return std::unexpected("\"state\" must be an object");
+    backend.set_rule_state(st->get_object());
   }
   if (auto* h = root->if_contains("http")) {
     if (!h->is_array()) return std::unexpected("\"http\" must be an array");

@@ -1,10 +1,21 @@
-// The upload target: PUT /upload/<name> keeps the body under its name.
+// The upload target: PUT /upload/<name> keeps the body under its name, GET hands it back.
 #include "tools/fake-backend/src/impl.hpp"
 
 namespace zuna::fake {
 
 std::optional<HttpReply> FakeBackend::Impl::upload(const HttpRequest& req, const std::string& path) {
-  if (req.method != "PUT" || !path.starts_with("/upload/") || unsafe_path(path)) return std::nullopt;
+  if (!path.starts_with("/upload/") || unsafe_path(path)) return std::nullopt;
+  if (req.method == "GET") {
+    // What was put there, as a file service hands an uploaded file back.
+    std::lock_guard l(mu);
+    auto it = uploads.find(path.substr(8));
+    if (it == uploads.end()) return std::nullopt;
+    HttpReply r;
+    r.body = it->second;
+    r.content_type = "application/octet-stream";
+    return r;
+  }
+  if (req.method != "PUT") return std::nullopt;
   int status = 200;
   bump([&] {
     const std::string name = path.substr(8);

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,14 +31,24 @@ namespace {
 struct DemoLink final : store::GatewayPort {
   gui::App* app = nullptr;
   gui::WeakEntity<Core> core;
-  std::vector<fake::ReplyRule> rules;
+  fake::SessionRules rules;
+  gui::Instant start{};
   std::vector<std::string> sent;
   bool answer = true;
+  std::vector<std::string> unanswered;  // frame types left without an answer
+  // The session's clock: its "now" when the demo starts, moving with the app's fake clock.
+  int64_t now_ms() const {
+    return kSessionNowMs +
+           std::chrono::duration_cast<std::chrono::milliseconds>(app ? app->now() - start : gui::Duration{}).count();
+  }
   void send(const boost::json::value& m) override {
     std::string text = json::to_compact(m);
     sent.push_back(text);
     if (!answer || !app) return;
-    for (auto& reply : fake::replies_for(rules, text)) {
+    if (const auto* t = m.is_object() ? m.as_object().if_contains("t") : nullptr;
+        t && t->is_string() && std::find(unanswered.begin(), unanswered.end(), t->get_string()) != unanswered.end())
+      return;
+    for (auto& reply : rules.answer(text, now_ms())) {
       app->post([weak = core, reply = std::move(reply)](gui::App& a) {
         weak.update(a, [&](Core& k, gui::Context<Core>& cx) {
           k.store->handle_frame(boost::json::parse(reply));
@@ -65,12 +76,7 @@ const boost::json::value& session() {
     read << in.rdbuf();
     // The backend's own root stands for "{{@base}}"; no server runs here, so it is the refused
     // local port the demo tests use.
-    std::string text = read.str();
-    const std::string base = "http://127.0.0.1:9";
-    const std::string token = "{{@base}}";
-    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + base.size()))
-      text.replace(at, token.size(), base);
-    return boost::json::parse(text);
+    return boost::json::parse(fake::resolve_script_text(read.str(), "http://127.0.0.1:9", kSessionNowMs));
   }();
   return s;
 }
@@ -151,10 +157,12 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
   // gives the overlay a window of its own (the offscreen platform has none).
   if (QGuiApplication::platformName() == "xcb") core_hooks().overlay_sync = overlay::sync;
   if (o.identity) s->me = Me{.id = "u-demo", .name = "Luana", .tone = "#dbff5a", .secret = "demo"};
-  auto rules = fake::parse_reply_rules(session().at("on"));
+  auto rules = fake::SessionRules::from_script(session());
   if (rules) impl_->link->rules = std::move(*rules);
   impl_->link->app = &app;
+  impl_->link->start = app.now();
   impl_->link->answer = o.welcome;
+  impl_->link->unanswered = o.unanswered;
   s->set_link(impl_->link);
   audio::MediaSnapshot m = s->engine().snapshot();
   core = app.new_entity<Core>(std::move(s), std::move(m));
@@ -174,7 +182,12 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
     // The hello's answers as the gateway task hands them over: welcome, then the unread list.
     // A session that is not signed in gets no account with its welcome.
     const bool account = o.identity && o.signed_in;
-    update([account](Store& st) {
+    // The hello as the program sends it (a signed-in device's carries its token).
+    boost::json::object hello{{"t", "hello"},
+                              {"user", {{"id", "u-demo"}, {"name", "Luana Pereira"}, {"photo", "avatar:7"}}}};
+    if (account) hello["token"] = "demo-access";
+    std::vector<std::string> answers = impl_->link->rules.answer(json::to_compact(hello), impl_->link->now_ms());
+    update([account, &answers](Store& st) {
       st.on_gateway_opened();
       auto handle = [&](const boost::json::value& f) {
         const auto* o = f.if_object();
@@ -183,14 +196,7 @@ Demo::Demo(Options o) : impl_(std::make_unique<Impl>()) {
         without.erase("account");
         st.handle_frame(boost::json::value(std::move(without)));
       };
-      for (const auto& rule : session().at("on").as_array()) {
-        if (rule.at("on").as_string() != "hello") continue;
-        const auto& send = rule.at("send");
-        if (send.is_array())
-          for (const auto& f : send.as_array()) handle(f);
-        else
-          handle(send);
-      }
+      for (const auto& text : answers) handle(boost::json::parse(text));
       st.on_gateway_ready();
     });
   }

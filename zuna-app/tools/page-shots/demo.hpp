@@ -7,6 +7,7 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,8 +35,15 @@ struct Options {
   // The version the last run recorded as seen (an upgrade: its settings file is there too),
   // which the what's-new check reads at start.
   std::optional<std::string> seen_version;
+  // Frame types the session leaves unanswered, so a test sees a view while its request is on
+  // its way (the session's rules answer everything else the store sends).
+  std::vector<std::string> unanswered;
   gui::Size size{1400, 900};
 };
+
+// The wall clock's time when a demo starts: the moment the demo session's times are written
+// against, so its pictures stay the same run to run.
+inline constexpr int64_t kSessionNowMs = 1'766'100'000'000;
 
 // The store's clock is the app's fake clock; the wall clock is the demo session's "now".
 class SessionClock final : public Clock {
@@ -43,7 +51,7 @@ class SessionClock final : public Clock {
   explicit SessionClock(gui::App& app) : app_(app) {}
   Instant now() const override { return app_.now(); }
   WallTime wall() const override {
-    return WallTime(std::chrono::milliseconds(1'766'100'000'000)) +
+    return WallTime(std::chrono::milliseconds(kSessionNowMs)) +
            std::chrono::duration_cast<WallTime::duration>(app_.now().time_since_epoch());
   }
 

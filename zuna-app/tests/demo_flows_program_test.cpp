@@ -1,0 +1,238 @@
+// What a user does in `make demo`, end to end: the running program (its own set-up) against the
+// loopback backend playing the demo session, whose answers are built from what the client sent.
+// Each flow ends where the user sees its result: the new community in the rail, the post on the
+// wall, the poll's totals, the subscription's community joined.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <fstream>
+
+#include "gui/src/url_capture.hpp"
+#include "zuna-app/src/conta/friend_requests.hpp"
+#include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-core/src/store/conta_market.hpp"
+
+namespace zuna {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DemoFlows : public test::ProgramFixture {
+ protected:
+  bool wait_shown(const std::string& id) {
+    return wait_until([&] {
+      advance(50ms);
+      return shows(id);
+    });
+  }
+  bool wait_text(std::string_view text) {
+    return wait_until([&] {
+      advance(50ms);
+      return shows_text(text);
+    });
+  }
+  // The user is among the members of community `id`, which the store keeps as one of theirs.
+  bool member_of(std::string_view id) {
+    const store::Community* c = store().community(id);
+    return c && std::find(c->members.begin(), c->members.end(), "u-demo") != c->members.end();
+  }
+  const store::Community* named(std::string_view name) {
+    for (const auto& c : store().communities)
+      if (c.name == name) return &c;
+    return nullptr;
+  }
+};
+
+// The create dialog's button takes the typed name to the server; the community it answers with
+// (its own id, the name typed, the user its owner) opens and stands in the rail.
+TEST_F(DemoFlows, ACreatedCommunityOpensAndStandsInTheRail) {
+  win().click("rail-add");
+  advance(400ms);
+  ASSERT_TRUE(shows("create"));
+  shell().name_input.read(app).focus_handle().focus(win().window());
+  win().draw();
+  win().type("Roda de Samba");
+  advance(100ms);
+  win().click("create-go");
+  ASSERT_TRUE(wait_until([&] { return named("Roda de Samba") != nullptr; })) << "no community answered the creation";
+  const store::Community* made = named("Roda de Samba");
+  EXPECT_EQ(made->owner, "u-demo");
+  EXPECT_FALSE(store().frames.creating);
+  ASSERT_TRUE(wait_shown("guild-" + made->id));
+  ASSERT_TRUE(wait_until([&] {
+    const auto* at = std::get_if<place::Channel>(&store().place);
+    return at && at->community == named("Roda de Samba")->id;
+  })) << "the new community did not open";
+}
+
+// A post published on a wall comes back as the server keeps it (mine, now) and shows; a comment
+// on it moves its count.
+TEST_F(DemoFlows, APostAndItsCommentShowOnTheWall) {
+  const std::string wall = store().communities.front().id;
+  update([&](Store& s) { s.list_posts(wall, "", false); });
+  ASSERT_TRUE(wait_until([&] { return store().mural.walls[wall].loaded; }));
+  update([&](Store& s) { s.create_post(wall, "Encontro no sábado", "Quem vem? Levo o café.", "", false, {}); });
+  const auto& posts = store().mural.walls[wall].posts;
+  auto find = [&] {
+    return std::find_if(posts.begin(), posts.end(), [](const auto& p) { return p.text == "Quem vem? Levo o café."; });
+  };
+  ASSERT_TRUE(wait_until([&] { return !store().mural.posting && find() != posts.end(); }))
+      << "the post stayed \"Publicando…\"";
+  auto mine = find();
+  EXPECT_EQ(mine->author, "u-demo");
+  EXPECT_EQ(mine->title, "Encontro no sábado");
+  const std::string post = mine->id;
+  update([&](Store& s) {
+    s.list_comments(wall, post);
+    s.create_comment(wall, post, "Eu vou!");
+  });
+  ASSERT_TRUE(wait_until([&] {
+    for (const auto& p : store().mural.walls[wall].posts)
+      if (p.id == post) return p.comments == 1;
+    return false;
+  })) << "the comment's count did not move";
+  const auto& comments = store().mural.comments[post];
+  ASSERT_EQ(comments.size(), 1u);
+  EXPECT_EQ(comments[0].text, "Eu vou!");
+}
+
+// A vote in the living room's poll moves its totals, and the card shows the new shares.
+TEST_F(DemoFlows, APollVoteMovesItsTotals) {
+  std::string room, community;
+  join_fullest_room(room, community);
+  ASSERT_TRUE(wait_until([&] { return !store().live.live_polls[room].empty(); })) << "the room's poll never came";
+  const store::LivePoll before = store().live.live_polls[room].front();
+  ASSERT_EQ(before.total, 7u);
+  ASSERT_TRUE(wait_shown("poll-o-" + before.id + "-2"));
+  win().click("poll-o-" + before.id + "-2");
+  ASSERT_TRUE(wait_until([&] { return store().live.live_polls[room].front().total == 8; })) << "the totals stood still";
+  const store::LivePoll after = store().live.live_polls[room].front();
+  EXPECT_EQ(after.counts, (std::vector<uint32_t>{4, 2, 2}));
+  EXPECT_EQ(after.mine, std::optional<uint8_t>(2));
+  EXPECT_TRUE(wait_shown("poll-p-" + before.id + "-2"));
+}
+
+// A paid community of the directory: the checkout opens the payment page, the purchase state
+// that follows lists the subscription, and the program joins the community it covers.
+TEST_F(DemoFlows, ASubscriptionBoughtJoinsItsCommunity) {
+  gui::UrlCapture browser;
+  update([](Store& s) { s.search_directory(); });
+  ASSERT_TRUE(wait_until([&] {
+    const auto& d = store().frames.directory;
+    return std::any_of(d.begin(), d.end(), [](const auto& c) { return c.id == "rust-br"; });
+  })) << "Explore listed no directory";
+  ASSERT_TRUE(store().purchases.on);
+  update([](Store& s) { store::checkout(s, "community_sub", "rust-br"); });
+  ASSERT_TRUE(wait_until([&] { return member_of("rust-br"); })) << "the subscription did not join its community";
+  const auto& owned = store().account_io.market.entitlements;
+  EXPECT_TRUE(std::any_of(owned.begin(), owned.end(),
+                          [](const auto& e) { return e.kind == "community_sub" && e.ref == "rust-br"; }));
+  EXPECT_TRUE(wait_shown("guild-rust-br"));
+  ASSERT_TRUE(wait_until([&] { return !browser.urls().empty(); }));
+  EXPECT_NE(browser.urls().front().find("/pagamento?ref=rust-br"), std::string::npos) << browser.urls().front();
+}
+
+// Joining by an invite code names the community the code is for; an expired code and an unknown
+// one are refused with their reasons.
+TEST_F(DemoFlows, AnInviteJoinsItsCommunityAndABadOneIsRefused) {
+  update([](Store& s) { s.join_invite("TrilhasSP"); });
+  ASSERT_TRUE(wait_until([&] { return member_of("trilhas-sp"); }));
+  for (const auto& [code, reason] : {std::pair{"RustNordeste", "expired"}, std::pair{"NaoExiste", "invalid"}}) {
+    update([code = code](Store& s) { s.join_invite(code); });
+    ASSERT_TRUE(wait_until([&] { return store().frames.join_failed; })) << code;
+    EXPECT_EQ(store().frames.join_error, std::optional<std::string>(reason)) << code;
+  }
+}
+
+// A file sent in a channel goes up to the slot the server gives, and the message comes back
+// with the file's address, where the uploaded bytes are served.
+TEST_F(DemoFlows, AnAttachmentGoesUpAndItsMessageIsSent) {
+  const std::string channel = open_text_channel();
+  ASSERT_FALSE(channel.empty());
+  const auto path = dir / "notas.txt";
+  std::ofstream(path) << "pauta da roda";
+  update([&](Store& s) { s.send_file_message(channel, path.string(), "as notas", std::nullopt); });
+  auto sent = [&]() -> const records::Msg* {
+    for (const auto& m : store().messages[channel])
+      if (m.text == "as notas" && !m.pending && !m.failed && !m.uploading && m.file && m.file->url) return &m;
+    return nullptr;
+  };
+  // The server's copy: after the file went up, the message with its address.
+  ASSERT_TRUE(wait_until([&] { return sent() != nullptr && !server->uploads().empty(); }, 20s))
+      << "the attachment ended unsent";
+  EXPECT_EQ(sent()->author, "u-demo");
+  const auto uploads = server->uploads();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads.begin()->second, "pauta da roda");
+  EXPECT_NE(sent()->file->url->find("/upload/" + uploads.begin()->first), std::string::npos);
+}
+
+// The friend requests waiting in the welcome: one accepted (a friend now, with the card the
+// request named), one refused (gone).
+TEST_F(DemoFlows, FriendRequestsAreAcceptedAndRefused) {
+  std::vector<std::string> incoming;
+  for (const auto& f : store().frames.friends)
+    if (f.state == "incoming") incoming.push_back(f.id);
+  ASSERT_GE(incoming.size(), 2u);
+  update([&](Store& s) {
+    conta::accept_request(s, incoming[0]);
+    conta::drop_request(s, incoming[1]);
+  });
+  ASSERT_TRUE(wait_until([&] { return store().frames.friends_set.contains(incoming[0]); })) << "the accept got no answer";
+  for (const auto& f : store().frames.friends) {
+    if (f.id == incoming[0]) {
+      EXPECT_EQ(f.state, "accepted");
+      EXPECT_TRUE(f.user && !f.user->name.empty());
+    }
+    EXPECT_FALSE(f.id == incoming[1] && f.state == "incoming");
+  }
+}
+
+// Feeding the pet spends a portion and fills its hunger; the home the server sends shows it.
+TEST_F(DemoFlows, FeedingThePetChangesItsHome) {
+  update([](Store& s) { s.get_pet(std::nullopt); });
+  ASSERT_TRUE(wait_until([&] { return store().pet_homes.contains("u-demo") && store().pet_homes["u-demo"].pet; }));
+  const uint32_t food = store().pet_homes["u-demo"].food;
+  const float hunger = store().pet_homes["u-demo"].pet->needs.hunger;
+  update([](Store& s) { s.feed_pet(); });
+  ASSERT_TRUE(wait_until([&] { return store().pet_homes["u-demo"].food == food - 1; })) << "feeding got nothing";
+  EXPECT_GT(store().pet_homes["u-demo"].pet->needs.hunger, hunger);
+}
+
+// An event created in a community comes back with its own id, the title and the length asked.
+TEST_F(DemoFlows, ACreatedEventKeepsItsTitleAndLength) {
+  const std::string community = store().communities.front().id;
+  const int64_t start = store().clock().wall_ms() + 3'600'000;
+  boost::json::object event{{"title", "Roda de viola"}, {"description", ""}, {"startAt", start}, {"tz", "America/Recife"},
+                            {"tzOffset", -180}, {"duration", 90}, {"link", nullptr}, {"access", "members"}};
+  update([&](Store& s) { s.create_event(community, boost::json::value(event)); });
+  ASSERT_TRUE(wait_until([&] { return store().created_event && !store().created_event->empty(); }));
+  const auto it = store().known_events.find(*store().created_event);
+  ASSERT_NE(it, store().known_events.end());
+  EXPECT_EQ(it->second.title, "Roda de viola");
+  EXPECT_EQ(it->second.community, community);
+  EXPECT_EQ(it->second.start_at, start);
+  EXPECT_EQ(it->second.duration, 90);
+}
+
+// A new identity (the demo started fresh): the name typed at the start is the one the program
+// keeps once the session's welcome is in, where the scripted account used to put its own.
+class FreshDemo : public DemoFlows {
+ protected:
+  FreshDemo() { identity = false; }
+};
+
+TEST_F(FreshDemo, TheTypedNameSurvivesTheWelcome) {
+  ASSERT_FALSE(store().me);
+  update([](Store& s) { s.setup_account("Joana Digitada", std::nullopt, std::nullopt); });
+  ASSERT_TRUE(wait_until([&] { return store().gateway_state == GatewayState::ready && !store().communities.empty(); }))
+      << "the welcome never came";
+  advance(200ms);
+  ASSERT_TRUE(store().me);
+  EXPECT_EQ(store().me->name, "Joana Digitada");
+  EXPECT_TRUE(wait_text("Joana Digitada"));
+}
+
+}  // namespace
+}  // namespace zuna
