@@ -208,6 +208,7 @@ TEST_F(Overlay, TheWindowFollowsTheCallTheMainWindowAndTheCorner) {
     if (d.primary) primary = d;
   EXPECT_EQ(st->window->bounds(), overlay_geometry(3, primary));
   EXPECT_EQ(take(), (std::vector<std::string>{"pass 7", "show 7"}));
+  EXPECT_EQ(composited_asks, 1) << "the compositor is asked once a run, not per window";
 
   // The call ends: the next poll takes the window down; the state stays, empty.
   update([](Store& s) { s.voice_session.reset(); });

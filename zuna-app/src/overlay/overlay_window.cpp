@@ -182,8 +182,13 @@ void open_voice_overlay(gui::App& app) {
   if (!wanted) return;
 
   if (!st->window) {
-    // Asked once: a refusal turns the overlay off for the run.
-    if (const auto& composited = native_ops().composited; composited && !composited()) {
+    // Asked once a run, whatever the answer: each join or corner change opens a new window, and
+    // the question is a round trip to the server. A refusal turns the overlay off for the run.
+    if (!st->composited) {
+      const auto& composited = native_ops().composited;
+      st->composited = !composited || composited();
+    }
+    if (!*st->composited) {
       log::info(kLogTarget, "sobreposição de voz desligada: sem compositor, a janela transparente sairia preta");
       st->disabled = true;
       return;

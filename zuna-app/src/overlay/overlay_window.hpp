@@ -50,6 +50,8 @@ struct State {
   bool rows_changed = false;
   bool geometry_dirty = false;
   bool disabled = false;
+  // Whether a compositing manager runs, asked of the X server once a run (a round trip).
+  std::optional<bool> composited;
   bool apply_scheduled = false;
   bool mapped = false;
   std::optional<uint8_t> window_corner;
