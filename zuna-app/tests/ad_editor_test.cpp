@@ -404,7 +404,8 @@ TEST(AdsEditor, PreviewHostOfAnAddress) {
 struct Picture : Editor {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ad-pic-" + std::to_string(::getpid()));
   std::optional<gui::FileChooserResult> answer;
-  Picture() {
+  // The upload's slot request stays unanswered, so the picture is seen while it goes up.
+  Picture() : Editor(true, {.unanswered = {"upload"}, .size = {1400, 4200}}) {
     std::filesystem::create_directories(dir);
     anuncios::ad_image_chooser() = [this](const gui::FileChooserOptions& o, gui::FileChooserCallback done) {
       EXPECT_FALSE(o.multiple);

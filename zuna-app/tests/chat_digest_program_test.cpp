@@ -349,6 +349,10 @@ TEST_F(ChatDigest, TheChecklistFollowsItsStepsNotTheirCounters) {
     array_at(c, "members").emplace_back("u-003");
     c["memberCount"] = 4;
   });
+  // The member list the session answered holds three: the list's next answer holds the fourth.
+  boost::json::array rows;
+  for (const char* id : {"u-demo", "u-001", "u-002", "u-003"}) rows.push_back(boost::json::object{{"id", id}});
+  frame({{"t", "community:members"}, {"id", mine}, {"total", 4}, {"list", std::move(rows)}});
   says("meu", store().my_id(), "oi");
   joins("u-001");
   advance(1200ms);

@@ -253,7 +253,9 @@ TEST_F(CommunityGeneral, CoverPickerSendsThePhotoWithoutTheSavedMark) {
 }
 
 TEST_F(CommunityGeneral, UploadPreparesAFileOfItsOwnAndBusiesBothButtons) {
-  Demo& demo = make(true);
+  // The upload's slot request stays unanswered, so the buttons are seen while it runs.
+  d = std::make_unique<Demo>(demo::Options{.english = true, .unanswered = {"upload"}});
+  Demo& demo = *d;
   TempDir dir;
   demo.update([&](Store& s) { s.data_dir = dir.path; });
   const fs::path wide = dir.path / "wide.png";

@@ -268,6 +268,10 @@ TEST(ConversationsPage, RequestButtonsSendTheirFrames) {
   d.window->click("fi-ok-p-in");
   d.pump();
   EXPECT_EQ(d.sent_of("friend.accept"), accepts + 1);
+  // The session accepts: the request leaves the list and the sent one's row moves up.
+  d.advance(100ms);
+  EXPECT_FALSE(has(d, "fi-ok-p-in"));
+  ASSERT_TRUE(has(d, "fo-x-p-out"));
   d.window->click("fo-x-p-out");
   d.pump();
   EXPECT_EQ(d.sent_of("friend.remove"), removes + 1);

@@ -187,12 +187,13 @@ struct ModalStoreFollow : test::ProgramFixture {
 
 TEST_F(ModalStoreFollow, EachSettingsPageRendersForWhatItShowsOfTheStoreAndNothingElse) {
   ASSERT_TRUE(modals::account_loaded(store())) << "the Account and Privacy pages need the signed-in account";
+  ASSERT_TRUE(store().account_io.market.on) << "the session's welcome opens the marketplace";
   const std::string me = store().me->id;
   const StoreCase cases[] = {
       {"Profile: a cover upload under way", 0, [](Store& s) { s.uploads.profile_kind = "banner"; },
        [&] { return shows_text("Enviando..."); }},
-      {"Profile: the marketplace opened", 0, [](Store& s) { s.account_io.market.on = true; },
-       [&] { return shows("pg-creator"); }},
+      {"Profile: the marketplace closed", 0, [](Store& s) { s.account_io.market.on = false; },
+       [&] { return !shows("pg-creator"); }},
       {"Voice: push to talk", 1, [](Store& s) { s.prefs.push_to_talk = true; }, [&] { return shows("ptt-key"); }},
       {"Voice: noise removal off", 1, [](Store& s) { s.prefs.noise = Noise::Off; },
        [&] { return !shows("noise-max"); }},

@@ -110,7 +110,8 @@ TEST_F(MuralPortal, TheComposerAttachesTheFirstFourOfSixChosenFiles) {
 }
 
 TEST_F(MuralPortal, TheHighlightPhotoUploadsForTheCommunityItWasPickedFor) {
-  make({});
+  // The upload's slot request stays unanswered, so the editors are seen while it runs.
+  make({.unanswered = {"upload"}});
   if (HasFatalFailure() || IsSkipped()) return;
   give_highlight(kOwned);
   give_highlight(kAdmin);

@@ -86,7 +86,8 @@ struct ProfilePage : testing_support::DemoView {
     fs::remove_all(dir, ec);
   }
   demo::Demo& make(bool english = false) {
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .signed_in = false});
+    // The uploads' slot requests stay unanswered: a pick is seen while it holds the slot.
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .signed_in = false, .unanswered = {"upload"}});
     d->update([&](Store& s) {
       s.data_dir = dir;
       s.me->photo = "char:05";  // an identity without a photo counts as changed at every save

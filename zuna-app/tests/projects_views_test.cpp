@@ -55,9 +55,11 @@ struct ProjectsViews : ::testing::Test {
     upload_chooser() = images::default_chooser();
     d.reset();
   }
+  // Frame types the session leaves unanswered in the demos `make` starts.
+  std::vector<std::string> unanswered;
   demo::Demo& make(bool english = false, bool signed_in = true) {
     d.reset();
-    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .size = {860, 1600}});
+    d = std::make_unique<demo::Demo>(demo::Options{.english = english, .unanswered = unanswered, .size = {860, 1600}});
     if (signed_in) sign_in(false);
     return *d;
   }
@@ -625,6 +627,8 @@ TEST_F(ProjectsViews, ProjectNotesPanelViewerAndVisitor) {
 // ---- upload task ----
 
 struct ProjectUploads : ProjectsViews {
+  // The uploads' slot requests stay unanswered: a pick is seen while it holds the slot.
+  ProjectUploads() { unanswered = {"upload"}; }
   fs::path picture(const char* name, int w, int h) {
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(Qt::darkCyan);
