@@ -562,6 +562,9 @@ TEST_F(ProjectsViews, ProjectOverviewSectionsAndActions) {
   ASSERT_TRUE(d->store().account.report);
   EXPECT_EQ(d->store().account.report->target.kind, "project");
   EXPECT_EQ(d->store().account.report->target.label, "Horta comunitária na laje");
+  // The report dialog's scrim takes the pointer: it is closed before the page is used again.
+  click("rp-cancel");
+  ASSERT_FALSE(d->store().account.report);
   open_page(kMap);
   const auto texts = d->texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "docs.example"), 2);  // a link without a label: its host twice

@@ -296,6 +296,10 @@ struct SignedOutRootFollow : RootFollow {
 TEST_F(SignedOutRootFollow, AtTheGateOnlyAChangeTheGateShowsRendersTheRoot) {
   settle();
   ASSERT_TRUE(shows("acc-copy-signin"));
+  // The sign-in gate's first render marks the what's-new note seen; the overlays' watch takes
+  // that memoized change at the next notify of Core, once a run.
+  update([](Store&) {});
+  settle();
   struct Case {
     const char* name;
     std::function<void(Store&)> change;

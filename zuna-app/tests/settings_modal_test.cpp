@@ -371,13 +371,14 @@ TEST_F(Settings, PrivacyLocksChoicesVerifyAndBlocked) {
   EXPECT_TRUE(d->shows_text("Time in public rooms, communities you create and milestones show on their Home."));
   EXPECT_TRUE(d->shows_text("Full mode"));
   EXPECT_TRUE(d->shows_text("Accounts under 18 keep extra protections until they turn 18."));
-  ASSERT_TRUE(shows("pv-verify"));
-  click("pv-verify");
-  EXPECT_TRUE(st().account.verify_prompt_requested);
   ASSERT_TRUE(shows("unb-u-bad"));
   reveal_click("unb-u-bad");
   EXPECT_EQ(d->sent_of("unblock"), 1u);
   EXPECT_FALSE(shows("unb-u-bad"));
+  // Last: the verification prompt opens over the page and takes the pointer.
+  ASSERT_TRUE(shows("pv-verify"));
+  reveal_click("pv-verify");
+  EXPECT_TRUE(st().account.verify_prompt_requested);
 }
 
 TEST_F(Settings, PrivacyOfflineChangesNothingAndWithoutAccountOnlyTheTitle) {
