@@ -203,8 +203,8 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
   std::string me = core.store->my_id();
   ui::AvatarSpec spec{m.avatar, 36};
   spec.presence = m.online ? ui::Presence::Online : ui::Presence::Offline;
+  spec.ring = m.speaking;
   auto avatar = gui::div().id("me-avatar").cursor_pointer().rounded_full().flex_none()
-      .border(2).border_color(m.speaking ? hex(kGreen) : gui::transparent())
       .child(ui::avatar(spec))
       .on_click([shared, me](const gui::ClickEvent&, gui::Window& w, gui::App& app) { shared->open_profile(w, app, me); });
   auto row = gui::div().id("dock-me").flex().flex_row().items_center().gap(10).pt(4).pr(4).pb(4).pl(6)
