@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -56,7 +57,7 @@ gui::AnyElement VoiceTip::render(gui::Window&, gui::Context<VoiceTip>& cx) {
   bool first = true;
   for (const auto& id : people.ids) {
     const store::UserCard card = s.user(id);
-    ui::AvatarSpec spec{.reference = card.photo.value_or(""), .size = 28};
+    ui::AvatarSpec spec = ui::card_avatar(card, 28);
     spec.ring_color = 0x282826;
     gui::Div face = gui::div().id("rvt-face-" + id).rounded_full().child(ui::avatar(std::move(spec)));
     if (!first) face.ml(px(-7));

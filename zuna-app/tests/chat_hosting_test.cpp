@@ -428,6 +428,7 @@ TEST(CodeShareDialog, ChannelsReadInTheUsersLanguageAndLineBreaksAreSent) {
   for (const auto& e : dests) EXPECT_EQ(e.label.find("announcements"), std::string::npos) << e.label;
 
   EXPECT_EQ(d.shell_state().code_share_input.read(d.app).text(), "Fiz um mapa\ncom trilhas\n\ne fotos");
+  EXPECT_FLOAT_EQ(d.window->bounds_of("share-message").size.height, 42) << "the box grew with the lines";
   d.window->click("share-yes");
   d.advance(300ms);
   EXPECT_FALSE(d.store().apps.code_share);

@@ -220,33 +220,36 @@ TEST(CommunitySettingsWelcome, TextSavesAskForNoSoundAndChoicesAskFor18) {
   store::sfx_requests() = {};
 }
 
-// Typing in the member search asks the server once the typing pauses; "Show more" pages that
-// same filter and an emptied field asks for everyone again.
-// A long tab scrolls under its title, clear of the host's close button: scrolled, the list
-// never runs under the button, and the button still closes the modal.
-TEST(CommunitySettingsLayout, TheCloseButtonStaysClearOfTheScrolledTab) {
+// The title row sits clear of the host's close button and scrolls away with a long tab; the
+// button still closes the modal over the scrolled tab.
+TEST(CommunitySettingsLayout, TheTitleScrollsWithTheTabClearOfTheCloseButton) {
   Demo d;
   open(d, kOwned);
   d.window->click("cs-" + std::string(cs::tab_icon(cs::kMembers)));
   d.advance(600ms);
   ASSERT_TRUE(has(d, "cs-tab-body"));
   ASSERT_TRUE(has(d, "modal-close"));
+  const gui::Bounds close = d.window->bounds_of("modal-close");
+  const gui::Bounds title = d.window->bounds_of("cs-title");
+  EXPECT_LE(title.right(), close.left()) << "the title runs under the close button";
   const gui::Bounds body = d.window->bounds_of("cs-body");
+  const gui::Bounds tab = d.window->bounds_of("cs-tab-body");
   d.window->move_to(body.center());
   for (int i = 0; i < 4; ++i) {
     d.window->scroll("cs-body", {0, 200});
     d.advance(50ms);
   }
-  const gui::Bounds tab = d.window->bounds_of("cs-tab-body");
-  ASSERT_LT(tab.top(), body.top()) << "the tab did not scroll";
-  const gui::Bounds close = d.window->bounds_of("modal-close");
-  const gui::Bounds scroller = d.window->bounds_of("cs-body");
-  EXPECT_LE(close.bottom(), scroller.top()) << "the scrolled tab runs under the close button";
+  const gui::Bounds scrolled_tab = d.window->bounds_of("cs-tab-body");
+  ASSERT_LT(scrolled_tab.top(), tab.top()) << "the tab did not scroll";
+  EXPECT_FLOAT_EQ(d.window->bounds_of("cs-title").top() - title.top(), scrolled_tab.top() - tab.top())
+      << "the title does not scroll with the tab";
   d.window->click("modal-close");
   d.advance(400ms);
   EXPECT_FALSE(d.shell_state().modal);
 }
 
+// Typing in the member search asks the server once the typing pauses; "Show more" pages that
+// same filter and an emptied field asks for everyone again.
 TEST(CommunitySettingsMembers, SearchWaitsForThePauseAndPagesTheSameFilter) {
   Demo d;
   d.update_shell([](Shell& sh, gui::Context<Shell>&) { sh.controls.settings_tab = cs::kMembers; });

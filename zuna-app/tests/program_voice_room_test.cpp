@@ -3,6 +3,9 @@
 // panel, reached by the page's own buttons and read from the drawn frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -19,6 +22,7 @@
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/trilho_voice_tip.hpp"
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/sfx_requests.hpp"
@@ -94,6 +98,23 @@ class VoiceRoomProgram : public test::ProgramFixture {
   const std::vector<gui::Primitive>& prims() {
     win().draw_if_needed();
     return main->scene().primitives();
+  }
+  // Whether the character picked for `who` (either of its sizes, decoded from the program's
+  // assets) is drawn inside `b`.
+  bool draws_character(gui::Bounds b, const std::string& who) {
+    const std::string character = ui::fallback_char(who);
+    for (const std::string& path : {ui::art_crop_path(character), ui::stock_avatar_path(character)}) {
+      const auto file = assets::lookup(path);
+      const auto want = file ? gui::decode_image(file->data) : std::nullopt;
+      if (!want) {
+        ADD_FAILURE() << "no picture " << path;
+        return false;
+      }
+      const QPoint at(want->width() / 2, want->height() / 3);
+      for (const auto& i : images_in(b))
+        if (i.image->size() == want->size() && i.image->pixel(at) == want->pixel(at)) return true;
+    }
+    return false;
   }
   std::vector<gui::ImagePrim> images_in(gui::Bounds b) {
     std::vector<gui::ImagePrim> out;
@@ -1686,19 +1707,45 @@ TEST_F(VoiceRoomProgram, APersonWithoutAPictureShowsTheirCharacterInTheirTile) {
   });
   advance(300ms);
   ASSERT_FALSE(store().user(who).photo);
-  // The character's picture (either of its sizes), decoded from the program's assets.
-  const std::string character = ui::fallback_char(who);
-  bool drawn = false;
-  for (const std::string& path : {ui::art_crop_path(character), ui::stock_avatar_path(character)}) {
-    const auto file = assets::lookup(path);
-    ASSERT_TRUE(file) << path;
-    const auto want = gui::decode_image(file->data);
-    ASSERT_TRUE(want) << path;
-    const QPoint at(want->width() / 2, want->height() / 3);
-    for (const auto& i : images_in(win().bounds_of("tv-avatar-" + who)))
-      drawn |= i.image->size() == want->size() && i.image->pixel(at) == want->pixel(at);
+  EXPECT_TRUE(draws_character(win().bounds_of("tv-avatar-" + who), who)) << "the tile";
+}
+
+// The same face on the cards that name a person: the rail's voice card and an incoming call.
+TEST_F(VoiceRoomProgram, APersonWithoutAPictureShowsTheirCharacterOnTheirCards) {
+  join_room();
+  const std::vector<std::string> others = quiet_room();
+  std::string who;
+  for (const auto& id : trilho::voice_people_of(store(), community, 5).ids)
+    if (who.empty() && std::ranges::find(others, id) != others.end()) who = id;
+  ASSERT_FALSE(who.empty());
+  update([&](Store& s) {
+    s.handle_frame(boost::json::parse(R"({"t":"presence:batch","add":[{"id":")" + who + R"(","name":"Sem Foto","photo":""}]})"));
+  });
+  advance(300ms);
+  struct Site {
+    const char* name;
+    std::function<std::string()> open;
+  };
+  const Site sites[] = {
+      {"the rail's voice card",
+       [&] {
+         update([&](Store& s) { s.community_voice_counts[community] = 6; });
+         win().move_to("guild-" + community);
+         advance(1500ms);
+         return "rvt-face-" + who;
+       }},
+      {"the incoming call",
+       [&] {
+         update([&](Store& s) { s.call = store::CallRecord{.peer = who, .peer_name = "Sem Foto", .room = "dm-room"}; });
+         advance(300ms);
+         return std::string("in-card");
+       }},
+  };
+  for (const Site& site : sites) {
+    const std::string id = site.open();
+    ASSERT_TRUE(shows(id)) << site.name;
+    EXPECT_TRUE(draws_character(win().bounds_of(id), who)) << site.name;
   }
-  EXPECT_TRUE(drawn) << "the tile does not draw " << character;
 }
 
 // A quick reaction's banner row plays once: back in the room after it has ended (from a text

@@ -7,6 +7,7 @@
 #include "zuna-app/src/comunidade/members_tab.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/shell_click.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -143,8 +144,11 @@ gui::Div CommunityMembersTab(Shell& shell, const store::Community& c, gui::Windo
         auto text = gui::div().flex_1().min_w(gui::px(0)).flex_col()
                         .child(gui::div().truncate().text_size(14).text_color(ui::text_primary).child(r.name));
         if (!meta_line.empty()) text.child(gui::div().id("rq-meta-" + r.id).text_size(12).text_color(ui::text_muted).child(meta_line));
-        ui::AvatarSpec spec{.reference = r.photo.value_or(ui::fallback_char(r.id)), .size = 40,
-                            .presence = ui::Presence::Offline};
+        store::UserCard asker;
+        asker.id = r.id;
+        asker.photo = r.photo;
+        ui::AvatarSpec spec = ui::card_avatar(asker, 40);
+        spec.presence = ui::Presence::Offline;
         rows.child(gui::div().id("rq-" + r.id).flex_row().items_center().gap(gui::px(12)).py(gui::px(8))
                        .child(ui::avatar(std::move(spec)))
                        .child(std::move(text))
@@ -227,8 +231,11 @@ gui::Div CommunityMembersTab(Shell& shell, const store::Community& c, gui::Windo
       for (const auto& part : meta) meta_line += (meta_line.empty() ? "" : " · ") + part;
       auto text = gui::div().flex_1().min_w(gui::px(0)).flex_col().child(std::move(name_line));
       if (!meta_line.empty()) text.child(gui::div().id("cs-mem-meta-" + m.id).text_size(12).text_color(ui::text_muted).child(meta_line));
-      ui::AvatarSpec spec{.reference = m.photo.value_or(s.user(m.id).photo.value_or(ui::fallback_char(m.id))), .size = 34,
-                          .presence = m.online ? ui::Presence::Online : ui::Presence::Offline};
+      store::UserCard face = s.user(m.id);
+      // The list's own picture wins where it names one.
+      if (m.photo && !m.photo->empty()) face.photo = m.photo;
+      ui::AvatarSpec spec = ui::card_avatar(face, 34);
+      spec.presence = m.online ? ui::Presence::Online : ui::Presence::Offline;
       const bool open = view == 0 && ui.member_menu_open == m.id;
       auto row = gui::div().id("cs-mem-" + m.id).w_full().p(gui::px(8)).gap(gui::px(12)).flex_row().items_center().rounded(12)
                      .child(ui::avatar(std::move(spec))).child(std::move(text));

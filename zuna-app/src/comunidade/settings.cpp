@@ -523,13 +523,8 @@ gui::AnyElement CommunitySettingsModal(Shell& shell, const std::string& id, gui:
       break;
   }
   if (tab == kMembers || tab == kInvites) render_again_when_timed_text_changes(s, c.id, cx);
-  // The title row stays put and the tab scrolls under it: scrolled with the tab, the list ran
-  // under the host's close button, which sits beside the title.
-  auto scroller = gui::div().id("cs-body").flex_1().min_h(gui::px(0)).overflow_y_scroll().px(gui::px(28))
-                      .pb(gui::px(28)).flex_col().child(std::move(body).id("cs-tab-body"));
-  auto right = gui::div().id("cs-right").flex_1().min_w(gui::px(0)).h_full().pt(gui::px(26)).flex_col()
-                   .child(std::move(title_row).flex_none().pl(gui::px(28)).pr(gui::px(28 + 36)))
-                   .child(std::move(scroller));
+  auto right = gui::div().id("cs-body").flex_1().min_w(gui::px(0)).h_full().overflow_y_scroll().pt(gui::px(26))
+                   .px(gui::px(28)).pb(gui::px(28)).flex_col().child(std::move(title_row)).child(std::move(body).id("cs-tab-body"));
   return gui::div().id("cs").w_full().h(gui::px(std::min(budget, 640.f))).flex_row().child(std::move(left)).child(std::move(right));
 }
 

@@ -10,6 +10,7 @@
 #include "zuna-app/src/pages/hover.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/sidebar/sidebar.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -211,7 +212,9 @@ gui::AnyElement member_row(const Store& s, const store::Community& c, uint64_t i
     card.photo = m.photo && m.photo->starts_with("file:") ? m.photo : std::nullopt;
   }
   const bool en = s.english;
-  ui::AvatarSpec spec{.reference = card.photo.value_or(ui::fallback_char(m.id)), .size = 34};
+  // The member list draws every face unframed.
+  card.frame = {};
+  ui::AvatarSpec spec = ui::card_avatar(card, 34);
   // Presence goes grey only once the connection has been down for a while (the store's 2 s
   // offline mark), not on every brief reconnect.
   spec.presence = s.frames.reconnect_banner ? ui::Presence::None

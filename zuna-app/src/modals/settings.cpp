@@ -12,6 +12,7 @@
 #include "zuna-app/src/shell/controls.hpp"
 #include "zuna-app/src/shell/routes.hpp"
 #include "zuna-core/src/account/rules.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -682,7 +683,7 @@ gui::AnyElement PrivacyPage(Shell& shell, gui::Context<Shell>& cx) {
                       .py(gui::px(10))
                       .border_b(1)
                       .border_color(ui::white_a(0.06f))
-                      .child(ui::avatar(ui::AvatarSpec{.reference = card.photo.value_or(""), .size = 32}))
+                      .child(ui::avatar(ui::card_avatar(card, 32)))
                       .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_color(ui::text_primary).child(card.name))
                       .child(ui::button("unb-" + id, ui::ButtonKind::Outline, pick(en, "Desbloquear", "Unblock"))
                                  .h(gui::px(32))

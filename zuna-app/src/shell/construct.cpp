@@ -138,8 +138,9 @@ void Shell::init(gui::Window& w, gui::Context<Shell>& cx) {
       if (gui::Window* win = s.window()) s.focus.focus(*win);
     c.notify();
   }));
-  // Several lines: the message keeps the line breaks of the shared text.
-  code_share_input = ui::multiline_input(app, 1, 4);
+  // Multi-line so the message keeps the shared text's line breaks; one row tall, scrolling
+  // inside its box.
+  code_share_input = ui::multiline_input(app, 1, 1);
   subscriptions.push_back(rerender(code_share_input, cx));
   switcher_input = ui::text_input("", app);
   subscriptions.push_back(on_input(switcher_input, cx, [](Shell& s, InputEvent ev, gui::Context<Shell>& c) {

@@ -32,6 +32,7 @@
 #include "zuna-app/src/shell/regions.hpp"
 #include "zuna-app/src/shell/root_input.hpp"
 #include "zuna-app/src/shell/view_states.hpp"
+#include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/clock_drawn.hpp"
@@ -243,7 +244,7 @@ std::optional<gui::AnyElement> quick_switcher(Shell& shell, gui::Window& w, gui:
                            });
                          });
       if (it.person) {
-        row.child(ui::avatar(ui::AvatarSpec{.reference = st.user(*it.person).photo.value_or(""), .size = 22}));
+        row.child(ui::avatar(ui::card_avatar(st.user(*it.person), 22)));
       } else {
         row.child(ui::icon(it.voice ? "volume-2" : "hash", kFaint, 16));
       }
@@ -815,7 +816,7 @@ std::optional<gui::AnyElement> incoming_call_card(Shell& shell, gui::Context<She
                               .size(px(52))
                               .flex_none()
                               .child(ringing_pulse())
-                              .child(ui::avatar(ui::AvatarSpec{.reference = caller.photo.value_or(""), .size = 52}));
+                              .child(ui::avatar(ui::card_avatar(caller, 52)));
   gui::Div card = gui::div()
                       .id("in-card")
                       .w(px(360))

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint32_t kGreen = 0x08EC63, kRed = 0xFC4F48, kLime = 0xDBFF5A;
 constexpr uint32_t kSecondary = 0xA8A6A0, kDim = 0x74726C;
-constexpr float kDockButton = 28;
 
 gui::Hsla hex(uint32_t c, float a = 1) { return gui::rgb(c).alpha(a); }
 
@@ -204,8 +203,8 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
   std::string me = core.store->my_id();
   ui::AvatarSpec spec{m.avatar, 36};
   spec.presence = m.online ? ui::Presence::Online : ui::Presence::Offline;
+  spec.ring = m.speaking;
   auto avatar = gui::div().id("me-avatar").cursor_pointer().rounded_full().flex_none()
-      .border(2).border_color(m.speaking ? hex(kGreen) : gui::transparent())
       .child(ui::avatar(spec))
       .on_click([shared, me](const gui::ClickEvent&, gui::Window& w, gui::App& app) { shared->open_profile(w, app, me); });
   auto row = gui::div().id("dock-me").flex().flex_row().items_center().gap(10).pt(4).pr(4).pb(4).pl(6)
@@ -213,12 +212,9 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
       .child(gui::div().flex().flex_col().flex_grow().flex_shrink().flex_basis(0).min_w(0).line_height(17)
                  .child(gui::div().id("dock-name").text_size(13.5f).font_weight(600).truncate().child(m.name))
                  .child(gui::div().id("dock-status").text_size(12).text_color(hex(kDim)).truncate().child(m.status)));
-  // The buttons sit close together, each a little smaller than the kit's: at the row's gap and
-  // the kit's size, three of them left my name five letters.
-  auto buttons = gui::div().flex().flex_row().items_center().gap(2).flex_none();
   if (m.in_voice) {
     auto mute = ui::tooltip(ui::icon_button("dock-mute", m.muted ? "mic-off" : "mic",
-                                            hex(m.muted ? kRed : kSecondary), 18).size(kDockButton),
+                                            hex(m.muted ? kRed : kSecondary), 18),
                             m.muted ? (en ? "Unmute microphone" : "Ativar microfone")
                                     : (en ? "Mute microphone" : "Silenciar microfone"));
     mute.on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
@@ -229,7 +225,7 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
         });
     });
     auto deaf = ui::tooltip(ui::icon_button("dock-deaf", m.deafened ? "headphone-off" : "headphones",
-                                            hex(m.deafened ? kRed : kSecondary), 18).size(kDockButton),
+                                            hex(m.deafened ? kRed : kSecondary), 18),
                             m.deafened ? (en ? "Undeafen" : "Ligar áudio") : (en ? "Deafen" : "Desligar áudio"));
     deaf.on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
       if (auto c = weak.upgrade())
@@ -238,7 +234,7 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
           cx.notify();
         });
     });
-    buttons.child(std::move(mute)).child(std::move(deaf));
+    row.child(std::move(mute)).child(std::move(deaf));
   }
   if (m.update_version) {
     auto pill = gui::div().id("dock-update").h(26).rounded(999).flex_none().flex().flex_row().items_center()
@@ -265,15 +261,14 @@ gui::AnyElement voice_dock(const Core& core, bool prompt_open, const gui::Entity
         atualizar::restart_now_deferred(app);
       }
     });
-    buttons.child(std::move(pill));
+    row.child(std::move(pill));
   }
-  auto settings = ui::tooltip(ui::icon_button("dock-settings", "settings", hex(kSecondary), 18).size(kDockButton),
+  auto settings = ui::tooltip(ui::icon_button("dock-settings", "settings", hex(kSecondary), 18),
                               en ? "Settings" : "Ajustes");
   settings.on_click([shared](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
     shared->open_modal(w, app, Modal::Settings{kSettingsProfilePage});
   });
-  buttons.child(std::move(settings));
-  row.child(std::move(buttons));
+  row.child(std::move(settings));
   root.child(std::move(row));
   return root;
 }

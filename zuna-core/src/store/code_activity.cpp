@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include "zuna-core/src/apps/internal.hpp"
+#include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
@@ -113,7 +114,8 @@ void Store::send_code_share(std::string_view chat, std::string_view text) {
   if (auto peer = dm_peer(chat)) {
     target = user(*peer).name;
   } else if (auto found = find_channel(chat)) {
-    target = found->first->name + " #" + channel_name(*found->second, english);
+    target = store::builders_display_name(found->first->id, found->first->name, english) + " #" +
+             channel_name(*found->second, english);
   }
   notices.push_toast_owned("Tavro Code", fr::pick(english, "Enviado para ", "Sent to ") + target, std::nullopt, 0,
                            clock().now());

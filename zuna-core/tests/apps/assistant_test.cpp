@@ -227,9 +227,15 @@ TEST_F(AssistantTest, SharesWaitForWelcomeAndNameTheirTarget) {
   store->send_code_share("nowhere", "hello");
   EXPECT_EQ(notice_bodies().back(), "Sent to ");
   EXPECT_FALSE(store->apps.code_share);
+  // A channel is named as the dialog lists it: the builders' community by its shown name.
+  feed("{'t':'communities','communities':[{'id':'builders','name':'tavro-builders','joined':true,"
+       "'channels':[{'id':'builders/geral','name':'geral','kind':'text'}]}]}");
+  store->apps.code_share = apps::CodeShare{"T", "x", std::nullopt, std::nullopt, 2};
+  store->send_code_share("builders/geral", "hello");
+  EXPECT_EQ(notice_bodies().back(), "Sent to Builders #general");
   // Clearing a share with an image removes the copied file.
   dir.write("img.png", "x");
-  store->apps.code_share = apps::CodeShare{"T", "x", std::nullopt, (dir.path() / "img.png").string(), 2};
+  store->apps.code_share = apps::CodeShare{"T", "x", std::nullopt, (dir.path() / "img.png").string(), 3};
   store->clear_code_share();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "img.png"));
 }
