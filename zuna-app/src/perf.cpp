@@ -293,7 +293,9 @@ SystemInfo drawn_by(SystemInfo sys, bool gl, std::string_view gl_renderer, std::
   }
   sys.gpu = std::string(gl_renderer);
   sys.gpu_vendor = std::string(gl_vendor);
-  sys.gpu_soft = false;
+  // OpenGL forced on a machine without a GPU draws on the CPU (Mesa's rasterisers).
+  sys.gpu_soft = gui::is_software_gl(gl_renderer);
+  if (sys.gpu_soft) return sys;
   sys.gpus = std::max(sys.gpus, 1u);
   if (sys.gpu_default.empty()) sys.gpu_default = sys.gpu;
   return sys;

@@ -130,7 +130,8 @@ struct ReportInputs {
   uint64_t mem_mib = 0;
 };
 // `sys` as the main window draws: with `gl`, the OpenGL context's strings name the GPU and
-// `gpu_soft` is false; without (or with no renderer string), `gpu_soft` is true.
+// `gpu_soft` says whether they name a CPU rasteriser; without (or with no renderer string),
+// `gpu_soft` is true.
 SystemInfo drawn_by(SystemInfo sys, bool gl, std::string_view gl_renderer, std::string_view gl_vendor);
 // Builds the report and opens the next window; none without a recording.
 std::optional<boost::json::object> take_report(const SystemInfo& sys, const ReportInputs& in);

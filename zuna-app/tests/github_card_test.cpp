@@ -200,8 +200,8 @@ struct GithubBackend : GithubCard {
     store::sfx_requests() = {};
     GithubCard::TearDown();
   }
-  // 60 public repositories, none picked, `limit` as the reply's "limite".
-  void serve(uint64_t limit, std::string connect, bool linked = true) {
+  // The GitHub state's reply: 60 public repositories, none picked, `limit` as its "limite".
+  static std::string github_state(uint64_t limit, const std::string& connect, bool linked) {
     boost::json::array repos;
     for (int i = 0; i < 60; ++i)
       repos.push_back({{"nome", "r" + std::to_string(i)}, {"url", "https://github.com/luana-dev/r" + std::to_string(i)}});
@@ -209,11 +209,15 @@ struct GithubBackend : GithubCard {
     if (linked) ligado = boost::json::object{{"login", "luana-dev"}};
     const boost::json::object state{{"oauth", true}, {"conectar_url", connect}, {"ligado", ligado},
                                     {"repos", repos}, {"destaques", boost::json::array{}}, {"limite", limit}};
-    server->route("GET", "/api/zuna/github", {{200, boost::json::serialize(state)}});
+    return boost::json::serialize(state);
+  }
+  static constexpr std::string_view kOwnProfile =
+      R"({"sub":"sub-me","propria":true,"privado":false,"github":{"login":"luana-dev",)"
+      R"("url":"https://github.com/luana-dev","repos":[]}})";
+  void serve(uint64_t limit, std::string connect, bool linked = true) {
+    server->route("GET", "/api/zuna/github", {{200, github_state(limit, connect, linked)}});
     server->route("PUT", "/api/zuna/github", {{200, "{}"}});
-    server->route("GET", "/api/zuna/perfil/eu",
-                  {{200, R"({"sub":"sub-me","propria":true,"privado":false,"github":{"login":"luana-dev",)"
-                         R"("url":"https://github.com/luana-dev","repos":[]}})"}});
+    server->route("GET", "/api/zuna/perfil/eu", {{200, std::string(kOwnProfile)}});
     d->update([&](Store& s) {
       s.http_alt.base = server->http_url();
       s.http_alt.http = std::make_shared<tavro::HttpClient>(s.runtime(), tavro::ClientSettings{});
@@ -359,6 +363,50 @@ TEST_F(GithubBackend, ALinkedAccountIsShownNotOfferedWhileTheOwnCardLoadsOrAfter
   d->advance(std::chrono::milliseconds(100));
   ASSERT_EQ(d->store().ranking_user_card(me)->state.load, ranking::Load::Loading);
   linked_shows("while it loads");
+}
+
+// The first opening of the settings Profile page asks for the own profile and the GitHub state
+// together: until one of them names the link, the card pulses; a failed GitHub request leaves
+// it to the profile's reply. The connect block never shows for the linked account.
+TEST_F(GithubBackend, ALinkedAccountIsNotOfferedBeforeTheRepliesOrAfterTheGithubOneFailed) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* when;
+    fake::HttpReply github;
+    bool github_failed;
+  };
+  const Case cases[] = {
+      {"neither reply has arrived", {.status = 200, .body = github_state(0, "", true), .delay = 4000ms}, false},
+      {"the GitHub request failed", {.status = 500, .body = "{}"}, true},
+  };
+  for (const Case& c : cases) {
+    server = std::move(*fake::FakeBackend::start());
+    make();
+    serve(0, "");
+    server->route("GET", "/api/zuna/github", {c.github});
+    server->route("GET", "/api/zuna/perfil/eu", {{.status = 200, .body = std::string(kOwnProfile), .delay = 3000ms}});
+    const std::string me = d->store().me->id;
+    // No fake time goes by: a frame of the tall window takes real time, and the replies come
+    // after a few seconds of it.
+    d->update_shell([&](Shell& s, gui::Context<Shell>& cx) { s.open_modal(Modal::Settings{}, d->window->window(), cx); });
+    ASSERT_TRUE(wait_for([&] {
+      const auto& r = d->store().ranking_state;
+      const auto* slot = d->store().ranking_user_card(me);
+      const bool profile_waits = slot && slot->state.load == ranking::Load::Loading;
+      return profile_waits && (c.github_failed ? !r.github_busy && !r.github : r.github_busy);
+    })) << c.when;
+    EXPECT_FALSE(shows("p-gh-connect")) << c.when;
+    EXPECT_FALSE(d->shows_text("Conectar GitHub")) << c.when;
+    EXPECT_TRUE(shows("p-gh-loading")) << c.when;
+    EXPECT_TRUE(wait_for([&] {
+      d->advance(std::chrono::milliseconds(50));
+      return shows("p-gh") && d->shows_text("luana-dev");
+    })) << c.when;
+    EXPECT_FALSE(shows("p-gh-connect")) << c.when;
+    d->window->draw();
+    d->advance(std::chrono::milliseconds(100));
+    d.reset();
+  }
 }
 
 }  // namespace

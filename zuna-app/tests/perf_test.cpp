@@ -204,7 +204,7 @@ TEST_F(SamplerTask, ItTicksEveryQuarterSecondForTheProgramsLifeAndCountsAnIdleBl
 }
 
 // The GPU fields name what draws: the OpenGL context's strings while OpenGL draws the window,
-// else the set-up's description as software.
+// else the set-up's description as software; OpenGL on a CPU rasteriser is software too.
 TEST(PerfReport, TheGpuFieldsComeFromTheRendererThatDraws) {
   SystemInfo sys{"linux", 4};
   sys.gpu_soft = false;  // whatever the set-up guessed
@@ -221,12 +221,16 @@ TEST(PerfReport, TheGpuFieldsComeFromTheRendererThatDraws) {
        "AMD Radeon RX 6600 (radeonsi, navi23)"},
       {"the raster renderer draws", false, "AMD Radeon RX 6600 (radeonsi, navi23)", "AMD", true, ""},
       {"OpenGL with no context strings", true, "", "", true, ""},
+      {"OpenGL forced onto the CPU rasteriser", true, "llvmpipe (LLVM 15.0.7, 256 bits)", "Mesa", true,
+       "llvmpipe (LLVM 15.0.7, 256 bits)"},
   };
   for (const Case& c : cases) {
     const SystemInfo got = drawn_by(sys, c.gl, c.renderer, c.vendor);
     EXPECT_EQ(got.gpu_soft, c.soft) << c.what;
     EXPECT_EQ(got.gpu, c.gpu) << c.what;
-    if (!c.soft) {
+    if (c.soft) {
+      EXPECT_EQ(got.gpus, sys.gpus) << c.what;  // a rasteriser is no GPU
+    } else {
       EXPECT_EQ(got.gpu_vendor, c.vendor) << c.what;
       EXPECT_EQ(got.gpus, 1u) << c.what;
       EXPECT_EQ(got.gpu_default, c.gpu) << c.what;

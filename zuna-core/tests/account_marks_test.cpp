@@ -21,13 +21,23 @@ TEST_F(AccountOnceNotices, NewVersionNoticeOncePerVersion) {
   ASSERT_EQ(shown(), 1u);
   const auto& n = store->notices.queue().back();
   EXPECT_EQ(n.title, "Version 0.4.0 is available");
-  EXPECT_EQ(n.body, "Get the new version at https://site.example/fanu.");
+  EXPECT_EQ(n.body, "Get the new version at https://dl.example/0.4.0.");
   EXPECT_EQ(n.link, "https://dl.example/0.4.0");
   EXPECT_EQ(boost::json::parse(dir.read("conta-ui.json")),
             boost::json::parse(R"({"protected_seen":false,"verify_prompt_at":0,
                                    "update_told":"0.4.0","ready_told":""})"));
   store::on_update_notice(*store, "0.4.0", "x");
   EXPECT_EQ(shown(), 1u);
+}
+
+// With no address given, the body and the button both take the site's download page.
+TEST_F(AccountOnceNotices, NewVersionNoticeWithoutAnAddressNamesTheDownloadPage) {
+  build();
+  store::on_update_notice(*store, "0.4.0", "");
+  ASSERT_EQ(shown(), 1u);
+  const auto& n = store->notices.queue().back();
+  EXPECT_EQ(n.body, "Get the new version at https://site.example/fanu.");
+  EXPECT_EQ(n.link, "https://site.example/fanu");
 }
 
 TEST_F(AccountOnceNotices, MarksFileIsReplacedWithTheDataFilesMode) {

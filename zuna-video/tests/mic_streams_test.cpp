@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 
 #include "zuna-video/src/linux_audio/mic_streams.hpp"
 #include "zuna-video/tests/pipewire_daemon.hpp"
@@ -86,9 +88,15 @@ TEST(MicStreams, ARecorderOnTheDaemonsMicrophoneIsNamedWhileItRecords) {
   ASSERT_TRUE(d.up());
   d.run("pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=zuna-test-mic "
         "media.class=Audio/Source/Virtual object.linger=true audio.position=[MONO] }'");
+  auto threads = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+  };
+  const auto threads_before = threads();
   std::string why;
   auto watch = MicStreamWatch::connect(&why);
   ASSERT_TRUE(watch) << why;
+  // Only the context's data loop, which the watch never uses.
+  EXPECT_LE(threads() - threads_before, 1) << "the watch started threads of its own";
   const std::string self = std::to_string(::getpid());
   auto named_within = [&](std::chrono::milliseconds limit) {
     std::optional<std::string> named;

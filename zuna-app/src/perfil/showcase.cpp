@@ -47,8 +47,8 @@ gui::AnyElement showcase_card(Shell& shell, gui::Window& w, gui::Context<Shell>&
   auto card = gui::div().id("pg-showcase").w_full().flex_col().gap(gui::px(20)).p(gui::px(16)).rounded(16).bg(gui::rgb(0x151514)).border_1()
                   .border_color(gui::white().alpha(0.06f));
   if (auto editor = ProfileEditor(shell, w, cx)) card.child(std::move(*editor));
-  if (auto gh = social::GithubCardSettings(image_of, github, true, st.ranking_state.github, social::github_picking(),
-                                           st.english, weak))
+  if (auto gh = social::GithubCardSettings(image_of, github, true, st.ranking_state.github, social::own_link(st),
+                                           social::github_picking(), st.english, weak))
     card.child(std::move(*gh));
   return card;
 }

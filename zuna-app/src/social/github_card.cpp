@@ -54,7 +54,27 @@ gui::Div stars(uint64_t n) {
       .child(ui::icon("star", kGrey, 12)).child(fmt::format("{}", n));
 }
 
+// A paint-only fade in a view of its own: its steps render neither the card nor the modal.
+gui::AnyElement loading_pulse() {
+  auto block = [] { return gui::AnyElement(gui::div().id("p-gh-loading").h(gui::px(120)).rounded(12).bg(kCard)); };
+  auto fade = [](float t) { return 1 - 0.55f * (1 - std::cos(2 * std::numbers::pi_v<float> * t)) / 2; };
+  return ui::pulse_view("p-gh-loading-pulse", 0, block, {std::chrono::milliseconds(1400), fade});
+}
+
 }  // namespace
+
+OwnLink own_link(const Store& st) {
+  const auto& r = st.ranking_state;
+  if (r.github) return OwnLink::Known;
+  if (r.github_busy) return OwnLink::Asking;
+  const ranking::ProfileSlot* slot = st.me ? st.ranking_user_card(st.me->id) : nullptr;
+  if (!slot) return ranking::signed_in(st) ? OwnLink::Asking : OwnLink::Known;
+  switch (slot->state.load) {
+    case ranking::Load::Loaded: return OwnLink::Known;
+    case ranking::Load::Loading: return OwnLink::Asking;
+    default: return OwnLink::Unknown;
+  }
+}
 
 bool& github_picking() {
   thread_local bool picking = false;
@@ -80,12 +100,16 @@ std::optional<records::Github> github_block(const std::optional<records::Github>
 
 std::optional<gui::AnyElement> GithubCardSettings(const ImageOf& image_of, const std::optional<records::Github>& given,
                                                   bool own, const std::optional<ranking::MyGithub>& mine,
-                                                  bool picking, bool en, gui::WeakEntity<Shell> owner) {
+                                                  OwnLink link, bool picking, bool en, gui::WeakEntity<Shell> owner) {
   auto col = gui::div().id("p-gh-card").w_full().flex_col();
   const std::optional<records::Github> block = github_block(given, own, mine);
   if (!block || block->login.empty()) {
-    if (!own) return std::nullopt;
+    if (!own || link == OwnLink::Unknown) return std::nullopt;
     col.child(label());
+    if (link == OwnLink::Asking) {
+      col.child(loading_pulse());
+      return gui::AnyElement(std::move(col));
+    }
     col.child(gui::div().p(gui::px(12)).rounded(14).bg(kCard).border_1().border_color(gui::white().alpha(0.06f))
                   .flex_row().items_center().gap(gui::px(12))
                   .child(gui::div().size(gui::px(34)).rounded(10).bg(kBox).flex_none().flex().items_center()
@@ -126,10 +150,7 @@ std::optional<gui::AnyElement> GithubCardSettings(const ImageOf& image_of, const
 
   if (own && picking) {
     if (!mine) {
-      // A paint-only fade in a view of its own: its steps render neither the card nor the modal.
-      auto block = [] { return gui::AnyElement(gui::div().id("p-gh-loading").h(gui::px(120)).rounded(12).bg(kCard)); };
-      auto fade = [](float t) { return 1 - 0.55f * (1 - std::cos(2 * std::numbers::pi_v<float> * t)) / 2; };
-      col.child(ui::pulse_view("p-gh-loading-pulse", 0, block, {std::chrono::milliseconds(1400), fade}));
+      col.child(loading_pulse());
     } else if (!mine->repos) {
       col.child(gui::div().text_size(12.5f).text_color(kDim)
                     .child(std::string(en ? "GitHub did not answer right now. Try again soon."

@@ -148,7 +148,7 @@ std::optional<gui::AnyElement> sites_section(Shell& shell, const Store& st, cons
     return images::fetch_and_show(app, *cache, url, weak,
                                   [](Shell& sh) -> images::Cache& { return *sh.root.avatar_cache.cache; });
   };
-  if (auto gh = GithubCardSettings(image_of, record.github, own, st.ranking_state.github, github_picking(), en, weak))
+  if (auto gh = GithubCardSettings(image_of, record.github, own, st.ranking_state.github, own_link(st), github_picking(), en, weak))
     col.child(std::move(*gh));
   return col;
 }

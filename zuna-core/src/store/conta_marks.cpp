@@ -21,8 +21,9 @@ void on_update_notice(Store& s, std::string_view version, std::string link) {
   if (marks.update_told == version) return;
   marks.update_told = std::string(version);
   Marks::save(s.data_dir, marks);
-  std::string body = (s.english ? "Get the new version at " : "Baixe a versão nova em ") +
-                     download_page() + ".";
+  // The body names the address the toast's button opens.
+  if (link.empty()) link = download_page();
+  std::string body = (s.english ? "Get the new version at " : "Baixe a versão nova em ") + link + ".";
   s.push_toast(texts::version_available(version, texts::lang_of(s.english)), std::move(body));
   if (!s.notices.queue().empty()) {
     if (auto* last = s.notices.find(s.notices.queue().back().id)) last->link = std::move(link);

@@ -3,6 +3,7 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-video/src/linux/screen_frames.hpp"
 #include "zuna-video/src/linux/screen_pod.h"
+#include "zuna-video/src/linux_audio/pw_init.hpp"
 #include "zuna-video/src/linux_audio/screen_audio.hpp"
 #include "zuna-video/src/thread.hpp"
 
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
-#include <mutex>
 
 namespace zuna::video {
 
@@ -67,8 +67,7 @@ using Answer = std::promise<std::expected<void, std::string>>;
 void pipewire_screen_loop(std::shared_ptr<Answer> answer, FrameSink sink,
                           std::shared_ptr<std::atomic<bool>> stop, int fd, ScreenPresetSize limits,
                           uint32_t node_id) {
-  static std::once_flag init;
-  std::call_once(init, [] { pw_init(nullptr, nullptr); });
+  pipewire_init_once();
   auto fail = [&](std::string e) { answer->set_value(std::unexpected(std::move(e))); };
   pw_main_loop* ml = pw_main_loop_new(nullptr);
   if (!ml) {

@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+#include "zuna-video/src/linux_audio/pw_init.hpp"
+
 namespace zuna::video {
 
 namespace {
@@ -147,7 +149,7 @@ std::unique_ptr<MicStreamWatch> MicStreamWatch::connect(std::string* why) {
     return nullptr;
   };
   if (!daemon_socket_exists()) return fail("pipewire: no daemon socket");
-  pw_init(nullptr, nullptr);
+  pipewire_init_once();
   auto impl = std::make_unique<Impl>();
   impl->main_loop = pw_main_loop_new(nullptr);
   if (!impl->main_loop) return fail(pw_error("pw_main_loop_new", errno));

@@ -11,9 +11,10 @@
 // meters ("stream.monitor"). A node's global carries the id of the client that made it; the
 // client's global carries the process id (and the program's name where the node has none).
 //
-// `MicStreamWatch` keeps the globals of a live connection, without a thread of its own: the
-// caller takes in what the daemon sent at each `update`. It connects only where the daemon's
-// socket exists, so a machine without PipeWire loads nothing of it.
+// `MicStreamWatch` keeps the globals of a live connection and runs no loop of its own: the
+// caller takes in what the daemon sent at each `update`. PipeWire's context still starts one
+// thread, its data loop, which stays idle here (the watch makes no streams). It connects only
+// where the daemon's socket exists, so a machine without PipeWire loads nothing of it.
 //
 // Thread contract: the pure function on any thread; a watch on the thread that made it.
 #pragma once

@@ -3,6 +3,7 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-video/src/linux_audio/audio_pod.h"
 #include "zuna-video/src/linux_audio/link_rules.hpp"
+#include "zuna-video/src/linux_audio/pw_init.hpp"
 #include "zuna-video/src/thread.hpp"
 
 #include <pipewire/pipewire.h>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
-#include <mutex>
 #include <vector>
 
 namespace zuna::video {
@@ -122,8 +122,7 @@ using Answer = std::promise<std::expected<void, std::string>>;
 void pipewire_screen_audio_loop(std::shared_ptr<Answer> answer,
                                 std::shared_ptr<std::atomic<bool>> stop,
                                 std::shared_ptr<const ScreenAudioSink> sink) {
-  static std::once_flag init;
-  std::call_once(init, [] { pw_init(nullptr, nullptr); });
+  pipewire_init_once();
   auto fail = [&](std::string e) { answer->set_value(std::unexpected(std::move(e))); };
   pw_main_loop* ml = pw_main_loop_new(nullptr);
   if (!ml) return fail(pw_error("pw_main_loop_new", errno));
