@@ -26,6 +26,5 @@ struct FrameHooks {
 };
 
 void set_frame_hooks(Window& w, FrameHooks hooks);
-bool has_frame_hooks(const Window& w);
 
 }  // namespace gui
