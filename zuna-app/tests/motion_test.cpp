@@ -43,7 +43,7 @@ TEST(Stagger, DelayAndTotal) {
   EXPECT_NEAR(i0.progress(0.5f), ease_cubic_bezier(kStandardCurve, 0.5f), 1e-6);
 }
 
-TEST(AnimationClock, PhasesSweepAndDriver) {
+TEST(AnimationClock, PhasesAndSweep) {
   test::Fixture f;
   begin_animation_frame();
   EXPECT_EQ(animation_clock("pulse", 1000), 0);
@@ -60,51 +60,25 @@ TEST(AnimationClock, PhasesSweepAndDriver) {
   begin_animation_frame();
   begin_animation_frame();
   EXPECT_EQ(animation_clock("pulse", 1000), 0);
-
-  // The driver re-renders every 33 ms while clocks are read, and stops after a frame without.
-  int renders = 0;
-  end_animation_frame(f.t.app(), [&](gui::App&) {
-    ++renders;
-    return true;
-  });
-  end_animation_frame(f.t.app(), [&](gui::App&) { return ADD_FAILURE(), true; });  // one driver only
-  EXPECT_TRUE(animation_clock_stats().driver_running);
-  f.t.advance(33ms);
-  EXPECT_EQ(renders, 1);
-  animation_clock("pulse", 1000);
-  f.t.advance(33ms);
-  EXPECT_EQ(renders, 2);
-  f.t.advance(33ms);  // nothing read since the last tick
-  EXPECT_EQ(renders, 2);
-  EXPECT_FALSE(animation_clock_stats().driver_running);
+  // Its readers repaint themselves: reading a clock arms no timer of its own.
   EXPECT_EQ(f.t.app().pending_timers(), 0u);
 }
 
-// The clocks and their driver are the app's: an app that went with its driver running (a test
-// ending mid-animation) left the next app's clocks read from its first-seen instants and never
-// driven, so a pulsing dot stood still.
-TEST(AnimationClock, AnAppMadeAfterAnotherDrivesItsOwnClocks) {
+// The clocks are the app's: an app that went mid-animation (a test ending while a dot pulsed)
+// must not leave the next app's clocks read from its first-seen instants.
+TEST(AnimationClock, AnAppMadeAfterAnotherReadsItsOwnClocks) {
   {
     test::Fixture f;
     f.t.advance(10s);
     begin_animation_frame();
     animation_clock("pulse", 1000);
-    end_animation_frame(f.t.app(), [](gui::App&) { return true; });
   }
   test::Fixture f;
   EXPECT_EQ(animation_clock_stats().keys, 0u);
-  EXPECT_FALSE(animation_clock_stats().driver_running);
   begin_animation_frame();
   animation_clock("pulse", 1000);
   f.t.advance(250ms);
   EXPECT_NEAR(animation_clock("pulse", 1000), 0.25f, 1e-4) << "first seen by this app, not the last one";
-  int renders = 0;
-  end_animation_frame(f.t.app(), [&](gui::App&) {
-    ++renders;
-    return true;
-  });
-  f.t.advance(33ms);
-  EXPECT_EQ(renders, 1);
 }
 
 // Left edge of the knob in a switch drawn at the window's origin, from the frame's pixels.

@@ -63,7 +63,7 @@ gui::Div text_link(std::string id, std::string_view icon, std::string label) {
 // for every status line, so the dot keeps its beat from the sign-in code to the check after it.
 gui::Div status_line(std::string id, std::string text) {
   auto fade = [](gui::Bounds b, gui::Window& w) -> std::optional<gui::Duration> {
-    const float p = ui::animation_phase("acc-status", 1200);
+    const float p = ui::animation_clock("acc-status", 1200);
     ui::paint_faded_dot(w, b, ui::lime, 0.35f + 0.65f * (1.f - std::abs(2 * p - 1)));
     return gui::Pulse{}.frame_interval;
   };

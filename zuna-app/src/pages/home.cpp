@@ -607,7 +607,7 @@ gui::AnyElement live_dots(std::weak_ptr<const shell::PageViews> views) {
     w.push_layer_clip(*page, gui::Corners::all(0));
     for (const std::string& room : *vs->live_dots) {
       const std::string key = "lc-dot-" + room;
-      const float dot = ui::cosine_fade(ui::animation_phase(key, 1600), 0.65f);
+      const float dot = ui::cosine_fade(ui::animation_clock(key, 1600), 0.65f);
       const auto b = w.element_bounds(key);
       if (!b || b->intersect(*page).empty()) continue;
       any = true;

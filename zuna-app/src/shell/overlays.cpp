@@ -35,7 +35,6 @@
 #include "zuna-app/src/ui/card_avatar.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
 #include "zuna-app/src/ui/chips.hpp"
-#include "zuna-app/src/ui/clock_drawn.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
@@ -777,7 +776,7 @@ RingStep ring_step(float phase, float scale) {
 gui::AnyElement ringing_pulse() {
   auto paint = [](gui::Bounds b, gui::Window& w) -> std::optional<gui::Duration> {
     const float s = std::max(w.scale_factor(), 0.01f);
-    const RingStep r = ring_step(ui::animation_phase("in-pulse", kRingPulseMs), s);
+    const RingStep r = ring_step(ui::animation_clock("in-pulse", kRingPulseMs), s);
     const gui::Point c{std::round((b.origin.x + b.size.width / 2) * s) / s,
                        std::round((b.origin.y + b.size.height / 2) * s) / s};
     w.paint_quad({{{c.x - r.side / 2, c.y - r.side / 2}, {r.side, r.side}}, gui::Corners::all(r.side / 2),
@@ -1145,16 +1144,12 @@ gui::AnyElement OverlayView::render(gui::Window& w, gui::Context<OverlayView>& c
     gui::App& app = cx.app();
     auto draw = [&] { sh->update(app, [&](Shell& s, gui::Context<Shell>& scx) { out = o_.draw(s, w, scx); }); };
     if (o_.shell_digest) {
-      // The Shell's read is left to the digest unless it gives none, or the render drew with the
-      // animation clock (whose ticks notify the Shell alone); the rest (Core, nested entities)
-      // stays.
+      // The Shell's read is left to the digest unless it gives none; the rest (Core, nested
+      // entities) stays.
       std::unordered_set<gui::EntityId> reads;
       auto* outer = app.swap_read_tracker(&reads);
-      const bool frame_drawn = ui::exchange_clock_drawn(false);
       draw();
-      const bool clock = ui::exchange_clock_drawn(frame_drawn);
-      if (clock) ui::exchange_clock_drawn(true);
-      last_ = clock ? std::nullopt : o_.shell_digest(sh->peek(), *core_.peek().store, app);
+      last_ = o_.shell_digest(sh->peek(), *core_.peek().store, app);
       last_share_ = o_.store_share ? o_.store_share(sh->peek(), core_.peek(), changes_) : std::nullopt;
       app.swap_read_tracker(outer);
       shell_tracked_ = !last_;

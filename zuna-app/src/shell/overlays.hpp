@@ -71,11 +71,8 @@
 //   the chat view's picture count (its picture lands there); the report-app's the target and
 //   reason. A field such a view starts to show from the Shell or a per-thread record goes into
 //   its digest, or the view stays as it was until Core notifies.
-// - A render that draws with the animation clock reads the Shell tracked until a render draws
-//   without it: the clock's ticks notify the Shell alone, and a kept frame would stop the motion
-//   (`ui::exchange_clock_drawn` tells its own draw from the rest of the frame's). The settings'
-//   connecting dot, an upload's pulse and the GitHub card's loading no longer do: they are
-//   paint-only fades in views of their own (`ui::pulse_view`), so the modal is kept as they fade.
+// - The settings' connecting dot, an upload's pulse and the GitHub card's loading are paint-only
+//   fades in views of their own (`ui::pulse_view`), so the modal is kept as they fade.
 // - The settings and a community's settings fill their inputs once per opening, told by the
 //   Shell's count of openings and of page and tab switches (`Shell::modal_openings`), so a
 //   kept modal is never taken for a new opening and they are kept as any modal is.
@@ -145,8 +142,7 @@ namespace shell {
 // One overlay (or a group sharing state) as a view. `open` is the root's check; `draw` runs
 // inside an update of the Shell and returns nothing when it has nothing to show. With a
 // `digest` the view follows it (see the header comment); with a `shell_digest` it follows the
-// Shell by that digest (tracked while it gives none, or while the last render drew with the
-// animation clock) and Core by its `store_share` (tracked while it gives none or is empty); with
+// Shell by that digest (tracked while it gives none) and Core by its `store_share` (tracked while it gives none or is empty); with
 // neither it reads Core and the Shell tracked. `always` makes it render with every root render
 // while placed.
 class OverlayView {

@@ -208,9 +208,8 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
   auto render_root = [&]() -> gui::AnyElement {
     // The duties of every built frame are the window's frame hooks (bind_window_listeners),
     // the video frame's begin and end among them. These stay with the root's render: the
-    // animation clock's frame (its driver renders the root at each tick while a view draws
-    // with it) and what follows only the root's own reads (the listeners, the covered mark,
-    // the placeholders, the account form's prefill).
+    // animation clock's sweep and what follows only the root's own reads (the listeners, the
+    // covered mark, the placeholders, the account form's prefill).
     ui::begin_animation_frame();
     bind_window_listeners(w, cx);
     const shell::Routes& r = shell::routes();
@@ -234,10 +233,7 @@ gui::AnyElement Shell::render(gui::Window& w, gui::Context<Shell>& cx) {
     overlay_covered() = modal.has_value() || switcher_open;
 
     gui::Div body = root_element(cx);
-    auto finish = [&](gui::Div b) {
-      ui::end_animation_frame(cx);
-      return gui::AnyElement(std::move(b));
-    };
+    auto finish = [&](gui::Div b) { return gui::AnyElement(std::move(b)); };
 
     // Account gate: a restricted account sees only the account screen.
     if (const uint8_t code = s.account_restriction(); code != 255) {

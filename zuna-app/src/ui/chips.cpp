@@ -246,7 +246,7 @@ std::vector<gui::AnyElement> typing_dots(unsigned first, unsigned last) {
     auto dot = gui::canvas([](gui::Bounds, gui::Window&, gui::App&) { return 0; },
                            [i](gui::Bounds b, int&, gui::Window& w, gui::App&) {
                              const float s = std::max(w.scale_factor(), 0.01f);
-                             const float clock = animation_phase("typing-dot-" + std::to_string(i), kTypingPeriodMs);
+                             const float clock = animation_clock("typing-dot-" + std::to_string(i), kTypingPeriodMs);
                              const int lift = typing_lift(clock, i, s);
                              const float v = float(lift) / (8 * s);
                              float a = 0.25f + 0.75f * v;

@@ -1,5 +1,4 @@
 #include "zuna-app/src/ui/motion.hpp"
-#include "zuna-app/src/ui/clock_drawn.hpp"
 
 #include "zuna-app/src/ui/app_state.hpp"
 
@@ -93,25 +92,15 @@ struct ClockEntry {
 struct ClockRegistry {
   std::unordered_map<std::string, ClockEntry> keys;
   uint64_t generation = 0;
-  bool drawn = false;
-  bool driver_running = false;
-  gui::Task driver;
 };
 
-// The app's (ui/app_state.hpp): a driver left running by an app that has gone never ran again,
-// so no clock of the next app's was ever driven.
+// The app's (ui/app_state.hpp): an app made after another reads its clocks from its own
+// first-seen instants.
 ClockRegistry& clocks() { return app_state<ClockRegistry>(); }
 
 }  // namespace
 
 float animation_clock(std::string_view key, uint64_t period_ms) {
-  clocks().drawn = true;
-  return animation_phase(key, period_ms);
-}
-
-bool exchange_clock_drawn(bool drawn) { return std::exchange(clocks().drawn, drawn); }
-
-float animation_phase(std::string_view key, uint64_t period_ms) {
   ClockRegistry& r = clocks();
   gui::Instant t = now();
   auto it = r.keys.find(std::string(key));
@@ -129,24 +118,9 @@ void begin_animation_frame() {
   std::erase_if(r.keys, [g](const auto& kv) { return kv.second.stamp < g; });
 }
 
-void end_animation_frame(gui::App& app, std::function<bool(gui::App&)> rerender) {
-  ClockRegistry& r = clocks();
-  if (!r.drawn || r.driver_running) return;
-  r.driver_running = true;
-  // The repeating timer is the loop; it cancels itself when a tick finds nothing drawn.
-  r.driver = app.every(std::chrono::milliseconds(33), [rerender = std::move(rerender)](gui::App& a) {
-    ClockRegistry& c = clocks();
-    bool drawn = c.drawn;
-    c.drawn = false;
-    if (drawn && rerender(a)) return;
-    c.driver_running = false;
-    c.driver.cancel();
-  });
-}
-
 AnimationClockStats animation_clock_stats() {
   ClockRegistry& r = clocks();
-  return {r.keys.size(), r.generation, r.drawn, r.driver_running};
+  return {r.keys.size(), r.generation};
 }
 
 }  // namespace zuna::ui

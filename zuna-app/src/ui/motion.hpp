@@ -1,5 +1,5 @@
 // Motion: the cubic-bezier easing, keyed element animations, the entrance wrappers, the frame
-// ticker and the per-thread animation clock of looping effects with its 33 ms frame driver.
+// ticker and the per-thread animation clock of looping effects.
 //
 // Decisions:
 // - Time is the app's clock (`gui::App::now`), so tests that advance a fake clock drive every
@@ -7,9 +7,9 @@
 // - `animated` is the layer's keyed animation element (`gui::with_animation`) for frames that
 //   build a new element from the progress: re-rendering continues it, a new id restarts it.
 // - The clock registry is swept by the root view at the start of each render
-//   (`begin_animation_frame`) and, after the render, `end_animation_frame` starts the frame
-//   driver when some clock was read; the driver re-renders every 33 ms while clocks keep being
-//   read and stops at the first tick after a frame that read none.
+//   (`begin_animation_frame`). Its readers are canvases that repaint themselves as paint-only
+//   motions (gui::Window::request_paint_frame), so a clock read asks for no re-render: no view
+//   re-renders the root to move a looping effect, and there is no driver that would.
 #pragma once
 
 #include <cstdint>
@@ -58,27 +58,15 @@ StaggerTiming stagger_timing(unsigned index);
 // when inactive. Its parent must be `relative()` or the box it is to cover.
 std::optional<gui::AnyElement> frame_ticker(std::string id, bool active);
 
-// Phase in [0, 1) of the looping effect `key` with the given period (0 counts as 1 ms).
+// Phase in [0, 1) of the looping effect `key` with the given period (0 counts as 1 ms), read
+// from a canvas that repaints itself.
 float animation_clock(std::string_view key, uint64_t period_ms);
-// The same phase read from a canvas that repaints itself (gui::Window::request_paint_frame):
-// it does not keep the root view re-rendering.
-float animation_phase(std::string_view key, uint64_t period_ms);
-// Root-view duties around its render.
+// The root view's duty at the start of its render: keys not read in the last frame are forgotten.
 void begin_animation_frame();
-// `rerender` marks the root view changed; it returns false when the view is gone.
-void end_animation_frame(gui::App& app, std::function<bool(gui::App&)> rerender);
-template <class V>
-void end_animation_frame(gui::Context<V>& cx) {
-  end_animation_frame(cx.app(), [w = cx.weak_entity()](gui::App& app) {
-    return w.update(app, [](V&, gui::Context<V>& c) { c.notify(); });
-  });
-}
 // For tests and diagnostics.
 struct AnimationClockStats {
   size_t keys;
   uint64_t generation;
-  bool drawn;
-  bool driver_running;
 };
 AnimationClockStats animation_clock_stats();
 
