@@ -3,11 +3,22 @@
 // join nobody made, and the test names it. Tables that are aggregates are walked field by field
 // (Boost.PFR), so a field added later is checked without editing this file; its name is read
 // from the declaring header. A slot that may rightly stay empty is in `kMayStayEmpty` with why.
+// The chained form-input hook is walked link by link, and every link the sources install must
+// be on it.
+//
+// A filled slot that nothing in the program calls is a join to nowhere, and the test names it
+// too. Its callers are found by reading the program's sources (zuna-app/src, zuna-core/src,
+// comments left out) as the test runs, not from a list kept beside it: a list goes stale with
+// every hook added or removed elsewhere, while the sources are the program itself, so a slot
+// removed simply drops out and a new one is checked at once. A call is the slot's field read
+// through `.` or `->` (or its accessor) and called, or handed on as an argument; a test's own
+// calls do not count.
 #include <boost/pfr.hpp>
 
 #include <cxxabi.h>
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -16,6 +27,7 @@
 
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/apps/directory.hpp"
+#include "zuna-app/src/enquadrar/enquadrar.hpp"
 #include "zuna-app/src/atualizar.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/code_link/dispatch.hpp"
@@ -24,6 +36,7 @@
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/entry.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-app/src/modals/avatar_picker.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/modals/settings.hpp"
 #include "zuna-app/src/mural/mural.hpp"
@@ -31,6 +44,7 @@
 #include "zuna-app/src/pages/state.hpp"
 #include "zuna-app/src/perf.hpp"
 #include "zuna-app/src/setup.hpp"
+#include "zuna-app/src/shell/form_input_chain.hpp"
 #include "zuna-app/src/shell/overlays.hpp"
 #include "zuna-app/src/shell/pending.hpp"
 #include "zuna-app/src/shell/routes.hpp"
@@ -39,6 +53,7 @@
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-app/src/ui/personaliza.hpp"
+#include "zuna-app/src/ui/webview_slots.hpp"
 #include "zuna-app/src/voice/page.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
 #include "zuna-core/src/store/sfx_requests.hpp"
@@ -52,10 +67,17 @@ const std::map<std::string, std::string> kMayStayEmpty = {
     {"Store::account_io.hooks.schedule", "tests hold the account timers under their fake clock; the program uses the runtime's"},
 };
 
+// "table.slot" -> why nothing in the program calls it, though the set-up fills it.
+const std::map<std::string, std::string> kMayGoUncalled = {};
+
 template <class T>
 struct IsFunction : std::false_type {};
 template <class R, class... A>
 struct IsFunction<std::function<R(A...)>> : std::true_type {};
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class T>
+struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 template <class T>
 struct IsFunctionArray : std::false_type {};
 template <class F, size_t N>
@@ -130,6 +152,187 @@ std::vector<std::string> member_names(const std::string& header, const std::stri
   return out;
 }
 
+bool ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The program's sources, comments and string literals left out, one text per file.
+const std::vector<std::pair<std::string, std::string>>& program_sources() {
+  static const auto texts = [] {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const char* dir : {"zuna-app/src", "zuna-core/src"}) {
+      for (const auto& e : std::filesystem::recursive_directory_iterator(std::string(ZUNA_SOURCE_DIR) + "/" + dir)) {
+        const auto ext = e.path().extension();
+        if (!e.is_regular_file() || (ext != ".cpp" && ext != ".hpp")) continue;
+        std::ifstream in(e.path());
+        std::stringstream read;
+        read << in.rdbuf();
+        const std::string raw = read.str();
+        std::string text;
+        for (size_t i = 0; i < raw.size(); ++i) {
+          if (raw.compare(i, 2, "//") == 0) {
+            while (i < raw.size() && raw[i] != '\n') ++i;
+          } else if (raw.compare(i, 2, "/*") == 0) {
+            const size_t end = raw.find("*/", i + 2);
+            i = end == std::string::npos ? raw.size() : end + 1;
+            continue;
+          } else if (raw.compare(i, 3, "R\"(") == 0 && (i == 0 || !ident_char(raw[i - 1]))) {
+            const size_t end = raw.find(")\"", i + 3);
+            text += "\"\"";
+            i = end == std::string::npos ? raw.size() : end + 1;
+            continue;
+          } else if (raw[i] == '"' && (i == 0 || raw[i - 1] != '\'')) {
+            // A literal's text is no code.
+            text.push_back('"');
+            for (++i; i < raw.size() && raw[i] != '"'; ++i)
+              if (raw[i] == '\\') ++i;
+          }
+          if (i < raw.size()) text.push_back(raw[i]);
+        }
+        out.emplace_back(e.path().string(), std::move(text));
+      }
+    }
+    return out;
+  }();
+  return texts;
+}
+
+size_t skip_space(const std::string& t, size_t i) {
+  while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+  return i;
+}
+
+// Past any `[...]` subscripts from `i`.
+size_t skip_subscripts(const std::string& t, size_t i) {
+  i = skip_space(t, i);
+  while (i < t.size() && t[i] == '[') {
+    const size_t close = t.find(']', i);
+    if (close == std::string::npos) return t.size();
+    i = skip_space(t, close + 1);
+  }
+  return i;
+}
+
+// The start of the object expression that ends just before `at` (`shell::routes().`,
+// `s.frames.hooks.`, `h->`): names, `::`, `.`, `->` and balanced parentheses.
+size_t object_start(const std::string& t, size_t at) {
+  size_t j = at;
+  while (j > 0) {
+    const char c = t[j - 1];
+    if (ident_char(c) || c == '.' || c == ':') {
+      --j;
+    } else if (c == '>' && j >= 2 && t[j - 2] == '-') {
+      j -= 2;
+    } else if (c == ')') {
+      int depth = 0;
+      size_t k = j;
+      while (k > 0) {
+        --k;
+        if (t[k] == ')') ++depth;
+        if (t[k] == '(' && --depth == 0) break;
+      }
+      if (k == 0 || !ident_char(t[k - 1])) break;  // a parenthesised expression, not an accessor
+      j = k;
+    } else {
+      break;
+    }
+  }
+  return j;
+}
+
+// Whether the name `var` is called (`var(`, `var[i](`) in `t` after `from`.
+bool local_called(const std::string& t, const std::string& var, size_t from) {
+  for (size_t at = t.find(var, from); at != std::string::npos; at = t.find(var, at + 1)) {
+    if ((at > 0 && (ident_char(t[at - 1]) || t[at - 1] == '.' || t[at - 1] == '>')) ||
+        (at + var.size() < t.size() && ident_char(t[at + var.size()])))
+      continue;
+    const size_t i = skip_subscripts(t, at + var.size());
+    if (i < t.size() && t[i] == '(') return true;
+  }
+  return false;
+}
+
+// Whether the program calls the field `name` of some table: `.name(` or `->name(` (past any
+// `[...]` subscripts); `.name` handed on as an argument (`f(a, x.name)`); or `.name` bound to a
+// local (`const auto& f = x.name;`, `if (auto& f = x.name)`) that is then called.
+bool field_called(const std::string& name) {
+  for (const auto& [path, t] : program_sources()) {
+    for (size_t at = t.find(name); at != std::string::npos; at = t.find(name, at + 1)) {
+      const size_t end = at + name.size();
+      if (end < t.size() && ident_char(t[end])) continue;
+      const bool member = (at >= 1 && t[at - 1] == '.') || (at >= 2 && t.compare(at - 2, 2, "->") == 0);
+      if (!member) continue;
+      const size_t i = skip_subscripts(t, end);
+      if (i >= t.size()) continue;
+      if (t[i] == '(') return true;
+      if (t[i] != ',' && t[i] != ')' && t[i] != ';') continue;
+      const size_t start = object_start(t, at);
+      const size_t before = start == 0 ? std::string::npos : t.find_last_not_of(" \t\n", start - 1);
+      if (before == std::string::npos) continue;
+      if (t[i] != ';' && t[before] == ',') return true;
+      if (t[i] != ';' && t[before] == '(') {
+        size_t w = before;
+        while (w > 0 && std::isspace(static_cast<unsigned char>(t[w - 1]))) --w;
+        size_t ws = w;
+        while (ws > 0 && ident_char(t[ws - 1])) --ws;
+        const std::string word = t.substr(ws, w - ws);
+        if (!word.empty() && word != "if" && word != "while" && word != "return" && word != "bool") return true;
+      }
+      if (t[before] == '=' && before > 0 && t[before - 1] != '=' && t[before - 1] != '!' && t[before - 1] != '<' &&
+          t[before - 1] != '>') {
+        size_t w = before;
+        while (w > 0 && std::isspace(static_cast<unsigned char>(t[w - 1]))) --w;
+        size_t ws = w;
+        while (ws > 0 && ident_char(t[ws - 1])) --ws;
+        if (ws < w && local_called(t, t.substr(ws, w - ws), i)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Whether the program reads the accessor slot `name()` anywhere but where it is filled
+// (`name() = ...`) or declared and defined.
+bool accessor_used(const std::string& name) {
+  const std::string call = name + "()";
+  for (const auto& [path, t] : program_sources()) {
+    for (size_t at = t.find(call); at != std::string::npos; at = t.find(call, at + 1)) {
+      if (at > 0 && ident_char(t[at - 1])) continue;
+      const size_t i = skip_space(t, at + call.size());
+      if (i < t.size() && (t[i] == '{' || t[i] == ';')) {
+        // A declaration or definition: a type stands before it (`Hooks& name()`).
+        size_t b = at;
+        while (b > 0 && t[b - 1] == ':') b -= 1;
+        while (b > 0 && (ident_char(t[b - 1]) || t[b - 1] == ':')) --b;
+        const size_t before = t.find_last_not_of(" \t\n", b == 0 ? 0 : b - 1);
+        if (before != std::string::npos && (t[before] == '&' || t[before] == '*' || ident_char(t[before]))) {
+          if (t[i] == '{' || t[before] == '&' || t[before] == '*') continue;
+        }
+      }
+      if (i < t.size() && t[i] == '=' && (i + 1 >= t.size() || t[i + 1] != '=')) continue;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The names every `chain_form_input("name", ...)` in the sources installs.
+std::set<std::string> installed_form_input_links() {
+  std::set<std::string> out;
+  const std::string call = "chain_form_input(\"";
+  for (const auto& [path, t] : program_sources()) {
+    // The program text has its literals blanked: the names are read from the file itself.
+    if (t.find("chain_form_input(\"") == std::string::npos) continue;
+    std::ifstream in(path);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string raw = read.str();
+    for (size_t at = raw.find(call); at != std::string::npos; at = raw.find(call, at + 1)) {
+      const size_t from = at + call.size();
+      out.insert(raw.substr(from, raw.find('"', from) - from));
+    }
+  }
+  return out;
+}
+
 class Wiring : public test::ProgramFixture {
  protected:
   std::vector<std::string> empty;
@@ -142,7 +345,7 @@ class Wiring : public test::ProgramFixture {
       if (!f) empty.push_back(where);
     } else if constexpr (IsFunctionArray<F>::value) {
       for (size_t i = 0; i < f.size(); ++i) check(where + "[" + std::to_string(i) + "]", f[i]);
-    } else if constexpr (std::is_pointer_v<F>) {
+    } else if constexpr (std::is_pointer_v<F> || IsSharedPtr<F>::value) {
       if (!f) empty.push_back(where);
     } else if constexpr (std::is_same_v<F, std::optional<std::type_index>>) {
       if (!f) empty.push_back(where);
@@ -209,6 +412,24 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   check("conta::details_request()", conta::details_request());
   check("mural::attach_chooser()", mural::attach_chooser());
   check("apps::apps_tab_views()", apps::apps_tab_views());
+  check("enquadrar::app_media_apply()", enquadrar::app_media_apply());
+  check("webview::slot_host()", webview::slot_host());
+  check("modals::avatar_upload_action()", modals::avatar_upload_action());
+  // The chained form-input hook, link by link: each link's body, and every link the sources
+  // install on the chain.
+  std::set<std::string> links;
+  {
+    const FormInputLink::Hook* h = &shell_hooks().form_input;
+    while (const auto* link = h->target<FormInputLink>()) {
+      const std::string name(link->name);
+      links.insert(name);
+      check("shell_hooks().form_input<" + name + ">.body", link->body);
+      h = &link->earlier;
+    }
+    EXPECT_FALSE(*h) << "a form-input link not made by chain_form_input hides the links before it";
+  }
+  for (const auto& name : installed_form_input_links())
+    if (!links.contains(name)) empty.push_back("shell_hooks().form_input<" + name + ">");
   // The app's globals the kit reads.
   const auto* hover = app.try_global<ui::HoverSound>();
   if (hover) check("ui::HoverSound.play", hover->play);
@@ -218,6 +439,30 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   for (const auto& where : empty)
     if (!kMayStayEmpty.contains(where)) unfilled += "\n  " + where;
   EXPECT_TRUE(unfilled.empty()) << "empty after the program's set-up:" << unfilled;
+
+  // Filled, and called by the program.
+  std::string uncalled;
+  std::set<std::string> unused;
+  for (const auto& where : seen) {
+    if (std::find(empty.begin(), empty.end(), where) != empty.end()) continue;
+    if (where.find('<') != std::string::npos) continue;  // a form-input link: called through the chain
+    std::string slot = where;
+    if (const size_t sub = slot.find('['); sub != std::string::npos) slot.erase(sub);
+    bool called;
+    if (slot.ends_with("()")) {
+      std::string name = slot.substr(0, slot.size() - 2);
+      name = name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':') + 1);
+      called = accessor_used(name);
+    } else {
+      called = field_called(slot.substr(slot.rfind('.') + 1));
+    }
+    if (called || !unused.insert(slot).second) continue;
+    if (!kMayGoUncalled.contains(slot)) uncalled += "\n  " + slot;
+  }
+  EXPECT_TRUE(uncalled.empty()) << "filled by the set-up, but nothing in the program calls it:" << uncalled;
+  for (const auto& [where, why] : kMayGoUncalled)
+    EXPECT_TRUE(unused.contains(where)) << where << " is called now, or no slot any more: take it off the list (" << why
+                                        << ")";
   // The allow-list names only slots that exist and are empty: a filled one leaves the list.
   for (const auto& [where, why] : kMayStayEmpty) {
     EXPECT_TRUE(seen.contains(where) || where == "ui::HoverSound.play") << where << " is no slot any more";

@@ -8,6 +8,7 @@
 #include "zuna-app/src/comunidade/editors.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
 #include "zuna-app/src/shell/controls.hpp"
+#include "zuna-app/src/shell/form_input_chain.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/controls.hpp"
@@ -252,7 +253,7 @@ constexpr std::chrono::milliseconds kMemberSearchPause{300};
 // The inputs of the Roles tab and the member search; other inputs go on to the hook installed
 // before.
 struct EditorsHook {
-  std::function<void(Shell&, FormInput, size_t, InputEvent, ECx&)> earlier;
+  const FormInputLink::Hook& earlier;
   void operator()(Shell& sh, FormInput input, size_t index, InputEvent ev, ECx& cx) const {
     if (input == FormInput::new_role) {
       if (ev == InputEvent::enter) create_role_action(sh, cx);
@@ -309,9 +310,10 @@ struct EditorsHook {
 }  // namespace
 
 void install_editors() {
-  auto& hook = shell_hooks().form_input;
-  if (hook.target<EditorsHook>()) return;  // installed already (the routes are installed per app)
-  hook = EditorsHook{hook};
+  chain_form_input("comunidade::editors", [](const FormInputLink::Hook& earlier, Shell& sh, FormInput input,
+                                             size_t index, InputEvent ev, ECx& cx) {
+    EditorsHook{earlier}(sh, input, index, ev, cx);
+  });
 }
 
 }  // namespace zuna::comunidade

@@ -9,6 +9,7 @@
 #include "zuna-app/src/conta/account_page.hpp"
 #include "zuna-app/src/conta/entry.hpp"
 #include "zuna-app/src/shell/controls.hpp"
+#include "zuna-app/src/shell/form_input_chain.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/fields.hpp"
 #include "zuna-app/src/ui/icon.hpp"
@@ -306,13 +307,13 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
 
 void install_birth_date_form() {
   entry_slots().setup = BirthDateForm;
-  auto previous = shell_hooks().form_input;
-  shell_hooks().form_input = [previous](Shell& s, FormInput input, size_t index, InputEvent ev, gui::Context<Shell>& cx) {
+  chain_form_input("conta::birth_date_form", [](const FormInputLink::Hook& previous, Shell& s, FormInput input,
+                                                 size_t index, InputEvent ev, gui::Context<Shell>& cx) {
     if (previous) previous(s, input, index, ev, cx);
     if (ev != InputEvent::enter) return;
     if (input != FormInput::username && input != FormInput::birth_date) return;
     if (s.core().read(cx.app()).store->account_restriction() == 3) submit_birth_date(s, cx);
-  };
+  });
 }
 
 }  // namespace zuna::conta

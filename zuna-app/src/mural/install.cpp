@@ -3,6 +3,7 @@
 #include "zuna-app/src/comunidade/view.hpp"
 #include "zuna-app/src/modals/layer.hpp"
 #include "zuna-app/src/mural/mural.hpp"
+#include "zuna-app/src/shell/form_input_chain.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 
 namespace zuna::mural {
@@ -19,8 +20,8 @@ void install() {
     return feed_digest(s, st, community);
   };
   // The form-input hook is shared: the wall takes its three inputs and hands on the rest.
-  auto previous = shell_hooks().form_input;
-  shell_hooks().form_input = [previous](Shell& s, FormInput input, size_t index, InputEvent ev, Cx& cx) {
+  chain_form_input("mural", [](const FormInputLink::Hook& previous, Shell& s, FormInput input, size_t index,
+                               InputEvent ev, Cx& cx) {
     switch (input) {
       case FormInput::banner_title: on_highlight_input_event(s, "title", ev, cx); return;
       case FormInput::banner_text: on_highlight_input_event(s, "text", ev, cx); return;
@@ -28,7 +29,7 @@ void install() {
       default:
         if (previous) previous(s, input, index, ev, cx);
     }
-  };
+  });
 }
 
 }  // namespace zuna::mural
