@@ -3,7 +3,7 @@
 // join nobody made, and the test names it. Tables that are aggregates are walked field by field
 // (Boost.PFR), so a field added later is checked without editing this file; its name is read
 // from the declaring header. A slot that may rightly stay empty is in `kMayStayEmpty` with why.
-// The chained form-input hook is walked link by link, and every link the sources install must
+// The chained form-input hook is walked link by link, and every link its header declares must
 // be on it.
 //
 // A filled slot that nothing in the program calls is a join to nowhere, and the test names it
@@ -314,25 +314,6 @@ bool accessor_used(const std::string& name) {
   return false;
 }
 
-// The names every `chain_form_input("name", ...)` in the sources installs.
-std::set<std::string> installed_form_input_links() {
-  std::set<std::string> out;
-  const std::string call = "chain_form_input(\"";
-  for (const auto& [path, t] : program_sources()) {
-    // The program text has its literals blanked: the names are read from the file itself.
-    if (t.find("chain_form_input(\"") == std::string::npos) continue;
-    std::ifstream in(path);
-    std::stringstream read;
-    read << in.rdbuf();
-    const std::string raw = read.str();
-    for (size_t at = raw.find(call); at != std::string::npos; at = raw.find(call, at + 1)) {
-      const size_t from = at + call.size();
-      out.insert(raw.substr(from, raw.find('"', from) - from));
-    }
-  }
-  return out;
-}
-
 class Wiring : public test::ProgramFixture {
  protected:
   std::vector<std::string> empty;
@@ -415,21 +396,21 @@ TEST_F(Wiring, TheSetUpFillsEveryHookRouteAndSlot) {
   check("enquadrar::app_media_apply()", enquadrar::app_media_apply());
   check("webview::slot_host()", webview::slot_host());
   check("modals::avatar_upload_action()", modals::avatar_upload_action());
-  // The chained form-input hook, link by link: each link's body, and every link the sources
-  // install on the chain.
-  std::set<std::string> links;
+  // The chained form-input hook, link by link: each link's body, and every declared link on it.
+  std::set<std::string_view> links;
   {
     const FormInputLink::Hook* h = &shell_hooks().form_input;
     while (const auto* link = h->target<FormInputLink>()) {
-      const std::string name(link->name);
-      links.insert(name);
-      check("shell_hooks().form_input<" + name + ">.body", link->body);
+      links.insert(link->name);
+      check("shell_hooks().form_input<" + std::string(link->name) + ">.body", link->body);
+      EXPECT_NE(std::find(kFormInputLinks.begin(), kFormInputLinks.end(), link->name), kFormInputLinks.end())
+          << link->name << ": a form-input link not declared in kFormInputLinks";
       h = &link->earlier;
     }
     EXPECT_FALSE(*h) << "a form-input link not made by chain_form_input hides the links before it";
   }
-  for (const auto& name : installed_form_input_links())
-    if (!links.contains(name)) empty.push_back("shell_hooks().form_input<" + name + ">");
+  for (const auto name : kFormInputLinks)
+    if (!links.contains(name)) empty.push_back("shell_hooks().form_input<" + std::string(name) + ">");
   // The app's globals the kit reads.
   const auto* hover = app.try_global<ui::HoverSound>();
   if (hover) check("ui::HoverSound.play", hover->play);
