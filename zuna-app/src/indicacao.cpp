@@ -5,6 +5,7 @@
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::indicacao {
 
@@ -13,7 +14,7 @@ bool shows_copied(const std::optional<gui::Instant>& at, gui::Instant now) {
 }
 
 std::string copy_label(bool en, const std::optional<gui::Instant>& at, gui::Instant now) {
-  if (shows_copied(at, now)) return en ? "Copied" : "Copiado";
+  if (shows_copied(at, now)) return std::string(texts::AccountTexts::for_language(en).copied);
   return en ? "Copy link" : "Copiar link";
 }
 

@@ -22,6 +22,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::onboarding {
 
@@ -61,6 +62,7 @@ gui::Div brand_label(std::string text) {
 
 gui::AnyElement name_step(Shell& shell, const Store& s, gui::Window& w, Cx& cx, const std::string& name) {
   const bool en = s.english;
+  const texts::MainTexts& t = texts::MainTexts::for_language(en);
   auto weak = cx.weak_entity();
   auto& ob = shell.root.onboarding;
   if (!shell.onboarding_name_input) shell.onboarding_name_input = cx.app().new_entity<gui::TextInput>();
@@ -105,7 +107,7 @@ gui::AnyElement name_step(Shell& shell, const Store& s, gui::Window& w, Cx& cx, 
       b.shadows({gui::BoxShadow{gui::black(), {0, 0}, 0, 2, false}, gui::BoxShadow{gui::white(), {0, 0}, 0, 4, false}});
     picks.child(std::move(b));
   }
-  auto next = ui::disabled_if(ui::button("ob-next", ui::ButtonKind::Glass, en ? "Continue" : "Continuar"), name.empty())
+  auto next = ui::disabled_if(ui::button("ob-next", ui::ButtonKind::Glass, std::string(t.continue_2)), name.empty())
                   .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                     weak.update(app, [](Shell& sh, gui::Context<Shell>& c) {
                       onboarding_continue(sh, c);
@@ -132,20 +134,17 @@ gui::AnyElement name_step(Shell& shell, const Store& s, gui::Window& w, Cx& cx, 
       .id("ob-step-1")
       .flex_col()
       .child(ui::stagger_in("ob1-0", 0,
-                            gui::div().flex_col().gap(px(10)).child(brand_label("TAVRO FANU")).child(ui::display_title(
-                                en ? "Pull up a chair." : "Puxa uma cadeira.", 54))))
+                            gui::div().flex_col().gap(px(10)).child(brand_label(std::string(t.tavro_fanu_3))).child(ui::display_title(
+                                std::string(t.pull_up_chair_3), 54))))
       .child(ui::stagger_in(
           "ob1-1", 1,
-          gui::div().mt(px(30)).text_size(16).line_height(25).text_color(ui::white_a(0.84f)).child(std::string(
-              en ? "The Tavro community on your computer. Voice rooms, other builders and the team close by."
-                 : "A comunidade da Tavro no seu computador. Salas de voz, conversa com quem constrói e o time por perto."))))
+          gui::div().mt(px(30)).text_size(16).line_height(25).text_color(ui::white_a(0.84f)).child(t.tavro_community_computer_voice)))
       .child(ui::stagger_in("ob1-2", 2,
                             gui::div()
                                 .flex_col()
                                 .mt(px(30))
                                 .gap(px(10))
-                                .child(gui::div().text_size(12).text_color(ui::white_a(0.7f)).child(std::string(
-                                    en ? "What should people call you?" : "Como a galera vai te chamar?")))
+                                .child(gui::div().text_size(12).text_color(ui::white_a(0.7f)).child(t.what_should_people_call))
                                 .child(std::move(field))
                                 .child(std::move(picks))))
       .child(ui::stagger_in("ob1-3", 3, std::move(last)));
@@ -177,6 +176,7 @@ struct MeterView {
     if (!strong) return gui::div();
     const Core& k = strong->peek();
     const bool en = k.store->english;
+    const texts::MainTexts& t = texts::MainTexts::for_language(en);
     const bool error = k.media.audio_error.has_value();
     const bool speaking = k.media.speaking;
     const bool heard = shell::heard_flag();
@@ -193,8 +193,7 @@ struct MeterView {
         bar.h(px(6)).bg(ui::white_a(0.14f));
       meter.child(std::move(bar));
     }
-    std::string label =
-        error ? std::string() : heard ? (en ? "We hear you" : "Ouvindo você") : (en ? "Say something" : "Fale alguma coisa");
+    std::string label = error ? std::string() : heard ? std::string(t.we_hear) : std::string(t.say_something);
     return gui::div()
         .id("ob-meter")
         .h(px(56))
@@ -239,12 +238,13 @@ gui::Entity<MeterView> meter_view(const gui::Entity<Core>& core, gui::App& app) 
 gui::AnyElement voice_step(Shell& shell, const Core& k, Cx& cx, const std::string& name) {
   const Store& s = *k.store;
   const bool en = s.english;
+  const texts::MainTexts& t = texts::MainTexts::for_language(en);
   const auto lang = en ? texts::Lang::en : texts::Lang::pt;
   auto weak = cx.weak_entity();
   const bool error = k.media.audio_error.has_value();
   auto card = gui::AnyElement(gui::view(meter_view(shell.core(), cx.app())));
 
-  auto go = ui::button("ob-go", ui::ButtonKind::Primary, en ? "Join Tavro Fanu" : "Entrar na Fanu")
+  auto go = ui::button("ob-go", ui::ButtonKind::Primary, std::string(t.join_tavro_fanu))
                 .h(px(48))
                 .px(px(22))
                 .rounded(8)
@@ -266,7 +266,7 @@ gui::AnyElement voice_step(Shell& shell, const Core& k, Cx& cx, const std::strin
                    .text_color(ui::white_a(0.7f))
                    .cursor_pointer()
                    .child(ui::icon("arrow-left", ui::white_a(0.7f), 14))
-                   .child(std::string(en ? "Back" : "Voltar"))
+                   .child(t.back)
                    .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                      weak.update(app, [](Shell& sh, gui::Context<Shell>& c) {
                        onboarding_back(sh, c, false);
@@ -274,15 +274,14 @@ gui::AnyElement voice_step(Shell& shell, const Core& k, Cx& cx, const std::strin
                      });
                    }));
   }
-  std::string hint = error ? std::string(en ? "Your microphone is blocked. You can join anyway and allow it later in System Settings."
-                                            : "O microfone está bloqueado. Dá para entrar assim mesmo e liberar depois, nos Ajustes do Sistema.")
+  std::string hint = error ? std::string(t.microphone_blocked_can_join)
                            : texts::mic_test_hint(name, lang);
   return gui::div()
       .id("ob-step-2")
       .flex_col()
       .child(ui::stagger_in("ob2-0", 0,
-                            gui::div().flex_col().gap(px(10)).child(brand_label(en ? "YOUR VOICE" : "SUA VOZ")).child(
-                                ui::display_title(en ? "Check your mic." : "Teste o microfone.", 54))))
+                            gui::div().flex_col().gap(px(10)).child(brand_label(std::string(t.voice_3))).child(
+                                ui::display_title(std::string(t.check_mic), 54))))
       .child(ui::stagger_in("ob2-1", 1,
                             gui::div()
                                 .id("ob-hint")

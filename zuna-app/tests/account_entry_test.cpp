@@ -7,6 +7,7 @@
 #include "zuna-app/tests/demo_view.hpp"
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
 namespace {
@@ -158,6 +159,60 @@ TEST_F(AccountEntry, CheckingUnder13AndDeniedVariants) {
   EXPECT_TRUE(d->shows_text("Account banned"));
   EXPECT_TRUE(shows("dn-mail"));
   EXPECT_FALSE(shows("dn-review"));
+}
+
+// The gate's words come from the account table of the language the store names: each variant
+// in English shows the English fields and none of their Portuguese copies.
+TEST_F(AccountEntry, EachGateVariantShowsTheEnglishTableFields) {
+  const texts::AccountTexts& en = texts::AccountTexts::for_language(true);
+  const texts::AccountTexts& pt = texts::AccountTexts::for_language(false);
+  using Field = std::string_view texts::AccountTexts::*;
+  struct Case {
+    const char* page;
+    std::function<void(Store&)> state;
+    std::vector<Field> fields;
+  };
+  const Case cases[] = {
+      {"acc-copy-checking", [](Store& s) { s.account.session_state = account::SessionState::checking; },
+       {&texts::AccountTexts::tavro_fanu, &texts::AccountTexts::pull_up_chair, &texts::AccountTexts::checking_account}},
+      {"acc-copy-signin",
+       [](Store& s) {
+         s.account.session_state = account::SessionState::signed_out;
+         s.account.user_code = "ABCDEFGH";
+       },
+       {&texts::AccountTexts::type_code_page_opened, &texts::AccountTexts::waiting_confirm,
+        &texts::AccountTexts::open_browser_again}},
+      {"acc-copy-signin", [](Store& s) { s.account.session_state = account::SessionState::signed_out; },
+       {&texts::AccountTexts::sign_tavro, &texts::AccountTexts::no_account_yet, &texts::AccountTexts::create_account}},
+      {"acc-copy-u13",
+       [](Store& s) {
+         s.account.session_state = account::SessionState::signed_out;
+         s.account.restriction = account::Restriction{std::nullopt, "menor_de_13", std::nullopt};
+       },
+       {&texts::AccountTexts::come_back_when_turn, &texts::AccountTexts::tavro_fanu_people_13}},
+      {"acc-copy-denied",
+       [](Store& s) {
+         s.account.session_state = account::SessionState::signed_out;
+         s.account.restriction = account::Restriction{std::nullopt, "banned", std::nullopt};
+       },
+       {&texts::AccountTexts::account_banned, &texts::AccountTexts::account_was_banned_from,
+        &texts::AccountTexts::sign_out}},
+      {"acc-copy-denied",
+       [](Store& s) {
+         s.account.session_state = account::SessionState::signed_out;
+         s.account.restriction = account::Restriction{int64_t{1'767'225'600}, "suspended", std::string("spam")};
+       },
+       {&texts::AccountTexts::account_suspended, &texts::AccountTexts::ask_review}},
+  };
+  for (const Case& c : cases) {
+    d.reset();  // one program at a time
+    make(true, c.state);
+    ASSERT_TRUE(shows(c.page)) << c.page;
+    for (Field f : c.fields) {
+      EXPECT_TRUE(d->shows_text(en.*f)) << c.page << ": " << en.*f;
+      if (pt.*f != en.*f) EXPECT_FALSE(d->shows_text(pt.*f)) << c.page << ": " << pt.*f;
+    }
+  }
 }
 
 // The two text links draw their 1 px underline only under the pointer.

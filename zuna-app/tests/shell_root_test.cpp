@@ -18,6 +18,7 @@
 #include "zuna-app/tools/page-shots/demo.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-media/src/audio/engine_shared.hpp"
 
 namespace zuna {
@@ -588,6 +589,30 @@ TEST_F(Onboard, BlankNameCannotContinueNorFinish) {
   EXPECT_EQ(step(), 1);
   d.update_shell([](Shell& sh, gui::Context<Shell>& cx) { onboarding::onboarding_finish(sh, cx); });
   EXPECT_FALSE(d.shell_state().root.onboarding.liftoff);
+}
+
+// In English both steps show the main table's English fields and none of their Portuguese.
+TEST_F(Onboard, BothStepsInEnglishShowTheEnglishTableFields) {
+  const texts::MainTexts& en = texts::MainTexts::for_language(true);
+  const texts::MainTexts& pt = texts::MainTexts::for_language(false);
+  using Field = std::string_view texts::MainTexts::*;
+  auto expect_english = [&](std::initializer_list<Field> fields) {
+    for (Field f : fields) {
+      EXPECT_TRUE(d.shows_text(en.*f)) << en.*f;
+      if (pt.*f != en.*f) EXPECT_FALSE(d.shows_text(pt.*f)) << pt.*f;
+    }
+  };
+  d.update([](Store& s) { s.english = true; });
+  d.advance(1200ms);
+  expect_english({&texts::MainTexts::tavro_fanu_3, &texts::MainTexts::pull_up_chair_3,
+                  &texts::MainTexts::tavro_community_computer_voice, &texts::MainTexts::what_should_people_call,
+                  &texts::MainTexts::continue_2});
+  type_name("Zé");
+  d.window->click("ob-next");
+  ASSERT_EQ(step(), 2);
+  d.advance(1200ms);
+  expect_english({&texts::MainTexts::voice_3, &texts::MainTexts::check_mic, &texts::MainTexts::say_something,
+                  &texts::MainTexts::join_tavro_fanu, &texts::MainTexts::back});
 }
 
 TEST_F(Onboard, ContinueHeardBackJoinAndTheNewIdentity) {

@@ -87,13 +87,14 @@ std::string claim_error_text(std::string_view code, bool en) {
 
 std::optional<UsernameStatus> username_status(const std::optional<std::string>& change,
                                               const std::optional<std::string>& check, bool differs, bool en) {
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
   auto of = [&](const std::string& state, bool need_differs) -> std::optional<UsernameStatus> {
     if (state == "waiting" || state == "checking") {
       if (!differs) return std::nullopt;
-      return UsernameStatus{pick(en, "Conferindo", "Checking"), false};
+      return UsernameStatus{std::string(t.checking), false};
     }
     if (need_differs && !differs) return std::nullopt;
-    if (state == "available") return UsernameStatus{pick(en, "Livre", "Available"), false};
+    if (state == "available") return UsernameStatus{std::string(t.available), false};
     return UsernameStatus{claim_error_text(state, en), true};
   };
   if (change) return of(*change, false);
@@ -117,7 +118,9 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
   const Store& st = *core.read(app).store;
   const bool en = st.english;
   const account::AccountState& acc = st.account;
-  if (!acc.account) return ui::title(pick(en, "Conta", "Account"), 22);
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
+  const texts::MainTexts& mt = texts::MainTexts::for_language(en);
+  if (!acc.account) return ui::title(std::string(t.account), 22);
 
   AccountForms& af = shell.account_forms;
   if (std::exchange(shell.profile_page.account_opened_for, shell.modal_openings) != shell.modal_openings) {
@@ -148,9 +151,9 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
   if (acc.username_change && acc.username_change->status) change = acc.username_change->status;
 
   auto page = gui::div().id("acc-info").w_full().flex_col();
-  page.child(ui::title(pick(en, "Conta", "Account"), 22).mb(gui::px(18)));
+  page.child(ui::title(std::string(t.account), 22).mb(gui::px(18)));
   if (acc.account_info && !acc.account_info->email_mascarado.empty()) {
-    page.child(detail_row(pick(en, "E-mail", "Email"), acc.account_info->email_mascarado, gui::AnyElement()).id("acc-email"));
+    page.child(detail_row(std::string(t.email), acc.account_info->email_mascarado, gui::AnyElement()).id("acc-email"));
   }
 
   auto box = gui::div().flex_1().min_w(gui::px(0)).h(gui::px(42)).px(gui::px(14)).rounded(12)
@@ -158,8 +161,8 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
                  .flex_row().items_center().gap(gui::px(4))
                  .child(gui::div().text_color(kGreyValue).child(std::string("@")))
                  .child(gui::div().flex_1().min_w(gui::px(0)).child(gui::view(field)));
-  gui::Div button = change_enabled ? ui::button("acc-uname", ui::ButtonKind::Primary, pick(en, "Trocar", "Change"))
-                                   : ui::disabled_if(ui::button("acc-uname", ui::ButtonKind::Outline, pick(en, "Trocar", "Change")), true);
+  gui::Div button = change_enabled ? ui::button("acc-uname", ui::ButtonKind::Primary, std::string(t.change))
+                                   : ui::disabled_if(ui::button("acc-uname", ui::ButtonKind::Outline, std::string(t.change)), true);
   auto weak = cx.weak_entity();
   button.on_click([weak, core](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
     win.stop_propagation();
@@ -169,7 +172,7 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
     with_account(a, core, [&](auto& s, auto& h) { account::change_username(s, h, text); });
   });
   auto block = gui::div().id("acc-username").w_full().flex_col().mt(gui::px(18))
-                   .child(ui::field_label(pick(en, "Nome de usuário", "Username")))
+                   .child(ui::field_label(std::string(t.username_3)))
                    .child(gui::div().w_full().flex_row().items_center().gap(gui::px(8)).child(std::move(box)).child(std::move(button)));
   if (auto status = username_status(change, acc.username_check, differs, en)) {
     block.child(gui::div().id("acc-uname-status").mt(gui::px(6)).text_size(12.5f)
@@ -180,16 +183,16 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
 
   if (acc.account_info && !acc.account_info->aparelhos.empty()) {
     auto devices = gui::div().id("acc-devices").w_full().flex_col().mt(gui::px(18))
-                       .child(ui::field_label(pick(en, "Aparelhos", "Devices")));
+                       .child(ui::field_label(std::string(t.devices)));
     for (const records::Aparelho& dev : acc.account_info->aparelhos) {
       std::string value;
       gui::AnyElement trailing;
       if (dev.atual) {
-        value = pick(en, "Este computador", "This computer");
+        value = std::string(t.computer);
       } else {
         if (dev.visto_em) value = pick(en, "Visto em", "Seen") + " " + texts::format_date(*dev.visto_em, texts::lang_of(en));
         const std::string id = dev.id;
-        trailing = ui::button("dev-" + id, ui::ButtonKind::Outline, pick(en, "Desconectar", "Disconnect"))
+        trailing = ui::button("dev-" + id, ui::ButtonKind::Outline, std::string(t.disconnect))
                        .h(gui::px(32)).px(gui::px(12)).text_size(13)
                        .on_click([weak, core, id](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
                          win.stop_propagation();
@@ -205,7 +208,7 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
   auto out = gui::div().id("acc-signout").w_full().flex_row().items_center().gap(gui::px(10)).mt(gui::px(26)).pt(gui::px(16))
                  .border_t(1).border_color(ui::white_a(0.06f));
   if (!af.flags[kConfirmSignOutFlag]) {
-    out.child(ui::button("so-ask", ui::ButtonKind::Outline, pick(en, "Sair da conta", "Sign out")).text_color(kRed)
+    out.child(ui::button("so-ask", ui::ButtonKind::Outline, std::string(t.sign_out)).text_color(kRed)
                   .child(ui::icon("log-out", kRed, 15))
                   .on_click([weak](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
                     win.stop_propagation();
@@ -216,8 +219,8 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
                   }));
   } else {
     out.child(gui::div().flex_1().text_size(13.5f).text_color(ui::text_primary)
-                  .child(pick(en, "Sair da conta neste computador?", "Sign out on this computer?")));
-    out.child(ui::button("so-cancel", ui::ButtonKind::Outline, pick(en, "Cancelar", "Cancel"))
+                  .child(t.sign_out_computer));
+    out.child(ui::button("so-cancel", ui::ButtonKind::Outline, std::string(mt.cancel))
                   .on_click([weak](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
                     win.stop_propagation();
                     weak.update(a, [](Shell& s, gui::Context<Shell>& c) {
@@ -225,7 +228,7 @@ gui::AnyElement AccountPage(Shell& shell, gui::Window& w, gui::Context<Shell>& c
                       c.notify();
                     });
                   }));
-    out.child(ui::button("so-yes", ui::ButtonKind::Danger, pick(en, "Sair da conta", "Sign out"))
+    out.child(ui::button("so-yes", ui::ButtonKind::Danger, std::string(t.sign_out))
                   .on_click([weak, core](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
                     win.stop_propagation();
                     bool closed = false;

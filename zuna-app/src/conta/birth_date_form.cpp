@@ -21,6 +21,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::conta {
 
@@ -32,15 +33,6 @@ using shell::with_store;
 constexpr gui::Hsla kGreen{0.3999f, 0.9344f, 0.4784f, 1};
 constexpr gui::Hsla kCellHover = ui::switch_track_off;
 constexpr size_t kNameChars = 32;
-
-constexpr std::array<std::string_view, 12> kMonthsPt = {"janeiro", "fevereiro", "março",    "abril",
-                                                        "maio",    "junho",     "julho",    "agosto",
-                                                        "setembro", "outubro",  "novembro", "dezembro"};
-constexpr std::array<std::string_view, 12> kMonthsEn = {"January", "February", "March",     "April",
-                                                        "May",     "June",     "July",      "August",
-                                                        "September", "October", "November", "December"};
-
-std::string pick(bool en, std::string_view pt, std::string_view e) { return std::string(en ? e : pt); }
 
 size_t scalar_count(std::string_view utf8) {
   size_t n = 0;
@@ -126,7 +118,10 @@ gui::AnyElement month_list(uint32_t chosen, bool en, gui::WeakEntity<Shell> weak
 
 std::string month_name(uint32_t month, bool english) {
   if (month < 1 || month > 12) return {};
-  return std::string((english ? kMonthsEn : kMonthsPt)[month - 1]);
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(english);
+  const std::string_view names[] = {t.january, t.february, t.march,     t.april,   t.may,      t.june,
+                                    t.july,    t.august,   t.september, t.october, t.november, t.december};
+  return std::string(names[month - 1]);
 }
 
 std::optional<uint32_t> parse_day_text(std::string_view text) { return parse_number<uint32_t>(text, false); }
@@ -150,27 +145,27 @@ bool needs_birth_date(const Store& st) {
 }
 
 SetupLines setup_lines(const SetupFacts& f, bool en) {
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
   SetupLines out;
   const bool check_failed = f.check && *f.check != "checking" && *f.check != "available";
   if (check_failed) out.username_error = claim_error_text(*f.check, en);
   else if (f.error && f.error->first == "username") out.username_error = claim_error_text(f.error->second, en);
   if (f.error && f.error->first == "birth" && f.needs_date) {
     const std::string& code = f.error->second;
-    out.date_error = code == "already" ? pick(en, "A data já foi definida. Para mudar, fale com o suporte.",
-                                              "Your date of birth is already set. To change it, contact support.")
-                     : code == "invalid" ? pick(en, "Confira a data.", "Check the date.")
-                                         : pick(en, "Não deu para salvar. Tente de novo.", "Couldn't save. Try again.");
+    out.date_error = code == "already" ? std::string(t.date_birth_already_set)
+                     : code == "invalid" ? std::string(t.check_date)
+                                         : std::string(t.couldnt_save_try_again);
   }
   if (f.error && f.error->first != "username" && f.error->first != "birth")
-    out.general_error = pick(en, "Não deu para salvar. Tente de novo.", "Couldn't save. Try again.");
+    out.general_error = std::string(t.couldnt_save_try_again);
   if (f.can_submit || f.saving) return out;
   if (f.check == "checking") {
-    out.hint = pick(en, "Conferindo", "Checking");
+    out.hint = std::string(t.checking);
   } else if (f.check == "available" || out.username_error) {
-    if (f.name_empty) out.hint = pick(en, "Escreva o seu nome.", "Add your name.");
-    else if (f.needs_date && !f.has_date) out.hint = pick(en, "Falta a data de nascimento.", "Add your date of birth.");
+    if (f.name_empty) out.hint = std::string(t.add_name);
+    else if (f.needs_date && !f.has_date) out.hint = std::string(t.add_date_birth);
   } else {
-    out.hint = pick(en, "Escolha um nome de usuário.", "Pick a username.");
+    out.hint = std::string(t.pick_username);
   }
   return out;
 }
@@ -214,6 +209,7 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
   const Store& st = store_of(shell, app);
   const bool en = st.english;
   AccountForms& af = shell.account_forms;
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
   auto weak = cx.weak_entity();
 
   if (!af.flags[kSetupNameEnterFlag] && shell.name_input) {
@@ -232,10 +228,10 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
                       .child(gui::div().text_color(gui::Hsla{0, 0, 1, 0.58f}).child(std::string("@")))
                       .child(gui::div().flex_1().min_w(px(0)).child(gui::view(af.username_input)));
   if (facts.check == "available") user_row.child(ui::icon("check", kGreen, 16));
-  form.child(ui::outlined_field(pick(en, "Nome de usuário", "Username"), gui::AnyElement(std::move(user_row)),
+  form.child(ui::outlined_field(std::string(t.username), gui::AnyElement(std::move(user_row)),
                                 has_focus(af.username_input, w, app), lines.username_error)
                  .id("su-username"));
-  form.child(ui::outlined_field(pick(en, "Nome", "Name"),
+  form.child(ui::outlined_field(std::string(t.name),
                                 gui::AnyElement(gui::div().w_full().child(gui::view(shell.name_input))),
                                 has_focus(shell.name_input, w, app), std::nullopt)
                  .id("su-name"));
@@ -248,9 +244,9 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
         gui::div().id("su-month").relative().w_full().h(px(52)).rounded(8).border(1.5f).border_color(accent).px(px(16))
             .flex_row().items_center().cursor_pointer()
             .child(gui::div().absolute().top(px(-9)).left(px(10)).px(px(4)).bg(ui::icon_hover_fill).text_size(12.5f).font_weight(500)
-                       .line_height(16).text_color(ui::white_a(0.96f)).child(pick(en, "Mês", "Month")))
+                       .line_height(16).text_color(ui::white_a(0.96f)).child(t.month))
             .child(gui::div().id("su-month-text").flex_1().min_w(px(0)).text_size(15).text_color(ui::white_a(0.96f))
-                       .child(month ? month_name(month, en) : pick(en, "Mês", "Month")))
+                       .child(month ? month_name(month, en) : std::string(t.month)))
             .child(ui::icon("chevron-down", ui::white_a(0.78f), 14))
             .on_click(on_shell(weak, [](Shell& s, gui::Context<Shell>&) {
               uint8_t& o = s.account_forms.flags[kSetupMonthOpenFlag];
@@ -260,14 +256,14 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
     if (open) month_col.child(month_list(month, en, weak));
     auto row = gui::div().w_full().flex_row().gap(px(10))
                    .child(gui::div().w(px(76)).flex_none()
-                              .child(ui::outlined_field(pick(en, "Dia", "Day"),
+                              .child(ui::outlined_field(std::string(t.day),
                                                         gui::AnyElement(date_input_box(af.birth_date_inputs[0])),
                                                         has_focus(af.birth_date_inputs[0], w, app), std::nullopt)
                                          .w_full()
                                          .id("su-day")))
                    .child(std::move(month_col))
                    .child(gui::div().w(px(96)).flex_none()
-                              .child(ui::outlined_field(pick(en, "Ano", "Year"),
+                              .child(ui::outlined_field(std::string(t.year),
                                                         gui::AnyElement(date_input_box(af.birth_date_inputs[2])),
                                                         has_focus(af.birth_date_inputs[2], w, app), std::nullopt)
                                          .w_full()
@@ -275,8 +271,7 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
     auto note = gui::div().id("su-date-note").text_size(12.5f).line_height(18);
     if (lines.date_error) note.text_color(ui::danger).child(*lines.date_error);
     else note.text_color(gui::Hsla{0, 0, 1, 0.58f})
-        .child(pick(en, "Serve para proteger quem é menor de idade. Não aparece para ninguém.",
-                    "It helps us protect people under 18. Nobody else sees it."));
+        .child(t.helps_us_protect_people);
     form.child(gui::div().id("su-date").w_full().flex_col().gap(px(6)).child(std::move(row)).child(std::move(note)));
   }
 
@@ -286,7 +281,7 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
                    .child(lines.general_error ? *lines.general_error : *lines.hint));
   }
 
-  auto cta = ui::button("su-cta", ui::ButtonKind::Primary, pick(en, "Continuar", "Continue"))
+  auto cta = ui::button("su-cta", ui::ButtonKind::Primary, std::string(t.continue_))
                  .w_full().h(px(48)).px(px(22)).rounded(8).text_size(15).justify_center()
                  .on_click(on_shell(weak, [](Shell& s, gui::Context<Shell>& c) { submit_birth_date(s, c); }));
   form.child(gui::div().w_full().mt(px(8)).child(ui::disabled_if(std::move(cta), !facts.can_submit || facts.saving)));
@@ -295,7 +290,7 @@ gui::AnyElement BirthDateForm(Shell& shell, gui::Window& w, gui::Context<Shell>&
   form.child(gui::div().w_full().flex_row().justify_center().child(
       gui::div().id("su-out").flex_row().items_center().gap(px(6)).cursor_pointer().text_size(14)
           .text_color(ui::white_a(0.78f)).hover([](gui::StyleEdit& s) { s.text_color(ui::white_a(0.96f)); })
-          .child(ui::icon("log-out", ui::white_a(0.78f), 15)).child(pick(en, "Sair da conta", "Sign out"))
+          .child(ui::icon("log-out", ui::white_a(0.78f), 15)).child(t.sign_out)
           .on_click([core](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
             win.stop_propagation();
             with_store(a, core, [](Store& s) {

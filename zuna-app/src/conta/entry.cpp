@@ -23,6 +23,7 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/account.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/times.hpp"
 
 namespace zuna::conta {
@@ -224,31 +225,24 @@ std::string web_app_address() { return endpoints::base_url(); }
 
 SignInChoice sign_in_choice(const std::optional<std::string>& err, const std::optional<std::string>& session_code,
                             bool en) {
-  const std::string again = pick(en, "Pedir outro código", "Get a new code");
-  const std::string tavro = pick(en, "Entrar com a Tavro", "Sign in with Tavro");
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
+  const std::string again(t.get_new_code);
+  const std::string tavro(t.sign_tavro);
   using K = ui::ButtonKind;
   if (err) {
     if (*err == "denied")
-      return {pick(en, "A conexão foi recusada no navegador.", "The connection was declined in the browser."), again,
-              K::Light};
-    if (*err == "expired") return {pick(en, "O código venceu. Peça outro.", "The code expired. Ask for a new one."), again, K::Light};
+      return {std::string(t.connection_was_declined_browser), again, K::Light};
+    if (*err == "expired") return {std::string(t.code_expired_ask_new), again, K::Light};
     if (*err == "too_many")
-      return {pick(en, "Muitas tentativas seguidas. Espere alguns minutos.", "Too many tries in a row. Wait a few minutes."),
-              tavro, K::Primary};
+      return {std::string(t.too_many_tries_row), tavro, K::Primary};
     if (*err == "unavailable")
-      return {pick(en, "Não deu para entrar com a conta Tavro agora. Tente de novo em alguns minutos.",
-                   "Couldn't sign in with Tavro right now. Try again in a few minutes."),
-              tavro, K::Primary};
-    return {pick(en, "Não deu para falar com a Tavro agora. Confira a internet e tente de novo.",
-                 "Couldn't reach Tavro right now. Check your connection and try again."),
-            pick(en, "Tentar de novo", "Try again"), K::Light};
+      return {std::string(t.couldnt_sign_tavro_right), tavro, K::Primary};
+    return {std::string(t.couldnt_reach_tavro_right), std::string(t.try_again), K::Light};
   }
   if (session_code == "conta_apagada")
-    return {pick(en, "Esta conta foi apagada na Tavro.", "This account was deleted on Tavro."), tavro, K::Primary};
+    return {std::string(t.account_was_deleted_tavro), tavro, K::Primary};
   if (session_code == "email_nao_verificado")
-    return {pick(en, "Confirme o seu e-mail na Tavro antes de entrar no Tavro Fanu.",
-                 "Confirm your email on Tavro before joining Tavro Fanu."),
-            tavro, K::Primary};
+    return {std::string(t.confirm_email_tavro_before), tavro, K::Primary};
   return {std::nullopt, tavro, K::Primary};
 }
 
@@ -272,6 +266,8 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
   const gui::Entity<Core>& core = shell.core();
   const Store& st = *core.read(cx.app()).store;
   const bool en = st.english;
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
+  const texts::MainTexts& mt = texts::MainTexts::for_language(en);
   const account::AccountState& a = st.account;
   auto col = gui::div().id("si-card").flex_col().w_full();
 
@@ -279,7 +275,7 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
     const bool copied = code_copied(shell.account_forms.code_copied_at, cx.app().now());
     auto hint = gui::div().mb(gui::px(6)).flex_row().items_center().gap(gui::px(6)).text_size(12.5f).font_weight(500);
     if (copied) {
-      hint.id("si-copied").text_color(ui::lime).child(ui::icon("check", ui::lime, 14)).child(pick(en, "Copiado", "Copied"));
+      hint.id("si-copied").text_color(ui::lime).child(ui::icon("check", ui::lime, 14)).child(t.copied);
     } else {
       hint.text_color(ui::white_a(0.58f))
           .group_hover("si-code", [](gui::StyleEdit& s) { s.text_color(ui::white_a(0.96f)); })
@@ -320,15 +316,14 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
                   .text_size(15)
                   .line_height(22)
                   .text_color(ui::white_a(0.78f))
-                  .child(pick(en, "Digite este código na página que abriu no navegador.",
-                              "Type this code on the page that opened in your browser.")))
-        .child(ui::tooltip(std::move(code), copied ? pick(en, "Copiado", "Copied") : pick(en, "Copiar", "Copy")))
-        .child(status_line("si-wait", pick(en, "Esperando você confirmar", "Waiting for you to confirm")))
+                  .child(t.type_code_page_opened))
+        .child(ui::tooltip(std::move(code), copied ? std::string(t.copied) : std::string(mt.copy)))
+        .child(status_line("si-wait", std::string(t.waiting_confirm)))
         .child(gui::div()
                    .mt(gui::px(24))
                    .flex_row()
                    .gap(gui::px(18))
-                   .child(text_link("si-reopen", "external-link", pick(en, "Abrir o navegador de novo", "Open the browser again"))
+                   .child(text_link("si-reopen", "external-link", std::string(t.open_browser_again))
                               .on_click([core](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                                 w.stop_propagation();
                                 with_store(app, core, [](Store& s) {
@@ -337,7 +332,7 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
                                   store::with_account(s, [&](auto&, auto& h) { h.open_external_url(url); });
                                 });
                               }))
-                   .child(text_link("si-cancel", "arrow-left", pick(en, "Cancelar", "Cancel"))
+                   .child(text_link("si-cancel", "arrow-left", std::string(mt.cancel))
                               .on_click([core](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                                 w.stop_propagation();
                                 with_store(app, core, [](Store& s) { cancel_sign_in(s.account); });
@@ -385,7 +380,7 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
                 .gap(gui::px(6))
                 .text_size(13.5f)
                 .text_color(ui::white_a(0.58f))
-                .child(pick(en, "Ainda não tem conta?", "No account yet?"))
+                .child(t.no_account_yet)
                 .child(gui::div()
                            .id("si-create")
                            .text_color(ui::white_a(0.96f))
@@ -393,7 +388,7 @@ gui::AnyElement SignInCodeView(Shell& shell, gui::Context<Shell>& cx) {
                            .border_b(1)
                            .border_color(ui::white_a(0))
                            .hover(underline_on_hover)
-                           .child(pick(en, "Criar conta", "Create account"))
+                           .child(t.create_account)
                            .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                              w.stop_propagation();
                              app.open_url(web_app_address());
@@ -405,6 +400,8 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
   const gui::Entity<Core>& core = shell.core();
   const Store& st = *core.read(cx.app()).store;
   const bool en = st.english;
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
+  const texts::MainTexts& mt = texts::MainTexts::for_language(en);
   const float width = w.viewport_size().width;
   const bool wide = width >= 900;
   const auto& r = st.account.restriction;
@@ -418,20 +415,20 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
   };
   Head h;
   switch (kind) {
-    case 0: h = {"chk", "checking", "TAVRO FANU", pick(en, "Puxa uma cadeira", "Pull up a chair"), std::nullopt}; break;
+    case 0: h = {"chk", "checking", std::string(t.tavro_fanu), std::string(t.pull_up_chair), std::nullopt}; break;
     case 1:
-      h = under13 ? Head{"u13", "u13", "TAVRO FANU", pick(en, "Volte quando fizer 13", "Come back when you turn 13"),
-                         pick(en, "O Tavro Fanu é para quem tem 13 anos ou mais.", "Tavro Fanu is for people 13 and older.")}
-                  : Head{"si", "signin", "TAVRO FANU", pick(en, "Puxa uma cadeira", "Pull up a chair"),
+      h = under13 ? Head{"u13", "u13", std::string(t.tavro_fanu), std::string(t.come_back_when_turn),
+                         std::string(t.tavro_fanu_people_13)}
+                  : Head{"si", "signin", std::string(t.tavro_fanu), std::string(t.pull_up_chair),
                          pick(en, "Entre com a sua conta Tavro; seus projetos vêm junto.",
                               "Sign in with your Tavro account; your projects come along.")};
       break;
     case 2:
-      h = {"dn", "denied", "TAVRO FANU", banned ? pick(en, "Conta banida", "Account banned") : pick(en, "Conta suspensa", "Account suspended"),
+      h = {"dn", "denied", std::string(t.tavro_fanu), banned ? std::string(t.account_banned) : std::string(t.account_suspended),
            std::nullopt};
       break;
     default:
-      h = {"su", "setup", pick(en, "SUA CONTA TAVRO", "YOUR TAVRO ACCOUNT"), pick(en, "Como você aparece", "How you show up"),
+      h = {"su", "setup", std::string(t.tavro_account), std::string(t.how_show_up),
            std::nullopt};
       break;
   }
@@ -452,15 +449,15 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
   if (kind == 0) {
     const bool offline = st.account.account_notice && st.account.account_notice->code == "offline";
     panel = gui::AnyElement(account_card(gui::div().flex_col().child(status_line(
-        "chk-status", offline ? pick(en, "Sem conexão com a Tavro. Tentando de novo.", "Can't reach Tavro. Trying again.")
-                                        : pick(en, "Conferindo sua conta", "Checking your account")))));
+        "chk-status", offline ? std::string(t.cant_reach_tavro_trying)
+                                        : std::string(t.checking_account)))));
   } else if (kind == 1 && !under13) {
     panel = SignInCodeView(shell, cx);
   } else if (kind == 3) {
     if (const auto& f = entry_slots().setup) panel = f(shell, w, cx);
   } else if (under13) {
     copy.child(ui::stagger_in("u13-b", 3, gui::div().mt(gui::px(40)).flex_row().child(
-                                              big_button("u13-close", ui::ButtonKind::Light, pick(en, "Fechar", "Close"))
+                                              big_button("u13-close", ui::ButtonKind::Light, std::string(mt.close))
                                                   .on_click([](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.quit(); }))));
   } else if (kind == 2) {
     const texts::Lang lang = texts::lang_of(en);
@@ -471,8 +468,7 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
     }
     std::string sentence;
     if (banned) {
-      sentence = pick(en, "Sua conta foi banida do Tavro Fanu. Se achar que foi um engano, escreva para",
-                      "Your account was banned from Tavro Fanu. If you think this was a mistake, write to");
+      sentence = std::string(t.account_was_banned_from);
     } else if (r && r->motivo) {
       sentence = texts::suspended_notice(date ? std::optional<std::string_view>(*date) : std::nullopt, *r->motivo, lang);
     } else {
@@ -497,12 +493,12 @@ gui::AnyElement AccountEntryPage(Shell& shell, uint8_t kind, gui::Window& w, gui
     copy.child(ui::stagger_in("dn-b", 2, std::move(body)));
     auto actions = gui::div().mt(gui::px(40)).flex_row().items_center().gap(gui::px(20));
     if (!banned) {
-      actions.child(big_button("dn-review", ui::ButtonKind::Light, pick(en, "Pedir revisão", "Ask for a review"))
+      actions.child(big_button("dn-review", ui::ButtonKind::Light, std::string(t.ask_review))
                         .on_click([mail = review_mail(en)](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                           app.open_url(mail);
                         }));
     }
-    actions.child(text_link("dn-out", "log-out", pick(en, "Sair da conta", "Sign out"))
+    actions.child(text_link("dn-out", "log-out", std::string(t.sign_out))
                       .on_click([core](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                         with_store(app, core, [](Store& s) {
                           store::with_account(s, [](auto& st2, auto& h2) { account::sign_out(st2, h2); });

@@ -10,6 +10,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::conta {
 
@@ -56,23 +57,24 @@ gui::AnyElement friend_requests_block(const Store& store, gui::WeakEntity<Shell>
   const auto outgoing = social::outgoing_requests(store.frames.friends, store);
   if (incoming.empty() && outgoing.empty()) return {};
   const bool en = store.english;
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
   auto block = gui::div().id("friend-requests").flex_col().gap(6).ml(14).mr(14).mb(10);
   if (!incoming.empty()) {
-    block.child(section(en ? "Requests" : "Pedidos"));
+    block.child(section(std::string(t.requests)));
     for (const auto& [id, name] : incoming) {
       const std::string user = id;
-      auto ok = request_button("fi-ok-" + id, "check", gui::rgb(0x08EC63), en ? "Accept" : "Aceitar")
+      auto ok = request_button("fi-ok-" + id, "check", gui::rgb(0x08EC63), std::string(t.accept))
                     .on_click(on_store(shell, [user](Store& s) { accept_request(s, user); }));
-      auto no = request_button("fi-no-" + id, "x", ui::text_muted, en ? "Decline" : "Recusar")
+      auto no = request_button("fi-no-" + id, "x", ui::text_muted, std::string(t.decline))
                     .on_click(on_store(shell, [user](Store& s) { drop_request(s, user); }));
       block.child(pages::person_row(store.user(id), gui::div().flex_row().gap(2).child(std::move(ok)).child(std::move(no))));
     }
   }
   if (!outgoing.empty()) {
-    block.child(section(en ? "Sent" : "Enviados"));
+    block.child(section(std::string(t.sent)));
     for (const auto& [id, name] : outgoing) {
       const std::string user = id;
-      auto x = request_button("fo-x-" + id, "x", ui::text_muted, en ? "Cancel request" : "Cancelar pedido")
+      auto x = request_button("fo-x-" + id, "x", ui::text_muted, std::string(t.cancel_request))
                    .on_click(on_store(shell, [user](Store& s) { drop_request(s, user); }));
       block.child(pages::person_row(store.user(id), std::move(x)));
     }

@@ -16,14 +16,13 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/account.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::conta {
 
 namespace {
-
-std::string pick(bool en, std::string_view pt, std::string_view e) { return std::string(en ? e : pt); }
 
 // The notice the composing state belongs to (per UI thread).
 std::string& composing_for() {
@@ -53,6 +52,8 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
   if (!parsed) return {};
   const records::ModNotice n = *parsed;
   const bool en = st.english;
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
+  const texts::MainTexts& mt = texts::MainTexts::for_language(en);
   const texts::Lang lang = texts::lang_of(en);
   AccountForms& af = shell.account_forms;
   uint8_t& composing = af.flags[kAppealComposingFlag];
@@ -84,16 +85,15 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
   };
 
   auto content = gui::div().id("nt-body").flex_col().w_full()
-                     .child(ui::section_label(pick(en, "Aviso da equipe Tavro", "Notice from the Tavro team")))
-                     .child(ui::display_title(pick(en, "Aviso da equipe Tavro", "Notice from the Tavro team"), 24)
+                     .child(ui::section_label(std::string(t.notice_from_tavro_team)))
+                     .child(ui::display_title(std::string(t.notice_from_tavro_team), 24)
                                 .mt(gui::px(10)).mb(gui::px(14)))
                      .child(gui::div().id("nt-summary").text_size(14).line_height(21)
                                 .text_color(gui::Hsla{0.125f, 0.044f, 0.643f, 1}).mb(gui::px(10))
                                 .child(texts::notice_summary(n.action, n.target.kind, n.target.label, n.reason, review,
                                                              until, lang)));
   if (n.reason == "csam") {
-    content.child(ui::hint_text(pick(en, "Este aviso não tem revisão pelo app. Para contestar, fale com o contato jurídico da Tavro.",
-                                     "This notice can't be reviewed in the app. To contest it, reach Tavro's legal contact."))
+    content.child(ui::hint_text(std::string(t.notice_cant_be_reviewed))
                       .id("nt-legal"));
   }
   if (composing) {
@@ -103,7 +103,7 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
   }
   auto footer = gui::div().w_full().flex_row().justify_end().gap(gui::px(10)).mt(gui::px(20));
   if (composing) {
-    footer.child(ui::button("nt-cancel", ui::ButtonKind::Outline, pick(en, "Cancelar", "Cancel"))
+    footer.child(ui::button("nt-cancel", ui::ButtonKind::Outline, std::string(mt.cancel))
                      .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                        w.stop_propagation();
                        weak.update(a, [](Shell& s, gui::Context<Shell>& c) {
@@ -112,7 +112,7 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
                        });
                      }));
     const bool empty = texts::trim_white_space(af.appeal_input.read(app).text()).empty();
-    footer.child(ui::disabled_if(ui::button("nt-send", ui::ButtonKind::Primary, pick(en, "Enviar pedido", "Send request")), empty)
+    footer.child(ui::disabled_if(ui::button("nt-send", ui::ButtonKind::Primary, std::string(t.send_request)), empty)
                      .on_click([weak, id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                        w.stop_propagation();
                        weak.update(a, [&](Shell& s, gui::Context<Shell>& c) {
@@ -135,7 +135,7 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
                      }));
   } else {
     if (appealable) {
-      footer.child(ui::button("nt-appeal", ui::ButtonKind::Outline, pick(en, "Pedir revisão", "Ask for a review"))
+      footer.child(ui::button("nt-appeal", ui::ButtonKind::Outline, std::string(t.ask_review))
                        .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                          w.stop_propagation();
                          weak.update(a, [](Shell& s, gui::Context<Shell>& c) {
@@ -144,7 +144,7 @@ gui::AnyElement NoticeAppealDialog(Shell& shell, gui::Window&, gui::Context<Shel
                          });
                        }));
     }
-    footer.child(ui::button("nt-ok", ui::ButtonKind::Primary, pick(en, "Entendi", "Got it"))
+    footer.child(ui::button("nt-ok", ui::ButtonKind::Primary, std::string(t.got))
                      .on_click([ack](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                        w.stop_propagation();
                        ack(a);

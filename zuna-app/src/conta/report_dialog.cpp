@@ -11,14 +11,13 @@
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/account.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::conta {
 
 namespace {
 
 using Cx = gui::Context<Shell>;
-
-std::string pick(bool en, std::string_view pt, std::string_view e) { return std::string(en ? e : pt); }
 
 // The reference of the report whose details the input holds (per UI thread).
 std::string& details_for() {
@@ -54,11 +53,11 @@ const std::array<std::string_view, 13>& report_reasons() {
 }
 
 std::string report_error_text(std::string_view code, bool en) {
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
   if (code == "limit") {
-    return pick(en, "Você mandou muitas denúncias em pouco tempo. Tente mais tarde.",
-                "You sent a lot of reports in a short time. Try again later.");
+    return std::string(t.sent_many_reports_short);
   }
-  return pick(en, "Não deu para registrar esta denúncia. Tente de novo.", "Couldn't file this report. Try again.");
+  return std::string(t.couldnt_file_report_try);
 }
 
 void close_report(Shell& s, Cx& cx) {
@@ -73,6 +72,8 @@ gui::AnyElement ReportDialog(Shell& shell, gui::Window&, Cx& cx) {
   if (!st.account.report) return {};
   const account::PendingReport r = *st.account.report;
   const bool en = st.english;
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
+  const texts::MainTexts& mt = texts::MainTexts::for_language(en);
   const texts::Lang lang = texts::lang_of(en);
   const Input& details = shell.account_forms.report_details_input;
   if (details_for() != r.reference) {
@@ -82,17 +83,17 @@ gui::AnyElement ReportDialog(Shell& shell, gui::Window&, Cx& cx) {
   auto weak = cx.weak_entity();
 
   auto content = gui::div().id("rp-content").flex_col().w_full();
-  content.child(ui::section_label(pick(en, "Denunciar", "Report")));
+  content.child(ui::section_label(std::string(t.report)));
   content.child(gui::div().id("rp-title").mt(gui::px(10)).mb(gui::px(14)).text_size(22).font_weight(600).line_height(28)
                     .text_color(ui::text_primary).child(r.target.label.empty() && r.target.kind != "user"
-                                                            ? pick(en, "Denunciar", "Report")
+                                                            ? std::string(t.report)
                                                             : r.target.label));
   if (r.result) {
     content.child(gui::div().id("rp-received").text_size(14).line_height(21).text_color(ui::text_primary)
                       .child(en ? "We received your report. Reference " + *r.result + "."
                                 : "Recebemos sua denúncia. Protocolo " + *r.result + "."));
     content.child(gui::div().flex_row().justify_end().mt(gui::px(20)).w_full()
-                      .child(ui::button("rp-ok", ui::ButtonKind::Primary, pick(en, "Fechar", "Close"))
+                      .child(ui::button("rp-ok", ui::ButtonKind::Primary, std::string(mt.close))
                                  .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                                    w.stop_propagation();
                                    if (weak.upgrade()) weak.update(a, [](Shell& s, Cx& c) { close_report(s, c); });
@@ -104,7 +105,7 @@ gui::AnyElement ReportDialog(Shell& shell, gui::Window&, Cx& cx) {
                                       ". The Tavro team reviews it, and the person reported doesn't find out who reported."
                                 : "Conte o que há de errado com " + phrase +
                                       ". A equipe da Tavro analisa, e quem foi denunciado não fica sabendo quem denunciou."));
-    content.child(ui::field_label(pick(en, "Motivo", "Reason")).mt(gui::px(16)));
+    content.child(ui::field_label(std::string(t.reason)).mt(gui::px(16)));
     auto chips = gui::div().id("rp-reasons").flex_row().flex_wrap().gap(gui::px(6)).mb(gui::px(16)).w_full();
     for (std::string_view key : report_reasons()) {
       const bool chosen = r.reason && *r.reason == key;
@@ -122,14 +123,12 @@ gui::AnyElement ReportDialog(Shell& shell, gui::Window&, Cx& cx) {
       })));
     }
     content.child(std::move(chips));
-    content.child(ui::field_label(pick(en, "Detalhes", "Details")));
+    content.child(ui::field_label(std::string(t.details)));
     auto box = gui::div().id("rp-details").py(gui::px(10)).px(gui::px(14)).rounded(12).bg(gui::rgb(0x191918)).border_1()
                    .border_color(ui::white_a(0.10f)).text_size(14).text_color(ui::text_primary).w_full();
     if (details) box.child(gui::view(details));
     content.child(std::move(box));
-    content.child(ui::hint_text(pick(en, "Se alguém corre perigo agora, ligue 190.",
-                                     "If someone is in danger right now, call your local emergency number."))
-                      .mt(gui::px(10)));
+    content.child(ui::hint_text(std::string(t.if_someone_danger_right)).mt(gui::px(10)));
     content.child(modals::legal_links_row(en, "rp").mt(gui::px(10)));
     if (r.error) {
       content.child(gui::div().id("rp-error").mt(gui::px(12)).py(gui::px(10)).px(gui::px(14)).rounded(12)
@@ -141,16 +140,16 @@ gui::AnyElement ReportDialog(Shell& shell, gui::Window&, Cx& cx) {
       footer.child(gui::div().flex_row().items_center().gap(gui::px(8)).text_size(13).text_color(ui::text_primary)
                        .child(ui::toggle_switch("rp-block", r.block)
                                   .on_click(on_report(weak, [](account::PendingReport& p) { p.block = !p.block; })))
-                       .child(pick(en, "Bloquear também", "Block them too")));
+                       .child(t.block_them_too));
     }
     footer.child(gui::div().flex_1());
-    footer.child(ui::button("rp-cancel", ui::ButtonKind::Outline, pick(en, "Cancelar", "Cancel"))
+    footer.child(ui::button("rp-cancel", ui::ButtonKind::Outline, std::string(mt.cancel))
                      .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                        w.stop_propagation();
                        if (weak.upgrade()) weak.update(a, [](Shell& s, Cx& c) { close_report(s, c); });
                      }));
     const bool disabled = !r.reason || r.sending;
-    auto send = ui::disabled_if(ui::button("rp-send", ui::ButtonKind::Primary, pick(en, "Enviar denúncia", "Send report")), disabled);
+    auto send = ui::disabled_if(ui::button("rp-send", ui::ButtonKind::Primary, std::string(t.send_report)), disabled);
     if (!disabled) {
       send.on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
         w.stop_propagation();

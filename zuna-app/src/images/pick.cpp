@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "zuna-app/src/ui/upload.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::images {
 
@@ -41,7 +42,7 @@ PickNotice failure_notice(const PickKind& p, bool en) {
     case UploadUse::ProfilePhoto: return {pick("Foto de perfil", "Profile photo"), open};
     case UploadUse::CommunityCreateCover:
     case UploadUse::CommunityImage: return {pick("A foto não foi.", "The photo didn't go through."), open};
-    case UploadUse::ProfileCover: return {pick("Capa do perfil", "Profile cover"), open};
+    case UploadUse::ProfileCover: return {std::string(texts::AccountTexts::for_language(en).profile_cover), open};
     case UploadUse::AdCreative:
       return {pick("Imagem do anúncio", "Ad image"),
               pick("Não deu para abrir essa imagem. Tente um JPEG ou PNG.", "Could not open this image. Try a JPEG or PNG.")};
@@ -49,7 +50,7 @@ PickNotice failure_notice(const PickKind& p, bool en) {
       return {pick("Emoji da comunidade", "Community emoji"),
               pick("Não deu para ler essa imagem. Tente outra.", "Couldn't read that image. Try another one.")};
     case UploadUse::AppMedia:
-      return {p.kind == "icone" ? pick("Ícone", "Icon") : p.kind == "capa" ? pick("Capa", "Cover") : pick("Prévia", "Preview"),
+      return {p.kind == "icone" ? pick("Ícone", "Icon") : p.kind == "capa" ? std::string(texts::MainTexts::for_language(en).cover) : pick("Prévia", "Preview"),
               pick("Essa imagem não abriu. Use JPEG, PNG ou WebP de até 4 MB.",
                    "That image didn't open. Use a JPEG, PNG or WebP up to 4 MB.")};
     case UploadUse::ProjectImage:

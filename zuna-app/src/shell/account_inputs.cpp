@@ -7,6 +7,7 @@
 #include "zuna-core/src/account/state.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::shell {
@@ -114,9 +115,9 @@ bool verification_banner_due(const Store& s) {
 gui::AnyElement verification_banner(Shell& shell, gui::Window&, gui::Context<Shell>& cx) {
   const Store& st = *shell.core().read(cx.app()).store;
   if (!verification_banner_due(st)) return gui::AnyElement();
-  const bool en = st.english;
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(st.english);
   auto core = shell.core();
-  auto now = ui::button("vb-now", ui::ButtonKind::Primary, en ? "Verify now" : "Verificar agora")
+  auto now = ui::button("vb-now", ui::ButtonKind::Primary, std::string(t.verify_now))
                  .h(px(30))
                  .px(px(12))
                  .text_size(12.5f)
@@ -150,11 +151,7 @@ gui::AnyElement verification_banner(Shell& shell, gui::Window&, gui::Context<She
           .border_color(kRed.alpha(0.35f))
           .text_size(13)
           .child(ui::icon("shield-check", kRed, 15))
-          .child(gui::div().flex_1().min_w(px(0)).child(
-              en ? "The verification deadline passed. Public communities, app submissions and files over 25 MB "
-                   "come back once you confirm."
-                 : "O prazo da verificação passou. Criar comunidade pública, enviar apps e mandar arquivos acima de "
-                   "25 MB voltam quando você confirmar."))
+          .child(gui::div().flex_1().min_w(px(0)).child(t.verification_deadline_passed_public))
           .child(std::move(now)));
 }
 

@@ -21,6 +21,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/events.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::social {
 namespace {
@@ -117,7 +118,7 @@ gui::AnyElement CreatorDashboard(Shell& shell, float max_height, gui::Context<Sh
                  .child(std::move(buttons)));
 
   // Communities.
-  auto section = gui::div().flex_col().gap(gui::px(10)).child(ui::field_label(en ? "Your communities" : "Suas comunidades"));
+  auto section = gui::div().flex_col().gap(gui::px(10)).child(ui::field_label(std::string(texts::MainTexts::for_language(en).communities_2)));
   if (communities.empty())
     section.child(ui::hint_text(en ? "You don't have a community yet. Create one to start."
                                    : "Você ainda não tem comunidade. Crie uma para começar."));

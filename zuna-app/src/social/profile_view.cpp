@@ -28,6 +28,7 @@
 #include "zuna-core/src/texts/account.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/projects.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::social {
@@ -80,6 +81,7 @@ gui::Div bordered_box() {
 
 gui::AnyElement actions_menu(Shell& shell, const Store& st, const std::string& user, gui::Context<Shell>& cx) {
   const bool en = st.english;
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
   auto weak = cx.weak_entity();
   const ProfileViewState& v = shell.profile_view_state;
   if (v.profile_block_confirm == user) {
@@ -88,11 +90,11 @@ gui::AnyElement actions_menu(Shell& shell, const Store& st, const std::string& u
         .child(gui::div().text_size(13.5f).line_height(20).text_color(kText)
                    .child(texts::block_confirm(name, texts::lang_of(en))))
         .child(gui::div().flex_row().gap(gui::px(8))
-                   .child(ui::button("bk-no", ui::ButtonKind::Outline, en ? "Cancel" : "Cancelar").h(gui::px(34))
+                   .child(ui::button("bk-no", ui::ButtonKind::Outline, std::string(texts::MainTexts::for_language(en).cancel)).h(gui::px(34))
                               .on_click(on_shell(weak, [](Shell& s, gui::Window&, gui::Context<Shell>&) {
                                 s.profile_view_state.profile_block_confirm.reset();
                               })))
-                   .child(ui::button("bk-yes", ui::ButtonKind::Danger, en ? "Block" : "Bloquear").h(gui::px(34))
+                   .child(ui::button("bk-yes", ui::ButtonKind::Danger, std::string(t.block)).h(gui::px(34))
                               .on_click(on_shell(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                                 s.profile_view_state.profile_block_confirm.reset();
                                 s.profile_view_state.profile_menu_open = false;
@@ -104,26 +106,26 @@ gui::AnyElement actions_menu(Shell& shell, const Store& st, const std::string& u
   const std::string state = friendship_state(st, user);
   const bool blocked = st.frames.blocked_set.contains(user);
   using Op = void (*)(account::AccountState&, account::AccountHost&, std::string_view);
-  auto friend_row = [&](const char* id, const char* icon, const char* pt, const char* eng, Op op) {
-    menu.child(menu_row(id, icon, en ? eng : pt, false)
+  auto friend_row = [&](const char* id, const char* icon, std::string_view label, Op op) {
+    menu.child(menu_row(id, icon, std::string(label), false)
                    .on_click(on_shell(weak, [user, op](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                      s.profile_view_state.profile_menu_open = false;
                      with_account(s, c.app(), [&](auto& as, auto& h) { op(as, h, user); });
                    })));
   };
-  if (state == "none" && !blocked) friend_row("fr-add", "user-plus", "Adicionar amigo", "Add friend", account::request_friend);
-  else if (state == "incoming") friend_row("fr-ok", "check", "Aceitar", "Accept", account::accept_friend);
-  else if (state == "outgoing") friend_row("fr-rm", "x", "Cancelar pedido", "Cancel request", account::remove_friend);
-  else if (state == "accepted") friend_row("fr-rm", "user-minus", "Desfazer amizade", "Remove friend", account::remove_friend);
+  if (state == "none" && !blocked) friend_row("fr-add", "user-plus", t.add_friend, account::request_friend);
+  else if (state == "incoming") friend_row("fr-ok", "check", t.accept, account::accept_friend);
+  else if (state == "outgoing") friend_row("fr-rm", "x", t.cancel_request, account::remove_friend);
+  else if (state == "accepted") friend_row("fr-rm", "user-minus", t.remove_friend, account::remove_friend);
   if (blocked) {
-    friend_row("bk-un", "ban", "Desbloquear", "Unblock", account::unblock_user);
+    friend_row("bk-un", "ban", t.unblock, account::unblock_user);
   } else {
-    menu.child(menu_row("bk", "ban", en ? "Block" : "Bloquear", false)
+    menu.child(menu_row("bk", "ban", std::string(t.block), false)
                    .on_click(on_shell(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>&) {
                      s.profile_view_state.profile_block_confirm = user;
                    })));
   }
-  menu.child(menu_row("rp", "flag", en ? "Report" : "Denunciar", true)
+  menu.child(menu_row("rp", "flag", std::string(t.report), true)
                  .on_click(on_shell(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                    const std::string name = s.core().read(c.app()).store->user(user).name;
                    s.close_modal(c);
@@ -174,6 +176,8 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   gui::App& app = cx.app();
   const Store& st = *shell.core().read(app).store;
   const bool en = st.english;
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(en);
+  const texts::MainTexts& mt = texts::MainTexts::for_language(en);
   const bool own = own_profile(st, user);
   const store::UserCard card = st.user(user);
   // Someone known only from a leaderboard: the rankings' name, and nothing to act on.
@@ -203,7 +207,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
                                  .on_click(on_shell(weak, [](Shell& s, gui::Window& win, gui::Context<Shell>& c) {
                                    s.open_modal(Modal::Settings{0}, win, c);
                                  })),
-                             en ? "Settings" : "Ajustes"));
+                             mt.settings));
   }
 
   auto header = gui::div().flex_col().px(gui::px(22)).pb(gui::px(22)).mt(gui::px(-40));
@@ -223,7 +227,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
                                          ui::ask_sfx(store, 3);
                                        });
                                      })),
-                                 en ? "Photo" : "Foto"));
+                                 mt.photo));
     avatar_box.child(gui::div().absolute().right(gui::px(-2)).bottom(gui::px(-2)).size(gui::px(28)).rounded_full()
                          .bg(gui::rgb(0x191918)).border(2).border_color(gui::rgb(0x151514)).flex().items_center()
                          .justify_center().child(ui::icon("pencil", kText, 13)));
@@ -260,7 +264,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   }
   header.child(std::move(name_el));
   header.child(gui::div().id("p-status").text_size(13.5f).text_color(kGrey)
-                   .child(std::string(card.online ? (en ? "online now" : "online agora") : "Offline")));
+                   .child(card.online ? mt.online_now : mt.offline));
 
   // Username and bio.
   const std::optional<std::string> username = st.user_profile_text(user);
@@ -342,7 +346,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
   if (!own && !ranked_name && (dm || menu_allowed)) {
     auto row = gui::div().id("p-actions").flex_row().gap(gui::px(8)).mt(gui::px(16));
     if (dm) {
-      row.child(ui::button("p-dm", ui::ButtonKind::Primary, en ? "Send message" : "Mandar mensagem").flex_1()
+      row.child(ui::button("p-dm", ui::ButtonKind::Primary, std::string(mt.send_message)).flex_1()
                     .on_click(on_shell(weak, [user](Shell& s, gui::Window&, gui::Context<Shell>& c) {
                       s.close_modal(c);
                       s.open_chat(place::Dm{user}, c);
@@ -357,7 +361,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
                                     });
                                     s.sync_media_watch(c);
                                   })),
-                              en ? "Call" : "Ligar"));
+                              mt.call));
     }
     if (menu_allowed)
       row.child(ui::tooltip(ui::square_icon_button("p-more", "ellipsis", v.profile_menu_open)
@@ -366,7 +370,7 @@ gui::AnyElement ProfileView(Shell& shell, const std::string& user, bool wide, fl
                                   s.profile_view_state.profile_block_confirm.reset();
                                   with_core(s, c.app(), [](Store& store) { ui::ask_sfx(store, 3); });
                                 })),
-                            en ? "More" : "Mais"));
+                            t.more));
     header.child(std::move(row));
     if (menu_allowed && (v.profile_menu_open || v.profile_block_confirm))
       header.child(actions_menu(shell, st, user, cx));

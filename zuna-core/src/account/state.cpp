@@ -7,6 +7,7 @@
 #include "zuna-base/src/deadline.hpp"
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/account/rules.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna::account {
@@ -22,6 +23,13 @@ void toast(AccountHost& h, uint8_t kind, const char* title_pt, const char* title
            const char* body_pt, const char* body_en) {
   h.push_toast(kind, pick(h, title_pt, title_en), pick(h, body_pt, body_en));
 }
+
+void toast(AccountHost& h, uint8_t kind, std::string_view title, std::string_view body) {
+  h.push_toast(kind, std::string(title), std::string(body));
+}
+
+const texts::AccountTexts& account_texts(AccountHost& h) { return texts::AccountTexts::for_language(h.english()); }
+const texts::MainTexts& main_texts(AccountHost& h) { return texts::MainTexts::for_language(h.english()); }
 
 
 bool online(AccountHost& h) { return h.gateway_ready() && h.has_link(); }
@@ -377,8 +385,9 @@ void on_activity_tick(AccountState& s, AccountHost& h) {
 }  // namespace
 
 void needs_connection(AccountHost& h) {
-  toast(h, 0, "Sem conexão", "Offline", "Isso precisa de conexão. Tente de novo quando ela voltar.",
-        "This needs a connection. Try again once you are back online.");
+  toast(h, 0, main_texts(h).offline_2,
+        pick(h, "Isso precisa de conexão. Tente de novo quando ela voltar.",
+             "This needs a connection. Try again once you are back online."));
 }
 
 std::optional<ContaInfo> ContaInfo::from_value(const json::value& v) {
@@ -679,7 +688,7 @@ void remove_friend(AccountState&, AccountHost& h, std::string_view id) {
 
 namespace {
 void request_sent(AccountHost& h) {
-  toast(h, 0, "Amigos", "Friends", "Pedido enviado", "Request sent");
+  toast(h, 0, account_texts(h).friends_2, account_texts(h).request_sent);
 }
 }  // namespace
 
@@ -814,9 +823,7 @@ bool on_account_state(AccountState& s, AccountHost& h, std::string_view code,
       if (s.token_rejections.size() < 3) {
         start_refresh(s, h);
       } else {
-        toast(h, 1, "Sem conexão", "Offline",
-              "O Tavro Fanu recusou a sessão da sua conta. Tente de novo em alguns minutos.",
-              "Tavro Fanu turned down your account session. Try again in a few minutes.");
+        toast(h, 1, main_texts(h).offline_2, account_texts(h).tavro_fanu_turned_down);
       }
       return true;
     }

@@ -6,6 +6,7 @@
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::store {
 
@@ -23,7 +24,7 @@ void on_update_notice(Store& s, std::string_view version, std::string link) {
   Marks::save(s.data_dir, marks);
   // The body names the address the toast's button opens.
   if (link.empty()) link = download_page();
-  std::string body = (s.english ? "Get the new version at " : "Baixe a versão nova em ") + link + ".";
+  std::string body = std::string(texts::MainTexts::for_language(s.english).get_new_version_at) + link + ".";
   s.push_toast(texts::version_available(version, texts::lang_of(s.english)), std::move(body));
   if (!s.notices.queue().empty()) {
     if (auto* last = s.notices.find(s.notices.queue().back().id)) last->link = std::move(link);

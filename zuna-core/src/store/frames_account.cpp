@@ -15,6 +15,7 @@
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/account.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 
 namespace zuna {
@@ -158,15 +159,14 @@ void report_denied(Store& s, const value& frame) {
 }
 
 void appeal_ok(Store& s, const value&) {
-  s.push_toast(fr::pick(s.english, "Pedido de revisão enviado", "Review request sent"),
-               fr::pick(s.english, "A equipe responde em até 7 dias.", "The team answers within 7 days."));
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(s.english);
+  s.push_toast(std::string(t.review_request_sent), std::string(t.team_answers_within_7));
 }
 
 void appeal_result(Store& s, const value& frame) {
   const bool reverted = fr::str_or(frame, "state", "") == "revertido";
-  s.push_toast(fr::pick(s.english, "Revisão concluída", "Review done"),
-               reverted ? fr::pick(s.english, "A decisão foi revertida.", "The decision was reversed.")
-                        : fr::pick(s.english, "A decisão foi mantida.", "The decision stands."));
+  const texts::AccountTexts& t = texts::AccountTexts::for_language(s.english);
+  s.push_toast(std::string(t.review_done), std::string(reverted ? t.decision_was_reversed : t.decision_stands));
 }
 
 void referral(Store& s, const value& frame) {
@@ -208,14 +208,9 @@ void Store::on_session_refused(std::string_view reason, bool has_wait, uint64_t 
   const Instant now = clock_->now();
   if (auto last = frames.last_refusal_notice; last && (now < *last || now - *last <= 120s)) return;
   frames.last_refusal_notice = now;
-  push_toast(store::fr::pick(english, "Sem conexão", "Offline"),
-             crowded ? store::fr::pick(english,
-                                       "Muitas conexões desta rede agora. Tentando de novo em instantes.",
-                                       "Too many connections from this network right now. Retrying shortly.")
-                     : store::fr::pick(english,
-                                       "Não deu para confirmar sua conta no Tavro Fanu. Tente reconectar mais tarde.",
-                                       "Couldn't confirm your account on Tavro Fanu. Try reconnecting later."),
-             std::nullopt, 1);
+  const texts::MainTexts& t = texts::MainTexts::for_language(english);
+  push_toast(std::string(t.offline_2),
+             std::string(crowded ? t.too_many_connections_from : t.couldnt_confirm_account_tavro), std::nullopt, 1);
 }
 
 }  // namespace zuna
