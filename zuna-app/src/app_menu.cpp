@@ -4,6 +4,8 @@
 #include "gui/src/text_input.hpp"
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/core.hpp"
+#include "zuna-core/src/texts/tables.hpp"
+#include "zuna-core/src/texts/update.hpp"
 
 namespace zuna {
 
@@ -17,8 +19,8 @@ std::string pick(bool en, std::string_view pt, std::string_view english) {
 }
 
 template <class A>
-MenuItem item(bool en, std::string_view pt, std::string_view english, MenuRole role = MenuRole::None) {
-  return MenuItem::action_item(pick(en, pt, english), std::string(A::name), role);
+MenuItem item(std::string_view label, MenuRole role = MenuRole::None) {
+  return MenuItem::action_item(std::string(label), std::string(A::name), role);
 }
 
 }  // namespace
@@ -29,30 +31,26 @@ MenuInstalls& menu_installs(gui::App& app) {
 }
 
 std::vector<gui::Menu> build_app_menu(bool en, bool update_ready) {
+  const auto& t = texts::MainTexts::for_language(en);
+  const texts::Lang lang = texts::lang_of(en);
   std::vector<gui::Menu> menus;
-  menus.push_back({pick(en, "Editar", "Edit"),
-                   {item<gui::input::Undo>(en, "Desfazer", "Undo", MenuRole::Undo),
-                    item<gui::input::Redo>(en, "Refazer", "Redo", MenuRole::Redo), MenuItem::separator(),
-                    item<gui::input::Cut>(en, "Recortar", "Cut", MenuRole::Cut),
-                    item<gui::input::Copy>(en, "Copiar", "Copy", MenuRole::Copy),
-                    item<gui::input::Paste>(en, "Colar", "Paste", MenuRole::Paste),
-                    item<gui::input::SelectAll>(en, "Selecionar tudo", "Select All", MenuRole::SelectAll)}});
-  menus.push_back({pick(en, "Ir", "Go"),
-                   {item<actions::Switcher>(en, "Ir para canal ou conversa…", "Go to Channel or Conversation…")}});
-  menus.push_back({pick(en, "Voz", "Voice"),
-                   {item<actions::ToggleMute>(en, "Silenciar ou ativar o microfone", "Mute or Unmute Microphone"),
-                    item<actions::ToggleDeafen>(en, "Desligar ou ligar o áudio", "Deafen or Undeafen"),
-                    item<actions::ToggleRoomChat>(en, "Chat da sala", "Room chat")}});
-  menus.push_back({pick(en, "Visualizar", "View"), {item<actions::Fullscreen>(en, "Tela cheia", "Full Screen")}});
-  menus.push_back({pick(en, "Janela", "Window"),
-                   {item<actions::Minimize>(en, "Minimizar", "Minimize"), item<actions::Zoom>(en, "Zoom", "Zoom")}});
-  gui::Menu help{pick(en, "Ajuda", "Help"),
-                 {MenuItem::action_item(pick(en, "Abrir ", "Open ") + std::string(kSiteHost),
+  menus.push_back({std::string(t.edit),
+                   {item<gui::input::Undo>(t.undo, MenuRole::Undo), item<gui::input::Redo>(t.redo, MenuRole::Redo),
+                    MenuItem::separator(), item<gui::input::Cut>(t.cut, MenuRole::Cut),
+                    item<gui::input::Copy>(t.copy_2, MenuRole::Copy), item<gui::input::Paste>(t.paste, MenuRole::Paste),
+                    item<gui::input::SelectAll>(t.select_all, MenuRole::SelectAll)}});
+  menus.push_back({std::string(t.go), {item<actions::Switcher>(t.go_channel_conversation_2)}});
+  menus.push_back({std::string(t.voice_6),
+                   {item<actions::ToggleMute>(t.mute_unmute_microphone), item<actions::ToggleDeafen>(t.deafen_undeafen),
+                    item<actions::ToggleRoomChat>(pick(en, "Chat da sala", "Room chat"))}});
+  menus.push_back({std::string(t.view), {item<actions::Fullscreen>(t.full_screen)}});
+  menus.push_back({std::string(t.window), {item<actions::Minimize>(t.minimize), item<actions::Zoom>(t.zoom)}});
+  gui::Menu help{std::string(t.help),
+                 {MenuItem::action_item(std::string(t.open_site) + std::string(kSiteHost),
                                         std::string(actions::OpenSite::name)),
-                  item<actions::OpenDiscord>(en, "Comunidade no Discord", "Community on Discord"),
-                  MenuItem::separator(),
-                  item<actions::CheckUpdates>(en, "Procurar atualizações…", "Check for Updates…")}};
-  if (update_ready) help.items.push_back(item<actions::RestartToUpdate>(en, "Reiniciar para atualizar", "Restart to Update"));
+                  item<actions::OpenDiscord>(t.community_discord), MenuItem::separator(),
+                  item<actions::CheckUpdates>(texts::check_updates_label(lang))}};
+  if (update_ready) help.items.push_back(item<actions::RestartToUpdate>(texts::restart_to_update_label(lang)));
   menus.push_back(std::move(help));
   return menus;
 }
@@ -72,13 +70,12 @@ std::vector<gui::MenuItem> dock_menu_items(bool en, uint32_t flags) {
   std::vector<MenuItem> items;
   if (!(flags & 1u)) return items;
   const bool muted = (flags >> 8) & 0xFF, deafened = (flags >> 16) & 0xFF, screen = (flags >> 24) & 0xFF;
-  items.push_back(muted ? item<actions::ToggleMute>(en, "Ativar microfone", "Unmute microphone")
-                        : item<actions::ToggleMute>(en, "Silenciar microfone", "Mute microphone"));
-  items.push_back(deafened ? item<actions::ToggleDeafen>(en, "Ligar áudio", "Undeafen")
-                           : item<actions::ToggleDeafen>(en, "Desligar áudio", "Deafen"));
-  if (screen) items.push_back(item<actions::StopShare>(en, "Parar de compartilhar a tela", "Stop sharing screen"));
+  const auto& t = texts::MainTexts::for_language(en);
+  items.push_back(item<actions::ToggleMute>(muted ? t.unmute_microphone_2 : t.mute_microphone_2));
+  items.push_back(item<actions::ToggleDeafen>(deafened ? t.undeafen_2 : t.deafen_2));
+  if (screen) items.push_back(item<actions::StopShare>(pick(en, "Parar de compartilhar a tela", "Stop sharing screen")));
   items.push_back(MenuItem::separator());
-  items.push_back(item<actions::LeaveVoice>(en, "Sair da sala", "Leave room"));
+  items.push_back(item<actions::LeaveVoice>(t.leave_room));
   return items;
 }
 

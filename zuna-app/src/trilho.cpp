@@ -21,6 +21,7 @@
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/community.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::trilho {
 
@@ -62,7 +63,7 @@ gui::Div home_tile(bool selected, bool en, gui::WeakEntity<Shell> weak) {
                .gap(px(5))
                .text_color(ink)
                .child(gui::svg().path("icons/tavro-mark.svg").w(px(20)).h(px(22)).text_color(ink))
-               .child(label(en ? "Home" : "Início", ink, 600))
+               .child(label(std::string(texts::MainTexts::for_language(en).home), ink, 600))
                .hover([](StyleEdit& s) { s.size(px(66)).top(px(-1)).mt(px(-1)).mb(px(7)); })
                .active([](StyleEdit& s) { s.size(px(61.5f)).mt(px(1.25f)).mb(px(9.25f)); })
                .relative()
@@ -73,7 +74,7 @@ gui::Div home_tile(bool selected, bool en, gui::WeakEntity<Shell> weak) {
   } else {
     t.hover([](StyleEdit& s) { s.bg(ui::white_a(0.035f)).text_color(kNearWhite); });
   }
-  return ui::tooltip_owned(std::move(t), en ? "Home" : "Início");
+  return ui::tooltip_owned(std::move(t), std::string(texts::MainTexts::for_language(en).home));
 }
 
 gui::Div community_entry(const Store& s, const store::Community& c, bool current, gui::WeakEntity<Shell> weak) {
@@ -271,17 +272,18 @@ gui::AnyElement rail_masks(const Store& s) {
 
 gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
   const bool en = s.english;
+  const auto& t = texts::MainTexts::for_language(en);
   auto weak = cx.weak_entity();
   const bool on_dms = std::holds_alternative<place::Dm>(s.place);
   const MessagesMarks marks = messages_marks(s);
   const bool apps_open = shell.modal && shell.modal->kind() == ModalKind::apps;
   const bool ads_open = shell.modal && shell.modal->kind() == ModalKind::ads;
 
-  auto dms = rail_tile("rail-dms", "message-circle", en ? "Messages" : "Mensagens", on_dms, marks.dot, marks.count)
+  auto dms = rail_tile("rail-dms", "message-circle", std::string(t.messages), on_dms, marks.dot, marks.count)
                  .on_click([weak, target = messages_target(s)](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                    go(app, weak, place::Dm{target});
                  });
-  auto explore = rail_tile("rail-explore", "compass", en ? "Explore" : "Explorar",
+  auto explore = rail_tile("rail-explore", "compass", std::string(t.explore),
                            std::holds_alternative<place::Explore>(s.place), false, 0)
                      .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                        go(app, weak, place::Explore{});
@@ -370,7 +372,7 @@ gui::AnyElement navigation_rail(Shell& shell, const Store& s, Cx& cx) {
                      c.notify();
                    });
                  });
-  rail.child(ui::tooltip_owned(std::move(add), en ? "Create or join" : "Criar ou entrar"));
+  rail.child(ui::tooltip_owned(std::move(add), std::string(t.create_join)));
 
   const std::string me_id = s.me ? s.me->id : std::string();
   const store::UserCard card = s.user(me_id);

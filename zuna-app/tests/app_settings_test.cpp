@@ -207,22 +207,5 @@ TEST_F(AppPage, RankingVisibilityDefaultsLocksAndBusy) {
   EXPECT_TRUE(d->shows_text("Desligado"));
 }
 
-TEST_F(AppPage, CopyFeedbackTimersEachNotifyTheShellAt1700ms) {
-  make();
-  int notified = 0;
-  auto sub = d->app.observe(d->shell, [&](gui::App&) { ++notified; });
-  // Two clicks 1 s apart: one redraw 1.7 s after each.
-  d->update_shell([](Shell&, gui::Context<Shell>& cx) { modals::copied_label_expiry(cx.weak_entity(), cx.app()); });
-  d->advance(1000ms);
-  d->update_shell([](Shell&, gui::Context<Shell>& cx) { modals::copied_label_expiry(cx.weak_entity(), cx.app()); });
-  notified = 0;
-  d->advance(650ms);
-  EXPECT_EQ(notified, 0);
-  d->advance(100ms);  // 1.75 s after the first
-  EXPECT_EQ(notified, 1);
-  d->advance(1000ms);  // 1.75 s after the second
-  EXPECT_GE(notified, 2);
-}
-
 }  // namespace
 }  // namespace zuna

@@ -426,8 +426,7 @@ TEST(AppsForm, DraftStateGateAndRoom) {
     redraw(d);
     EXPECT_EQ(has(d, "sd-gate"), c.gate != nullptr);
     if (c.gate) EXPECT_TRUE(d.shows_text(c.gate));
-    EXPECT_EQ(apps::submit_refusal(c.facts, false), c.gate ? std::optional<std::string>(c.gate) : std::nullopt);
-  }
+      }
   // Outside a voice room "Try in the room" takes no click.
   EXPECT_FALSE(d.store().voice_room());
   d.window->click("sd-try");

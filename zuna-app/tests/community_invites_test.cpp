@@ -61,6 +61,21 @@ TEST(CommunityInvites, CopyLinkShowsCopiedFor1600ms) {
   EXPECT_TRUE(d.shows_text("Copiar link"));
 }
 
+// Each click starts its own redraw 1.7 s on: the first one's comes while the second click's
+// label is still due, and the label turns back only after the second one's.
+TEST(CommunityInvites, ASecondCopyKeepsCopiedUntilItsOwnRedraw) {
+  Demo d;
+  open(d, kFresh);
+  click(d, "copy-invite");
+  d.advance(1000ms);
+  click(d, "copy-invite");
+  d.advance(750ms);  // 1.75 s after the first click
+  EXPECT_TRUE(d.shows_text("Copiado"));
+  d.advance(1000ms);  // 1.75 s after the second
+  EXPECT_TRUE(d.shows_text("Copiar link"));
+  EXPECT_FALSE(d.shows_text("Copiado"));
+}
+
 TEST(CommunityInvites, ChoicesAreSentAndKeptForTheNextCommunity) {
   Demo d;
   open(d, kOwned);

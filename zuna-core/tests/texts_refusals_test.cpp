@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "zuna-core/src/apps/state.hpp"
 #include "zuna-core/src/texts/projects.hpp"
 #include "zuna-core/src/texts/refusals.hpp"
 #include "zuna-core/tests/texts_case.hpp"
@@ -52,18 +53,25 @@ TEST(TextsRefusals, AssistantCodes) {
 }
 
 TEST(TextsRefusals, AppPublishing) {
-  zuna::records::Account adult;
-  adult.age = "adult";
-  adult.verify.state = "completo";
-  EXPECT_EQ(app_publish_error_text(&adult, true), std::nullopt);
-  adult.verify.overdue = true;
-  EXPECT_EQ(app_publish_error_text(&adult, true), "The age verification deadline passed. Verify your age to send apps again.");
-  adult.verify = {};
-  EXPECT_EQ(app_publish_error_text(&adult, false),
-            "Para enviar ao diretório, verifique sua idade em Configurações, na aba Privacidade.");
-  auto minor = adult;
-  minor.minor = true;
-  EXPECT_EQ(app_publish_error_text(&minor, true), "Sending apps to the directory opens at 18.");
-  EXPECT_EQ(app_publish_error_text(nullptr, false),
-            "Entre com a sua conta Tavro para usar a IA e os apps no Tavro Fanu.");
+  using zuna::apps::AccountFacts;
+  struct Row {
+    const char* what;
+    std::optional<AccountFacts> facts;
+    bool english;
+    std::optional<std::string> text;
+  };
+  const Row rows[] = {
+      {"signed out", std::nullopt, false, "Entre com a sua conta Tavro para usar a IA e os apps no Tavro Fanu."},
+      {"verified adult", AccountFacts{.age = "adult", .minor = false, .mode = "completo"}, true, std::nullopt},
+      {"overdue even when verified", AccountFacts{.age = "adult", .minor = false, .mode = "completo", .overdue = true},
+       true, "The age verification deadline passed. Verify your age to send apps again."},
+      {"not verified", AccountFacts{.age = "adult", .minor = false, .mode = "basico"}, false,
+       "Para enviar ao diretório, verifique sua idade em Configurações, na aba Privacidade."},
+      {"a minor whose band reads adult", AccountFacts{.age = "adult", .minor = true, .mode = "completo"}, true,
+       "Sending apps to the directory opens at 18."},
+      {"no adult band", AccountFacts{.age = "teen", .minor = false, .mode = "completo", .overdue = true}, false,
+       "Enviar apps para o diretório abre a partir dos 18 anos."},
+  };
+  for (const auto& r : rows) EXPECT_EQ(app_publish_error_text(r.facts, r.english), r.text) << r.what;
+  EXPECT_EQ(app_publish_verify_text(true), "To send to the directory, verify your age in Settings, under Privacy.");
 }

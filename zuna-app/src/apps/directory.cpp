@@ -20,6 +20,7 @@
 #include "zuna-core/src/apps/apps.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/projects.hpp"
+#include "zuna-core/src/texts/refusals.hpp"
 
 namespace zuna::apps {
 
@@ -161,7 +162,7 @@ gui::AnyElement MyAppsList(Shell& sh, const std::vector<records::MyApp>& list, b
   const Store& s = *sh.core().read(cx.app()).store;
   const bool en = s.english;
   const texts::Lang lang = en ? texts::Lang::en : texts::Lang::pt;
-  const std::optional<std::string> gate = submit_refusal(s.apps.account, en);
+  const std::optional<std::string> gate = texts::app_publish_error_text(s.apps.account, en);
   const std::optional<std::string> room = s.voice_room();
   const bool room_busy = room && s.apps.room_apps.contains(*room);
   auto column = gui::div().id(compact ? "mine-compact" : "mine-list").flex_col().gap(px(8)).w_full();

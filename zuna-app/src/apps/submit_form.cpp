@@ -13,6 +13,7 @@
 #include "zuna-core/src/apps/apps.hpp"
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/refusals.hpp"
 
 namespace zuna::apps {
 
@@ -74,7 +75,7 @@ gui::AnyElement AppSubmitForm(Shell& sh, const std::string& build, std::string_v
     if (!in_room)
       try_button = ui::tooltip_owned(std::move(try_button), pick(en, "Entre numa sala de voz para abrir um app com a turma.",
                                                                  "Join a voice room to open an app with everyone."));
-    const std::optional<std::string> gate = submit_refusal(s.apps.account, en);
+    const std::optional<std::string> gate = texts::app_publish_error_text(s.apps.account, en);
     auto send = form_button("sd-submit", ui::ButtonKind::Primary, pick(en, "Enviar para revisão", "Send for review"))
                     .on_click(on_store(cx, [d = *draft](Store& st) { st.submit_app(d.first, d.second); }));
     if (gate) send = ui::tooltip_owned(std::move(send), *gate);

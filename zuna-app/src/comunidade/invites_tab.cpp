@@ -6,6 +6,7 @@
 #include "gui/src/window.hpp"
 #include "zuna-app/src/comunidade/actions.hpp"
 #include "zuna-app/src/comunidade/settings.hpp"
+#include "zuna-app/src/modals/app_page.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/shell/shell_click.hpp"
 #include "zuna-app/src/ui/chips.hpp"
@@ -100,7 +101,7 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
   auto col = gui::div().id("cs-invites").flex_col().gap(gui::px(12)).w_full();
   if (c.invite) {
     const std::string code = *c.invite;
-    const bool copied = ui.invite_link_copied_at && (now - *ui.invite_link_copied_at < 1600ms || *ui.invite_link_copied_at > now);
+    const bool copied = modals::copied_label_shown(ui.invite_link_copied_at, now);
     col.child(ui::field_label(en ? "Invite" : "Convidar"))
         .child(gui::div().flex_row().items_center().gap(gui::px(8)).w_full()
                    .child(gui::div().id("cs-inv-link").flex_1().min_w(gui::px(0)).h(gui::px(40)).px(gui::px(12)).rounded(12).bg(kField)
@@ -112,7 +113,7 @@ gui::Div CommunityInvitesTab(Shell& shell, const store::Community& c, ECx& cx) {
                                 copy_link(sh, x, code);
                                 sh.community_ui.invite_link_copied_at = x.app().now();
                                 x.notify();
-                                x.after(1700ms, [](Shell&, ECx& later) { later.notify(); }).detach();
+                                modals::copied_label_expiry(x.weak_entity(), x.app());
                               }))))
         .child(gui::div().flex_row().items_center().gap(gui::px(10))
                    .child(ui::button("wa-invite", ui::ButtonKind::Outline, en ? "Send on WhatsApp" : "Mandar no WhatsApp")

@@ -5,6 +5,7 @@
 #include "zuna-app/src/comunidade/settings_change.hpp"
 #include "zuna-app/src/enquadrar/enquadrar.hpp"
 #include "zuna-app/src/images/cache.hpp"
+#include "zuna-app/src/modals/app_page.hpp"
 #include "zuna-app/src/modals/create_dialog.hpp"
 #include "zuna-app/src/shell/shell.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -62,7 +63,7 @@ void add_ui(ui::Digest& d, const CommunityUi& u, gui::Instant now) {
   const bool fresh = u.auto_copied_invite && mark_shows(u.auto_copied_invite->second, now, 2500ms);
   d.add(fresh);
   if (fresh) d.add(std::string_view(u.auto_copied_invite->first));
-  d.add(u.invite_link_copied_at && mark_shows(*u.invite_link_copied_at, now, 1600ms));
+  d.add(modals::copied_label_shown(u.invite_link_copied_at, now));
   add_optional(d, u.renaming_emoji);
 }
 

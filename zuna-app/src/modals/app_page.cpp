@@ -19,6 +19,7 @@
 #include "zuna-core/src/store/conta_marks.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::modals {
 
@@ -40,7 +41,7 @@ gui::Div label_above(std::string text) {
 
 gui::Div lock_note(bool en) {
   return gui::div().flex_row().items_center().gap(gui::px(6)).child(ui::icon("lock", gui::rgb(0x74726c), 13))
-      .child(gui::div().text_size(13.5f).text_color(ui::text_muted).child(pick(en, "Desligado", "Off")));
+      .child(gui::div().text_size(13.5f).text_color(ui::text_muted).child(std::string(texts::AccountTexts::for_language(en).off)));
 }
 
 gui::Div visibility_row(std::string id, std::string title, std::optional<std::string> desc, gui::AnyElement control) {
@@ -114,13 +115,14 @@ gui::AnyElement AppSettings(Shell& shell, gui::Window&, gui::Context<Shell>& cx)
   const gui::Entity<Core>& core = shell.core();
   const Store& st = *core.read(app).store;
   const bool en = st.english;
+  const auto& t = texts::MainTexts::for_language(en);
   auto page = gui::div().id("pg-app").w_full().flex_col();
   page.child(ui::title(pick(en, "Aplicativo", "App"), 22).mb(gui::px(10)));
 
   auto lang = segmented_choice("lang", {"Português", "English"}, en ? 1 : 0, [core](size_t i, gui::Window&, gui::App& a) {
     with_store(a, core, [i](Store& s) { s.set_language(i == 1); });
   });
-  page.child(ui::setting_row(pick(en, "Idioma", "Language"), std::nullopt, std::move(lang)).w_full());
+  page.child(ui::setting_row(std::string(t.language), std::nullopt, std::move(lang)).w_full());
 
   const bool motion = st.prefs.reduce_motion;
   page.child(ui::setting_row(pick(en, "Reduzir animações", "Reduce motion"),
@@ -178,7 +180,7 @@ gui::AnyElement AppSettings(Shell& shell, gui::Window&, gui::Context<Shell>& cx)
   page.child(ui::setting_row(pick(en, "Desligar ou ligar o áudio", "Deafen or undeafen"), std::nullopt,
                              key_cap("Ctrl+Shift+D")).w_full());
 
-  page.child(label_above(pick(en, "Sobre o Tavro Fanu", "About Tavro Fanu")));
+  page.child(label_above(std::string(t.about_tavro_fanu)));
   page.child(ui::setting_row(pick(en, "Versão", "Version"), std::nullopt,
                              gui::div().id("app-version").text_size(14.5f).text_color(ui::text_muted).child(std::string(kAppVersion)))
                  .w_full());
@@ -187,7 +189,7 @@ gui::AnyElement AppSettings(Shell& shell, gui::Window&, gui::Context<Shell>& cx)
   if (auto text = updates_row_text(status, notice.has_value(), notice ? notice->version : "", self_update, en)) {
     const std::string address = notice->address;
     page.child(ui::setting_row(pick(en, "Atualização", "Updates"), std::move(*text),
-                               ui::button("update-cta", ui::ButtonKind::Primary, pick(en, "Baixar", "Download"))
+                               ui::button("update-cta", ui::ButtonKind::Primary, std::string(t.download_2))
                                    .h(gui::px(34))
                                    .px(gui::px(14))
                                    .on_click([address](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
@@ -207,8 +209,7 @@ gui::AnyElement AppSettings(Shell& shell, gui::Window&, gui::Context<Shell>& cx)
                    weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
                  }));
   if (open) {
-    page.child(ui::hint_text(pick(en, "Fotos, músicas e ambientes gerados para a Tavro. Supressão de ruído: GTCRN e RNNoise. Fontes Geist.",
-                                  "Photos, music and ambiences made for Tavro. Noise suppression: GTCRN and RNNoise. Geist fonts."))
+    page.child(ui::hint_text(std::string(t.photos_music_ambiences_made))
                    .id("credits-text"));
   }
   return page;
@@ -232,6 +233,7 @@ gui::AnyElement ProfileVisibilitySettings(Shell& shell, gui::Window&, gui::Conte
   const gui::Entity<Core>& core = shell.core();
   const Store& st = *core.read(cx.app()).store;
   const bool en = st.english;
+  const auto& t = texts::MainTexts::for_language(en);
   const auto& pref = st.ranking_state.pref;
   const bool adult = st.account.account && st.account.account->is_adult();
   const bool locked = (pref && !pref->pode_mudar) || !adult;
@@ -290,10 +292,10 @@ gui::AnyElement ProfileVisibilitySettings(Shell& shell, gui::Window&, gui::Conte
                       .child(gui::div().flex_1().font_weight(500).text_color(ui::text_primary).child(std::move(label)))
                       .child(ui::disabled_if(std::move(seg), busy)));
     };
-    choice("pv-name", "nome_no_ranking", pick(en, "Nome", "Name"), {"nome", "usuario"},
+    choice("pv-name", "nome_no_ranking", std::string(t.name_2), {"nome", "usuario"},
            {pick(en, "Primeiro nome", "First name"), pick(en, "@usuário", "@username")},
            pref && pref->nome_no_ranking ? *pref->nome_no_ranking : "nome");
-    choice("pv-photo", "foto_no_ranking", pick(en, "Foto", "Photo"), {"padrao", "fanu", "github"},
+    choice("pv-photo", "foto_no_ranking", std::string(t.photo), {"padrao", "fanu", "github"},
            {pick(en, "Padrão", "Default"), pick(en, "Do Fanu", "From Fanu"), pick(en, "Do GitHub", "From GitHub")},
            pref && pref->foto_no_ranking ? *pref->foto_no_ranking : "padrao");
   }

@@ -12,6 +12,7 @@
 #include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::modals {
 namespace {
@@ -80,7 +81,7 @@ std::string avatar_tile_name(std::string_view ref, bool english) {
   const Names* n = nullptr;
   if (auto i = store::parse_char_ref(ref); i && *i >= 1 && *i <= 32) n = &kChars[*i - 1];
   else if (auto j = store::parse_avatar_ref(ref); j && *j >= 1 && *j <= 32) n = &kMasks[*j - 1];
-  if (!n) return english ? "Photo" : "Foto";
+  if (!n) return std::string(texts::MainTexts::for_language(english).photo);
   return english ? n->en : n->pt;
 }
 

@@ -24,6 +24,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::modals {
 
@@ -136,11 +137,9 @@ float create_banner_height(bool join, float viewport_h) {
 std::optional<std::string> create_age_notice(const Store& st) {
   const auto& acc = st.account.account;
   if (!acc) return std::nullopt;
-  if (acc->minor) return pick(st.english, "Fixo para contas de menores de 18 anos.", "Fixed for accounts under 18.");
-  if (acc->verify.overdue) {
-    return pick(st.english, "Comunidade pública volta depois da verificação de idade.",
-                "Public communities come back after age verification.");
-  }
+  const auto& at = texts::AccountTexts::for_language(st.english);
+  if (acc->minor) return std::string(at.fixed_accounts_under_18);
+  if (acc->verify.overdue) return std::string(at.public_communities_come_back);
   return std::nullopt;
 }
 
@@ -173,7 +172,7 @@ std::string join_error_text(const std::optional<std::string>& reason, bool en) {
     return pick(en, "Essa comunidade é só para maiores de 18 com idade verificada.",
                 "This community is only for verified adults 18+.");
   }
-  return pick(en, "Esse código não existe ou foi trocado.", "That code doesn't exist or was replaced.");
+  return std::string(texts::MainTexts::for_language(en).code_doesnt_exist_was);
 }
 
 float code_shake_offset(float t) { return -5.f * std::sin(2.f * std::numbers::pi_v<float> * t); }
@@ -338,6 +337,7 @@ gui::AnyElement JoinOrCreateCommunity(Shell& shell, const Modal& modal, gui::Win
   gui::App& app = cx.app();
   const Store& st = *shell.core().read(app).store;
   const bool en = st.english;
+  const auto& t = texts::MainTexts::for_language(en);
   const bool join = modal.as<Modal::JoinOrCreate>() && modal.as<Modal::JoinOrCreate>()->join;
   auto weak = cx.weak_entity();
   const gui::Size vp = w.viewport_size();
@@ -362,7 +362,7 @@ gui::AnyElement JoinOrCreateCommunity(Shell& shell, const Modal& modal, gui::Win
   for (int i = 0; i < 2; ++i) {
     const bool to_join = i == 1;
     tabs.child(segment("create-tab-" + std::to_string(i),
-                       to_join ? pick(en, "Entrar com convite", "Join with invite") : pick(en, "Criar", "Create"), join == to_join)
+                       to_join ? std::string(t.join_invite) : std::string(t.create), join == to_join)
                    .on_click(on_shell(weak, [to_join](Shell& s, gui::Window&, Cx& c) {
                      s.modal = Modal(Modal::JoinOrCreate{to_join});
                      c.notify();
@@ -370,8 +370,8 @@ gui::AnyElement JoinOrCreateCommunity(Shell& shell, const Modal& modal, gui::Win
   }
   banner.child(gui::div().absolute().top(gui::px(14)).left(gui::px(14)).child(std::move(tabs)));
   const std::string name = trimmed(shell.name_input, app);
-  std::string title = join ? pick(en, "Entrar com convite", "Join with invite")
-                           : (name.empty() ? pick(en, "Criar comunidade", "Create community") : name);
+  std::string title = join ? std::string(t.join_invite)
+                           : (name.empty() ? std::string(t.create_community) : name);
   banner.child(gui::div().id("create-title").absolute().left(gui::px(28)).right(gui::px(28)).bottom(gui::px(10))
                    .child(ui::display_title(std::move(title), join ? 30.f : 34.f)));
 
@@ -385,8 +385,8 @@ gui::AnyElement JoinOrCreateCommunity(Shell& shell, const Modal& modal, gui::Win
     form.child(ui::once_per_key("focus-create", [in = shell.name_input](gui::Window& win, gui::App& a) {
       in.read(a).focus_handle().focus(win);
     }));
-    form.child(ui::labeled_input(pick(en, "Nome da comunidade", "Community name"), shell.name_input, focused, app));
-    form.child(ui::labeled_input(pick(en, "Descrição", "Description"), shell.community_about_input, focused, app));
+    form.child(ui::labeled_input(std::string(t.community_name), shell.name_input, focused, app));
+    form.child(ui::labeled_input(std::string(t.description), shell.community_about_input, focused, app));
     auto sw = ui::disabled_if(ui::toggle_switch("create-public", notice ? false : shell.create_public), notice.has_value());
     if (!notice) {
       sw.on_click(on_shell(weak, [](Shell& s, gui::Window&, Cx& c) {
@@ -394,16 +394,15 @@ gui::AnyElement JoinOrCreateCommunity(Shell& shell, const Modal& modal, gui::Win
         c.notify();
       }));
     }
-    form.child(ui::setting_row_hint(pick(en, "Aparecer no Explorar", "Show in Explore"),
+    form.child(ui::setting_row_hint(std::string(t.show_explore),
                                     notice ? *notice
-                                           : pick(en, "Quem abrir o Explorar entra com um clique. Desligado, só entra quem tiver o código.",
-                                                  "Anyone browsing Explore can join with one click. Off, only people with the code get in."),
+                                           : std::string(t.anyone_browsing_explore_can),
                                     gui::AnyElement(std::move(sw))));
     if (st.frames.create_error) {
       form.child(ui::hint_text(create_error_text(*st.frames.create_error, en)).id("create-error").text_color(kError).mt(gui::px(8)));
     }
     auto cover = gui::div().flex_col().min_w(gui::px(0))
-                     .child(ui::field_label(pick(en, "Capa", "Cover")))
+                     .child(ui::field_label(std::string(t.cover)))
                      .child(CoverPicker(shell, shell.cover_picker_section, shell.picked_picture, std::nullopt,
                                         shell.create_upload.has_value(), wide, cx));
     if (wide) {
@@ -413,7 +412,7 @@ gui::AnyElement JoinOrCreateCommunity(Shell& shell, const Modal& modal, gui::Win
       body.child(gui::div().id("create-form").flex_col().gap(gui::px(18)).w_full().child(std::move(form)).child(std::move(cover).w_full()));
     }
     const bool disabled = name.empty() || !ready || st.frames.creating;
-    go = ui::disabled_if(ui::button("create-go", ui::ButtonKind::Primary, pick(en, "Criar", "Create")), disabled);
+    go = ui::disabled_if(ui::button("create-go", ui::ButtonKind::Primary, std::string(t.create_2)), disabled);
     if (!disabled) go.on_click(on_shell(weak, [](Shell& s, gui::Window&, Cx& c) { create_community_now(s, c); }));
   } else {
     const bool failed = st.frames.join_failed;
@@ -422,8 +421,8 @@ gui::AnyElement JoinOrCreateCommunity(Shell& shell, const Modal& modal, gui::Win
     group.child(ui::once_per_key("focus-code", [in = shell.invite_code_input](gui::Window& win, gui::App& a) {
       in.read(a).focus_handle().focus(win);
     }));
-    group.child(ui::hint_text(pick(en, "Cole o código que alguém mandou.", "Paste the code someone sent you.")).mb(gui::px(14)));
-    group.child(ui::field_label(pick(en, "Código do convite", "Invite code")));
+    group.child(ui::hint_text(std::string(t.paste_code_someone_sent)).mb(gui::px(14)));
+    group.child(ui::field_label(std::string(t.invite_code)));
     const gui::Hsla border = failed ? gui::rgb(0xFC4F48) : ui::white_a(has_focus ? 0.28f : 0.10f);
     auto code_box = [border, in = shell.invite_code_input] {
       return gui::div().id("code-box").h(gui::px(56)).w_full().px(gui::px(16)).rounded(12).bg(gui::rgb(0x191918)).border_1()
@@ -442,12 +441,12 @@ gui::AnyElement JoinOrCreateCommunity(Shell& shell, const Modal& modal, gui::Win
     body.child(std::move(group));
     const std::string code = trimmed(shell.invite_code_input, app);
     const bool disabled = char_count(code) < 4 || !ready;
-    go = ui::disabled_if(ui::button("join-go", ui::ButtonKind::Primary, pick(en, "Entrar", "Join")), disabled);
+    go = ui::disabled_if(ui::button("join-go", ui::ButtonKind::Primary, std::string(t.join_3)), disabled);
     if (!disabled) go.on_click(on_shell(weak, [](Shell& s, gui::Window&, Cx& c) { join_with_code_now(s, c.app()); }));
   }
 
   auto footer = gui::div().flex_row().justify_end().items_center().gap(gui::px(8)).w_full().flex_none().px(gui::px(28)).py(gui::px(18))
-                    .child(ui::button("modal-cancel", ui::ButtonKind::Outline, pick(en, "Cancelar", "Cancel"))
+                    .child(ui::button("modal-cancel", ui::ButtonKind::Outline, std::string(t.cancel))
                                .on_click(on_shell(weak, [](Shell& s, gui::Window&, Cx& c) { s.close_modal(c); })))
                     .child(std::move(go));
   return gui::AnyElement(gui::div().id("create").flex_col().w_full().max_h(gui::px(budget))

@@ -15,6 +15,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/chatx.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 #include "zuna-app/src/shell/input_listener.hpp"
 
@@ -262,7 +263,7 @@ gui::AnyElement ModalLayer(Shell& shell, Modal modal, gui::Window& w, gui::Conte
                                 .absolute()
                                 .top(gui::px(16))
                                 .right(gui::px(16)),
-                            shell.core().read(cx.app()).store->english ? "Close" : "Fechar")
+                            texts::MainTexts::for_language(shell.core().read(cx.app()).store->english).close)
                     .on_click([weak = cx.weak_entity()](const gui::ClickEvent&, gui::Window& win, gui::App& app) {
                       win.stop_propagation();
                       weak.update(app, [](Shell& s, gui::Context<Shell>& c) { s.close_modal(c); });

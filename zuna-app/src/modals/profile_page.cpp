@@ -22,6 +22,7 @@
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::modals {
 
@@ -173,6 +174,8 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
   gui::App& app = cx.app();
   const Store& st = *shell.core().read(app).store;
   const bool en = st.english;
+  const auto& t = texts::MainTexts::for_language(en);
+  const auto& at = texts::AccountTexts::for_language(en);
   auto weak = cx.weak_entity();
   const auto& core = shell.core();
 
@@ -186,14 +189,14 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
 
   // --- identity ---
   auto header = gui::div().flex_row().items_center().gap(gui::px(12)).mb(gui::px(18))
-                    .child(ui::title(pick(en, "Perfil", "Profile"), 22));
+                    .child(ui::title(std::string(t.profile), 22));
   if (saved_label_shown(shell.saved_flash_at, app.now())) {
-    header.child(gui::div().id("pg-saved").text_size(13).text_color(ui::text_muted).child(pick(en, "Salvo", "Saved")));
+    header.child(gui::div().id("pg-saved").text_size(13).text_color(ui::text_muted).child(std::string(t.saved)));
   }
   page.child(std::move(header));
   const std::optional<uint64_t> focused = w.focused_id();
-  page.child(ui::labeled_input(pick(en, "Nome", "Name"), shell.name_input, focused, app));
-  page.child(ui::labeled_input(pick(en, "No que você anda?", "What are you up to?"), shell.building_input, focused, app));
+  page.child(ui::labeled_input(std::string(t.name_2), shell.name_input, focused, app));
+  page.child(ui::labeled_input(std::string(t.what_are_up), shell.building_input, focused, app));
 
   const store::UserCard me_card = st.me ? st.user(st.me->id) : store::UserCard{};
   ui::AvatarSpec spec{.reference = photo == "@upload" ? std::string() : photo, .size = 40};
@@ -211,7 +214,7 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
                          weak.update(a, [](Shell&, gui::Context<Shell>& c) { c.notify(); });
                        }));
   }
-  controls.child(outlined("av-change", pick(en, "Trocar", "Change"), 34)
+  controls.child(outlined("av-change", std::string(at.change), 34)
                      .on_click([weak, stock = store::parse_avatar_ref(photo).has_value()](const gui::ClickEvent&,
                                                                                           gui::Window& win, gui::App& a) {
                        win.stop_propagation();
@@ -221,7 +224,7 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
                          c.notify();
                        });
                      }));
-  page.child(ui::setting_row(pick(en, "Foto", "Photo"), std::nullopt, std::move(controls)).w_full());
+  page.child(ui::setting_row(std::string(t.photo), std::nullopt, std::move(controls)).w_full());
   if (photo_held && enquadrar::is_active_target(photo_target)) {
     page.child(enquadrar::FramingEditor(
         app, enquadrar::profile_photo_editor(ui::art_image(photo, ui::ArtKind::Full), me_card.frame, en)));
@@ -244,7 +247,7 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
     }
     const Input& bio_in = shell.account_forms.profile_text_input;
     const bool bio_focus = focused && *focused == bio_in.peek().focus_handle().id();  // a blink renders the input alone
-    page.child(ui::field_label(pick(en, "Sobre você", "About you")).mt(gui::px(18)));
+    page.child(ui::field_label(std::string(at.about)).mt(gui::px(18)));
     page.child(gui::div().id("acc-bio").flex_row().items_center().h(gui::px(42)).px(gui::px(14)).rounded(12)
                    .bg(gui::rgb(0x191918)).border_1().border_color(ui::white_a(bio_focus ? 0.28f : 0.10f))
                    .child(gui::view(bio_in))
@@ -252,7 +255,7 @@ gui::AnyElement ProfileSettings(Shell& shell, gui::Window& w, gui::Context<Shell
 
     const std::string cover = shell.profile_page.cover_choice.value_or(prof.banner);
     const bool cover_ok = valid_cover_value(cover);
-    page.child(ui::field_label(pick(en, "Capa do perfil", "Profile cover")).mt(gui::px(18)));
+    page.child(ui::field_label(std::string(at.profile_cover)).mt(gui::px(18)));
     auto grid = gui::div().id("bn-grid").flex_row().flex_wrap().gap(gui::px(8)).w_full();
     for (std::string_view name : builtin_profile_covers()) {
       std::string n(name);

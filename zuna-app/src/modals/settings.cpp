@@ -27,6 +27,7 @@
 #include "zuna-core/src/store/sounds.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-media/src/sfx/play.hpp"
 
 namespace zuna::modals {
@@ -113,15 +114,27 @@ bool account_loaded(const Store& s) {
   return s.account.session_state == account::SessionState::signed_in && s.account.account.has_value();
 }
 
+namespace {
+
+// An item named by a field of one of the texts tables, in both languages.
+template <class Texts>
+MenuItem menu_item(std::string_view Texts::* name, uint8_t page, std::string_view icon) {
+  return {Texts::for_language(false).*name, Texts::for_language(true).*name, page, icon};
+}
+
+}  // namespace
+
 std::vector<MenuItem> settings_menu(bool loaded, bool developer) {
-  std::vector<MenuItem> items{{"Perfil", "Profile", 0, "user"},
-                              {"Voz", "Voice", 1, "mic"},
-                              {"Sons", "Sounds", 2, "volume-2"},
+  using texts::AccountTexts;
+  using texts::MainTexts;
+  std::vector<MenuItem> items{menu_item(&MainTexts::profile, 0, "user"),
+                              menu_item(&MainTexts::voice_2, 1, "mic"),
+                              menu_item(&MainTexts::sounds, 2, "volume-2"),
                               {"Aplicativo", "App", 6, "settings-2"}};
-  if (developer) items.push_back({"Conexão", "Connection", 3, "radio"});
+  if (developer) items.push_back(menu_item(&MainTexts::connection, 3, "radio"));
   if (loaded) {
-    items.insert(items.begin() + 1, MenuItem{"Conta", "Account", 4, "key-round"});
-    items.insert(items.begin() + 2, MenuItem{"Privacidade", "Privacy", 5, "lock"});
+    items.insert(items.begin() + 1, menu_item(&AccountTexts::account, 4, "key-round"));
+    items.insert(items.begin() + 2, menu_item(&AccountTexts::privacy, 5, "lock"));
   }
   return items;
 }
@@ -150,6 +163,7 @@ gui::AnyElement SettingsContent(Shell& shell, const Modal& modal, gui::Window& w
                                 float height) {
   const Store& st = *shell.core().read(cx.app()).store;
   const bool en = st.english;
+  const auto& t = texts::MainTexts::for_language(en);
   const bool dev = developer_switch();
   const auto* m = modal.as<Modal::Settings>();
   const uint8_t page = shown_page(m ? m->page : 0, dev);
@@ -169,25 +183,25 @@ gui::AnyElement SettingsContent(Shell& shell, const Modal& modal, gui::Window& w
                   .border_color(ui::white_a(0.14f))
                   .rounded_tl(23)
                   .rounded_bl(23)
-                  .child(gui::div().px(gui::px(10)).pb(gui::px(10)).child(ui::section_label(pick(en, "Ajustes", "Settings"))));
+                  .child(gui::div().px(gui::px(10)).pb(gui::px(10)).child(ui::section_label(std::string(t.settings))));
   for (const MenuItem& item : settings_menu(account_loaded(st), dev)) {
     menu.child(menu_row(item, item.page == page, en, cx.weak_entity()));
   }
 
   gui::AnyElement body;
   const SettingsSlots& slots = settings_slots();
-  auto slot_or_title = [&](const PageSlot& slot, std::string_view pt, std::string_view e) {
+  auto slot_or_title = [&](const PageSlot& slot, std::string title) {
     if (slot) return slot(shell, w, cx);
-    return gui::AnyElement(page_title(pick(en, pt, e), 10));
+    return gui::AnyElement(page_title(std::move(title), 10));
   };
   switch (page) {
-    case 0: body = slot_or_title(slots.profile, "Perfil", "Profile"); break;
+    case 0: body = slot_or_title(slots.profile, std::string(t.profile)); break;
     case 1: body = VoiceInputSettings(shell, w, cx); break;
     case 2: body = SoundsPage(shell, cx); break;
     case 3: body = ConnectionPage(shell, cx); break;
-    case 4: body = slot_or_title(slots.account, "Conta", "Account"); break;
+    case 4: body = slot_or_title(slots.account, std::string(texts::AccountTexts::for_language(en).account)); break;
     case 5: body = PrivacyPage(shell, cx); break;
-    default: body = slot_or_title(slots.app, "Aplicativo", "App"); break;
+    default: body = slot_or_title(slots.app, pick(en, "Aplicativo", "App")); break;
   }
 
   return gui::div()
@@ -346,6 +360,7 @@ gui::AnyElement SoundsPage(Shell& shell, gui::Context<Shell>& cx) {
   const gui::Entity<Core>& core = shell.core();
   const Store& st = *core.read(cx.app()).store;
   const bool en = st.english;
+  const auto& t = texts::MainTexts::for_language(en);
   const Prefs& p = st.prefs;
   auto slider = [&](std::string id, bool enabled, float value, void (*act)(Store&, float)) {
     return volume_slider(std::move(id), enabled, value, [core, act](float v, gui::App& app) {
@@ -363,10 +378,9 @@ gui::AnyElement SoundsPage(Shell& shell, gui::Context<Shell>& cx) {
       .id("pg-sounds")
       .flex_col()
       .w_full()
-      .child(page_title(pick(en, "Sons", "Sounds"), 10))
-      .child(ui::setting_row(pick(en, "Efeitos sonoros", "Sound effects"),
-                             pick(en, "Sons ao receber mensagens, ser mencionado e entrar na voz.",
-                                  "Sounds for new messages, mentions and joining voice."),
+      .child(page_title(std::string(t.sounds), 10))
+      .child(ui::setting_row(std::string(t.sound_effects),
+                             std::string(t.sounds_new_messages_mentions),
                              ui::toggle_switch("sw-sounds", p.sounds)
                                  .on_click([core, on = p.sounds](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
                                    w.stop_propagation();
@@ -386,9 +400,8 @@ gui::AnyElement SoundsPage(Shell& shell, gui::Context<Shell>& cx) {
                  .w_full())
       .child(slider("music-vol", p.lobby_music, p.music_volume, on_music_volume))
       .child(divider())
-      .child(ui::setting_row(pick(en, "Notificações", "Notifications"),
-                             pick(en, "Aviso e som quando alguém te menciona ou manda mensagem direta.",
-                                  "An alert and a sound when someone mentions you or sends a direct message."),
+      .child(ui::setting_row(std::string(t.notifications),
+                             std::string(t.alert_sound_when_someone),
                              switch_control("sw-notify", p.notify, core, toggle_notify))
                  .w_full());
 }
@@ -412,6 +425,7 @@ gui::AnyElement ConnectionPage(Shell& shell, gui::Context<Shell>& cx) {
   const gui::Entity<Core>& core = shell.core();
   const Store& st = *core.read(cx.app()).store;
   const bool en = st.english;
+  const auto& t = texts::MainTexts::for_language(en);
   auto dot = gui::div().id("conn-state-dot").size(gui::px(6)).rounded_full();
   std::optional<gui::AnyElement> fading;
   std::string label;
@@ -421,16 +435,16 @@ gui::AnyElement ConnectionPage(Shell& shell, gui::Context<Shell>& cx) {
       fading = ui::pulse_view("conn-state-pulse", 0, [] {
         return gui::AnyElement(gui::div().id("conn-state-dot").size(gui::px(6)).rounded_full().bg(ui::lime));
       }, {std::chrono::milliseconds(1200), [](float p) { return ui::cosine_fade(p, 0.65f); }});
-      label = pick(en, "Conectando", "Connecting");
+      label = std::string(t.connecting);
       break;
     }
     case GatewayState::ready:
       dot.bg(kGreen).shadow(gui::BoxShadow{kGreen.alpha(0.6f), {0, 0}, 10, 0, false});
-      label = pick(en, "Conectado", "Connected");
+      label = std::string(t.connected);
       break;
     case GatewayState::offline:
       dot.bg(ui::text_faint);
-      label = pick(en, "Sem conexão", "Offline");
+      label = std::string(t.offline_2);
       break;
   }
   auto page = gui::div()
@@ -438,7 +452,7 @@ gui::AnyElement ConnectionPage(Shell& shell, gui::Context<Shell>& cx) {
                   .flex_col()
                   .w_full()
                   .gap(gui::px(14))
-                  .child(page_title(pick(en, "Conexão", "Connection"), 4))
+                  .child(page_title(std::string(t.connection), 4))
                   .child(gui::div()
                              .flex_row()
                              .items_center()
@@ -450,14 +464,14 @@ gui::AnyElement ConnectionPage(Shell& shell, gui::Context<Shell>& cx) {
                                         .text_size(13)
                                         .text_color(ui::text_faint)
                                         .child(grouped(st.frames.online, en) + " online")))
-                  .child(ui::readonly_field(pick(en, "Servidor", "Server"), st.gateway_url))
-                  .child(ui::readonly_field(pick(en, "Seu id", "Your id"), st.me ? st.me->id : std::string()));
+                  .child(ui::readonly_field(std::string(t.server), st.gateway_url))
+                  .child(ui::readonly_field(std::string(t.id), st.me ? st.me->id : std::string()));
   if (st.version_notice) {
     const std::string address = st.version_notice->address;
     page.child(ui::setting_row_hint(
                    texts::version_available(st.version_notice->version, texts::lang_of(en)),
-                   pick(en, "Baixe a versão nova em ", "Get the new version at ") + product_site() + ".",
-                   ui::button("update-cta", ui::ButtonKind::Primary, pick(en, "Baixar", "Download"))
+                   std::string(t.get_new_version_at) + product_site() + ".",
+                   ui::button("update-cta", ui::ButtonKind::Primary, std::string(t.download_2))
                        .h(gui::px(34))
                        .px(gui::px(14))
                        .on_click([address](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -468,7 +482,7 @@ gui::AnyElement ConnectionPage(Shell& shell, gui::Context<Shell>& cx) {
                    .w_full());
   }
   page.child(gui::div().flex_row().child(
-      ui::button("reconnect", ui::ButtonKind::Outline, pick(en, "Reconectar", "Reconnect"))
+      ui::button("reconnect", ui::ButtonKind::Outline, std::string(t.reconnect))
           .on_click([core](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
             w.stop_propagation();
             with_store(app, core, [](Store& s) { reconnect_gateway(s); });
@@ -535,7 +549,8 @@ gui::AnyElement PrivacyPage(Shell& shell, gui::Context<Shell>& cx) {
   const gui::Entity<Core>& core = shell.core();
   const Store& st = *core.read(cx.app()).store;
   const bool en = st.english;
-  auto page = gui::div().id("pg-privacy").flex_col().w_full().child(page_title(pick(en, "Privacidade", "Privacy"), 18));
+  const auto& at = texts::AccountTexts::for_language(en);
+  auto page = gui::div().id("pg-privacy").flex_col().w_full().child(page_title(std::string(at.privacy), 18));
   if (!st.account.account) return page;
   const records::Account acc = *st.account.account;
   const bool full = acc.mode == "completo";
@@ -553,12 +568,10 @@ gui::AnyElement PrivacyPage(Shell& shell, gui::Context<Shell>& cx) {
                   .font_weight(600)
                   .text_color(full ? kGreen : ui::text_primary)
                   .child(ui::icon(full ? "shield-check" : "lock", full ? kGreen : ui::text_primary, 13))
-                  .child(full ? pick(en, "Modo completo", "Full mode") : pick(en, "Modo protegido", "Protected mode"));
+                  .child(full ? std::string(at.full_mode) : std::string(at.protected_mode_2));
   std::string description =
-      acc.minor ? pick(en, "Contas de menores seguem com proteções extras até os 18 anos.",
-                       "Accounts under 18 keep extra protections until they turn 18.")
-      : !full   ? pick(en, "Algumas opções ficam fixas para proteger a sua conta.",
-                       "Some options stay fixed to keep your account safe.")
+      acc.minor ? std::string(at.accounts_under_18_keep)
+      : !full   ? std::string(at.some_options_stay_fixed_2)
                 : pick(en, "Todas as opções estão liberadas na sua conta.", "Every option is open on your account.");
   auto header = gui::div()
                     .w_full()
@@ -581,7 +594,7 @@ gui::AnyElement PrivacyPage(Shell& shell, gui::Context<Shell>& cx) {
                                           .text_color(ui::text_muted)
                                           .child(std::move(description))));
   if (acc.verify.state == "requested") {
-    header.child(ui::button("pv-verify", ui::ButtonKind::Primary, pick(en, "Verificar agora", "Verify now"))
+    header.child(ui::button("pv-verify", ui::ButtonKind::Primary, std::string(at.verify_now))
                      .h(gui::px(32))
                      .px(gui::px(12))
                      .text_size(13)
@@ -620,39 +633,42 @@ gui::AnyElement PrivacyPage(Shell& shell, gui::Context<Shell>& cx) {
                    .child(gui::div().font_weight(500).text_color(ui::text_primary).child(std::move(title)))
                    .child(gui::div().flex_row().child(std::move(control))));
   };
-  choice("pv-dm", "dm_from", pick(en, "Quem pode mandar mensagem direta", "Who can send you direct messages"),
+  choice("pv-dm", "dm_from", std::string(at.who_can_send_direct),
          {kDmFromChoices.begin(), kDmFromChoices.end()}, dm_from_label);
-  choice("pv-calls", "calls_from", pick(en, "Quem pode ligar", "Who can call you"),
+  choice("pv-calls", "calls_from", std::string(at.who_can_call),
          {kCallsFromChoices.begin(), kCallsFromChoices.end()}, calls_from_label);
 
+  // A row's words come from the account table where it holds them, else from the pairs here.
+  using Field = std::string_view texts::AccountTexts::*;
   struct Row {
-    std::string_view id, key, pt, en, pt_desc, en_desc;
+    std::string_view id, key;
+    Field title, desc;
+    std::string_view pt, en, pt_desc, en_desc;
     bool always;
   };
   static constexpr Row kRows[] = {
-      {"pv-disc", "discoverable", "Achável pelo nome de usuário", "Findable by username",
-       "Quem souber seu nome de usuário consegue te encontrar e pedir amizade.",
-       "Anyone who knows your username can find you and send a friend request.", false},
-      {"pv-blur", "blur_strangers", "Borrar mídia de quem não é próximo", "Blur media from people you're not close to",
-       "Fotos e vídeos de quem não é amigo chegam borrados.",
-       "Photos and videos from people who aren't your friends arrive blurred.", false},
-      {"pv-act", "show_activity", "Mostrar minha atividade para amigos", "Show my activity to friends",
+      {"pv-disc", "discoverable", &texts::AccountTexts::findable_by_username,
+       &texts::AccountTexts::anyone_who_knows_username, {}, {}, {}, {}, false},
+      {"pv-blur", "blur_strangers", &texts::AccountTexts::blur_media_from_people,
+       &texts::AccountTexts::photos_videos_from_people, {}, {}, {}, {}, false},
+      {"pv-act", "show_activity", nullptr, nullptr, "Mostrar minha atividade para amigos", "Show my activity to friends",
        "Tempo em salas públicas, comunidades criadas e marcos aparecem no Início deles.",
        "Time in public rooms, communities you create and milestones show on their Home.", true},
-      {"pv-call", "show_call", "Mostrar minha call para amigos", "Show my call to friends",
+      {"pv-call", "show_call", nullptr, nullptr, "Mostrar minha call para amigos", "Show my call to friends",
        "Amigos que podem entrar nela veem onde você está e entram com um clique.",
        "Friends who can join it see where you are and join in one click.", true},
-      {"pv-hours", "show_hours", "Mostrar minhas horas no perfil", "Show my hours on my profile",
+      {"pv-hours", "show_hours", nullptr, nullptr, "Mostrar minhas horas no perfil", "Show my hours on my profile",
        "Amigos sempre veem. Desligado, quem não é amigo não vê.",
        "Friends always see them. Off, people who are not friends do not.", false},
   };
+  auto words = [&](Field f, std::string_view pt, std::string_view e) { return f ? std::string(at.*f) : pick(en, pt, e); };
   for (const Row& r : kRows) {
     const std::string key(r.key);
     const bool on = account_setting_on(st, key);
     const bool locked = is_locked(acc, key);
     gui::AnyElement control;
     if (locked) {
-      control = locked_value(on ? pick(en, "Ligado", "On") : pick(en, "Desligado", "Off"));
+      control = locked_value(on ? std::string(at.on) : std::string(at.off));
     } else {
       control = ui::toggle_switch(std::string(r.id), on)
                     .on_click([core, key](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -661,16 +677,16 @@ gui::AnyElement PrivacyPage(Shell& shell, gui::Context<Shell>& cx) {
                     });
     }
     std::optional<std::string> desc;
-    if (r.always || !locked) desc = pick(en, r.pt_desc, r.en_desc);
-    page.child(privacy_row(std::string(r.id) + "-row", pick(en, r.pt, r.en), std::move(desc), std::move(control)));
+    if (r.always || !locked) desc = words(r.desc, r.pt_desc, r.en_desc);
+    page.child(privacy_row(std::string(r.id) + "-row", words(r.title, r.pt, r.en), std::move(desc), std::move(control)));
   }
 
   if (const auto& vis = settings_slots().visibility) page.child(vis(shell, *shell.window(), cx));
 
   auto blocked = gui::div().id("pv-blocked").w_full().flex_col().mt(gui::px(18)).child(
-      ui::field_label(pick(en, "Bloqueados", "Blocked")));
+      ui::field_label(std::string(at.blocked)));
   if (st.frames.blocked.empty()) {
-    blocked.child(ui::hint_text(pick(en, "Ninguém bloqueado.", "Nobody blocked.")));
+    blocked.child(ui::hint_text(std::string(at.nobody_blocked)));
   }
   for (const std::string& id : st.frames.blocked) {
     const store::UserCard card = st.user(id);
@@ -685,7 +701,7 @@ gui::AnyElement PrivacyPage(Shell& shell, gui::Context<Shell>& cx) {
                       .border_color(ui::white_a(0.06f))
                       .child(ui::avatar(ui::card_avatar(card, 32)))
                       .child(gui::div().flex_1().min_w(gui::px(0)).truncate().text_color(ui::text_primary).child(card.name))
-                      .child(ui::button("unb-" + id, ui::ButtonKind::Outline, pick(en, "Desbloquear", "Unblock"))
+                      .child(ui::button("unb-" + id, ui::ButtonKind::Outline, std::string(at.unblock))
                                  .h(gui::px(32))
                                  .px(gui::px(12))
                                  .text_size(13)

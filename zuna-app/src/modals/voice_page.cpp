@@ -118,7 +118,7 @@ gui::Div DevicePicker(const gui::Entity<Core>& core, std::string id, std::string
                       PickerKind kind, const gui::WeakEntity<Shell>& shell, bool en) {
   const bool open = picker_state().open == id;
   const std::optional<size_t> chosen = chosen_entry(options, selected);
-  const std::string system_default = pick(en, "Padrão do sistema", "System default");
+  const std::string system_default = std::string(texts::MainTexts::for_language(en).system_default);
   const std::string shown = chosen && *chosen > 0 ? options[*chosen - 1].second : system_default;
 
   auto field = gui::div()
@@ -156,7 +156,7 @@ std::optional<gui::Div> picker_list(const gui::Entity<Core>& core, const std::st
                                     PickerKind kind, const gui::WeakEntity<Shell>& shell, bool en) {
   if (picker_state().open != id) return std::nullopt;
   const std::optional<size_t> chosen = chosen_entry(options, selected);
-  const std::string system_default = pick(en, "Padrão do sistema", "System default");
+  const std::string system_default = std::string(texts::MainTexts::for_language(en).system_default);
   auto list = gui::div()
                   .id("pop-" + id)
                   .absolute()
@@ -347,6 +347,7 @@ gui::AnyElement VoiceInputSettings(Shell& shell, gui::Window&, gui::Context<Shel
   const Core& k = core.read(cx.app());
   const Store& st = *k.store;
   const bool en = st.english;
+  const auto& t = texts::MainTexts::for_language(en);
   const Prefs& p = st.prefs;
   const gui::WeakEntity<Shell> weak = cx.weak_entity();
   if (refresh_device_lists(cx.app(), st)) {
@@ -361,10 +362,10 @@ gui::AnyElement VoiceInputSettings(Shell& shell, gui::Window&, gui::Context<Shel
     return out;
   };
 
-  auto page = gui::div().id("pg-voice").flex_col().w_full().gap(gui::px(14)).child(ui::title(pick(en, "Voz", "Voice"), 22));
-  page.child(DevicePicker(core, "in", pick(en, "Microfone", "Microphone"), named(lists.inputs), p.input_device,
+  auto page = gui::div().id("pg-voice").flex_col().w_full().gap(gui::px(14)).child(ui::title(std::string(t.voice_2), 22));
+  page.child(DevicePicker(core, "in", std::string(t.microphone), named(lists.inputs), p.input_device,
                           PickerKind::input, weak, en));
-  page.child(DevicePicker(core, "out", pick(en, "Alto-falante", "Speaker"), named(lists.outputs), p.output_device,
+  page.child(DevicePicker(core, "out", std::string(t.speaker), named(lists.outputs), p.output_device,
                           PickerKind::output, weak, en));
 
   // Microphone row: icon, meter with its hint, test buttons.
@@ -408,13 +409,13 @@ gui::AnyElement VoiceInputSettings(Shell& shell, gui::Window&, gui::Context<Shel
   if (!in_room) {
     const bool test = st.mic_test;
     row.child(ui::button("mic-test", ui::ButtonKind::Outline,
-                         test ? pick(en, "Parar teste", "Stop test") : pick(en, "Testar microfone", "Test microphone"))
+                         test ? std::string(t.stop_test) : std::string(t.test_microphone))
                   .on_click([core, test](const gui::ClickEvent&, gui::Window& win, gui::App& app) {
                     win.stop_propagation();
                     with_store(app, core, [&](Store& s) { toggle_mic_test(s, test); });
                   }));
   }
-  row.child(ui::button("test-sound", ui::ButtonKind::Outline, pick(en, "Testar som", "Play test sound"))
+  row.child(ui::button("test-sound", ui::ButtonKind::Outline, std::string(t.play_test_sound))
                 .on_click([core](const gui::ClickEvent&, gui::Window& win, gui::App& app) {
                   win.stop_propagation();
                   with_store(app, core, [](Store& s) { sfx::play(s.engine(), 5); });
@@ -452,9 +453,9 @@ gui::AnyElement VoiceInputSettings(Shell& shell, gui::Window&, gui::Context<Shel
   }
 
   // Input mode and the talk key.
-  page.child(gui::div().flex_col().gap(gui::px(6)).child(ui::field_label(pick(en, "Modo de entrada", "Input mode"))).child(
+  page.child(gui::div().flex_col().gap(gui::px(6)).child(ui::field_label(std::string(t.input_mode))).child(
       gui::div().flex_row().child(segmented_choice(
-          "mode", {pick(en, "Detecção de voz", "Voice activity"), pick(en, "Segurar para falar", "Push to talk")},
+          "mode", {std::string(t.voice_activity), std::string(t.push_talk)},
           p.push_to_talk ? 1 : 0, [core](size_t i, gui::Window&, gui::App& app) {
             with_store(app, core, [&](Store& s) { choose_input_mode(s, i == 1); });
           }))));
@@ -499,7 +500,7 @@ gui::AnyElement VoiceInputSettings(Shell& shell, gui::Window&, gui::Context<Shel
 
   page.child(DevicePicker(core, "cam", pick(en, "Câmera", "Camera"), lists.cameras, p.camera, PickerKind::camera, weak,
                           en));
-  page.child(described_switch(pick(en, "Cancelamento de eco", "Echo cancellation"),
+  page.child(described_switch(std::string(t.echo_cancellation),
                               pick(en, "Desligue só com fone de ouvido.", "Turn off only with headphones."), "sw-echo",
                               p.echo_cancel, core, toggle_echo));
   const std::optional<bool> pinned = developer_switch_override();

@@ -14,6 +14,7 @@
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-app/src/ui/language_chips.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
 namespace zuna {
@@ -245,21 +246,20 @@ void Shell::sync_placeholders(gui::App& app) {
   if (placeholder_lang != 2 && placeholder_lang == english) return;
   placeholder_lang = english;
   if (!community_about_input) return;  // a bare Shell has no inputs
-  set_placeholder(community_about_input,
-                  english ? "Friends who game together on weekends" : "A turma que joga junto no fim de semana", app);
-  set_placeholder(building_input, english ? "A podcast with friends" : "Um podcast com os amigos", app);
-  set_placeholder(new_channel_name_input, english ? "Channel name" : "Nome do canal", app);
-  set_placeholder(switcher_input, english ? "Go to a channel or conversation" : "Ir para canal ou conversa", app);
+  const auto& t = texts::MainTexts::for_language(english != 0);
+  set_placeholder(community_about_input, t.friends_who_game_together, app);
+  set_placeholder(building_input, t.podcast_friends, app);
+  set_placeholder(new_channel_name_input, t.channel_name, app);
+  set_placeholder(switcher_input, t.go_channel_conversation, app);
   AccountForms& af = account_forms;
   if (!af.username_input) return;
-  set_placeholder(af.birth_date_inputs[0], english ? "Day" : "Dia", app);
-  set_placeholder(af.birth_date_inputs[2], english ? "Year" : "Ano", app);
-  set_placeholder(af.friend_username_input, english ? "username" : "nome de usuário", app);
-  set_placeholder(af.profile_text_input,
-                  english ? "A line about you (up to 190 characters)" : "Uma frase sobre você (até 190 caracteres)", app);
-  set_placeholder(af.report_details_input, english ? "What happened (optional)" : "O que aconteceu (opcional)", app);
-  set_placeholder(af.appeal_input,
-                  english ? "Tell us why you think this was a mistake" : "Conte por que acha que foi um engano", app);
+  const auto& at = texts::AccountTexts::for_language(english != 0);
+  set_placeholder(af.birth_date_inputs[0], at.day, app);
+  set_placeholder(af.birth_date_inputs[2], at.year, app);
+  set_placeholder(af.friend_username_input, at.username_2, app);
+  set_placeholder(af.profile_text_input, at.line_about_up_190, app);
+  set_placeholder(af.report_details_input, at.what_happened_optional, app);
+  set_placeholder(af.appeal_input, at.tell_us_why_think, app);
 }
 
 void Shell::submit_onboarding_name(gui::Context<Shell>& cx) {

@@ -27,6 +27,7 @@
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/lang.hpp"
+#include "zuna-core/src/texts/refusals.hpp"
 
 namespace zuna::shell {
 
@@ -399,7 +400,7 @@ void add_my_apps(ui::Digest& d, const Store& s) {
   d.add(st.mine.has_value());
   if (!st.mine) return;
   d.add(stamp_of(*st.mine));
-  add_text(d, apps::submit_refusal(st.account, s.english));
+  add_text(d, texts::app_publish_error_text(st.account, s.english));
   add_app_room(d, s);
   for (const records::MyApp& a : *st.mine) {
     d.add(st.in_flight.contains("start:" + a.id));

@@ -12,6 +12,7 @@
 #include "zuna-app/src/ui/paint_motions.hpp"
 #include "zuna-app/src/ui/palette.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 #include "zuna-media/src/sfx/play.hpp"
 
 namespace zuna::shell {
@@ -89,17 +90,17 @@ gui::Div stop_press(gui::Div d) {
 }  // namespace
 
 std::string connection_tooltip(const Store& s) {
-  const bool en = s.english;
+  const auto& t = texts::MainTexts::for_language(s.english);
   switch (s.gateway_state) {
-    case GatewayState::ready: return en ? "Connected" : "Conectado";
-    case GatewayState::connecting: return en ? "Connecting" : "Conectando";
-    case GatewayState::offline: return en ? "Offline" : "Sem conexão";
+    case GatewayState::ready: return std::string(t.connected);
+    case GatewayState::connecting: return std::string(t.connecting);
+    case GatewayState::offline: return std::string(t.offline_2);
   }
   return {};
 }
 
 std::string search_tooltip(bool english) {
-  return std::string(english ? "Go to a channel or conversation" : "Ir para canal ou conversa") + " (Ctrl+K)";
+  return std::string(texts::MainTexts::for_language(english).go_channel_conversation) + " (Ctrl+K)";
 }
 
 void flip_notifications(Store& s) {
@@ -116,6 +117,7 @@ void flip_sounds(Store& s, gui::App&) {
 
 gui::Div title_bar(Shell& shell, const Store& s, gui::Window&, Cx& cx) {
   const bool en = s.english;
+  const auto& t = texts::MainTexts::for_language(en);
   const gui::Entity<Core>& core = shell.core();
   auto weak = cx.weak_entity();
   const bool sounds = s.prefs.sounds;
@@ -145,11 +147,9 @@ gui::Div title_bar(Shell& shell, const Store& s, gui::Window&, Cx& cx) {
                      .items_center()
                      .gap(gui::px(4))
                      .child(ui::tooltip_owned(std::move(search), search_tooltip(en)))
-                     .child(ui::tooltip_owned(std::move(sound), en ? (sounds ? "Sounds on" : "Sounds off")
-                                                                   : (sounds ? "Sons ligados" : "Sons desligados")))
+                     .child(ui::tooltip_owned(std::move(sound), std::string(sounds ? t.sounds_2 : t.sounds_off)))
                      .child(ui::tooltip_owned(std::move(bell),
-                                              en ? (notify ? "Notifications on" : "Notifications muted")
-                                                 : (notify ? "Notificações ligadas" : "Notificações silenciadas")));
+                                              std::string(notify ? t.notifications_2 : t.notifications_muted)));
 
   auto row = gui::div()
                  .id("titlebar")

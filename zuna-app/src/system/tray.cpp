@@ -6,6 +6,8 @@
 #include "zuna-app/src/actions.hpp"
 #include "zuna-app/src/app_menu.hpp"
 #include "zuna-app/src/ui/upload.hpp"
+#include "zuna-core/src/texts/tables.hpp"
+#include "zuna-core/src/texts/update.hpp"
 
 namespace zuna::system {
 
@@ -32,13 +34,14 @@ std::vector<TrayMenuEntry> dock_entries(const TrayState& s) {
 
 std::vector<TrayMenuEntry> tray_menu_entries(const TrayState& s) {
   using E = SistemaEvent;
-  const bool en = s.english;
-  auto item = [en](const char* pt, const char* english, E::Kind k) {
-    return TrayMenuEntry{en ? english : pt, SistemaEvent{std::move(k)}};
+  const auto& t = texts::MainTexts::for_language(s.english);
+  const texts::Lang lang = texts::lang_of(s.english);
+  auto item = [](std::string_view label, E::Kind k) {
+    return TrayMenuEntry{std::string(label), SistemaEvent{std::move(k)}};
   };
   const TrayMenuEntry sep{};
   std::vector<TrayMenuEntry> out;
-  out.push_back(item("Abrir o Tavro Fanu", "Open Tavro Fanu", E::ShowWindow{}));
+  out.push_back(item(t.open_tavro_fanu, E::ShowWindow{}));
   out.push_back(sep);
   // The voice rows are the dock menu's items, without its separator.
   if (s.in_voice) {
@@ -46,10 +49,10 @@ std::vector<TrayMenuEntry> tray_menu_entries(const TrayState& s) {
       if (!e.separator()) out.push_back(std::move(e));
     out.push_back(sep);
   }
-  if (s.update_ready) out.push_back(item("Reiniciar para atualizar", "Restart to Update", E::RestartToUpdate{}));
-  out.push_back(item("Procurar atualizações…", "Check for Updates…", E::CheckUpdates{}));
+  if (s.update_ready) out.push_back(item(texts::restart_to_update_label(lang), E::RestartToUpdate{}));
+  out.push_back(item(texts::check_updates_label(lang), E::CheckUpdates{}));
   out.push_back(sep);
-  out.push_back(item("Sair do Tavro Fanu", "Quit Tavro Fanu", E::Quit{}));
+  out.push_back(item(t.quit_tavro_fanu, E::Quit{}));
   return out;
 }
 

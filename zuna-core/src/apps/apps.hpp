@@ -41,7 +41,6 @@ class Store;
 namespace zuna::apps {
 
 struct AppsState;
-struct AccountFacts;
 
 inline constexpr std::string_view kLogTarget = "tavro_zuna::apps";
 
@@ -89,12 +88,6 @@ std::string network_error_text(bool english);
 // age text.
 std::string reply_error_text(uint16_t status, const boost::json::value& reply, bool english,
                              bool server_message, bool age);
-
-// --- publishing ---
-// The publish gate: why the account may not send an app for review (signed out, under 18,
-// verification overdue, not verified), first rule first; none when it may. The views show the
-// same text the store refuses with.
-std::optional<std::string> submit_refusal(const std::optional<AccountFacts>& account, bool english);
 
 // --- helpers shared with the assistant ---
 std::string base64(std::string_view bytes);

@@ -31,11 +31,6 @@ std::string image_title(std::string_view image, bool en) {
   return fr::pick(en, "Prévia", "Preview");
 }
 
-std::string verify_text(bool en) {
-  return fr::pick(en, "Para enviar ao diretório, verifique sua idade em Configurações, na aba Privacidade.",
-                  "To send to the directory, verify your age in Settings, under Privacy.");
-}
-
 std::optional<std::string> image_path(std::string_view app, std::string_view image) {
   auto a = detail::segment(app);
   auto i = detail::segment(image);
@@ -63,17 +58,6 @@ std::string_view trim(std::string_view s) {
 }
 
 }  // namespace
-
-std::optional<std::string> submit_refusal(const std::optional<AccountFacts>& a, bool en) {
-  if (!a) return detail::sign_in_text(en);
-  if (a->minor || a->age != "adult")
-    return fr::pick(en, "Enviar apps para o diretório abre a partir dos 18 anos.", "Sending apps to the directory opens at 18.");
-  if (a->overdue)
-    return fr::pick(en, "O prazo da verificação de idade venceu. Verifique sua idade para voltar a enviar apps.",
-                    "The age verification deadline passed. Verify your age to send apps again.");
-  if (a->mode != "completo") return verify_text(en);
-  return std::nullopt;
-}
 
 namespace detail {
 
@@ -105,7 +89,8 @@ void on_submit(Store& s, const AppsResult& r) {
   }
   s.play_sfx(17);
   std::string body = network_error_text(s.english);
-  if (r.status == 403) body = submit_refusal(s.apps.account, s.english).value_or(verify_text(s.english));
+  if (r.status == 403)
+    body = texts::app_publish_error_text(s.apps.account, s.english).value_or(texts::app_publish_verify_text(s.english));
   s.push_toast(title, std::move(body), std::nullopt, 1);
 }
 
@@ -184,7 +169,7 @@ void Store::save_app_draft(std::string_view name, std::string_view description, 
 }
 
 void Store::submit_app(std::string_view app, std::string_view version) {
-  if (auto refusal = apps::submit_refusal(apps.account, english)) {
+  if (auto refusal = texts::app_publish_error_text(apps.account, english)) {
     push_toast(fr::pick(english, "Enviar para revisão", "Send for review"), std::move(*refusal), std::nullopt, 1);
     return;
   }

@@ -1,5 +1,6 @@
 #include "zuna-core/src/texts/refusals.hpp"
 
+#include "zuna-core/src/apps/state.hpp"
 #include "zuna-core/src/texts/projects.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -46,17 +47,20 @@ std::string ai_error_text(const records::Limits& limits, bool english, const std
               "That did not work. Check your connection and try again.");
 }
 
-std::optional<std::string> app_publish_error_text(const records::Account* account, bool english) {
-  if (!account) return pick(english, kSignInPt, kSignInEn);
-  if (account->is_adult()) {
-    if (account->verify.overdue)
-      return pick(english, "O prazo da verificação de idade venceu. Verifique sua idade para voltar a enviar apps.",
-                  "The age verification deadline passed. Verify your age to send apps again.");
-    if (account->verify.state == "completo") return std::nullopt;
-    return pick(english, "Para enviar ao diretório, verifique sua idade em Configurações, na aba Privacidade.",
-                "To send to the directory, verify your age in Settings, under Privacy.");
-  }
-  return pick(english, "Enviar apps para o diretório abre a partir dos 18 anos.", "Sending apps to the directory opens at 18.");
+std::string app_publish_verify_text(bool english) {
+  return pick(english, "Para enviar ao diretório, verifique sua idade em Configurações, na aba Privacidade.",
+              "To send to the directory, verify your age in Settings, under Privacy.");
+}
+
+std::optional<std::string> app_publish_error_text(const std::optional<apps::AccountFacts>& a, bool english) {
+  if (!a) return pick(english, kSignInPt, kSignInEn);
+  if (a->minor || a->age != "adult")
+    return pick(english, "Enviar apps para o diretório abre a partir dos 18 anos.", "Sending apps to the directory opens at 18.");
+  if (a->overdue)
+    return pick(english, "O prazo da verificação de idade venceu. Verifique sua idade para voltar a enviar apps.",
+                "The age verification deadline passed. Verify your age to send apps again.");
+  if (a->mode != "completo") return app_publish_verify_text(english);
+  return std::nullopt;
 }
 
 }  // namespace zuna::texts

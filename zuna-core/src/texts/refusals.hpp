@@ -8,6 +8,10 @@
 #include "zuna-core/src/records/account.hpp"
 #include "zuna-core/src/texts/lang.hpp"
 
+namespace zuna::apps {
+struct AccountFacts;
+}
+
 namespace zuna::texts {
 
 // The text of an upload refusal or failure reason (an exact, case-sensitive match; anything
@@ -20,7 +24,11 @@ std::string ai_error_text(const records::Limits& limits, bool english,
                           const std::optional<std::string>& code,
                           const std::optional<std::string>& message);
 
-// Why an app cannot go to the directory; none when it can.
-std::optional<std::string> app_publish_error_text(const records::Account* account, bool english);
+// Why the account may not send an app to the directory (signed out, under 18, verification
+// overdue, not verified), first rule first; none when it may. The store refuses a submission
+// with it and the views show it beside their send buttons.
+std::optional<std::string> app_publish_error_text(const std::optional<apps::AccountFacts>& account, bool english);
+// The not-verified text of that rule, also the body of a refusal the server sends on its own.
+std::string app_publish_verify_text(bool english);
 
 }  // namespace zuna::texts
