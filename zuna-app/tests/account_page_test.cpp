@@ -61,15 +61,17 @@ TEST(AccountPageRules, StatusLineTable) {
 struct AccountPage : testing_support::DemoView {
   AccountPage() { scroll_body = "st-body"; }
   int requests = 0;
+  std::function<void(Store&)> saved_request;
   void SetUp() override {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     modals::developer_switch_override() = false;
+    saved_request = conta::details_request();
     conta::details_request() = [this](Store&) { ++requests; };
   }
   void TearDown() override {
     modals::developer_switch_override().reset();
-    conta::details_request() = {};
+    conta::details_request() = std::move(saved_request);
     d.reset();
   }
   void open() {

@@ -173,6 +173,7 @@ TEST_F(AppActions, SwitcherTogglesAndVoiceActionsReachTheirHooks) {
   EXPECT_FALSE(shell().switcher_open);
 
   int mutes = 0, hang_ups = 0, leaves = 0, stops = 0;
+  const auto saved = voice_hooks();
   auto& hooks = voice_hooks();
   hooks.toggle_mute = [&](Store&) { ++mutes; };
   hooks.hang_up = [&](Store&) { ++hang_ups; };
@@ -191,13 +192,14 @@ TEST_F(AppActions, SwitcherTogglesAndVoiceActionsReachTheirHooks) {
   dispatch("zuna::LeaveVoice");
   EXPECT_EQ(hang_ups, 1);
   EXPECT_EQ(leaves, 0);
-  hooks = {};
+  hooks = saved;
 }
 
 TEST_F(AppActions, RoomChatSwitchesToTheRoomThenFlipsThePanel) {
   write("me.json", R"({"id":"u-1","name":"Ana","secret":"s"})");
   start();
   open();
+  const auto saved = voice_hooks();
   voice_hooks().find_channel = [](const Store&, std::string_view ch) -> std::optional<std::string> {
     if (ch == "c-1/voz") return std::string("c-1");
     return std::nullopt;
@@ -208,7 +210,7 @@ TEST_F(AppActions, RoomChatSwitchesToTheRoomThenFlipsThePanel) {
   EXPECT_TRUE(voice::room_chat_open());  // the panel the voice page reads
   dispatch("zuna::ToggleRoomChat");
   EXPECT_FALSE(voice::room_chat_open());
-  voice_hooks() = {};
+  voice_hooks() = saved;
 }
 
 TEST_F(AppActions, HideRunsTheHiddenStepOnlyWhenAWindowWasHidden) {
