@@ -8,6 +8,7 @@
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
 #include "zuna-app/tests/program_fixture.hpp"
+#include "zuna-core/src/apps/state.hpp"
 
 namespace zuna {
 namespace {
@@ -87,6 +88,60 @@ TEST_F(ChatFollow, WhatTheComposerShowsOfTheStoreStillReachesIt) {
   EXPECT_GT(composer().store_notifies, before);
   const std::string& ph = composer().placeholder;
   EXPECT_TRUE(ph.starts_with("Sem conexão") || ph.starts_with("Offline")) << ph;
+}
+
+// "/tavro" in a channel with the assistant on asks the backend's assistant route: the card the
+// set-up's cards slot draws waits, then shows the answer; the next answer is the daily limit and
+// its card shows the error; no chat message goes out.
+class AssistantCardsProgram : public ChatFollow {
+ protected:
+  AssistantCardsProgram() {
+    serve = [](fake::FakeBackend& b) {
+      boost::json::object answer{{"texto", "Tem o Meetup de Rust no sábado."},
+                                 {"uso", boost::json::object{{"mensagens_hoje", 3}, {"limite_dia", 20}}}};
+      fake::HttpReply slow = fake::HttpReply::json(200, answer);
+      slow.delay = 300ms;
+      b.route("POST", "/api/zuna/ia/responder", {slow, fake::HttpReply::json(429, {{"error", "limite_do_dia"}})});
+    };
+  }
+  const apps::AiReply* reply() { return store().apps.ai_replies.empty() ? nullptr : &store().apps.ai_replies[0]; }
+  void ask(std::string_view text) {
+    win().click("composer-input");
+    advance(100ms);
+    win().type(text);
+    win().press("enter");
+    advance(100ms);
+  }
+};
+
+TEST_F(AssistantCardsProgram, AQuestionShowsItsCardThenTheAnswerOrTheError) {
+  ASSERT_TRUE(chat::hooks().assistant_cards);
+  const std::string key = open_text_channel();
+  ASSERT_FALSE(key.empty());
+  update([&](Store& s) {
+    for (auto& c : s.communities)
+      if (key.starts_with(c.id + "/")) c.ai = true;
+  });
+  const size_t msgs_before = received_of("msg");
+  ask("/tavro o que tem essa semana?");
+  ASSERT_TRUE(reply());
+  EXPECT_EQ(reply()->state, apps::AiState::Waiting);
+  EXPECT_TRUE(shows("tavro-cards"));
+  ASSERT_TRUE(wait_until([&] { return reply() && reply()->state != apps::AiState::Waiting; }));
+  ASSERT_EQ(reply()->state, apps::AiState::Shown) << reply()->error_code;
+  advance(100ms);
+  EXPECT_TRUE(shows("tavro-card-" + reply()->request_id));
+  EXPECT_TRUE(shows_text("Tem o Meetup de Rust no sábado."));
+
+  const std::string first = reply()->request_id;
+  update([&](Store& s) { s.close_ai_card(first); });
+  ask("/tavro e amanhã?");
+  ASSERT_TRUE(wait_until([&] { return reply() && reply()->state != apps::AiState::Waiting; }));
+  EXPECT_EQ(reply()->state, apps::AiState::Failed);
+  EXPECT_EQ(reply()->error_code, "limit_day");
+  advance(100ms);
+  EXPECT_TRUE(shows("tavro-err-" + reply()->request_id));
+  EXPECT_EQ(received_of("msg"), msgs_before);
 }
 
 }  // namespace

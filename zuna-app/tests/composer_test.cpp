@@ -12,7 +12,6 @@
 
 #include <thread>
 
-#include "zuna-app/src/chat/assistant_cards.hpp"
 #include "zuna-app/src/chat/chat_view.hpp"
 #include "zuna-app/src/composer/composer.hpp"
 #include "gui/src/clipboard.hpp"
@@ -711,60 +710,6 @@ TEST_F(ComposerTest, PictureChipsShowTheirThumbnail) {
   EXPECT_TRUE(comp().read(app).images.holds_ready("file:" + pic.string()));
   with([](Composer& k, auto& cx) { k.remove_attachment(0, cx); });
   EXPECT_FALSE(comp().read(app).images.holds_ready("file:" + pic.string()));
-}
-
-// "/tavro" asks the loopback backend's assistant route: the card waits, then shows the answer
-// with its pictures; a failed answer shows the error card; no chat message goes out.
-TEST_F(ComposerTest, AssistantQuestionAgainstTheBackend) {
-  auto backend = std::move(*fake::FakeBackend::start());
-  if (!chat::hooks().assistant_cards) chat::hooks().assistant_cards = chat::AssistantCards;
-  update([&](Store& s) {
-    s.http_alt.base = backend->http_url();
-    s.http_alt.http = std::make_shared<tavro::HttpClient>(runtime, tavro::ClientSettings{});
-    s.account_io.token->set("tok");
-    s.http_alt.set_token_source(std::make_shared<store::StoreTokenSource>(s.account_io.token));
-    ours(s).ai = true;
-  });
-  boost::json::object answer{{"texto", "Tem o Meetup de Rust no sábado."},
-                             {"imagens", boost::json::array{boost::json::object{
-                                             {"url", backend->http_url() + "/api/zuna/ia/imagens/mapa.png"}, {"alt", "Mapa"}}}},
-                             {"uso", boost::json::object{{"mensagens_hoje", 3}, {"limite_dia", 20}}}};
-  fake::HttpReply slow = fake::HttpReply::json(200, answer);
-  slow.delay = 300ms;
-  backend->route("POST", "/api/zuna/ia/responder",
-                 {slow, fake::HttpReply::json(429, {{"error", "limite_do_dia"}})});
-  set_text("/tavro o que tem essa semana?");
-  with([](Composer& k, auto& cx) { k.submit(cx); });
-  ASSERT_EQ(store().apps.ai_replies.size(), 1u);
-  EXPECT_EQ(store().apps.ai_replies[0].state, apps::AiState::Waiting);
-  const std::string id = store().apps.ai_replies[0].request_id;
-  EXPECT_TRUE(has("tavro-cards"));
-  for (test_support::HangGuard guard; store().apps.ai_replies[0].state == apps::AiState::Waiting && guard;) {
-    std::this_thread::sleep_for(10ms);
-    draw();
-  }
-  ASSERT_EQ(store().apps.ai_replies[0].state, apps::AiState::Shown) << store().apps.ai_replies[0].error_code;
-  EXPECT_EQ(store().apps.ai_replies[0].text, "Tem o Meetup de Rust no sábado.");
-  ASSERT_EQ(store().apps.ai_replies[0].images.size(), 1u);
-  EXPECT_TRUE(has("tavro-card-" + id));
-  ASSERT_TRUE(backend->wait_requests(1, 5s));
-  const auto body = boost::json::parse(backend->requests()[0].body);
-  EXPECT_EQ(body.at("pedido").as_string(), "o que tem essa semana?");
-  EXPECT_EQ(body.at("canal").as_string(), kChan);
-  EXPECT_TRUE(sent_of("msg").empty());
-
-  // The second answer is the daily limit: the card of the next question fails.
-  update([&](Store& s) { s.close_ai_card(id); });
-  set_text("/tavro e amanhã?");
-  with([](Composer& k, auto& cx) { k.submit(cx); });
-  for (test_support::HangGuard guard; !store().apps.ai_replies.empty() && store().apps.ai_replies[0].state == apps::AiState::Waiting && guard;) {
-    std::this_thread::sleep_for(10ms);
-    draw();
-  }
-  ASSERT_EQ(store().apps.ai_replies.size(), 1u);
-  EXPECT_EQ(store().apps.ai_replies[0].state, apps::AiState::Failed);
-  EXPECT_EQ(store().apps.ai_replies[0].error_code, "limit_day");
-  EXPECT_TRUE(has("tavro-err-" + store().apps.ai_replies[0].request_id));
 }
 
 }  // namespace

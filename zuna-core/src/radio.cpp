@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "zuna-base/src/log.hpp"
+#include "zuna-core/src/records/items.hpp"
 #include "zuna-media/src/audio/media_engine.hpp"
 
 namespace zuna::radio {
@@ -45,14 +46,7 @@ RoomMix room_mix_from_json(const boost::json::value& room, int64_t now_ms) {
         mix.started_at = now_ms;
     }
   }
-  const auto& ambient = member(r, "ambient");
-  for (auto id : kLayers) {
-    const auto& v = member(ambient, id);
-    if (!v.is_number()) continue;
-    const double d = v.to_number<double>();
-    const float level = std::isnan(d) ? 0.0f : static_cast<float>(std::clamp(d, 0.0, 1.0));
-    if (level > 0) mix.ambient.emplace_back(std::string(id), level);
-  }
+  mix.ambient = records::RadioState::read_ambient(r);
   std::stable_sort(mix.ambient.begin(), mix.ambient.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   return mix;

@@ -10,6 +10,7 @@
 #include "zuna-core/src/records/notices.hpp"
 #include "zuna-core/src/records/stats.hpp"
 #include "zuna-core/src/records/users.hpp"
+#include "zuna-core/src/store/readers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(MsgRecord, ReactionsRule) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->reactions, (Reactions{{"👍", {"a", "b"}}, {"m", {"c"}}}));
   for (const char* v : {"[]", "\"x\"", "5", "null"})
-    EXPECT_TRUE(zuna::store::ordered_map_from(P(v)).empty()) << v;
+    EXPECT_TRUE(zuna::store::reactions_from_json(P(v)).empty()) << v;
 }
 
 TEST(MsgRecord, HistoryKeepsGoodMessages) {

@@ -18,6 +18,7 @@
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::apps {
 
@@ -145,7 +146,7 @@ gui::AnyElement list_body(Shell& sh, const Store& s, Cx& cx) {
       return gui::div().flex_col().w_full()
           .child(ui::notice_box(failure_text(en)).id("br-notice"))
           .child(gui::div().flex_row().justify_center().mt(px(12))
-                     .child(ui::disabled_if(panel_button("br-retry", ui::ButtonKind::Outline, pick(en, "Tentar de novo", "Try again"))
+                     .child(ui::disabled_if(panel_button("br-retry", ui::ButtonKind::Outline, std::string(texts::AccountTexts::for_language(en).try_again))
                                                 .on_click(on_store(cx, [](Store& s2) { s2.fetch_sites(); })),
                                             st.in_flight.contains("sites"))));
     return gui::div().flex_col().items_center().gap(px(10)).w_full()

@@ -26,6 +26,7 @@
 #include "zuna-core/src/store/apps_urls.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::apps {
 
@@ -312,7 +313,7 @@ gui::AnyElement RoomAppsStage(Shell& sh, const std::string& channel, float width
       for (const auto& d : *s.apps.directory)
         if (d.id == a.app) {
           preview = d.media.previa_url;
-          framing = d.media.frame("previa");
+          framing = apps::media_framing(d.media, "previa");
         }
     body.child(gui::div().absolute().inset(px(0)).overflow_hidden().child(cover_image(sh, a.app, preview, 0, framing, cx)));
     body.child(gui::div().absolute().inset(px(0)).bg(gui::hsla(0, 0, 0, 0.55f)));
@@ -349,7 +350,7 @@ gui::AnyElement RoomAppsStage(Shell& sh, const std::string& channel, float width
       text = pick(en, "O servidor dos apps falhou ao abrir este app.", "The apps server failed to open this app.");
     }
     std::optional<gui::Div> button;
-    if (retry) button = retry_button(pick(en, "Tentar de novo", "Try again"), channel, cx);
+    if (retry) button = retry_button(std::string(texts::AccountTexts::for_language(en).try_again), channel, cx);
     body.child(message_block(std::move(text), std::move(button)));
   } else {
     const webview::WebviewSupport support = webview::availability();
@@ -360,7 +361,7 @@ gui::AnyElement RoomAppsStage(Shell& sh, const std::string& channel, float width
     } else if ((void)webview_event_sender(app), webview::open_failed(slot, key)) {
       body.child(message_block(pick(en, "Não deu para abrir o app aqui. Feche e abra de novo.",
                                     "Could not open the app here. Close it and open it again."),
-                               retry_button(pick(en, "Tentar de novo", "Try again"), channel, cx)));
+                               retry_button(std::string(texts::AccountTexts::for_language(en).try_again), channel, cx)));
     } else {
       body.child(slot_area({webview::AppPageTarget{a.url, *prefix}, slot, key, 0}, en));
     }
@@ -441,7 +442,7 @@ uint64_t room_stage_digest(const Shell& sh, const Store& s, const std::string& c
     for (const auto& e : *s.apps.directory)
       if (e.id == a.app) {
         add_text(d, e.media.previa_url);
-        add_framing(d, e.media.frame("previa"));
+        add_framing(d, apps::media_framing(e.media, "previa"));
       }
   // The web view's failure (its loading notice and place are its slot's own view).
   const std::string slot = std::string(webview::kRoomSlotPrefix) + channel;

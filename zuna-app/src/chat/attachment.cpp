@@ -11,6 +11,7 @@
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/controls.hpp"
 #include "zuna-app/src/ui/icon.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::chat {
 namespace {
@@ -32,7 +33,7 @@ gui::Div file_card(const AttachmentInputs& in) {
   auto row = gui::div().flex_row().items_center().gap(10).child(ui::icon("file-text", kIdle, 20)).child(std::move(body));
   if (f.url && !up) {
     auto dl = ui::icon_button("dl-" + m.id, "download", kIdle, 16).on_click(ui::open_link(*f.url));
-    row.child(ui::tooltip(std::move(dl), in.english ? "Download" : "Baixar"));
+    row.child(ui::tooltip(std::move(dl), std::string(texts::MainTexts::for_language(in.english).download)));
   }
   auto card = gui::div().flex_col().gap(8).max_w(360).rounded(16).border_1().border_color(kOutline).bg(kRaised).p(12)
                   .child(std::move(row));
@@ -91,7 +92,7 @@ gui::AnyElement ChatAttachmentView(gui::App& app, const AttachmentInputs& in) {
                                  .justify_center().child(ui::icon("play", kNearWhite, 14)))
                       .child(gui::div().flex_1().min_w(0).text_size(13).text_color(kNearWhite).truncate().child(f.name))
                       .child(gui::div().text_size(12).text_color(kIdle).child(size_text(f.size)));
-      return ui::tooltip(std::move(pill), in.english ? "Download" : "Baixar");
+      return ui::tooltip(std::move(pill), std::string(texts::MainTexts::for_language(in.english).download));
     }
     case AttachmentLook::Picture: break;
   }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <stdexcept>
 
+#include "zuna-app/src/chat/hover.hpp"
 #include "zuna-app/src/ui/chips.hpp"
 #include "zuna-app/src/ui/icon.hpp"
 #include "zuna-app/src/ui/motion.hpp"
@@ -756,7 +757,7 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
   if (hooks().assistant_cards)
     if (auto cards = hooks().assistant_cards(*this, w, cx)) root.child(std::move(*cards));
   root.child(gui::view(typing));
-  root.child(gui::view(composer));
+  root.child(conversation_column(gui::view(composer)));
   std::vector<voice::RainItem> rain;
   for (const auto& b : bursts) rain.push_back({b.emoji, b.serial, b.color});
   for (std::span<const voice::RainItem> rest(rain); !rest.empty();)

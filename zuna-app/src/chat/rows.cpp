@@ -35,9 +35,17 @@
 #include "zuna-core/src/texts/numbers.hpp"
 #include "zuna-core/src/texts/projects.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::chat {
 namespace {
+
+// "Não enviada · Tentar de novo": the table's sentence loses its full stop in the line.
+std::string failed_line(const texts::MainTexts& t) {
+  std::string_view sent = t.not_sent;
+  while (sent.ends_with('.')) sent.remove_suffix(1);
+  return std::string(sent) + " \u00B7 " + std::string(t.retry);
+}
 
 // The author name under the pointer ("g-nm-" + head id): one pointer, one per UI thread.
 std::string& hovered_author_name() {
@@ -417,7 +425,7 @@ gui::Div toolbar_holder(ChatView& v, const records::Msg& m, bool mine, const Com
                               cx.app().write_clipboard(text);
                               with_store(view.core, cx.app(), [](Store& st) { st.play_sfx(18); });
                             })),
-                        en ? "Copy text" : "Copiar texto"));
+                        std::string(texts::MainTexts::for_language(en).copy_text)));
   const bool account_loaded = s.account.account.has_value() && s.account.session_state == account::SessionState::signed_in;
   if (!mine && !m.pending && m.author != "tavro" && account_loaded) {
     account::ReportTarget target{m.file ? "file" : "message",
@@ -673,7 +681,7 @@ gui::AnyElement MessageBody(ChatView& v, const records::Msg& m, const std::strin
                   .text_color(ui::danger)
                   .cursor_pointer()
                   .child(ui::icon("refresh-cw", ui::danger, 12))
-                  .child(en ? "Not sent · Retry" : "Não enviada · Tentar de novo")
+                  .child(failed_line(texts::MainTexts::for_language(en)))
                   .on_click(on_view(v.self, [key = v.key, id = m.id, file = m.file.has_value()](
                                                ChatView& view, gui::Context<ChatView>& cx, const gui::ClickEvent&, gui::Window&) {
                     with_store(view.core, cx.app(), [&](Store& st) {
@@ -964,8 +972,7 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
     std::optional<std::string> subtitle;
     if (card.building) subtitle = *card.building;
     else if (!has_messages)
-      subtitle = en ? "Start the conversation. Only the two of you see these messages."
-                    : "Comece a conversa. Só vocês dois veem estas mensagens.";
+      subtitle = std::string(texts::MainTexts::for_language(en).start_conversation_only_two);
     block.child(gui::div().id("dm-start").flex_col().gap(8).pt(28).pb(14)
                     .child(ui::avatar(ui::card_avatar(card, 72)))
                     .child(gui::div().text_size(26).font_weight(700).line_height(30).text_color(ui::text_primary).child(card.name))
@@ -1009,8 +1016,7 @@ gui::AnyElement intro(ChatView& v, gui::App& app) {
                                  .child(texts::welcome_to_channel(name, texts::lang_of(en))))
                       .child(gui::div().text_size(13.5f).line_height(21).text_color(ui::white_a(0.78f))
                                  .child(ch->topic ? ch->topic->pick(en)
-                                                  : (en ? "This is the start of the channel. Say hi, share what you are up to and tag someone with @."
-                                                        : "Este é o começo do canal. Diga oi, conte no que você anda e marque alguém com @.")));
+                                                  : std::string(texts::MainTexts::for_language(en).start_channel_say_hi)));
       auto art = gui::div().absolute().inset(0).child(ui::cover_image(ui::art_image(cover, ui::ArtKind::Full), gui::Corners::all(20)));
       block.child(gui::div()
                       .id("hero")
@@ -1228,8 +1234,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
       } else {
         bar.child(ui::tooltip(gui::div().id("dm-call-off").size(32).rounded(10).opacity(0.35f).flex().items_center()
                                   .justify_center().child(ui::icon("phone", ui::text_muted, 18)),
-                              en ? "You can only call people who are online in Tavro Fanu right now."
-                                 : "Só dá para ligar para quem está online na Fanu agora."));
+                              std::string(texts::MainTexts::for_language(en).can_only_call_people)));
       }
     }
     return bar;
@@ -1273,7 +1278,7 @@ gui::AnyElement ChatHeader(ChatView& v, bool members_toggle, gui::App& app) {
                                   st.play_sfx(3);
                                 });
                               }),
-                          en ? "Members" : "Membros"));
+                          std::string(texts::MainTexts::for_language(en).members_2)));
   }
   return bar;
 }

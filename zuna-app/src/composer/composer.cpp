@@ -35,6 +35,7 @@
 #include "zuna-core/src/texts/search.hpp"
 #include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::composer {
 
@@ -556,7 +557,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
   const std::string community = dm ? std::string() : community_part(channel);
   auto weak = cx.weak_entity();
   images.release_retired(w);
-  auto wrap = gui::div().id("composer-wrap").relative().w_full().max_w(880).mx_auto().px(28).pb(12).flex_col().gap(8);
+  auto wrap = gui::div().id("composer-wrap").relative().w_full().pb(12).flex_col().gap(8);
 
   // 1. Timed out.
   if (!channel.empty() && !dm) {
@@ -611,7 +612,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
         button = {en ? "Accept" : "Aceitar", true};
       } else if (closed->second) {
         row.child(en ? "You need to be friends to send messages." : "Para mandar mensagem, vocês precisam ser amigos.");
-        button = {en ? "Add friend" : "Adicionar amigo", false};
+        button = {std::string(texts::AccountTexts::for_language(en).add_friend), false};
       } else {
         row.child(en ? "You can't send messages to this person." : "Você não pode mandar mensagem para essa pessoa.");
       }
@@ -695,7 +696,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
     wrap.child(gui::div().id("reply-bar").flex_row().items_center().gap(8).px(12).py(6).rounded(10).bg(kBox)
                    .text_size(12.5f).text_color(ui::text_muted)
                    .child(ui::icon("corner-up-left", ui::text_muted, 13))
-                   .child((en ? "Replying to " : "Respondendo a ") + st.user(reply->author).name)
+                   .child(std::string(texts::MainTexts::for_language(en).replying) + st.user(reply->author).name)
                    .child(gui::div().flex_1())
                    .child(gui::div().id("cancel-reply").size(24).rounded(8).flex().items_center().justify_center().cursor_pointer()
                               .child(ui::icon("x", ui::text_muted, 13))
@@ -737,13 +738,10 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
 
   auto attach = ui::tooltip(gui::div().id("attach").size(36).rounded(10).flex().items_center().justify_center()
                                 .cursor_pointer().child(ui::icon("paperclip", ui::text_muted, 18)),
-                            en ? "Send a file" : "Enviar arquivo");
+                            texts::MainTexts::for_language(en).send_file);
   if (!offline)
     attach.on_click(on_composer(weak, [](Composer& c, gui::Context<Composer>& ccx, gui::Window& win) {
-      if (c.on_attach)
-        c.on_attach(c, win, ccx);
-      else
-        c.open_file_picker(win, ccx);
+      c.open_file_picker(win, ccx);
     }));
   auto row = gui::div().id("composer-row").relative().flex_row().items_end().gap(4).px(8).py(6).rounded(16).bg(kBox)
                  .border_1().border_color(focused ? ui::lime.alpha(0.5f) : kBorder)
@@ -800,7 +798,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
                                 c.focus_input(win, ccx.app());
                                 ccx.notify();
                               })));
-    wrap.child(gui::div().absolute().bottom(72).right(28).child(ui::slide_in("tavro-pop", 200, std::move(pop), 6)));
+    wrap.child(gui::div().absolute().bottom(72).right(0).child(ui::slide_in("tavro-pop", 200, std::move(pop), 6)));
   }
   if (emoji_open) {
     auto grid = gui::div().flex_row().flex_wrap().gap(2).w(8 * 36);
@@ -826,7 +824,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
         }
         pop.child(std::move(custom));
       }
-    wrap.child(gui::div().absolute().bottom(72).right(28).child(ui::slide_in("emoji-pop", 200, std::move(pop), 6)));
+    wrap.child(gui::div().absolute().bottom(72).right(0).child(ui::slide_in("emoji-pop", 200, std::move(pop), 6)));
   }
   if (mention && !candidates.empty()) {
     auto pop = gui::div().id("mention-pop").w(300).flex_col().p(6).rounded(14).bg(kBox).border_1().border_color(kBorder);
@@ -840,7 +838,7 @@ gui::AnyElement Composer::render(gui::Window& w, gui::Context<Composer>& cx) {
                       c.pick_mention(i, ccx);
                     })));
     }
-    wrap.child(gui::div().absolute().bottom(72).left(28).child(ui::slide_in("mention-pop", 200, std::move(pop), 6)));
+    wrap.child(gui::div().absolute().bottom(72).left(0).child(ui::slide_in("mention-pop", 200, std::move(pop), 6)));
   }
   if (slow_wait) {
     // Once a second while it counts down: a notify as the number shown changes.

@@ -126,8 +126,6 @@ struct Composer {
   gui::Subscription input_events;
   gui::Subscription enter_events;
   gui::Subscription core_changes;  // the faces follow the store
-  // The attach button's chooser; tests replace it. Empty: the platform's file chooser portal.
-  std::function<void(Composer&, gui::Window&, gui::Context<Composer>&)> on_attach;
 
   gui::AnyElement render(gui::Window& w, gui::Context<Composer>& cx);
   // Everything the render takes from the Store, folded: the conversation's faces, the

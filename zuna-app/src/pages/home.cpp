@@ -27,6 +27,7 @@
 #include "zuna-app/src/ui/text.hpp"
 #include "zuna-core/src/store/builtin.hpp"
 #include "zuna-core/src/store/community.hpp"
+#include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/numbers.hpp"
@@ -143,7 +144,7 @@ gui::AnyElement voice_panel(const Store& s, const std::optional<std::string>& be
   std::optional<RoomPlace> place = best ? room_place(s, *best) : std::nullopt;
   if (place) {
     const uint64_t f = friends_in(s, *best, friends);
-    const std::string first = f > 0 ? friends_in_room_text(f, en) : texts::voice_room_label(people, texts::lang_of(en));
+    const std::string first = f > 0 ? texts::friends_in_room(f, texts::lang_of(en)) : texts::voice_room_label(people, texts::lang_of(en));
     col.child(big(channel_title(s, *place)));
     col.child(gui::div().mt(6).text_size(15).line_height(20).text_color(white_at(0.8f)).truncate().child(
         first + " · " + community_title(s, *place->community)));
@@ -205,7 +206,7 @@ gui::AnyElement today_panel(const Store& s, gui::WeakEntity<Shell> weak) {
       fs.child(ui::tooltip_owned(std::move(a), pals[i].name));
     }
     row.child(std::move(fs));
-    row.child(gui::div().text_size(13).text_color(white_at(0.72f)).child(friends_online_text(pals.size(), en)));
+    row.child(gui::div().text_size(13).text_color(white_at(0.72f)).child(texts::friends_online(pals.size(), texts::lang_of(en))));
     col.child(std::move(row));
   }
   return glass_panel(std::move(col), true).id("home-panel-today");

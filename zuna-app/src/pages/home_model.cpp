@@ -178,14 +178,4 @@ std::string greeting(std::optional<std::string_view> name, int hour, bool en) {
   return g;
 }
 
-std::string friends_online_text(uint64_t n, bool en) {
-  if (n == 1) return en ? "1 friend online" : "1 amigo online";
-  return std::to_string(n) + (en ? " friends online" : " amigos online");
-}
-
-std::string friends_in_room_text(uint64_t n, bool en) {
-  if (n == 1) return en ? "1 friend here" : "1 amigo aqui";
-  return std::to_string(n) + (en ? " friends here" : " amigos aqui");
-}
-
 }  // namespace zuna::pages

@@ -82,7 +82,5 @@ std::vector<std::string> builders(const Store& s);
 
 // Texts of the page.
 std::string greeting(std::optional<std::string_view> name, int hour, bool english);
-std::string friends_online_text(uint64_t n, bool english);
-std::string friends_in_room_text(uint64_t n, bool english);
 
 }  // namespace zuna::pages

@@ -49,6 +49,7 @@
 #include "zuna-core/src/account/rules.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/texts/account.hpp"
 #include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/voice.hpp"
@@ -1001,13 +1002,7 @@ std::optional<gui::AnyElement> drop_zone(Shell& shell, gui::Window& w, gui::Cont
   const uint32_t files = ds.files;
   std::string text;
   if (target.target) {
-    if (files < 2) {
-      text = st.english ? "Drop to attach. You can add a message before sending."
-                        : "Solte para anexar. Dá para escrever antes de enviar.";
-    } else {
-      text = st.english ? "Drop to attach " + std::to_string(files) + " files. You can add a message before sending."
-                        : "Solte para anexar " + std::to_string(files) + " arquivos. Dá para escrever antes de enviar.";
-    }
+    text = texts::drop_hint(files, texts::lang_of(st.english));
   } else {
     text = target.explanation;
   }

@@ -218,8 +218,7 @@ gui::Div avatar(AvatarSpec spec) {
 AvatarSpec avatar_sized(const records::LiveUser& card, float size) {
   AvatarSpec spec;
   const std::string& photo = card.photo;
-  if (!photo.empty() && (store::is_builtin_art(photo) || stock_or_char(photo) ||
-                         is_upload_key(photo))) {
+  if (store::is_image_ref(photo)) {
     spec.reference = photo;
   } else {
     spec.reference = card.id.empty() ? "char:06" : fallback_char(card.id);

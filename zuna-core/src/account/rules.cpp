@@ -11,6 +11,7 @@
 #include <cctype>
 #include <limits>
 
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/texts/account.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 
@@ -53,13 +54,6 @@ size_t utf8_len(std::string_view s, size_t i) {
   static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return n;
-}
-
-uint32_t decode_at(std::string_view s, size_t i, size_t n) {
-  auto b = static_cast<unsigned char>(s[i]);
-  uint32_t cp = n == 1 ? b : b & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  return cp;
 }
 
 bool valid_utf8(std::string_view s) {
@@ -262,22 +256,7 @@ std::string_view first_chars(std::string_view s, size_t n) {
   return s.substr(0, std::min(i, s.size()));
 }
 
-std::string clean_display_name(std::string_view name) {
-  std::string out;
-  for (size_t i = 0; i < name.size();) {
-    size_t n = utf8_len(name, i);
-    if (n == 0) {
-      ++i;  // invalid bytes are dropped
-      continue;
-    }
-    uint32_t cp = decode_at(name, i, n);
-    bool drop = cp <= 0x1F || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x200B && cp <= 0x200F) ||
-                cp == 0x2060 || cp == 0xFEFF;
-    if (!drop) out.append(name.substr(i, n));
-    i += n;
-  }
-  return std::string(texts::trim_white_space(out));
-}
+std::string clean_display_name(std::string_view name) { return store::clean_input_text(name); }
 
 std::optional<std::string> check_handle(std::string_view h) {
   size_t chars = 0;

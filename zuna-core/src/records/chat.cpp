@@ -7,25 +7,10 @@
 
 namespace zuna {
 
-namespace store {
-std::vector<std::pair<std::string, std::vector<std::string>>> ordered_map_from(const json::Value& v) {
-  std::vector<std::pair<std::string, std::vector<std::string>>> out;
-  if (!v.is_object()) return out;
-  for (const auto& kv : v.get_object()) {
-    if (!kv.value().is_array()) continue;
-    std::vector<std::string> ids;
-    for (const auto& e : kv.value().get_array())
-      if (e.is_string()) ids.emplace_back(e.get_string());
-    if (!ids.empty()) out.emplace_back(std::string(kv.key()), std::move(ids));
-  }
-  return out;
-}
-}  // namespace store
-
 namespace records {
 
 namespace {
-// The reactions read into their place (as ordered_map_from), for the same reason as text_field;
+// The reactions read into their place (as store::reactions_from_json), for the same reason as text_field;
 // over a message's older reactions, their strings and lists keep their room.
 json::Status read_reactions_into(Msg& m, const Value& v) {
   size_t used = 0;

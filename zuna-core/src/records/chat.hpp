@@ -11,12 +11,6 @@
 
 namespace zuna {
 
-namespace store {
-// (reaction key, user ids) in the object's key order; only entries whose value is an array with
-// at least one string, keeping only those strings. Anything but an object gives an empty list.
-std::vector<std::pair<std::string, std::vector<std::string>>> ordered_map_from(const json::Value& v);
-}  // namespace store
-
 namespace records {
 
 using Reactions = std::vector<std::pair<std::string, std::vector<std::string>>>;

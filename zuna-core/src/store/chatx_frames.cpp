@@ -18,6 +18,7 @@
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
 
@@ -149,7 +150,7 @@ void on_room_ended(Store& s, const value& frame) {
     s.play_sfx(8);
   }
   s.push_toast(fr::pick(s.english, "Sala encerrada", "Room ended"),
-               fr::pick(s.english, "A equipe da Tavro encerrou esta sala.", "The Tavro team ended this room."),
+               std::string(texts::MainTexts::for_language(s.english).tavro_team_closed_room),
                std::nullopt, 1);
 }
 

@@ -7,6 +7,7 @@
 #include "zuna-core/src/store/send_path.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/refusals.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
 
@@ -41,7 +42,7 @@ void Store::notify_profile_upload_failed(std::string_view reason) {
   uploads.profile_media.reset();
   uploads.profile_result.reset();
   play_sfx(17);
-  push_toast(store::fr::pick(english, "Capa do perfil", "Profile cover"),
+  push_toast(std::string(texts::AccountTexts::for_language(english).profile_cover),
              texts::upload_error_text(reason, texts::lang_of(english)), std::nullopt, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/events.hpp"
 
 namespace zuna::store {
 
@@ -170,15 +171,13 @@ void apply_purchases(Store& s, const json::value& state) {
     const bool member = mine != f.communities.end() && mine->joined.value_or(true);
     if (!member) s.join_community(ref);
     s.push_toast(en ? "Subscription active" : "Assinatura ativa",
-                 en ? "Everything in " + name + " is open to you."
-                    : "Tudo de " + name + " está liberado.");
+                 texts::subscribed_notice(name, texts::lang_of(en)));
     return;
   }
   std::string title;
   if (auto it = s.known_events.find(ref); it != s.known_events.end()) title = it->second.title;
   s.push_toast(en ? "Ticket confirmed" : "Ingresso garantido",
-               en ? "You can join the room for " + title + " when it opens."
-                  : "Você entra na sala de " + title + " quando abrir.");
+               texts::ticket_bought_notice(title, texts::lang_of(en)));
 }
 
 }  // namespace zuna::store

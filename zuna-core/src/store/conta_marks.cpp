@@ -6,6 +6,7 @@
 #include "zuna-core/src/endpoints.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
+#include "zuna-core/src/texts/feed.hpp"
 #include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::store {
@@ -38,8 +39,7 @@ void announce_update_ready(Store& s, std::string_view version, bool force) {
     marks.ready_told = std::string(version);
     Marks::save(s.data_dir, marks);
   }
-  std::string title = s.english ? "Version " + std::string(version) + " is ready"
-                                : "Versão " + std::string(version) + " pronta";
+  std::string title = texts::version_ready(version, texts::lang_of(s.english));
   s.push_toast(title, s.english ? "Restarts in seconds and brings you back where you were."
                                 : "Reinicia em segundos e volta onde você estava.");
   if (auto* n = s.notices.last_titled(title)) s.notices.set_update_ready(n->id, s.clock().now());

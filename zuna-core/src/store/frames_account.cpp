@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "zuna-core/src/records/frame_fields.hpp"
 #include "zuna-core/src/store/conta.hpp"
 #include "zuna-core/src/store/conta_marks.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
@@ -182,8 +183,7 @@ void app(Store& s, const value& frame) {
   const std::string latest = fr::str_or(src, "latest", "");
   // The program is downloaded from this link: over https only, else the built-in page the
   // update task also names.
-  std::optional<std::string_view> named = fr::str(src, "url");
-  if (!named) named = fr::str(frame, "url");
+  const std::optional<std::string_view> named = records::read_url_field(fr::str(src, "url"), frame);
   const std::string address =
       named && ascii_starts_with_ci(*named, "https://") ? std::string(*named) : store::download_page();
   if (!texts::is_newer_version(latest)) return;

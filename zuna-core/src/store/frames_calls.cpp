@@ -9,6 +9,7 @@
 #include "zuna-base/src/log.hpp"
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/json_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 
@@ -64,7 +65,7 @@ void Store::on_call_frame(const boost::json::value& frame) {
     ring_deadline = now + 40s;
     if (!window_focused) {
       desktop_requests.push_back(DesktopRequest{2, from});
-      std::string title = video ? (en ? "Video call from " : "Chamada de vídeo de ") + name
+      std::string title = video ? texts::format_pt_en(name, texts::lang_of(en))
                                 : name + (en ? " is calling you" : " está te ligando");
       queue_notification(std::move(title), "", store::NoticeAction{"call", from});
     }

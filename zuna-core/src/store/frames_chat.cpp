@@ -22,6 +22,7 @@
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 #include "zuna-core/src/texts/lang.hpp"
@@ -223,7 +224,7 @@ void react(Store& s, const value& frame) {
   if (it == s.messages.end()) return;
   for (auto& m : it->second) {
     if (m.id != id) continue;
-    m.reactions = store::ordered_map_from(fr::field(frame, "reactions"));
+    m.reactions = store::reactions_from_json(fr::field(frame, "reactions"));
     // Named only for a single copy: the view finds a message by its id.
     if (std::count_if(it->second.begin(), it->second.end(), [&](const auto& x) { return x.id == id; }) == 1)
       store::bump_rev_message(s, channel, id);

@@ -14,6 +14,7 @@
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/account.hpp"
 #include "zuna-core/src/texts/voice.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::store {
 
@@ -169,18 +170,18 @@ void friend_(Store& s, const value& frame) {
     s.play_sfx(1);
     const auto& card = user ? user : old;
     s.push_toast(texts::friend_request_notice(card ? card->name : "", texts::lang_of(s.english)),
-                 fr::pick(s.english, "Aceite ou recuse em Mensagens.", "Accept or decline in Messages."));
+                 std::string(texts::AccountTexts::for_language(s.english).accept_decline_messages));
   }
 }
 
 void friend_denied(Store& s, const value& frame) {
   play_direct(s, 17);
   const std::string reason = fr::str_or(frame, "reason", "");
-  const bool en = s.english;
-  std::string body = reason == "limit"      ? fr::pick(en, "Você chegou ao limite de pedidos de hoje.", "You hit today's friend request limit.")
-                     : reason == "notfound" ? fr::pick(en, "Ninguém com esse nome de usuário.", "Nobody has that username.")
-                                            : fr::pick(en, "Essa pessoa não recebe pedidos de amizade seus.", "This person doesn't take friend requests from you.");
-  s.push_toast(fr::pick(en, "Amigos", "Friends"), std::move(body), std::nullopt, 1);
+  const auto& t = texts::AccountTexts::for_language(s.english);
+  std::string body(reason == "limit"      ? t.hit_todays_friend_request
+                   : reason == "notfound" ? t.nobody_has_username
+                                          : t.person_doesnt_take_friend);
+  s.push_toast(std::string(t.friends_2), std::move(body), std::nullopt, 1);
 }
 
 void blocks(Store& s, const value& frame) {

@@ -19,9 +19,11 @@
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/conta_market.hpp"
 #include "zuna-core/src/store/snapshot_scope.hpp"
 #include "zuna-core/src/store/store.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
 
@@ -92,13 +94,9 @@ void post_snapshot(Store& s, bool had_account) {
     const auto& acc = s.account.account_value;
     const std::string legacy = fr::str_or(acc, "legacy", "");
     if (legacy == "linked")
-      s.push_toast(fr::pick(en, "Conta", "Account"),
-                   fr::pick(en, "Suas conversas e comunidades deste computador vieram junto.",
-                            "Your chats and communities from this computer came along."));
+      s.push_toast(fr::pick(en, "Conta", "Account"), std::string(texts::AccountTexts::for_language(en).chats_communities_from_computer));
     else if (legacy == "conflict")
-      s.push_toast(fr::pick(en, "Conta", "Account"),
-                   fr::pick(en, "Suas comunidades deste computador vieram para a sua conta.",
-                            "Your communities from this computer moved to your account."));
+      s.push_toast(fr::pick(en, "Conta", "Account"), std::string(texts::AccountTexts::for_language(en).communities_from_computer_moved));
     if (fr::str(fr::field(acc, "verify"), "state") == std::optional<std::string_view>("requested") &&
         f.hooks.note_verify_prompt)
       f.hooks.note_verify_prompt(s);
@@ -108,9 +106,8 @@ void post_snapshot(Store& s, bool had_account) {
     if (!full && active && !marks.protected_seen) {
       marks.protected_seen = true;
       Marks::save(s.data_dir, marks);
-      s.push_toast(fr::pick(en, "Modo protegido", "Protected mode"),
-                   fr::pick(en, "Algumas opções ficam fixas para proteger a sua conta.",
-                            "Some options stay fixed to keep your account safe."));
+      const auto& t = texts::AccountTexts::for_language(en);
+      s.push_toast(std::string(t.protected_mode), std::string(t.some_options_stay_fixed));
     }
     store::sync_local_profile(s);
   }
@@ -208,16 +205,7 @@ void Store::apply_snapshot(const value& frame) {
 
   // 7-11.
   store::arms::presence(*this, frame);
-  f.voice.clear();
-  if (const auto* rooms = fr::field(frame, "voice").if_object()) {
-    for (const auto& r : *rooms) {
-      const auto* users = r.value().if_object();
-      if (!users) continue;
-      auto& dst = f.voice[std::string(r.key())];
-      for (const auto& u : *users)
-        if (auto flags = records::VoiceFlags::from_value(u.value())) dst[std::string(u.key())] = *flags;
-    }
-  }
+  f.voice = store::voice_rooms_from_json(fr::field(frame, "voice"));
   f.voice_counts.clear();
   if (const auto* vc = fr::field(frame, "voiceCounts").if_object())
     for (const auto& kv : *vc) f.voice_counts[std::string(kv.key())] = fr::u64(kv.value()).value_or(0);

@@ -15,6 +15,7 @@
 #include "zuna-core/src/store/frames_arms.hpp"
 #include "zuna-core/src/store/aovivo.hpp"
 #include "zuna-core/src/store/sounds.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::store {
 
@@ -175,7 +176,7 @@ bool run_tick(Store& s) {
       s.join_check_at.reset();
     } else if (snap.audio_error) {
       s.join_check_at.reset();
-      s.push_toast(fr::pick(s.english, "Só ouvindo", "Listening only"),
+      s.push_toast(std::string(texts::MainTexts::for_language(s.english).listening_only),
                    fr::pick(s.english,
                             "O microfone está bloqueado. Libere nos ajustes do sistema para falar. Você continua ouvindo a sala.",
                             "The microphone is blocked. Allow it in System Settings to talk. You can still hear the room."),

@@ -13,6 +13,7 @@
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/helpers.hpp"
 #include "zuna-core/src/store/json_util.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/calls.hpp"
 
@@ -117,8 +118,8 @@ void voice(Store& s, const value& frame) {
       s.push_toast(fr::pick(en, "Você saiu da sala", "You left the room"), std::move(body), std::nullopt, 1);
     } else if (s.voice_session) {
       const std::string mine = s.voice_session->channel;
-      const bool switch_asked = f.room_switch && channel && f.room_switch->first == *channel &&
-                                now - f.room_switch->second <= 5s;
+      const bool switch_asked =
+          f.room_switch && channel && store::same_id(*channel, {f.room_switch->first, f.room_switch->second}, now);
       const bool moved = (channel && *channel != mine && !switch_asked) ||
                          (!channel && from && *from == mine &&
                           !(f.room_switch && f.room_switch->first == *from));
@@ -166,16 +167,8 @@ void voice_rooms(Store& s, const value& frame) {
   const std::string prefix = fr::str_or(frame, "community", "") + "/";
   std::erase_if(s.frames.voice, [&](const auto& kv) { return fr::starts_with(kv.first, prefix); });
   std::erase_if(s.frames.voice_counts, [&](const auto& kv) { return fr::starts_with(kv.first, prefix); });
-  if (const auto* rooms = fr::field(frame, "voice").if_object()) {
-    for (const auto& r : *rooms) {
-      const auto* users = r.value().if_object();
-      if (!users) continue;
-      auto& dst = s.frames.voice[std::string(r.key())];
-      for (const auto& u : *users)
-        if (auto flags = records::VoiceFlags::from_value(u.value())) dst[std::string(u.key())] = *flags;
-      if (dst.empty()) s.frames.voice.erase(std::string(r.key()));
-    }
-  }
+  for (auto& [room, users] : store::voice_rooms_from_json(fr::field(frame, "voice")))
+    if (!users.empty()) s.frames.voice[room] = std::move(users);
 }
 
 void voice_full(Store& s, const value& frame) {

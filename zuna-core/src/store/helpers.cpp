@@ -3,6 +3,7 @@
 #include "zuna-core/src/texts/times.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
 #include "zuna-base/src/civil_date.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -367,7 +368,7 @@ std::string date_time(int64_t ts_ms, int64_t now_ms, Lang lang) {
 
 std::string event_status(int64_t start_ms, int64_t end_ms, int64_t now_ms, Lang lang) {
   if (now_ms >= start_ms && now_ms < end_ms) {
-    return std::string(pick(lang, "Ao vivo agora", "Live now"));
+    return std::string(MainTexts::for_language(is_en(lang)).live_now);
   }
   if (now_ms >= end_ms) return std::string(pick(lang, "Terminou", "Ended"));
 

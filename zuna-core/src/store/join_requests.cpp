@@ -9,6 +9,7 @@
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/community.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna {
 
@@ -75,7 +76,7 @@ bool Store::on_join_request_frame(std::string_view t, const boost::json::value& 
     store::arms::queue_badge(*this);
   } else if (t == "community:requested") {
     if (!frames.join_requests.contains(id))
-      push_toast(fr::pick(english, "Pedido enviado", "Request sent"),
+      push_toast(std::string(texts::AccountTexts::for_language(english).request_sent),
                  texts::join_request_sent(community_name(id, value()), lang));
     set_join_requested(id, true);
   } else if (t == "community:request-count") {

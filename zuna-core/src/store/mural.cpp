@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "zuna-core/src/records/frame_fields.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
 #include "zuna-core/src/store/index_revs.hpp"
 #include "zuna-core/src/store/send_path.hpp"
@@ -159,8 +160,7 @@ void on_posts(Store& s, const std::string& wall, const value& frame) {
     feed.posts = std::move(list);
     feed.pinned = posts_of(fr::field(frame, "pinned"));
   } else {
-    std::unordered_set<std::string> ids;
-    for (const auto& p : feed.posts) ids.insert(p.id);
+    const auto ids = records::wall_post_ids(feed.posts);
     for (auto& p : list)
       if (!ids.contains(p.id)) feed.posts.push_back(std::move(p));
   }

@@ -1,4 +1,5 @@
 #include "zuna-core/src/store/notices.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -24,8 +25,8 @@ std::string_view notice_button_label(NoticeButton button, bool english) {
   switch (button) {
     case NoticeButton::update: return english ? "Update" : "Atualizar";
     case NoticeButton::join_app: return english ? "Join app" : "Entrar no app";
-    case NoticeButton::join: return english ? "Join" : "Entrar";
-    case NoticeButton::download: return english ? "Download" : "Baixar";
+    case NoticeButton::join: return texts::MainTexts::for_language(english).join_2;
+    case NoticeButton::download: return texts::MainTexts::for_language(english).download;
     case NoticeButton::action:
     case NoticeButton::none: break;
   }

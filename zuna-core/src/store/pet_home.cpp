@@ -6,6 +6,8 @@
 
 #include "zuna-base/src/saturating.hpp"
 #include "zuna-core/src/store/frames_util.hpp"
+#include "zuna-core/src/store/json_util.hpp"
+#include "zuna-core/src/store/readers.hpp"
 #include "zuna-core/src/store/store.hpp"
 #include "zuna-core/src/texts/lang.hpp"
 #include "zuna-core/src/texts/pets.hpp"
@@ -55,7 +57,7 @@ PetHome PetHome::from_value(const value& v, int64_t now_ms) {
   h.noneFree = fr::flag(v, "noneFree");
   if (const auto* a = fr::field(v, "visitors").if_array())
     for (const auto& e : *a)
-      if (auto id = fr::str(e, "id")) h.visitors.push_back({std::string(*id), fr::str_or(e, "name", "")});
+      if (auto r = name_ref_from_json(e)) h.visitors.push_back({std::move(r->id), std::move(r->name)});
   return h;
 }
 
@@ -95,7 +97,7 @@ void pet_state(Store& s, const value& frame) {
       s.pet_missed_shown = home.missed;
       if (home.pet) {
         const auto& sp = home.pet->species;
-        const std::string& name = s.english && !sp.name_en.empty() ? sp.name_en : sp.name_pt;
+        const std::string name = store::pick_text(s.english, store::string_pair(sp.name_pt, sp.name_en));
         if (!name.empty())
           s.push_toast(texts::pet_missed_you(name, lang), texts::pet_welcome_back(home.missed, lang));
       }

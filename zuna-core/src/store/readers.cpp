@@ -343,20 +343,15 @@ std::string unescape_html(std::string_view text) {
 
 std::string clean_input_text(std::string_view text) {
   std::string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    len = std::min(len, text.size() - i);
-    uint32_t cp = c;
-    if (len == 2) cp = ((c & 0x1F) << 6) | (text[i + 1] & 0x3F);
-    if (len == 3) cp = ((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-    if (len == 4)
-      cp = ((c & 0x07) << 18) | ((text[i + 1] & 0x3F) << 12) | ((text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
+  for (size_t i = 0; i < text.size();) {
+    const size_t at = i;
+    const char32_t cp = texts::decode_at(text, i);
+    const std::string_view bytes = text.substr(at, i - at);
+    // Bytes that are not UTF-8 are dropped; a written U+FFFD stays.
+    if (cp == 0xFFFD && bytes != "\xEF\xBF\xBD") continue;
     const bool drop = cp < 32 || (cp >= 127 && cp <= 159) || (cp >= 0x200B && cp <= 0x200F) ||
                       cp == 0x2060 || cp == 0xFEFF;
-    if (!drop) out.append(text.substr(i, len));
-    i += len;
+    if (!drop) out.append(bytes);
   }
   return std::string(texts::trim_white_space(out));
 }

@@ -177,13 +177,6 @@ MixSettings mix_settings_of(const Prefs& prefs);
 // 0..1; below 0 or not a number gives 0.
 float clamp_unit(float v);
 
-// The data directory whose bridge account is cleared after the vault's next successful save;
-// shared with the vault jobs.
-struct BridgeClearSlot {
-  std::mutex mu;
-  std::optional<std::filesystem::path> dir;
-};
-
 struct StoreOptions {
   std::shared_ptr<Clock> clock;    // default: the process clock
   std::shared_ptr<Random> random;  // default: the OS-seeded source
@@ -798,7 +791,6 @@ class Store {
   std::string gateway_url;
   std::filesystem::path data_dir;
   std::shared_ptr<Vault> vault;
-  std::shared_ptr<BridgeClearSlot> bridge_clear = std::make_shared<BridgeClearSlot>();
   tavro::Backend http;            // 20 s
   tavro_api::ApiContext http_alt;  // 30 s
   // The room radio with the server clock, and the lobby music switch (store/sounds.cpp).

@@ -3,6 +3,7 @@
 #include "zuna-core/src/apps/state.hpp"
 #include "zuna-core/src/texts/projects.hpp"
 #include "zuna-core/src/texts/unicode.hpp"
+#include "zuna-core/src/texts/tables.hpp"
 
 namespace zuna::texts {
 
@@ -14,18 +15,15 @@ constexpr std::string_view kSignInEn = "Sign in with your Tavro account to use A
 
 std::string upload_error_text(std::string_view reason, Lang lang) {
   const bool en = lang == Lang::en;
-  if (reason == "too-big")
-    return pick(en, "O arquivo passa de 500 MB. Escolha um menor.", "That file is over 500 MB. Pick a smaller one.");
+  const auto& t = MainTexts::for_language(en);
+  if (reason == "too-big") return std::string(t.file_over_500_mb);
   if (reason == "blocked")
     return pick(en, "Este arquivo não pode ser enviado no Tavro Fanu.", "This file can't be sent on Tavro Fanu.");
   if (reason == "verify")
     return pick(en, "Arquivos acima de 25 MB abrem depois da verificação de idade.",
                 "Files over 25 MB open after age verification.");
-  if (reason == "quota")
-    return pick(en, "Você chegou ao limite de envios de hoje. Tente amanhã.",
-                "You hit today's upload limit. Try again tomorrow.");
-  return pick(en, "Não deu para enviar o arquivo. Confira a internet e tente de novo.",
-              "Couldn't send the file. Check your connection and try again.");
+  if (reason == "quota") return std::string(t.hit_todays_upload_limit);
+  return std::string(t.couldnt_send_file_check);
 }
 
 std::string ai_error_text(const records::Limits& limits, bool english, const std::optional<std::string>& code,

@@ -111,6 +111,10 @@ TEST(Readers, ChecksumHeadersRepeatTestAndUploadLimit) {
 TEST(Readers, TextHelpers) {
   EXPECT_EQ(unescape_html("&amp;quot; &lt;b&gt; &#39;&#x27;"), "&quot; <b> ''");
   EXPECT_EQ(clean_input_text(" a\u200Bb\tc "), "abc");
+  // Bytes that are not UTF-8 go (a lead byte never swallows the letters after it); a written
+  // U+FFFD stays.
+  EXPECT_EQ(clean_input_text("a\xC3" "b\xFF" "c\x80" "d"), "abcd");
+  EXPECT_EQ(clean_input_text("\xE2\x82" "x\uFFFD"), "x\uFFFD");
   EXPECT_EQ(capture_error_code("busy: not_found"), "not_found");
   EXPECT_EQ(capture_error_code("device busy"), "busy");
   EXPECT_EQ(capture_error_code("weird"), "error");
