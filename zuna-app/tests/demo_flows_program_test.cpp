@@ -285,8 +285,8 @@ TEST_F(DemoFlows, AJoinRequestIsTakenAndAnUnknownJoinRefused) {
   EXPECT_EQ(store().frames.join_error, std::optional<std::string>("not_found"));
 }
 
-// A community created here is kept by the server: its member list (the user, its owner) and a
-// lookup by its id answer afterwards.
+// A community created here is kept by the server: its member list (the user, its owner) answers
+// afterwards, and a channel added to it comes back with the community.
 TEST_F(DemoFlows, ACreatedCommunityAnswersItsMembersAfterwards) {
   update([](Store& s) { s.create_community("Oficina de Viola", "", "", true, std::nullopt); });
   ASSERT_TRUE(wait_until([&] { return named("Oficina de Viola") != nullptr && !store().frames.creating; }));
@@ -297,6 +297,15 @@ TEST_F(DemoFlows, ACreatedCommunityAnswersItsMembersAfterwards) {
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0].id, "u-demo");
   EXPECT_EQ(members[0].role, "owner");
+  update([&](Store& s) { s.create_channel(id, "ensaios", false, 0); });
+  auto has_channel = [&] {
+    for (const auto& c : store().frames.communities)
+      if (c.id == id)
+        for (const auto& ch : c.channels)
+          if (ch.name == "ensaios") return true;
+    return false;
+  };
+  ASSERT_TRUE(wait_until(has_channel)) << "the new channel never showed in the community";
 }
 
 // An event created in a community comes back with its own id, the title and the length asked.

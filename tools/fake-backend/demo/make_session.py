@@ -860,6 +860,14 @@ def user_actions_demo(session, communities, welcome, roster_of):
     state["communities"] = {}
     session["on"].append({"on": "community:create", "do": [{"set": "communities." + cid, "to": created}],
                           "send": [{"t": "community", "community": created}, {"t": "community:created", "id": cid}]})
+    # A channel added to one of them: the community as it now stands.
+    for kind, cat in (("text", "cat-texto"), ("voice", "cat-voz")):
+        channel = {"id": "{{id}}/ch-{{@id}}", "name": "{{name}}", "kind": kind, "cat": "{{id}}/" + cat}
+        if kind == "voice":
+            channel["limit"] = "{{=limit}}"
+        session["on"].append({"on": "channel:create", "when": {"kind": kind}, "if": "$communities.:id",
+                              "do": [{"push": "communities.:id.channels", "value": channel}],
+                              "send": {"t": "community", "community": "{{=$communities.:id}}"}})
     directory = session["explore"]["communities"]
     state["directory"], state["invites"] = {}, {}
     for i, entry in enumerate(directory):
