@@ -55,10 +55,11 @@ TEST_F(DemoFlows, ACreatedCommunityOpensAndStandsInTheRail) {
   win().type("Roda de Samba");
   advance(100ms);
   win().click("create-go");
-  ASSERT_TRUE(wait_until([&] { return named("Roda de Samba") != nullptr; })) << "no community answered the creation";
+  // The community and the creation's answer are two frames, which may land on two turns.
+  ASSERT_TRUE(wait_until([&] { return named("Roda de Samba") != nullptr && !store().frames.creating; }))
+      << "no community answered the creation";
   const store::Community* made = named("Roda de Samba");
   EXPECT_EQ(made->owner, "u-demo");
-  EXPECT_FALSE(store().frames.creating);
   ASSERT_TRUE(wait_shown("guild-" + made->id));
   ASSERT_TRUE(wait_until([&] {
     const auto* at = std::get_if<place::Channel>(&store().place);
@@ -200,6 +201,113 @@ TEST_F(DemoFlows, FeedingThePetChangesItsHome) {
   EXPECT_GT(store().pet_homes["u-demo"].pet->needs.hunger, hunger);
 }
 
+// Feeding stops at the pet's bounds: the belly fills to 100 and no further, the food runs out
+// and the next feeding is refused for it; a second pat the same day is refused too.
+TEST_F(DemoFlows, PetCareStopsAtItsBounds) {
+  update([](Store& s) { s.get_pet(std::nullopt); });
+  ASSERT_TRUE(wait_until([&] { return store().pet_homes.contains("u-demo") && store().pet_homes["u-demo"].pet; }));
+  const uint32_t food = store().pet_homes["u-demo"].food;
+  ASSERT_GT(food, 0u);
+  for (uint32_t left = food; left > 0; --left) {
+    update([](Store& s) { s.feed_pet(); });
+    ASSERT_TRUE(wait_until([&] { return store().pet_homes["u-demo"].food == left - 1; })) << "feeding got nothing";
+  }
+  const auto& needs = store().pet_homes["u-demo"].pet->needs;
+  EXPECT_LE(needs.hunger, 100.f);
+  EXPECT_LE(needs.energy, 100.f);
+  update([](Store& s) { s.feed_pet(); });
+  ASSERT_TRUE(wait_until([&] { return store().pet_error.has_value(); })) << "an empty larder was not refused";
+  EXPECT_EQ(store().pet_error->first, "no_food");
+  EXPECT_EQ(store().pet_homes["u-demo"].food, 0u);
+
+  std::string friend_home;
+  for (const auto& [owner, home] : store().pet_homes)
+    if (owner != "u-demo" && home.pet) friend_home = owner;
+  ASSERT_FALSE(friend_home.empty());
+  const uint32_t visits = store().pet_homes[friend_home].today.visit;
+  update([&](Store& s) { s.care_pet(friend_home); });
+  ASSERT_TRUE(wait_until([&] { return store().pet_homes[friend_home].today.visit == visits + 1; }));
+  update([&](Store& s) {
+    s.pet_error.reset();
+    s.care_pet(friend_home);
+  });
+  ASSERT_TRUE(wait_until([&] { return store().pet_error.has_value(); })) << "a second pat was not refused";
+  EXPECT_EQ(store().pet_error->first, "cared_today");
+  EXPECT_EQ(store().pet_homes[friend_home].today.visit, visits + 1);
+}
+
+// Explore's search: the text typed and a topic with a country each get the directory entries
+// that match them, whose member counts agree with their member lists.
+TEST_F(DemoFlows, TheDirectoryAnswersTheSearchAndTheFilters) {
+  auto listed = [&] {
+    std::vector<std::string> ids;
+    for (const auto& c : store().frames.directory) ids.push_back(c.id);
+    return ids;
+  };
+  struct Case {
+    std::string_view q;
+    std::optional<std::string> topic, country;
+    std::vector<std::string> ids;
+  };
+  const Case cases[] = {
+      {"choro", std::nullopt, std::nullopt, {"roda-de-choro"}},
+      {"", std::string("tech"), std::string("BR"), {"rust-br"}},
+      {"prática", std::nullopt, std::nullopt, {"ingles-na-pratica"}},
+      {"", std::string("music"), std::string("PT"), {}},
+  };
+  for (const auto& c : cases) {
+    // A filter that lists nothing is told from the last answer by the echo the store keeps.
+    update([&](Store& s) {
+      s.frames.directory.clear();
+      s.frames.directory.push_back({});
+      s.frames.directory.back().id = "stale";
+      s.set_explore_filter(c.q, std::optional<std::optional<std::string>>(std::in_place, c.topic),
+                           std::optional<std::optional<std::string>>(std::in_place, c.country));
+    });
+    EXPECT_TRUE(wait_until([&] { return listed() == c.ids; })) << c.q << " " << c.topic.value_or("") << " got "
+                                                                << testing::PrintToString(listed());
+  }
+  update([](Store& s) {
+    s.set_explore_filter("", std::optional<std::optional<std::string>>(std::in_place),
+                         std::optional<std::optional<std::string>>(std::in_place));
+  });
+  ASSERT_TRUE(wait_until([&] { return store().frames.directory.size() == 6; }));
+  for (const auto& c : store().frames.directory) EXPECT_EQ(c.memberCount, c.members.size()) << c.id;
+}
+
+// A community that asks for approval takes a request (the notice's requested state); a join
+// of a community the server does not know is refused with its reason.
+TEST_F(DemoFlows, AJoinRequestIsTakenAndAnUnknownJoinRefused) {
+  update([](Store& s) { s.request_to_join("pixel-arte"); });
+  ASSERT_TRUE(wait_until([&] { return store().frames.join_requests.contains("pixel-arte"); })) << "the request got nothing";
+  update([](Store& s) { s.join_community("nao-existe"); });
+  ASSERT_TRUE(wait_until([&] { return store().frames.join_failed; })) << "the unknown join got nothing";
+  EXPECT_EQ(store().frames.join_error, std::optional<std::string>("not_found"));
+}
+
+// A community created here is kept by the server: its member list (the user, its owner) answers
+// afterwards, and a channel added to it comes back with the community.
+TEST_F(DemoFlows, ACreatedCommunityAnswersItsMembersAfterwards) {
+  update([](Store& s) { s.create_community("Oficina de Viola", "", "", true, std::nullopt); });
+  ASSERT_TRUE(wait_until([&] { return named("Oficina de Viola") != nullptr && !store().frames.creating; }));
+  const std::string id = named("Oficina de Viola")->id;
+  update([&](Store& s) { s.list_members(id, ""); });
+  ASSERT_TRUE(wait_until([&] { return !store().community_members[id].empty(); })) << "no member list came";
+  const auto& members = store().community_members[id];
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(members[0].id, "u-demo");
+  EXPECT_EQ(members[0].role, "owner");
+  update([&](Store& s) { s.create_channel(id, "ensaios", false, 0); });
+  auto has_channel = [&] {
+    for (const auto& c : store().frames.communities)
+      if (c.id == id)
+        for (const auto& ch : c.channels)
+          if (ch.name == "ensaios") return true;
+    return false;
+  };
+  ASSERT_TRUE(wait_until(has_channel)) << "the new channel never showed in the community";
+}
+
 // An event created in a community comes back with its own id, the title and the length asked.
 TEST_F(DemoFlows, ACreatedEventKeepsItsTitleAndLength) {
   const std::string community = store().communities.front().id;
@@ -232,6 +340,71 @@ TEST_F(FreshDemo, TheTypedNameSurvivesTheWelcome) {
   ASSERT_TRUE(store().me);
   EXPECT_EQ(store().me->name, "Joana Digitada");
   EXPECT_TRUE(wait_text("Joana Digitada"));
+}
+
+// Two runs of the program on one data folder, as `DEMO_FRESH=1 DEMO_DATA=DIR` twice: the
+// sign-up of the first is signed in on the second under the name typed, and what the second
+// creates takes ids the first did not hand out.
+class DemoRun : public test::ProgramFixture {
+ public:
+  explicit DemoRun(const std::filesystem::path& folder) {
+    identity = false;
+    manual_start = true;
+    keep_data = true;
+    if (!folder.empty()) {
+      std::filesystem::remove_all(dir);
+      dir = folder;
+    }
+  }
+  void TestBody() override {}
+  using test::ProgramFixture::advance;
+  using test::ProgramFixture::dir;
+  using test::ProgramFixture::keep_data;
+  using test::ProgramFixture::start;
+  using test::ProgramFixture::store;
+  using test::ProgramFixture::update;
+  using test::ProgramFixture::wait_until;
+  // The id of a community created now under `name`; empty when none came.
+  std::string create(const std::string& name) {
+    update([&](Store& s) { s.create_community(name, "", "", true, std::nullopt); });
+    std::string id;
+    wait_until([&] {
+      for (const auto& c : store().communities)
+        if (c.name == name) id = c.id;
+      return !id.empty();
+    });
+    return id;
+  }
+  bool welcomed() {
+    return wait_until([&] { return store().gateway_state == GatewayState::ready && !store().communities.empty(); });
+  }
+};
+
+TEST(DemoRestart, ASignUpStaysSignedInAndItsIdsAreNew) {
+  std::filesystem::path folder;
+  std::string first;
+  {
+    DemoRun run({});
+    run.start();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    folder = run.dir;
+    run.update([](Store& s) { s.setup_account("Joana Digitada", std::nullopt, std::nullopt); });
+    ASSERT_TRUE(run.welcomed()) << "the first run's welcome never came";
+    first = run.create("Primeira Roda");
+    ASSERT_FALSE(first.empty());
+  }
+  DemoRun again(folder);
+  again.keep_data = false;
+  again.start();
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  ASSERT_TRUE(again.welcomed()) << "the second run's welcome never came";
+  again.advance(std::chrono::milliseconds(200));
+  EXPECT_EQ(again.store().account.session_state, account::SessionState::signed_in);
+  ASSERT_TRUE(again.store().me);
+  EXPECT_EQ(again.store().me->name, "Joana Digitada");
+  const std::string second = again.create("Segunda Roda");
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first) << "the second run handed out the first run's id again";
 }
 
 }  // namespace

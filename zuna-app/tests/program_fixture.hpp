@@ -64,6 +64,9 @@ class ProgramFixture : public ::testing::Test {
   bool expect_window = true;
   // The session bus the program's desktop services find; none: a socket that does not exist.
   std::optional<std::string> session_bus;
+  // The data folder outlives this run, for a second run on it (a restart); `dir` may be set to
+  // one an earlier run left before `start`.
+  bool keep_data = false;
   // Called once the set-up has run and the main window is found, before its first frame.
   std::function<void()> before_first_frame;
   // The set-up's test seams (the store's clock and engine, the updater): filled by `start`
@@ -88,7 +91,7 @@ class ProgramFixture : public ::testing::Test {
     (void)stop(std::chrono::seconds(5));
     server.reset();
     std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    if (!keep_data) std::filesystem::remove_all(dir, ec);
     // Later tests in this process read the environment afresh (the apps origin, the data folder).
     for (auto it = saved_env_.rbegin(); it != saved_env_.rend(); ++it) {
       if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -106,7 +109,8 @@ class ProgramFixture : public ::testing::Test {
   // Starts the backend with the demo session, writes the demo's data directory, runs the
   // program's set-up and waits until the gateway's welcome is in and the first frame drawn.
   void start() {
-    auto started = fake::FakeBackend::start();
+    // As scripts/demo runs it: the ids go on from the last run's on this data folder.
+    auto started = fake::FakeBackend::start({.ids_file = (dir / "demo-backend-ids").string()});
     ASSERT_TRUE(started) << started.error();
     server = std::move(*started);
     boost::json::value script = demo::session();
@@ -316,11 +320,14 @@ class ProgramFixture : public ::testing::Test {
       std::ofstream(dir / name) << text;
       std::filesystem::permissions(dir / name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     };
-    if (identity)
+    // As scripts/demo does: a folder that already holds an identity (an earlier run's, a sign-up
+    // too) keeps it and its preferences, and was signed in.
+    const bool kept = std::filesystem::exists(dir / "me.json");
+    if (identity && !kept)
       put("me.json", R"({"id":"u-demo","name":"Luana Pereira","photo":"avatar:7","tone":"#dbff5a",)"
                      R"("building":"Recife","secret":"5f1c9a7e3b2d4c6a8e0f1a2b3c4d5e6f7a8b9c0d1e2f3a4b"})");
-    if (identity && signed_in) put("ponte.json", R"({"v":1,"conta":{"refresh_token":"demo-refresh"}})");
-    put("prefs.json", "{}");
+    if (signed_in && (identity || kept)) put("ponte.json", R"({"v":1,"conta":{"refresh_token":"demo-refresh"}})");
+    if (!kept) put("prefs.json", "{}");
   }
 };
 

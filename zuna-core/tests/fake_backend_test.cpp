@@ -112,6 +112,52 @@ TEST(FakeReplyRules, StateChangesFollowTheClientsFrames) {
   EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "if": 3, "send": {}}])")));
 }
 
+// Bounds, lists built from the state and a directory search: a sum stays within its bounds (a
+// bound may be a path), a rule answers only while a number is under or over its bound, a pick
+// reads its ids from the state, and a filter keeps the records that match what the frame sent.
+TEST(FakeReplyRules, BoundsFiltersAndListsFromTheState) {
+  auto rules = fake::SessionRules::from_script(json::parse(R"({
+    "state": {"home": {"food": 1, "max": 5, "needs": {"hunger": 90, "joy": 97.5}},
+              "people": {"u1": {"id": "u1", "name": "Ana"}, "u2": {"id": "u2", "name": "Bia"}},
+              "club": {"members": ["u2", "u9", "u1"]},
+              "dir": {"a": {"id": "a", "name": "Roda de Choro", "topic": "music", "country": "BR"},
+                      "b": {"id": "b", "name": "Inglês na Prática", "topic": "languages", "country": "US"},
+                      "c": {"id": "c", "name": "Choro Lisboa", "topic": "music", "country": "PT"}}},
+    "on": [
+      {"on": "feed", "reached": {"$home.food": 1}, "below": {"$home.needs.hunger": 100},
+       "do": [{"add": "home.food", "by": -1, "min": 0}, {"add": "home.needs.hunger", "by": 15, "max": 100},
+              {"add": "home.needs.joy", "by": 5, "max": 100}, {"add": "home.food", "by": 9, "max": "$home.max"}],
+       "send": "{{=$home}}"},
+      {"on": "feed", "below": {"$home.food": 1}, "send": {"t": "error", "code": "no_food"}},
+      {"on": "members", "do": [{"pick": "rows", "ids": "$club.members", "from": "people"}], "send": "{{=$rows}}"},
+      {"on": "directory", "do": [{"filter": "found", "from": "dir", "where": {"topic": "topic", "country": "country"},
+                                  "search": "q", "in": ["name"]}],
+       "send": {"q": "{{q}}", "ids": "{{=$found}}"}}
+    ]})"));
+  ASSERT_TRUE(rules) << rules.error();
+  EXPECT_EQ(rules->answer(R"({"t":"feed"})", 0),
+            (std::vector<std::string>{R"({"food":5,"max":5,"needs":{"hunger":100,"joy":1E2}})"}));
+  EXPECT_EQ(rules->answer(R"({"t":"feed"})", 0), std::vector<std::string>{}) << "full: neither rule answers";
+  EXPECT_EQ(rules->answer(R"({"t":"members"})", 0),
+            (std::vector<std::string>{R"([{"id":"u2","name":"Bia"},{"id":"u1","name":"Ana"}])"}));
+  auto ids = [&](const char* frame) {
+    std::vector<std::string> out;
+    const auto answer = rules->answer(frame, 0);
+    if (answer.size() != 1) return out;
+    const json::value reply = json::parse(answer[0]);
+    for (const auto& r : reply.at("ids").as_array()) out.emplace_back(r.at("id").as_string());
+    return out;
+  };
+  EXPECT_EQ(ids(R"({"t":"directory"})"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(ids(R"({"t":"directory","topic":"music"})"), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(ids(R"({"t":"directory","topic":"music","country":"PT"})"), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(ids(R"({"t":"directory","q":"choro"})"), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(ids(R"({"t":"directory","q":"inglês"})"), (std::vector<std::string>{"b"})) << "accented capitals fold";
+  EXPECT_EQ(ids(R"({"t":"directory","q":"choro","country":"US"})"), std::vector<std::string>{});
+  EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "below": [1], "send": {}}])")));
+  EXPECT_FALSE(fake::parse_reply_rules(json::parse(R"([{"on": "x", "do": [{"add": "a", "max": {}}]}])")));
+}
+
 // A session written once reads as recent whenever it is played: its times are offsets from the
 // moment the script is applied, and its own root is the backend's.
 TEST(FakeReplyRules, ScriptTimesAreOffsetsFromNow) {

@@ -1,5 +1,6 @@
 // zuna-fake-backend: runs the loopback backend until interrupted, printing one JSON line per
 // thing it sees. Usage: zuna-fake-backend [--port N] [--tls] [--media DIR] [--script FILE]
+// [--ids FILE] (where the reply rules keep their next id between runs)
 #include <boost/json.hpp>
 
 #include <unistd.h>
@@ -40,8 +41,10 @@ int main(int argc, char** argv) {
       options.media_root = next();
     } else if (a == "--script") {
       script_path = next();
+    } else if (a == "--ids") {
+      options.ids_file = next();
     } else {
-      std::cerr << "usage: zuna-fake-backend [--port N] [--tls] [--media DIR] [--script FILE]\n";
+      std::cerr << "usage: zuna-fake-backend [--port N] [--tls] [--media DIR] [--script FILE] [--ids FILE]\n";
       return 2;
     }
   }

@@ -826,7 +826,7 @@ def relative_times(session):
     return walk(session)
 
 
-def user_actions_demo(session, communities, welcome):
+def user_actions_demo(session, communities, welcome, roster_of):
     """The answers to what a user does in the demo, each built from the request: a community
     created (with its own channels) or joined from the directory or by invite, a subscription
     bought (its purchase state, then the join), wall posts and comments with counts that move,
@@ -842,8 +842,9 @@ def user_actions_demo(session, communities, welcome):
     welcome["fanu"] = "{{=$fanu}}"
     welcome["now"] = "{{=@now}}"  # the server's clock when it answers
     welcome["account"] = "{{=$account}}"
+    # The name is the identity's, with a token too: a restarted sign-up keeps the name it typed.
     hello["do"] = [{"set": "account", "to": ACCOUNT},
-                   {"set": "account.display_name", "to": "{{user.name}}", "if": "user.name", "unless": "token"}]
+                   {"set": "account.display_name", "to": "{{user.name}}", "if": "user.name"}]
 
     # Communities: a new one with its own channels; the directory's, joined by id or invite.
     cid = "c-n{{@id}}"
@@ -855,12 +856,23 @@ def user_actions_demo(session, communities, welcome):
                             {"id": cid + "/sala", "name": "Sala", "kind": "voice", "cat": cid + "/cat-voz",
                              "limit": 12}],
                "welcome": "Bem-vindo ao {{community.name}}!"}
-    session["on"].append({"on": "community:create", "send": [{"t": "community", "community": created},
-                                                             {"t": "community:created", "id": cid}]})
+    # Kept in the state, so the lookups, the member list and the roster answer for it afterwards.
+    state["communities"] = {}
+    session["on"].append({"on": "community:create", "do": [{"set": "communities." + cid, "to": created}],
+                          "send": [{"t": "community", "community": created}, {"t": "community:created", "id": cid}]})
+    # A channel added to one of them: the community as it now stands.
+    for kind, cat in (("text", "cat-texto"), ("voice", "cat-voz")):
+        channel = {"id": "{{id}}/ch-{{@id}}", "name": "{{name}}", "kind": kind, "cat": "{{id}}/" + cat}
+        if kind == "voice":
+            channel["limit"] = "{{=limit}}"
+        session["on"].append({"on": "channel:create", "when": {"kind": kind}, "if": "$communities.:id",
+                              "do": [{"push": "communities.:id.channels", "value": channel}],
+                              "send": {"t": "community", "community": "{{=$communities.:id}}"}})
     directory = session["explore"]["communities"]
     state["directory"], state["invites"] = {}, {}
     for i, entry in enumerate(directory):
-        members = [p["id"] for p in PEOPLE[20 + i:30 + i]]
+        members = [p["id"] for p in PEOPLE[20:28 + 5 * i]]
+        entry["memberCount"] = len(members)
         cats = [{"id": entry["id"] + "/cat", "name": "Canais"}]
         record = dict(entry, members=members, owner=members[0], roles={members[0]: "owner"}, joined=False,
                       public=entry["access"] != "invite", categories=cats,
@@ -870,28 +882,57 @@ def user_actions_demo(session, communities, welcome):
             state["invites"][record["invite"]] = entry["id"]
         state["directory"][entry["id"]] = record
     session["explore"]["communities"] = directory
-    # The directory answers its whole list, a topic's or a country's, or one community asked by id.
-    listed = lambda keep: {"t": "directory", "communities": [e for e in directory if keep(e)]}
-    no_filter = {"q": None, "topic": None, "country": None, "id": None}
-    session["on"].append({"on": "directory", "when": no_filter, "send": listed(lambda e: True)})
-    for topic in sorted({e["topic"] for e in directory}):
-        session["on"].append({"on": "directory", "when": dict(no_filter, topic=topic),
-                              "send": listed(lambda e, t=topic: e["topic"] == t)})
-    for country in sorted({e["country"] for e in directory if e["country"]}):
-        session["on"].append({"on": "directory", "when": dict(no_filter, country=country),
-                              "send": listed(lambda e, c=country: e["country"] == c)})
-    for e in directory:
-        session["on"].append({"on": "directory", "when": {"id": e["id"]},
-                              "send": {"t": "directory", "id": e["id"], "communities": [e]}})
-    join = lambda at: [{"set": at + ".joined", "to": True}, {"push": at + ".members", "value": ME},
-                       {"add": at + ".memberCount", "by": 1}]
+    # The directory answers a search with the records that match what the client sent (the typed
+    # text in a name or tagline, the topic, the country), echoing the filter; a lookup by id with
+    # that one community, the directory's or one created here.
+    session["on"] += [
+        {"on": "directory", "when": {"id": None},
+         "do": [{"filter": "found", "from": "directory", "where": {"topic": "topic", "country": "country"},
+                 "search": "q", "in": ["name", "tagline"]}],
+         "send": {"t": "directory", "q": "{{q}}", "topic": "{{=topic}}", "country": "{{=country}}",
+                  "communities": "{{=$found}}"}},
+        {"on": "directory", "if": "$directory.:id",
+         "send": {"t": "directory", "id": "{{id}}", "communities": ["{{=$directory.:id}}"]}},
+        {"on": "directory", "if": "$communities.:id",
+         "send": {"t": "directory", "id": "{{id}}", "communities": ["{{=$communities.:id}}"]}},
+        {"on": "directory", "if": "id", "unless": ["$directory.:id", "$communities.:id"],
+         "send": {"t": "directory", "id": "{{id}}", "communities": []}},
+    ]
+    # "joined" marks what the user is in, for the rules' conditions (a false flag still names a value).
+    state["joined"] = {}
+    join = lambda at, cid: [{"set": at + ".joined", "to": True}, {"push": at + ".members", "value": ME},
+                            {"add": at + ".memberCount", "by": 1}, {"set": at + ".requested", "to": False},
+                            {"set": "joined." + cid, "to": True}]
     # The expired invite of the chat's showcase stays refused; any other unknown code is invalid.
     session["on"] = [r for r in session["on"] if r["on"] != "community:join"]
+    # A request to join a community that asks for approval: registered (the directory marks it
+    # requested), cancelled, or refused for a member or a community the directory does not hold.
+    session["on"] += [
+        {"on": "community:request", "if": "$directory.:id", "unless": "$joined.:id",
+         "do": [{"set": "directory.:id.requested", "to": True}],
+         "send": [{"t": "community:requested", "id": "{{id}}"},
+                  {"t": "directory", "id": "{{id}}", "communities": ["{{=$directory.:id}}"]}]},
+        {"on": "community:request", "if": "$joined.:id",
+         "send": {"t": "community:request-failed", "id": "{{id}}", "reason": "member"}},
+        {"on": "community:request", "unless": ["$directory.:id", "$joined.:id"],
+         "send": {"t": "community:request-failed", "id": "{{id}}", "reason": "gone"}},
+        {"on": "community:request-cancel", "if": "$directory.:id",
+         "do": [{"set": "directory.:id.requested", "to": False}],
+         "send": {"t": "community:request-cancelled", "id": "{{id}}"}},
+    ]
     state["expired"] = {"RustNordeste": True}
     session["on"] += [
-        {"on": "community:join", "if": "$directory.:id", "do": join("directory.:id"),
+        {"on": "community:join", "if": "$directory.:id", "unless": "$joined.:id", "do": join("directory.:id", ":id"),
          "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
-        {"on": "community:join", "if": "$invites.:invite", "do": join("directory.:$invites/:invite"),
+        {"on": "community:join", "if": ["$directory.:id", "$joined.:id"],
+         "send": [{"t": "community", "community": "{{=$directory.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        {"on": "community:join", "if": "$communities.:id",
+         "send": [{"t": "community", "community": "{{=$communities.:id}}"}, {"t": "community:joined", "id": "{{id}}"}]},
+        # A community the server does not know: the refusal's own reason, worded as an unknown code.
+        {"on": "community:join", "if": "id", "unless": ["$directory.:id", "$communities.:id"],
+         "send": {"t": "community:join-failed", "id": "{{id}}", "reason": "not_found"}},
+        {"on": "community:join", "if": "$invites.:invite", "unless": "$joined.:$invites/:invite",
+         "do": join("directory.:$invites/:invite", ":$invites/:invite"),
          "send": [{"t": "community", "community": "{{=$directory.:$invites/:invite}}"},
                   {"t": "community:joined", "id": "{{$invites.:invite}}"}]},
         {"on": "community:join", "if": "$expired.:invite",
@@ -966,19 +1007,56 @@ def user_actions_demo(session, communities, welcome):
     # The pet homes: feeding and petting change the home the next state shows.
     pet_rule = next(r for r in session["on"] if r["on"] == "pet:get")
     state["pets"] = {h["owner"]: h for h in pet_rule["send"]}
+    # Needs run from 0 to 100, food from 0 to the home's capacity and today's points up to the
+    # day's cap; a pat is one a day per home. What would pass a bound is refused with its code.
+    home = f"pets.{ME}"
+    feed = [{"add": f"{home}.food", "by": -1, "min": 0},
+            {"add": f"{home}.pet.needs.hunger", "by": 15, "min": 0, "max": 100},
+            {"add": f"{home}.pet.needs.energy", "by": 5, "min": 0, "max": 100}]
+    care = [{"add": "pets.:id.pet.needs.happy", "by": 5, "min": 0, "max": 100},
+            {"add": "pets.:id.pet.needs.bond", "by": 2, "min": 0, "max": 100},
+            {"add": "pets.:id.today.visit", "max": "$pets.:id.today.cap"},
+            {"add": "pets.:id.today.total", "max": "$pets.:id.today.cap"},
+            {"set": "pets.:id.pet.cared", "to": True}]
+    error = lambda code: {"t": "pet:error", "code": code}
     session["on"] += [
-        {"on": "pet:feed", "if": f"$pets.{ME}.food",
-         "do": [{"add": f"pets.{ME}.food", "by": -1}, {"add": f"pets.{ME}.pet.needs.hunger", "by": 15}],
-         "send": f"{{{{=$pets.{ME}}}}}"},
-        {"on": "pet:care", "if": "$pets.:id.pet",
-         "do": [{"add": "pets.:id.pet.needs.happy", "by": 5}, {"add": "pets.:id.today.visit"},
-                {"add": "pets.:id.today.total"}],
+        {"on": "pet:feed", "if": f"${home}.pet", "reached": {f"${home}.food": 1},
+         "below": {f"${home}.pet.needs.hunger": 100}, "do": feed, "send": f"{{{{=${home}}}}}"},
+        {"on": "pet:feed", "if": f"${home}.pet", "below": {f"${home}.food": 1}, "send": error("no_food")},
+        {"on": "pet:feed", "if": f"${home}.pet", "reached": {f"${home}.food": 1, f"${home}.pet.needs.hunger": 100},
+         "send": error("full")},
+        {"on": "pet:care", "if": "$pets.:id.pet", "unless": "$pets.:id.pet.cared", "do": care,
          "send": "{{=$pets.:id}}"},
+        {"on": "pet:care", "if": "$pets.:id.pet.cared", "send": error("cared_today")},
+        {"on": "pet:care", "if": "$pets.:id.egg", "send": error("egg_wait")},
     ]
     pet_rule["send"] = [f"{{{{=$pets.{h['owner']}}}}}" for h in pet_rule["send"]]
 
     # Friend requests: accepted (the friend's card kept from the request) or refused.
     state["people"] = {p["id"]: {"id": p["id"], "name": p["name"], "photo": p["photo"]} for p in PEOPLE}
+
+    # Member lists of the communities the welcome does not carry: the directory's (with the user
+    # once joined) and the ones created here, their rows from the people table; the roster of
+    # each; any other community an empty list.
+    state["member_rows"] = {p: dict(r, role="member") for p, r in dict(state["people"], **{ME: me}).items()}
+    state["owner_rows"] = {ME: dict(me, role="owner", online=True)}
+    state["welcomed"] = {c["id"]: True for c in communities}
+    for table, rows in (("directory", "member_rows"), ("communities", "owner_rows")):
+        session["on"].append({"on": "members:list", "if": f"${table}.:id",
+                              "do": [{"pick": "listed", "ids": f"${table}.:id.members", "from": rows}],
+                              "send": {"t": "community:members", "id": "{{id}}",
+                                       "total": f"{{{{=${table}.:id.memberCount}}}}", "list": "{{=$listed}}"}})
+    session["on"].append({"on": "members:list", "unless": ["$welcomed.:id", "$directory.:id", "$communities.:id"],
+                          "send": {"t": "community:members", "id": "{{id}}", "total": 0, "list": []}})
+    state["rosters"] = {}
+    for cid, record in state["directory"].items():
+        joined = dict(record, members=record["members"] + [ME], memberCount=record["memberCount"] + 1)
+        state["rosters"][cid] = roster_of(joined)
+    mine = roster_of({"owner": ME, "roles": {ME: "owner"}, "members": [ME], "memberCount": 1, "id": "{{id}}"})
+    session["on"] += [
+        {"on": "members:page", "if": "$joined.:id", "send": "{{=$rosters.:id}}"},
+        {"on": "members:page", "if": "$communities.:id", "send": mine},
+    ]
     session["on"] += [
         {"on": "friend.accept", "send": {"t": "friend", "id": "{{id}}", "state": "accepted",
                                          "user": "{{=$people.:id}}"}},
@@ -1231,7 +1309,7 @@ def main():
     apps_demo(session, communities)
     explore_demo(session, communities, rank)
     ads_editor_demo(session, communities)
-    user_actions_demo(session, communities, welcome)
+    user_actions_demo(session, communities, welcome, roster_of)
     json.dump(relative_times(session), sys.stdout, ensure_ascii=False, separators=(",", ":"))
     sys.stdout.write("\n")
 

@@ -13,6 +13,9 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <filesystem>
+#include <fstream>
+
 namespace zuna::fake {
 
 HttpReply HttpReply::json(unsigned status, const json::value& body) {
@@ -169,9 +172,30 @@ std::expected<std::unique_ptr<FakeBackend>, std::string> FakeBackend::start(Opti
   auto port = listen_on_loopback(*impl->acceptor, impl->options.port);
   if (!port) return std::unexpected(port.error());
   impl->port = *port;
+  impl->read_next_id();
   asio::co_spawn(impl->io, impl->accept_loop(), asio::detached);
   impl->thread = std::thread([impl = impl.get()] { impl->io.run(); });
   return std::unique_ptr<FakeBackend>(new FakeBackend(std::move(impl)));
+}
+
+void FakeBackend::Impl::read_next_id() {
+  if (options.ids_file.empty()) return;
+  std::ifstream in(options.ids_file);
+  uint64_t next = 0;
+  if (in >> next && next > rule_state.next_id) rule_state.next_id = next;
+}
+
+void FakeBackend::Impl::keep_next_id() {
+  if (options.ids_file.empty()) return;
+  // Written whole and renamed, so a backend stopped halfway leaves the last count readable.
+  const std::string part = options.ids_file + ".part";
+  {
+    std::ofstream out(part, std::ios::trunc);
+    out << rule_state.next_id << "\n";
+    if (!out.flush()) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, options.ids_file, ec);
 }
 
 FakeBackend::~FakeBackend() {

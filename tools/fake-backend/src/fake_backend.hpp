@@ -88,14 +88,26 @@ struct HistoryPages {
 // "{{@now}}" the wall clock in ms. A segment ":key" stands for the frame's member `key`
 // ("{{$polls.:id}}", or ":a/b" deeper). A JSON string that is just "{{=path}}" becomes the value itself (any
 // JSON, null when absent). A rule's changes ("do") run on the state before its replies are built.
+// A number compared against a bound: the value at `path` (0 when it names no number) against
+// `bound`, a number or a path.
+struct RuleBound {
+  std::string path;
+  std::string bound;
+};
 struct RuleChange {
-  enum class Kind { set, add, push, remove, pick };
+  enum class Kind { set, add, push, remove, pick, filter };
   Kind kind = Kind::set;
   std::string path;   // in the state, with ":key" segments (a template itself)
-  std::string value;  // template text: set, push; remove: the id to take out; pick: the table
+  std::string value;  // template text: set, push; remove: the id to take out; pick, filter: the table
   int64_t by = 1;     // add
-  std::string from;   // pick: the frame's list of ids
+  std::string from;   // pick: the list of ids (the frame's, or the state's with "$")
   std::vector<std::string> present, absent;  // as a rule's "if" and "unless", for this change alone
+  std::string min, max;                      // add: the bounds the sum stays within (number or path)
+  // filter: the records whose field equals the frame's value at each path (one naming nothing
+  // lets every record through), and that hold the frame's `search` text in one of the `in` fields.
+  std::vector<std::pair<std::string, std::string>> where;
+  std::string search;
+  std::vector<std::string> in;
 };
 struct ReplyRule {
   std::string on;
@@ -104,6 +116,7 @@ struct ReplyRule {
   boost::json::object when;  // fields the frame must carry with these values; null: absent or null
   std::vector<RuleChange> changes;
   std::vector<std::string> present, absent;  // paths that must name a value, and must not
+  std::vector<RuleBound> below, reached;     // numbers that must be under their bounds, or at or over
 };
 // What a session's answers remember between frames: the "state" a script starts from, changed
 // by the rules' "do", and the ids handed out.
@@ -138,8 +151,14 @@ class SessionRules {
 // the state (remove: the elements whose "id" is v; pick: the records of the table `from` for
 // each id, or {"id"}, of the frame's list, in its order, the unknown left out);
 // `"if": path or [paths]` answers only while each names a value (not null), `"unless"` only
-// while none does; a change may carry its own "if" and "unless". A rule with "do" and no "send"
-// only changes the state.
+// while none does; a change may carry its own "if" and "unless". `"below": {path: bound}`
+// answers only while each number is under its bound, `"reached"` only while each is at or over
+// it (a bound is a number or a path). `{"add", "by", "min", "max"}` keeps the sum within its
+// bounds; `{"filter": path, "from": table, "where": {field: frame path}, "search": frame path,
+// "in": [fields]}` sets the table's records (an object's values or an array's items) that match:
+// each field equal to the frame's value (a value the frame does not send matches every record),
+// and the search text, when not empty, found in one of the fields, letters compared without case.
+// A rule with "do" and no "send" only changes the state.
 std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const boost::json::value& rules);
 // The page answering one client "history" frame; none when the frame names no channel.
 std::optional<std::string> history_page(const HistoryPages& pages, const boost::json::object& frame);
@@ -151,6 +170,9 @@ struct Options {
   uint16_t port = 0;
   std::string media_root;  // empty: no media files
   std::string feed_root;   // empty: no update feed
+  // Where the rules keep the next "{{@id}}" (none: each start counts from 1), so a backend
+  // started again for the same client data hands out ids the last run did not.
+  std::string ids_file;
 };
 
 class FakeBackend {

@@ -112,6 +112,9 @@ struct FakeBackend::Impl {
 
   // backend.cpp
   asio::awaitable<void> accept_loop();
+  // The next rule id read from, and written to, `options.ids_file` (under `mu`).
+  void read_next_id();
+  void keep_next_id();
   asio::awaitable<void> serve(tcp::socket sock);
 
   // http.cpp: requests on one connection until it ends or turns into the gateway.

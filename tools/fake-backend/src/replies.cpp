@@ -103,6 +103,40 @@ std::optional<json::value> lookup(std::string_view key, const Scope& scope) {
   return v ? std::optional<json::value>(*v) : std::nullopt;
 }
 
+// The number a path names (a state path with "$"); none when it names no number.
+std::optional<double> number_at(std::string_view path, const Scope& scope) {
+  auto v = lookup(path, scope);
+  if (!v) return std::nullopt;
+  if (v->is_int64()) return static_cast<double>(v->get_int64());
+  if (v->is_uint64()) return static_cast<double>(v->get_uint64());
+  if (v->is_double()) return v->get_double();
+  return std::nullopt;
+}
+
+// A bound as written: a number, or the path of one.
+std::optional<double> bound_of(const std::string& text, const Scope& scope) {
+  if (text.empty()) return std::nullopt;
+  double n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec == std::errc() && end == text.data() + text.size()) return n;
+  return number_at(text, scope);
+}
+
+// Lower case for ASCII and the accented capitals of Latin-1 (UTF-8 "À".."Þ" but "×").
+std::string folded(std::string_view text) {
+  std::string out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    auto c = static_cast<unsigned char>(out[i]);
+    if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+    if (c == 0xC3 && i + 1 < out.size()) {
+      auto d = static_cast<unsigned char>(out[i + 1]);
+      if (d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 32);
+      ++i;
+    }
+  }
+  return out;
+}
+
 // A template's text with its placeholders filled.
 std::string expand(std::string_view tmpl, const Scope& scope) {
   if (tmpl.starts_with("{{=") && tmpl.ends_with("}}") && tmpl.find("{{", 2) == std::string_view::npos) {
@@ -170,8 +204,9 @@ void change(const RuleChange& c, Scope& scope) {
   if (c.kind == RuleChange::Kind::pick) {
     // The records of the table `c.value` names, for each id (or {"id"}) of the frame's list.
     json::array picked;
-    const auto ids = segments(c.from, scope);
-    const json::value* list = ids ? walk_from(scope.frame, *ids) : nullptr;
+    const bool from_state = c.from.starts_with('$');
+    const auto ids = segments(std::string_view(c.from).substr(from_state ? 1 : 0), scope);
+    const json::value* list = ids ? walk_from(from_state ? scope.state.data : scope.frame, *ids) : nullptr;
     const auto table_path = segments(c.value, scope);
     const json::value* table = table_path ? walk_from(scope.state.data, *table_path) : nullptr;
     if (list && list->is_array() && table && table->is_object())
@@ -182,20 +217,62 @@ void change(const RuleChange& c, Scope& scope) {
       }
     value_text = json::serialize(picked);
   }
+  if (c.kind == RuleChange::Kind::filter) {
+    json::array kept;
+    const auto table_path = segments(c.value, scope);
+    const json::value* table = table_path ? walk_from(scope.state.data, *table_path) : nullptr;
+    std::vector<const json::value*> records;
+    if (const auto* o = table ? table->if_object() : nullptr)
+      for (const auto& [key, record] : *o) records.push_back(&record);
+    if (const auto* a = table ? table->if_array() : nullptr)
+      for (const auto& record : *a) records.push_back(&record);
+    const auto wanted = lookup(c.search, scope);
+    const std::string needle = wanted && wanted->is_string() ? folded(wanted->get_string()) : std::string();
+    for (const json::value* record : records) {
+      const auto* o = record->if_object();
+      if (!o) continue;
+      bool keep = true;
+      for (const auto& [field, path] : c.where) {
+        const auto want = lookup(path, scope);
+        if (!want || want->is_null()) continue;
+        const auto* have = o->if_contains(field);
+        keep = keep && have && *have == *want;
+      }
+      if (keep && !needle.empty())
+        keep = std::any_of(c.in.begin(), c.in.end(), [&](const std::string& field) {
+          const auto* have = o->if_contains(field);
+          return have && have->is_string() && folded(have->get_string()).find(needle) != std::string::npos;
+        });
+      if (keep) kept.push_back(*record);
+    }
+    value_text = json::serialize(kept);
+  }
+  const auto low = bound_of(c.min, scope), high = bound_of(c.max, scope);
   json::value root(std::move(scope.state.data));
   json::value* target = place(root, *parts);
   if (target) {
     boost::system::error_code ec;
     switch (c.kind) {
       case RuleChange::Kind::set:
-      case RuleChange::Kind::pick: {
+      case RuleChange::Kind::pick:
+      case RuleChange::Kind::filter: {
         auto v = json::parse(value_text, ec);
         if (!ec) *target = std::move(v);
         break;
       }
       case RuleChange::Kind::add: {
-        const int64_t was = target->is_int64() ? target->get_int64() : 0;
-        *target = was + c.by;
+        // A fraction stays one; a count stays whole.
+        if (target->is_double()) {
+          double sum = target->get_double() + static_cast<double>(c.by);
+          if (high) sum = std::min(sum, *high);
+          if (low) sum = std::max(sum, *low);
+          *target = sum;
+        } else {
+          int64_t sum = (target->is_int64() ? target->get_int64() : 0) + c.by;
+          if (high) sum = std::min(sum, static_cast<int64_t>(*high));
+          if (low) sum = std::max(sum, static_cast<int64_t>(*low));
+          *target = sum;
+        }
         break;
       }
       case RuleChange::Kind::push: {
@@ -281,8 +358,14 @@ std::vector<std::string> replies_for(const std::vector<ReplyRule>& rules, std::s
       auto v = lookup(path, scope);
       return v && !v->is_null();
     };
+    auto under = [&](const RuleBound& b) {
+      const auto bound = bound_of(b.bound, scope);
+      return bound && number_at(b.path, scope).value_or(0) < *bound;
+    };
     if (!std::all_of(rule.present.begin(), rule.present.end(), present) ||
-        std::any_of(rule.absent.begin(), rule.absent.end(), present))
+        std::any_of(rule.absent.begin(), rule.absent.end(), present) ||
+        !std::all_of(rule.below.begin(), rule.below.end(), under) ||
+        std::any_of(rule.reached.begin(), rule.reached.end(), under))
       continue;
     if (!rule.changes.empty() || !rule.replies.empty()) scope.id = std::to_string(state.next_id++);
     for (const auto& c : rule.changes)
@@ -320,6 +403,15 @@ std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json:
     ReplyRule rule{std::string(on->get_string()), {}, nullptr, conditions, {}, {}, {}};
     if (!read_conditions(*o, rule.present, rule.absent))
       return std::unexpected("\"if\" and \"unless\" are a path or a list of paths");
+    for (auto [key, list] : {std::pair{"below", &rule.below}, std::pair{"reached", &rule.reached}}) {
+      const auto* b = o->if_contains(key);
+      if (!b) continue;
+      if (!b->is_object()) return std::unexpected("\"below\" and \"reached\" are {path: bound}");
+      for (const auto& [path, bound] : b->get_object()) {
+        if (!bound.is_number() && !bound.is_string()) return std::unexpected("a bound is a number or a path");
+        list->push_back({std::string(path), text_of(bound)});
+      }
+    }
     if (does) {
       if (!does->is_array()) return std::unexpected("\"do\" must be an array");
       for (const auto& d : does->get_array()) {
@@ -334,6 +426,24 @@ std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json:
         } else if (const auto* p = path_of("add")) {
           const auto* by = c->if_contains("by");
           ch = {RuleChange::Kind::add, std::string(*p), {}, by && by->is_int64() ? by->get_int64() : 1, {}, {}, {}};
+          for (auto [key, bound] : {std::pair{"min", &ch.min}, std::pair{"max", &ch.max}})
+            if (const auto* b = c->if_contains(key)) {
+              if (!b->is_number() && !b->is_string()) return std::unexpected("a bound is a number or a path");
+              *bound = text_of(*b);
+            }
+        } else if (const auto* p = path_of("filter"); p && path_of("from")) {
+          ch = {RuleChange::Kind::filter, std::string(*p), std::string(*path_of("from")), 0, {}, {}, {}};
+          if (const auto* w = c->if_contains("where")) {
+            if (!w->is_object()) return std::unexpected("\"where\" is {field: frame path}");
+            for (const auto& [field, path] : w->get_object()) {
+              if (!path.is_string()) return std::unexpected("\"where\" is {field: frame path}");
+              ch.where.emplace_back(std::string(field), std::string(path.get_string()));
+            }
+          }
+          if (const auto* q = path_of("search")) ch.search = std::string(*q);
+          if (const auto* in = c->if_contains("in"); in && in->is_array())
+            for (const auto& f : in->get_array())
+              if (f.is_string()) ch.in.emplace_back(f.get_string());
         } else if (const auto* p = path_of("push"); p && c->contains("value")) {
           ch = {RuleChange::Kind::push, std::string(*p), text_of_value(c->at("value")), 0, {}, {}, {}};
         } else if (const auto* p = path_of("remove"); p && c->contains("id") && c->at("id").is_string()) {
@@ -342,7 +452,7 @@ std::expected<std::vector<ReplyRule>, std::string> parse_reply_rules(const json:
           ch = {RuleChange::Kind::pick, std::string(*p), std::string(*path_of("from")), 0,
                 std::string(*path_of("ids")), {}, {}};
         } else {
-          return std::unexpected("a change is {\"set\", \"to\"}, {\"add\", \"by\"}, {\"push\", \"value\"}, {\"remove\", \"id\"} or {\"pick\", \"ids\", \"from\"}");
+          return std::unexpected("a change is {\"set\", \"to\"}, {\"add\", \"by\"}, {\"push\", \"value\"}, {\"remove\", \"id\"}, {\"pick\", \"ids\", \"from\"} or {\"filter\", \"from\"}");
         }
         if (!read_conditions(*c, ch.present, ch.absent))
           return std::unexpected("\"if\" and \"unless\" are a path or a list of paths");
