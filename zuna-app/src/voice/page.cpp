@@ -11,6 +11,7 @@
 #include "zuna-app/src/media_steps.hpp"
 #include "zuna-app/src/pages/digest.hpp"
 #include "zuna-app/src/shell/shell.hpp"
+#include "zuna-app/src/startup_tasks.hpp"
 #include "zuna-app/src/ui/actions.hpp"
 #include "zuna-app/src/ui/art_paths.hpp"
 #include "zuna-app/src/ui/avatars.hpp"
@@ -166,6 +167,7 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
                             const gui::Entity<Core>& core, gui::WeakEntity<Shell> weak_shell, gui::App& app,
                             bool over_app, std::optional<gui::AnyElement> glow) {
   bool en = s.english;
+  const auto& t = texts::MainTexts::for_language(en);
   const auto& vs = *s.voice_session;
   auto weak = core.downgrade();
   auto v = with_voice_ui([](VoiceUiState& u) { return u; });
@@ -175,8 +177,7 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
       .shadow({ui::black_a(0.45f), {0, 20}, 50, 0})
       .shadow({ui::white_a(0.08f), {0, 1}, 0, 0, true});
   auto mic = round_button("vr-mic", vs.muted ? "mic-off" : "mic", vs.muted ? 1 : 0,
-                          vs.muted ? (en ? "Unmute microphone" : "Ativar microfone")
-                                   : (en ? "Mute microphone" : "Silenciar microfone"))
+                          std::string(vs.muted ? t.unmute_microphone : t.mute_microphone))
       .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
         with_store(a, weak, [](Store& st) { st.toggle_mute(); });
       });
@@ -195,10 +196,10 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
                                  });
                                  notify_core(a, weak);
                                }),
-                           en ? "Voice and video" : "Voz e vídeo");
+                           t.voice_video);
   bar.child(gui::div().flex().flex_row().items_center().rounded_full().child(std::move(mic)).child(std::move(caret)));
   bar.child(round_button("vr-deaf", vs.deafened ? "headphone-off" : "headphones", vs.deafened ? 1 : 0,
-                         vs.deafened ? (en ? "Undeafen" : "Ligar áudio") : (en ? "Deafen" : "Desligar áudio"))
+                         std::string(vs.deafened ? t.undeafen : t.deafen))
                 .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
                   with_store(a, weak, [](Store& st) { st.toggle_deafen(); });
                 }));
@@ -209,7 +210,7 @@ gui::AnyElement control_bar(Shell& shell, const Store& s, const std::string& roo
     });
     notify_core(a, weak);
   };
-  std::string lock_tip = en ? "Opens in invite rooms with up to 10 people" : "Abre em salas de convite com até 10 pessoas";
+  std::string lock_tip(texts::AccountTexts::for_language(en).opens_invite_rooms_up);
   if (camera_allowed(s, room, people)) {
     bar.child(round_button("vr-cam", vs.video ? "video" : "video-off", vs.video ? 2 : 0,
                            vs.video ? (en ? "Turn off camera" : "Desligar câmera") : (en ? "Turn on camera" : "Ligar câmera"))
@@ -333,8 +334,7 @@ gui::AnyElement header_chips(const Core& k, const VoiceRoomProps& p, bool in_roo
     } else if (slow) {
       chip.child(ui::icon("wifi-off", gui::rgb(0xFFC88A), 13)).child(en ? "Unstable connection" : "Conexão instável");
     }
-    const char* dev = std::getenv("TAVRO_VIMO_DEV");
-    if (dev && std::string_view(dev) == "1" && k.media.rtt_ms)
+    if (dev_switch() && k.media.rtt_ms)
       chip.child(gui::div().text_color(ui::white_a(0.58f)).child(std::to_string(*k.media.rtt_ms) + " ms"));
     if (!reconnecting) {
       auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
@@ -390,8 +390,7 @@ gui::AnyElement empty_room(const Store& s, const VoiceRoomProps& p, bool alone, 
   auto weak = core.downgrade();
   auto col = gui::div().id("vr-empty").flex().flex_col().items_center().gap(12).text_color(ui::white_a(0.86f));
   if (people == 0) {
-    col.child(gui::div().text_size(15).child(en ? "Nobody here yet. Jump in and call your crew."
-                                                 : "Ninguém aqui ainda. Entre e chame a galera."));
+    col.child(gui::div().text_size(15).child(std::string(texts::MainTexts::for_language(en).nobody_here_yet_jump)));
     return col;
   }
   if (!alone) return col;
@@ -573,8 +572,7 @@ uint64_t chips_digest(const Core& k, const VoiceRoomProps& p) {
   if (in_room) {
     d.add(s.gateway_state == GatewayState::ready).add(s.voice_session->joined_at.time_since_epoch().count());
     d.add(k.media.connected).add(k.media.rtt_ms && *k.media.rtt_ms > 400);
-    const char* dev = std::getenv("TAVRO_VIMO_DEV");
-    if (dev && std::string_view(dev) == "1") d.add(k.media.rtt_ms.has_value()).add(k.media.rtt_ms.value_or(0));
+    if (dev_switch()) d.add(k.media.rtt_ms.has_value()).add(k.media.rtt_ms.value_or(0));
     pages::fold(d, radio_now_playing(s, p.id));
   }
   fold_focus(d, room_focus(s, p.id));
@@ -1295,10 +1293,10 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
 
   TileActions actions;
   actions.open_profile = [weak_shell](gui::Window& win, gui::App& a, const std::string& user) {
-    weak_shell.update(a, [&](Shell& sh, gui::Context<Shell>& c) { sh.open_person_profile(user, win, c); });
+    weak_shell.update(a, [&](Shell& sh, gui::Context<Shell>& c) { show_member_profile(sh, win, c, user); });
   };
   actions.open_dm = [weak_shell](gui::Window&, gui::App& a, const std::string& user) {
-    weak_shell.update(a, [&](Shell& sh, gui::Context<Shell>& c) { sh.open_chat(place::Dm{user}, c); });
+    weak_shell.update(a, [&](Shell& sh, gui::Context<Shell>& c) { message_member(sh, c, user); });
   };
 
   // Screens.
@@ -1457,7 +1455,7 @@ gui::AnyElement VoiceRoomPage::render(Shell& shell, const VoiceRoomProps& p, gui
   } else if (!p.call_mode) {
     auto join = gui::div().id("st-join").h(52).px(28).rounded_full().bg(hex(kLime)).flex().flex_row().items_center()
         .gap(8).text_size(15).font_weight(600).text_color(hex(0x0B1400)).cursor_pointer()
-        .child(ui::icon("volume-2", hex(0x0B1400), 18)).child(p.full ? (en ? "Room full" : "Sala cheia") : (en ? "Join" : "Entrar"))
+        .child(ui::icon("volume-2", hex(0x0B1400), 18)).child(std::string(p.full ? texts::MainTexts::for_language(en).room_full : texts::MainTexts::for_language(en).join))
         .on_click([weak, room = p.id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
           with_store(a, weak, [&](Store& st) { st.join_voice(room); });
         });
